@@ -1,0 +1,33 @@
+// Text forms of doubles built on the shortest round-trip digits of std::to_chars.
+// Every float form the system writes starts from `shortest_digits`; the forms of
+// the file writers (SVG, STEP) and the settings live beside their users and use it.
+#pragma once
+
+#include <string>
+
+namespace kolvo {
+
+// The shortest decimal digits that read back as the same double:
+// value = (negative ? -1 : 1) * 0.d1d2d3... * 10^point, i.e. `point` is the position
+// of the decimal point counted from the left of `digits`. Zero has digits "0" and
+// point 1. Only for finite values.
+struct ShortestDigits {
+  bool negative = false;
+  std::string digits;  // no leading or trailing zeros except for zero itself
+  int point = 0;
+};
+ShortestDigits shortest_digits(double value);
+
+// The shortest text that reads back as the same double, as std::to_chars writes it.
+std::string shortest_repr(double value);
+
+// The message form: shortest digits with at least one decimal ("5.0", "-0.0"),
+// exponent form below 1e-4 and from 1e16 on ("1e-5", "1.5e16"), and "NaN",
+// "inf", "-inf" for the non-finite values.
+std::string format_debug(double value);
+
+// The display form: shortest digits, never an exponent, no decimals for whole
+// numbers ("5", "0.1", "10000000000000000"); "NaN", "inf", "-inf".
+std::string format_display(double value);
+
+}  // namespace kolvo

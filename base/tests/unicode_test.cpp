@@ -1,0 +1,69 @@
+#include "base/unicode.h"
+
+#include <gtest/gtest.h>
+
+namespace kolvo::unicode {
+namespace {
+
+TEST(Unicode, ValidatesUtf8) {
+  struct Case {
+    const char* text;
+    std::size_t size;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"plain", 5, true},
+      {"\xC3\xA9", 2, true},                // é
+      {"\xF0\x9F\x98\x80", 4, true},        // U+1F600
+      {"\xC0\xAF", 2, false},               // overlong '/'
+      {"\xED\xA0\x80", 3, false},           // surrogate
+      {"\xF4\x90\x80\x80", 4, false},       // past U+10FFFF
+      {"\xE2\x82", 2, false},               // truncated
+      {"\x80", 1, false},                   // lone continuation
+      {"a\0b", 3, true},                    // NUL is a character
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_valid_utf8(std::string_view(c.text, c.size)), c.valid) << c.text;
+  }
+}
+
+TEST(Unicode, WhiteSpaceAndTrim) {
+  EXPECT_TRUE(is_white_space(U' '));
+  EXPECT_TRUE(is_white_space(U'\t'));
+  EXPECT_TRUE(is_white_space(U'\u00A0'));  // no-break space
+  EXPECT_TRUE(is_white_space(U'\u3000'));  // ideographic space
+  EXPECT_FALSE(is_white_space(U'\u200B'));  // zero width space is not White_Space
+  EXPECT_FALSE(is_white_space(U'x'));
+  EXPECT_EQ(trim_white_space("\u3000 a b\t\n"), "a b");
+  EXPECT_EQ(trim_white_space("   "), "");
+  EXPECT_EQ(trim_white_space(""), "");
+}
+
+TEST(Unicode, CaseMapping) {
+  EXPECT_EQ(to_upper("straße"), "STRASSE");
+  EXPECT_EQ(to_lower("ÀÉÎ"), "àéî");
+  EXPECT_EQ(to_upper("abc-1"), "ABC-1");
+  EXPECT_EQ(to_lower("İ"), "i\u0307");  // root locale, not Turkish
+}
+
+TEST(Unicode, Lengths) {
+  EXPECT_EQ(utf16_length("abc"), 3u);
+  EXPECT_EQ(utf16_length("é"), 1u);
+  EXPECT_EQ(utf16_length("\U0001F600"), 2u);
+  EXPECT_EQ(utf16_length("a\U0001F600b"), 4u);
+  EXPECT_EQ(code_point_count("a\U0001F600b"), 3u);
+  EXPECT_EQ(utf16_length("\xFF"), 1u);
+}
+
+TEST(Unicode, DecodeAndEncode) {
+  std::u32string cps = decode_utf8("aé\U0001F600");
+  ASSERT_EQ(cps.size(), 3u);
+  EXPECT_EQ(cps[2], U'\U0001F600');
+  std::string out;
+  for (char32_t c : cps) append_utf8(out, c);
+  EXPECT_EQ(out, "aé\U0001F600");
+  EXPECT_EQ(decode_utf8("\xC0\xAF")[0], U'\uFFFD');
+}
+
+}  // namespace
+}  // namespace kolvo::unicode

@@ -1,0 +1,40 @@
+// Unicode services on ICU: UTF-8 validation, the White_Space property, full case
+// mapping of UTF-8 text, and lengths counted in UTF-16 code units (the unit the
+// GUI and several text rules measure in).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kolvo::unicode {
+
+// Whether `text` is well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
+// Whether the code point has the Unicode White_Space property.
+bool is_white_space(char32_t code_point);
+
+// `text` without leading and trailing White_Space characters. Invalid UTF-8 is
+// left as it is.
+std::string_view trim_white_space(std::string_view text);
+
+// Full (locale-independent) case mapping; "ß" upper-cases to "SS".
+// Invalid UTF-8 sequences come back as U+FFFD.
+std::string to_upper(std::string_view text);
+std::string to_lower(std::string_view text);
+
+// Number of UTF-16 code units of the text: characters outside the basic plane
+// count two. Invalid sequences count one unit per replacement character.
+std::size_t utf16_length(std::string_view text);
+
+// Number of code points (invalid sequences count one each).
+std::size_t code_point_count(std::string_view text);
+
+// Decodes UTF-8 into code points; invalid sequences become U+FFFD.
+std::u32string decode_utf8(std::string_view text);
+
+// Encodes one code point as UTF-8 and appends it.
+void append_utf8(std::string& out, char32_t code_point);
+
+}  // namespace kolvo::unicode

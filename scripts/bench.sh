@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (optimised, no sanitizers) and runs the ones named, or all.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+build="$root/build/bench"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLVO_TESTS=OFF -DKOLVO_BENCH=ON >/dev/null
+cmake --build "$build" -j "$(nproc)"
+if [ $# -eq 0 ]; then
+  for b in "$build"/bench/*_bench; do "$b"; done
+else
+  for name in "$@"; do "$build/bench/$name"; done
+fi

@@ -1,0 +1,114 @@
+// The settings map every builder, check, guide and export reads: stock, machining,
+// marking and maker settings of one item, keyed by texts such as "SHEET_W",
+// "KERF", "TOOL", "MAKER_NAME".
+//
+// Conventions:
+//  1. A Settings is built once and then only read; the accessors never fail: a
+//     missing key or a value of another kind gives the caller's default.
+//  2. Keys are ordered by their bytes (upper-case keys before lower-case ones).
+//  3. The optional read-key record is shared by reference: settings merged from
+//     one another share one record, and every accessor notes its key there,
+//     present or not. Its lock is held only while one key is inserted.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace kolvo::mark {
+
+// One settings value: a number, a UTF-8 text, or a list of values (usually a
+// list of numbers, e.g. pin-hole positions; lists may nest).
+struct SettingValue {
+  using List = std::vector<SettingValue>;
+
+  std::variant<double, std::string, List> value;
+
+  SettingValue() : value(0.0) {}
+  SettingValue(double number) : value(number) {}
+  SettingValue(int number) : value(static_cast<double>(number)) {}
+  SettingValue(bool) = delete;  // settings hold no truth values: say 0.0 / 1.0 or a text
+  SettingValue(std::string text) : value(std::move(text)) {}
+  SettingValue(const char* text) : value(std::string(text)) {}
+  SettingValue(List list) : value(std::move(list)) {}
+
+  // The value when it is of that kind, null otherwise. Valid while this lives.
+  const double* number_if() const { return std::get_if<double>(&value); }
+  const std::string* text_if() const { return std::get_if<std::string>(&value); }
+  const List* list_if() const { return std::get_if<List>(&value); }
+
+  friend bool operator==(const SettingValue&, const SettingValue&) = default;
+};
+
+// The set of keys asked for through settings that share this record. Thread-safe.
+class ReadKeyRecord {
+ public:
+  // Adds the key unless it is already there. A record whose lock holder failed
+  // mid-insert is marked broken and takes no further keys; nothing is reported.
+  void note(std::string_view key);
+
+  // A snapshot of the keys noted so far, in byte order.
+  std::set<std::string> keys() const;
+  bool contains(std::string_view key) const;
+  bool is_broken() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::set<std::string, std::less<>> keys_;
+  bool broken_ = false;
+};
+
+class Settings {
+ public:
+  using Map = std::map<std::string, SettingValue, std::less<>>;
+
+  Settings() = default;
+  explicit Settings(Map values, std::shared_ptr<ReadKeyRecord> read_keys = nullptr)
+      : values_(std::move(values)), read_keys_(std::move(read_keys)) {}
+
+  // Building: inserts or replaces one entry. Only while the settings are being
+  // assembled, before they are shared with readers on other threads.
+  Settings& set(std::string key, SettingValue value);
+  // Attaches (or, with null, detaches) a shared read-key record.
+  Settings& set_read_keys(std::shared_ptr<ReadKeyRecord> read_keys);
+
+  // Records the key in the read-key record, if there is one.
+  void note_read(std::string_view key) const;
+
+  // The key's text value; default for a missing key, a number or a list. A
+  // number is never written as text here.
+  std::string text(std::string_view key, std::string_view default_value) const;
+
+  // The key's text value; a finite whole number as a decimal integer (saturated
+  // to 64 bits, so -0.0 gives "0"); another number by format_plain_number;
+  // default for a list or a missing key.
+  std::string text_or_number(std::string_view key, std::string_view default_value) const;
+
+  // The key's number value; default for a missing key, a text or a list. A text
+  // is never parsed.
+  double number(std::string_view key, double default_value) const;
+
+  // Raw lookup that does NOT note the key (for template expansion and for code
+  // that copies or lists settings). Null when the key is absent.
+  const SettingValue* find(std::string_view key) const;
+
+  const Map& values() const { return values_; }
+  const std::shared_ptr<ReadKeyRecord>& read_keys() const { return read_keys_; }
+
+ private:
+  Map values_;
+  std::shared_ptr<ReadKeyRecord> read_keys_;
+};
+
+// A copy of base with every entry of overrides laid over it. The result shares
+// base's read-key record, else overrides', else has none. Notes no key.
+Settings merge_settings(const Settings& base, const Settings& overrides);
+
+}  // namespace kolvo::mark

@@ -1,0 +1,17 @@
+#include "export/formats/svg_error.h"
+
+namespace kolvo::exporting {
+
+std::string SvgError::text() const {
+  switch (kind) {
+    case SvgErrorKind::InvalidArgument:
+      return "invalid argument: " + message;
+    case SvgErrorKind::InvalidState:
+      return "invalid state: " + message;
+    case SvgErrorKind::Parse:
+      break;
+  }
+  return message;
+}
+
+}  // namespace kolvo::exporting

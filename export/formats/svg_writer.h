@@ -1,0 +1,76 @@
+// The panel SVG writer: an in-memory text builder for documents drawn in
+// millimetres (the view box equals the page size, so one user unit is 1 mm),
+// with a fixed style block (classes `cut`, `engrave`, `engrave filled`), nested
+// groups and path elements of straight lines and circular arcs. Coordinates are
+// written as given: the caller has already turned them into page coordinates,
+// y growing downwards. Every number goes through write_svg_number.
+//
+// Layout of the text: one element per line, LF endings, two spaces of indent
+// per nesting level, the root's children at level 1.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "export/formats/svg_error.h"
+#include "geometry/path.h"
+
+namespace kolvo::exporting {
+
+// Presentation attributes of a group; an absent member is not written.
+struct GroupStyle {
+  std::optional<std::string> fill;
+  std::optional<double> fill_opacity;
+  std::optional<std::string> stroke;
+  std::optional<double> stroke_width;  // mm
+  std::optional<std::string> stroke_dasharray;
+  std::optional<std::string> stroke_linecap;
+  std::optional<std::string> stroke_linejoin;
+};
+
+// One document. A plain value owned by one thread at a time. A failed call
+// leaves the writer exactly as it was.
+class SvgWriter {
+ public:
+  // Page of `width` x `height` mm; not validated.
+  SvgWriter(double width, double height);
+
+  // Opens a group. An empty class or id is not written, as an absent one.
+  void begin_group(std::string_view class_name = {}, std::string_view id = {}, const GroupStyle& style = {});
+  // Closes the innermost group; InvalidState when none is open.
+  SvgStatus end_group();
+  // Appends one path element whose `d` holds every path of the list, separated
+  // by a space; `closed` ends each with Z. InvalidArgument when a path has no
+  // vertices, and then nothing of the element is left in the body.
+  SvgStatus path(std::span<const geometry::Path> paths, bool closed, std::string_view id = {},
+                 std::string_view class_name = {});
+  // The whole document; InvalidState while groups are open. The writer is not
+  // changed, so it may be finished again after more writing.
+  SvgResult<std::string> finish() const;
+
+  double width() const { return width_; }
+  double height() const { return height_; }
+  std::size_t depth() const { return depth_; }
+  const std::string& body() const { return body_; }
+
+ private:
+  std::string body_;
+  double width_;
+  double height_;
+  std::size_t depth_ = 0;
+};
+
+// Appends the `d` text of one path: "M x y", then " L x y" per straight edge or
+// " A r r 0 large sweep x y" per arc edge, then " Z" when closed. Entry i of
+// `path.arcs` describes the edge from vertex i to i + 1; edges past the end of
+// the list, and entries of kind Straight, are straight. An arc whose end lies on
+// the ray from its centre through its start (a full turn), or a long arc whose
+// ends become equal once written, is written as two half arcs, since an SVG
+// arc between equal points draws nothing. Fails with
+// InvalidArgument, before appending anything, when the path has no vertices.
+SvgStatus write_path_data(std::string& out, const geometry::Path& path, bool closed);
+
+}  // namespace kolvo::exporting

@@ -1,0 +1,77 @@
+#include "product/definition/spec_table.h"
+
+#include <vector>
+
+namespace kolvo::product {
+
+namespace {
+
+Result<std::string> node_id(const TomlValue& value) {
+  if (!value.is_string()) return fail("expected text, got " + toml_debug_form(value));
+  return value.as_string();
+}
+
+Result<Scalar> node_when(const TomlValue& value) {
+  switch (value.kind()) {
+    case TomlValue::Kind::String: return Scalar::text(value.as_string());
+    case TomlValue::Kind::Integer: return Scalar::number(static_cast<double>(value.as_integer()));
+    case TomlValue::Kind::Float: return Scalar::number(value.as_float());
+    case TomlValue::Kind::Boolean: return Scalar::boolean(value.as_boolean());
+    default: return fail("expected a scalar, got " + toml_debug_form(value));
+  }
+}
+
+}  // namespace
+
+const TomlValue* SpecTable::arg(std::string_view key) const {
+  for (const TomlEntry& entry : table)
+    if (entry.key == key) return &entry.value;
+  return nullptr;
+}
+
+Result<SpecTable> SpecTable::from_pairs(std::string name, const TomlTable& entries) {
+  SpecTable spec;
+  spec.name = std::move(name);
+  for (const TomlEntry& entry : entries) {
+    if (entry.key == "id") {
+      KOLVO_TRY(spec.id, node_id(entry.value));
+    } else if (entry.key == "when") {
+      KOLVO_TRY(spec.when, node_when(entry.value));
+    } else {
+      spec.table.push_back(entry);
+    }
+  }
+  return spec;
+}
+
+Result<SpecTable> SpecTable::from_node(const TomlTable& node) {
+  std::optional<std::string> id;
+  std::optional<Scalar> when;
+  std::vector<const TomlEntry*> kinds;
+  for (const TomlEntry& entry : node) {
+    if (entry.key == "id") {
+      KOLVO_TRY(id, node_id(entry.value));
+    } else if (entry.key == "when") {
+      KOLVO_TRY(when, node_when(entry.value));
+    } else {
+      kinds.push_back(&entry);
+    }
+  }
+  if (kinds.size() != 1) {
+    std::string names = "[";
+    for (std::size_t at = 0; at < kinds.size(); ++at) {
+      if (at != 0) names += ", ";
+      names += quoted_text(kinds[at]->key);
+    }
+    return fail("a node names one kind, got " + names + "]");
+  }
+  const TomlEntry& kind = *kinds.front();
+  if (!kind.value.is_table())
+    return fail(kind.key + " takes a mapping of arguments, got " + toml_debug_form(kind.value));
+  KOLVO_TRY(SpecTable spec, from_pairs(kind.key, kind.value.as_table()));
+  if (!spec.id) spec.id = std::move(id);
+  if (!spec.when) spec.when = std::move(when);
+  return spec;
+}
+
+}  // namespace kolvo::product

@@ -1,0 +1,61 @@
+// The derived values whose layouts live above the expression layer (the
+// builder kinds' layouts, the captured-bottom tab and rib planners). The
+// product layer installs them once at start-up; until it does, or for a kind
+// it does not install, the names fail with "{what} values are not available"
+// rather than with a made-up number.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "product/definition/spec_table.h"
+#include "product/expr/expr_value.h"
+
+namespace kolvo::product {
+
+class EvalScope;
+
+// The tab layout of a slotted captured bottom: the tab width and, per wall
+// side in side order, the tab positions along that side (mm).
+struct BottomTabs {
+  double tab_width = 0.0;
+  std::vector<std::vector<double>> sides;
+};
+
+struct DerivedServices {
+  // Answers `rest` of {part}.{rest} for a part whose first handled section is
+  // of this kind. A cancelled layout fails with the cancelled text.
+  using KindHandler =
+      std::function<Result<ExprValue>(EvalScope& scope, std::string_view part, std::string_view rest)>;
+
+  // By kind name: qr_plate, skadis_panel, upright_fob, cabinet, pumpkin_stem,
+  // divider_tray, divider, stackable_bin, dice_tower, ur_box, rack_mini,
+  // rack_cantilever, rack_shelf, rack_panel, rack_rail, rack_manager.
+  std::map<std::string, KindHandler, std::less<>> kinds;
+
+  // Answers `key` of {part}.{entry}.{key} for a feature or mark whose values
+  // come from a builder layout: jack_face (the carved face's field) and
+  // rack_keystones (the keystone row).
+  using FeatureHandler = std::function<Result<ExprValue>(EvalScope& scope, std::string_view part,
+                                                         const SpecTable& entry, std::string_view key)>;
+  std::map<std::string, FeatureHandler, std::less<>> features;
+  std::function<Result<BottomTabs>(EvalScope& scope, const SpecTable& joint)> captured_bottom_tabs;
+  std::function<Result<std::vector<double>>(EvalScope& scope, const SpecTable& joint)> rib_positions;
+};
+
+// Replaces the installed services. Call at start-up, before scopes exist on
+// other threads; scopes already resolving keep the set they started with.
+void install_derived_services(DerivedServices services);
+
+// The installed services (an empty set until something is installed).
+std::shared_ptr<const DerivedServices> derived_services();
+
+// "{what} values are not available".
+Error not_available(std::string_view what);
+
+}  // namespace kolvo::product

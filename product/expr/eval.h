@@ -1,0 +1,39 @@
+// Evaluation of expression trees. Names are not looked up here: each one goes
+// to the caller's NameResolver (normally the item's EvalScope), which owns
+// caching, cycle detection and error context. The first error stops the walk
+// and is returned unchanged.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "product/expr/expr.h"
+#include "product/expr/expr_value.h"
+
+namespace kolvo::product {
+
+// The source of every name but pi. `resolve` may itself evaluate expressions;
+// the evaluator asks again at every use and never caches an answer.
+class NameResolver {
+ public:
+  virtual ~NameResolver() = default;
+  virtual Result<ExprValue> resolve(std::string_view name) = 0;
+};
+
+// The double nearest to π; the name pi always means it, whatever the resolver holds.
+inline constexpr double kPi = 3.141592653589793;
+
+// Evaluates `expr` (only read) against `resolver`.
+Result<ExprValue> eval_expr(const Expr& expr, NameResolver& resolver);
+
+// The numbers of the values, in order; fails at the first value that is not a
+// Num with "expected a number, got {v}".
+Result<std::vector<double>> values_to_numbers(const ExprValue::List& values);
+
+// "expected a number, got {v}" for the value's text form.
+Error expected_number(const ExprValue& value);
+// "expected true or false, got {v}" for the value's text form.
+Error expected_bool(const ExprValue& value);
+
+}  // namespace kolvo::product

@@ -1,0 +1,193 @@
+#include "product/expr/feature_values.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "product/expr/definition_values.h"
+#include "product/expr/derived_services.h"
+
+namespace kolvo::product {
+
+namespace {
+
+double midpoint(double a, double b) {
+  constexpr double kLarge = 8.988465674311579e307;
+  if (std::fabs(a) > kLarge || std::fabs(b) > kLarge) return a / 2.0 + b / 2.0;
+  return (a + b) / 2.0;
+}
+
+// The slot length that leaves a web w to the next side's row, for a row
+// whose middle is m from the centre on a ring of step s.
+double row_length(double m, double width, double web, double step) {
+  return 2.0 * (width / 2.0 + (m - width - web - m * std::cos(step)) / std::sin(step));
+}
+
+Result<ExprValue> handle_value(EvalScope& scope, std::string_view part, std::string_view key) {
+  KOLVO_TRY(double length, scope.wall_side_length(part));
+  // fmax passes over a NaN length, giving 100.
+  const double width = std::fmin(140.0, std::fmax(0.44 * length, 100.0));
+  if (key == "width") return ExprValue::num(width);
+  return ExprValue::num(std::fmin(40.0, 0.3 * width));
+}
+
+Result<ExprValue> lift_dips_count(EvalScope& scope, std::string_view part, const SpecTable& entry) {
+  KOLVO_TRY(double length, scope.number(std::string(part) + ".length"));
+  KOLVO_TRY(double web, scope.number("web"));
+  KOLVO_TRY(double depth, spec_table_require_number(scope, entry, "depth"));
+  KOLVO_TRY(double most, spec_table_require_number(scope, entry, "most"));
+  const double count = std::fmin(std::floor((length - web) / depth), most);
+  return ExprValue::num(count > 0.0 ? count : 0.0);
+}
+
+Result<ExprValue> vent_slots_value(EvalScope& scope, std::string_view part, const SpecTable& entry,
+                                   std::string_view key) {
+  KOLVO_TRY(double d, spec_table_require_number(scope, entry, "width"));
+  if (entry.arg("between") != nullptr) {
+    KOLVO_TRY(VentBand band, band_fit(scope, entry, d));
+    if (key == "middle") return ExprValue::num(band.fits ? band.middle : 0.0);
+    if (key == "length") return ExprValue::num(band.fits ? band.length : 0.0);
+    return fail("banded vent_slots gives no " + std::string(key));
+  }
+  KOLVO_TRY(RingFrame frame, ring_frame(scope, part, d));
+  KOLVO_TRY(double outer_web, spec_table_require_number(scope, entry, "outer_web"));
+  KOLVO_TRY(double end_clear, spec_table_require_number(scope, entry, "end_clear"));
+  const double m = frame.flats - outer_web - d / 2.0;
+  // fmin passes over a NaN length, leaving the cap.
+  const double length = std::fmin(row_length(m, d, frame.web, frame.step), frame.side - 2.0 * end_clear);
+  const double inner_edge = frame.flats - outer_web - d;
+  if (key == "middle") return ExprValue::num(m);
+  if (key == "length") return ExprValue::num(length);
+  if (key == "inner_edge") return ExprValue::num(inner_edge);
+  if (key == "solid_inner") {
+    KOLVO_TRY(double hole, spec_table_require_number(scope, entry, "hole"));
+    const TomlValue* inner_row = entry.arg("inner_row");
+    const bool wanted = inner_row != nullptr && inner_row->is_boolean() && inner_row->as_boolean();
+    return ExprValue::num(vent_solid_inner(frame, inner_edge, length, hole, wanted).edge);
+  }
+  return fail("vent_slots gives no " + std::string(key));
+}
+
+// The least Chebyshev norm max(|x|, |y|) over a rectangle's corners and the
+// points where its edges cross the lines y = x, y = -x, x = 0 and y = 0.
+double least_chebyshev_norm(const std::array<std::array<double, 2>, 4>& corners) {
+  auto norm = [](double x, double y) { return std::fmax(std::fabs(x), std::fabs(y)); };
+  // Each line as the linear form a·x + b·y = 0.
+  constexpr std::array<std::array<double, 2>, 4> lines = {{{-1, 1}, {1, 1}, {1, 0}, {0, 1}}};
+  double least = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto& p = corners[i];
+    const auto& q = corners[(i + 1) % 4];
+    least = std::fmin(least, norm(p[0], p[1]));
+    const double dx = q[0] - p[0];
+    const double dy = q[1] - p[1];
+    for (const auto& line : lines) {
+      const double along = line[0] * dx + line[1] * dy;
+      if (std::fabs(along) <= 1e-12) continue;
+      const double at = -(line[0] * p[0] + line[1] * p[1]) / along;
+      if (at > 0.0 && at < 1.0) least = std::fmin(least, norm(p[0] + at * dx, p[1] + at * dy));
+    }
+  }
+  return least;
+}
+
+// The half side of the largest centred square clear of the T-slots that hold
+// the plate and of its vent bands.
+Result<ExprValue> maker_mark_field_half(EvalScope& scope, std::string_view part) {
+  KOLVO_TRY(WallRing ring, scope.wall_ring());
+  const std::uint32_t n = ring.sides;
+  std::vector<std::array<double, 2>> directions;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const double angle = (360.0 * i / n - 90.0) * (kPi / 180.0);
+    directions.push_back({std::cos(angle), std::sin(angle)});
+  }
+  double s = std::numeric_limits<double>::infinity();
+  for (const auto& [name, joint] : scope.definition().joints) {
+    if (joint.name != "t_slide") continue;
+    const TomlValue* into = joint.arg("into");
+    if (into == nullptr || !into->is_string() || into->as_string() != part) continue;
+    KOLVO_TRY(bool made, eval_condition(scope, joint.when));
+    if (!made) continue;
+    KOLVO_TRY(double r, scope.number(name + ".slot_inner"));
+    for (const auto& [c, d] : directions) s = std::fmin(s, r / (std::fabs(c) + std::fabs(d)));
+  }
+  if (const PartDef* def = scope.definition().parts.find(part)) {
+    for (const SpecTable& entry : def->features) {
+      if (entry.name != "vent_slots" || entry.arg("between") == nullptr) continue;
+      KOLVO_TRY(bool made, eval_condition(scope, entry.when));
+      if (!made) continue;
+      KOLVO_TRY(double width, spec_table_require_number(scope, entry, "width"));
+      KOLVO_TRY(VentBand band, band_fit(scope, entry, width));
+      if (!band.fits) continue;
+      for (const auto& [c, d] : directions) {
+        std::array<std::array<double, 2>, 4> corners;
+        const double u[2] = {band.middle - width / 2.0, band.middle + width / 2.0};
+        const double v[2] = {-band.length / 2.0, band.length / 2.0};
+        const int order[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int k = 0; k < 4; ++k) {
+          const double a = u[order[k][0]];
+          const double b = v[order[k][1]];
+          corners[k] = {a * c - b * d, a * d + b * c};
+        }
+        s = std::fmin(s, least_chebyshev_norm(corners));
+      }
+    }
+  }
+  KOLVO_TRY(double web, scope.number("web"));
+  return ExprValue::num(s - web);
+}
+
+}  // namespace
+
+Result<VentBand> band_fit(EvalScope& scope, const SpecTable& entry, double width) {
+  const TomlValue* between = entry.arg("between");
+  if (between == nullptr) return fail("no band");
+  KOLVO_TRY(ExprValue value, eval_toml_value(scope, *between));
+  if (!value.is_list()) return fail("expected a list of numbers, got " + value.to_text());
+  KOLVO_TRY(std::vector<double> ends, values_to_numbers(value.as_list()));
+  if (ends.size() != 2) return fail("between takes two distances");
+  VentBand band;
+  band.width = width;
+  if (width > ends[1] - ends[0]) return band;
+  const double v = midpoint(ends[0], ends[1]);
+  KOLVO_TRY(RingFrame frame, ring_frame(scope, std::nullopt, width));
+  KOLVO_TRY(double longest, spec_table_require_number(scope, entry, "longest"));
+  band.middle = v;
+  band.length = std::fmin(row_length(v, width, frame.web, frame.step), longest);
+  band.fits = band.length >= 2.0 * width;
+  return band;
+}
+
+SolidInner vent_solid_inner(const RingFrame& frame, double inner_edge, double slot_length, double hole,
+                            bool inner_row) {
+  const double w = frame.width;
+  const double s = frame.step;
+  const double g = midpoint(inner_edge, hole / 2.0);
+  const double r = 2.0 * std::fmin(w / 2.0 + (inner_edge - frame.web - w / 2.0 - g * std::cos(s)) / std::sin(s),
+                                   w / 2.0 + (g - w - frame.web - g * std::cos(s)) / std::sin(s));
+  const bool fits = inner_row && w + 2.0 * frame.web <= inner_edge - hole / 2.0 &&
+                    2.0 * w <= std::fmin(hole, r) && slot_length >= 2.0 * w;
+  return SolidInner{fits ? g + w / 2.0 : hole / 2.0, fits};
+}
+
+Result<ExprValue> feature_value(EvalScope& scope, std::string_view part, const SpecTable& entry,
+                                std::string_view key) {
+  KOLVO_TRY(bool made, eval_condition(scope, entry.when));
+  const std::string& kind = entry.name;
+  if (!made) return fail(std::string(part) + " " + kind + " is not cut here");
+  if (kind == "handle" && (key == "width" || key == "height")) return handle_value(scope, part, key);
+  if (kind == "vent_slots") return vent_slots_value(scope, part, entry, key);
+  if (kind == "lift_dips" && key == "count") return lift_dips_count(scope, part, entry);
+  if (kind == "maker_mark" && key == "field_half") return maker_mark_field_half(scope, part);
+  // Carved faces and keystone rows read layouts that live with the builders.
+  if (kind == "jack_face" || kind == "rack_keystones") {
+    const auto services = derived_services();
+    auto handler = services->features.find(kind);
+    if (handler == services->features.end()) return fail(not_available(kind));
+    return handler->second(scope, part, entry, key);
+  }
+  return fail(gives_no_error(kind, key));
+}
+
+}  // namespace kolvo::product

@@ -1,0 +1,43 @@
+// The derived names of a part's features and marks, {part}.{entry}.{key}:
+// hand holds, vent slots (in bands or around a ring), lifting dips and the
+// maker's-mark field. Lengths in mm, angles radians.
+#pragma once
+
+#include <string_view>
+
+#include "base/result.h"
+#include "product/definition/spec_table.h"
+#include "product/expr/eval_scope.h"
+#include "product/expr/walls.h"
+
+namespace kolvo::product {
+
+// A band of vent slots between two distances from the centre.
+struct VentBand {
+  bool fits = false;
+  double middle = 0.0;  // the band's middle, from the centre (unset when it does not fit)
+  double length = 0.0;  // the usable slot length (unset when it does not fit)
+  double width = 0.0;   // the slot width
+};
+
+// The value of `key` for the feature or mark `entry` of `part`. Fails with
+// "{part} {kind} is not cut here" when the entry's condition is false, and
+// with "{kind} gives no {key}" for a key its kind does not answer.
+Result<ExprValue> feature_value(EvalScope& scope, std::string_view part, const SpecTable& entry,
+                                std::string_view key);
+
+// Whether slots `width` wide fit the entry's band (its between key: two
+// distances), and where. Fails with "no band", "expected a list of numbers,
+// got {v}", "expected a number, got {v}" or "between takes two distances".
+Result<VentBand> band_fit(EvalScope& scope, const SpecTable& entry, double width);
+
+// Whether an inner row of solid vents fits inside the ring row, and the
+// distance from the centre that the vents end at.
+struct SolidInner {
+  double edge = 0.0;
+  bool fits = false;
+};
+SolidInner vent_solid_inner(const RingFrame& frame, double inner_edge, double slot_length, double hole,
+                            bool inner_row);
+
+}  // namespace kolvo::product

@@ -1,0 +1,16 @@
+// Reading counts that definitions give as doubles (side counts, side indices,
+// finger counts) as small whole numbers.
+#pragma once
+
+#include <cstdint>
+
+#include "base/result.h"
+
+namespace kolvo::product {
+
+// The whole number k from 0 to 1000 with |k - x| below the double epsilon
+// (2.220446049250313e-16), else "{x} is not a whole number from 0 to 1000" with
+// x in its shortest text form. NaN and the infinities fail.
+Result<std::uint32_t> whole_number_in_range(double x);
+
+}  // namespace kolvo::product

@@ -1,0 +1,257 @@
+// Internal record of the clip engine; only the engine's sources and tests include it.
+//
+// Orientation words follow the sweep, not the drawing: the sweep runs from the
+// largest y to the smallest. "Below" and "bottom" mean larger y, "above" and
+// "top" smaller y; an edge runs from its bottom to its top. With the y axis up
+// the sweep's bottom is the top of the drawing.
+//
+// Terms: a scanline is a registered height at which something happens; a
+// scanbeam the strip between two consecutive scanlines; a local minimum a ring
+// vertex whose neighbours both lie above it (where two bounds start); a local
+// maximum one whose neighbours both lie below it (where two bounds end); the
+// active edge list (AEL) holds, left to right, every edge the current beam
+// crosses; a hot edge is one that currently extends an output ring.
+//
+// Invariants:
+//  1. Every y stored in a vertex went through the engine's YSnapRegistry, so
+//     heights closer than kTol are the same exact value.
+//  2. Every arc edge the sweep sees is y-monotone: arcs are split at their
+//     highest and lowest points when read in.
+//  3. References between records are 32-bit indices into the engine's flat
+//     lists, kNone for "none"; nothing is freed before the engine is dropped.
+//  4. The active list is doubly linked and ordered by current x at the current
+//     scanline; a ring record's front and back edges, when set, point back at it.
+//  5. The success flag only goes from set to cleared, by close_ring meeting two
+//     edges on the same side of one ring.
+// tol is 1e-9 mm throughout.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "geometry/clipper.h"
+#include "geometry/y_snap_registry.h"
+
+namespace kolvo::geometry {
+
+inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+inline constexpr double kTol = 1e-9;
+
+struct SweepVertex {
+  static constexpr std::uint8_t kLocalMax = 4;
+  static constexpr std::uint8_t kLocalMin = 8;
+  static constexpr std::uint8_t kSplit = 16;
+
+  std::uint32_t split_next = kNone;
+  std::uint32_t split_prev = kNone;
+  EdgeArc arc;  // of the edge leaving this vertex in ring order; Arc or Straight
+  double x = 0.0;
+  double y = 0.0;
+  std::uint32_t next = kNone;
+  std::uint32_t prev = kNone;
+  std::uint8_t flags = 0;
+
+  Point pt() const { return {x, y}; }
+  bool is(std::uint8_t flag) const { return (flags & flag) != 0; }
+};
+
+struct LocalMinimum {
+  std::uint32_t vertex = 0;
+  PathRole role = PathRole::Subject;
+};
+
+enum class JoinState : std::uint8_t { None = 0, Left = 1, Right = 2 };
+
+struct ActiveEdge {
+  // cached circle, filled on first need
+  bool circle_valid = false;
+  Point circle_centre;
+  double circle_radius = 0.0;
+  double start_angle = 0.0;
+  double sweep = 0.0;
+
+  std::uint32_t ring = kNone;
+  std::uint32_t prev = kNone;
+  std::uint32_t next = kNone;
+  std::uint32_t prev_sorted = kNone;
+  std::uint32_t next_sorted = kNone;  // also links the horizontal stack
+  std::uint32_t jump = kNone;
+  std::uint32_t local_min = 0;  // vertex index
+  PathRole role = PathRole::Subject;
+  EdgeArc arc;  // as travelled from bottom to top
+  Point bottom;
+  Point top;
+  double current_x = 0.0;
+  double dx = 0.0;
+  Point centre;
+  double radius = 0.0;
+  int wind_dir = 1;
+  int wind = 0;
+  int wind2 = 0;
+  std::uint32_t top_vertex = 0;
+  std::uint32_t bottom_vertex = 0;
+  bool right_half = false;
+  bool left_bound = false;
+  JoinState join = JoinState::None;
+
+  bool is_arc() const { return arc.kind == EdgeArcKind::Arc; }
+  bool is_horizontal() const;
+  bool is_hot() const { return ring != kNone; }
+  // x at height y; exact tests at the ends of straight edges, tol at arc ends.
+  double x_at(double y) const;
+  // +1 when b runs left of a just above the common height y, -1 right, 0 undecided.
+  static int order_above(const ActiveEdge& a, const ActiveEdge& b, double y);
+};
+
+struct RingPoint {
+  double x = 0.0;
+  double y = 0.0;
+  EdgeArc arc;  // of the ring edge to the next point
+  std::uint32_t next = kNone;
+  std::uint32_t prev = kNone;
+  std::uint32_t ring = kNone;
+  bool in_run = false;
+  bool split_point = false;
+
+  Point pt() const { return {x, y}; }
+};
+
+struct RingRecord {
+  std::uint32_t owner = kNone;
+  std::uint32_t front = kNone;
+  std::uint32_t back = kNone;
+  std::uint32_t first = kNone;
+  std::uint64_t index = 0;
+};
+
+struct HorizontalRun {
+  std::uint32_t right = kNone;
+  std::uint32_t left = kNone;
+  bool left_to_right = true;
+};
+
+struct HorizontalJoin {
+  std::uint32_t a = kNone;
+  std::uint32_t b = kNone;
+};
+
+struct CrossingNode {
+  Point pt;
+  std::uint32_t e1 = kNone;
+  std::uint32_t e2 = kNone;
+};
+
+struct TotalOrderLess {
+  bool operator()(double a, double b) const { return total_less(a, b); }
+};
+
+struct ClipEngine {
+  std::vector<SweepVertex> vertices;
+  std::vector<LocalMinimum> minima;
+  std::uint64_t next_minimum = 0;
+  std::set<double, TotalOrderLess> scanlines;
+  std::vector<ActiveEdge> edges;
+  std::uint32_t head = kNone;
+  std::uint32_t horizontal_top = kNone;
+  std::vector<CrossingNode> crossings;
+  std::vector<RingPoint> points;
+  std::vector<RingRecord> rings;
+  std::vector<HorizontalRun> runs;
+  std::vector<HorizontalJoin> joins;
+  YSnapRegistry registry;
+  double beam_bottom = 0.0;
+  ClipOp op = ClipOp::Union;
+  FillRule fill = FillRule::NonZero;
+  bool succeeded = true;
+
+  ClipEngine();
+
+  // input (clip_input.cpp)
+  void add_paths(const std::vector<Polygon>& polygons, PathRole role);
+  void add_ring(const Polygon& polygon, PathRole role);
+  void split_arcs(std::uint32_t first);
+  void find_local_minima(std::uint32_t first, PathRole role);
+  void make_local_minimum(std::uint32_t v, PathRole role);
+  std::uint32_t succ(std::uint32_t v) const;  // effective successor
+  std::uint32_t pred(std::uint32_t v) const;  // effective predecessor
+
+  // active edges (clip_edges.cpp)
+  ActiveEdge& E(std::uint32_t e) { return edges[e]; }
+  const ActiveEdge& E(std::uint32_t e) const { return edges[e]; }
+  std::uint32_t next_vertex(const ActiveEdge& e) const;
+  std::uint32_t prev_prev_vertex(const ActiveEdge& e) const;
+  bool is_maximum(std::uint32_t v) const { return vertices[v].is(SweepVertex::kLocalMax); }
+  void set_dx(ActiveEdge& e) const;
+  void load_edge_arc(ActiveEdge& e) const;
+  void fill_circle(ActiveEdge& e) const;
+  bool goes_right_of(std::uint32_t resident, std::uint32_t newcomer) const;
+  std::vector<Point> edge_crossings(std::uint32_t a, std::uint32_t b);
+  double beam_x(const ActiveEdge& e, double y) const;  // arc ends within tol, else exact
+  void insert_after(std::uint32_t e, std::uint32_t after);
+  void insert_before_head(std::uint32_t e);
+  void remove_edge(std::uint32_t e);
+  void swap_neighbours(std::uint32_t left, std::uint32_t right);
+
+  // sweep (clip_sweep.cpp)
+  PolygonSet execute(ClipOp operation, FillRule fill_rule);
+  void insert_minima(double y);
+  void set_wind_counts(std::uint32_t e);
+  bool is_contributing(const ActiveEdge& e) const;
+  void cross_edges(std::uint32_t e1, std::uint32_t e2, Point pt);
+  void finish_beam(double y);
+  std::uint32_t finish_maximum(std::uint32_t e);
+  void advance_edge(std::uint32_t e);
+  void push_horizontal(std::uint32_t e);
+  std::uint32_t pop_horizontal();
+  void process_horizontals();
+  void split_joined(std::uint32_t e, Point pt);
+  void join_edges(std::uint32_t a, std::uint32_t b, Point pt);
+  void check_join_left(std::uint32_t e, Point pt, bool near);
+  void check_join_right(std::uint32_t e, Point pt, bool near);
+  bool same_circle(const ActiveEdge& a, const ActiveEdge& b) const;
+  bool joinable_at(const ActiveEdge& e, const ActiveEdge& n, Point pt) const;
+  void clear_success(const char* where);
+
+  // horizontals (clip_horizontal.cpp)
+  void sweep_horizontal(std::uint32_t h);
+
+  // crossings within a beam (clip_crossings.cpp)
+  double beam_crossings(double top);
+  double shorten_beam_for_arcs(double top);
+  void build_crossings(double top);
+  void add_crossing(std::uint32_t e1, std::uint32_t e2, double top);
+  void apply_crossings();
+
+  // output rings (clip_rings.cpp)
+  std::uint32_t new_point(Point pt, std::uint32_t ring);
+  std::uint32_t start_ring(std::uint32_t e1, std::uint32_t e2, Point pt, bool is_new);
+  std::uint32_t add_ring_point(std::uint32_t e, Point pt);
+  std::uint32_t close_ring(std::uint32_t e1, std::uint32_t e2, Point pt);
+  void merge_rings(std::uint32_t e1, std::uint32_t e2);
+  void swap_rings(std::uint32_t e1, std::uint32_t e2);
+  bool is_front(std::uint32_t e) const;
+  std::uint32_t last_point(std::uint32_t e) const;
+  std::uint32_t real_ring(std::uint32_t ring) const;
+  void record_run(std::uint32_t point);
+  void pair_horizontal_runs();
+  void apply_horizontal_joins();
+
+  // assembly (clip_assembly.cpp)
+  PolygonSet assemble();
+  bool clean_ring(std::uint32_t ring);
+  void fix_self_crossings(std::uint32_t ring);
+  std::optional<Polygon> build_polygon(std::uint32_t ring);
+};
+
+// Geometry shared by the engine's steps.
+double cross(Point p, Point q, Point r);  // (q − p) × (r − q)
+double midpoint(double a, double b);
+bool near_point(Point a, Point b);  // within tol in both coordinates
+EdgeArc inverted(EdgeArc arc);
+EdgeArc ring_edge_arc(const EdgeArc& arc, Point p, Point q);
+// Crossings of the arc edge `arc` (its circle filled) with the segment p0–p1.
+std::vector<Point> segment_arc_crossings(const ActiveEdge& arc, Point p0, Point p1);
+
+}  // namespace kolvo::geometry

@@ -1,0 +1,506 @@
+// The sweep of the clip engine: the scanbeam loop, insertion of local minima
+// with their winding counts, the rule applied where two edges cross, the work
+// at the top of each beam, and the joining of coincident hot edges.
+#include "geometry/clip_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "base/log.h"
+
+namespace kolvo::geometry {
+
+namespace {
+
+bool in_01(int w) { return w == 0 || w == 1; }
+
+}  // namespace
+
+Clipper::Clipper() : engine_(std::make_unique<ClipEngine>()) {}
+Clipper::~Clipper() = default;
+Clipper::Clipper(Clipper&&) noexcept = default;
+Clipper& Clipper::operator=(Clipper&&) noexcept = default;
+void Clipper::add_paths(const std::vector<Polygon>& polygons, PathRole role) { engine_->add_paths(polygons, role); }
+PolygonSet Clipper::execute(ClipOp op, FillRule fill) { return engine_->execute(op, fill); }
+bool Clipper::succeeded() const { return engine_->succeeded; }
+
+void ClipEngine::clear_success(const char* where) {
+  if (succeeded) {
+    log::warn("kolvo::geometry::clip",
+              std::string("the clip sweep met an inconsistency in ") + where +
+                  "; returning the rings built so far");
+  }
+  succeeded = false;
+}
+
+PolygonSet ClipEngine::execute(ClipOp operation, FillRule fill_rule) {
+  op = operation;
+  fill = fill_rule;
+  succeeded = true;
+  std::stable_sort(minima.begin(), minima.end(), [&](const LocalMinimum& a, const LocalMinimum& b) {
+    return total_less(vertices[b.vertex].y, vertices[a.vertex].y);
+  });
+  scanlines.clear();
+  for (const LocalMinimum& m : minima) scanlines.insert(vertices[m.vertex].y);
+  next_minimum = 0;
+  beam_bottom = std::numeric_limits<double>::infinity();
+  head = kNone;
+  horizontal_top = kNone;
+  rings.clear();
+  points.clear();
+  crossings.clear();
+  runs.clear();
+  joins.clear();
+  edges.clear();
+
+  if (scanlines.empty()) return PolygonSet();
+  auto take_largest = [&](double& y) {
+    if (scanlines.empty()) return false;
+    auto it = std::prev(scanlines.end());
+    y = *it;
+    scanlines.erase(it);
+    return true;
+  };
+  double y = 0.0;
+  take_largest(y);
+  while (succeeded) {
+    insert_minima(y);
+    process_horizontals();
+    if (!runs.empty()) pair_horizontal_runs();
+    beam_bottom = y;
+    if (!take_largest(y)) break;
+    y = beam_crossings(y);
+    finish_beam(y);
+    process_horizontals();
+  }
+  if (succeeded) apply_horizontal_joins();
+  return assemble();
+}
+
+void ClipEngine::process_horizontals() {
+  for (std::uint32_t h = pop_horizontal(); h != kNone; h = pop_horizontal()) sweep_horizontal(h);
+}
+
+void ClipEngine::push_horizontal(std::uint32_t e) {
+  edges[e].next_sorted = horizontal_top;
+  horizontal_top = e;
+}
+
+std::uint32_t ClipEngine::pop_horizontal() {
+  const std::uint32_t e = horizontal_top;
+  if (e != kNone) horizontal_top = edges[e].next_sorted;
+  return e;
+}
+
+void ClipEngine::insert_minima(double y) {
+  while (next_minimum < minima.size() && std::fabs(vertices[minima[next_minimum].vertex].y - y) < kTol) {
+    const LocalMinimum m = minima[next_minimum++];
+    const std::uint32_t v = m.vertex;
+    auto make_bound = [&](int wind_dir) {
+      ActiveEdge e;
+      e.wind_dir = wind_dir;
+      e.bottom_vertex = v;
+      e.top_vertex = wind_dir > 0 ? succ(v) : pred(v);
+      e.bottom = vertices[v].pt();
+      e.top = vertices[e.top_vertex].pt();
+      e.current_x = e.bottom.x;
+      e.local_min = v;
+      e.role = m.role;
+      set_dx(e);
+      load_edge_arc(e);
+      edges.push_back(e);
+      return static_cast<std::uint32_t>(edges.size() - 1);
+    };
+    const std::uint32_t a = make_bound(-1);
+    const std::uint32_t b = make_bound(+1);
+    const ActiveEdge& A = edges[a];
+    const ActiveEdge& B = edges[b];
+    bool swap;
+    if (A.is_horizontal()) {
+      swap = A.dx > 0.0;
+    } else if (B.is_horizontal()) {
+      swap = B.dx < 0.0;
+    } else if (A.is_arc() || B.is_arc()) {
+      const int k = ActiveEdge::order_above(A, B, A.bottom.y);
+      swap = k == -1 || (k == 0 && !(A.dx < B.dx));
+    } else {
+      swap = !(A.dx < B.dx);
+    }
+    const std::uint32_t left = swap ? a : b;
+    const std::uint32_t right = swap ? b : a;
+    edges[left].left_bound = true;
+    edges[right].left_bound = false;
+
+    if (head == kNone) {
+      insert_before_head(left);
+    } else if (!goes_right_of(head, left)) {
+      insert_before_head(left);
+    } else {
+      std::uint32_t c = head;
+      while (edges[c].next != kNone && goes_right_of(edges[c].next, left)) c = edges[c].next;
+      if (edges[c].join == JoinState::Right && edges[c].next != kNone) c = edges[c].next;
+      insert_after(left, c);
+    }
+    set_wind_counts(left);
+    const bool contributing = is_contributing(edges[left]);
+    edges[right].wind = edges[left].wind;
+    edges[right].wind2 = edges[left].wind2;
+    insert_after(right, left);
+
+    if (contributing) {
+      const std::uint32_t p = start_ring(left, right, edges[left].bottom, true);
+      if (vertices[v].is(SweepVertex::kSplit)) points[p].split_point = true;
+      if (!edges[left].is_horizontal()) check_join_left(left, edges[left].bottom, false);
+    }
+    while (edges[right].next != kNone && goes_right_of(edges[right].next, right)) {
+      const std::uint32_t n = edges[right].next;
+      cross_edges(right, n, edges[right].bottom);
+      swap_neighbours(right, n);
+    }
+    if (edges[right].is_horizontal()) {
+      push_horizontal(right);
+    } else {
+      check_join_right(right, edges[right].bottom, false);
+      scanlines.insert(edges[right].top.y);
+    }
+    if (edges[left].is_horizontal()) {
+      push_horizontal(left);
+    } else {
+      scanlines.insert(edges[left].top.y);
+    }
+  }
+}
+
+void ClipEngine::set_wind_counts(std::uint32_t ei) {
+  ActiveEdge& e = edges[ei];
+  const int wd = e.wind_dir;
+  std::uint32_t other = e.prev;
+  while (other != kNone && edges[other].role != e.role) other = edges[other].prev;
+  std::uint32_t from;
+  if (other == kNone) {
+    e.wind = wd;
+    e.wind2 = 0;
+    from = head;
+  } else {
+    const ActiveEdge& E2 = edges[other];
+    if (fill == FillRule::EvenOdd) {
+      e.wind = wd;
+    } else if (E2.wind * E2.wind_dir < 0) {
+      if (std::abs(E2.wind) > 1) {
+        e.wind = E2.wind_dir * wd < 0 ? E2.wind : E2.wind + wd;
+      } else {
+        e.wind = wd;
+      }
+    } else {
+      e.wind = E2.wind_dir * wd < 0 ? E2.wind : E2.wind + wd;
+    }
+    e.wind2 = E2.wind2;
+    from = E2.next;
+  }
+  for (std::uint32_t c = from; c != ei && c != kNone; c = edges[c].next) {
+    if (edges[c].role == e.role) continue;
+    if (fill == FillRule::EvenOdd) {
+      e.wind2 = 1 - e.wind2;
+    } else {
+      e.wind2 += edges[c].wind_dir;
+    }
+  }
+}
+
+bool ClipEngine::is_contributing(const ActiveEdge& e) const {
+  switch (fill) {
+    case FillRule::NonZero:
+      if (std::abs(e.wind) != 1) return false;
+      break;
+    case FillRule::EvenOdd:
+      break;
+    case FillRule::Positive:
+      if (e.wind != 1) return false;
+      break;
+    case FillRule::Negative:
+      if (e.wind != -1) return false;
+      break;
+  }
+  // "inside the other role" under the fill rule, as the operation table reads
+  auto other_inside = [&] {
+    switch (fill) {
+      case FillRule::Positive:
+        return e.wind2 > 0;
+      case FillRule::Negative:
+        return e.wind2 < 0;
+      default:
+        return e.wind2 != 0;
+    }
+  };
+  switch (op) {
+    case ClipOp::Union:
+      return !other_inside();
+    case ClipOp::Intersection:
+      return other_inside();
+    case ClipOp::Difference:
+      return e.role == PathRole::Subject ? !other_inside() : other_inside();
+    case ClipOp::Xor:
+      return true;
+  }
+  return false;
+}
+
+void ClipEngine::cross_edges(std::uint32_t i1, std::uint32_t i2, Point pt) {
+  if (edges[i1].join != JoinState::None) split_joined(i1, pt);
+  if (edges[i2].join != JoinState::None) split_joined(i2, pt);
+  ActiveEdge& e1 = edges[i1];
+  ActiveEdge& e2 = edges[i2];
+  if (e1.role == e2.role) {
+    if (fill == FillRule::EvenOdd) {
+      std::swap(e1.wind, e2.wind);
+    } else {
+      e1.wind = e1.wind + e2.wind_dir == 0 ? -e1.wind : e1.wind + e2.wind_dir;
+      e2.wind = e2.wind == e1.wind_dir ? -e2.wind : e2.wind - e1.wind_dir;
+    }
+  } else if (fill == FillRule::EvenOdd) {
+    e1.wind2 = 1 - e1.wind2;
+    e2.wind2 = 1 - e2.wind2;
+  } else {
+    e1.wind2 += e2.wind_dir;
+    e2.wind2 -= e1.wind_dir;
+  }
+  auto read = [&](int w) {
+    switch (fill) {
+      case FillRule::Positive:
+        return w;
+      case FillRule::Negative:
+        return -w;
+      default:
+        return std::abs(w);
+    }
+  };
+  const int w1 = read(e1.wind);
+  const int w2 = read(e2.wind);
+  const bool hot1 = e1.is_hot();
+  const bool hot2 = e2.is_hot();
+  if (hot1 && hot2) {
+    if (!in_01(w1) || !in_01(w2) || (e1.role != e2.role && op != ClipOp::Xor)) {
+      close_ring(i1, i2, pt);
+    } else if (is_front(i1) || e1.ring == e2.ring) {
+      close_ring(i1, i2, pt);
+      start_ring(i1, i2, pt, false);
+    } else {
+      add_ring_point(i1, pt);
+      add_ring_point(i2, pt);
+      swap_rings(i1, i2);
+    }
+    return;
+  }
+  if (hot1) {
+    if (!in_01(w2)) return;
+    add_ring_point(i1, pt);
+    swap_rings(i1, i2);
+    return;
+  }
+  if (hot2) {
+    if (!in_01(w1)) return;
+    add_ring_point(i2, pt);
+    swap_rings(i1, i2);
+    return;
+  }
+  if (!in_01(w1) || !in_01(w2)) return;
+  if (e1.role != e2.role) {
+    start_ring(i1, i2, pt, false);
+    return;
+  }
+  if (w1 != 1 || w2 != 1) return;
+  auto read2 = [&](int w) {
+    switch (fill) {
+      case FillRule::NonZero:
+        return std::abs(w);
+      case FillRule::Negative:
+        return -w;
+      default:
+        return w;
+    }
+  };
+  const int o1 = read2(e1.wind2);
+  const int o2 = read2(e2.wind2);
+  bool start = false;
+  switch (op) {
+    case ClipOp::Union:
+      start = !(o1 > 0 && o2 > 0);
+      break;
+    case ClipOp::Difference:
+      start = e1.role == PathRole::Subject ? (o1 <= 0 && o2 <= 0) : (o1 > 0 && o2 > 0);
+      break;
+    case ClipOp::Intersection:
+      start = o1 > 0 && o2 > 0;
+      break;
+    case ClipOp::Xor:
+      start = true;
+      break;
+  }
+  if (start) start_ring(i1, i2, pt, false);
+}
+
+void ClipEngine::finish_beam(double y) {
+  horizontal_top = kNone;
+  std::uint32_t e = head;
+  while (e != kNone) {
+    ActiveEdge& x = edges[e];
+    if (std::fabs(x.top.y - y) < kTol) {
+      x.current_x = x.top.x;
+      if (is_maximum(x.top_vertex)) {
+        e = finish_maximum(e);
+        continue;
+      }
+      if (x.is_hot() && !vertices[x.top_vertex].is(SweepVertex::kSplit)) add_ring_point(e, x.top);
+      advance_edge(e);
+      if (edges[e].is_horizontal()) push_horizontal(e);
+    } else {
+      x.current_x = x.x_at(y);
+    }
+    e = edges[e].next;
+  }
+}
+
+std::uint32_t ClipEngine::finish_maximum(std::uint32_t e) {
+  const std::uint32_t p = edges[e].prev;
+  const std::uint32_t n = edges[e].next;
+  std::uint32_t m = n;
+  while (m != kNone && edges[m].top_vertex != edges[e].top_vertex) m = edges[m].next;
+  if (m == kNone) return n;  // the partner is a horizontal still to be processed
+  if (edges[e].join != JoinState::None) split_joined(e, edges[e].top);
+  if (edges[m].join != JoinState::None) split_joined(m, edges[m].top);
+  while (edges[e].next != m) {
+    const std::uint32_t next = edges[e].next;
+    cross_edges(e, next, edges[e].top);
+    swap_neighbours(e, next);
+  }
+  if (edges[e].is_hot() && edges[m].is_hot()) {
+    const std::uint32_t pt = close_ring(e, m, edges[e].top);
+    if (pt != kNone && vertices[edges[e].top_vertex].is(SweepVertex::kSplit)) points[pt].split_point = true;
+  }
+  remove_edge(e);
+  remove_edge(m);
+  return p != kNone ? edges[p].next : head;
+}
+
+void ClipEngine::advance_edge(std::uint32_t ei) {
+  {
+    ActiveEdge& e = edges[ei];
+    e.bottom = e.top;
+    e.bottom_vertex = e.top_vertex;
+    e.top_vertex = next_vertex(e);
+    e.top = vertices[e.top_vertex].pt();
+    e.current_x = e.bottom.x;
+    set_dx(e);
+    load_edge_arc(e);
+  }
+  if (edges[ei].join != JoinState::None) split_joined(ei, edges[ei].bottom);
+  ActiveEdge& e = edges[ei];
+  if (e.is_horizontal()) {
+    bool trimmed = false;
+    for (std::size_t guard = 0; guard <= vertices.size(); ++guard) {
+      const std::uint32_t w = next_vertex(e);
+      const Point wp = vertices[w].pt();
+      if (std::fabs(wp.y - e.top.y) >= kTol) break;
+      if ((wp.x < e.top.x) != (e.bottom.x < e.top.x)) break;  // runs straight on
+      e.bottom_vertex = e.top_vertex;
+      e.top_vertex = w;
+      e.top = wp;
+      trimmed = true;
+      if (is_maximum(w)) break;
+    }
+    if (trimmed) {
+      set_dx(e);
+      load_edge_arc(e);
+    }
+    return;
+  }
+  scanlines.insert(e.top.y);
+  check_join_left(ei, e.bottom, false);
+  check_join_right(ei, edges[ei].bottom, true);
+}
+
+// Whether a join at pt would be trivial: pt at the top of one edge and below
+// the bottom of one.
+static bool trivial_join(const ActiveEdge& e, const ActiveEdge& n, Point pt) {
+  return (pt.y < e.top.y + kTol || pt.y < n.top.y + kTol) && (e.bottom.y > pt.y + kTol || n.bottom.y > pt.y + kTol);
+}
+
+bool ClipEngine::joinable_at(const ActiveEdge& e, const ActiveEdge& n, Point pt) const {
+  if (e.is_arc() != n.is_arc()) return false;
+  if (e.is_arc()) return same_circle(e, n) && std::fabs(n.x_at(pt.y) - pt.x) <= 1e-6;
+  const double sx = n.top.x - n.bottom.x;
+  const double sy = n.top.y - n.bottom.y;
+  const double len2 = sx * sx + sy * sy;
+  double d2 = 0.0;
+  if (len2 >= 1e-30) {
+    const double c = (pt.x - n.bottom.x) * sy - (pt.y - n.bottom.y) * sx;
+    d2 = c * c / len2;
+  }
+  return d2 <= 1e-12 && std::fabs(cross(e.top, pt, n.top)) <= kTol;
+}
+
+void ClipEngine::check_join_left(std::uint32_t ei, Point pt, bool near) {
+  const ActiveEdge& e = edges[ei];
+  if (e.is_horizontal() || e.prev == kNone) return;
+  const ActiveEdge& p = edges[e.prev];
+  if (!e.is_hot() || !p.is_hot() || trivial_join(e, p, pt)) return;
+  if (near) {
+    if (!joinable_at(e, p, pt)) return;
+  } else {
+    if (e.is_arc() != p.is_arc() || (e.is_arc() && !same_circle(e, p))) return;
+    if (std::fabs(e.current_x - p.current_x) > kTol) return;
+    if (!e.is_arc() && std::fabs(cross(e.top, pt, p.top)) > kTol) return;
+  }
+  join_edges(e.prev, ei, pt);
+}
+
+void ClipEngine::check_join_right(std::uint32_t ei, Point pt, bool near) {
+  const ActiveEdge& e = edges[ei];
+  if (e.next == kNone) return;
+  const ActiveEdge& n = edges[e.next];
+  if (!e.is_hot() || !n.is_hot() || e.join != JoinState::None || trivial_join(e, n, pt)) return;
+  if (near) {
+    if (!joinable_at(e, n, pt)) return;
+  } else {
+    if (e.is_arc() != n.is_arc() || (e.is_arc() && !same_circle(e, n))) return;
+    if (std::fabs(e.current_x - n.current_x) > kTol) return;
+    if (!e.is_arc() && std::fabs(cross(e.top, pt, n.top)) > kTol) return;
+  }
+  join_edges(ei, e.next, pt);
+}
+
+void ClipEngine::join_edges(std::uint32_t a, std::uint32_t b, Point pt) {
+  if (edges[a].ring == edges[b].ring) {
+    close_ring(a, b, pt);
+  } else {
+    if (edges[a].is_arc()) {
+      add_ring_point(a, pt);
+      add_ring_point(b, pt);
+    }
+    if (rings[edges[a].ring].index < rings[edges[b].ring].index) {
+      merge_rings(a, b);
+    } else {
+      merge_rings(b, a);
+    }
+  }
+  edges[a].join = JoinState::Right;
+  edges[b].join = JoinState::Left;
+}
+
+void ClipEngine::split_joined(std::uint32_t e, Point pt) {
+  if (edges[e].join == JoinState::Right && edges[e].next != kNone) {
+    const std::uint32_t n = edges[e].next;
+    edges[e].join = JoinState::None;
+    edges[n].join = JoinState::None;
+    start_ring(e, n, pt, true);
+  } else if (edges[e].join == JoinState::Left && edges[e].prev != kNone) {
+    const std::uint32_t p = edges[e].prev;
+    edges[e].join = JoinState::None;
+    edges[p].join = JoinState::None;
+    start_ring(p, e, pt, true);
+  }
+}
+
+}  // namespace kolvo::geometry

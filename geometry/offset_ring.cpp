@@ -1,0 +1,431 @@
+// The raw offset of one ring. The output is a vertex list with one entry per
+// vertex (Straight or Arc, describing the edge to the next emitted vertex);
+// concave corners emit back-tracks (v, corner, e) that the union removes.
+//
+// Terms: for edge i from p_i to p_(i+1), its start and end normals are unit
+// vectors to the right of travel (zero for a zero-length straight edge); for a
+// curved edge they are radial. The offset radius of a curved edge at a point is
+// its radius there grown by d on the normal side; the edge collapses when that
+// radius is 0.01 mm or less at its start. A corner is tangent when its two
+// normals' dot product exceeds T, concave when d·cross(f, g) < 0.
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+#include "base/numeric.h"
+#include "geometry/offset.h"
+
+namespace kolvo::geometry {
+namespace {
+
+Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
+Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
+Point operator*(Point a, double s) { return {a.x * s, a.y * s}; }
+double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
+double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
+double norm2(Point a) { return dot(a, a); }
+double norm(Point a) { return std::sqrt(norm2(a)); }
+Point rot(Point a) { return {-a.y, a.x}; }
+double angle_about(Point c, Point p) { return std::atan2(p.y - c.y, p.x - c.x); }
+
+constexpr double kHalfMaxDouble = 8.988465674311579e307;
+double mid(double a, double b) {
+  if (std::fabs(a) > kHalfMaxDouble || std::fabs(b) > kHalfMaxDouble) return a / 2 + b / 2;
+  return (a + b) / 2;
+}
+Point mid(Point a, Point b) { return {mid(a.x, b.x), mid(a.y, b.y)}; }
+
+// One offset edge near a corner: a line through `through` along `dir`, or a
+// circle about `centre`.
+struct OffsetCurve {
+  bool straight;
+  Point through;
+  Point dir;
+  Point centre;
+  double radius;
+};
+
+std::optional<Point> line_line(const OffsetCurve& a, const OffsetCurve& b) {
+  const double den = cross(a.dir, b.dir);
+  if (std::fabs(den) < 1e-12) return std::nullopt;
+  return a.through + a.dir * (cross(b.through - a.through, b.dir) / den);
+}
+
+// Candidates of two offset curves, the first of each pair as the algorithm
+// orders them; the one nearer `ref` wins, the first on a tie.
+std::optional<Point> nearer(std::optional<Point> first, std::optional<Point> second, Point ref) {
+  if (!first) return second;
+  if (!second) return first;
+  return norm2(*second - ref) < norm2(*first - ref) ? second : first;
+}
+
+std::optional<Point> line_circle(const OffsetCurve& line, const OffsetCurve& circle, Point ref) {
+  const Point t = line.dir, pc = line.through - circle.centre;
+  const double a = norm2(t), b = 2 * dot(t, pc), c = norm2(pc) - circle.radius * circle.radius;
+  const double disc = b * b - 4 * a * c;
+  if (a < 1e-18 || disc < 0) return std::nullopt;
+  const double root = std::sqrt(disc);
+  return nearer(line.through + t * ((-b - root) / (2 * a)), line.through + t * ((-b + root) / (2 * a)), ref);
+}
+
+std::optional<Point> circle_circle(const OffsetCurve& one, const OffsetCurve& two, Point ref) {
+  const Point delta = two.centre - one.centre;
+  const double dd = norm(delta), o = one.radius, u = two.radius;
+  if (dd < 1e-9 || dd > o + u + 1e-9 || dd < std::fabs(o - u) - 1e-9) return std::nullopt;
+  const double a = (dd * dd + o * o - u * u) / (2 * dd);
+  const double h = std::sqrt(std::fmax(0.0, o * o - a * a));
+  const Point base = one.centre + delta * (a / dd);
+  const Point side = Point{delta.y, -delta.x} * (h / dd);
+  return nearer(base + side, base - side, ref);
+}
+
+// Where two offset curves meet near `ref`; two lines only when allowed.
+std::optional<Point> meet(const OffsetCurve& j, const OffsetCurve& l, Point ref, bool lines_allowed) {
+  if ((!j.straight && j.radius <= 1e-9) || (!l.straight && l.radius <= 1e-9)) return std::nullopt;
+  if (j.straight && l.straight) return lines_allowed ? line_line(j, l) : std::nullopt;
+  if (j.straight) return line_circle(j, l, ref);
+  if (l.straight) return line_circle(l, j, ref);
+  return circle_circle(j, l, ref);
+}
+
+class RingOffsetter {
+ public:
+  RingOffsetter(const RingOffsetParams& params, const Polygon& ring)
+      : d_(params.distance), w_(params.miter_threshold), join_(params.join), p_(ring.vertices()),
+        entries_(ring.edge_arcs()), n_(p_.size()) {
+    tangent_ = kolvo::clamp(1 - 1 / std::fabs(d_), 0.99, 0.9999);
+  }
+
+  std::optional<Polygon> run();
+
+ private:
+  struct EdgeInfo {
+    bool curved = false;
+    bool clockwise = false;
+    Point centre;
+    Point start_normal;
+    Point end_normal;
+    std::optional<Point> bridge;
+  };
+
+  std::size_t next(std::size_t i) const { return (i + 1) % n_; }
+  std::size_t prev(std::size_t i) const { return (i + n_ - 1) % n_; }
+  double radius_at(std::size_t i, Point q) const {
+    const double r = norm(q - edges_[i].centre);
+    return edges_[i].clockwise ? r - d_ : r + d_;
+  }
+  bool is_collapsed_at(std::size_t i, Point q) const { return edges_[i].curved && radius_at(i, q) <= 0.01; }
+  // Tangent or concave: the offsets of the two edges overlap instead of gaping.
+  bool is_smooth(Point f, Point g) const { return dot(f, g) > tangent_ || d_ * cross(f, g) < 0; }
+
+  OffsetCurve curve_of(std::size_t i, Point through, Point normal, Point at) const {
+    const EdgeInfo& e = edges_[i];
+    return {!e.curved, through, rot(normal), e.centre, e.curved ? radius_at(i, at) : 0};
+  }
+
+  void classify_edges();
+  std::optional<Point> bridge_point(std::size_t k) const;
+  bool is_beyond_edges(Point x, std::size_t j, std::size_t k, std::size_t l, Point a, Point b) const;
+  std::optional<Point> corner_point(std::size_t j, std::size_t i, Point m, Point v, Point e) const;
+  void emit_corner(std::size_t i);
+  void join_corner(std::size_t j, std::size_t i, Point m, Point f, Point g, Point v, Point e);
+  void square_corner(std::size_t j, std::size_t i, Point m, Point f, Point g, Point v, Point e);
+  void clean_arcs();
+  void coalesce_arcs();
+  std::optional<Polygon> result() const;
+
+  void emit(Point p, EdgeArc e = EdgeArc::straight()) {
+    out_.push_back(p);
+    out_arcs_.push_back(e);
+  }
+
+  double d_;
+  double w_;
+  JoinType join_;
+  double tangent_;
+  const std::vector<Point>& p_;
+  const std::vector<EdgeArc>& entries_;
+  std::size_t n_;
+  std::vector<EdgeInfo> edges_;
+  std::vector<Point> out_;
+  std::vector<EdgeArc> out_arcs_;
+};
+
+std::optional<Polygon> RingOffsetter::run() {
+  classify_edges();
+  for (std::size_t k = 0; k < n_; ++k) {
+    if (is_collapsed_at(k, p_[k])) edges_[k].bridge = bridge_point(k);
+  }
+  for (std::size_t i = 0; i < n_; ++i) emit_corner(i);
+  clean_arcs();
+  coalesce_arcs();
+  return result();
+}
+
+void RingOffsetter::classify_edges() {
+  edges_.resize(n_);
+  for (std::size_t i = 0; i < n_; ++i) {
+    EdgeInfo& e = edges_[i];
+    const Point a = p_[i], b = p_[next(i)];
+    if (i < entries_.size() && entries_[i].kind != EdgeArcKind::Straight) {
+      e.centre = entries_[i].centre;
+      e.clockwise = entries_[i].clockwise;
+      e.curved = norm(a - e.centre) > 1e-9 && norm(b - e.centre) > 1e-9;
+    }
+    if (e.curved) {
+      const double s = e.clockwise ? -1 : 1;
+      e.start_normal = (a - e.centre) * (s / norm(a - e.centre));
+      e.end_normal = (b - e.centre) * (s / norm(b - e.centre));
+    } else {
+      const Point delta = b - a;
+      const double len2 = norm2(delta);
+      const Point normal = len2 == 0 ? Point{0, 0} : Point{delta.y, -delta.x} * (1 / std::sqrt(len2));
+      e.start_normal = e.end_normal = normal;
+    }
+  }
+}
+
+// Where the offsets of the neighbours of collapsed arc k meet, skipping it;
+// only when both ends of k are tangent or concave.
+std::optional<Point> RingOffsetter::bridge_point(std::size_t k) const {
+  const std::size_t j = prev(k), l = next(k);
+  if (!is_smooth(edges_[j].end_normal, edges_[k].start_normal) ||
+      !is_smooth(edges_[k].end_normal, edges_[l].start_normal)) {
+    return std::nullopt;
+  }
+  const Point f = edges_[j].end_normal, g = edges_[l].start_normal;
+  const Point a = p_[k] + f * d_, b = p_[next(k)] + g * d_;
+  const OffsetCurve cj = curve_of(j, a, f, p_[k]);
+  const OffsetCurve cl = curve_of(l, b, g, p_[next(k)]);
+  const std::optional<Point> x = meet(cj, cl, mid(a, b), true);
+  if (!x || is_beyond_edges(*x, j, k, l, a, b)) return std::nullopt;
+  return x;
+}
+
+// Does X lie past the far end of the offset of j (which ends at a) or of l
+// (which starts at b)?
+bool RingOffsetter::is_beyond_edges(Point x, std::size_t j, std::size_t k, std::size_t l, Point a,
+                                    Point b) const {
+  const EdgeInfo& ej = edges_[j];
+  const EdgeInfo& el = edges_[l];
+  if (!ej.curved) {
+    const Point s = (p_[j] + ej.end_normal * d_) - a;
+    if (norm2(s) >= 1e-18 && dot(x - a, s) / norm2(s) > 1.000000001) return true;
+  } else if (norm2(p_[j] - ej.centre) > 1e-18) {
+    const double start = angle_about(ej.centre, p_[j]);
+    const double to_x = arc_sweep(start, angle_about(ej.centre, x), ej.clockwise);
+    const double to_end = arc_sweep(start, angle_about(ej.centre, p_[k]), ej.clockwise);
+    if (std::fabs(to_x) > std::fabs(to_end) + 1e-9) return true;
+  }
+  if (!el.curved) {
+    const Point s = (p_[next(l)] + el.start_normal * d_) - b;
+    if (norm2(s) >= 1e-18 && dot(x - b, s) / norm2(s) > 1.000000001) return true;
+  } else if (norm2(p_[next(k)] - el.centre) > 1e-18) {
+    const double start = angle_about(el.centre, p_[next(k)]);
+    const double to_x = arc_sweep(start, angle_about(el.centre, x), el.clockwise);
+    const double to_end = arc_sweep(start, angle_about(el.centre, p_[next(l)]), el.clockwise);
+    if (std::fabs(to_x) > std::fabs(to_end) + 1e-9) return true;
+  }
+  return false;
+}
+
+std::optional<Point> RingOffsetter::corner_point(std::size_t j, std::size_t i, Point m, Point v, Point e) const {
+  const OffsetCurve cj = curve_of(j, v, edges_[j].end_normal, m);
+  const OffsetCurve ci = curve_of(i, e, edges_[i].start_normal, m);
+  return meet(cj, ci, mid(v, e), false);
+}
+
+void RingOffsetter::emit_corner(std::size_t i) {
+  const std::size_t j = prev(i);
+  const Point m = p_[i];
+  const Point f = edges_[j].end_normal, g = edges_[i].start_normal;
+  const Point v = m + f * d_, e = m + g * d_;
+  bool trimmed = false;
+  if ((edges_[j].curved || edges_[i].curved) && d_ * cross(f, g) >= 0) {
+    if (const auto x = corner_point(j, i, m, v, e)) {
+      const double reach = norm(*x - m);
+      if (reach - std::fabs(d_) <= 0.005 || (join_ == JoinType::Miter && 2 * d_ * d_ >= w_ * reach * reach)) {
+        emit(*x);
+        trimmed = true;
+      }
+    }
+  }
+  if (!trimmed) join_corner(j, i, m, f, g, v, e);
+  // The offset of edge i runs from the last point of this corner to the first
+  // of the next one.
+  if (edges_[i].curved && radius_at(i, m) > 0.01 && !out_arcs_.empty()) {
+    out_arcs_.back() = EdgeArc::arc(edges_[i].centre, edges_[i].clockwise);
+  }
+}
+
+void RingOffsetter::join_corner(std::size_t j, std::size_t i, Point m, Point f, Point g, Point v, Point e) {
+  const double cos_a = dot(f, g), sin_a = cross(f, g);
+  const bool smooth = is_smooth(f, g);
+  if (std::fabs(d_) < 1e-9) return emit(m);
+  if (is_collapsed_at(j, m) && smooth) {
+    if (edges_[j].bridge) return emit(*edges_[j].bridge), emit(*edges_[j].bridge);
+    emit(edges_[j].centre);
+    return emit(is_collapsed_at(i, m) ? edges_[i].centre : e);
+  }
+  if (is_collapsed_at(i, m) && smooth) {
+    if (edges_[i].bridge) return emit(*edges_[i].bridge), emit(*edges_[i].bridge);
+    return emit(v), emit(edges_[i].centre);
+  }
+  const Point miter = m + (f + g) * (d_ / (1 + cos_a));
+  if (cos_a > tangent_) {
+    if (edges_[j].curved || edges_[i].curved) {
+      if (const auto x = corner_point(j, i, m, v, e)) return emit(*x);
+    }
+    return emit(miter);
+  }
+  if (cos_a > -0.99 && d_ * sin_a < 0) return emit(v), emit(m), emit(e);  // concave: back-track
+  if (join_ == JoinType::Round) return emit(v, EdgeArc::arc(m, d_ < 0)), emit(e);
+  if (join_ == JoinType::Miter && cos_a > w_ - 1) return emit(miter);
+  square_corner(j, i, m, f, g, v, e);
+}
+
+// A miter past its limit, or a square join: the corner cut square at |d| from
+// m, across the bisector; a bevel where that line cannot be built.
+void RingOffsetter::square_corner(std::size_t j, std::size_t i, Point m, Point f, Point g, Point v, Point e) {
+  if (edges_[j].curved) emit(v);
+  const Point big_g{g.y - f.y, f.x - g.x};
+  const double h = norm(big_g);
+  bool bevel = h < 1e-12;
+  if (!bevel) {
+    const Point u = big_g * (1 / h);
+    const Point q = m + u * std::fabs(d_);
+    const Point p1 = q + Point{u.y, -u.x} * d_;
+    const Point p2 = q + Point{-u.y, u.x} * d_;
+    const Point l0 = p_[j] + f * d_;
+    const double den = cross(p2 - p1, v - l0);
+    if (std::fabs(den) < 1e-12) {
+      bevel = true;
+    } else {
+      const Point x = p1 + (p2 - p1) * (cross(l0 - p1, v - l0) / den);
+      emit(x);
+      emit(q * 2 - x);
+    }
+  }
+  if (bevel) emit(v), emit(e);
+  if (edges_[i].curved) emit(e);
+}
+
+void RingOffsetter::clean_arcs() {
+  const std::size_t n = out_.size();
+  auto end_of = [&](std::size_t k) { return out_[(k + 1) % n]; };
+  for (std::size_t k = 0; k < n; ++k) {
+    EdgeArc& a = out_arcs_[k];
+    if (a.is_arc() && (norm2(out_[k] - a.centre) <= 1e-18 || norm2(end_of(k) - a.centre) <= 1e-18)) {
+      a = EdgeArc::straight();
+    }
+  }
+  // Centres onto the chord's perpendicular bisector, so both ends lie on one circle.
+  for (std::size_t k = 0; k < n; ++k) {
+    EdgeArc& a = out_arcs_[k];
+    const Point delta = end_of(k) - out_[k];
+    if (!a.is_arc() || norm2(delta) < 1e-18) continue;
+    const Point mm = mid(out_[k], end_of(k));
+    const Point c = a.centre;
+    const double t = ((c.y - mm.y) * delta.x - (c.x - mm.x) * delta.y) / norm2(delta);
+    a.centre = {mm.x - delta.y * t, mm.y + delta.x * t};
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    EdgeArc& a = out_arcs_[k];
+    if (!a.is_arc()) continue;
+    const double r = norm(out_[k] - a.centre);
+    if (r < 1e-9) {
+      a = EdgeArc::straight();
+      continue;
+    }
+    if (norm2(end_of(k) - out_[k]) > 1e-18) {
+      const double s = arc_sweep(angle_about(a.centre, out_[k]), angle_about(a.centre, end_of(k)), a.clockwise);
+      if (r * (1 - std::cos(std::fabs(s) / 2)) < 1e-9) a = EdgeArc::straight();
+    }
+  }
+}
+
+// Neighbouring arcs on one circle (centres and radii within 0.005) merge into
+// one arc of less than a half turn; a run never wraps past the last vertex.
+void RingOffsetter::coalesce_arcs() {
+  if (out_.size() < 4) return;
+  const std::size_t nv = out_.size(), count = std::min(out_.size(), out_arcs_.size());
+  std::vector<Point> merged;
+  std::vector<EdgeArc> merged_arcs;
+  std::size_t k = 0;
+  while (k < count) {
+    const EdgeArc& first = out_arcs_[k];
+    if (!first.is_arc() || norm(out_[k] - first.centre) < 1e-9) {
+      merged.push_back(out_[k]);
+      merged_arcs.push_back(first);
+      ++k;
+      continue;
+    }
+    const Point c = first.centre;
+    const double r = norm(out_[k] - c);
+    double swept = 0;
+    std::optional<std::size_t> last;
+    if (k + 1 < nv) {
+      for (std::size_t j = k;; ++j) {
+        const EdgeArc& edge = out_arcs_[j];
+        const double sweep = std::fabs(arc_sweep(angle_about(edge.centre, out_[j]),
+                                                 angle_about(edge.centre, out_[j + 1]), edge.clockwise));
+        const bool absorbed = std::fabs(norm(out_[j + 1] - c) - r) <= 0.005 &&
+                              norm2(out_[j] - edge.centre) > 1e-18 && swept + sweep < std::numbers::pi;
+        if (!absorbed) break;
+        swept += sweep;
+        last = j;
+        const bool goes_on = j + 1 < out_arcs_.size() && out_arcs_[j + 1].is_arc() &&
+                             out_arcs_[j + 1].clockwise == first.clockwise && j + 2 < nv &&
+                             norm(out_arcs_[j + 1].centre - c) <= 0.005;
+        if (!goes_on) break;
+      }
+    }
+    merged.push_back(out_[k]);
+    if (last) {
+      merged_arcs.push_back(EdgeArc::arc(c, first.clockwise));
+      k = *last + 1;
+    } else {
+      merged_arcs.push_back(first);
+      ++k;
+    }
+  }
+  out_ = std::move(merged);
+  out_arcs_ = std::move(merged_arcs);
+}
+
+std::optional<Polygon> RingOffsetter::result() const {
+  std::vector<Point> vertices = out_;
+  std::vector<EdgeArc> arcs = out_arcs_;
+  if (vertices.size() == 1 && arcs[0].is_arc() && norm2(vertices[0] - arcs[0].centre) > 1e-18) {
+    // A lone vertex on an arc is a full circle: split it into two halves.
+    const Point c = arcs[0].centre;
+    const double r = norm(vertices[0] - c), a = angle_about(c, vertices[0]);
+    const double s = arcs[0].clockwise ? -2 * std::numbers::pi : 2 * std::numbers::pi;
+    vertices.push_back({c.x + r * std::cos(a + s / 2), c.y + r * std::sin(a + s / 2)});
+    arcs.push_back(arcs[0]);
+  }
+  if (vertices.size() < 2) return std::nullopt;
+  auto polygon = Polygon::with_arcs(std::move(vertices), std::move(arcs));
+  if (!polygon) return std::nullopt;
+  return std::move(polygon).value();
+}
+
+}  // namespace
+
+RingOffsetParams RingOffsetParams::from(double distance, const OffsetOptions& options) {
+  const double m = options.miter_limit;
+  return {distance, m > 1 ? 2 / (m * m) : 2, options.join};
+}
+
+std::optional<Polygon> offset_ring(const RingOffsetParams& params, const Polygon& ring) {
+  if (ring.size() < 2) return std::nullopt;
+  const double d = params.distance;
+  const double area = ring.signed_area();
+  const bool shrinks = (area < 0 && d > 0) || (area >= 0 && d < 0);
+  const Rect& b = ring.bounds();
+  if (shrinks && 2 * std::fabs(d) >= std::fmin(b.max_x - b.min_x, b.max_y - b.min_y)) return std::nullopt;
+  return RingOffsetter(params, ring).run();
+}
+
+}  // namespace kolvo::geometry

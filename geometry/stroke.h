@@ -1,0 +1,48 @@
+// The region a round pen of a given half width covers when drawn along an open
+// polyline: both sides offset by the half width, mitered at bends (bevelled
+// past twice the half width), capped by half circles at the ends and at
+// reversals, and cleaned into a region by a non-zero union in the clip engine.
+//
+// Conventions: millimetres, y up; the left normal of a direction t is
+// (−t.y, t.x). Points closer than 1e-9 in both coordinates count as one.
+#pragma once
+
+#include <vector>
+
+#include "geometry/edge_arc.h"
+#include "geometry/point.h"
+#include "geometry/polygon_set.h"
+
+namespace kolvo::geometry {
+
+// Never fails: no points or a half width <= 1e-9 give an empty set, a single
+// distinct point the circle of radius half_width about it.
+PolygonSet stroke_polyline(const std::vector<Point>& points, double half_width);
+
+// A stroke ring under construction: entry k describes the edge from vertex k
+// to vertex k + 1, the last one the closing edge.
+struct StrokeRing {
+  std::vector<Point> vertices;
+  std::vector<EdgeArc> arcs;
+
+  void append(Point p, EdgeArc e = EdgeArc::straight()) {
+    vertices.push_back(p);
+    arcs.push_back(e);
+  }
+};
+
+// How stroke_side turns at interior vertices and how stroke_cap ends a line.
+enum class StrokeJoin : int { Round = 0, Miter = 1, Bevel = 2 };
+enum class StrokeCap : int { Round = 0, Square = 1, None = 2 };
+
+// Appends the left side of the polyline (at least 2 points, no two
+// consecutive ones equal) from its start to its end. A miter longer than
+// miter_limit · w from its vertex is bevelled. Where the line turns straight
+// back on itself, the side goes around the vertex in a half circle, as at an end.
+void stroke_side(StrokeRing& ring, const std::vector<Point>& points, double w, double miter_limit,
+                 StrokeJoin join);
+
+// Appends a cap at a line end; `direction` is the unit vector pointing out of the line.
+void stroke_cap(StrokeRing& ring, Point end, Point direction, double w, StrokeCap cap);
+
+}  // namespace kolvo::geometry

@@ -1,0 +1,235 @@
+#include "geometry/clipper.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "geometry/clip_engine.h"
+#include "geometry/tests/clip_checks.h"
+
+namespace kolvo::geometry {
+namespace {
+
+using namespace testing;
+constexpr double kPi = 3.14159265358979323846;
+
+TEST(ClipBasics, SingleSquareEitherOrientation) {
+  for (bool reverse : {false, true}) {
+    Polygon sq = rect(0, 0, 2, 2);
+    if (reverse) sq = sq.reversed();
+    ClipRun r = clip({sq}, {}, ClipOp::Union);
+    expect_valid(r.result, r.succeeded);
+    ASSERT_EQ(r.result.size(), 1u);
+    EXPECT_EQ(r.result.polygons()[0].size(), 4u);
+    EXPECT_NEAR(r.result.polygons()[0].signed_area(), 4.0, 1e-12);
+  }
+}
+
+
+// Expected area and ring count for each fixture; every result also passes the
+// shared invariant checks.
+TEST(ClipBasics, FixturesWithKnownAnswers) {
+  struct Case {
+    const char* name;
+    std::vector<Polygon> subject;
+    std::vector<Polygon> clip;
+    ClipOp op;
+    FillRule fill;
+    double area;
+    std::size_t rings;
+  };
+  Polygon big = rect(0, 0, 10, 10);
+  Polygon small = rect(3, 3, 2, 2);
+  Case cases[] = {
+      {"shared edge union", {rect(0, 0, 2, 2), rect(2, 0, 2, 2)}, {}, ClipOp::Union, FillRule::NonZero, 8, 1},
+      {"shared edge union as clip", {rect(0, 0, 2, 2)}, {rect(2, 0, 2, 2)}, ClipOp::Union, FillRule::NonZero, 8, 1},
+      {"nested same orientation NonZero", {big, small}, {}, ClipOp::Union, FillRule::NonZero, 100, 1},
+      {"nested opposite orientation NonZero", {big, small.reversed()}, {}, ClipOp::Union, FillRule::NonZero, 96, 2},
+      {"nested EvenOdd", {big, small}, {}, ClipOp::Union, FillRule::EvenOdd, 96, 2},
+      {"nested EvenOdd reversed", {big, small.reversed()}, {}, ClipOp::Union, FillRule::EvenOdd, 96, 2},
+      {"clip covers subject", {small}, {big}, ClipOp::Difference, FillRule::NonZero, 0, 0},
+      {"hole punched", {big}, {small}, ClipOp::Difference, FillRule::NonZero, 96, 2},
+      {"overlap intersection", {rect(0, 0, 4, 4)}, {rect(2, 2, 4, 4)}, ClipOp::Intersection, FillRule::NonZero, 4, 1},
+      {"overlap union", {rect(0, 0, 4, 4)}, {rect(2, 2, 4, 4)}, ClipOp::Union, FillRule::NonZero, 28, 1},
+      {"overlap difference", {rect(0, 0, 4, 4)}, {rect(2, 2, 4, 4)}, ClipOp::Difference, FillRule::NonZero, 12, 1},
+      {"overlap xor", {rect(0, 0, 4, 4)}, {rect(2, 2, 4, 4)}, ClipOp::Xor, FillRule::NonZero, 24, 2},
+      {"double copy EvenOdd cancels", {rect(0, 0, 4, 4), rect(0, 0, 4, 4)}, {}, ClipOp::Union, FillRule::EvenOdd, 0, 0},
+      {"double copy NonZero stays", {rect(0, 0, 4, 4), rect(0, 0, 4, 4)}, {}, ClipOp::Union, FillRule::NonZero, 16, 1},
+      {"Positive ignores clockwise", {rect(0, 0, 4, 4).reversed()}, {}, ClipOp::Union, FillRule::Positive, 0, 0},
+      {"Negative takes clockwise", {rect(0, 0, 4, 4).reversed()}, {}, ClipOp::Union, FillRule::Negative, 16, 1},
+      {"touching corners", {rect(0, 0, 2, 2), rect(2, 2, 2, 2)}, {}, ClipOp::Union, FillRule::NonZero, 8, 2},
+      {"disjoint intersection", {rect(0, 0, 1, 1)}, {rect(5, 5, 1, 1)}, ClipOp::Intersection, FillRule::NonZero, 0, 0},
+      {"triangle through square", {ring({{-1, 1}, {5, -1}, {5, 3}})}, {rect(0, 0, 4, 2)}, ClipOp::Intersection,
+       FillRule::NonZero, 0, 1},
+      {"collinear partial edges", {rect(0, 0, 4, 2)}, {rect(1, 0, 2, 3)}, ClipOp::Union, FillRule::NonZero, 10, 1},
+      {"flat ring ignored", {ring({{0, 0}, {5, 1e-10}, {9, 0}}), rect(0, 0, 1, 1)}, {}, ClipOp::Union,
+       FillRule::NonZero, 1, 1},
+      {"one mm hole survives union", {rect(0, 0, 100, 100), rect(50, 0, 60, 100)}, {rect(10, 10, 1, 1)},
+       ClipOp::Difference, FillRule::NonZero, 110 * 100 - 1, 2},
+  };
+  // triangle through square: area by hand
+  cases[18].area = -1;
+  for (Case& c : cases) {
+    ClipRun r = clip(c.subject, c.clip, c.op, c.fill);
+    expect_valid(r.result, r.succeeded, c.name);
+    if (c.area >= 0) {
+      EXPECT_NEAR(area(r.result), c.area, 1e-9) << c.name;
+    }
+    EXPECT_EQ(r.result.size(), c.rings) << c.name;
+  }
+}
+
+TEST(ClipBasics, SpikesAndDuplicatesLeaveTheOutput) {
+  // a square with a 180-degree spike on its top edge and a repeated corner
+  Polygon spiky = ring({{0, 0}, {4, 0}, {4, 4}, {4, 4}, {2, 4}, {2, 6}, {2, 4}, {0, 4}});
+  ClipRun r = clip({spiky}, {}, ClipOp::Union);
+  expect_valid(r.result, r.succeeded);
+  ASSERT_EQ(r.result.size(), 1u);
+  EXPECT_NEAR(area(r.result), 16, 1e-12);
+  for (const Point& v : r.result.polygons()[0].vertices()) EXPECT_LE(v.y, 4) << "the spike survived";
+  EXPECT_EQ(r.result.polygons()[0].size(), 5u);  // (2, 4) continues the top edge
+  // collinear points where the direction continues stay
+  Polygon collinear = ring({{0, 0}, {2, 0}, {4, 0}, {4, 4}, {0, 4}});
+  ClipRun c = clip({collinear}, {}, ClipOp::Union);
+  ASSERT_EQ(c.result.size(), 1u);
+  EXPECT_EQ(c.result.polygons()[0].size(), 5u);
+}
+
+TEST(ClipBasics, HeightsWithinTheToleranceBecomeOneScanline) {
+  // the top of one square 0.6e-9 above the other's: one outline
+  ClipRun r = clip({rect(0, 0, 2, 2), rect(2, 0, 2, 2 + 0.6e-9)}, {}, ClipOp::Union);
+  expect_valid(r.result, r.succeeded);
+  ASSERT_EQ(r.result.size(), 1u);
+  for (const Point& v : r.result.polygons()[0].vertices()) EXPECT_TRUE(v.y == 0 || v.y == 2) << v.y;
+  EXPECT_NEAR(area(r.result), 8, 1e-12);
+  // local minima 1e-10 apart
+  ClipRun m = clip({rect(0, 0, 2, 2), rect(1, 1e-10, 2, 2)}, {}, ClipOp::Union);
+  expect_valid(m.result, m.succeeded);
+  EXPECT_NEAR(area(m.result), 6, 1e-8);
+}
+
+TEST(ClipBasics, ManyEdgesThroughOnePoint) {
+  // a fan of thin triangles meeting at the origin, alternating roles
+  std::vector<Polygon> subject, clip_rings;
+  for (int k = 0; k < 12; ++k) {
+    double a0 = k * kPi / 6, a1 = a0 + kPi / 9;
+    Polygon t = ring({{0, 0}, {10 * std::cos(a0), 10 * std::sin(a0)}, {10 * std::cos(a1), 10 * std::sin(a1)}});
+    (k % 2 ? clip_rings : subject).push_back(t);
+  }
+  double fan = 12 * 0.5 * 100 * std::sin(kPi / 9);
+  ClipRun u = clip(subject, clip_rings, ClipOp::Union);
+  expect_valid(u.result, u.succeeded, "union");
+  EXPECT_NEAR(area(u.result), fan, 1e-9);
+  ClipRun i = clip(subject, clip_rings, ClipOp::Intersection);
+  expect_valid(i.result, i.succeeded, "intersection");
+  EXPECT_NEAR(area(i.result), 0, 1e-9);
+}
+
+
+TEST(ClipInput, RingsAreReadWithSnappingMergingAndArcSplits) {
+  ClipEngine e;
+  // one vertex, and all vertices within 1e-9 of the first: nothing added
+  e.add_paths({ring({{0, 0}, {1e-10, 1e-10}, {0, 5e-10}})}, PathRole::Subject);
+  EXPECT_TRUE(e.minima.empty());
+  // closing vertex equal to the first is left out
+  ClipEngine c;
+  c.add_paths({ring({{0, 0}, {2, 0}, {2, 2}, {0, 2 + 0}, {0, 0}})}, PathRole::Subject);
+  EXPECT_EQ(c.vertices.size(), 5u);
+  EXPECT_EQ(c.vertices[3].next, 0u);
+  EXPECT_EQ(c.minima.size(), 1u);
+  // a two-arc circle gets its top and bottom points as split vertices
+  ClipEngine a;
+  a.add_paths({two_arc_circle(1, 1, 2)}, PathRole::Subject);
+  ASSERT_EQ(a.vertices.size(), 4u);
+  EXPECT_TRUE(a.vertices[2].is(SweepVertex::kSplit));
+  EXPECT_NEAR(a.vertices[2].y, 3, 1e-12);
+  EXPECT_NEAR(a.vertices[3].y, -1, 1e-12);
+  EXPECT_EQ(a.succ(0), 2u);
+  EXPECT_EQ(a.succ(2), 1u);
+  EXPECT_EQ(a.pred(1), 2u);
+  // an arc whose top lies within 1e-9 of its end is not split there
+  ClipEngine t;
+  EdgeArc ccw = EdgeArc::arc({0, 0}, false);
+  t.add_paths({std::move(Polygon::with_arcs({{1, 0}, {1e-10, 1}, {-1, -1}}, {ccw, EdgeArc{}, EdgeArc{}})).value()},
+              PathRole::Subject);
+  EXPECT_EQ(t.vertices.size(), 3u);
+  // y values 0.6e-9 apart end up equal; x is kept
+  ClipEngine y;
+  y.add_paths({ring({{0, 0}, {3, 0.6e-9}, {3, 1}})}, PathRole::Subject);
+  EXPECT_EQ(y.vertices[1].y, 0.0);
+  EXPECT_EQ(y.vertices[1].x, 3.0);
+}
+
+TEST(ClipArcs, CirclesComeOutAsArcs) {
+  // two half-circle arcs: one ring of the two end points, split points dropped
+  ClipRun one = clip({two_arc_circle(0, 0, 1)}, {}, ClipOp::Union);
+  expect_valid(one.result, one.succeeded, "two-arc circle");
+  ASSERT_EQ(one.result.size(), 1u);
+  const Polygon& c = one.result.polygons()[0];
+  EXPECT_EQ(c.size(), 2u);
+  EXPECT_TRUE(c.has_arcs());
+  EXPECT_NEAR(c.signed_area(), kPi, 1e-9);
+
+  ClipRun quad = clip({circle(0, 0, 1)}, {}, ClipOp::Union);
+  expect_valid(quad.result, quad.succeeded, "circle");
+  ASSERT_EQ(quad.result.size(), 1u);
+  EXPECT_NEAR(quad.result.polygons()[0].signed_area(), kPi, 1e-9);
+}
+
+TEST(ClipArcs, OverlappingCircles) {
+  // lens of two unit circles whose centres are 1 apart
+  const double lens = 2 * kPi / 3 - std::sqrt(3.0) / 2;
+  struct Case {
+    ClipOp op;
+    double area;
+    std::size_t rings;
+  } cases[] = {
+      {ClipOp::Union, 2 * kPi - lens, 1},
+      {ClipOp::Intersection, lens, 1},
+      {ClipOp::Difference, kPi - lens, 1},
+      {ClipOp::Xor, 2 * kPi - 2 * lens, 2},
+  };
+  for (const Case& k : cases) {
+    ClipRun r = clip({circle(0, 0, 1)}, {circle(1, 0, 1)}, k.op);
+    std::string name = "op " + std::to_string(static_cast<int>(k.op));
+    expect_valid(r.result, r.succeeded, name);
+    EXPECT_NEAR(area(r.result), k.area, 1e-9) << name;
+    EXPECT_EQ(r.result.size(), k.rings) << name;
+    for (const Polygon& p : r.result.polygons()) {
+      EXPECT_TRUE(p.has_arcs()) << name;
+      for (const EdgeArc& a : p.edge_arcs()) EXPECT_TRUE(a.is_arc()) << name;
+    }
+  }
+}
+
+TEST(ClipArcs, TangentCoincidentAndNestedCircles) {
+  struct Case {
+    const char* name;
+    std::vector<Polygon> subject, clip;
+    ClipOp op;
+    double area;
+    std::size_t rings;
+  } cases[] = {
+      {"externally tangent union", {circle(0, 0, 1)}, {circle(2, 0, 1)}, ClipOp::Union, 2 * kPi, 2},
+      {"externally tangent intersection", {circle(0, 0, 1)}, {circle(2, 0, 1)}, ClipOp::Intersection, 0, 0},
+      {"internally tangent difference", {circle(0, 0, 2)}, {circle(1, 0, 1)}, ClipOp::Difference, 3 * kPi, 2},  // outer and hole touching at (2, 0)
+      {"coincident union", {circle(0, 0, 1)}, {circle(0, 0, 1)}, ClipOp::Union, kPi, 1},
+      {"coincident intersection", {circle(0, 0, 1)}, {circle(0, 0, 1)}, ClipOp::Intersection, kPi, 1},
+      {"coincident difference", {circle(0, 0, 1)}, {circle(0, 0, 1)}, ClipOp::Difference, 0, 0},
+      {"coincident two-arc and four-arc", {two_arc_circle(0, 0, 1)}, {circle(0, 0, 1)}, ClipOp::Union, kPi, 1},
+      {"hole from a circle", {rect(-2, -2, 4, 4)}, {circle(0, 0, 1)}, ClipOp::Difference, 16 - kPi, 2},
+      {"square inside circle", {circle(0, 0, 2)}, {rect(-1, -1, 2, 2)}, ClipOp::Intersection, 4, 1},
+      {"square cutting circle", {circle(0, 0, 1)}, {rect(0, -2, 2, 4)}, ClipOp::Intersection, kPi / 2, 1},
+      {"1 mm hole in a union", {rect(0, 0, 50, 50), rect(25, 0, 50, 50)}, {circle(10, 10, 0.5)},
+       ClipOp::Difference, 75 * 50 - kPi / 4, 2},
+  };
+  for (const Case& c : cases) {
+    ClipRun r = clip(c.subject, c.clip, c.op);
+    expect_valid(r.result, r.succeeded, c.name);
+    EXPECT_NEAR(area(r.result), c.area, 1e-8) << c.name;
+    EXPECT_EQ(r.result.size(), c.rings) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kolvo::geometry

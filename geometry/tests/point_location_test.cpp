@@ -1,0 +1,136 @@
+#include "geometry/point_location.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "geometry/polygon.h"
+#include "geometry/polygon_set.h"
+
+namespace kolvo::geometry {
+namespace {
+
+Polygon square(double x, double y, double side, bool clockwise = false) {
+  Polygon p = *Polygon::rect(x, y, side, side);
+  return clockwise ? p.reversed() : p;
+}
+
+PolygonSet set_of(std::vector<Polygon> rings) { return PolygonSet::create(std::move(rings)); }
+
+struct LocateCase {
+  double x, y;
+  Location expected;
+};
+
+TEST(LocatePoint, SquareWithinOneNanometreOfItsEdges) {
+  const Polygon sq = square(0, 0, 10);
+  const LocateCase cases[] = {
+      {10, 5, Location::OnBoundary},     {10 + 2e-9, 5, Location::Outside},
+      {10 + 5e-10, 5, Location::OnBoundary}, {5, 5, Location::Inside},
+      {0, 0, Location::OnBoundary},      {-1e-10, -1e-10, Location::OnBoundary},
+      {5, 10 - 2e-9, Location::Inside},  {20, 5, Location::Outside},
+  };
+  for (const LocateCase& c : cases) {
+    EXPECT_EQ(locate_point(sq, c.x, c.y), c.expected) << c.x << ", " << c.y;
+  }
+}
+
+TEST(LocatePoint, CircleGoesByItsTrueArcs) {
+  const Polygon circle = *Polygon::circle(0, 0, 1);
+  const double s = std::sqrt(0.5);
+  const LocateCase cases[] = {
+      {0, 0, Location::Inside},
+      {1 + 5e-10, 0, Location::OnBoundary},
+      {1 + 4e-9, 0, Location::Outside},
+      {s, s, Location::OnBoundary},       // middle of an arc, not at a vertex
+      {0.99 * s, 0.99 * s, Location::Inside},   // beyond the chord, inside the bulge
+      {1.01 * s, 1.01 * s, Location::Outside},
+      {-0.999, 0.01, Location::Inside},
+      {0, -1, Location::OnBoundary},
+  };
+  for (const LocateCase& c : cases) {
+    EXPECT_EQ(locate_point(circle, c.x, c.y), c.expected) << c.x << ", " << c.y;
+  }
+  EXPECT_EQ(winding_number(circle, {0, 0}), 1);
+  EXPECT_EQ(winding_number(circle.reversed(), {0, 0}), -1);
+  EXPECT_EQ(winding_number(circle, {0, 2}), 0);
+}
+
+TEST(LocatePoint, ArcsOfMoreThanHalfATurnAndClockwiseArcs) {
+  // A two-vertex ring: three quarters of the unit circle counter-clockwise from
+  // (1, 0) to (0, -1), closed by a clockwise quarter about (1, -1), which bends
+  // the closing edge towards the centre.
+  const Polygon ring = *Polygon::with_arcs(
+      {{1, 0}, {0, -1}}, {EdgeArc::arc({0, 0}, false), EdgeArc::arc({1, -1}, true)});
+  EXPECT_EQ(locate_point(ring, -0.5, 0), Location::Inside);
+  EXPECT_EQ(locate_point(ring, -1, 0), Location::OnBoundary);
+  EXPECT_EQ(locate_point(ring, 0.9, -0.9), Location::Outside);   // cut away by the clockwise arc
+  EXPECT_EQ(locate_point(ring, 0.2, -0.2), Location::Inside);
+  const double s = 1 - std::sqrt(0.5);
+  EXPECT_EQ(locate_point(ring, s, -s), Location::OnBoundary);  // on the clockwise arc
+  EXPECT_EQ(locate_point(ring, std::sqrt(0.5), -std::sqrt(0.5)), Location::Outside);
+}
+
+TEST(LocatePoint, SetsGoByEvenOddOverCandidateRings) {
+  const PolygonSet with_hole = set_of({square(0, 0, 10), square(3, 3, 4, true)});
+  EXPECT_EQ(locate_point(with_hole, 1, 1), Location::Inside);
+  EXPECT_EQ(locate_point(with_hole, 5, 5), Location::Outside);
+  EXPECT_EQ(locate_point(with_hole, 7, 5), Location::OnBoundary);
+  EXPECT_EQ(locate_point(with_hole, -1e6, 5), Location::Outside);
+
+  const PolygonSet overlapping = set_of({square(0, 0, 10), square(5, 5, 10)});
+  EXPECT_EQ(locate_point(overlapping, 7, 7), Location::Outside);
+  EXPECT_EQ(locate_point(overlapping.polygons()[0], 7, 7), Location::Inside);
+  EXPECT_EQ(locate_point(overlapping, 12, 12), Location::Inside);
+
+  // The set tests arc edges by their chords.
+  const PolygonSet circle = set_of({*Polygon::circle(0, 0, 1)});
+  EXPECT_EQ(locate_point(circle.polygons()[0], 0.5, 0.5), Location::Inside);
+  EXPECT_EQ(locate_point(circle, 0.5, 0.5), Location::OnBoundary);
+
+  EXPECT_EQ(locate_point(PolygonSet{}, 0, 0), Location::Outside);
+}
+
+std::vector<std::size_t> sizes(const std::vector<PolygonSet>& sets) {
+  std::vector<std::size_t> out;
+  for (const PolygonSet& s : sets) out.push_back(s.size());
+  return out;
+}
+
+TEST(Regions, HolesGoToTheSmallestContainingOuterRing) {
+  // two disjoint squares, each with a hole
+  const auto two = regions(set_of({square(0, 0, 10), square(20, 0, 10), square(22, 2, 2, true),
+                                   square(2, 2, 2, true)}));
+  ASSERT_EQ(sizes(two), (std::vector<std::size_t>{2, 2}));
+  EXPECT_EQ(two[0].polygons()[1], square(2, 2, 2, true));
+  EXPECT_EQ(two[1].polygons()[1], square(22, 2, 2, true));
+  EXPECT_FALSE(two[0].is_grid_built());
+
+  // nested outer rings: the hole inside B goes to B
+  const auto nested = regions(set_of({square(0, 0, 100), square(10, 10, 20), square(12, 12, 2, true)}));
+  EXPECT_EQ(sizes(nested), (std::vector<std::size_t>{1, 2}));
+
+  // a hole whose first vertex lies on an outer edge counts as contained
+  const Polygon on_edge = *Polygon::create({{10, 5}, {9, 4}, {9, 6}});
+  ASSERT_LT(on_edge.signed_area(), 0);
+  EXPECT_EQ(sizes(regions(set_of({square(0, 0, 10), square(50, 0, 10), on_edge}))),
+            (std::vector<std::size_t>{2, 1}));
+
+  // a hole inside no outer ring, and a zero-area ring, are left out
+  const Polygon flat = *Polygon::create({{0, 0}, {1, 0}});
+  EXPECT_EQ(sizes(regions(set_of({square(0, 0, 10), square(50, 0, 10), square(30, 0, 2, true), flat}))),
+            (std::vector<std::size_t>{1, 1}));
+}
+
+TEST(Regions, FewerThanTwoOuterRingsGiveTheWholeSet) {
+  EXPECT_TRUE(regions(PolygonSet{}).empty());
+  const auto one = regions(set_of({square(0, 0, 10), square(30, 0, 2, true)}));
+  EXPECT_EQ(sizes(one), (std::vector<std::size_t>{2}));
+  const auto holes_only = regions(set_of({square(0, 0, 10, true)}));
+  EXPECT_EQ(sizes(holes_only), (std::vector<std::size_t>{1}));
+}
+
+}  // namespace
+}  // namespace kolvo::geometry

@@ -1,0 +1,56 @@
+#include "geometry/y_snap_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kolvo::geometry {
+namespace {
+
+TEST(YSnapRegistry, SnapsWithinTheToleranceAndPrefersTheValueBelow) {
+  YSnapRegistry r;
+  EXPECT_EQ(r.snap(7, 1.0), (Point{7, 1.0}));
+  EXPECT_EQ(r.snap(8, 1.0 + 5e-10).y, 1.0);
+  EXPECT_EQ(r.snap(9, 1.0 + 1.5e-9).y, 1.0 + 1.5e-9);  // registered: too far from 1.0
+  EXPECT_EQ(r.snap(3, 1.0 + 0.8e-9), (Point{3, 1.0}));  // below wins though above is nearer
+  EXPECT_EQ(r.values().size(), 2u);
+
+  YSnapRegistry up;
+  (void)up.snap(0, 2.0);
+  EXPECT_EQ(up.snap(0, 2.0 - 5e-10).y, 2.0);
+  // exactly one tolerance away is not taken
+  EXPECT_EQ(up.snap(0, 2.0 + 1e-9 * 4).y, 2.0 + 4e-9);
+}
+
+TEST(YSnapRegistry, SignedZeroAndNaN) {
+  YSnapRegistry r;
+  (void)r.snap(0, 0.0);
+  Point p = r.snap(0, -0.0);
+  EXPECT_EQ(p.y, 0.0);
+  EXPECT_FALSE(std::signbit(p.y));
+  Point n = r.snap(5, std::nan(""));
+  EXPECT_TRUE(std::isnan(n.y));
+  EXPECT_EQ(n.x, 5);
+  EXPECT_EQ(r.values().size(), 2u);  // the NaN was registered
+  EXPECT_TRUE(std::isnan(r.snap(6, std::nan("")).y));
+  EXPECT_EQ(r.values().size(), 2u);
+  EXPECT_TRUE(total_less(-0.0, 0.0));
+  EXPECT_TRUE(total_less(INFINITY, std::nan("")));
+}
+
+TEST(YSnapRegistry, DoublesTheTableAndStillFindsEveryValue) {
+  YSnapRegistry r;
+  for (int i = 0; i < 32; ++i) (void)r.snap(0, i * 1.0);
+  EXPECT_EQ(r.capacity(), 64u);
+  (void)r.snap(0, 0.5);  // 33rd cell
+  EXPECT_EQ(r.capacity(), 128u);
+  for (int i = 0; i < 32; ++i) {
+    (void)r.snap(0, 1000.0);  // break the last-result shortcut
+    EXPECT_EQ(r.snap(0, i * 1.0 + 3e-10).y, i * 1.0) << i;
+  }
+  for (int i = 0; i < 2000; ++i) (void)r.snap(0, i * 0.37);
+  EXPECT_EQ(r.snap(0, 0.37 * 1234 - 2e-10).y, 0.37 * 1234);
+}
+
+}  // namespace
+}  // namespace kolvo::geometry

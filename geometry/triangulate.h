@@ -1,0 +1,34 @@
+// Cuts a flat face (one outer ring with its holes, straight edges only) into
+// triangles for the 3-D solids. Holes are joined to the outer ring by bridge
+// edges, turning the face into one ring, and ears are clipped from that ring.
+//
+// Conventions: y up; the outer ring runs counter-clockwise and is not closed by
+// a repeated point; holes may run either way. Every triangle comes back in
+// counter-clockwise order. The bridge pair of a hole is offset by 1e-7 mm so
+// that the ring never touches itself exactly.
+#pragma once
+
+#include <vector>
+
+#include "geometry/point.h"
+
+namespace kolvo::geometry {
+
+struct Triangle {
+  Point a;
+  Point b;
+  Point c;
+
+  friend bool operator==(const Triangle&, const Triangle&) = default;
+};
+
+// Never fails: a hole that no rightward ray from it reaches is left out, and
+// whatever part of the ring no ear can be cut from stays untriangulated. Arc
+// edges must be flattened first (flatten_arcs).
+//
+// Cost: about linear in the vertex count for well-shaped faces; the hole
+// joining and the ear tests look only at the grid cells under a ray or an ear.
+std::vector<Triangle> triangulate(const std::vector<Point>& outer,
+                                  const std::vector<std::vector<Point>>& holes);
+
+}  // namespace kolvo::geometry

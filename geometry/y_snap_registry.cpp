@@ -1,0 +1,104 @@
+#include "geometry/y_snap_registry.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "base/numeric.h"
+
+namespace kolvo::geometry {
+
+namespace {
+
+std::uint64_t total_key(double v) {
+  if (std::isnan(v)) v = std::numeric_limits<double>::quiet_NaN();
+  std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+  if (std::isnan(v)) bits = 0x7FF8000000000000ull;
+  return (bits >> 63) != 0 ? ~bits : bits | (1ull << 63);
+}
+
+std::int64_t cell_of(double v) { return saturating_cast<std::int64_t>(std::floor(v / YSnapRegistry::kCellWidth)); }
+
+}  // namespace
+
+bool total_less(double a, double b) { return total_key(a) < total_key(b); }
+bool total_equal(double a, double b) { return total_key(a) == total_key(b); }
+
+YSnapRegistry::YSnapRegistry() : slots_(64), last_result_(std::numeric_limits<double>::quiet_NaN()) {
+  values_.reserve(64);
+  next_links_.reserve(64);
+}
+
+std::size_t YSnapRegistry::find_slot(std::int64_t key) const {
+  std::uint64_t h = static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull;
+  std::size_t mask = slots_.size() - 1;
+  std::size_t i = static_cast<std::size_t>((h ^ (h >> 32)) & mask);
+  while (slots_[i].occupied && slots_[i].key != key) i = (i + 1) & mask;
+  return i;
+}
+
+void YSnapRegistry::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.size() * 2, Slot{});
+  for (const Slot& s : old) {
+    if (!s.occupied) continue;
+    slots_[find_slot(s.key)] = s;
+  }
+}
+
+double YSnapRegistry::register_value(double y) {
+  std::int64_t k = cell_of(y);
+  if (slots_.size() < 2 * key_count_ + 2) grow();
+  std::size_t i = find_slot(k);
+  Slot& slot = slots_[i];
+  if (!slot.occupied) {
+    slot.occupied = 1;
+    slot.key = k;
+    slot.head = -1;
+    ++key_count_;
+  }
+  std::size_t index = values_.size();
+  values_.push_back(y);
+  next_links_.push_back(slot.head);
+  slot.head = index >= (std::size_t{1} << 31) ? -1 : static_cast<std::int32_t>(index);
+  return y;
+}
+
+Point YSnapRegistry::snap(double x, double y) {
+  if (total_equal(y, last_result_)) return {x, last_result_};
+  std::int64_t lo = saturating_cast<std::int64_t>(std::floor((y - kTolerance) / kCellWidth));
+  std::int64_t hi = saturating_cast<std::int64_t>(std::floor((y + kTolerance) / kCellWidth));
+  if (hi < lo) hi = lo;
+  bool has_up = false;
+  bool has_down = false;
+  double up = 0.0;
+  double down = 0.0;
+  for (std::int64_t k = lo;; ++k) {
+    std::size_t i = find_slot(k);
+    if (slots_[i].occupied) {
+      for (std::int32_t v = slots_[i].head; v >= 0; v = next_links_[static_cast<std::size_t>(v)]) {
+        double value = values_[static_cast<std::size_t>(v)];
+        if (total_less(y, value)) {
+          if (!has_up || total_less(value, up)) up = value;
+          has_up = true;
+        } else {
+          if (!has_down || total_less(down, value)) down = value;
+          has_down = true;
+        }
+      }
+    }
+    if (k == hi) break;
+  }
+  double result;
+  if (has_down && y - down < kTolerance) {
+    result = down;
+  } else if (has_up && up - y < kTolerance) {
+    result = up;
+  } else {
+    result = register_value(y);
+  }
+  last_result_ = result;
+  return {x, result};
+}
+
+}  // namespace kolvo::geometry

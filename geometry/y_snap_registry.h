@@ -1,0 +1,53 @@
+// Heights the clip engine has accepted, so that y values differing only by
+// floating-point noise (< 1e-9 mm) become one exact scanline. One registry per
+// engine; it only grows. A snap reads the two or three 2e-9-wide cells around y
+// through an open-addressing hash table, and a repeat of the previous answer
+// (consecutive vertices of one level edge) needs no lookup at all.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/point.h"
+
+namespace kolvo::geometry {
+
+class YSnapRegistry {
+ public:
+  static constexpr double kTolerance = 1e-9;
+  static constexpr double kCellWidth = 2e-9;
+
+  YSnapRegistry();
+
+  // The point with y replaced by a registered value strictly within the
+  // tolerance (the nearest at or below y first, else the nearest above), or
+  // with y itself, which is then registered. x is never changed.
+  Point snap(double x, double y);
+
+  std::size_t capacity() const { return slots_.size(); }
+  const std::vector<double>& values() const { return values_; }
+
+ private:
+  struct Slot {
+    std::uint8_t occupied = 0;
+    std::int64_t key = 0;
+    std::int32_t head = 0;
+  };
+
+  std::size_t find_slot(std::int64_t key) const;
+  void grow();
+  double register_value(double y);
+
+  std::vector<Slot> slots_;
+  std::vector<double> values_;
+  std::vector<std::int32_t> next_links_;
+  std::size_t key_count_ = 0;
+  double last_result_;
+};
+
+// IEEE 754 total order with every NaN taken as the canonical quiet NaN:
+// −0 below +0, NaN above +∞. Shared with the engine's scanline ordering.
+bool total_less(double a, double b);
+bool total_equal(double a, double b);
+
+}  // namespace kolvo::geometry

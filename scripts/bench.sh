@@ -5,9 +5,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLVO_TESTS=OFF -DKOLVO_BENCH=ON >/dev/null
-cmake --build "$build" -j "$(nproc)"
 if [ $# -eq 0 ]; then
+  cmake --build "$build" -j "$(nproc)"
   for b in "$build"/bench/*_bench; do "$b"; done
 else
+  cmake --build "$build" -j "$(nproc)" --target "$@"
   for name in "$@"; do "$build/bench/$name"; done
 fi

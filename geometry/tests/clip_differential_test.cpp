@@ -86,6 +86,16 @@ double boost_area(const BPolygon& a, const BPolygon& b, ClipOp op) {
   return bg::area(out);
 }
 
+TEST(ClipDifferential, Debug) {
+  std::mt19937_64 rng(1130);
+  Polygon a = random_operand(rng, 2);
+  Polygon b = random_operand(rng, 1);
+  ClipRun r = clip({a}, {b}, ClipOp::Difference, FillRule::Positive);
+  const Polygon& q = r.result.polygons()[0];
+  for (std::size_t k = 0; k < q.size(); ++k) { auto v = q.vertices()[k]; printf("  (%.17g, %.17g) %s\n", v.x, v.y, q.edge_arcs().empty() || !q.edge_arcs()[k].is_arc() ? "" : "arc"); }
+  auto c = a.edge_arcs()[0].centre; printf("circle c (%g,%g) v0 (%g,%g)\n", c.x, c.y, a.vertices()[0].x, a.vertices()[0].y);
+}
+
 TEST(ClipDifferential, AgreesWithBoostGeometryOnSeededRandomPairs) {
   constexpr int kCases = 1500;
   int failures = 0;

@@ -1,0 +1,213 @@
+#include "product/defined_product.h"
+
+#include <utility>
+
+#include "product/definition/read_definitions.h"
+#include "product/not_built.h"
+
+namespace kolvo::product {
+namespace {
+
+// A `set` table as settings: booleans become "true"/"false", numbers and texts
+// stay as they are; the map orders by key and a later equal key wins.
+Settings settings_from_values(const NamedValues& values) {
+  Settings settings;
+  for (const auto& [key, scalar] : values) {
+    if (const bool* flag = scalar.as_bool()) {
+      settings.set(key, mark::SettingValue(std::string(*flag ? "true" : "false")));
+    } else if (const double* number = scalar.as_num()) {
+      settings.set(key, mark::SettingValue(*number));
+    } else {
+      settings.set(key, mark::SettingValue(*scalar.as_text()));
+    }
+  }
+  return settings;
+}
+
+const std::vector<Preset>& preset_list(const Definition& definition) {
+  static const std::vector<Preset> none;
+  // A pack's products hold their presets resolved, in the list form.
+  const auto* list = std::get_if<Presets::List>(&definition.presets.form);
+  return list ? list->presets : none;
+}
+
+}  // namespace
+
+Result<DefinedProduct> DefinedProduct::from_definition(Definition definition) {
+  if (!definition.id) return fail("a product has an id");
+  KOLVO_TRY(CatalogEntry shelf, find_shelf(definition.category.value_or(std::string())));
+  return DefinedProduct(std::move(definition), std::move(shelf));
+}
+
+Result<DefinedProduct> DefinedProduct::from_entry(ProductEntry entry) {
+  // Keep the reader's resolution: a product naming a presets file holds the
+  // presets of that file, not the file's name.
+  entry.definition.presets = Presets{Presets::List{std::move(entry.resolved_presets)}};
+  KOLVO_TRY(DefinedProduct product, from_definition(std::move(entry.definition)));
+  if (entry.kept_parts || !entry.fixed_values.empty() || !entry.hidden_params.empty()) {
+    product.derived_ =
+        DerivedFrom{std::move(entry.fixed_values), std::move(entry.hidden_params), std::move(entry.kept_parts)};
+  }
+  return product;
+}
+
+std::string_view DefinedProduct::id() const {
+  return definition_.id ? std::string_view(*definition_.id) : std::string_view();
+}
+
+std::string DefinedProduct::title() const {
+  if (definition_.title) return *definition_.title;
+  return std::string(id());
+}
+
+std::string DefinedProduct::description() const { return definition_.description.value_or(std::string()); }
+
+bool DefinedProduct::publishable() const { return definition_.publishable.value_or(catalog_entry_.publishable); }
+
+std::optional<Vec3> DefinedProduct::front() const {
+  if (!definition_.front || definition_.front->size() != 3) return std::nullopt;
+  const std::vector<double>& f = *definition_.front;
+  return Vec3{f[0], f[1], f[2]};
+}
+
+bool DefinedProduct::pictured_from_below() const { return definition_.pictured_from == "below"; }
+
+std::vector<StockRole> DefinedProduct::stock_roles() const {
+  std::vector<StockRole> roles;
+  roles.reserve(definition_.stock_roles.size());
+  for (const auto& [role, def] : definition_.stock_roles) roles.push_back(StockRole{role, def.label, def.parts});
+  return roles;
+}
+
+Result<std::vector<CutListEntry>> DefinedProduct::cut_pieces(const Settings& settings) const {
+  return product::cut_pieces(*this, settings, default_cut_piece_steps());
+}
+
+Result<std::vector<CutListEntry>> DefinedProduct::cut_pieces_with_tab_marks(const Settings& settings) const {
+  return product::cut_pieces_with_tab_marks(*this, settings, default_cut_piece_steps());
+}
+
+Result<std::shared_ptr<const SettingsSchema>> DefinedProduct::product_settings_schema() const {
+  return not_built_yet("the product settings form");
+}
+
+Result<std::shared_ptr<const SettingsSchema>> DefinedProduct::item_settings_schema() const {
+  return not_built_yet("the item settings form");
+}
+
+Status DefinedProduct::check(const Settings&) const { return not_built_yet("the product checks"); }
+
+Result<std::vector<std::string>> DefinedProduct::warnings(const Settings&) const {
+  return not_built_yet("the product warnings");
+}
+
+Result<std::vector<ReadoutRow>> DefinedProduct::readouts(const Settings&) const {
+  return not_built_yet("the product readouts");
+}
+
+Result<std::optional<InsideSize>> DefinedProduct::inside_size(const Settings&) const {
+  return not_built_yet("the inside size of a product");
+}
+
+std::vector<PresetRecord> DefinedProduct::presets() const {
+  std::vector<PresetRecord> records;
+  for (const Preset& preset : preset_list(definition_)) {
+    records.push_back(PresetRecord{preset.id, preset.label, preset.when, settings_from_values(preset.set)});
+  }
+  return records;
+}
+
+Result<std::optional<PresetRecord>> DefinedProduct::preset(std::string_view preset_id, const Settings&) const {
+  for (PresetRecord& record : presets()) {
+    if (record.id != preset_id) continue;
+    // A condition decides whether this preset applies; until conditions over
+    // settings can be evaluated the answer would be a guess.
+    if (record.when) return not_built_yet("evaluating a preset's condition");
+    return std::optional<PresetRecord>(std::move(record));
+  }
+  return std::optional<PresetRecord>();
+}
+
+std::optional<std::string> DefinedProduct::presets_param() const {
+  for (const auto& [name, param] : definition_.params) {
+    if (!param.presets) continue;
+    if (derived_ && (derived_->fixed_values.contains(name) ||
+                     std::find(derived_->hidden_params.begin(), derived_->hidden_params.end(), name) !=
+                         derived_->hidden_params.end())) {
+      return std::nullopt;
+    }
+    return name;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::pair<std::string, std::string>> DefinedProduct::renamed_params() const {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const auto& [old_name, new_name] : definition_.renamed_params) pairs.emplace_back(old_name, new_name);
+  return pairs;
+}
+
+std::vector<RetiredRecord> DefinedProduct::retired_params() const {
+  std::vector<RetiredRecord> records;
+  for (const RetiredDef& def : definition_.retired) {
+    records.push_back(
+        RetiredRecord{def.param, def.value, def.becomes, def.note, def.params, settings_from_values(def.set)});
+  }
+  return records;
+}
+
+Result<std::vector<TabSlotMate>> DefinedProduct::tab_slot_mates(const Settings&) const {
+  return not_built_yet("the assembly mates of a product");
+}
+
+bool DefinedProduct::is_built_upside_down(const Settings&) const {
+  // Without the key the product is built right way up; with it, the condition
+  // needs the product's scope, and a scope that cannot be built answers false.
+  return false;
+}
+
+std::map<std::string, std::int32_t> DefinedProduct::assembly_numbers(const Settings&) const {
+  // Every failure, including a scope that cannot be built, gives the empty map.
+  return {};
+}
+
+Result<std::vector<std::shared_ptr<const PrintedModel>>> DefinedProduct::printed_models(const Settings&) const {
+  return not_built_yet("the printed part models");
+}
+
+Result<FittingList> DefinedProduct::fitting(const Settings&) const { return not_built_yet("the fitting texts"); }
+
+Result<std::optional<FoldFrame>> DefinedProduct::fold_frame(const Settings&) const {
+  return not_built_yet("the fold frame");
+}
+
+Result<Subassemblies> DefinedProduct::subassembly_plan(const Settings&) const {
+  return not_built_yet("the sub-assembly plan");
+}
+
+Result<std::optional<PlacedParts>> DefinedProduct::linked_assembly(const Settings&) const {
+  if (!definition_.linked) return std::optional<PlacedParts>();
+  return not_built_yet("the linked assembly");
+}
+
+Result<std::optional<PlacedParts>> DefinedProduct::assembly(const Settings& settings) const {
+  return assembly_with_decals(settings, {});
+}
+
+Result<std::optional<PlacedParts>> DefinedProduct::assembly_with_decals(
+    const Settings&, const std::vector<std::shared_ptr<const Decal>>&) const {
+  return not_built_yet("the assembled model");
+}
+
+Result<std::optional<Frame3>> DefinedProduct::stacking_frame(const Settings&) const {
+  if (!definition_.stacking) return std::optional<Frame3>();
+  return not_built_yet("the stacking frame");
+}
+
+std::unique_ptr<Product> DefinedProduct::into_product() && {
+  return std::make_unique<DefinedProduct>(std::move(*this));
+}
+
+std::unique_ptr<Product> DefinedProduct::product() const { return std::make_unique<DefinedProduct>(clone()); }
+
+}  // namespace kolvo::product

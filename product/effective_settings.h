@@ -1,0 +1,14 @@
+// The settings a product operation works with: the product's identity defaults
+// (as texts) with every key of the caller's settings written over them.
+#pragma once
+
+#include "mark/base/settings.h"
+#include "product/definition/definition.h"
+
+namespace kolvo::product {
+
+// Shares the caller's read-key record, so keys read through the result are
+// noted for the caller. Without identity defaults: a copy of `settings`.
+mark::Settings effective_settings(const Definition& definition, const mark::Settings& settings);
+
+}  // namespace kolvo::product

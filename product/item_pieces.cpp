@@ -1,0 +1,268 @@
+#include "product/item_pieces.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "geometry/point_location.h"
+#include "mark/base/line_font.h"
+#include "product/defined_product.h"
+#include "product/effective_settings.h"
+#include "product/expr/line_text.h"
+#include "product/not_built.h"
+
+namespace kolvo::product {
+namespace {
+
+using geometry::Point;
+using Edge = std::array<Point, 2>;
+
+// Joint numbers are never taller than this, nor than 0.7 of the tab part's
+// thickness, and are left out below the smallest readable height.
+constexpr double kMaxJointNumberHeight = 5.0;
+constexpr double kMinJointNumberHeight = 1.5;
+constexpr double kStripWidth = 1.0;
+
+bool selects_one_copy(const NumberLabel& label) { return label.copy.has_value(); }
+
+// The first label for part `name` whose selector fits: a copy index, or the
+// whole part (std::nullopt).
+const NumberLabel* own_label(const std::vector<NumberLabel>& labels, const std::string& name,
+                             std::optional<std::uint64_t> copy) {
+  for (const NumberLabel& label : labels) {
+    if (label.part == name && label.copy == copy) return &label;
+  }
+  return nullptr;
+}
+
+// The tab part's label for a mate: for ANY a whole-part label; for a copy
+// index a whole-part label or one for that copy.
+const NumberLabel* tab_label(const std::vector<NumberLabel>& labels, const std::string& name, std::int32_t tab_copy) {
+  for (const NumberLabel& label : labels) {
+    if (label.part != name) continue;
+    if (!label.copy) return &label;
+    if (tab_copy >= 0 && *label.copy == static_cast<std::uint64_t>(tab_copy)) return &label;
+  }
+  return nullptr;
+}
+
+struct Gap {
+  double start = 0.0;
+  double end = 0.0;
+  double length() const { return end - start; }
+};
+
+// The longest stretch of [0, length] that no interval covers; of equal ones
+// the earliest. None when everything is covered.
+std::optional<Gap> longest_free_stretch(std::vector<std::pair<double, double>> intervals, double length) {
+  std::stable_sort(intervals.begin(), intervals.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::optional<Gap> best;
+  double cursor = 0.0;
+  for (const auto& [start, end] : intervals) {
+    if (start > cursor) {
+      Gap gap{cursor, start};
+      if (!best || gap.length() > best->length()) best = gap;
+    }
+    cursor = std::max(cursor, end);
+  }
+  if (cursor < length) {
+    Gap gap{cursor, length};
+    if (!best || gap.length() > best->length()) best = gap;
+  }
+  return best;
+}
+
+double distance(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
+// The number of each tab part seated in one of `slot_part`'s slots, beside that slot.
+Result<std::vector<NumberLabel>> joint_number_labels(const std::string& slot_part,
+                                                     const std::vector<CutListEntry>& cut_list,
+                                                     const std::vector<TabSlotMate>& mates,
+                                                     const std::vector<NumberLabel>& labels,
+                                                     const CutPieceSteps& steps) {
+  std::vector<NumberLabel> joint_labels;
+  for (const TabSlotMate& mate : mates) {
+    if (mate.kind != MateKind::TabsIntoSlots || mate.slotPart != slot_part) continue;
+    auto tab_entry = std::find_if(cut_list.begin(), cut_list.end(),
+                                  [&](const CutListEntry& e) { return e.geometry.name == mate.tabPart; });
+    if (tab_entry == cut_list.end()) continue;
+    const PartGeometry& tab_piece = tab_entry->geometry;
+    const NumberLabel* label = tab_label(labels, tab_piece.name, mate.tabCopy);
+    if (label == nullptr) continue;
+
+    KOLVO_TRY(EdgeSide side, steps.edge_material_side(tab_piece.outline, mate.tabEdge));
+    KOLVO_TRY(geometry::PolygonSet strip, steps.edge_strip(tab_piece.outline, mate.tabEdge, side, kStripWidth));
+    std::vector<std::pair<double, double>> occupied;
+    for (const auto& [min_x, max_x] : steps.region_x_spans(strip)) {
+      occupied.emplace_back(min_x - mate.clearance, max_x + mate.clearance);
+    }
+    std::optional<Gap> gap = longest_free_stretch(std::move(occupied), distance(mate.tabEdge[0], mate.tabEdge[1]));
+    if (!gap) continue;
+
+    std::string text = std::to_string(label->number);
+    KOLVO_TRY(double unit_width, steps.line_text_width(text));
+    double height = std::min({0.7 * gap->length() / unit_width, 0.7 * tab_piece.thickness, kMaxJointNumberHeight});
+    if (!(height >= kMinJointNumberHeight)) continue;
+
+    Point from = mate.slotLine[0];
+    double line_length = distance(mate.slotLine[0], mate.slotLine[1]);
+    Point along{(mate.slotLine[1].x - from.x) / line_length, (mate.slotLine[1].y - from.y) / line_length};
+    double mid = (gap->start + gap->end) / 2.0;
+    joint_labels.push_back(NumberLabel{std::nullopt, slot_part, Point{from.x + along.x * mid, from.y + along.y * mid},
+                                       along, height, label->number});
+  }
+  return joint_labels;
+}
+
+Result<PartGeometry> numbered_piece(const CutListEntry& entry, std::optional<std::uint64_t> copy,
+                                    const Definition& definition, const std::vector<CutListEntry>& cut_list,
+                                    const std::vector<TabSlotMate>& mates, const std::vector<NumberLabel>& labels,
+                                    const CutPieceSteps& steps) {
+  const std::string& name = entry.geometry.name;
+  PartGeometry piece = entry.geometry.clone();
+  if (const NumberLabel* label = own_label(labels, name, copy)) {
+    KOLVO_TRY(piece, steps.engrave_number_label(piece, *label));
+  }
+  const auto& holed = definition.numbered_holes;
+  if (std::find(holed.begin(), holed.end(), name) != holed.end()) {
+    KOLVO_TRY(std::vector<NumberLabel> joint_labels, joint_number_labels(name, cut_list, mates, labels, steps));
+    for (const NumberLabel& label : joint_labels) {
+      KOLVO_TRY(piece, steps.engrave_number_label(piece, label));
+    }
+  }
+  return piece;
+}
+
+Unexpected<Error> quantity_below_one(std::uint32_t quantity) {
+  return fail("quantity must be >= 1, got " + std::to_string(quantity));
+}
+
+// Edge-mark modes of a mate kind for its tab side and its slot side.
+struct MarkModes {
+  std::optional<int> tab;
+  std::optional<int> slot;
+};
+
+MarkModes mark_modes(MateKind kind) {
+  switch (kind) {
+    case MateKind::TabsIntoSlots: return {1, std::nullopt};
+    case MateKind::FingersBetweenFingers: return {0, 0};
+    case MateKind::NotchIntoNotch: return {3, 3};
+    case MateKind::TabsIntoNotches: return {1, 3};
+    case MateKind::FeetThroughSlots:
+    case MateKind::FeetSlidIntoSlots: return {2, std::nullopt};
+    default: return {};
+  }
+}
+
+}  // namespace
+
+const CutPieceSteps& default_cut_piece_steps() {
+  static const CutPieceSteps steps{
+      [](const DefinedProduct&, const mark::Settings&) -> Result<std::vector<CutListEntry>> {
+        return not_built_yet("the product cut list");
+      },
+      [](const DefinedProduct& product, const mark::Settings& settings) { return product.tab_slot_mates(settings); },
+      [](const DefinedProduct& product, const mark::Settings& settings) {
+        return product.subassembly_plan(settings);
+      },
+      [](const std::vector<CutListEntry>&, const std::vector<TabSlotMate>&,
+         const Subassemblies&) -> Result<std::vector<NumberLabel>> {
+        return not_built_yet("the assembly number labels");
+      },
+      [](const PartGeometry&, const NumberLabel&) -> Result<PartGeometry> {
+        return not_built_yet("engraving an assembly number");
+      },
+      [](const geometry::Polygon&, const Edge&) -> Result<EdgeSide> {
+        return not_built_yet("the material side of an edge");
+      },
+      [](const geometry::Polygon&, const Edge&, EdgeSide, double) -> Result<geometry::PolygonSet> {
+        return not_built_yet("the strip beside an edge");
+      },
+      [](const geometry::PolygonSet& set) {
+        std::vector<std::pair<double, double>> spans;
+        for (const geometry::PolygonSet& region : geometry::regions(set)) {
+          spans.emplace_back(region.bounds().min_x, region.bounds().max_x);
+        }
+        return spans;
+      },
+      [](const std::string& text) -> Result<double> {
+        return LineText(text, 1.0, mark::line_font()).advance_width(1.0);
+      },
+      [](const PartGeometry&, const Edge&, int, double) -> Result<std::vector<EdgeMark>> {
+        return not_built_yet("the joint tab marks");
+      },
+  };
+  return steps;
+}
+
+Result<std::vector<CutListEntry>> cut_pieces(const DefinedProduct& product, const mark::Settings& settings,
+                                             const CutPieceSteps& steps) {
+  const Definition& definition = product.definition();
+  mark::Settings effective = effective_settings(definition, settings);
+  KOLVO_TRY(std::vector<CutListEntry> cut_list, steps.cut_list(product, effective));
+  if (!definition.numbered) return cut_list;
+
+  KOLVO_TRY(std::vector<TabSlotMate> mates, steps.tab_slot_mates(product, effective));
+  KOLVO_TRY(Subassemblies subassemblies, steps.subassembly_plan(product, effective));
+  KOLVO_TRY(std::vector<NumberLabel> labels, steps.assembly_number_labels(cut_list, mates, subassemblies));
+
+  std::vector<CutListEntry> pieces;
+  pieces.reserve(cut_list.size());
+  for (const CutListEntry& entry : cut_list) {
+    const std::string& name = entry.geometry.name;
+    bool copy_by_copy = std::any_of(labels.begin(), labels.end(), [&](const NumberLabel& label) {
+      return label.part == name && selects_one_copy(label);
+    });
+    if (copy_by_copy) {
+      for (std::uint32_t copy = 0; copy < entry.quantity; ++copy) {
+        KOLVO_TRY(PartGeometry piece, numbered_piece(entry, copy, definition, cut_list, mates, labels, steps));
+        pieces.push_back(CutListEntry{std::move(piece), 1});
+      }
+      continue;
+    }
+    KOLVO_TRY(PartGeometry piece, numbered_piece(entry, std::nullopt, definition, cut_list, mates, labels, steps));
+    if (entry.quantity < 1) return quantity_below_one(entry.quantity);
+    pieces.push_back(CutListEntry{std::move(piece), entry.quantity});
+  }
+  return pieces;
+}
+
+Result<std::vector<CutListEntry>> cut_pieces_with_tab_marks(const DefinedProduct& product,
+                                                            const mark::Settings& settings,
+                                                            const CutPieceSteps& steps) {
+  KOLVO_TRY(std::vector<CutListEntry> pieces, cut_pieces(product, settings, steps));
+  KOLVO_TRY(std::vector<TabSlotMate> mates, steps.tab_slot_mates(product, settings));
+  if (mates.empty()) return pieces;
+
+  std::vector<CutListEntry> marked;
+  marked.reserve(pieces.size());
+  for (CutListEntry& entry : pieces) {
+    std::vector<EdgeMark> marks;
+    for (const TabSlotMate& mate : mates) {
+      MarkModes modes = mark_modes(mate.kind);
+      if (modes.tab && mate.tabPart == entry.geometry.name) {
+        KOLVO_TRY(std::vector<EdgeMark> found, steps.joint_tab_marks(entry.geometry, mate.tabEdge, *modes.tab, mate.depth));
+        marks.insert(marks.end(), found.begin(), found.end());
+      }
+      if (modes.slot && mate.slotPart == entry.geometry.name) {
+        KOLVO_TRY(std::vector<EdgeMark> found,
+                  steps.joint_tab_marks(entry.geometry, mate.slotLine, *modes.slot, mate.depth));
+        marks.insert(marks.end(), found.begin(), found.end());
+      }
+    }
+    if (marks.empty()) {
+      marked.push_back(std::move(entry));
+      continue;
+    }
+    if (entry.quantity < 1) return quantity_below_one(entry.quantity);
+    PartGeometry piece = entry.geometry.clone();
+    piece.edge_marks.insert(piece.edge_marks.end(), marks.begin(), marks.end());
+    marked.push_back(CutListEntry{std::move(piece), entry.quantity});
+  }
+  return marked;
+}
+
+}  // namespace kolvo::product

@@ -1,0 +1,87 @@
+// The pieces to cut for one item: the product's cut list, with assembly
+// numbers engraved when the product is numbered (`cut_pieces`), and with the
+// joint tab marks of every mate added (`cut_pieces_with_tab_marks`).
+//
+// Both read the product and the settings only; the one side effect is that the
+// settings keys read are noted in the settings' shared read-key record. The
+// steps they stand on come from other layers and are handed in as
+// CutPieceSteps, so each can be replaced by its real operation as it lands.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "geometry/point.h"
+#include "geometry/polygon_set.h"
+#include "mark/base/settings.h"
+#include "product/part_geometry.h"
+#include "product/tab_slot_mate.h"
+
+namespace kolvo::product {
+
+class DefinedProduct;
+struct Subassembly;
+
+// One line of a cut list: `quantity` identical pieces of `geometry`.
+struct CutListEntry {
+  PartGeometry geometry;  // named after its part; thickness the stock's, mm
+  std::uint32_t quantity = 0;
+  friend bool operator==(const CutListEntry&, const CutListEntry&) = default;
+};
+
+// An assembly number to engrave on a part.
+struct NumberLabel {
+  std::optional<std::uint64_t> copy;  // absent: every copy of the part
+  std::string part;
+  geometry::Point position;   // mm, the part's own frame: centre of the number
+  geometry::Point direction;  // unit vector along the writing
+  double height = 0.0;        // mm, of the digits
+  std::int32_t number = 0;
+  friend bool operator==(const NumberLabel&, const NumberLabel&) = default;
+};
+
+// Which side of a directed edge the material of an outline lies on.
+enum class EdgeSide : std::uint8_t { Left, Right };
+
+using Subassemblies = std::vector<std::shared_ptr<const Subassembly>>;
+
+// The operations the item's pieces are made with. Each fails with a message
+// that is passed through unchanged.
+struct CutPieceSteps {
+  // The product's cut list for the effective settings (its scope built and dropped inside).
+  std::function<Result<std::vector<CutListEntry>>(const DefinedProduct&, const mark::Settings&)> cut_list;
+  std::function<Result<std::vector<TabSlotMate>>(const DefinedProduct&, const mark::Settings&)> tab_slot_mates;
+  std::function<Result<Subassemblies>(const DefinedProduct&, const mark::Settings&)> subassembly_plan;
+  std::function<Result<std::vector<NumberLabel>>(const std::vector<CutListEntry>&, const std::vector<TabSlotMate>&,
+                                                 const Subassemblies&)>
+      assembly_number_labels;
+  std::function<Result<PartGeometry>(const PartGeometry&, const NumberLabel&)> engrave_number_label;
+  std::function<Result<EdgeSide>(const geometry::Polygon&, const std::array<geometry::Point, 2>&)> edge_material_side;
+  // The outline within a strip of `width` beside the edge on `side`, in the
+  // edge's frame (x along the edge from its first point).
+  std::function<Result<geometry::PolygonSet>(const geometry::Polygon&, const std::array<geometry::Point, 2>&, EdgeSide,
+                                             double width)>
+      edge_strip;
+  // Each region of a set: its smallest and largest x.
+  std::function<std::vector<std::pair<double, double>>(const geometry::PolygonSet&)> region_x_spans;
+  // The advance width, mm, of a text in the line font at a letter height of 1 mm.
+  std::function<Result<double>(const std::string&)> line_text_width;
+  std::function<Result<std::vector<EdgeMark>>(const PartGeometry&, const std::array<geometry::Point, 2>&, int mode,
+                                              double depth)>
+      joint_tab_marks;
+};
+
+// The steps as the program has them now: the product's own operations where
+// they exist, a clear "not built yet" failure for each one that does not.
+const CutPieceSteps& default_cut_piece_steps();
+
+Result<std::vector<CutListEntry>> cut_pieces(const DefinedProduct& product, const mark::Settings& settings,
+                                             const CutPieceSteps& steps);
+Result<std::vector<CutListEntry>> cut_pieces_with_tab_marks(const DefinedProduct& product,
+                                                            const mark::Settings& settings,
+                                                            const CutPieceSteps& steps);
+
+}  // namespace kolvo::product

@@ -1,0 +1,96 @@
+// The interface through which the rest of the system asks anything of a
+// product: catalog texts and flags, settings forms, the pieces to cut, checks,
+// readouts, assembly and guide data. 35 operations, in slot order.
+//
+// A Product is immutable: no operation changes it, those that take settings
+// evaluate the definition anew on every call and cache nothing, and any number
+// of threads may call one product at once. Results are owned by the caller.
+// Operations whose machinery is not in the program yet fail with a "not built
+// yet" message (code "not_built").
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "mark/base/settings.h"
+#include "product/catalog_entry.h"
+#include "product/item_pieces.h"
+#include "product/product_records.h"
+#include "product/tab_slot_mate.h"
+
+namespace kolvo::product {
+
+// Records of the layers that fill these slots: the settings form (the settings
+// model), a sub-assembly of the assembly steps, a placed 3-D part (assembly),
+// a decal (the job), a printed-part model. Handed out behind shared handles so
+// that this interface does not depend on their layers.
+struct SettingsSchema;
+struct Subassembly;
+struct PlacedPart;
+struct Decal;
+struct PrintedModel;
+
+using Settings = mark::Settings;
+using PlacedParts = std::vector<std::shared_ptr<const PlacedPart>>;
+
+class Product {
+ public:
+  virtual ~Product() = default;
+
+  // 1-10: catalog identity, texts and flags.
+  virtual std::string_view id() const = 0;
+  virtual std::string title() const = 0;
+  virtual std::string description() const = 0;
+  virtual CatalogEntry catalog_entry() const = 0;
+  virtual bool publishable() const = 0;
+  virtual std::optional<Vec3> front() const = 0;
+  virtual bool pictured_from_below() const = 0;
+  virtual std::vector<std::string> related() const = 0;
+  virtual std::vector<StockRole> stock_roles() const = 0;
+  virtual bool fills_offcuts() const = 0;
+
+  // 11-12: the pieces of one item.
+  virtual Result<std::vector<CutListEntry>> cut_pieces(const Settings& settings) const = 0;
+  virtual Result<std::vector<CutListEntry>> cut_pieces_with_tab_marks(const Settings& settings) const = 0;
+
+  // 13-14: settings forms; the item form leaves out the board and machining keys.
+  virtual Result<std::shared_ptr<const SettingsSchema>> product_settings_schema() const = 0;
+  virtual Result<std::shared_ptr<const SettingsSchema>> item_settings_schema() const = 0;
+
+  // 15-17: checks, warnings, readouts. `check` passes or gives the first failure text.
+  virtual Status check(const Settings& settings) const = 0;
+  virtual Result<std::vector<std::string>> warnings(const Settings& settings) const = 0;
+  virtual Result<std::vector<ReadoutRow>> readouts(const Settings& settings) const = 0;
+
+  // 18-23: inside size, presets, renamed and retired parameters.
+  virtual Result<std::optional<InsideSize>> inside_size(const Settings& settings) const = 0;
+  virtual std::vector<PresetRecord> presets() const = 0;
+  virtual Result<std::optional<PresetRecord>> preset(std::string_view preset_id, const Settings& settings) const = 0;
+  virtual std::optional<std::string> presets_param() const = 0;
+  virtual std::vector<std::pair<std::string, std::string>> renamed_params() const = 0;
+  virtual std::vector<RetiredRecord> retired_params() const = 0;
+
+  // 24-27: mates, upside-down build, assembly numbers (empty on any failure), printed models.
+  virtual Result<std::vector<TabSlotMate>> tab_slot_mates(const Settings& settings) const = 0;
+  virtual bool is_built_upside_down(const Settings& settings) const = 0;
+  virtual std::map<std::string, std::int32_t> assembly_numbers(const Settings& settings) const = 0;
+  virtual Result<std::vector<std::shared_ptr<const PrintedModel>>> printed_models(const Settings& settings) const = 0;
+
+  // 28-35: fitting texts, fold frame, sub-assemblies, linked copies, assembly, stacking.
+  virtual Result<FittingList> fitting(const Settings& settings) const = 0;
+  virtual bool fitting_is_trivial() const = 0;
+  virtual Result<std::optional<FoldFrame>> fold_frame(const Settings& settings) const = 0;
+  virtual Result<Subassemblies> subassembly_plan(const Settings& settings) const = 0;
+  virtual Result<std::optional<PlacedParts>> linked_assembly(const Settings& settings) const = 0;
+  virtual Result<std::optional<PlacedParts>> assembly(const Settings& settings) const = 0;
+  virtual Result<std::optional<PlacedParts>> assembly_with_decals(
+      const Settings& settings, const std::vector<std::shared_ptr<const Decal>>& decals) const = 0;
+  virtual Result<std::optional<Frame3>> stacking_frame(const Settings& settings) const = 0;
+};
+
+}  // namespace kolvo::product

@@ -1,0 +1,89 @@
+// The result records of the Product interface that are plain facts of a
+// product: stock roles, readout rows, inside sizes, presets, retired values,
+// fitting texts and 3-D frames. Values owned by the caller.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mark/base/settings.h"
+
+namespace kolvo::product {
+
+using Vec3 = std::array<double, 3>;
+
+// A board role of a product: which parts may be cut from their own stock.
+struct StockRole {
+  std::string id;
+  std::string label;
+  std::vector<std::string> parts;
+  friend bool operator==(const StockRole&, const StockRole&) = default;
+};
+
+struct ReadoutRow {
+  std::string label;
+  std::string text;
+  friend bool operator==(const ReadoutRow&, const ReadoutRow&) = default;
+};
+
+// The inside of a box, mm.
+struct InsideSize {
+  double length = 0.0;
+  double width = 0.0;
+  double depth = 0.0;
+  std::optional<double> under_lid;  // depth less the stock thickness under an edge-notched lid
+  friend bool operator==(const InsideSize&, const InsideSize&) = default;
+};
+
+struct PresetRecord {
+  std::string id;
+  std::string label;
+  std::optional<std::string> when;  // a condition over settings
+  mark::Settings values;            // booleans as "true"/"false" texts, ordered by key
+};
+
+struct RetiredRecord {
+  std::string param;
+  std::string value;
+  std::string becomes;
+  std::string note;
+  std::vector<std::string> params;
+  mark::Settings values;  // the entry's `set`, converted as for presets
+};
+
+struct HardwareItem {
+  std::string name;
+  std::int32_t count = 0;  // at least 1
+  friend bool operator==(const HardwareItem&, const HardwareItem&) = default;
+};
+
+struct FittingList {
+  std::vector<HardwareItem> hardware;
+  std::vector<std::string> steps;
+  friend bool operator==(const FittingList&, const FittingList&) = default;
+};
+
+// The frame in which a product's root part stands: its x, y and z axes u, v, w.
+struct FoldFrame {
+  std::string root;
+  std::vector<std::string> drawn_in;
+  Vec3 origin{};
+  Vec3 u{};
+  Vec3 v{};
+  Vec3 w{};
+  friend bool operator==(const FoldFrame&, const FoldFrame&) = default;
+};
+
+// A 3-D frame: origin and three axes.
+struct Frame3 {
+  Vec3 origin{};
+  Vec3 u{1, 0, 0};
+  Vec3 v{0, 1, 0};
+  Vec3 w{0, 0, 1};
+  friend bool operator==(const Frame3&, const Frame3&) = default;
+};
+
+}  // namespace kolvo::product

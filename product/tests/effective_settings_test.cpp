@@ -1,0 +1,30 @@
+#include "product/effective_settings.h"
+
+#include <gtest/gtest.h>
+
+namespace kolvo::product {
+namespace {
+
+TEST(EffectiveSettings, IdentityDefaultsGiveWayToTheCallersSettings) {
+  Definition definition;
+  definition.identity_defaults.insert_or_assign("MAKER_MARK", "no");
+  definition.identity_defaults.insert_or_assign("MAKER_NAME", "Kolvo");
+  auto read_keys = std::make_shared<mark::ReadKeyRecord>();
+  mark::Settings given;
+  given.set("MAKER_MARK", "yes").set("T", 3.0).set_read_keys(read_keys);
+
+  mark::Settings effective = effective_settings(definition, given);
+  EXPECT_EQ(effective.text("MAKER_MARK", ""), "yes");
+  EXPECT_EQ(effective.text("MAKER_NAME", ""), "Kolvo");
+  EXPECT_EQ(effective.number("T", 0), 3.0);
+  // Keys read through the effective settings are noted for the caller.
+  EXPECT_TRUE(read_keys->contains("MAKER_NAME"));
+
+  Definition plain;
+  mark::Settings copy = effective_settings(plain, given);
+  EXPECT_EQ(copy.values(), given.values());
+  EXPECT_EQ(copy.read_keys(), read_keys);
+}
+
+}  // namespace
+}  // namespace kolvo::product

@@ -82,7 +82,7 @@ const RecordSpec<Preset>& preset_spec() {
                                            field("id", Need::Required, &Preset::id, toml_value_to_text),
                                            field("label", Need::Required, &Preset::label, toml_value_to_text),
                                            field("when", Need::Optional, &Preset::when, toml_value_to_text),
-                                           field("set", Need::Required, &Preset::set, read_named_scalars),
+                                           field("set", Need::Required, &Preset::set, content_to_scalar_map),
                                        }};
   return spec;
 }
@@ -314,15 +314,17 @@ Read<OrderedMap<SpecTable>> read_joints(const TomlValue& value) {
 
 Read<FoldSpec> read_fold(const TomlValue& value) {
   auto one = [](const TomlValue& held) -> Read<FoldSpec> {
-    KOLVO_TRY(Fold fold, read_record(fold_spec(), held));
+    KOLVO_TRY(Fold fold, read_fold_record(held));
     return FoldSpec{FoldSpec::One{std::move(fold)}};
   };
   auto many = [](const TomlValue& held) -> Read<FoldSpec> {
-    KOLVO_TRY(std::vector<Fold> folds, list_form(record_form(fold_spec()))(held));
+    KOLVO_TRY(std::vector<Fold> folds, list_form(read_fold_record)(held));
     return FoldSpec{FoldSpec::Many{std::move(folds)}};
   };
   return read_untagged<FoldSpec>("FoldSpec", value, {one, many});
 }
+
+Read<Fold> read_fold_record(const TomlValue& value) { return read_record(fold_spec(), value); }
 
 Read<std::vector<double>> read_front(const TomlValue& value) { return toml_value_to_number_list(value); }
 
@@ -333,6 +335,50 @@ Read<std::vector<Step>> toml_value_to_step_list(const TomlValue& value) {
 }
 
 Read<std::vector<SpecTable>> read_printed(const TomlValue& value) { return toml_value_to_node_list(value); }
+
+namespace {
+
+template <class Form>
+auto read_pending(std::string_view key, const TomlValue* pending, Form form) -> decltype(form(*pending)) {
+  if (pending == nullptr) return read_fail(under_key(key, ReadError{"value is missing", {}, {}}));
+  auto read = form(*pending);
+  if (!read) return read_fail(under_key(key, std::move(read).error()));
+  return read;
+}
+
+}  // namespace
+
+Read<std::vector<Step>> toml_next_step(std::string_view key, const TomlValue* pending) {
+  return read_pending(key, pending, toml_value_to_step_list);
+}
+Read<std::vector<SpecTable>> toml_next_printed(std::string_view key, const TomlValue* pending) {
+  return read_pending(key, pending, read_printed);
+}
+Read<Scalar> toml_next_scalar(std::string_view key, const TomlValue* pending) {
+  return read_pending(key, pending, toml_value_to_scalar);
+}
+Read<std::vector<Scalar>> toml_next_scalar_list(std::string_view key, const TomlValue* pending) {
+  return read_pending(key, pending, toml_value_to_scalar_list);
+}
+
+Read<NamedValues> content_to_scalar_map(const TomlValue& value) {
+  Read<NamedValues> read = toml_value_to_scalar_map(value);
+  if (!read) {
+    ReadError error = std::move(read).error();
+    error.path.clear();
+    return read_fail(std::move(error));
+  }
+  return read;
+}
+
+Read<PresetKey> identify_preset_key(std::string_view key) {
+  // In the field order of preset_spec.
+  static constexpr PresetKey kKeys[] = {PresetKey::Id, PresetKey::Label, PresetKey::When, PresetKey::Set};
+  const std::vector<std::string_view> names = field_names(preset_spec());
+  for (std::size_t at = 0; at < names.size(); ++at)
+    if (names[at] == key) return kKeys[at];
+  return read_fail(unknown_field_message(key, names));
+}
 
 Read<Linked> read_linked(const TomlValue& value) { return read_record(linked_spec(), value); }
 

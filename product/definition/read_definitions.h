@@ -28,5 +28,9 @@ struct ProductEntry {
 // fault fails the whole pack with one text naming the file or product first.
 // `texts` is not changed.
 Result<OrderedMap<ProductEntry>> read_definitions(const std::vector<PackText>& texts);
+// The same reading under the name the pack loader knows it by.
+inline Result<OrderedMap<ProductEntry>> read_pack_definitions(const std::vector<PackText>& texts) {
+  return read_definitions(texts);
+}
 
 }  // namespace kolvo::product

@@ -3,7 +3,9 @@
 // steps, linked clips, checks, warnings, readouts and fitting.
 #include <gtest/gtest.h>
 
+#include "product/definition/field_readers.h"
 #include "product/definition/tests/reader_test_support.h"
+#include "product/definition/value_forms.h"
 
 namespace kolvo::product {
 namespace {
@@ -210,6 +212,66 @@ TEST(FieldRecords, AssemblyStepsNestUpToTheReadersDepthLimit) {
   }
   EXPECT_EQ(depth, 45);
   EXPECT_FALSE(parse_toml(nested(200)).has_value());
+}
+
+}  // namespace
+}  // namespace kolvo::product
+
+namespace kolvo::product {
+namespace {
+
+using testing::error_line;
+using testing::parse_or_die;
+
+TEST(FieldRecords, PendingValuesPutTheirKeyInFront) {
+  const TomlValue doc = parse_or_die("steps = [{ part = 1 }]\nlist = [1, {}]\nbad = []\nok = [{ tetra_dice = {} }]");
+  EXPECT_EQ(error_line(toml_next_step("assembly", nullptr).error()), "value is missing | assembly");
+  EXPECT_EQ(error_line(toml_next_scalar("built_upside_down", nullptr).error()),
+            "value is missing | built_upside_down");
+  EXPECT_EQ(error_line(toml_next_step("assembly", doc.find("steps")).error()),
+            "invalid type: integer `1`, expected a string | assembly.part");
+  EXPECT_EQ(error_line(toml_next_scalar_list("view", doc.find("list")).error()),
+            "data did not match any variant of untagged enum Scalar | view");
+  EXPECT_EQ(error_line(toml_next_scalar("built_upside_down", doc.find("bad")).error()),
+            "data did not match any variant of untagged enum Scalar | built_upside_down");
+  EXPECT_EQ(error_line(toml_next_printed("printed", doc.find("list")).error()),
+            "invalid type: integer `1`, expected a map | printed");
+  auto printed = toml_next_printed("printed", doc.find("ok"));
+  ASSERT_TRUE(printed.has_value());
+  EXPECT_EQ(printed.value().at(0).name, "tetra_dice");
+}
+
+TEST(FieldRecords, FoldRecordKeepsItsOwnMessagesThatTheFoldKeyHides) {
+  struct Case {
+    const char* value;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"{}", "missing field `root` |"},
+      {"{ root = \"b\", Upright = true }",
+       "unknown field `Upright`, expected one of `root`, `frame`, `upright`, `drawn_in`, `when` |"},
+      {"{ root = \"b\", frame = [] }", "invalid type: sequence, expected a map | frame"},
+      {"[]", "invalid length 0, expected struct Fold with 5 elements |"},
+      {"[\"b\", {}, false, [], 1, 2]", "invalid length 6, expected fewer elements in array |"},
+      {"\"b\"", "invalid type: string \"b\", expected struct Fold |"},
+  };
+  for (const Case& c : cases) {
+    auto read = read_fold_record(*parse_or_die(std::string("v = ") + c.value).find("v"));
+    ASSERT_FALSE(read.has_value()) << c.value;
+    EXPECT_EQ(error_line(read.error()), c.error) << c.value;
+  }
+}
+
+TEST(FieldRecords, PresetKeysAndBufferedSetTables) {
+  EXPECT_EQ(identify_preset_key("when").value(), PresetKey::When);
+  EXPECT_EQ(identify_preset_key("set").value(), PresetKey::Set);
+  EXPECT_EQ(identify_preset_key("Set").error().message,
+            "unknown field `Set`, expected one of `id`, `label`, `when`, `set`");
+  // From a held value the failing entry is not named; from a TOML value it is.
+  const TomlValue set = *parse_or_die("v = { L = 193, W = [1] }").find("v");
+  EXPECT_EQ(error_line(content_to_scalar_map(set).error()), "data did not match any variant of untagged enum Scalar |");
+  EXPECT_EQ(error_line(toml_value_to_scalar_map(set).error()),
+            "data did not match any variant of untagged enum Scalar | W");
 }
 
 }  // namespace

@@ -160,20 +160,36 @@ TEST(ReadDefinitions, PackLevelCases) {
   }
 }
 
-TEST(ReadDefinitions, SameIdInTwoFilesKeepsTheLaterFileAndWarns) {
+// The warnings logged while `texts` are read.
+std::string warnings_of(const std::vector<PackText>& texts, Result<OrderedMap<ProductEntry>>& read) {
   std::FILE* err = std::tmpfile();
-  ASSERT_NE(err, nullptr);
+  EXPECT_NE(err, nullptr);
+  if (err == nullptr) return {};
   log::replace_logger_for_testing(std::make_unique<log::Logger>("kolvo", std::nullopt, err));
   log::set_max_level(log::LevelFilter::warn);
-  auto read = read_definitions({{"b.toml", "id = \"x\"\ntitle = \"b\""}, {"a.toml", "id = \"x\"\ntitle = \"a\""}});
+  read = read_definitions(texts);
   log::replace_logger_for_testing(nullptr);
   std::rewind(err);
   std::string logged;
   for (int c = std::fgetc(err); c != EOF; c = std::fgetc(err)) logged += static_cast<char>(c);
   std::fclose(err);
+  return logged;
+}
+
+TEST(ReadDefinitions, SameIdInTwoFilesKeepsTheLaterFileAndWarns) {
+  Result<OrderedMap<ProductEntry>> read = fail("not read");
+  std::string logged =
+      warnings_of({{"b.toml", "id = \"x\"\ntitle = \"b\""}, {"a.toml", "id = \"x\"\ntitle = \"a\""}}, read);
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read.value().find("x")->definition.title, "b");
   EXPECT_NE(logged.find("a.toml and b.toml share the id x"), std::string::npos) << logged;
+
+  // A derived product taking its base's id is the intended way to replace it.
+  logged = warnings_of(
+      {{"a.toml", "id = \"a\""}, {"b.toml", "id = \"a\"\ntitle = \"B\"\n[from]\nproduct = \"a\"\nparts = []"}}, read);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read.value().find("a")->definition.title, "B");
+  EXPECT_EQ(logged, "");
 }
 
 TEST(ReadDefinitions, SyntaxErrorIsReportedWithItsPosition) {

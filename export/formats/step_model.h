@@ -26,7 +26,9 @@ class StepModel {
   // of an extruded ring, and refuses a model holding a non-finite number
   // (NaN or infinite coordinates, directions, radii or colours), which no STEP
   // reader could read back: "solid {} has a non-finite number: {}" with the
-  // solid's place in the model, counting from 1. The model is not changed.
+  // solid's place in the model, counting from 1. Names are written as STEP
+  // strings: apostrophes and backslashes doubled, characters outside
+  // printable ASCII as \X2\ or \X4\ hex groups. The model is not changed.
   StepResult<std::string> to_step() const;
 
  private:

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/float_text.h"
+#include "base/unicode.h"
 #include "export/formats/number_formats.h"
 
 namespace kolvo::exporting {
@@ -99,12 +100,29 @@ class EntityWriter {
     real(v.z);
     out_ += ')';
   }
-  // A string body: apostrophes doubled, nothing else changed.
+  // A string body: apostrophes and backslashes doubled (a lone backslash would
+  // start an escape directive). The exchange structure carries only printable
+  // ASCII, so every other character is written as a \X2\ (basic plane) or
+  // \X4\ (beyond it) hex group; bytes that are not UTF-8 count as U+FFFD.
   void string_body(std::string_view text) {
-    for (char c : text) {
-      if (c == '\'') out_ += '\'';
-      out_ += c;
+    for (char32_t c : unicode::decode_utf8(text)) {
+      if (c == '\'' || c == '\\') {
+        out_ += static_cast<char>(c);
+        out_ += static_cast<char>(c);
+      } else if (c >= 0x20 && c <= 0x7E) {
+        out_ += static_cast<char>(c);
+      } else {
+        const bool basic = c <= 0xFFFF;
+        out_ += basic ? "\\X2\\" : "\\X4\\";
+        hex(static_cast<std::uint32_t>(c), basic ? 4 : 8);
+        out_ += "\\X0\\";
+      }
     }
+  }
+  // `digits` upper-case hex digits of value, leading zeros kept.
+  void hex(std::uint32_t value, int digits) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out_ += kHex[(value >> shift) & 0xF];
   }
   void logical(bool value) { out_ += value ? ".T." : ".F."; }
   void ref_list(const std::vector<Id>& ids) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/unicode.h"
 #include "export/formats/number_formats.h"
 
 namespace kolvo::exporting {
@@ -17,15 +18,44 @@ constexpr double kTwoPi = 6.283185307179586;
 
 void indent(std::string& out, std::size_t level) { out.append(2 * level, ' '); }
 
+// The markup characters become entities; every other character is written
+// as it stands, with three exceptions that would otherwise break the document:
+// tab, line feed and carriage return become character references (a reader
+// would turn them into spaces, and a raw line feed would split the element's
+// line); the other C0 control characters, which XML 1.0 cannot carry at all,
+// and bytes that are not UTF-8 become U+FFFD.
 void escape_into(std::string& out, std::string_view text) {
-  for (char c : text) {
+  const bool valid = unicode::is_valid_utf8(text);
+  const std::u32string decoded = valid ? std::u32string() : unicode::decode_utf8(text);
+  auto put = [&out](char32_t c) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&': out += "&amp;"; return;
+      case '<': out += "&lt;"; return;
+      case '>': out += "&gt;"; return;
+      case '"': out += "&quot;"; return;
+      case '\t': out += "&#9;"; return;
+      case '\n': out += "&#10;"; return;
+      case '\r': out += "&#13;"; return;
+      default: break;
     }
+    if (c < 0x20) c = 0xFFFD;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      unicode::append_utf8(out, c);
+    }
+  };
+  if (valid) {
+    for (char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte >= 0x80) {
+        out += c;  // part of a valid multi-byte character
+      } else {
+        put(byte);
+      }
+    }
+  } else {
+    for (char32_t c : decoded) put(c);
   }
 }
 

@@ -39,6 +39,9 @@ class SvgWriter {
   SvgWriter(double width, double height);
 
   // Opens a group. An empty class or id is not written, as an absent one.
+  // Attribute texts are escaped for XML (&, <, >, " as entities; tab, line
+  // feed and carriage return as character references; other control
+  // characters and invalid UTF-8 as U+FFFD).
   void begin_group(std::string_view class_name = {}, std::string_view id = {}, const GroupStyle& style = {});
   // Closes the innermost group; InvalidState when none is open.
   SvgStatus end_group();

@@ -132,6 +132,33 @@ TEST(StepWriter, NamesDoubleTheirApostrophes) {
   EXPECT_NE(written("m", std::move(empty_name)).find("PRODUCT('','','',(#"), std::string::npos);
 }
 
+// A STEP string carries printable ASCII only and treats a backslash as the
+// start of an escape directive, so names outside that set are encoded.
+TEST(StepWriter, NamesAreEncodedAsStepStrings) {
+  struct Case {
+    std::string name;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"C:\\parts\\lid", "C:\\\\parts\\\\lid"},
+      {"K\u00e4stchen 20\u00d710", "K\\X2\\00E4\\X0\\stchen 20\\X2\\00D7\\X0\\10"},
+      {"tab\there", "tab\\X2\\0009\\X0\\here"},
+      {"\U0001F600", "\\X4\\0001F600\\X0\\"},
+      {"bad\xff", "bad\\X2\\FFFD\\X0\\"},
+      {"it's ~", "it''s ~"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = written(c.name, faceted(tetrahedron()));
+    const std::string body(c.body);
+    EXPECT_NE(text.find("FILE_NAME('" + body + "','',"), std::string::npos) << c.body;
+    EXPECT_NE(text.find("PRODUCT('" + body + "','" + body + "','',(#"), std::string::npos) << c.body;
+    for (char ch : text) {
+      const auto byte = static_cast<unsigned char>(ch);
+      ASSERT_TRUE(ch == '\n' || (byte >= 0x20 && byte <= 0x7E)) << c.body;
+    }
+  }
+}
+
 TEST(StepWriter, FacetedSolidSharesVerticesAndEdges) {
   const std::string text = written("t", faceted(tetrahedron()));
   StepGeometry step(text);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <span>
 #include <string>
@@ -54,6 +55,31 @@ TEST(SvgWriter, GroupAttributes) {
             "      <g class=\"a&lt;b &amp; &quot;c&quot;\" id=\"it's\" fill=\"none\" stroke-width=\"0.1\">\n"
             "        <g class=\"k\" fill=\"#fff\" fill-opacity=\"0.5\" stroke=\"red\" stroke-width=\"0.25\" "
             "stroke-dasharray=\"1 2\" stroke-linecap=\"round\" stroke-linejoin=\"bevel\">\n");
+}
+
+// Texts that XML cannot carry as they stand must still give a document a
+// reader accepts and reads back: white-space controls as references, other
+// controls and broken UTF-8 as U+FFFD, valid UTF-8 untouched.
+TEST(SvgWriter, AttributeTextsStayWellFormed) {
+  struct Case {
+    std::string id;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"tab\there", "tab&#9;here"},
+      {"two\nlines\r", "two&#10;lines&#13;"},
+      {std::string("nul\0bell\a", 9), "nul\uFFFDbell\uFFFD"},
+      {"caf\u00e9 \u00d7 \U0001F600", "caf\u00e9 \u00d7 \U0001F600"},
+      {"bad\xff\xc3 byte", "bad\uFFFD\uFFFD byte"},
+      {"del\x7f", "del\x7f"},
+  };
+  for (const Case& c : cases) {
+    SvgWriter writer(1, 1);
+    writer.begin_group("", c.id);
+    EXPECT_EQ(writer.body(), "  <g id=\"" + std::string(c.written) + "\">\n") << c.written;
+    ASSERT_TRUE(writer.path(std::span<const Path>(), false, c.id, c.id));
+    EXPECT_EQ(std::count(writer.body().begin(), writer.body().end(), '\n'), 2);  // one line per element
+  }
 }
 
 TEST(SvgWriter, GroupNestingErrors) {

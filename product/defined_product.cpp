@@ -1,5 +1,6 @@
 #include "product/defined_product.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "product/definition/read_definitions.h"
@@ -49,6 +50,17 @@ Result<DefinedProduct> DefinedProduct::from_entry(ProductEntry entry) {
         DerivedFrom{std::move(entry.fixed_values), std::move(entry.hidden_params), std::move(entry.kept_parts)};
   }
   return product;
+}
+
+Settings DefinedProduct::with_fixed_values(const Settings& settings) const {
+  if (!derived_ || derived_->fixed_values.empty()) return settings;
+  return mark::merge_settings(settings, settings_from_values(derived_->fixed_values));
+}
+
+bool DefinedProduct::keeps_part(std::string_view part) const {
+  if (!derived_ || !derived_->kept_parts) return true;
+  const std::vector<std::string>& kept = *derived_->kept_parts;
+  return std::find(kept.begin(), kept.end(), part) != kept.end();
 }
 
 std::string_view DefinedProduct::id() const {

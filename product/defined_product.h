@@ -41,6 +41,14 @@ class DefinedProduct final : public Product, public ProductSource {
   const Definition& definition() const { return definition_; }
   const std::optional<DerivedFrom>& derived() const { return derived_; }
 
+  // The settings with the values a derived product fixes written over them
+  // (the caller cannot change those); the settings themselves otherwise. The
+  // result shares the settings' read-key record.
+  Settings with_fixed_values(const Settings& settings) const;
+  // Whether the part is one this product is made of: every part of a base
+  // product, only the kept base parts of a derived one.
+  bool keeps_part(std::string_view part) const;
+
   // Product
   std::string_view id() const override;
   std::string title() const override;

@@ -201,8 +201,15 @@ const CutPieceSteps& default_cut_piece_steps() {
 Result<std::vector<CutListEntry>> cut_pieces(const DefinedProduct& product, const mark::Settings& settings,
                                              const CutPieceSteps& steps) {
   const Definition& definition = product.definition();
-  mark::Settings effective = effective_settings(definition, settings);
-  KOLVO_TRY(std::vector<CutListEntry> cut_list, steps.cut_list(product, effective));
+  // A derived product is its base with some values fixed and only some parts
+  // kept: without both, a lid would come out as the whole box.
+  mark::Settings effective = product.with_fixed_values(effective_settings(definition, settings));
+  KOLVO_TRY(std::vector<CutListEntry> base_cut_list, steps.cut_list(product, effective));
+  std::vector<CutListEntry> cut_list;
+  cut_list.reserve(base_cut_list.size());
+  for (CutListEntry& entry : base_cut_list) {
+    if (product.keeps_part(entry.geometry.name)) cut_list.push_back(std::move(entry));
+  }
   if (!definition.numbered) return cut_list;
 
   KOLVO_TRY(std::vector<TabSlotMate> mates, steps.tab_slot_mates(product, effective));
@@ -234,7 +241,7 @@ Result<std::vector<CutListEntry>> cut_pieces_with_tab_marks(const DefinedProduct
                                                             const mark::Settings& settings,
                                                             const CutPieceSteps& steps) {
   KOLVO_TRY(std::vector<CutListEntry> pieces, cut_pieces(product, settings, steps));
-  KOLVO_TRY(std::vector<TabSlotMate> mates, steps.tab_slot_mates(product, settings));
+  KOLVO_TRY(std::vector<TabSlotMate> mates, steps.tab_slot_mates(product, product.with_fixed_values(settings)));
   if (mates.empty()) return pieces;
 
   std::vector<CutListEntry> marked;

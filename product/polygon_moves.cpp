@@ -1,63 +1,46 @@
 #include "product/polygon_moves.h"
 
+#include <cassert>
 #include <utility>
-#include <vector>
+
+#include "mark/base/art_record.h"
+#include "mark/base/art_transform.h"
 
 namespace kolvo::product {
 namespace {
 
-using geometry::EdgeArc;
-using geometry::EdgeArcKind;
 using geometry::Path;
-using geometry::Point;
 using geometry::Polygon;
+using mark::Affine;
 
-// A chord keeps its kind: it is a straight edge that remembers its arc, and
-// turning it into an arc would bend the moved shape.
-template <class MovePoint>
-EdgeArc moved_arc(const EdgeArc& arc, MovePoint&& move) {
-  if (arc.kind == EdgeArcKind::Straight) return arc;
-  return EdgeArc{move(arc.centre), arc.clockwise, arc.kind};
+Affine translation(double dx, double dy) { return Affine{1.0, 0.0, 0.0, 1.0, dx, dy}; }
+
+// (x, y) -> (-y, x).
+constexpr Affine kQuarterTurn{0.0, -1.0, 1.0, 0.0, 0.0, 0.0};
+
+// The art transform moves paths only as part of a record; a record of one path
+// and no polygons cannot fail.
+Path moved_path(const Path& path, const Affine& move) {
+  mark::ArtRecord record;
+  record.paths.push_back(path);
+  record.path_tokens.push_back(0);
+  auto moved = mark::transform_path_set(record, move);
+  assert(moved.has_value());
+  return std::move(moved->paths.front());
 }
-
-template <class MovePoint>
-Result<Polygon> moved_polygon(const Polygon& polygon, MovePoint&& move) {
-  std::vector<Point> vertices;
-  vertices.reserve(polygon.vertices().size());
-  for (const Point& vertex : polygon.vertices()) vertices.push_back(move(vertex));
-  std::vector<EdgeArc> arcs;
-  arcs.reserve(polygon.edge_arcs().size());
-  for (const EdgeArc& arc : polygon.edge_arcs()) arcs.push_back(moved_arc(arc, move));
-  auto rebuilt = arcs.empty() ? Polygon::create(std::move(vertices))
-                              : Polygon::with_arcs(std::move(vertices), std::move(arcs));
-  if (!rebuilt) return fail(rebuilt.error().to_error());
-  return std::move(rebuilt).value();
-}
-
-template <class MovePoint>
-Path moved_path(const Path& path, MovePoint&& move) {
-  Path moved;
-  moved.vertices.reserve(path.vertices.size());
-  for (const Point& vertex : path.vertices) moved.vertices.push_back(move(vertex));
-  moved.arcs.reserve(path.arcs.size());
-  for (const EdgeArc& arc : path.arcs) moved.arcs.push_back(moved_arc(arc, move));
-  return moved;
-}
-
-Point quarter_turn(Point p) { return {-p.y, p.x}; }
 
 }  // namespace
 
 Result<Polygon> translated_polygon(const Polygon& polygon, double dx, double dy) {
-  return moved_polygon(polygon, [dx, dy](Point p) { return Point{p.x + dx, p.y + dy}; });
+  return mark::transform_polygon(polygon, translation(dx, dy));
 }
 
-Result<Polygon> rotated_quarter_polygon(const Polygon& polygon) { return moved_polygon(polygon, quarter_turn); }
-
-Path translated_path(const Path& path, double dx, double dy) {
-  return moved_path(path, [dx, dy](Point p) { return Point{p.x + dx, p.y + dy}; });
+Result<Polygon> rotated_quarter_polygon(const Polygon& polygon) {
+  return mark::transform_polygon(polygon, kQuarterTurn);
 }
 
-Path rotated_quarter_path(const Path& path) { return moved_path(path, quarter_turn); }
+Path translated_path(const Path& path, double dx, double dy) { return moved_path(path, translation(dx, dy)); }
+
+Path rotated_quarter_path(const Path& path) { return moved_path(path, kQuarterTurn); }
 
 }  // namespace kolvo::product

@@ -1,17 +1,31 @@
 // Every compiled-in product, built at its defaults, at each preset and at each
 // alternative of each choice: it loads, and whatever it builds validates.
-// Products whose builders are not in the program yet must say so, and nothing else.
+// Products whose builders are not in the program yet must say so, and nothing
+// else; once a kind's builder is in, it is never the one blamed.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "product/defined_pack.h"
+#include "product/part_builder.h"
 
 namespace kolvo::product {
 namespace {
 
-// The first values of the product's own parameters, as an item starts with them.
-Settings default_settings(const Definition& definition) {
+void set_scalar(Settings& settings, const std::string& name, const Scalar& value) {
+  if (const bool* flag = value.as_bool()) {
+    settings.set(name, mark::SettingValue(std::string(*flag ? "true" : "false")));
+  } else if (const double* number = value.as_num()) {
+    settings.set(name, mark::SettingValue(*number));
+  } else {
+    settings.set(name, mark::SettingValue(*value.as_text()));
+  }
+}
+
+// The values of the product's own parameters as an item starts with them,
+// then what a derived product fixes.
+Settings default_settings(const DefinedProduct& product) {
+  const Definition& definition = product.definition();
   Settings settings;
   for (const auto& [name, param] : definition.params) {
     if (param.stock.value_or(false)) continue;
@@ -21,41 +35,71 @@ Settings default_settings(const Definition& definition) {
       settings.set(name, param.count->default_value);
     } else if (param.text) {
       settings.set(name, *param.text);
-    } else if (param.default_value && param.default_value->as_text()) {
-      settings.set(name, *param.default_value->as_text());
+    } else if (param.default_value) {
+      set_scalar(settings, name, *param.default_value);
     } else if (param.choice && !param.choice->empty()) {
-      settings.set(name, (*param.choice)[0].first);
+      settings.set(name, param.choice->begin()->first);
     }
+  }
+  if (product.derived()) {
+    for (const auto& [name, value] : product.derived()->fixed_values) set_scalar(settings, name, value);
   }
   return settings;
 }
 
+// A parameter the item may change: not fixed or hidden by a derived product.
+bool offered(const DefinedProduct& product, const std::string& name) {
+  if (!product.derived()) return true;
+  const DerivedFrom& from = *product.derived();
+  return !from.fixed_values.contains(name) &&
+         std::find(from.hidden_params.begin(), from.hidden_params.end(), name) == from.hidden_params.end();
+}
+
+struct Variation {
+  std::string what;
+  Settings settings;
+};
+
+struct VariationCounts {
+  std::size_t presets = 0;
+  std::size_t choices = 0;
+};
+
 // Defaults, then one variation per preset and per choice alternative.
-std::vector<std::pair<std::string, Settings>> variations(const DefinedProduct& product) {
-  const Definition& definition = product.definition();
-  Settings defaults = default_settings(definition);
-  std::vector<std::pair<std::string, Settings>> all{{"defaults", defaults}};
+std::vector<Variation> variations(const DefinedProduct& product, VariationCounts& counts) {
+  Settings defaults = default_settings(product);
+  std::vector<Variation> all{{"defaults", defaults}};
   std::optional<std::string> selector = product.presets_param();
   for (const PresetRecord& preset : product.presets()) {
     Settings with = mark::merge_settings(defaults, preset.values);
     if (selector) with.set(*selector, preset.id);
-    all.emplace_back("preset " + preset.id, with);
+    all.push_back({"preset " + preset.id, with});
+    ++counts.presets;
   }
-  for (const auto& [name, param] : definition.params) {
-    if (!param.choice) continue;
+  for (const auto& [name, param] : product.definition().params) {
+    if (!param.choice || !offered(product, name)) continue;
     for (const auto& [option, caption] : *param.choice) {
       Settings with = defaults;
       with.set(name, option);
-      all.emplace_back(name + "=" + option, with);
+      all.push_back({name + "=" + option, with});
+      ++counts.choices;
     }
   }
   return all;
 }
 
-TEST(Catalog, EveryProductBuildsOrSaysItsBuilderIsMissing) {
+// The piece and its back face checked as a whole: mapping through the identity
+// validates every level, where `validate` looks at the front only.
+Status validate_whole(const PartGeometry& piece) {
+  auto mapped = piece.map_points([](const geometry::Polygon& p) -> Result<geometry::Polygon> { return p; },
+                                 [](const geometry::Path& p) { return p; }, [](geometry::Point p) { return p; });
+  if (!mapped) return fail(mapped.error());
+  return ok();
+}
+
+TEST(Catalog, EveryProductBuildsOrSaysWhatIsMissing) {
   std::set<std::string> ids;
-  std::size_t built = 0;
-  std::size_t waiting = 0;
+  VariationCounts counts;
   for (const std::string& folder : pack_folders()) {
     auto pack = load_pack(folder);
     ASSERT_TRUE(pack.has_value()) << pack.error().message;
@@ -65,25 +109,32 @@ TEST(Catalog, EveryProductBuildsOrSaysItsBuilderIsMissing) {
       EXPECT_FALSE(product->title().empty()) << product->id();
       EXPECT_FALSE(product->description().empty()) << product->id();
       const auto& defined = static_cast<const DefinedProduct&>(*product);
-      for (const auto& [what, settings] : variations(defined)) {
-        auto pieces = product->cut_pieces_with_tab_marks(settings);
+      for (const Variation& variation : variations(defined, counts)) {
+        std::string where = std::string(product->id()) + " at " + variation.what;
+        auto pieces = product->cut_pieces_with_tab_marks(variation.settings);
         if (!pieces) {
-          EXPECT_EQ(pieces.error().code, "not_built") << product->id() << " at " << what << ": " << pieces.error().message;
-          ++waiting;
+          // Only a missing piece of the program may stop a product, and a
+          // builder that is in may not be the one blamed.
+          EXPECT_EQ(pieces.error().code, "not_built") << where << ": " << pieces.error().message;
+          for (const KindBuilderRow& row : kind_builders()) {
+            if (!row.build) continue;
+            EXPECT_EQ(pieces.error().message.find("the " + std::string(row.key) + " builder "), std::string::npos)
+                << where << ": " << pieces.error().message;
+          }
           continue;
         }
-        ++built;
-        EXPECT_FALSE(pieces->empty()) << product->id() << " at " << what;
+        EXPECT_FALSE(pieces->empty()) << where;
         for (const CutListEntry& entry : *pieces) {
-          auto valid = PartGeometry::validate(entry.geometry.clone());
-          EXPECT_TRUE(valid.has_value()) << product->id() << " at " << what << ", " << entry.geometry.name << ": "
-                                         << valid.error().message;
+          Status valid = validate_whole(entry.geometry);
+          EXPECT_TRUE(valid.has_value()) << where << ", " << entry.geometry.name << ": " << valid.error().message;
         }
       }
     }
   }
   EXPECT_EQ(ids.size(), 44u);
-  EXPECT_GT(built + waiting, 44u);
+  // The walk reached presets and choices; an empty list here would hide them.
+  EXPECT_GT(counts.presets, 0u);
+  EXPECT_GT(counts.choices, 0u);
 }
 
 }  // namespace

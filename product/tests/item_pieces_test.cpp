@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "product/defined_pack.h"
 #include "product/defined_product.h"
 #include "product/definition/read_definition.h"
 #include "product/definition/toml_document.h"
@@ -277,6 +278,61 @@ TEST(CutPiecesWithTabMarks, NoMatesLeavesThePiecesAndMarkedPiecesNeedAQuantity) 
   auto refused = cut_pieces_with_tab_marks(product, {}, fakes.steps());
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message, "quantity must be >= 1, got 0");
+}
+
+}  // namespace
+}  // namespace kolvo::product
+
+namespace kolvo::product {
+namespace {
+
+// A product derived from another cuts only the parts it keeps, built with the
+// values it fixes whatever the caller's settings say.
+TEST(CutPieces, DerivedProductsKeepTheirPartsAndFixedValues) {
+  std::vector<PackFile> files{
+      {"p", "pack.toml", ""},
+      {"p", "box.toml",
+       "id = \"box\"\ncategory = \"boxes\"\n"
+       "[params.LID]\nchoice = { none = \"None\", full = \"Full\" }\ndefault = \"none\"\n"
+       "[params.L]\nnumber = { default = 100, min = 10, max = 500 }\n"
+       "[parts.cover]\n[parts.wall]\n"},
+      {"p", "lid.toml",
+       "id = \"lid\"\ntitle = \"Lid\"\n"
+       "[from]\nproduct = \"box\"\nparts = [\"cover\"]\nset = { LID = \"full\" }\n[from.params]\nL = {}\n"}};
+  auto pack = load_pack("p", files);
+  ASSERT_TRUE(pack.has_value()) << pack.error().message;
+  ASSERT_EQ(pack->defined_products().size(), 2u);
+  const DefinedProduct& box = pack->defined_products()[0];
+  const DefinedProduct& lid = pack->defined_products()[1];
+  ASSERT_EQ(lid.id(), "lid");
+
+  Fakes fakes;
+  fakes.cut_list = {entry("wall", 4), entry("cover", 1)};
+  std::vector<std::string> lids_seen;
+  CutPieceSteps steps = fakes.steps();
+  steps.cut_list = [&](const DefinedProduct&, const mark::Settings& s) -> Result<std::vector<CutListEntry>> {
+    lids_seen.push_back(s.text("LID", "?"));
+    return fakes.cut_list;
+  };
+  steps.tab_slot_mates = [&](const DefinedProduct&, const mark::Settings& s) -> Result<std::vector<TabSlotMate>> {
+    lids_seen.push_back(s.text("LID", "?"));
+    return std::vector<TabSlotMate>{};
+  };
+  mark::Settings asked;
+  asked.set("LID", "none").set("L", 120.0);
+
+  auto pieces = cut_pieces_with_tab_marks(lid, asked, steps);
+  ASSERT_TRUE(pieces.has_value()) << pieces.error().message;
+  ASSERT_EQ(pieces->size(), 1u);
+  EXPECT_EQ((*pieces)[0].geometry.name, "cover");
+  EXPECT_EQ(lids_seen, (std::vector<std::string>{"full", "full"}));
+
+  // The base product is untouched by any of this.
+  lids_seen.clear();
+  auto whole = cut_pieces(box, asked, steps);
+  ASSERT_TRUE(whole.has_value()) << whole.error().message;
+  EXPECT_EQ(*whole, fakes.cut_list);
+  EXPECT_EQ(lids_seen, (std::vector<std::string>{"none"}));
 }
 
 }  // namespace

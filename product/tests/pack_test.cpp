@@ -91,6 +91,15 @@ TEST(LoadPack, ManifestDefaultsAndEmptyPacks) {
   EXPECT_FALSE(pack->draft());
   EXPECT_TRUE(pack->products().empty());
 
+  // A presets text is no product, even one that also carries an id.
+  auto presets_only = fixture({{"sizes", "pack.toml", "title = \"Sizes\"\n"},
+                               {"sizes", "sizes.toml",
+                                "id = \"sizes\"\ncategory = \"misc\"\n"
+                                "[[preset]]\nid = \"5L\"\nlabel = \"5L\"\nset = { L = 250, W = 200, H = 100 }\n"}});
+  auto sizes = load_pack("sizes", presets_only);
+  ASSERT_TRUE(sizes.has_value()) << sizes.error().message;
+  EXPECT_TRUE(sizes->defined_products().empty());
+
   auto full = fixture({{"full", "pack.toml",
                         "title = \"Full\"\nrequires = [\"basics\", \"boxes\"]\ndraft = true\n"
                         "[renamed]\nzeta = \"a\"\nalpha = \"b\"\n"}});

@@ -5,6 +5,7 @@
 // rather than with a made-up number.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,18 @@ struct BottomTabs {
   std::vector<std::vector<double>> sides;
 };
 
+// The keystone-jack row of a rack panel: its unit count, board thickness,
+// keystone height and web (mm), its port count (0: as many as fit) and its
+// group size (0: one group of all ports).
+struct KeystoneRow {
+  std::uint32_t units = 0;
+  double t = 0.0;
+  double keystone_height = 0.0;
+  double web = 0.0;
+  std::uint32_t ports = 0;
+  std::uint32_t group = 0;
+};
+
 struct DerivedServices {
   // Answers `rest` of {part}.{rest} for a part whose first handled section is
   // of this kind. A cancelled layout fails with the cancelled text.
@@ -38,12 +51,13 @@ struct DerivedServices {
   // rack_cantilever, rack_shelf, rack_panel, rack_rail, rack_manager.
   std::map<std::string, KindHandler, std::less<>> kinds;
 
-  // Answers `key` of {part}.{entry}.{key} for a feature or mark whose values
-  // come from a builder layout: jack_face (the carved face's field) and
-  // rack_keystones (the keystone row).
-  using FeatureHandler = std::function<Result<ExprValue>(EvalScope& scope, std::string_view part,
-                                                         const SpecTable& entry, std::string_view key)>;
-  std::map<std::string, FeatureHandler, std::less<>> features;
+  // The rack panel layout that keystone rows (rack_keystones) are measured
+  // from; the names themselves are worked out here. rack_keystone_row fails
+  // with "{} has no keystone row"; keystone_openings gives how many keystone
+  // openings fit the face of the part's rack panel (0 when not one does) and
+  // fails with the face rectangle's minX / minY message.
+  std::function<Result<KeystoneRow>(EvalScope& scope, std::string_view part)> rack_keystone_row;
+  std::function<Result<std::uint32_t>(EvalScope& scope, std::string_view part)> keystone_openings;
   std::function<Result<BottomTabs>(EvalScope& scope, const SpecTable& joint)> captured_bottom_tabs;
   std::function<Result<std::vector<double>>(EvalScope& scope, const SpecTable& joint)> rib_positions;
 };

@@ -5,8 +5,10 @@
 #include <limits>
 #include <string>
 
+#include "base/float_text.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/derived_services.h"
+#include "product/expr/window_field.h"
 
 namespace kolvo::product {
 
@@ -138,6 +140,53 @@ Result<ExprValue> maker_mark_field_half(EvalScope& scope, std::string_view part)
   return ExprValue::num(s - web);
 }
 
+// A carved face: its field, and whether the carving (drawn for a 100 × 80
+// field) keeps its finest detail a cutter width plus 1 mm when scaled to it.
+Result<ExprValue> jack_face_value(EvalScope& scope, const SpecTable& entry, std::string_view key) {
+  KOLVO_TRY(FieldRect field, window_field(scope, entry));
+  const auto [x0, x1] = field.x;
+  const auto [y0, y1] = field.y;
+  if (x0 > x1) return fail("minX (" + format_debug(x0) + ") must be <= maxX (" + format_debug(x1) + ")");
+  if (y0 > y1) return fail("minY (" + format_debug(y0) + ") must be <= maxY (" + format_debug(y1) + ")");
+  const double field_w = x1 - x0;
+  const double field_h = y1 - y0;
+  if (key == "field_w") return ExprValue::num(field_w);
+  if (key == "field_h") return ExprValue::num(field_h);
+  if (key == "fits") {
+    KOLVO_TRY(double tool, scope.number("tool"));
+    return ExprValue::boolean(std::fmin(field_w / 100.0, field_h / 80.0) * 8.0 >= tool + 1.0);
+  }
+  return fail("a carved face gives no " + std::string(key));
+}
+
+Result<ExprValue> rack_keystones_value(EvalScope& scope, std::string_view part, std::string_view key) {
+  const auto services = derived_services();
+  if (!services->rack_keystone_row || !services->keystone_openings) {
+    return fail(not_available("rack_keystones"));
+  }
+  KOLVO_TRY(KeystoneRow row, services->rack_keystone_row(scope, part));
+  double ports = row.ports;
+  if (row.ports == 0) {
+    KOLVO_TRY(std::uint32_t fitting, services->keystone_openings(scope, part));
+    ports = fitting;
+  }
+  if (key == "ports") return ExprValue::num(ports);
+  if (key == "max_ports") {
+    KOLVO_TRY(std::uint32_t fitting, services->keystone_openings(scope, part));
+    return ExprValue::num(fitting);
+  }
+  if (key == "depth") return ExprValue::num(row.t - row.web);
+  if (key == "laser") return ExprValue::boolean(scope.cut_params().laser);
+  if (key == "groups") {
+    if (ports == 0.0) return ExprValue::num(0.0);
+    return ExprValue::num(row.group == 0 ? 1.0 : std::ceil(ports / row.group));
+  }
+  const double pocket_h = row.keystone_height + 4.0;
+  if (key == "pocket_h") return ExprValue::num(pocket_h);
+  if (key == "pocket_bottom") return ExprValue::num((row.units * 44.45 - 0.79) * 0.5 - pocket_h * 0.5);
+  return fail("a keystone row gives no " + std::string(key));
+}
+
 }  // namespace
 
 Result<VentBand> band_fit(EvalScope& scope, const SpecTable& entry, double width) {
@@ -180,13 +229,8 @@ Result<ExprValue> feature_value(EvalScope& scope, std::string_view part, const S
   if (kind == "vent_slots") return vent_slots_value(scope, part, entry, key);
   if (kind == "lift_dips" && key == "count") return lift_dips_count(scope, part, entry);
   if (kind == "maker_mark" && key == "field_half") return maker_mark_field_half(scope, part);
-  // Carved faces and keystone rows read layouts that live with the builders.
-  if (kind == "jack_face" || kind == "rack_keystones") {
-    const auto services = derived_services();
-    auto handler = services->features.find(kind);
-    if (handler == services->features.end()) return fail(not_available(kind));
-    return handler->second(scope, part, entry, key);
-  }
+  if (kind == "jack_face") return jack_face_value(scope, entry, key);
+  if (kind == "rack_keystones") return rack_keystones_value(scope, part, key);
   return fail(gives_no_error(kind, key));
 }
 

@@ -399,3 +399,55 @@ TEST(JointValues, TabMortiseAndPivot) {
 
 }  // namespace
 }  // namespace kolvo::product
+
+namespace kolvo::product {
+namespace {
+
+// The kinds whose layouts come from the builders answer their parts only once
+// the product layer installs a handler: until then a clear failure, never the
+// plate's number, even for a part that also has a plate section.
+TEST(DerivedValueHub, KindSectionsWithoutTheirLayoutAreNotAvailable) {
+  using Section = std::optional<TomlTable> PartDef::*;
+  const struct {
+    const char* kind;
+    Section section;
+  } handled[] = {
+      {"qr_plate", &PartDef::qr_plate},           {"skadis_panel", &PartDef::skadis_panel},
+      {"upright_fob", &PartDef::upright_fob},     {"cabinet", &PartDef::cabinet},
+      {"pumpkin_stem", &PartDef::pumpkin_stem},   {"divider_tray", &PartDef::divider_tray},
+      {"divider", &PartDef::divider},             {"stackable_bin", &PartDef::stackable_bin},
+      {"dice_tower", &PartDef::dice_tower},       {"ur_box", &PartDef::ur_box},
+      {"rack_mini", &PartDef::rack_mini},         {"rack_cantilever", &PartDef::rack_cantilever},
+      {"rack_shelf", &PartDef::rack_shelf},       {"rack_panel", &PartDef::rack_panel},
+      {"rack_rail", &PartDef::rack_rail},         {"rack_manager", &PartDef::rack_manager},
+  };
+  install_derived_services({});
+  for (const auto& c : handled) {
+    Definition d;
+    d.walls = rect_walls(300, 200);
+    PartDef part;
+    part.plate = table({{"offset", num(0)}});
+    part.*c.section = TomlTable{};
+    d.parts.insert_or_assign("p", part);
+    EvalScope scope(d, {}, router_cut());
+    EXPECT_EQ(shown(scope.resolve("p.width")),
+              "error: p.width: " + std::string(c.kind) + " values are not available");
+  }
+
+  // Kinds without derived values of their own leave the part to its plate.
+  const Section plain[] = {&PartDef::tile, &PartDef::frustum, &PartDef::tray, &PartDef::bin_clip,
+                           &PartDef::rack_baffle};
+  for (Section section : plain) {
+    Definition d;
+    d.walls = rect_walls(300, 200);
+    PartDef part;
+    part.plate = table({{"offset", num(0)}});
+    part.*section = TomlTable{};
+    d.parts.insert_or_assign("p", part);
+    EvalScope scope(d, {}, router_cut());
+    EXPECT_EQ(shown(scope.resolve("p.width")), "200");
+  }
+}
+
+}  // namespace
+}  // namespace kolvo::product

@@ -156,19 +156,97 @@ TEST(FeatureValues, MakerMarkFieldHalf) {
 }
 
 TEST(FeatureValues, KindsWithoutTheirLayoutYet) {
-  Definition d = hexagon_deck(spec("jack_face", {}));
+  Definition d = hexagon_deck(spec("rack_keystones", {}));
   d.parts.find("deck")->features.push_back(spec("lift_dips", {}));
+  install_derived_services({});
   EvalScope scope = scope_over(d);
-  EXPECT_EQ(shown(scope.resolve("deck.jack_face.fits")), "error: deck.jack_face.fits: jack_face values are not available");
+  EXPECT_EQ(shown(scope.resolve("deck.rack_keystones.ports")),
+            "error: deck.rack_keystones.ports: rack_keystones values are not available");
   EXPECT_EQ(shown(scope.resolve("deck.lift_dips.depth")), "error: deck.lift_dips.depth: lift_dips gives no depth");
+}
+
+Field field_of(std::vector<Scalar> x, std::vector<Scalar> y) { return Field{std::move(x), std::move(y)}; }
+
+TEST(FeatureValues, CarvedFace) {
+  Definition d = hexagon_deck(spec("jack_face", {{"field", TomlValue::string("face")}}));
+  PartDef& deck = *d.parts.find("deck");
+  deck.features.push_back(spec("jack_face", {{"field", TomlValue::string("flipped")}}, "flipped"));
+  deck.features.push_back(spec("jack_face", {{"field", TomlValue::string("low")}}, "low"));
+  deck.features.push_back(spec("jack_face", {{"field", TomlValue::string("short")}}, "short"));
+  deck.features.push_back(spec("jack_face", {{"field", TomlValue::string("texty")}}, "texty"));
+  deck.features.push_back(spec("jack_face", {{"field", TomlValue::string("gone")}}, "gone"));
+  deck.features.push_back(spec("jack_face", {{"field", num(1)}}, "unnamed"));
+  // 200 × 120, its right edge an expression.
+  d.fields.insert_or_assign("face", field_of({Scalar::number(10), Scalar::text("FACE_W + 10")},
+                                             {Scalar::number(20), Scalar::number(140)}));
+  d.fields.insert_or_assign("flipped", field_of({Scalar::number(5), Scalar::number(4)},
+                                                {Scalar::number(0), Scalar::number(1)}));
+  d.fields.insert_or_assign("low", field_of({Scalar::number(0), Scalar::number(4)},
+                                            {Scalar::number(3), Scalar::number(1)}));
+  // One x value only: the missing one is 0.
+  d.fields.insert_or_assign("short", field_of({Scalar::number(-50)}, {Scalar::number(0), Scalar::number(80)}));
+  d.fields.insert_or_assign("texty", field_of({Scalar::text("'wide'"), Scalar::number(4)}, {}));
+  const struct {
+    double tool;
+    const char* name;
+    const char* result;
+  } cases[] = {
+      // min(2, 1.5) · 8 = 12 against tool + 1.
+      {6, "jack_face.fits", "true"},
+      {12, "jack_face.fits", "false"},
+      {6, "jack_face.field_w", "200"},
+      {6, "jack_face.field_h", "120"},
+      {6, "short.field_w", "50"},
+      {6, "jack_face.depth", "error: deck.jack_face.depth: a carved face gives no depth"},
+      {6, "flipped.fits", "error: deck.flipped.fits: minX (5.0) must be <= maxX (4.0)"},
+      {6, "low.fits", "error: deck.low.fits: minY (3.0) must be <= maxY (1.0)"},
+      {6, "texty.fits", "error: deck.texty.fits: expected a number, got wide"},
+      {6, "gone.fits", "error: deck.gone.fits: no field gone"},
+      {6, "unnamed.fits", "error: deck.unnamed.fits: window has no field"},
+  };
+  for (const auto& c : cases) {
+    EvalScope scope = scope_over(d, values_of({{"TOOL", ExprValue::num(c.tool)}, {"FACE_W", ExprValue::num(200)}}));
+    EXPECT_EQ(shown(scope.resolve(std::string("deck.") + c.name)), c.result) << c.name;
+  }
+}
+
+// The builders give the row and the ports that fit; the names are measured here.
+TEST(FeatureValues, KeystoneRow) {
+  Definition d = hexagon_deck(spec("rack_keystones", {}));
+  KeystoneRow row{1, 6, 20, 3, 10, 4};
   DerivedServices services;
-  services.features["jack_face"] = [](EvalScope&, std::string_view part, const SpecTable& entry,
-                                      std::string_view key) -> Result<ExprValue> {
-    return ExprValue::text(std::string(part) + "/" + entry.name + "/" + std::string(key));
+  services.rack_keystone_row = [&](EvalScope&, std::string_view) -> Result<KeystoneRow> { return row; };
+  services.keystone_openings = [](EvalScope&, std::string_view) -> Result<std::uint32_t> { return 12u; };
+  install_derived_services(services);
+  const struct {
+    KeystoneRow row;
+    const char* name;
+    const char* result;
+  } cases[] = {
+      {{1, 6, 20, 3, 10, 4}, "groups", "3"},
+      {{1, 6, 20, 3, 10, 0}, "groups", "1"},
+      {{1, 6, 20, 3, 0, 4}, "ports", "12"},
+      {{1, 6, 20, 3, 10, 4}, "ports", "10"},
+      {{1, 6, 20, 3, 10, 4}, "max_ports", "12"},
+      {{1, 6, 20, 3, 10, 4}, "depth", "3"},
+      {{1, 6, 20, 3, 10, 4}, "laser", "false"},
+      {{1, 6, 20, 3, 10, 4}, "pocket_h", "24"},
+      // (44.45 - 0.79) / 2 - 12
+      {{1, 6, 20, 3, 10, 4}, "pocket_bottom", "9.830000000000002"},
+      {{1, 6, 20, 3, 10, 4}, "width", "error: deck.rack_keystones.width: a keystone row gives no width"},
+  };
+  for (const auto& c : cases) {
+    row = c.row;
+    EvalScope scope = scope_over(d);
+    EXPECT_EQ(shown(scope.resolve(std::string("deck.rack_keystones.") + c.name)), c.result) << c.name;
+  }
+  services.rack_keystone_row = [](EvalScope&, std::string_view part) -> Result<KeystoneRow> {
+    return fail(std::string(part) + " has no keystone row");
   };
   install_derived_services(services);
-  EvalScope installed = scope_over(d);
-  EXPECT_EQ(shown(installed.resolve("deck.jack_face.fits")), "deck/jack_face/fits");
+  EvalScope scope = scope_over(d);
+  EXPECT_EQ(shown(scope.resolve("deck.rack_keystones.ports")),
+            "error: deck.rack_keystones.ports: deck has no keystone row");
   install_derived_services({});
 }
 

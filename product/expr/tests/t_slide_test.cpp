@@ -67,6 +67,29 @@ TEST(TSlide, FootOfTheSection) {
   // 2 × 1.6375 > 3: no room for the round on a 3 mm board.
   EvalScope thin = scope_over(d, 3);
   EXPECT_EQ(shown(thin.resolve("feet.round")), "0");
+  // Without a round the hook only needs the catch and half the fit.
+  EXPECT_EQ(shown(thin.resolve("feet.head_width")), "16.2");
+}
+
+TEST(TSlide, GripDepthSetsTheHook) {
+  // neck 10, catch 3, fit.slide 0.2, corner radius 1.6375.
+  const struct {
+    double grip;
+    double head_width;
+  } cases[] = {
+      {0.0, 19.275},                                                  // the whole arc
+      {0.2, 10 + 2 * (3 + 1.6375 - std::sqrt(2 * 1.6375 * 0.2 - 0.04))},  // part of it
+      {1.0, 10 + 4 * 1.6375},                                         // twice the round wins
+      {5.0, 10 + 4 * 1.6375},                                         // past the arc
+      {-1.0, 10 + 4 * 1.6375},                                        // no arc depth: fit / 2
+  };
+  for (const auto& c : cases) {
+    SpecTable feet = spec("t_slide", kFoot);
+    feet.table.push_back(TomlEntry{"grip", num(c.grip), {}});
+    const Definition d = ring_with(feet);
+    EvalScope scope = scope_over(d);
+    EXPECT_NEAR(scope.number("feet.head_width").value_or(-1), c.head_width, 1e-12) << c.grip;
+  }
 }
 
 TEST(TSlide, FeetAlongThePanel) {

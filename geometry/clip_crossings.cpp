@@ -56,7 +56,9 @@ void sort_nodes(std::vector<CrossingNode>& nodes, std::size_t lo, std::size_t hi
 
 double ClipEngine::beam_crossings(double top) {
   bool any_arc = false;
-  for (std::uint32_t e = head; e != kNone; e = edges[e].next) any_arc = any_arc || edges[e].is_arc();
+  if (has_arcs) {
+    for (std::uint32_t e = head; e != kNone && !any_arc; e = edges[e].next) any_arc = edges[e].is_arc();
+  }
   if (any_arc) top = shorten_beam_for_arcs(top);
   if (head != kNone && edges[head].next != kNone) {
     build_crossings(top);
@@ -112,18 +114,26 @@ double ClipEngine::shorten_beam_for_arcs(double t) {
 }
 
 void ClipEngine::build_crossings(double top) {
+  // Most beams hold no crossing at all: then the list is still in order at the
+  // top and the merge sort would only confirm it.
+  bool ordered = true;
   for (std::uint32_t ei = head; ei != kNone; ei = edges[ei].next) {
     ActiveEdge& e = edges[ei];
-    e.prev_sorted = e.prev;
-    e.next_sorted = e.next;
-    e.jump = e.next;
     e.current_x = beam_x(e, top);
     if (e.prev != kNone) {
       const ActiveEdge& p = edges[e.prev];
       if ((e.is_arc() || p.is_arc()) && e.current_x < p.current_x && p.current_x - e.current_x <= kTol) {
         e.current_x = p.current_x;
       }
+      ordered = ordered && !(e.current_x < p.current_x);
     }
+  }
+  if (ordered) return;
+  for (std::uint32_t ei = head; ei != kNone; ei = edges[ei].next) {
+    ActiveEdge& e = edges[ei];
+    e.prev_sorted = e.prev;
+    e.next_sorted = e.next;
+    e.jump = e.next;
   }
   std::uint32_t first = head;
   std::uint32_t left = first;

@@ -72,21 +72,6 @@ EdgeArc inverted(EdgeArc arc) {
   return arc;
 }
 
-bool ActiveEdge::is_horizontal() const { return std::isinf(dx); }
-
-double ActiveEdge::x_at(double y) const {
-  if (!is_arc()) {
-    if (y == top.y || bottom.x == top.x) return top.x;
-    if (y == bottom.y) return bottom.x;
-    return bottom.x + (y - bottom.y) * dx;
-  }
-  if (std::fabs(y - top.y) < kTol) return top.x;
-  if (std::fabs(y - bottom.y) < kTol) return bottom.x;
-  const double g = std::sqrt(std::fmax(0.0, radius * radius - sq(y - centre.y)));
-  return right_half ? centre.x + g : centre.x - g;
-}
-
-double ClipEngine::beam_x(const ActiveEdge& e, double y) const { return e.x_at(y); }
 
 int ActiveEdge::order_above(const ActiveEdge& a, const ActiveEdge& b, double y) {
   const Slope sa = slope_above(a, y);

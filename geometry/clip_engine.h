@@ -26,6 +26,7 @@
 // tol is 1e-9 mm throughout.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -65,6 +66,33 @@ struct LocalMinimum {
 enum class JoinState : std::uint8_t { None = 0, Left = 1, Right = 2 };
 
 struct ActiveEdge {
+  // Fields read by every pass over the active list come first, so that such a
+  // pass touches one cache line per edge.
+  std::uint32_t next = kNone;  // in the active list
+  std::uint32_t prev = kNone;
+  double current_x = 0.0;
+  double dx = 0.0;
+  Point bottom;
+  Point top;
+  EdgeArc arc;  // as travelled from bottom to top
+  std::uint32_t top_vertex = 0;
+  std::uint32_t ring = kNone;
+  bool right_half = false;
+  bool left_bound = false;
+  JoinState join = JoinState::None;
+  PathRole role = PathRole::Subject;
+  Point centre;
+  double radius = 0.0;
+
+  std::uint32_t prev_sorted = kNone;
+  std::uint32_t next_sorted = kNone;  // also links the horizontal stack
+  std::uint32_t jump = kNone;
+  std::uint32_t local_min = 0;  // vertex index
+  std::uint32_t bottom_vertex = 0;
+  int wind_dir = 1;
+  int wind = 0;
+  int wind2 = 0;
+
   // cached circle, filled on first need
   bool circle_valid = false;
   Point circle_centre;
@@ -72,35 +100,22 @@ struct ActiveEdge {
   double start_angle = 0.0;
   double sweep = 0.0;
 
-  std::uint32_t ring = kNone;
-  std::uint32_t prev = kNone;
-  std::uint32_t next = kNone;
-  std::uint32_t prev_sorted = kNone;
-  std::uint32_t next_sorted = kNone;  // also links the horizontal stack
-  std::uint32_t jump = kNone;
-  std::uint32_t local_min = 0;  // vertex index
-  PathRole role = PathRole::Subject;
-  EdgeArc arc;  // as travelled from bottom to top
-  Point bottom;
-  Point top;
-  double current_x = 0.0;
-  double dx = 0.0;
-  Point centre;
-  double radius = 0.0;
-  int wind_dir = 1;
-  int wind = 0;
-  int wind2 = 0;
-  std::uint32_t top_vertex = 0;
-  std::uint32_t bottom_vertex = 0;
-  bool right_half = false;
-  bool left_bound = false;
-  JoinState join = JoinState::None;
-
   bool is_arc() const { return arc.kind == EdgeArcKind::Arc; }
-  bool is_horizontal() const;
+  bool is_horizontal() const { return std::isinf(dx); }
   bool is_hot() const { return ring != kNone; }
   // x at height y; exact tests at the ends of straight edges, tol at arc ends.
-  double x_at(double y) const;
+  double x_at(double y) const {
+    if (!is_arc()) {
+      if (y == top.y || bottom.x == top.x) return top.x;
+      if (y == bottom.y) return bottom.x;
+      return bottom.x + (y - bottom.y) * dx;
+    }
+    if (std::fabs(y - top.y) < kTol) return top.x;
+    if (std::fabs(y - bottom.y) < kTol) return bottom.x;
+    const double ey = y - centre.y;
+    const double g = std::sqrt(std::fmax(0.0, radius * radius - ey * ey));
+    return right_half ? centre.x + g : centre.x - g;
+  }
   // +1 when b runs left of a just above the common height y, -1 right, 0 undecided.
   static int order_above(const ActiveEdge& a, const ActiveEdge& b, double y);
 };
@@ -165,6 +180,7 @@ struct ClipEngine {
   ClipOp op = ClipOp::Union;
   FillRule fill = FillRule::NonZero;
   bool succeeded = true;
+  bool has_arcs = false;  // some input edge is an arc
 
   ClipEngine();
 
@@ -188,7 +204,8 @@ struct ClipEngine {
   void fill_circle(ActiveEdge& e) const;
   bool goes_right_of(std::uint32_t resident, std::uint32_t newcomer) const;
   std::vector<Point> edge_crossings(std::uint32_t a, std::uint32_t b);
-  double beam_x(const ActiveEdge& e, double y) const;  // arc ends within tol, else exact
+  // x at y: arc ends within tol, straight ends exact
+  double beam_x(const ActiveEdge& e, double y) const { return e.x_at(y); }
   void insert_after(std::uint32_t e, std::uint32_t after);
   void insert_before_head(std::uint32_t e);
   void remove_edge(std::uint32_t e);
@@ -213,6 +230,8 @@ struct ClipEngine {
   bool same_circle(const ActiveEdge& a, const ActiveEdge& b) const;
   bool joinable_at(const ActiveEdge& e, const ActiveEdge& n, Point pt) const;
   void clear_success(const char* where);
+  // Invariants 3 and 4 above, for assertions in debug builds: O(active edges).
+  bool check_invariants() const;
 
   // horizontals (clip_horizontal.cpp)
   void sweep_horizontal(std::uint32_t h);

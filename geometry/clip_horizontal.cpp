@@ -65,7 +65,8 @@ void ClipEngine::sweep_horizontal(std::uint32_t hi) {
     last_recorded = edges[hi].ring;
   }
 
-  while (true) {
+  // one level ring edge per round; bounded so that a damaged ring cannot loop
+  for (std::size_t round = 0; round < bound; ++round) {
     std::uint32_t e = ext.left_to_right ? edges[hi].next : edges[hi].prev;
     while (e != kNone) {
       if (m != kNone && edges[e].top_vertex == m) {

@@ -33,6 +33,9 @@ std::uint32_t ClipEngine::pred(std::uint32_t v) const {
 }
 
 void ClipEngine::add_paths(const std::vector<Polygon>& polygons, PathRole role) {
+  std::size_t total = vertices.size();
+  for (const Polygon& p : polygons) total += p.size() + (p.has_arcs() ? p.size() : 0);
+  vertices.reserve(total);
   for (const Polygon& p : polygons) add_ring(p, role);
 }
 
@@ -81,6 +84,7 @@ void ClipEngine::split_arcs(std::uint32_t first) {
   do {
     const std::uint32_t e = vertices[s].next;
     if (vertices[s].arc.is_arc()) {
+      has_arcs = true;
       const EdgeArc arc = vertices[s].arc;
       const Point sp = vertices[s].pt();
       const Point ep = vertices[e].pt();

@@ -4,6 +4,7 @@
 #include "geometry/clip_engine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -28,11 +29,28 @@ bool Clipper::succeeded() const { return engine_->succeeded; }
 
 void ClipEngine::clear_success(const char* where) {
   if (succeeded) {
-    log::warn("kolvo::geometry::clip",
-              std::string("the clip sweep met an inconsistency in ") + where +
-                  "; returning the rings built so far");
+    std::string message = "the clip sweep met an inconsistency in ";
+    message.append(where);
+    message.append("; returning the rings built so far");
+    log::warn("kolvo::geometry::clip", message);
   }
   succeeded = false;
+}
+
+bool ClipEngine::check_invariants() const {
+  std::uint32_t prev = kNone;
+  std::size_t count = 0;
+  for (std::uint32_t e = head; e != kNone; e = edges[e].next) {
+    if (e >= edges.size() || edges[e].prev != prev || ++count > edges.size()) return false;
+    const std::uint32_t r = edges[e].ring;
+    if (r != kNone && (r >= rings.size() || (rings[r].front != e && rings[r].back != e))) return false;
+    prev = e;
+  }
+  for (const RingRecord& r : rings) {
+    if (r.front != kNone && edges[r.front].ring != static_cast<std::uint32_t>(r.index)) return false;
+    if (r.back != kNone && edges[r.back].ring != static_cast<std::uint32_t>(r.index)) return false;
+  }
+  return true;
 }
 
 PolygonSet ClipEngine::execute(ClipOp operation, FillRule fill_rule) {
@@ -54,6 +72,9 @@ PolygonSet ClipEngine::execute(ClipOp operation, FillRule fill_rule) {
   runs.clear();
   joins.clear();
   edges.clear();
+  // Each minimum starts two edges; rings get about one point per vertex.
+  edges.reserve(2 * minima.size());
+  points.reserve(vertices.size() + vertices.size() / 2);
 
   if (scanlines.empty()) return PolygonSet();
   auto take_largest = [&](double& y) {
@@ -74,6 +95,7 @@ PolygonSet ClipEngine::execute(ClipOp operation, FillRule fill_rule) {
     y = beam_crossings(y);
     finish_beam(y);
     process_horizontals();
+    assert(check_invariants() && "clip engine invariants broken");
   }
   if (succeeded) apply_horizontal_joins();
   return assemble();

@@ -1,12 +1,11 @@
 // A value computed at most once, on first use, safely from several threads, and
 // still copyable: a copy takes the value when it is computed and otherwise
 // computes its own later. Polygons and sets are shared read-only between
-// threads, so their caches sit in these.
+// threads, so their caches sit in these. T must be default-constructible.
 #pragma once
 
 #include <atomic>
 #include <mutex>
-#include <optional>
 #include <utility>
 
 namespace kolvo::geometry {
@@ -27,7 +26,7 @@ class OnceCell {
         value_ = other.value_;
         ready_.store(true, std::memory_order_release);
       } else {
-        value_.reset();
+        value_ = T{};
         ready_.store(false, std::memory_order_release);
       }
     }
@@ -45,16 +44,16 @@ class OnceCell {
     if (!ready_.load(std::memory_order_acquire)) {
       std::lock_guard lock(mutex_);
       if (!ready_.load(std::memory_order_relaxed)) {
-        value_.emplace(std::forward<F>(make)());
+        value_ = std::forward<F>(make)();
         ready_.store(true, std::memory_order_release);
       }
     }
-    return *value_;
+    return value_;
   }
 
  private:
   mutable std::mutex mutex_;
-  mutable std::optional<T> value_;
+  mutable T value_{};
   mutable std::atomic<bool> ready_{false};
 };
 

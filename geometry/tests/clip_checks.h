@@ -84,15 +84,31 @@ inline void expect_valid(const PolygonSet& set, bool succeeded = true, const std
       double r2 = std::hypot(e.x - a.centre.x, e.y - a.centre.y);
       EXPECT_NEAR(r1, r2, 1e-9 * std::fmax(1.0, r1)) << what << ": ring " << i << " arc " << k << " off its bisector";
     }
-    // no self-crossing (quadratic: fixtures are small)
+    // No self-crossing (quadratic: fixtures are small). A ring may touch itself
+    // at a vertex lying on one of its arcs; the chords of that arc then cut the
+    // corner, so crossings within a few sagittas of a true vertex are ignored.
     const auto& f = flat[i];
     const std::size_t n = f.size();
     int reported = 0;
+    double max_radius = 0;
+    for (const EdgeSegment& s : p.segments()) max_radius = std::fmax(max_radius, s.is_arc() ? s.radius : 0.0);
+    const double slack = 4 * max_radius * 0.05 * 0.05 / 8;
+    auto near_vertex = [&](Point a0, Point a1, Point b0, Point b1) {
+      double den = (a1.x - a0.x) * (b1.y - b0.y) - (a1.y - a0.y) * (b1.x - b0.x);
+      if (den == 0) return false;
+      double t = ((b0.x - a0.x) * (b1.y - b0.y) - (b0.y - a0.y) * (b1.x - b0.x)) / den;
+      Point x{a0.x + t * (a1.x - a0.x), a0.y + t * (a1.y - a0.y)};
+      for (const Point& q : v) {
+        if (std::hypot(q.x - x.x, q.y - x.y) <= slack) return true;
+      }
+      return false;
+    };
     if (n <= 3000) {
       for (std::size_t a = 0; a < n && reported < 3; ++a) {
         for (std::size_t b = a + 2; b < n && reported < 3; ++b) {
           if (a == 0 && b == n - 1) continue;
-          if (proper_cross(f[a], f[(a + 1) % n], f[b], f[(b + 1) % n])) {
+          if (proper_cross(f[a], f[(a + 1) % n], f[b], f[(b + 1) % n]) &&
+              !near_vertex(f[a], f[(a + 1) % n], f[b], f[(b + 1) % n])) {
             ADD_FAILURE() << what << ": ring " << i << " crosses itself at edges " << a << " and " << b;
             ++reported;
           }

@@ -231,5 +231,67 @@ TEST(ClipArcs, TangentCoincidentAndNestedCircles) {
   }
 }
 
+// Active-edge primitives on hand-built edges.
+ActiveEdge straight_edge(Point bottom, Point top) {
+  ActiveEdge e;
+  e.bottom = bottom;
+  e.top = top;
+  double dy = top.y - bottom.y;
+  e.dx = dy == 0 ? (bottom.x < top.x ? -INFINITY : INFINITY) : (top.x - bottom.x) / dy;
+  return e;
+}
+
+ActiveEdge arc_edge(Point bottom, Point top, Point centre, bool clockwise) {
+  ActiveEdge e = straight_edge(bottom, top);
+  e.arc = EdgeArc::arc(centre, clockwise);
+  e.centre = centre;
+  e.radius = std::hypot(bottom.x - centre.x, bottom.y - centre.y);
+  e.right_half = clockwise;
+  return e;
+}
+
+TEST(ClipEdges, SlopesPositionsAndOrder) {
+  EXPECT_EQ(straight_edge({0, 0}, {1, 0}).dx, -INFINITY);  // level, heading right
+  EXPECT_EQ(straight_edge({1, 0}, {0, 0}).dx, INFINITY);
+  EXPECT_EQ(straight_edge({1, 1}, {1, 0}).dx, 0.0);
+  // right half of the unit circle from its lowest point (sweep bottom, y = 1) down to y = 0
+  ActiveEdge a = arc_edge({0, 1}, {1, 0}, {0, 0}, true);
+  EXPECT_EQ(a.x_at(5e-10), 1.0);  // within tol of the top: top.x exactly
+  EXPECT_NEAR(a.x_at(0.6), 0.8, 1e-12);
+  // a straight edge leaving (0, 1) tangent to the arc lies outside it: the arc
+  // curves away to the left of it just above the common point
+  ActiveEdge t = straight_edge({0, 1}, {2, 0});
+  ActiveEdge steep = straight_edge({0, 1}, {0.1, 0});
+  // at the circle's sweep-bottom point the arc leaves level, heading right: the
+  // steep edge runs to its left
+  EXPECT_EQ(ActiveEdge::order_above(a, steep, 1.0), 1);
+  EXPECT_EQ(ActiveEdge::order_above(steep, a, 1.0), -1);
+  EXPECT_EQ(ActiveEdge::order_above(t, steep, 0.5), 1);
+  EXPECT_EQ(ActiveEdge::order_above(steep, t, 0.5), -1);
+}
+
+TEST(ClipEdges, CrossingPoints) {
+  ClipEngine e;
+  auto crossings = [&](ActiveEdge x, ActiveEdge y) {
+    e.edges = {x, y};
+    return e.edge_crossings(0, 1);
+  };
+  // two arcs of one circle and side never cross
+  EXPECT_TRUE(crossings(arc_edge({0, 1}, {0.6, 0.8}, {0, 0}, true), arc_edge({0.8, 0.6}, {1, 0}, {0, 0}, true)).empty());
+  // tangent circles touch once: the coinciding second candidate is skipped
+  auto tangent = crossings(arc_edge({0, 1}, {1, 0}, {0, 0}, true), arc_edge({2, 1}, {1, 0}, {2, 0}, false));
+  ASSERT_EQ(tangent.size(), 1u);
+  EXPECT_NEAR(tangent[0].x, 1, 1e-9);
+  // a segment touching the arc at one point
+  auto touch = crossings(arc_edge({0, 1}, {1, 0}, {0, 0}, true), straight_edge({1, 1}, {1, -1}));
+  ASSERT_EQ(touch.size(), 1u);
+  EXPECT_NEAR(touch[0].y, 0, 1e-6);
+  // two straight edges
+  auto x = crossings(straight_edge({0, 2}, {2, 0}), straight_edge({2, 2}, {0, 0}));
+  ASSERT_EQ(x.size(), 1u);
+  EXPECT_EQ(x[0], (Point{1, 1}));
+  EXPECT_TRUE(crossings(straight_edge({0, 2}, {2, 0}), straight_edge({1, 2}, {3, 0})).empty());  // parallel
+}
+
 }  // namespace
 }  // namespace kolvo::geometry

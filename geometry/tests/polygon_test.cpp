@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "geometry/box_grid.h"
 #include "geometry/polygon_set.h"
 
 namespace kolvo::geometry {
@@ -186,6 +187,14 @@ TEST(PolygonCaches, CopiesKeepWhatWasComputed) {
   EXPECT_FALSE(before.is_bounds_computed());
   EXPECT_TRUE(after.is_bounds_computed());
   EXPECT_EQ(PolygonSet().bounds(), (Rect{0, 0, 0, 0}));
+
+  EXPECT_FALSE(set.is_grid_built());
+  const BoxGrid& grid = set.grid();
+  EXPECT_EQ(grid.boxes.size(), 2u);
+  PolygonSet with_grid = set.clone();
+  EXPECT_TRUE(with_grid.is_grid_built());
+  EXPECT_EQ(with_grid.grid().cells, grid.cells);
+  EXPECT_FALSE(before.is_grid_built());
 }
 
 TEST(PolygonCaches, ConcurrentFirstReadersSeeOneValue) {

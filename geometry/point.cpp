@@ -5,7 +5,13 @@
 namespace kolvo::geometry {
 
 std::string to_string(const Point& point) {
-  return "(" + format_debug(point.x) + ", " + format_debug(point.y) + ")";
+  // Appended piece by piece: gcc 12 warns falsely (-Wrestrict) on "literal" + string.
+  std::string out(1, '(');
+  out += format_debug(point.x);
+  out += ", ";
+  out += format_debug(point.y);
+  out += ')';
+  return out;
 }
 
 }  // namespace kolvo::geometry

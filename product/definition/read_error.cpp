@@ -56,7 +56,12 @@ Unexpected<ReadError> invalid_type(const TomlValue& found, std::string_view expe
 
 std::string unknown_field_message(std::string_view key, const std::vector<std::string_view>& fields) {
   std::string out = "unknown field `" + std::string(key) + "`, expected ";
-  auto quoted = [](std::string_view name) { return "`" + std::string(name) + "`"; };
+  auto quoted = [](std::string_view name) {
+    std::string text(1, '`');  // not "`" + name: gcc 12 warns falsely (-Wrestrict) on that form
+    text += name;
+    text += '`';
+    return text;
+  };
   if (fields.empty()) {
     out += "nothing";
   } else if (fields.size() == 1) {

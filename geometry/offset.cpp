@@ -59,6 +59,7 @@ RingResults offset_in_parallel(const std::vector<Polygon>& rings, const RingOffs
   std::vector<WorkerOutput> outputs(workers + 1);  // the last slot serves the calling thread
   std::vector<std::thread> threads;
   threads.reserve(workers);
+  std::exception_ptr start_failure;
   for (std::size_t t = 0; t < workers; ++t) {
     try {
       threads.emplace_back(work, std::cref(rings), std::cref(params), std::ref(counter), std::ref(outputs[t]));
@@ -67,10 +68,16 @@ RingResults offset_in_parallel(const std::vector<Polygon>& rings, const RingOffs
       // share the rings left.
       log::warn("kolvo::geometry::offset", std::string("could not start an offset worker: ") + e.what());
       break;
+    } catch (...) {
+      // Anything else (out of memory) is raised, but only once the workers
+      // already running have ended: they borrow this frame's state.
+      start_failure = std::current_exception();
+      break;
     }
   }
-  if (threads.size() < workers) work(rings, params, counter, outputs.back());
+  if (threads.size() < workers && !start_failure) work(rings, params, counter, outputs.back());
   for (std::thread& thread : threads) thread.join();
+  if (start_failure) std::rethrow_exception(start_failure);
 
   RingResults slots(rings.size());
   for (WorkerOutput& out : outputs) {

@@ -55,6 +55,9 @@ struct RingOffsetParams {
 // The raw offset of one ring, or nothing when the ring vanishes. The result
 // may run over itself; only a union makes it a clean region. Reads only the
 // ring (its cache may be filled), so rings may be offset on several threads.
+// Straight edges whose ends lie within 1e-9 of each other in both coordinates
+// (repeated vertices, a closing vertex equal to the first) are left out: they
+// have no usable normal and would notch the corner they sit in.
 std::optional<Polygon> offset_ring(const RingOffsetParams& params, const Polygon& ring);
 
 // The region grown by d (shrunk for d < 0). A set of only clockwise rings is

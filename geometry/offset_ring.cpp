@@ -7,7 +7,8 @@
 // curved edge they are radial. The offset radius of a curved edge at a point is
 // its radius there grown by d on the normal side; the edge collapses when that
 // radius is 0.01 mm or less at its start. A corner is tangent when its two
-// normals' dot product exceeds T, concave when d·cross(f, g) < 0.
+// normals' dot product exceeds T, concave when d·cross(f, g) < 0. Straight
+// edges with both ends within 1e-9 are left out before anything else.
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -91,9 +92,10 @@ std::optional<Point> meet(const OffsetCurve& j, const OffsetCurve& l, Point ref,
 
 class RingOffsetter {
  public:
-  RingOffsetter(const RingOffsetParams& params, const Polygon& ring)
-      : d_(params.distance), w_(params.miter_threshold), join_(params.join), p_(ring.vertices()),
-        entries_(ring.edge_arcs()), n_(p_.size()) {
+  RingOffsetter(const RingOffsetParams& params, const std::vector<Point>& vertices,
+                const std::vector<EdgeArc>& entries)
+      : d_(params.distance), w_(params.miter_threshold), join_(params.join), p_(vertices),
+        entries_(entries), n_(p_.size()) {
     tangent_ = kolvo::clamp(1 - 1 / std::fabs(d_), 0.99, 0.9999);
   }
 
@@ -281,7 +283,14 @@ void RingOffsetter::join_corner(std::size_t j, std::size_t i, Point m, Point f, 
   }
   if (cos_a > -0.99 && d_ * sin_a < 0) return emit(v), emit(m), emit(e);  // concave: back-track
   if (join_ == JoinType::Round) return emit(v, EdgeArc::arc(m, d_ < 0)), emit(e);
-  if (join_ == JoinType::Miter && cos_a > w_ - 1) return emit(miter);
+  if (join_ == JoinType::Miter && cos_a > w_ - 1) {
+    // The miter point lies on the tangents at v and e, not on an arc's offset
+    // circle: an arc side must end at v (start at e) or it would be bent to reach it.
+    if (edges_[j].curved) emit(v);
+    emit(miter);
+    if (edges_[i].curved) emit(e);
+    return;
+  }
   square_corner(j, i, m, f, g, v, e);
 }
 
@@ -297,7 +306,11 @@ void RingOffsetter::square_corner(std::size_t j, std::size_t i, Point m, Point f
     const Point q = m + u * std::fabs(d_);
     const Point p1 = q + Point{u.y, -u.x} * d_;
     const Point p2 = q + Point{-u.y, u.x} * d_;
-    const Point l0 = p_[j] + f * d_;
+    // The square line meets the offset of edge j at its tangent through v. For
+    // a straight j that is the line through its offset start; for an arc the
+    // line from its offset start to v is a chord, which can cross the square
+    // line anywhere, so the arc's tangent at v is taken.
+    const Point l0 = edges_[j].curved ? v - rot(f) : p_[j] + f * d_;
     const double den = cross(p2 - p1, v - l0);
     if (std::fabs(den) < 1e-12) {
       bevel = true;
@@ -411,6 +424,22 @@ std::optional<Polygon> RingOffsetter::result() const {
   return std::move(polygon).value();
 }
 
+// A straight edge whose ends lie within 1e-9 of each other in both
+// coordinates. Such an edge has no usable normal: a zero normal turns the
+// corners on either side into a notch reaching back to the input vertex, and
+// a sub-nanometre one points anywhere; neither notch is a loop the union
+// could remove, so the offset would gouge.
+bool is_degenerate_edge(const std::vector<Point>& p, const std::vector<EdgeArc>& entries, std::size_t k) {
+  const Point a = p[k], b = p[(k + 1) % p.size()];
+  if (std::fabs(a.x - b.x) >= 1e-9 || std::fabs(a.y - b.y) >= 1e-9) return false;
+  if (k < entries.size() && entries[k].kind != EdgeArcKind::Straight) {
+    // an arc from a point back to itself is a full circle, not a point
+    const Point c = entries[k].centre;
+    if (norm(a - c) > 1e-9 && norm(b - c) > 1e-9) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 RingOffsetParams RingOffsetParams::from(double distance, const OffsetOptions& options) {
@@ -425,7 +454,21 @@ std::optional<Polygon> offset_ring(const RingOffsetParams& params, const Polygon
   const bool shrinks = (area < 0 && d > 0) || (area >= 0 && d < 0);
   const Rect& b = ring.bounds();
   if (shrinks && 2 * std::fabs(d) >= std::fmin(b.max_x - b.min_x, b.max_y - b.min_y)) return std::nullopt;
-  return RingOffsetter(params, ring).run();
+  const auto& p = ring.vertices();
+  const auto& entries = ring.edge_arcs();
+  std::size_t degenerate = 0;
+  for (std::size_t k = 0; k < p.size(); ++k) degenerate += is_degenerate_edge(p, entries, k) ? 1 : 0;
+  // Drop the start vertex of every degenerate edge, unless that leaves fewer
+  // than two vertices (a ring that small offsets as it stands).
+  if (degenerate == 0 || p.size() - degenerate < 2) return RingOffsetter(params, p, entries).run();
+  std::vector<Point> kept;
+  std::vector<EdgeArc> kept_entries;
+  for (std::size_t k = 0; k < p.size(); ++k) {
+    if (is_degenerate_edge(p, entries, k)) continue;
+    kept.push_back(p[k]);
+    if (!entries.empty()) kept_entries.push_back(entries[k]);
+  }
+  return RingOffsetter(params, kept, kept_entries).run();
 }
 
 }  // namespace kolvo::geometry

@@ -38,7 +38,7 @@ void stroke_cap(StrokeRing& ring, Point end, Point t, double w, StrokeCap cap) {
       ring.append(end + t * w + l * w);
       ring.append(end + t * w - l * w);
       break;
-    case StrokeCap::None:
+    default:  // None, and any other code: no cap
       break;
   }
 }
@@ -82,7 +82,7 @@ void stroke_side(StrokeRing& ring, const std::vector<Point>& p, double w, double
         }
         break;
       }
-      case StrokeJoin::Bevel:
+      default:  // Bevel, and any other code
         ring.append(b1);
         ring.append(a2);
         break;

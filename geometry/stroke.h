@@ -32,6 +32,8 @@ struct StrokeRing {
 };
 
 // How stroke_side turns at interior vertices and how stroke_cap ends a line.
+// A join code other than Round and Miter bevels; a cap code other than Round
+// and Square adds no cap.
 enum class StrokeJoin : int { Round = 0, Miter = 1, Bevel = 2 };
 enum class StrokeCap : int { Round = 0, Square = 1, None = 2 };
 

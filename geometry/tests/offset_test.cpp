@@ -139,6 +139,32 @@ TEST(OffsetPolygonSet, CirclesComeBackWithTheirRadiusMovedExactly) {
   }
 }
 
+TEST(OffsetPolygonSet, RepeatedAndNearlyRepeatedVerticesChangeNothing) {
+  // Edges shorter than a nanometre have no usable normal; the corners beside
+  // them must still be joined as if the edge were not there.
+  struct Case {
+    const char* name;
+    std::vector<Point> ring;
+  };
+  const std::vector<Case> cases = {
+      {"repeated corner", {{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}}},
+      {"corner three times", {{0, 0}, {10, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}}},
+      {"repeated first vertex closing the ring", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}},
+      {"nearly repeated corner, stepping back", {{0, 0}, {10, 0}, {10 - 5e-10, 0}, {10, 10}, {0, 10}}},
+      {"nearly repeated corner, stepping aside", {{0, 0}, {10, 0}, {10, -5e-10}, {10, 10}, {0, 10}}},
+  };
+  for (const Case& c : cases) {
+    const PolygonSet input = set_of({*Polygon::create(c.ring)});
+    for (JoinType join : {JoinType::Round, JoinType::Miter, JoinType::Square}) {
+      const double expected = join == JoinType::Round ? 140 + kPi : join == JoinType::Miter ? 144 : 144 - 4 * (3 - 2 * std::sqrt(2.0));
+      for (double d : {1.0, -1.0}) {
+        const PolygonSet result = offset(input, d, checked(join));  // the gouge check is on
+        EXPECT_NEAR(area(result), d > 0 ? expected : 64, 1e-6) << c.name << " join " << int(join) << " d " << d;
+      }
+    }
+  }
+}
+
 // A w × h rectangle at the origin whose corners are rounded with radius r.
 Polygon rounded_rect(double w, double h, double r) {
   const EdgeArc s = EdgeArc::straight();
@@ -189,6 +215,26 @@ TEST(OffsetPolygonSet, TheBoundaryLiesAtTheDistanceFromTheInput) {
       // ... and no input point comes nearer than |d| to it (concave corners stay farther)
       for (const Point& q : boundary_samples(input, 8)) {
         ASSERT_GE(distance_to(result, q), std::fabs(d) - 1e-9) << "round " << round << " d " << d;
+      }
+    }
+  }
+}
+
+TEST(OffsetPolygonSet, MiterAndSquareJoinsBetweenArcsAndLinesStayOutside) {
+  // A star grown and shrunk back keeps sharp convex corners between concave
+  // fillets (clockwise arcs) and lines; growing it again with miter or square
+  // joins must not bend an arc to reach a miter point or cut a square corner
+  // along an arc's chord. The gouge check is the judge.
+  std::mt19937 rng(5);
+  for (int round = 0; round < 12; ++round) {
+    const int n = 5 + (round * 37) % 200;
+    const PolygonSet star = set_of({random_star(rng, n, 0, 0, 15, 20)});
+    const PolygonSet filleted = offset(offset(star, 1), -1);
+    for (JoinType join : {JoinType::Miter, JoinType::Square}) {
+      for (double d : {0.05, 0.7}) {
+        const auto result = offset_polygon_set_checked(filleted, d, checked(join));
+        EXPECT_TRUE(result.has_value()) << "round " << round << " join " << int(join) << " d " << d << ": "
+                                        << (result.has_value() ? "" : result.error().text());
       }
     }
   }

@@ -83,6 +83,14 @@ TEST(StrokeSide, MitersBevelsAndReversals) {
   EXPECT_EQ(reversal.vertices, (std::vector<Point>{{0, 1}, {10, 1}, {10, -1}, {0, -1}}));
   EXPECT_EQ(reversal.arcs[1], EdgeArc::arc({10, 0}, true));
 
+  // a bevel cuts every bend at the vertex; unknown join codes bevel too
+  for (StrokeJoin join : {StrokeJoin::Bevel, static_cast<StrokeJoin>(9)}) {
+    StrokeRing bevel;
+    stroke_side(bevel, {{0, 0}, {10, 0}, {10, 10}}, 1, 2, join);
+    EXPECT_EQ(bevel.vertices, (std::vector<Point>{{0, 1}, {10, 1}, {9, 0}, {9, 10}}));
+    EXPECT_FALSE(bevel.arcs[1].is_arc());
+  }
+
   StrokeRing round;
   stroke_side(round, {{0, 0}, {10, 0}, {10, 10}}, 1, 2, StrokeJoin::Round);
   EXPECT_EQ(round.vertices, (std::vector<Point>{{0, 1}, {10, 1}, {9, 0}, {9, 10}}));
@@ -94,6 +102,7 @@ TEST(StrokeCap, ThreeEnds) {
   stroke_cap(ring, {5, 0}, {1, 0}, 1, StrokeCap::Round);
   stroke_cap(ring, {5, 0}, {1, 0}, 1, StrokeCap::Square);
   stroke_cap(ring, {5, 0}, {1, 0}, 1, StrokeCap::None);
+  stroke_cap(ring, {5, 0}, {1, 0}, 1, static_cast<StrokeCap>(7));  // unknown codes add no cap
   EXPECT_EQ(ring.vertices, (std::vector<Point>{{5, 1}, {5, -1}, {6, 1}, {6, -1}}));
   EXPECT_EQ(ring.arcs[0], EdgeArc::arc({5, 0}, true));
 }

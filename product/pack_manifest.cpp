@@ -9,7 +9,7 @@ namespace kolvo::product {
 namespace {
 
 const RecordSpec<PackManifest>& manifest_spec() {
-  static const RecordSpec<PackManifest> spec{
+  static const RecordSpec<PackManifest> descriptor{
       "PackManifest",
       {
           field("title", Need::Defaulted, &PackManifest::title, toml_value_to_text),
@@ -17,7 +17,7 @@ const RecordSpec<PackManifest>& manifest_spec() {
           field("renamed", Need::Defaulted, &PackManifest::renamed, toml_value_to_text_map),
           field("draft", Need::Defaulted, &PackManifest::draft, toml_value_to_bool),
       }};
-  return spec;
+  return descriptor;
 }
 
 }  // namespace

@@ -12,28 +12,28 @@ namespace kolvo::product {
 namespace {
 
 const RecordSpec<From>& from_spec() {
-  static const RecordSpec<From> spec{"From",
+  static const RecordSpec<From> descriptor{"From",
                                      {
                                          field("product", Need::Required, &From::product, toml_value_to_text),
                                          field("parts", Need::Required, &From::parts, toml_value_to_string_list),
                                          field("set", Need::Defaulted, &From::set, read_named_scalars),
                                          field("params", Need::Defaulted, &From::params, read_param_table),
                                      }};
-  return spec;
+  return descriptor;
 }
 
 const RecordSpec<StockRoleDef>& stock_role_spec() {
-  static const RecordSpec<StockRoleDef> spec{
+  static const RecordSpec<StockRoleDef> descriptor{
       "StockRoleDef",
       {
           field("label", Need::Required, &StockRoleDef::label, toml_value_to_text),
           field("parts", Need::Defaulted, &StockRoleDef::parts, toml_value_to_string_list),
       }};
-  return spec;
+  return descriptor;
 }
 
 const RecordSpec<DecorationDef>& decoration_spec() {
-  static const RecordSpec<DecorationDef> spec{
+  static const RecordSpec<DecorationDef> descriptor{
       "DecorationDef",
       {
           field("prefix", Need::Required, &DecorationDef::prefix, toml_value_to_text),
@@ -42,11 +42,11 @@ const RecordSpec<DecorationDef>& decoration_spec() {
           field("before_stock", Need::Defaulted, &DecorationDef::before_stock, toml_value_to_bool),
           field("when", Need::Optional, &DecorationDef::when, toml_value_to_text),
       }};
-  return spec;
+  return descriptor;
 }
 
 const RecordSpec<VentDef>& vent_spec() {
-  static const RecordSpec<VentDef> spec{
+  static const RecordSpec<VentDef> descriptor{
       "VentDef",
       {
           field("prefix", Need::Defaulted, &VentDef::prefix, toml_value_to_text),
@@ -58,11 +58,11 @@ const RecordSpec<VentDef>& vent_spec() {
           field("border", Need::Optional, &VentDef::border, read_number_value),
           field("border_when", Need::Optional, &VentDef::border_when, toml_value_to_text),
       }};
-  return spec;
+  return descriptor;
 }
 
 const RecordSpec<RetiredDef>& retired_spec() {
-  static const RecordSpec<RetiredDef> spec{
+  static const RecordSpec<RetiredDef> descriptor{
       "RetiredDef",
       {
           field("param", Need::Required, &RetiredDef::param, toml_value_to_text),
@@ -72,60 +72,60 @@ const RecordSpec<RetiredDef>& retired_spec() {
           field("params", Need::Defaulted, &RetiredDef::params, toml_value_to_string_list),
           field("set", Need::Defaulted, &RetiredDef::set, read_named_scalars),
       }};
-  return spec;
+  return descriptor;
 }
 
 // A preset of a product text's list form: the array form needs all four values.
 const RecordSpec<Preset>& preset_spec() {
-  static const RecordSpec<Preset> spec{"Preset",
+  static const RecordSpec<Preset> descriptor{"Preset",
                                        {
                                            field("id", Need::Required, &Preset::id, toml_value_to_text),
                                            field("label", Need::Required, &Preset::label, toml_value_to_text),
                                            field("when", Need::Optional, &Preset::when, toml_value_to_text),
                                            field("set", Need::Required, &Preset::set, content_to_scalar_map),
                                        }};
-  return spec;
+  return descriptor;
 }
 
 const RecordSpec<Presets::File>& presets_file_spec() {
-  static const RecordSpec<Presets::File> spec{
+  static const RecordSpec<Presets::File> descriptor{
       "PresetsFile", {field("file", Need::Required, &Presets::File::file, toml_value_to_text)},
       /*skip_unknown_keys=*/true};
-  return spec;
+  return descriptor;
 }
 
 const RecordSpec<WallSide>& wall_side_spec() {
-  static const RecordSpec<WallSide> spec{"WallSide",
+  static const RecordSpec<WallSide> descriptor{"WallSide",
                                          {
                                              field("part", Need::Required, &WallSide::part, toml_value_to_text),
                                              field("at", Need::Optional, &WallSide::at, toml_value_to_scalar_list),
                                              field("when", Need::Optional, &WallSide::when, toml_value_to_scalar),
                                          }};
-  return spec;
+  return descriptor;
 }
 
 const RecordSpec<Walls>& walls_spec() {
-  static const RecordSpec<Walls> spec{"Walls",
+  static const RecordSpec<Walls> descriptor{"Walls",
                                       {
                                           field("plan", Need::Required, &Walls::plan, toml_value_to_node),
                                           field("height", Need::Required, &Walls::height, toml_value_to_scalar),
                                           field("corner", Need::Required, &Walls::corner, toml_value_to_node),
                                           field("sides", Need::Required, &Walls::sides, read_wall_sides),
                                       }};
-  return spec;
+  return descriptor;
 }
 
 const RecordSpec<Field>& field_spec() {
-  static const RecordSpec<Field> spec{"Field",
+  static const RecordSpec<Field> descriptor{"Field",
                                       {
                                           field("x", Need::Required, &Field::x, toml_value_to_scalar_list),
                                           field("y", Need::Required, &Field::y, toml_value_to_scalar_list),
                                       }};
-  return spec;
+  return descriptor;
 }
 
 const RecordSpec<Fold>& fold_spec() {
-  static const RecordSpec<Fold> spec{"Fold",
+  static const RecordSpec<Fold> descriptor{"Fold",
                                      {
                                          field("root", Need::Required, &Fold::root, toml_value_to_text),
                                          field("frame", Need::Defaulted, &Fold::frame, toml_value_to_table),
@@ -133,20 +133,20 @@ const RecordSpec<Fold>& fold_spec() {
                                          field("drawn_in", Need::Defaulted, &Fold::drawn_in, toml_value_to_string_list),
                                          field("when", Need::Defaulted, &Fold::when, toml_value_to_scalar),
                                      }};
-  return spec;
+  return descriptor;
 }
 
 const RecordSpec<Stacking>& stacking_spec() {
-  static const RecordSpec<Stacking> spec{"Stacking",
+  static const RecordSpec<Stacking> descriptor{"Stacking",
                                          {
                                              field("on", Need::Optional, &Stacking::on, toml_value_to_text),
                                              field("at", Need::Optional, &Stacking::at, toml_value_to_scalar),
                                          }};
-  return spec;
+  return descriptor;
 }
 
 const RecordSpec<Step>& step_spec() {
-  static const RecordSpec<Step> spec{
+  static const RecordSpec<Step> descriptor{
       "Step",
       {
           field("part", Need::Defaulted, &Step::part, toml_value_to_text),
@@ -164,11 +164,11 @@ const RecordSpec<Step>& step_spec() {
           field("built_moves", Need::Defaulted, &Step::built_moves, toml_value_to_bool),
           field("going_in", Need::Defaulted, &Step::going_in, toml_value_to_scalar_list),
       }};
-  return spec;
+  return descriptor;
 }
 
 const RecordSpec<LinkedClips>& linked_clips_spec() {
-  static const RecordSpec<LinkedClips> spec{
+  static const RecordSpec<LinkedClips> descriptor{
       "LinkedClips",
       {
           field("part", Need::Required, &LinkedClips::part, toml_value_to_text),
@@ -176,11 +176,11 @@ const RecordSpec<LinkedClips>& linked_clips_spec() {
           field("frames", Need::Required, &LinkedClips::frames, toml_value_to_text),
           field("roles", Need::Required, &LinkedClips::roles, toml_value_to_string_list),
       }};
-  return spec;
+  return descriptor;
 }
 
 const RecordSpec<Linked>& linked_spec() {
-  static const RecordSpec<Linked> spec{
+  static const RecordSpec<Linked> descriptor{
       "Linked",
       {
           field("beside", Need::Required, &Linked::beside, toml_value_to_scalar),
@@ -188,30 +188,30 @@ const RecordSpec<Linked>& linked_spec() {
           field("without", Need::Defaulted, &Linked::without, toml_value_to_text_map),
           field("clips", Need::Defaulted, &Linked::clips, record_form(linked_clips_spec())),
       }};
-  return spec;
+  return descriptor;
 }
 
 const RecordSpec<Check>& check_spec() {
-  static const RecordSpec<Check> spec{"Check",
+  static const RecordSpec<Check> descriptor{"Check",
                                       {
                                           field("when", Need::Optional, &Check::when, toml_value_to_scalar),
                                           field("require", Need::Required, &Check::require, toml_value_to_scalar),
                                           field("text", Need::Required, &Check::text, toml_value_to_text),
                                       }};
-  return spec;
+  return descriptor;
 }
 
 const RecordSpec<Warning>& warning_spec() {
-  static const RecordSpec<Warning> spec{"Warning",
+  static const RecordSpec<Warning> descriptor{"Warning",
                                         {
                                             field("when", Need::Required, &Warning::when, toml_value_to_scalar),
                                             field("text", Need::Required, &Warning::text, toml_value_to_text),
                                         }};
-  return spec;
+  return descriptor;
 }
 
 const RecordSpec<ReadoutDef>& readout_spec() {
-  static const RecordSpec<ReadoutDef> spec{
+  static const RecordSpec<ReadoutDef> descriptor{
       "ReadoutDef",
       {
           field("label", Need::Defaulted, &ReadoutDef::label, toml_value_to_text),
@@ -225,39 +225,39 @@ const RecordSpec<ReadoutDef>& readout_spec() {
           field("qr_pitch", Need::Defaulted, &ReadoutDef::qr_pitch, toml_value_to_text),
           field("maker_qr", Need::Defaulted, &ReadoutDef::maker_qr, toml_value_to_text),
       }};
-  return spec;
+  return descriptor;
 }
 
 const RecordSpec<HardwareDef>& hardware_spec() {
-  static const RecordSpec<HardwareDef> spec{
+  static const RecordSpec<HardwareDef> descriptor{
       "HardwareDef",
       {
           field("name", Need::Required, &HardwareDef::name, toml_value_to_text),
           field("count", Need::Required, &HardwareDef::count, toml_value_to_scalar),
           field("when", Need::Optional, &HardwareDef::when, toml_value_to_scalar),
       }};
-  return spec;
+  return descriptor;
 }
 
 const RecordSpec<FittingStepDef>& fitting_step_spec() {
-  static const RecordSpec<FittingStepDef> spec{
+  static const RecordSpec<FittingStepDef> descriptor{
       "FittingStepDef",
       {
           field("text", Need::Required, &FittingStepDef::text, toml_value_to_text),
           field("when", Need::Optional, &FittingStepDef::when, toml_value_to_scalar),
       }};
-  return spec;
+  return descriptor;
 }
 
 const RecordSpec<FittingDef>& fitting_spec() {
-  static const RecordSpec<FittingDef> spec{
+  static const RecordSpec<FittingDef> descriptor{
       "FittingDef",
       {
           field("hardware", Need::Defaulted, &FittingDef::hardware, list_form(record_form(hardware_spec()))),
           field("steps", Need::Defaulted, &FittingDef::steps, list_form(record_form(fitting_step_spec()))),
           field("trivial", Need::Defaulted, &FittingDef::trivial, toml_value_to_bool),
       }};
-  return spec;
+  return descriptor;
 }
 
 }  // namespace

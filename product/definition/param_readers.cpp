@@ -8,7 +8,7 @@ namespace kolvo::product {
 namespace {
 
 const RecordSpec<NumberDef>& number_def_spec() {
-  static const RecordSpec<NumberDef> spec{
+  static const RecordSpec<NumberDef> descriptor{
       "NumberDef",
       {
           field("default", Need::Required, &NumberDef::default_value, toml_value_to_number),
@@ -16,32 +16,32 @@ const RecordSpec<NumberDef>& number_def_spec() {
           field("max", Need::Required, &NumberDef::max, toml_value_to_number),
           field("zero", Need::Optional, &NumberDef::zero, toml_value_to_text),
       }};
-  return spec;
+  return descriptor;
 }
 
 const RecordSpec<IntListDef>& int_list_spec() {
-  static const RecordSpec<IntListDef> spec{
+  static const RecordSpec<IntListDef> descriptor{
       "IntListDef",
       {
           field("default", Need::Required, &IntListDef::default_value, toml_value_to_whole_list),
           field("min", Need::Required, &IntListDef::min, toml_value_to_whole),
           field("max", Need::Required, &IntListDef::max, toml_value_to_whole),
       }};
-  return spec;
+  return descriptor;
 }
 
 const RecordSpec<StringListDef>& string_list_spec() {
-  static const RecordSpec<StringListDef> spec{
+  static const RecordSpec<StringListDef> descriptor{
       "StringListDef",
       {
           field("options", Need::Required, &StringListDef::options, toml_value_to_text_map),
           field("default", Need::Defaulted, &StringListDef::default_value, toml_value_to_string_list),
       }};
-  return spec;
+  return descriptor;
 }
 
 const RecordSpec<ParamDef>& param_def_spec() {
-  static const RecordSpec<ParamDef> spec{
+  static const RecordSpec<ParamDef> descriptor{
       "ParamDef",
       {
           field("when", Need::Defaulted, &ParamDef::when, toml_value_to_scalar),
@@ -62,7 +62,7 @@ const RecordSpec<ParamDef>& param_def_spec() {
           field("core", Need::Defaulted, &ParamDef::core, toml_value_to_text),
           field("presets", Need::Defaulted, &ParamDef::presets, toml_value_to_bool),
       }};
-  return spec;
+  return descriptor;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ FieldSpec<PartDef> section(std::string_view key, std::optional<TomlTable> PartDe
 }
 
 const RecordSpec<PartDef>& part_def_spec() {
-  static const RecordSpec<PartDef> spec{
+  static const RecordSpec<PartDef> descriptor{
       "PartDef",
       {
           field("name", Need::Defaulted, &PartDef::name, toml_value_to_scalar),
@@ -47,7 +47,7 @@ const RecordSpec<PartDef>& part_def_spec() {
           field("features", Need::Defaulted, &PartDef::features, toml_value_to_node_list),
           field("marks", Need::Defaulted, &PartDef::marks, toml_value_to_node_list),
       }};
-  return spec;
+  return descriptor;
 }
 
 }  // namespace

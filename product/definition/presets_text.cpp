@@ -11,7 +11,7 @@ namespace {
 // A preset of a presets text: unlike the list form of a product text, `when`
 // may be left off the array form and elements past the fourth are ignored.
 const RecordSpec<Preset>& presets_text_preset_spec() {
-  static const RecordSpec<Preset> spec{"Preset",
+  static const RecordSpec<Preset> descriptor{"Preset",
                                        {
                                            field("id", Need::Required, &Preset::id, toml_value_to_text),
                                            field("label", Need::Required, &Preset::label, toml_value_to_text),
@@ -20,7 +20,7 @@ const RecordSpec<Preset>& presets_text_preset_spec() {
                                        },
                                        /*skip_unknown_keys=*/false,
                                        /*ignore_extra_elements=*/true};
-  return spec;
+  return descriptor;
 }
 
 struct PresetsText {
@@ -28,10 +28,10 @@ struct PresetsText {
 };
 
 const RecordSpec<PresetsText>& presets_text_spec() {
-  static const RecordSpec<PresetsText> spec{
+  static const RecordSpec<PresetsText> descriptor{
       "PresetsText",
       {field("preset", Need::Required, &PresetsText::preset, list_form(record_form(presets_text_preset_spec())))}};
-  return spec;
+  return descriptor;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 using D = Definition;
 
 const RecordSpec<Definition>& definition_spec() {
-  static const RecordSpec<Definition> spec{
+  static const RecordSpec<Definition> descriptor{
       "Definition",
       {
           field("id", Need::Defaulted, &D::id, toml_value_to_text),
@@ -57,7 +57,7 @@ const RecordSpec<Definition>& definition_spec() {
           field("readouts", Need::Defaulted, &D::readouts, read_readouts),
           field("fitting", Need::Defaulted, &D::fitting, read_fitting),
       }};
-  return spec;
+  return descriptor;
 }
 
 }  // namespace

@@ -70,48 +70,48 @@ FieldSpec<R> field(std::string_view key, Need need, M R::*member, Form form) {
 }
 
 template <class R>
-std::vector<std::string_view> field_names(const RecordSpec<R>& spec) {
+std::vector<std::string_view> field_names(const RecordSpec<R>& descriptor) {
   std::vector<std::string_view> names;
-  names.reserve(spec.fields.size());
-  for (const FieldSpec<R>& field : spec.fields) names.push_back(field.key);
+  names.reserve(descriptor.fields.size());
+  for (const FieldSpec<R>& field : descriptor.fields) names.push_back(field.key);
   return names;
 }
 
 template <class R>
-Read<R> read_record_table(const RecordSpec<R>& spec, const TomlValue& value, R record = R{}) {
-  std::vector<bool> seen(spec.fields.size(), false);
+Read<R> read_record_table(const RecordSpec<R>& descriptor, const TomlValue& value, R record = R{}) {
+  std::vector<bool> seen(descriptor.fields.size(), false);
   for (const TomlEntry& entry : value.as_table()) {
     std::size_t at = 0;
-    while (at < spec.fields.size() && spec.fields[at].key != entry.key) ++at;
-    if (at == spec.fields.size()) {
-      if (spec.skip_unknown_keys) continue;
-      return read_fail(unknown_field_message(entry.key, field_names(spec)), entry.key_region);
+    while (at < descriptor.fields.size() && descriptor.fields[at].key != entry.key) ++at;
+    if (at == descriptor.fields.size()) {
+      if (descriptor.skip_unknown_keys) continue;
+      return read_fail(unknown_field_message(entry.key, field_names(descriptor)), entry.key_region);
     }
     if (seen[at]) return read_fail("duplicate field `" + entry.key + "`", entry.key_region);
     seen[at] = true;
-    if (ReadStatus status = spec.fields[at].read(entry.value, record); !status)
+    if (ReadStatus status = descriptor.fields[at].read(entry.value, record); !status)
       return read_fail(under_key(entry.key, std::move(status).error()));
   }
-  for (std::size_t at = 0; at < spec.fields.size(); ++at)
-    if (!seen[at] && spec.fields[at].need == Need::Required)
-      return read_fail("missing field `" + std::string(spec.fields[at].key) + "`", value.region());
+  for (std::size_t at = 0; at < descriptor.fields.size(); ++at)
+    if (!seen[at] && descriptor.fields[at].need == Need::Required)
+      return read_fail("missing field `" + std::string(descriptor.fields[at].key) + "`", value.region());
   return record;
 }
 
 template <class R>
-Read<R> read_record_array(const RecordSpec<R>& spec, const TomlValue& value, R record = R{}) {
+Read<R> read_record_array(const RecordSpec<R>& descriptor, const TomlValue& value, R record = R{}) {
   const TomlValue::Array& items = value.as_array();
-  for (std::size_t at = 0; at < spec.fields.size(); ++at) {
+  for (std::size_t at = 0; at < descriptor.fields.size(); ++at) {
     if (at >= items.size()) {
-      if (spec.fields[at].need == Need::Defaulted) continue;
-      return read_fail("invalid length " + std::to_string(at) + ", expected struct " + std::string(spec.name) +
-                           " with " + std::to_string(spec.fields.size()) + " elements",
+      if (descriptor.fields[at].need == Need::Defaulted) continue;
+      return read_fail("invalid length " + std::to_string(at) + ", expected struct " + std::string(descriptor.name) +
+                           " with " + std::to_string(descriptor.fields.size()) + " elements",
                        value.region());
     }
-    if (ReadStatus status = spec.fields[at].read(items[at], record); !status)
+    if (ReadStatus status = descriptor.fields[at].read(items[at], record); !status)
       return read_fail(std::move(status).error());
   }
-  if (items.size() > spec.fields.size() && !spec.ignore_extra_elements)
+  if (items.size() > descriptor.fields.size() && !descriptor.ignore_extra_elements)
     return read_fail("invalid length " + std::to_string(items.size()) + ", expected fewer elements in array",
                      value.region());
   return record;
@@ -121,16 +121,16 @@ Read<R> read_record_array(const RecordSpec<R>& spec, const TomlValue& value, R r
 // fails with the invalid-type message expecting "struct {name}". `record`
 // holds the values that fields not given keep.
 template <class R>
-Read<R> read_record(const RecordSpec<R>& spec, const TomlValue& value, R record = R{}) {
-  if (value.is_table()) return read_record_table(spec, value, std::move(record));
-  if (value.is_array()) return read_record_array(spec, value, std::move(record));
-  return invalid_type(value, "struct " + std::string(spec.name));
+Read<R> read_record(const RecordSpec<R>& descriptor, const TomlValue& value, R record = R{}) {
+  if (value.is_table()) return read_record_table(descriptor, value, std::move(record));
+  if (value.is_array()) return read_record_array(descriptor, value, std::move(record));
+  return invalid_type(value, "struct " + std::string(descriptor.name));
 }
 
-// A form that reads a record by `spec` (which must outlive the form).
+// A form that reads a record by `descriptor` (which must outlive the form).
 template <class R>
-auto record_form(const RecordSpec<R>& spec) {
-  return [&spec](const TomlValue& value) { return read_record(spec, value); };
+auto record_form(const RecordSpec<R>& descriptor) {
+  return [&descriptor](const TomlValue& value) { return read_record(descriptor, value); };
 }
 
 // A list: the value must be an array, each element read by `element`; the

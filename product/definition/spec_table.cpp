@@ -30,18 +30,18 @@ const TomlValue* SpecTable::arg(std::string_view key) const {
 }
 
 Result<SpecTable> SpecTable::from_pairs(std::string name, const TomlTable& entries) {
-  SpecTable spec;
-  spec.name = std::move(name);
+  SpecTable descriptor;
+  descriptor.name = std::move(name);
   for (const TomlEntry& entry : entries) {
     if (entry.key == "id") {
-      KOLVO_TRY(spec.id, node_id(entry.value));
+      KOLVO_TRY(descriptor.id, node_id(entry.value));
     } else if (entry.key == "when") {
-      KOLVO_TRY(spec.when, node_when(entry.value));
+      KOLVO_TRY(descriptor.when, node_when(entry.value));
     } else {
-      spec.table.push_back(entry);
+      descriptor.table.push_back(entry);
     }
   }
-  return spec;
+  return descriptor;
 }
 
 Result<SpecTable> SpecTable::from_node(const TomlTable& node) {
@@ -68,10 +68,10 @@ Result<SpecTable> SpecTable::from_node(const TomlTable& node) {
   const TomlEntry& kind = *kinds.front();
   if (!kind.value.is_table())
     return fail(kind.key + " takes a mapping of arguments, got " + toml_debug_form(kind.value));
-  KOLVO_TRY(SpecTable spec, from_pairs(kind.key, kind.value.as_table()));
-  if (!spec.id) spec.id = std::move(id);
-  if (!spec.when) spec.when = std::move(when);
-  return spec;
+  KOLVO_TRY(SpecTable descriptor, from_pairs(kind.key, kind.value.as_table()));
+  if (!descriptor.id) descriptor.id = std::move(id);
+  if (!descriptor.when) descriptor.when = std::move(when);
+  return descriptor;
 }
 
 }  // namespace kolvo::product

@@ -16,23 +16,23 @@ int main(int argc, char** argv) {
   }
   const std::string in_dir = argv[1];
   const std::string out_dir = argv[2];
-  for (const auto& spec : kolvo::tools::hershey::builtin_font_specs()) {
-    std::ifstream in(in_dir + "/" + spec.jhf_file, std::ios::binary);
+  for (const auto& font_spec : kolvo::tools::hershey::builtin_font_specs()) {
+    std::ifstream in(in_dir + "/" + font_spec.jhf_file, std::ios::binary);
     if (!in) {
-      std::fprintf(stderr, "cannot read %s/%s\n", in_dir.c_str(), spec.jhf_file.c_str());
+      std::fprintf(stderr, "cannot read %s/%s\n", in_dir.c_str(), font_spec.jhf_file.c_str());
       return 1;
     }
     std::stringstream buffer;
     buffer << in.rdbuf();
-    auto text = kolvo::tools::hershey::convert_jhf(buffer.str(), spec);
+    auto text = kolvo::tools::hershey::convert_jhf(buffer.str(), font_spec);
     if (!text) {
-      std::fprintf(stderr, "%s: %s\n", spec.jhf_file.c_str(), text.error().message.c_str());
+      std::fprintf(stderr, "%s: %s\n", font_spec.jhf_file.c_str(), text.error().message.c_str());
       return 1;
     }
-    std::ofstream out(out_dir + "/" + spec.output_file, std::ios::binary | std::ios::trunc);
+    std::ofstream out(out_dir + "/" + font_spec.output_file, std::ios::binary | std::ios::trunc);
     out << *text;
     if (!out.flush()) {
-      std::fprintf(stderr, "cannot write %s/%s\n", out_dir.c_str(), spec.output_file.c_str());
+      std::fprintf(stderr, "cannot write %s/%s\n", out_dir.c_str(), font_spec.output_file.c_str());
       return 1;
     }
   }

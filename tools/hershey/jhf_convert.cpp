@@ -107,7 +107,7 @@ const std::vector<FontSpec>& builtin_font_specs() {
   return specs;
 }
 
-Result<std::string> convert_jhf(std::string_view jhf_text, const FontSpec& spec) {
+Result<std::string> convert_jhf(std::string_view jhf_text, const FontSpec& font_spec) {
   KOLVO_TRY(std::vector<JhfGlyph> glyphs, read_glyphs(jhf_text));
 
   // The capital H sets the baseline (its lowest point) and the scale (its height).
@@ -120,15 +120,15 @@ Result<std::string> convert_jhf(std::string_view jhf_text, const FontSpec& spec)
       bottom = std::max(bottom, p.y);
     }
   }
-  if (h.strokes.empty() || bottom <= top) return fail("The H of " + spec.name + " has no height.");
-  const double scale = static_cast<double>(spec.cap_height) / (bottom - top);
+  if (h.strokes.empty() || bottom <= top) return fail("The H of " + font_spec.name + " has no height.");
+  const double scale = static_cast<double>(font_spec.cap_height) / (bottom - top);
 
   std::string out;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     const JhfGlyph& g = glyphs[i];
     long advance = to_units((g.right - g.left) * scale);
     long shift = 0;
-    for (const AdvanceOverride& o : spec.overrides) {
+    for (const AdvanceOverride& o : font_spec.overrides) {
       if (static_cast<std::size_t>(o.character - 32) == i) {
         shift = (o.advance - advance) / 2;
         advance = o.advance;

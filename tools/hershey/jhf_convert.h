@@ -39,6 +39,6 @@ const std::vector<FontSpec>& builtin_font_specs();
 // The glyph data text of one font: 95 lines, each ended by a line break.
 // Fails with a sentence when the .jhf text is truncated or malformed or holds
 // fewer than 95 glyphs.
-Result<std::string> convert_jhf(std::string_view jhf_text, const FontSpec& spec);
+Result<std::string> convert_jhf(std::string_view jhf_text, const FontSpec& font_spec);
 
 }  // namespace kolvo::tools::hershey

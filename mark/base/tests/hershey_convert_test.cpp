@@ -25,11 +25,11 @@ TEST(HersheyConvert, OutputEqualsTheCommittedFontTexts) {
   }
   const std::filesystem::path fonts = std::filesystem::path(KOLVO_SOURCE_DIR) / "mark/base/fonts";
   ASSERT_EQ(builtin_font_specs().size(), 9u);
-  for (const FontSpec& spec : builtin_font_specs()) {
-    SCOPED_TRACE(spec.name);
-    auto text = convert_jhf(read_file(std::filesystem::path(kJhfDir) / spec.jhf_file), spec);
+  for (const FontSpec& font_spec : builtin_font_specs()) {
+    SCOPED_TRACE(font_spec.name);
+    auto text = convert_jhf(read_file(std::filesystem::path(kJhfDir) / font_spec.jhf_file), font_spec);
     ASSERT_TRUE(text.has_value()) << text.error().message;
-    EXPECT_TRUE(*text == read_file(fonts / spec.output_file))
+    EXPECT_TRUE(*text == read_file(fonts / font_spec.output_file))
         << "regenerate with: hershey_convert " << kJhfDir << " mark/base/fonts";
   }
 }
@@ -67,8 +67,8 @@ TEST(HersheyConvert, WrappedRecordsAndOverrides) {
       jhf += "12345  1NV\n";
     }
   }
-  FontSpec spec{"T", "t.jhf", "t.txt", 10, {{'A', 100}}};
-  auto text = convert_jhf(jhf, spec);
+  FontSpec font_spec{"T", "t.jhf", "t.txt", 10, {{'A', 100}}};
+  auto text = convert_jhf(jhf, font_spec);
   ASSERT_TRUE(text.has_value()) << text.error().message;
   std::istringstream lines(*text);
   std::string line;

@@ -22,7 +22,7 @@ TomlTable table(std::initializer_list<std::pair<std::string, TomlValue>> entries
   return t;
 }
 
-SpecTable spec(std::string name, std::initializer_list<std::pair<std::string, TomlValue>> entries,
+SpecTable named_table(std::string name, std::initializer_list<std::pair<std::string, TomlValue>> entries,
                std::optional<Scalar> when = std::nullopt) {
   SpecTable s;
   s.name = std::move(name);
@@ -32,13 +32,13 @@ SpecTable spec(std::string name, std::initializer_list<std::pair<std::string, To
 }
 
 Walls regular_walls(double sides, double apothem) {
-  return Walls{spec("regular", {{"sides", num(sides)}, {"apothem", num(apothem)}}), Scalar::number(80),
-               spec("finger", {{"count", num(3)}}), {}};
+  return Walls{named_table("regular", {{"sides", num(sides)}, {"apothem", num(apothem)}}), Scalar::number(80),
+               named_table("finger", {{"count", num(3)}}), {}};
 }
 
 Walls rect_walls(double length, double width) {
-  return Walls{spec("rect", {{"length", num(length)}, {"width", num(width)}}), Scalar::number(80),
-               spec("finger", {{"count", num(3)}}), {}};
+  return Walls{named_table("rect", {{"length", num(length)}, {"width", num(width)}}), Scalar::number(80),
+               named_table("finger", {{"count", num(3)}}), {}};
 }
 
 // t 6, fit.joint 0.1, fit.slide 0.2, corner radius 1.6375 (a router stock).
@@ -110,7 +110,7 @@ TEST(Walls, Failures) {
   EXPECT_EQ(shown(on_whole.resolve("walls.depth")), "error: walls.depth: 3.5 is not a whole number from 0 to 1000");
 
   Definition none;
-  none.joints.insert_or_assign("walls", spec("edge_notch", {{"tab_width", num(5)}}));
+  none.joints.insert_or_assign("walls", named_table("edge_notch", {{"tab_width", num(5)}}));
   none.parts.insert_or_assign("walls", PartDef{});
   EvalScope no_walls(none, {}, router_cut());
   EXPECT_EQ(shown(no_walls.resolve("walls.height")), "error: walls.height: the product has no walls");
@@ -174,9 +174,9 @@ Definition hub_definition() {
   d.walls = rect_walls(300, 200);
   d.walls->sides = {WallSide{"long_wall", std::vector<Scalar>{Scalar::number(0), Scalar::number(2)}, std::nullopt},
                     WallSide{"end_wall", std::vector<Scalar>{Scalar::number(1), Scalar::number(3)}, std::nullopt}};
-  d.joints.insert_or_assign("bottom", spec("captured_bottom", {{"style", text("'rabbet'")}}));
-  d.joints.insert_or_assign("lid", spec("edge_notch", {{"tab_width", num(20)}}, Scalar::text("LID != 'none'")));
-  d.joints.insert_or_assign("hinge", spec("finger_hinge", {}));
+  d.joints.insert_or_assign("bottom", named_table("captured_bottom", {{"style", text("'rabbet'")}}));
+  d.joints.insert_or_assign("lid", named_table("edge_notch", {{"tab_width", num(20)}}, Scalar::text("LID != 'none'")));
+  d.joints.insert_or_assign("hinge", named_table("finger_hinge", {}));
   PartDef bottom;
   bottom.plate = table({{"offset", num(-6)}});
   d.parts.insert_or_assign("bottom", bottom);
@@ -185,10 +185,10 @@ Definition hub_definition() {
   front.name = Scalar::text("LABEL");
   front.plate = table({{"offset", num(0)}});
   front.openings = {table({{"offset", num(-20)}}), table({{"id", text("window")}, {"offset", num(-10)}})};
-  front.features = {spec("vent_slots", {})};
+  front.features = {named_table("vent_slots", {})};
   d.parts.insert_or_assign("front", front);
   PartDef deck;
-  SpecTable vents = spec("vent_slots", {});
+  SpecTable vents = named_table("vent_slots", {});
   vents.id = "vents";
   deck.features = {vents};
   deck.plate = table({{"offset", num(0)}});
@@ -305,8 +305,8 @@ TEST(CapturedBottom, SlottedAndRabbet) {
   d.walls = rect_walls(512, 300);
   d.stock_roles.insert_or_assign("main", StockRoleDef{"Main", {}});
   d.stock_roles.insert_or_assign("base", StockRoleDef{"Base", {"floor"}});
-  d.joints.insert_or_assign("slot", spec("captured_bottom", {{"plate", text("floor")}}));
-  d.joints.insert_or_assign("ledge", spec("captured_bottom", {{"style", text("'rabbet'")}, {"ribs", num(2)}}));
+  d.joints.insert_or_assign("slot", named_table("captured_bottom", {{"plate", text("floor")}}));
+  d.joints.insert_or_assign("ledge", named_table("captured_bottom", {{"style", text("'rabbet'")}, {"ribs", num(2)}}));
   auto scope = EvalScope::create(d, values_of({{"T", ExprValue::num(6)}, {"base.T", ExprValue::num(6)},
                                                {"TOOL", ExprValue::num(3.175)}, {"FIT_LOOSE", ExprValue::num(0.1)}}));
   ASSERT_TRUE(scope) << scope.error().message;
@@ -373,22 +373,22 @@ TEST(JointValues, TabMortiseAndPivot) {
     const char* name;
     const char* result;
   } cases[] = {
-      {spec("tab_mortise", {{"underside", num(10)}, {"tab_length", num(2.5)}, {"tab_width", num(20)}}), "top", "16"},
-      {spec("tab_mortise", {{"underside", num(10)}, {"tab_length", num(2.5)}, {"tab_width", num(20)}}), "band", "13"},
-      {spec("tab_mortise", {{"underside", num(10)}, {"tab_length", num(2.5)}, {"tab_width", num(20)}}), "root_run", "1.6375"},
-      {spec("tab_mortise", {{"underside", num(10)}, {"tab_length", num(2.5)}, {"tab_width", num(20)}}), "mortise_width", "23.375"},
-      {spec("tab_mortise", {{"underside", num(10)}, {"tab_length", num(2.5)}, {"tab_width", num(20)}}), "mortise_height", "6.1"},
-      {spec("tab_mortise", {{"underside", num(10)}, {"tab_length", num(1)}, {"tab_width", num(20)}}), "root_run", "1.5083103128998356"},
-      {spec("tab_mortise", {{"underside", num(10)}, {"tab_length", num(1)}, {"tab_width", num(20)}}), "mortise_width", "23.116620625799673"},
-      {spec("tab_mortise", {{"fit", text("slide")}, {"underside", num(10)}, {"tab_length", num(2.5)}}), "mortise_height", "6.2"},
-      {spec("tab_mortise", {{"fit", text("'slide'")}, {"underside", num(10)}, {"tab_length", num(2.5)}}), "mortise_height", "6.1"},
-      {spec("tab_mortise", {{"underside", num(10)}, {"tab_length", num(2.5)}}), "depth", "error: j.depth: tab_mortise gives no depth"},
-      {spec("tab_mortise", {{"tab_length", num(2.5)}}), "depth", "error: j.depth: tab_mortise has no underside"},
-      {spec("tab_mortise", {{"underside", num(10)}, {"tab_length", num(2.5)}}), "mortise_width", "error: j.mortise_width: tab_mortise has no tab_width"},
-      {spec("pivot", {{"foot_width", num(8)}, {"hook", num(3)}}), "hole_radius", "7.681471213250753"},
-      {spec("pivot", {{"foot_width", num(8)}, {"hook", num(3)}, {"under", num(2)}}), "keyhole_y", "104.78147121325075"},
-      {spec("pivot", {{"foot_width", num(8)}}), "hole_radius", "error: j.hole_radius: pivot has no hook"},
-      {spec("pivot", {{"foot_width", num(8)}, {"hook", num(3)}}), "depth", "error: j.depth: pivot gives no depth"},
+      {named_table("tab_mortise", {{"underside", num(10)}, {"tab_length", num(2.5)}, {"tab_width", num(20)}}), "top", "16"},
+      {named_table("tab_mortise", {{"underside", num(10)}, {"tab_length", num(2.5)}, {"tab_width", num(20)}}), "band", "13"},
+      {named_table("tab_mortise", {{"underside", num(10)}, {"tab_length", num(2.5)}, {"tab_width", num(20)}}), "root_run", "1.6375"},
+      {named_table("tab_mortise", {{"underside", num(10)}, {"tab_length", num(2.5)}, {"tab_width", num(20)}}), "mortise_width", "23.375"},
+      {named_table("tab_mortise", {{"underside", num(10)}, {"tab_length", num(2.5)}, {"tab_width", num(20)}}), "mortise_height", "6.1"},
+      {named_table("tab_mortise", {{"underside", num(10)}, {"tab_length", num(1)}, {"tab_width", num(20)}}), "root_run", "1.5083103128998356"},
+      {named_table("tab_mortise", {{"underside", num(10)}, {"tab_length", num(1)}, {"tab_width", num(20)}}), "mortise_width", "23.116620625799673"},
+      {named_table("tab_mortise", {{"fit", text("slide")}, {"underside", num(10)}, {"tab_length", num(2.5)}}), "mortise_height", "6.2"},
+      {named_table("tab_mortise", {{"fit", text("'slide'")}, {"underside", num(10)}, {"tab_length", num(2.5)}}), "mortise_height", "6.1"},
+      {named_table("tab_mortise", {{"underside", num(10)}, {"tab_length", num(2.5)}}), "depth", "error: j.depth: tab_mortise gives no depth"},
+      {named_table("tab_mortise", {{"tab_length", num(2.5)}}), "depth", "error: j.depth: tab_mortise has no underside"},
+      {named_table("tab_mortise", {{"underside", num(10)}, {"tab_length", num(2.5)}}), "mortise_width", "error: j.mortise_width: tab_mortise has no tab_width"},
+      {named_table("pivot", {{"foot_width", num(8)}, {"hook", num(3)}}), "hole_radius", "7.681471213250753"},
+      {named_table("pivot", {{"foot_width", num(8)}, {"hook", num(3)}, {"under", num(2)}}), "keyhole_y", "104.78147121325075"},
+      {named_table("pivot", {{"foot_width", num(8)}}), "hole_radius", "error: j.hole_radius: pivot has no hook"},
+      {named_table("pivot", {{"foot_width", num(8)}, {"hook", num(3)}}), "depth", "error: j.depth: pivot gives no depth"},
   };
   for (const auto& c : cases) {
     auto d = scope_for(c.joint);

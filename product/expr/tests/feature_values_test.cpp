@@ -11,7 +11,7 @@ namespace {
 
 TomlValue num(double v) { return TomlValue::floating(v); }
 
-SpecTable spec(std::string name, std::initializer_list<std::pair<std::string, TomlValue>> entries,
+SpecTable named_table(std::string name, std::initializer_list<std::pair<std::string, TomlValue>> entries,
                std::optional<std::string> id = std::nullopt, std::optional<Scalar> when = std::nullopt) {
   SpecTable s;
   s.name = std::move(name);
@@ -22,7 +22,7 @@ SpecTable spec(std::string name, std::initializer_list<std::pair<std::string, To
 }
 
 Walls walls(std::string plan, std::initializer_list<std::pair<std::string, TomlValue>> keys) {
-  return Walls{spec(std::move(plan), keys), Scalar::number(80), spec("finger", {{"count", num(3)}}), {}};
+  return Walls{named_table(std::move(plan), keys), Scalar::number(80), named_table("finger", {{"count", num(3)}}), {}};
 }
 
 ValueMap values_of(std::initializer_list<std::pair<std::string, ExprValue>> entries) {
@@ -53,7 +53,7 @@ TEST(FeatureValues, HandleFollowsItsWall) {
     d.walls->sides = {WallSide{"long_wall", std::vector<Scalar>{Scalar::number(0), Scalar::number(2)}, std::nullopt},
                       WallSide{"end_wall", std::vector<Scalar>{Scalar::number(1), Scalar::number(3)}, std::nullopt}};
     PartDef part;
-    part.features = {spec("handle", {})};
+    part.features = {named_table("handle", {})};
     d.parts.insert_or_assign(c.part, part);
     EvalScope scope = scope_over(d);
     const std::string head = std::string(c.part) + ".handle.";
@@ -69,7 +69,7 @@ TEST(FeatureValues, LiftDipCount) {
     d.walls = walls("rect", {{"length", num(length)}, {"width", num(60)}});
     PartDef cover;
     cover.plate = TomlTable{TomlEntry{"offset", num(0), {}}};
-    cover.features = {spec("lift_dips", {{"depth", num(30)}, {"most", num(2)}})};
+    cover.features = {named_table("lift_dips", {{"depth", num(30)}, {"most", num(2)}})};
     d.parts.insert_or_assign("cover", cover);
     EvalScope scope = scope_over(d);
     EXPECT_EQ(shown(scope.resolve("cover.lift_dips.count")), count) << length;
@@ -87,7 +87,7 @@ Definition hexagon_deck(SpecTable vent) {
 }
 
 TEST(FeatureValues, VentsAroundTheRing) {
-  const Definition d = hexagon_deck(spec(
+  const Definition d = hexagon_deck(named_table(
       "vent_slots", {{"width", num(4)}, {"outer_web", num(5)}, {"end_clear", num(10)}, {"hole", num(40)}}, "vents"));
   EvalScope scope = scope_over(d);
   const double length = 2.0 * (2.0 + (93.0 - 4.0 - 3.0 - 93.0 * std::cos(kPi / 3)) / std::sin(kPi / 3));
@@ -100,11 +100,11 @@ TEST(FeatureValues, VentsAroundTheRing) {
 
   // A short side caps the length at side - 2 * end_clear.
   const Definition capped = hexagon_deck(
-      spec("vent_slots", {{"width", num(4)}, {"outer_web", num(5)}, {"end_clear", num(40)}}, "vents"));
+      named_table("vent_slots", {{"width", num(4)}, {"outer_web", num(5)}, {"end_clear", num(40)}}, "vents"));
   EvalScope capped_scope = scope_over(capped);
   EXPECT_NEAR(capped_scope.number("deck.vents.length").value_or(-1), 200 * std::tan(kPi / 6) - 80, 1e-9);
 
-  const Definition hidden = hexagon_deck(spec("vent_slots", {{"width", num(4)}}, "vents", Scalar::text("false")));
+  const Definition hidden = hexagon_deck(named_table("vent_slots", {{"width", num(4)}}, "vents", Scalar::text("false")));
   EvalScope hidden_scope = scope_over(hidden);
   EXPECT_EQ(shown(hidden_scope.resolve("deck.vents.length")),
             "error: deck.vents.length: deck vent_slots is not cut here");
@@ -112,7 +112,7 @@ TEST(FeatureValues, VentsAroundTheRing) {
 
 TEST(FeatureValues, BandedVents) {
   const TomlValue between = TomlValue::array({num(20), num(40)});
-  const Definition d = hexagon_deck(spec("vent_slots", {{"width", num(4)}, {"between", between}, {"longest", num(50)}}));
+  const Definition d = hexagon_deck(named_table("vent_slots", {{"width", num(4)}, {"between", between}, {"longest", num(50)}}));
   EvalScope scope = scope_over(d);
   const double length = 2.0 * (2.0 + (30.0 - 4.0 - 3.0 - 30.0 * std::cos(kPi / 3)) / std::sin(kPi / 3));
   EXPECT_EQ(scope.number("deck.vent_slots.middle").value_or(-1), 30.0);
@@ -132,32 +132,32 @@ TEST(FeatureValues, BandedVents) {
   };
   for (const auto& c : cases) {
     const Definition bad = hexagon_deck(
-        spec("vent_slots", {{"width", num(c.width)}, {"between", c.between}, {"longest", num(50)}}));
+        named_table("vent_slots", {{"width", num(c.width)}, {"between", c.between}, {"longest", num(50)}}));
     EvalScope bad_scope = scope_over(bad);
     EXPECT_EQ(shown(bad_scope.resolve("deck.vent_slots.length")), c.length);
   }
-  EvalScope plain = scope_over(hexagon_deck(spec("vent_slots", {})));
-  EXPECT_EQ(band_fit(plain, spec("vent_slots", {}), 4).error().message, "no band");
+  EvalScope plain = scope_over(hexagon_deck(named_table("vent_slots", {})));
+  EXPECT_EQ(band_fit(plain, named_table("vent_slots", {}), 4).error().message, "no band");
 }
 
 TEST(FeatureValues, MakerMarkFieldHalf) {
-  Definition open = hexagon_deck(spec("maker_mark", {}));
+  Definition open = hexagon_deck(named_table("maker_mark", {}));
   EvalScope open_scope = scope_over(open);
   EXPECT_EQ(shown(open_scope.resolve("deck.maker_mark.field_half")), "inf");
 
   // One band from 28 to 32 around a hexagon: the row facing 30 degrees off
   // the axes comes closest, where its inner edge crosses a diagonal.
-  Definition banded = hexagon_deck(spec(
+  Definition banded = hexagon_deck(named_table(
       "vent_slots", {{"width", num(4)}, {"between", TomlValue::array({num(20), num(40)})}, {"longest", num(50)}}));
-  banded.parts.find("deck")->features.push_back(spec("maker_mark", {}));
+  banded.parts.find("deck")->features.push_back(named_table("maker_mark", {}));
   EvalScope banded_scope = scope_over(banded);
   const double expected = 28.0 / (std::cos(kPi / 12) * std::sqrt(2.0)) - 3.0;
   EXPECT_NEAR(banded_scope.number("deck.maker_mark.field_half").value_or(-1), expected, 1e-9);
 }
 
 TEST(FeatureValues, KindsWithoutTheirLayoutYet) {
-  Definition d = hexagon_deck(spec("rack_keystones", {}));
-  d.parts.find("deck")->features.push_back(spec("lift_dips", {}));
+  Definition d = hexagon_deck(named_table("rack_keystones", {}));
+  d.parts.find("deck")->features.push_back(named_table("lift_dips", {}));
   install_derived_services({});
   EvalScope scope = scope_over(d);
   EXPECT_EQ(shown(scope.resolve("deck.rack_keystones.ports")),
@@ -168,14 +168,14 @@ TEST(FeatureValues, KindsWithoutTheirLayoutYet) {
 Field field_of(std::vector<Scalar> x, std::vector<Scalar> y) { return Field{std::move(x), std::move(y)}; }
 
 TEST(FeatureValues, CarvedFace) {
-  Definition d = hexagon_deck(spec("jack_face", {{"field", TomlValue::string("face")}}));
+  Definition d = hexagon_deck(named_table("jack_face", {{"field", TomlValue::string("face")}}));
   PartDef& deck = *d.parts.find("deck");
-  deck.features.push_back(spec("jack_face", {{"field", TomlValue::string("flipped")}}, "flipped"));
-  deck.features.push_back(spec("jack_face", {{"field", TomlValue::string("low")}}, "low"));
-  deck.features.push_back(spec("jack_face", {{"field", TomlValue::string("short")}}, "short"));
-  deck.features.push_back(spec("jack_face", {{"field", TomlValue::string("texty")}}, "texty"));
-  deck.features.push_back(spec("jack_face", {{"field", TomlValue::string("gone")}}, "gone"));
-  deck.features.push_back(spec("jack_face", {{"field", num(1)}}, "unnamed"));
+  deck.features.push_back(named_table("jack_face", {{"field", TomlValue::string("flipped")}}, "flipped"));
+  deck.features.push_back(named_table("jack_face", {{"field", TomlValue::string("low")}}, "low"));
+  deck.features.push_back(named_table("jack_face", {{"field", TomlValue::string("short")}}, "short"));
+  deck.features.push_back(named_table("jack_face", {{"field", TomlValue::string("texty")}}, "texty"));
+  deck.features.push_back(named_table("jack_face", {{"field", TomlValue::string("gone")}}, "gone"));
+  deck.features.push_back(named_table("jack_face", {{"field", num(1)}}, "unnamed"));
   // 200 × 120, its right edge an expression.
   d.fields.insert_or_assign("face", field_of({Scalar::number(10), Scalar::text("FACE_W + 10")},
                                              {Scalar::number(20), Scalar::number(140)}));
@@ -212,7 +212,7 @@ TEST(FeatureValues, CarvedFace) {
 
 // The builders give the row and the ports that fit; the names are measured here.
 TEST(FeatureValues, KeystoneRow) {
-  Definition d = hexagon_deck(spec("rack_keystones", {}));
+  Definition d = hexagon_deck(named_table("rack_keystones", {}));
   KeystoneRow row{1, 6, 20, 3, 10, 4};
   DerivedServices services;
   services.rack_keystone_row = [&](EvalScope&, std::string_view) -> Result<KeystoneRow> { return row; };

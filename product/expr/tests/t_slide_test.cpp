@@ -11,7 +11,7 @@ namespace {
 
 TomlValue num(double v) { return TomlValue::floating(v); }
 
-SpecTable spec(std::string name, std::initializer_list<std::pair<std::string, TomlValue>> entries) {
+SpecTable named_table(std::string name, std::initializer_list<std::pair<std::string, TomlValue>> entries) {
   SpecTable s;
   s.name = std::move(name);
   for (const auto& [k, v] : entries) s.table.push_back(TomlEntry{k, v, {}});
@@ -30,8 +30,8 @@ TomlValue heads(std::initializer_list<std::pair<std::string, double>> widths) {
 // fit.joint 0.1, fit.slide 0.2, corner radius 1.6375.
 Definition ring_with(SpecTable feet, double apothem = 100) {
   Definition d;
-  d.walls = Walls{spec("regular", {{"sides", num(6)}, {"apothem", num(apothem)}}), Scalar::number(80),
-                  spec("finger", {{"count", num(3)}}), {}};
+  d.walls = Walls{named_table("regular", {{"sides", num(6)}, {"apothem", num(apothem)}}), Scalar::number(80),
+                  named_table("finger", {{"count", num(3)}}), {}};
   d.joints.insert_or_assign("feet", std::move(feet));
   return d;
 }
@@ -48,7 +48,7 @@ const std::initializer_list<std::pair<std::string, TomlValue>> kFoot = {
     {"neck", num(10)}, {"catch", num(3)}, {"head", num(4)}, {"slide", TomlValue::string("t")}};
 
 TEST(TSlide, FootOfTheSection) {
-  const Definition d = ring_with(spec("t_slide", kFoot));
+  const Definition d = ring_with(named_table("t_slide", kFoot));
   EvalScope scope = scope_over(d);
   const struct {
     const char* name;
@@ -84,7 +84,7 @@ TEST(TSlide, GripDepthSetsTheHook) {
       {-1.0, 10 + 4 * 1.6375},                                        // no arc depth: fit / 2
   };
   for (const auto& c : cases) {
-    SpecTable feet = spec("t_slide", kFoot);
+    SpecTable feet = named_table("t_slide", kFoot);
     feet.table.push_back(TomlEntry{"grip", num(c.grip), {}});
     const Definition d = ring_with(feet);
     EvalScope scope = scope_over(d);
@@ -94,7 +94,7 @@ TEST(TSlide, GripDepthSetsTheHook) {
 
 TEST(TSlide, FeetAlongThePanel) {
   auto with_count = [](double count) {
-    SpecTable feet = spec("t_slide", kFoot);
+    SpecTable feet = named_table("t_slide", kFoot);
     feet.table.push_back(TomlEntry{"count", num(count), {}});
     return feet;
   };
@@ -118,7 +118,7 @@ TEST(TSlide, FeetAlongThePanel) {
 }
 
 TEST(TSlide, NamedHeads) {
-  SpecTable feet = spec("t_slide", kFoot);
+  SpecTable feet = named_table("t_slide", kFoot);
   feet.table.push_back(TomlEntry{"heads", heads({{"ear_panel", 24}, {"narrow", 14}, {"flush", 10}}), {}});
   const Definition d = ring_with(feet);
   EvalScope scope = scope_over(d);
@@ -146,18 +146,18 @@ TEST(TSlide, Failures) {
     const char* name;
     const char* result;
   } cases[] = {
-      {spec("t_slide", {{"neck", num(10)}, {"catch", num(3)}, {"head", num(4)}}), "slide",
+      {named_table("t_slide", {{"neck", num(10)}, {"catch", num(3)}, {"head", num(4)}}), "slide",
        "error: feet.slide: t_slide has no slide"},
-      {spec("t_slide", {{"neck", num(10)}, {"catch", num(3)}}), "slide", "error: feet.slide: t_slide has no head"},
-      {spec("t_slide", {{"neck", num(0)}, {"catch", num(3)}, {"head", num(4)}}), "rise",
+      {named_table("t_slide", {{"neck", num(10)}, {"catch", num(3)}}), "slide", "error: feet.slide: t_slide has no head"},
+      {named_table("t_slide", {{"neck", num(0)}, {"catch", num(3)}, {"head", num(4)}}), "rise",
        "error: feet.rise: a foot needs a neck, a head and a round of at least 0, got neck 0.0 x 6.0, head height "
        "4.0, round 1.6375"},
-      {spec("t_slide", {{"neck", num(10)}, {"catch", num(3)}, {"head", num(4)},
+      {named_table("t_slide", {{"neck", num(10)}, {"catch", num(3)}, {"head", num(4)},
                         {"slide", TomlValue::table({TomlEntry{"most", num(9), {}}})}}),
        "slide", "error: feet.slide: slide has no least"},
-      {spec("t_slide", {{"neck", num(10)}, {"catch", num(3)}, {"head", num(4)}, {"slide", TomlValue::string("'x'")}}),
+      {named_table("t_slide", {{"neck", num(10)}, {"catch", num(3)}, {"head", num(4)}, {"slide", TomlValue::string("'x'")}}),
        "reach", "error: feet.reach: expected a number, got x"},
-      {spec("t_slide", {{"neck", num(10)}, {"catch", num(3)}, {"head", num(4)}, {"heads", num(1)}}), "a.rise",
+      {named_table("t_slide", {{"neck", num(10)}, {"catch", num(3)}, {"head", num(4)}, {"heads", num(1)}}), "a.rise",
        "error: feet.a.rise: no head for a"},
   };
   for (const auto& c : cases) {
@@ -168,7 +168,7 @@ TEST(TSlide, Failures) {
 }
 
 TEST(TSlide, HoldsTheMakerMarkInsideItsSlots) {
-  SpecTable feet = spec("t_slide", kFoot);
+  SpecTable feet = named_table("t_slide", kFoot);
   feet.table.push_back(TomlEntry{"into", TomlValue::string("deck"), {}});
   Definition d = ring_with(feet);
   PartDef deck;
@@ -204,8 +204,8 @@ TEST(TSlideLean, LeanRoomAndLift) {
 
 Definition square_ring(double apothem) {
   Definition d;
-  d.walls = Walls{spec("regular", {{"sides", num(4)}, {"apothem", num(apothem)}}), Scalar::number(80),
-                  spec("finger", {{"count", num(3)}}), {}};
+  d.walls = Walls{named_table("regular", {{"sides", num(4)}, {"apothem", num(apothem)}}), Scalar::number(80),
+                  named_table("finger", {{"count", num(3)}}), {}};
   return d;
 }
 
@@ -226,7 +226,7 @@ TEST(TSlideLean, CornerLimitOnASquareRing) {
 }
 
 TEST(TSlideLean, BentSlideCombinesTheLimits) {
-  SpecTable feet = spec("t_slide", {{"neck", num(10)}, {"catch", num(3)}, {"head", num(4)}, {"into", TomlValue::string("lid")}});
+  SpecTable feet = named_table("t_slide", {{"neck", num(10)}, {"catch", num(3)}, {"head", num(4)}, {"into", TomlValue::string("lid")}});
   feet.table.push_back(TomlEntry{"slide", TomlValue::table({TomlEntry{"most", num(30), {}}, TomlEntry{"least", num(1), {}},
                                                             TomlEntry{"rim", num(2), {}}, TomlEntry{"held", num(10), {}}}),
                                  {}});

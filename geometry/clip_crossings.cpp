@@ -5,6 +5,7 @@
 #include "geometry/clip_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace kolvo::geometry {
@@ -55,6 +56,7 @@ void sort_nodes(std::vector<CrossingNode>& nodes, std::size_t lo, std::size_t hi
 }  // namespace
 
 double ClipEngine::beam_crossings(double top) {
+  beam_x_ready = false;
   bool any_arc = false;
   if (has_arcs) {
     for (std::uint32_t e = head; e != kNone && !any_arc; e = edges[e].next) any_arc = edges[e].is_arc();
@@ -115,27 +117,93 @@ double ClipEngine::shorten_beam_for_arcs(double t) {
 
 void ClipEngine::build_crossings(double top) {
   // Most beams hold no crossing at all: then the list is still in order at the
-  // top and the merge sort would only confirm it.
+  // top and the merge sort would only confirm it. When some pairs are reversed
+  // they usually sit close together, so the same pass finds the span holding
+  // every reversed pair: from the first edge lying right of some later one to
+  // the last edge lying left of some earlier one.
   bool ordered = true;
-  for (std::uint32_t ei = head; ei != kNone; ei = edges[ei].next) {
+  bool unordered_x = false;  // a NaN: no span can be trusted, so a reversed pair sorts everything
+  std::uint64_t pos = 0;
+  std::uint32_t first_descent = kNone;  // left edge of the first reversed neighbour pair
+  std::uint64_t first_descent_pos = 0;
+  double min_after = 0.0;  // smallest x right of first_descent
+  std::uint32_t last_rise = kNone;  // right edge of the last reversed neighbour pair
+  std::uint64_t last_rise_pos = 0;
+  double max_before = 0.0;  // largest x left of last_rise
+  double running_max = 0.0;
+  std::uint32_t first_top = kNone;
+  std::uint64_t top_count = 0;
+  for (std::uint32_t ei = head; ei != kNone; ei = edges[ei].next, ++pos) {
     ActiveEdge& e = edges[ei];
-    e.current_x = beam_x(e, top);
+    if (std::fabs(e.top.y - top) < kTol) {
+      if (top_count++ == 0) first_top = ei;
+    }
+    // Without arcs the arc test would read the edge's second cache line.
+    e.current_x = has_arcs ? beam_x(e, top) : e.straight_x_at(top);
     if (e.prev != kNone) {
       const ActiveEdge& p = edges[e.prev];
-      if ((e.is_arc() || p.is_arc()) && e.current_x < p.current_x && p.current_x - e.current_x <= kTol) {
+      if (has_arcs && (e.is_arc() || p.is_arc()) && e.current_x < p.current_x && p.current_x - e.current_x <= kTol) {
         e.current_x = p.current_x;
       }
-      ordered = ordered && !(e.current_x < p.current_x);
+      const double x = e.current_x;
+      if (x < p.current_x) {
+        if (ordered) {
+          ordered = false;
+          first_descent = e.prev;
+          first_descent_pos = pos - 1;
+          min_after = x;
+        }
+        last_rise = ei;
+        last_rise_pos = pos;
+        max_before = running_max;
+      }
+      if (!ordered && x < min_after) min_after = x;
+      if (x > running_max) running_max = x;
+    } else {
+      running_max = e.current_x;
     }
+    if (std::isnan(e.current_x)) unordered_x = true;
   }
-  if (ordered) return;
-  for (std::uint32_t ei = head; ei != kNone; ei = edges[ei].next) {
-    ActiveEdge& e = edges[ei];
-    e.prev_sorted = e.prev;
-    e.next_sorted = e.next;
-    e.jump = e.next;
+  if (ordered) {
+    beam_x_ready = !has_arcs;
+    first_top_edge = first_top;
+    top_edge_count = top_count;
+    return;
   }
   std::uint32_t first = head;
+  std::uint32_t last = kNone;
+  if (!unordered_x) {
+    // The merge sort below is bottom-up, in blocks aligned on the list's
+    // start, and its crossings come out in an order that later steps see.
+    // Sorting only the aligned block that holds the whole span gives the same
+    // crossings in the same order: no block outside it holds a reversed pair.
+    std::uint32_t lo = first_descent;
+    std::uint64_t lo_pos = first_descent_pos;
+    while (edges[lo].prev != kNone && edges[edges[lo].prev].current_x > min_after) {
+      lo = edges[lo].prev;
+      --lo_pos;
+    }
+    std::uint32_t hi = last_rise;
+    std::uint64_t hi_pos = last_rise_pos;
+    while (edges[hi].next != kNone && edges[edges[hi].next].current_x < max_before) {
+      hi = edges[hi].next;
+      ++hi_pos;
+    }
+    const int bits = std::bit_width(lo_pos ^ hi_pos);
+    const std::uint64_t block_start = (lo_pos >> bits) << bits;
+    const std::uint64_t block_last = block_start + ((std::uint64_t{1} << bits) - 1);
+    for (; lo_pos > block_start; --lo_pos) lo = edges[lo].prev;
+    for (; hi_pos < block_last && edges[hi].next != kNone; ++hi_pos) hi = edges[hi].next;
+    first = lo;
+    last = hi;
+  }
+  const std::uint32_t stop = last == kNone ? kNone : edges[last].next;
+  for (std::uint32_t ei = first; ei != stop; ei = edges[ei].next) {
+    ActiveEdge& e = edges[ei];
+    e.prev_sorted = ei == first ? kNone : e.prev;
+    e.next_sorted = ei == last ? kNone : e.next;
+    e.jump = e.next_sorted;
+  }
   std::uint32_t left = first;
   while (left != kNone && edges[left].jump != kNone) {
     std::uint32_t prev_base = kNone;

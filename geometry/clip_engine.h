@@ -65,18 +65,21 @@ struct LocalMinimum {
 
 enum class JoinState : std::uint8_t { None = 0, Left = 1, Right = 2 };
 
-struct ActiveEdge {
-  // Fields read by every pass over the active list come first, so that such a
-  // pass touches one cache line per edge.
+// Aligned to a cache line so that the fields every pass over the active list
+// reads, which come first, lie in one line: those passes are the sweep's main
+// cost on inputs whose scanlines meet many edges. Without arcs in the input
+// the passes read no field past top_vertex.
+struct alignas(64) ActiveEdge {
   std::uint32_t next = kNone;  // in the active list
   std::uint32_t prev = kNone;
   double current_x = 0.0;
   double dx = 0.0;
   Point bottom;
   Point top;
-  EdgeArc arc;  // as travelled from bottom to top
-  std::uint32_t top_vertex = 0;
   std::uint32_t ring = kNone;
+  std::uint32_t top_vertex = 0;
+  // End of the first cache line.
+  EdgeArc arc;  // as travelled from bottom to top
   bool right_half = false;
   bool left_bound = false;
   JoinState join = JoinState::None;
@@ -105,16 +108,18 @@ struct ActiveEdge {
   bool is_hot() const { return ring != kNone; }
   // x at height y; exact tests at the ends of straight edges, tol at arc ends.
   double x_at(double y) const {
-    if (!is_arc()) {
-      if (y == top.y || bottom.x == top.x) return top.x;
-      if (y == bottom.y) return bottom.x;
-      return bottom.x + (y - bottom.y) * dx;
-    }
+    if (!is_arc()) return straight_x_at(y);
     if (std::fabs(y - top.y) < kTol) return top.x;
     if (std::fabs(y - bottom.y) < kTol) return bottom.x;
     const double ey = y - centre.y;
     const double g = std::sqrt(std::fmax(0.0, radius * radius - ey * ey));
     return right_half ? centre.x + g : centre.x - g;
+  }
+  // x_at for an edge known to be straight.
+  double straight_x_at(double y) const {
+    if (y == top.y || bottom.x == top.x) return top.x;
+    if (y == bottom.y) return bottom.x;
+    return bottom.x + (y - bottom.y) * dx;
   }
   // +1 when b runs left of a just above the common height y, -1 right, 0 undecided.
   static int order_above(const ActiveEdge& a, const ActiveEdge& b, double y);
@@ -177,6 +182,13 @@ struct ClipEngine {
   std::vector<HorizontalJoin> joins;
   YSnapRegistry registry;
   double beam_bottom = 0.0;
+  // Set by build_crossings when the beam held no crossing and no arc: every
+  // edge's current_x is then already its x at the beam top, and finish_beam
+  // need only visit the edges from first_top_edge on until it has met
+  // top_edge_count edges ending at the top.
+  bool beam_x_ready = false;
+  std::uint32_t first_top_edge = kNone;
+  std::uint64_t top_edge_count = 0;
   ClipOp op = ClipOp::Union;
   FillRule fill = FillRule::NonZero;
   bool succeeded = true;
@@ -218,7 +230,8 @@ struct ClipEngine {
   bool is_contributing(const ActiveEdge& e) const;
   void cross_edges(std::uint32_t e1, std::uint32_t e2, Point pt);
   void finish_beam(double y);
-  std::uint32_t finish_maximum(std::uint32_t e);
+  // Ends the maximum at e's top; tops_left drops by the edges ending there it consumes.
+  std::uint32_t finish_maximum(std::uint32_t e, std::int64_t& tops_left);
   void advance_edge(std::uint32_t e);
   void push_horizontal(std::uint32_t e);
   std::uint32_t pop_horizontal();

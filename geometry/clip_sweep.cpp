@@ -365,31 +365,44 @@ void ClipEngine::cross_edges(std::uint32_t i1, std::uint32_t i2, Point pt) {
 
 void ClipEngine::finish_beam(double y) {
   horizontal_top = kNone;
-  std::uint32_t e = head;
+  // With the x already in place only the edges ending at the top need work:
+  // those before the first and after the last of them are skipped, which on
+  // inputs with many active edges saves most of a pass per beam.
+  const bool skip = beam_x_ready;
+  beam_x_ready = false;
+  std::int64_t tops_left = skip ? static_cast<std::int64_t>(top_edge_count) : 0;
+  if (skip && tops_left == 0) return;
+  std::uint32_t e = skip ? first_top_edge : head;
   while (e != kNone) {
     ActiveEdge& x = edges[e];
     if (std::fabs(x.top.y - y) < kTol) {
       x.current_x = x.top.x;
       if (is_maximum(x.top_vertex)) {
-        e = finish_maximum(e);
+        e = finish_maximum(e, tops_left);
+        if (skip && tops_left <= 0) return;
         continue;
       }
       if (x.is_hot() && !vertices[x.top_vertex].is(SweepVertex::kSplit)) add_ring_point(e, x.top);
       advance_edge(e);
       if (edges[e].is_horizontal()) push_horizontal(e);
+      if (skip && --tops_left <= 0) return;
     } else {
-      x.current_x = x.x_at(y);
+      x.current_x = has_arcs ? x.x_at(y) : x.straight_x_at(y);
     }
     e = edges[e].next;
   }
 }
 
-std::uint32_t ClipEngine::finish_maximum(std::uint32_t e) {
+std::uint32_t ClipEngine::finish_maximum(std::uint32_t e, std::int64_t& tops_left) {
   const std::uint32_t p = edges[e].prev;
   const std::uint32_t n = edges[e].next;
   std::uint32_t m = n;
   while (m != kNone && edges[m].top_vertex != edges[e].top_vertex) m = edges[m].next;
-  if (m == kNone) return n;  // the partner is a horizontal still to be processed
+  if (m == kNone) {  // the partner is a horizontal still to be processed
+    --tops_left;
+    return n;
+  }
+  tops_left -= 2;
   if (edges[e].join != JoinState::None) split_joined(e, edges[e].top);
   if (edges[m].join != JoinState::None) split_joined(m, edges[m].top);
   while (edges[e].next != m) {

@@ -18,7 +18,6 @@ constexpr double kMinBulge = 0.1;     // an arc must stand this far off its chor
 constexpr double kHalfMaxDouble = 8.988465674311579e307;
 
 Point sub(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
-double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
 double norm2(Point a) { return a.x * a.x + a.y * a.y; }
 double angle_about(Point c, Point p) { return std::atan2(p.y - c.y, p.x - c.x); }
 

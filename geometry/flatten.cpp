@@ -26,7 +26,6 @@ double mid(double u, double v) {
 }
 Point mid(Point p, Point q) { return {mid(p.x, q.x), mid(p.y, q.y)}; }
 
-double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
 Point sub(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
 double norm2(Point a) { return a.x * a.x + a.y * a.y; }
 

@@ -20,11 +20,6 @@
 namespace kolvo::geometry {
 namespace {
 
-Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
-Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
-Point operator*(Point a, double s) { return {a.x * s, a.y * s}; }
-double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
-double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
 double norm2(Point a) { return dot(a, a); }
 double norm(Point a) { return std::sqrt(norm2(a)); }
 Point rot(Point a) { return {-a.y, a.x}; }

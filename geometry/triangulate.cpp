@@ -16,8 +16,6 @@ namespace {
 
 constexpr std::uint32_t kNoVertex = std::numeric_limits<std::uint32_t>::max();
 
-double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
-Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
 
 // Inside the triangle or on its border: not both a negative and a positive side test.
 bool is_in_triangle(Point p, Point a, Point b, Point c) {

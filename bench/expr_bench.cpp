@@ -34,7 +34,7 @@ ValueMap item_values() {
   for (int i = 0; i < kParams; ++i) values.insert_or_assign("P" + std::to_string(i), ExprValue::num(i * 0.5));
   values.insert_or_assign("T", ExprValue::num(6));
   values.insert_or_assign("TOOL", ExprValue::num(3.175));
-  values.insert_or_assign("carcass.T", ExprValue::num(12));
+  values.insert_or_assign("carcass:T", ExprValue::num(12));
   return values;
 }
 

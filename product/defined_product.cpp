@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "design/settings/product_scope.h"
 #include "product/definition/read_definitions.h"
 #include "product/not_built.h"
 
@@ -55,6 +56,11 @@ Result<DefinedProduct> DefinedProduct::from_entry(ProductEntry entry) {
 Settings DefinedProduct::with_fixed_values(const Settings& settings) const {
   if (!derived_ || derived_->fixed_values.empty()) return settings;
   return mark::merge_settings(settings, settings_from_values(derived_->fixed_values));
+}
+
+Result<EvalScope> DefinedProduct::scope(const Settings& settings) const {
+  static const NamedValues no_fixed_values;
+  return design::product_scope(definition_, derived_ ? derived_->fixed_values : no_fixed_values, settings);
 }
 
 bool DefinedProduct::keeps_part(std::string_view part) const {

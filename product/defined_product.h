@@ -12,6 +12,7 @@
 #include "base/result.h"
 #include "product/catalog_entry.h"
 #include "product/definition/definition.h"
+#include "product/expr/eval_scope.h"
 #include "product/pack.h"
 #include "product/product.h"
 
@@ -45,6 +46,12 @@ class DefinedProduct final : public Product, public ProductSource {
   // (the caller cannot change those); the settings themselves otherwise. The
   // result shares the settings' read-key record.
   Settings with_fixed_values(const Settings& settings) const;
+  // The evaluation scope every operation starts from: the settings as given
+  // (the caller merges identity defaults where its operation asks for them)
+  // with the values a derived product fixes. Reads the settings' keys into
+  // their read-key record; the scope reads this product's definition and must
+  // not outlive it.
+  Result<EvalScope> scope(const Settings& settings) const;
   // Whether the part is one this product is made of: every part of a base
   // product, only the kept base parts of a derived one.
   bool keeps_part(std::string_view part) const;

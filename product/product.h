@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "design/settings/settings_schema.h"
 #include "mark/base/settings.h"
 #include "product/catalog_entry.h"
 #include "product/item_pieces.h"
@@ -25,11 +26,11 @@
 
 namespace kolvo::product {
 
-// Records of the layers that fill these slots: the settings form (the settings
-// model), a sub-assembly of the assembly steps, a placed 3-D part (assembly),
-// a decal (the job), a printed-part model. Handed out behind shared handles so
-// that this interface does not depend on their layers.
-struct SettingsSchema;
+// The settings form record lives below the product layer; the records of the
+// layers above that fill the other slots (a sub-assembly of the assembly
+// steps, a placed 3-D part, a decal, a printed-part model) are handed out
+// behind shared handles so that this interface does not depend on them.
+using SettingsSchema = design::SettingsSchema;
 struct Subassembly;
 struct PlacedPart;
 struct Decal;

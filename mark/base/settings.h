@@ -11,6 +11,7 @@
 //     present or not. Its lock is held only while one key is inserted.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -95,6 +96,21 @@ class Settings {
   // is never parsed.
   double number(std::string_view key, double default_value) const;
 
+  // The key's list of 32-bit integers, noting the key whether or not it is
+  // present. A number gives one element and a list of numbers one element each
+  // (truncated toward zero, saturated, NaN as 0); a text is read as
+  // comma-separated decimal integers, blanks round each piece allowed and empty
+  // trailing pieces dropped, so "1,2," gives [1, 2] and a lone comma []. A
+  // missing key, a blank text, a list holding a non-number or any piece that
+  // does not read gives a copy of the default: never a partial list.
+  std::vector<std::int32_t> int_list(std::string_view key, const std::vector<std::int32_t>& default_value) const;
+
+  // The key's list of texts, noting the key: a list of texts copied as they
+  // are; a text split at commas like int_list, each piece trimmed (an inner
+  // empty piece gives ""). A missing key, a number, a blank text or a list
+  // holding a non-text gives a copy of the default.
+  std::vector<std::string> text_list(std::string_view key, const std::vector<std::string>& default_value) const;
+
   // Raw lookup that does NOT note the key (for template expansion and for code
   // that copies or lists settings). Null when the key is absent.
   const SettingValue* find(std::string_view key) const;
@@ -106,6 +122,10 @@ class Settings {
   Map values_;
   std::shared_ptr<ReadKeyRecord> read_keys_;
 };
+
+// Every piece of `text` between separators, in order: n separators give n + 1
+// pieces, empty ones included ("" gives one empty piece, "," two).
+std::vector<std::string_view> split_on_char(std::string_view text, char separator);
 
 // A copy of base with every entry of overrides laid over it. The result shares
 // base's read-key record, else overrides', else has none. Notes no key.

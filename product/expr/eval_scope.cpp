@@ -75,7 +75,7 @@ Result<double> EvalScope::number(std::string_view name) {
 }
 
 // stock.{role}.{key}: the key's cut-parameter value for the role's own
-// settings, in which role.X entries replace X.
+// settings, in which {role}:X entries replace X.
 Result<ExprValue> EvalScope::stock_value(std::string_view name) {
   const std::string_view rest = name.substr(std::string_view("stock.").size());
   const std::size_t dot = rest.find('.');
@@ -86,7 +86,7 @@ Result<ExprValue> EvalScope::stock_value(std::string_view name) {
     return fail("the product has no stock role " + std::string(role));
   }
   ValueMap role_values = values_;
-  const std::string prefix = std::string(role) + ".";
+  const std::string prefix = std::string(role) + ":";
   for (const auto& [entry, value] : values_) {
     if (entry.starts_with(prefix)) role_values.insert_or_assign(entry.substr(prefix.size()), value);
   }

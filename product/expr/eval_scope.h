@@ -32,7 +32,7 @@ namespace kolvo::product {
 class EvalScope : public NameResolver {
  public:
   // A scope over `definition` (kept by reference) with the item's named values
-  // (parameters by name, settings by key, role settings as role.KEY) and the
+  // (parameters by name, settings by key, role settings as role:KEY) and the
   // cut parameters derived from them. Fails with the cut parameters' message.
   static Result<EvalScope> create(const Definition& definition, ValueMap values);
 

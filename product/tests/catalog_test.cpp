@@ -7,6 +7,7 @@
 #include <set>
 
 #include "product/defined_pack.h"
+#include "product/effective_settings.h"
 #include "product/part_builder.h"
 
 namespace kolvo::product {
@@ -111,6 +112,9 @@ TEST(Catalog, EveryProductBuildsOrSaysWhatIsMissing) {
       const auto& defined = static_cast<const DefinedProduct&>(*product);
       for (const Variation& variation : variations(defined, counts)) {
         std::string where = std::string(product->id()) + " at " + variation.what;
+        // Every operation starts from the scope: it must build for every text.
+        auto scope = defined.scope(effective_settings(defined.definition(), variation.settings));
+        EXPECT_TRUE(scope.has_value()) << where << ": " << scope.error().message;
         auto pieces = product->cut_pieces_with_tab_marks(variation.settings);
         if (!pieces) {
           // Only a missing piece of the program may stop a product, and a

@@ -197,6 +197,19 @@ TEST(DefinedProduct, PackProductsKeepResolvedPresetsAndWhatTheyDeriveFrom) {
   EXPECT_TRUE(lid->derived()->fixed_values.contains("LID"));
   EXPECT_EQ(lid->catalog_entry().id, "storage/boxes");
   EXPECT_FALSE(lid->publishable());
+
+  // The scope holds what the product fixes, whatever the settings say.
+  auto record = std::make_shared<mark::ReadKeyRecord>();
+  auto scope = lid->scope(Settings({{"LID", "none"}, {"SHEET_W", 900.0}}, record));
+  ASSERT_TRUE(scope.has_value()) << scope.error().message;
+  const ExprValue* fixed = scope->values().find("LID");
+  ASSERT_NE(fixed, nullptr);
+  EXPECT_EQ(fixed->to_text(), "full");
+  EXPECT_TRUE(record->contains("LID"));
+  EXPECT_FALSE(record->contains("SHEET_W"));
+  auto base = produce->scope(Settings());
+  ASSERT_TRUE(base.has_value()) << base.error().message;
+  EXPECT_NE(base->values().find("SIZE"), nullptr);
 }
 
 TEST(DefinedProduct, CompiledInProductsHaveTheirShelvesAndFlags) {

@@ -307,7 +307,7 @@ TEST(CapturedBottom, SlottedAndRabbet) {
   d.stock_roles.insert_or_assign("base", StockRoleDef{"Base", {"floor"}});
   d.joints.insert_or_assign("slot", named_table("captured_bottom", {{"plate", text("floor")}}));
   d.joints.insert_or_assign("ledge", named_table("captured_bottom", {{"style", text("'rabbet'")}, {"ribs", num(2)}}));
-  auto scope = EvalScope::create(d, values_of({{"T", ExprValue::num(6)}, {"base.T", ExprValue::num(6)},
+  auto scope = EvalScope::create(d, values_of({{"T", ExprValue::num(6)}, {"base:T", ExprValue::num(6)},
                                                {"TOOL", ExprValue::num(3.175)}, {"FIT_LOOSE", ExprValue::num(0.1)}}));
   ASSERT_TRUE(scope) << scope.error().message;
   const struct {

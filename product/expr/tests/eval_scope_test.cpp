@@ -119,8 +119,8 @@ Definition with_roles() {
 TEST(EvalScope, StockRoleValues) {
   const Definition d = with_roles();
   auto scope = EvalScope::create(
-      d, values_of({{"T", ExprValue::num(18)}, {"carcass.T", ExprValue::num(12)}, {"TOOL", ExprValue::num(6)},
-                    {"carcass.TOOL", ExprValue::num(3)}, {"carcass.JOINT_FIT", ExprValue::text("none")}}));
+      d, values_of({{"T", ExprValue::num(18)}, {"carcass:T", ExprValue::num(12)}, {"TOOL", ExprValue::num(6)},
+                    {"carcass:TOOL", ExprValue::num(3)}, {"carcass:JOINT_FIT", ExprValue::text("none")}}));
   ASSERT_TRUE(scope) << scope.error().message;
   const struct {
     const char* name;
@@ -139,7 +139,7 @@ TEST(EvalScope, StockRoleValues) {
   };
   for (const auto& c : cases) EXPECT_EQ(shown(scope->resolve(c.name)), c.result) << c.name;
 
-  auto broken = EvalScope::create(d, values_of({{"carcass.T", ExprValue::num(0)}}));
+  auto broken = EvalScope::create(d, values_of({{"carcass:T", ExprValue::num(0)}}));
   ASSERT_TRUE(broken);
   EXPECT_EQ(shown(broken->resolve("stock.carcass.t")), "error: stock.carcass.t: materialThickness must be > 0, got 0.0");
 }
@@ -157,7 +157,7 @@ TEST(EvalScope, CreateFailsWithTheCutParametersMessage) {
 
 TEST(EvalScope, PartThickness) {
   const Definition d = with_roles();
-  auto scope = EvalScope::create(d, values_of({{"T", ExprValue::num(18)}, {"carcass.T", ExprValue::num(12)}}));
+  auto scope = EvalScope::create(d, values_of({{"T", ExprValue::num(18)}, {"carcass:T", ExprValue::num(12)}}));
   ASSERT_TRUE(scope);
   EXPECT_EQ(*scope->part_thickness("back"), 12.0);
   EXPECT_EQ(*scope->part_thickness("side"), 18.0);  // first role that lists it

@@ -1,0 +1,61 @@
+// The evaluation scope every product operation starts from, per catalog
+// product at its defaults, beside what the stock schema's default map would
+// cost if it were rebuilt on every call instead of once per process.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "design/settings/product_scope.h"
+#include "design/settings/stock_settings.h"
+#include "product/defined_pack.h"
+
+namespace {
+
+using namespace kolvo;
+
+std::vector<std::unique_ptr<product::Product>> catalog_products() {
+  std::vector<std::unique_ptr<product::Product>> products;
+  for (const std::string& folder : product::pack_folders()) {
+    auto pack = product::load_pack(folder);
+    if (!pack) continue;
+    for (const auto& source : pack->products()) products.push_back(source->instantiate());
+  }
+  return products;
+}
+
+const std::vector<std::unique_ptr<product::Product>>& products() {
+  static const auto all = catalog_products();
+  return all;
+}
+
+void BM_ProductScope(benchmark::State& state) {
+  const std::size_t index = static_cast<std::size_t>(state.range(0));
+  if (index >= products().size()) {
+    state.SkipWithError("the catalog has fewer products");
+    return;
+  }
+  const auto& defined = static_cast<const product::DefinedProduct&>(*products()[index]);
+  state.SetLabel(std::string(defined.id()));
+  const mark::Settings settings({}, std::make_shared<mark::ReadKeyRecord>());
+  for (auto _ : state) {
+    auto scope = defined.scope(settings);
+    if (!scope) state.SkipWithError(scope.error().message.c_str());
+    benchmark::DoNotOptimize(scope);
+  }
+}
+BENCHMARK(BM_ProductScope)->DenseRange(0, 43);
+
+// What every scope would pay on top if the stock defaults were rebuilt per call.
+void BM_StockDefaultsRebuilt(benchmark::State& state) {
+  for (auto _ : state) {
+    auto schema = design::settings_schema();
+    mark::Settings defaults = design::default_settings(schema->entries);
+    benchmark::DoNotOptimize(defaults);
+  }
+}
+BENCHMARK(BM_StockDefaultsRebuilt);
+
+}  // namespace

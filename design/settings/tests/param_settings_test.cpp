@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "mark/base/line_font.h"
 
 namespace kolvo::design {

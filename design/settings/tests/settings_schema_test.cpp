@@ -62,7 +62,9 @@ TEST(CountSetting, NamesTheFirstValueThatIsNotWhole) {
     ASSERT_TRUE(number);
     auto count = count_setting(*number);
     EXPECT_EQ(message_of(count), c.message);
-    if (count) EXPECT_TRUE(count->number()->integer);
+    if (count) {
+      EXPECT_TRUE(count->number()->integer);
+    }
   }
 }
 

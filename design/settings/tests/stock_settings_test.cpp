@@ -156,8 +156,8 @@ TEST(StockSettings, MaterialFallsBackAndIsNoted) {
   mark::Settings none({}, record);
   EXPECT_EQ(stock_material(none), "Baltic birch ply");
   EXPECT_TRUE(record->contains("MATERIAL"));
-  EXPECT_EQ(stock_material(mark::Settings({{"MATERIAL", 4.0}})), "Baltic birch ply");
-  EXPECT_EQ(stock_material(mark::Settings({{"MATERIAL", "MDF"}})), "MDF");
+  EXPECT_EQ(stock_material(mark::Settings(mark::Settings::Map{{"MATERIAL", 4.0}})), "Baltic birch ply");
+  EXPECT_EQ(stock_material(mark::Settings(mark::Settings::Map{{"MATERIAL", "MDF"}})), "MDF");
 }
 
 }  // namespace

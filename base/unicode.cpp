@@ -37,6 +37,14 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+char32_t simple_upper(char32_t code_point) {
+  return static_cast<char32_t>(u_toupper(static_cast<UChar32>(code_point)));
+}
+
+char32_t simple_lower(char32_t code_point) {
+  return static_cast<char32_t>(u_tolower(static_cast<UChar32>(code_point)));
+}
+
 bool is_white_space(char32_t code_point) {
   return u_hasBinaryProperty(static_cast<UChar32>(code_point), UCHAR_WHITE_SPACE);
 }

@@ -24,6 +24,11 @@ std::string_view trim_white_space(std::string_view text);
 std::string to_upper(std::string_view text);
 std::string to_lower(std::string_view text);
 
+// Simple (one character to one character) case mappings; a character without
+// a single-character mapping comes back unchanged. "ſ" upper-cases to "S".
+char32_t simple_upper(char32_t code_point);
+char32_t simple_lower(char32_t code_point);
+
 // Number of UTF-16 code units of the text: characters outside the basic plane
 // count two. Invalid sequences count one unit per replacement character.
 std::size_t utf16_length(std::string_view text);

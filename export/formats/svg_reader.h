@@ -1,0 +1,94 @@
+// The SVG shape reader: the text of an SVG document (artwork a user imports
+// for engraving) read into outlines in millimetres. It parses the markup
+// (xml_reader.h), derives the page size and scale from the root's viewBox,
+// width and height, walks the element tree depth-first with each element's
+// transform, skips subtrees that never draw directly (defs, clipPath, ...),
+// lists the elements it refuses (use, text, image, foreignObject) and turns
+// rect, circle, ellipse, line, polygon, polyline and path into shapes.
+//
+// Conventions: coordinates keep the document's orientation, x to the right
+// and y DOWN, exactly as written; the reader never flips an axis. Arc edges'
+// clockwise flags are read in those same numbers as the polygon library reads
+// them (y up), so an unmirrored SVG arc with its sweep flag set is
+// counter-clockwise here. Straight lines and circular arcs under a similarity
+// stay exact; other curves are fitted within 0.01 mm. No coordinate may pass
+// 100000 mm.
+//
+// Failures: Parse errors of the markup ("Failed to parse SVG markup: line
+// {}: ..."), InvalidArgument for everything the reader itself refuses (view
+// box, lengths, coordinates, polygon-library errors as their text form).
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/formats/svg_error.h"
+#include "export/formats/xml_reader.h"
+#include "geometry/path.h"
+
+namespace kolvo::exporting {
+
+// A 2-D affine map in SVG order: (x, y) -> (a·x + c·y + e, b·x + d·y + f).
+// Note the order differs from mark::Affine's; mark/svg_art_matrix.h converts.
+struct SvgMatrix {
+  double a = 1.0;
+  double b = 0.0;
+  double c = 0.0;
+  double d = 1.0;
+  double e = 0.0;
+  double f = 0.0;
+
+  geometry::Point apply(geometry::Point p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
+  // This map after `inner`: (this · inner)(p) = this(inner(p)).
+  SvgMatrix then_after(const SvgMatrix& inner) const;
+  // Every entry divided by `s` (user units to millimetres).
+  SvgMatrix divided(double s) const { return {a / s, b / s, c / s, d / s, e / s, f / s}; }
+
+  friend bool operator==(const SvgMatrix&, const SvgMatrix&) = default;
+};
+
+// Presentation properties: name -> value, ordered by the bytes of the names.
+using SvgProperties = std::map<std::string, std::string>;
+
+struct SvgGroupRef {
+  std::string key;                   // "g0", "g1", ... in the order shapes first reach the groups
+  std::optional<std::string> label;
+
+  friend bool operator==(const SvgGroupRef&, const SvgGroupRef&) = default;
+};
+
+struct SvgShape {
+  geometry::Path path;              // mm, y down; one entry per vertex, the last Straight
+  std::vector<SvgGroupRef> groups;  // enclosing g elements, outermost first
+  std::optional<std::string> label;
+  SvgProperties properties;         // merged from the enclosing groups and the element
+  bool closed = false;
+};
+
+struct UnsupportedElement {
+  std::string name;                  // local name as written ("foreignObject")
+  std::optional<std::string> label;  // the element label, group labels as fallback
+  std::size_t element = 0;           // index in the document
+  std::optional<std::string> own_label;  // id, else name, never a group's label
+};
+
+struct SvgShapes {
+  std::vector<SvgShape> shapes;          // walk order (document pre-order)
+  std::vector<UnsupportedElement> unsupported;
+  double width_mm = 0.0;
+  double height_mm = 0.0;
+  double units_per_mm = 1.0;
+};
+
+// Reads a whole document. Nothing partial is returned on failure.
+SvgResult<SvgShapes> read_svg_shapes(std::string_view text);
+
+// The element's own label: its id trimmed, else its name trimmed, else
+// nothing (blank values count as absent). No group fallback.
+std::optional<std::string> svg_element_label(const XmlDocument& document, std::size_t element);
+
+}  // namespace kolvo::exporting

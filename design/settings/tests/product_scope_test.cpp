@@ -124,6 +124,16 @@ TEST(ProductScope, DefaultsOfListParametersAreReadAndNoted) {
   EXPECT_EQ(value_of(scope->values(), "MAKER_URL"), "''");
 }
 
+TEST(ProductScope, AListUnderARoleNameIsNeitherReadNorGathered) {
+  const Definition d = boxed();
+  auto record = std::make_shared<mark::ReadKeyRecord>();
+  auto scope = product_scope(d, kNoFixed, mark::Settings({{"walls:T", mark::SettingValue::List{6.0}}}, record));
+  ASSERT_TRUE(scope) << scope.error().message;
+  EXPECT_FALSE(record->contains("walls:T"));
+  EXPECT_EQ(value_of(scope->values(), "walls:T"), "absent");
+  EXPECT_EQ(*scope->number("stock.walls.t"), 5.0);
+}
+
 TEST(ProductScope, SecondBuildEqualsTheFirstAndReadsNothingNew) {
   const Definition d = boxed();
   auto record = std::make_shared<mark::ReadKeyRecord>();

@@ -5,7 +5,7 @@
 
 #include "design/settings/product_scope.h"
 #include "product/definition/read_definitions.h"
-#include "product/not_built.h"
+#include "base/not_built.h"
 
 namespace kolvo::product {
 namespace {

@@ -10,7 +10,7 @@
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
 #include "product/expr/line_text.h"
-#include "product/not_built.h"
+#include "base/not_built.h"
 
 namespace kolvo::product {
 namespace {

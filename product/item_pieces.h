@@ -17,20 +17,14 @@
 #include "geometry/point.h"
 #include "geometry/polygon_set.h"
 #include "mark/base/settings.h"
-#include "product/part_geometry.h"
-#include "product/tab_slot_mate.h"
+#include "product/part/cut_list_entry.h"
+#include "product/part/part_geometry.h"
+#include "product/part/tab_slot_mate.h"
 
 namespace kolvo::product {
 
 class DefinedProduct;
 struct Subassembly;
-
-// One line of a cut list: `quantity` identical pieces of `geometry`.
-struct CutListEntry {
-  PartGeometry geometry;  // named after its part; thickness the stock's, mm
-  std::uint32_t quantity = 0;
-  friend bool operator==(const CutListEntry&, const CutListEntry&) = default;
-};
 
 // An assembly number to engrave on a part.
 struct NumberLabel {

@@ -22,7 +22,7 @@
 #include "product/catalog_entry.h"
 #include "product/item_pieces.h"
 #include "product/product_records.h"
-#include "product/tab_slot_mate.h"
+#include "product/part/tab_slot_mate.h"
 
 namespace kolvo::product {
 

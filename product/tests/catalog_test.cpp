@@ -6,9 +6,9 @@
 
 #include <set>
 
+#include "product/build/part_builder.h"
 #include "product/defined_pack.h"
 #include "product/effective_settings.h"
-#include "product/part_builder.h"
 
 namespace kolvo::product {
 namespace {

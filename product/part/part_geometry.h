@@ -27,7 +27,7 @@
 #include "geometry/path.h"
 #include "geometry/point.h"
 #include "geometry/polygon.h"
-#include "product/piece_placement.h"
+#include "product/part/piece_placement.h"
 
 namespace kolvo::product {
 

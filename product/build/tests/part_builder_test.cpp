@@ -1,4 +1,4 @@
-#include "product/part_builder.h"
+#include "product/build/part_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,7 @@
 #include "mark/base/settings.h"
 #include "product/definition/definition.h"
 #include "product/expr/eval_scope.h"
-#include "product/part_geometry.h"
+#include "product/part/part_geometry.h"
 
 namespace kolvo::product {
 

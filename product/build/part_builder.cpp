@@ -1,4 +1,4 @@
-#include "product/part_builder.h"
+#include "product/build/part_builder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include "product/expr/definition_values.h"
 #include "product/expr/part_sections.h"
 #include "product/expr/plate_values.h"
-#include "product/not_built.h"
+#include "base/not_built.h"
 
 namespace kolvo::product {
 namespace {

@@ -1,10 +1,10 @@
-#include "product/part_geometry.h"
+#include "product/part/part_geometry.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "product/polygon_moves.h"
+#include "product/part/polygon_moves.h"
 
 namespace kolvo::product {
 namespace {

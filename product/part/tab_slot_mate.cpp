@@ -1,4 +1,4 @@
-#include "product/tab_slot_mate.h"
+#include "product/part/tab_slot_mate.h"
 
 namespace kolvo::product {
 

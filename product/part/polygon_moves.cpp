@@ -1,4 +1,4 @@
-#include "product/polygon_moves.h"
+#include "product/part/polygon_moves.h"
 
 #include <cassert>
 #include <utility>

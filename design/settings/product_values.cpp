@@ -52,6 +52,13 @@ std::optional<ExprValue> param_default(const Definition& definition, const std::
     for (const std::string& element : param.string_list->default_value) list.push_back(ExprValue::text(element));
     return ExprValue::list(std::move(list));
   }
+  // A text list's declared default too, so that a product reading it without
+  // settings that give it finds its list rather than no value.
+  if (param.text_list) {
+    ExprValue::List list;
+    for (const std::string& element : *param.text_list) list.push_back(ExprValue::text(element));
+    return ExprValue::list(std::move(list));
+  }
   if (param.core) {
     Result<SettingEntry> entry = param_setting(name, param);
     if (!entry) return std::nullopt;

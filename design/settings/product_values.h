@@ -29,7 +29,10 @@ struct ProductValues {
 using GivenValues = std::vector<std::pair<std::string, ExprValue>>;
 
 // `fixed_values` are the parameter values a derived product fixes (empty for
-// a base product). Fails with a decoration's or vent's entry message or the
+// a base product). A parameter's default is the first it has of: a preset
+// choice's default text (else the first preset's id, else "custom"), number,
+// count, text, int_list, string_list, text_list, a core entry's default, a
+// plain default. Fails with a decoration's or vent's entry message or the
 // cut parameters' message; a core parameter whose entry cannot be built gets
 // no default, and a preset whose condition fails is not chosen.
 Result<ProductValues> product_values(const product::Definition& definition, const product::NamedValues& fixed_values,

@@ -344,12 +344,16 @@ TEST(ProductValues, CoreParametersAndPlainDefaults) {
   d.params.insert_or_assign("FLAG", flag);
   ParamDef bare;
   d.params.insert_or_assign("BARE", bare);
+  ParamDef lines;
+  lines.text_list = std::vector<std::string>{"DO NOT", "TOUCH"};
+  d.params.insert_or_assign("LINES", lines);
   auto values = product_values(d, kNoFixed, {});
   ASSERT_TRUE(values) << values.error().message;
   EXPECT_EQ(value_of(values->values, "MAKER_ART"), "'lettermark'");
   EXPECT_EQ(value_of(values->values, "SPARKLE"), "absent");
   EXPECT_EQ(value_of(values->values, "FLAG"), "true");
   EXPECT_EQ(value_of(values->values, "BARE"), "absent");
+  EXPECT_EQ(value_of(values->values, "LINES"), "['DO NOT', 'TOUCH']");
 }
 
 }  // namespace

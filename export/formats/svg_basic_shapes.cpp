@@ -156,12 +156,10 @@ SvgStatus build_rect(SvgReadContext& context, const XmlDocument& document, std::
     KOLVO_TRY_STATUS(straight_point({x, y + ry}));
     KOLVO_TRY_STATUS(append_quarter_ellipse(ring, mapping, {x + rx, y + ry}, rx, ry, pi));
     KOLVO_TRY(std::optional<Path> fitted, fit_sampled_ring(ring, context.tolerance));
-    context.push_shape(document, element, std::move(fitted), true);
-    return {};
+    return context.push_shape(document, element, std::move(fitted), true);
   }
   path.arcs.push_back(EdgeArc::straight());
-  context.push_shape(document, element, std::move(path), true);
-  return {};
+  return context.push_shape(document, element, std::move(path), true);
 }
 
 SvgStatus build_circle(SvgReadContext& context, const XmlDocument& document, std::size_t element,
@@ -181,12 +179,10 @@ SvgStatus build_circle(SvgReadContext& context, const XmlDocument& document, std
     Path path;
     path.vertices = {{c.x + radius, c.y}, {c.x - radius, c.y}, {c.x + radius, c.y}};
     path.arcs = {EdgeArc::arc(c, false), EdgeArc::arc(c, false), EdgeArc::straight()};
-    context.push_shape(document, element, std::move(path), true);
-    return {};
+    return context.push_shape(document, element, std::move(path), true);
   }
   KOLVO_TRY(std::optional<Path> path, sampled_ellipse(context, m, {cx, cy}, r, r));
-  context.push_shape(document, element, std::move(path), true);
-  return {};
+  return context.push_shape(document, element, std::move(path), true);
 }
 
 SvgStatus build_ellipse(SvgReadContext& context, const XmlDocument& document, std::size_t element,
@@ -198,8 +194,7 @@ SvgStatus build_ellipse(SvgReadContext& context, const XmlDocument& document, st
   const double ry = shape_number(e, "ry");
   if (rx <= 0 || ry <= 0) return {};
   KOLVO_TRY(std::optional<Path> path, sampled_ellipse(context, m, {cx, cy}, rx, ry));
-  context.push_shape(document, element, std::move(path), true);
-  return {};
+  return context.push_shape(document, element, std::move(path), true);
 }
 
 SvgStatus build_line(SvgReadContext& context, const XmlDocument& document, std::size_t element, const SvgMatrix& m) {
@@ -207,8 +202,7 @@ SvgStatus build_line(SvgReadContext& context, const XmlDocument& document, std::
   KOLVO_TRY(const Point p1, map_point(context, m, {shape_number(e, "x1"), shape_number(e, "y1")}));
   KOLVO_TRY(const Point p2, map_point(context, m, {shape_number(e, "x2"), shape_number(e, "y2")}));
   Path path{{p1, p2}, {EdgeArc::straight(), EdgeArc::straight()}};
-  context.push_shape(document, element, std::move(path), false);
-  return {};
+  return context.push_shape(document, element, std::move(path), false);
 }
 
 SvgStatus build_poly(SvgReadContext& context, const XmlDocument& document, std::size_t element, const SvgMatrix& m,
@@ -226,8 +220,7 @@ SvgStatus build_poly(SvgReadContext& context, const XmlDocument& document, std::
     if (std::abs(last.x - first.x) > 1e-9 || std::abs(last.y - first.y) > 1e-9) path.vertices.push_back(first);
   }
   path.arcs.assign(path.vertices.size(), EdgeArc::straight());
-  context.push_shape(document, element, std::move(path), closed);
-  return {};
+  return context.push_shape(document, element, std::move(path), closed);
 }
 
 }  // namespace kolvo::exporting

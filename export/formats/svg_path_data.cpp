@@ -293,6 +293,7 @@ SvgStatus build_path(SvgReadContext& context, const XmlDocument& document, std::
     shape.properties = properties;
     shape.groups = groups;
     shape.path = std::move(path);
+    KOLVO_TRY_STATUS(context.charge_inherited(shape));
     context.shapes.push_back(std::move(shape));
   }
   return {};

@@ -19,6 +19,10 @@ namespace kolvo::exporting {
 
 inline constexpr double kSvgTolerance = 0.01;        // mm, the fitting tolerance of every curve
 inline constexpr double kSvgCoordinateLimit = 100000.0;  // mm
+// Every shape carries copies of the properties and groups it inherits, so a
+// small file of many shapes inside deep or attribute-heavy groups could ask
+// for gigabytes; the copies of one read are capped instead.
+inline constexpr std::size_t kSvgInheritedEntries = 16777216;
 
 struct SvgReadContext {
   std::vector<SvgShape> shapes;
@@ -27,10 +31,15 @@ struct SvgReadContext {
   std::size_t group_counter = 0;
   double tolerance = kSvgTolerance;
   double units_per_mm = 1.0;
+  std::size_t inherited_left = kSvgInheritedEntries;
 
   // Appends a shape with the element's label, properties and group chain; an
-  // absent path appends nothing.
-  void push_shape(const XmlDocument& document, std::size_t element, std::optional<geometry::Path> path, bool closed);
+  // absent path appends nothing. Fails when the read's inherited copies pass
+  // their cap.
+  SvgStatus push_shape(const XmlDocument& document, std::size_t element, std::optional<geometry::Path> path,
+                       bool closed);
+  // Counts the property and group entries one more shape copies.
+  SvgStatus charge_inherited(const SvgShape& shape);
 };
 
 // The polygon library's error as the reader's own: InvalidArgument carrying

@@ -256,16 +256,27 @@ bool is_blank(std::string_view text) {
   return true;
 }
 
-void SvgReadContext::push_shape(const XmlDocument& document, std::size_t element, std::optional<geometry::Path> path,
-                                bool closed) {
-  if (!path) return;
+SvgStatus SvgReadContext::charge_inherited(const SvgShape& shape) {
+  const std::size_t entries = shape.properties.size() + shape.groups.size();
+  if (entries > inherited_left) {
+    return fail(SvgError::invalid_argument("SVG shapes inherit more than 16777216 properties and groups in all"));
+  }
+  inherited_left -= entries;
+  return {};
+}
+
+SvgStatus SvgReadContext::push_shape(const XmlDocument& document, std::size_t element,
+                                     std::optional<geometry::Path> path, bool closed) {
+  if (!path) return {};
   SvgShape shape;
   shape.path = std::move(*path);
   shape.label = element_label(document, element);
   shape.properties = element_properties(document, element);
   shape.groups = group_chain(*this, document, element);
   shape.closed = closed;
+  KOLVO_TRY_STATUS(charge_inherited(shape));
   shapes.push_back(std::move(shape));
+  return {};
 }
 
 }  // namespace kolvo::exporting

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 #include <variant>
 
 #include "base/unicode.h"
@@ -246,16 +247,13 @@ class AttributeScanner {
              "` in attribute value";
     }
     const std::string_view name = content_.substr(key_start, key_end - key_start);
-    for (const RawAttribute& earlier : seen_) {
-      if (earlier.name == name) {
-        return "position " + std::to_string(key_start) + ": duplicated attribute, previous declaration at position " +
-               std::to_string(earlier.key_start);
-      }
+    const auto [earlier, fresh] = seen_.emplace(name, key_start);
+    if (!fresh) {
+      return "position " + std::to_string(key_start) + ": duplicated attribute, previous declaration at position " +
+             std::to_string(earlier->second);
     }
-    RawAttribute attribute{key_start, name, content_.substr(value_start + 1, close - value_start - 1)};
-    seen_.push_back(attribute);
     pos_ = close + 1;
-    return attribute;
+    return RawAttribute{key_start, name, content_.substr(value_start + 1, close - value_start - 1)};
   }
 
  private:
@@ -269,7 +267,9 @@ class AttributeScanner {
 
   std::string_view content_;
   std::size_t pos_ = 0;
-  std::vector<RawAttribute> seen_;
+  // Names met so far and where their keys start: a hash, so that a tag with
+  // very many attributes costs linear time.
+  std::unordered_map<std::string_view, std::size_t> seen_;
 };
 
 // ---------------------------------------------------------------------------

@@ -538,3 +538,36 @@ TEST(SvgReader, PathCoordinatesAreChecked) {
 
 }  // namespace
 }  // namespace kolvo::exporting
+
+namespace kolvo::exporting {
+namespace {
+
+TEST(SvgReader, InheritedCopiesAreCapped) {
+  // Two properties and one group per line: the third line passes a cap of 8.
+  const auto document = read_xml_document("<svg><g id='a' fill='b'><line/><line/><line/></g></svg>");
+  ASSERT_TRUE(document);
+  SvgReadContext context;
+  context.inherited_left = 8;
+  const geometry::Path path{{{0, 0}, {1, 0}}, {EdgeArc::straight(), EdgeArc::straight()}};
+  EXPECT_TRUE(context.push_shape(*document, 2, path, false));
+  EXPECT_TRUE(context.push_shape(*document, 3, path, false));
+  const SvgStatus third = context.push_shape(*document, 4, path, false);
+  ASSERT_FALSE(third);
+  EXPECT_EQ(third.error().text(), "invalid argument: SVG shapes inherit more than 16777216 properties and groups in all");
+  EXPECT_EQ(context.shapes.size(), 2u);
+}
+
+TEST(SvgReader, ManyAttributesInOneTag) {
+  std::string tag = "<svg";
+  for (int k = 0; k < 50000; ++k) tag += " a" + std::to_string(k) + "='1'";
+  auto document = read_xml_document(tag + "/>");
+  ASSERT_TRUE(document);
+  EXPECT_EQ(document->element(0).attributes.size(), 50000u);
+  // Positions count from the name, one byte after the '<'.
+  EXPECT_EQ(read_xml_document(tag + " a17='2'/>").error().text(),
+            "line 1: position " + std::to_string(tag.size()) + ": duplicated attribute, previous declaration at position " +
+                std::to_string(tag.find(" a17='")));
+}
+
+}  // namespace
+}  // namespace kolvo::exporting

@@ -1,0 +1,38 @@
+// Engraving for the back face of a part. A part engraved on both faces is
+// turned over about the vertical centre line of its outline between the two
+// passes, so back-face engraving is drawn in the part's own frame, as seen from
+// the front, and mirrored about that line into the part's back record.
+#pragma once
+
+#include "base/result.h"
+#include "geometry/path.h"
+#include "geometry/polygon.h"
+#include "product/part/part_geometry.h"
+
+namespace kolvo::mark {
+
+// The ring mirrored about the vertical line x = axis, its vertex order reversed
+// so that it keeps its orientation; arcs keep their turning sense. Fails only
+// when the polygon constructor refuses the mirrored ring.
+Result<geometry::Polygon> mirror_polygon_about_x(const geometry::Polygon& polygon, double axis);
+
+// The path mirrored about x = axis, its vertex order kept and every arc's
+// turning sense inverted.
+geometry::Path mirror_path_about_x(const geometry::Path& path, double axis);
+
+// The source's engraved contours, areas and strokes mirrored about x = axis
+// and appended to the target, names and tokens kept (a missing name is empty,
+// a missing token -1).
+Result<product::PartGeometry> mirror_x(const product::PartGeometry& source, product::PartGeometry target,
+                                       double axis);
+
+// The part with a new back record: its name, outline (unmirrored), thickness
+// and orientation, and the source's engraving mirrored about the middle of the
+// outline's x range. A source without engraving clears the back record.
+Result<product::PartGeometry> mirror_part_for_back_face(product::PartGeometry part,
+                                                        const product::PartGeometry& source);
+
+// The part with its back record replaced (none clears it).
+product::PartGeometry with_back_face(product::PartGeometry part, std::unique_ptr<product::PartGeometry> back);
+
+}  // namespace kolvo::mark

@@ -1,0 +1,56 @@
+// Moving engraving art into a part's cut piece: the strokes go to the part's
+// score lists and the filled areas to its fill lists, each piece with its own
+// copy of a group name (the CAM block it belongs to) and its token; plain
+// polygons go to the engraved contours without a name.
+//
+// Every operation takes the part by value and hands it back; on a failure the
+// part is dropped and only the sentence comes back. Art tokens are signed with
+// -1 for "no group"; the part keeps them as u32, so -1 is stored as 0xFFFFFFFF.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "geometry/path.h"
+#include "geometry/polygon.h"
+#include "mark/base/art_record.h"
+#include "product/part/part_geometry.h"
+
+namespace kolvo::mark {
+
+inline constexpr char kTokensNotParallel[] = "block/glyph tokens must be parallel to their geometry";
+
+// The whole record added: strokes under `stroke_group`, plain polygons to the
+// engraved contours, areas under `fill_group`. Fails when either token list is
+// not parallel to its geometry (strokes are checked first).
+Result<product::PartGeometry> add_part_art(const ArtRecord& art, product::PartGeometry part,
+                                           const std::string& stroke_group, const std::string& fill_group);
+
+// Strokes under one group, one token each; fails before touching the part when
+// the counts differ.
+Result<product::PartGeometry> add_named_paths(product::PartGeometry part, std::vector<geometry::Path> paths,
+                                              const std::string& group, std::vector<std::int32_t> tokens);
+
+// Areas under one group, one token each; fails as add_named_paths does.
+Result<product::PartGeometry> add_named_polygons(product::PartGeometry part, std::vector<geometry::Polygon> areas,
+                                                 const std::string& group, std::vector<std::int32_t> tokens);
+
+// Plain engraved contours appended; cannot fail.
+product::PartGeometry append_polygons(product::PartGeometry part, std::vector<geometry::Polygon> polygons);
+
+product::PartGeometry add_named_path(product::PartGeometry part, geometry::Path path, const std::string& group,
+                                     std::int32_t token);
+product::PartGeometry add_named_polygon(product::PartGeometry part, geometry::Polygon area, const std::string& group,
+                                        std::int32_t token);
+
+// A record over bare lists: every path and every area gets the token -1.
+ArtRecord art_from_lists(std::vector<geometry::Path> paths, std::vector<geometry::Polygon> polygons,
+                         std::vector<geometry::Polygon> areas);
+
+// An outline finish: every area moved to the end of the plain polygons, the
+// areas and their tokens emptied.
+ArtRecord areas_to_outlines(ArtRecord art);
+
+}  // namespace kolvo::mark

@@ -1,0 +1,185 @@
+#include "mark/shapes.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "mark/base/line_font.h"
+#include "mark/base/art_transform.h"
+#include "mark/base/plain_number.h"
+#include "mark/polygon_parts.h"
+
+namespace kolvo::mark {
+
+using geometry::EdgeArc;
+using geometry::Point;
+using geometry::Polygon;
+
+Result<Polygon> rounded_polygon(std::span<const Point> points, std::span<const double> radii) {
+  if (points.size() != radii.size()) return fail("points and radii must be the same length");
+  const std::size_t n = points.size();
+  if (n < 3) return fail("a polygon needs at least 3 vertices, got " + std::to_string(n));
+  std::vector<Point> vertices;
+  std::vector<EdgeArc> arcs;
+  vertices.reserve(2 * n);
+  arcs.reserve(2 * n);
+  bool any_arc = false;
+  for (std::size_t j = 0; j < n; ++j) {
+    const Point p = points[j];
+    const Point q = points[(j + n - 1) % n];
+    const Point s = points[(j + 1) % n];
+    const double c = radii[j];
+    double gx = q.x - p.x, gy = q.y - p.y;
+    double ex = s.x - p.x, ey = s.y - p.y;
+    const double g_len = std::hypot(gx, gy);
+    const double e_len = std::hypot(ex, ey);
+    bool sharp = !(c > 0.0) || g_len < 1e-9 || e_len < 1e-9;
+    double theta = 0.0;
+    if (!sharp) {
+      gx /= g_len, gy /= g_len, ex /= e_len, ey /= e_len;
+      theta = std::acos(std::clamp(gx * ex + gy * ey, -1.0, 1.0));
+      sharp = theta < 1e-6 || std::abs(theta - std::numbers::pi) < 1e-6;
+    }
+    if (sharp) {
+      vertices.push_back(p);
+      arcs.push_back(EdgeArc::straight());
+      continue;
+    }
+    const double half = theta / 2.0;
+    const double tangent = std::min({e_len / 2.0, g_len / 2.0, c / std::tan(half)});
+    const double to_centre = std::tan(half) * tangent / std::sin(half);
+    double bx = gx + ex, by = gy + ey;
+    const double b_len = std::hypot(bx, by);
+    bx /= b_len, by /= b_len;
+    const Point centre{p.x + bx * to_centre, p.y + by * to_centre};
+    const bool clockwise = gx * ey - gy * ex >= 0.0;
+    vertices.push_back({p.x + gx * tangent, p.y + gy * tangent});
+    arcs.push_back(EdgeArc::arc(centre, clockwise));
+    vertices.push_back({p.x + ex * tangent, p.y + ey * tangent});
+    arcs.push_back(EdgeArc::straight());
+    any_arc = true;
+  }
+  if (!any_arc) arcs.clear();
+  return polygon_from_parts(std::move(vertices), std::move(arcs));
+}
+
+Result<Polygon> rounded_rect(double x, double y, double width, double height, double r) {
+  const std::array<Point, 4> corners{Point{x, y}, Point{x + width, y}, Point{x + width, y + height},
+                                     Point{x, y + height}};
+  const std::array<double, 4> radii{r, r, r, r};
+  return rounded_polygon(corners, radii);
+}
+
+Result<Obround> check_obround(double cx, double cy, double width, double height) {
+  if (!(height > 0.0)) return fail("height must be > 0, got " + format_plain_number(height));
+  if (!(width >= height)) return fail("a horizontal obround needs width >= height");
+  return Obround{cx, cy, width, height};
+}
+
+Polygon horizontal_obround(const Obround& o) {
+  const double r = o.height / 2.0;
+  if (o.width - o.height < 1e-9) return Polygon::circle(o.cx, o.cy, r).value();
+  const double half = o.width / 2.0 - r;
+  const Point left_centre{o.cx - half, o.cy};
+  const Point right_centre{o.cx + half, o.cy};
+  std::vector<Point> vertices{{o.cx - half, o.cy - r}, {o.cx + half, o.cy - r}, {o.cx + half, o.cy + r},
+                              {o.cx - half, o.cy + r}};
+  std::vector<EdgeArc> arcs{EdgeArc::straight(), EdgeArc::arc(right_centre, false), EdgeArc::straight(),
+                            EdgeArc::arc(left_centre, false)};
+  return Polygon::with_arcs(std::move(vertices), std::move(arcs)).value();
+}
+
+Result<Polygon> obround_any_orientation(double w, double h) {
+  if (w >= h) {
+    KOLVO_TRY(Obround checked, check_obround(w / 2.0, h / 2.0, w, h));
+    return horizontal_obround(checked);
+  }
+  KOLVO_TRY(Obround checked, check_obround(0.0, 0.0, h, w));
+  // A quarter turn (x, y) -> (-y, x) then a move by (w/2, h/2).
+  const Affine turn{0.0, -1.0, 1.0, 0.0, w / 2.0, h / 2.0};
+  auto turned = transform_polygon(horizontal_obround(checked), turn);
+  if (!turned) return fail(turned.error());
+  return std::move(turned).value();
+}
+
+Result<Polygon> rounded_box_shape(double x, double y, double w, double h, double r) {
+  const double m = std::isnan(h) ? w / 2.0 : std::min(w, h) / 2.0;
+  if (r < m - 1e-6) return rounded_rect(x, y, w, h, r);
+  if (std::abs(w - h) < 2e-6) {
+    auto circle = Polygon::circle(x + m, y + m, m);
+    if (!circle) return fail(circle.error().text());
+    return std::move(circle).value();
+  }
+  KOLVO_TRY(Polygon stadium, obround_any_orientation(w, h));
+  auto moved = transform_polygon(stadium, Affine{1.0, 0.0, 0.0, 1.0, x, y});
+  if (!moved) return fail(moved.error());
+  return std::move(moved).value();
+}
+
+namespace {
+
+double line_drop(const StrokeTextBlock& block, std::size_t line) {
+  double drop = 0.0;
+  for (std::size_t k = 1; k <= line; ++k) {
+    bool flag = k < block.flags.size() && block.flags[k];
+    drop += 1.5 * block.height + (flag ? 0.5 * block.height : 0.0);
+  }
+  return drop;
+}
+
+}  // namespace
+
+ArtRecord stroke_text_lines(const StrokeTextBlock& block, double x, double y) {
+  const LineFont& font = line_font();
+  ArtRecord result;
+  for (std::size_t i = 0; i < block.lines.size(); ++i) {
+    const double width = line_text_width(font, block.lines[i], block.height, 1.0);
+    ArtRecord line = flatten_glyph_paths(
+        stroke_text(font, block.lines[i], x - width / 2.0, y - line_drop(block, i), block.height));
+    result = append_path_set(result, line);
+  }
+  return result;
+}
+
+std::pair<std::size_t, double> stroke_text_lines_height(const StrokeTextBlock& block) {
+  const std::size_t last = block.lines.empty() ? 0 : block.lines.size() - 1;
+  return {last, line_drop(block, last) + 1.4 * block.height};
+}
+
+std::optional<geometry::Rect> paths_bounds(const ArtRecord& art) {
+  std::optional<geometry::Rect> box;
+  auto add = [&box](const geometry::Rect& r) {
+    if (!box) {
+      box = r;
+      return;
+    }
+    box->min_x = geometry::ieee_min(box->min_x, r.min_x);
+    box->min_y = geometry::ieee_min(box->min_y, r.min_y);
+    box->max_x = geometry::ieee_max(box->max_x, r.max_x);
+    box->max_y = geometry::ieee_max(box->max_y, r.max_y);
+  };
+  for (const geometry::Path& path : art.paths) {
+    for (const Point& p : path.vertices) add({p.x, p.y, p.x, p.y});
+  }
+  for (const Polygon& polygon : art.polygons) add(polygon.bounds());
+  for (const Polygon& polygon : art.areas) add(polygon.bounds());
+  return box;
+}
+
+AnchorPoint parse_anchor_point(std::string_view text) {
+  static constexpr std::array<std::string_view, 9> kNames{
+      "center",    "top_left",    "top_center",    "top_right",   "middle_left",
+      "middle_right", "bottom_left", "bottom_center", "bottom_right"};
+  auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    const std::string_view name = kNames[i];
+    if (name.size() != text.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < name.size() && same; ++k) same = lower(text[k]) == name[k];
+    if (same) return static_cast<AnchorPoint>(i);
+  }
+  return AnchorPoint::Unknown;
+}
+
+}  // namespace kolvo::mark

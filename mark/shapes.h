@@ -1,0 +1,87 @@
+// Small shape builders shared across the marks, the kind geometry and the
+// joinery: polygons with rounded corners, rounded boxes that turn into a
+// stadium or a circle, stadiums of either orientation, centred single-stroke
+// lettering blocks, the bounds of an art record and the nine anchor names.
+//
+// Conventions: millimetres, y up. Builders return a sentence instead of a
+// shape; nothing partial is returned.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "geometry/point.h"
+#include "geometry/polygon.h"
+#include "geometry/rect.h"
+#include "mark/base/art_record.h"
+
+namespace kolvo::mark {
+
+// The ring through `points` in their order, corner j rounded with radii[j]
+// (0 or less: sharp). A radius larger than fits is cut back so that it uses
+// at most half of each neighbouring edge. Corners with a neighbour at the
+// corner point itself, or on a straight line, stay sharp.
+Result<geometry::Polygon> rounded_polygon(std::span<const geometry::Point> points, std::span<const double> radii);
+
+// The counter-clockwise rectangle from (x, y), width by height, every corner
+// rounded by r through rounded_polygon.
+Result<geometry::Polygon> rounded_rect(double x, double y, double width, double height, double r);
+
+// A box with corner radius r: a rounded rectangle while r is below half the
+// shorter side, else a circle (square box) or a stadium.
+Result<geometry::Polygon> rounded_box_shape(double x, double y, double w, double h, double r);
+
+// A stadium's centre and size, checked: height above 0, width at least height.
+struct Obround {
+  double cx = 0.0;
+  double cy = 0.0;
+  double width = 0.0;
+  double height = 0.0;
+};
+Result<Obround> check_obround(double cx, double cy, double width, double height);
+// Two straight sides along x and half-circle ends; a circle when the width
+// exceeds the height by less than 1e-9. Counter-clockwise.
+geometry::Polygon horizontal_obround(const Obround& obround);
+
+// The stadium that fills the box from (0, 0) to (w, h), upright when w < h.
+Result<geometry::Polygon> obround_any_orientation(double w, double h);
+
+// Lines of single-stroke lettering, each centred, all one height. A line's
+// flag adds half a height of space above it (the first line's is never read).
+struct StrokeTextBlock {
+  std::vector<std::string> lines;
+  std::vector<bool> flags;
+  double height = 0.0;
+};
+
+// The block drawn with its first cap line at y, every line centred on x.
+ArtRecord stroke_text_lines(const StrokeTextBlock& block, double x, double y);
+// (lines - 1, the block's height down from the first cap line).
+std::pair<std::size_t, double> stroke_text_lines_height(const StrokeTextBlock& block);
+
+// The box of every path vertex (arc bulges of paths not counted) and every
+// polygon's bounds; none for a record with no point. NaN propagates.
+std::optional<geometry::Rect> paths_bounds(const ArtRecord& art);
+
+enum class AnchorPoint : std::uint8_t {
+  Center = 0,
+  TopLeft = 1,
+  TopCenter = 2,
+  TopRight = 3,
+  MiddleLeft = 4,
+  MiddleRight = 5,
+  BottomLeft = 6,
+  BottomCenter = 7,
+  BottomRight = 8,
+  Unknown = 255,
+};
+// "center", "top_left", ... "bottom_right", ASCII case ignored, nothing trimmed.
+AnchorPoint parse_anchor_point(std::string_view text);
+
+}  // namespace kolvo::mark

@@ -1,0 +1,81 @@
+#include "mark/memo_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <thread>
+
+namespace kolvo::mark {
+namespace {
+
+using Cache = MemoCache<int, std::string>;
+
+Result<std::string> render(int key) { return std::to_string(key); }
+
+TEST(MemoCache, SeventeenIntoSixteenEvictsTheFirst) {
+  Cache cache(16);
+  for (int k = 1; k <= 17; ++k) ASSERT_TRUE(cache.get_or_render(k, [k] { return render(k); }));
+  EXPECT_EQ(cache.size(), 16u);
+  EXPECT_FALSE(cache.contains(1));
+  EXPECT_TRUE(cache.contains(2));
+  const auto before = cache.render_count();
+  ASSERT_TRUE(cache.get_or_render(1, [] { return render(1); }));
+  EXPECT_EQ(cache.render_count(), before + 1);  // rendered afresh
+}
+
+TEST(MemoCache, ReuseProtectsAnEntry) {
+  Cache cache(16);
+  for (int k = 1; k <= 16; ++k) ASSERT_TRUE(cache.get_or_render(k, [k] { return render(k); }));
+  auto again = cache.get_or_render(1, [] { return Result<std::string>(fail("must not render")); });
+  ASSERT_TRUE(again);
+  EXPECT_EQ(**again, "1");
+  ASSERT_TRUE(cache.get_or_render(17, [] { return render(17); }));
+  EXPECT_TRUE(cache.contains(1));
+  EXPECT_FALSE(cache.contains(2));
+}
+
+TEST(MemoCache, AFailedRenderStoresNothing) {
+  Cache cache(4);
+  auto failed = cache.get_or_render(5, [] { return Result<std::string>(fail("unreadable image")); });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message, "unreadable image");
+  EXPECT_EQ(cache.size(), 0u);
+  EXPECT_TRUE(cache.get_or_render(5, [] { return render(5); }));
+}
+
+TEST(MemoCache, EvictedValuesStayValidForTheirHolders) {
+  Cache cache(1);
+  auto first = cache.get_or_render(1, [] { return render(1); });
+  ASSERT_TRUE(cache.get_or_render(2, [] { return render(2); }));
+  EXPECT_FALSE(cache.contains(1));
+  EXPECT_EQ(**first, "1");
+}
+
+TEST(MemoCache, RacingThreadsGetTheStoredValue) {
+  Cache cache(8);
+  std::atomic<int> arrived = 0;
+  Cache::Value got[2];
+  auto run = [&](int which) {
+    auto value = cache.get_or_render(42, [&, which] {
+      ++arrived;
+      while (arrived.load() < 2) std::this_thread::yield();  // both miss before either stores
+      return Result<std::string>("from thread " + std::to_string(which));
+    });
+    got[which] = value.value();
+  };
+  std::thread a(run, 0), b(run, 1);
+  a.join();
+  b.join();
+  EXPECT_EQ(got[0], got[1]);  // the same shared object
+  EXPECT_EQ(cache.size(), 1u);
+}
+
+TEST(MemoCache, FloatKeysCompareByBits) {
+  EXPECT_NE(float_bits(0.0), float_bits(-0.0));
+  EXPECT_EQ(float_bits(std::nan("")), float_bits(std::nan("")));
+}
+
+}  // namespace
+}  // namespace kolvo::mark

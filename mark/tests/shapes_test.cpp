@@ -1,0 +1,162 @@
+#include "mark/shapes.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace kolvo::mark {
+namespace {
+
+using geometry::EdgeArc;
+using geometry::Point;
+using geometry::Polygon;
+
+const std::array<Point, 4> kSquare{Point{0, 0}, Point{10, 0}, Point{10, 10}, Point{0, 10}};
+
+TEST(RoundedPolygon, SquareAtRadiusTwo) {
+  const std::array<double, 4> radii{2, 2, 2, 2};
+  auto ring = rounded_polygon(kSquare, radii);
+  ASSERT_TRUE(ring) << ring.error().message;
+  const std::vector<Point> expected{{0, 2}, {2, 0}, {8, 0}, {10, 2}, {10, 8}, {8, 10}, {2, 10}, {0, 8}};
+  ASSERT_EQ(ring->size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_NEAR(ring->vertices()[i].x, expected[i].x, 1e-12) << i;
+    EXPECT_NEAR(ring->vertices()[i].y, expected[i].y, 1e-12) << i;
+    EXPECT_EQ(ring->edge_arcs()[i].is_arc(), i % 2 == 0) << i;
+    if (i % 2 == 0) {
+      EXPECT_FALSE(ring->edge_arcs()[i].clockwise) << i;
+    }
+  }
+  EXPECT_NEAR(ring->edge_arcs()[0].centre.x, 2, 1e-12);
+  EXPECT_NEAR(ring->edge_arcs()[0].centre.y, 2, 1e-12);
+  EXPECT_NEAR(ring->signed_area(), 100 - (4 - std::numbers::pi) * 4, 1e-9);
+}
+
+TEST(RoundedPolygon, OversizedRadiusIsCutBackToHalfTheEdges) {
+  const std::array<double, 4> radii{100, 100, 100, 100};
+  auto ring = rounded_polygon(kSquare, radii);
+  ASSERT_TRUE(ring);
+  EXPECT_NEAR(ring->vertices()[1].x, 5, 1e-12);  // tangent points at the midpoints
+  EXPECT_NEAR(ring->vertices()[2].x, 5, 1e-12);
+  for (std::size_t i = 0; i < ring->size(); i += 2) {
+    EXPECT_NEAR(ring->edge_arcs()[i].centre.x, 5, 1e-12);
+    EXPECT_NEAR(ring->edge_arcs()[i].centre.y, 5, 1e-12);
+  }
+  EXPECT_NEAR(ring->signed_area(), 25 * std::numbers::pi, 1e-9);  // a full circle
+}
+
+TEST(RoundedPolygon, SharpCornersAndErrors) {
+  const std::array<Point, 3> collinear{Point{0, 0}, Point{5, 0}, Point{10, 0}};
+  const std::array<Point, 3> triangle{Point{0, 0}, Point{10, 0}, Point{0, 10}};
+  const std::array<double, 3> radii{0, 1, -1};
+  auto flat = rounded_polygon(collinear, std::array<double, 3>{0, 3, 0});
+  ASSERT_TRUE(flat);
+  EXPECT_EQ(flat->size(), 3u);  // the straight corner stays sharp
+  auto sharp = rounded_polygon(triangle, radii);
+  ASSERT_TRUE(sharp);
+  EXPECT_EQ(sharp->size(), 4u);  // only the corner with radius 1 is rounded
+  // A clockwise ring keeps its orientation: convex corners turn right.
+  const std::array<Point, 3> clockwise{Point{0, 0}, Point{0, 10}, Point{10, 0}};
+  auto cw = rounded_polygon(clockwise, std::array<double, 3>{1, 1, 1});
+  ASSERT_TRUE(cw);
+  EXPECT_LT(cw->signed_area(), 0);
+  EXPECT_TRUE(cw->edge_arcs()[0].clockwise);
+
+  auto mismatch = rounded_polygon(triangle, std::array<double, 2>{1, 1});
+  ASSERT_FALSE(mismatch);
+  EXPECT_EQ(mismatch.error().message, "points and radii must be the same length");
+  auto few = rounded_polygon(std::array<Point, 2>{Point{0, 0}, Point{1, 0}}, std::array<double, 2>{1, 1});
+  ASSERT_FALSE(few);
+  EXPECT_EQ(few.error().message, "a polygon needs at least 3 vertices, got 2");
+}
+
+TEST(RoundedBoxShape, TurnsIntoStadiumAndCircle) {
+  auto rect = rounded_box_shape(0, 0, 20, 10, 4.99);
+  ASSERT_TRUE(rect);
+  EXPECT_EQ(rect->size(), 8u);
+  EXPECT_NEAR(rect->signed_area(), 200 - (4 - std::numbers::pi) * 4.99 * 4.99, 1e-9);
+  for (double r : {4.999999, 5.0}) {
+    auto stadium = rounded_box_shape(0, 0, 20, 10, r);
+    ASSERT_TRUE(stadium);
+    EXPECT_EQ(stadium->size(), 4u);
+    EXPECT_NEAR(stadium->signed_area(), 100 + 25 * std::numbers::pi, 1e-9);
+    EXPECT_NEAR(stadium->bounds().min_x, 0, 1e-12);
+    EXPECT_NEAR(stadium->bounds().max_y, 10, 1e-12);
+  }
+  auto circle = rounded_box_shape(0, 0, 10, 10, 5 - 1e-6);
+  ASSERT_TRUE(circle);
+  EXPECT_NEAR(circle->signed_area(), 25 * std::numbers::pi, 1e-9);
+  EXPECT_NEAR(circle->bounds().min_x, 0, 1e-12);
+  auto nothing = rounded_box_shape(0, 0, 0, 0, 0);
+  ASSERT_FALSE(nothing);
+  EXPECT_EQ(nothing.error().message, "invalid argument: radius must be > 0, got 0.0");
+}
+
+TEST(ObroundAnyOrientation, UprightWhenTaller) {
+  auto upright = obround_any_orientation(6, 20);
+  ASSERT_TRUE(upright);
+  const auto box = upright->bounds();
+  EXPECT_NEAR(box.min_x, 0, 1e-12);
+  EXPECT_NEAR(box.max_x, 6, 1e-12);
+  EXPECT_NEAR(box.min_y, 0, 1e-12);
+  EXPECT_NEAR(box.max_y, 20, 1e-12);
+  EXPECT_GT(upright->signed_area(), 0);
+  bool has_end_at_3 = false, has_end_at_17 = false;
+  for (const EdgeArc& arc : upright->edge_arcs()) {
+    if (!arc.is_arc()) continue;
+    has_end_at_3 = has_end_at_3 || std::abs(arc.centre.y - 3) < 1e-12;
+    has_end_at_17 = has_end_at_17 || std::abs(arc.centre.y - 17) < 1e-12;
+  }
+  EXPECT_TRUE(has_end_at_3 && has_end_at_17);
+  auto flat = obround_any_orientation(6, 0);
+  ASSERT_FALSE(flat);
+  EXPECT_EQ(flat.error().message, "height must be > 0, got 0.0");
+  auto refused = check_obround(0, 0, 4, 5);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "a horizontal obround needs width >= height");
+}
+
+TEST(StrokeTextLines, DropsAndHeight) {
+  StrokeTextBlock block{{"AB", "C", "D"}, {false, true, false}, 4};
+  EXPECT_EQ(stroke_text_lines_height(block), (std::pair<std::size_t, double>{2, 19.6}));
+  EXPECT_EQ(stroke_text_lines_height(StrokeTextBlock{{}, {}, 4}).second, 4 * 1.4);
+
+  ArtRecord art = stroke_text_lines(block, 50, 100);
+  auto box = paths_bounds(art).value();
+  EXPECT_NEAR(box.max_y, 100, 0.5);        // first cap line
+  EXPECT_NEAR(box.min_y, 100 - 14 - 4, 0.5);  // last baseline
+  EXPECT_NEAR((box.min_x + box.max_x) / 2, 50, 1.0);
+  // Lines never share a token.
+  EXPECT_GT(art.path_tokens.back(), art.path_tokens.front());
+}
+
+TEST(PathsBounds, CountsVerticesAndPolygons) {
+  EXPECT_FALSE(paths_bounds(ArtRecord{}).has_value());
+  ArtRecord art;
+  art.areas = {Polygon::rect(1, 2, 3, 4).value()};
+  art.area_tokens = {-1};
+  EXPECT_EQ(paths_bounds(art), (geometry::Rect{1, 2, 4, 6}));
+  art.paths = {{{{-1, 0}, {std::numeric_limits<double>::quiet_NaN(), 0}}, {}}};
+  auto box = paths_bounds(art).value();
+  EXPECT_TRUE(std::isnan(box.max_x));
+  EXPECT_EQ(box.min_y, 0);
+}
+
+TEST(ParseAnchorPoint, NamesCaseAndRefusals) {
+  struct Case {
+    const char* text;
+    AnchorPoint want;
+  };
+  for (Case c : {Case{"center", AnchorPoint::Center}, Case{"Top_Left", AnchorPoint::TopLeft},
+                 Case{"BOTTOM_RIGHT", AnchorPoint::BottomRight}, Case{"middle_right", AnchorPoint::MiddleRight},
+                 Case{"top-left", AnchorPoint::Unknown}, Case{" center", AnchorPoint::Unknown},
+                 Case{"", AnchorPoint::Unknown}}) {
+    EXPECT_EQ(parse_anchor_point(c.text), c.want) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace kolvo::mark

@@ -1,0 +1,53 @@
+#include "nest/search/obstacle.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "nest/search/hull.h"
+#include "nest/search/order_keys.h"
+
+namespace kolvo::nest {
+namespace {
+
+double box_area(const NestPart& part) {
+  const auto& b = part.outline->bounds();
+  return (b.max_x - b.min_x) * (b.max_y - b.min_y);
+}
+
+}  // namespace
+
+Obstacle Obstacle::from_placed(const PlacedShape& shape) {
+  Obstacle o;
+  for (const Ring& ring : shape.holes) {
+    ObstacleHole hole{ring, EdgeBands::build(ring), ring_bounds(ring)};
+    o.widest_hole = std::fmax(o.widest_hole, hole.bounds.max_x - hole.bounds.min_x);
+    o.tallest_hole = std::fmax(o.tallest_hole, hole.bounds.max_y - hole.bounds.min_y);
+    o.holes.push_back(std::move(hole));
+  }
+  o.hull = hull_or_points(shape.outline);
+  o.outline = shape.outline;
+  o.bounds = ring_bounds(o.outline);
+  o.bands = EdgeBands::build(o.outline);
+  return o;
+}
+
+std::vector<Obstacle> obstacles_of(const std::vector<PlacedShape>& shapes) {
+  std::vector<Obstacle> out;
+  out.reserve(shapes.size());
+  for (const PlacedShape& s : shapes) out.push_back(Obstacle::from_placed(s));
+  return out;
+}
+
+std::vector<NestPart> sorted_nest_parts(const std::vector<NestPart>& parts) {
+  std::vector<NestPart> out = parts;
+  if (out.size() < 2) return out;
+  std::stable_sort(out.begin(), out.end(), [](const NestPart& a, const NestPart& b) {
+    const std::int64_t ka = total_order_key(box_area(a));
+    const std::int64_t kb = total_order_key(box_area(b));
+    if (ka != kb) return ka > kb;
+    return a.id < b.id;
+  });
+  return out;
+}
+
+}  // namespace kolvo::nest

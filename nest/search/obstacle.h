@@ -1,0 +1,53 @@
+// What the placement search sees of a board: the shapes already placed on it,
+// each kept as the PlacedShape a placement produced and as the Obstacle
+// prepared from it once (copied rings, edge bands, bounds, hull, holes), since
+// an obstacle is tested many times. Also the order the nest takes its parts in.
+// Millimetres, y up.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "nest/records.h"
+#include "nest/search/part_shape.h"
+
+namespace kolvo::nest {
+
+// One part placed on a board in one orientation: the orientation's rings moved
+// so that its reference corner lands on `position`.
+struct PlacedShape {
+  Ring footprint;           // the turned outline, moved
+  Ring outline;             // a second copy; obstacles and placement keys are built from it
+  std::vector<Ring> holes;  // the turned hole rings, moved
+  Point position;
+  std::int32_t part = 0;
+  std::int32_t turns = 0;
+
+  PlacedShape clone() const { return *this; }
+};
+
+struct ObstacleHole {
+  Ring points;
+  EdgeBands bands;
+  Bounds bounds;
+};
+
+struct Obstacle {
+  Ring outline;
+  EdgeBands bands;
+  Bounds bounds;
+  Ring hull;  // hull_or_points of the outline
+  std::vector<ObstacleHole> holes;
+  double widest_hole = 0;   // the largest hole width; 0 without holes
+  double tallest_hole = 0;  // the largest hole height; 0 without holes
+
+  static Obstacle from_placed(const PlacedShape& shape);
+};
+
+std::vector<Obstacle> obstacles_of(const std::vector<PlacedShape>& shapes);
+
+// The parts in placement order: larger outline bounding-box area first (IEEE
+// total order), then smaller id; a stable sort of a copy sharing the polygons.
+std::vector<NestPart> sorted_nest_parts(const std::vector<NestPart>& parts);
+
+}  // namespace kolvo::nest

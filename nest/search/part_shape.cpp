@@ -1,0 +1,200 @@
+#include "nest/search/part_shape.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "base/numeric.h"
+#include "geometry/flatten.h"
+#include "geometry/offset.h"
+#include "geometry/polygon_set.h"
+#include "product/polygon_parts.h"
+
+namespace kolvo::nest {
+namespace {
+
+using geometry::EdgeArc;
+using geometry::EdgeArcKind;
+using geometry::Polygon;
+
+constexpr double kChord = 3.0;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kHalfPi = 1.5707963267948966;
+
+Result<Polygon, NestError> flattened(const Polygon& polygon) {
+  auto flat = geometry::flatten_arcs(polygon, kChord);
+  if (!flat) return fail(error_from_display(flat.error()));
+  return std::move(flat).value();
+}
+
+// Appends the points after `a` that replace the chord a -> b of an arc about
+// `centre`: the chord is cut into pieces of at most a quarter turn, and each
+// piece gives its tangent corner and its end on the arc. b itself is left to
+// the next edge.
+void append_tangent_corners(Point a, Point b, Point centre, bool clockwise, Ring& out) {
+  const double radius = std::hypot(a.x - centre.x, a.y - centre.y);
+  const double a0 = std::atan2(a.y - centre.y, a.x - centre.x);
+  const double a1 = std::atan2(b.y - centre.y, b.x - centre.x);
+  const double sweep = geometry::arc_sweep(a0, a1, clockwise);
+  const int pieces = std::max(1, saturating_cast<int>(std::ceil(std::fabs(sweep) / (kHalfPi + 1e-12))));
+  const double step = sweep / pieces;
+  const double reach = radius / std::cos(step / 2);
+  for (int k = 0; k < pieces; ++k) {
+    const double mid_angle = a0 + (k + 0.5) * step;
+    out.push_back({centre.x + reach * std::cos(mid_angle), centre.y + reach * std::sin(mid_angle)});
+    if (k + 1 < pieces) {
+      const double end_angle = a0 + (k + 1) * step;
+      out.push_back({centre.x + radius * std::cos(end_angle), centre.y + radius * std::sin(end_angle)});
+    }
+  }
+}
+
+// How far the chord a -> b lies from its arc at its middle.
+double sagitta(Point a, Point b, Point centre, bool clockwise) {
+  const double radius = std::hypot(a.x - centre.x, a.y - centre.y);
+  const double sweep = geometry::arc_sweep(std::atan2(a.y - centre.y, a.x - centre.x),
+                                           std::atan2(b.y - centre.y, b.x - centre.x), clockwise);
+  return radius * (1 - std::cos(sweep / 2));
+}
+
+}  // namespace
+
+Bounds ring_bounds(const Ring& points) {
+  Bounds b{kInf, kInf, -kInf, -kInf};
+  for (const Point& p : points) {
+    b.min_x = std::fmin(b.min_x, p.x);
+    b.min_y = std::fmin(b.min_y, p.y);
+    b.max_x = std::fmax(b.max_x, p.x);
+    b.max_y = std::fmax(b.max_y, p.y);
+  }
+  return b;
+}
+
+std::size_t EdgeBands::band_of(double y) const {
+  const double t = (y - min_y) * bands_per_unit;
+  const std::int32_t i = saturating_cast<std::int32_t>(t);
+  if (std::isnan(t) || i < 1) return 0;
+  const std::size_t last = bands.size() - 1;
+  return static_cast<std::size_t>(i) > last ? last : static_cast<std::size_t>(i);
+}
+
+EdgeBands EdgeBands::build(const Ring& points) {
+  EdgeBands out;
+  const Bounds b = ring_bounds(points);
+  out.min_x = b.min_x;
+  out.max_x = b.max_x;
+  out.min_y = b.min_y;
+  out.max_y = b.max_y;
+  const std::size_t n = points.size();
+  const std::size_t count = n < 2 ? 1 : (n < 128 ? n / 2 : 64);
+  out.bands.resize(count);
+  const double height = b.max_y - b.min_y;
+  out.bands_per_unit = height > 0 ? static_cast<double>(count) / height : 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point& p = points[i];
+    const Point& q = points[(i + 1) % n];
+    const double lo_y = std::fmin(p.y, q.y);
+    const double hi_y = std::fmax(p.y, q.y);
+    const std::size_t lo = out.band_of(lo_y);
+    const std::size_t hi = out.band_of(hi_y);
+    for (std::size_t k = lo; k <= hi; ++k) out.bands[k].push_back({p, q});
+  }
+  return out;
+}
+
+Result<Ring, NestError> polygon_points(const Polygon& polygon) {
+  KOLVO_TRY(Polygon flat, flattened(polygon));
+  return flat.vertices();
+}
+
+Result<Ring, NestError> polygon_points_on_side(const Polygon& polygon, RingSide side, double allowance) {
+  KOLVO_TRY(Polygon flat, flattened(polygon));
+  const auto& v = flat.vertices();
+  const auto& arcs = flat.edge_arcs();
+  if (arcs.empty()) return v;
+  // Ring order decides which side of an arc the region lies on: an arc turning
+  // the way the ring runs has its centre inside (a convex arc).
+  const bool ring_clockwise = flat.signed_area() < 0;
+  Ring out;
+  out.reserve(v.size());
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    out.push_back(v[i]);
+    if (i >= arcs.size() || arcs[i].kind != EdgeArcKind::Chord) continue;
+    const EdgeArc& e = arcs[i];
+    const Point b = v[(i + 1) % v.size()];
+    const bool convex = e.clockwise == ring_clockwise;
+    const bool wrong_side = (side == RingSide::Enclosing) == convex;
+    if (!wrong_side || std::hypot(b.x - v[i].x, b.y - v[i].y) < 1e-9) continue;
+    if (!(sagitta(v[i], b, e.centre, e.clockwise) > allowance)) continue;
+    append_tangent_corners(v[i], b, e.centre, e.clockwise, out);
+  }
+  return out;
+}
+
+Polygon grow_outline(const Polygon& polygon, double distance) {
+  geometry::PolygonSet set({polygon.clone()});
+  geometry::OffsetOptions options;
+  options.threads = geometry::ThreadCount::one();
+  options.miter_limit = 2.0;
+  options.join = geometry::JoinType::Round;
+  const geometry::PolygonSet grown = geometry::offset_polygon_set(set, distance, options);
+  const Polygon* best = nullptr;
+  double best_area = 0;
+  for (const Polygon& p : grown.polygons()) {
+    if (!(p.signed_area() > 0)) continue;
+    const auto& r = p.bounds();
+    const double box = (r.max_x - r.min_x) * (r.max_y - r.min_y);
+    if (best == nullptr || box > best_area) {
+      best = &p;
+      best_area = box;
+    }
+  }
+  return best != nullptr ? best->clone() : polygon.clone();
+}
+
+Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& part, std::int32_t turns,
+                                                             const SearchSettings& settings) {
+  const unsigned quarter_turns = static_cast<unsigned>(turns & 3);
+  auto turned_or = nest_result(product::turned_quarters(*part.outline, quarter_turns));
+  if (!turned_or) return fail(std::move(turned_or).error());
+  const Polygon turned = std::move(turned_or).value();
+
+  const auto& box = turned.bounds();
+  const double w = box.max_x - box.min_x;
+  const double h = box.max_y - box.min_y;
+  if (!(w <= settings.area_width - 2 * settings.edge_clearance + 1e-6) ||
+      !(h <= settings.area_height - 2 * settings.edge_clearance + 1e-6)) {
+    return std::optional<PartShape>{};
+  }
+
+  PartShape shape;
+  const Polygon grown = grow_outline(turned, settings.spacing);
+  KOLVO_TRY(shape.collision_points, polygon_points(grown));
+  // The in-hole ring must hold the true part: where the clearance is too small
+  // for a chord's sagitta, the convex chords become tangents.
+  const double c = settings.in_hole_clearance;
+  const bool same_clearance = c == settings.spacing;
+  const Polygon in_hole_grown = same_clearance ? grown.clone() : grow_outline(turned, c);
+  KOLVO_TRY(shape.in_hole_points, polygon_points_on_side(in_hole_grown, RingSide::Enclosing, c));
+  for (const Polygon& hole : *part.holes) {
+    auto hole_turned = nest_result(product::turned_quarters(hole, quarter_turns));
+    if (!hole_turned) return fail(std::move(hole_turned).error());
+    // Hole rings must lie in the true hole; half the clearance is left for
+    // the tips of the placed part's grown corners.
+    KOLVO_TRY(Ring ring, polygon_points_on_side(*hole_turned, RingSide::Enclosed, c / 2));
+    shape.holes.push_back(std::move(ring));
+  }
+  shape.part = part;
+  KOLVO_TRY(shape.points, polygon_points(turned));
+  shape.collision_bounds = ring_bounds(shape.collision_points);
+  shape.collision_bands = EdgeBands::build(shape.collision_points);
+  shape.in_hole_bounds = ring_bounds(shape.in_hole_points);
+  shape.bounds = Bounds{box.min_x, box.min_y, box.max_x, box.max_y};
+  shape.position_range = Bounds{settings.edge_clearance, settings.edge_clearance,
+                                settings.area_width - settings.edge_clearance - w,
+                                settings.area_height - settings.edge_clearance - h};
+  shape.turns = turns;
+  return std::optional<PartShape>(std::move(shape));
+}
+
+}  // namespace kolvo::nest

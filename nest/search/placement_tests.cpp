@@ -1,0 +1,140 @@
+#include "nest/search/placement_tests.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "base/numeric.h"
+
+namespace kolvo::nest {
+namespace {
+
+// A band index from a height, NaN giving 0; may be negative or beyond the bands.
+std::int64_t raw_band(double y, const EdgeBands& bands) {
+  return saturating_cast<std::int32_t>((y - bands.min_y) * bands.bands_per_unit);
+}
+
+bool in_range(const PartShape& shape, double x, double y) {
+  const Bounds& r = shape.position_range;
+  return !(x < r.min_x - 1e-6 || x > r.max_x + 1e-6 || y < r.min_y - 1e-6 || y > r.max_y + 1e-6);
+}
+
+bool may_hold_in_hole(const PartShape& shape, const Obstacle& o) {
+  return !o.holes.empty() && shape.in_hole_bounds.max_x - shape.in_hole_bounds.min_x <= o.widest_hole + 1e-6 &&
+         shape.in_hole_bounds.max_y - shape.in_hole_bounds.min_y <= o.tallest_hole + 1e-6;
+}
+
+bool boxes_apart(const Bounds& shape, double dx, double dy, const Bounds& o) {
+  return shape.min_x + dx > o.max_x || shape.max_x + dx < o.min_x || shape.min_y + dy > o.max_y ||
+         shape.max_y + dy < o.min_y;
+}
+
+bool collides(const PartShape& shape, double dx, double dy, const Obstacle& o) {
+  if (boxes_apart(shape.collision_bounds, dx, dy, o.bounds)) return false;
+  return overlaps(shape.collision_points, shape.collision_bands, dx, dy, o);
+}
+
+bool held_by_a_hole(const PartShape& shape, double dx, double dy, const Obstacle& o) {
+  const Bounds& b = shape.in_hole_bounds;
+  for (const ObstacleHole& hole : o.holes) {
+    const Bounds& h = hole.bounds;
+    if (b.min_x + dx >= h.min_x && b.min_y + dy >= h.min_y && b.max_x + dx <= h.max_x && b.max_y + dy <= h.max_y &&
+        ring_inside_hole(hole, shape.in_hole_points, dx, dy)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+template <class List, class Get>
+bool fits_in(const PartShape& shape, double x, double y, const List& obstacles, Get get) {
+  if (!in_range(shape, x, y)) return false;
+  if (obstacles.empty()) return true;
+  const double dx = x - shape.bounds.min_x;
+  const double dy = y - shape.bounds.min_y;
+  for (const auto& item : obstacles) {
+    const Obstacle& o = get(item);
+    if (may_hold_in_hole(shape, o)) continue;
+    if (collides(shape, dx, dy, o)) return false;
+  }
+  for (const auto& item : obstacles) {
+    const Obstacle& o = get(item);
+    if (!may_hold_in_hole(shape, o)) continue;
+    if (held_by_a_hole(shape, dx, dy, o)) continue;
+    if (collides(shape, dx, dy, o)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool point_in_bands(double px, double py, const EdgeBands& bands) {
+  if (px < bands.min_x || px > bands.max_x || py < bands.min_y || py > bands.max_y) return false;
+  const std::int64_t i = raw_band(py, bands);
+  if (i < 0 || i >= static_cast<std::int64_t>(bands.bands.size())) return false;
+  bool inside = false;
+  for (const Edge& e : bands.bands[static_cast<std::size_t>(i)]) {
+    const double x1 = e.from.x, y1 = e.from.y, x2 = e.to.x, y2 = e.to.y;
+    if ((py < y1) != (py < y2)) {
+      const double xc = x2 + (py - y2) * (x1 - x2) / (y1 - y2);
+      if (px < xc) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other) {
+  const std::size_t n = ring.size();
+  if (other.bands.empty()) return false;
+  const std::int64_t last = static_cast<std::int64_t>(other.bands.size()) - 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point p{ring[i].x + dx, ring[i].y + dy};
+    const Point q{ring[(i + 1) % n].x + dx, ring[(i + 1) % n].y + dy};
+    if (std::fmax(p.x, q.x) < other.min_x - 1e-9 || std::fmin(p.x, q.x) > other.max_x + 1e-9 ||
+        std::fmax(p.y, q.y) < other.min_y - 1e-9 || std::fmin(p.y, q.y) > other.max_y + 1e-9) {
+      continue;
+    }
+    const std::int64_t lo = kolvo::clamp<std::int64_t>(raw_band(std::fmin(p.y, q.y), other), 0, last);
+    const std::int64_t hi = kolvo::clamp<std::int64_t>(raw_band(std::fmax(p.y, q.y), other), 0, last);
+    const Point d{q.x - p.x, q.y - p.y};
+    for (std::int64_t k = lo; k <= hi; ++k) {
+      for (const Edge& e : other.bands[static_cast<std::size_t>(k)]) {
+        const Point a = e.from, b = e.to;
+        const bool s1 = (p.y - a.y) * (b.x - a.x) > (p.x - a.x) * (b.y - a.y);
+        const bool s2 = (q.y - a.y) * (b.x - a.x) > (q.x - a.x) * (b.y - a.y);
+        const bool t1 = d.y * (b.x - p.x) < d.x * (b.y - p.y);
+        const bool t2 = d.y * (a.x - p.x) < d.x * (a.y - p.y);
+        if (s1 != s2 && t1 != t2) return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool overlaps(const Ring& ring, const EdgeBands& ring_bands, double dx, double dy, const Obstacle& obstacle) {
+  for (const Point& v : ring) {
+    if (point_in_bands(v.x + dx, v.y + dy, obstacle.bands)) return true;
+  }
+  for (const Point& w : obstacle.outline) {
+    if (point_in_bands(w.x - dx, w.y - dy, ring_bands)) return true;
+  }
+  return edges_cross(ring, dx, dy, obstacle.bands);
+}
+
+bool ring_inside_hole(const ObstacleHole& hole, const Ring& ring, double dx, double dy) {
+  for (const Point& v : ring) {
+    if (!point_in_bands(v.x + dx, v.y + dy, hole.bands)) return false;
+  }
+  return !edges_cross(ring, dx, dy, hole.bands);
+}
+
+bool fits_at(const PartShape& shape, double x, double y, const std::vector<Obstacle>& obstacles) {
+  return fits_in(shape, x, y, obstacles, [](const Obstacle& o) -> const Obstacle& { return o; });
+}
+
+bool fits_among(const PartShape& shape, double x, double y,
+                const std::vector<std::reference_wrapper<const Obstacle>>& obstacles) {
+  return fits_in(shape, x, y, obstacles,
+                 [](const std::reference_wrapper<const Obstacle>& o) -> const Obstacle& { return o.get(); });
+}
+
+}  // namespace kolvo::nest

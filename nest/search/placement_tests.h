@@ -1,0 +1,35 @@
+// Whether one orientation of a part may stand at a position among the shapes
+// already on a board: inside the allowed range (1e-6 of slack), overlapping no
+// obstacle unless wholly inside one of its holes. Exact tests on rings of
+// straight edges, bounding boxes first and the edge bands limiting the edges
+// examined. Pure functions; they allocate nothing and run on shared data from
+// several threads.
+//
+// Point-in-ring rule: a horizontal ray to the right, even-odd over the edges of
+// the point's band; a point on the left or bottom side of an axis-aligned
+// rectangle counts as inside it, on its right or top side as outside.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "nest/search/obstacle.h"
+#include "nest/search/part_shape.h"
+
+namespace kolvo::nest {
+
+bool fits_at(const PartShape& shape, double x, double y, const std::vector<Obstacle>& obstacles);
+// The same test against a subset of the board's obstacles chosen by the caller.
+bool fits_among(const PartShape& shape, double x, double y,
+                const std::vector<std::reference_wrapper<const Obstacle>>& obstacles);
+
+// The collision ring moved by (dx, dy) and the obstacle's outline overlap.
+bool overlaps(const Ring& ring, const EdgeBands& ring_bands, double dx, double dy, const Obstacle& obstacle);
+// The ring moved by (dx, dy) lies wholly inside the hole.
+bool ring_inside_hole(const ObstacleHole& hole, const Ring& ring, double dx, double dy);
+// An edge of the ring moved by (dx, dy) properly crosses an edge of the banded ring.
+bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other);
+// The band point test: (px, py) inside the banded ring.
+bool point_in_bands(double px, double py, const EdgeBands& bands);
+
+}  // namespace kolvo::nest

@@ -1,0 +1,330 @@
+#include "nest/search/shape_search.h"
+
+#include <bit>
+#include <cassert>
+#include <cmath>
+#include <functional>
+#include <set>
+#include <utility>
+
+#include "base/cancellation.h"
+#include "base/numeric.h"
+#include "nest/search/hull.h"
+#include "nest/search/order_keys.h"
+#include "nest/search/placement_tests.h"
+
+namespace kolvo::nest {
+namespace {
+
+using ObstacleRefs = std::vector<std::reference_wrapper<const Obstacle>>;
+
+constexpr double kSettleTolerance = 0.005;
+
+// The search's fixed inputs, shared by its steps.
+struct Search {
+  const PartShape& shape;
+  const std::vector<Obstacle>& obstacles;
+  const SearchSettings& settings;
+  double grid_step;
+  double slide_step;
+  std::vector<double> rows;
+  std::vector<ContactSample> samples;
+
+  double ref_x() const { return shape.bounds.min_x; }
+  double ref_y() const { return shape.bounds.min_y; }
+};
+
+// Obstacles whose x extent meets the shape's collision x extent at x.
+ObstacleRefs obstacles_in_column(const Search& s, double x) {
+  const double lo = x - s.ref_x() + s.shape.collision_bounds.min_x;
+  const double hi = x - s.ref_x() + s.shape.collision_bounds.max_x;
+  ObstacleRefs out;
+  for (const Obstacle& o : s.obstacles) {
+    if (lo > o.bounds.max_x || hi < o.bounds.min_x) continue;
+    out.emplace_back(o);
+  }
+  return out;
+}
+
+// Obstacles whose y extent meets the shape's collision y extent at y (touching counts).
+ObstacleRefs obstacles_in_row(const Search& s, double y) {
+  const double lo = y - s.ref_y() + s.shape.collision_bounds.min_y;
+  const double hi = y - s.ref_y() + s.shape.collision_bounds.max_y;
+  ObstacleRefs out;
+  for (const Obstacle& o : s.obstacles) {
+    if (lo > o.bounds.max_y || hi < o.bounds.min_y) continue;
+    out.emplace_back(o);
+  }
+  return out;
+}
+
+bool within_range(const Bounds& r, double x, double y) {
+  return x >= r.min_x - 1e-6 && x <= r.max_x + 1e-6 && y >= r.min_y - 1e-6 && y <= r.max_y + 1e-6;
+}
+
+std::vector<Point> column_candidates(const Search& s, double x) {
+  const ObstacleRefs near = obstacles_in_column(s, x);
+  std::vector<Point> out;
+  if (near.empty()) {
+    if (!s.rows.empty() && within_range(s.shape.position_range, x, s.rows.front())) out.push_back({x, s.rows.front()});
+    return out;
+  }
+  bool previous_fit = false;
+  for (double y : s.rows) {
+    const bool fit = fits_among(s.shape, x, y, near);
+    if (fit && !previous_fit) out.push_back({x, y});
+    previous_fit = fit;
+  }
+  return out;
+}
+
+// Appends the hole candidates of every obstacle; fails only when cancelled.
+Result<void, NestError> append_hole_candidates(const Search& s, std::vector<Point>& out) {
+  const double w = s.shape.bounds.max_x - s.shape.bounds.min_x;
+  const double h = s.shape.bounds.max_y - s.shape.bounds.min_y;
+  const double c = s.settings.in_hole_clearance;
+  for (const Obstacle& o : s.obstacles) {
+    for (const ObstacleHole& hole : o.holes) {
+      if (current_token_cancelled()) return fail(NestError::cancelled());
+      const Point lo{hole.bounds.min_x + c, hole.bounds.min_y + c};
+      const Point hi{hole.bounds.max_x - c - w, hole.bounds.max_y - c - h};
+      if (hi.x < lo.x - 1e-6 || hi.y < lo.y - 1e-6) continue;
+      const Point centre{midpoint(lo.x, hi.x), midpoint(lo.y, hi.y)};
+      if (fits_at(s.shape, centre.x, centre.y, s.obstacles)) out.push_back(centre);
+      const std::vector<double> ys = grid_values(lo.y, hi.y, 1.0);
+      const std::vector<double> xs = grid_values(lo.x, hi.x, 1.0);
+      bool found = false;
+      for (std::size_t r = 0; r < ys.size() && !found; ++r) {
+        for (std::size_t k = 0; k < xs.size() && !found; ++k) {
+          if (fits_at(s.shape, xs[k], ys[r], s.obstacles)) {
+            out.push_back({xs[k], ys[r]});
+            found = true;
+          }
+        }
+      }
+    }
+  }
+  return {};
+}
+
+// Between a blocked value and a free one, the free value within the settling
+// tolerance of the blocked side.
+template <class Fits>
+double bisect(double blocked, double free, const Fits& fits) {
+  for (;;) {
+    if (free - blocked <= kSettleTolerance) return free;
+    const double t = midpoint(blocked, free);
+    if (fits(t)) {
+      if (t - blocked > kSettleTolerance) {
+        free = t;
+        continue;
+      }
+      return t;
+    }
+    if (free - t > kSettleTolerance) {
+      blocked = t;
+      continue;
+    }
+    return free;
+  }
+}
+
+// From the free value v towards the minimum m, in slide steps e, then bisected.
+template <class Fits>
+double slide(double v, double m, double e, const Fits& fits) {
+  auto try_minimum = [&](double free) { return fits(m) ? m : bisect(m, free, fits); };
+  if (v - e < m - 1e-6) return try_minimum(v);
+  double last_free = v;
+  double g = v - e;
+  for (;;) {
+    if (fits(g)) {
+      if (g - e < m - 1e-6) return try_minimum(g);
+      const double next = g - e;
+      if (!(next < g)) return g;  // the step no longer moves the value
+      last_free = g;
+      g = next;
+      continue;
+    }
+    if (last_free - m < e && fits(m)) return m;
+    return bisect(std::fmax(m, g), last_free, fits);
+  }
+}
+
+double slide_down(const Search& s, double x, double y) {
+  const ObstacleRefs near = obstacles_in_column(s, x);
+  return slide(y, s.shape.position_range.min_y, s.slide_step,
+               [&](double v) { return fits_among(s.shape, x, v, near); });
+}
+
+double slide_left(const Search& s, double x, double y) {
+  const ObstacleRefs near = obstacles_in_row(s, y);
+  return slide(x, s.shape.position_range.min_x, s.slide_step,
+               [&](double v) { return fits_among(s.shape, v, y, near); });
+}
+
+bool differs(double a, double b) { return !(a == b); }
+
+Point settle(const Search& s, Point start) {
+  Point p = start;
+  for (int round = 0; round < 3; ++round) {
+    const double y = slide_down(s, p.x, p.y);
+    const double x = slide_left(s, p.x, y);
+    const bool changed = differs(x, p.x) || differs(y, p.y);
+    p = {x, y};
+    if (!changed) break;
+  }
+  return p;
+}
+
+// The even-odd crossing rule over every edge of a ring.
+bool inside_ring(const Ring& ring, Point q) {
+  bool inside = false;
+  const std::size_t n = ring.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point a = ring[i];
+    const Point b = ring[(i + 1) % n];
+    if ((q.y < a.y) != (q.y < b.y)) {
+      const double xc = b.x + (q.y - b.y) * (a.x - b.x) / (a.y - b.y);
+      if (q.x < xc) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+bool within_box(const Bounds& b, Point q) { return q.x >= b.min_x && q.x <= b.max_x && q.y >= b.min_y && q.y <= b.max_y; }
+
+bool touches_obstacle(const Obstacle& o, Point q) {
+  if (o.hull.empty() || !within_box(o.bounds, q) || !inside_ring(o.hull, q)) return false;
+  for (const ObstacleHole& hole : o.holes) {
+    if (within_box(hole.bounds, q) && inside_ring(hole.points, q)) return false;
+  }
+  return true;
+}
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+std::int64_t hundredths(double v) { return saturating_cast<std::int64_t>(std::floor(100 * v + 0.5)); }
+
+Bounds swept_box(const Search& s, Point start, Point settled, const Bounds& cb) {
+  const double e = s.slide_step;
+  return {settled.x - e - s.ref_x() + cb.min_x - 1e-6, settled.y - e - s.ref_y() + cb.min_y - 1e-6,
+          start.x - s.ref_x() + cb.max_x + 1e-6, start.y - s.ref_y() + cb.max_y + 1e-6};
+}
+
+}  // namespace
+
+std::vector<double> grid_values(double min, double max, double step) {
+  std::vector<double> out;
+  if (max < min - 1e-6) return out;
+  double v = min;
+  while (v < max - 1e-6) {
+    out.push_back(v);
+    const double next = v + step;
+    if (!(next > v)) break;  // a step that does not move the value ends the list
+    v = next;
+  }
+  out.push_back(std::isnan(max) ? min : std::fmax(min, max));
+  return out;
+}
+
+std::vector<ContactSample> contact_samples(const Ring& points, double spacing) {
+  const Ring hull = hull_or_points(points);
+  double twice_area = 0;
+  for (std::size_t i = 0; i < hull.size(); ++i) {
+    const Point p = hull[i];
+    const Point q = hull[(i + 1) % hull.size()];
+    twice_area += p.x * q.y - q.x * p.y;
+  }
+  const double sign = twice_area / 2 >= 0 ? 1.0 : -1.0;
+  const double d = spacing + 0.5;
+  std::vector<ContactSample> out;
+  for (std::size_t i = 0; i < hull.size(); ++i) {
+    const Point p = hull[i];
+    const Point q = hull[(i + 1) % hull.size()];
+    const Point k{q.x - p.x, q.y - p.y};
+    const double n = std::hypot(k.x, k.y);
+    if (!(n >= 1e-6)) continue;
+    const std::int32_t pieces = saturating_cast<std::int32_t>(std::ceil(n / 2));
+    const Point offset{sign * d * k.y / n, -sign * d * k.x / n};
+    for (std::int32_t j = 0; j < pieces; ++j) {
+      const double t = (j + 0.5) / pieces;
+      out.push_back({{p.x + k.x * t, p.y + k.y * t}, offset, n / pieces});
+    }
+  }
+  return out;
+}
+
+double contact_score(const PartShape& shape, const std::vector<ContactSample>& samples,
+                     const std::vector<Obstacle>& obstacles, const SearchSettings& settings, Point at) {
+  const double low = settings.edge_clearance - settings.spacing;
+  const double high_x = settings.area_width - settings.edge_clearance + settings.spacing;
+  const double high_y = settings.area_height - settings.edge_clearance + settings.spacing;
+  double score = 0;
+  for (const ContactSample& sample : samples) {
+    const Point q{sample.point.x + (at.x - shape.bounds.min_x) + sample.offset.x,
+                  sample.point.y + (at.y - shape.bounds.min_y) + sample.offset.y};
+    bool touches = q.x < low || q.y < low || q.x > high_x || q.y > high_y;
+    for (std::size_t i = 0; !touches && i < obstacles.size(); ++i) touches = touches_obstacle(obstacles[i], q);
+    if (touches) score += sample.weight;
+  }
+  return score;
+}
+
+ShapeSearchCache make_search_cache(const PartShape& shape, double step) {
+  ShapeSearchCache cache;
+  for (double x : grid_values(shape.position_range.min_x, shape.position_range.max_x, step)) {
+    cache.columns.push_back(x - shape.bounds.min_x);
+  }
+  cache.column_slots.resize(cache.columns.size());
+  cache.collision_bounds = shape.collision_bounds;
+  return cache;
+}
+
+Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, const std::vector<Obstacle>& obstacles,
+                                                       const SearchSettings& settings, double grid_step,
+                                                       ShapeSearchCache* cache) {
+  assert(grid_step > 0 && "the grid step of a search must be positive");
+  const double spacing = settings.spacing;
+  Search s{shape, obstacles, settings, grid_step, spacing > 0 ? std::fmin(grid_step, spacing) : grid_step, {}, {}};
+  s.rows = grid_values(shape.position_range.min_y, shape.position_range.max_y, grid_step);
+  s.samples = contact_samples(shape.points, spacing);
+
+  std::vector<Point> starts;
+  const std::vector<double> columns = grid_values(shape.position_range.min_x, shape.position_range.max_x, grid_step);
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    if (current_token_cancelled()) return fail(NestError::cancelled());
+    if (cache != nullptr && k < cache->column_slots.size()) {
+      auto& slot = cache->column_slots[k];
+      if (!slot) slot = column_candidates(s, columns[k]);
+      starts.insert(starts.end(), slot->begin(), slot->end());
+    } else {
+      const std::vector<Point> found = column_candidates(s, columns[k]);
+      starts.insert(starts.end(), found.begin(), found.end());
+    }
+  }
+  KOLVO_TRY_STATUS(append_hole_candidates(s, starts));
+
+  std::vector<Candidate> out;
+  std::set<std::pair<std::int64_t, std::int64_t>> seen;
+  for (const Point& start : starts) {
+    if (current_token_cancelled()) return fail(NestError::cancelled());
+    Point at;
+    if (cache != nullptr) {
+      const StartKey key{bits(start.x), bits(start.y)};
+      auto found = cache->settled.find(key);
+      if (found != cache->settled.end()) {
+        at = found->second.position;
+      } else {
+        at = settle(s, start);
+        cache->settled.emplace(key, SettledStart{at, swept_box(s, start, at, cache->collision_bounds)});
+      }
+    } else {
+      at = settle(s, start);
+    }
+    if (!seen.insert({hundredths(at.x), hundredths(at.y)}).second) continue;
+    out.push_back({at.x, at.y, contact_score(shape, s.samples, obstacles, settings, at)});
+  }
+  return out;
+}
+
+}  // namespace kolvo::nest

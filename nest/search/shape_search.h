@@ -1,0 +1,96 @@
+// The candidate search for one orientation of the part being placed: the
+// lowest free rows of a grid of columns and places inside the holes of placed
+// shapes, each candidate dropped down and to the left until it touches, the
+// duplicates on a 0.01 mm grid removed, the rest scored by how much of the
+// part's hull would touch the area's edge or another part. x grows to the
+// right and y upwards; "down" is towards smaller y, "left" towards smaller x.
+//
+// Every position tested costs a placement test, so a per-board, per-orientation
+// cache keeps the column candidates and settled positions across searches.
+// The search checks the calling thread's cancellation token before each column,
+// each hole and each settle; a cancelled search answers Cancelled, and what it
+// had stored in the cache are only whole column lists and settled positions,
+// the same a finished search stores.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "base/result.h"
+#include "nest/nest_error.h"
+#include "nest/records.h"
+#include "nest/search/obstacle.h"
+#include "nest/search/part_shape.h"
+
+namespace kolvo::nest {
+
+struct ContactSample {
+  Point point;   // on the hull of the shape's points, in shape coordinates
+  Point offset;  // pointing out of the hull, of length spacing + 0.5
+  double weight = 0;  // the length of hull the sample stands for
+};
+
+struct Candidate {
+  double x = 0;
+  double y = 0;
+  double score = 0;
+  friend bool operator==(const Candidate&, const Candidate&) = default;
+};
+
+// The exact bit patterns of a start position.
+struct StartKey {
+  std::uint64_t x = 0;
+  std::uint64_t y = 0;
+  friend bool operator==(const StartKey&, const StartKey&) = default;
+};
+struct StartKeyHash {
+  std::size_t operator()(const StartKey& k) const noexcept {
+    return std::hash<std::uint64_t>{}(k.x * 0x9e3779b97f4a7c15ull ^ k.y);
+  }
+};
+
+struct SettledStart {
+  Point position;
+  Bounds swept;  // the collision box over the whole slide, one slide step beyond the settled place
+};
+
+// One per board, distinct shape and orientation; filled by the searches.
+struct ShapeSearchCache {
+  std::vector<double> columns;  // column values less the reference min x
+  std::vector<std::optional<std::vector<Point>>> column_slots;
+  std::unordered_map<StartKey, SettledStart, StartKeyHash> settled;
+  Bounds collision_bounds;
+};
+
+// A new cache for the shape: its columns (range min x, + step, ... below the
+// range max x - 1e-6, then the max), every slot empty, nothing settled.
+ShapeSearchCache make_search_cache(const PartShape& shape, double step);
+
+// The values from min to max by repeated addition of step while below
+// max - 1e-6, then max(min, max) (min when max is NaN); empty when
+// max < min - 1e-6. A step that is not positive gives only the two ends.
+std::vector<double> grid_values(double min, double max, double step);
+
+// One sample per piece of at most 2 mm of each hull edge (edges shorter than
+// 1e-6 give none), at the piece's middle.
+std::vector<ContactSample> contact_samples(const Ring& points, double spacing);
+
+// The weight of the samples that touch when the shape stands at `at`: pushed
+// out beyond the area's edge band (strict comparisons), or into an obstacle's
+// hull (its bounds inclusive, even-odd) and none of its holes. Each sample
+// counts once.
+double contact_score(const PartShape& shape, const std::vector<ContactSample>& samples,
+                     const std::vector<Obstacle>& obstacles, const SearchSettings& settings, Point at);
+
+// The candidates in generation order: columns, then holes; settled,
+// de-duplicated and scored. The slide step is min(grid step, spacing), or the
+// grid step when the spacing is not positive (or NaN), so the slides always
+// end. Fails only with Cancelled.
+Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, const std::vector<Obstacle>& obstacles,
+                                                       const SearchSettings& settings, double grid_step,
+                                                       ShapeSearchCache* cache);
+
+}  // namespace kolvo::nest

@@ -1,0 +1,285 @@
+#include "nest/tests/layout_check/layout_check.h"
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/multi_polygon.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+
+#include <cmath>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "geometry/boolean_ops.h"
+#include "geometry/flatten.h"
+#include "geometry/polygon_set.h"
+#include "product/polygon_moves.h"
+#include "product/polygon_parts.h"
+
+namespace kolvo::nest::layout_check {
+namespace {
+
+namespace bg = boost::geometry;
+using BPoint = bg::model::d2::point_xy<double>;
+using BPolygon = bg::model::polygon<BPoint, false, true>;
+using BMulti = bg::model::multi_polygon<BPolygon>;
+using geometry::Point;
+using geometry::Polygon;
+using geometry::PolygonSet;
+
+constexpr double kAreaTolerance = 1e-6;  // mm²
+constexpr double kFineSagitta = 0.01;    // mm
+constexpr double kTrueArcSpacing = 3.0;  // spacings from which the true shapes keep apart
+
+std::string name(const PlacedPart& p) {
+  std::ostringstream out;
+  out << "part " << p.placement.part << " at (" << p.placement.x << ", " << p.placement.y << ") turned "
+      << p.placement.turns;
+  return out.str();
+}
+
+// The ring with every arc cut into chords whose sagitta is at most 0.01 mm.
+std::vector<Point> fine_ring(const Polygon& polygon) {
+  const auto& v = polygon.vertices();
+  const auto& segments = polygon.segments();
+  std::vector<Point> out;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    out.push_back(v[i]);
+    if (segments.empty() || !segments[i].is_arc()) continue;
+    const auto& s = segments[i];
+    const double step = s.radius > kFineSagitta ? 2 * std::acos(1 - kFineSagitta / s.radius) : 1.0;
+    const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(s.sweep) / step)));
+    for (int j = 1; j < n; ++j) {
+      const double a = s.start_angle + s.sweep * j / n;
+      out.push_back({s.centre.x + s.radius * std::cos(a), s.centre.y + s.radius * std::sin(a)});
+    }
+  }
+  return out;
+}
+
+std::vector<Point> chord_ring(const Polygon& polygon) {
+  auto flat = geometry::flatten_arcs(polygon, 3.0);
+  return flat ? flat->vertices() : polygon.vertices();
+}
+
+double largest_sagitta(const Polygon& polygon) {
+  double worst = 0;
+  for (const auto& s : polygon.segments()) {
+    if (s.is_arc()) worst = std::fmax(worst, chord_sagitta(s.radius));
+  }
+  return worst;
+}
+
+BPolygon::ring_type boost_ring(const std::vector<Point>& points) {
+  BPolygon::ring_type ring;
+  for (const Point& p : points) ring.push_back(BPoint(p.x, p.y));
+  if (!points.empty()) ring.push_back(BPoint(points.front().x, points.front().y));
+  return ring;
+}
+
+template <class RingOf>
+BPolygon boost_region(const PlacedPart& p, RingOf ring_of) {
+  BPolygon out;
+  out.outer() = boost_ring(ring_of(p.outline));
+  for (const Polygon& hole : p.holes) out.inners().push_back(boost_ring(ring_of(hole)));
+  bg::correct(out);
+  return out;
+}
+
+Polygon oriented(const Polygon& p, bool counter_clockwise) {
+  return (p.signed_area() > 0) == counter_clockwise ? p.clone() : p.reversed();
+}
+
+PolygonSet region_set(const PlacedPart& p) {
+  std::vector<Polygon> rings{oriented(p.outline, true)};
+  for (const Polygon& hole : p.holes) rings.push_back(oriented(hole, false));
+  return PolygonSet(std::move(rings));
+}
+
+// The Boolean entry points return a set, or a result holding one.
+std::optional<PolygonSet> clip_value(PolygonSet set) { return set; }
+template <class R>
+std::optional<PolygonSet> clip_value(R result) {
+  if (!result) return std::nullopt;
+  return std::move(result).value();
+}
+
+struct Region {
+  const PlacedPart* placed = nullptr;
+  PolygonSet exact;
+  BPolygon fine;
+  BPolygon chords;
+  double sagitta = 0;  // the largest 3 mm-chord sagitta of its arcs
+};
+
+Region region_of(const PlacedPart& p) {
+  double sagitta = largest_sagitta(p.outline);
+  for (const Polygon& hole : p.holes) sagitta = std::fmax(sagitta, largest_sagitta(hole));
+  return Region{&p, region_set(p), boost_region(p, fine_ring), boost_region(p, chord_ring), sagitta};
+}
+
+bool lies_in_a_hole_of(const Region& inner, const Region& outer) {
+  const Point first = inner.placed->outline.vertices().front();
+  for (const Polygon& hole : outer.placed->holes) {
+    BPolygon h;
+    h.outer() = boost_ring(fine_ring(hole));
+    bg::correct(h);
+    if (bg::within(BPoint(first.x, first.y), h)) return true;
+  }
+  return false;
+}
+
+bool identical_and_flagged(const PlacedPart& a, const PlacedPart& b) {
+  const NestPart& pa = a.part;
+  const NestPart& pb = b.part;
+  if (!(pa.spacing_b_x || pa.spacing_b_y) || !(pb.spacing_b_x || pb.spacing_b_y)) return false;
+  if (!product::bit_equal(*pa.outline, *pb.outline) || pa.holes->size() != pb.holes->size()) return false;
+  for (std::size_t i = 0; i < pa.holes->size(); ++i) {
+    if (!product::bit_equal((*pa.holes)[i], (*pb.holes)[i])) return false;
+  }
+  return true;
+}
+
+void check_apart(const Region& a, const Region& b, const std::string& a_name, const std::string& b_name, double gap,
+                 bool on_true_arcs, std::vector<std::string>& problems) {
+  if (on_true_arcs) {
+    auto common = clip_value(geometry::polygon_intersection(a.exact, b.exact));
+    if (!common) {
+      problems.push_back("the clip engine failed on " + a_name + " and " + b_name);
+    } else {
+      const double area = std::fabs(geometry::polygons_area(common->polygons()));
+      if (area > kAreaTolerance) {
+        problems.push_back(a_name + " and " + b_name + " share " + std::to_string(area) + " mm² (clip engine)");
+      }
+    }
+    BMulti shared;
+    bg::intersection(a.fine, b.fine, shared);
+    const double fine_area = bg::area(shared);
+    if (fine_area > kAreaTolerance) {
+      problems.push_back(a_name + " and " + b_name + " share " + std::to_string(fine_area) + " mm² (Boost.Geometry)");
+    }
+  }
+  const double bound = gap - a.sagitta - b.sagitta - chord_sagitta(gap);
+  if (bound > 0) {
+    const double distance = bg::distance(a.chords, b.chords);
+    if (distance < bound - 1e-6) {
+      problems.push_back(a_name + " and " + b_name + " are " + std::to_string(distance) + " mm apart, less than " +
+                         std::to_string(bound));
+    }
+  }
+}
+
+}  // namespace
+
+double chord_sagitta(double radius) {
+  return radius >= 1.5 ? radius - std::sqrt(radius * radius - 2.25) : radius;
+}
+
+std::pair<std::vector<PlacedPart>, std::vector<std::string>> place_parts(const std::vector<NestPart>& parts,
+                                                                         const std::vector<Placement>& placements) {
+  std::vector<PlacedPart> placed;
+  std::vector<std::string> problems;
+  for (const Placement& pl : placements) {
+    const NestPart* part = nullptr;
+    for (const NestPart& p : parts) {
+      if (p.id == pl.part) part = &p;
+    }
+    if (part == nullptr) {
+      problems.push_back("a placement names part " + std::to_string(pl.part) + ", which the request does not hold");
+      continue;
+    }
+    if (pl.turns < 0 || pl.turns > 3 || (!part->may_quarter_turn && pl.turns % 2 != 0)) {
+      problems.push_back("part " + std::to_string(pl.part) + " takes " + std::to_string(pl.turns) +
+                         " quarter turns, which it may not");
+      continue;
+    }
+    auto turned = product::turned_quarters(*part->outline, static_cast<unsigned>(pl.turns));
+    if (!turned) {
+      problems.push_back("part " + std::to_string(pl.part) + " does not turn: " + turned.error().message);
+      continue;
+    }
+    const double dx = pl.x - turned->bounds().min_x;
+    const double dy = pl.y - turned->bounds().min_y;
+    PlacedPart out{*part, pl, *product::translated_polygon(*turned, dx, dy), {}};
+    for (const Polygon& hole : *part->holes) {
+      auto hole_turned = product::turned_quarters(hole, static_cast<unsigned>(pl.turns));
+      if (!hole_turned) continue;
+      out.holes.push_back(*product::translated_polygon(*hole_turned, dx, dy));
+    }
+    placed.push_back(std::move(out));
+  }
+  return {std::move(placed), std::move(problems)};
+}
+
+std::vector<std::string> check_board(const std::vector<PlacedPart>& placed, const NestOptions& options) {
+  std::vector<std::string> problems;
+  std::vector<Region> regions;
+  for (const PlacedPart& p : placed) {
+    const auto& b = p.outline.bounds();
+    const double m = options.margin;
+    if (!(b.min_x >= m - 1e-6 && b.min_y >= m - 1e-6 && b.max_x <= options.board_length - m + 1e-6 &&
+          b.max_y <= options.board_width - m + 1e-6)) {
+      problems.push_back(name(p) + " leaves the board less its margin");
+    }
+    regions.push_back(region_of(p));
+  }
+  const bool spaced_on_true_arcs = options.spacing >= kTrueArcSpacing;
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    for (std::size_t j = i + 1; j < regions.size(); ++j) {
+      const Region& a = regions[i];
+      const Region& b = regions[j];
+      double gap = options.spacing;
+      bool in_hole = false;
+      if (lies_in_a_hole_of(b, a) || lies_in_a_hole_of(a, b)) {
+        gap = options.in_hole_clearance;
+        in_hole = true;
+      } else if (identical_and_flagged(*a.placed, *b.placed)) {
+        gap = std::fmin(options.spacing, options.spacing_b);
+      }
+      check_apart(a, b, name(*a.placed), name(*b.placed), gap,
+                  in_hole || (spaced_on_true_arcs && gap >= kTrueArcSpacing), problems);
+    }
+    for (std::size_t k = 0; k < options.keep_outs.size(); ++k) {
+      const KeepOut& ko = options.keep_outs[k];
+      auto rect = Polygon::rect(ko.x, ko.y, ko.width, ko.height);
+      if (!rect) continue;
+      PlacedPart keep_out_part{{}, {}, *rect, {}};
+      const Region keep_out = region_of(keep_out_part);
+      check_apart(regions[i], keep_out, name(*regions[i].placed), "keep-out " + std::to_string(k), options.spacing,
+                  spaced_on_true_arcs, problems);
+    }
+  }
+  return problems;
+}
+
+std::vector<std::string> check_layout(const std::vector<NestPart>& parts, const NestOptions& options,
+                                      const NestResult& result) {
+  std::vector<std::string> problems;
+  std::map<std::int64_t, int> seen;
+  for (const NestBoard& board : result.boards) {
+    if (!(board.size == BoardSize{options.board_length, options.board_width})) {
+      problems.push_back("a board has another size than the request's");
+    }
+    for (const Placement& p : board.placements) ++seen[p.part];
+    auto [placed, place_problems] = place_parts(parts, board.placements);
+    problems.insert(problems.end(), place_problems.begin(), place_problems.end());
+    auto board_problems = check_board(placed, options);
+    problems.insert(problems.end(), board_problems.begin(), board_problems.end());
+  }
+  for (std::uint32_t id : result.unplaced) ++seen[id];
+  for (const NestPart& part : parts) {
+    const int count = seen[part.id];
+    if (count != 1) {
+      problems.push_back("part " + std::to_string(part.id) + " is placed or unplaced " + std::to_string(count) +
+                         " times");
+    }
+  }
+  for (const auto& [id, count] : seen) {
+    bool known = false;
+    for (const NestPart& part : parts) known = known || part.id == id;
+    if (!known) problems.push_back("the result names part " + std::to_string(id) + ", which the request does not hold");
+  }
+  return problems;
+}
+
+}  // namespace kolvo::nest::layout_check

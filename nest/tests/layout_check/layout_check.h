@@ -1,0 +1,52 @@
+// The independent check of a nest result, run by every nesting test on what
+// the nest returns. It does not reuse the placement tests: it rebuilds each
+// placed part from its polygons and checks, on the true arcs and on Boost.
+// Geometry's rings, that
+//  - every id of the request is placed or unplaced exactly once, turns are
+//    0 to 3 and only 0 or 2 for a part that may not take quarter turns;
+//  - every part lies on the board less the margin;
+//  - no two part regions (outline less holes), nor a part and a keep-out, share
+//    area: the clip engine's intersection of the true shapes and Boost's of
+//    rings within 0.01 mm of them stay at or below 1e-6 mm² (checked for
+//    spacings of 3 mm and more and for parts in holes, where the chords of the
+//    nest's rings cannot reach past the gap);
+//  - the 3 mm-chord rings the nest works on keep their gap: Boost's distance is
+//    at least the gap less the chords' sagittas (the gap is the spacing, the
+//    in-hole clearance inside a hole, the smaller of spacing and spacing_b
+//    between identical parts that are flagged for it).
+// Each problem is one sentence naming the parts; an empty list passes.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "geometry/polygon.h"
+#include "nest/records.h"
+
+namespace kolvo::nest::layout_check {
+
+// One placed part: its outline and holes turned and moved as the placement says.
+struct PlacedPart {
+  NestPart part;  // shares the request's polygons
+  Placement placement;
+  geometry::Polygon outline;
+  std::vector<geometry::Polygon> holes;
+};
+
+// The sagitta of a 3 mm chord on a circle of radius r: r - sqrt(r² - 2.25),
+// or r itself below 1.5.
+double chord_sagitta(double radius);
+
+// The part turned and moved by the placement; a problem text when a move fails.
+std::pair<std::vector<PlacedPart>, std::vector<std::string>> place_parts(
+    const std::vector<NestPart>& parts, const std::vector<Placement>& placements);
+
+// The checks of one board's parts against each other, the board and the keep-outs.
+std::vector<std::string> check_board(const std::vector<PlacedPart>& placed, const NestOptions& options);
+
+// Every check of a whole result.
+std::vector<std::string> check_layout(const std::vector<NestPart>& parts, const NestOptions& options,
+                                      const NestResult& result);
+
+}  // namespace kolvo::nest::layout_check

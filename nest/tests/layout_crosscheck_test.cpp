@@ -1,0 +1,200 @@
+// Seeded cross-checks of the placement tests and the candidate search against
+// the independent layout check. CI runs a few thousand cases.
+#include <gtest/gtest.h>
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+
+#include <random>
+#include <sstream>
+
+#include "geometry/flatten.h"
+#include "nest/search/placement_tests.h"
+#include "nest/tests/layout_check/layout_check.h"
+#include "nest/tests/test_shapes.h"
+
+namespace kolvo::nest {
+namespace {
+
+namespace bg = boost::geometry;
+using BPoint = bg::model::d2::point_xy<double>;
+using BPolygon = bg::model::polygon<BPoint, false, true>;
+using geometry::Polygon;
+
+std::string joined(const std::vector<std::string>& problems) {
+  std::ostringstream out;
+  for (const std::string& p : problems) out << "\n  " << p;
+  return out.str();
+}
+
+NestOptions random_options(std::mt19937_64& rng) {
+  NestOptions o;
+  o.board_length = 260;
+  o.board_width = 180;
+  const double spacings[] = {3, 3.4, 5};
+  const double clearances[] = {0.22, 1, 3};
+  o.spacing = spacings[rng() % 3];
+  o.margin = (rng() % 2) * 5.0;
+  o.in_hole_clearance = clearances[rng() % 3];
+  o.spacing_b = o.spacing;
+  if (rng() % 2 == 0) {
+    std::uniform_real_distribution<double> at(0, 200);
+    o.keep_outs.push_back({at(rng), at(rng) * 0.7, 30, 20});
+  }
+  return o;
+}
+
+TEST(LayoutCrossCheck, GreedyLayoutsOfSeededPartsPassTheCheck) {
+  int refused = 0;
+  for (std::uint64_t seed = 0; seed < 40; ++seed) {
+    std::mt19937_64 rng(seed);
+    const NestOptions options = random_options(rng);
+    std::vector<NestPart> parts;
+    for (int i = 0; i < 7; ++i) parts.push_back(test::random_part(i, rng));
+    const std::vector<Placement> placements = test::greedy_place(parts, options, 4, nullptr, &refused);
+    auto [placed, problems] = layout_check::place_parts(parts, placements);
+    EXPECT_TRUE(problems.empty()) << "seed " << seed << joined(problems);
+    const std::vector<std::string> board = layout_check::check_board(placed, options);
+    EXPECT_TRUE(board.empty()) << "seed " << seed << joined(board);
+    EXPECT_GE(placements.size(), 3u) << "seed " << seed;
+  }
+  EXPECT_EQ(refused, 0) << "candidates that fits_at refuses";
+}
+
+// The distance between two placed parts' regions on rings within 0.01 mm of their arcs.
+double fine_distance(const layout_check::PlacedPart& a, const layout_check::PlacedPart& b) {
+  auto region = [](const layout_check::PlacedPart& p) {
+    auto ring = [](const Polygon& poly) {
+      auto flat = geometry::flatten_arcs(poly, 0.2);  // 0.2 mm chords: sagittas far below 0.01 mm here
+      BPolygon::ring_type r;
+      for (const auto& q : flat->vertices()) r.push_back(BPoint(q.x, q.y));
+      r.push_back(r.front());
+      return r;
+    };
+    BPolygon out;
+    out.outer() = ring(p.outline);
+    for (const Polygon& h : p.holes) out.inners().push_back(ring(h));
+    bg::correct(out);
+    return out;
+  };
+  return bg::distance(region(a), region(b));
+}
+
+bool first_vertex_inside_outline(const layout_check::PlacedPart& inner, const layout_check::PlacedPart& outer) {
+  BPolygon o;
+  for (const auto& q : outer.outline.vertices()) o.outer().push_back(BPoint(q.x, q.y));
+  o.outer().push_back(o.outer().front());
+  bg::correct(o);
+  const auto first = inner.outline.vertices().front();
+  return bg::within(BPoint(first.x, first.y), o);
+}
+
+TEST(LayoutCrossCheck, FitsAtAgreesWithTheCheckOnSeededPairs) {
+  int accepted = 0, in_holes = 0, clear_refused = 0, cases = 0;
+  for (std::uint64_t seed = 0; seed < 200; ++seed) {
+    std::mt19937_64 rng(1000 + seed);
+    NestOptions options = random_options(rng);
+    options.keep_outs.clear();
+    const SearchSettings settings = test::settings_for(options);
+    const NestPart a = test::random_part(0, rng);
+    const NestPart b = test::random_part(1, rng);
+    const std::int32_t a_turns = static_cast<std::int32_t>(rng() % 4);
+    const std::int32_t b_turns = static_cast<std::int32_t>(rng() % 4);
+    auto a_shape = build_part_shape(a, a_turns, settings);
+    auto b_shape = build_part_shape(b, b_turns, settings);
+    ASSERT_TRUE(a_shape && *a_shape && b_shape && *b_shape);
+    const PartShape& as = **a_shape;
+    const PartShape& bs = **b_shape;
+    const Point a_at{80, 50};
+    PlacedShape a_placed;
+    for (const auto& q : as.points) a_placed.outline.push_back({q.x + a_at.x - as.bounds.min_x, q.y + a_at.y - as.bounds.min_y});
+    for (const auto& hole : as.holes) {
+      Ring moved;
+      for (const auto& q : hole) moved.push_back({q.x + a_at.x - as.bounds.min_x, q.y + a_at.y - as.bounds.min_y});
+      a_placed.holes.push_back(moved);
+    }
+    const std::vector<Obstacle> board{Obstacle::from_placed(a_placed)};
+    // Positions around and inside the placed part, where the answers are close.
+    std::uniform_real_distribution<double> near_x(a_at.x - (bs.bounds.max_x - bs.bounds.min_x) - 8,
+                                                  a_at.x + (as.bounds.max_x - as.bounds.min_x) + 8);
+    std::uniform_real_distribution<double> near_y(a_at.y - (bs.bounds.max_y - bs.bounds.min_y) - 8,
+                                                  a_at.y + (as.bounds.max_y - as.bounds.min_y) + 8);
+    for (int k = 0; k < 30; ++k) {
+      const Point at{near_x(rng), near_y(rng)};
+      ++cases;
+      const bool fits = fits_at(bs, at.x, at.y, board);
+      const std::vector<Placement> placements{{a_at.x, a_at.y, 0, a_turns}, {at.x, at.y, 1, b_turns}};
+      auto [placed, place_problems] = layout_check::place_parts({a, b}, placements);
+      ASSERT_TRUE(place_problems.empty()) << joined(place_problems);
+      if (fits) {
+        ++accepted;
+        const std::vector<std::string> problems = layout_check::check_board(placed, options);
+        EXPECT_TRUE(problems.empty()) << "seed " << seed << " at (" << at.x << ", " << at.y << ")" << joined(problems);
+        if (first_vertex_inside_outline(placed[1], placed[0])) ++in_holes;
+        continue;
+      }
+      const bool in_range = at.x >= bs.position_range.min_x && at.x <= bs.position_range.max_x &&
+                            at.y >= bs.position_range.min_y && at.y <= bs.position_range.max_y;
+      // The tests put a part into a placed part's hole, never a frame around a
+      // placed part: pairs where either lies within the other's outline are left out.
+      if (!in_range || first_vertex_inside_outline(placed[1], placed[0]) ||
+          first_vertex_inside_outline(placed[0], placed[1])) {
+        continue;
+      }
+      // 0.01 mm of gap beyond the spacing, and 0.01 mm for each fine ring's chords.
+      if (fine_distance(placed[0], placed[1]) >= options.spacing + 0.03) {
+        ++clear_refused;
+        ADD_FAILURE() << "seed " << seed << ": refused at (" << at.x << ", " << at.y << ") though clear; A "
+                      << a.outline->size() << " vertices, " << a.holes->size() << " holes, turned " << a_turns << "; B "
+                      << b.outline->size() << " vertices, " << b.holes->size() << " holes, turned " << b_turns
+                      << "; fine distance " << fine_distance(placed[0], placed[1]) << ", spacing " << options.spacing;
+      }
+    }
+  }
+  EXPECT_EQ(clear_refused, 0);
+  EXPECT_GT(accepted, cases / 10);
+  EXPECT_GT(in_holes, 20) << "too few cases placed in holes";
+}
+
+TEST(LayoutCrossCheck, ADiscInARoundHoleStaysInsideTheTrueHole) {
+  // A laser's in-hole clearance under web removal: 1.1 x the 0.2 mm kerf.
+  const SearchSettings settings{200, 200, 3, 0, 0.22, 0};
+  const NestOptions options{{}, 200, 200, 3, 0, 0.22, 3};
+  const NestPart frame = test::part(0, test::rect(0, 0, 40, 40), {*Polygon::circle(20, 20, 9.5)});
+  const NestPart disc = test::part(1, *Polygon::circle(0, 0, 1.5));
+  auto frame_shape = build_part_shape(frame, 0, settings);
+  auto disc_shape = build_part_shape(disc, 0, settings);
+  ASSERT_TRUE(frame_shape && *frame_shape && disc_shape && *disc_shape);
+  PlacedShape placed_frame;
+  placed_frame.outline = (*frame_shape)->points;
+  placed_frame.holes = (*frame_shape)->holes;
+  const std::vector<Obstacle> board{Obstacle::from_placed(placed_frame)};
+
+  // The ring the rules would give: the grown disc in plain 3 mm chords, a square.
+  PartShape unmended = **disc_shape;
+  unmended.in_hole_points = *polygon_points(grow_outline(*disc.outline, 0.22));
+  unmended.in_hole_bounds = ring_bounds(unmended.in_hole_points);
+  ASSERT_EQ(unmended.in_hole_points.size(), 4u);
+
+  int unmended_crossings = 0, mended_accepted = 0;
+  for (int step = 0; step <= 600; ++step) {
+    // Disc centres on a line from the hole's centre out at 45 degrees and along its edge.
+    const double angle = 0.785398 + (step % 3) * 0.01;
+    const double r = 6.5 + (step / 3) * 0.01;
+    const Point centre{20 + r * std::cos(angle), 20 + r * std::sin(angle)};
+    const Point at{centre.x - 1.5, centre.y - 1.5};
+    auto [placed, problems] = layout_check::place_parts({frame, disc}, {{0, 0, 0, 0}, {at.x, at.y, 1, 0}});
+    if (fits_at(unmended, at.x, at.y, board) && !layout_check::check_board(placed, options).empty()) ++unmended_crossings;
+    if (fits_at(**disc_shape, at.x, at.y, board)) {
+      ++mended_accepted;
+      const auto found = layout_check::check_board(placed, options);
+      EXPECT_TRUE(found.empty()) << "r " << r << joined(found);
+    }
+  }
+  EXPECT_GT(unmended_crossings, 0) << "the plain chord ring should let the disc cross the hole's edge";
+  EXPECT_GT(mended_accepted, 100);
+}
+
+}  // namespace
+}  // namespace kolvo::nest

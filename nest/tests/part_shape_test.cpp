@@ -1,0 +1,172 @@
+#include "nest/search/part_shape.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "nest/tests/test_shapes.h"
+
+namespace kolvo::nest {
+namespace {
+
+using geometry::Polygon;
+using test::part;
+using test::rect;
+
+SearchSettings area(double w, double h, double spacing, double edge, double in_hole) {
+  return {w, h, spacing, edge, in_hole, 0};
+}
+
+TEST(BuildPartShape, AQuarterTurnedRectangleAndItsRange) {
+  const NestPart p = part(1, rect(0, 0, 100, 50));
+  auto shape = build_part_shape(p, 1, area(400, 300, 3, 5, 3));
+  ASSERT_TRUE(shape.has_value());
+  ASSERT_TRUE(shape->has_value());
+  const PartShape& s = **shape;
+  EXPECT_EQ(s.bounds, (Bounds{-50, 0, 0, 100}));
+  EXPECT_EQ(s.position_range, (Bounds{5, 5, 400 - 5 - 50, 300 - 5 - 100}));
+  EXPECT_EQ(s.turns, 1);
+  EXPECT_EQ(s.points.size(), 4u);
+  EXPECT_NEAR(s.collision_bounds.min_x, -53, 1e-9);
+  EXPECT_NEAR(s.collision_bounds.max_y, 103, 1e-9);
+  EXPECT_EQ(s.part.outline.get(), p.outline.get());
+}
+
+TEST(BuildPartShape, FitSlackAgainstTheArea) {
+  struct Case {
+    double width;
+    bool fits;
+  };
+  // The area less twice the edge clearance is 90 wide.
+  for (const Case c : {Case{90, true}, Case{90 + 5e-7, true}, Case{90 + 1e-5, false},
+                       Case{std::numeric_limits<double>::quiet_NaN(), false}}) {
+    auto outline = Polygon::rect(0, 0, c.width, 10);
+    if (!outline) {
+      EXPECT_FALSE(c.fits);  // a NaN width is refused before it could be tried
+      continue;
+    }
+    auto shape = build_part_shape(part(1, *outline), 0, area(100, 100, 3, 5, 3));
+    ASSERT_TRUE(shape.has_value());
+    EXPECT_EQ(shape->has_value(), c.fits) << c.width;
+  }
+  // Quarter-turned, the height decides.
+  auto shape = build_part_shape(part(1, rect(0, 0, 10, 91)), 1, area(100, 100, 3, 5, 3));
+  ASSERT_TRUE(shape.has_value());
+  EXPECT_FALSE(shape->has_value());
+}
+
+TEST(BuildPartShape, EqualClearancesShareTheCollisionRing) {
+  auto shape = build_part_shape(part(1, rect(0, 0, 20, 10)), 0, area(100, 100, 3, 0, 3));
+  ASSERT_TRUE(shape && *shape);
+  EXPECT_EQ((*shape)->in_hole_points, (*shape)->collision_points);
+  auto other = build_part_shape(part(1, rect(0, 0, 20, 10)), 0, area(100, 100, 3, 0, 1));
+  ASSERT_TRUE(other && *other);
+  EXPECT_NEAR((*other)->in_hole_bounds.max_x, 21, 1e-9);
+}
+
+TEST(BuildPartShape, HolesAreTurnedAndNotGrown) {
+  auto shape = build_part_shape(part(1, rect(0, 0, 40, 20), {rect(10, 5, 20, 10)}), 2, area(100, 100, 3, 0, 3));
+  ASSERT_TRUE(shape && *shape);
+  ASSERT_EQ((*shape)->holes.size(), 1u);
+  EXPECT_EQ(ring_bounds((*shape)->holes[0]), (Bounds{-30, -15, -10, -5}));
+}
+
+TEST(PolygonPoints, StraightRingsKeepTheirVerticesAndArcsBecomeChords) {
+  const Polygon tri = test::ring({{0, 0}, {5, 0}, {1, 4}});
+  auto points = polygon_points(tri);
+  ASSERT_TRUE(points.has_value());
+  EXPECT_EQ(*points, tri.vertices());
+  auto circle = polygon_points(*Polygon::circle(0, 0, 30));
+  ASSERT_TRUE(circle.has_value());
+  EXPECT_GT(circle->size(), 60u);  // about 188 mm of circumference in 3 mm chords
+  for (const Point& q : *circle) EXPECT_NEAR(std::hypot(q.x, q.y), 30, 1e-9);
+}
+
+TEST(PolygonPointsOnSide, TangentsOnlyWhereTheAllowanceIsExceeded) {
+  const Polygon disc = *Polygon::circle(0, 0, 1.72);
+  auto plain = polygon_points(disc);
+  auto enclosing = polygon_points_on_side(disc, RingSide::Enclosing, 0.22);
+  auto roomy = polygon_points_on_side(disc, RingSide::Enclosing, 1.0);
+  auto enclosed = polygon_points_on_side(disc, RingSide::Enclosed, 0.0);
+  ASSERT_TRUE(plain && enclosing && roomy && enclosed);
+  EXPECT_EQ(*roomy, *plain);     // sagitta 0.50 is absorbed by 1.0
+  EXPECT_EQ(*enclosed, *plain);  // a convex arc's chords already lie inside
+  ASSERT_EQ(enclosing->size(), 8u);
+  // Every point of the true circle lies inside the tangent ring: its edges touch the circle.
+  for (std::size_t i = 0; i < enclosing->size(); ++i) {
+    const Point a = (*enclosing)[i];
+    const Point b = (*enclosing)[(i + 1) % enclosing->size()];
+    const double distance = std::fabs(geometry::cross(b - a, Point{0, 0} - a)) / std::hypot(b.x - a.x, b.y - a.y);
+    EXPECT_GE(distance, 1.72 - 1e-9);
+  }
+}
+
+TEST(GrowOutline, RoundCornersAndTheUngrownFallback) {
+  const Polygon grown = grow_outline(rect(0, 0, 10, 10), 2);
+  EXPECT_TRUE(grown.has_arcs());
+  EXPECT_NEAR(grown.bounds().min_x, -2, 1e-9);
+  EXPECT_NEAR(grown.bounds().max_y, 12, 1e-9);
+  // Shrinking a thin sliver away leaves no outer piece: the polygon comes back.
+  const Polygon sliver = rect(0, 0, 10, 1);
+  EXPECT_EQ(grow_outline(sliver, -2), sliver);
+}
+
+TEST(EdgeBands, BandCounts) {
+  auto ring_of = [](std::size_t n) {
+    Ring r;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double a = 6.283185307179586 * static_cast<double>(i) / static_cast<double>(n);
+      r.push_back({std::cos(a), std::sin(a)});
+    }
+    return r;
+  };
+  struct Case {
+    std::size_t points;
+    std::size_t bands;
+  };
+  for (const Case c : {Case{0, 1}, Case{1, 1}, Case{3, 1}, Case{10, 5}, Case{127, 63}, Case{128, 64}, Case{500, 64}}) {
+    EXPECT_EQ(EdgeBands::build(ring_of(c.points)).bands.size(), c.bands) << c.points;
+  }
+  EXPECT_TRUE(EdgeBands::build({}).bands[0].empty());
+  const EdgeBands single = EdgeBands::build({{2, 3}});
+  ASSERT_EQ(single.bands[0].size(), 1u);
+  EXPECT_EQ(single.bands[0][0].from, single.bands[0][0].to);
+}
+
+TEST(EdgeBands, WhichBandsAnEdgeLandsIn) {
+  // Eight points, four bands of height 2.5 over 0..10.
+  const Ring r{{0, 0}, {10, 0}, {10, 2}, {5, 2}, {5, 10}, {2, 10}, {2, 3}, {0, 3}};
+  const EdgeBands b = EdgeBands::build(r);
+  ASSERT_EQ(b.bands.size(), 4u);
+  EXPECT_DOUBLE_EQ(b.bands_per_unit, 0.4);
+  auto count = [&](Point from, Point to) {
+    std::size_t n = 0;
+    for (const auto& band : b.bands) {
+      for (const Edge& e : band) n += (e.from == from && e.to == to) ? 1 : 0;
+    }
+    return n;
+  };
+  EXPECT_EQ(count({0, 0}, {10, 0}), 1u);  // horizontal: one band
+  EXPECT_EQ(count({5, 2}, {5, 10}), 4u);  // spanning (almost) the whole height
+  EXPECT_EQ(count({0, 3}, {0, 0}), 2u);   // the closing edge is indexed too
+  EXPECT_EQ(b.bands[0].back().from, (Point{0, 3}));  // ... and comes last in its bands
+  EXPECT_EQ(b.band_of(10), 3u);
+  EXPECT_EQ(b.band_of(-5), 0u);
+  EXPECT_EQ(b.band_of(std::numeric_limits<double>::quiet_NaN()), 0u);
+
+  const EdgeBands flat = EdgeBands::build({{0, 1}, {4, 1}, {9, 1}, {2, 1}});
+  EXPECT_EQ(flat.bands_per_unit, 0);
+  EXPECT_EQ(flat.bands.size(), 2u);
+  EXPECT_EQ(flat.bands[0].size(), 4u);
+  EXPECT_TRUE(flat.bands[1].empty());
+}
+
+TEST(RingBounds, SkipsNaNAndIsInvertedWhenEmpty) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(ring_bounds({}), (Bounds{inf, inf, -inf, -inf}));
+  EXPECT_EQ(ring_bounds({{nan, 2}, {1, nan}, {3, 4}}), (Bounds{1, 2, 3, 4}));
+}
+
+}  // namespace
+}  // namespace kolvo::nest

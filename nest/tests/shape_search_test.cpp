@@ -1,0 +1,249 @@
+#include "nest/search/shape_search.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <thread>
+
+#include "base/cancellation.h"
+#include "nest/search/placement_tests.h"
+#include "nest/tests/test_shapes.h"
+
+namespace kolvo::nest {
+namespace {
+
+using test::part;
+using test::rect;
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+PartShape shape_of(const NestPart& p, const SearchSettings& settings, std::int32_t turns = 0) {
+  auto s = build_part_shape(p, turns, settings);
+  EXPECT_TRUE(s && *s);
+  return **s;
+}
+
+PlacedShape placed_at(const PartShape& shape, double x, double y, std::int32_t id) {
+  PlacedShape p;
+  const double dx = x - shape.bounds.min_x, dy = y - shape.bounds.min_y;
+  for (const Point& q : shape.points) p.outline.push_back({q.x + dx, q.y + dy});
+  p.footprint = p.outline;
+  for (const Ring& hole : shape.holes) {
+    Ring moved;
+    for (const Point& q : hole) moved.push_back({q.x + dx, q.y + dy});
+    p.holes.push_back(moved);
+  }
+  p.position = {x, y};
+  p.part = id;
+  return p;
+}
+
+TEST(GridValues, EdgeCases) {
+  struct Case {
+    const char* what;
+    double min, max, step;
+    std::vector<double> values;
+  };
+  const Case cases[] = {
+      {"ends on the range's end", 0, 25, 10, {0, 10, 20, 25}},
+      {"a step within 1e-6 of the end is replaced by it", 0, 20.0000005, 10, {0, 10, 20.0000005}},
+      {"max 1e-6 above min gives the max only", 3, 3 + 1e-6, 10, {3 + 1e-6}},
+      {"max a little below min gives min", 3, 3 - 5e-7, 10, {3}},
+      {"an empty range", 3, 2, 10, {}},
+      {"a NaN max gives min", 3, kNaN, 10, {3}},
+      {"a step of zero gives the two ends", 0, 7, 0, {0, 7}},
+      {"a NaN step gives the two ends", 0, 7, kNaN, {0, 7}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(grid_values(c.min, c.max, c.step), c.values) << c.what;
+}
+
+TEST(SearchShape, AnEmptyBoardGivesTheLowerLeftCornerScoredByTheEdgeBand) {
+  const SearchSettings settings{200, 100, 3, 5, 3, 0};
+  const PartShape s = shape_of(part(1, rect(0, 0, 20, 10)), settings);
+  auto found = search_shape(s, {}, settings, 5, nullptr);
+  ASSERT_TRUE(found.has_value());
+  ASSERT_EQ(found->size(), 1u);
+  EXPECT_EQ((*found)[0].x, 5);
+  EXPECT_EQ((*found)[0].y, 5);
+  EXPECT_DOUBLE_EQ((*found)[0].score, 30);  // the bottom and left sides touch the edge band
+}
+
+TEST(ContactSamples, TwoMillimetrePiecesPushedOutOfTheHull) {
+  const std::vector<ContactSample> samples = contact_samples({{0, 0}, {5, 0}, {5, 1}, {0, 1}}, 2);
+  ASSERT_EQ(samples.size(), 3u + 1u + 3u + 1u);
+  EXPECT_NEAR(samples[0].point.x, 5.0 / 6, 1e-12);
+  EXPECT_NEAR(samples[0].offset.y, -2.5, 1e-12);
+  EXPECT_NEAR(samples[0].weight, 5.0 / 3, 1e-12);
+  EXPECT_NEAR(samples[3].offset.x, 2.5, 1e-12);
+  // Clockwise input gives the same outward offsets (the hull runs counter-clockwise).
+  const std::vector<ContactSample> reversed = contact_samples({{0, 1}, {5, 1}, {5, 0}, {0, 0}}, 2);
+  ASSERT_EQ(reversed.size(), samples.size());
+  EXPECT_NEAR(reversed[0].offset.y, -2.5, 1e-12);
+}
+
+TEST(ContactScore, SamplesCountWithinHalfAMillimetreOfTheSpacing) {
+  const SearchSettings settings{500, 500, 3, 0, 3, 0};
+  const PartShape wall = shape_of(part(1, rect(0, 0, 10, 100)), settings);
+  const std::vector<Obstacle> board{Obstacle::from_placed(placed_at(wall, 100, 100, 1))};
+  const PartShape s = shape_of(part(2, rect(0, 0, 10, 10)), settings);
+  const std::vector<ContactSample> samples = contact_samples(s.points, settings.spacing);
+  // The square's left side runs parallel to the wall's right side (x = 110).
+  EXPECT_DOUBLE_EQ(contact_score(s, samples, board, settings, {110 + 3 + 0.4, 150}), 10);
+  EXPECT_DOUBLE_EQ(contact_score(s, samples, board, settings, {110 + 3 + 0.6, 150}), 0);
+  // A sample exactly on the edge band's line does not touch; a hair beyond does.
+  const std::vector<ContactSample> one{{{0, 5}, {0, 0}, 1}};
+  const SearchSettings banded{500, 500, 3, 8, 3, 0};
+  EXPECT_EQ(contact_score(s, one, {}, banded, {5, 100}), 0);
+  EXPECT_EQ(contact_score(s, one, {}, banded, {5 - 1e-9, 100}), 1);
+  // Inside an obstacle's hole a sample does not touch it.
+  const PartShape frame = shape_of(part(3, rect(0, 0, 60, 60), {rect(10, 10, 40, 40)}), settings);
+  const std::vector<Obstacle> framed{Obstacle::from_placed(placed_at(frame, 300, 300, 3))};
+  EXPECT_EQ(contact_score(s, one, framed, settings, {330, 330}), 0);
+  EXPECT_EQ(contact_score(s, one, framed, settings, {302, 330}), 1);
+}
+
+TEST(SearchShape, ColumnsGiveTheLowestRowOfEachFreeStretch) {
+  // Grid step 10: rows 0, 10, 20, ...; blocks fill the first column from y 0 to
+  // 33 and from 75 to 85; with the spacing of 2 its free stretches start at
+  // rows 4 and 9.
+  const SearchSettings settings{200, 200, 2, 0, 2, 0};
+  const PartShape s = shape_of(part(1, rect(0, 0, 10, 10)), settings);
+  const PartShape low = shape_of(part(2, rect(0, 0, 40, 33)), settings);
+  const PartShape high = shape_of(part(3, rect(0, 0, 40, 10)), settings);
+  const std::vector<Obstacle> board{Obstacle::from_placed(placed_at(low, 0, 0, 2)),
+                                    Obstacle::from_placed(placed_at(high, 0, 75, 3))};
+  ShapeSearchCache cache = make_search_cache(s, 10);
+  auto found = search_shape(s, board, settings, 10, &cache);
+  ASSERT_TRUE(found.has_value());
+  ASSERT_TRUE(cache.column_slots[0].has_value());
+  EXPECT_EQ(*cache.column_slots[0], (std::vector<Point>{{0, 40}, {0, 90}}));
+  ASSERT_TRUE(cache.column_slots[5].has_value());
+  EXPECT_EQ(*cache.column_slots[5], (std::vector<Point>{{50, 0}}));
+  for (const Candidate& c : *found) EXPECT_TRUE(fits_at(s, c.x, c.y, board)) << c.x << ", " << c.y;
+}
+
+TEST(SearchShape, HolesTooNarrowGiveNoHoleCandidate) {
+  const SearchSettings settings{300, 300, 3, 0, 1, 0};
+  const PartShape s = shape_of(part(1, rect(0, 0, 10, 10)), settings);
+  for (const auto& [hole_width, inside] : {std::pair{12.5, true}, std::pair{12.0 - 2e-6, false}}) {
+    const PartShape frame = shape_of(part(2, rect(0, 0, 290, 290), {rect(100, 100, hole_width, 50)}), settings);
+    const std::vector<Obstacle> board{Obstacle::from_placed(placed_at(frame, 0, 0, 2))};
+    auto found = search_shape(s, board, settings, 5, nullptr);
+    ASSERT_TRUE(found.has_value());
+    bool any_inside = false;
+    for (const Candidate& c : *found) {
+      EXPECT_TRUE(fits_at(s, c.x, c.y, board));
+      any_inside = any_inside || (c.x > 50 && c.x < 250 && c.y > 50 && c.y < 250);
+    }
+    EXPECT_EQ(any_inside, inside) << hole_width;
+  }
+}
+
+// A board with a few placed parts, for the cache and cancellation tests.
+struct BusyBoard {
+  SearchSettings settings{300, 200, 3, 2, 3, 0};
+  std::vector<Obstacle> obstacles;
+  BusyBoard() {
+    std::mt19937_64 rng(7);
+    NestOptions options{{}, 300, 200, 3, 2, 3, 0};
+    std::vector<NestPart> parts;
+    for (int i = 0; i < 8; ++i) parts.push_back(test::random_part(i, rng));
+    std::vector<PlacedShape> shapes;
+    test::greedy_place(parts, options, 5, &shapes);
+    obstacles = obstacles_of(shapes);
+  }
+};
+
+TEST(SearchShape, TheCacheChangesNothingAndIsReused) {
+  const BusyBoard board;
+  std::mt19937_64 rng(11);
+  for (int trial = 0; trial < 6; ++trial) {
+    const NestPart p = test::random_part(100 + trial, rng);
+    auto shape = build_part_shape(p, trial % 4, board.settings);
+    ASSERT_TRUE(shape.has_value());
+    if (!*shape) continue;
+    const PartShape& s = **shape;
+    auto plain = search_shape(s, board.obstacles, board.settings, 2.5, nullptr);
+    ShapeSearchCache cache = make_search_cache(s, 2.5);
+    auto first = search_shape(s, board.obstacles, board.settings, 2.5, &cache);
+    const std::size_t settled = cache.settled.size();
+    auto again = search_shape(s, board.obstacles, board.settings, 2.5, &cache);
+    ASSERT_TRUE(plain && first && again);
+    EXPECT_EQ(*first, *plain);
+    EXPECT_EQ(*again, *plain);
+    EXPECT_EQ(cache.settled.size(), settled);
+    for (const auto& slot : cache.column_slots) EXPECT_TRUE(slot.has_value());
+    for (const Candidate& c : *plain) EXPECT_TRUE(fits_at(s, c.x, c.y, board.obstacles));
+  }
+}
+
+TEST(SearchShape, ACancelledSearchAnswersCancelledAndCachesOnlyWholeWork) {
+  const BusyBoard board;
+  const PartShape s = shape_of(part(1, rect(0, 0, 12, 7)), board.settings);
+  ShapeSearchCache reference = make_search_cache(s, 1);
+  ASSERT_TRUE(search_shape(s, board.obstacles, board.settings, 1, &reference).has_value());
+
+  CancelToken before;
+  before.cancel();
+  ShapeSearchCache untouched = make_search_cache(s, 1);
+  auto refused = run_with_token(&before, [&] { return search_shape(s, board.obstacles, board.settings, 1, &untouched); });
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().is_cancelled());
+  for (const auto& slot : untouched.column_slots) EXPECT_FALSE(slot.has_value());
+  EXPECT_TRUE(untouched.settled.empty());
+
+  // Cancelled while it runs: whatever it stored is what a whole search stores.
+  CancelToken during;
+  ShapeSearchCache partial = make_search_cache(s, 1);
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    during.cancel();
+  });
+  auto outcome = run_with_token(&during, [&] { return search_shape(s, board.obstacles, board.settings, 1, &partial); });
+  canceller.join();
+  if (!outcome) {
+    EXPECT_TRUE(outcome.error().is_cancelled());
+  }
+  for (std::size_t k = 0; k < partial.column_slots.size(); ++k) {
+    if (partial.column_slots[k]) {
+      EXPECT_EQ(*partial.column_slots[k], *reference.column_slots[k]) << k;
+    }
+  }
+  for (const auto& [key, value] : partial.settled) {
+    auto match = reference.settled.find(key);
+    ASSERT_NE(match, reference.settled.end());
+    EXPECT_EQ(match->second.position, value.position);
+  }
+}
+
+TEST(SearchShape, ASpacingOfZeroOrLessStillEnds) {
+  for (double spacing : {0.0, -1.0, kNaN}) {
+    const SearchSettings settings{100, 100, spacing, 0, 0, 0};
+    const PartShape s = shape_of(part(1, rect(0, 0, 10, 10)), settings);
+    const PartShape other = shape_of(part(2, rect(0, 0, 30, 30)), settings);
+    const std::vector<Obstacle> board{Obstacle::from_placed(placed_at(other, 0, 0, 2))};
+    auto found = search_shape(s, board, settings, 5, nullptr);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_FALSE(found->empty()) << spacing;
+    for (const Candidate& c : *found) EXPECT_TRUE(fits_at(s, c.x, c.y, board)) << spacing;
+  }
+}
+
+TEST(SearchShape, CandidatesSettleAgainstTheirNeighbours) {
+  const SearchSettings settings{200, 200, 3, 0, 3, 0};
+  const PartShape block = shape_of(part(2, rect(0, 0, 50, 50)), settings);
+  const std::vector<Obstacle> board{Obstacle::from_placed(placed_at(block, 0, 0, 2))};
+  const PartShape s = shape_of(part(1, rect(0, 0, 20, 20)), settings);
+  auto found = search_shape(s, board, settings, 5, nullptr);
+  ASSERT_TRUE(found.has_value());
+  bool beside = false, above = false;
+  for (const Candidate& c : *found) {
+    beside = beside || (c.y == 0 && c.x >= 53 && c.x <= 53.005 + 1e-9);
+    above = above || (c.x == 0 && c.y >= 53 && c.y <= 53.005 + 1e-9);
+  }
+  EXPECT_TRUE(beside);
+  EXPECT_TRUE(above);
+}
+
+}  // namespace
+}  // namespace kolvo::nest

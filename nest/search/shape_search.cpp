@@ -95,6 +95,8 @@ Result<void, NestError> append_hole_candidates(const Search& s, std::vector<Poin
       const std::vector<double> xs = grid_values(lo.x, hi.x, 1.0);
       bool found = false;
       for (std::size_t r = 0; r < ys.size() && !found; ++r) {
+        // A large hole's millimetre grid is long work of its own.
+        if (current_token_cancelled()) return fail(NestError::cancelled());
         for (std::size_t k = 0; k < xs.size() && !found; ++k) {
           if (fits_at(s.shape, xs[k], ys[r], s.obstacles)) {
             out.push_back({xs[k], ys[r]});

@@ -8,7 +8,7 @@
 // Every position tested costs a placement test, so a per-board, per-orientation
 // cache keeps the column candidates and settled positions across searches.
 // The search checks the calling thread's cancellation token before each column,
-// each hole and each settle; a cancelled search answers Cancelled, and what it
+// each hole (and each row of a hole's grid) and each settle; a cancelled search answers Cancelled, and what it
 // had stored in the cache are only whole column lists and settled positions,
 // the same a finished search stores.
 #pragma once

@@ -236,8 +236,9 @@ std::vector<std::string> check_board(const std::vector<PlacedPart>& placed, cons
       } else if (identical_and_flagged(*a.placed, *b.placed)) {
         gap = std::fmin(options.spacing, options.spacing_b);
       }
+      const bool straight = a.sagitta == 0 && b.sagitta == 0;
       check_apart(a, b, name(*a.placed), name(*b.placed), gap,
-                  in_hole || (spaced_on_true_arcs && gap >= kTrueArcSpacing), problems);
+                  in_hole || straight || (spaced_on_true_arcs && gap >= kTrueArcSpacing), problems);
     }
     for (std::size_t k = 0; k < options.keep_outs.size(); ++k) {
       const KeepOut& ko = options.keep_outs[k];
@@ -246,7 +247,7 @@ std::vector<std::string> check_board(const std::vector<PlacedPart>& placed, cons
       PlacedPart keep_out_part{{}, {}, *rect, {}};
       const Region keep_out = region_of(keep_out_part);
       check_apart(regions[i], keep_out, name(*regions[i].placed), "keep-out " + std::to_string(k), options.spacing,
-                  spaced_on_true_arcs, problems);
+                  spaced_on_true_arcs || regions[i].sagitta == 0, problems);
     }
   }
   return problems;

@@ -8,8 +8,8 @@
 //  - no two part regions (outline less holes), nor a part and a keep-out, share
 //    area: the clip engine's intersection of the true shapes and Boost's of
 //    rings within 0.01 mm of them stay at or below 1e-6 mm² (checked for
-//    spacings of 3 mm and more and for parts in holes, where the chords of the
-//    nest's rings cannot reach past the gap);
+//    spacings of 3 mm and more, for parts in holes and for shapes without
+//    arcs, where the chords of the nest's rings cannot reach past the gap);
 //  - the 3 mm-chord rings the nest works on keep their gap: Boost's distance is
 //    at least the gap less the chords' sagittas (the gap is the spacing, the
 //    in-hole clearance inside a hole, the smaller of spacing and spacing_b

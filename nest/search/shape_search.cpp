@@ -34,28 +34,28 @@ struct Search {
   double ref_y() const { return shape.bounds.min_y; }
 };
 
-// Obstacles whose x extent meets the shape's collision x extent at x.
-ObstacleRefs obstacles_in_column(const Search& s, double x) {
-  const double lo = x - s.ref_x() + s.shape.collision_bounds.min_x;
-  const double hi = x - s.ref_x() + s.shape.collision_bounds.max_x;
+// Obstacles whose extent along one axis meets [lo, hi] (touching counts).
+ObstacleRefs obstacles_meeting(const Search& s, double lo, double hi, bool along_x) {
   ObstacleRefs out;
   for (const Obstacle& o : s.obstacles) {
-    if (lo > o.bounds.max_x || hi < o.bounds.min_x) continue;
+    const double o_min = along_x ? o.bounds.min_x : o.bounds.min_y;
+    const double o_max = along_x ? o.bounds.max_x : o.bounds.max_y;
+    if (lo > o_max || hi < o_min) continue;
     out.emplace_back(o);
   }
   return out;
 }
 
-// Obstacles whose y extent meets the shape's collision y extent at y (touching counts).
+// Obstacles whose x extent meets the shape's collision x extent at x.
+ObstacleRefs obstacles_in_column(const Search& s, double x) {
+  return obstacles_meeting(s, x - s.ref_x() + s.shape.collision_bounds.min_x,
+                           x - s.ref_x() + s.shape.collision_bounds.max_x, true);
+}
+
+// Obstacles whose y extent meets the shape's collision y extent at y.
 ObstacleRefs obstacles_in_row(const Search& s, double y) {
-  const double lo = y - s.ref_y() + s.shape.collision_bounds.min_y;
-  const double hi = y - s.ref_y() + s.shape.collision_bounds.max_y;
-  ObstacleRefs out;
-  for (const Obstacle& o : s.obstacles) {
-    if (lo > o.bounds.max_y || hi < o.bounds.min_y) continue;
-    out.emplace_back(o);
-  }
-  return out;
+  return obstacles_meeting(s, y - s.ref_y() + s.shape.collision_bounds.min_y,
+                           y - s.ref_y() + s.shape.collision_bounds.max_y, false);
 }
 
 bool within_range(const Bounds& r, double x, double y) {

@@ -107,13 +107,7 @@ TEST(LayoutCrossCheck, FitsAtAgreesWithTheCheckOnSeededPairs) {
     const PartShape& as = **a_shape;
     const PartShape& bs = **b_shape;
     const Point a_at{80, 50};
-    PlacedShape a_placed;
-    for (const auto& q : as.points) a_placed.outline.push_back({q.x + a_at.x - as.bounds.min_x, q.y + a_at.y - as.bounds.min_y});
-    for (const auto& hole : as.holes) {
-      Ring moved;
-      for (const auto& q : hole) moved.push_back({q.x + a_at.x - as.bounds.min_x, q.y + a_at.y - as.bounds.min_y});
-      a_placed.holes.push_back(moved);
-    }
+    const PlacedShape a_placed = test::placed_at(as, a_at.x, a_at.y, 0);
     const std::vector<Obstacle> board{Obstacle::from_placed(a_placed)};
     // Positions around and inside the placed part, where the answers are close.
     std::uniform_real_distribution<double> near_x(a_at.x - (bs.bounds.max_x - bs.bounds.min_x) - 8,

@@ -8,22 +8,8 @@ namespace kolvo::nest {
 namespace {
 
 using test::part;
+using test::placed_at;
 using test::rect;
-
-PlacedShape placed_at(const PartShape& shape, double x, double y, std::int32_t id) {
-  PlacedShape p;
-  const double dx = x - shape.bounds.min_x, dy = y - shape.bounds.min_y;
-  for (const Point& q : shape.points) p.outline.push_back({q.x + dx, q.y + dy});
-  p.footprint = p.outline;
-  for (const Ring& hole : shape.holes) {
-    Ring moved;
-    for (const Point& q : hole) moved.push_back({q.x + dx, q.y + dy});
-    p.holes.push_back(moved);
-  }
-  p.position = {x, y};
-  p.part = id;
-  return p;
-}
 
 PartShape shape_of(const NestPart& p, double spacing, double in_hole = -1) {
   auto s = build_part_shape(p, 0, {200, 200, spacing, 0, in_hole < 0 ? spacing : in_hole, 0});

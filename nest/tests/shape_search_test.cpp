@@ -13,6 +13,7 @@ namespace kolvo::nest {
 namespace {
 
 using test::part;
+using test::placed_at;
 using test::rect;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -21,21 +22,6 @@ PartShape shape_of(const NestPart& p, const SearchSettings& settings, std::int32
   auto s = build_part_shape(p, turns, settings);
   EXPECT_TRUE(s && *s);
   return **s;
-}
-
-PlacedShape placed_at(const PartShape& shape, double x, double y, std::int32_t id) {
-  PlacedShape p;
-  const double dx = x - shape.bounds.min_x, dy = y - shape.bounds.min_y;
-  for (const Point& q : shape.points) p.outline.push_back({q.x + dx, q.y + dy});
-  p.footprint = p.outline;
-  for (const Ring& hole : shape.holes) {
-    Ring moved;
-    for (const Point& q : hole) moved.push_back({q.x + dx, q.y + dy});
-    p.holes.push_back(moved);
-  }
-  p.position = {x, y};
-  p.part = id;
-  return p;
 }
 
 TEST(GridValues, EdgeCases) {

@@ -70,6 +70,23 @@ inline NestPart random_part(std::int32_t id, std::mt19937_64& rng) {
   }
 }
 
+// The shape's rings moved so that its reference corner lands on (x, y).
+inline PlacedShape placed_at(const PartShape& shape, double x, double y, std::int32_t id) {
+  PlacedShape p;
+  const double dx = x - shape.bounds.min_x, dy = y - shape.bounds.min_y;
+  for (const auto& q : shape.points) p.outline.push_back({q.x + dx, q.y + dy});
+  p.footprint = p.outline;
+  for (const Ring& hole : shape.holes) {
+    Ring moved;
+    for (const auto& q : hole) moved.push_back({q.x + dx, q.y + dy});
+    p.holes.push_back(moved);
+  }
+  p.position = {x, y};
+  p.part = id;
+  p.turns = shape.turns;
+  return p;
+}
+
 inline SearchSettings settings_for(const NestOptions& o) {
   return {o.board_length, o.board_width, o.spacing, o.margin, o.in_hole_clearance, o.spacing_b};
 }
@@ -114,19 +131,7 @@ inline std::vector<Placement> greedy_place(const std::vector<NestPart>& parts, c
       }
     }
     if (!best) continue;
-    const double dx = best->x - best_shape->bounds.min_x;
-    const double dy = best->y - best_shape->bounds.min_y;
-    PlacedShape placed;
-    for (const auto& q : best_shape->points) placed.footprint.push_back({q.x + dx, q.y + dy});
-    placed.outline = placed.footprint;
-    for (const auto& hole : best_shape->holes) {
-      Ring moved;
-      for (const auto& q : hole) moved.push_back({q.x + dx, q.y + dy});
-      placed.holes.push_back(std::move(moved));
-    }
-    placed.position = {best->x, best->y};
-    placed.part = p.id;
-    placed.turns = best_shape->turns;
+    PlacedShape placed = placed_at(*best_shape, best->x, best->y, p.id);
     shapes.push_back(std::move(placed));
     placements.push_back({best->x, best->y, p.id, best_shape->turns});
   }

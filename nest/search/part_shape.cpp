@@ -8,7 +8,7 @@
 #include "geometry/flatten.h"
 #include "geometry/offset.h"
 #include "geometry/polygon_set.h"
-#include "product/polygon_parts.h"
+#include "product/part/polygon_parts.h"
 
 namespace kolvo::nest {
 namespace {

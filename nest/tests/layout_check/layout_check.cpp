@@ -13,8 +13,8 @@
 #include "geometry/boolean_ops.h"
 #include "geometry/flatten.h"
 #include "geometry/polygon_set.h"
-#include "product/polygon_moves.h"
-#include "product/polygon_parts.h"
+#include "product/part/polygon_moves.h"
+#include "product/part/polygon_parts.h"
 
 namespace kolvo::nest::layout_check {
 namespace {

@@ -1,4 +1,4 @@
-#include "product/polygon_parts.h"
+#include "product/part/polygon_parts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "product/polygon_parts.h"
+#include "product/part/polygon_parts.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 
-#include "product/polygon_moves.h"
+#include "product/part/polygon_moves.h"
 
 namespace kolvo::product {
 namespace {

@@ -226,7 +226,9 @@ std::vector<SvgGroupRef> group_chain(SvgReadContext& context, const XmlDocument&
   for (std::size_t group : ancestor_groups(document, element)) {
     auto found = context.group_keys.find(group);
     if (found == context.group_keys.end()) {
-      found = context.group_keys.emplace(group, "g" + std::to_string(context.group_counter++)).first;
+      std::string key(1, 'g');  // not "g" + number: gcc 12 warns falsely (-Wrestrict) on that form
+      key += std::to_string(context.group_counter++);
+      found = context.group_keys.emplace(group, std::move(key)).first;
     }
     chain.push_back({found->second, group_label(document.element(group))});
   }

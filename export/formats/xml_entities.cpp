@@ -147,7 +147,10 @@ Result<char32_t> value_character_reference(std::string_view reference) {
   }
   if (code == 0) return fail(invalid_character_reference("0x0 character is not permitted in XML"));
   if (!is_scalar_value(code)) {
-    return fail(invalid_character_reference("`" + std::to_string(code) + "` is not a valid codepoint"));
+    std::string detail(1, '`');  // appended piece by piece: gcc 12 warns falsely (-Wrestrict) on "x" + string
+    detail += std::to_string(code);
+    detail += "` is not a valid codepoint";
+    return fail(invalid_character_reference(detail));
   }
   return static_cast<char32_t>(code);
 }

@@ -377,7 +377,10 @@ std::optional<std::string> check_xml_name(std::string_view name) {
     good = is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
   }
   if (good) return std::nullopt;
-  return "'" + std::string(name) + "' is not an XML name";
+  std::string message(1, '\'');  // appended piece by piece: gcc 12 warns falsely (-Wrestrict) on "x" + string
+  message += name;
+  message += "' is not an XML name";
+  return message;
 }
 
 SvgError positioned_error(std::string_view text, std::size_t position, std::string_view message) {

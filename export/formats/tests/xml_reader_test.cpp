@@ -147,7 +147,7 @@ TEST(XmlReader, NameRule) {
   }
   for (std::string_view bad : {"", "1a", "-a", ".a", "a b", "a/b"}) {
     ASSERT_TRUE(check_xml_name(bad)) << bad;
-    EXPECT_EQ(*check_xml_name(bad), "'" + std::string(bad) + "' is not an XML name");
+    EXPECT_EQ(*check_xml_name(bad), std::string(1, '\'').append(bad).append("' is not an XML name"));
   }
 }
 

@@ -1,8 +1,9 @@
 // An independent check of the SVG reader: each fixture is rendered by
 // librsvg (rsvg-convert, at 10 pixels per millimetre on white), and the ink it
 // lays down, counted with antialiasing coverage, must match the area of the
-// filled rings the reader returns. The fixtures' shapes do not overlap, so the
-// sum of ring areas is the inked area. Skipped when rsvg-convert is absent.
+// filled rings the reader returns and of the art piece's fills. The fixtures'
+// shapes do not overlap, so the sum of ring areas is the inked area. Skipped
+// when rsvg-convert is absent.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "export/formats/svg_reader.h"
+#include "mark/svg_art.h"
 #include "geometry/point_location.h"
 #include "geometry/polygon.h"
 #include "geometry/rect.h"
@@ -132,7 +134,13 @@ TEST(SvgRenderCheck, FilledAreaMatchesLibrsvg) {
     // A strip of 0.015 mm along every edge: the reader's fitting tolerance
     // (0.01 mm) and what is left of antialiasing once coverage is counted.
     const double allowed = ours.perimeter * 0.015;
-    EXPECT_NEAR(ours.area, inked_area(grey), allowed) << entry.path().filename() << " perimeter " << ours.perimeter;
+    const double inked = inked_area(grey);
+    EXPECT_NEAR(ours.area, inked, allowed) << entry.path().filename() << " perimeter " << ours.perimeter;
+    // The art piece: its fills, flipped to y up, cover the same area.
+    auto piece = parse_svg_art(read_text(entry.path()));
+    ASSERT_TRUE(piece) << piece.error().message;
+    EXPECT_TRUE((*piece)->geometry().polygons.empty());
+    EXPECT_NEAR(measure((*piece)->geometry().areas).area, inked, allowed) << entry.path().filename();
     EXPECT_GT(ours.area, 500.0) << entry.path().filename();
     // Area alone would not see a turned or mirrored shape; the pixels do.
     EXPECT_LE(disagreements(grey, rings), 3u) << entry.path().filename();

@@ -1,0 +1,190 @@
+#include "mark/svg_art.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace kolvo::mark {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<const ArtPiece> art_ok(const std::string& text) {
+  auto piece = parse_svg_art(text);
+  EXPECT_TRUE(piece) << (piece ? "" : piece.error().message) << "\n" << text;
+  return piece ? *piece : nullptr;
+}
+
+std::string error_of(const std::string& text) {
+  auto piece = parse_svg_art(text);
+  return piece ? "(read)" : piece.error().message;
+}
+
+std::string svg(const std::string& body, const std::string& root = "") {
+  return "<svg xmlns='http://www.w3.org/2000/svg'" + root + ">" + body + "</svg>";
+}
+
+double width_of(const ArtPiece& piece) { return piece.bounds().max_x - piece.bounds().min_x; }
+
+TEST(SvgArt, EmptyDrawingsGiveAnEmptyPiece) {
+  for (std::string text : {std::string("<svg/>"), svg("<line x1='0' y1='0' x2='10' y2='0'/>"),
+                           svg("<polygon points='0,0 5,0 10,0'/>"), svg("<rect width='0' height='4'/>")}) {
+    auto piece = art_ok(text);
+    ASSERT_NE(piece, nullptr);
+    EXPECT_TRUE(piece->geometry().empty()) << text;
+    EXPECT_EQ(piece->bounds().max_x, 0) << text;
+    EXPECT_EQ(piece->bounds().max_y, 0) << text;
+    EXPECT_TRUE(piece->fits_curves());
+  }
+}
+
+TEST(SvgArt, ViewBoxAndSize) {
+  for (std::string box : {"0,0,100,50", "0 0 100 50", "0, 0 ,100 , 50"}) {
+    auto piece = art_ok(svg("<rect width='200' height='50'/>", " viewBox='" + box + "' width='50mm'"));
+    EXPECT_DOUBLE_EQ(width_of(*piece), 100) << box;
+  }
+  EXPECT_DOUBLE_EQ(width_of(*art_ok(svg("<rect width='30' height='5'/>", " viewBox='0 0 100'"))), 30);
+  EXPECT_EQ(error_of(svg("", " viewBox='0 0 0 50'")), "cannot parse SVG artwork: SVG viewBox has non-positive dimensions");
+  EXPECT_EQ(error_of(svg("", " viewBox='0 0 100 abc'")), "cannot parse SVG artwork: For input string: \"abc\"");
+  EXPECT_DOUBLE_EQ(width_of(*art_ok(svg("<rect width='200' height='200'/>", " viewBox='0 0 200 200' width='100mm'"))), 100);
+  EXPECT_NEAR(width_of(*art_ok(svg("<rect width='200' height='200'/>", " viewBox='0 0 200 200' width='100'"))),
+              26.458333, 1e-6);
+  EXPECT_EQ(error_of("<svg><g></svg>"),
+            "cannot parse SVG artwork: Failed to parse SVG markup: line 1: ill-formed document: expected `</g>`, but "
+            "`</svg>` was found");
+  EXPECT_EQ(error_of(""), "cannot parse SVG artwork: Failed to parse SVG markup: line 1: the root element is missing");
+  EXPECT_EQ(error_of(svg("<line x1='1e400'/>")), "cannot parse SVG artwork: SVG contains invalid coordinates (NaN or Infinity)");
+}
+
+TEST(SvgArt, FillDecidesFillsOrOutlines) {
+  auto piece = art_ok(svg("<rect width='10' height='10' fill='none'/><rect x='20' width='10' height='10' fill=' None '/>"
+                          "<rect x='40' width='10' height='10'/><rect x='60' width='10' height='10' style='fill:transparent'/>"
+                          "<g fill='none'><circle cx='90' cy='5' r='5' fill='red'/></g>"));
+  EXPECT_EQ(piece->geometry().polygons.size(), 3u);
+  EXPECT_EQ(piece->geometry().areas.size(), 2u);
+  EXPECT_EQ(piece->geometry().area_tokens, (std::vector<std::int32_t>{-1, -1}));
+  EXPECT_TRUE(piece->geometry().paths.empty());
+
+  exporting::SvgProperties properties;
+  EXPECT_TRUE(fill_is_visible(nullptr));
+  EXPECT_TRUE(fill_is_visible(&properties));
+  for (std::string fill : {"#000", "url(#g)", "currentColor", ""}) {
+    properties["fill"] = fill;
+    EXPECT_TRUE(fill_is_visible(&properties)) << fill;
+  }
+  for (std::string fill : {"none", "NONE", "\tTransparent\n"}) {
+    properties["fill"] = fill;
+    EXPECT_FALSE(fill_is_visible(&properties)) << fill;
+  }
+}
+
+TEST(SvgArt, UnsupportedElementsAreNamedInOneMessage) {
+  EXPECT_EQ(error_of(svg("<g id='grp'><text id=' title '>x</text><image/></g><use name='u'/>")),
+            "SVG artwork contains unsupported <text id=\"title\">, <image>, <use id=\"u\">; convert text to paths, and "
+            "embed or trace images and used symbols, before importing");
+  // A conversion error found by the walk comes first.
+  EXPECT_EQ(error_of(svg("<text/><line x1='1e400'/>")),
+            "cannot parse SVG artwork: SVG contains invalid coordinates (NaN or Infinity)");
+}
+
+TEST(SvgArt, WalkTransformsAndTheFlip) {
+  EXPECT_TRUE(art_ok(svg("<defs><rect width='5' height='5'/></defs><clipPath><rect width='5' height='5'/></clipPath>"))
+                  ->geometry()
+                  .empty());
+  auto moved = art_ok(svg("<g transform='translate(10) scale(2)'><rect x='1' y='1' width='2' height='3'/></g>"));
+  const auto& box = moved->bounds();
+  EXPECT_DOUBLE_EQ(box.min_x, 12);
+  EXPECT_DOUBLE_EQ(box.max_x, 16);
+  EXPECT_DOUBLE_EQ(box.max_y, -2);  // y up: the document's y = 2 .. 8 becomes -8 .. -2
+  EXPECT_DOUBLE_EQ(box.min_y, -8);
+
+  auto turned = art_ok(svg("<polygon transform='rotate(90 10 10)' points='20,10 21,10 21,11'/>"));
+  const geometry::Point first = turned->geometry().areas.at(0).vertices().at(0);
+  EXPECT_NEAR(first.x, 10, 1e-12);
+  EXPECT_NEAR(first.y, -20, 1e-12);
+
+  // A circle keeps its exact arcs, mirrored by the flip.
+  auto circle = art_ok(svg("<circle cx='5' cy='-5' r='4'/>"));
+  const auto& ring = circle->geometry().areas.at(0);
+  EXPECT_TRUE(ring.has_arcs());
+  EXPECT_NEAR(std::abs(ring.signed_area()), M_PI * 16, 1e-9);
+  EXPECT_NEAR(ring.bounds().max_y, 9, 1e-9);
+}
+
+TEST(SvgArt, RingsAreClosed) {
+  auto repeated = art_ok(svg("<path d='M 0 0 L 10 0 L 10 10 L 0 0'/>"));
+  EXPECT_EQ(repeated->geometry().areas.at(0).vertices().size(), 3u);
+  EXPECT_TRUE(art_ok(svg("<path d='M 0 0 L 10 0'/>"))->geometry().empty());
+  // An open polyline is closed back to its start.
+  auto open = art_ok(svg("<polyline points='0,0 10,0 10,10'/>"));
+  EXPECT_EQ(open->geometry().areas.at(0).vertices().size(), 3u);
+  EXPECT_NEAR(std::abs(open->geometry().areas.at(0).signed_area()), 50, 1e-9);
+  // An arc ring of two vertices is a ring.
+  auto half = art_ok(svg("<path d='M 0 0 A 5 5 0 0 1 10 0 Z'/>"));
+  EXPECT_NEAR(std::abs(half->geometry().areas.at(0).signed_area()), M_PI * 12.5, 1e-9);
+}
+
+TEST(SvgArt, OnePiecePerTextAndTheLeastRecentlyUsedEvicted) {
+  const std::string a = svg("<rect width='1' height='1' id='memo-a'/>");
+  const std::string b = svg("<rect width='1' height='1' id='memo-b'/>");
+  auto first = art_ok(a);
+  EXPECT_EQ(art_ok(a), first);
+  auto held_b = art_ok(b);
+  for (int k = 0; k < 62; ++k) art_ok(svg("<rect width='1' height='1' id='fill-" + std::to_string(k) + "'/>"));
+  EXPECT_EQ(art_ok(a), first);  // a hit: now newer than b
+  art_ok(svg("<rect width='1' height='1' id='one-more'/>"));  // 65 texts: b, the least recently used, goes
+  EXPECT_EQ(art_ok(a), first);
+  auto again_b = art_ok(b);
+  EXPECT_NE(again_b, held_b);
+  EXPECT_EQ(again_b->geometry(), held_b->geometry());  // an evicted piece stays valid for its holder
+  // Failures are not memoised: the same text fails again.
+  EXPECT_EQ(error_of("<svg"), error_of("<svg"));
+}
+
+class SvgArtwork : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("kolvo-svg-art-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return (dir_ / name).string();
+  }
+  std::string refusal(const std::string& path) {
+    auto piece = read_svg_artwork(path);
+    return piece ? "(read)" : piece.error().message;
+  }
+  fs::path dir_;
+};
+
+TEST_F(SvgArtwork, ReadsCheckedFilesOnly) {
+  const std::string text = svg("<rect width='3' height='4' id='from-file'/>");
+  const std::string good = write("logo.svg", text);
+  auto piece = read_svg_artwork(good);
+  ASSERT_TRUE(piece) << piece.error().message;
+  EXPECT_EQ(*piece, art_ok(text));  // the memo is keyed by the text
+
+  EXPECT_EQ(refusal("logo.svg"), "cannot read SVG artwork: logo.svg: the path is not absolute");
+  EXPECT_EQ(refusal(dir_.string()), "cannot read SVG artwork: " + dir_.string() + ": not a regular file");
+  const std::string fifo = (dir_ / "pipe.svg").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(refusal(fifo), "cannot read SVG artwork: " + fifo + ": not a regular file");
+  const std::string big = write("big.svg", "");
+  fs::resize_file(big, 16 * 1024 * 1024 + 1);
+  EXPECT_EQ(refusal(big), "cannot read SVG artwork: " + big + ": the file is larger than 16777216 bytes");
+  const std::string secret = write("passwd", "root:x:0:0:secret");
+  EXPECT_EQ(refusal(secret), "cannot read SVG artwork: " + secret + ": not an SVG document");
+  const std::string missing = (dir_ / "missing.svg").string();
+  EXPECT_EQ(refusal(missing), "cannot read SVG artwork: " + missing + ": No such file or directory");
+}
+
+}  // namespace
+}  // namespace kolvo::mark

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "design/document/decal.h"
 #include "design/settings/settings_schema.h"
 #include "mark/base/settings.h"
 #include "product/catalog_entry.h"
@@ -26,14 +27,14 @@
 
 namespace kolvo::product {
 
-// The settings form record lives below the product layer; the records of the
-// layers above that fill the other slots (a sub-assembly of the assembly
-// steps, a placed 3-D part, a decal, a printed-part model) are handed out
+// The settings form record and the decal record live below the product layer;
+// the records of the layers above that fill the other slots (a sub-assembly of
+// the assembly steps, a placed 3-D part, a printed-part model) are handed out
 // behind shared handles so that this interface does not depend on them.
 using SettingsSchema = design::SettingsSchema;
+using Decal = design::Decal;
 struct Subassembly;
 struct PlacedPart;
-struct Decal;
 struct PrintedModel;
 
 using Settings = mark::Settings;

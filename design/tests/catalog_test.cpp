@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "design/tests/stub_product.h"
 #include "product/defined_pack.h"
 
 namespace kolvo::design {
@@ -9,69 +10,11 @@ namespace {
 
 using product::PackTypeId;
 
-// A product that reports a given id and shelf and builds nothing.
-class StubProduct final : public Product {
- public:
-  StubProduct(std::string id, CatalogEntry shelf) : id_(std::move(id)), shelf_(std::move(shelf)) {}
-  std::string_view id() const override { return id_; }
-  std::string title() const override { return id_; }
-  std::string description() const override { return {}; }
-  CatalogEntry catalog_entry() const override { return shelf_; }
-  bool publishable() const override { return false; }
-  std::optional<product::Vec3> front() const override { return std::nullopt; }
-  bool pictured_from_below() const override { return false; }
-  std::vector<std::string> related() const override { return {}; }
-  std::vector<product::StockRole> stock_roles() const override { return {}; }
-  bool fills_offcuts() const override { return false; }
-  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings&) const override { return none(); }
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
-    return none();
-  }
-  Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override { return none(); }
-  Result<std::shared_ptr<const product::SettingsSchema>> item_settings_schema() const override { return none(); }
-  Status check(const product::Settings&) const override { return none(); }
-  Result<std::vector<std::string>> warnings(const product::Settings&) const override { return none(); }
-  Result<std::vector<product::ReadoutRow>> readouts(const product::Settings&) const override { return none(); }
-  Result<std::optional<product::InsideSize>> inside_size(const product::Settings&) const override { return none(); }
-  std::vector<product::PresetRecord> presets() const override { return {}; }
-  Result<std::optional<product::PresetRecord>> preset(std::string_view, const product::Settings&) const override {
-    return none();
-  }
-  std::optional<std::string> presets_param() const override { return std::nullopt; }
-  std::vector<std::pair<std::string, std::string>> renamed_params() const override { return {}; }
-  std::vector<product::RetiredRecord> retired_params() const override { return {}; }
-  Result<std::vector<product::TabSlotMate>> tab_slot_mates(const product::Settings&) const override { return none(); }
-  bool is_built_upside_down(const product::Settings&) const override { return false; }
-  std::map<std::string, std::int32_t> assembly_numbers(const product::Settings&) const override { return {}; }
-  Result<std::vector<std::shared_ptr<const product::PrintedModel>>> printed_models(
-      const product::Settings&) const override {
-    return none();
-  }
-  Result<product::FittingList> fitting(const product::Settings&) const override { return none(); }
-  bool fitting_is_trivial() const override { return true; }
-  Result<std::optional<product::FoldFrame>> fold_frame(const product::Settings&) const override { return none(); }
-  Result<product::Subassemblies> subassembly_plan(const product::Settings&) const override { return none(); }
-  Result<std::optional<product::PlacedParts>> linked_assembly(const product::Settings&) const override {
-    return none();
-  }
-  Result<std::optional<product::PlacedParts>> assembly(const product::Settings&) const override { return none(); }
-  Result<std::optional<product::PlacedParts>> assembly_with_decals(
-      const product::Settings&, const std::vector<std::shared_ptr<const product::Decal>>&) const override {
-    return none();
-  }
-  Result<std::optional<product::Frame3>> stacking_frame(const product::Settings&) const override { return none(); }
-
- private:
-  static Unexpected<Error> none() { return fail("a stub builds nothing", "not_built"); }
-  std::string id_;
-  CatalogEntry shelf_;
-};
-
 class StubSource final : public ProductSource {
  public:
   StubSource(std::string id, CatalogEntry shelf) : id_(std::move(id)), shelf_(std::move(shelf)) {}
   std::unique_ptr<Product> into_product() && override { return product(); }
-  std::unique_ptr<Product> product() const override { return std::make_unique<StubProduct>(id_, shelf_); }
+  std::unique_ptr<Product> product() const override { return std::make_unique<test::StubProduct>(id_, shelf_); }
   std::unique_ptr<Product> instantiate() const override { return product(); }
 
  private:

@@ -1,0 +1,81 @@
+// The design as a server session holds and edits it: stocks with their
+// settings, cut-list items bound to their products, the items kept aside
+// because their product cannot be offered, the manual layout, the extras and
+// what of a legacy save could not be read. Design check and repair makes it
+// from a design document; the save turns it back into one. Plain data that
+// copies deeply (products are shared, immutable handles).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "design/document/decal.h"
+#include "design/document/design_document.h"
+#include "design/settings/stock.h"
+#include "mark/base/settings.h"
+#include "product/product.h"
+
+namespace kolvo::design {
+
+// A cut-list item bound to its product, as the sessions, the repair and the
+// job pipeline use it.
+struct JobItem {
+  std::shared_ptr<const product::Product> product;
+  mark::Settings params;  // by key
+  ParamSet retained;      // keys the product does not declare, originals of repaired values
+  std::vector<Decal> decals;
+  std::vector<Decal> kept_decals;  // set aside: they cannot be drawn
+  std::vector<Mount> mounts;
+  std::vector<Mount> kept_mounts;  // set aside: they cannot be cut
+  std::string order;
+  OrderPlacing placing;
+  std::optional<std::size_t> fits_in;
+  bool stacked = false;
+  FillFinish fill_finish = FillFinish::Inherit;
+  std::optional<std::string> stock;                // none: the default stock
+  std::map<std::string, std::string> stock_roles;  // role name to stock id
+  std::uint32_t quantity = 1;
+  bool enabled = true;
+
+  // An enabled item with no decals or mounts; a quantity of 0 fails with
+  // "quantity must be >= 1, got 0".
+  static Result<JobItem> create(std::shared_ptr<const product::Product> product, mark::Settings params,
+                                std::uint32_t quantity);
+};
+
+// An item set aside whole, kept so that a save loses nothing of it.
+struct KeptAsideItem {
+  std::string product;  // the product id
+  ParamSet params;
+  std::vector<Decal> decals;
+  std::vector<Mount> mounts;
+  std::string order;
+  OrderPlacing placing;
+  std::optional<std::string> stock;
+  std::map<std::string, std::string> stock_roles;
+  std::uint32_t quantity = 1;
+  bool enabled = true;
+  std::vector<PiecePose> layout;  // where its pieces lay in the manual layout
+  friend bool operator==(const KeptAsideItem&, const KeptAsideItem&) = default;
+};
+
+struct SessionDesign {
+  std::vector<Stock> stocks;            // the default stock first; ids unique
+  ParamSet retained_stock;              // the default stock's retained set
+  OrderedMap<ParamSet> retained_stocks;  // stock id to the retained set of each further stock
+  std::vector<JobItem> items;
+  std::vector<KeptAsideItem> kept_aside;
+  std::vector<PiecePose> layout;
+  OrderedMap<ValueTree> extras;
+  std::vector<ValueTree> unreadable;
+};
+
+// The product's id, the empty text for an item without a product.
+std::string_view item_product_id(const JobItem& item);
+
+}  // namespace kolvo::design

@@ -1,0 +1,59 @@
+// Making, naming and editing a design's stocks, replacing the stock list with
+// its checks, and telling which stocks an item is cut from and which items a
+// stock carries. The edits are pure: they take the design by reference and
+// return a new one or a failure sentence, so a session keeps its design when an
+// edit fails.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "design/session_design.h"
+#include "design/settings/stock.h"
+
+namespace kolvo::design {
+
+// Id "stock-1", no name, no settings: stands in where a stock must be named and
+// the design has none. Made once, shared read-only.
+const Stock& builtin_default_stock();
+
+// "a stock needs an id" when the id is blank; the id is kept as given, the name trimmed.
+Result<Stock> make_stock(std::string_view id, std::string_view name, mark::Settings params);
+
+// "stock-" and one more than the largest number of the ids "stock-N" (N an
+// unsigned 32-bit decimal, an optional "+" before it), saturating; "stock-1"
+// when no id reads so.
+std::string next_stock_id(std::span<const Stock> stocks);
+
+Stock rename_stock(Stock stock, std::string_view name);
+
+// The stock with that id renamed (a blank name clears it) and/or given new
+// settings; "no stock {id}" when there is none.
+Result<SessionDesign> edit_stock(const SessionDesign& design, std::string_view id,
+                                 const std::optional<std::string>& name, std::optional<mark::Settings> params);
+
+// Replaces the stock list whole (adding, removing and reordering). Fails with
+// "a design needs at least one stock", "two stocks are {id}", or "item {n}
+// ({product}) is cut from {id}, which the stocks leave out", in that order of
+// checks. Retained sets of the stocks that go are dropped; each other set stays
+// with its stock, also when the default stock changes.
+Result<SessionDesign> apply_stock_edits(const SessionDesign& design, std::vector<Stock> stocks);
+
+// The stock the role is cut from: the role's stock, else the item's own, else
+// the first; the built-in default stock for an empty list.
+const Stock& role_stock(std::span<const Stock> stocks, const JobItem& item, std::string_view role);
+
+// The stocks the item is cut from, in list order, each once.
+std::vector<const Stock*> stocks_of_item(std::span<const Stock> stocks, const JobItem& item);
+
+// Every item, those not cut from the stock disabled in their copy.
+std::vector<JobItem> items_for_stock(const SessionDesign& design, std::string_view stock_id);
+
+// "item {n} ({product})" for each item cut from the stock, numbered from 1.
+std::vector<std::string> items_using_stock(const SessionDesign& design, std::string_view stock_id);
+
+}  // namespace kolvo::design

@@ -1,0 +1,260 @@
+#include "mark/module_outline.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <set>
+#include <string_view>
+
+#include "mark/memo_cache.h"
+#include "mark/part_art.h"
+
+namespace kolvo::mark {
+
+using geometry::Point;
+using geometry::Polygon;
+
+bool ModuleBitmap::dark(std::size_t row, std::size_t column) const {
+  if (row >= rows_ || column >= columns_) return false;
+  const std::size_t index = row * columns_ + column;
+  return index < modules_.size() && modules_[index] != 0;
+}
+
+namespace {
+
+// Grows hole-free components module by module. A component is grown by always
+// adding the first module in raster order that is dark, free, next to it and
+// keeps everything outside it connected to the margin. That last test is
+// local: while the outside is connected, adding a module m disconnects it
+// exactly when the outside cells round m fall into more than one run of the
+// ring of its eight neighbours, with m's edge neighbours in different runs (a
+// path through the component then closes a loop through m). So a candidate's
+// standing only changes when a module of its ring joins the component, and the
+// candidates are kept in an ordered set updated around each added module.
+class Tracer {
+ public:
+  Tracer(const std::vector<std::uint8_t>& modules, std::size_t rows, std::size_t columns)
+      : modules_(modules), rows_(static_cast<std::int64_t>(rows)), columns_(static_cast<std::int64_t>(columns)) {
+    const std::size_t n = rows * columns;
+    taken_.assign(n, 0);
+    in_component_.assign(n, 0);
+    successor_.assign((rows + 1) * (columns + 1), kNone);
+  }
+
+  std::vector<LatticeRing> run() {
+    std::vector<LatticeRing> rings;
+    const std::int64_t n = rows_ * columns_;
+    for (std::int64_t m = 0; m < n; ++m) {
+      if (!modules_[static_cast<std::size_t>(m)] || taken_[static_cast<std::size_t>(m)]) continue;
+      grow(m);
+      rings.push_back(trace());
+      for (std::int64_t cell : component_) in_component_[static_cast<std::size_t>(cell)] = 0;
+      component_.clear();
+    }
+    return rings;
+  }
+
+ private:
+  static constexpr std::int64_t kNone = -1;
+
+  bool inside(std::int64_t r, std::int64_t c) const { return r >= 0 && c >= 0 && r < rows_ && c < columns_; }
+  bool member(std::int64_t r, std::int64_t c) const {
+    return inside(r, c) && in_component_[static_cast<std::size_t>(r * columns_ + c)];
+  }
+  bool free_dark(std::int64_t r, std::int64_t c) const {
+    if (!inside(r, c)) return false;
+    const auto i = static_cast<std::size_t>(r * columns_ + c);
+    return modules_[i] && !taken_[i];
+  }
+
+  bool eligible(std::int64_t r, std::int64_t c) const {
+    if (!free_dark(r, c)) return false;
+    if (!member(r - 1, c) && !member(r + 1, c) && !member(r, c - 1) && !member(r, c + 1)) return false;
+    // The ring round m, each cell edge-adjacent to the next: TL, T, TR, R, BR, B, BL, L.
+    static constexpr std::array<std::array<int, 2>, 8> kRing{
+        {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}}};
+    std::array<bool, 8> outside{};
+    int first_member = -1;
+    for (int k = 0; k < 8; ++k) {
+      outside[k] = !member(r + kRing[k][0], c + kRing[k][1]);
+      if (!outside[k] && first_member < 0) first_member = k;
+    }
+    // Walk the ring from a member cell, numbering the runs of outside cells;
+    // every edge neighbour outside must lie in one run.
+    int run = -1;
+    int edge_run = -1;
+    bool in_run = false;
+    for (int step = 1; step <= 8; ++step) {
+      const int k = (first_member + step) % 8;
+      if (!outside[k]) {
+        in_run = false;
+        continue;
+      }
+      if (!in_run) {
+        ++run;
+        in_run = true;
+      }
+      if (k % 2 == 1) {  // an edge neighbour
+        if (edge_run >= 0 && edge_run != run) return false;
+        edge_run = run;
+      }
+    }
+    return true;
+  }
+
+  void refresh_around(std::int64_t r, std::int64_t c) {
+    for (std::int64_t dr = -1; dr <= 1; ++dr) {
+      for (std::int64_t dc = -1; dc <= 1; ++dc) {
+        const std::int64_t rr = r + dr, cc = c + dc;
+        if (!inside(rr, cc)) continue;
+        const std::int64_t index = rr * columns_ + cc;
+        if (eligible(rr, cc)) {
+          candidates_.insert(index);
+        } else {
+          candidates_.erase(index);
+        }
+      }
+    }
+  }
+
+  void add(std::int64_t m) {
+    const auto i = static_cast<std::size_t>(m);
+    taken_[i] = 1;
+    in_component_[i] = 1;
+    component_.push_back(m);
+    refresh_around(m / columns_, m % columns_);
+  }
+
+  void grow(std::int64_t seed) {
+    candidates_.clear();
+    add(seed);
+    while (!candidates_.empty()) {
+      const std::int64_t next = *candidates_.begin();
+      candidates_.erase(candidates_.begin());
+      add(next);
+    }
+  }
+
+  std::int64_t corner(std::int64_t column, std::int64_t row) const { return row * (columns_ + 1) + column; }
+
+  LatticeRing trace() {
+    std::sort(component_.begin(), component_.end());
+    std::vector<std::int64_t> touched;
+    std::int64_t start = kNone;
+    auto edge = [&](std::int64_t from, std::int64_t to) {
+      if (successor_[static_cast<std::size_t>(from)] == kNone) touched.push_back(from);
+      successor_[static_cast<std::size_t>(from)] = to;
+      start = from;
+    };
+    for (std::int64_t m : component_) {
+      const std::int64_t r = m / columns_, c = m % columns_;
+      const std::int64_t tl = corner(c, r), tr = corner(c + 1, r), br = corner(c + 1, r + 1),
+                         bl = corner(c, r + 1);
+      if (!member(r - 1, c)) edge(tl, tr);
+      if (!member(r, c + 1)) edge(tr, br);
+      if (!member(r + 1, c)) edge(br, bl);
+      if (!member(r, c - 1)) edge(bl, tl);
+    }
+    std::vector<std::int64_t> walk;
+    const std::size_t cap = static_cast<std::size_t>((rows_ + 1) * (columns_ + 1) + 1);
+    std::int64_t at = start;
+    do {
+      walk.push_back(at);
+      at = successor_[static_cast<std::size_t>(at)];
+    } while (at != start && at != kNone && walk.size() < cap);
+    for (std::int64_t t : touched) successor_[static_cast<std::size_t>(t)] = kNone;
+
+    LatticeRing ring;
+    const std::size_t n = walk.size();
+    const std::int64_t width = columns_ + 1;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::int64_t p = walk[(k + n - 1) % n], q = walk[k], s = walk[(k + 1) % n];
+      const std::int64_t pc = p % width, pr = p / width, qc = q % width, qr = q / width, sc = s % width,
+                         sr = s / width;
+      if ((qc - pc) * (qr - sr) != (qr - pr) * (qc - sc)) ring.emplace_back(qc, qr);
+    }
+    return ring;
+  }
+
+  const std::vector<std::uint8_t>& modules_;
+  std::int64_t rows_;
+  std::int64_t columns_;
+  std::vector<std::uint8_t> taken_;
+  std::vector<std::uint8_t> in_component_;
+  std::vector<std::int64_t> component_;
+  std::vector<std::int64_t> successor_;
+  std::set<std::int64_t> candidates_;
+};
+
+struct MatrixKey {
+  std::vector<std::uint8_t> modules;
+  std::size_t rows = 0;
+  std::size_t columns = 0;
+  friend bool operator==(const MatrixKey&, const MatrixKey&) = default;
+};
+
+struct MatrixKeyHash {
+  std::size_t operator()(const MatrixKey& key) const {
+    const std::string_view bytes(reinterpret_cast<const char*>(key.modules.data()), key.modules.size());
+    std::size_t h = std::hash<std::string_view>{}(bytes);
+    h = hash_combine(h, key.rows);
+    return hash_combine(h, key.columns);
+  }
+};
+
+using RingList = std::vector<LatticeRing>;
+
+MemoCache<MatrixKey, RingList, MatrixKeyHash>& ring_memo() {
+  static MemoCache<MatrixKey, RingList, MatrixKeyHash> memo(64);
+  return memo;
+}
+
+double lattice_coordinate(std::int64_t value) {
+  return static_cast<double>(std::clamp<std::int64_t>(value, 0, 4294967295LL));
+}
+
+}  // namespace
+
+std::vector<LatticeRing> trace_module_rings(const std::vector<std::uint8_t>& modules, std::size_t rows,
+                                            std::size_t columns) {
+  if (rows == 0 || columns == 0) return {};
+  return Tracer(modules, rows, columns).run();
+}
+
+Result<std::vector<Polygon>> outline_module_matrix(double x0, double top, double module_size,
+                                                   const ModuleMatrix& matrix) {
+  MatrixKey key{{}, matrix.rows(), matrix.columns()};
+  key.modules.reserve(key.rows * key.columns);
+  for (std::size_t r = 0; r < key.rows; ++r) {
+    for (std::size_t c = 0; c < key.columns; ++c) key.modules.push_back(matrix.dark(r, c) ? 1 : 0);
+  }
+  KOLVO_TRY(std::shared_ptr<const RingList> rings, ring_memo().get_or_render(key, [&key] {
+              return Result<RingList>(trace_module_rings(key.modules, key.rows, key.columns));
+            }));
+  std::vector<Polygon> polygons;
+  polygons.reserve(rings->size());
+  for (const LatticeRing& ring : *rings) {
+    std::vector<Point> points;
+    points.reserve(ring.size());
+    for (const auto& [column, row] : ring) {
+      points.push_back({x0 + module_size * lattice_coordinate(column), top - module_size * lattice_coordinate(row)});
+    }
+    auto polygon = Polygon::create(std::move(points));
+    if (!polygon) return fail(polygon.error().text());
+    polygons.push_back(std::move(polygon).value());
+  }
+  return polygons;
+}
+
+Result<std::shared_ptr<const ArtPiece>> module_matrix_art(const ModuleMatrix& matrix) {
+  constexpr std::size_t kMaxCount = 4294967295ULL;
+  const auto rows = static_cast<double>(std::min(matrix.rows(), kMaxCount));
+  const auto columns = static_cast<double>(std::min(matrix.columns(), kMaxCount));
+  KOLVO_TRY(std::vector<Polygon> polygons, outline_module_matrix(0.0, rows, 1.0, matrix));
+  return std::make_shared<const ArtPiece>(art_from_lists({}, {}, std::move(polygons)),
+                                          geometry::Rect{0.0, 0.0, columns, rows}, false);
+}
+
+std::uint64_t module_outline_render_count() { return ring_memo().render_count(); }
+
+}  // namespace kolvo::mark

@@ -6,6 +6,7 @@
 
 #include "mark/part_art.h"
 #include "mark/polygon_parts.h"
+#include "product/part/contour_builder.h"
 
 namespace kolvo::mark {
 
@@ -69,11 +70,6 @@ Result<PartGeometry> mirror_x(const PartGeometry& source, PartGeometry target, d
   return target;
 }
 
-PartGeometry with_back_face(PartGeometry part, std::unique_ptr<PartGeometry> back) {
-  part.back = std::move(back);
-  return part;
-}
-
 Result<PartGeometry> mirror_part_for_back_face(PartGeometry part, const PartGeometry& source) {
   PartGeometry face(part.name, part.outline, part.thickness);
   face.orientation = part.orientation;
@@ -89,7 +85,7 @@ Result<PartGeometry> mirror_part_for_back_face(PartGeometry part, const PartGeom
   if (!face.engrave_contours.empty() || !face.fill_areas.empty() || !face.score_paths.empty()) {
     back = std::make_unique<PartGeometry>(std::move(face));
   }
-  return with_back_face(std::move(part), std::move(back));
+  return product::with_back_face(std::move(part), std::move(back));
 }
 
 }  // namespace kolvo::mark

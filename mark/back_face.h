@@ -32,7 +32,4 @@ Result<product::PartGeometry> mirror_x(const product::PartGeometry& source, prod
 Result<product::PartGeometry> mirror_part_for_back_face(product::PartGeometry part,
                                                         const product::PartGeometry& source);
 
-// The part with its back record replaced (none clears it).
-product::PartGeometry with_back_face(product::PartGeometry part, std::unique_ptr<product::PartGeometry> back);
-
 }  // namespace kolvo::mark

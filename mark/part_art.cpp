@@ -80,7 +80,8 @@ ArtRecord art_from_lists(std::vector<Path> paths, std::vector<Polygon> polygons,
   return art;
 }
 
-ArtRecord areas_to_outlines(ArtRecord art) {
+ArtRecord merge_polygon_lists(ArtRecord art) {
+  if (art.areas.empty()) return art;
   append_moved(art.polygons, art.areas);
   art.area_tokens.clear();
   return art;

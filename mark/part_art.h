@@ -50,7 +50,7 @@ ArtRecord art_from_lists(std::vector<geometry::Path> paths, std::vector<geometry
                          std::vector<geometry::Polygon> areas);
 
 // An outline finish: every area moved to the end of the plain polygons, the
-// areas and their tokens emptied.
-ArtRecord areas_to_outlines(ArtRecord art);
+// areas and their tokens emptied; a record without areas is returned untouched.
+ArtRecord merge_polygon_lists(ArtRecord art);
 
 }  // namespace kolvo::mark

@@ -7,8 +7,8 @@
 
 #include "mark/base/line_font.h"
 #include "mark/base/art_transform.h"
-#include "mark/base/plain_number.h"
 #include "mark/polygon_parts.h"
+#include "product/part/contour_builder.h"
 
 namespace kolvo::mark {
 
@@ -71,34 +71,16 @@ Result<Polygon> rounded_rect(double x, double y, double width, double height, do
   return rounded_polygon(corners, radii);
 }
 
-Result<Obround> check_obround(double cx, double cy, double width, double height) {
-  if (!(height > 0.0)) return fail("height must be > 0, got " + format_plain_number(height));
-  if (!(width >= height)) return fail("a horizontal obround needs width >= height");
-  return Obround{cx, cy, width, height};
-}
-
-Polygon horizontal_obround(const Obround& o) {
-  const double r = o.height / 2.0;
-  if (o.width - o.height < 1e-9) return Polygon::circle(o.cx, o.cy, r).value();
-  const double half = o.width / 2.0 - r;
-  const Point left_centre{o.cx - half, o.cy};
-  const Point right_centre{o.cx + half, o.cy};
-  std::vector<Point> vertices{{o.cx - half, o.cy - r}, {o.cx + half, o.cy - r}, {o.cx + half, o.cy + r},
-                              {o.cx - half, o.cy + r}};
-  std::vector<EdgeArc> arcs{EdgeArc::straight(), EdgeArc::arc(right_centre, false), EdgeArc::straight(),
-                            EdgeArc::arc(left_centre, false)};
-  return Polygon::with_arcs(std::move(vertices), std::move(arcs)).value();
-}
-
 Result<Polygon> obround_any_orientation(double w, double h) {
   if (w >= h) {
-    KOLVO_TRY(Obround checked, check_obround(w / 2.0, h / 2.0, w, h));
-    return horizontal_obround(checked);
+    KOLVO_TRY(product::Obround checked, product::check_obround(w / 2.0, h / 2.0, w, h));
+    return product::horizontal_obround(checked);
   }
-  KOLVO_TRY(Obround checked, check_obround(0.0, 0.0, h, w));
+  KOLVO_TRY(product::Obround checked, product::check_obround(0.0, 0.0, h, w));
+  KOLVO_TRY(Polygon lying, product::horizontal_obround(checked));
   // A quarter turn (x, y) -> (-y, x) then a move by (w/2, h/2).
   const Affine turn{0.0, -1.0, 1.0, 0.0, w / 2.0, h / 2.0};
-  auto turned = transform_polygon(horizontal_obround(checked), turn);
+  auto turned = transform_polygon(lying, turn);
   if (!turned) return fail(turned.error());
   return std::move(turned).value();
 }

@@ -37,19 +37,8 @@ Result<geometry::Polygon> rounded_rect(double x, double y, double width, double 
 // shorter side, else a circle (square box) or a stadium.
 Result<geometry::Polygon> rounded_box_shape(double x, double y, double w, double h, double r);
 
-// A stadium's centre and size, checked: height above 0, width at least height.
-struct Obround {
-  double cx = 0.0;
-  double cy = 0.0;
-  double width = 0.0;
-  double height = 0.0;
-};
-Result<Obround> check_obround(double cx, double cy, double width, double height);
-// Two straight sides along x and half-circle ends; a circle when the width
-// exceeds the height by less than 1e-9. Counter-clockwise.
-geometry::Polygon horizontal_obround(const Obround& obround);
-
-// The stadium that fills the box from (0, 0) to (w, h), upright when w < h.
+// The stadium that fills the box from (0, 0) to (w, h), upright when w < h;
+// the obround check's errors. Its ring runs clockwise, as the stadium's does.
 Result<geometry::Polygon> obround_any_orientation(double w, double h);
 
 // Lines of single-stroke lettering, each centred, all one height. A line's

@@ -77,7 +77,7 @@ TEST(ArtFromLists, EveryPathAndAreaGetsNoGroup) {
   EXPECT_EQ(art.path_tokens, (std::vector<std::int32_t>{-1, -1}));
   EXPECT_EQ(art.area_tokens, (std::vector<std::int32_t>{-1, -1, -1}));
 
-  ArtRecord outlined = areas_to_outlines(art);
+  ArtRecord outlined = merge_polygon_lists(art);
   EXPECT_EQ(outlined.polygons.size(), 3u);
   EXPECT_TRUE(outlined.areas.empty());
   EXPECT_TRUE(outlined.area_tokens.empty());

@@ -82,7 +82,7 @@ TEST(RoundedBoxShape, TurnsIntoStadiumAndCircle) {
     auto stadium = rounded_box_shape(0, 0, 20, 10, r);
     ASSERT_TRUE(stadium);
     EXPECT_EQ(stadium->size(), 4u);
-    EXPECT_NEAR(stadium->signed_area(), 100 + 25 * std::numbers::pi, 1e-9);
+    EXPECT_NEAR(stadium->signed_area(), -(100 + 25 * std::numbers::pi), 1e-9);
     EXPECT_NEAR(stadium->bounds().min_x, 0, 1e-12);
     EXPECT_NEAR(stadium->bounds().max_y, 10, 1e-12);
   }
@@ -103,7 +103,7 @@ TEST(ObroundAnyOrientation, UprightWhenTaller) {
   EXPECT_NEAR(box.max_x, 6, 1e-12);
   EXPECT_NEAR(box.min_y, 0, 1e-12);
   EXPECT_NEAR(box.max_y, 20, 1e-12);
-  EXPECT_GT(upright->signed_area(), 0);
+  EXPECT_NEAR(upright->signed_area(), -(6 * 14 + 9 * std::numbers::pi), 1e-9);
   bool has_end_at_3 = false, has_end_at_17 = false;
   for (const EdgeArc& arc : upright->edge_arcs()) {
     if (!arc.is_arc()) continue;
@@ -114,9 +114,6 @@ TEST(ObroundAnyOrientation, UprightWhenTaller) {
   auto flat = obround_any_orientation(6, 0);
   ASSERT_FALSE(flat);
   EXPECT_EQ(flat.error().message, "height must be > 0, got 0.0");
-  auto refused = check_obround(0, 0, 4, 5);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().message, "a horizontal obround needs width >= height");
 }
 
 TEST(StrokeTextLines, DropsAndHeight) {

@@ -1,0 +1,55 @@
+#include "mark/mark_readers.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "product/expr/definition_values.h"
+#include "product/expr/eval.h"
+
+namespace kolvo::mark {
+
+using product::ExprValue;
+
+namespace {
+
+Result<std::vector<double>> number_list(product::EvalScope& scope, const product::TomlValue& value) {
+  KOLVO_TRY(ExprValue evaluated, product::eval_toml_value(scope, value));
+  if (!evaluated.is_list()) return fail("expected a list of numbers, got " + evaluated.to_text());
+  return product::values_to_numbers(evaluated.as_list());
+}
+
+}  // namespace
+
+Result<std::array<double, 2>> require_point(product::EvalScope& scope, const product::SpecTable& mark,
+                                            std::string_view key) {
+  const product::TomlValue* value = mark.arg(key);
+  if (value == nullptr) return fail(mark.name + " has no " + std::string(key));
+  KOLVO_TRY(std::vector<double> numbers, number_list(scope, *value));
+  if (numbers.size() != 2) return fail(std::string(key) + " is two numbers");
+  return std::array<double, 2>{numbers[0], numbers[1]};
+}
+
+Result<std::optional<std::array<double, 4>>> optional_box_spans(product::EvalScope& scope,
+                                                                const product::SpecTable& mark,
+                                                                std::string_view key) {
+  const product::TomlValue* value = mark.arg(key);
+  if (value == nullptr) return std::optional<std::array<double, 4>>{};
+  KOLVO_TRY(std::vector<double> numbers, number_list(scope, *value));
+  if (numbers.size() != 4) return fail(std::string(key) + " is x0, x1, y0, y1");
+  return std::optional<std::array<double, 4>>(std::array<double, 4>{numbers[0], numbers[1], numbers[2], numbers[3]});
+}
+
+Result<bool> expect_bool(ExprValue value) {
+  if (value.is_bool()) return value.as_bool();
+  return fail(product::expected_bool(value));
+}
+
+Result<bool> spec_table_flag(product::EvalScope& scope, const product::SpecTable& table, std::string_view key) {
+  const product::TomlValue* value = table.arg(key);
+  if (value == nullptr) return false;
+  KOLVO_TRY(ExprValue evaluated, product::eval_toml_value(scope, *value));
+  return expect_bool(std::move(evaluated));
+}
+
+}  // namespace kolvo::mark

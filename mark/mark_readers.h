@@ -1,0 +1,36 @@
+// Readers of a mark's definition keys: a point of two numbers, an optional box
+// of four, and a true-or-false flag, each evaluated in the product's scope and
+// failing with the mark messages. Kind builders read their own tables' flags
+// with the same reader.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "base/result.h"
+#include "product/definition/spec_table.h"
+#include "product/expr/eval_scope.h"
+#include "product/expr/expr_value.h"
+
+namespace kolvo::mark {
+
+// (x, y): "{mark} has no {key}" when absent, "expected a list of numbers, got
+// {}" for a value that is not a list, "{key} is two numbers" for another count;
+// evaluation and item errors unchanged.
+Result<std::array<double, 2>> require_point(product::EvalScope& scope, const product::SpecTable& mark,
+                                            std::string_view key);
+
+// (x0, x1, y0, y1) in the order written, or none when the key is absent;
+// "{key} is x0, x1, y0, y1" for a list of another length.
+Result<std::optional<std::array<double, 4>>> optional_box_spans(product::EvalScope& scope,
+                                                                const product::SpecTable& mark,
+                                                                std::string_view key);
+
+// False when absent; otherwise the value must evaluate to true or false.
+Result<bool> spec_table_flag(product::EvalScope& scope, const product::SpecTable& table, std::string_view key);
+
+// "expected true or false, got {}" for anything but a Bool.
+Result<bool> expect_bool(product::ExprValue value);
+
+}  // namespace kolvo::mark

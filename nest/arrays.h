@@ -1,0 +1,62 @@
+// Array blocks: a rectangle that stands for a grid of identical parts. The
+// nest places the rectangle like any other item and then puts every member at
+// its offset inside it. A group of identical parts is cut into blocks as large
+// as one board allows, the rest into a balanced block and a last row.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "base/result.h"
+#include "geometry/polygon.h"
+#include "nest/nest_error.h"
+#include "nest/records.h"
+
+namespace kolvo::nest {
+
+// The array chosen for one group of identical parts.
+struct ArrayLayout {
+  double cell_width = 0;  // the representative's outline bounds after `turns`
+  double cell_height = 0;
+  double gap_x = 0;  // between neighbouring cells
+  double gap_y = 0;
+  std::uint32_t columns = 0;  // cells side by side on the usable board area
+  std::uint32_t rows = 0;     // one above the other
+  std::int32_t turns = 0;     // 0 or 1, applied to every member
+};
+
+struct BlockMember {
+  double x = 0;  // the member's turned bounds' lower-left corner, from the block's
+  double y = 0;
+  NestPart part;  // shares the member's polygons
+  std::int32_t turns = 0;
+};
+
+struct Block {
+  std::vector<BlockMember> members;
+  double width = 0;
+  double height = 0;
+};
+
+// The blocks of one pass by their (negative) item ids.
+using BlockMap = std::map<std::int32_t, Block>;
+
+// The id of the next block of a range: first id minus the number of blocks in
+// the map, or the first id when that leaves the 32-bit range.
+std::int32_t next_block_id(std::int32_t first_id, const BlockMap& blocks);
+
+// One block of the members with `columns` columns, recorded in the map; its
+// rectangle as a nest item. Fails when the block has no positive size or no
+// column.
+Result<NestPart, NestError> make_array_block(const std::vector<NestPart>& members, const ArrayLayout& layout,
+                                             std::uint32_t columns, BlockMap& blocks);
+
+// The group cut into items: full blocks of columns x rows, then a balanced
+// block (or a single part), then a last row (or a single part). Fails on a
+// layout without columns or rows, or when a block cannot be made.
+Result<std::vector<NestPart>, NestError> split_into_arrays(const std::vector<NestPart>& members,
+                                                          const ArrayLayout& layout, BlockMap& blocks);
+
+}  // namespace kolvo::nest

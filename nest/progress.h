@@ -1,0 +1,54 @@
+// Progress of a nest, reported from the thread that runs it. Whoever starts a
+// nest on a thread installs a report function and a total in that thread's
+// context; the passes add what they have done and call report_nest_progress,
+// which forwards the count and notices a cancellation of the thread's token.
+// A thread without a report function reports nothing and is never cancelled
+// through its reports.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "base/result.h"
+#include "nest/nest_error.h"
+
+namespace kolvo::nest {
+
+using ProgressFunction = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+// One per thread, made empty on the thread's first use and released with it.
+struct NestProgressContext {
+  std::shared_ptr<const ProgressFunction> report_function;  // none: nothing is reported
+  std::uint64_t total = 0;          // no report exceeds it
+  std::uint64_t done = 0;           // the passes' running count
+  std::uint64_t last_reported = 0;  // the last value handed to the function
+};
+
+// A copy of the calling thread's context.
+NestProgressContext progress_context();
+// Replaces the calling thread's context and returns the one it held.
+NestProgressContext exchange_progress_context(NestProgressContext context);
+// Adds to the calling thread's running count and returns the new count.
+std::uint64_t add_progress_done(std::uint64_t amount);
+
+// Reports min(max(value, last reported), total) when that is above the last
+// report: Cancelled instead when the thread's token is cancelled (the function
+// is not called and the last report is kept). A report that is not due
+// succeeds without looking at the token.
+Result<void, NestError> report_nest_progress(std::uint64_t value);
+
+// Installs a context (function, total, nothing done) for the life of the
+// object and puts the previous one back when it ends, on success and failure.
+class ScopedNestProgress {
+ public:
+  ScopedNestProgress(ProgressFunction function, std::uint64_t total);
+  ~ScopedNestProgress();
+  ScopedNestProgress(const ScopedNestProgress&) = delete;
+  ScopedNestProgress& operator=(const ScopedNestProgress&) = delete;
+
+ private:
+  NestProgressContext saved_;
+};
+
+}  // namespace kolvo::nest

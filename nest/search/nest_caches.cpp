@@ -1,0 +1,13 @@
+#include "nest/search/nest_caches.h"
+
+#include "nest/search/pairs.h"
+#include "nest/search/placement_cache.h"
+
+namespace kolvo::nest {
+
+void clear_nest_caches() {
+  clear_placement_cache();
+  clear_pair_cache();
+}
+
+}  // namespace kolvo::nest

@@ -1,0 +1,219 @@
+#include "nest/search/pairs.h"
+
+#include <bit>
+#include <cmath>
+#include <mutex>
+#include <unordered_map>
+
+#include "nest/search/obstacle.h"
+#include "nest/search/placement_tests.h"
+#include "nest/search/siphash.h"
+#include "product/part/polygon_moves.h"
+#include "product/part/polygon_parts.h"
+
+namespace kolvo::nest {
+namespace {
+
+constexpr std::uint64_t kCanonicalNaN = 0x7ff8000000000000ull;
+// A fixed hash key: the maps need no protection from chosen collisions, and a
+// fixed key keeps every run alike.
+constexpr std::uint64_t kMapKey0 = 0x0706050403020100ull;
+constexpr std::uint64_t kMapKey1 = 0x0f0e0d0c0b0a0908ull;
+
+void write_number(SipHasher13& h, double v) {
+  h.write_u64(std::isnan(v) ? kCanonicalNaN : std::bit_cast<std::uint64_t>(v));
+}
+
+// Every vertex has an edge entry in the key; one the polygon leaves out is straight.
+void write_polygon(SipHasher13& h, const geometry::Polygon& polygon) {
+  const auto& vertices = polygon.vertices();
+  h.write_u64(vertices.size());
+  for (const Point& p : vertices) {
+    write_number(h, p.x);
+    write_number(h, p.y);
+  }
+  const auto& arcs = polygon.edge_arcs();
+  h.write_u64(vertices.size());
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    const bool curved = i < arcs.size() && arcs[i].kind != geometry::EdgeArcKind::Straight;
+    h.write_u64(curved ? 1 : 0);
+    if (!curved) continue;
+    write_number(h, arcs[i].centre.x);
+    write_number(h, arcs[i].centre.y);
+    h.write_u8(arcs[i].clockwise ? 1 : 0);
+    h.write_u8(static_cast<std::uint8_t>(arcs[i].kind));
+  }
+}
+
+bool same_holes(const std::shared_ptr<const std::vector<geometry::Polygon>>& a,
+                const std::shared_ptr<const std::vector<geometry::Polygon>>& b) {
+  const std::size_t na = a ? a->size() : 0, nb = b ? b->size() : 0;
+  if (na != nb) return false;
+  for (std::size_t i = 0; i < na; ++i)
+    if (!product::bit_equal((*a)[i], (*b)[i])) return false;
+  return true;
+}
+
+bool boxes_touch(const Bounds& a, const Bounds& b) {
+  return !(a.max_x < b.min_x || a.min_x > b.max_x || a.max_y < b.min_y || a.min_y > b.max_y);
+}
+
+double pair_area(const PairCandidate& c, double s) { return (s + c.width) * (s + c.height); }
+
+struct PairCache {
+  std::mutex mutex;
+  std::unordered_map<PairKey, PairLayout, PairKeyHash> map;
+};
+
+PairCache& pair_cache() {
+  static PairCache* instance = new PairCache;  // lives to the end of the process
+  return *instance;
+}
+
+}  // namespace
+
+ShapeKey ShapeKey::of(const NestPart& part) { return {part.outline, part.holes, part.may_quarter_turn}; }
+
+bool operator==(const ShapeKey& a, const ShapeKey& b) {
+  return a.may_quarter_turn == b.may_quarter_turn && product::bit_equal(*a.outline, *b.outline) &&
+         same_holes(a.holes, b.holes);
+}
+
+std::size_t ShapeKeyHash::operator()(const ShapeKey& key) const noexcept {
+  SipHasher13 h(kMapKey0, kMapKey1);
+  write_polygon(h, *key.outline);
+  const std::size_t holes = key.holes ? key.holes->size() : 0;
+  h.write_u64(holes);
+  for (std::size_t i = 0; i < holes; ++i) write_polygon(h, (*key.holes)[i]);
+  h.write_u8(key.may_quarter_turn ? 1 : 0);
+  return static_cast<std::size_t>(h.finish());
+}
+
+bool operator==(const PairKey& a, const PairKey& b) {
+  return std::bit_cast<std::uint64_t>(a.spacing) == std::bit_cast<std::uint64_t>(b.spacing) &&
+         product::bit_equal(*a.outline, *b.outline);
+}
+
+std::size_t PairKeyHash::operator()(const PairKey& key) const noexcept {
+  SipHasher13 h(kMapKey0, kMapKey1);
+  write_polygon(h, *key.outline);
+  h.write_u64(std::bit_cast<std::uint64_t>(key.spacing));
+  return static_cast<std::size_t>(h.finish());
+}
+
+Result<geometry::Polygon, NestError> turned_to_origin(const geometry::Polygon& polygon, unsigned turns) {
+  auto turned = product::turned_quarters(polygon, turns);
+  if (!turned) return fail(error_from_display(turned.error()));
+  const geometry::Rect box = turned->bounds();
+  auto moved = product::translated_polygon(*turned, -box.min_x, -box.min_y);
+  if (!moved) return fail(error_from_display(moved.error()));
+  return std::move(*moved);
+}
+
+std::optional<PairCandidate> slide_partner(const PairSearch& search, double first, double last, double step,
+                                           int direction) {
+  const double w = search.width, h = search.height, s = search.spacing;
+  const double limit = 2 * std::fmax(w, h) + 2 * s;
+  std::optional<PairCandidate> best;
+  if (first > last || direction < 0 || direction > 3 || step > limit) return best;
+  if (!(step > 0)) return best;  // a slide that does not move never ends
+  for (double a = first; a <= last; a += step) {
+    Point start, dir;
+    switch (direction) {
+      case 0: start = {a, h + s}, dir = {0, -1}; break;
+      case 1: start = {a, -h - s}, dir = {0, 1}; break;
+      case 2: start = {w + s, a * h / w}, dir = {-1, 0}; break;
+      default: start = {-w - s, a * h / w}, dir = {1, 0}; break;
+    }
+    for (double t = step; t <= limit; t += step) {
+      const Point p{start.x + dir.x * t, start.y + dir.y * t};
+      const Bounds moved{search.partner_bounds.min_x + p.x, search.partner_bounds.min_y + p.y,
+                         search.partner_bounds.max_x + p.x, search.partner_bounds.max_y + p.y};
+      if (!boxes_touch(moved, search.shape_obstacle.bounds)) continue;
+      if (!overlaps(search.partner, search.partner_bands, p.x, p.y, search.shape_obstacle)) continue;
+      const Point free{start.x + dir.x * (t - step), start.y + dir.y * (t - step)};
+      PairCandidate c{free, std::fmax(w, w + free.x) - std::fmin(free.x, 0), std::fmax(h, h + free.y) - std::fmin(free.y, 0),
+                      a, direction};
+      if (!best || pair_area(c, s) < pair_area(*best, s)) best = c;
+      break;
+    }
+    if (a + step == a) break;  // the offsets no longer move
+  }
+  return best;
+}
+
+Result<PairLayout, NestError> find_pair_layout(const geometry::Polygon& outline, double spacing) {
+  const double s = spacing;
+  KOLVO_TRY(const geometry::Polygon shape, turned_to_origin(outline, 0));
+  const geometry::Rect box = shape.bounds();
+  const double w = box.max_x - box.min_x, h = box.max_y - box.min_y;
+  if (!(std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0 && std::isfinite(s))) return PairLayout{};
+  if (std::fabs(shape.signed_area()) > 0.75 * w * h) return PairLayout{};
+  KOLVO_TRY(const geometry::Polygon turned, turned_to_origin(outline, 2));
+  const geometry::Polygon grown = grow_outline(turned, s);
+
+  PairSearch search;
+  KOLVO_TRY(search.shape, polygon_points(shape));
+  KOLVO_TRY(search.partner, polygon_points(grown));
+  PlacedShape placed;
+  placed.outline = search.shape;
+  search.shape_obstacle = Obstacle::from_placed(placed);
+  search.shape_obstacle.holes.clear();
+  search.partner_bands = EdgeBands::build(search.partner);
+  search.partner_bounds = ring_bounds(search.partner);
+  search.width = w;
+  search.height = h;
+  search.spacing = s;
+  const double d = std::fmax(w, h) / 200;
+
+  std::optional<PairCandidate> kept;
+  for (int direction = 0; direction < 4; ++direction) {
+    auto c = slide_partner(search, -w, w, 5 * d, direction);
+    if (c && (!kept || pair_area(*c, s) < pair_area(*kept, s))) kept = c;
+  }
+  if (!kept) return PairLayout{};
+  if (auto fine = slide_partner(search, kept->offset - 5 * d, kept->offset + 5 * d, d, kept->direction);
+      fine && pair_area(*fine, s) < pair_area(*kept, s))
+    kept = fine;
+  if (pair_area(*kept, s) >= 0.8 * 2 * (s + w) * (s + h)) return PairLayout{};
+  const double mx = std::fmin(kept->position.x, 0), my = std::fmin(kept->position.y, 0);
+  return PairLayout{true, {-mx, -my}, {kept->position.x - mx, kept->position.y - my}, kept->width, kept->height};
+}
+
+std::optional<PairLayout> lookup_pair_layout(const PairKey& key) {
+  PairCache& c = pair_cache();
+  std::lock_guard lock(c.mutex);
+  auto found = c.map.find(key);
+  if (found == c.map.end()) return std::nullopt;
+  return found->second;
+}
+
+void store_pair_layout(const PairKey& key, const PairLayout& layout) {
+  PairCache& c = pair_cache();
+  std::lock_guard lock(c.mutex);
+  if (c.map.size() >= kPairCacheLimit) c.map.clear();
+  c.map.insert_or_assign(key, layout);
+}
+
+std::size_t pair_cache_size() {
+  PairCache& c = pair_cache();
+  std::lock_guard lock(c.mutex);
+  return c.map.size();
+}
+
+void clear_pair_cache() {
+  PairCache& c = pair_cache();
+  std::lock_guard lock(c.mutex);
+  c.map.clear();
+}
+
+Result<PairLayout, NestError> cached_pair_layout(const std::shared_ptr<const geometry::Polygon>& outline,
+                                                 double spacing) {
+  const PairKey key{outline, spacing};
+  if (auto stored = lookup_pair_layout(key)) return *stored;
+  KOLVO_TRY(const PairLayout layout, find_pair_layout(*outline, spacing));
+  store_pair_layout(key, layout);
+  return layout;
+}
+
+}  // namespace kolvo::nest

@@ -1,0 +1,111 @@
+#include "nest/search/placement_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include "base/cancellation.h"
+#include "nest/search/worker_pool.h"
+
+namespace kolvo::nest {
+namespace {
+
+struct WorkItem {
+  const PartShape* shape = nullptr;
+  ShapeSearchCache* cache = nullptr;  // none without a cache map
+  std::mutex* lock = nullptr;
+};
+
+Ring moved(const Ring& ring, double dx, double dy) {
+  Ring out;
+  out.reserve(ring.size());
+  for (const Point& p : ring) out.push_back({p.x + dx, p.y + dy});
+  return out;
+}
+
+}  // namespace
+
+double column_step(double spacing) { return std::max(std::min(spacing * 0.5, 5.0), 1.0); }
+
+bool better_candidate(const Candidate& c, const Candidate& best) {
+  const double ds = std::fabs(c.score - best.score);
+  if (ds >= 0.5) return c.score > best.score;
+  if (std::fabs(c.y - best.y) > 1e-6) return c.y < best.y;
+  return c.x < best.x - 1e-6;
+}
+
+Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& part,
+                                                               const std::vector<Obstacle>& obstacles,
+                                                               const SearchSettings& settings,
+                                                               ShapeCacheMap* cache_map, std::uint64_t shape_key) {
+  const double step = column_step(settings.spacing);
+  const std::vector<std::int32_t> table =
+      part.may_quarter_turn ? std::vector<std::int32_t>{0, 1, 2, 3} : std::vector<std::int32_t>{0, 2};
+
+  std::vector<PartShape> shapes;
+  for (std::int32_t turns : table) {
+    if (current_token_cancelled()) return fail(NestError::cancelled());
+    auto shape = build_part_shape(part, turns, settings);
+    if (!shape) return fail(shape.error());
+    if (*shape) shapes.push_back(std::move(**shape));
+  }
+  if (shapes.empty()) return std::optional<PlacedShape>{};
+
+  std::vector<ShapeSearchCache> caches;
+  if (cache_map != nullptr) {
+    caches.reserve(shapes.size());
+    for (const PartShape& shape : shapes) {
+      auto found = cache_map->find({shape_key, static_cast<std::uint32_t>(shape.turns)});
+      if (found != cache_map->end()) {
+        caches.push_back(std::move(found->second));
+        cache_map->erase(found);
+      } else {
+        caches.push_back(make_search_cache(shape, step));
+      }
+    }
+  }
+  const std::unique_ptr<std::mutex[]> locks(new std::mutex[shapes.size()]);
+  std::vector<WorkItem> items;
+  for (std::size_t i = 0; i < shapes.size(); ++i)
+    items.push_back({&shapes[i], cache_map != nullptr ? &caches[i] : nullptr, &locks[i]});
+
+  const std::size_t workers = std::min<std::size_t>(nest_processor_count(), items.size());
+  auto search = [&](WorkItem& item) {
+    std::lock_guard lock(*item.lock);
+    return search_shape(*item.shape, obstacles, settings, step, item.cache);
+  };
+  // An exception leaves here before the caches go back: they are lost, and
+  // later calls make new ones.
+  auto lists = run_work_items(std::span<WorkItem>(items), workers, search);
+
+  if (cache_map != nullptr)
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+      cache_map->insert_or_assign({shape_key, static_cast<std::uint32_t>(shapes[i].turns)}, std::move(caches[i]));
+
+  for (const auto& list : lists)
+    if (!list) return fail(list.error());
+
+  const PartShape* best_shape = nullptr;
+  Candidate best;
+  for (std::size_t i = 0; i < lists.size(); ++i)
+    for (const Candidate& c : *lists[i])
+      if (best_shape == nullptr || better_candidate(c, best)) {
+        best = c;
+        best_shape = &shapes[i];
+      }
+  if (best_shape == nullptr) return std::optional<PlacedShape>{};
+
+  const double dx = best.x - best_shape->bounds.min_x;
+  const double dy = best.y - best_shape->bounds.min_y;
+  PlacedShape placed;
+  placed.footprint = moved(best_shape->points, dx, dy);
+  placed.outline = placed.footprint;
+  for (const Ring& hole : best_shape->holes) placed.holes.push_back(moved(hole, dx, dy));
+  placed.position = {best.x, best.y};
+  placed.part = part.id;
+  placed.turns = best_shape->turns;
+  return std::optional<PlacedShape>{std::move(placed)};
+}
+
+}  // namespace kolvo::nest

@@ -1,0 +1,42 @@
+// The place of one part on one board: one shape per allowed orientation, the
+// candidate search of every orientation on a few worker threads, and the best
+// candidate over all of them by a fixed rule (higher score by 0.5 or more,
+// then lower y, then lower x; earlier wins ties), so the answer does not
+// depend on timing or the number of workers.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "nest/nest_error.h"
+#include "nest/records.h"
+#include "nest/search/obstacle.h"
+#include "nest/search/shape_search.h"
+
+namespace kolvo::nest {
+
+// A board's search caches by (shape key, quarter turns).
+using ShapeCacheMap = std::map<std::pair<std::uint64_t, std::uint32_t>, ShapeSearchCache>;
+
+// The column step of a search: spacing / 2, kept between 1 and 5 mm.
+double column_step(double spacing);
+
+// The part's best place among the obstacles: no place when no orientation fits
+// or yields a candidate; Cancelled when the calling thread's token is set
+// before an orientation is prepared or a search saw it (the caches are put
+// back either way); a failure of a shape's preparation unchanged. With a cache
+// map, the caches of (shape_key, turns) are taken out for the searches and put
+// back afterwards. An exception in a worker is thrown here after the join.
+Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& part,
+                                                               const std::vector<Obstacle>& obstacles,
+                                                               const SearchSettings& settings,
+                                                               ShapeCacheMap* cache_map, std::uint64_t shape_key);
+
+// Whether candidate c replaces the best so far.
+bool better_candidate(const Candidate& c, const Candidate& best);
+
+}  // namespace kolvo::nest

@@ -1,0 +1,137 @@
+#include "nest/search/pairs.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <limits>
+#include <thread>
+
+#include "nest/tests/test_shapes.h"
+
+namespace kolvo::nest {
+namespace {
+
+using geometry::Polygon;
+using test::rect;
+using test::ring;
+
+std::shared_ptr<const Polygon> shared(Polygon p) { return std::make_shared<const Polygon>(std::move(p)); }
+
+const Polygon kTrapezoid = ring({{0, 0}, {100, 0}, {20, 50}, {0, 50}});
+
+TEST(FindPairLayout, ARightTrapezoidPairsToANearRectangle) {
+  auto layout = find_pair_layout(kTrapezoid, 3);
+  ASSERT_TRUE(layout);
+  ASSERT_TRUE(layout->paired);
+  // 120 wide plus the gap between the slanted edges and at most a search step.
+  EXPECT_GT(layout->width, 120);
+  EXPECT_LT(layout->width, 130);
+  EXPECT_NEAR(layout->height, 50, 1e-9);
+  EXPECT_GE(layout->first_shift.x, 0);
+  EXPECT_GE(layout->first_shift.y, 0);
+  EXPECT_GE(layout->partner_shift.x, 0);
+  EXPECT_GE(layout->partner_shift.y, 0);
+  // The two copies as the layout puts them do not come within the spacing.
+  const SearchSettings settings{1000, 1000, 3, 0, 3, 0};
+  const NestPart part = test::part(1, kTrapezoid, {}, false);
+  auto first = build_part_shape(part, 0, settings);
+  auto second = build_part_shape(part, 2, settings);
+  ASSERT_TRUE(first && *first && second && *second);
+  const std::vector<Obstacle> board{
+      Obstacle::from_placed(test::placed_at(**first, 100 + layout->first_shift.x, 100 + layout->first_shift.y, 1))};
+  EXPECT_TRUE(fits_at(**second, 100 + layout->partner_shift.x, 100 + layout->partner_shift.y, board));
+}
+
+TEST(FindPairLayout, RectanglesFlatShapesAndEndlessSlidesGetNoPair) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    Polygon outline;
+    double spacing;
+  };
+  const Case cases[] = {
+      {"a rectangle", rect(0, 0, 80, 30), 3},
+      {"an L filling four fifths of its box", ring({{0, 0}, {100, 0}, {100, 50}, {50, 50}, {50, 40}, {0, 40}}), 3},
+      {"a flat shape", ring({{0, 0}, {100, 0}, {20, 0}}), 3},
+      {"a point", ring({{5, 5}, {5, 5}, {5, 5}}), 3},
+      {"an unbounded shape", ring({{0, 0}, {inf, 0}, {0, 50}}), 3},
+      {"a trapezoid at an infinite spacing", kTrapezoid, inf},
+      {"a trapezoid at a spacing that is not a number", kTrapezoid, std::numeric_limits<double>::quiet_NaN()},
+  };
+  for (const Case& c : cases) {
+    auto layout = find_pair_layout(c.outline, c.spacing);
+    ASSERT_TRUE(layout) << c.what;
+    EXPECT_FALSE(layout->paired) << c.what;
+  }
+}
+
+TEST(SlidePartner, NothingIsTriedForAnEmptyRangeABadDirectionOrATooLongStep) {
+  PairSearch search;
+  search.width = 10;
+  search.height = 10;
+  search.spacing = 1;
+  EXPECT_FALSE(slide_partner(search, 1, 0, 1, 0));
+  EXPECT_FALSE(slide_partner(search, 0, 1, 1, 4));
+  EXPECT_FALSE(slide_partner(search, 0, 1, 23, 0));
+  EXPECT_FALSE(slide_partner(search, 0, 1, 0, 0));
+}
+
+TEST(ShapeKey, BitEqualShapesWithoutIdsOrSpacingFlags) {
+  const double nan_a = std::bit_cast<double>(0x7ff8000000000001ull);
+  const double nan_b = std::numeric_limits<double>::quiet_NaN();
+  NestPart a = test::part(1, ring({{0, 0}, {nan_a, 0}, {5, 5}}), {rect(1, 1, 1, 1)});
+  NestPart b = test::part(2, ring({{0, 0}, {nan_b, 0}, {5, 5}}), {rect(1, 1, 1, 1)});
+  b.spacing_b_x = true;
+  EXPECT_EQ(ShapeKey::of(a), ShapeKey::of(b));
+  EXPECT_EQ(ShapeKeyHash{}(ShapeKey::of(a)), ShapeKeyHash{}(ShapeKey::of(b)));
+  NestPart other_holes = test::part(3, ring({{0, 0}, {nan_b, 0}, {5, 5}}), {rect(1, 1, 2, 1)});
+  EXPECT_FALSE(ShapeKey::of(a) == ShapeKey::of(other_holes));
+  NestPart turning = a;
+  turning.may_quarter_turn = !a.may_quarter_turn;
+  EXPECT_FALSE(ShapeKey::of(a) == ShapeKey::of(turning));
+  NestPart negative_zero = test::part(1, ring({{-0.0, 0}, {nan_a, 0}, {5, 5}}), {rect(1, 1, 1, 1)});
+  EXPECT_FALSE(ShapeKey::of(a) == ShapeKey::of(negative_zero));
+  // Same outline, other holes: one pair entry.
+  EXPECT_EQ((PairKey{a.outline, 3}), (PairKey{other_holes.outline, 3}));
+  EXPECT_EQ(PairKeyHash{}(PairKey{a.outline, 3}), PairKeyHash{}(PairKey{other_holes.outline, 3}));
+}
+
+TEST(PairCache, OneEntryPerOutlineAndSpacingEmptiedWholeWhenFull) {
+  clear_pair_cache();
+  const auto trapezoid = shared(kTrapezoid);
+  auto first = cached_pair_layout(trapezoid, 3);
+  auto again = cached_pair_layout(shared(kTrapezoid), 3);
+  ASSERT_TRUE(first && again);
+  EXPECT_EQ(*first, *again);
+  EXPECT_EQ(pair_cache_size(), 1u);
+  ASSERT_TRUE(cached_pair_layout(trapezoid, 3.0000001));
+  EXPECT_EQ(pair_cache_size(), 2u);
+
+  clear_pair_cache();
+  for (int i = 0; i < 256; ++i) store_pair_layout({trapezoid, static_cast<double>(i)}, {});
+  EXPECT_EQ(pair_cache_size(), 256u);
+  store_pair_layout({trapezoid, 1000}, {});
+  EXPECT_EQ(pair_cache_size(), 1u);
+  EXPECT_FALSE(lookup_pair_layout({trapezoid, 0}));
+  clear_pair_cache();
+}
+
+TEST(PairCache, ConcurrentCallersOfOneKeyAgree) {
+  clear_pair_cache();
+  const auto trapezoid = shared(kTrapezoid);
+  std::vector<PairLayout> found(4);
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t t = 0; t < found.size(); ++t)
+      threads.emplace_back([&, t] {
+        auto r = cached_pair_layout(trapezoid, 3);
+        if (r) found[t] = *r;
+      });
+  }
+  for (const PairLayout& l : found) EXPECT_EQ(l, found[0]);
+  EXPECT_TRUE(found[0].paired);
+  EXPECT_EQ(pair_cache_size(), 1u);
+}
+
+}  // namespace
+}  // namespace kolvo::nest

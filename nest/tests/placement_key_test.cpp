@@ -1,0 +1,136 @@
+#include "nest/search/placement_key.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "nest/search/siphash.h"
+#include "nest/tests/test_shapes.h"
+
+namespace kolvo::nest {
+namespace {
+
+using test::part;
+using geometry::Polygon;
+using test::rect;
+
+std::uint64_t siphash(std::string_view text) {
+  SipHasher13 h;
+  h.write(std::as_bytes(std::span(text.data(), text.size())));
+  return h.finish();
+}
+
+// Digests of CPython 3.11's hash(bytes) under PYTHONHASHSEED=0, SipHash-1-3 with the zero key.
+TEST(SipHash13, MatchesCPythonsBytesHash) {
+  struct Case {
+    std::string_view bytes;
+    std::uint64_t digest;
+  };
+  const std::string_view zero("\0", 1);
+  std::string sixty_four;
+  for (int i = 0; i < 64; ++i) sixty_four.push_back(static_cast<char>(i));
+  const Case cases[] = {
+      {zero, 0x68a914128e01e473ull},
+      {"\x01", 0x44bc103b1f8540edull},
+      {"abc", 0xc03bc3a0042630f2ull},
+      {"12345678", 0x3489982430560a87ull},
+      {"123456789abcdef", 0xf3543d992ba71328ull},
+      {"0123456789abcdef", 0x1d42b30f7e060c24ull},
+      {sixty_four, 0x75e05fd5bbc870c6ull},
+  };
+  for (const Case& c : cases) EXPECT_EQ(siphash(c.bytes), c.digest) << c.bytes.size() << " bytes";
+}
+
+TEST(SipHash13, WordsAndBytesFeedTheSameStream) {
+  SipHasher13 words, bytes;
+  words.write_u8(0x30);
+  words.write_u64(0x3837363534333231ull);  // "12345678", little-endian
+  words.write_u8(0x39);
+  for (char c : std::string_view("0123456789")) bytes.write_u8(static_cast<std::uint8_t>(c));
+  EXPECT_EQ(words.finish(), bytes.finish());
+  EXPECT_EQ(bytes.finish(), siphash("0123456789"));
+}
+
+double with_payload(std::uint64_t payload, bool negative = false) {
+  return std::bit_cast<double>((negative ? 0xfff0000000000000ull : 0x7ff0000000000000ull) | payload);
+}
+
+TEST(PlacementKey, CoversWhatDecidesTheSearchAndNothingElse) {
+  const SearchSettings settings{500, 300, 3, 5, 3, 0};
+  NestPart a = part(1, rect(0, 0, 20, 10), {rect(2, 2, 5, 5)});
+  NestPart b = a;
+  b.id = 99;
+  b.spacing_b_x = true;
+  b.spacing_b_y = true;
+  PlacedShape shape;
+  shape.outline = {{0, 0}, {10, 0}, {10, 10}};
+  shape.footprint = shape.outline;
+  const PlacementKey key = placement_key(a, {shape}, settings);
+  EXPECT_EQ(placement_key(b, {shape}, settings), key);
+  EXPECT_NE(key.first, key.second);
+
+  PlacedShape other_footprint = shape;
+  other_footprint.footprint = {{1, 1}};
+  other_footprint.position = {3, 4};
+  other_footprint.part = 7;
+  other_footprint.turns = 2;
+  EXPECT_EQ(placement_key(a, {other_footprint}, settings), key);
+
+  NestPart turning = a;
+  turning.may_quarter_turn = !a.may_quarter_turn;
+  EXPECT_NE(placement_key(turning, {shape}, settings), key);
+  SearchSettings wider = settings;
+  wider.spacing_b = 1;
+  EXPECT_NE(placement_key(a, {shape}, wider), key);
+  PlacedShape holed = shape;
+  holed.holes = {{}};
+  EXPECT_NE(placement_key(a, {holed}, settings), key);
+  // An empty board is not a board holding one empty shape.
+  EXPECT_NE(placement_key(a, {}, settings), placement_key(a, {PlacedShape{}}, settings));
+}
+
+TEST(PlacementKey, NaNsAreCanonicalInThePartOnlyAndSignedZerosDiffer) {
+  const SearchSettings settings{500, 300, 3, 5, 3, 0};
+  const double quiet = std::numeric_limits<double>::quiet_NaN();
+  auto with_corner = [](double x) { return part(1, test::ring({{x, 0}, {20, 0}, {20, 10}, {0, 10}})); };
+  const PlacementKey canonical = placement_key(with_corner(quiet), {}, settings);
+  EXPECT_EQ(placement_key(with_corner(with_payload(0x8000000000001ull)), {}, settings), canonical);
+  EXPECT_EQ(placement_key(with_corner(with_payload(1, true)), {}, settings), canonical);
+  EXPECT_NE(placement_key(with_corner(0.0), {}, settings), placement_key(with_corner(-0.0), {}, settings));
+
+  PlacedShape a, b;
+  a.outline = {{quiet, 0}};
+  b.outline = {{with_payload(0x8000000000001ull), 0}};
+  const NestPart p = with_corner(0);
+  EXPECT_NE(placement_key(p, {a}, settings), placement_key(p, {b}, settings));
+  SearchSettings s1 = settings, s2 = settings;
+  s1.spacing = quiet;
+  s2.spacing = with_payload(0x8000000000001ull);
+  EXPECT_NE(placement_key(p, {}, s1), placement_key(p, {}, s2));
+  PlacedShape zero, negative_zero;
+  zero.outline = {{0.0, 1}};
+  negative_zero.outline = {{-0.0, 1}};
+  EXPECT_NE(placement_key(p, {zero}, settings), placement_key(p, {negative_zero}, settings));
+}
+
+TEST(PlacementKey, ArcEntriesCountButAStraightEntrysPayloadDoesNot) {
+  const SearchSettings settings{500, 300, 3, 5, 3, 0};
+  const NestPart slot = part(1, test::slot(30, 5));
+  const NestPart clockwise = part(1, *Polygon::with_arcs(slot.outline->vertices(), [&] {
+    auto arcs = slot.outline->edge_arcs();
+    arcs[1].clockwise = !arcs[1].clockwise;
+    return arcs;
+  }()));
+  EXPECT_NE(placement_key(slot, {}, settings), placement_key(clockwise, {}, settings));
+  auto straight_payload = slot.outline->edge_arcs();
+  straight_payload[0].centre = {123, 456};
+  straight_payload[0].clockwise = true;
+  const NestPart same = part(1, *Polygon::with_arcs(slot.outline->vertices(), straight_payload));
+  EXPECT_EQ(placement_key(slot, {}, settings), placement_key(same, {}, settings));
+}
+
+}  // namespace
+}  // namespace kolvo::nest

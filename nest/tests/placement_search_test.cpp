@@ -1,0 +1,257 @@
+#include "nest/search/placement_search.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+#include "base/cancellation.h"
+#include "nest/search/placement_cache.h"
+#include "nest/search/worker_pool.h"
+#include "nest/tests/layout_check/layout_check.h"
+#include "nest/tests/test_shapes.h"
+
+namespace kolvo::nest {
+namespace {
+
+using test::part;
+using test::rect;
+
+// Sets the processor count for one test.
+struct Processors {
+  explicit Processors(unsigned n) { set_nest_processor_count_override(n); }
+  ~Processors() { set_nest_processor_count_override(std::nullopt); }
+};
+
+TEST(BetterCandidate, TiesByScoreThenLowerYThenLowerX) {
+  struct Case {
+    const char* what;
+    Candidate best, c;
+    bool replaces;
+  };
+  const Case cases[] = {
+      {"scores 10.0 and 10.4 are equal: the lower y wins", {0, 5, 10.0}, {0, 4, 10.4}, true},
+      {"... and a higher y loses", {0, 4, 10.0}, {0, 5, 10.4}, false},
+      {"10.5 beats 10.0 whatever the position", {0, 0, 10.0}, {50, 50, 10.5}, true},
+      {"a lower score by 0.5 loses even lower down", {0, 50, 10.5}, {0, 0, 10.0}, false},
+      {"x within 1e-6: the first stays", {5.0, 3.0, 1}, {4.9999995, 3.0, 1}, false},
+      {"x lower by more: the second wins", {5.0, 3.0, 1}, {4.0, 3.0, 1}, true},
+      {"y within 1e-6 counts as equal", {5.0, 3.0, 1}, {4.0, 3.0000005, 1}, true},
+      {"identical: the first stays", {1, 1, 1}, {1, 1, 1}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(better_candidate(c.c, c.best), c.replaces) << c.what;
+}
+
+TEST(ColumnStep, HalfTheSpacingBetweenOneAndFive) {
+  EXPECT_EQ(column_step(3), 1.5);
+  EXPECT_EQ(column_step(0), 1);
+  EXPECT_EQ(column_step(40), 5);
+  EXPECT_EQ(column_step(-2), 1);
+}
+
+TEST(SearchPlacement, AnEmptyBoardGivesTheCornerAndTheFirstOfIdenticalOrientations) {
+  const SearchSettings settings{200, 100, 3, 5, 3, 0};
+  auto found = search_placement(part(4, rect(10, 20, 20, 20)), {}, settings, nullptr, 0);
+  ASSERT_TRUE(found && *found);
+  EXPECT_EQ((*found)->position, (Point{5, 5}));
+  EXPECT_EQ((*found)->turns, 0);  // a square is the same in every orientation
+  EXPECT_EQ((*found)->part, 4);
+  EXPECT_EQ((*found)->outline, (Ring{{5, 5}, {25, 5}, {25, 25}, {5, 25}}));
+  EXPECT_EQ((*found)->footprint, (*found)->outline);
+}
+
+TEST(SearchPlacement, TooLargeOrUnturnableGivesNoPlaceAndLeavesTheMapAlone) {
+  const SearchSettings settings{200, 100, 3, 5, 3, 0};
+  ShapeCacheMap map;
+  // 95 wide fits the 190 x 90 area only when turned; both 200 x 200 never.
+  auto tall = search_placement(part(1, rect(0, 0, 20, 150), {}, false), {}, settings, &map, 1);
+  ASSERT_TRUE(tall);
+  EXPECT_FALSE(*tall);
+  auto huge = search_placement(part(2, rect(0, 0, 200, 200)), {}, settings, &map, 2);
+  ASSERT_TRUE(huge);
+  EXPECT_FALSE(*huge);
+  EXPECT_TRUE(map.empty());
+  auto turned = search_placement(part(3, rect(0, 0, 20, 150)), {}, settings, &map, 3);
+  ASSERT_TRUE(turned && *turned);
+  EXPECT_EQ((*turned)->turns % 2, 1);
+  EXPECT_EQ(map.size(), 2u);  // the two quarter-turned orientations fit
+}
+
+TEST(SearchPlacement, ACancelledTokenOnEntryCancelsBeforeAnything) {
+  CancelToken token;
+  token.cancel();
+  ShapeCacheMap map;
+  auto found = run_with_token(&token, [&] {
+    return search_placement(part(1, rect(0, 0, 10, 10)), {}, {200, 100, 3, 5, 3, 0}, &map, 1);
+  });
+  ASSERT_FALSE(found);
+  EXPECT_TRUE(found.error().is_cancelled());
+  EXPECT_TRUE(map.empty());
+}
+
+// A crowded board and a part to place on it.
+struct Crowd {
+  SearchSettings settings{600, 400, 3, 5, 3, 0};
+  std::vector<PlacedShape> shapes;
+  std::vector<Obstacle> obstacles;
+  NestPart next;
+  explicit Crowd(int count) {
+    std::mt19937_64 rng(7);
+    NestOptions options;
+    options.board_length = settings.area_width;
+    options.board_width = settings.area_height;
+    options.spacing = options.in_hole_clearance = 3;
+    options.margin = 5;
+    std::vector<NestPart> parts;
+    for (int i = 0; i < count; ++i) parts.push_back(test::random_part(i, rng));
+    test::greedy_place(parts, options, 5, &shapes);
+    obstacles = obstacles_of(shapes);
+    next = test::random_part(count, rng);
+  }
+};
+
+TEST(SearchPlacement, TheSameAnswerForEveryWorkerCountAndCacheState) {
+  const Crowd crowd(40);
+  std::optional<PlacedShape> reference;
+  ShapeCacheMap map;
+  for (unsigned p : {1u, 2u, 4u, 3u, 1u}) {
+    Processors processors(p);
+    for (ShapeCacheMap* m : {static_cast<ShapeCacheMap*>(nullptr), &map}) {
+      auto found = search_placement(crowd.next, crowd.obstacles, crowd.settings, m, 9);
+      ASSERT_TRUE(found);
+      ASSERT_TRUE(*found);
+      if (!reference) reference = **found;
+      EXPECT_EQ((*found)->position, reference->position) << p;
+      EXPECT_EQ((*found)->turns, reference->turns) << p;
+      EXPECT_EQ((*found)->outline, reference->outline) << p;
+    }
+  }
+  // The caches of the first call stay under (key, turns) for the later ones.
+  for (const auto& [key, cache] : map) EXPECT_EQ(key.first, 9u);
+  EXPECT_EQ(map.size(), crowd.next.may_quarter_turn ? 4u : 2u);
+}
+
+TEST(SearchPlacement, ACancelDuringTheSearchGivesCancelledOrTheFullAnswerAndPutsTheCachesBack) {
+  const Crowd crowd(40);
+  Processors processors(4);
+  auto reference = search_placement(crowd.next, crowd.obstacles, crowd.settings, nullptr, 0);
+  ASSERT_TRUE(reference && *reference);
+  int cancelled = 0;
+  for (int delay_us : {0, 300, 2000, 8000}) {
+    ShapeCacheMap map;
+    CancelToken token;
+    std::thread canceller([&] {
+      std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+      token.cancel();
+    });
+    auto found = run_with_token(&token, [&] {
+      return search_placement(crowd.next, crowd.obstacles, crowd.settings, &map, 1);
+    });
+    canceller.join();
+    if (!found) {
+      ASSERT_TRUE(found.error().is_cancelled());
+      ++cancelled;
+    } else {
+      ASSERT_TRUE(*found);
+      EXPECT_EQ((*found)->position, (*reference)->position);
+    }
+    // Whatever the cancelled searches left in the caches, a later search agrees.
+    auto again = search_placement(crowd.next, crowd.obstacles, crowd.settings, &map, 1);
+    ASSERT_TRUE(again && *again);
+    EXPECT_EQ((*again)->position, (*reference)->position) << delay_us;
+    EXPECT_EQ((*again)->turns, (*reference)->turns) << delay_us;
+  }
+  EXPECT_GT(cancelled, 0);
+}
+
+TEST(WorkerPool, AnExceptionInAWorkerIsThrownOnTheCallerAfterTheJoin) {
+  std::vector<int> items{0, 1, 2, 3, 4, 5, 6, 7};
+  std::atomic<int> finished{0};
+  auto fn = [&](int& i) {
+    if (i == 2) throw std::runtime_error("item 2 failed");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ++finished;
+    return i;
+  };
+  try {
+    run_work_items(std::span<int>(items), 4, fn);
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "item 2 failed");
+  }
+  // Every worker had ended when the exception arrived: nothing runs later.
+  const int seen = finished.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(finished.load(), seen);
+}
+
+TEST(WorkerPool, ResultsInItemOrderWithTheCallersToken) {
+  std::vector<int> items(50);
+  for (int i = 0; i < 50; ++i) items[i] = i;
+  CancelToken token;
+  for (std::size_t workers : {1u, 2u, 4u}) {
+    auto out = run_with_token(&token, [&] {
+      return run_work_items(std::span<int>(items), workers, [&](int& i) {
+        EXPECT_TRUE(current_cancel_token() == token);
+        return i * 2;
+      });
+    });
+    ASSERT_EQ(out.size(), 50u);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(out[i], 2 * i);
+  }
+}
+
+// Places the parts one by one where search_placement puts them.
+NestResult nest_greedily(const std::vector<NestPart>& parts, const NestOptions& options, bool cached) {
+  const SearchSettings settings = test::settings_for(options);
+  std::vector<PlacedShape> shapes;
+  ShapeCacheMap map;
+  NestResult result;
+  result.boards.push_back({{}, {options.board_length, options.board_width}});
+  for (const NestPart& p : parts) {
+    auto found = cached ? place_with_cache(p, shapes, settings)
+                        : search_placement(p, obstacles_of(shapes), settings, &map, static_cast<std::uint64_t>(p.id));
+    EXPECT_TRUE(found);
+    if (!found || !*found) {
+      result.unplaced.push_back(static_cast<std::uint32_t>(p.id));
+      continue;
+    }
+    result.boards[0].placements.push_back({(*found)->position.x, (*found)->position.y, p.id, (*found)->turns});
+    shapes.push_back(std::move(**found));
+    map.clear();  // the board changed: its caches no longer hold
+  }
+  return result;
+}
+
+TEST(SearchPlacement, SeededLayoutsPassTheLayoutCheckAndAgreeAcrossWorkersAndTheCache) {
+  for (std::uint64_t seed : {1u, 2u}) {
+    std::mt19937_64 rng(seed);
+    NestOptions options;
+    options.board_length = 300;
+    options.board_width = 200;
+    options.spacing = options.in_hole_clearance = 3;
+    options.margin = 5;
+    std::vector<NestPart> parts;
+    for (int i = 0; i < 14; ++i) parts.push_back(test::random_part(i, rng));
+    parts = sorted_nest_parts(parts);
+    clear_placement_cache();
+    std::optional<NestResult> reference;
+    // Board caches at 1, 2 and 4 workers, then the placement cache cold and warm.
+    const std::pair<unsigned, bool> runs[] = {{1, false}, {2, false}, {4, false}, {4, true}, {1, true}};
+    for (auto [p, cached] : runs) {
+      Processors processors(p);
+      {
+        NestResult result = nest_greedily(parts, options, cached);
+        EXPECT_EQ(layout_check::check_layout(parts, options, result), std::vector<std::string>{}) << seed;
+        if (!reference) reference = result;
+        EXPECT_EQ(result, *reference) << seed << " P " << p << (cached ? " cached" : "");
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kolvo::nest

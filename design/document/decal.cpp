@@ -43,11 +43,11 @@ std::string_view text_align_name(TextAlign align) { return kAlignNames[static_ca
 std::string_view fill_finish_name(FillFinish finish) { return kFinishNames[static_cast<std::size_t>(finish)]; }
 std::string_view face_name(Face face) { return kFaceNames[static_cast<std::size_t>(face)]; }
 
-std::optional<PlacementSpot> parse_placement_spot(std::string_view text) {
+std::optional<PlacementSpot> parse_placement(std::string_view text) {
   return find_name<PlacementSpot>(kSpotNames, text);
 }
 
-std::optional<Anchor> parse_anchor(std::string_view text) { return find_name<Anchor>(kAnchorNames, text); }
+std::optional<Anchor> parse_anchor_point(std::string_view text) { return find_name<Anchor>(kAnchorNames, text); }
 
 std::optional<TextAlign> parse_text_align(std::string_view text) {
   std::string_view trimmed = unicode::trim_white_space(text);

@@ -46,8 +46,8 @@ std::string_view face_name(Face face);
 
 // Spot and anchor names are read without regard to ASCII letter case; none for
 // any other text (no white space is trimmed).
-std::optional<PlacementSpot> parse_placement_spot(std::string_view text);
-std::optional<Anchor> parse_anchor(std::string_view text);
+std::optional<PlacementSpot> parse_placement(std::string_view text);
+std::optional<Anchor> parse_anchor_point(std::string_view text);
 
 // Trims white space at both ends and matches "left", "center" or "centre" and
 // "right" without regard to letter case.

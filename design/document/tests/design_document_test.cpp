@@ -44,19 +44,19 @@ TEST(DecalTest, BuildersReplaceOnlyTheirFields) {
 }
 
 TEST(DecalTest, NamesReadWithoutRegardToCase) {
-  EXPECT_EQ(parse_placement_spot("TOP_LEFT"), PlacementSpot::TopLeft);
-  EXPECT_EQ(parse_placement_spot("center_v"), PlacementSpot::CenterV);
-  EXPECT_EQ(parse_placement_spot(" center"), std::nullopt);
-  EXPECT_EQ(parse_placement_spot("middle_left"), std::nullopt);
-  EXPECT_EQ(parse_anchor("Bottom_Center"), Anchor::BottomCenter);
-  EXPECT_EQ(parse_anchor("center_h"), std::nullopt);
+  EXPECT_EQ(parse_placement("TOP_LEFT"), PlacementSpot::TopLeft);
+  EXPECT_EQ(parse_placement("center_v"), PlacementSpot::CenterV);
+  EXPECT_EQ(parse_placement(" center"), std::nullopt);
+  EXPECT_EQ(parse_placement("middle_left"), std::nullopt);
+  EXPECT_EQ(parse_anchor_point("Bottom_Center"), Anchor::BottomCenter);
+  EXPECT_EQ(parse_anchor_point("center_h"), std::nullopt);
   for (int i = 0; i < 7; ++i) {
     auto spot = static_cast<PlacementSpot>(i);
-    EXPECT_EQ(parse_placement_spot(placement_spot_name(spot)), spot);
+    EXPECT_EQ(parse_placement(placement_spot_name(spot)), spot);
   }
   for (int i = 0; i < 9; ++i) {
     auto anchor = static_cast<Anchor>(i);
-    EXPECT_EQ(parse_anchor(anchor_name(anchor)), anchor);
+    EXPECT_EQ(parse_anchor_point(anchor_name(anchor)), anchor);
   }
 }
 

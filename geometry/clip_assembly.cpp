@@ -2,8 +2,12 @@
 // and duplicates, split where straight pieces still cross, and built into a
 // Polygon with validated arc edges (every centre on its chord's bisector).
 #include "geometry/clip_engine.h"
+#include "geometry/arc_repair.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <unordered_map>
 
 namespace kolvo::geometry {
 
@@ -17,25 +21,28 @@ double abs_sweep(const EdgeArc& arc, Point p, Point q) {
   return std::fabs(arc_sweep(std::atan2(p.y - c.y, p.x - c.x), std::atan2(q.y - c.y, q.x - c.x), arc.clockwise));
 }
 
-// The arc edge p→q made exact, or straight when it cannot be one.
-EdgeArc validated_arc(const EdgeArc& arc, Point p, Point q) {
-  if (!arc.is_arc()) return arc;
-  Point c = arc.centre;
-  const double r1 = std::sqrt(dist2(p, c));
-  const double r2 = std::sqrt(dist2(q, c));
-  const double rmin = std::fmin(r1, r2);
-  if (rmin > 1e-9 && std::fabs(r1 - r2) / rmin > 0.1) return EdgeArc::straight();
-  const Point d{q.x - p.x, q.y - p.y};
-  const double len2 = d.x * d.x + d.y * d.y;
-  if (len2 < 1e-18) return arc;
-  const Point m{midpoint(p.x, q.x), midpoint(p.y, q.y)};
-  const double k = ((c.y - m.y) * d.x - (c.x - m.x) * d.y) / len2;
-  c = {m.x - k * d.y, m.y + k * d.x};
-  if (dist2(p, c) <= 1e-18) return EdgeArc::straight();
-  const EdgeArc moved = EdgeArc::arc(c, arc.clockwise);
-  if (std::sqrt(dist2(p, c)) * (1.0 - std::cos(abs_sweep(moved, p, q) / 2.0)) < 1e-9) return EdgeArc::straight();
-  return moved;
+// Whether segments a0–a1 and b0–b1 cross, each end farther than the tolerance
+// from the other segment's line and on the other side from its partner.
+bool segments_cross_properly(Point a0, Point a1, Point b0, Point b1) {
+  auto side = [](Point p, Point q, Point x) {
+    const double len = std::sqrt(dist2(p, q));
+    if (len < kTol) return 0;
+    const double d = ((q.x - p.x) * (x.y - p.y) - (q.y - p.y) * (x.x - p.x)) / len;
+    return d > kTol ? 1 : d < -kTol ? -1 : 0;
+  };
+  const int s0 = side(a0, a1, b0);
+  const int s1 = side(a0, a1, b1);
+  const int s2 = side(b0, b1, a0);
+  const int s3 = side(b0, b1, a1);
+  return s0 * s1 < 0 && s2 * s3 < 0;
 }
+
+// A ring, or a loop cut off a ring, whose area is below what a strip as wide
+// as the tolerance along its perimeter would cover is rounding debris: a
+// sliver of width w and perimeter p covers about w·p/2. The rule scales with
+// the ring itself, so small real features (a 0.1 mm hole, a text stroke) keep
+// their area at any size.
+bool is_debris(double area, double perimeter) { return std::fabs(area) <= 0.5 * kTol * perimeter; }
 
 }  // namespace
 
@@ -47,7 +54,7 @@ PolygonSet ClipEngine::assemble() {
     if (!clean_ring(r)) continue;
     fix_self_crossings(r);
     if (rings[r].first == kNone) continue;
-    if (std::optional<Polygon> p = build_polygon(r)) out.push_back(std::move(*p));
+    build_polygons(r, out);
   }
   return PolygonSet(std::move(out));
 }
@@ -71,7 +78,8 @@ bool ClipEngine::clean_ring(std::uint32_t r) {
     bool spike = false;
     if (!P.arc.is_arc() && !o.arc.is_arc()) {
       const double c = (op_pt.x - pp.x) * (np.y - op_pt.y) - (op_pt.y - pp.y) * (np.x - op_pt.x);
-      const bool collinear = std::fabs(c) <= kTol || kTol * kTol * dist2(op_pt, pp) * dist2(np, op_pt) >= c * c;
+      // within tol of one line, or turning by less than tol radians
+      const bool collinear = nearly_collinear(pp, op_pt, np) || kTol * kTol * dist2(op_pt, pp) * dist2(np, op_pt) >= c * c;
       const double dot = (op_pt.x - pp.x) * (np.x - op_pt.x) + (op_pt.y - pp.y) * (np.y - op_pt.y);
       spike = collinear && (near_point(op_pt, pp) || near_point(op_pt, np) || dot < 0.0);
     }
@@ -102,6 +110,11 @@ bool ClipEngine::clean_ring(std::uint32_t r) {
   return true;
 }
 
+// A ring the sweep closes can still cross itself where two of its straight
+// pieces one apart were placed by rounding on either side of each other; such a
+// crossing cuts off a loop of about the tolerance's size. Points within the
+// tolerance of the other piece touch it and are left alone: they are no
+// crossing.
 void ClipEngine::fix_self_crossings(std::uint32_t r) {
   std::uint32_t op = rings[r].first;
   for (std::size_t guard = 0; guard <= 4 * points.size() + 4; ++guard) {
@@ -113,8 +126,8 @@ void ClipEngine::fix_self_crossings(std::uint32_t r) {
     const Point O = points[op].pt();
     const Point N = points[ni].pt();
     const Point M = points[mi].pt();
-    const bool crossing = !points[pi].arc.is_arc() && !points[ni].arc.is_arc() &&
-                          cross(P, N, M) * cross(O, N, M) < 0.0 && cross(P, O, N) * cross(P, O, M) < 0.0;
+    const bool crossing =
+        !points[pi].arc.is_arc() && !points[ni].arc.is_arc() && segments_cross_properly(P, O, N, M);
     if (!crossing) {
       op = ni;
       if (op == rings[r].first) return;
@@ -123,7 +136,7 @@ void ClipEngine::fix_self_crossings(std::uint32_t r) {
     rings[r].first = pi;
     Point ip;
     const double den = (M.x - N.x) * (O.y - P.y) - (O.x - P.x) * (M.y - N.y);
-    if (std::fabs(den) < kTol) {
+    if (den == 0.0) {
       ip = O;
     } else {
       const double s = ((P.x - N.x) * (M.y - N.y) - (M.x - N.x) * (P.y - N.y)) / den;
@@ -136,16 +149,19 @@ void ClipEngine::fix_self_crossings(std::uint32_t r) {
       }
     }
     double a1 = 0.0;
+    double perimeter = 0.0;
     {
       std::uint32_t q = pi;
       for (std::size_t g = 0; g <= points.size(); ++g) {
-        a1 += points[q].x * (points[points[q].prev].y - points[points[q].next].y);
-        q = points[q].next;
+        const std::uint32_t nq = points[q].next;
+        a1 += points[q].x * (points[points[q].prev].y - points[nq].y);
+        perimeter += std::sqrt(dist2(points[q].pt(), points[nq].pt()));
+        q = nq;
         if (q == pi) break;
       }
       a1 *= 0.5;
     }
-    if (std::fabs(a1) < 2.0) {
+    if (is_debris(a1, perimeter)) {
       rings[r].first = kNone;
       return;
     }
@@ -161,7 +177,9 @@ void ClipEngine::fix_self_crossings(std::uint32_t r) {
     }
     points[pi].arc = EdgeArc::straight();
     const double a2 = (O.x - ip.x) * (N.y - ip.y) - (N.x - ip.x) * (O.y - ip.y);
-    if (std::fabs(a2) > 1.0 && (std::fabs(a2) > std::fabs(a1) || (a2 > 0.0) == (a1 > 0.0))) {
+    const double loop_perimeter =
+        std::sqrt(dist2(ip, O)) + std::sqrt(dist2(O, N)) + std::sqrt(dist2(N, ip));
+    if (!is_debris(a2, loop_perimeter) && (std::fabs(a2) > std::fabs(a1) || (a2 > 0.0) == (a1 > 0.0))) {
       RingRecord rec;
       rec.index = rings.size();
       rec.owner = rings[r].owner;
@@ -181,7 +199,7 @@ void ClipEngine::fix_self_crossings(std::uint32_t r) {
   }
 }
 
-std::optional<Polygon> ClipEngine::build_polygon(std::uint32_t r) {
+void ClipEngine::build_polygons(std::uint32_t r, std::vector<Polygon>& out) {
   std::vector<Point> pts;
   std::vector<EdgeArc> arcs;
   std::optional<EdgeArc> closing;
@@ -207,16 +225,72 @@ std::optional<Polygon> ClipEngine::build_polygon(std::uint32_t r) {
     if (q == first) break;
   }
   if (closing && !pts.empty()) arcs.back() = *closing;
-  if (pts.size() < 2) return std::nullopt;
+  if (pts.size() > 1 && near_point(pts.front(), pts.back())) {
+    pts.pop_back();
+    arcs.pop_back();
+  }
+  split_at_repeated_points(std::move(pts), std::move(arcs), out);
+}
+
+// A ring that passes one point twice (two regions meeting at a corner, or a
+// hole touching its outer ring) goes out as two rings that meet there: a ring
+// is simple, never pinched. One pass: the points walked so far wait on a
+// stack; meeting a point that is on the stack again closes the loop above it.
+void ClipEngine::split_at_repeated_points(std::vector<Point> pts, std::vector<EdgeArc> arcs,
+                                          std::vector<Polygon>& out) {
+  struct Key {
+    std::uint64_t x, y;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const { return std::hash<std::uint64_t>()(k.x * 0x9E3779B97F4A7C15ull ^ k.y); }
+  };
+  auto key = [](Point p) {
+    return Key{std::bit_cast<std::uint64_t>(p.x + 0.0), std::bit_cast<std::uint64_t>(p.y + 0.0)};  // −0 as 0
+  };
+  std::vector<Point> stack;
+  std::vector<EdgeArc> stack_arcs;
+  std::unordered_map<Key, std::size_t, KeyHash> where;
+  where.reserve(pts.size());
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const Key k = key(pts[i]);
+    const auto it = where.find(k);
+    if (it == where.end()) {
+      where.emplace(k, stack.size());
+      stack.push_back(pts[i]);
+      stack_arcs.push_back(arcs[i]);
+      continue;
+    }
+    const std::size_t p = it->second;
+    std::vector<Point> loop(stack.begin() + static_cast<std::ptrdiff_t>(p), stack.end());
+    std::vector<EdgeArc> loop_arcs(stack_arcs.begin() + static_cast<std::ptrdiff_t>(p), stack_arcs.end());
+    for (std::size_t q = p + 1; q < stack.size(); ++q) where.erase(key(stack[q]));
+    stack.resize(p + 1);
+    stack_arcs.resize(p + 1);
+    stack_arcs[p] = arcs[i];
+    emit_polygon(std::move(loop), std::move(loop_arcs), out);
+  }
+  emit_polygon(std::move(stack), std::move(stack_arcs), out);
+}
+
+void ClipEngine::emit_polygon(std::vector<Point> pts, std::vector<EdgeArc> arcs, std::vector<Polygon>& out) {
+  if (pts.size() < 2) return;
   bool any_arc = false;
   for (std::size_t k = 0; k < pts.size(); ++k) {
-    arcs[k] = validated_arc(arcs[k], pts[k], pts[(k + 1) % pts.size()]);
+    arcs[k] = repaired_arc(arcs[k], pts[k], pts[(k + 1) % pts.size()]);
     any_arc = any_arc || arcs[k].is_arc();
   }
+  if (!any_arc && pts.size() < 3) return;
   if (!any_arc) arcs.clear();
   auto polygon = any_arc ? Polygon::with_arcs(std::move(pts), std::move(arcs)) : Polygon::create(std::move(pts));
-  if (!polygon) return std::nullopt;
-  return std::move(polygon).value();
+  if (!polygon) return;
+  if (!any_arc) {
+    double perimeter = 0.0;
+    const auto& v = polygon.value().vertices();
+    for (std::size_t k = 0; k < v.size(); ++k) perimeter += std::sqrt(dist2(v[k], v[(k + 1) % v.size()]));
+    if (is_debris(polygon.value().signed_area(), perimeter)) return;
+  }
+  out.push_back(std::move(polygon).value());
 }
 
 }  // namespace kolvo::geometry

@@ -278,7 +278,7 @@ void ClipEngine::add_crossing(std::uint32_t i1, std::uint32_t i2, double t) {
     const Point d1{e1.top.x - e1.bottom.x, e1.top.y - e1.bottom.y};
     const Point d2{e2.top.x - e2.bottom.x, e2.top.y - e2.bottom.y};
     const double den = d2.x * d1.y - d2.y * d1.x;
-    if (std::fabs(den) < kTol) {
+    if (den == 0.0) {  // parallel: they cannot have changed order; keep e1's place
       pt = {e1.current_x, t};
     } else {
       const double s = (d2.y * (e1.bottom.x - e2.bottom.x) - d2.x * (e1.bottom.y - e2.bottom.y)) / den;
@@ -323,8 +323,8 @@ void ClipEngine::apply_crossings() {
     swap_neighbours(node.e1, node.e2);
     edges[node.e1].current_x = node.pt.x;
     edges[node.e2].current_x = node.pt.x;
-    check_join_left(node.e2, node.pt, true);
-    check_join_right(node.e1, node.pt, true);
+    check_join(node.e2, true, node.pt, true);
+    check_join(node.e1, false, node.pt, true);
   }
   crossings.clear();
 }

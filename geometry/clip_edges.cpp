@@ -65,6 +65,11 @@ double midpoint(double a, double b) {
   return a / 2.0 + b / 2.0;
 }
 
+bool nearly_collinear(Point p, Point q, Point r) {
+  const double c = cross(p, q, r);
+  return c * c <= kTol * kTol * std::fmax(dist2(p, q), dist2(q, r));
+}
+
 bool near_point(Point a, Point b) { return std::fabs(a.x - b.x) < kTol && std::fabs(a.y - b.y) < kTol; }
 
 EdgeArc inverted(EdgeArc arc) {
@@ -163,8 +168,9 @@ bool ClipEngine::goes_right_of(std::uint32_t ri, std::uint32_t ni) const {
     if (k == -1) return true;
   }
   if (!same_circle(r, n)) {
+    // decisive when r's top lies farther than tol from n's line
     const double c = cross(r.top, n.bottom, n.top);
-    if (std::fabs(c) > kTol) return c < 0.0;
+    if (c * c > kTol * kTol * dist2(n.bottom, n.top)) return c < 0.0;
   }
   if (!is_maximum(r.top_vertex) && r.top.y > n.top.y + kTol) {
     return cross(n.bottom, r.top, vertices[next_vertex(r)].pt()) <= 0.0;
@@ -177,7 +183,8 @@ bool ClipEngine::goes_right_of(std::uint32_t ri, std::uint32_t ni) const {
     return n.left_bound;
   }
   const Point p = vertices[prev_prev_vertex(r)].pt();
-  if (std::fabs(cross(p, r.bottom, r.top)) < kTol) return true;
+  const double c = cross(p, r.bottom, r.top);
+  if (c * c < kTol * kTol * dist2(r.bottom, r.top)) return true;
   const Point q = vertices[prev_prev_vertex(n)].pt();
   return (cross(p, n.bottom, q) > 0.0) == n.left_bound;
 }

@@ -21,8 +21,10 @@
 //     lists, kNone for "none"; nothing is freed before the engine is dropped.
 //  4. The active list is doubly linked and ordered by current x at the current
 //     scanline; a ring record's front and back edges, when set, point back at it.
-//  5. The success flag only goes from set to cleared, by close_ring meeting two
-//     edges on the same side of one ring.
+//  5. The success flag only goes from set to cleared: by close_ring meeting two
+//     edges on the same side of one ring, or by a loop running past its bound
+//     (edges advanced more often than there are vertices, a horizontal passing
+//     more edges than are active). No loop of the sweep is unbounded.
 // tol is 1e-9 mm throughout.
 #pragma once
 
@@ -193,6 +195,10 @@ struct ClipEngine {
   FillRule fill = FillRule::NonZero;
   bool succeeded = true;
   bool has_arcs = false;  // some input edge is an arc
+  // Each vertex is the top of one bound edge once, so a sound sweep advances
+  // edges fewer times than there are vertices; a damaged ring could walk round
+  // for ever. The sweep fails once this runs out.
+  std::uint64_t advances_left = 0;
 
   ClipEngine();
 
@@ -233,13 +239,13 @@ struct ClipEngine {
   // Ends the maximum at e's top; tops_left drops by the edges ending there it consumes.
   std::uint32_t finish_maximum(std::uint32_t e, std::int64_t& tops_left);
   void advance_edge(std::uint32_t e);
+  void mark_touches(std::uint32_t e, Point pt);
   void push_horizontal(std::uint32_t e);
   std::uint32_t pop_horizontal();
   void process_horizontals();
   void split_joined(std::uint32_t e, Point pt);
   void join_edges(std::uint32_t a, std::uint32_t b, Point pt);
-  void check_join_left(std::uint32_t e, Point pt, bool near);
-  void check_join_right(std::uint32_t e, Point pt, bool near);
+  void check_join(std::uint32_t e, bool left, Point pt, bool near);
   bool same_circle(const ActiveEdge& a, const ActiveEdge& b) const;
   bool joinable_at(const ActiveEdge& e, const ActiveEdge& n, Point pt) const;
   void clear_success(const char* where);
@@ -274,15 +280,19 @@ struct ClipEngine {
   PolygonSet assemble();
   bool clean_ring(std::uint32_t ring);
   void fix_self_crossings(std::uint32_t ring);
-  std::optional<Polygon> build_polygon(std::uint32_t ring);
+  void build_polygons(std::uint32_t ring, std::vector<Polygon>& out);
+  void split_at_repeated_points(std::vector<Point> pts, std::vector<EdgeArc> arcs, std::vector<Polygon>& out);
+  void emit_polygon(std::vector<Point> pts, std::vector<EdgeArc> arcs, std::vector<Polygon>& out);
 };
 
 // Geometry shared by the engine's steps.
 double cross(Point p, Point q, Point r);  // (q − p) × (r − q)
 double midpoint(double a, double b);
 bool near_point(Point a, Point b);  // within tol in both coordinates
+// q within about tol of the line through the other two: the shorter of p–q and
+// q–r strays from the longer one's line by at most tol.
+bool nearly_collinear(Point p, Point q, Point r);
 EdgeArc inverted(EdgeArc arc);
-EdgeArc ring_edge_arc(const EdgeArc& arc, Point p, Point q);
 // Crossings of the arc edge `arc` (its circle filled) with the segment p0–p1.
 std::vector<Point> segment_arc_crossings(const ActiveEdge& arc, Point p0, Point p1);
 

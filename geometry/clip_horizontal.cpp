@@ -68,7 +68,11 @@ void ClipEngine::sweep_horizontal(std::uint32_t hi) {
   // one level ring edge per round; bounded so that a damaged ring cannot loop
   for (std::size_t round = 0; round < bound; ++round) {
     std::uint32_t e = ext.left_to_right ? edges[hi].next : edges[hi].prev;
-    while (e != kNone) {
+    for (std::size_t passed = 0; e != kNone; ++passed) {
+      if (passed > edges.size()) {  // passes each active edge at most once
+        clear_success("sweep_horizontal");
+        return;
+      }
       if (m != kNone && edges[e].top_vertex == m) {
         // the partner of the maximum: close and drop both
         if (edges[hi].is_hot() && edges[e].join != JoinState::None) split_joined(e, edges[e].top);

@@ -162,10 +162,12 @@ void ClipEngine::find_local_minima(std::uint32_t h, PathRole role) {
   for (std::size_t guard = 0; guard <= vertices.size(); ++guard) {
     const std::uint32_t w = succ(v);
     if (w == h) break;
-    if (vertices[w].y > vertices[v].y + kTol && rising) {
+    // Heights are registered values: distinct ones lie at least tol apart, and
+    // the differences below are exact, so this agrees with every level test.
+    if (vertices[w].y - vertices[v].y >= kTol && rising) {
       vertices[v].flags |= SweepVertex::kLocalMax;
       rising = false;
-    } else if (vertices[w].y < vertices[v].y - kTol && !rising) {
+    } else if (vertices[v].y - vertices[w].y >= kTol && !rising) {
       make_local_minimum(v, role);
       rising = true;
     }

@@ -2,33 +2,12 @@
 // points, the arc of each ring edge, and the horizontal runs and joins that
 // glue rings along level edges.
 #include "geometry/clip_engine.h"
+#include "geometry/arc_repair.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace kolvo::geometry {
-
-namespace {
-
-double dist(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
-double dist2(Point a, Point b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
-
-}  // namespace
-
-EdgeArc ring_edge_arc(const EdgeArc& arc, Point p, Point q) {
-  if (!arc.is_arc()) return EdgeArc::straight();
-  const Point c = arc.centre;
-  const double r1 = dist(p, c);
-  const double r2 = dist(q, c);
-  const double rmin = std::fmin(r1, r2);
-  if (rmin > 1e-9 && std::fabs(r1 - r2) / rmin > 0.15) return EdgeArc::straight();
-  if (dist2(q, p) > 1e-18) {
-    if (dist2(p, c) <= 1e-18) return EdgeArc::straight();
-    const double sweep = arc_sweep(std::atan2(p.y - c.y, p.x - c.x), std::atan2(q.y - c.y, q.x - c.x), arc.clockwise);
-    if (r1 * (1.0 - std::cos(std::fabs(sweep) / 2.0)) < 1e-9) return EdgeArc::straight();
-  }
-  return EdgeArc::arc(c, arc.clockwise);
-}
 
 std::uint32_t ClipEngine::new_point(Point pt, std::uint32_t ring) {
   RingPoint p;
@@ -101,10 +80,10 @@ std::uint32_t ClipEngine::add_ring_point(std::uint32_t e, Point pt) {
   points[n].next = b;
   points[f].next = n;
   if (front) {
-    points[f].arc = ring_edge_arc(edges[e].arc, points[f].pt(), pt);
+    points[f].arc = repaired_arc(edges[e].arc, points[f].pt(), pt);
     rings[ri].first = n;
   } else {
-    points[n].arc = ring_edge_arc(inverted(edges[e].arc), pt, points[b].pt());
+    points[n].arc = repaired_arc(inverted(edges[e].arc), pt, points[b].pt());
   }
   return n;
 }
@@ -125,10 +104,10 @@ std::uint32_t ClipEngine::close_ring(std::uint32_t e1, std::uint32_t e2, Point p
   const EdgeArc arc2 = edges[e2].arc;
   auto arc_fix = [&] {
     if (f) {
-      points[p].arc = ring_edge_arc(inverted(arc2), points[p].pt(), points[points[p].next].pt());
+      points[p].arc = repaired_arc(inverted(arc2), points[p].pt(), points[points[p].next].pt());
     } else {
       const std::uint32_t q = points[p].prev;
-      points[q].arc = ring_edge_arc(arc2, points[q].pt(), points[p].pt());
+      points[q].arc = repaired_arc(arc2, points[q].pt(), points[p].pt());
     }
   };
   const std::uint32_t r1 = edges[e1].ring;
@@ -308,7 +287,6 @@ void ClipEngine::pair_horizontal_runs() {
         a = rj.left;
         b = ri.left;
       }
-      if (near_point(points[a].pt(), points[b].pt())) continue;
       // duplicate a after itself (keeping its arc) and b before itself
       const std::uint32_t da = new_point(points[a].pt(), points[a].ring);
       points[da].arc = points[a].arc;

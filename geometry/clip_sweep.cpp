@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include "base/log.h"
 
@@ -63,6 +64,7 @@ PolygonSet ClipEngine::execute(ClipOp operation, FillRule fill_rule) {
   scanlines.clear();
   for (const LocalMinimum& m : minima) scanlines.insert(vertices[m.vertex].y);
   next_minimum = 0;
+  advances_left = 2 * static_cast<std::uint64_t>(vertices.size()) + 2;
   beam_bottom = std::numeric_limits<double>::infinity();
   head = kNone;
   horizontal_top = kNone;
@@ -116,55 +118,73 @@ std::uint32_t ClipEngine::pop_horizontal() {
   return e;
 }
 
+namespace {
+
+// The two bounds that leave local minimum m, appended to the edge list and
+// returned as (left, right): their order just above the minimum.
+std::pair<std::uint32_t, std::uint32_t> new_bounds(ClipEngine& c, const LocalMinimum& m) {
+  const std::uint32_t v = m.vertex;
+  auto make_bound = [&](int wind_dir) {
+    ActiveEdge e;
+    e.wind_dir = wind_dir;
+    e.bottom_vertex = v;
+    e.top_vertex = wind_dir > 0 ? c.succ(v) : c.pred(v);
+    e.bottom = c.vertices[v].pt();
+    e.top = c.vertices[e.top_vertex].pt();
+    e.current_x = e.bottom.x;
+    e.local_min = v;
+    e.role = m.role;
+    c.set_dx(e);
+    c.load_edge_arc(e);
+    c.edges.push_back(e);
+    return static_cast<std::uint32_t>(c.edges.size() - 1);
+  };
+  const std::uint32_t a = make_bound(-1);
+  const std::uint32_t b = make_bound(+1);
+  const ActiveEdge& A = c.edges[a];
+  const ActiveEdge& B = c.edges[b];
+  bool swap;
+  if (A.is_horizontal()) {
+    swap = A.dx > 0.0;
+  } else if (B.is_horizontal()) {
+    swap = B.dx < 0.0;
+  } else if (A.is_arc() || B.is_arc()) {
+    const int k = ActiveEdge::order_above(A, B, A.bottom.y);
+    swap = k == -1 || (k == 0 && !(A.dx < B.dx));
+  } else {
+    swap = !(A.dx < B.dx);
+  }
+  const std::uint32_t left = swap ? a : b;
+  const std::uint32_t right = swap ? b : a;
+  c.edges[left].left_bound = true;
+  c.edges[right].left_bound = false;
+  return {left, right};
+}
+
+// Puts the left bound after the last active edge it lies right of, but never
+// between two edges joined to each other.
+void insert_left_bound(ClipEngine& c, std::uint32_t left) {
+  if (c.head == kNone || !c.goes_right_of(c.head, left)) {
+    c.insert_before_head(left);
+    return;
+  }
+  std::uint32_t at = c.head;
+  while (c.edges[at].next != kNone && c.goes_right_of(c.edges[at].next, left)) at = c.edges[at].next;
+  if (c.edges[at].join == JoinState::Right && c.edges[at].next != kNone) at = c.edges[at].next;
+  c.insert_after(left, at);
+}
+
+}  // namespace
+
+// Each local minimum at height y: its two bounds enter the active list with
+// their winding counts, start an output ring when they bound the result, move
+// the right bound past the edges it lies right of (crossing them there), and
+// queue their tops (a horizontal bound on the horizontal stack).
 void ClipEngine::insert_minima(double y) {
   while (next_minimum < minima.size() && std::fabs(vertices[minima[next_minimum].vertex].y - y) < kTol) {
     const LocalMinimum m = minima[next_minimum++];
-    const std::uint32_t v = m.vertex;
-    auto make_bound = [&](int wind_dir) {
-      ActiveEdge e;
-      e.wind_dir = wind_dir;
-      e.bottom_vertex = v;
-      e.top_vertex = wind_dir > 0 ? succ(v) : pred(v);
-      e.bottom = vertices[v].pt();
-      e.top = vertices[e.top_vertex].pt();
-      e.current_x = e.bottom.x;
-      e.local_min = v;
-      e.role = m.role;
-      set_dx(e);
-      load_edge_arc(e);
-      edges.push_back(e);
-      return static_cast<std::uint32_t>(edges.size() - 1);
-    };
-    const std::uint32_t a = make_bound(-1);
-    const std::uint32_t b = make_bound(+1);
-    const ActiveEdge& A = edges[a];
-    const ActiveEdge& B = edges[b];
-    bool swap;
-    if (A.is_horizontal()) {
-      swap = A.dx > 0.0;
-    } else if (B.is_horizontal()) {
-      swap = B.dx < 0.0;
-    } else if (A.is_arc() || B.is_arc()) {
-      const int k = ActiveEdge::order_above(A, B, A.bottom.y);
-      swap = k == -1 || (k == 0 && !(A.dx < B.dx));
-    } else {
-      swap = !(A.dx < B.dx);
-    }
-    const std::uint32_t left = swap ? a : b;
-    const std::uint32_t right = swap ? b : a;
-    edges[left].left_bound = true;
-    edges[right].left_bound = false;
-
-    if (head == kNone) {
-      insert_before_head(left);
-    } else if (!goes_right_of(head, left)) {
-      insert_before_head(left);
-    } else {
-      std::uint32_t c = head;
-      while (edges[c].next != kNone && goes_right_of(edges[c].next, left)) c = edges[c].next;
-      if (edges[c].join == JoinState::Right && edges[c].next != kNone) c = edges[c].next;
-      insert_after(left, c);
-    }
+    const auto [left, right] = new_bounds(*this, m);
+    insert_left_bound(*this, left);
     set_wind_counts(left);
     const bool contributing = is_contributing(edges[left]);
     edges[right].wind = edges[left].wind;
@@ -173,8 +193,10 @@ void ClipEngine::insert_minima(double y) {
 
     if (contributing) {
       const std::uint32_t p = start_ring(left, right, edges[left].bottom, true);
-      if (vertices[v].is(SweepVertex::kSplit)) points[p].split_point = true;
-      if (!edges[left].is_horizontal()) check_join_left(left, edges[left].bottom, false);
+      if (vertices[m.vertex].is(SweepVertex::kSplit)) points[p].split_point = true;
+      mark_touches(left, edges[left].bottom);
+      mark_touches(right, edges[left].bottom);
+      if (!edges[left].is_horizontal()) check_join(left, true, edges[left].bottom, false);
     }
     while (edges[right].next != kNone && goes_right_of(edges[right].next, right)) {
       const std::uint32_t n = edges[right].next;
@@ -184,7 +206,7 @@ void ClipEngine::insert_minima(double y) {
     if (edges[right].is_horizontal()) {
       push_horizontal(right);
     } else {
-      check_join_right(right, edges[right].bottom, false);
+      check_join(right, false, edges[right].bottom, false);
       scanlines.insert(edges[right].top.y);
     }
     if (edges[left].is_horizontal()) {
@@ -382,7 +404,10 @@ void ClipEngine::finish_beam(double y) {
         if (skip && tops_left <= 0) return;
         continue;
       }
-      if (x.is_hot() && !vertices[x.top_vertex].is(SweepVertex::kSplit)) add_ring_point(e, x.top);
+      if (x.is_hot() && !vertices[x.top_vertex].is(SweepVertex::kSplit)) {
+        add_ring_point(e, x.top);
+        mark_touches(e, edges[e].top);
+      }
       advance_edge(e);
       if (edges[e].is_horizontal()) push_horizontal(e);
       if (skip && --tops_left <= 0) return;
@@ -411,6 +436,8 @@ std::uint32_t ClipEngine::finish_maximum(std::uint32_t e, std::int64_t& tops_lef
     swap_neighbours(e, next);
   }
   if (edges[e].is_hot() && edges[m].is_hot()) {
+    mark_touches(e, edges[e].top);
+    mark_touches(m, edges[e].top);
     const std::uint32_t pt = close_ring(e, m, edges[e].top);
     if (pt != kNone && vertices[edges[e].top_vertex].is(SweepVertex::kSplit)) points[pt].split_point = true;
   }
@@ -419,7 +446,29 @@ std::uint32_t ClipEngine::finish_maximum(std::uint32_t e, std::int64_t& tops_lef
   return p != kNone ? edges[p].next : head;
 }
 
+// A ring vertex at pt that lies on a hot neighbour's edge (within tol) becomes
+// a point of that neighbour's ring too. Where both belong to one output ring,
+// the ring then passes pt twice and assembly splits it there, instead of
+// leaving a ring that touches itself in the middle of an edge.
+void ClipEngine::mark_touches(std::uint32_t ei, Point pt) {
+  for (const std::uint32_t o : {edges[ei].prev, edges[ei].next}) {
+    if (o == kNone) continue;
+    const ActiveEdge& n = edges[o];
+    if (!n.is_hot() || n.is_horizontal()) continue;
+    if (near_point(n.top, pt) || near_point(n.bottom, pt)) continue;
+    if (std::fabs(n.x_at(pt.y) - pt.x) >= kTol) continue;
+    const std::uint32_t last = last_point(o);
+    if (last != kNone && near_point(points[last].pt(), pt)) continue;
+    add_ring_point(o, pt);
+  }
+}
+
 void ClipEngine::advance_edge(std::uint32_t ei) {
+  if (advances_left == 0) {
+    clear_success("advance_edge");
+    return;
+  }
+  --advances_left;
   {
     ActiveEdge& e = edges[ei];
     e.bottom = e.top;
@@ -452,8 +501,8 @@ void ClipEngine::advance_edge(std::uint32_t ei) {
     return;
   }
   scanlines.insert(e.top.y);
-  check_join_left(ei, e.bottom, false);
-  check_join_right(ei, edges[ei].bottom, true);
+  check_join(ei, true, e.bottom, false);
+  check_join(ei, false, edges[ei].bottom, true);
 }
 
 // Whether a join at pt would be trivial: pt at the top of one edge and below
@@ -462,48 +511,51 @@ static bool trivial_join(const ActiveEdge& e, const ActiveEdge& n, Point pt) {
   return (pt.y < e.top.y + kTol || pt.y < n.top.y + kTol) && (e.bottom.y > pt.y + kTol || n.bottom.y > pt.y + kTol);
 }
 
+// How far a crossing point may stray from a hot neighbour's line or circle for
+// the two edges to be taken as one coincident edge and joined. Crossing points
+// are computed, so they miss the exact line by rounding, far less than this.
+constexpr double kNearJoinDistance = 1e-6;
+// Below this squared length an edge has no direction to measure a distance from.
+constexpr double kShortestEdge2 = 1e-30;
+
 bool ClipEngine::joinable_at(const ActiveEdge& e, const ActiveEdge& n, Point pt) const {
   if (e.is_arc() != n.is_arc()) return false;
-  if (e.is_arc()) return same_circle(e, n) && std::fabs(n.x_at(pt.y) - pt.x) <= 1e-6;
+  if (e.is_arc()) return same_circle(e, n) && std::fabs(n.x_at(pt.y) - pt.x) <= kNearJoinDistance;
   const double sx = n.top.x - n.bottom.x;
   const double sy = n.top.y - n.bottom.y;
   const double len2 = sx * sx + sy * sy;
   double d2 = 0.0;
-  if (len2 >= 1e-30) {
+  if (len2 >= kShortestEdge2) {
     const double c = (pt.x - n.bottom.x) * sy - (pt.y - n.bottom.y) * sx;
     d2 = c * c / len2;
   }
-  return d2 <= 1e-12 && std::fabs(cross(e.top, pt, n.top)) <= kTol;
+  return d2 <= kNearJoinDistance * kNearJoinDistance && nearly_collinear(e.top, pt, n.top);
 }
 
-void ClipEngine::check_join_left(std::uint32_t ei, Point pt, bool near) {
+// Joins e with its neighbour on the given side when both are hot and run
+// together from pt: `near` after a crossing, where pt is computed and the
+// edges need only pass within kNearJoinDistance; otherwise at a vertex, where
+// both must stand at one x and point the same way. An edge joins one
+// neighbour at a time.
+void ClipEngine::check_join(std::uint32_t ei, bool left, Point pt, bool near) {
   const ActiveEdge& e = edges[ei];
-  if (e.is_horizontal() || e.prev == kNone) return;
-  const ActiveEdge& p = edges[e.prev];
-  if (!e.is_hot() || !p.is_hot() || trivial_join(e, p, pt)) return;
-  if (near) {
-    if (!joinable_at(e, p, pt)) return;
-  } else {
-    if (e.is_arc() != p.is_arc() || (e.is_arc() && !same_circle(e, p))) return;
-    if (std::fabs(e.current_x - p.current_x) > kTol) return;
-    if (!e.is_arc() && std::fabs(cross(e.top, pt, p.top)) > kTol) return;
-  }
-  join_edges(e.prev, ei, pt);
-}
-
-void ClipEngine::check_join_right(std::uint32_t ei, Point pt, bool near) {
-  const ActiveEdge& e = edges[ei];
-  if (e.next == kNone) return;
-  const ActiveEdge& n = edges[e.next];
-  if (!e.is_hot() || !n.is_hot() || e.join != JoinState::None || trivial_join(e, n, pt)) return;
+  const std::uint32_t ni = left ? e.prev : e.next;
+  if (ni == kNone) return;
+  const ActiveEdge& n = edges[ni];
+  if (e.is_horizontal() || n.is_horizontal() || !e.is_hot() || !n.is_hot()) return;
+  if (e.join != JoinState::None || n.join != JoinState::None || trivial_join(e, n, pt)) return;
   if (near) {
     if (!joinable_at(e, n, pt)) return;
   } else {
     if (e.is_arc() != n.is_arc() || (e.is_arc() && !same_circle(e, n))) return;
     if (std::fabs(e.current_x - n.current_x) > kTol) return;
-    if (!e.is_arc() && std::fabs(cross(e.top, pt, n.top)) > kTol) return;
+    if (!e.is_arc() && !nearly_collinear(e.top, pt, n.top)) return;
   }
-  join_edges(ei, e.next, pt);
+  if (left) {
+    join_edges(ni, ei, pt);
+  } else {
+    join_edges(ei, ni, pt);
+  }
 }
 
 void ClipEngine::join_edges(std::uint32_t a, std::uint32_t b, Point pt) {

@@ -6,6 +6,7 @@
 
 #include "geometry/clip_engine.h"
 #include "geometry/tests/clip_checks.h"
+#include "geometry/tests/clip_reference.h"
 
 namespace kolvo::geometry {
 namespace {
@@ -76,6 +77,104 @@ TEST(ClipBasics, FixturesWithKnownAnswers) {
       EXPECT_NEAR(area(r.result), c.area, 1e-9) << c.name;
     }
     EXPECT_EQ(r.result.size(), c.rings) << c.name;
+  }
+}
+
+// Inputs on which the sweep once went wrong: collinear and touching lattice
+// edges, and an edge passing 1.5e-16 from a vertex. Reference areas from
+// Clipper 1 and Boost.Geometry.
+TEST(ClipBasics, LatticeAndNearVertexReproducers) {
+  struct Case {
+    const char* name;
+    std::vector<Polygon> subject;
+    std::vector<Polygon> clip;
+    ClipOp op;
+    double area;
+  };
+  const Case cases[] = {
+      {"clip rings only, collinear edges at y = 2",
+       {},
+       {ring({{2, 2}, {6, 2}, {5, 4}, {5, 3}}), ring({{4, 2}, {6, 4}, {4, 1}})},
+       ClipOp::Union,
+       33.0 / 14},
+      {"self-crossing subject, touching triangle",
+       {ring({{3, 2}, {1, 3}, {3, 0}}), ring({{0, 1}, {2, 3}, {0, 3}, {2, 0}})},
+       {ring({{2, 1}, {1, 2}, {3, 3}})},
+       ClipOp::Union,
+       2143.0 / 420},
+      {"lattice rings with many collinear edges",
+       {ring({{3, -2}, {2, -1}, {1, -1}, {0, 1}, {-1, 1}, {-2, 2}, {-3, 1}, {-6, 0}, {-6, -1}, {3, -5}})},
+       {ring({{4, 4}, {4, 6}, {2, 5}, {1, 6}, {1, 7}, {0, 4}, {1, 8}, {0, 5}, {-3, 6}, {-2, 5}, {-5, 0}, {-1, 2},
+              {-3, 0}, {0, -1}, {4, -1}, {1, 3}})},
+       ClipOp::Intersection,
+       5.875},
+      {"edge 1.5e-16 from a vertex",
+       {ring({{4.0344568854053412e-16, 6.588768105570173},
+              {-2.9998061459324128, 2.9998061459324132},
+              {-7.6356464867236014, 9.3509700293867914e-16},
+              {-5.8859077728789808, -5.885907772878979}})},
+       {ring({{-7.0035705976268474, 4.9117740720248388},
+              {-8.9968759359436525, -1.3112865753088903},
+              {-0.46973043600629172, 4.8185928799836573}})},
+       ClipOp::Intersection,
+       1.6096544631318381},
+  };
+  for (const Case& c : cases) {
+    ClipRun r = clip(c.subject, c.clip, c.op);
+    expect_valid(r.result, r.succeeded, c.name);
+    EXPECT_EQ(result_problem(r.result), "") << c.name;
+    EXPECT_NEAR(area(r.result), c.area, 1e-9) << c.name;
+  }
+}
+
+// A union gives one ring per connected region, also where the pieces share
+// level edges: every shared edge left in would be an extra cut line.
+TEST(ClipBasics, SharedLevelEdgesMerge) {
+  ClipRun two = clip({rect(0, 0, 2, 1), rect(0, 1, 2, 1)}, {}, ClipOp::Union);
+  expect_valid(two.result, two.succeeded, "two strips");
+  EXPECT_EQ(two.result.size(), 1u);
+  EXPECT_NEAR(area(two.result), 4, 1e-12);
+  std::vector<Polygon> tiles;
+  for (int i = 0; i < 100; ++i) {
+    for (int j = 0; j < 100; ++j) tiles.push_back(rect(i, j, 1, 1));
+  }
+  ClipRun tiling = clip(tiles, {}, ClipOp::Union);
+  EXPECT_TRUE(tiling.succeeded);
+  EXPECT_EQ(tiling.result.size(), 1u);
+  EXPECT_NEAR(area(tiling.result), 10000, 1e-9);
+  EXPECT_EQ(result_problem(tiling.result), "");
+}
+
+// Small real features keep their area: the rule that drops rounding debris
+// scales with the ring, so the same shapes at a hundred-thousandth of the size
+// give the same answer scaled.
+TEST(ClipBasics, SmallScaleKeepsItsArea) {
+  for (double s : {1e-5, 1e-3, 1e3}) {
+    auto scaled = [&](std::vector<Point> v) {
+      for (Point& p : v) p = p * s;
+      return ring(std::move(v));
+    };
+    ClipRun r = clip({}, {scaled({{2, 2}, {6, 2}, {5, 4}, {5, 3}}), scaled({{4, 2}, {6, 4}, {4, 1}})}, ClipOp::Union);
+    expect_valid(r.result, r.succeeded, "scaled union");
+    EXPECT_NEAR(area(r.result), 33.0 / 14 * s * s, 1e-9 * s * s) << s;
+    ClipRun h = clip({scaled({{0, 0}, {10, 0}, {10, 10}, {0, 10}})}, {scaled({{4, 4}, {6, 4}, {6, 6}, {4, 6}})},
+                     ClipOp::Difference);
+    EXPECT_TRUE(h.succeeded);
+    EXPECT_EQ(h.result.size(), 2u) << s;
+    EXPECT_NEAR(area(h.result), 96 * s * s, 1e-9 * s * s) << s;
+  }
+}
+
+// The raw offset of a 100 x 50 rectangle by 1e-9: corners cut by steps exactly
+// one tolerance high. The sweep once walked round such a ring for ever.
+TEST(ClipBasics, StepsOfExactlyTheToleranceEnd) {
+  const double t = 1e-9;
+  Polygon octagon = ring({{-t, 0}, {0, -t}, {100, -t}, {100 + t, 0}, {100 + t, 50}, {100, 50 + t}, {0, 50 + t}, {-t, 50}});
+  for (FillRule fill : {FillRule::NonZero, FillRule::Positive}) {
+    ClipRun r = clip({octagon}, {}, ClipOp::Union, fill);
+    EXPECT_TRUE(r.succeeded);
+    EXPECT_NEAR(area(r.result), 5000, 1e-6);
+    EXPECT_EQ(result_problem(r.result), "");
   }
 }
 

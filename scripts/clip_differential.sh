@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The clip engine's long differential run (not part of CI): seeds 0 … N−1
+# (default 1000000) against Clipper 1 and Boost.Geometry, split over all cores.
+# Every disagreement is printed with its input rings, ready to become a fixture
+# of geometry/tests/clipper_test.cpp; the run fails when there is any.
+#   scripts/clip_differential.sh [count] [first]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+count=${1:-1000000}
+first=${2:-0}
+build="$root/build/differential"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLVO_TESTS=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" --target kolvo_geometry_tests
+jobs=$(nproc)
+chunk=$(( (count + jobs - 1) / jobs ))
+out="$build/clip_differential"
+rm -rf "$out" && mkdir -p "$out"
+pids=()
+for ((k = 0; k < jobs; ++k)); do
+  start=$(( first + k * chunk ))
+  n=$(( chunk < first + count - start ? chunk : first + count - start ))
+  (( n > 0 )) || break
+  KOLVO_CLIP_SEEDS="$start:$n" "$build/geometry/kolvo_geometry_tests" \
+    --gtest_filter=ClipDifferentialRange.SeedsFromTheEnvironment >"$out/$k.log" 2>&1 &
+  pids+=($!)
+done
+status=0
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+grep -h "^seed \|^  subject\|^  clip" "$out"/*.log || true
+grep -h "disagreements" "$out"/*.log
+exit $status

@@ -52,7 +52,12 @@ void run_ours(benchmark::State& state, ThreadCount threads) {
   options.threads = threads;
   std::size_t vertices = 0;
   for (auto _ : state) {
-    PolygonSet result = offset_polygon_set(input, 1.5, options);
+    auto offset = offset_polygon_set(input, 1.5, options);
+    if (!offset) {
+      state.SkipWithError(offset.error().text().c_str());
+      return;
+    }
+    PolygonSet result = std::move(offset).value();
     vertices = 0;
     for (const Polygon& ring : result.polygons()) vertices += ring.size();
     benchmark::DoNotOptimize(result);

@@ -1,34 +1,49 @@
 #include "geometry/boolean_ops.h"
 
+#include <utility>
+
 namespace kolvo::geometry {
 
-PolygonSet polygon_difference(const PolygonSet& set, const std::vector<Polygon>& polygons) {
-  Clipper clipper;
-  clipper.add_paths(set.polygons(), PathRole::Subject);
-  clipper.add_paths(polygons, PathRole::Clip);
-  return clipper.execute(ClipOp::Difference, FillRule::NonZero);
+GeometryError clip_sweep_failure() {
+  return GeometryError::degenerate_input("the clip engine could not complete the sweep of these rings");
 }
 
-PolygonSet polygon_intersection(const PolygonSet& a, const PolygonSet& b) {
-  Clipper clipper;
-  clipper.add_paths(a.polygons(), PathRole::Subject);
-  clipper.add_paths(b.polygons(), PathRole::Clip);
-  return clipper.execute(ClipOp::Intersection, FillRule::NonZero);
+GeometryResult<PolygonSet> clip_result(const Clipper& clipper, PolygonSet result) {
+  if (!clipper.succeeded()) return fail(clip_sweep_failure());
+  return result;
 }
 
-PolygonSet polygon_union(const std::vector<Polygon>& first, const std::vector<Polygon>& second) {
+namespace {
+
+GeometryResult<PolygonSet> run(const std::vector<Polygon>& subject, const std::vector<Polygon>& clip, ClipOp op) {
   Clipper clipper;
-  clipper.add_paths(first, PathRole::Subject);
-  clipper.add_paths(second, PathRole::Clip);
-  return clipper.execute(ClipOp::Union, FillRule::NonZero);
+  clipper.add_paths(subject, PathRole::Subject);
+  clipper.add_paths(clip, PathRole::Clip);
+  PolygonSet result = clipper.execute(op, FillRule::NonZero);
+  return clip_result(clipper, std::move(result));
 }
 
-PolygonSet polygon_union_all(const std::vector<PolygonSet>& sets, FillRule fill) {
+}  // namespace
+
+GeometryResult<PolygonSet> polygon_difference(const PolygonSet& set, const std::vector<Polygon>& polygons) {
+  return run(set.polygons(), polygons, ClipOp::Difference);
+}
+
+GeometryResult<PolygonSet> polygon_intersection(const PolygonSet& a, const PolygonSet& b) {
+  return run(a.polygons(), b.polygons(), ClipOp::Intersection);
+}
+
+GeometryResult<PolygonSet> polygon_union(const std::vector<Polygon>& first, const std::vector<Polygon>& second) {
+  return run(first, second, ClipOp::Union);
+}
+
+GeometryResult<PolygonSet> polygon_union_all(const std::vector<PolygonSet>& sets, FillRule fill) {
   if (sets.empty()) return PolygonSet();
   if (sets.size() == 1) return sets.front().clone();
   Clipper clipper;
   for (const PolygonSet& s : sets) clipper.add_paths(s.polygons(), PathRole::Subject);
-  return clipper.execute(ClipOp::Union, fill);
+  PolygonSet result = clipper.execute(ClipOp::Union, fill);
+  return clip_result(clipper, std::move(result));
 }
 
 }  // namespace kolvo::geometry

@@ -1,25 +1,37 @@
 // Boolean operations on polygon sets: one clip engine per call. All four read
 // their arguments only and return a new set whose bounds and grid are not yet
-// computed; outer rings come out counter-clockwise, holes clockwise.
+// computed; outer rings come out counter-clockwise, holes clockwise. When the
+// sweep meets an inconsistency the partial rings are dropped and the call
+// fails with the sweep failure below.
 #pragma once
 
 #include <vector>
 
 #include "geometry/clipper.h"
+#include "geometry/geometry_error.h"
 #include "geometry/polygon.h"
 #include "geometry/polygon_set.h"
 
 namespace kolvo::geometry {
 
+// The failure of a sweep that stopped early: "degenerate input: the clip
+// engine could not complete the sweep of these rings".
+GeometryError clip_sweep_failure();
+
+// The result of the clipper's last execute: `result` when the sweep ran to its
+// end, otherwise the sweep failure. Every caller that drives a Clipper itself
+// passes its result through here.
+GeometryResult<PolygonSet> clip_result(const Clipper& clipper, PolygonSet result);
+
 // set minus the polygons, NonZero.
-PolygonSet polygon_difference(const PolygonSet& set, const std::vector<Polygon>& polygons);
+GeometryResult<PolygonSet> polygon_difference(const PolygonSet& set, const std::vector<Polygon>& polygons);
 // a and b, NonZero.
-PolygonSet polygon_intersection(const PolygonSet& a, const PolygonSet& b);
+GeometryResult<PolygonSet> polygon_intersection(const PolygonSet& a, const PolygonSet& b);
 // first or second, NonZero.
-PolygonSet polygon_union(const std::vector<Polygon>& first, const std::vector<Polygon>& second);
+GeometryResult<PolygonSet> polygon_union(const std::vector<Polygon>& first, const std::vector<Polygon>& second);
 // Every set's rings as subject, in order, under `fill`. One set comes back as a
 // deep copy without running the engine (its rings are not normalised); no sets
 // give an empty set.
-PolygonSet polygon_union_all(const std::vector<PolygonSet>& sets, FillRule fill);
+GeometryResult<PolygonSet> polygon_union_all(const std::vector<PolygonSet>& sets, FillRule fill);
 
 }  // namespace kolvo::geometry

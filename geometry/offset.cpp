@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "geometry/boolean_ops.h"
 #include "geometry/clipper.h"
 #include "geometry/offset_check.h"
 
@@ -91,7 +92,7 @@ RingResults offset_in_parallel(const std::vector<Polygon>& rings, const RingOffs
 
 }  // namespace
 
-PolygonSet offset_polygon_set(const PolygonSet& set, double d, const OffsetOptions& options) {
+GeometryResult<PolygonSet> offset_polygon_set(const PolygonSet& set, double d, const OffsetOptions& options) {
   if (std::fabs(d) < 1e-9) return set.clone();
 
   // A set of clockwise rings only is read as clockwise outer rings.
@@ -117,11 +118,12 @@ PolygonSet offset_polygon_set(const PolygonSet& set, double d, const OffsetOptio
   if (offset.empty()) return PolygonSet{};
   Clipper clipper;
   clipper.add_paths(offset, PathRole::Subject);
-  return clipper.execute(ClipOp::Union, fill);
+  PolygonSet result = clipper.execute(ClipOp::Union, fill);
+  return clip_result(clipper, std::move(result));
 }
 
 GeometryResult<PolygonSet> offset_polygon_set_checked(const PolygonSet& set, double d, const OffsetOptions& options) {
-  PolygonSet result = offset_polygon_set(set, d, options);
+  KOLVO_TRY(PolygonSet result, offset_polygon_set(set, d, options));
   if (!options.check) return result;
   if (auto gouge = find_offset_gouge(set, result, d)) return fail(std::move(*gouge));
   return result;

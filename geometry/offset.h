@@ -63,8 +63,9 @@ std::optional<Polygon> offset_ring(const RingOffsetParams& params, const Polygon
 // The region grown by d (shrunk for d < 0). A set of only clockwise rings is
 // treated as clockwise outer rings, so a positive d still grows it. |d| < 1e-9
 // gives a copy. Worker threads, when asked for, are joined before it returns;
-// an exception inside one is raised again here once all have ended.
-PolygonSet offset_polygon_set(const PolygonSet& set, double d, const OffsetOptions& options);
+// an exception inside one is raised again here once all have ended. Fails
+// only when the union of the raw rings cannot complete its sweep.
+GeometryResult<PolygonSet> offset_polygon_set(const PolygonSet& set, double d, const OffsetOptions& options);
 
 // offset_polygon_set, then, when options.check is set, fails with OffsetGouged
 // at the first result vertex lying more than 0.01 mm closer to the input

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "geometry/boolean_ops.h"
 #include "geometry/clipper.h"
 #include "geometry/polygon.h"
 
@@ -86,7 +88,7 @@ void stroke_side(StrokeRing& ring, const std::vector<Point>& p, double w, double
   ring.append(p[n - 1] + o(n - 2));
 }
 
-PolygonSet stroke_polyline(const std::vector<Point>& points, double half_width) {
+GeometryResult<PolygonSet> stroke_polyline(const std::vector<Point>& points, double half_width) {
   if (points.empty() || half_width <= 1e-9) return PolygonSet{};
   std::vector<Point> p;
   for (const Point& q : points) {
@@ -122,7 +124,8 @@ PolygonSet stroke_polyline(const std::vector<Point>& points, double half_width) 
   }
   Clipper clipper;
   clipper.add_paths(rings, PathRole::Subject);
-  return clipper.execute(ClipOp::Union, FillRule::NonZero);
+  PolygonSet result = clipper.execute(ClipOp::Union, FillRule::NonZero);
+  return clip_result(clipper, std::move(result));
 }
 
 }  // namespace kolvo::geometry

@@ -10,14 +10,16 @@
 #include <vector>
 
 #include "geometry/edge_arc.h"
+#include "geometry/geometry_error.h"
 #include "geometry/point.h"
 #include "geometry/polygon_set.h"
 
 namespace kolvo::geometry {
 
-// Never fails: no points or a half width <= 1e-9 give an empty set, a single
-// distinct point the circle of radius half_width about it.
-PolygonSet stroke_polyline(const std::vector<Point>& points, double half_width);
+// No points or a half width <= 1e-9 give an empty set, a single distinct
+// point the circle of radius half_width about it. Fails only when the union
+// cannot complete its sweep.
+GeometryResult<PolygonSet> stroke_polyline(const std::vector<Point>& points, double half_width);
 
 // A stroke ring under construction: entry k describes the edge from vertex k
 // to vertex k + 1, the last one the closing edge.

@@ -17,15 +17,15 @@ constexpr double kPi = std::numbers::pi;
 double area(const PolygonSet& set) { return polygons_area(set.polygons()); }
 
 TEST(StrokePolyline, NothingToDraw) {
-  EXPECT_TRUE(stroke_polyline({}, 1).empty());
-  EXPECT_TRUE(stroke_polyline({{0, 0}, {10, 0}}, 1e-9).empty());
-  EXPECT_TRUE(stroke_polyline({{0, 0}, {10, 0}}, std::nan("")).size() <= 1);
+  EXPECT_TRUE(stroke_polyline({}, 1)->empty());
+  EXPECT_TRUE(stroke_polyline({{0, 0}, {10, 0}}, 1e-9)->empty());
+  EXPECT_TRUE(stroke_polyline({{0, 0}, {10, 0}}, std::nan(""))->size() <= 1);
 }
 
 TEST(StrokePolyline, APointIsADot) {
   for (const std::vector<Point>& points :
        {std::vector<Point>{{3, 4}}, std::vector<Point>{{3, 4}, {3 + 5e-10, 4 - 5e-10}, {3, 4}}}) {
-    const PolygonSet dot = stroke_polyline(points, 2);
+    const PolygonSet dot = stroke_polyline(points, 2).value();
     ASSERT_EQ(dot.size(), 1u);
     EXPECT_EQ(dot.polygons()[0], *Polygon::circle(3, 4, 2));
   }
@@ -48,12 +48,12 @@ TEST(StrokePolyline, AreasOfTypicalStrokes) {
       {"near points merged", {{0, 0}, {10, 0}, {10 + 5e-10, 0}}, 1, 20 + kPi},
   };
   for (const Case& c : cases) {
-    const PolygonSet region = stroke_polyline(c.points, c.w);
+    const PolygonSet region = stroke_polyline(c.points, c.w).value();
     EXPECT_NEAR(area(region), c.area, 1e-9) << c.name;
     for (const Polygon& ring : region.polygons()) EXPECT_GT(ring.signed_area(), 0) << c.name;
   }
   // the tip of a reversal is covered, both sides of the line too
-  const PolygonSet back = stroke_polyline({{0, 0}, {10, 0}, {0, 0}}, 1);
+  const PolygonSet back = stroke_polyline({{0, 0}, {10, 0}, {0, 0}}, 1).value();
   EXPECT_EQ(locate_point(back, 10.9, 0), Location::Inside);
   EXPECT_EQ(locate_point(back, 5, -0.9), Location::Inside);
   EXPECT_EQ(locate_point(back, 5, 0.9), Location::Inside);

@@ -96,10 +96,11 @@ Result<double> corner_lift_limit(EvalScope& scope, double span) {
   auto second = geometry::Polygon::create(
       {{b * c, b * s}, {e * c, e * s}, {e * c + a * s, e * s - a * c}, {b * c + a * s, b * s - a * c}});
   if (!second) return fail(second.error().text());
-  const geometry::PolygonSet overlap = geometry::polygon_intersection(
-      geometry::PolygonSet({std::move(*first)}), geometry::PolygonSet({std::move(*second)}));
+  auto overlap = geometry::polygon_intersection(geometry::PolygonSet({std::move(*first)}),
+                                               geometry::PolygonSet({std::move(*second)}));
+  if (!overlap) return fail(overlap.error().text());
   double m = 0.0;
-  for (const geometry::Polygon& ring_part : overlap.polygons()) {
+  for (const geometry::Polygon& ring_part : overlap->polygons()) {
     for (const geometry::Point& p : ring_part.vertices()) m = std::fmax(m, std::fabs((1.0 + c) * p.y - s * p.x));
   }
   if (m <= 0.0) return std::numeric_limits<double>::infinity();

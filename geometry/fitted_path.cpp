@@ -306,9 +306,12 @@ std::vector<Point> simplify_polyline(const std::vector<Point>& points, double to
 }
 
 GeometryResult<Path> fit_path(const std::vector<Point>& points, double tolerance, bool closed) {
-  if (tolerance <= 0) {
+  // Written as !(t > 0) so that a NaN tolerance fails here too.
+  if (!(tolerance > 0)) {
     return fail(GeometryError::invalid_argument("tolerance must be > 0, got " + format_display(tolerance)));
   }
+  if (auto error = require_finite(tolerance, "tolerance")) return fail(std::move(*error));
+  if (auto error = find_non_finite(points, "point")) return fail(std::move(*error));
   std::vector<Point> working;
   for (const Point& p : points) {
     if (working.empty() || !is_near(p, working.back())) working.push_back(p);

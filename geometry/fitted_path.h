@@ -23,7 +23,8 @@ class Polygon;
 // Straight and describes nothing; a closed path's last entry is its closing
 // edge, and a seam vertex lying on a straight side is removed. Duplicate
 // samples are dropped; fewer than two distinct samples give a path of that
-// many vertices. Fails with InvalidArgument only for tolerance <= 0.
+// many vertices. Fails with InvalidArgument for a tolerance that is not > 0
+// (NaN included) or not finite, and for a point that is not finite.
 GeometryResult<Path> fit_path(const std::vector<Point>& points, double tolerance, bool closed);
 
 // fit_path of a closed ring, as a polygon (a lone full-circle vertex gets a

@@ -93,6 +93,7 @@ RingResults offset_in_parallel(const std::vector<Polygon>& rings, const RingOffs
 }  // namespace
 
 GeometryResult<PolygonSet> offset_polygon_set(const PolygonSet& set, double d, const OffsetOptions& options) {
+  if (auto error = require_finite(d, "distance")) return fail(std::move(*error));
   if (std::fabs(d) < 1e-9) return set.clone();
 
   // A set of clockwise rings only is read as clockwise outer rings.

@@ -64,7 +64,8 @@ std::optional<Polygon> offset_ring(const RingOffsetParams& params, const Polygon
 // treated as clockwise outer rings, so a positive d still grows it. |d| < 1e-9
 // gives a copy. Worker threads, when asked for, are joined before it returns;
 // an exception inside one is raised again here once all have ended. Fails
-// only when the union of the raw rings cannot complete its sweep.
+// with InvalidArgument for a NaN or infinite d, and when the union of the raw
+// rings cannot complete its sweep.
 GeometryResult<PolygonSet> offset_polygon_set(const PolygonSet& set, double d, const OffsetOptions& options);
 
 // offset_polygon_set, then, when options.check is set, fails with OffsetGouged

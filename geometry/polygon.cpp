@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "base/float_text.h"
 
@@ -171,8 +172,23 @@ Polygon::Polygon(std::vector<Point> vertices, std::vector<EdgeArc> edge_arcs)
   normalise_arcs(edge_arcs_, has_arcs_, has_chords_);
 }
 
+std::optional<GeometryError> find_non_finite(const std::vector<Point>& points, std::string_view what) {
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (std::isfinite(points[i].x) && std::isfinite(points[i].y)) continue;
+    return GeometryError::invalid_argument(std::string(what) + " " + std::to_string(i) + " must be finite, got " +
+                                           to_string(points[i]));
+  }
+  return std::nullopt;
+}
+
+std::optional<GeometryError> require_finite(double value, std::string_view name) {
+  if (std::isfinite(value)) return std::nullopt;
+  return GeometryError::invalid_argument(std::string(name) + " must be finite, got " + format_debug(value));
+}
+
 GeometryResult<Polygon> Polygon::create(std::vector<Point> vertices) {
   if (vertices.size() < 2) return fail(too_few_vertices(vertices.size()));
+  if (auto error = find_non_finite(vertices, "vertex")) return fail(std::move(*error));
   return Polygon(std::move(vertices), {});
 }
 
@@ -183,20 +199,39 @@ GeometryResult<Polygon> Polygon::with_arcs(std::vector<Point> vertices, std::vec
                                                 ") must match vertices size (" +
                                                 std::to_string(vertices.size()) + ")"));
   }
+  if (auto error = find_non_finite(vertices, "vertex")) return fail(std::move(*error));
+  for (std::size_t i = 0; i < edge_arcs.size(); ++i) {
+    const EdgeArc& e = edge_arcs[i];
+    if (e.kind == EdgeArcKind::Straight || (std::isfinite(e.centre.x) && std::isfinite(e.centre.y))) continue;
+    return fail(GeometryError::invalid_argument("edgeArcs entry " + std::to_string(i) +
+                                                " centre must be finite, got " + to_string(e.centre)));
+  }
   return Polygon(std::move(vertices), std::move(edge_arcs));
 }
 
 GeometryResult<Polygon> Polygon::rect(double x, double y, double width, double height) {
-  if (width <= 0.0) return fail(GeometryError::invalid_argument("width must be > 0, got " + format_debug(width)));
-  if (height <= 0.0) {
+  // Written as !(v > 0) so that NaN fails here too.
+  if (!(width > 0.0)) return fail(GeometryError::invalid_argument("width must be > 0, got " + format_debug(width)));
+  if (!(height > 0.0)) {
     return fail(GeometryError::invalid_argument("height must be > 0, got " + format_debug(height)));
+  }
+  for (auto [value, name] : {std::pair{x, "x"}, std::pair{y, "y"}, std::pair{width, "width"},
+                             std::pair{height, "height"}}) {
+    if (auto error = require_finite(value, name)) return fail(std::move(*error));
+  }
+  const Point far{x + width, y + height};
+  if (!std::isfinite(far.x) || !std::isfinite(far.y)) {
+    return fail(GeometryError::invalid_argument("the far corner must be finite, got " + to_string(far)));
   }
   return Polygon({{x, y}, {x + width, y}, {x + width, y + height}, {x, y + height}}, {});
 }
 
 GeometryResult<Polygon> Polygon::circle(double cx, double cy, double radius) {
-  if (radius <= 0.0) {
+  if (!(radius > 0.0)) {
     return fail(GeometryError::invalid_argument("radius must be > 0, got " + format_debug(radius)));
+  }
+  for (auto [value, name] : {std::pair{cx, "cx"}, std::pair{cy, "cy"}, std::pair{radius, "radius"}}) {
+    if (auto error = require_finite(value, name)) return fail(std::move(*error));
   }
   EdgeArc arc = EdgeArc::arc({cx, cy}, false);
   return Polygon({{cx + radius, cy}, {cx, cy + radius}, {cx - radius, cy}, {cx, cy - radius}},

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "geometry/edge_arc.h"
@@ -40,16 +42,26 @@ struct PolygonCache {
   double signed_area = 0.0;           // arcs included; positive counter-clockwise
 };
 
+// "{what} {index} must be finite, got {point}" for the first point with a NaN
+// or infinite coordinate, if any.
+std::optional<GeometryError> find_non_finite(const std::vector<Point>& points, std::string_view what);
+// "{name} must be finite, got {value}" unless the value is finite.
+std::optional<GeometryError> require_finite(double value, std::string_view name);
+
 class Polygon {
  public:
-  // A ring of straight edges. Fails with InvalidArgument for fewer than 2 vertices.
+  // A ring of straight edges. Fails with InvalidArgument for fewer than 2
+  // vertices or a vertex with a NaN or infinite coordinate.
   static GeometryResult<Polygon> create(std::vector<Point> vertices);
   // A ring with per-edge arc data: `edge_arcs` is empty or holds one entry per
-  // vertex. An all-Straight list is dropped (stored empty).
+  // vertex. An all-Straight list is dropped (stored empty). Vertices and the
+  // centres of Arc and Chord entries must be finite.
   static GeometryResult<Polygon> with_arcs(std::vector<Point> vertices, std::vector<EdgeArc> edge_arcs);
-  // The counter-clockwise rectangle with its corner at (x, y); width and height > 0.
+  // The counter-clockwise rectangle with its corner at (x, y); width and height
+  // > 0; all four finite.
   static GeometryResult<Polygon> rect(double x, double y, double width, double height);
-  // A full counter-clockwise circle as four quarter arcs starting at (cx + r, cy).
+  // A full counter-clockwise circle as four quarter arcs starting at (cx + r,
+  // cy); radius > 0, all three finite.
   static GeometryResult<Polygon> circle(double cx, double cy, double radius);
 
   const std::vector<Point>& vertices() const { return vertices_; }

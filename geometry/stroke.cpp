@@ -89,6 +89,8 @@ void stroke_side(StrokeRing& ring, const std::vector<Point>& p, double w, double
 }
 
 GeometryResult<PolygonSet> stroke_polyline(const std::vector<Point>& points, double half_width) {
+  if (auto error = require_finite(half_width, "halfWidth")) return fail(std::move(*error));
+  if (auto error = find_non_finite(points, "point")) return fail(std::move(*error));
   if (points.empty() || half_width <= 1e-9) return PolygonSet{};
   std::vector<Point> p;
   for (const Point& q : points) {
@@ -96,7 +98,7 @@ GeometryResult<PolygonSet> stroke_polyline(const std::vector<Point>& points, dou
   }
   if (p.size() == 1) {
     auto circle = Polygon::circle(p[0].x, p[0].y, half_width);
-    if (!circle) return PolygonSet{};
+    if (!circle) return fail(std::move(circle).error());
     std::vector<Polygon> rings;
     rings.push_back(std::move(circle).value());
     return PolygonSet::create(std::move(rings));
@@ -114,7 +116,7 @@ GeometryResult<PolygonSet> stroke_polyline(const std::vector<Point>& points, dou
   stroke_cap(ring, p[n - 1], start_out, half_width, StrokeCap::Round);
 
   auto polygon = Polygon::with_arcs(std::move(ring.vertices), std::move(ring.arcs));
-  if (!polygon) return PolygonSet{};
+  if (!polygon) return fail(std::move(polygon).error());
   // The ring runs clockwise for an ordinary stroke; the union wants it positive.
   std::vector<Polygon> rings;
   if (polygon->signed_area() < 0) {

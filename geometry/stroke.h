@@ -17,8 +17,9 @@
 namespace kolvo::geometry {
 
 // No points or a half width <= 1e-9 give an empty set, a single distinct
-// point the circle of radius half_width about it. Fails only when the union
-// cannot complete its sweep.
+// point the circle of radius half_width about it. Fails with InvalidArgument
+// for a NaN or infinite half width or point, and when the union cannot
+// complete its sweep.
 GeometryResult<PolygonSet> stroke_polyline(const std::vector<Point>& points, double half_width);
 
 // A stroke ring under construction: entry k describes the edge from vertex k

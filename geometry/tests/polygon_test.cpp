@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "geometry/box_grid.h"
+#include "geometry/fitted_path.h"
+#include "geometry/offset.h"
 #include "geometry/polygon_set.h"
+#include "geometry/stroke.h"
 
 namespace kolvo::geometry {
 namespace {
@@ -48,6 +51,47 @@ TEST(PolygonConstruction, FailuresNameTheArgumentInTheirMessages) {
   EXPECT_EQ(bad_y.error().text(), "invalid argument: minY (2.0) must be <= maxY (1.5)");
   EXPECT_TRUE(Rect::create(0, 0, 0, 0));
   EXPECT_TRUE(Rect::create(std::nan(""), 0, 0, 0));  // plain comparisons let NaN through
+}
+
+// A NaN or infinite number never reaches a ring or a result: each operation
+// names the argument that carried it.
+TEST(NonFiniteInput, IsRefusedWithTheArgumentsName) {
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  const PolygonSet square = PolygonSet::create({must(Polygon::rect(0, 0, 10, 10))});
+  const std::vector<Point> line{{0, 0}, {10, 0}};
+  auto error_of = [](const auto& result) { return result.has_value() ? std::string("success") : result.error().text(); };
+  struct Case {
+    std::string got;
+    const char* text;
+  };
+  const EdgeArc arc_about_nan = EdgeArc::arc({nan, 0}, false);
+  const Case cases[] = {
+      {error_of(Polygon::create({{0, 0}, {nan, 1}, {0, 1}})), "invalid argument: vertex 1 must be finite, got (NaN, 1.0)"},
+      {error_of(Polygon::create({{0, 0}, {1, 0}, {1, -inf}})), "invalid argument: vertex 2 must be finite, got (1.0, -inf)"},
+      {error_of(Polygon::with_arcs({{inf, 0}, {1, 0}}, {EdgeArc::straight(), EdgeArc::straight()})),
+       "invalid argument: vertex 0 must be finite, got (inf, 0.0)"},
+      {error_of(Polygon::with_arcs({{0, 0}, {1, 0}}, {EdgeArc::straight(), arc_about_nan})),
+       "invalid argument: edgeArcs entry 1 centre must be finite, got (NaN, 0.0)"},
+      {error_of(Polygon::rect(nan, 0, 1, 1)), "invalid argument: x must be finite, got NaN"},
+      {error_of(Polygon::rect(0, 0, nan, 1)), "invalid argument: width must be > 0, got NaN"},
+      {error_of(Polygon::rect(0, 0, 1, inf)), "invalid argument: height must be finite, got inf"},
+      {error_of(Polygon::rect(1e308, 0, 1e308, 1)), "invalid argument: the far corner must be finite, got (inf, 1.0)"},
+      {error_of(Polygon::circle(0, -inf, 1)), "invalid argument: cy must be finite, got -inf"},
+      {error_of(Polygon::circle(0, 0, nan)), "invalid argument: radius must be > 0, got NaN"},
+      {error_of(offset_polygon_set(square, nan, OffsetOptions{})), "invalid argument: distance must be finite, got NaN"},
+      {error_of(offset_polygon_set(square, inf, OffsetOptions{})), "invalid argument: distance must be finite, got inf"},
+      {error_of(offset_polygon_set_checked(square, -inf, OffsetOptions{})),
+       "invalid argument: distance must be finite, got -inf"},
+      {error_of(stroke_polyline(line, nan)), "invalid argument: halfWidth must be finite, got NaN"},
+      {error_of(stroke_polyline(line, inf)), "invalid argument: halfWidth must be finite, got inf"},
+      {error_of(stroke_polyline({{0, 0}, {nan, 0}}, 1)), "invalid argument: point 1 must be finite, got (NaN, 0.0)"},
+      {error_of(fit_path(line, nan, false)), "invalid argument: tolerance must be > 0, got NaN"},
+      {error_of(fit_path(line, inf, false)), "invalid argument: tolerance must be finite, got inf"},
+      {error_of(fit_path({{0, 0}, {0, inf}}, 0.1, false)), "invalid argument: point 1 must be finite, got (0.0, inf)"},
+      {error_of(fit_polygon({{0, 0}, {1, 0}, {nan, 1}}, 0.1)), "invalid argument: point 2 must be finite, got (NaN, 1.0)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.text);
 }
 
 TEST(PolygonConstruction, ArcListsAreKeptOnlyWhenTheyCarryArcsOrChords) {
@@ -133,10 +177,12 @@ TEST(PolygonMeasures, SweepsAreNeverZero) {
   EXPECT_NEAR(arc_sweep(kPi / 2, 0, true), -kPi / 2, 1e-12);
 }
 
-TEST(PolygonMeasures, NaNCoordinatesMakeTheBoundsNaN) {
-  Polygon p = must(Polygon::create({{0, 0}, {std::nan(""), 1}, {0, 1}}));
-  EXPECT_TRUE(std::isnan(p.bounds().min_x));
-  EXPECT_TRUE(std::isnan(p.bounds().max_x));
+TEST(PolygonMeasures, BoundsMinimumAndMaximumPropagateNaN) {
+  const double nan = std::nan("");
+  EXPECT_TRUE(std::isnan(ieee_min(0.0, nan)));
+  EXPECT_TRUE(std::isnan(ieee_min(nan, 0.0)));
+  EXPECT_TRUE(std::isnan(ieee_max(1.0, nan)));
+  EXPECT_TRUE(std::isnan(ieee_max(nan, 1.0)));
   EXPECT_EQ(ieee_min(-0.0, 0.0), 0.0);
   EXPECT_TRUE(std::signbit(ieee_min(0.0, -0.0)));
   EXPECT_FALSE(std::signbit(ieee_max(-0.0, 0.0)));

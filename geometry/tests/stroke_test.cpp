@@ -19,7 +19,6 @@ double area(const PolygonSet& set) { return polygons_area(set.polygons()); }
 TEST(StrokePolyline, NothingToDraw) {
   EXPECT_TRUE(stroke_polyline({}, 1)->empty());
   EXPECT_TRUE(stroke_polyline({{0, 0}, {10, 0}}, 1e-9)->empty());
-  EXPECT_TRUE(stroke_polyline({{0, 0}, {10, 0}}, std::nan(""))->size() <= 1);
 }
 
 TEST(StrokePolyline, APointIsADot) {

@@ -123,6 +123,7 @@ class RingOffsetter {
 
   void classify_edges();
   std::optional<Point> bridge_point(std::size_t k) const;
+  void drop_inverting_bridges();
   bool is_beyond_edges(Point x, std::size_t j, std::size_t k, std::size_t l, Point a, Point b) const;
   std::optional<Point> corner_point(std::size_t j, std::size_t i, Point m, Point v, Point e) const;
   void emit_corner(std::size_t i);
@@ -154,6 +155,7 @@ std::optional<Polygon> RingOffsetter::run() {
   for (std::size_t k = 0; k < n_; ++k) {
     if (is_collapsed_at(k, p_[k])) edges_[k].bridge = bridge_point(k);
   }
+  drop_inverting_bridges();
   for (std::size_t i = 0; i < n_; ++i) emit_corner(i);
   clean_arcs();
   coalesce_arcs();
@@ -198,6 +200,33 @@ std::optional<Point> RingOffsetter::bridge_point(std::size_t k) const {
   const std::optional<Point> x = meet(cj, cl, mid(a, b), true);
   if (!x || is_beyond_edges(*x, j, k, l, a, b)) return std::nullopt;
   return x;
+}
+
+// Each bridge is checked against its neighbours' offsets on its own; a
+// straight edge bridged at both ends can still vanish, its two bridges lying
+// in the wrong order along it. Joined through them, the ring would keep a
+// region where the shape has already shrunk away, so both bridges go and the
+// arcs fall back to the back-track through their centres, which the union
+// resolves as it resolves a sharp corner. Repeated until no edge is inverted.
+void RingOffsetter::drop_inverting_bridges() {
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (std::size_t i = 0; i < n_; ++i) {
+      if (edges_[i].curved) continue;
+      const std::size_t before = prev(i), after = next(i);
+      if (before == i || after == i) continue;
+      std::optional<Point>& start = edges_[before].bridge;
+      std::optional<Point>& end = edges_[after].bridge;
+      if (!start && !end) continue;
+      const Point s = start ? *start : p_[i] + edges_[i].start_normal * d_;
+      const Point e = end ? *end : p_[after] + edges_[i].end_normal * d_;
+      if (dot(e - s, p_[after] - p_[i]) > 0) continue;
+      start.reset();
+      end.reset();
+      changed = true;
+    }
+  }
 }
 
 // Does X lie past the far end of the offset of j (which ends at a) or of l

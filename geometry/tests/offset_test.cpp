@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "geometry/flatten.h"
 #include "geometry/polygon.h"
 #include "geometry/polygon_set.h"
 
@@ -188,6 +189,52 @@ TEST(OffsetPolygonSet, CollapsedFilletsAreBridged) {
   }
 }
 
+// The counter-clockwise convex polygon `corners` with every corner rounded by
+// an arc of radius r tangent to both of its sides, moved by `shift`.
+Polygon filleted(const std::vector<Point>& corners, double r, Point shift = {0, 0}) {
+  std::vector<Point> v;
+  std::vector<EdgeArc> e;
+  const std::size_t n = corners.size();
+  auto unit = [](Point a) { return a * (1 / std::hypot(a.x, a.y)); };
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point m = corners[i];
+    const Point u = unit(corners[(i + n - 1) % n] - m), w = unit(corners[(i + 1) % n] - m);
+    const double half = std::acos(u.x * w.x + u.y * w.y) / 2;
+    const Point centre = m + unit(u + w) * (r / std::sin(half));
+    v.push_back(m + u * (r / std::tan(half)) + shift);
+    e.push_back(EdgeArc::arc(centre + shift, false));
+    v.push_back(m + w * (r / std::tan(half)) + shift);
+    e.push_back(EdgeArc::straight());
+  }
+  return *Polygon::with_arcs(std::move(v), std::move(e));
+}
+
+const std::vector<Point> kKite{{13.5, 0}, {0, 10}, {-8, 0}, {0, -22.5}};
+
+// Shrunk past the point where it vanishes, the filleted kite once left a
+// 6.746 mm² quad: its collapsed fillets were bridged by the crossings of the
+// neighbouring offset sides, which by then had swapped ends. The plain
+// offset (no check) must be right; the sharp kite already was.
+TEST(OffsetPolygonSet, AFilletedKiteShrunkPastItsSizeVanishes) {
+  OffsetOptions plain;
+  for (double r : {0.5, 1.0, 2.0, 3.0}) {
+    for (double d : {-9.0, -10.0, -10.5}) {
+      const auto result = offset_polygon_set(set_of({filleted(kKite, r)}), d, plain);
+      ASSERT_TRUE(result.has_value()) << result.error().text();
+      EXPECT_TRUE(result->empty()) << "r " << r << " d " << d << ": area " << area(*result);
+    }
+  }
+  EXPECT_TRUE(offset_polygon_set(set_of({*Polygon::create(kKite)}), -10, plain)->empty());
+
+  // The same kite as a filleted hole closes when the plate grows by 10: the
+  // plate's outline alone is left, 120 × 120 less its four rounded corners.
+  const PolygonSet plate = set_of({*Polygon::rect(0, 0, 100, 100), filleted(kKite, 1, {50, 50}).reversed()});
+  const auto grown = offset_polygon_set(plate, 10, plain);
+  ASSERT_TRUE(grown.has_value()) << grown.error().text();
+  ASSERT_EQ(grown->size(), 1u);
+  EXPECT_NEAR(area(*grown), 120 * 120 - (4 - kPi) * 100, 1e-6);
+}
+
 // Seeded outlines: star-shaped rings mixing convex and concave corners.
 Polygon random_star(std::mt19937& rng, int n, double cx, double cy, double r_lo, double r_hi) {
   std::uniform_real_distribution<double> radius(r_lo, r_hi);
@@ -298,6 +345,20 @@ TEST(OffsetPolygonSet, RoundJoinAreasMatchBoostGeometryBuffer) {
       const double ours = area(offset(set_of({ring}), d));
       const double theirs = boost_buffer_area(ring, d);
       EXPECT_NEAR(ours, theirs, 1e-4 * theirs) << "round " << round << " d " << d;
+    }
+  }
+}
+
+// Before it vanishes, the shrinking filleted kite keeps the area Boost.Geometry
+// finds for its arcs flattened finely.
+TEST(OffsetPolygonSet, AFilletedKiteShrinksAsBoostGeometryBuffersIt) {
+  for (double r : {0.5, 2.0}) {
+    const Polygon kite = filleted(kKite, r);
+    const Polygon flat = *flatten_arcs(kite, 0.01);
+    for (double d : {-1.0, -3.0, -5.0, -6.5}) {
+      const double ours = area(offset(set_of({kite}), d));
+      const double theirs = boost_buffer_area(flat, d);
+      EXPECT_NEAR(ours, theirs, 1e-4 * std::fmax(theirs, 1.0)) << "r " << r << " d " << d;
     }
   }
 }

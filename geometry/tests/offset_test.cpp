@@ -350,14 +350,17 @@ TEST(OffsetPolygonSet, RoundJoinAreasMatchBoostGeometryBuffer) {
 }
 
 // Before it vanishes, the shrinking filleted kite keeps the area Boost.Geometry
-// finds for its arcs flattened finely.
+// buffers: while |d| < r that of the kite with its arcs flattened finely; past
+// r that of the sharp kite (the fillets' centres are the sharp kite shrunk by
+// r, so shrinking further forgets the fillets).
 TEST(OffsetPolygonSet, AFilletedKiteShrinksAsBoostGeometryBuffersIt) {
+  const Polygon sharp = *Polygon::create(kKite);
   for (double r : {0.5, 2.0}) {
     const Polygon kite = filleted(kKite, r);
     const Polygon flat = *flatten_arcs(kite, 0.01);
-    for (double d : {-1.0, -3.0, -5.0, -6.5}) {
+    for (double d : {-0.3, -1.0, -3.0, -5.0, -6.5}) {
       const double ours = area(offset(set_of({kite}), d));
-      const double theirs = boost_buffer_area(flat, d);
+      const double theirs = boost_buffer_area(-d < r ? flat : sharp, d);
       EXPECT_NEAR(ours, theirs, 1e-4 * std::fmax(theirs, 1.0)) << "r " << r << " d " << d;
     }
   }

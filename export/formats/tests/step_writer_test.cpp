@@ -286,7 +286,8 @@ TEST(StepWriter, RefusesNonFiniteNumbers) {
   std::vector<Case> cases;
   cases.push_back({"NaN direction", extruded(*Polygon::rect(0, 0, 1, 1), {}, 1, {}, {kNaN, 0, 0}), "NaN"});
   cases.push_back({"NaN origin", extruded(*Polygon::rect(0, 0, 1, 1), {}, 1, {0, kNaN, 0}), "NaN"});
-  cases.push_back({"infinite vertex", extruded(*Polygon::create({{0, 0}, {HUGE_VAL, 0}, {0, 1}}), {}, 1), "inf"});
+  // (polygons themselves refuse infinite vertices, so an infinite point comes from the frame)
+  cases.push_back({"infinite origin", extruded(*Polygon::rect(0, 0, 1, 1), {}, 1, {HUGE_VAL, 0, 0}), "inf"});
   Solid coloured = faceted(tetrahedron());
   coloured.colour = Rgb{0.5, kNaN, 0};
   cases.push_back({"NaN colour", std::move(coloured), "NaN"});

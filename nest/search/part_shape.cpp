@@ -131,16 +131,19 @@ Result<Ring, NestError> polygon_points_on_side(const Polygon& polygon, RingSide 
   return out;
 }
 
-Polygon grow_outline(const Polygon& polygon, double distance) {
+Result<Polygon, NestError> grow_outline(const Polygon& polygon, double distance) {
   geometry::PolygonSet set({polygon.clone()});
   geometry::OffsetOptions options;
   options.threads = geometry::ThreadCount::one();
   options.miter_limit = 2.0;
   options.join = geometry::JoinType::Round;
-  const geometry::PolygonSet grown = geometry::offset_polygon_set(set, distance, options);
+  // A NaN spacing grows nothing, as the search reads it as no spacing.
+  if (std::isnan(distance)) return polygon.clone();
+  auto grown = geometry::offset_polygon_set(set, distance, options);
+  if (!grown) return fail(error_from_display(grown.error()));
   const Polygon* best = nullptr;
   double best_area = 0;
-  for (const Polygon& p : grown.polygons()) {
+  for (const Polygon& p : grown->polygons()) {
     if (!(p.signed_area() > 0)) continue;
     const auto& r = p.bounds();
     const double box = (r.max_x - r.min_x) * (r.max_y - r.min_y);
@@ -168,13 +171,16 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
   }
 
   PartShape shape;
-  const Polygon grown = grow_outline(turned, settings.spacing);
+  KOLVO_TRY(const Polygon grown, grow_outline(turned, settings.spacing));
   KOLVO_TRY(shape.collision_points, polygon_points(grown));
   // The in-hole ring must hold the true part: where the clearance is too small
   // for a chord's sagitta, the convex chords become tangents.
   const double c = settings.in_hole_clearance;
   const bool same_clearance = c == settings.spacing;
-  const Polygon in_hole_grown = same_clearance ? grown.clone() : grow_outline(turned, c);
+  Polygon in_hole_grown = grown.clone();
+  if (!same_clearance) {
+    KOLVO_TRY(in_hole_grown, grow_outline(turned, c));
+  }
   KOLVO_TRY(shape.in_hole_points, polygon_points_on_side(in_hole_grown, RingSide::Enclosing, c));
   for (const Polygon& hole : *part.holes) {
     auto hole_turned = nest_result(product::turned_quarters(hole, quarter_turns));

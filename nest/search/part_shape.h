@@ -94,8 +94,9 @@ Result<Ring, NestError> polygon_points_on_side(const geometry::Polygon& polygon,
 
 // The polygon grown outward by `distance` with round joins on the calling
 // thread; the largest (by bounding-box area) outer piece of the result, or a
-// copy of the input when growing leaves no outer piece. Never fails.
-geometry::Polygon grow_outline(const geometry::Polygon& polygon, double distance);
+// copy of the input when growing leaves no outer piece or d is NaN. Fails with the
+// polygon library's sentence when the offset fails.
+Result<geometry::Polygon, NestError> grow_outline(const geometry::Polygon& polygon, double distance);
 
 // One orientation of the part; nothing when the turned outline does not fit
 // the area less twice the edge clearance (1e-6 of slack; a NaN size never

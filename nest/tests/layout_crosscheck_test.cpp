@@ -167,7 +167,7 @@ TEST(LayoutCrossCheck, ADiscInARoundHoleStaysInsideTheTrueHole) {
 
   // The ring the rules would give: the grown disc in plain 3 mm chords, a square.
   PartShape unmended = **disc_shape;
-  unmended.in_hole_points = *polygon_points(grow_outline(*disc.outline, 0.22));
+  unmended.in_hole_points = *polygon_points(grow_outline(*disc.outline, 0.22).value());
   unmended.in_hole_bounds = ring_bounds(unmended.in_hole_points);
   ASSERT_EQ(unmended.in_hole_points.size(), 4u);
 

@@ -102,13 +102,13 @@ TEST(PolygonPointsOnSide, TangentsOnlyWhereTheAllowanceIsExceeded) {
 }
 
 TEST(GrowOutline, RoundCornersAndTheUngrownFallback) {
-  const Polygon grown = grow_outline(rect(0, 0, 10, 10), 2);
+  const Polygon grown = grow_outline(rect(0, 0, 10, 10), 2).value();
   EXPECT_TRUE(grown.has_arcs());
   EXPECT_NEAR(grown.bounds().min_x, -2, 1e-9);
   EXPECT_NEAR(grown.bounds().max_y, 12, 1e-9);
   // Shrinking a thin sliver away leaves no outer piece: the polygon comes back.
   const Polygon sliver = rect(0, 0, 10, 1);
-  EXPECT_EQ(grow_outline(sliver, -2), sliver);
+  EXPECT_EQ(grow_outline(sliver, -2).value(), sliver);
 }
 
 TEST(EdgeBands, BandCounts) {

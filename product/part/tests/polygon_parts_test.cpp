@@ -64,8 +64,6 @@ TEST(PolygonFromParts, UsesTheConstructorThatFitsAndCarriesItsText) {
 }
 
 TEST(BitEqual, ComparesBitPatternsWhileEqualityComparesNumbers) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double other_nan = -std::numeric_limits<double>::signaling_NaN();
   auto make = [](std::vector<Point> v) { return *Polygon::create(std::move(v)); };
   struct Case {
     const char* what;
@@ -74,10 +72,10 @@ TEST(BitEqual, ComparesBitPatternsWhileEqualityComparesNumbers) {
     bool bit_equal;
     bool numbers_equal;
   };
+  // (polygons refuse NaN coordinates, so two NaNs never meet here)
   const Case cases[] = {
       {"same", make({{0, 0}, {1, 0}, {0, 1}}), make({{0, 0}, {1, 0}, {0, 1}}), true, true},
       {"-0 and +0", make({{0, 0}, {1, 0}, {0, 1}}), make({{-0.0, 0}, {1, 0}, {0, 1}}), false, true},
-      {"two NaNs", make({{nan, 0}, {1, 0}, {0, 1}}), make({{other_nan, 0}, {1, 0}, {0, 1}}), true, false},
       {"lengths", make({{0, 0}, {1, 0}, {0, 1}}), make({{0, 0}, {1, 0}}), false, false},
   };
   for (const Case& c : cases) {

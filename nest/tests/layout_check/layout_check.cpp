@@ -96,13 +96,6 @@ PolygonSet region_set(const PlacedPart& p) {
   return PolygonSet(std::move(rings));
 }
 
-// The Boolean entry points return a set, or a result holding one.
-std::optional<PolygonSet> clip_value(PolygonSet set) { return set; }
-template <class R>
-std::optional<PolygonSet> clip_value(R result) {
-  if (!result) return std::nullopt;
-  return std::move(result).value();
-}
 
 struct Region {
   const PlacedPart* placed = nullptr;
@@ -143,7 +136,7 @@ bool identical_and_flagged(const PlacedPart& a, const PlacedPart& b) {
 void check_apart(const Region& a, const Region& b, const std::string& a_name, const std::string& b_name, double gap,
                  bool on_true_arcs, std::vector<std::string>& problems) {
   if (on_true_arcs) {
-    auto common = clip_value(geometry::polygon_intersection(a.exact, b.exact));
+    auto common = geometry::polygon_intersection(a.exact, b.exact);
     if (!common) {
       problems.push_back("the clip engine failed on " + a_name + " and " + b_name);
     } else {

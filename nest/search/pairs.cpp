@@ -150,7 +150,7 @@ Result<PairLayout, NestError> find_pair_layout(const geometry::Polygon& outline,
   if (!(std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0 && std::isfinite(s))) return PairLayout{};
   if (std::fabs(shape.signed_area()) > 0.75 * w * h) return PairLayout{};
   KOLVO_TRY(const geometry::Polygon turned, turned_to_origin(outline, 2));
-  const geometry::Polygon grown = grow_outline(turned, s);
+  KOLVO_TRY(const geometry::Polygon grown, grow_outline(turned, s));
 
   PairSearch search;
   KOLVO_TRY(search.shape, polygon_points(shape));

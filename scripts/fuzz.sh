@@ -60,8 +60,13 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:hard
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 dirs=("$corpus" "$seeds" "$root/fuzz/seeds/$target")
 [ -d "$root/fuzz/regressions/$target" ] && dirs+=("$root/fuzz/regressions/$target")
+# Inputs longer than a few pages only slow the search down; product texts are
+# the exception.
+max_len=4096
+[ "$target" = toml ] && max_len=32768
 status=0
-"$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=20 -artifact_prefix="$artifacts/" "${dirs[@]}" || status=$?
+"$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=$max_len -timeout=20 -artifact_prefix="$artifacts/" \
+  "${dirs[@]}" || status=$?
 if [ $status -ne 0 ]; then
   echo "fuzz_$target stopped with status $status; inputs left in $artifacts:" >&2
   ls -l "$artifacts" >&2

@@ -19,32 +19,37 @@ constexpr std::size_t kBoundedMessage = kMessageQuoteBytes + 200;
 
 // Non-ASCII characters outside strings: the released TOML library reached an
 // unreachable branch for most of U+00A0 to U+FEFF. Each text now gets the
-// positioned parse error, pointing where the character stands.
+// positioned parse error, pointing where the reading stopped, or reads as
+// TOML 1.1's draft allows (letters in bare keys, which the product reader
+// then refuses as unknown keys).
 TEST(HostileToml, NonAsciiOutsideStringsIsAPositionedError) {
   const struct {
     const char* text;
-    const char* header;
+    const char* report;  // its first line; empty for a text that parses
   } cases[] = {
-      {"\xC3\xA9", "TOML parse error at line 1, column 1\n"},
-      {"a\xC3\xA9 = 1\n", "TOML parse error at line 1, column 1\n"},
-      {"x = 1\n\xC2\xA7\n", "TOML parse error at line 2, column 1\n"},
-      {"x = 1 \xC3\xA9\n", "TOML parse error at line 1, column 7\n"},
-      {"[t\xC3\xA9]\n", "TOML parse error at line 1, column 1\n"},
-      {"a = [1, \xE4\xB8\xAD]\n", "TOML parse error at line 1, column 9\n"},
-      {"s = \"\"\"\\\n\xC2\xA7\"\"\"\n", ""},  // a line-ending backslash, then U+00A7: read as text
+      {"\xC3\xA9", "TOML parse error at line 1, column 2"},
+      {"x = 1\n\xC2\xA7\n", "TOML parse error at line 2, column 1"},
+      {"x = 1 \xC3\xA9\n", "TOML parse error at line 1, column 7"},
+      {"a = [1, \xE4\xB8\xAD]\n", "TOML parse error at line 1, column 9"},
+      {"x = \xC2\xA0 1\n", "TOML parse error at line 1, column 5"},
+      {"\xEF\xBF\xBE = 1\n", "TOML parse error at line 1, column 1"},
+      {"a\xC3\xA9 = 1\n", ""},
+      {"[t\xC3\xA9]\n", ""},
+      {"s = \"\"\"\\\n\xC2\xA7\"\"\"\n", ""},  // a line-ending backslash, then U+00A7: text
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     auto parsed = parse_toml(c.text);
-    if (*c.header == '\0') {
-      EXPECT_TRUE(parsed.has_value());
+    if (*c.report == '\0') {
+      EXPECT_TRUE(parsed.has_value()) << syntax_error_report(c.text, parsed.error());
       continue;
     }
     ASSERT_FALSE(parsed.has_value());
     const std::string report = syntax_error_report(c.text, parsed.error());
-    EXPECT_TRUE(report.starts_with(c.header)) << report;
+    EXPECT_EQ(report.substr(0, report.find('\n')), c.report) << report;
     EXPECT_FALSE(parsed.error().message.empty());
   }
+  EXPECT_TRUE(testing::snippet_error("a\xC3\xA9 = 1\n").starts_with("unknown field `a\xC3\xA9`, expected"));
   // Inside strings and comments the same characters are plain text.
   auto fine = parse_toml("a = \"\xC3\xA9\" # \xC3\xA9\n");
   ASSERT_TRUE(fine.has_value());
@@ -52,21 +57,25 @@ TEST(HostileToml, NonAsciiOutsideStringsIsAPositionedError) {
 }
 
 TEST(HostileToml, ReportOfAHugeLineShowsAWindow) {
-  // The fault is 100000 bytes into one line.
+  // The fault is 100000 bytes into one line, at its end.
   const std::string text = "a = \"" + std::string(100000, 'x') + "\" b\n";
   auto parsed = parse_toml(text);
   ASSERT_FALSE(parsed.has_value());
   const std::string report = syntax_error_report(text, parsed.error());
   EXPECT_LT(report.size(), 3 * kMessageQuoteBytes + 200) << report.substr(0, 400);
-  EXPECT_TRUE(report.starts_with("TOML parse error at line 1, column 100007\n")) << report.substr(0, 200);
-  // The caret still stands under the offending character.
-  const std::size_t shown = report.find("1 | ");
+  // The same fault in a short line: the caret stands under the b.
+  const std::string short_report = syntax_error_report("a = \"x\" b\n", parse_toml("a = \"x\" b\n").error());
+  EXPECT_TRUE(short_report.starts_with("TOML parse error at line 1, column 9\n")) << short_report;
+  EXPECT_TRUE(report.starts_with("TOML parse error at line 1, column 100008\n")) << report.substr(0, 200);
+  // The window ends with the line's end and keeps the caret under the b.
+  const std::size_t shown = report.find("1 | ...");
+  ASSERT_NE(shown, std::string::npos) << report;
+  const std::size_t shown_end = report.find('\n', shown);
+  EXPECT_EQ(report.substr(shown_end - 4, 4), "x\" b");
   const std::size_t caret = report.find('^');
-  ASSERT_NE(shown, std::string::npos);
   ASSERT_NE(caret, std::string::npos);
   const std::size_t caret_line = report.rfind('\n', caret) + 1;
-  const std::size_t column_in_shown = caret - caret_line - 3;  // "  |" then the spaces
-  EXPECT_EQ(report[shown + 4 + column_in_shown - 1], 'b');
+  EXPECT_EQ(caret - caret_line, shown_end - shown - 1);  // under the line's last character
 }
 
 // Messages that quote a value, a key or a path quote an excerpt of it.
@@ -76,7 +85,7 @@ TEST(HostileToml, MessagesQuoteAnExcerpt) {
       "stock = \"" + huge + "\"\n",                   // a string where a list belongs
       huge + " = 1\n",                               // an unknown key
       "renamed_params = { " + huge + " = 2 }\n",     // a path through a huge key
-      "[parts.side]\nnodes = [{ " + huge + " = 1, b = 2 }]\n",
+      "[parts." + huge + "]\ncopies = [1]\n",         // a path through a huge table name
   };
   for (const std::string& text : text_cases) {
     auto read = testing::read_snippet(text);

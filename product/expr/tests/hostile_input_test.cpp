@@ -104,7 +104,9 @@ TEST(HostileExpr, MessagesQuoteAnExcerpt) {
   d.let.insert_or_assign(huge, Scalar::text("1 + 'a'"));
   EvalScope scope(d, values, CutParams{});
   const std::string exprs[] = {"-BIG", "BIG == 1", "MANY and true", "MANY == 1", "stock." + huge,
-                               "stock." + huge + ".t", huge, "'" + huge + "z'"};
+                               "stock." + huge + ".t", huge, "'" + huge + "z'",
+                               // the parser's own messages
+                               "1 " + huge, "1 '" + huge + "'", std::string(300000, '1') + "..", huge + "(1)"};
   for (const std::string& text : exprs) {
     auto value = eval_text(scope, text);
     ASSERT_FALSE(value) << text.substr(0, 40);

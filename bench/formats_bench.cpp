@@ -87,7 +87,7 @@ void BM_StepPerforatedPanel(benchmark::State& state) {
     for (int j = 0; j < holes_per_side; ++j) holes.push_back(*geometry::Polygon::circle(10 + 20 * i, 10 + 20 * j, 4));
   }
   const double side = 20.0 * holes_per_side;
-  auto solid = Solid::extrude(Profile::create(*geometry::Polygon::rect(0, 0, side, side), std::move(holes)), {0, 0, 0},
+  auto solid = Solid::extrude(*Profile::create(*geometry::Polygon::rect(0, 0, side, side), std::move(holes)), {0, 0, 0},
                               {1, 0, 0}, {0, 0, 1}, 6);
   std::vector<Solid> solids;
   solids.push_back(std::move(solid).value());

@@ -29,14 +29,23 @@ using Face = std::vector<Vec3>;
 // than 1e-12.
 StepResult<Vec3> face_normal(const Face& corners);
 
-// An outer ring turned counter-clockwise and holes turned clockwise.
+// An outer ring turned counter-clockwise and holes turned clockwise: every
+// ring simple (no edge crossing or touching another), every hole strictly
+// inside the outer ring and apart from every other hole, so that the extrusion
+// is a closed solid of the profile's area times its thickness.
 struct Profile {
   geometry::Polygon outer;
   std::vector<geometry::Polygon> holes;
 
   // Reverses an outer ring of negative signed area and every hole of positive
-  // signed area; rings of zero area keep their order. Never fails.
-  static Profile create(geometry::Polygon outer, std::vector<geometry::Polygon> holes);
+  // signed area. Refuses, in this order (holes counted from 1): "the outline
+  // encloses no area", "the outline is not a simple ring" (it crosses or
+  // touches itself), then per hole "hole {} encloses no area", "hole {} is
+  // not a simple ring", "hole {} is not inside the outline" (also when it
+  // touches the outline), and last "holes {} and {} overlap or touch" for the
+  // first such pair. The clip engine answers each question. Rings with a NaN
+  // or infinite number are not asked: the writer refuses them.
+  static StepResult<Profile> create(geometry::Polygon outer, std::vector<geometry::Polygon> holes);
 };
 
 struct FacetedShape {

@@ -22,8 +22,8 @@ void indent(std::string& out, std::size_t level) { out.append(2 * level, ' '); }
 // as it stands, with three exceptions that would otherwise break the document:
 // tab, line feed and carriage return become character references (a reader
 // would turn them into spaces, and a raw line feed would split the element's
-// line); the other C0 control characters, which XML 1.0 cannot carry at all,
-// and bytes that are not UTF-8 become U+FFFD.
+// line); the characters XML 1.0 cannot carry at all (the other C0 controls,
+// U+FFFE and U+FFFF) and bytes that are not UTF-8 become U+FFFD.
 void escape_into(std::string& out, std::string_view text) {
   const bool valid = unicode::is_valid_utf8(text);
   const std::u32string decoded = valid ? std::u32string() : unicode::decode_utf8(text);
@@ -38,7 +38,7 @@ void escape_into(std::string& out, std::string_view text) {
       case '\r': out += "&#13;"; return;
       default: break;
     }
-    if (c < 0x20) c = 0xFFFD;
+    if (c < 0x20 || c == 0xFFFE || c == 0xFFFF) c = 0xFFFD;
     if (c < 0x80) {
       out += static_cast<char>(c);
     } else {
@@ -46,10 +46,14 @@ void escape_into(std::string& out, std::string_view text) {
     }
   };
   if (valid) {
-    for (char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte >= 0x80) {
-        out += c;  // part of a valid multi-byte character
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      const auto byte = static_cast<unsigned char>(text[at]);
+      if (byte == 0xEF && text.substr(at, 2) == "\xEF\xBF" && at + 2 < text.size() &&
+          (text[at + 2] == '\xBE' || text[at + 2] == '\xBF')) {
+        put(0xFFFE);  // U+FFFE or U+FFFF
+        at += 2;
+      } else if (byte >= 0x80) {
+        out += text[at];  // part of a valid multi-byte character
       } else {
         put(byte);
       }
@@ -210,6 +214,13 @@ SvgResult<std::string> SvgWriter::finish() const {
   if (depth_ > 0) {
     return fail(SvgError::invalid_state(std::to_string(depth_) +
                                         " group(s) left open; call endGroup() to close them"));
+  }
+  if (!std::isfinite(width_) || !std::isfinite(height_)) {
+    std::string size;
+    write_svg_number(size, width_);
+    size += " x ";
+    write_svg_number(size, height_);
+    return fail(SvgError::invalid_argument("the page size must be finite, got " + size));
   }
   std::string out;
   out.reserve(body_.size() + 330);

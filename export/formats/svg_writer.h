@@ -35,13 +35,13 @@ struct GroupStyle {
 // leaves the writer exactly as it was.
 class SvgWriter {
  public:
-  // Page of `width` x `height` mm; not validated.
+  // Page of `width` x `height` mm; checked by finish.
   SvgWriter(double width, double height);
 
   // Opens a group. An empty class or id is not written, as an absent one.
   // Attribute texts are escaped for XML (&, <, >, " as entities; tab, line
   // feed and carriage return as character references; other control
-  // characters and invalid UTF-8 as U+FFFD).
+  // characters, U+FFFE, U+FFFF and invalid UTF-8 as U+FFFD).
   void begin_group(std::string_view class_name = {}, std::string_view id = {}, const GroupStyle& style = {});
   // Closes the innermost group; InvalidState when none is open.
   SvgStatus end_group();
@@ -50,8 +50,10 @@ class SvgWriter {
   // vertices, and then nothing of the element is left in the body.
   SvgStatus path(std::span<const geometry::Path> paths, bool closed, std::string_view id = {},
                  std::string_view class_name = {});
-  // The whole document; InvalidState while groups are open. The writer is not
-  // changed, so it may be finished again after more writing.
+  // The whole document; InvalidState while groups are open, InvalidArgument
+  // "the page size must be finite, got {w} x {h}" for a NaN or infinite page
+  // size (no reader could use the document). The writer is not changed, so it
+  // may be finished again after more writing.
   SvgResult<std::string> finish() const;
 
   double width() const { return width_; }

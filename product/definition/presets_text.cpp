@@ -46,7 +46,7 @@ Result<std::vector<Preset>> resolve_presets(const Presets& presets, const std::v
       break;
     }
   }
-  if (named == nullptr) return fail(file + ": not in the pack");
+  if (named == nullptr) return fail(message_excerpt(file) + ": not in the pack");
 
   auto parsed = parse_toml(named->text, TomlParseOptions{.datetimes_as_text = false});
   if (!parsed) return fail(file + ": " + syntax_error_report(named->text, parsed.error()));

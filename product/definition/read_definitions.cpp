@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "product/definition/message_excerpt.h"
 #include "product/definition/read_definition.h"
 #include "product/definition/toml_document.h"
 
@@ -64,13 +65,19 @@ Result<ProductEntry> derive(const ProductEntry& base, const Definition& derived)
 
   for (const auto& [key, display] : from.params) {
     ParamDef* shown = params.find(key);
-    if (shown == nullptr) return fail(id + ": " + from.product + " has no parameter " + key);
+    if (shown == nullptr) {
+      return fail(message_excerpt(id) + ": " + message_excerpt(from.product) + " has no parameter " +
+                  message_excerpt(key));
+    }
     if (display.group) shown->group = display.group;
     if (display.label) shown->label = display.label;
     if (display.help) shown->help = display.help;
   }
   for (const std::string& part : from.parts)
-    if (!entry.definition.parts.contains(part)) return fail(id + ": " + from.product + " has no part " + part);
+    if (!entry.definition.parts.contains(part)) {
+      return fail(message_excerpt(id) + ": " + message_excerpt(from.product) + " has no part " +
+                  message_excerpt(part));
+    }
 
   entry.fixed_values = from.set;
   const auto selector = std::find_if(base.definition.params.begin(), base.definition.params.end(),
@@ -106,8 +113,8 @@ Result<OrderedMap<ProductEntry>> read_definitions(const std::vector<PackText>& t
     // Two base products with one id: the later file wins, but silently losing
     // a product is a packaging mistake worth seeing.
     if (const std::string* earlier = base_files.find(id))
-      log::warn(kLogTarget, "products " + *earlier + " and " + record.source->file_name + " share the id " + id +
-                                "; " + record.source->file_name + " is kept");
+      log::warn(kLogTarget, "products " + *earlier + " and " + record.source->file_name + " share the id " +
+                                message_excerpt(id) + "; " + record.source->file_name + " is kept");
     base_files.insert_or_assign(id, record.source->file_name);
     ProductEntry entry;
     entry.definition = record.definition;
@@ -119,7 +126,7 @@ Result<OrderedMap<ProductEntry>> read_definitions(const std::vector<PackText>& t
     if (!record.definition.from) continue;
     const std::string& base_id = record.definition.from->product;
     const ProductEntry* base = result.find(base_id);
-    if (base == nullptr) return fail(*record.definition.id + ": no product " + base_id);
+    if (base == nullptr) return fail(message_excerpt(*record.definition.id) + ": no product " + message_excerpt(base_id));
     KOLVO_TRY(ProductEntry entry, derive(*base, record.definition));
     result.insert_or_assign(*record.definition.id, std::move(entry));
   }

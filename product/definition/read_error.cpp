@@ -1,6 +1,7 @@
 #include "product/definition/read_error.h"
 
 #include "base/float_text.h"
+#include "product/definition/message_excerpt.h"
 
 namespace kolvo::product {
 
@@ -10,7 +11,7 @@ std::string read_error_report(const ReadError& error) {
     out += "in `";
     for (std::size_t at = 0; at < error.path.size(); ++at) {
       if (at != 0) out += '.';
-      out += error.path[at];
+      append_excerpt(out, error.path[at]);
     }
     out += "`\n";
   }
@@ -32,7 +33,7 @@ std::string float_message_form(double value) {
 std::string describe_unexpected(const TomlValue& value) {
   switch (value.kind()) {
     case TomlValue::Kind::String:
-      return "string " + quoted_text(value.as_string());
+      return "string " + quoted_text(message_excerpt(value.as_string()));
     case TomlValue::Kind::Integer:
       return "integer `" + std::to_string(value.as_integer()) + "`";
     case TomlValue::Kind::Float:
@@ -55,7 +56,7 @@ Unexpected<ReadError> invalid_type(const TomlValue& found, std::string_view expe
 }
 
 std::string unknown_field_message(std::string_view key, const std::vector<std::string_view>& fields) {
-  std::string out = "unknown field `" + std::string(key) + "`, expected ";
+  std::string out = "unknown field `" + message_excerpt(key) + "`, expected ";
   auto quoted = [](std::string_view name) {
     std::string text(1, '`');  // not "`" + name: gcc 12 warns falsely (-Wrestrict) on that form
     text += name;

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "product/definition/message_excerpt.h"
 #include "product/definition/read_error.h"
 #include "product/definition/toml_value.h"
 
@@ -87,7 +88,7 @@ Read<R> read_record_table(const RecordSpec<R>& descriptor, const TomlValue& valu
       if (descriptor.skip_unknown_keys) continue;
       return read_fail(unknown_field_message(entry.key, field_names(descriptor)), entry.key_region);
     }
-    if (seen[at]) return read_fail("duplicate field `" + entry.key + "`", entry.key_region);
+    if (seen[at]) return read_fail("duplicate field `" + message_excerpt(entry.key) + "`", entry.key_region);
     seen[at] = true;
     if (ReadStatus status = descriptor.fields[at].read(entry.value, record); !status)
       return read_fail(under_key(entry.key, std::move(status).error()));

@@ -2,12 +2,14 @@
 
 #include <vector>
 
+#include "product/definition/message_excerpt.h"
+
 namespace kolvo::product {
 
 namespace {
 
 Result<std::string> node_id(const TomlValue& value) {
-  if (!value.is_string()) return fail("expected text, got " + toml_debug_form(value));
+  if (!value.is_string()) return fail("expected text, got " + message_excerpt(toml_debug_form(value)));
   return value.as_string();
 }
 
@@ -17,7 +19,7 @@ Result<Scalar> node_when(const TomlValue& value) {
     case TomlValue::Kind::Integer: return Scalar::number(static_cast<double>(value.as_integer()));
     case TomlValue::Kind::Float: return Scalar::number(value.as_float());
     case TomlValue::Kind::Boolean: return Scalar::boolean(value.as_boolean());
-    default: return fail("expected a scalar, got " + toml_debug_form(value));
+    default: return fail("expected a scalar, got " + message_excerpt(toml_debug_form(value)));
   }
 }
 
@@ -63,11 +65,12 @@ Result<SpecTable> SpecTable::from_node(const TomlTable& node) {
       if (at != 0) names += ", ";
       names += quoted_text(kinds[at]->key);
     }
-    return fail("a node names one kind, got " + names + "]");
+    return fail("a node names one kind, got " + message_excerpt(names + "]"));
   }
   const TomlEntry& kind = *kinds.front();
   if (!kind.value.is_table())
-    return fail(kind.key + " takes a mapping of arguments, got " + toml_debug_form(kind.value));
+    return fail(message_excerpt(kind.key) + " takes a mapping of arguments, got " +
+                message_excerpt(toml_debug_form(kind.value)));
   KOLVO_TRY(SpecTable descriptor, from_pairs(kind.key, kind.value.as_table()));
   if (!descriptor.id) descriptor.id = std::move(id);
   if (!descriptor.when) descriptor.when = std::move(when);

@@ -1,5 +1,7 @@
 // The one translation unit that sees toml++: it is used header-only here so that
 // its feature flags (TOML 1.1 syntax, no exceptions, our nesting cap) are ours.
+// The copy in third_party/ carries a fix for non-ASCII characters outside
+// strings, which the released 3.3.0 treats as undefined behaviour.
 #undef TOML_HEADER_ONLY
 #undef TOML_SHARED_LIB
 #define TOML_HEADER_ONLY 1
@@ -12,6 +14,12 @@
 #include <optional>
 #include <sstream>
 #include <toml++/toml.h>
+
+#include "product/definition/message_excerpt.h"
+
+#ifndef KOLVO_TOML_NON_ASCII_WHITESPACE_FIX
+#error "toml_document.cpp needs the toml++ copy in third_party/tomlplusplus"
+#endif
 
 namespace kolvo::product {
 
@@ -199,12 +207,28 @@ std::string positioned_report(std::string_view text, SourceRegion region, std::s
   } else if (region.end.line > region.begin.line && content.size() + 1 > column) {
     carets = content.size() + 1 - column;  // to the end of the first line
   }
+  // A long line is shown as a window of it around the column, so that a text
+  // of one huge line does not make a report as large as itself.
+  std::string shown(content);
+  std::size_t caret_spaces = column;
+  if (content.size() > kMessageQuoteBytes) {
+    const std::size_t at = std::min<std::size_t>(column - 1, content.size());
+    std::size_t begin = at > kMessageQuoteBytes / 2 ? at - kMessageQuoteBytes / 2 : 0;
+    for (int step = 0; step < 3 && begin < at && (static_cast<unsigned char>(content[begin]) & 0xC0) == 0x80; ++step)
+      ++begin;  // to the start of a character
+    const std::size_t length = excerpt_length(content.substr(begin), kMessageQuoteBytes);
+    const std::string_view before = begin > 0 ? "..." : "";
+    shown = std::string(before) + std::string(content.substr(begin, length));
+    if (begin + length < content.size()) shown += "...";
+    caret_spaces = at - begin + before.size() + 1;
+    carets = std::max<std::size_t>(1, std::min(carets, begin + length > at ? begin + length - at : 1));
+  }
   const std::string number = std::to_string(line);
   const std::string gutter(number.size() + 1, ' ');
   std::string out = "TOML parse error at line " + number + ", column " + std::to_string(column) + "\n";
   out += gutter + "|\n";
-  out += number + " | " + std::string(content) + "\n";
-  out += gutter + "|" + std::string(column, ' ') + std::string(carets, '^') + "\n";
+  out += number + " | " + shown + "\n";
+  out += gutter + "|" + std::string(caret_spaces, ' ') + std::string(carets, '^') + "\n";
   out += message;
   out += "\n";
   return out;

@@ -1,5 +1,7 @@
 #include "product/expr/definition_values.h"
 
+#include "product/definition/message_excerpt.h"
+
 namespace kolvo::product {
 
 Result<ExprValue> eval_text(EvalScope& scope, std::string_view text) {
@@ -37,17 +39,19 @@ Result<ExprValue> eval_toml_value(EvalScope& scope, const TomlValue& value) {
         KOLVO_TRY(ExprValue v, eval_toml_value(scope, item));
         items.push_back(std::move(v));
       }
-      return ExprValue::list(std::move(items));
+      ExprValue list = ExprValue::list(std::move(items));
+      KOLVO_TRY_STATUS(check_value_size(list));
+      return list;
     }
     case TomlValue::Kind::Datetime:
     case TomlValue::Kind::Table: break;
   }
-  return fail("expected a value, got " + toml_debug_form(value));
+  return fail("expected a value, got " + message_excerpt(toml_debug_form(value)));
 }
 
 Result<double> spec_table_require_number(EvalScope& scope, const SpecTable& table, std::string_view key) {
   const TomlValue* value = table.arg(key);
-  if (value == nullptr) return fail(table.name + " has no " + std::string(key));
+  if (value == nullptr) return fail(message_excerpt(table.name) + " has no " + message_excerpt(key));
   KOLVO_TRY(ExprValue v, eval_toml_value(scope, *value));
   if (!v.is_num()) return fail(expected_number(v));
   return v.as_num();

@@ -12,8 +12,21 @@
 
 namespace kolvo::product {
 
-Error expected_number(const ExprValue& value) { return Error("expected a number, got " + value.to_text()); }
-Error expected_bool(const ExprValue& value) { return Error("expected true or false, got " + value.to_text()); }
+Error expected_number(const ExprValue& value) { return Error("expected a number, got " + value_excerpt(value)); }
+Error expected_bool(const ExprValue& value) { return Error("expected true or false, got " + value_excerpt(value)); }
+
+// Counts one level of evaluation on the resolver for as long as it lives.
+class EvalDepth {
+ public:
+  explicit EvalDepth(NameResolver& resolver) : resolver_(resolver) { ++resolver_.eval_depth_; }
+  ~EvalDepth() { --resolver_.eval_depth_; }
+  EvalDepth(const EvalDepth&) = delete;
+  EvalDepth& operator=(const EvalDepth&) = delete;
+  bool too_deep() const { return resolver_.eval_depth_ > kMaxEvalDepth; }
+
+ private:
+  NameResolver& resolver_;
+};
 
 Result<std::vector<double>> values_to_numbers(const ExprValue::List& values) {
   std::vector<double> numbers;
@@ -44,7 +57,7 @@ Result<bool> eval_bool(const Expr& expr, NameResolver& resolver) {
 // conversion, texts by bytes, truth values by value; nothing else compares.
 Result<bool> language_equal(const ExprValue& l, const ExprValue& r) {
   using Kind = ExprValue::Kind;
-  auto cannot = [&] { return fail("cannot compare " + l.to_text() + " with " + r.to_text()); };
+  auto cannot = [&] { return fail("cannot compare " + value_excerpt(l) + " with " + value_excerpt(r)); };
   if (l.kind() == Kind::Num && r.kind() == Kind::Num) return l.as_num() - r.as_num() == 0.0;
   if (l.kind() == Kind::Num && r.kind() == Kind::Text) {
     const std::optional<double> n = text_to_number(r.as_text());
@@ -167,7 +180,9 @@ Result<ExprValue> eval_call(const Expr& expr, NameResolver& resolver) {
   }
   if (name == "join") {
     if (!args[0].is_list()) return fail("join takes a list");
-    return ExprValue::text(join_texts(texts_of_values(args[0].as_list())));
+    ExprValue joined = ExprValue::text(join_texts(texts_of_values(args[0].as_list())));
+    KOLVO_TRY_STATUS(check_value_size(joined));
+    return joined;
   }
   if (name == "cycled") return cycled(args);
   // scale_band, ray_band, url_width and text_width measure in the line font.
@@ -181,10 +196,19 @@ Result<ExprValue> eval_call(const Expr& expr, NameResolver& resolver) {
 }  // namespace
 
 Result<ExprValue> eval_expr(const Expr& expr, NameResolver& resolver) {
+  const EvalDepth depth(resolver);
+  if (depth.too_deep()) {
+    return fail("expressions nest deeper than " + std::to_string(kMaxEvalDepth) +
+                " levels through the values they name");
+  }
   switch (expr.kind()) {
     case Expr::Kind::Num: return ExprValue::num(expr.number());
     case Expr::Kind::Bool: return ExprValue::boolean(expr.truth());
-    case Expr::Kind::Text: return ExprValue::text(expr.text());
+    case Expr::Kind::Text: {
+      ExprValue text = ExprValue::text(expr.text());
+      KOLVO_TRY_STATUS(check_value_size(text));
+      return text;
+    }
     case Expr::Kind::Name:
       if (expr.text() == "pi") return ExprValue::num(kPi);
       return resolver.resolve(expr.text());
@@ -195,7 +219,9 @@ Result<ExprValue> eval_expr(const Expr& expr, NameResolver& resolver) {
         KOLVO_TRY(ExprValue v, eval_expr(item, resolver));
         items.push_back(std::move(v));
       }
-      return ExprValue::list(std::move(items));
+      ExprValue list = ExprValue::list(std::move(items));
+      KOLVO_TRY_STATUS(check_value_size(list));
+      return list;
     }
     case Expr::Kind::Neg: {
       KOLVO_TRY(double v, eval_number(expr.operand(), resolver));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "product/definition/message_excerpt.h"
 #include "product/expr/definition_values.h"
 
 namespace kolvo::product {
@@ -24,12 +25,12 @@ class StackEntry {
 };
 
 std::string self_reference(std::string_view name, const std::vector<std::string>& stack) {
-  std::string chain;
+  std::string message = message_excerpt(name) + " reads itself: ";
   for (std::size_t i = 0; i < stack.size(); ++i) {
-    if (i > 0) chain += " -> ";
-    chain += stack[i];
+    if (i > 0) message += " -> ";
+    append_excerpt(message, stack[i]);
   }
-  return std::string(name) + " reads itself: " + chain;
+  return message;
 }
 
 }  // namespace
@@ -47,13 +48,20 @@ Result<ExprValue> EvalScope::resolve(std::string_view name) {
   if (std::find(stack_.begin(), stack_.end(), name) != stack_.end()) {
     return fail(self_reference(name, stack_));
   }
+  // Each name resolves through a few nested calls, so a long chain of let
+  // values would exhaust the stack; it fails like a cycle, with the chain
+  // named by the prefixes of the levels above.
+  if (stack_.size() >= kMaxNameChain) {
+    return fail(message_excerpt(name) + ": values depend on each other more than " +
+                std::to_string(kMaxNameChain) + " levels deep");
+  }
   Result<ExprValue> result = [&] {
     StackEntry entry(stack_, name);
     return lookup(name);
   }();
   if (!result) {
     Error error = std::move(result).error();
-    error.message = std::string(name) + ": " + error.message;
+    error.message = message_excerpt(name) + ": " + error.message;
     return fail(std::move(error));
   }
   memo_.insert_or_assign(std::string(name), *result);
@@ -79,11 +87,11 @@ Result<double> EvalScope::number(std::string_view name) {
 Result<ExprValue> EvalScope::stock_value(std::string_view name) {
   const std::string_view rest = name.substr(std::string_view("stock.").size());
   const std::size_t dot = rest.find('.');
-  if (dot == std::string_view::npos) return fail(std::string(name) + " names no stock value");
+  if (dot == std::string_view::npos) return fail(message_excerpt(name) + " names no stock value");
   const std::string_view role = rest.substr(0, dot);
   const std::string_view key = rest.substr(dot + 1);
   if (!definition_->stock_roles.contains(role)) {
-    return fail("the product has no stock role " + std::string(role));
+    return fail("the product has no stock role " + message_excerpt(role));
   }
   ValueMap role_values = values_;
   const std::string prefix = std::string(role) + ":";
@@ -92,7 +100,7 @@ Result<ExprValue> EvalScope::stock_value(std::string_view name) {
   }
   KOLVO_TRY(CutParams role_cut, CutParams::from_settings(copy_stock_setting_values(role_values)));
   if (auto cut = cut_value(key, role_cut, role_values)) return std::move(*cut);
-  return fail(std::string(key) + " is not a stock value");
+  return fail(message_excerpt(key) + " is not a stock value");
 }
 
 Result<double> EvalScope::part_thickness(std::string_view part) {

@@ -29,6 +29,9 @@
 
 namespace kolvo::product {
 
+// The longest chain of names resolving inside one another.
+inline constexpr std::size_t kMaxNameChain = 100;
+
 class EvalScope : public NameResolver {
  public:
   // A scope over `definition` (kept by reference) with the item's named values
@@ -41,7 +44,10 @@ class EvalScope : public NameResolver {
 
   // The value of `name`, memoised; see the file comment for the sources and
   // the error form. A name met again while it is being resolved fails with
-  // "{name} reads itself: {a -> b -> ...}".
+  // "{name} reads itself: {a -> b -> ...}". A name asked for while
+  // kMaxNameChain names are being resolved fails with "{name}: values depend
+  // on each other more than 100 levels deep". Names quoted in messages are
+  // excerpts (message_excerpt).
   Result<ExprValue> resolve(std::string_view name) override;
 
   // resolve, requiring a Num: "expected a number, got {v}".

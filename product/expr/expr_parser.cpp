@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "product/definition/message_excerpt.h"
 #include "product/expr/expr.h"
 #include "product/expr/expr_token.h"
 
@@ -21,7 +22,7 @@ class Parser {
   Result<Expr> parse_all(std::string_view source) {
     KOLVO_TRY(Expr e, expression());
     if (pos_ < tokens_.size()) {
-      return fail("unexpected " + token_debug(tokens_[pos_]) + " in '" + std::string(source) + "'");
+      return fail("unexpected " + token_debug(tokens_[pos_]) + " in '" + message_excerpt(source) + "'");
     }
     return e;
   }
@@ -169,7 +170,7 @@ class Parser {
     for (const BuiltinFunction& f : builtin_functions()) {
       if (f.name == name) function = &f;
     }
-    if (function == nullptr) return fail("unknown function " + name);
+    if (function == nullptr) return fail("unknown function " + message_excerpt(name));
     if (function->arity == BuiltinFunction::kAtLeastOne) {
       if (args.empty()) return fail(name + " takes at least one argument");
     } else if (static_cast<std::size_t>(function->arity) != args.size()) {

@@ -5,6 +5,7 @@
 
 #include "base/float_text.h"
 #include "base/unicode.h"
+#include "product/definition/message_excerpt.h"
 #include "product/expr/decimal_text.h"
 
 namespace kolvo::product {
@@ -62,8 +63,8 @@ std::string debug_quoted(std::string_view text) {
 std::string token_debug(const Token& token) {
   switch (token.kind) {
     case Token::Kind::Num: return "Num(" + format_debug(token.number) + ")";
-    case Token::Kind::Text: return "Text(" + debug_quoted(token.text) + ")";
-    case Token::Kind::Name: return "Name(" + debug_quoted(token.text) + ")";
+    case Token::Kind::Text: return "Text(" + debug_quoted(message_excerpt(token.text)) + ")";
+    case Token::Kind::Name: return "Name(" + debug_quoted(message_excerpt(token.text)) + ")";
     case Token::Kind::Sym: return "Sym(" + debug_quoted(token.text) + ")";
   }
   return {};
@@ -90,7 +91,7 @@ Result<std::vector<Token>> scan_expr(std::string_view text) {
       // The run is ASCII, so its UTF-8 is the same characters.
       const std::string run = utf8_of(std::u32string_view(chars).substr(i, end - i));
       const std::optional<double> value = read_unsigned_decimal(run, false);
-      if (!value) return fail("bad number " + run);
+      if (!value) return fail("bad number " + message_excerpt(run));
       tokens.push_back({Token::Kind::Num, *value, {}});
       i = end;
       continue;

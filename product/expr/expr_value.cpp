@@ -1,8 +1,80 @@
 #include "product/expr/expr_value.h"
 
+#include <limits>
+
 #include "base/float_text.h"
+#include "product/definition/message_excerpt.h"
 
 namespace kolvo::product {
+
+namespace {
+
+std::size_t saturating_add(std::size_t a, std::size_t b) {
+  return a > std::numeric_limits<std::size_t>::max() - b ? std::numeric_limits<std::size_t>::max() : a + b;
+}
+
+// The text form, stopping once `out` holds more than `limit` bytes.
+void fmt_bounded(const ExprValue& value, std::string& out, std::size_t limit) {
+  if (out.size() > limit) return;
+  if (value.is_text()) {
+    out.append(value.as_text(), 0, limit + 1 - out.size());
+    return;
+  }
+  if (!value.is_list()) {
+    value.fmt(out);
+    return;
+  }
+  out += '[';
+  bool first = true;
+  for (const ExprValue& item : value.as_list()) {
+    if (out.size() > limit) return;
+    if (!first) out += ", ";
+    first = false;
+    fmt_bounded(item, out, limit);
+  }
+  out += ']';
+}
+
+}  // namespace
+
+ExprValue ExprValue::text(std::string value) {
+  const std::size_t bytes = value.size();
+  ExprValue made(std::in_place_index<2>, std::make_shared<const std::string>(std::move(value)));
+  made.text_bytes_ = bytes;
+  return made;
+}
+
+ExprValue ExprValue::list(List items) {
+  std::size_t elements = items.size();
+  std::size_t bytes = 0;
+  for (const ExprValue& item : items) {
+    elements = saturating_add(elements, item.elements_);
+    bytes = saturating_add(bytes, item.text_bytes_);
+  }
+  ExprValue made(std::in_place_index<3>, std::make_shared<const List>(std::move(items)));
+  made.elements_ = elements;
+  made.text_bytes_ = bytes;
+  return made;
+}
+
+Status check_value_size(const ExprValue& value) {
+  if (value.element_count() > kMaxValueElements) {
+    return fail("the value is too large: more than " + std::to_string(kMaxValueElements) + " list elements");
+  }
+  if (value.text_bytes() > kMaxValueTextBytes) {
+    return fail("the value is too large: more than " + std::to_string(kMaxValueTextBytes) + " bytes of text");
+  }
+  return ok();
+}
+
+std::string value_excerpt(const ExprValue& value) {
+  std::string out;
+  fmt_bounded(value, out, kMessageQuoteBytes);
+  if (out.size() <= kMessageQuoteBytes) return out;
+  out.resize(excerpt_length(out, kMessageQuoteBytes));
+  out += "...";
+  return out;
+}
 
 void ExprValue::fmt(std::string& out) const {
   switch (kind()) {

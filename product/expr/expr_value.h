@@ -3,16 +3,26 @@
 // held as ExprValues too, so this is the common currency of evaluation.
 //
 // Four variants only: a double (the one numeric type; NaN and the infinities
-// flow through arithmetic), a truth value, an owned UTF-8 text and an owned list
-// that may nest and mix variants. Copying is deep: a value never shares its
-// payload with another.
+// flow through arithmetic), a truth value, a UTF-8 text and a list that may
+// nest and mix variants. Texts and lists are immutable once made, so a copy
+// shares its payload with the original instead of duplicating it: the scope's
+// memo hands out the same list however often a name is used.
+//
+// Every value knows its size through all its levels (list elements, text
+// bytes), so the evaluator can refuse a value that would grow without bound
+// (a list of a name used twice, nested a few dozen times, doubles at each
+// level) before anything walks it.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "base/result.h"
 
 namespace kolvo::product {
 
@@ -26,8 +36,8 @@ class ExprValue {
 
   static ExprValue num(double value) { return ExprValue(std::in_place_index<0>, value); }
   static ExprValue boolean(bool value) { return ExprValue(std::in_place_index<1>, value); }
-  static ExprValue text(std::string value) { return ExprValue(std::in_place_index<2>, std::move(value)); }
-  static ExprValue list(List items) { return ExprValue(std::in_place_index<3>, std::move(items)); }
+  static ExprValue text(std::string value);
+  static ExprValue list(List items);
 
   Kind kind() const { return static_cast<Kind>(payload_.index()); }
   bool is_num() const { return kind() == Kind::Num; }
@@ -38,8 +48,14 @@ class ExprValue {
   // Payload access; asking for the wrong variant is a bug (asserted).
   double as_num() const { return std::get<0>(payload_); }
   bool as_bool() const { return std::get<1>(payload_); }
-  const std::string& as_text() const { return std::get<2>(payload_); }
-  const List& as_list() const { return std::get<3>(payload_); }
+  const std::string& as_text() const { return *std::get<2>(payload_); }
+  const List& as_list() const { return *std::get<3>(payload_); }
+
+  // Sizes through every level of nesting, saturating at SIZE_MAX: the list
+  // elements of this value and of the lists inside it, and the bytes of every
+  // text in it. 0 and 0 for a number or a truth value.
+  std::size_t element_count() const { return elements_; }
+  std::size_t text_bytes() const { return text_bytes_; }
 
   // Appends the text form: numbers shortest and positional ("3", "0.5", "-0",
   // "inf", "NaN"), truth values "true"/"false", texts as they are, lists as
@@ -47,7 +63,7 @@ class ExprValue {
   void fmt(std::string& out) const;
   std::string to_text() const;
 
-  // Deep copy (the copy constructor does the same; this names the intent).
+  // A copy; it shares the immutable payload, so it is cheap at any size.
   ExprValue clone() const { return *this; }
 
   // Value equality: same variant, numbers by IEEE == (0 == -0, NaN equals
@@ -55,11 +71,27 @@ class ExprValue {
   bool eq(const ExprValue& other) const;
 
  private:
-  using Payload = std::variant<double, bool, std::string, List>;
+  using Payload = std::variant<double, bool, std::shared_ptr<const std::string>, std::shared_ptr<const List>>;
   template <std::size_t I, class A>
   ExprValue(std::in_place_index_t<I> index, A&& arg) : payload_(index, std::forward<A>(arg)) {}
   Payload payload_;
+  std::size_t elements_ = 0;
+  std::size_t text_bytes_ = 0;
 };
+
+// The largest value the evaluator makes: list elements and text bytes counted
+// through every level. Product values are a few dozen elements and short texts.
+inline constexpr std::size_t kMaxValueElements = 100'000;
+inline constexpr std::size_t kMaxValueTextBytes = 1 << 20;
+
+// Fails, for a value over either bound, with "the value is too large: more
+// than 100000 list elements" or "the value is too large: more than 1048576
+// bytes of text".
+Status check_value_size(const ExprValue& value);
+
+// The text form for a message: at most kMessageQuoteBytes of it (cut at a
+// character boundary, then "..."), formed without building the whole text.
+std::string value_excerpt(const ExprValue& value);
 
 // The text forms of the elements, in order.
 std::vector<std::string> texts_of_values(const ExprValue::List& values);

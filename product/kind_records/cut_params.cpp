@@ -30,10 +30,14 @@ std::string shown(const mark::SettingValue& value) {
 
 Result<CutParams> CutParams::create(double material_thickness, double kerf, double fit_clearance,
                                     double tab_recess, double joint_fit, double corner_radius, bool laser) {
-  if (!(material_thickness > 0.0)) {
+  // An infinite thickness or fit would pass the comparisons below and then turn
+  // sizes into NaN (inf - inf), so each must also be finite.
+  if (!(material_thickness > 0.0) || !std::isfinite(material_thickness)) {
     return fail("materialThickness must be > 0, got " + format_plain_number(material_thickness));
   }
-  if (!(kerf >= 0.0 && fit_clearance >= 0.0 && corner_radius >= 0.0)) {
+  const bool finite = std::isfinite(kerf) && std::isfinite(fit_clearance) && std::isfinite(corner_radius) &&
+                      joint_fit < HUGE_VAL;  // a joint fit of -inf is the tight check's
+  if (!(kerf >= 0.0 && fit_clearance >= 0.0 && corner_radius >= 0.0) || !finite) {
     return fail("kerf, fitClearance and cornerRadius must be >= 0");
   }
   if (!(tab_recess >= 0.0 && tab_recess < material_thickness)) {

@@ -22,7 +22,8 @@ struct CutParams {
   // "materialThickness must be > 0, got {}", "kerf, fitClearance and
   // cornerRadius must be >= 0", "tabRecess must be in [0, materialThickness),
   // got {} for thickness {}" and "a joint {} mm tight closes a slot in {} mm";
-  // a NaN fails the check it meets.
+  // a NaN fails the check it meets, and so does an infinity (an infinite joint
+  // fit fails the second check when loose, the last when tight).
   static Result<CutParams> create(double material_thickness, double kerf, double fit_clearance,
                                   double tab_recess, double joint_fit, double corner_radius, bool laser);
 

@@ -130,7 +130,7 @@ TEST(SolidFromFaces, FlatnessTolerance) {
 geometry::Polygon square(double x, double y, double side) { return *geometry::Polygon::rect(x, y, side, side); }
 
 TEST(SolidExtrude, FrameAndChecks) {
-  auto profile = [] { return Profile::create(square(0, 0, 10), {}); };
+  auto profile = [] { return *Profile::create(square(0, 0, 10), {}); };
   struct Case {
     const char* name;
     Vec3 x_dir;
@@ -175,23 +175,68 @@ TEST(SolidExtrude, FrameAndChecks) {
 TEST(ProfileCreate, TurnsRingsTheRightWay) {
   const geometry::Polygon outer = square(0, 0, 10);
   const geometry::Polygon hole = square(2, 2, 3);
-  Profile turned = Profile::create(outer.reversed(), {hole, hole.reversed()});
+  const geometry::Polygon other = square(6, 6, 2);
+  Profile turned = *Profile::create(outer.reversed(), {hole, other.reversed()});
   EXPECT_EQ(turned.outer, outer);
   ASSERT_EQ(turned.holes.size(), 2u);
   EXPECT_EQ(turned.holes[0], hole.reversed());
-  EXPECT_EQ(turned.holes[1], hole.reversed());
+  EXPECT_EQ(turned.holes[1], other.reversed());
 
   // A circle's arcs flip their direction when reversed.
-  Profile round = Profile::create(*geometry::Polygon::circle(0, 0, 5), {*geometry::Polygon::circle(0, 0, 1)});
+  Profile round = *Profile::create(*geometry::Polygon::circle(0, 0, 5), {*geometry::Polygon::circle(0, 0, 1)});
   EXPECT_GT(round.outer.signed_area(), 0);
   EXPECT_LT(round.holes[0].signed_area(), 0);
   EXPECT_TRUE(round.holes[0].edge_arcs()[0].clockwise);
+}
 
-  // Zero area: order kept.
-  const geometry::Polygon flat = *geometry::Polygon::create({{0, 0}, {1, 1}, {2, 2}});
-  Profile kept = Profile::create(flat, {flat});
-  EXPECT_EQ(kept.outer, flat);
-  EXPECT_EQ(kept.holes[0], flat);
+geometry::Polygon ring(std::vector<geometry::Point> points) { return *geometry::Polygon::create(std::move(points)); }
+
+// Profiles that would not extrude into a closed solid of their own area: each
+// is refused with the first problem met, outline first, holes in list order.
+TEST(ProfileCreate, RefusesWhatMakesNoSolid) {
+  const geometry::Polygon outer = square(0, 0, 10);
+  const geometry::Polygon bow_tie = ring({{0, 0}, {10, 10}, {10, 0}, {0, 10}});
+  const geometry::Polygon flat = ring({{0, 0}, {1, 1}, {2, 2}});
+  // A ring that runs round twice: a simple-looking pentagram.
+  const geometry::Polygon star = ring({{5, 9}, {7.4, 1.5}, {1.2, 6.2}, {8.8, 6.2}, {2.6, 1.5}});
+  struct Case {
+    const char* name;
+    geometry::Polygon outer;
+    std::vector<geometry::Polygon> holes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"flat outline", flat, {}, "the outline encloses no area"},
+      {"bow-tie outline", bow_tie, {}, "the outline is not a simple ring"},
+      {"pentagram outline", star, {}, "the outline is not a simple ring"},
+      {"flat hole", outer, {square(1, 1, 2), flat}, "hole 2 encloses no area"},
+      {"bow-tie hole", outer, {ring({{2, 2}, {4, 4}, {4, 2}, {2, 4}})}, "hole 1 is not a simple ring"},
+      {"hole outside", outer, {square(20, 20, 2)}, "hole 1 is not inside the outline"},
+      {"hole across the edge", outer, {square(8, 4, 4)}, "hole 1 is not inside the outline"},
+      {"hole on the edge", outer, {square(0, 4, 2)}, "hole 1 is not inside the outline"},
+      {"hole round the outline", square(4, 4, 2), {outer}, "hole 1 is not inside the outline"},
+      {"overlapping holes", outer, {square(1, 1, 2), square(5, 5, 3), square(6, 6, 3)}, "holes 2 and 3 overlap or touch"},
+      {"same hole twice", outer, {square(2, 2, 3), square(2, 2, 3)}, "holes 1 and 2 overlap or touch"},
+      {"hole in a hole", outer, {square(1, 1, 8), square(3, 3, 2)}, "holes 1 and 2 overlap or touch"},
+      {"holes sharing an edge", outer, {square(1, 1, 2), square(3, 1, 2)}, "holes 1 and 2 overlap or touch"},
+      {"round holes overlapping", outer,
+       {*geometry::Polygon::circle(4, 5, 2), *geometry::Polygon::circle(6.5, 5, 1)}, "holes 1 and 2 overlap or touch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto profile = Profile::create(c.outer, c.holes);
+    ASSERT_FALSE(profile);
+    EXPECT_EQ(profile.error().text(), std::string("invalid argument: ") + c.message);
+  }
+
+  // Holes close to each other and to the outline, but apart, are accepted;
+  // so are round ones and many in a grid.
+  std::vector<geometry::Polygon> grid;
+  for (int i = 0; i < 9; ++i) {
+    for (int j = 0; j < 9; ++j) grid.push_back(*geometry::Polygon::circle(0.6 + 1.1 * i, 0.6 + 1.1 * j, 0.5));
+  }
+  EXPECT_TRUE(Profile::create(outer, std::move(grid)));
+  EXPECT_TRUE(Profile::create(outer, {square(0.001, 1, 2), square(2.002, 1, 2)}));
 }
 
 TEST(StepModelCreate, NeedsASolid) {

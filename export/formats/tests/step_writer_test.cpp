@@ -47,7 +47,9 @@ Solid faceted(std::vector<Face> faces) {
 
 Solid extruded(Polygon outer, std::vector<Polygon> holes, double thickness, Vec3 origin = {}, Vec3 x_dir = {1, 0, 0},
                Vec3 z_dir = {0, 0, 1}) {
-  auto solid = Solid::extrude(Profile::create(std::move(outer), std::move(holes)), origin, x_dir, z_dir, thickness);
+  auto profile = Profile::create(std::move(outer), std::move(holes));
+  EXPECT_TRUE(profile) << (profile ? "" : profile.error().text());
+  auto solid = Solid::extrude(std::move(profile).value(), origin, x_dir, z_dir, thickness);
   EXPECT_TRUE(solid) << (solid ? "" : solid.error().text());
   return std::move(solid).value();
 }

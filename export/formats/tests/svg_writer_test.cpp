@@ -72,6 +72,11 @@ TEST(SvgWriter, AttributeTextsStayWellFormed) {
       {"caf\u00e9 \u00d7 \U0001F600", "caf\u00e9 \u00d7 \U0001F600"},
       {"bad\xff\xc3 byte", "bad\uFFFD\uFFFD byte"},
       {"del\x7f", "del\x7f"},
+      // The two non-characters XML 1.0 excludes, in valid and in broken text;
+      // their neighbours U+FFFD and U+FFFC stay.
+      {"a\uFFFEb\uFFFF", "a\uFFFDb\uFFFD"},
+      {"\uFFFF\xff\uFFFE", "\uFFFD\uFFFD\uFFFD"},
+      {"\uFFFD\uFFFC\U0010FFFF", "\uFFFD\uFFFC\U0010FFFF"},
   };
   for (const Case& c : cases) {
     SvgWriter writer(1, 1);
@@ -189,6 +194,24 @@ TEST(SvgWriter, FinishLeavesWriterUnchanged) {
   const std::string end = "</svg>\n";
   EXPECT_EQ(*second, first->substr(0, first->size() - end.size()) +
                          "  <path d=\"M 0 0 L 10 0 L 10 10 L 0 10\"/>\n" + end);
+}
+
+TEST(SvgWriter, NonFinitePageSizeIsRefused) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double width, height;
+    const char* text;
+  } cases[] = {
+      {std::numeric_limits<double>::quiet_NaN(), 297, "invalid argument: the page size must be finite, got NaN x 297"},
+      {210, inf, "invalid argument: the page size must be finite, got 210 x Infinity"},
+      {-inf, 1, "invalid argument: the page size must be finite, got -Infinity x 1"},
+  };
+  for (const auto& c : cases) {
+    SvgWriter writer(c.width, c.height);
+    auto finished = writer.finish();
+    ASSERT_FALSE(finished) << c.text;
+    EXPECT_EQ(finished.error().text(), c.text);
+  }
 }
 
 TEST(SvgWriter, NonFiniteNumbersAreWritten) {

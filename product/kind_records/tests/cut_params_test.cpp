@@ -57,6 +57,13 @@ TEST(CutParamsFromSettings, Failures) {
       {{{"MACHINING", "laser"}, {"KERF", -0.1}}, "kerf, fitClearance and cornerRadius must be >= 0"},
       {{{"TOOL", -4.0}}, "kerf, fitClearance and cornerRadius must be >= 0"},
       {{{"JOINT_FIT", "tight"}, {"FIT_TIGHT", 6.0}, {"T", 6.0}}, "a joint 6.0 mm tight closes a slot in 6.0 mm"},
+      // Infinities would pass the comparisons and give NaN sizes further on.
+      {{{"T", HUGE_VAL}}, "materialThickness must be > 0, got Infinity"},
+      {{{"T", -HUGE_VAL}}, "materialThickness must be > 0, got -Infinity"},
+      {{{"FIT_LOOSE", HUGE_VAL}}, "kerf, fitClearance and cornerRadius must be >= 0"},
+      {{{"MACHINING", "laser"}, {"KERF", HUGE_VAL}}, "kerf, fitClearance and cornerRadius must be >= 0"},
+      {{{"TOOL", HUGE_VAL}}, "kerf, fitClearance and cornerRadius must be >= 0"},
+      {{{"JOINT_FIT", "tight"}, {"FIT_TIGHT", HUGE_VAL}}, "a joint Infinity mm tight closes a slot in 5.0 mm"},
       // The thickness check comes before the kerf check.
       {{{"T", -1.0}, {"MACHINING", "laser"}, {"KERF", -1.0}}, "materialThickness must be > 0, got -1.0"},
   };
@@ -65,6 +72,15 @@ TEST(CutParamsFromSettings, Failures) {
     ASSERT_FALSE(cut) << c.message;
     EXPECT_EQ(cut.error().message, c.message);
   }
+}
+
+TEST(CutParamsCreate, InfiniteFitsFail) {
+  auto loose = CutParams::create(4.0, 0.0, 0.2, 1.0, HUGE_VAL, 1.0, false);
+  ASSERT_FALSE(loose);
+  EXPECT_EQ(loose.error().message, "kerf, fitClearance and cornerRadius must be >= 0");
+  auto tight = CutParams::create(4.0, 0.0, 0.2, 1.0, -HUGE_VAL, 1.0, false);
+  ASSERT_FALSE(tight);
+  EXPECT_EQ(tight.error().message, "a joint Infinity mm tight closes a slot in 4.0 mm");
 }
 
 TEST(CutParamsCreate, RecessMustStayInsideTheBoard) {

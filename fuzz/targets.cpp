@@ -1,0 +1,212 @@
+#include "fuzz/targets.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/unicode.h"
+#include "export/formats/svg_writer.h"
+#include "mark/base/line_font.h"
+#include "product/defined_pack.h"
+#include "product/definition/read_definition.h"
+#include "product/definition/read_definitions.h"
+#include "product/definition/toml_document.h"
+#include "product/expr/definition_values.h"
+#include "product/expr/eval_scope.h"
+
+namespace kolvo::fuzz {
+
+void violated(std::string_view what) {
+  std::fprintf(stderr, "fuzz invariant broken: %.*s\n", static_cast<int>(what.size()), what.data());
+  std::abort();
+}
+
+namespace {
+
+// Messages quote excerpts: whatever the input, a message stays this small
+// (a chain of 100 key or name prefixes of about 200 bytes each, and a sentence).
+constexpr std::size_t kMaxMessage = 64 * 1024;
+
+void expect_bounded(std::string_view message, std::string_view what) {
+  if (message.size() > kMaxMessage) violated(std::string(what) + " is " + std::to_string(message.size()) + " bytes");
+}
+
+std::vector<std::string_view> split(std::string_view input, char separator, std::size_t most) {
+  std::vector<std::string_view> parts;
+  while (parts.size() + 1 < most) {
+    const std::size_t at = input.find(separator);
+    if (at == std::string_view::npos) break;
+    parts.push_back(input.substr(0, at));
+    input.remove_prefix(at + 1);
+  }
+  parts.push_back(input);
+  return parts;
+}
+
+void run_toml(std::string_view input) {
+  using namespace product;
+  const std::vector<std::string_view> texts = split(input, '\0', 4);
+  std::vector<PackText> pack_texts;
+  for (std::string_view text : texts) {
+    for (bool as_text : {true, false}) {
+      auto parsed = parse_toml(text, TomlParseOptions{.datetimes_as_text = as_text});
+      if (!parsed) {
+        expect_bounded(syntax_error_report(text, parsed.error()), "a TOML syntax report");
+        continue;
+      }
+      auto read = read_definition(parsed.value());
+      if (!read) expect_bounded(read_error_report(read.error()), "a reader error");
+    }
+    pack_texts.push_back(PackText{"p" + std::to_string(pack_texts.size()) + ".toml", std::string(text)});
+  }
+  auto products = read_definitions(pack_texts);
+  if (!products) expect_bounded(products.error().message, "a pack reading error");
+
+  std::vector<PackFile> files = {{"fuzz", "pack.toml", "title = \"Fuzz\"\n"}};
+  for (const PackText& text : pack_texts) files.push_back({"fuzz", text.file_name, text.text});
+  auto pack = load_pack("fuzz", files);
+  if (!pack) expect_bounded(pack.error().message, "a pack loading error");
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
+void check_value(const product::ExprValue& value) {
+  if (value.element_count() > product::kMaxValueElements || value.text_bytes() > product::kMaxValueTextBytes)
+    violated("a value over the size bounds was returned");
+}
+
+void run_expr(std::string_view input) {
+  using namespace product;
+  const std::vector<std::string_view> lines = split(input, '\n', 10000);
+  Definition definition;
+  for (std::size_t at = 1; at < lines.size(); ++at) {
+    const std::size_t equals = lines[at].find('=');
+    if (equals == std::string_view::npos) continue;
+    definition.let.insert_or_assign(std::string(trim(lines[at].substr(0, equals))),
+                                    Scalar::text(std::string(lines[at].substr(equals + 1))));
+  }
+  ValueMap values;
+  values.insert_or_assign("T", ExprValue::num(6));
+  values.insert_or_assign("TOOL", ExprValue::num(3.175));
+  values.insert_or_assign("lid.T", ExprValue::num(3));
+  values.insert_or_assign("MAKER_URL", ExprValue::text("https://example.com/a"));
+  values.insert_or_assign("HEIGHTS", ExprValue::list({ExprValue::num(40), ExprValue::num(60)}));
+  definition.stock_roles.insert_or_assign("lid", StockRoleDef{});
+
+  auto scope = EvalScope::create(definition, values);
+  if (!scope) violated("the fixed settings were refused: " + scope.error().message);
+  auto check = [&](const Result<ExprValue>& value) {
+    if (value) {
+      check_value(*value);
+    } else {
+      expect_bounded(value.error().message, "an evaluation error");
+    }
+    if (!scope->stack().empty() || scope->eval_depth() != 0) violated("the scope was left mid-resolution");
+  };
+  auto parsed = parse_expr(lines[0]);
+  if (parsed) {
+    check(eval_expr(*parsed, *scope));
+  } else {
+    expect_bounded(parsed.error().message, "a parse error");
+  }
+  // A failing name is worked out again at every request (up to the name
+  // chain's bound), so asking for every name of a long chain is quadratic:
+  // the first few stand for the rest.
+  std::size_t asked = 0;
+  for (const auto& [name, unused] : definition.let) {
+    if (++asked > 8) break;
+    check(scope->resolve(name));
+  }
+  for (const auto& [name, value] : scope->memo()) check_value(value);
+}
+
+void run_line_font(std::string_view input) {
+  const mark::LineFont font = mark::parse_line_font("fuzz", 662.0, input);
+  const auto groups = mark::stroke_text(font, "Kolvo 42 \xC3\xA9\xE2\x82\xAC", 0, 0, 10);
+  (void)mark::line_text_width(font, "Kolvo 42", 10);
+  (void)mark::flatten_glyph_paths(groups);
+}
+
+// Whether `c` may stand in an XML 1.0 document.
+bool is_xml_char(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The document must be UTF-8 of XML characters, and every attribute value
+// free of markup: no '<', and '&' only opening one of the references written.
+void check_well_formed(const std::string& document) {
+  if (!unicode::is_valid_utf8(document)) violated("the document is not UTF-8");
+  for (char32_t c : unicode::decode_utf8(document)) {
+    if (!is_xml_char(c)) violated("the document holds a character XML cannot carry");
+  }
+  static constexpr std::array<std::string_view, 7> kReferences = {"&amp;", "&lt;", "&gt;", "&quot;",
+                                                                  "&#9;",  "&#10;", "&#13;"};
+  std::size_t at = 0;
+  while ((at = document.find("=\"", at)) != std::string::npos) {
+    const std::size_t close = document.find('"', at + 2);
+    if (close == std::string::npos) violated("an attribute value is not closed");
+    const std::string_view value(document.data() + at + 2, close - at - 2);
+    if (value.find('<') != std::string_view::npos || value.find('\n') != std::string_view::npos)
+      violated("an attribute value holds markup or a line break");
+    for (std::size_t amp = value.find('&'); amp != std::string_view::npos; amp = value.find('&', amp + 1)) {
+      bool known = false;
+      for (std::string_view reference : kReferences) known = known || value.substr(amp).starts_with(reference);
+      if (!known) violated("an attribute value holds a bare '&'");
+    }
+    at = close + 1;
+  }
+}
+
+void run_svg_attributes(std::string_view input) {
+  const std::vector<std::string_view> parts = split(input, '\0', 9);
+  auto part = [&](std::size_t i) { return i < parts.size() ? parts[i] : std::string_view(); };
+  auto optional = [&](std::size_t i) {
+    return i < parts.size() ? std::optional<std::string>(std::string(parts[i])) : std::nullopt;
+  };
+  exporting::GroupStyle style;
+  style.fill = optional(2);
+  style.stroke = optional(3);
+  style.stroke_dasharray = optional(4);
+  style.stroke_linecap = optional(5);
+  style.stroke_linejoin = optional(6);
+  style.stroke_width = 0.1;
+  exporting::SvgWriter writer(210, 297);
+  writer.begin_group(part(0), part(1), style);
+  const geometry::Path square{{{0, 0}, {10, 0}, {10, 10}}, {}};
+  if (!writer.path(std::span(&square, 1), true, part(7), part(8))) violated("a path with vertices failed");
+  if (!writer.end_group()) violated("the open group did not close");
+  auto document = writer.finish();
+  if (!document) violated("the document did not finish");
+  check_well_formed(*document);
+  // One element per line: declaration, root, style, group, path, group end, root end.
+  std::size_t lines = 0;
+  for (char c : *document) lines += c == '\n';
+  if (lines != 7) violated("an attribute text broke the one-element-per-line layout");
+}
+
+constexpr Target kTargets[] = {
+    {"toml", run_toml},
+    {"expr", run_expr},
+    {"line_font", run_line_font},
+    {"svg_attributes", run_svg_attributes},
+};
+
+}  // namespace
+
+std::span<const Target> targets() { return kTargets; }
+
+const Target* find_target(std::string_view name) {
+  for (const Target& target : kTargets) {
+    if (target.name == name) return &target;
+  }
+  return nullptr;
+}
+
+}  // namespace kolvo::fuzz

@@ -1,0 +1,32 @@
+// The fuzz targets: each takes one input of bytes, runs a reader of outside
+// input on it and checks what must hold whatever the input (the sanitizers
+// check the rest). The fuzz executables (scripts/fuzz.sh) and the replay test
+// of the saved inputs run the same bodies.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace kolvo::fuzz {
+
+struct Target {
+  std::string_view name;
+  void (*run)(std::string_view input);
+};
+
+// toml: parse_toml, read_definition, read_definitions and load_pack over the
+//   input split at NUL bytes into up to four product texts of one pack.
+// expr: parse_expr and evaluation in a scope; the first line is the
+//   expression, each later line "name = expression" a let value.
+// line_font: parse_line_font of the input, then a text laid out in it.
+// svg_attributes: the SVG writer's attribute texts (class, id, style) from the
+//   input split at NUL bytes; the document must stay well-formed.
+std::span<const Target> targets();
+
+// The target of that name, or null.
+const Target* find_target(std::string_view name);
+
+// Reports a broken invariant on stderr and aborts, so the fuzzer keeps the input.
+[[noreturn]] void violated(std::string_view what);
+
+}  // namespace kolvo::fuzz

@@ -432,7 +432,9 @@ TEST(DerivedValueHub, KindSectionsWithoutTheirLayoutAreNotAvailable) {
     EvalScope scope(d, {}, router_cut());
     auto width = scope.resolve("p.width");
     EXPECT_EQ(shown(width), "error: p.width: " + std::string(c.kind) + " values are not available");
-    if (!width) EXPECT_EQ(width.error().code, "not_built") << c.kind;
+    if (!width) {
+      EXPECT_EQ(width.error().code, "not_built") << c.kind;
+    }
   }
 
   // Kinds without derived values of their own leave the part to its plate.

@@ -162,7 +162,9 @@ TEST(FeatureValues, KindsWithoutTheirLayoutYet) {
   EvalScope scope = scope_over(d);
   auto ports = scope.resolve("deck.rack_keystones.ports");
   EXPECT_EQ(shown(ports), "error: deck.rack_keystones.ports: rack_keystones values are not available");
-  if (!ports) EXPECT_EQ(ports.error().code, "not_built");
+  if (!ports) {
+    EXPECT_EQ(ports.error().code, "not_built");
+  }
   EXPECT_EQ(shown(scope.resolve("deck.lift_dips.depth")), "error: deck.lift_dips.depth: lift_dips gives no depth");
 }
 

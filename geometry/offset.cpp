@@ -30,7 +30,9 @@ std::size_t thread_count(const ThreadCount& threads) {
     case ThreadCount::Kind::AllProcessors:
       return std::max(1u, std::thread::hardware_concurrency());
     case ThreadCount::Kind::Count:
-      return threads.count;
+      // Never more threads than the machine runs at once: a large count asked
+      // for would only start threads that wait on one another.
+      return std::min<std::size_t>(threads.count, std::max(1u, std::thread::hardware_concurrency()));
   }
   return 1;
 }

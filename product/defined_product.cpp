@@ -178,16 +178,12 @@ Result<std::vector<TabSlotMate>> DefinedProduct::tab_slot_mates(const Settings&)
   return not_built_yet("the assembly mates of a product");
 }
 
-bool DefinedProduct::is_built_upside_down(const Settings&) const {
-  // Without the key the product is built right way up; with it, the condition
-  // needs the product's scope, and a scope that cannot be built answers false.
-  return false;
-}
+// These two answer a plain value, not a result: until the condition and the
+// number labels are evaluated here they give the answers of a failure (false,
+// the empty map), never a made-up one.
+bool DefinedProduct::is_built_upside_down(const Settings&) const { return false; }
 
-std::map<std::string, std::int32_t> DefinedProduct::assembly_numbers(const Settings&) const {
-  // Every failure, including a scope that cannot be built, gives the empty map.
-  return {};
-}
+std::map<std::string, std::int32_t> DefinedProduct::assembly_numbers(const Settings&) const { return {}; }
 
 Result<std::vector<std::shared_ptr<const PrintedModel>>> DefinedProduct::printed_models(const Settings&) const {
   return not_built_yet("the printed part models");

@@ -1,6 +1,6 @@
 // The interface through which the rest of the system asks anything of a
 // product: catalog texts and flags, settings forms, the pieces to cut, checks,
-// readouts, assembly and guide data. 35 operations, in slot order.
+// readouts, assembly and guide data.
 //
 // A Product is immutable: no operation changes it, those that take settings
 // evaluate the definition anew on every call and cache nothing, and any number
@@ -28,9 +28,10 @@
 namespace kolvo::product {
 
 // The settings form record and the decal record live below the product layer;
-// the records of the layers above that fill the other slots (a sub-assembly of
-// the assembly steps, a placed 3-D part, a printed-part model) are handed out
-// behind shared handles so that this interface does not depend on them.
+// the records of the layers above that answer the other operations (a
+// sub-assembly of the assembly steps, a placed 3-D part, a printed-part model)
+// are handed out behind shared handles so that this interface does not depend
+// on them.
 using SettingsSchema = design::SettingsSchema;
 using Decal = design::Decal;
 struct Subassembly;
@@ -44,7 +45,7 @@ class Product {
  public:
   virtual ~Product() = default;
 
-  // 1-10: catalog identity, texts and flags.
+  // Catalog identity, texts and flags.
   virtual std::string_view id() const = 0;
   virtual std::string title() const = 0;
   virtual std::string description() const = 0;
@@ -56,20 +57,20 @@ class Product {
   virtual std::vector<StockRole> stock_roles() const = 0;
   virtual bool fills_offcuts() const = 0;
 
-  // 11-12: the pieces of one item.
+  // The pieces to cut for one item, without and with the joints' tab marks.
   virtual Result<std::vector<CutListEntry>> cut_pieces(const Settings& settings) const = 0;
   virtual Result<std::vector<CutListEntry>> cut_pieces_with_tab_marks(const Settings& settings) const = 0;
 
-  // 13-14: settings forms; the item form leaves out the board and machining keys.
+  // Settings forms; the item form leaves out the board and machining keys.
   virtual Result<std::shared_ptr<const SettingsSchema>> product_settings_schema() const = 0;
   virtual Result<std::shared_ptr<const SettingsSchema>> item_settings_schema() const = 0;
 
-  // 15-17: checks, warnings, readouts. `check` passes or gives the first failure text.
+  // Checks, warnings, readouts. `check` passes or gives the first failure text.
   virtual Status check(const Settings& settings) const = 0;
   virtual Result<std::vector<std::string>> warnings(const Settings& settings) const = 0;
   virtual Result<std::vector<ReadoutRow>> readouts(const Settings& settings) const = 0;
 
-  // 18-23: inside size, presets, renamed and retired parameters.
+  // Inside size, presets, renamed and retired parameters.
   virtual Result<std::optional<InsideSize>> inside_size(const Settings& settings) const = 0;
   virtual std::vector<PresetRecord> presets() const = 0;
   virtual Result<std::optional<PresetRecord>> preset(std::string_view preset_id, const Settings& settings) const = 0;
@@ -77,13 +78,13 @@ class Product {
   virtual std::vector<std::pair<std::string, std::string>> renamed_params() const = 0;
   virtual std::vector<RetiredRecord> retired_params() const = 0;
 
-  // 24-27: mates, upside-down build, assembly numbers (empty on any failure), printed models.
+  // Mates, upside-down build, assembly numbers (empty on any failure), printed models.
   virtual Result<std::vector<TabSlotMate>> tab_slot_mates(const Settings& settings) const = 0;
   virtual bool is_built_upside_down(const Settings& settings) const = 0;
   virtual std::map<std::string, std::int32_t> assembly_numbers(const Settings& settings) const = 0;
   virtual Result<std::vector<std::shared_ptr<const PrintedModel>>> printed_models(const Settings& settings) const = 0;
 
-  // 28-35: fitting texts, fold frame, sub-assemblies, linked copies, assembly, stacking.
+  // Fitting texts, fold frame, sub-assemblies, linked copies, assembly, stacking.
   virtual Result<FittingList> fitting(const Settings& settings) const = 0;
   virtual bool fitting_is_trivial() const = 0;
   virtual Result<std::optional<FoldFrame>> fold_frame(const Settings& settings) const = 0;

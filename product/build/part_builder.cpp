@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
+#include "product/definition/builder_kinds.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/part_sections.h"
 #include "product/expr/plate_values.h"
@@ -164,9 +166,8 @@ Result<PartGeometry> add_pivot(PartGeometry geometry, EvalScope& scope, std::str
   KOLVO_TRY(double walls_inner, scope.number("walls.inner"));
   KOLVO_TRY(double slide, scope.number("fit.slide"));
   double inner = walls_inner - slide;
-  for (const EdgeMark& mark : steps.pin_feet_lines(geometry.outline, distances[1], reach)) {
-    geometry.edge_marks.push_back(mark);
-  }
+  KOLVO_TRY(std::vector<EdgeMark> feet, steps.pin_feet_lines(geometry.outline, distances[1], reach));
+  geometry.edge_marks.insert(geometry.edge_marks.end(), feet.begin(), feet.end());
   double a = distances[0];
   geometry.tab_points.insert(geometry.tab_points.end(), {Point{a, half}, Point{inner, half}, Point{-a, half},
                                                          Point{-inner, half}});
@@ -188,7 +189,7 @@ Result<PartGeometry> outline_part(EvalScope& scope, std::string_view part, const
   return steps.add_text_blocks(std::move(geometry), scope, part, false);
 }
 
-// A builder for a key whose builder is not in the program yet.
+// A builder for a kind whose builder is not in the program yet.
 KindBuilder unbuilt_builder(std::string_view key) {
   return [key](EvalScope&, std::string_view, const mark::Settings&) -> KindOutcome {
     return Result<PartGeometry>(not_built_yet("the " + std::string(key) + " builder"));
@@ -198,29 +199,27 @@ KindBuilder unbuilt_builder(std::string_view key) {
 }  // namespace
 
 std::span<const KindBuilderRow> kind_builders() {
-  static const KindBuilderRow rows[] = {
-      {"tray", {}},          {"tile", {}},         {"ur_box", {}},          {"divider", {}},
-      {"cabinet", {}},       {"frustum", {}},      {"bin_clip", {}},        {"qr_plate", {}},
-      {"rack_mini", {}},     {"rack_rail", {}},    {"dice_tower", {}},      {"rack_shelf", {}},
-      {"rack_panel", {}},    {"upright_fob", {}},  {"rack_baffle", {}},     {"divider_tray", {}},
-      {"pumpkin_stem", {}},  {"skadis_panel", {}}, {"rack_manager", {}},    {"pocket_stand", {}},
-      {"stackable_bin", {}}, {"rack_cantilever", {}},
-  };
+  // One row per builder kind, in the kinds' table order; a kind's builder joins
+  // its row when it is in the program.
+  static const std::vector<KindBuilderRow> rows = [] {
+    std::vector<KindBuilderRow> filled;
+    for (const BuilderKind& kind : builder_kinds()) filled.push_back({kind.name, {}});
+    return filled;
+  }();
   return rows;
 }
 
 const KindBuilder* kind_builder(std::string_view key) {
-  static const std::vector<KindBuilderRow> table = [] {
-    std::vector<KindBuilderRow> filled(kind_builders().begin(), kind_builders().end());
-    for (KindBuilderRow& row : filled) {
-      if (!row.build) row.build = unbuilt_builder(row.key);
+  // The dispatch slots, by the kind's index.
+  static const std::vector<KindBuilder> slots = [] {
+    std::vector<KindBuilder> filled(builder_kinds().size());
+    for (const KindBuilderRow& row : kind_builders()) {
+      filled[builder_kind(row.key)->index] = row.build ? row.build : unbuilt_builder(row.key);
     }
     return filled;
   }();
-  for (const KindBuilderRow& row : table) {
-    if (row.key == key) return &row.build;
-  }
-  return nullptr;
+  const BuilderKind* kind = builder_kind(key);
+  return kind == nullptr ? nullptr : &slots[kind->index];
 }
 
 const PartElementSteps& default_part_element_steps() {
@@ -252,7 +251,9 @@ const PartElementSteps& default_part_element_steps() {
       [](PartGeometry, EvalScope&, std::string_view, const mark::Settings&) -> Result<PartGeometry> {
         return not_built_yet("the face marks of a part");
       },
-      [](const Polygon&, double, double) { return std::vector<EdgeMark>{}; },
+      [](const Polygon&, double, double) -> Result<std::vector<EdgeMark>> {
+        return not_built_yet("marking a pivot's pin feet");
+      },
       [](PartGeometry, EvalScope&, std::string_view, const mark::Settings&) -> Result<PartGeometry> {
         return not_built_yet("the maker's mark of a part");
       },
@@ -292,7 +293,7 @@ Result<PartGeometry> build_part(EvalScope& scope, std::string_view part, const m
 
   if (def != nullptr && def->outline) return outline_part(scope, part, *def->outline, settings, steps);
   if (def != nullptr && def->plate) return steps.build_plate_part(scope, part, *def->plate, settings);
-  return fail(std::string(part) + ": a part that is neither a wall nor a plate is not built yet");
+  return not_built_yet(std::string(part) + ": a part that is neither a wall nor a plate");
 }
 
 std::string half_litre_volume_text(double cavity_height, double inside_length, double inside_width) {

@@ -37,11 +37,13 @@ struct KindBuilderRow {
   KindBuilder build;     // empty while the kind's builder is not in the program
 };
 
-// The 22 builder keys with their builders.
+// One row per builder kind (product/definition/builder_kinds.h), in that
+// table's order, with its builder.
 std::span<const KindBuilderRow> kind_builders();
 
-// The builder of a section key, or null when the key is no builder key. A key
-// whose builder is not in the program yet gets one that fails saying so.
+// The builder of a section key, or null when the key is no builder kind. A kind
+// whose builder is not in the program yet gets one that fails with "the {kind}
+// builder is not built yet" (code "not_built").
 const KindBuilder* kind_builder(std::string_view key);
 
 // One step of an outline path as the path reader gives it.
@@ -87,7 +89,8 @@ struct PartElementSteps {
   std::function<Result<std::optional<OutlinePathStep>>(EvalScope&, const TomlValue& element)> path_step;
   std::function<Result<PartGeometry>(PartGeometry, EvalScope&, std::string_view part, const mark::Settings&)>
       add_face_marks;
-  std::function<std::vector<EdgeMark>(const geometry::Polygon& outline, double arm, double reach)> pin_feet_lines;
+  std::function<Result<std::vector<EdgeMark>>(const geometry::Polygon& outline, double arm, double reach)>
+      pin_feet_lines;
   std::function<Result<PartGeometry>(PartGeometry, EvalScope&, std::string_view part, const mark::Settings&)>
       place_part_maker_mark;
   std::function<Result<PartGeometry>(PartGeometry, EvalScope&, std::string_view part)> add_engraved_pattern;

@@ -3,6 +3,10 @@
 // neighbours. Every record is a plain value that owns what it holds, so copies
 // are deep and share nothing.
 //
+// The large records (ParamDef, PartDef, Step, Definition) define their copies,
+// moves, destruction and comparison in definition.cpp, once, instead of in
+// every file that copies one.
+//
 // Conventions: field order is the order of each record's keys (and of its
 // positional array form). `default` is a C++ keyword, so fields of that key are
 // named `default_value`. An optional field is absent when its key is not given;
@@ -67,7 +71,13 @@ struct ParamDef {
   std::optional<std::string> widget;
   std::optional<std::string> core;
   bool presets = false;  // this parameter selects one of the product's presets
-  friend bool operator==(const ParamDef&, const ParamDef&) = default;
+  ParamDef();
+  ParamDef(const ParamDef&);
+  ParamDef(ParamDef&&) noexcept;
+  ParamDef& operator=(const ParamDef&);
+  ParamDef& operator=(ParamDef&&) noexcept;
+  ~ParamDef();
+  friend bool operator==(const ParamDef&, const ParamDef&);
 };
 
 using ParamTable = OrderedMap<ParamDef>;
@@ -195,7 +205,13 @@ struct PartDef {
   std::vector<TomlTable> holes;
   std::vector<SpecTable> features;
   std::vector<SpecTable> marks;
-  friend bool operator==(const PartDef&, const PartDef&) = default;
+  PartDef();
+  PartDef(const PartDef&);
+  PartDef(PartDef&&) noexcept;
+  PartDef& operator=(const PartDef&);
+  PartDef& operator=(PartDef&&) noexcept;
+  ~PartDef();
+  friend bool operator==(const PartDef&, const PartDef&);
 };
 
 struct Fold {
@@ -243,7 +259,13 @@ struct Step {
   std::vector<Step> steps;
   bool built_moves = false;
   std::optional<std::vector<Scalar>> going_in;
-  friend bool operator==(const Step&, const Step&) = default;
+  Step();
+  Step(const Step&);
+  Step(Step&&) noexcept;
+  Step& operator=(const Step&);
+  Step& operator=(Step&&) noexcept;
+  ~Step();
+  friend bool operator==(const Step&, const Step&);
 };
 
 struct LinkedClips {
@@ -351,7 +373,13 @@ struct Definition {
   std::vector<Warning> warnings;
   std::vector<ReadoutDef> readouts;
   FittingDef fitting;
-  friend bool operator==(const Definition&, const Definition&) = default;
+  Definition();
+  Definition(const Definition&);
+  Definition(Definition&&) noexcept;
+  Definition& operator=(const Definition&);
+  Definition& operator=(Definition&&) noexcept;
+  ~Definition();
+  friend bool operator==(const Definition&, const Definition&);
 };
 
 // The Definition of a text with no keys: every field at its absent value.

@@ -46,9 +46,8 @@ struct DerivedServices {
   using KindHandler =
       std::function<Result<ExprValue>(EvalScope& scope, std::string_view part, std::string_view rest)>;
 
-  // By kind name: qr_plate, skadis_panel, upright_fob, cabinet, pumpkin_stem,
-  // divider_tray, divider, stackable_bin, dice_tower, ur_box, rack_mini,
-  // rack_cantilever, rack_shelf, rack_panel, rack_rail, rack_manager.
+  // By kind name: the builder kinds whose values are KindValues::Layout
+  // (builder_kinds.h).
   std::map<std::string, KindHandler, std::less<>> kinds;
 
   // The rack panel layout that keystone rows (rack_keystones) are measured
@@ -66,10 +65,25 @@ struct DerivedServices {
 // other threads; scopes already resolving keep the set they started with.
 void install_derived_services(DerivedServices services);
 
+// Installs a set for as long as the guard lives and puts back the set that was
+// installed before when it ends, however its scope is left (a failed test
+// assertion included), so a set never outlives the state its handlers capture.
+class DerivedServicesGuard {
+ public:
+  explicit DerivedServicesGuard(DerivedServices services);
+  ~DerivedServicesGuard();
+  DerivedServicesGuard(const DerivedServicesGuard&) = delete;
+  DerivedServicesGuard& operator=(const DerivedServicesGuard&) = delete;
+
+ private:
+  std::shared_ptr<const DerivedServices> previous_;
+};
+
 // The installed services (an empty set until something is installed).
 std::shared_ptr<const DerivedServices> derived_services();
 
-// "{what} values are not available".
+// "{what} values are not available", code "not_built": the layout that gives
+// them is not in the program (or not installed) yet.
 Error not_available(std::string_view what);
 
 }  // namespace kolvo::product

@@ -4,9 +4,9 @@
 // builder-kind section, or its plate). Nothing is cached here; the scope
 // memoises what comes back and prefixes the errors.
 
-#include <array>
 #include <string>
 
+#include "product/definition/builder_kinds.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/derived_services.h"
 #include "product/expr/feature_values.h"
@@ -21,17 +21,11 @@ namespace kolvo::product {
 
 namespace {
 
-// The section kinds whose layouts answer {part}.{x}.
-constexpr std::array<std::string_view, 16> kHandledKinds = {
-    "qr_plate",      "skadis_panel", "upright_fob", "cabinet",   "pumpkin_stem",    "divider_tray",
-    "divider",       "stackable_bin", "dice_tower", "ur_box",    "rack_mini",       "rack_cantilever",
-    "rack_shelf",    "rack_panel",   "rack_rail",   "rack_manager"};
-
+// Whether the kind's layouts answer {part}.{x} (the other kinds leave the
+// part to its plate section).
 bool is_handled_kind(std::string_view kind) {
-  for (std::string_view k : kHandledKinds) {
-    if (k == kind) return true;
-  }
-  return false;
+  const BuilderKind* row = builder_kind(kind);
+  return row != nullptr && row->values == KindValues::Layout;
 }
 
 Result<ExprValue> joint_value(EvalScope& scope, std::string_view head, const SpecTable& joint,

@@ -1,5 +1,7 @@
 #include "product/expr/part_sections.h"
 
+#include "product/definition/builder_kinds.h"
+
 namespace kolvo::product {
 
 const PartDef* part_def(const Definition& definition, std::string_view name) {
@@ -7,34 +9,11 @@ const PartDef* part_def(const Definition& definition, std::string_view name) {
 }
 
 std::vector<KindSection> kind_sections(const PartDef& part) {
-  const std::pair<std::string_view, const std::optional<TomlTable>*> fixed[] = {
-      {"plate", &part.plate},
-      {"qr_plate", &part.qr_plate},
-      {"skadis_panel", &part.skadis_panel},
-      {"upright_fob", &part.upright_fob},
-      {"tile", &part.tile},
-      {"frustum", &part.frustum},
-      {"pocket_stand", &part.pocket_stand},
-      {"cabinet", &part.cabinet},
-      {"pumpkin_stem", &part.pumpkin_stem},
-      {"tray", &part.tray},
-      {"divider_tray", &part.divider_tray},
-      {"divider", &part.divider},
-      {"stackable_bin", &part.stackable_bin},
-      {"bin_clip", &part.bin_clip},
-      {"dice_tower", &part.dice_tower},
-      {"ur_box", &part.ur_box},
-      {"rack_mini", &part.rack_mini},
-      {"rack_cantilever", &part.rack_cantilever},
-      {"rack_shelf", &part.rack_shelf},
-      {"rack_panel", &part.rack_panel},
-      {"rack_baffle", &part.rack_baffle},
-      {"rack_rail", &part.rack_rail},
-      {"rack_manager", &part.rack_manager},
-  };
   std::vector<KindSection> sections;
-  for (const auto& [kind, section] : fixed) {
-    if (*section) sections.push_back({kind, &**section});
+  if (part.plate) sections.push_back({"plate", &*part.plate});
+  for (const BuilderKind* kind : builder_kinds_by_index()) {
+    const std::optional<TomlTable>& section = part.*kind->member;
+    if (section) sections.push_back({kind->name, &*section});
   }
   for (const TomlTable& opening : part.openings) sections.push_back({"opening", &opening});
   for (const TomlTable& hole : part.holes) sections.push_back({"hole", &hole});

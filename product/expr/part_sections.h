@@ -23,11 +23,8 @@ struct KindSection {
 };
 
 // The sections a part sets, present ones only, in this fixed order: plate,
-// qr_plate, skadis_panel, upright_fob, tile, frustum, pocket_stand, cabinet,
-// pumpkin_stem, tray, divider_tray, divider, stackable_bin, bin_clip,
-// dice_tower, ur_box, rack_mini, rack_cantilever, rack_shelf, rack_panel,
-// rack_baffle, rack_rail, rack_manager; then one "opening" per opening and one
-// "hole" per hole. Valid while the PartDef lives.
+// then the builder kinds by their index (builder_kinds.h), then one "opening"
+// per opening and one "hole" per hole. Valid while the PartDef lives.
 std::vector<KindSection> kind_sections(const PartDef& part);
 
 // Every part name together with the part of every walls side entry, sorted.

@@ -1,14 +1,20 @@
 // Every compiled-in product, built at its defaults, at each preset and at each
 // alternative of each choice: it loads, and whatever it builds validates.
-// Products whose builders are not in the program yet must say so, and nothing
-// else; once a kind's builder is in, it is never the one blamed.
+// Products that stop at a step not in the program yet must say so, and only a
+// step that really is not built may be blamed: each blamed step is probed
+// here on its own, so a product cannot pass by failing.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 
 #include "product/build/part_builder.h"
 #include "product/defined_pack.h"
+#include "product/definition/builder_kinds.h"
 #include "product/effective_settings.h"
+#include "product/expr/derived_services.h"
+#include "product/expr/part_sections.h"
+#include "product/item_pieces.h"
 
 namespace kolvo::product {
 namespace {
@@ -98,6 +104,81 @@ Status validate_whole(const PartGeometry& piece) {
   return ok();
 }
 
+// The "not built yet" sentences of the steps that a product's pieces stand on,
+// each probed on its own: a step that is in the program answers something
+// else and drops out. A step added to the pieces' road joins this probe.
+std::set<std::string> unbuilt_steps(const DefinedProduct& product, const Settings& settings) {
+  std::set<std::string> unbuilt;
+  auto note = [&](const auto& result) {
+    if (!result.has_value() && result.error().code == "not_built") unbuilt.insert(result.error().message);
+  };
+  const CutPieceSteps& pieces = default_cut_piece_steps();
+  const std::array<geometry::Point, 2> edge{geometry::Point{0, 0}, geometry::Point{1, 0}};
+  const geometry::Polygon square = geometry::Polygon::rect(0, 0, 1, 1).value();
+  const PartGeometry probe("probe", square, 1);
+  note(pieces.cut_list(product, settings));
+  note(pieces.tab_slot_mates(product, settings));
+  note(pieces.subassembly_plan(product, settings));
+  note(pieces.assembly_number_labels({}, {}, {}));
+  note(pieces.engrave_number_label(probe, NumberLabel{}));
+  note(pieces.edge_material_side(square, edge));
+  note(pieces.edge_strip(square, edge, EdgeSide::Left, 1));
+  note(pieces.joint_tab_marks(probe, edge, 0, 1));
+
+  const Definition& definition = product.definition();
+  EvalScope scope(definition, {}, CutParams{});
+  const PartElementSteps& elements = default_part_element_steps();
+  const TomlValue empty;
+  note(elements.notched_plate(scope, "probe", {}, {}, 0));
+  note(elements.rabbet_bottom(scope, "probe"));
+  note(elements.captured_bottom_outline(scope, "probe", nullptr, 1, 1, 1));
+  note(elements.add_part_holes(probe, scope, "probe"));
+  note(elements.engrave_bottom_branding(probe, {}, settings));
+  note(elements.add_text_blocks(probe, scope, "probe", false));
+  note(elements.add_part_vents(probe, scope, "probe", settings));
+  note(elements.outline_from_steps(scope, empty));
+  note(elements.path_point(scope, &empty));
+  note(elements.path_step(scope, empty));
+  note(elements.add_face_marks(probe, scope, "probe", settings));
+  note(elements.pin_feet_lines(square, 1, 1));
+  note(elements.place_part_maker_mark(probe, scope, "probe", settings));
+  note(elements.add_engraved_pattern(probe, scope, "probe"));
+  note(elements.build_plate_part(scope, "probe", {}, settings));
+  for (const KindBuilderRow& row : kind_builders()) {
+    if (!row.build) note(*(*kind_builder(row.key))(scope, "probe", settings));
+  }
+  // A part with no shape of its own, alone in a definition.
+  for (const auto& [name, part] : definition.parts) {
+    Definition bare;
+    bare.parts.insert_or_assign(name, PartDef{});
+    EvalScope bare_scope(bare, {}, CutParams{});
+    note(build_part(bare_scope, name, settings));
+  }
+  return unbuilt;
+}
+
+// Whether a failure blames a step that is not built: one of the probed
+// sentences, or derived values whose layout is not installed (the scope puts
+// the name asked for in front).
+bool blames_unbuilt_step(const Error& error, const std::set<std::string>& unbuilt) {
+  if (error.code != "not_built") return false;
+  if (unbuilt.contains(error.message)) return true;
+  const std::string suffix = " values are not available";
+  const std::string& message = error.message;
+  if (!message.ends_with(suffix)) return false;
+  const std::size_t colon = message.rfind(": ");
+  if (colon == std::string::npos) return false;
+  const std::string what = message.substr(colon + 2, message.size() - suffix.size() - colon - 2);
+  const auto services = derived_services();
+  if (const BuilderKind* kind = builder_kind(what)) {
+    return kind->values == KindValues::Layout && !services->kinds.contains(what);
+  }
+  if (what == "rack_keystones") return !services->rack_keystone_row || !services->keystone_openings;
+  if (what == "captured_bottom tab") return !services->captured_bottom_tabs;
+  if (what == "captured_bottom rib") return !services->rib_positions;
+  return false;
+}
+
 TEST(Catalog, EveryProductBuildsOrSaysWhatIsMissing) {
   std::set<std::string> ids;
   VariationCounts counts;
@@ -117,14 +198,11 @@ TEST(Catalog, EveryProductBuildsOrSaysWhatIsMissing) {
         EXPECT_TRUE(scope.has_value()) << where << ": " << scope.error().message;
         auto pieces = product->cut_pieces_with_tab_marks(variation.settings);
         if (!pieces) {
-          // Only a missing piece of the program may stop a product, and a
-          // builder that is in may not be the one blamed.
+          // Only a step that is not in the program may stop a product, and
+          // the message must name it.
           EXPECT_EQ(pieces.error().code, "not_built") << where << ": " << pieces.error().message;
-          for (const KindBuilderRow& row : kind_builders()) {
-            if (!row.build) continue;
-            EXPECT_EQ(pieces.error().message.find("the " + std::string(row.key) + " builder "), std::string::npos)
-                << where << ": " << pieces.error().message;
-          }
+          EXPECT_TRUE(blames_unbuilt_step(pieces.error(), unbuilt_steps(defined, variation.settings)))
+              << where << " blames a step that is built: " << pieces.error().message;
           continue;
         }
         EXPECT_FALSE(pieces->empty()) << where;

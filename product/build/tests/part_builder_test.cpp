@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "product/definition/read_definition.h"
 #include "product/definition/toml_document.h"
 
@@ -91,9 +93,9 @@ struct Trace {
       }
       return fail("a step names no kind");
     };
-    s.pin_feet_lines = [log](const Polygon&, double arm, double reach) {
+    s.pin_feet_lines = [log](const Polygon&, double arm, double reach) -> Result<std::vector<EdgeMark>> {
       log("feet " + std::to_string(int(arm)) + " " + std::to_string(int(reach)));
-      return std::vector<EdgeMark>{};
+      return std::vector<EdgeMark>{{{0, 0}, {arm, 0}, true, false}};
     };
     s.build_plate_part = [this, log](EvalScope&, std::string_view part, const TomlTable&,
                                      const mark::Settings&) -> Result<PartGeometry> {
@@ -103,17 +105,22 @@ struct Trace {
     return s;
   }
 
+  // Builders that record the kind they were asked for, one per builder kind,
+  // owned by this trace.
+  std::map<std::string, KindBuilder, std::less<>> recorders;
+
   std::function<const KindBuilder*(std::string_view)> builders_for() {
-    return [this](std::string_view key) -> const KindBuilder* {
-      static KindBuilder recording;
-      const KindBuilder* real = kind_builder(key);
-      if (real == nullptr) return nullptr;
-      recording = [this, k = std::string(key)](EvalScope&, std::string_view part, const mark::Settings&) -> KindOutcome {
+    for (const KindBuilderRow& row : kind_builders()) {
+      recorders[std::string(row.key)] = [this, k = std::string(row.key)](EvalScope&, std::string_view part,
+                                                                          const mark::Settings&) -> KindOutcome {
         builders.push_back(k);
         if (decline) return std::nullopt;
         return Result<PartGeometry>(piece(std::string(part)));
       };
-      return &recording;
+    }
+    return [this](std::string_view key) -> const KindBuilder* {
+      auto found = recorders.find(key);
+      return found == recorders.end() ? nullptr : &found->second;
     };
   }
 };
@@ -276,6 +283,7 @@ outline = { rectangle = [40, 10] }
   auto built = build_part(scope, "arm", {}, trace.steps(), trace.builders_for());
   ASSERT_TRUE(built.has_value()) << built.error().message;
   EXPECT_NE(std::find(trace.calls.begin(), trace.calls.end(), "feet 30 7"), trace.calls.end());
+  EXPECT_EQ(built->edge_marks, (std::vector<EdgeMark>{{{0, 0}, {30, 0}, true, false}}));
   // inner = walls.inner - fit.slide
   double inner = 20 - scope.number("fit.slide").value();
   EXPECT_EQ(built->tab_points, (std::vector<Point>{{12, 4}, {inner, 4}, {-12, 4}, {-inner, 4}}));
@@ -310,7 +318,28 @@ TEST(BuildPart, PlatesAndPartsWithoutAShape) {
     auto built = build_part(scope, part, {}, trace.steps(), trace.builders_for());
     ASSERT_FALSE(built.has_value());
     EXPECT_EQ(built.error().message, std::string(part) + ": a part that is neither a wall nor a plate is not built yet");
+    EXPECT_EQ(built.error().code, "not_built");
   }
+}
+
+// The default steps say when the pin feet of a pivot are not built, instead
+// of building the part without them.
+TEST(BuildPart, PivotFeetNotBuiltYetFailHonestly) {
+  Definition definition = definition_of(R"(
+id = "p"
+[joints.hinge]
+pivot = { part = "arm", arm = [12, 30], foot_width = 8, hook = 3 }
+[parts.arm]
+outline = { rectangle = [40, 10] }
+)");
+  EvalScope scope = scope_of(definition);
+  Trace trace;
+  PartElementSteps steps = trace.steps();
+  steps.pin_feet_lines = default_part_element_steps().pin_feet_lines;
+  auto built = build_part(scope, "arm", {}, steps, trace.builders_for());
+  ASSERT_FALSE(built.has_value());
+  EXPECT_EQ(built.error().message, "marking a pivot's pin feet is not built yet");
+  EXPECT_EQ(built.error().code, "not_built");
 }
 
 TEST(BuildPart, KindBuildersNotInTheProgramFailClearly) {

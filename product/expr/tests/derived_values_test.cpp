@@ -246,12 +246,13 @@ TEST(DerivedValueHub, InstalledKindHandlersAnswerTheirParts) {
     KOLVO_TRY(double t, scope.number("t"));
     return ExprValue::text(std::string(part) + "/" + std::string(rest) + "/" + ExprValue::num(t).to_text());
   };
-  install_derived_services(services);
-  EvalScope scope(d, {}, router_cut());
-  // The cabinet section comes before rack_panel in section order.
-  EXPECT_EQ(shown(scope.resolve("shelf.opening_width")), "shelf/opening_width/6");
-  EXPECT_EQ(shown(scope.resolve("shelf.fail")), "error: shelf.fail: placement cancelled: its token was cancelled");
-  install_derived_services({});
+  {
+    DerivedServicesGuard installed(services);
+    EvalScope scope(d, {}, router_cut());
+    // The cabinet section comes before rack_panel in section order.
+    EXPECT_EQ(shown(scope.resolve("shelf.opening_width")), "shelf/opening_width/6");
+    EXPECT_EQ(shown(scope.resolve("shelf.fail")), "error: shelf.fail: placement cancelled: its token was cancelled");
+  }
   EvalScope after(d, {}, router_cut());
   EXPECT_EQ(shown(after.resolve("shelf.opening_width")),
             "error: shelf.opening_width: cabinet values are not available");
@@ -335,7 +336,7 @@ TEST(CapturedBottom, SlottedAndRabbet) {
   services.rib_positions = [](EvalScope&, const SpecTable&) -> Result<std::vector<double>> {
     return std::vector<double>{100, 200};
   };
-  install_derived_services(services);
+  DerivedServicesGuard installed(services);
   const struct {
     const char* name;
     const char* result;
@@ -352,7 +353,6 @@ TEST(CapturedBottom, SlottedAndRabbet) {
       {"ledge.section_width", "162.66666666666666"},
   };
   for (const auto& c : tabs) EXPECT_EQ(shown(scope->resolve(c.name)), c.result) << c.name;
-  install_derived_services({});
 
   // The cutter, not the plate, sets a slot wider than the board.
   auto wide_tool = EvalScope::create(d, values_of({{"T", ExprValue::num(6)}, {"TOOL", ExprValue::num(8)},
@@ -421,7 +421,7 @@ TEST(DerivedValueHub, KindSectionsWithoutTheirLayoutAreNotAvailable) {
       {"rack_shelf", &PartDef::rack_shelf},       {"rack_panel", &PartDef::rack_panel},
       {"rack_rail", &PartDef::rack_rail},         {"rack_manager", &PartDef::rack_manager},
   };
-  install_derived_services({});
+  DerivedServicesGuard none({});
   for (const auto& c : handled) {
     Definition d;
     d.walls = rect_walls(300, 200);
@@ -430,8 +430,11 @@ TEST(DerivedValueHub, KindSectionsWithoutTheirLayoutAreNotAvailable) {
     part.*c.section = TomlTable{};
     d.parts.insert_or_assign("p", part);
     EvalScope scope(d, {}, router_cut());
-    EXPECT_EQ(shown(scope.resolve("p.width")),
-              "error: p.width: " + std::string(c.kind) + " values are not available");
+    auto width = scope.resolve("p.width");
+    EXPECT_EQ(shown(width), "error: p.width: " + std::string(c.kind) + " values are not available");
+    if (!width) {
+      EXPECT_EQ(width.error().code, "not_built") << c.kind;
+    }
   }
 
   // Kinds without derived values of their own leave the part to its plate.

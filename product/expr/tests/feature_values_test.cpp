@@ -158,10 +158,13 @@ TEST(FeatureValues, MakerMarkFieldHalf) {
 TEST(FeatureValues, KindsWithoutTheirLayoutYet) {
   Definition d = hexagon_deck(named_table("rack_keystones", {}));
   d.parts.find("deck")->features.push_back(named_table("lift_dips", {}));
-  install_derived_services({});
+  DerivedServicesGuard none({});
   EvalScope scope = scope_over(d);
-  EXPECT_EQ(shown(scope.resolve("deck.rack_keystones.ports")),
-            "error: deck.rack_keystones.ports: rack_keystones values are not available");
+  auto ports = scope.resolve("deck.rack_keystones.ports");
+  EXPECT_EQ(shown(ports), "error: deck.rack_keystones.ports: rack_keystones values are not available");
+  if (!ports) {
+    EXPECT_EQ(ports.error().code, "not_built");
+  }
   EXPECT_EQ(shown(scope.resolve("deck.lift_dips.depth")), "error: deck.lift_dips.depth: lift_dips gives no depth");
 }
 
@@ -217,7 +220,7 @@ TEST(FeatureValues, KeystoneRow) {
   DerivedServices services;
   services.rack_keystone_row = [&](EvalScope&, std::string_view) -> Result<KeystoneRow> { return row; };
   services.keystone_openings = [](EvalScope&, std::string_view) -> Result<std::uint32_t> { return 12u; };
-  install_derived_services(services);
+  DerivedServicesGuard installed(services);
   const struct {
     KeystoneRow row;
     const char* name;
@@ -243,11 +246,10 @@ TEST(FeatureValues, KeystoneRow) {
   services.rack_keystone_row = [](EvalScope&, std::string_view part) -> Result<KeystoneRow> {
     return fail(std::string(part) + " has no keystone row");
   };
-  install_derived_services(services);
+  DerivedServicesGuard failing(services);
   EvalScope scope = scope_over(d);
   EXPECT_EQ(shown(scope.resolve("deck.rack_keystones.ports")),
             "error: deck.rack_keystones.ports: deck has no keystone row");
-  install_derived_services({});
 }
 
 }  // namespace

@@ -80,7 +80,11 @@ enum class RingShape { Simple, Empty, Tangled };
 // crosses or touches itself (a bow-tie, whose lobes cancel in the signed area,
 // or a ring that winds round twice).
 RingShape ring_shape(const geometry::Polygon& ring) {
-  const geometry::PolygonSet alone = geometry::polygon_union({ring}, {});
+  // A ring the clip engine cannot answer for is refused as tangled: an
+  // unchecked ring may make an open or inside-out solid.
+  const geometry::GeometryResult<geometry::PolygonSet> unioned = geometry::polygon_union({ring}, {});
+  if (!unioned) return RingShape::Tangled;
+  const geometry::PolygonSet& alone = *unioned;
   if (alone.empty()) return RingShape::Empty;
   const double area = std::fabs(ring.signed_area());
   if (alone.size() == 1 && same_area(geometry::polygons_area(alone.polygons()), area)) {
@@ -90,13 +94,18 @@ RingShape ring_shape(const geometry::Polygon& ring) {
 }
 
 bool is_inside(const geometry::Polygon& hole, const geometry::Polygon& outer) {
-  const geometry::PolygonSet cut = geometry::polygon_difference(geometry::PolygonSet({outer}), {hole});
+  const geometry::GeometryResult<geometry::PolygonSet> difference =
+      geometry::polygon_difference(geometry::PolygonSet({outer}), {hole});
+  if (!difference) return false;
+  const geometry::PolygonSet& cut = *difference;
   return cut.size() == 2 &&
          same_area(geometry::polygons_area(cut.polygons()), std::fabs(outer.signed_area()) - std::fabs(hole.signed_area()));
 }
 
 bool are_apart(const geometry::Polygon& a, const geometry::Polygon& b) {
-  const geometry::PolygonSet both = geometry::polygon_union({a}, {b});
+  const geometry::GeometryResult<geometry::PolygonSet> unioned = geometry::polygon_union({a}, {b});
+  if (!unioned) return false;
+  const geometry::PolygonSet& both = *unioned;
   return both.size() == 2 &&
          same_area(geometry::polygons_area(both.polygons()), std::fabs(a.signed_area()) + std::fabs(b.signed_area()));
 }

@@ -11,12 +11,16 @@ namespace kolvo::mark {
 
 using product::ExprValue;
 
+Result<std::vector<double>> number_list(ExprValue value) {
+  if (!value.is_list()) return fail("expected a list of numbers, got " + value.to_text());
+  return product::values_to_numbers(value.as_list());
+}
+
 namespace {
 
-Result<std::vector<double>> number_list(product::EvalScope& scope, const product::TomlValue& value) {
+Result<std::vector<double>> evaluated_numbers(product::EvalScope& scope, const product::TomlValue& value) {
   KOLVO_TRY(ExprValue evaluated, product::eval_toml_value(scope, value));
-  if (!evaluated.is_list()) return fail("expected a list of numbers, got " + evaluated.to_text());
-  return product::values_to_numbers(evaluated.as_list());
+  return number_list(std::move(evaluated));
 }
 
 }  // namespace
@@ -25,7 +29,7 @@ Result<std::array<double, 2>> require_point(product::EvalScope& scope, const pro
                                             std::string_view key) {
   const product::TomlValue* value = mark.arg(key);
   if (value == nullptr) return fail(mark.name + " has no " + std::string(key));
-  KOLVO_TRY(std::vector<double> numbers, number_list(scope, *value));
+  KOLVO_TRY(std::vector<double> numbers, evaluated_numbers(scope, *value));
   if (numbers.size() != 2) return fail(std::string(key) + " is two numbers");
   return std::array<double, 2>{numbers[0], numbers[1]};
 }
@@ -35,7 +39,7 @@ Result<std::optional<std::array<double, 4>>> optional_box_spans(product::EvalSco
                                                                 std::string_view key) {
   const product::TomlValue* value = mark.arg(key);
   if (value == nullptr) return std::optional<std::array<double, 4>>{};
-  KOLVO_TRY(std::vector<double> numbers, number_list(scope, *value));
+  KOLVO_TRY(std::vector<double> numbers, evaluated_numbers(scope, *value));
   if (numbers.size() != 4) return fail(std::string(key) + " is x0, x1, y0, y1");
   return std::optional<std::array<double, 4>>(std::array<double, 4>{numbers[0], numbers[1], numbers[2], numbers[3]});
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "product/definition/spec_table.h"
@@ -14,6 +15,10 @@
 #include "product/expr/expr_value.h"
 
 namespace kolvo::mark {
+
+// The numbers of an evaluated List ("expected a number, got {}" for an item
+// that is not one); any other value "expected a list of numbers, got {}".
+Result<std::vector<double>> number_list(product::ExprValue value);
 
 // (x, y): "{mark} has no {key}" when absent, "expected a list of numbers, got
 // {}" for a value that is not a list, "{key} is two numbers" for another count;

@@ -72,6 +72,15 @@ TEST(MarkReaders, PointsAndBoxes) {
   EXPECT_EQ(five.error().message, "five is x0, x1, y0, y1");
 }
 
+TEST(MarkReaders, NumberList) {
+  using product::ExprValue;
+  EXPECT_EQ(number_list(ExprValue::list({})).value(), std::vector<double>{});
+  EXPECT_EQ(number_list(ExprValue::list({ExprValue::num(1), ExprValue::num(2.5)})).value(),
+            (std::vector<double>{1, 2.5}));
+  EXPECT_EQ(number_list(ExprValue::num(3)).error().message, "expected a list of numbers, got 3");
+  EXPECT_EQ(number_list(ExprValue::list({ExprValue::text("a")})).error().message, "expected a number, got a");
+}
+
 TEST(MarkReaders, Flags) {
   const Definition d = with_width();
   EvalScope scope(d, {}, CutParams{});

@@ -54,7 +54,6 @@ TEST(FindPairLayout, RectanglesFlatShapesAndEndlessSlidesGetNoPair) {
       {"an L filling four fifths of its box", ring({{0, 0}, {100, 0}, {100, 50}, {50, 50}, {50, 40}, {0, 40}}), 3},
       {"a flat shape", ring({{0, 0}, {100, 0}, {20, 0}}), 3},
       {"a point", ring({{5, 5}, {5, 5}, {5, 5}}), 3},
-      {"an unbounded shape", ring({{0, 0}, {inf, 0}, {0, 50}}), 3},
       {"a trapezoid at an infinite spacing", kTrapezoid, inf},
       {"a trapezoid at a spacing that is not a number", kTrapezoid, std::numeric_limits<double>::quiet_NaN()},
   };
@@ -77,19 +76,20 @@ TEST(SlidePartner, NothingIsTriedForAnEmptyRangeABadDirectionOrATooLongStep) {
 }
 
 TEST(ShapeKey, BitEqualShapesWithoutIdsOrSpacingFlags) {
-  const double nan_a = std::bit_cast<double>(0x7ff8000000000001ull);
-  const double nan_b = std::numeric_limits<double>::quiet_NaN();
-  NestPart a = test::part(1, ring({{0, 0}, {nan_a, 0}, {5, 5}}), {rect(1, 1, 1, 1)});
-  NestPart b = test::part(2, ring({{0, 0}, {nan_b, 0}, {5, 5}}), {rect(1, 1, 1, 1)});
+  // Polygons refuse NaN vertices, so bit equality is shown on finite values.
+  const double x_a = 3.0;
+  const double x_b = 3.0;
+  NestPart a = test::part(1, ring({{0, 0}, {x_a, 0}, {5, 5}}), {rect(1, 1, 1, 1)});
+  NestPart b = test::part(2, ring({{0, 0}, {x_b, 0}, {5, 5}}), {rect(1, 1, 1, 1)});
   b.spacing_b_x = true;
   EXPECT_EQ(ShapeKey::of(a), ShapeKey::of(b));
   EXPECT_EQ(ShapeKeyHash{}(ShapeKey::of(a)), ShapeKeyHash{}(ShapeKey::of(b)));
-  NestPart other_holes = test::part(3, ring({{0, 0}, {nan_b, 0}, {5, 5}}), {rect(1, 1, 2, 1)});
+  NestPart other_holes = test::part(3, ring({{0, 0}, {x_b, 0}, {5, 5}}), {rect(1, 1, 2, 1)});
   EXPECT_FALSE(ShapeKey::of(a) == ShapeKey::of(other_holes));
   NestPart turning = a;
   turning.may_quarter_turn = !a.may_quarter_turn;
   EXPECT_FALSE(ShapeKey::of(a) == ShapeKey::of(turning));
-  NestPart negative_zero = test::part(1, ring({{-0.0, 0}, {nan_a, 0}, {5, 5}}), {rect(1, 1, 1, 1)});
+  NestPart negative_zero = test::part(1, ring({{-0.0, 0}, {x_a, 0}, {5, 5}}), {rect(1, 1, 1, 1)});
   EXPECT_FALSE(ShapeKey::of(a) == ShapeKey::of(negative_zero));
   // Same outline, other holes: one pair entry.
   EXPECT_EQ((PairKey{a.outline, 3}), (PairKey{other_holes.outline, 3}));

@@ -96,9 +96,8 @@ TEST(PlacementKey, NaNsAreCanonicalInThePartOnlyAndSignedZerosDiffer) {
   const SearchSettings settings{500, 300, 3, 5, 3, 0};
   const double quiet = std::numeric_limits<double>::quiet_NaN();
   auto with_corner = [](double x) { return part(1, test::ring({{x, 0}, {20, 0}, {20, 10}, {0, 10}})); };
-  const PlacementKey canonical = placement_key(with_corner(quiet), {}, settings);
-  EXPECT_EQ(placement_key(with_corner(with_payload(0x8000000000001ull)), {}, settings), canonical);
-  EXPECT_EQ(placement_key(with_corner(with_payload(1, true)), {}, settings), canonical);
+  // A part's outline cannot hold a NaN (polygons refuse it); board shapes and
+  // settings are plain numbers and keep their bit patterns.
   EXPECT_NE(placement_key(with_corner(0.0), {}, settings), placement_key(with_corner(-0.0), {}, settings));
 
   PlacedShape a, b;

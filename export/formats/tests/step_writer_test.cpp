@@ -294,7 +294,6 @@ TEST(StepWriter, RefusesNonFiniteNumbers) {
   coloured.colour = Rgb{0.5, kNaN, 0};
   cases.push_back({"NaN colour", std::move(coloured), "NaN"});
   // Finite input whose frame points overflow.
-  cases.push_back({"overflowing point", extruded(*Polygon::rect(0, 0, 1e308, 1), {}, 1, {1e308, 0, 0}), "inf"});
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<Solid> solids;

@@ -1,0 +1,330 @@
+#include "design/store/sqlite.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <utility>
+
+namespace kolvo::design::store {
+
+namespace {
+
+std::string error_text(sqlite3* db) {
+  const char* text = db != nullptr ? sqlite3_errmsg(db) : nullptr;
+  return text != nullptr ? std::string(text) : std::string("out of memory");
+}
+
+// Every connection distrusts the file's schema: the settings fail the open
+// when SQLite refuses them, since a connection without them is not safe to
+// hand a design file.
+Status harden(sqlite3* db) {
+  const struct {
+    int option;
+    int value;
+  } settings[] = {
+      {SQLITE_DBCONFIG_DEFENSIVE, 1},
+      {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+      {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
+      {SQLITE_DBCONFIG_ENABLE_VIEW, 0},
+  };
+  for (const auto& setting : settings) {
+    int applied = -1;
+    if (sqlite3_db_config(db, setting.option, setting.value, &applied) != SQLITE_OK ||
+        applied != setting.value) {
+      return fail("The database library refused a safety setting: " + error_text(db));
+    }
+  }
+  sqlite3_extended_result_codes(db, 1);
+  return ok();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Connection
+
+Result<Connection> Connection::open(const std::string& path, int flags) {
+  sqlite3* db = nullptr;
+  int code = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
+  if (code != SQLITE_OK) {
+    std::string message = db != nullptr ? error_text(db) : std::string(sqlite3_errstr(code));
+    sqlite3_close_v2(db);
+    return fail(message);
+  }
+  Connection connection(db);
+  KOLVO_TRY_STATUS(harden(db));
+  return connection;
+}
+
+Result<Connection> Connection::open_memory() {
+  return open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
+}
+
+Result<Connection> Connection::open_read_only(const std::string& path) {
+  return open(path, SQLITE_OPEN_READONLY);
+}
+
+Result<Connection> Connection::open_read_write(const std::string& path) {
+  return open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+  if (this != &other) {
+    sqlite3_close_v2(db_);
+    db_ = std::exchange(other.db_, nullptr);
+  }
+  return *this;
+}
+
+Connection::~Connection() { sqlite3_close_v2(db_); }
+
+Status Connection::execute_batch(std::string_view sql) {
+  // sqlite3_exec wants a terminated text; the batch runs statement by
+  // statement and stops at the first failure.
+  std::string text(sql);
+  char* message = nullptr;
+  int code = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
+  if (code != SQLITE_OK) {
+    std::string sentence = message != nullptr ? std::string(message) : error_text(db_);
+    sqlite3_free(message);
+    return fail(sentence);
+  }
+  return ok();
+}
+
+Result<Statement> Connection::prepare(std::string_view sql) {
+  if (sql.size() > static_cast<std::size_t>(INT_MAX)) return fail("SQL text too long");
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  int code = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+  if (code != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return fail(error_text(db_));
+  }
+  if (stmt == nullptr) return fail("SQL text holds no statement");
+  Statement statement(db_, stmt);
+  for (const char* rest = tail; rest != nullptr && rest < sql.data() + sql.size(); ++rest) {
+    if (*rest != ' ' && *rest != '\n' && *rest != '\t' && *rest != '\r' && *rest != ';') {
+      return fail("SQL text holds more than one statement");
+    }
+  }
+  return statement;
+}
+
+bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+
+std::string Connection::last_error() const { return error_text(db_); }
+
+// ---------------------------------------------------------------------------
+// Statement
+
+std::string_view storage_class_phrase(StorageClass storage) {
+  switch (storage) {
+    case StorageClass::Integer: return "an integer";
+    case StorageClass::Real: return "a real number";
+    case StorageClass::Text: return "a text";
+    case StorageClass::Blob: return "a blob";
+    case StorageClass::Null: return "no value";
+  }
+  return "no value";
+}
+
+Statement::Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {
+  int count = sqlite3_column_count(stmt_);
+  for (int i = 0; i < count; ++i) {
+    const char* name = sqlite3_column_name(stmt_, i);
+    if (name != nullptr) columns_.emplace(name, i);  // the first of a repeated name wins
+  }
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), columns_(std::move(other.columns_)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    sqlite3_finalize(stmt_);
+    db_ = other.db_;
+    stmt_ = std::exchange(other.stmt_, nullptr);
+    columns_ = std::move(other.columns_);
+  }
+  return *this;
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Status Statement::check(int code) const {
+  if (code == SQLITE_OK) return ok();
+  return fail(error_text(db_));
+}
+
+Status Statement::bind(int index, std::int64_t value) {
+  return check(sqlite3_bind_int64(stmt_, index, value));
+}
+
+Status Statement::bind(int index, double value) { return check(sqlite3_bind_double(stmt_, index, value)); }
+
+Status Statement::bind(int index, std::string_view text) {
+  return check(sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+Status Statement::bind_blob(int index, std::span<const std::uint8_t> bytes) {
+  // A null pointer would bind NULL, not an empty blob.
+  static const std::uint8_t empty = 0;
+  const void* data = bytes.empty() ? &empty : bytes.data();
+  return check(sqlite3_bind_blob64(stmt_, index, data, bytes.size(), SQLITE_TRANSIENT));
+}
+
+Status Statement::bind_null(int index) { return check(sqlite3_bind_null(stmt_, index)); }
+
+Status Statement::bind(int index, const std::optional<std::int64_t>& value) {
+  return value ? bind(index, *value) : bind_null(index);
+}
+
+Result<bool> Statement::step() {
+  int code = sqlite3_step(stmt_);
+  if (code == SQLITE_ROW) return true;
+  if (code == SQLITE_DONE) return false;
+  return fail(error_text(db_));
+}
+
+Status Statement::run() {
+  while (true) {
+    KOLVO_TRY(bool row, step());
+    if (!row) return ok();
+  }
+}
+
+Status Statement::reset() { return check(sqlite3_reset(stmt_)); }
+
+Status Statement::clear_bindings() { return check(sqlite3_clear_bindings(stmt_)); }
+
+int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+
+std::string Statement::column_name(int index) const {
+  const char* name = sqlite3_column_name(stmt_, index);
+  return name != nullptr ? std::string(name) : std::string();
+}
+
+Result<int> Statement::column_index(std::string_view column) const {
+  auto found = columns_.find(column);
+  if (found == columns_.end()) return fail("The query has no column " + std::string(column));
+  return found->second;
+}
+
+Result<StorageClass> Statement::storage(std::string_view column) const {
+  KOLVO_TRY(int index, column_index(column));
+  switch (sqlite3_column_type(stmt_, index)) {
+    case SQLITE_INTEGER: return StorageClass::Integer;
+    case SQLITE_FLOAT: return StorageClass::Real;
+    case SQLITE_TEXT: return StorageClass::Text;
+    case SQLITE_BLOB: return StorageClass::Blob;
+    default: return StorageClass::Null;
+  }
+}
+
+Result<int> Statement::column_of(std::string_view column, std::initializer_list<StorageClass> accepted,
+                                 std::string_view wanted) const {
+  KOLVO_TRY(int index, column_index(column));
+  KOLVO_TRY(StorageClass found, storage(column));
+  for (StorageClass each : accepted) {
+    if (each == found) return index;
+  }
+  return fail("Column " + std::string(column) + " holds " + std::string(storage_class_phrase(found)) +
+              " where " + std::string(wanted) + " was expected");
+}
+
+Result<std::int64_t> Statement::integer(std::string_view column) const {
+  KOLVO_TRY(int index, column_of(column, {StorageClass::Integer}, "an integer"));
+  return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, index));
+}
+
+Result<std::optional<std::int64_t>> Statement::optional_integer(std::string_view column) const {
+  KOLVO_TRY(int index, column_of(column, {StorageClass::Integer, StorageClass::Null}, "an integer or no value"));
+  if (sqlite3_column_type(stmt_, index) == SQLITE_NULL) return std::optional<std::int64_t>();
+  return std::optional<std::int64_t>(sqlite3_column_int64(stmt_, index));
+}
+
+Result<double> Statement::number(std::string_view column) const {
+  KOLVO_TRY(int index, column_of(column, {StorageClass::Integer, StorageClass::Real}, "a number"));
+  return sqlite3_column_double(stmt_, index);
+}
+
+Result<std::optional<double>> Statement::optional_number(std::string_view column) const {
+  KOLVO_TRY(int index, column_of(column, {StorageClass::Integer, StorageClass::Real, StorageClass::Null},
+                                 "a number or no value"));
+  if (sqlite3_column_type(stmt_, index) == SQLITE_NULL) return std::optional<double>();
+  return std::optional<double>(sqlite3_column_double(stmt_, index));
+}
+
+Result<std::string> Statement::text(std::string_view column) const {
+  KOLVO_TRY(int index, column_of(column, {StorageClass::Text}, "a text"));
+  const unsigned char* data = sqlite3_column_text(stmt_, index);
+  int size = sqlite3_column_bytes(stmt_, index);
+  if (data == nullptr) return std::string();
+  return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+Result<std::optional<std::string>> Statement::optional_text(std::string_view column) const {
+  KOLVO_TRY(StorageClass found, storage(column));
+  if (found == StorageClass::Null) return std::optional<std::string>();
+  KOLVO_TRY(std::string value, text(column));
+  return std::optional<std::string>(std::move(value));
+}
+
+Result<std::vector<std::uint8_t>> Statement::blob(std::string_view column) const {
+  KOLVO_TRY(int index, column_of(column, {StorageClass::Blob}, "a blob"));
+  const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, index));
+  int size = sqlite3_column_bytes(stmt_, index);
+  if (data == nullptr || size <= 0) return std::vector<std::uint8_t>();
+  return std::vector<std::uint8_t>(data, data + size);
+}
+
+// ---------------------------------------------------------------------------
+// Transaction
+
+Result<Transaction> Transaction::begin(Connection& connection) {
+  KOLVO_TRY_STATUS(connection.execute_batch("BEGIN DEFERRED"));
+  return Transaction(connection);
+}
+
+Transaction::Transaction(Transaction&& other) noexcept
+    : connection_(other.connection_), done_(std::exchange(other.done_, true)) {}
+
+Transaction::~Transaction() {
+  if (!done_) rollback();
+}
+
+Status Transaction::commit() {
+  done_ = true;
+  Status committed = connection_->execute_batch("COMMIT");
+  if (!committed) rollback();
+  return committed;
+}
+
+void Transaction::rollback() {
+  done_ = true;
+  if (connection_->in_transaction()) {
+    // A failing ROLLBACK leaves nothing more to do: SQLite ends the
+    // transaction itself on the errors that make it fail.
+    (void)connection_->execute_batch("ROLLBACK");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Backup
+
+Status backup_database(Connection& from, Connection& to) {
+  sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
+  if (backup == nullptr) return fail(to.last_error());
+  int code = sqlite3_backup_step(backup, -1);
+  // Finishing sets the destination's error to the step's failure, if any.
+  int finished = sqlite3_backup_finish(backup);
+  if (code != SQLITE_DONE || finished != SQLITE_OK) return fail(to.last_error());
+  return ok();
+}
+
+}  // namespace kolvo::design::store

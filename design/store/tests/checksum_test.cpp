@@ -51,7 +51,35 @@ TEST(MigrationDescription, FromScriptAndCodeNames) {
 // the old one fail to open. Add a new migration instead of changing these.
 TEST(MigrationScripts, ChecksumsArePinned) {
   const std::map<std::uint32_t, std::int32_t> pinned = {
-#include "design/store/tests/pinned_checksums.inc"
+    {1, 1802420139},  // V1__design.sql
+    {2, 577157178},  // V2__decal_box_upright.sql
+    {3, -2055482342},  // V3__decal_qr.sql
+    {4, 26260865},  // V4__item_enabled.sql
+    {5, -1216763048},  // V5__tag.sql
+    {6, 1487673252},  // V6__mount.sql
+    {7, -605065022},  // V7__qr_plate.sql
+    {8, -1463894916},  // V8__regular_box_angled_lid_ring.sql
+    {9, 97476974},  // V9__upright_fob_decals.sql
+    {11, 782997167},  // V11__joint_fit.sql
+    {12, 395932839},  // V12__kolvo_maker_art.sql
+    {13, 336102017},  // V13__orders.sql
+    {14, 1779193162},  // V14__decal_text_block.sql
+    {15, 2015481404},  // V15__decal_raster.sql
+    {17, -104461418},  // V17__maker_qr_defaults.sql
+    {18, -1001259890},  // V18__qr_plate_bottom_line.sql
+    {19, 2030543775},  // V19__desk_sign_back.sql
+    {20, -1679681691},  // V20__order_placing.sql
+    {22, -1511953227},  // V22__decal_face.sql
+    {23, 620095329},  // V23__score_edges.sql
+    {24, 1466095087},  // V24__desk_sign_back_turned.sql
+    {25, -2003819120},  // V25__insert_defaults.sql
+    {26, 1391520215},  // V26__item_fits_in.sql
+    {27, -362312973},  // V27__item_stacked.sql
+    {28, 1808317003},  // V28__lantern_handle.sql
+    {29, 806234228},  // V29__fill_finish.sql
+    {30, 1053736229},  // V30__stocks.sql
+    {31, -1952795876},  // V31__item_stock.sql
+    {32, 635322027},  // V32__item_stock_role.sql
   };
   std::size_t scripts = 0;
   for (const Migration& migration : MIGRATIONS) {

@@ -1,0 +1,37 @@
+// The numeric conventions every pattern generator shares: a midpoint that does
+// not overflow near the largest doubles, a smaller/larger of two numbers that
+// ignores a NaN operand, and the saturating count conversion. One copy here so
+// that the tilings, lattices, vents and fretwork styles all round alike.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "base/numeric.h"
+
+namespace kolvo::product {
+
+// Halfway between a and b; finite whenever both are.
+inline double midpoint(double a, double b) noexcept {
+  constexpr double kHalfMax = 8.988465674311579e307;  // half the largest finite double
+  if (std::fabs(a) <= kHalfMax && std::fabs(b) <= kHalfMax) return (a + b) / 2;
+  return a / 2 + b / 2;
+}
+
+// The smaller (larger) of two numbers; a NaN operand gives the other one.
+inline double min_ignoring_nan(double a, double b) noexcept {
+  if (std::isnan(a)) return b;
+  if (std::isnan(b)) return a;
+  return b < a ? b : a;
+}
+inline double max_ignoring_nan(double a, double b) noexcept {
+  if (std::isnan(a)) return b;
+  if (std::isnan(b)) return a;
+  return b > a ? b : a;
+}
+
+// A count that has already been rounded (floor or ceil) as a 32-bit signed
+// integer: saturates at both ends, NaN gives 0.
+inline std::int32_t sat_i32(double rounded) noexcept { return saturating_cast<std::int32_t>(rounded); }
+
+}  // namespace kolvo::product

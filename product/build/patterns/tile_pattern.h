@@ -1,0 +1,34 @@
+// The pattern code shared by vents, tile patterns on faces and the design
+// store: an unsigned 8-bit number, stored in designs and vent settings, so the
+// values below never change. Codes 0 to 3 are laid out directly by the cell
+// geometry; 4 to 10 are the periodic tilings of tiling.h.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kolvo::product {
+
+using TilePattern = std::uint8_t;
+
+namespace tile_pattern {
+inline constexpr TilePattern kHexagons = 0;
+inline constexpr TilePattern kCairo = 1;
+inline constexpr TilePattern kTriangles = 2;
+inline constexpr TilePattern kSquares = 3;
+inline constexpr TilePattern kRhombille = 4;
+inline constexpr TilePattern kAsanoha = 5;
+inline constexpr TilePattern kKisrhombille = 6;
+inline constexpr TilePattern kTrihexagonal = 7;
+inline constexpr TilePattern kOctagons = 8;
+inline constexpr TilePattern kBrick = 9;
+inline constexpr TilePattern kBasketweave = 10;
+inline constexpr TilePattern kLast = kBasketweave;
+}  // namespace tile_pattern
+
+// The code of a pattern name as designs and product definitions write it
+// ("cairo", "brick", ...). Names compare exactly, letter case included; the
+// hexagons have no name of their own, so every other name gives code 0.
+TilePattern tile_pattern_from_name(std::string_view name) noexcept;
+
+}  // namespace kolvo::product

@@ -87,4 +87,51 @@ std::string format_display(double value) {
   return positional(shortest_digits(value), false);
 }
 
+std::string format_fixed_decimals(double value, int decimals) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+  const std::size_t n = decimals > 0 ? static_cast<std::size_t>(decimals) : 0;
+  const ShortestDigits d = shortest_digits(value);
+  // Put the digits on a grid with `whole` places before the point.
+  std::string digits = d.digits;
+  std::size_t whole = 0;
+  if (d.point > 0) {
+    whole = static_cast<std::size_t>(d.point);
+  } else if (d.digits != "0") {
+    digits.insert(0, static_cast<std::size_t>(-d.point), '0');
+  } else {
+    digits.clear();
+  }
+  const std::size_t keep = whole + n;
+  const bool round_up = digits.size() > keep && digits[keep] >= '5';
+  digits.resize(keep, '0');
+  if (round_up) {
+    std::size_t i = keep;
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0) {
+      digits.insert(digits.begin(), '1');
+      ++whole;
+    } else {
+      ++digits[i - 1];
+    }
+  }
+  std::string out = d.negative ? "-" : "";
+  out += whole == 0 ? std::string("0") : digits.substr(0, whole);
+  if (n > 0) {
+    out += '.';
+    out += digits.substr(whole);
+  }
+  return out;
+}
+
+std::string format_fixed(double value, int decimals) {
+  if (!std::isfinite(value)) return non_finite(value);
+  const int n = decimals > 0 ? decimals : 0;
+  // 309 integer digits, the point, the decimals and the sign.
+  std::string buf(static_cast<std::size_t>(n) + 320, '\0');
+  auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, n);
+  buf.resize(static_cast<std::size_t>(end - buf.data()));
+  return buf;
+}
+
 }  // namespace kolvo

@@ -30,4 +30,18 @@ std::string format_debug(double value);
 // numbers ("5", "0.1", "10000000000000000"); "NaN", "inf", "-inf".
 std::string format_display(double value);
 
+// Exactly `decimals` decimals (none and no point for 0), rounded from the
+// shortest digits: the first dropped shortest digit decides, 5 or more rounding
+// up, so 2.675 (shortest digits 2675) gives "2.68" with 2 decimals although the
+// double lies just below 2.675. "-" whenever the sign bit is set, also for -0
+// and for negative values that round to zero; "NaN", "Infinity", "-Infinity".
+// A negative count counts as 0.
+std::string format_fixed_decimals(double value, int decimals);
+
+// Exactly `decimals` decimals, correctly rounded from the double's exact value
+// (printf's "%.Nf"): 2.675 gives "2.67". The form of "{:.N}" in messages;
+// "NaN", "inf", "-inf" as the message form writes them. A negative count
+// counts as 0.
+std::string format_fixed(double value, int decimals);
+
 }  // namespace kolvo

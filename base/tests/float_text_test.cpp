@@ -42,6 +42,66 @@ TEST(FloatText, DebugAndDisplayForms) {
   }
 }
 
+// The two fixed-decimal forms differ exactly where the shortest digits and the
+// double's exact value fall on different sides of a half.
+TEST(FloatText, FixedDecimalForms) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* shortest_rounded;
+    const char* correctly_rounded;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  for (Case c : {
+           Case{2.675, 2, "2.68", "2.67"},          // the double lies just below 2.675
+           Case{1.005, 2, "1.01", "1.00"},
+           Case{0.125, 2, "0.13", "0.12"},          // exact half: digits round up, printf to even
+           Case{2.5, 0, "3", "2"},
+           Case{0.5, 0, "1", "0"},
+           Case{9.96, 1, "10.0", "10.0"},           // carry through the nines adds a digit
+           Case{0.96, 1, "1.0", "1.0"},
+           Case{999.5, 0, "1000", "1000"},
+           Case{12.0, 3, "12.000", "12.000"},
+           Case{1200.0, 0, "1200", "1200"},
+           Case{0.004, 2, "0.00", "0.00"},
+           Case{0.005, 2, "0.01", "0.01"},
+           Case{1e-300, 2, "0.00", "0.00"},
+           Case{-0.001, 2, "-0.00", "-0.00"},       // the sign stays on a value that rounds to zero
+           Case{-0.0, 1, "-0.0", "-0.0"},
+           Case{-2.675, 2, "-2.68", "-2.67"},
+           Case{1e21, 0, "1000000000000000000000", "1000000000000000000000"},
+           Case{0.1, -3, "0", "0"},
+       }) {
+    EXPECT_EQ(format_fixed_decimals(c.value, c.decimals), c.shortest_rounded) << c.value << " " << c.decimals;
+    EXPECT_EQ(format_fixed(c.value, c.decimals), c.correctly_rounded) << c.value << " " << c.decimals;
+  }
+  EXPECT_EQ(format_fixed_decimals(std::nan(""), 2), "NaN");
+  EXPECT_EQ(format_fixed_decimals(inf, 2), "Infinity");
+  EXPECT_EQ(format_fixed_decimals(-inf, 0), "-Infinity");
+  EXPECT_EQ(format_fixed(std::nan(""), 2), "NaN");
+  EXPECT_EQ(format_fixed(-inf, 2), "-inf");
+  EXPECT_EQ(format_fixed(-std::numeric_limits<double>::max(), 1).size(), 312u);
+}
+
+// Away from halves both forms agree: check the shortest-digit rounding against
+// printf's on random values whose digits after the cut are not a half.
+TEST(FloatText, FixedDecimalsAgreeAwayFromHalves) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> mantissa(-1000.0, 1000.0);
+  int checked = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const double value = mantissa(rng);
+    const int decimals = static_cast<int>(rng() % 5);
+    // The exact value's digits beyond the cut: skip when within 1e-9 of a half.
+    const double scaled = std::fabs(value) * std::pow(10.0, decimals);
+    const double frac = scaled - std::floor(scaled);
+    if (std::fabs(frac - 0.5) < 1e-6) continue;
+    ASSERT_EQ(format_fixed_decimals(value, decimals), format_fixed(value, decimals)) << value << " " << decimals;
+    ++checked;
+  }
+  EXPECT_GT(checked, 19000);
+}
+
 TEST(FloatText, ShortestDigitsDecomposition) {
   ShortestDigits d = shortest_digits(-1234.5);
   EXPECT_TRUE(d.negative);

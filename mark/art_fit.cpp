@@ -9,7 +9,7 @@
 #include "mark/base/art_transform.h"
 #include "mark/memo_cache.h"
 #include "mark/part_art.h"
-#include "mark/polygon_parts.h"
+#include "product/part/polygon_parts.h"
 #include "mark/shapes.h"
 
 namespace kolvo::mark {
@@ -127,7 +127,8 @@ Result<Polygon> fit_polygon_curves_impl(const Polygon& polygon, double tolerance
     out_arcs.push_back(source_arcs[edge]);
     run.assign(1, v[(edge + 1) % n]);
   }
-  return polygon_from_parts(std::move(out_vertices), std::move(out_arcs));
+  if (out_arcs.empty()) return product::polygon_from_parts(std::move(out_vertices), std::nullopt);
+  return product::polygon_from_parts(std::move(out_vertices), std::move(out_arcs));
 }
 
 Result<std::vector<Polygon>> fit_all(const std::vector<Polygon>& polygons, double tolerance) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "mark/part_art.h"
-#include "mark/polygon_parts.h"
+#include "product/part/polygon_parts.h"
 #include "product/part/contour_builder.h"
 
 namespace kolvo::mark {
@@ -37,7 +37,8 @@ Result<Polygon> mirror_polygon_about_x(const Polygon& polygon, double axis) {
       arcs.push_back(arc);
     }
   }
-  return polygon_from_parts(std::move(vertices), std::move(arcs));
+  if (arcs.empty()) return product::polygon_from_parts(std::move(vertices), std::nullopt);
+  return product::polygon_from_parts(std::move(vertices), std::move(arcs));
 }
 
 Path mirror_path_about_x(const Path& path, double axis) {

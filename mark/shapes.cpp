@@ -7,7 +7,7 @@
 
 #include "mark/base/line_font.h"
 #include "mark/base/art_transform.h"
-#include "mark/polygon_parts.h"
+#include "product/part/polygon_parts.h"
 #include "product/part/contour_builder.h"
 
 namespace kolvo::mark {
@@ -61,7 +61,8 @@ Result<Polygon> rounded_polygon(std::span<const Point> points, std::span<const d
     any_arc = true;
   }
   if (!any_arc) arcs.clear();
-  return polygon_from_parts(std::move(vertices), std::move(arcs));
+  if (arcs.empty()) return product::polygon_from_parts(std::move(vertices), std::nullopt);
+  return product::polygon_from_parts(std::move(vertices), std::move(arcs));
 }
 
 Result<Polygon> rounded_rect(double x, double y, double width, double height, double r) {
@@ -147,21 +148,6 @@ std::optional<geometry::Rect> paths_bounds(const ArtRecord& art) {
   for (const Polygon& polygon : art.polygons) add(polygon.bounds());
   for (const Polygon& polygon : art.areas) add(polygon.bounds());
   return box;
-}
-
-AnchorPoint parse_anchor_point(std::string_view text) {
-  static constexpr std::array<std::string_view, 9> kNames{
-      "center",    "top_left",    "top_center",    "top_right",   "middle_left",
-      "middle_right", "bottom_left", "bottom_center", "bottom_right"};
-  auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
-  for (std::size_t i = 0; i < kNames.size(); ++i) {
-    const std::string_view name = kNames[i];
-    if (name.size() != text.size()) continue;
-    bool same = true;
-    for (std::size_t k = 0; k < name.size() && same; ++k) same = lower(text[k]) == name[k];
-    if (same) return static_cast<AnchorPoint>(i);
-  }
-  return AnchorPoint::Unknown;
 }
 
 }  // namespace kolvo::mark

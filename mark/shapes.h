@@ -19,6 +19,7 @@
 #include "geometry/point.h"
 #include "geometry/polygon.h"
 #include "geometry/rect.h"
+#include "mark/base/anchor_point.h"
 #include "mark/base/art_record.h"
 
 namespace kolvo::mark {
@@ -57,20 +58,5 @@ std::pair<std::size_t, double> stroke_text_lines_height(const StrokeTextBlock& b
 // The box of every path vertex (arc bulges of paths not counted) and every
 // polygon's bounds; none for a record with no point. NaN propagates.
 std::optional<geometry::Rect> paths_bounds(const ArtRecord& art);
-
-enum class AnchorPoint : std::uint8_t {
-  Center = 0,
-  TopLeft = 1,
-  TopCenter = 2,
-  TopRight = 3,
-  MiddleLeft = 4,
-  MiddleRight = 5,
-  BottomLeft = 6,
-  BottomCenter = 7,
-  BottomRight = 8,
-  Unknown = 255,
-};
-// "center", "top_left", ... "bottom_right", ASCII case ignored, nothing trimmed.
-AnchorPoint parse_anchor_point(std::string_view text);
 
 }  // namespace kolvo::mark

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "base/unicode.h"
+#include "mark/base/anchor_point.h"
 
 namespace kolvo::design {
 namespace {
@@ -47,7 +48,15 @@ std::optional<PlacementSpot> parse_placement(std::string_view text) {
   return find_name<PlacementSpot>(kSpotNames, text);
 }
 
-std::optional<Anchor> parse_anchor_point(std::string_view text) { return find_name<Anchor>(kAnchorNames, text); }
+// The mark layer's reader holds the rule; the two enumerations share their order.
+static_assert(static_cast<int>(Anchor::Center) == static_cast<int>(mark::AnchorPoint::Center));
+static_assert(static_cast<int>(Anchor::MiddleRight) == static_cast<int>(mark::AnchorPoint::MiddleRight));
+static_assert(static_cast<int>(Anchor::BottomRight) == static_cast<int>(mark::AnchorPoint::BottomRight));
+std::optional<Anchor> parse_anchor_point(std::string_view text) {
+  const mark::AnchorPoint point = mark::parse_anchor_point(text);
+  if (point == mark::AnchorPoint::Unknown) return std::nullopt;
+  return static_cast<Anchor>(static_cast<std::uint8_t>(point));
+}
 
 std::optional<TextAlign> parse_text_align(std::string_view text) {
   std::string_view trimmed = unicode::trim_white_space(text);

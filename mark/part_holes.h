@@ -1,0 +1,47 @@
+// The holes a part definition lists under `holes`: round holes, rounded boxes,
+// rounded polygons, holes of any outline, and grips, whose handle slots are
+// cut into a field of the part. Millimetres, y up; a field's floor is y = 0.
+//
+// A yes/no key of an entry (`fastener`, `window`) is read with
+// spec_table_flag (mark_readers.h).
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "geometry/polygon.h"
+#include "product/definition/spec_table.h"
+#include "product/definition/toml_value.h"
+#include "product/expr/eval_scope.h"
+#include "product/part/part_geometry.h"
+
+namespace kolvo::mark {
+
+// The hole entries of the named part (each a SpecTable named "hole") whose
+// `when` holds, in definition order; none for an unknown part. The first
+// failing entry (its `id`, its `when`) ends the call.
+Result<std::vector<product::SpecTable>> part_hole_specs(product::EvalScope& scope, std::string_view part_name);
+
+// The closed outline of one entry by its first shape key of `rounded`,
+// `outline`, `box`, `circle`; "a hole is a circle or a rounded polygon" when it
+// has none.
+Result<geometry::Polygon> build_hole(product::EvalScope& scope, const product::SpecTable& entry);
+
+// The value of `rounded`: `points` written out as a list of (x, y) lists and one
+// radius `round` for every corner.
+Result<geometry::Polygon> rounded_hole(product::EvalScope& scope, const product::TomlValue& rounded);
+
+// A number of a grip's table (`at`, `rim`, `width`): "a grip has a {key}" when
+// absent, the evaluation's error, or "expected a number, got {}".
+Result<double> grip_number(const product::TomlValue& grip, product::EvalScope& scope, std::string_view key);
+
+// Handle slots cut into the field of width `width` centred on x, `rim` high:
+// stadiums of length 0.44 × width held to 100..140 and height 0.3 × that, at
+// most 40, their tops 10 mm under the rim (centred in the field when that
+// leaves under 10 mm below them), one per 700 mm of width. Each slot joins the
+// holes under the block "handle" and the windows. Fails when the field is not
+// taller than a slot and its 10 mm rim gap.
+Result<product::PartGeometry> cut_handle(product::PartGeometry part, double x, double rim, double width);
+
+}  // namespace kolvo::mark

@@ -73,6 +73,57 @@ TEST(RoundedPolygon, SharpCornersAndErrors) {
   EXPECT_EQ(few.error().message, "a polygon needs at least 3 vertices, got 2");
 }
 
+// The rectangle's five cases: plain at radius 0 or below, rounded from the
+// (x, y) corner on, clamped to half the shorter side, flat, and mirrored.
+TEST(RoundedRect, CornersClampFlatAndMirror) {
+  for (double r : {0.0, -3.0}) {
+    auto plain = rounded_rect(1, 2, 40, 20, r);
+    ASSERT_TRUE(plain) << plain.error().message;
+    EXPECT_EQ(plain->vertices(), (std::vector<Point>{{1, 2}, {41, 2}, {41, 22}, {1, 22}}));
+    EXPECT_FALSE(plain->has_arcs());
+  }
+
+  auto rounded = rounded_rect(1, 2, 40, 20, 5);
+  ASSERT_TRUE(rounded) << rounded.error().message;
+  ASSERT_EQ(rounded->size(), 8u);
+  EXPECT_NEAR(rounded->vertices()[0].y, 7, 1e-12);
+  EXPECT_NEAR(rounded->vertices()[1].x, 6, 1e-12);
+  EXPECT_EQ(rounded->vertices()[0].x, 1);
+  EXPECT_EQ(rounded->vertices()[1].y, 2);
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(rounded->edge_arcs()[i].is_arc(), i % 2 == 0) << i;
+  EXPECT_NEAR(rounded->edge_arcs()[0].centre.x, 6, 1e-12);
+  EXPECT_NEAR(rounded->edge_arcs()[0].centre.y, 7, 1e-12);
+  EXPECT_FALSE(rounded->edge_arcs()[0].clockwise);
+  EXPECT_NEAR(rounded->signed_area(), 800 - (4 - std::numbers::pi) * 25, 1e-9);
+
+  // Radius 15 on a 20 high rectangle rounds with 10: the arcs of each short
+  // side meet at its middle, leaving a straight edge of zero length.
+  auto clamped = rounded_rect(0, 0, 40, 20, 15);
+  ASSERT_TRUE(clamped) << clamped.error().message;
+  ASSERT_EQ(clamped->size(), 8u);
+  EXPECT_NEAR(clamped->vertices()[2].x, 30, 1e-12);  // the second corner's first point
+  EXPECT_NEAR(clamped->vertices()[3].x, 40, 1e-12);
+  EXPECT_NEAR(clamped->vertices()[3].y, 10, 1e-12);
+  EXPECT_NEAR(clamped->vertices()[4].x, 40, 1e-12);
+  EXPECT_NEAR(clamped->vertices()[4].y, 10, 1e-12);
+  EXPECT_NEAR(clamped->edge_arcs()[2].centre.y, 10, 1e-12);
+  EXPECT_NEAR(clamped->signed_area(), 800 - (4 - std::numbers::pi) * 100, 1e-9);
+
+  auto flat = rounded_rect(0, 0, 0, 20, 5);
+  ASSERT_TRUE(flat) << flat.error().message;
+  EXPECT_EQ(flat->size(), 4u);
+  EXPECT_FALSE(flat->has_arcs());
+  EXPECT_EQ(flat->signed_area(), 0.0);
+
+  auto mirrored = rounded_rect(0, 0, -40, 20, 5);
+  ASSERT_TRUE(mirrored) << mirrored.error().message;
+  ASSERT_EQ(mirrored->size(), 8u);
+  EXPECT_NEAR(mirrored->signed_area(), -(800 - (4 - std::numbers::pi) * 25), 1e-9);
+  for (std::size_t i = 0; i < 8; i += 2) EXPECT_TRUE(mirrored->edge_arcs()[i].clockwise) << i;
+  EXPECT_NEAR(mirrored->edge_arcs()[0].centre.x, -5, 1e-12);
+  EXPECT_NEAR(mirrored->edge_arcs()[0].centre.y, 5, 1e-12);
+}
+
 TEST(RoundedBoxShape, TurnsIntoStadiumAndCircle) {
   auto rect = rounded_box_shape(0, 0, 20, 10, 4.99);
   ASSERT_TRUE(rect);

@@ -1,0 +1,25 @@
+// The maker's-mark art that ships with the program: the logo and the
+// lettermark engraved when a maker has given none, and the empty document that
+// "none" stands for. One copy, shared by the mark templates and the maker's
+// mark layouts.
+#pragma once
+
+#include <string_view>
+
+namespace kolvo::mark {
+
+// 256 × 256 mm line art (no fill, stroke width 5, round joins and caps): a
+// flat-pack box seen from above one corner, its two front panels
+// finger-jointed at that corner, a hand-hole in the left panel's top edge, the
+// bottom panel's tabs in slots of both front panels, the back panels' tops
+// closing the rim.
+extern const std::string_view kBuiltinLogoSvg;
+
+// 100 × 100 mm, one closed black-filled outline: a K whose stem ends in a
+// narrower peg.
+extern const std::string_view kBuiltinLettermarkSvg;
+
+// One empty svg element with only the SVG namespace (41 characters).
+inline constexpr std::string_view kEmptySvg = R"(<svg xmlns="http://www.w3.org/2000/svg"/>)";
+
+}  // namespace kolvo::mark

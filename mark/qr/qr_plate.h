@@ -1,0 +1,62 @@
+// QR plates: a rectangle or a disc engraved with one QR code, an optional line
+// of text above it and another below. The layout sizes each line to the plate,
+// engraves it in the default line font and places the symbol, with a light
+// margin of 4 modules on every side, in the room the lines leave; it refuses a
+// line under 1.2 mm or a module under 0.5 mm.
+//
+// Conventions: millimetres in the plate's frame, origin at the lower left of
+// its bounding box, y up; a disc of diameter w is centred on (w/2, w/2). A line
+// of cap height t placed with its top at y has its baseline at y - t and takes
+// 1.3 × t of the plate.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "mark/base/art_record.h"
+#include "mark/base/qr_level.h"
+#include "mark/qr/qr_code.h"
+
+namespace kolvo::mark {
+
+struct QrPlate {
+  std::string top_text;     // empty for no line
+  std::string bottom_text;  // empty for no line
+  double w = 0;             // the rectangle's width or the disc's diameter
+  double h = 0;             // the rectangle's height; not read for a disc
+  double text_h = 0;        // the cap height asked for both lines
+  bool round = false;
+  std::string payload;
+  bool verbatim = false;
+  QrLevel level = QrLevel::L;
+};
+
+struct QrPlateLayout {
+  QrSymbol symbol;
+  ArtRecord top_strokes;     // empty without a top line
+  ArtRecord bottom_strokes;  // empty without a bottom line
+  // The symbol's left and top edges and its side, quiet zone not included:
+  // module (r, c) covers x + c·p .. x + (c + 1)·p across and y − (r + 1)·p ..
+  // y − r·p upward, p = side ÷ symbol.size().
+  double x = 0;
+  double y = 0;
+  double side = 0;
+  double top_h = 0;     // the cap height the top line got, 0 without one
+  double bottom_h = 0;  // the same for the bottom line
+};
+
+// The plate laid out, or the first refusal: the encoder's, then the top line's,
+// the bottom line's ("TOP_TEXT: \"…\" fits this plate only 0.93 mm tall, …"),
+// then the module pitch's.
+Result<QrPlateLayout> build_qr_plate(const QrPlate& plate);
+
+// The advance width of `text` at a cap height of 1 mm in the default line font;
+// widths scale linearly with the height.
+double measure_line(std::string_view text);
+
+// `text` at cap height `height` in the default line font, centred on x with its
+// cap line at top_y; one path token per glyph.
+ArtRecord engrave_centred_line(std::string_view text, double height, double x, double top_y);
+
+}  // namespace kolvo::mark

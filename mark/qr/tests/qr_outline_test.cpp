@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "mark/module_outline.h"
+#include "mark/qr/qr_code.h"
+#include "mark/qr/qr_modules.h"
+#include "mark/qr/tests/qr_decode.h"
+
+namespace kolvo::mark {
+namespace {
+
+// Traced rings filled by scanlines through pixel centres (the rings are
+// disjoint and hole-free, so even-odd filling is their union), then read by
+// zxing: what a filling machine engraves from the outline must scan as the code.
+TEST(OutlinedQrSymbols, DecodeWithZxing) {
+  const std::vector<std::string> payloads{"", "HELLO 123", "https://kolvo.app/maker/ann",
+                                          std::string(120, 'k') + "é", std::string(400, '7')};
+  for (const std::string& payload : payloads) {
+    auto symbol = encode_qr(payload, false, QrLevel::M);
+    ASSERT_TRUE(symbol) << payload;
+    auto rings = outline_module_matrix(0.0, 0.0, 1.0, QrSymbolModules(*symbol));
+    ASSERT_TRUE(rings) << rings.error().message;
+    const int n = symbol->size();
+    const int pixels = 2;
+    std::vector<std::vector<bool>> dark(static_cast<std::size_t>(n * pixels),
+                                        std::vector<bool>(static_cast<std::size_t>(n * pixels), false));
+    for (int py = 0; py < n * pixels; ++py) {
+      const double y = -(py + 0.5) / pixels;  // row r spans -r-1 .. -r
+      std::vector<double> crossings;
+      for (const geometry::Polygon& ring : *rings) {
+        const auto& v = ring.vertices();
+        for (std::size_t i = 0; i < v.size(); ++i) {
+          const geometry::Point a = v[i], b = v[(i + 1) % v.size()];
+          if ((a.y > y) != (b.y > y)) crossings.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
+        }
+      }
+      std::sort(crossings.begin(), crossings.end());
+      ASSERT_EQ(crossings.size() % 2, 0u);
+      for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
+        for (int px = 0; px < n * pixels; ++px) {
+          const double x = (px + 0.5) / pixels;
+          if (x > crossings[k] && x < crossings[k + 1]) dark[static_cast<std::size_t>(py)][static_cast<std::size_t>(px)] = true;
+        }
+      }
+    }
+    // Every pixel agrees with its module, so the decode below reads the outline.
+    for (int row = 0; row < n; ++row) {
+      for (int column = 0; column < n; ++column) {
+        ASSERT_EQ(dark[static_cast<std::size_t>(row * pixels)][static_cast<std::size_t>(column * pixels)],
+                  symbol->is_dark(row, column));
+      }
+    }
+    const auto read = testing::decode_qr_image(
+        n, [&](int row, int column) { return dark[static_cast<std::size_t>(row * pixels)][static_cast<std::size_t>(column * pixels)]; });
+    ASSERT_TRUE(read) << payload;
+    EXPECT_EQ(read->bytes, compact_url(payload));
+  }
+}
+
+}  // namespace
+}  // namespace kolvo::mark

@@ -1,12 +1,14 @@
 // The placement of one part on a full-size board: the search over every
 // orientation at 1 and 4 workers (the difference is the cost of the threads),
-// the cached placement cold and warm, and the key against the board's size.
+// the cached placement cold and warm, placing on a board work record cold
+// and warm, and the key against the board's size.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "geometry/polygon.h"
 #include "nest/records.h"
+#include "nest/search/board.h"
 #include "nest/search/nest_caches.h"
 #include "nest/search/obstacle.h"
 #include "nest/search/placement_cache.h"
@@ -61,6 +63,26 @@ void BM_PlaceWithCache(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlaceWithCache)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// place_on_board on a board of 20 parts: cold (no cache entry, no board
+// search caches: key, search, store, commit) and warm (key, lookup, commit).
+// The board is copied outside the timing, so each iteration places on the
+// same board.
+void BM_PlaceOnBoard(benchmark::State& state) {
+  const bool warm = state.range(0) != 0;
+  BoardWork board = open_board({});
+  commit_to_board(board, board_of(20, 8));
+  clear_nest_caches();
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!warm) clear_nest_caches();
+    BoardWork work = board;
+    state.ResumeTiming();
+    auto placed = place_on_board(kPart, 0, work, kBoard, {}, {});
+    benchmark::DoNotOptimize(placed);
+  }
+}
+BENCHMARK(BM_PlaceOnBoard)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_PlacementKey(benchmark::State& state) {
   const std::vector<PlacedShape> shapes = board_of(80, static_cast<int>(state.range(0)));

@@ -1,8 +1,11 @@
-// The candidate search of one part shape on a crowded full-size board, and how
-// soon a cancelled search returns (the goal: well within 100 ms).
+// The candidate search of one part shape on a crowded full-size board and on
+// boards of 0, 20 and 80 parts of 8 to 200 vertices (one search is the longest
+// a cancellation waits between two checks of the placement), and how soon a
+// cancelled search returns (the goal: well within 100 ms).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <vector>
 #include <thread>
 
 #include "base/cancellation.h"
@@ -50,6 +53,42 @@ void BM_SearchShapeCrowdedBoard(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SearchShapeCrowdedBoard)->Unit(benchmark::kMillisecond);
+
+// `count` parts of `vertices` points each in rows from the lower-left corner:
+// 110 x 70 outlines whose bottom edge carries the extra points as a shallow
+// zigzag, so the rings are not simplified away.
+std::vector<Obstacle> board_of(int count, int vertices) {
+  std::vector<PlacedShape> shapes;
+  for (double y = 5; y + 70 < 1215 && static_cast<int>(shapes.size()) < count; y += 75)
+    for (double x = 5; x + 110 < 2435 && static_cast<int>(shapes.size()) < count; x += 115) {
+      PlacedShape s;
+      const int bottom = vertices - 3;
+      for (int i = 0; i < bottom; ++i) s.outline.push_back({x + 110.0 * i / bottom, y + (i % 2) * 0.5});
+      s.outline.insert(s.outline.end(), {{x + 110, y}, {x + 110, y + 70}, {x, y + 70}});
+      s.footprint = s.outline;
+      s.position = {x, y};
+      shapes.push_back(std::move(s));
+    }
+  return obstacles_of(shapes);
+}
+
+// One orientation of a 150 x 80 part, without and with the board's search cache
+// (range 2: 1 keeps one cache across iterations, as a board does between
+// searches of one shape when nothing was committed).
+void BM_SearchShape(benchmark::State& state) {
+  const std::vector<Obstacle> board = board_of(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const PartShape shape = part_shape(150, 80);
+  ShapeSearchCache cache = make_search_cache(shape, 1.7);
+  for (auto _ : state) {
+    auto found = search_shape(shape, board, kBoard, 1.7, state.range(2) != 0 ? &cache : nullptr);
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["obstacles"] = static_cast<double>(board.size());
+}
+BENCHMARK(BM_SearchShape)
+    ->ArgsProduct({{0, 20, 80}, {8, 200}, {0}})
+    ->Args({80, 200, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // Time from the cancel to the search's return, the search cancelled 5 ms in.
 void BM_CancelledSearchReturns(benchmark::State& state) {

@@ -1,0 +1,83 @@
+#include "nest/pass.h"
+
+#include <unordered_map>
+#include <utility>
+
+#include "nest/progress.h"
+#include "nest/search/board.h"
+
+namespace kolvo::nest {
+namespace {
+
+std::uint64_t grouped_count(const BlockMap& blocks) {
+  std::uint64_t n = 0;
+  for (const auto& [id, block] : blocks) n += block.members.size();
+  return n;
+}
+
+// One step per part of the item; the report stays below the total so that the
+// caller's own end is the last report.
+Result<void, NestError> count_progress(std::size_t parts) {
+  const NestProgressContext context = progress_context();
+  if (!context.report_function) return {};
+  const std::uint64_t done = add_progress_done(parts);
+  const std::uint64_t value = context.total == 0 ? 0 : std::min(done, context.total - 1);
+  return report_nest_progress(value);
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> expand_pair_id(std::int32_t id, const PairTable& pairs) {
+  const auto found = pairs.find(id);
+  if (found == pairs.end()) return {static_cast<std::uint32_t>(id)};
+  return {static_cast<std::uint32_t>(found->second.first.id), static_cast<std::uint32_t>(found->second.second.id)};
+}
+
+std::vector<std::uint32_t> expand_item_ids(std::int32_t id, const PairTable& pairs, const BlockMap& blocks) {
+  const auto block = blocks.find(id);
+  if (block == blocks.end()) return expand_pair_id(id, pairs);
+  std::vector<std::uint32_t> out;
+  for (const BlockMember& member : block->second.members)
+    for (std::uint32_t part : expand_pair_id(member.part.id, pairs)) out.push_back(part);
+  return out;
+}
+
+Result<PassResult, NestError> run_nest_pass(const std::vector<NestPart>& items, const SearchSettings& settings,
+                                            const std::vector<KeepOut>& keep_outs, const PairTable& pairs,
+                                            const BlockMap& blocks) {
+  std::vector<BoardWork> open;
+  // Distinct shapes by first appearance; equal shapes share an index and with
+  // it the boards' search caches.
+  std::unordered_map<ShapeKey, std::uint64_t, ShapeKeyHash> shape_index;
+  PassResult result;
+  for (const NestPart& item : sorted_nest_parts(items)) {
+    const std::vector<std::uint32_t> ids = expand_item_ids(item.id, pairs, blocks);
+    const std::uint64_t index = shape_index.try_emplace(ShapeKey::of(item), shape_index.size()).first->second;
+
+    bool placed = false;
+    for (BoardWork& board : open) {
+      auto done = place_on_board(item, index, board, settings, pairs, blocks);
+      if (!done) return fail(done.error());
+      if (*done) {
+        placed = true;
+        break;
+      }
+    }
+    if (!placed) {
+      BoardWork board = open_board(keep_outs);
+      auto done = place_on_board(item, index, board, settings, pairs, blocks);
+      if (!done) return fail(done.error());
+      if (*done)
+        open.push_back(std::move(board));
+      else
+        result.unplaced.insert(result.unplaced.end(), ids.begin(), ids.end());
+    }
+    if (auto reported = count_progress(ids.size()); !reported) return fail(reported.error());
+  }
+  result.boards.reserve(open.size());
+  for (BoardWork& board : open) result.boards.push_back(std::move(board.placed));
+  result.grouped = grouped_count(blocks);
+  return result;
+}
+
+}  // namespace kolvo::nest

@@ -1,0 +1,91 @@
+// One open board of a nest pass and the placing of an item on it. The board
+// remembers what it already refused (the misfit memo), consults the
+// process-wide placement cache before a search, turns a placed block or pair
+// rectangle back into the parts it stands for, and commits the parts with their
+// obstacle records, discarding only the search memos a new shape can touch.
+//
+// Conventions: millimetres, y up; a quarter turn maps (x, y) to (-y, x) about
+// the origin (counter-clockwise). A board holds a few hundred shapes at most;
+// every item of a pass meets every open board, so the misfit memo and the
+// per-board search caches carry the cost of a large nest.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/result.h"
+#include "geometry/polygon.h"
+#include "nest/arrays.h"
+#include "nest/nest_error.h"
+#include "nest/records.h"
+#include "nest/search/obstacle.h"
+#include "nest/search/pairs.h"
+#include "nest/search/placement_search.h"
+
+namespace kolvo::nest {
+
+// One open board. It owns everything in it.
+struct BoardWork {
+  std::vector<PlacedShape> placed;  // in the order added; keep-outs first (part id -1)
+  std::vector<Obstacle> obstacles;  // one per entry of `placed`, same order, built once
+  ShapeCacheMap search_caches;      // filled by the placement search; never iterated for a decision
+  std::vector<NestPart> misfits;    // shapes a search on this board found no place for (polygons shared)
+};
+
+// How a part is put in place through an enclosing rectangle (a block or pair):
+// turned inner_turns, its turned bounds' corner moved to `offset` inside the
+// rectangle, the rectangle turned outer_turns and moved by `shift`.
+struct PartTransform {
+  Point offset;
+  Point shift;
+  std::int32_t inner_turns = 0;
+  std::int32_t outer_turns = 0;
+};
+
+// One shape per rectangle, in order: corners (x, y), (x + w, y), (x + w, y + h),
+// (x, y + h) as footprint and outline, position (x, y), part -1, turns 0. The
+// rectangles are taken as they are, negative sizes included.
+std::vector<PlacedShape> keep_out_shapes(const std::vector<KeepOut>& rectangles);
+
+// A new board holding the keep-outs, with their obstacles, empty caches and memo.
+BoardWork open_board(const std::vector<KeepOut>& keep_outs);
+
+// Adds the shapes and their obstacles, discarding the column candidates and
+// settled positions their bounds can touch; a shape with holes first empties
+// the misfit memo (a part refused before may fit in the new holes).
+void commit_to_board(BoardWork& board, const std::vector<PlacedShape>& shapes);
+
+// The column slots and settled positions of every search cache of the board
+// that a shape within the bounds can touch are discarded; touching extents
+// count, and a NaN comparison discards.
+void invalidate_search_caches(ShapeCacheMap& caches, const Bounds& bounds);
+
+// The polygon moved by the transform; `reference` (the part's outline) gives
+// the corner every ring of the part is moved by, so holes keep their place.
+Result<geometry::Polygon, NestError> transform_part_polygon(const geometry::Polygon& polygon,
+                                                            const geometry::Polygon& reference,
+                                                            const PartTransform& transform);
+
+// The part placed through the transform: flattened rings, position the moved
+// outline's bounds corner, turns the sum of both turns modulo 4.
+Result<PlacedShape, NestError> place_through_transform(const NestPart& part, const PartTransform& transform);
+
+// A placed pair rectangle as its two parts (the partner half-turned inside the
+// rectangle), or a copy of the shape when its id is no pair of the table.
+Result<std::vector<PlacedShape>, NestError> expand_pair(const PlacedShape& shape, const PairTable& pairs);
+
+// Places the item on the board when it finds a place there: true with the
+// item's parts committed; false with the item remembered as a misfit; or the
+// search's failure (Cancelled included) or an expansion's failure with the
+// board's shapes, obstacles and misfits unchanged. `shape_index` is the
+// caller's number for the item's shape: equal shapes get equal numbers.
+Result<bool, NestError> place_on_board(const NestPart& item, std::uint64_t shape_index, BoardWork& board,
+                                       const SearchSettings& settings, const PairTable& pairs,
+                                       const BlockMap& blocks);
+
+// Tests and benchmarks: whether place_on_board hands the board's search caches
+// to the search (on by default). Results must not depend on it.
+void set_board_search_caches_enabled(bool enabled);
+bool board_search_caches_enabled();
+
+}  // namespace kolvo::nest

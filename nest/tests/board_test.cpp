@@ -1,0 +1,340 @@
+#include "nest/search/board.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/cancellation.h"
+#include "nest/search/nest_caches.h"
+#include "nest/search/placement_cache.h"
+#include "nest/search/placement_key.h"
+#include "nest/tests/layout_check/layout_check.h"
+#include "nest/tests/test_shapes.h"
+
+namespace kolvo::nest {
+namespace {
+
+using geometry::Polygon;
+using test::part;
+using test::rect;
+using test::ring;
+
+// A placed shape straight from an unturned rectangle's corners.
+PlacedShape rect_shape(double x, double y, double w, double h, std::int32_t id, std::vector<Ring> holes = {}) {
+  PlacedShape s;
+  s.outline = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+  s.footprint = s.outline;
+  s.holes = std::move(holes);
+  s.position = {x, y};
+  s.part = id;
+  return s;
+}
+
+// The placed shapes of request parts as the placements the layout check reads.
+std::vector<Placement> placements_of(const std::vector<PlacedShape>& shapes) {
+  std::vector<Placement> out;
+  for (const PlacedShape& s : shapes)
+    if (s.part >= 0) out.push_back({s.position.x, s.position.y, s.part, s.turns});
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& problems) {
+  std::string out;
+  for (const std::string& p : problems) out += "\n  " + p;
+  return out;
+}
+
+TEST(KeepOutShapes, CornersPositionAndIdOfEachRectangle) {
+  const std::vector<PlacedShape> shapes = keep_out_shapes({{10, 20, 5, 3}, {0, 0, -2, 1}});
+  ASSERT_EQ(shapes.size(), 2u);
+  EXPECT_EQ(shapes[0].outline, (Ring{{10, 20}, {15, 20}, {15, 23}, {10, 23}}));
+  EXPECT_EQ(shapes[0].footprint, shapes[0].outline);
+  EXPECT_TRUE(shapes[0].holes.empty());
+  EXPECT_EQ(shapes[0].position, (Point{10, 20}));
+  EXPECT_EQ(shapes[0].part, -1);
+  EXPECT_EQ(shapes[0].turns, 0);
+  // Taken as given: a negative width runs the corners the other way.
+  EXPECT_EQ(shapes[1].outline, (Ring{{0, 0}, {-2, 0}, {-2, 1}, {0, 1}}));
+
+  const BoardWork board = open_board({{10, 20, 5, 3}});
+  ASSERT_EQ(board.obstacles.size(), 1u);
+  EXPECT_EQ(board.obstacles[0].bounds, (Bounds{10, 20, 15, 23}));
+  EXPECT_TRUE(board.search_caches.empty());
+  EXPECT_TRUE(board.misfits.empty());
+}
+
+TEST(InvalidateSearchCaches, DiscardsWhatTheNewBoundsCanTouch) {
+  struct Case {
+    const char* what;
+    Bounds bounds;
+    bool column0_kept, column1_kept, settled_kept;
+  };
+  // Column 0 sweeps x 0..5, column 1 sweeps 10..15; the settled start swept 10..15 x 0..8.
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {"touching column 1's far edge", {15, 50, 30, 60}, true, false, true},
+      {"0.001 mm short of column 1", {15.001, 0, 30, 60}, true, true, true},
+      {"touching column 0 from the left", {-10, 50, 0, 60}, false, true, true},
+      {"between the columns", {6, 0, 9, 60}, true, true, true},
+      {"over the settled box", {12, 4, 13, 5}, true, false, false},
+      {"touching the settled box's top", {0, 8, 20, 9}, false, false, false},
+      {"a NaN bound", {nan, 0, 30, 60}, false, false, false},
+  };
+  for (const Case& c : cases) {
+    ShapeCacheMap caches;
+    ShapeSearchCache& cache = caches[{7, 0}];
+    cache.columns = {0, 10};
+    cache.column_slots = {std::vector<Point>{{0, 0}}, std::vector<Point>{{10, 0}}};
+    cache.collision_bounds = {0, 0, 5, 5};
+    cache.settled[{1, 2}] = {{10, 3}, {10, 0, 15, 8}};
+    invalidate_search_caches(caches, c.bounds);
+    EXPECT_EQ(cache.column_slots[0].has_value(), c.column0_kept) << c.what;
+    EXPECT_EQ(cache.column_slots[1].has_value(), c.column1_kept) << c.what;
+    EXPECT_EQ(cache.settled.size(), c.settled_kept ? 1u : 0u) << c.what;
+    EXPECT_EQ(cache.columns.size(), 2u) << c.what;
+  }
+}
+
+class PlaceOnBoard : public ::testing::Test {
+ protected:
+  void SetUp() override { clear_nest_caches(); }
+  void TearDown() override { clear_nest_caches(); }
+  const SearchSettings settings_{100, 100, 2, 0, 2, 0};
+  const PairTable no_pairs_;
+  const BlockMap no_blocks_;
+};
+
+TEST_F(PlaceOnBoard, AMisfitRefusesLaterCopiesUntilHolesAppear) {
+  BoardWork board = open_board({});
+  commit_to_board(board, {rect_shape(0, 0, 100, 60, 7)});
+  const NestPart square = part(1, rect(0, 0, 50, 50), {}, false);
+  auto first = place_on_board(square, 0, board, settings_, no_pairs_, no_blocks_);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(*first);
+  ASSERT_EQ(board.misfits.size(), 1u);
+  EXPECT_EQ(placement_cache_size(), 1u);
+
+  // Another id, the same shape: refused without a key, a lookup or a search.
+  clear_placement_cache();
+  NestPart copy = square;
+  copy.id = 2;
+  copy.spacing_b_x = true;
+  auto again = place_on_board(copy, 0, board, settings_, no_pairs_, no_blocks_);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(*again);
+  EXPECT_EQ(placement_cache_size(), 0u);
+  EXPECT_EQ(board.misfits.size(), 1u);
+
+  // The quarter-turn flag is part of the shape: that one is searched.
+  auto turnable = place_on_board(part(3, rect(0, 0, 50, 50), {}, true), 1, board, settings_, no_pairs_, no_blocks_);
+  ASSERT_TRUE(turnable);
+  EXPECT_FALSE(*turnable);
+  EXPECT_EQ(placement_cache_size(), 1u);
+  EXPECT_EQ(board.misfits.size(), 2u);
+
+  // A shape without holes keeps the memo; one with a hole empties it.
+  commit_to_board(board, {rect_shape(0, 70, 10, 10, 8)});
+  EXPECT_EQ(board.misfits.size(), 2u);
+  commit_to_board(board, {rect_shape(20, 70, 30, 30, 9, {{{25, 75}, {25, 95}, {45, 95}, {45, 75}}})});
+  EXPECT_TRUE(board.misfits.empty());
+  clear_placement_cache();
+  auto searched = place_on_board(copy, 0, board, settings_, no_pairs_, no_blocks_);
+  ASSERT_TRUE(searched);
+  EXPECT_FALSE(*searched);
+  EXPECT_EQ(placement_cache_size(), 1u);
+}
+
+TEST_F(PlaceOnBoard, AMisfitFitsInTheHoleOfALaterFrame) {
+  // Along the bottom the board is full; the frame above it has a hole that
+  // takes the small square only once the frame is there.
+  BoardWork board = open_board({});
+  commit_to_board(board, {rect_shape(0, 0, 100, 50, 7)});
+  const NestPart square = part(1, rect(0, 0, 15, 15), {}, false);
+  commit_to_board(board, {rect_shape(0, 52, 100, 48, 8)});
+  auto refused = place_on_board(square, 0, board, settings_, no_pairs_, no_blocks_);
+  ASSERT_TRUE(refused);
+  EXPECT_FALSE(*refused);
+  ASSERT_EQ(board.misfits.size(), 1u);
+
+  BoardWork framed = open_board({});
+  commit_to_board(framed, {rect_shape(0, 0, 100, 50, 7)});
+  framed.misfits = board.misfits;
+  commit_to_board(framed, {rect_shape(0, 52, 100, 48, 8, {{{10, 60}, {10, 90}, {40, 90}, {40, 60}}})});
+  EXPECT_TRUE(framed.misfits.empty());
+  auto placed = place_on_board(square, 0, framed, settings_, no_pairs_, no_blocks_);
+  ASSERT_TRUE(placed);
+  EXPECT_TRUE(*placed);
+  const PlacedShape& in_hole = framed.placed.back();
+  EXPECT_EQ(in_hole.part, 1);
+  EXPECT_GE(in_hole.position.x, 12 - 1e-9);
+  EXPECT_LE(in_hole.position.x + 15, 38 + 1e-9);
+  EXPECT_EQ(framed.obstacles.size(), framed.placed.size());
+}
+
+TEST_F(PlaceOnBoard, AStoredAbsenceCountsAsNoPlace) {
+  BoardWork board = open_board({});
+  const NestPart small = part(4, rect(0, 0, 10, 10));
+  store_placement(placement_key(small, board.placed, settings_), std::nullopt);
+  auto placed = place_on_board(small, 0, board, settings_, no_pairs_, no_blocks_);
+  ASSERT_TRUE(placed);
+  EXPECT_FALSE(*placed);
+  EXPECT_EQ(board.misfits.size(), 1u);
+  EXPECT_TRUE(board.placed.empty());
+}
+
+TEST_F(PlaceOnBoard, AStoredPlaceCarriesTheItemsIdAndIsCommitted) {
+  BoardWork board = open_board({{0, 0, 10, 10}});
+  const NestPart small = part(4, rect(0, 0, 10, 10));
+  auto first = place_on_board(small, 0, board, settings_, no_pairs_, no_blocks_);
+  ASSERT_TRUE(first && *first);
+  BoardWork twin = open_board({{0, 0, 10, 10}});
+  NestPart other = small;
+  other.id = 9;
+  auto second = place_on_board(other, 0, twin, settings_, no_pairs_, no_blocks_);
+  ASSERT_TRUE(second && *second);
+  ASSERT_EQ(twin.placed.size(), 2u);
+  EXPECT_EQ(twin.placed[1].part, 9);
+  EXPECT_EQ(twin.placed[1].outline, board.placed[1].outline);
+  EXPECT_TRUE(twin.search_caches.empty());  // answered from the cache, no search
+}
+
+TEST_F(PlaceOnBoard, ACancelledSearchChangesNothingAndStoresNothing) {
+  BoardWork board = open_board({{0, 0, 10, 10}});
+  CancelToken token;
+  token.cancel();
+  auto placed = run_with_token(&token, [&] {
+    return place_on_board(part(1, rect(0, 0, 20, 20)), 0, board, settings_, no_pairs_, no_blocks_);
+  });
+  ASSERT_FALSE(placed);
+  EXPECT_TRUE(placed.error().is_cancelled());
+  EXPECT_EQ(placement_cache_size(), 0u);
+  EXPECT_EQ(board.placed.size(), 1u);
+  EXPECT_EQ(board.obstacles.size(), 1u);
+  EXPECT_TRUE(board.misfits.empty());
+}
+
+TEST_F(PlaceOnBoard, ABlockIsCommittedAsItsMembersInTheirTurns) {
+  // A tall block that fits the wide board only quarter-turned: the first
+  // fitting orientation is one turn.
+  const SearchSettings wide{200, 100, 2, 0, 2, 0};
+  const std::vector<NestPart> parts = {part(0, rect(0, 0, 20, 40)), part(1, ring({{0, 0}, {30, 0}, {0, 50}})),
+                                       part(2, rect(0, 0, 40, 20))};
+  BlockMap blocks;
+  Block block;
+  block.members = {{0, 0, parts[0], 0}, {0, 42, parts[1], 0}, {0, 94, parts[2], 3}};
+  block.width = 40;
+  block.height = 134;
+  blocks.emplace(kFirstArrayBlockId, block);
+  const NestPart item = nest_part_from_polygon(kFirstArrayBlockId, rect(0, 0, 40, 134), true);
+
+  BoardWork board = open_board({});
+  auto placed = place_on_board(item, 0, board, wide, no_pairs_, blocks);
+  ASSERT_TRUE(placed && *placed);
+  ASSERT_EQ(board.placed.size(), 3u);
+  ASSERT_EQ(board.obstacles.size(), 3u);
+  const std::int32_t member_turns[] = {0, 0, 3};
+  const std::int32_t block_turns = 1;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const PlacedShape& s = board.placed[i];
+    EXPECT_EQ(s.part, parts[i].id);
+    EXPECT_EQ(s.turns, (member_turns[i] + block_turns) % 4) << i;
+    const Bounds b = ring_bounds(s.outline);
+    EXPECT_NEAR(s.position.x, b.min_x, 1e-9) << i;
+    EXPECT_NEAR(s.position.y, b.min_y, 1e-9) << i;
+    EXPECT_EQ(s.footprint, s.outline);
+    // Inside the turned block: 134 x 40 from the corner.
+    EXPECT_GE(b.min_x, -1e-9);
+    EXPECT_LE(b.max_x, 134 + 1e-9);
+    EXPECT_LE(b.max_y, 40 + 1e-9);
+  }
+  NestOptions options;
+  options.board_length = 200;
+  options.board_width = 100;
+  options.spacing = 2;
+  options.in_hole_clearance = 2;
+  auto [shapes, moved] = layout_check::place_parts(parts, placements_of(board.placed));
+  EXPECT_TRUE(moved.empty()) << joined(moved);
+  const auto problems = layout_check::check_board(shapes, options);
+  EXPECT_TRUE(problems.empty()) << joined(problems);
+}
+
+TEST_F(PlaceOnBoard, APairsPartnerIsAlwaysHalfTurnedInside) {
+  const Polygon trapezoid = ring({{0, 0}, {100, 0}, {20, 50}, {0, 50}});
+  auto layout = find_pair_layout(trapezoid, 3);
+  ASSERT_TRUE(layout && layout->paired);
+  PairTable pairs;
+  pairs.emplace(-2, PartPair{layout->first_shift, layout->partner_shift, layout->width, layout->height,
+                             part(5, trapezoid), part(6, trapezoid)});
+  NestOptions options;
+  options.board_length = 400;
+  options.board_width = 400;
+  options.spacing = 3;
+  options.in_hole_clearance = 3;
+  for (std::int32_t turns = 0; turns < 4; ++turns) {
+    PlacedShape rectangle = rect_shape(150, 150, 1, 1, -2);
+    rectangle.turns = turns;
+    auto parts = expand_pair(rectangle, pairs);
+    ASSERT_TRUE(parts);
+    ASSERT_EQ(parts->size(), 2u);
+    EXPECT_EQ((*parts)[0].part, 5);
+    EXPECT_EQ((*parts)[0].turns, turns);
+    EXPECT_EQ((*parts)[1].part, 6);
+    EXPECT_EQ((*parts)[1].turns, (2 + turns) % 4);
+    // Both lie in the turned pair rectangle whose corner is the position.
+    const bool across = turns % 2 == 1;
+    const double w = across ? layout->height : layout->width, h = across ? layout->width : layout->height;
+    for (const PlacedShape& s : *parts) {
+      const Bounds b = ring_bounds(s.outline);
+      EXPECT_GE(b.min_x, 150 - 1e-9) << turns;
+      EXPECT_GE(b.min_y, 150 - 1e-9) << turns;
+      EXPECT_LE(b.max_x, 150 + w + 1e-9) << turns;
+      EXPECT_LE(b.max_y, 150 + h + 1e-9) << turns;
+    }
+    auto [shapes, moved] = layout_check::place_parts({part(5, trapezoid), part(6, trapezoid)}, placements_of(*parts));
+    EXPECT_TRUE(moved.empty()) << joined(moved);
+    const auto problems = layout_check::check_board(shapes, options);
+    EXPECT_TRUE(problems.empty()) << "turns " << turns << joined(problems);
+  }
+  // A shape whose id is no pair comes back as itself.
+  auto single = expand_pair(rect_shape(1, 2, 3, 4, 11), pairs);
+  ASSERT_TRUE(single);
+  ASSERT_EQ(single->size(), 1u);
+  EXPECT_EQ((*single)[0].outline, rect_shape(1, 2, 3, 4, 11).outline);
+}
+
+TEST_F(PlaceOnBoard, AnEmptyPairOrBlockRectangleFailsAndLeavesTheBoard) {
+  const std::string message = Polygon::rect(0, 0, 0, 20).error().text();
+  const NestPart item = nest_part_from_polygon(-2, rect(0, 0, 20, 20), true);
+  PairTable pairs;
+  pairs.emplace(-2, PartPair{{0, 0}, {0, 0}, 0, 20, part(1, rect(0, 0, 5, 5)), part(2, rect(0, 0, 5, 5))});
+  BlockMap blocks;
+  blocks.emplace(-2, Block{{{0, 0, part(1, rect(0, 0, 5, 5)), 0}}, 0, 20});
+  for (const bool as_block : {false, true}) {
+    BoardWork board = open_board({{90, 90, 10, 10}});
+    auto placed = place_on_board(item, 0, board, settings_, as_block ? PairTable{} : pairs,
+                                 as_block ? blocks : BlockMap{});
+    ASSERT_FALSE(placed) << as_block;
+    EXPECT_EQ(placed.error().kind, NestErrorKind::Message);
+    EXPECT_EQ(placed.error().message, message);
+    EXPECT_EQ(board.placed.size(), 1u);
+    EXPECT_EQ(board.obstacles.size(), 1u);
+    EXPECT_TRUE(board.misfits.empty());
+  }
+}
+
+TEST(TransformPartPolygon, HolesMoveWithTheOutlinesCorner) {
+  const Polygon outline = rect(10, 10, 40, 20);
+  const Polygon hole = rect(20, 15, 5, 5);
+  const PartTransform t{{3, 4}, {100, 200}, 1, 2};
+  auto moved_outline = transform_part_polygon(outline, outline, t);
+  auto moved_hole = transform_part_polygon(hole, outline, t);
+  ASSERT_TRUE(moved_outline && moved_hole);
+  // Turned once the outline spans x -30..-10, y 10..50; its corner goes to
+  // (3, 4): x 3..23, y 4..44; turned twice more: x -23..-3, y -44..-4; shifted.
+  EXPECT_EQ(moved_outline->bounds(), (geometry::Rect{77, 156, 97, 196}));
+  // The hole, 10 and 5 from the outline's corner, turns with it.
+  EXPECT_EQ(moved_hole->bounds(), (geometry::Rect{82, 181, 87, 186}));
+}
+
+}  // namespace
+}  // namespace kolvo::nest

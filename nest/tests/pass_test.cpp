@@ -1,0 +1,230 @@
+#include "nest/pass.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+
+#include "base/cancellation.h"
+#include "nest/progress.h"
+#include "nest/search/board.h"
+#include "nest/search/nest_caches.h"
+#include "nest/search/worker_pool.h"
+#include "nest/tests/layout_check/layout_check.h"
+#include "nest/tests/pass_fixtures.h"
+
+namespace kolvo::nest {
+namespace {
+
+using test::part;
+using test::rect;
+using test::Request;
+using test::SetKind;
+
+std::string joined(const std::vector<std::string>& problems) {
+  std::string out;
+  for (const std::string& p : problems) out += "\n  " + p;
+  return out;
+}
+
+Result<PassResult, NestError> run(const Request& r) {
+  return run_nest_pass(r.items, test::request_settings(r), r.options.keep_outs, r.pairs, r.blocks);
+}
+
+// Puts the processor count and the board-cache switch back after a test.
+struct Knobs {
+  ~Knobs() {
+    set_nest_processor_count_override(std::nullopt);
+    set_board_search_caches_enabled(true);
+  }
+};
+
+TEST(ExpandItemIds, BlocksThenPairsThenTheIdItself) {
+  PairTable pairs;
+  pairs.emplace(-2, PartPair{{}, {}, 10, 10, part(4, rect(0, 0, 5, 5)), part(7, rect(0, 0, 5, 5))});
+  BlockMap blocks;
+  blocks.emplace(kFirstArrayBlockId, Block{{{0, 0, part(1, rect(0, 0, 5, 5)), 0},
+                                            {0, 0, nest_part_from_polygon(-2, rect(0, 0, 10, 10), true), 0},
+                                            {0, 0, part(3, rect(0, 0, 5, 5)), 0}},
+                                           30,
+                                           10});
+  struct Case {
+    std::int32_t id;
+    std::vector<std::uint32_t> ids;
+  };
+  const Case cases[] = {
+      {5, {5}},
+      {-2, {4, 7}},
+      {kFirstArrayBlockId, {1, 4, 7, 3}},
+      {-3, {static_cast<std::uint32_t>(-3)}},  // a negative id of no pair stands for itself
+  };
+  for (const Case& c : cases) EXPECT_EQ(expand_item_ids(c.id, pairs, blocks), c.ids) << c.id;
+  EXPECT_EQ(expand_pair_id(kFirstArrayBlockId, pairs), (std::vector<std::uint32_t>{static_cast<std::uint32_t>(kFirstArrayBlockId)}));
+}
+
+TEST(RunNestPass, NothingToNestStillCountsTheBlocks) {
+  BlockMap blocks;
+  blocks.emplace(kFirstArrayBlockId, Block{{{0, 0, part(1, rect(0, 0, 5, 5)), 0}, {6, 0, part(2, rect(0, 0, 5, 5)), 0}}, 11, 5});
+  auto empty = run_nest_pass({}, {100, 100, 2, 0, 2, 0}, {}, {}, {});
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->boards.empty());
+  EXPECT_TRUE(empty->unplaced.empty());
+  EXPECT_EQ(empty->grouped, 0u);
+  auto with_blocks = run_nest_pass({}, {100, 100, 2, 0, 2, 0}, {}, {}, blocks);
+  ASSERT_TRUE(with_blocks);
+  EXPECT_EQ(with_blocks->grouped, 2u);
+}
+
+TEST(RunNestPass, LargestFirstOnTheFirstBoardThatTakesIt) {
+  clear_nest_caches();
+  // Two 60 x 60 squares fill a 130 x 62 board; the third opens a second one,
+  // which also takes the small square: the first has no gap left for it. The
+  // long part fits no board in any orientation.
+  const SearchSettings settings{130, 62, 2, 0, 2, 0};
+  const std::vector<NestPart> items = {part(3, rect(0, 0, 10, 10)), part(0, rect(0, 0, 60, 60)),
+                                       part(1, rect(0, 0, 60, 60)), part(2, rect(0, 0, 60, 60)),
+                                       part(4, rect(0, 0, 200, 10))};
+  auto pass = run_nest_pass(items, settings, {}, {}, {});
+  ASSERT_TRUE(pass);
+  ASSERT_EQ(pass->boards.size(), 2u);
+  auto ids = [](const std::vector<PlacedShape>& board) {
+    std::vector<std::int32_t> out;
+    for (const PlacedShape& s : board) out.push_back(s.part);
+    return out;
+  };
+  EXPECT_EQ(ids(pass->boards[0]), (std::vector<std::int32_t>{0, 1}));
+  EXPECT_EQ(ids(pass->boards[1]), (std::vector<std::int32_t>{2, 3}));
+  EXPECT_EQ(pass->unplaced, (std::vector<std::uint32_t>{4}));
+}
+
+TEST(RunNestPass, ABlockThatFitsNoBoardLeavesAllItsPartsUnplaced) {
+  clear_nest_caches();
+  PairTable pairs;
+  pairs.emplace(-2, PartPair{{}, {}, 10, 10, part(4, rect(0, 0, 5, 5)), part(7, rect(0, 0, 5, 5))});
+  BlockMap blocks;
+  blocks.emplace(kFirstArrayBlockId, Block{{{0, 0, part(1, rect(0, 0, 5, 5)), 0},
+                                            {10, 0, nest_part_from_polygon(-2, rect(0, 0, 10, 10), true), 0}},
+                                           300,
+                                           300});
+  const NestPart block = nest_part_from_polygon(kFirstArrayBlockId, rect(0, 0, 300, 300), true);
+  auto pass = run_nest_pass({block}, {100, 100, 2, 0, 2, 0}, {}, pairs, blocks);
+  ASSERT_TRUE(pass);
+  EXPECT_TRUE(pass->boards.empty());
+  EXPECT_EQ(pass->unplaced, (std::vector<std::uint32_t>{1, 4, 7}));
+  EXPECT_EQ(pass->grouped, 2u);
+}
+
+TEST(RunNestPass, ProgressStaysBelowTheTotalAndACancelStopsThePass) {
+  clear_nest_caches();
+  std::vector<NestPart> items;
+  for (int i = 0; i < 12; ++i) items.push_back(part(i, rect(0, 0, 20, 20)));
+  const SearchSettings settings{200, 100, 2, 0, 2, 0};
+  std::vector<std::uint64_t> reports;
+  {
+    ScopedNestProgress progress([&](std::uint64_t done, std::uint64_t total) {
+      EXPECT_EQ(total, 10u);
+      reports.push_back(done);
+    }, 10);
+    auto pass = run_nest_pass(items, settings, {}, {}, {});
+    ASSERT_TRUE(pass);
+    EXPECT_EQ(progress_context().done, 12u);
+  }
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back(), 9u);
+  EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+  EXPECT_EQ(std::set<std::uint64_t>(reports.begin(), reports.end()).size(), reports.size());
+
+  // Cancelled from inside the third report: the next due report answers
+  // Cancelled (or the next search does) and the pass returns nothing else.
+  CancelToken token;
+  int calls = 0;
+  clear_nest_caches();
+  auto cancelled = run_with_token(&token, [&] {
+    ScopedNestProgress progress([&](std::uint64_t, std::uint64_t) {
+      if (++calls == 3) token.cancel();
+    }, 100);
+    return run_nest_pass(items, settings, {}, {}, {});
+  });
+  ASSERT_FALSE(cancelled);
+  EXPECT_TRUE(cancelled.error().is_cancelled());
+  EXPECT_EQ(calls, 3);
+
+  // Without a report function the count stays untouched.
+  auto quiet = run_nest_pass(items, settings, {}, {}, {});
+  ASSERT_TRUE(quiet);
+  EXPECT_EQ(progress_context().done, 0u);
+}
+
+TEST(RunNestPass, SeededSetsNestValidly) {
+  Knobs knobs;
+  clear_nest_caches();
+  for (SetKind kind : {SetKind::Rectangles, SetKind::Irregular, SetKind::Pairs, SetKind::HolesAndFillers,
+                       SetKind::Arrays}) {
+    for (std::uint64_t seed = 0; seed < 3; ++seed) {
+      const Request r = test::seeded_request(kind, seed, 28);
+      auto pass = run(r);
+      ASSERT_TRUE(pass) << test::set_name(kind) << " " << seed << ": " << pass.error().text();
+      const NestResult result = test::as_nest_result(*pass, r.options);
+      const auto problems = layout_check::check_layout(r.parts, r.options, result);
+      EXPECT_TRUE(problems.empty()) << test::set_name(kind) << " seed " << seed << joined(problems);
+      std::size_t placed = 0;
+      for (const NestBoard& b : result.boards) placed += b.placements.size();
+      EXPECT_EQ(placed + result.unplaced.size(), r.parts.size()) << test::set_name(kind) << " " << seed;
+      EXPECT_TRUE(result.unplaced.empty()) << test::set_name(kind) << " " << seed;
+      // Every board holds a part besides its keep-outs.
+      for (const NestBoard& b : result.boards) EXPECT_FALSE(b.placements.empty());
+      if (kind == SetKind::Arrays) {
+        EXPECT_EQ(pass->grouped, 14u);
+      }
+      if (kind == SetKind::Pairs) {
+        EXPECT_FALSE(r.pairs.empty());
+      }
+    }
+  }
+}
+
+TEST(RunNestPass, HolesTakeSmallParts) {
+  clear_nest_caches();
+  const Request r = test::seeded_request(SetKind::HolesAndFillers, 4, 28);
+  auto pass = run(r);
+  ASSERT_TRUE(pass);
+  // Fillers lie inside frames: some part's bounds inside another's.
+  int inside = 0;
+  for (const auto& board : pass->boards)
+    for (const PlacedShape& a : board)
+      for (const PlacedShape& b : board) {
+        if (&a == &b || b.holes.empty() || a.part < 0) continue;
+        const Bounds ab = ring_bounds(a.outline), bb = ring_bounds(b.outline);
+        if (ab.min_x > bb.min_x && ab.max_x < bb.max_x && ab.min_y > bb.min_y && ab.max_y < bb.max_y) ++inside;
+      }
+  EXPECT_GT(inside, 0);
+}
+
+// The same request under every processor count, with the board caches on and
+// off, the process caches cold and warm: one answer.
+TEST(RunNestPass, SameResultForEveryProcessorCountAndCacheState) {
+  Knobs knobs;
+  for (SetKind kind : {SetKind::Irregular, SetKind::HolesAndFillers, SetKind::Pairs}) {
+    const Request r = test::seeded_request(kind, 1, 24);
+    std::optional<NestResult> reference;
+    for (unsigned processors : {1u, 2u, 4u})
+      for (bool board_caches : {true, false})
+        for (bool warm : {false, true}) {
+          set_nest_processor_count_override(processors);
+          set_board_search_caches_enabled(board_caches);
+          if (!warm) clear_nest_caches();
+          auto pass = run(r);
+          ASSERT_TRUE(pass);
+          const NestResult result = test::as_nest_result(*pass, r.options);
+          if (!reference)
+            reference = result;
+          else
+            EXPECT_EQ(result, *reference) << test::set_name(kind) << ": P " << processors << ", board caches "
+                                          << board_caches << ", warm " << warm;
+        }
+  }
+}
+
+}  // namespace
+}  // namespace kolvo::nest

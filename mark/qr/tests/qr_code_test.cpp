@@ -4,6 +4,8 @@
 #include <qrcodegen.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <array>
 #include <cstddef>
 #include <limits>
@@ -272,9 +274,37 @@ std::string seeded_payload(std::mt19937& rng, std::size_t length) {
   return out;
 }
 
-// Every symbol reads back with an independent decoder: the bytes are the
-// prepared payload and the level is the symbol's; the version is the group's
-// smallest that holds the split.
+// What is wrong with the symbols of one payload at the four levels, empty when
+// nothing: each reads back with an independent decoder, its bytes the
+// prepared payload and its level the symbol's, at least the one asked for; the
+// version is the group's smallest that holds the split. `decoded` counts the
+// symbols read.
+std::string check_payload(const std::string& payload, bool verbatim, int& decoded) {
+  std::string problems;
+  const std::string prepared = verbatim ? payload : compact_url(payload);
+  const std::string shown = payload.substr(0, 40) + (verbatim ? " (verbatim)" : "");
+  for (QrLevel asked : {QrLevel::L, QrLevel::M, QrLevel::Q, QrLevel::H}) {
+    auto symbol = encode_qr(payload, verbatim, asked);
+    if (!symbol) {
+      if (symbol.error().message != kQrTooLong) problems += shown + ": " + symbol.error().message + "\n";
+      continue;
+    }
+    const std::string where = shown + " at " + level_letter(asked) + ", version " +
+                              std::to_string(symbol->version()) + ": ";
+    const auto read = decode_qr(*symbol);
+    if (!read) {
+      problems += where + "does not decode\n";
+      continue;
+    }
+    ++decoded;
+    if (read->bytes != prepared) problems += where + "decodes to other bytes\n";
+    if (read->level != level_letter(symbol->level())) problems += where + "decodes at level " + read->level + "\n";
+    if (static_cast<int>(symbol->level()) < static_cast<int>(asked)) problems += where + "level lowered\n";
+    if (fits_below(prepared, symbol->version(), asked)) problems += where + "a smaller version holds it\n";
+  }
+  return problems;
+}
+
 TEST(EncodeQr, ZxingDecodesEverySymbol) {
   std::mt19937 rng(2953);
   std::vector<std::pair<std::string, bool>> payloads{
@@ -289,24 +319,31 @@ TEST(EncodeQr, ZxingDecodesEverySymbol) {
     payloads.emplace_back(seeded_payload(rng, length), rng() % 2 == 0);
   }
   int decoded = 0;
-  for (const auto& [payload, verbatim] : payloads) {
-    const std::string prepared = verbatim ? payload : compact_url(payload);
-    for (QrLevel asked : {QrLevel::L, QrLevel::M, QrLevel::Q, QrLevel::H}) {
-      auto symbol = encode_qr(payload, verbatim, asked);
-      if (!symbol) {
-        EXPECT_EQ(symbol.error().message, kQrTooLong);
-        continue;
-      }
-      const auto read = decode_qr(*symbol);
-      ASSERT_TRUE(read) << "version " << symbol->version() << " payload " << payload.substr(0, 40);
-      EXPECT_EQ(read->bytes, prepared);
-      EXPECT_EQ(read->level, level_letter(symbol->level()));
-      EXPECT_GE(static_cast<int>(symbol->level()), static_cast<int>(asked));
-      EXPECT_FALSE(fits_below(prepared, symbol->version(), asked)) << "version " << symbol->version();
-      ++decoded;
-    }
-  }
+  for (const auto& [payload, verbatim] : payloads) EXPECT_EQ(check_payload(payload, verbatim, decoded), "");
   EXPECT_GT(decoded, 50);
+}
+
+// The long sweep (not in CI): KOLVO_QR_SEEDS=first:count, one payload per seed
+// of a length up to 2953 code points.
+TEST(EncodeQrRange, SeedsFromTheEnvironment) {
+  const char* range = std::getenv("KOLVO_QR_SEEDS");
+  if (range == nullptr) GTEST_SKIP() << "set KOLVO_QR_SEEDS=first:count to run";
+  unsigned long long first = 0, count = 0;
+  ASSERT_EQ(std::sscanf(range, "%llu:%llu", &first, &count), 2) << "KOLVO_QR_SEEDS=first:count";
+  std::uint64_t failing = 0;
+  int decoded = 0;
+  for (unsigned long long seed = first; seed < first + count; ++seed) {
+    std::mt19937 rng(static_cast<unsigned>(seed));
+    const std::size_t length = 1 + rng() % (rng() % 4 == 0 ? 2953 : 200);
+    const std::string payload = seeded_payload(rng, length);
+    const std::string problems = check_payload(payload, rng() % 2 == 0, decoded);
+    if (problems.empty()) continue;
+    ++failing;
+    std::printf("seed %llu\n%s", seed, problems.c_str());
+  }
+  std::printf("%llu seeds from %llu: %llu failing, %d symbols decoded\n", count, first,
+              static_cast<unsigned long long>(failing), decoded);
+  EXPECT_EQ(failing, 0u);
 }
 
 }  // namespace

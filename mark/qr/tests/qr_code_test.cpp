@@ -20,8 +20,8 @@
 namespace kolvo::mark {
 namespace {
 
-using testing::decode_qr;
-using testing::level_letter;
+using qr_test::decode_qr;
+using qr_test::level_letter;
 
 std::size_t total_bits(const std::vector<QrSegmentPlan>& plans) {
   std::size_t bits = 0;

@@ -11,7 +11,7 @@
 
 #include "mark/qr/qr_code.h"
 
-namespace kolvo::mark::testing {
+namespace kolvo::mark::qr_test {
 
 struct DecodedQr {
   std::string bytes;
@@ -61,4 +61,4 @@ inline const char* level_letter(QrLevel level) {
   return "?";
 }
 
-}  // namespace kolvo::mark::testing
+}  // namespace kolvo::mark::qr_test

@@ -42,19 +42,24 @@ TEST(OutlinedQrSymbols, DecodeWithZxing) {
       for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
         for (int px = 0; px < n * pixels; ++px) {
           const double x = (px + 0.5) / pixels;
-          if (x > crossings[k] && x < crossings[k + 1]) dark[static_cast<std::size_t>(py)][static_cast<std::size_t>(px)] = true;
+          if (x > crossings[k] && x < crossings[k + 1]) {
+            dark[static_cast<std::size_t>(py)][static_cast<std::size_t>(px)] = true;
+          }
         }
       }
     }
     // Every pixel agrees with its module, so the decode below reads the outline.
-    for (int row = 0; row < n; ++row) {
-      for (int column = 0; column < n; ++column) {
-        ASSERT_EQ(dark[static_cast<std::size_t>(row * pixels)][static_cast<std::size_t>(column * pixels)],
-                  symbol->is_dark(row, column));
+    for (int py = 0; py < n * pixels; ++py) {
+      for (int px = 0; px < n * pixels; ++px) {
+        ASSERT_EQ(dark[static_cast<std::size_t>(py)][static_cast<std::size_t>(px)],
+                  symbol->is_dark(py / pixels, px / pixels))
+            << payload.substr(0, 20) << " at pixel " << px << ", " << py;
       }
     }
-    const auto read = testing::decode_qr_image(
-        n, [&](int row, int column) { return dark[static_cast<std::size_t>(row * pixels)][static_cast<std::size_t>(column * pixels)]; });
+    auto pixel = [&](int row, int column) {
+      return dark[static_cast<std::size_t>(row * pixels)][static_cast<std::size_t>(column * pixels)];
+    };
+    const auto read = qr_test::decode_qr_image(n, pixel);
     ASSERT_TRUE(read) << payload;
     EXPECT_EQ(read->bytes, compact_url(payload));
   }

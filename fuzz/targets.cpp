@@ -1,14 +1,19 @@
 #include "fuzz/targets.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/unicode.h"
 #include "export/formats/svg_writer.h"
 #include "mark/base/line_font.h"
+#include "mark/mark_template.h"
+#include "mark/qr/qr_code.h"
 #include "product/defined_pack.h"
 #include "product/definition/read_definition.h"
 #include "product/definition/read_definitions.h"
@@ -133,6 +138,74 @@ void run_line_font(std::string_view input) {
   (void)mark::flatten_glyph_paths(groups);
 }
 
+// The lines "key=value" of `part` as (key, value) pairs; a line without "="
+// is a key with an empty value.
+std::vector<std::pair<std::string, std::string>> pairs_of(std::string_view part) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (std::string_view line : split(part, '\n', 64)) {
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      pairs.emplace_back(std::string(line), std::string());
+    } else {
+      pairs.emplace_back(std::string(line.substr(0, eq)), std::string(line.substr(eq + 1)));
+    }
+  }
+  return pairs;
+}
+
+void run_mark_template(std::string_view input) {
+  const std::vector<std::string_view> parts = split(input, '\0', 3);
+  const std::string_view text = parts[0];
+  std::size_t after_last = 0;
+  for (const mark::TemplatePlaceholder& p : mark::find_template_placeholders(text)) {
+    if (p.start < after_last || p.end > text.size() || p.end < p.start + 4) violated("placeholders overlap or overrun");
+    if (text.substr(p.start, 2) != "{{" || text.substr(p.end - 2, 2) != "}}") violated("a placeholder without braces");
+    for (char c : p.name) {
+      const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+                           c == '_';
+      if (!allowed) violated("a placeholder name with a character names may not hold");
+    }
+    after_last = p.end;
+  }
+  mark::TemplateOverrides overrides;
+  if (parts.size() > 1) overrides = pairs_of(parts[1]);
+  mark::Settings settings;
+  if (parts.size() > 2) {
+    for (auto& [key, value] : pairs_of(parts[2])) {
+      double number = 0.0;
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+      if (ec == std::errc() && end == value.data() + value.size() && !value.empty()) {
+        settings.set(key, number);
+      } else {
+        settings.set(key, value);
+      }
+    }
+  }
+  (void)mark::render_mark_template(text, overrides, settings);
+  // A text without braces has nothing to fill.
+  if (text.find('{') == std::string_view::npos && mark::render_mark_template(text, {}, mark::Settings{}) != text) {
+    violated("a text without braces changed");
+  }
+}
+
+void run_qr_payload(std::string_view input) {
+  for (bool verbatim : {false, true}) {
+    for (mark::QrLevel level : {mark::QrLevel::L, mark::QrLevel::H}) {
+      auto symbol = mark::encode_qr(input, verbatim, level);
+      if (!symbol) {
+        if (symbol.error().message != mark::kQrTooLong) violated("an encoding failure other than too long");
+        continue;
+      }
+      if (symbol->version() < 1 || symbol->version() > 40) violated("a version outside 1 to 40");
+      if (symbol->size() != 4 * symbol->version() + 17) violated("a size that does not match the version");
+      if (symbol->level() < level) violated("a level below the one asked for");
+      if (symbol->modules().size() != static_cast<std::size_t>(symbol->size() * symbol->size())) {
+        violated("a module grid of the wrong size");
+      }
+    }
+  }
+}
+
 // Whether `c` may stand in an XML 1.0 document.
 bool is_xml_char(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
@@ -196,6 +269,8 @@ constexpr Target kTargets[] = {
     {"expr", run_expr},
     {"line_font", run_line_font},
     {"svg_attributes", run_svg_attributes},
+    {"mark_template", run_mark_template},
+    {"qr_payload", run_qr_payload},
 };
 
 }  // namespace

@@ -21,6 +21,10 @@ struct Target {
 // line_font: parse_line_font of the input, then a text laid out in it.
 // svg_attributes: the SVG writer's attribute texts (class, id, style) from the
 //   input split at NUL bytes; the document must stay well-formed.
+// mark_template: the placeholder scan and both passes of a mark template; the
+//   input split at NUL bytes into the text, override lines "key=value" and
+//   settings lines (numbers where they parse).
+// qr_payload: encode_qr of the input, compact and verbatim, at L and H.
 std::span<const Target> targets();
 
 // The target of that name, or null.

@@ -60,7 +60,10 @@ Settings DefinedProduct::with_fixed_values(const Settings& settings) const {
 
 Result<EvalScope> DefinedProduct::scope(const Settings& settings) const {
   static const NamedValues no_fixed_values;
-  return design::product_scope(definition_, derived_ ? derived_->fixed_values : no_fixed_values, settings);
+  KOLVO_TRY(EvalScope scope,
+            design::product_scope(definition_, derived_ ? derived_->fixed_values : no_fixed_values, settings));
+  if (derived_) scope.set_kept_parts(derived_->kept_parts);
+  return scope;
 }
 
 bool DefinedProduct::keeps_part(std::string_view part) const {

@@ -7,6 +7,7 @@
 
 #include "geometry/point_location.h"
 #include "mark/base/line_font.h"
+#include "product/build/cut_list.h"
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
 #include "product/expr/line_text.h"
@@ -84,7 +85,7 @@ Result<std::vector<NumberLabel>> joint_number_labels(const std::string& slot_par
                                                      const CutPieceSteps& steps) {
   std::vector<NumberLabel> joint_labels;
   for (const TabSlotMate& mate : mates) {
-    if (mate.kind != MateKind::TabsIntoSlots || mate.slotPart != slot_part) continue;
+    if (mate.kind != MateKind::TabSlot || mate.slotPart != slot_part) continue;
     auto tab_entry = std::find_if(cut_list.begin(), cut_list.end(),
                                   [&](const CutListEntry& e) { return e.geometry.name == mate.tabPart; });
     if (tab_entry == cut_list.end()) continue;
@@ -147,12 +148,12 @@ struct MarkModes {
 
 MarkModes mark_modes(MateKind kind) {
   switch (kind) {
-    case MateKind::TabsIntoSlots: return {1, std::nullopt};
-    case MateKind::FingersBetweenFingers: return {0, 0};
-    case MateKind::NotchIntoNotch: return {3, 3};
-    case MateKind::TabsIntoNotches: return {1, 3};
-    case MateKind::FeetThroughSlots:
-    case MateKind::FeetSlidIntoSlots: return {2, std::nullopt};
+    case MateKind::TabSlot: return {1, std::nullopt};
+    case MateKind::Finger: return {0, 0};
+    case MateKind::HalfLap: return {3, 3};
+    case MateKind::EdgeNotch: return {1, 3};
+    case MateKind::TwistLock:
+    case MateKind::TSlide: return {2, std::nullopt};
     default: return {};
   }
 }
@@ -161,8 +162,9 @@ MarkModes mark_modes(MateKind kind) {
 
 const CutPieceSteps& default_cut_piece_steps() {
   static const CutPieceSteps steps{
-      [](const DefinedProduct&, const mark::Settings&) -> Result<std::vector<CutListEntry>> {
-        return not_built_yet("the product cut list");
+      [](const DefinedProduct& product, const mark::Settings& settings) -> Result<std::vector<CutListEntry>> {
+        KOLVO_TRY(EvalScope scope, product.scope(settings));
+        return build_cut_list(scope, settings);
       },
       [](const DefinedProduct& product, const mark::Settings& settings) { return product.tab_slot_mates(settings); },
       [](const DefinedProduct& product, const mark::Settings& settings) {

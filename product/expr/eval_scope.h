@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -67,11 +68,17 @@ class EvalScope : public NameResolver {
   Result<std::uint32_t> wall_count();
   // The ring record of a regular plan (a rect plan needs an apothem key here).
   Result<WallRing> wall_ring();
-  // Per side, in side order, the part standing on it ("" for none); later
-  // entries of the sides list overwrite earlier ones.
+  // One entry per position of the plan, in position order: the part standing
+  // there, "" where no side stands; later entries of the sides list overwrite
+  // earlier ones. Indices into it are ring positions.
   Result<std::vector<std::string>> wall_sides();
   // The plan's length for a part on an even side, its width on an odd one.
   Result<double> wall_side_length(std::string_view part);
+
+  // The parts a derived product keeps of its base, when it names them: every
+  // other part of the definition is left out of what the product cuts.
+  const std::optional<std::vector<std::string>>& kept_parts() const { return kept_parts_; }
+  void set_kept_parts(std::optional<std::vector<std::string>> parts) { kept_parts_ = std::move(parts); }
 
   const std::vector<std::string>& stack() const { return stack_; }
   const CutParams& cut_params() const { return cut_params_; }
@@ -88,6 +95,7 @@ class EvalScope : public NameResolver {
   const Definition* definition_;
   ValueMap values_;
   ValueMap memo_;
+  std::optional<std::vector<std::string>> kept_parts_;
 };
 
 // The cut-parameter names (t, web, tool, strain, fit.lift, fit.grip, fit.joint,

@@ -12,20 +12,22 @@
 namespace kolvo::product {
 
 enum class MateKind : std::uint8_t {
-  TabsIntoSlots = 0,         // "tabs into slots"
-  FingersBetweenFingers = 1, // "fingers between fingers"
-  NotchIntoNotch = 2,        // "notch into notch"
-  TabsIntoNotches = 3,       // "tabs into the notches"
-  FeetThroughSlots = 4,      // "feet through the slots"
-  FeetSlidIntoSlots = 5,     // "feet slid into the slots"
-  PinsThroughHoles = 6,      // "pins through the holes"
-  EdgeAgainstFace = 7,       // "edge against face"
-  SlotOverWall = 8,          // "slot over the wall"
-  FaceOnFace = 9,            // "face on face"
+  TabSlot = 0,
+  Finger = 1,
+  HalfLap = 2,
+  EdgeNotch = 3,
+  TwistLock = 4,
+  TSlide = 5,
+  Pivot = 6,
+  Butt = 7,
+  Straddle = 8,
+  Layer = 9,
 };
 
-// The kind's name as it is shown.
+// The kind's name as messages show it ("TabSlot").
 const char* mate_kind_name(MateKind kind);
+// How the assembly guides word the joint ("tabs into slots").
+const char* mate_kind_wording(MateKind kind);
 
 // A copy index of ANY: every copy of the part.
 inline constexpr std::int32_t kAnyCopy = -1;
@@ -38,12 +40,14 @@ struct TabSlotMate {
   double clearance = 0.0;  // mm, signed
   double depth = 0.0;      // mm, > 0
   double angle = 1.5707963267948966;  // radians between the parts
-  std::array<double, 6> further{};   // 0 unless a kind sets them
+  // The fitting motion (a slide and a swing) and its markers, which the 3-D
+  // assembly sets on moving joints and the assembly planner reads; 0 when made.
+  std::array<double, 6> further{};
   std::int32_t tabCopy = kAnyCopy;   // copy index from 0, or kAnyCopy
   std::int32_t slotCopy = kAnyCopy;
   std::array<std::uint8_t, 2> flags{};
   std::uint8_t marker = 0;
-  MateKind kind = MateKind::TabsIntoSlots;
+  MateKind kind = MateKind::TabSlot;
 
   friend bool operator==(const TabSlotMate&, const TabSlotMate&) = default;
 };

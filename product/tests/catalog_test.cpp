@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iostream>
 #include <set>
 
+#include "product/build/cut_list.h"
 #include "product/build/part_builder.h"
 #include "product/defined_pack.h"
 #include "product/definition/builder_kinds.h"
@@ -116,7 +118,6 @@ std::set<std::string> unbuilt_steps(const DefinedProduct& product, const Setting
   const std::array<geometry::Point, 2> edge{geometry::Point{0, 0}, geometry::Point{1, 0}};
   const geometry::Polygon square = geometry::Polygon::rect(0, 0, 1, 1).value();
   const PartGeometry probe("probe", square, 1);
-  note(pieces.cut_list(product, settings));
   note(pieces.tab_slot_mates(product, settings));
   note(pieces.subassembly_plan(product, settings));
   note(pieces.assembly_number_labels({}, {}, {}));
@@ -127,6 +128,12 @@ std::set<std::string> unbuilt_steps(const DefinedProduct& product, const Setting
 
   const Definition& definition = product.definition();
   EvalScope scope(definition, {}, CutParams{});
+  // The cut list itself is built; the builders it hands parts to may not be.
+  const CutListSteps& cut_list = default_cut_list_steps();
+  note(cut_list.build_wall_panel(scope, "probe", 0, settings));
+  note(cut_list.needs_panel_per_position(scope, "probe"));
+  note(cut_list.tray_extra_parts(scope, SpecTable{}));
+  note(cut_list.assembly_grid_bars(scope));
   const PartElementSteps& elements = default_part_element_steps();
   const TomlValue empty;
   note(elements.notched_plate(scope, "probe", {}, {}, 0));
@@ -179,8 +186,16 @@ bool blames_unbuilt_step(const Error& error, const std::set<std::string>& unbuil
   return false;
 }
 
+// A product text with neither parts nor walls has nothing to cut yet: it is
+// listed as not yet authored, never counted as building.
+bool is_authored(const DefinedProduct& product) {
+  const Definition& definition = product.definition();
+  return !definition.parts.empty() || definition.walls.has_value();
+}
+
 TEST(Catalog, EveryProductBuildsOrSaysWhatIsMissing) {
   std::set<std::string> ids;
+  std::vector<std::string> not_yet_authored;
   VariationCounts counts;
   for (const std::string& folder : pack_folders()) {
     auto pack = load_pack(folder);
@@ -191,11 +206,14 @@ TEST(Catalog, EveryProductBuildsOrSaysWhatIsMissing) {
       EXPECT_FALSE(product->title().empty()) << product->id();
       EXPECT_FALSE(product->description().empty()) << product->id();
       const auto& defined = static_cast<const DefinedProduct&>(*product);
+      const bool authored = is_authored(defined);
+      if (!authored) not_yet_authored.emplace_back(product->id());
       for (const Variation& variation : variations(defined, counts)) {
         std::string where = std::string(product->id()) + " at " + variation.what;
         // Every operation starts from the scope: it must build for every text.
         auto scope = defined.scope(effective_settings(defined.definition(), variation.settings));
         EXPECT_TRUE(scope.has_value()) << where << ": " << scope.error().message;
+        if (!authored) continue;
         auto pieces = product->cut_pieces_with_tab_marks(variation.settings);
         if (!pieces) {
           // Only a step that is not in the program may stop a product, and
@@ -214,6 +232,10 @@ TEST(Catalog, EveryProductBuildsOrSaysWhatIsMissing) {
     }
   }
   EXPECT_EQ(ids.size(), 44u);
+  std::string listed;
+  for (const std::string& id : not_yet_authored) listed += (listed.empty() ? "" : ", ") + id;
+  std::cout << "products not yet authored (" << not_yet_authored.size() << "): " << listed << "\n";
+  RecordProperty("not_yet_authored", listed);
   // The walk reached presets and choices; an empty list here would hide them.
   EXPECT_GT(counts.presets, 0u);
   EXPECT_GT(counts.choices, 0u);

@@ -253,7 +253,8 @@ TEST(DefinedProduct, OperationsNotInTheProgramYetFailClearly) {
     EXPECT_EQ(error.code, "not_built");
     EXPECT_NE(error.message.find("is not built yet"), std::string::npos) << error.message;
   };
-  expect_not_built(product.cut_pieces(settings).error());
+  // The cut list is built: a product without parts cuts nothing.
+  EXPECT_TRUE(product.cut_pieces(settings).value().empty());
   expect_not_built(product.cut_pieces_with_tab_marks(settings).error());
   expect_not_built(product.product_settings_schema().error());
   expect_not_built(product.item_settings_schema().error());

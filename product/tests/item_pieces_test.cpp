@@ -29,7 +29,7 @@ NumberLabel label(const std::string& part, std::int32_t number, std::optional<st
   return NumberLabel{copy, part, {5, 5}, {1, 0}, 4.0, number};
 }
 
-TabSlotMate mate(const std::string& tab, const std::string& slot, MateKind kind = MateKind::TabsIntoSlots) {
+TabSlotMate mate(const std::string& tab, const std::string& slot, MateKind kind = MateKind::TabSlot) {
   TabSlotMate m;
   m.tabPart = tab;
   m.slotPart = slot;
@@ -134,7 +134,7 @@ TEST(CutPieces, JointNumbersStandBesideTheirSlots) {
   Fakes fakes;
   fakes.cut_list = {entry("side", 2), entry("shelf", 1), entry("back", 1), entry("plain", 1)};
   fakes.labels = {label("shelf", 3), label("back", 12)};
-  TabSlotMate other_kind = mate("shelf", "side", MateKind::FingersBetweenFingers);
+  TabSlotMate other_kind = mate("shelf", "side", MateKind::Finger);
   TabSlotMate unlabelled = mate("plain", "side");
   TabSlotMate missing = mate("ghost", "side");
   fakes.mates = {mate("shelf", "side"), other_kind, unlabelled, missing, mate("back", "side")};
@@ -235,19 +235,28 @@ TEST(CutPieces, FailuresPassThroughAndNothingIsReturned) {
   ASSERT_FALSE(pieces.has_value());
   EXPECT_EQ(pieces.error().message, "the strip failed");
 
-  // Until the cut list exists, every product says so.
-  auto unbuilt = cut_pieces(product_of("id = \"p\"\ncategory = \"misc\"\n"), {}, default_cut_piece_steps());
-  ASSERT_FALSE(unbuilt.has_value());
-  EXPECT_EQ(unbuilt.error().message, "the product cut list is not built yet");
+  // The program's own cut list starts from the product's scope: a text
+  // without parts cuts nothing, and a wall part stops at the builder that is
+  // not in the program yet.
+  auto bare = cut_pieces(product_of("id = \"p\"\ncategory = \"misc\"\n"), {}, default_cut_piece_steps());
+  ASSERT_TRUE(bare.has_value()) << bare.error().message;
+  EXPECT_TRUE(bare->empty());
+  auto walled = cut_pieces(product_of("id = \"p\"\ncategory = \"misc\"\n"
+                                      "[walls]\nplan = { rect = { length = 100, width = 60 } }\nheight = 40\n"
+                                      "corner = { finger = { count = 3 } }\nsides = [{ part = \"wall\", at = [0] }]\n"),
+                           {}, default_cut_piece_steps());
+  ASSERT_FALSE(walled.has_value());
+  EXPECT_EQ(walled.error().code, "not_built");
+  EXPECT_EQ(walled.error().message, "the wall panel builder is not built yet");
 }
 
 TEST(CutPiecesWithTabMarks, MarksFollowTheMateKinds) {
   Fakes fakes;
   fakes.cut_list = {entry("a", 1), entry("b", 2), entry("idle", 0)};
-  fakes.mates = {mate("a", "b", MateKind::TabsIntoSlots),       mate("a", "b", MateKind::FingersBetweenFingers),
-                 mate("b", "a", MateKind::NotchIntoNotch),      mate("a", "b", MateKind::TabsIntoNotches),
-                 mate("a", "b", MateKind::FeetThroughSlots),    mate("b", "a", MateKind::FeetSlidIntoSlots),
-                 mate("a", "b", MateKind::PinsThroughHoles),    mate("a", "b", MateKind::FaceOnFace)};
+  fakes.mates = {mate("a", "b", MateKind::TabSlot),   mate("a", "b", MateKind::Finger),
+                 mate("b", "a", MateKind::HalfLap),   mate("a", "b", MateKind::EdgeNotch),
+                 mate("a", "b", MateKind::TwistLock), mate("b", "a", MateKind::TSlide),
+                 mate("a", "b", MateKind::Pivot),     mate("a", "b", MateKind::Layer)};
   DefinedProduct product = product_of("id = \"p\"\ncategory = \"misc\"\n");
   auto pieces = cut_pieces_with_tab_marks(product, {}, fakes.steps());
   ASSERT_TRUE(pieces.has_value()) << pieces.error().message;

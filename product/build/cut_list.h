@@ -1,0 +1,55 @@
+// The cut list of one item: every part the product has for the item's values
+// (in the order of parts_to_build), each with the number of times it is cut,
+// then the dividers of its tray and the bars of its assembly grids. It decides
+// which builder makes each part, how many copies are cut and which stock
+// thickness a part carries; the builders lay out the geometry.
+//
+// The builders it stands on are handed in as CutListSteps, so that tests can
+// record what was asked and a builder not in the program yet fails with
+// "not_built" only for the products that reach it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "mark/base/settings.h"
+#include "product/definition/spec_table.h"
+#include "product/expr/eval_scope.h"
+#include "product/part/cut_list_entry.h"
+#include "product/part/part_geometry.h"
+
+namespace kolvo::product {
+
+struct CutListSteps {
+  // Any part that no wall places, through its builder kind or its outline.
+  std::function<Result<PartGeometry>(EvalScope&, std::string_view part, const mark::Settings&)> build_part;
+  // The part standing at wall position `position` of the plan.
+  std::function<Result<PartGeometry>(EvalScope&, std::string_view part, std::uint32_t position,
+                                     const mark::Settings&)>
+      build_wall_panel;
+  // Whether a part standing at several positions differs from position to
+  // position (a pattern that runs on round the walls).
+  std::function<Result<bool>(EvalScope&, std::string_view part)> needs_panel_per_position;
+  // The dividers of the tray described by `tray` (a part's tray section).
+  std::function<Result<std::vector<CutListEntry>>(EvalScope&, const SpecTable& tray)> tray_extra_parts;
+  // The two bars (quantity 2 each) of every assembly grid whose condition
+  // holds, in the order of the joints.
+  std::function<Result<std::vector<CutListEntry>>(EvalScope&)> assembly_grid_bars;
+};
+
+// The builders as the program has them now; those not in it yet fail with
+// "not_built" and a sentence naming them.
+const CutListSteps& default_cut_list_steps();
+
+// The entries, or the first error met (a called step's unchanged, or "expected
+// a number, got {}", "{} is not a whole number from 0 to 1000", "part {}'s name
+// is {}, not text", "quantity must be >= 1, got {}", "{} is not part of a
+// tray"); nothing partial is returned. `settings` go to the builders unchanged.
+Result<std::vector<CutListEntry>> build_cut_list(EvalScope& scope, const mark::Settings& settings);
+Result<std::vector<CutListEntry>> build_cut_list(EvalScope& scope, const mark::Settings& settings,
+                                                 const CutListSteps& steps);
+
+}  // namespace kolvo::product

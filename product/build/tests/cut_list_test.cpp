@@ -1,0 +1,252 @@
+#include "product/build/cut_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "product/build/cut_list_parts.h"
+#include "product/definition/read_definition.h"
+#include "product/definition/toml_document.h"
+
+namespace kolvo::product {
+namespace {
+
+using geometry::Polygon;
+
+Definition definition_of(const std::string& text) {
+  auto root = parse_toml("id = \"p\"\n" + text);
+  EXPECT_TRUE(root.has_value()) << (root ? "" : root.error().message);
+  auto definition = read_definition(*root);
+  EXPECT_TRUE(definition.has_value()) << (definition ? "" : definition.error().message);
+  return std::move(definition).value();
+}
+
+EvalScope scope_of(const Definition& definition, ValueMap values = {}) {
+  return EvalScope(definition, std::move(values), CutParams{});
+}
+
+const std::string kWalls =
+    "[walls]\nplan = { rect = { length = 100, width = 60 } }\nheight = 40\ncorner = { finger = { count = 3 } }\n";
+
+// Builders that record what they were asked and make 5 mm squares named
+// after the part ("name@position" for a wall panel).
+struct Recorder {
+  std::vector<std::string> calls;
+  bool per_position = false;
+  std::string fail_on;
+
+  static PartGeometry square(std::string name) { return PartGeometry(std::move(name), Polygon::rect(0, 0, 5, 5).value(), 5); }
+
+  CutListSteps steps() {
+    CutListSteps s;
+    s.build_part = [this](EvalScope&, std::string_view part, const mark::Settings&) -> Result<PartGeometry> {
+      calls.push_back("part " + std::string(part));
+      if (part == fail_on) return fail("the " + std::string(part) + " builder failed");
+      return square(std::string(part));
+    };
+    s.build_wall_panel = [this](EvalScope&, std::string_view part, std::uint32_t position,
+                                const mark::Settings&) -> Result<PartGeometry> {
+      calls.push_back("wall " + std::string(part) + "@" + std::to_string(position));
+      return square(std::string(part));
+    };
+    s.needs_panel_per_position = [this](EvalScope&, std::string_view part) -> Result<bool> {
+      calls.push_back("wrap? " + std::string(part));
+      return per_position;
+    };
+    s.tray_extra_parts = [this](EvalScope&, const SpecTable& tray) -> Result<std::vector<CutListEntry>> {
+      calls.push_back("tray " + tray.name + " rows=" + std::to_string(tray.arg("rows")->as_integer()));
+      return std::vector<CutListEntry>{{square("divider"), 3}};
+    };
+    s.assembly_grid_bars = [this](EvalScope&) -> Result<std::vector<CutListEntry>> {
+      calls.push_back("grid");
+      return std::vector<CutListEntry>{{square("long_bar"), 2}, {square("cross_bar"), 2}};
+    };
+    return s;
+  }
+};
+
+// "name×quantity" per entry.
+std::vector<std::string> summary(const std::vector<CutListEntry>& entries) {
+  std::vector<std::string> out;
+  for (const CutListEntry& e : entries) out.push_back(e.geometry.name + "x" + std::to_string(e.quantity));
+  return out;
+}
+
+using Names = std::vector<std::string>;
+
+TEST(PartsToBuild, DefinitionOrderLessShelvesAbsentSidesAndFalseConditions) {
+  Definition plain = definition_of("[parts.left]\n[parts.right]\n[parts.floor]\n");
+  EvalScope plain_scope = scope_of(plain);
+  EXPECT_EQ(parts_to_build(plain_scope).value(), (Names{"left", "right", "floor"}));
+
+  Definition shelved = definition_of(
+      "[parts.side]\n[parts.shelf]\n[parts.rail]\n[parts.stop]\n"
+      "[joints.rack]\nshelves = { shelf = \"shelf\", bar = \"rail\" }\n"
+      "[joints.other]\nshelves = { shelf = 3 }\n");
+  EvalScope shelved_scope = scope_of(shelved);
+  EXPECT_EQ(parts_to_build(shelved_scope).value(), (Names{"side", "stop"}));
+
+  // back's side is absent; left stands but has no part of its own and comes last.
+  Definition walled = definition_of(
+      "[parts.front]\n[parts.back]\n[parts.lid]\n" + kWalls +
+      "sides = [{ part = \"front\", at = [0] }, { part = \"back\", at = [2], when = false }, "
+      "{ part = \"left\", at = [1, 3] }]\n");
+  EvalScope walled_scope = scope_of(walled);
+  EXPECT_EQ(parts_to_build(walled_scope).value(), (Names{"front", "lid", "left"}));
+
+  // The kept parts of a derived product: the rest, sides included, are left out.
+  walled_scope.set_kept_parts(Names{"lid"});
+  EXPECT_EQ(parts_to_build(walled_scope).value(), (Names{"lid"}));
+}
+
+TEST(PartsToBuild, Conditions) {
+  Definition d = definition_of(
+      "[parts.a]\ncut = \"N > 2\"\n[parts.b]\ncut = false\n[parts.c]\ncut = \"N\"\n");
+  ValueMap values;
+  values.insert_or_assign("N", ExprValue::num(3));
+  EvalScope scope = scope_of(d, values);
+  EXPECT_TRUE(part_is_included(scope, "a").value());
+  EXPECT_FALSE(part_is_included(scope, "b").value());
+  EXPECT_TRUE(part_is_included(scope, "not_defined").value());  // a side built from the walls
+  EXPECT_EQ(part_is_included(scope, "c").error().message, "expected true or false, got 3");
+  // The condition error ends the whole list.
+  EXPECT_EQ(parts_to_build(scope).error().message, "expected true or false, got 3");
+  EXPECT_EQ(part_defs_index_of(d.parts, "c").index, 2u);
+  EXPECT_FALSE(part_defs_index_of(d.parts, "d").found);
+}
+
+TEST(CutList, PlainPartsInOrderWithoutWallsOrGrid) {
+  Definition d = definition_of("[parts.left]\n[parts.right]\ncopies = 2\n[parts.floor]\n");
+  EvalScope scope = scope_of(d);
+  Recorder rec;
+  auto list = build_cut_list(scope, {}, rec.steps()).value();
+  EXPECT_EQ(summary(list), (Names{"leftx1", "rightx2", "floorx1"}));
+  EXPECT_EQ(rec.calls, (Names{"part left", "part right", "part floor"}));
+}
+
+TEST(CutList, WallPartsBySidePositions) {
+  Definition d = definition_of("[parts.long]\n[parts.end]\n[parts.floor]\n" + kWalls +
+                               "sides = [{ part = \"long\", at = [0, 2] }, { part = \"end\", at = [1] }]\n");
+  {
+    EvalScope scope = scope_of(d);
+    Recorder rec;
+    auto list = build_cut_list(scope, {}, rec.steps()).value();
+    // Identical panels: one entry built for the first side, cut twice; a part
+    // on one side is never asked whether it wraps. Walls are present and a
+    // wall part is listed, so the grid is asked once.
+    EXPECT_EQ(summary(list), (Names{"longx2", "endx1", "floorx1", "long_barx2", "cross_barx2"}));
+    EXPECT_EQ(rec.calls, (Names{"wrap? long", "wall long@0", "wall end@1", "part floor", "grid"}));
+  }
+  {
+    EvalScope scope = scope_of(d);
+    Recorder rec;
+    rec.per_position = true;
+    auto list = build_cut_list(scope, {}, rec.steps()).value();
+    EXPECT_EQ(summary(list), (Names{"longx1", "longx1", "endx1", "floorx1", "long_barx2", "cross_barx2"}));
+    EXPECT_EQ(rec.calls, (Names{"wrap? long", "wall long@0", "wall long@2", "wall end@1", "part floor", "grid"}));
+  }
+}
+
+TEST(CutList, NoGridWhenNoWallPartIsCut) {
+  Definition d = definition_of("[parts.long]\ncut = false\n[parts.floor]\n" + kWalls +
+                               "sides = [{ part = \"long\", at = [0, 2] }]\n");
+  EvalScope scope = scope_of(d);
+  Recorder rec;
+  EXPECT_EQ(summary(build_cut_list(scope, {}, rec.steps()).value()), (Names{"floorx1"}));
+  EXPECT_EQ(rec.calls, (Names{"part floor"}));
+}
+
+TEST(CutList, Copies) {
+  struct Case {
+    std::string copies;
+    std::string outcome;  // "a×n" or the message
+  };
+  const Case cases[] = {
+      {"0.9999999999999999", "ax1"},
+      {"1000", "ax1000"},
+      {"\"N * 2\"", "ax6"},
+      {"2.5", "2.5 is not a whole number from 0 to 1000"},
+      {"1001", "1001 is not a whole number from 0 to 1000"},
+      {"-1", "-1 is not a whole number from 0 to 1000"},
+      {"0", "quantity must be >= 1, got 0"},
+      {"\"'two'\"", "expected a number, got two"},
+      {"true", "expected a number, got true"},
+  };
+  for (const Case& c : cases) {
+    Definition d = definition_of("[parts.a]\ncopies = " + c.copies + "\n");
+    ValueMap values;
+    values.insert_or_assign("N", ExprValue::num(3));
+    EvalScope scope = scope_of(d, values);
+    Recorder rec;
+    auto list = build_cut_list(scope, {}, rec.steps());
+    EXPECT_EQ(list ? summary(*list).front() : list.error().message, c.outcome) << c.copies;
+  }
+}
+
+TEST(CutList, DisplayNames) {
+  Definition d = definition_of("[parts.a]\nname = \"'side'\"\n[parts.b]\nname = \"'side'\"\n");
+  EvalScope scope = scope_of(d);
+  Recorder rec;
+  EXPECT_EQ(summary(build_cut_list(scope, {}, rec.steps()).value()), (Names{"sidex1", "sidex1"}));
+
+  Definition numbered = definition_of("[parts.a]\nname = \"2 + 3\"\n");
+  EvalScope numbered_scope = scope_of(numbered);
+  EXPECT_EQ(build_cut_list(numbered_scope, {}, rec.steps()).error().message, "part a's name is 5, not text");
+}
+
+TEST(CutList, StockRoles) {
+  Definition d = definition_of(
+      "[parts.body]\n[parts.face]\ncopies = 2\n[parts.both]\n"
+      "[stock_roles.main]\nlabel = \"Main\"\nparts = [\"body\", \"both\"]\n"
+      "[stock_roles.front]\nlabel = \"Front\"\nparts = [\"face\", \"both\"]\n");
+  ValueMap values;
+  values.insert_or_assign("stock.front.t", ExprValue::num(3));
+  EvalScope scope = scope_of(d, values);
+  Recorder rec;
+  auto list = build_cut_list(scope, {}, rec.steps()).value();
+  ASSERT_EQ(summary(list), (Names{"bodyx1", "facex2", "bothx1"}));
+  EXPECT_EQ(list[0].geometry.thickness, 5);
+  EXPECT_EQ(list[1].geometry.thickness, 3);  // the second role's stock
+  EXPECT_EQ(list[2].geometry.thickness, 5);  // the first role that lists it wins
+}
+
+TEST(CutList, OnlyTheFirstTrayAddsItsDividers) {
+  Definition d = definition_of("[parts.box]\n[parts.t1]\ntray = { rows = 2 }\n[parts.t2]\ntray = { rows = 5 }\n");
+  EvalScope scope = scope_of(d);
+  Recorder rec;
+  auto list = build_cut_list(scope, {}, rec.steps()).value();
+  EXPECT_EQ(summary(list), (Names{"boxx1", "t1x1", "t2x1", "dividerx3"}));
+  EXPECT_EQ(rec.calls.back(), "tray tray rows=2");
+}
+
+TEST(CutList, NothingPartialOnError) {
+  Definition d = definition_of("[parts.a]\n[parts.b]\n[parts.c]\n");
+  EvalScope scope = scope_of(d);
+  Recorder rec;
+  rec.fail_on = "b";
+  auto list = build_cut_list(scope, {}, rec.steps());
+  ASSERT_FALSE(list.has_value());
+  EXPECT_EQ(list.error().message, "the b builder failed");
+  EXPECT_EQ(rec.calls, (Names{"part a", "part b"}));
+
+  // A side index past the plan fails in the walls before any part is built.
+  Definition bad = definition_of("[parts.a]\n" + kWalls + "sides = [{ part = \"w\", at = [4] }]\n");
+  EvalScope bad_scope = scope_of(bad);
+  Recorder none;
+  EXPECT_EQ(build_cut_list(bad_scope, {}, none.steps()).error().message, "side 4 of a ring of 4");
+  EXPECT_TRUE(none.calls.empty());
+}
+
+TEST(CutList, DefaultStepsSayWhatIsNotBuilt) {
+  // Standing at every position, the wall asks first whether its panels differ.
+  Definition d = definition_of(kWalls + "sides = [{ part = \"wall\" }]\n");
+  EvalScope scope = scope_of(d);
+  auto list = build_cut_list(scope, {});
+  ASSERT_FALSE(list.has_value());
+  EXPECT_EQ(list.error().code, "not_built");
+  EXPECT_EQ(list.error().message, "the per-position test of wall panels is not built yet");
+}
+
+}  // namespace
+}  // namespace kolvo::product

@@ -47,14 +47,18 @@ bool is_debris(double area, double perimeter) { return std::fabs(area) <= 0.5 * 
 }  // namespace
 
 PolygonSet ClipEngine::assemble() {
-  std::vector<Polygon> out;
+  std::vector<OutputLoop> loops;
   for (std::size_t i = 0; i < rings.size(); ++i) {
     const auto r = static_cast<std::uint32_t>(i);
     if (rings[r].first == kNone) continue;
     if (!clean_ring(r)) continue;
     fix_self_crossings(r);
     if (rings[r].first == kNone) continue;
-    build_polygons(r, out);
+    collect_loop(r, loops);
+  }
+  std::vector<Polygon> out;
+  for (OutputLoop& l : untangled_loops(std::move(loops))) {
+    split_at_repeated_points(std::move(l.pts), std::move(l.arcs), out);
   }
   return PolygonSet(std::move(out));
 }
@@ -199,7 +203,7 @@ void ClipEngine::fix_self_crossings(std::uint32_t r) {
   }
 }
 
-void ClipEngine::build_polygons(std::uint32_t r, std::vector<Polygon>& out) {
+void ClipEngine::collect_loop(std::uint32_t r, std::vector<OutputLoop>& out) {
   std::vector<Point> pts;
   std::vector<EdgeArc> arcs;
   std::optional<EdgeArc> closing;
@@ -229,7 +233,7 @@ void ClipEngine::build_polygons(std::uint32_t r, std::vector<Polygon>& out) {
     pts.pop_back();
     arcs.pop_back();
   }
-  split_at_repeated_points(std::move(pts), std::move(arcs), out);
+  if (pts.size() >= 2) out.push_back({std::move(pts), std::move(arcs)});
 }
 
 // A ring that passes one point twice (two regions meeting at a corner, or a

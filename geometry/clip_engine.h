@@ -134,7 +134,6 @@ struct RingPoint {
   std::uint32_t next = kNone;
   std::uint32_t prev = kNone;
   std::uint32_t ring = kNone;
-  bool in_run = false;
   bool split_point = false;
 
   Point pt() const { return {x, y}; }
@@ -148,16 +147,17 @@ struct RingRecord {
   std::uint64_t index = 0;
 };
 
-struct HorizontalRun {
-  std::uint32_t right = kNone;
-  std::uint32_t left = kNone;
-  bool left_to_right = true;
+// One closed loop of the result before it becomes polygons: arcs[k] is the
+// edge from pts[k] to the next point.
+struct OutputLoop {
+  std::vector<Point> pts;
+  std::vector<EdgeArc> arcs;
 };
 
-struct HorizontalJoin {
-  std::uint32_t a = kNone;
-  std::uint32_t b = kNone;
-};
+// The loops traced again as a valid ring set: vertices on other edges shared,
+// opposite coincident edges dropped, tight turns where loops meet
+// (clip_topology.cpp).
+std::vector<OutputLoop> untangled_loops(std::vector<OutputLoop> loops);
 
 struct CrossingNode {
   Point pt;
@@ -180,8 +180,6 @@ struct ClipEngine {
   std::vector<CrossingNode> crossings;
   std::vector<RingPoint> points;
   std::vector<RingRecord> rings;
-  std::vector<HorizontalRun> runs;
-  std::vector<HorizontalJoin> joins;
   YSnapRegistry registry;
   double beam_bottom = 0.0;
   // Set by build_crossings when the beam held no crossing and no arc: every
@@ -272,15 +270,12 @@ struct ClipEngine {
   bool is_front(std::uint32_t e) const;
   std::uint32_t last_point(std::uint32_t e) const;
   std::uint32_t real_ring(std::uint32_t ring) const;
-  void record_run(std::uint32_t point);
-  void pair_horizontal_runs();
-  void apply_horizontal_joins();
 
   // assembly (clip_assembly.cpp)
   PolygonSet assemble();
   bool clean_ring(std::uint32_t ring);
   void fix_self_crossings(std::uint32_t ring);
-  void build_polygons(std::uint32_t ring, std::vector<Polygon>& out);
+  void collect_loop(std::uint32_t ring, std::vector<OutputLoop>& out);
   void split_at_repeated_points(std::vector<Point> pts, std::vector<EdgeArc> arcs, std::vector<Polygon>& out);
   void emit_polygon(std::vector<Point> pts, std::vector<EdgeArc> arcs, std::vector<Polygon>& out);
 };

@@ -58,12 +58,7 @@ void ClipEngine::sweep_horizontal(std::uint32_t hi) {
   };
 
   Extent ext = extent();
-  std::uint32_t last_recorded = kNone;
-  if (edges[hi].is_hot()) {
-    const std::uint32_t p = add_ring_point(hi, {edges[hi].current_x, y});
-    record_run(p);
-    last_recorded = edges[hi].ring;
-  }
+  if (edges[hi].is_hot()) add_ring_point(hi, {edges[hi].current_x, y});
 
   // one level ring edge per round; bounded so that a damaged ring cannot loop
   for (std::size_t round = 0; round < bound; ++round) {
@@ -141,10 +136,6 @@ void ClipEngine::sweep_horizontal(std::uint32_t hi) {
       }
       edges[hi].current_x = edges[e].current_x;
       e = ext.left_to_right ? edges[hi].next : edges[hi].prev;
-      if (edges[hi].is_hot() && edges[hi].ring != last_recorded) {
-        record_run(last_point(hi));
-        last_recorded = edges[hi].ring;
-      }
     }
     const std::uint32_t w = next_vertex(edges[hi]);
     if (std::fabs(vertices[w].y - edges[hi].top.y) > kTol) break;
@@ -153,10 +144,7 @@ void ClipEngine::sweep_horizontal(std::uint32_t hi) {
     advance_edge(hi);
     ext = extent();
   }
-  if (edges[hi].is_hot()) {
-    const std::uint32_t p = add_ring_point(hi, edges[hi].top);
-    record_run(p);
-  }
+  if (edges[hi].is_hot()) add_ring_point(hi, edges[hi].top);
   advance_edge(hi);
 }
 

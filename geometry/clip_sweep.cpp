@@ -71,8 +71,6 @@ PolygonSet ClipEngine::execute(ClipOp operation, FillRule fill_rule) {
   rings.clear();
   points.clear();
   crossings.clear();
-  runs.clear();
-  joins.clear();
   edges.clear();
   // Each minimum starts two edges; rings get about one point per vertex.
   edges.reserve(2 * minima.size());
@@ -91,7 +89,6 @@ PolygonSet ClipEngine::execute(ClipOp operation, FillRule fill_rule) {
   while (succeeded) {
     insert_minima(y);
     process_horizontals();
-    if (!runs.empty()) pair_horizontal_runs();
     beam_bottom = y;
     if (!take_largest(y)) break;
     y = beam_crossings(y);
@@ -99,7 +96,6 @@ PolygonSet ClipEngine::execute(ClipOp operation, FillRule fill_rule) {
     process_horizontals();
     assert(check_invariants() && "clip engine invariants broken");
   }
-  if (succeeded) apply_horizontal_joins();
   return assemble();
 }
 
@@ -511,16 +507,18 @@ static bool trivial_join(const ActiveEdge& e, const ActiveEdge& n, Point pt) {
   return (pt.y < e.top.y + kTol || pt.y < n.top.y + kTol) && (e.bottom.y > pt.y + kTol || n.bottom.y > pt.y + kTol);
 }
 
-// How far a crossing point may stray from a hot neighbour's line or circle for
-// the two edges to be taken as one coincident edge and joined. Crossing points
-// are computed, so they miss the exact line by rounding, far less than this.
-constexpr double kNearJoinDistance = 1e-6;
+// How far a crossing point may stray from a hot neighbour's circle for two arc
+// edges to be taken as one coincident edge and joined: arc crossings are
+// computed through square roots. Straight edges join only when the point lies
+// within the tolerance of the neighbour's line; a fixed distance larger than
+// that would join edges that merely pass close at small scale.
+constexpr double kNearArcJoinDistance = 1e-6;
 // Below this squared length an edge has no direction to measure a distance from.
 constexpr double kShortestEdge2 = 1e-30;
 
 bool ClipEngine::joinable_at(const ActiveEdge& e, const ActiveEdge& n, Point pt) const {
   if (e.is_arc() != n.is_arc()) return false;
-  if (e.is_arc()) return same_circle(e, n) && std::fabs(n.x_at(pt.y) - pt.x) <= kNearJoinDistance;
+  if (e.is_arc()) return same_circle(e, n) && std::fabs(n.x_at(pt.y) - pt.x) <= kNearArcJoinDistance;
   const double sx = n.top.x - n.bottom.x;
   const double sy = n.top.y - n.bottom.y;
   const double len2 = sx * sx + sy * sy;
@@ -529,12 +527,12 @@ bool ClipEngine::joinable_at(const ActiveEdge& e, const ActiveEdge& n, Point pt)
     const double c = (pt.x - n.bottom.x) * sy - (pt.y - n.bottom.y) * sx;
     d2 = c * c / len2;
   }
-  return d2 <= kNearJoinDistance * kNearJoinDistance && nearly_collinear(e.top, pt, n.top);
+  return d2 <= kTol * kTol && nearly_collinear(e.top, pt, n.top);
 }
 
 // Joins e with its neighbour on the given side when both are hot and run
 // together from pt: `near` after a crossing, where pt is computed and the
-// edges need only pass within kNearJoinDistance; otherwise at a vertex, where
+// edges need only pass within the tolerance (kNearArcJoinDistance for arcs); otherwise at a vertex, where
 // both must stand at one x and point the same way. An edge joins one
 // neighbour at a time.
 void ClipEngine::check_join(std::uint32_t ei, bool left, Point pt, bool near) {

@@ -1,0 +1,311 @@
+// The last step of the clip engine's assembly: the closed loops the sweep built
+// are taken apart into directed edges and traced again so that the result is a
+// valid set of rings whatever the sweep left at touching places.
+//
+//  - A vertex lying on another edge (of its own loop or another) within the
+//    tolerance becomes a vertex of that edge, so touching places are shared
+//    vertices.
+//  - Two straight edges running between the same two vertices in opposite
+//    directions bound nothing between them and are dropped: the regions on
+//    either side are one region.
+//  - Where several edges meet at one vertex, each arriving edge goes on along
+//    the first leaving edge clockwise from where it came in. The traced loops
+//    then bound the connected pieces of the filled region one by one: two
+//    pieces meeting at points become two rings, and a hole touching its outer
+//    ring at two points splits that ring in two.
+// When the edges round a vertex do not alternate between arriving and
+// leaving (overlapping input the sweep got wrong), that vertex keeps the
+// sweep's own order.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+#include <unordered_map>
+
+#include "geometry/box_grid.h"
+#include "geometry/clip_engine.h"
+
+namespace kolvo::geometry {
+
+namespace {
+
+struct KeyHash {
+  std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& k) const {
+    return std::hash<std::uint64_t>()(k.first * 0x9E3779B97F4A7C15ull ^ k.second);
+  }
+};
+
+std::pair<std::uint64_t, std::uint64_t> key_of(Point p) {
+  return {std::bit_cast<std::uint64_t>(p.x + 0.0), std::bit_cast<std::uint64_t>(p.y + 0.0)};  // −0 as 0
+}
+
+// The direction an edge leaves its start in (at_end false) or arrives at its
+// end in (at_end true): the chord for a straight edge, the tangent for an arc.
+Point direction(Point from, Point to, const EdgeArc& arc, bool at_end) {
+  if (!arc.is_arc()) return to - from;
+  const Point r = (at_end ? to : from) - arc.centre;
+  return arc.clockwise ? Point{r.y, -r.x} : Point{-r.y, r.x};
+}
+
+// Inserts into each straight edge the vertices of any loop that lie on it
+// within the tolerance, away from its ends.
+void insert_touching_vertices(std::vector<OutputLoop>& loops) {
+  std::size_t count = 0;
+  double lo_x = INFINITY, lo_y = INFINITY, hi_x = -INFINITY, hi_y = -INFINITY;
+  for (const OutputLoop& l : loops) {
+    for (const Point& p : l.pts) {
+      lo_x = std::fmin(lo_x, p.x), lo_y = std::fmin(lo_y, p.y);
+      hi_x = std::fmax(hi_x, p.x), hi_y = std::fmax(hi_y, p.y);
+    }
+    count += l.pts.size();
+  }
+  if (count < 3 || !(hi_x >= lo_x) || !(hi_y >= lo_y)) return;
+  BoxGrid grid = BoxGrid::with_extent(lo_x, lo_y, hi_x - lo_x, hi_y - lo_y, count);
+  std::vector<Point> all;
+  all.reserve(count);
+  for (const OutputLoop& l : loops) {
+    for (const Point& p : l.pts) {
+      grid.insert(p.x, p.y, p.x, p.y, static_cast<std::uint32_t>(all.size()));
+      all.push_back(p);
+    }
+  }
+  const double cell_w = grid.inv_cell_width > 0 ? 1.0 / grid.inv_cell_width : 0.0;
+  struct Split {
+    double t;
+    Point p;
+  };
+  std::vector<Split> splits;
+  for (OutputLoop& l : loops) {
+    const std::size_t n = l.pts.size();
+    std::vector<Point> pts;
+    std::vector<EdgeArc> arcs;
+    bool changed = false;
+    for (std::size_t k = 0; k < n; ++k) {
+      const Point a = l.pts[k];
+      const Point b = l.pts[(k + 1) % n];
+      pts.push_back(a);
+      arcs.push_back(l.arcs[k]);
+      if (l.arcs[k].is_arc()) continue;
+      const Point d = b - a;
+      const double len2 = dot(d, d);
+      if (len2 < kTol * kTol) continue;
+      splits.clear();
+      auto visit = [&](std::uint32_t id) {
+        const Point v = all[id];
+        if (near_point(v, a) || near_point(v, b)) return;
+        const double t = dot(v - a, d) / len2;
+        if (!(t > 0.0 && t < 1.0)) return;
+        const double c = cross(d, v - a);
+        if (c * c > kTol * kTol * len2) return;
+        for (const Split& s : splits) {
+          if (s.p == v) return;
+        }
+        splits.push_back({t, v});
+      };
+      // the cells along the edge, column by column
+      const double x0 = std::fmin(a.x, b.x) - kTol, x1 = std::fmax(a.x, b.x) + kTol;
+      const std::uint32_t c0 = grid.col_of(x0), c1 = grid.col_of(x1);
+      for (std::uint32_t c = c0; c <= c1; ++c) {
+        double ya = a.y, yb = b.y;
+        if (cell_w > 0 && d.x != 0.0) {
+          const double cx0 = std::fmax(x0, grid.min_x + c * cell_w);
+          const double cx1 = std::fmin(x1, grid.min_x + (c + 1.0) * cell_w);
+          const double t0 = std::clamp((cx0 - a.x) / d.x, 0.0, 1.0);
+          const double t1 = std::clamp((cx1 - a.x) / d.x, 0.0, 1.0);
+          ya = a.y + t0 * d.y;
+          yb = a.y + t1 * d.y;
+        }
+        const std::uint32_t r0 = grid.row_of(std::fmin(ya, yb) - kTol);
+        const std::uint32_t r1 = grid.row_of(std::fmax(ya, yb) + kTol);
+        for (std::uint32_t r = r0; r <= r1; ++r) grid.for_each_in_cell(c + r * grid.cols, visit);
+      }
+      if (splits.empty()) continue;
+      std::sort(splits.begin(), splits.end(), [](const Split& x, const Split& y) { return x.t < y.t; });
+      for (const Split& s : splits) {
+        pts.push_back(s.p);
+        arcs.push_back(EdgeArc::straight());
+      }
+      changed = true;
+    }
+    if (changed) {
+      l.pts = std::move(pts);
+      l.arcs = std::move(arcs);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<OutputLoop> untangled_loops(std::vector<OutputLoop> loops) {
+  insert_touching_vertices(loops);
+  struct HalfEdge {
+    std::uint32_t from = 0;  // vertex ids
+    std::uint32_t to = 0;
+    std::uint32_t next = kNone;  // the following edge of its loop
+    EdgeArc arc;
+    bool dropped = false;
+  };
+  std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::uint32_t, KeyHash> ids;
+  std::vector<Point> vertex_pts;
+  std::vector<HalfEdge> edges;
+  auto id_of = [&](Point p) {
+    const auto [it, fresh] = ids.try_emplace(key_of(p), static_cast<std::uint32_t>(vertex_pts.size()));
+    if (fresh) vertex_pts.push_back(p);
+    return it->second;
+  };
+  std::size_t total = 0;
+  for (const OutputLoop& l : loops) total += l.pts.size();
+  ids.reserve(total);
+  edges.reserve(total);
+  for (const OutputLoop& l : loops) {
+    const std::size_t n = l.pts.size();
+    if (n < 2) continue;
+    const auto first = static_cast<std::uint32_t>(edges.size());
+    std::uint32_t prev_vertex = id_of(l.pts[0]);
+    const std::uint32_t first_vertex = prev_vertex;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::uint32_t to = k + 1 < n ? id_of(l.pts[k + 1]) : first_vertex;
+      HalfEdge e;
+      e.from = prev_vertex;
+      e.to = to;
+      e.arc = l.arcs[k];
+      e.next = k + 1 < n ? static_cast<std::uint32_t>(edges.size() + 1) : first;
+      edges.push_back(e);
+      prev_vertex = to;
+    }
+  }
+  const std::size_t nv = vertex_pts.size();
+  // Leaving edges by vertex, in a flat list (counting sort).
+  std::vector<std::uint32_t> out_start(nv + 1, 0);
+  for (const HalfEdge& e : edges) ++out_start[e.from + 1];
+  bool shared = false;
+  for (std::size_t v = 0; v < nv; ++v) {
+    shared = shared || out_start[v + 1] > 1;
+    out_start[v + 1] += out_start[v];
+  }
+  // Every vertex met once: the loops are already simple and apart.
+  if (!shared) return loops;
+  std::vector<std::uint32_t> out_list(edges.size());
+  {
+    std::vector<std::uint32_t> fill(out_start.begin(), out_start.end() - 1);
+    for (std::uint32_t e = 0; e < edges.size(); ++e) out_list[fill[edges[e].from]++] = e;
+  }
+  // Opposite straight edges between the same two vertices cancel.
+  for (std::uint32_t e = 0; e < edges.size(); ++e) {
+    HalfEdge& x = edges[e];
+    if (x.dropped || x.arc.is_arc() || x.from == x.to) continue;
+    for (std::uint32_t k = out_start[x.to]; k < out_start[x.to + 1]; ++k) {
+      HalfEdge& y = edges[out_list[k]];
+      if (y.dropped || y.arc.is_arc() || y.to != x.from) continue;
+      x.dropped = true;
+      y.dropped = true;
+      break;
+    }
+  }
+  // Arriving edges by vertex.
+  std::vector<std::uint32_t> in_start(nv + 1, 0);
+  for (const HalfEdge& e : edges) ++in_start[e.to + 1];
+  for (std::size_t v = 0; v < nv; ++v) in_start[v + 1] += in_start[v];
+  std::vector<std::uint32_t> in_list(edges.size());
+  {
+    std::vector<std::uint32_t> fill(in_start.begin(), in_start.end() - 1);
+    for (std::uint32_t e = 0; e < edges.size(); ++e) in_list[fill[edges[e].to]++] = e;
+  }
+  // The successor of each kept edge: the next kept edge of its loop where its
+  // end is met once, the tight turn where it is met more often.
+  std::vector<std::uint32_t> succ(edges.size(), kNone);
+  struct Around {
+    double angle;
+    std::uint32_t edge;
+    bool leaving;
+  };
+  std::vector<Around> around;
+  std::vector<bool> taken_scratch;
+  for (std::uint32_t v = 0; v < nv; ++v) {
+    around.clear();
+    for (std::uint32_t k = out_start[v]; k < out_start[v + 1]; ++k) {
+      const HalfEdge& e = edges[out_list[k]];
+      if (e.dropped) continue;
+      const Point d = direction(vertex_pts[e.from], vertex_pts[e.to], e.arc, false);
+      around.push_back({std::atan2(d.y, d.x), out_list[k], true});
+    }
+    for (std::uint32_t k = in_start[v]; k < in_start[v + 1]; ++k) {
+      const HalfEdge& e = edges[in_list[k]];
+      if (e.dropped) continue;
+      const Point d = direction(vertex_pts[e.from], vertex_pts[e.to], e.arc, true);
+      around.push_back({std::atan2(-d.y, -d.x), in_list[k], false});
+    }
+    std::size_t leaving = 0;
+    for (const Around& a : around) leaving += a.leaving ? 1 : 0;
+    if (leaving == 1 && around.size() == 2) {
+      succ[around[0].leaving ? around[1].edge : around[0].edge] = around[0].leaving ? around[0].edge : around[1].edge;
+      continue;
+    }
+    bool tight = around.size() > 2 && 2 * leaving == around.size();
+    if (tight) {
+      std::sort(around.begin(), around.end(), [](const Around& a, const Around& b) { return a.angle < b.angle; });
+      for (std::size_t k = 0; k < around.size() && tight; ++k) {
+        const Around& a = around[k];
+        const Around& b = around[(k + 1) % around.size()];
+        tight = a.leaving != b.leaving && a.angle != b.angle;
+      }
+    }
+    if (tight) {
+      // clockwise from an arriving edge: the entry before it
+      for (std::size_t k = 0; k < around.size(); ++k) {
+        if (around[k].leaving) continue;
+        succ[around[k].edge] = around[(k + around.size() - 1) % around.size()].edge;
+      }
+      continue;
+    }
+    // The sweep's own order where it still holds; any free leaving edge else.
+    std::vector<bool>& taken = taken_scratch;
+    taken.assign(out_start[v + 1] - out_start[v], false);
+    auto take = [&](std::uint32_t edge) {
+      for (std::uint32_t k = out_start[v]; k < out_start[v + 1]; ++k) {
+        if (out_list[k] == edge && !taken[k - out_start[v]]) {
+          taken[k - out_start[v]] = true;
+          return true;
+        }
+      }
+      return false;
+    };
+    std::vector<std::uint32_t> pending;
+    for (std::uint32_t k = in_start[v]; k < in_start[v + 1]; ++k) {
+      const std::uint32_t e = in_list[k];
+      if (edges[e].dropped) continue;
+      const std::uint32_t n = edges[e].next;
+      if (!edges[n].dropped && take(n)) {
+        succ[e] = n;
+      } else {
+        pending.push_back(e);
+      }
+    }
+    for (const std::uint32_t e : pending) {
+      for (std::uint32_t k = out_start[v]; k < out_start[v + 1]; ++k) {
+        if (!edges[out_list[k]].dropped && !taken[k - out_start[v]]) {
+          taken[k - out_start[v]] = true;
+          succ[e] = out_list[k];
+          break;
+        }
+      }
+    }
+  }
+  std::vector<OutputLoop> out;
+  std::vector<bool> used(edges.size(), false);
+  for (std::uint32_t e0 = 0; e0 < edges.size(); ++e0) {
+    if (used[e0] || edges[e0].dropped) continue;
+    OutputLoop l;
+    std::uint32_t e = e0;
+    for (std::size_t guard = 0; guard <= edges.size() && e != kNone && !used[e]; ++guard) {
+      used[e] = true;
+      l.pts.push_back(vertex_pts[edges[e].from]);
+      l.arcs.push_back(edges[e].arc);
+      e = succ[e];
+    }
+    if (l.pts.size() >= 2) out.push_back(std::move(l));
+  }
+  return out;
+}
+
+}  // namespace kolvo::geometry

@@ -47,8 +47,9 @@ Point direction(Point from, Point to, const EdgeArc& arc, bool at_end) {
   return arc.clockwise ? Point{r.y, -r.x} : Point{-r.y, r.x};
 }
 
-// Inserts into each straight edge the vertices of any loop that lie on it
-// within the tolerance, away from its ends.
+// Merges points closer than the tolerance and inserts into each straight edge
+// the vertices of any loop that lie on it within the tolerance, away from its
+// ends.
 void insert_touching_vertices(std::vector<OutputLoop>& loops) {
   std::size_t count = 0;
   double lo_x = INFINITY, lo_y = INFINITY, hi_x = -INFINITY, hi_y = -INFINITY;
@@ -69,6 +70,41 @@ void insert_touching_vertices(std::vector<OutputLoop>& loops) {
       all.push_back(p);
     }
   }
+  // Points within the tolerance of an earlier one become that point, so that
+  // rounding cannot leave two copies of one touching place.
+  bool merged = false;
+  for (std::uint32_t id = 0; id < all.size(); ++id) {
+    const Point p = all[id];
+    std::uint32_t into = id;
+    grid.for_each_in_box(p.x - kTol, p.y - kTol, p.x + kTol, p.y + kTol, [&](std::uint32_t other) {
+      if (other < into && near_point(all[other], p)) into = other;
+    });
+    if (into != id) {
+      all[id] = all[into];
+      merged = true;
+    }
+  }
+  if (merged) {
+    std::size_t id = 0;
+    for (OutputLoop& l : loops) {
+      std::vector<Point> pts;
+      std::vector<EdgeArc> arcs;
+      for (std::size_t k = 0; k < l.pts.size(); ++k, ++id) {
+        if (!pts.empty() && pts.back() == all[id]) {
+          arcs.back() = l.arcs[k];  // the edge of no length gives way to the next
+          continue;
+        }
+        pts.push_back(all[id]);
+        arcs.push_back(l.arcs[k]);
+      }
+      while (pts.size() > 1 && pts.front() == pts.back()) {
+        pts.pop_back();
+        arcs.pop_back();
+      }
+      l.pts = std::move(pts);
+      l.arcs = std::move(arcs);
+    }
+  }
   const double cell_w = grid.inv_cell_width > 0 ? 1.0 / grid.inv_cell_width : 0.0;
   struct Split {
     double t;
@@ -85,7 +121,7 @@ void insert_touching_vertices(std::vector<OutputLoop>& loops) {
       const Point b = l.pts[(k + 1) % n];
       pts.push_back(a);
       arcs.push_back(l.arcs[k]);
-      if (l.arcs[k].is_arc()) continue;
+      if (l.arcs[k].is_arc() || n < 2) continue;
       const Point d = b - a;
       const double len2 = dot(d, d);
       if (len2 < kTol * kTol) continue;

@@ -5,8 +5,9 @@
 // must carry the success flag, keep the engine's invariants, be a valid
 // multipolygon in Boost's sense and have Clipper 1's area.
 //
-// CI runs 2,100 seeds split over several tests (the families every check holds
-// for); scripts/clip_differential.sh runs any range of every family through
+// Where Clipper 1 disagrees, the slab reference of clip_reference.h settles
+// which side is wrong. CI runs 3,500 seeds split over several tests;
+// scripts/clip_differential.sh runs any range of every family through
 // KOLVO_CLIP_SEEDS=first:count and prints each disagreement as a fixture.
 #include <gtest/gtest.h>
 
@@ -272,7 +273,9 @@ std::string check_seed(std::uint64_t seed, Checks checks = Checks::All) {
     if (!clipper.engine().check_invariants()) report(op, "engine invariants broken");
     const double got = area(result);
     const double want = reference.area(c.subject, c.clip, op, c.fill);
-    if (!(std::fabs(got - want) <= tol)) {
+    // Where Clipper 1 disagrees, the slab reference settles it: Clipper 1 goes
+    // wrong on some inputs with coincident edges under the even-odd rule.
+    if (!(std::fabs(got - want) <= tol) && !(std::fabs(got - slab_area(c.subject, c.clip, op, c.fill)) <= tol)) {
       std::ostringstream s;
       s.precision(17);
       s << "area " << got << ", Clipper 1 " << want;
@@ -303,23 +306,20 @@ std::string check_seed(std::uint64_t seed, Checks checks = Checks::All) {
 
 class ClipDifferentialBlock : public ::testing::TestWithParam<int> {};
 
-constexpr int kSeedsPerBlock = 300;
+constexpr int kSeedsPerBlock = 500;
 
-// The families every check already holds for; the others (self-crossing and
-// many-ring lattice inputs, float stars and self-crossing float rings) still
-// disagree on a few per cent of seeds and run only in the long script until
-// they are mended.
-bool checked_in_ci(std::uint64_t seed) {
-  const std::uint64_t family = seed % 7;
-  return family == 0 || family == 3 || family == 4;
-}
+// Every family runs every check in CI except Boost's validity check of the
+// family with vertices 1e-9 apart: Boost 1.74 rescales its input to integers,
+// which merges or moves points that close at some scales, so it reports
+// crossings and spikes the engine's result does not have. That family is held
+// to the areas here and to Boost's verdict in the long script.
+Checks ci_checks(std::uint64_t seed) { return seed % 7 == 4 ? Checks::AreaOnly : Checks::All; }
 
 TEST_P(ClipDifferentialBlock, AgreesWithClipperAndBoostAndIsValid) {
   int failures = 0;
   for (int k = 0; k < kSeedsPerBlock && failures < 5; ++k) {
     const auto seed = static_cast<std::uint64_t>(GetParam()) * kSeedsPerBlock + k;
-    if (!checked_in_ci(seed)) continue;
-    const std::string problems = check_seed(seed, Checks::AreaOnly);
+    const std::string problems = check_seed(seed, ci_checks(seed));
     if (!problems.empty()) {
       ADD_FAILURE() << problems;
       ++failures;

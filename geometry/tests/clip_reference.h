@@ -94,6 +94,103 @@ class ClipperReference {
   double scale_ = 1.0;
 };
 
+// A third, exact-minded reference for straight-edged input of any fill rule:
+// the plane is cut into vertical slabs at every vertex and every crossing of
+// two edges, so that inside a slab no two edges cross; the edges spanning a
+// slab are ordered by height, the winding numbers of both roles counted
+// upwards, and each trapezoid between two neighbours that the operation keeps
+// is added. Quadratic in the crossings: for small fixtures and for settling a
+// disagreement with Clipper 1, which itself goes wrong on some inputs with
+// coincident edges.
+inline double slab_area(const std::vector<Polygon>& subject, const std::vector<Polygon>& clip_rings, ClipOp op,
+                        FillRule fill) {
+  struct Edge {
+    Point a, b;  // a.x < b.x
+    int dir;     // +1 when the ring runs towards +x
+    int role;
+  };
+  std::vector<Edge> edges;
+  std::vector<double> xs;
+  for (int role = 0; role < 2; ++role) {
+    for (const Polygon& p : role == 0 ? subject : clip_rings) {
+      const auto& v = p.vertices();
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        const Point a = v[i], b = v[(i + 1) % v.size()];
+        xs.push_back(a.x);
+        if (a.x == b.x) continue;
+        edges.push_back(a.x < b.x ? Edge{a, b, 1, role} : Edge{b, a, -1, role});
+      }
+    }
+  }
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    for (std::size_t j = i + 1; j < edges.size(); ++j) {
+      const Edge& e = edges[i];
+      const Edge& f = edges[j];
+      const double lo = std::max(e.a.x, f.a.x), hi = std::min(e.b.x, f.b.x);
+      if (!(lo < hi)) continue;
+      const double d1 = e.b.y - e.a.y, w1 = e.b.x - e.a.x, d2 = f.b.y - f.a.y, w2 = f.b.x - f.a.x;
+      const double den = d1 * w2 - d2 * w1;
+      if (den == 0) continue;
+      // y_e(x) = y_f(x): e.a.y + (x − e.a.x)·d1/w1 = f.a.y + (x − f.a.x)·d2/w2
+      const double x = ((f.a.y - e.a.y) * w1 * w2 + e.a.x * d1 * w2 - f.a.x * d2 * w1) / den;
+      if (lo < x && x < hi) xs.push_back(x);
+    }
+  }
+  std::sort(xs.begin(), xs.end());
+  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  auto inside = [&](int w) {
+    switch (fill) {
+      case FillRule::NonZero:
+        return w != 0;
+      case FillRule::EvenOdd:
+        return (w & 1) != 0;
+      case FillRule::Positive:
+        return w > 0;
+      case FillRule::Negative:
+        return w < 0;
+    }
+    return false;
+  };
+  auto kept = [&](int ws, int wc) {
+    const bool a = inside(ws), b = inside(wc);
+    switch (op) {
+      case ClipOp::Union:
+        return a || b;
+      case ClipOp::Intersection:
+        return a && b;
+      case ClipOp::Difference:
+        return a && !b;
+      case ClipOp::Xor:
+        return a != b;
+    }
+    return false;
+  };
+  struct Span {
+    double y0, ym, y1;
+    int dir, role;
+  };
+  std::vector<Span> spans;
+  double total = 0.0;
+  for (std::size_t k = 0; k + 1 < xs.size(); ++k) {
+    const double x0 = xs[k], x1 = xs[k + 1], xm = (x0 + x1) / 2;
+    spans.clear();
+    for (const Edge& e : edges) {
+      if (e.a.x > x0 || e.b.x < x1) continue;
+      auto y = [&](double x) { return e.a.y + (x - e.a.x) * (e.b.y - e.a.y) / (e.b.x - e.a.x); };
+      spans.push_back({y(x0), y(xm), y(x1), e.dir, e.role});
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.ym < b.ym; });
+    int w[2] = {0, 0};
+    for (std::size_t i = 0; i + 1 < spans.size(); ++i) {
+      w[spans[i].role] += spans[i].dir;
+      if (kept(w[0], w[1])) {
+        total += ((spans[i + 1].y0 - spans[i].y0) + (spans[i + 1].y1 - spans[i].y1)) / 2 * (x1 - x0);
+      }
+    }
+  }
+  return total;
+}
+
 inline BPolygon to_boost(const Polygon& p) {
   BPolygon out;
   for (const Point& v : flatten(p, 0.002)) out.outer().push_back(BPoint(v.x, v.y));

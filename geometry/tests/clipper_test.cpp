@@ -127,6 +127,68 @@ TEST(ClipBasics, LatticeAndNearVertexReproducers) {
   }
 }
 
+// Disagreements the long differential run once found, reduced to the rings
+// that still showed them. Each result must be valid in Boost's sense and have
+// the slab reference's area; the last is one where Clipper 1 itself is wrong
+// (28): Boost.Geometry, folding each role's rings by symmetric difference,
+// also gives 26.
+TEST(ClipBasics, DifferentialDisagreementsStayMended) {
+  struct Case {
+    const char* name;
+    std::vector<Polygon> subject;
+    std::vector<Polygon> clip;
+    ClipOp op;
+    FillRule fill;
+  };
+  const Case cases[] = {
+      {"xor: a vertex on its own ring's edge",
+       {ring({{0.003, 0}, {0, -0.001}, {-0.004, 0}, {-0.004, -0.001}, {-0.002, -0.001}, {0, -0.003}, {0, -0.005},
+              {0.002, -0.006}, {0.005, -0.004}, {0.005, -0.001}})},
+       {ring({{0.007, 0.001}, {0.002, 0.001}, {0.002, 0.002}, {-0.001, 0.003}, {-0.002, 0}, {-0.003, -0.002},
+              {-0.004, -0.003}, {-0.001, -0.004}, {0, -0.004}, {-0.001, -0.006}, {0.002, -0.004}, {0.004, -0.004},
+              {0.007, -0.003}})},
+       ClipOp::Xor, FillRule::NonZero},
+      {"crossing points a rounding apart around a hole",
+       {ring({{-5e-05, -4e-05}, {-1e-05, -2e-05}, {-9e-05, -2e-05}}), ring({{-7e-05, -4e-05}, {-3e-05, 0}, {-0.00011, 0}}),
+        ring({{-6e-05, -4e-05}, {-6e-05, -1e-05}, {-5e-05, -1e-05}, {-5e-05, -4e-05}})},
+       {},
+       ClipOp::Union, FillRule::NonZero},
+      {"positive fill over squares sharing level edges",
+       {ring({{0.001, 0.007}, {0.001, 0.008}, {0.004, 0.008}, {0.004, 0.007}}),
+        ring({{0.001, 0.004}, {0.003, 0.004}, {0.003, 0.007}, {0.001, 0.007}}),
+        ring({{0.001, 0.007}, {0.004, 0.007}, {0.004, 0.01}, {0.001, 0.01}})},
+       {ring({{0.002, 0.005}, {0.003, 0.005}, {0.002, 0.008}})},
+       ClipOp::Intersection, FillRule::Positive},
+      {"float stars at 1e-5: edges passing close are not one edge",
+       {ring({{3.3383095539819066e-05, -7.4904102576105275e-06}, {1.9965584929120533e-05, 9.9003244099373866e-06},
+              {-8.1658337233765733e-06, 3.9272542803256687e-05}, {-2.566805215690165e-05, 3.3542013167014013e-05},
+              {-2.0939762434102851e-06, -5.3964400884140161e-05}, {2.1723346122536687e-05, -2.4512706133738235e-05}})},
+       {ring({{2.3623110075541968e-05, 2.5031055299543669e-05}, {2.7686819109071764e-05, 3.3248826370886322e-05},
+              {-1.0653423374941702e-05, 2.7721694456927678e-05}, {-1.1968790828777965e-05, 2.7952979600666402e-05},
+              {-6.7927789002721031e-06, 4.1360885072997765e-05}, {-5.6289650152944452e-06, 4.6777488284101618e-05},
+              {-7.734413277384302e-06, 4.614774471397109e-05}, {-2.1957192425682634e-05, 5.4698229841372135e-05},
+              {-4.1693370509630445e-05, 4.8281494139118872e-05}, {-5.0635582572144089e-05, 5.5689907670008804e-05},
+              {-6.6277447117510729e-05, 4.9092113682030095e-05}, {-5.6357007266720811e-05, 1.8152892946019384e-05},
+              {-6.9824670504579702e-05, 1.0539314185740867e-05}, {-5.8050118071848849e-05, -4.4535090448423234e-06},
+              {-5.8988676143736735e-05, -1.6091958920372132e-05}})},
+       ClipOp::Intersection, FillRule::EvenOdd},
+      {"even-odd xor over coincident squares (Clipper 1 gives 28)",
+       {ring({{1, 6}, {5, 6}, {1, 10}}), ring({{1, 5}, {5, 5}, {5, 9}, {1, 9}}), ring({{1, 8}, {1, 9}, {3, 9}, {3, 8}}),
+        ring({{-2, 5}, {-2, 7}, {2, 7}, {2, 5}})},
+       {ring({{1, 5}, {1, 9}, {5, 9}, {5, 5}}), ring({{-2, 7}, {2, 7}, {2, 11}, {-2, 11}})},
+       ClipOp::Xor, FillRule::EvenOdd},
+  };
+  for (const Case& c : cases) {
+    ClipRun r = clip(c.subject, c.clip, c.op, c.fill);
+    expect_valid(r.result, r.succeeded, c.name);
+    EXPECT_EQ(result_problem(r.result), "") << c.name;
+    const double want = slab_area(c.subject, c.clip, c.op, c.fill);
+    EXPECT_GT(want, 0) << c.name;
+    EXPECT_NEAR(area(r.result), want, 1e-9 * want) << c.name;
+  }
+  EXPECT_NEAR(slab_area(cases[4].subject, cases[4].clip, ClipOp::Xor, FillRule::EvenOdd), 26, 1e-12);
+}
+
 // A union gives one ring per connected region, also where the pieces share
 // level edges: every shared edge left in would be an extra cut line.
 TEST(ClipBasics, SharedLevelEdgesMerge) {

@@ -1,0 +1,14 @@
+// The one nesting limit of every value tree a design holds (the extras, the
+// unreadable parts of a legacy save, YAML and JSON blocks): every reader that
+// builds a tree from outside input refuses deeper nesting with a sentence, and
+// so whatever enters a design can be stored and read back.
+#pragma once
+
+#include <cstddef>
+
+namespace kolvo::design {
+
+// A root counts as depth 1; its children as 2, and so on.
+inline constexpr std::size_t MAX_VALUE_TREE_DEPTH = 256;
+
+}  // namespace kolvo::design

@@ -1,0 +1,501 @@
+#include "design/store/design_reader.h"
+
+#include <limits>
+#include <unordered_map>
+
+#include "base/unicode.h"
+#include "design/document/value_tree_depth.h"
+#include "design/store/layout_pieces.h"
+
+namespace kolvo::design::store {
+
+namespace {
+
+// The two kinds of finding a read adds.
+constexpr IssueKind MISSING_FILE = IssueKind::MISSING_REFERENCE;
+constexpr IssueKind UNREADABLE_PLACEMENT = IssueKind::INVALID_DECAL;
+
+Result<std::int32_t> integer32(const Statement& row, std::string_view column) {
+  KOLVO_TRY(std::int64_t value, row.integer(column));
+  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+    return fail("Column " + std::string(column) + " holds an integer beyond 32 bits");
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+// A `param` or `param_element` row's value by its kind; unknown kinds are texts.
+Result<ParamValue> read_scalar_value(const Statement& row, std::string_view kind) {
+  if (kind == "real") {
+    KOLVO_TRY(double value, row.number("real_value"));
+    return ParamValue(value);
+  }
+  if (kind == "integer") {
+    KOLVO_TRY(std::int64_t value, row.integer("integer_value"));
+    return ParamValue(static_cast<double>(value));
+  }
+  if (kind == "boolean") {
+    KOLVO_TRY(std::int64_t value, row.integer("integer_value"));
+    return ParamValue(value != 0 ? "yes" : "no");
+  }
+  KOLVO_TRY(std::string value, row.text("text_value"));
+  return ParamValue(std::move(value));
+}
+
+Result<ParamValue> read_list(Connection& db, std::int64_t set_id, std::string_view key) {
+  KOLVO_TRY(Statement query, db.prepare("SELECT kind, integer_value, real_value, text_value FROM param_element "
+                                        "WHERE set_id = ?1 AND key = ?2 ORDER BY position"));
+  KOLVO_TRY_STATUS(query.bind(1, set_id));
+  KOLVO_TRY_STATUS(query.bind(2, key));
+  ParamValue::List entries;
+  while (true) {
+    KOLVO_TRY(bool row, query.step());
+    if (!row) break;
+    KOLVO_TRY(std::string kind, query.text("kind"));
+    KOLVO_TRY(ParamValue entry, read_scalar_value(query, kind));
+    entries.push_back(std::move(entry));
+  }
+  return ParamValue(std::move(entries));
+}
+
+// The payload or font of a decal row: the embedded file's content, or the
+// inline text (empty when that is null too).
+Result<std::string> read_text_or_asset(const Statement& row, const AssetTable& assets, std::string_view text_column,
+                                       std::string_view asset_column, std::string_view part,
+                                       std::uint32_t item_index, RepairReport& notes) {
+  KOLVO_TRY(std::optional<std::string> key, row.optional_text(asset_column));
+  if (key) {
+    if (std::optional<std::string> content = asset_content(assets, *key)) return std::move(*content);
+    push_repair_issue(notes, MISSING_FILE, item_index, part, "the decal's embedded file " + *key + " is missing");
+    return "asset:" + *key;
+  }
+  KOLVO_TRY(std::optional<std::string> text, row.optional_text(text_column));
+  return text.value_or(std::string());
+}
+
+Result<Placement> read_placement(const Statement& row, std::string_view part, std::uint32_t item_index,
+                                 RepairReport& notes) {
+  KOLVO_TRY(std::optional<std::string> placement, row.optional_text("placement"));
+  if (!placement) return Placement{};
+  KOLVO_TRY(std::string anchor_text, row.text("anchor"));
+  std::optional<PlacementSpot> spot = parse_placement(*placement);
+  std::optional<Anchor> anchor = parse_anchor_point(anchor_text);
+  if (!spot || !anchor) {
+    push_repair_issue(notes, UNREADABLE_PLACEMENT, item_index, part,
+                      "unknown placement " + *placement + "; placed at its saved x/y instead");
+    return Placement{};
+  }
+  Placement read;
+  read.spot = spot;
+  read.anchor = *anchor;
+  KOLVO_TRY(read.placement_margin, row.number("placement_margin"));
+  KOLVO_TRY(read.offset_x, row.number("offset_x"));
+  KOLVO_TRY(read.offset_y, row.number("offset_y"));
+  return read;
+}
+
+Result<DesignStock> read_stock_row(Connection& db, const Statement& row, const AssetTable& assets,
+                                   RepairReport& notes) {
+  DesignStock stock;
+  KOLVO_TRY(stock.id, row.text("id"));
+  KOLVO_TRY(stock.name, row.text("name"));
+  KOLVO_TRY(std::int64_t own, row.integer("param_set"));
+  KOLVO_TRY(stock.params, read_param_set(db, own, assets, notes, std::nullopt));
+  KOLVO_TRY(std::int64_t kept, row.integer("retained_set"));
+  KOLVO_TRY(stock.retained, read_param_set(db, kept, assets, notes, std::nullopt));
+  return stock;
+}
+
+Status read_stocks(Connection& db, const AssetTable& assets, RepairReport& notes, Design& design) {
+  design.stock.id = "stock-1";
+  design.stock.name.clear();
+  KOLVO_TRY(Statement query,
+            db.prepare("SELECT position, id, name, param_set, retained_set FROM stock ORDER BY position"));
+  while (true) {
+    KOLVO_TRY(bool row, query.step());
+    if (!row) return ok();
+    KOLVO_TRY(std::int64_t position, query.integer("position"));
+    if (position == 0) {
+      KOLVO_TRY(design.stock.id, query.text("id"));
+      KOLVO_TRY(design.stock.name, query.text("name"));
+      continue;
+    }
+    KOLVO_TRY(DesignStock stock, read_stock_row(db, query, assets, notes));
+    design.stocks.push_back(std::move(stock));
+  }
+}
+
+constexpr std::string_view ITEMS_QUERY =
+    "SELECT i.id, i.product, i.quantity, i.param_set, i.retained_set, i.enabled, i.fits_in, i.stacked, "
+    "i.fill_finish, i.stock, COALESCE(o.number, '') AS order_number, COALESCE(o.placing, 'auto') AS placing, "
+    "COALESCE(o.width, 0) AS width, COALESCE(o.length, 0) AS length FROM item i LEFT JOIN job_order o ON "
+    "o.id = i.order_id ORDER BY i.position";
+
+Result<CutListItem> read_item(Connection& db, const Statement& row, const AssetTable& assets, std::uint32_t index,
+                              RepairReport& notes) {
+  CutListItem item;
+  KOLVO_TRY(std::int64_t id, row.integer("id"));
+  KOLVO_TRY(item.product, row.text("product"));
+  KOLVO_TRY(item.quantity, integer32(row, "quantity"));
+  KOLVO_TRY(std::int64_t own, row.integer("param_set"));
+  KOLVO_TRY(item.params, read_param_set(db, own, assets, notes, index));
+  KOLVO_TRY(std::int64_t kept, row.integer("retained_set"));
+  KOLVO_TRY(item.retained, read_param_set(db, kept, assets, notes, index));
+  KOLVO_TRY(item.decals, read_decals(db, assets, id, index, notes));
+  KOLVO_TRY(std::int64_t enabled, row.integer("enabled"));
+  item.enabled = enabled != 0;
+  KOLVO_TRY(item.mounts, read_mounts(db, id, index, notes));
+  KOLVO_TRY(std::string order, row.text("order_number"));
+  item.order = std::string(unicode::trim_white_space(order));
+  KOLVO_TRY(std::string placing, row.text("placing"));
+  KOLVO_TRY(double width, row.number("width"));
+  KOLVO_TRY(double length, row.number("length"));
+  item.placing = placing_from_name(placing, width, length);
+  KOLVO_TRY(std::optional<std::int64_t> fits_in, row.optional_integer("fits_in"));
+  if (fits_in && *fits_in >= 0) item.fits_in = static_cast<std::size_t>(*fits_in);
+  KOLVO_TRY(std::int64_t stacked, row.integer("stacked"));
+  item.stacked = stacked != 0;
+  KOLVO_TRY(std::string finish, row.text("fill_finish"));
+  item.fill_finish = fill_finish_from_name(finish).value_or(FillFinish::Inherit);
+  KOLVO_TRY(item.stock, row.optional_text("stock"));
+  KOLVO_TRY(item.stock_roles, read_stock_roles(db, id));
+  return item;
+}
+
+Result<std::vector<PiecePose>> read_layout(Connection& db) {
+  KOLVO_TRY(Statement query, db.prepare("SELECT piece, board, x, y, rotation FROM layout_piece ORDER BY position"));
+  std::vector<PiecePose> layout;
+  while (true) {
+    KOLVO_TRY(bool row, query.step());
+    if (!row) break;
+    PiecePose pose;
+    KOLVO_TRY(std::int64_t board, query.integer("board"));
+    pose.board = board < 0 ? 0u
+                 : board > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
+                                                                      : static_cast<std::uint32_t>(board);
+    KOLVO_TRY(pose.piece, query.text("piece"));
+    KOLVO_TRY(pose.x, query.number("x"));
+    KOLVO_TRY(pose.y, query.number("y"));
+    KOLVO_TRY(std::int32_t rotation, integer32(query, "rotation"));
+    std::int32_t turned = rotation % 360;
+    if (turned < 0) turned += 360;
+    if (turned % 90 != 0) return fail("rotationDeg must be a multiple of 90, got " + std::to_string(rotation));
+    pose.rotation = turned;
+    layout.push_back(std::move(pose));
+  }
+  KOLVO_TRY_STATUS(check_pieces_placed_once(layout));
+  return layout;
+}
+
+// ---------------------------------------------------------------------------
+// Node trees
+
+struct Node {
+  std::string kind;
+  std::optional<std::string> key;
+  std::optional<ValueTree> scalar;
+};
+
+struct NodeRows {
+  std::unordered_map<std::int64_t, Node> nodes;
+  std::unordered_map<std::int64_t, std::vector<std::int64_t>> children;
+  std::vector<std::int64_t> roots;
+};
+
+const std::vector<std::int64_t>& children_of(const NodeRows& rows, std::int64_t id) {
+  static const std::vector<std::int64_t> none;
+  auto found = rows.children.find(id);
+  return found == rows.children.end() ? none : found->second;
+}
+
+Result<ValueTree> build_value_tree(const NodeRows& rows, std::int64_t id, std::size_t depth) {
+  auto found = rows.nodes.find(id);
+  if (found == rows.nodes.end()) return ValueTree();
+  if (depth > MAX_VALUE_TREE_DEPTH) {
+    return fail("a value tree in the design is nested deeper than " + std::to_string(MAX_VALUE_TREE_DEPTH) +
+                " levels");
+  }
+  const Node& node = found->second;
+  if (node.kind == "map") {
+    ValueTree::Map map;
+    for (std::int64_t child : children_of(rows, id)) {
+      auto child_node = rows.nodes.find(child);
+      if (child_node == rows.nodes.end()) continue;
+      KOLVO_TRY(ValueTree tree, build_value_tree(rows, child, depth + 1));
+      map.insert_or_assign(child_node->second.key.value_or(std::string()), std::move(tree));
+    }
+    return ValueTree::map(std::move(map));
+  }
+  if (node.kind == "list") {
+    ValueTree::List list;
+    for (std::int64_t child : children_of(rows, id)) {
+      KOLVO_TRY(ValueTree tree, build_value_tree(rows, child, depth + 1));
+      list.push_back(std::move(tree));
+    }
+    return ValueTree::list(std::move(list));
+  }
+  return node.scalar.value_or(ValueTree());
+}
+
+Result<std::optional<ValueTree>> node_scalar(const Statement& row, std::string_view kind) {
+  if (kind == "map" || kind == "list" || kind == "null") return std::optional<ValueTree>();
+  if (kind == "real") {
+    KOLVO_TRY(double value, row.number("real_value"));
+    return std::optional<ValueTree>(ValueTree::real(value));
+  }
+  if (kind == "integer") {
+    KOLVO_TRY(std::int64_t value, row.integer("integer_value"));
+    return std::optional<ValueTree>(ValueTree::integer(value));
+  }
+  if (kind == "boolean") {
+    KOLVO_TRY(std::int64_t value, row.integer("integer_value"));
+    return std::optional<ValueTree>(ValueTree::boolean(value != 0));
+  }
+  KOLVO_TRY(std::string value, row.text("text_value"));
+  return std::optional<ValueTree>(ValueTree::text(std::move(value)));
+}
+
+}  // namespace
+
+std::string base64_encode(std::span<const std::uint8_t> bytes) {
+  static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    std::uint32_t chunk = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+    for (int shift : {18, 12, 6, 0}) out += ALPHABET[(chunk >> shift) & 63];
+  }
+  std::size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    std::uint32_t chunk = std::uint32_t{bytes[i]} << 16;
+    if (rest == 2) chunk |= std::uint32_t{bytes[i + 1]} << 8;
+    out += ALPHABET[(chunk >> 18) & 63];
+    out += ALPHABET[(chunk >> 12) & 63];
+    out += rest == 2 ? ALPHABET[(chunk >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::optional<std::string> asset_content(const AssetTable& assets, std::string_view key) {
+  auto found = assets.find(key);
+  if (found == assets.end()) return std::nullopt;
+  const AssetFile& file = found->second;
+  if (file.type == "font") return "data:font/ttf;base64," + base64_encode(file.bytes);
+  if (file.type == "png") return "data:image/png;base64," + base64_encode(file.bytes);
+  std::string_view raw(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
+  if (unicode::is_valid_utf8(raw)) return std::string(raw);
+  std::string text;
+  for (char32_t code_point : unicode::decode_utf8(raw)) unicode::append_utf8(text, code_point);
+  return text;
+}
+
+Result<AssetTable> read_assets(Connection& db) {
+  KOLVO_TRY(Statement query, db.prepare("SELECT key, type, data FROM asset"));
+  AssetTable assets;
+  while (true) {
+    KOLVO_TRY(bool row, query.step());
+    if (!row) return assets;
+    KOLVO_TRY(std::string key, query.text("key"));
+    AssetFile file;
+    KOLVO_TRY(file.type, query.text("type"));
+    KOLVO_TRY(file.bytes, query.blob("data"));
+    assets.insert_or_assign(std::move(key), std::move(file));
+  }
+}
+
+Result<ParamSet> read_param_set(Connection& db, std::int64_t set_id, const AssetTable& assets,
+                                RepairReport& notes, NotePlace place) {
+  KOLVO_TRY(Statement query, db.prepare("SELECT key, kind, integer_value, real_value, text_value, asset_key FROM "
+                                        "param WHERE set_id = ?1 ORDER BY position"));
+  KOLVO_TRY_STATUS(query.bind(1, set_id));
+  ParamSet set;
+  while (true) {
+    KOLVO_TRY(bool row, query.step());
+    if (!row) return set;
+    KOLVO_TRY(std::string key, query.text("key"));
+    KOLVO_TRY(std::string kind, query.text("kind"));
+    if (kind == "list") {
+      KOLVO_TRY(ParamValue list, read_list(db, set_id, key));
+      set.insert_or_assign(std::move(key), std::move(list));
+    } else if (kind == "asset") {
+      KOLVO_TRY(std::string asset_key, query.text("asset_key"));
+      if (std::optional<std::string> content = asset_content(assets, asset_key)) {
+        set.insert_or_assign(std::move(key), ParamValue(std::move(*content)));
+      } else {
+        push_repair_issue(notes, MISSING_FILE, place, key, key + "'s embedded file is missing; reset to its default");
+      }
+    } else {
+      KOLVO_TRY(ParamValue value, read_scalar_value(query, kind));
+      set.insert_or_assign(std::move(key), std::move(value));
+    }
+  }
+}
+
+Result<std::vector<Decal>> read_decals(Connection& db, const AssetTable& assets, std::int64_t item_row,
+                                       std::uint32_t item_index, RepairReport& notes) {
+  KOLVO_TRY(Statement query, db.prepare("SELECT * FROM decal WHERE item_id = ?1 ORDER BY position"));
+  KOLVO_TRY_STATUS(query.bind(1, item_row));
+  std::vector<Decal> decals;
+  while (true) {
+    KOLVO_TRY(bool row, query.step());
+    if (!row) return decals;
+    KOLVO_TRY(std::string part, query.text("part"));
+    KOLVO_TRY(std::string payload,
+              read_text_or_asset(query, assets, "payload_text", "payload_asset", part, item_index, notes));
+    KOLVO_TRY(std::string font, read_text_or_asset(query, assets, "font_text", "font_asset", part, item_index, notes));
+    KOLVO_TRY(std::string kind, query.text("kind"));
+    KOLVO_TRY(double x, query.number("x"));
+    KOLVO_TRY(double y, query.number("y"));
+    KOLVO_TRY(double width, query.number("width"));
+    KOLVO_TRY(double height, query.number("height"));
+    KOLVO_TRY(std::int32_t turns, integer32(query, "quarter_turns"));
+    KOLVO_TRY(std::string block, query.text("block"));
+    Decal decal = Decal::create(part, kind, payload, x, y, width, height, turns, block).with_font(font);
+    KOLVO_TRY(decal.placement, read_placement(query, part, item_index, notes));
+    KOLVO_TRY(decal.qr_level, query.text("qr_level"));
+    KOLVO_TRY(decal.qr_encoding, query.text("qr_encoding"));
+    KOLVO_TRY(std::string align, query.text("text_align"));
+    decal.text_align = parse_text_align(align).value_or(TextAlign::Centre);
+    KOLVO_TRY(decal.line_spacing, query.number("line_spacing"));
+    KOLVO_TRY(decal.pitch, query.number("pitch"));
+    KOLVO_TRY(std::string face, query.text("face"));
+    decal.face = face == "back" ? Face::Back : Face::Front;
+    KOLVO_TRY(std::string finish, query.text("fill_finish"));
+    decal.fill_finish = fill_finish_from_name(finish).value_or(FillFinish::Inherit);
+    decals.push_back(std::move(decal));
+  }
+}
+
+Result<std::vector<Mount>> read_mounts(Connection& db, std::int64_t item_row, std::uint32_t item_index,
+                                       RepairReport& notes) {
+  KOLVO_TRY(Statement query, db.prepare("SELECT * FROM mount WHERE item_id = ?1 ORDER BY position"));
+  KOLVO_TRY_STATUS(query.bind(1, item_row));
+  std::vector<Mount> mounts;
+  while (true) {
+    KOLVO_TRY(bool row, query.step());
+    if (!row) return mounts;
+    Mount mount;
+    KOLVO_TRY(mount.part, query.text("part"));
+    KOLVO_TRY(mount.placement, read_placement(query, mount.part, item_index, notes));
+    KOLVO_TRY(mount.x, query.number("x"));
+    KOLVO_TRY(mount.y, query.number("y"));
+    KOLVO_TRY(mount.diameter, query.number("diameter"));
+    KOLVO_TRY(mount.length, query.number("length"));
+    KOLVO_TRY(mount.angle, query.number("angle"));
+    mounts.push_back(std::move(mount));
+  }
+}
+
+Result<std::map<std::string, std::string>> read_stock_roles(Connection& db, std::int64_t item_row) {
+  KOLVO_TRY(Statement query, db.prepare("SELECT role, stock FROM item_stock_role WHERE item_id = ?1"));
+  KOLVO_TRY_STATUS(query.bind(1, item_row));
+  std::map<std::string, std::string> roles;
+  while (true) {
+    KOLVO_TRY(bool row, query.step());
+    if (!row) return roles;
+    KOLVO_TRY(std::string role, query.text("role"));
+    KOLVO_TRY(std::string stock, query.text("stock"));
+    roles.insert_or_assign(std::move(role), std::move(stock));
+  }
+}
+
+OrderPlacing placing_from_name(std::string_view name, double width, double length) {
+  if (name == "fixed") return OrderPlacing::fixed(width, length);
+  if (name == "distribute") return OrderPlacing::distribute();
+  return OrderPlacing{};
+}
+
+std::optional<FillFinish> fill_finish_from_name(std::string_view name) {
+  if (name == "inherit") return FillFinish::Inherit;
+  if (name == "fill") return FillFinish::Fill;
+  if (name == "outline") return FillFinish::Outline;
+  return std::nullopt;
+}
+
+Result<Design> read_design(Connection& db, RepairReport& notes) {
+  KOLVO_TRY(AssetTable assets, read_assets(db));
+  Design design;
+
+  std::int64_t stock_set = 0;
+  std::int64_t retained_stock_set = 0;
+  {
+    // Any failure here, a missing row included, is the same sentence.
+    auto query = db.prepare("SELECT stock_set, retained_stock_set FROM design WHERE id = 1");
+    if (!query) return fail("the design row is missing");
+    auto row = query->step();
+    if (!row || !*row) return fail("the design row is missing");
+    auto first = query->integer(query->column_name(0));
+    auto second = query->integer(query->column_name(1));
+    if (!first || !second) return fail("the design row is missing");
+    stock_set = *first;
+    retained_stock_set = *second;
+  }
+  KOLVO_TRY(design.stock.params, read_param_set(db, stock_set, assets, notes, std::nullopt));
+  KOLVO_TRY(design.stock.retained, read_param_set(db, retained_stock_set, assets, notes, std::nullopt));
+  KOLVO_TRY_STATUS(read_stocks(db, assets, notes, design));
+
+  KOLVO_TRY(Statement items, db.prepare(ITEMS_QUERY));
+  while (true) {
+    KOLVO_TRY(bool row, items.step());
+    if (!row) break;
+    if (design.items.size() >= std::numeric_limits<std::uint32_t>::max()) return fail("the design has too many items");
+    KOLVO_TRY(CutListItem item,
+              read_item(db, items, assets, static_cast<std::uint32_t>(design.items.size()), notes));
+    design.items.push_back(std::move(item));
+  }
+  KOLVO_TRY(design.layout, read_layout(db));
+  KOLVO_TRY(design.extras, read_extras(db));
+  KOLVO_TRY(design.unreadable, read_unreadable(db));
+  return design;
+}
+
+Result<std::vector<std::pair<std::optional<std::string>, ValueTree>>> read_node_trees(Connection& db,
+                                                                                      std::string_view table) {
+  if (table != "extra_node" && table != "unreadable_node") return fail("no node table " + std::string(table));
+  KOLVO_TRY(Statement query, db.prepare("SELECT id, parent_id, key, kind, integer_value, real_value, text_value FROM " +
+                                        std::string(table) + " ORDER BY position, id"));
+  NodeRows rows;
+  while (true) {
+    KOLVO_TRY(bool row, query.step());
+    if (!row) break;
+    KOLVO_TRY(std::int64_t id, query.integer("id"));
+    KOLVO_TRY(std::optional<std::int64_t> parent, query.optional_integer("parent_id"));
+    Node node;
+    KOLVO_TRY(node.kind, query.text("kind"));
+    KOLVO_TRY(node.key, query.optional_text("key"));
+    KOLVO_TRY(node.scalar, node_scalar(query, node.kind));
+    rows.nodes.insert_or_assign(id, std::move(node));
+    if (parent) {
+      rows.children[*parent].push_back(id);
+    } else {
+      rows.roots.push_back(id);
+    }
+  }
+  std::vector<std::pair<std::optional<std::string>, ValueTree>> trees;
+  for (std::int64_t root : rows.roots) {
+    KOLVO_TRY(ValueTree tree, build_value_tree(rows, root, 1));
+    trees.emplace_back(rows.nodes.at(root).key, std::move(tree));
+  }
+  return trees;
+}
+
+Result<OrderedMap<ValueTree>> read_extras(Connection& db) {
+  KOLVO_TRY(auto trees, read_node_trees(db, "extra_node"));
+  OrderedMap<ValueTree> extras;
+  for (auto& [key, tree] : trees) {
+    if (tree.is_null()) continue;
+    extras.insert_or_assign(key.value_or(std::string()), std::move(tree));
+  }
+  return extras;
+}
+
+Result<std::vector<ValueTree>> read_unreadable(Connection& db) {
+  KOLVO_TRY(auto trees, read_node_trees(db, "unreadable_node"));
+  std::vector<ValueTree> unreadable;
+  unreadable.reserve(trees.size());
+  for (auto& [key, tree] : trees) unreadable.push_back(std::move(tree));
+  return unreadable;
+}
+
+}  // namespace kolvo::design::store

@@ -1,0 +1,69 @@
+// Reading a migrated design database into the design document. Reading never
+// changes the database and keeps everything the file holds, except a
+// parameter whose embedded file is missing (left out, so its default applies)
+// and a placement whose names cannot be read (the decal or mount stands at its
+// saved x/y); each of those adds a finding to the caller's report. Anything
+// else that does not fit fails the whole read with a sentence.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "design/document/design_document.h"
+#include "design/store/repair_report.h"
+#include "design/store/sqlite.h"
+
+namespace kolvo::design::store {
+
+// An embedded file as the `asset` table holds it.
+struct AssetFile {
+  std::string type;  // "svg", "font" or "png"
+  std::vector<std::uint8_t> bytes;
+};
+using AssetTable = std::map<std::string, AssetFile, std::less<>>;
+
+// Standard Base64 (A-Z a-z 0-9 + /, "=" padding).
+std::string base64_encode(std::span<const std::uint8_t> bytes);
+
+// A font as "data:font/ttf;base64,...", a PNG as "data:image/png;base64,...",
+// anything else (SVG) as its bytes in UTF-8, invalid sequences as U+FFFD; none
+// when the table lacks the key.
+std::optional<std::string> asset_content(const AssetTable& assets, std::string_view key);
+
+// Where a finding belongs: none for the stock, else the item's index.
+using NotePlace = std::optional<std::uint32_t>;
+
+Result<AssetTable> read_assets(Connection& db);
+Result<ParamSet> read_param_set(Connection& db, std::int64_t set_id, const AssetTable& assets,
+                                RepairReport& notes, NotePlace place);
+Result<std::vector<Decal>> read_decals(Connection& db, const AssetTable& assets, std::int64_t item_row,
+                                       std::uint32_t item_index, RepairReport& notes);
+Result<std::vector<Mount>> read_mounts(Connection& db, std::int64_t item_row, std::uint32_t item_index,
+                                       RepairReport& notes);
+Result<std::map<std::string, std::string>> read_stock_roles(Connection& db, std::int64_t item_row);
+
+// "fixed" with its rectangle, "distribute", anything else auto (exact names).
+OrderPlacing placing_from_name(std::string_view name, double width, double length);
+// "inherit", "fill", "outline" (exact names); none otherwise.
+std::optional<FillFinish> fill_finish_from_name(std::string_view name);
+
+// The whole design: embedded files first, then the design row, stocks, items,
+// the manual layout, the extras and the unreadable parts.
+Result<Design> read_design(Connection& db, RepairReport& notes);
+
+// The root trees of "extra_node" or "unreadable_node", in root order, each
+// with its key. A tree deeper than MAX_VALUE_TREE_DEPTH fails the read, so a
+// chain of nodes (or a node that is its own child) cannot exhaust the stack.
+Result<std::vector<std::pair<std::optional<std::string>, ValueTree>>> read_node_trees(Connection& db,
+                                                                                      std::string_view table);
+Result<OrderedMap<ValueTree>> read_extras(Connection& db);
+Result<std::vector<ValueTree>> read_unreadable(Connection& db);
+
+}  // namespace kolvo::design::store

@@ -1,0 +1,28 @@
+#include "design/store/repair_report.h"
+
+namespace kolvo::design::store {
+
+std::string_view issue_kind_name(IssueKind kind) {
+  switch (kind) {
+    case IssueKind::UNKNOWN_PRODUCT: return "UNKNOWN_PRODUCT";
+    case IssueKind::MISSING_PACK: return "MISSING_PACK";
+    case IssueKind::LOCKED_PACK: return "LOCKED_PACK";
+    case IssueKind::UNKNOWN_PARAM: return "UNKNOWN_PARAM";
+    case IssueKind::STOCK_PARAM_ON_ITEM: return "STOCK_PARAM_ON_ITEM";
+    case IssueKind::INVALID_VALUE: return "INVALID_VALUE";
+    case IssueKind::INVALID_ITEM: return "INVALID_ITEM";
+    case IssueKind::INVALID_DECAL: return "INVALID_DECAL";
+    case IssueKind::INVALID_MOUNT: return "INVALID_MOUNT";
+    case IssueKind::MISSING_REFERENCE: return "MISSING_REFERENCE";
+    case IssueKind::MALFORMED_ROW: return "MALFORMED_ROW";
+    case IssueKind::INVALID_LAYOUT: return "INVALID_LAYOUT";
+  }
+  return "MALFORMED_ROW";
+}
+
+void push_repair_issue(RepairReport& report, IssueKind kind, std::optional<std::uint32_t> item,
+                       std::string_view subject, std::string_view message) {
+  report.push_back(RepairIssue{item, std::nullopt, std::string(subject), std::string(message), kind});
+}
+
+}  // namespace kolvo::design::store

@@ -1,0 +1,51 @@
+// The findings that opening a design records: what the reading and the check
+// after it repaired or kept aside, in the order found. Reading a design file
+// adds two kinds (a missing embedded file, an unreadable placement); the
+// design check appends its own after them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kolvo::design::store {
+
+// The kinds of repair, in their stored order (one byte each).
+enum class IssueKind : std::uint8_t {
+  UNKNOWN_PRODUCT,
+  MISSING_PACK,
+  LOCKED_PACK,
+  UNKNOWN_PARAM,
+  STOCK_PARAM_ON_ITEM,
+  INVALID_VALUE,
+  INVALID_ITEM,
+  INVALID_DECAL,
+  INVALID_MOUNT,
+  MISSING_REFERENCE,
+  MALFORMED_ROW,
+  INVALID_LAYOUT,
+};
+
+// "UNKNOWN_PRODUCT" ... "INVALID_LAYOUT".
+std::string_view issue_kind_name(IssueKind kind);
+
+// One finding. At most one of `item` and `kept_aside` is set; neither: the
+// design as a whole (a stock).
+struct RepairIssue {
+  std::optional<std::uint32_t> item;        // the item's index on the cut list
+  std::optional<std::uint32_t> kept_aside;  // the item's index among the kept-aside items
+  std::string subject;                      // a key, a product id, a part name, ...
+  std::string message;                      // one sentence for the user
+  IssueKind kind = IssueKind::MALFORMED_ROW;
+  friend bool operator==(const RepairIssue&, const RepairIssue&) = default;
+};
+
+using RepairReport = std::vector<RepairIssue>;
+
+// Appends one finding (no kept-aside place).
+void push_repair_issue(RepairReport& report, IssueKind kind, std::optional<std::uint32_t> item,
+                       std::string_view subject, std::string_view message);
+
+}  // namespace kolvo::design::store

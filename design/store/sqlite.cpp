@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <thread>
 #include <utility>
 
 namespace kolvo::design::store {
@@ -317,13 +318,25 @@ void Transaction::rollback() {
 // ---------------------------------------------------------------------------
 // Backup
 
-Status backup_database(Connection& from, Connection& to) {
+Status backup_database(Connection& from, Connection& to, std::chrono::milliseconds busy_limit) {
   sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
   if (backup == nullptr) return fail(to.last_error());
-  int code = sqlite3_backup_step(backup, -1);
+  auto start = std::chrono::steady_clock::now();
+  int code;
+  while (true) {
+    code = sqlite3_backup_step(backup, 2147483647);
+    if (code == SQLITE_OK) continue;  // pages remain
+    bool busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+    if (!busy || std::chrono::steady_clock::now() - start >= busy_limit) break;
+    std::this_thread::yield();
+  }
   // Finishing sets the destination's error to the step's failure, if any.
   int finished = sqlite3_backup_finish(backup);
-  if (code != SQLITE_DONE || finished != SQLITE_OK) return fail(to.last_error());
+  if (code != SQLITE_DONE) {
+    std::string message = to.last_error();
+    return fail(message == "not an error" ? std::string(sqlite3_errstr(code)) : message);
+  }
+  if (finished != SQLITE_OK) return fail(to.last_error());
   return ok();
 }
 

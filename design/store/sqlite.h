@@ -12,6 +12,7 @@
 // reads, which SQLite leaves to the caller, word their own sentence.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -154,7 +155,9 @@ class Transaction {
 };
 
 // Copies the whole main database of `from` into `to` with SQLite's online
-// backup, in one step.
-Status backup_database(Connection& from, Connection& to);
+// backup, in one step. While the source is busy or locked by another process
+// the step is retried, for at most `busy_limit`; then the copy fails.
+Status backup_database(Connection& from, Connection& to,
+                       std::chrono::milliseconds busy_limit = std::chrono::milliseconds(0));
 
 }  // namespace kolvo::design::store

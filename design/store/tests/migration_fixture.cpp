@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 #include <memory>
 
 #include "design/store/migrations.h"
@@ -194,6 +196,30 @@ std::string shell_quoted(std::string_view text) {
   return out + "'";
 }
 }  // namespace
+
+ScratchFolder::ScratchFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kolvo-store-XXXXXX").string();
+  path_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+  EXPECT_FALSE(path_.empty());
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchFolder::file(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+std::string write_file(Connection& db, const ScratchFolder& folder, std::string_view name) {
+  std::string path = folder.file(name);
+  auto file = Connection::open_read_write(path);
+  EXPECT_TRUE(file);
+  if (file) {
+    Status copied = backup_database(db, *file);
+    EXPECT_TRUE(copied) << (copied ? "" : copied.error().message);
+  }
+  return path;
+}
 
 bool have_sqlite_cli() { return std::system("command -v sqlite3 >/dev/null 2>&1") == 0; }
 

@@ -22,23 +22,6 @@ Connection memory() {
   return std::move(db).value();
 }
 
-// A scratch folder removed at the end of the test.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kolvo-store-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
-
- private:
-  std::string path_;
-};
-
 TEST(Statement, ReadsColumnsByNameWithTheirStorageClass) {
   Connection db = memory();
   auto query = db.prepare("SELECT 1 AS i, 2.5 AS r, 'x' AS t, X'0001' AS b, NULL AS n, X'' AS e");
@@ -141,7 +124,7 @@ TEST(Connection, FileSchemaIsNotTrusted) {
 }
 
 TEST(Backup, CopiesADesignThatTheSqliteToolReadsBack) {
-  ScratchFolder folder;
+  testing::ScratchFolder folder;
   Connection db = testing::database_through(LATEST_SCHEMA_VERSION);
   testing::add_design(db);
   testing::add_item(db, 1, 0, "tray");

@@ -1,0 +1,169 @@
+#include "design/store/open_design.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <mutex>
+
+#include "base/not_built.h"
+#include "base/unicode.h"
+#include "design/store/design_reader.h"
+#include "design/store/migrations.h"
+#include "design/store/sqlite.h"
+
+namespace kolvo::design::store {
+
+namespace {
+
+std::mutex& reader_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+YamlDesignReader& reader_slot() {
+  static YamlDesignReader reader;
+  return reader;
+}
+
+// The path as the system gives it, invalid UTF-8 replaced, for messages.
+std::string shown(const std::string& path) {
+  if (unicode::is_valid_utf8(path)) return path;
+  std::string text;
+  for (char32_t code_point : unicode::decode_utf8(path)) unicode::append_utf8(text, code_point);
+  return text;
+}
+
+enum class Form { Sqlite, Yaml };
+
+// Reads at most the first 16 bytes. Only regular files are read: a FIFO or a
+// device would block or never end, and a file above the cap is refused.
+Result<Form> sniff(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail("cannot read " + shown(path) + ": " + std::strerror(errno));
+  struct stat info{};
+  if (::fstat(fd, &info) != 0) {
+    int error = errno;
+    ::close(fd);
+    return fail("cannot read " + shown(path) + ": " + std::strerror(error));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return fail("cannot read " + shown(path) + ": not a regular file");
+  }
+  if (info.st_size > MAX_DESIGN_FILE_BYTES) {
+    ::close(fd);
+    return fail(shown(path) + " is not a Kolvo design: the file is larger than 1 GiB");
+  }
+  char header[16];
+  std::size_t got = 0;
+  while (got < sizeof header) {
+    ssize_t n = ::read(fd, header + got, sizeof header - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int error = errno;
+      ::close(fd);
+      return fail("cannot read " + shown(path) + ": " + std::strerror(error));
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  static constexpr char SQLITE_HEADER[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                             'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+  if (got == sizeof header && std::memcmp(header, SQLITE_HEADER, sizeof header) == 0) return Form::Sqlite;
+  return Form::Yaml;
+}
+
+Result<Design> open_sqlite(const std::string& path, RepairReport& notes) {
+  const std::string not_kolvo = shown(path) + " is not a Kolvo design";
+  KOLVO_TRY(Connection copy, Connection::open_memory());
+  {
+    auto file = Connection::open_read_only(path);
+    if (!file) return fail(not_kolvo + ": " + file.error().message);
+    Status copied = backup_database(*file, copy, DESIGN_FILE_BUSY_LIMIT);
+    if (!copied) return fail(not_kolvo + ": " + copied.error().message);
+  }  // the file's connection closes here: only the copy is used from now on
+
+  // A body damaged past the first pages can copy without error; check the
+  // copy before anything relies on its pages.
+  {
+    auto check = copy.prepare("PRAGMA quick_check");
+    if (!check) return fail(not_kolvo + ": " + check.error().message);
+    auto row = check->step();
+    if (!row) return fail(not_kolvo + ": " + row.error().message);
+    if (*row) {
+      auto first = check->text(check->column_name(0));
+      if (!first) return fail(not_kolvo + ": " + first.error().message);
+      if (*first != "ok") return fail(not_kolvo + ": " + *first);
+    }
+  }
+  {
+    auto query = copy.prepare("PRAGMA application_id");
+    if (!query) return fail(not_kolvo + ": " + query.error().message);
+    auto row = query->step();
+    if (!row) return fail(not_kolvo + ": " + row.error().message);
+    if (!*row) return fail(not_kolvo);
+    auto id = query->integer(query->column_name(0));
+    if (!id) return fail(not_kolvo + ": " + id.error().message);
+    if (*id < std::numeric_limits<std::int32_t>::min() || *id > std::numeric_limits<std::int32_t>::max()) {
+      return fail(not_kolvo + ": the application id does not fit 32 bits");
+    }
+    if (*id != 1263488086) return fail(not_kolvo);
+  }
+  KOLVO_TRY(std::vector<AppliedMigration> applied, applied_migrations(copy));
+  std::uint32_t highest = 0;
+  for (const AppliedMigration& row : applied) highest = std::max(highest, row.version);
+  if (highest > LATEST_SCHEMA_VERSION) {
+    return fail(shown(path) + " was saved by a newer version of Kolvo (schema " + std::to_string(highest) +
+                "); update Kolvo to open it");
+  }
+  Status migrated = run_migrations(copy, false);
+  if (!migrated) return fail("cannot migrate " + shown(path) + ": " + migrated.error().message);
+  KOLVO_TRY_STATUS(set_foreign_keys(copy, 1));
+  return read_design(copy, notes);
+}
+
+Result<std::string> canonical_path(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path canonical = std::filesystem::canonical(path, error);
+  if (error) return fail(error.message());
+  return canonical.string();
+}
+
+Result<Design> open_yaml(const std::string& path, const Catalog& catalog, RepairReport& notes,
+                         std::span<const std::string> include_chain) {
+  KOLVO_TRY(std::string canonical, canonical_path(path));
+  std::vector<std::string> chain(include_chain.begin(), include_chain.end());
+  chain.push_back(canonical);
+  YamlDesignReader reader;
+  {
+    std::lock_guard lock(reader_mutex());
+    reader = reader_slot();
+  }
+  if (!reader) return not_built_yet("Reading legacy YAML designs");
+  KOLVO_TRY(YamlDesignRead read, reader(canonical, catalog, chain));
+  notes.insert(notes.end(), read.notes.begin(), read.notes.end());
+  // Writing the imported design into a V1 database needs the design writer.
+  return not_built_yet("Importing a legacy YAML design");
+}
+
+}  // namespace
+
+void set_yaml_design_reader(YamlDesignReader reader) {
+  std::lock_guard lock(reader_mutex());
+  reader_slot() = std::move(reader);
+}
+
+Result<Design> open_design_file(const std::string& path, const Catalog& catalog, RepairReport& notes,
+                                std::span<const std::string> include_chain) {
+  KOLVO_TRY(Form form, sniff(path));
+  if (form == Form::Sqlite) return open_sqlite(path, notes);
+  return open_yaml(path, catalog, notes, include_chain);
+}
+
+}  // namespace kolvo::design::store

@@ -1,0 +1,224 @@
+#include "design/store/open_design.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "design/store/migrations.h"
+#include "design/store/tests/migration_fixture.h"
+
+namespace kolvo::design::store {
+namespace {
+
+using namespace testing;
+
+std::string bytes_of(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+struct FileState {
+  std::string bytes;
+  std::filesystem::file_time_type modified;
+  std::vector<std::string> folder;
+  friend bool operator==(const FileState&, const FileState&) = default;
+};
+
+FileState state_of(const std::string& path) {
+  FileState state{bytes_of(path), std::filesystem::last_write_time(path), {}};
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+    state.folder.push_back(entry.path().filename().string());
+  }
+  std::sort(state.folder.begin(), state.folder.end());
+  return state;
+}
+
+// A design written by a build whose newest migration was `version`.
+Connection old_design(std::uint32_t version) {
+  Connection db = database_through(version);
+  add_design(db);
+  add_real(db, 1, "T", 6);
+  add_item(db, 1, 0, "tray");
+  add_text(db, own_set(1), "NAME", "mine");
+  return db;
+}
+
+Result<Design> open(const std::string& path, RepairReport& notes) {
+  static const Catalog catalog;
+  return open_design_file(path, catalog, notes);
+}
+
+TEST(OpenDesignFile, FilesOfEveryVersionOpenAndStayAsTheyWere) {
+  ScratchFolder folder;
+  for (std::uint32_t version = 1; version <= LATEST_SCHEMA_VERSION; ++version) {
+    Connection db = old_design(version);
+    std::string path = write_file(db, folder, "v" + std::to_string(version) + ".kolvo");
+    FileState before = state_of(path);
+    RepairReport notes;
+    auto design = open(path, notes);
+    ASSERT_TRUE(design) << version << ": " << design.error().message;
+    EXPECT_EQ(design->stock.id, "stock-1") << version;
+    // Files from before V12 take the built-in W logo as their shop art.
+    std::vector<std::string> stock_keys;
+    for (const auto& [key, value] : design->stock.params) stock_keys.push_back(key);
+    const std::vector<std::string> expected_keys =
+        version < 12 ? std::vector<std::string>{"T", "MAKER_LOGO", "MAKER_LETTERMARK"} : std::vector<std::string>{"T"};
+    EXPECT_EQ(stock_keys, expected_keys) << version;
+    ASSERT_EQ(design->items.size(), 1u) << version;
+    EXPECT_EQ(design->items[0].product, "tray");
+    // Trays written before V25 relied on the defaults it writes out.
+    ParamSet params{{"NAME", ParamValue("mine")}};
+    if (version < 25) {
+      params.insert_or_assign("H", ParamValue(40.0));
+      params.insert_or_assign("L", ParamValue(193.0));
+      params.insert_or_assign("W", ParamValue(164.0));
+    }
+    EXPECT_EQ(design->items[0].params, params) << version;
+    EXPECT_TRUE(notes.empty());
+    EXPECT_TRUE(state_of(path) == before) << version << ": the open changed the file or its folder";
+
+    auto again = open(path, notes);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *design) << version;
+  }
+}
+
+TEST(OpenDesignFile, CorruptOrHostileFilesFailWithTheirSentence) {
+  ScratchFolder folder;
+  const std::string full_path = [&] {
+    Connection db = old_design(LATEST_SCHEMA_VERSION);
+    return write_file(db, folder, "good.kolvo");
+  }();
+  const std::string full = bytes_of(full_path);
+
+  struct Case {
+    std::string name;
+    std::function<std::string()> make;  // writes the file, gives its path
+    std::string message;                // the whole message, or its start when `prefix`
+    bool prefix = false;
+  };
+  auto raw = [&](std::string name, std::string bytes) {
+    std::string path = folder.file(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  };
+  auto database = [&](std::string name, std::uint32_t version, std::string sql) {
+    Connection db = old_design(version);
+    exec(db, sql);
+    return write_file(db, folder, name);
+  };
+  std::vector<Case> cases = {
+      {"empty", [&] { return raw("empty", ""); }, "Reading legacy YAML designs is not built yet"},
+      {"15 bytes", [&] { return raw("short", full.substr(0, 15)); }, "Reading legacy YAML designs is not built yet"},
+      {"header and garbage", [&] { return raw("garbage", full.substr(0, 16) + std::string(5000, 'x')); },
+       folder.file("garbage") + " is not a Kolvo design: ", true},
+      {"application id 0", [&] { return database("plain", LATEST_SCHEMA_VERSION, "PRAGMA application_id = 0"); },
+       folder.file("plain") + " is not a Kolvo design"},
+      {"newer schema",
+       [&] {
+         return database("newer", LATEST_SCHEMA_VERSION,
+                         "INSERT INTO flyway_schema_history VALUES (33, '33', 'x', 'SQL', 'V33__x.sql', 0, '', "
+                         "'2030-01-01', 0, 1)");
+       },
+       folder.file("newer") + " was saved by a newer version of Kolvo (schema 33); update Kolvo to open it"},
+      {"changed V5 script",
+       [&] { return database("changed", 20, "UPDATE flyway_schema_history SET checksum = 1 WHERE version = '5'"); },
+       "cannot migrate " + folder.file("changed") + ": Migration checksum mismatch for migration version 5"},
+      {"deep chain",
+       [&] {
+         return database("deep", LATEST_SCHEMA_VERSION,
+                         "WITH RECURSIVE chain (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM chain WHERE n < 100000) "
+                         "INSERT INTO extra_node (id, parent_id, key, position, kind) SELECT n, CASE WHEN n = 1 "
+                         "THEN NULL ELSE n - 1 END, 'x', 0, 'map' FROM chain");
+       },
+       "a value tree in the design is nested deeper than 256 levels"},
+      {"missing", [&] { return folder.file("nothing-here.kolvo"); },
+       "cannot read " + folder.file("nothing-here.kolvo") + ": No such file or directory"},
+      {"fifo",
+       [&] {
+         std::string path = folder.file("pipe.kolvo");
+         mkfifo(path.c_str(), 0600);
+         return path;
+       },
+       "cannot read " + folder.file("pipe.kolvo") + ": not a regular file"},
+  };
+  for (const Case& each : cases) {
+    std::string path = each.make();
+    bool exists = std::filesystem::exists(path) && std::filesystem::is_regular_file(path);
+    FileState before = exists ? state_of(path) : FileState{};
+    RepairReport notes;
+    auto design = open(path, notes);
+    ASSERT_FALSE(design) << each.name;
+    if (each.prefix) {
+      EXPECT_TRUE(design.error().message.starts_with(each.message)) << each.name << ": " << design.error().message;
+    } else {
+      EXPECT_EQ(design.error().message, each.message) << each.name;
+    }
+    if (exists) EXPECT_TRUE(state_of(path) == before) << each.name;
+  }
+}
+
+TEST(OpenDesignFile, DamagedBodyIsCaughtBeforeTheMigrations) {
+  ScratchFolder folder;
+  Connection db = old_design(20);
+  // Enough rows for many pages, so the damage lies well past the header.
+  exec(db, "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+           "INSERT INTO param (set_id, key, position, kind, text_value) SELECT 11, 'K' || i, i + 10, 'text', "
+           "printf('%.200c', 'v') FROM n");
+  std::string path = write_file(db, folder, "damaged.kolvo");
+  std::string bytes = bytes_of(path);
+  ASSERT_GT(bytes.size(), 40000u);
+  for (std::size_t i = 20000; i < 24096; ++i) bytes[i] = static_cast<char>(0xA5);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  RepairReport notes;
+  auto design = open(path, notes);
+  ASSERT_FALSE(design);
+  EXPECT_TRUE(design.error().message.starts_with(path + " is not a Kolvo design: ")) << design.error().message;
+}
+
+TEST(OpenDesignFile, FileTriggersNeverRunOnTheCopy) {
+  // A trigger that would abort every migration of the file if it ran.
+  ScratchFolder folder;
+  Connection db = old_design(4);
+  exec(db, "CREATE TRIGGER trap BEFORE UPDATE ON item BEGIN SELECT RAISE(ABORT, 'trapped'); END;"
+           "INSERT INTO item (id, position, product, quantity, param_set, retained_set) VALUES (2, 1, 'hang_tag', 1, 21, 22);"
+           "INSERT INTO param_set (id) VALUES (21), (22)");
+  std::string path = write_file(db, folder, "trap.kolvo");
+  RepairReport notes;
+  auto design = open(path, notes);
+  ASSERT_TRUE(design) << design.error().message;
+  EXPECT_EQ(design->items[1].product, "tag");
+}
+
+TEST(OpenDesignFile, YamlReaderSlot) {
+  ScratchFolder folder;
+  std::string path = folder.file("old.kolvo.yaml");
+  std::ofstream(path) << "items: []\n";
+  std::string seen_path;
+  std::vector<std::string> seen_chain;
+  set_yaml_design_reader([&](const std::string& canonical, const Catalog&, std::span<const std::string> chain) {
+    seen_path = canonical;
+    seen_chain.assign(chain.begin(), chain.end());
+    YamlDesignRead read;
+    push_repair_issue(read.notes, IssueKind::MALFORMED_ROW, std::nullopt, "x", "kept as written");
+    return Result<YamlDesignRead>(std::move(read));
+  });
+  RepairReport notes;
+  static const Catalog catalog;
+  const std::string outer = "/outer.kolvo.yaml";
+  auto design = open_design_file(path, catalog, notes, std::span<const std::string>(&outer, 1));
+  set_yaml_design_reader(nullptr);
+  ASSERT_FALSE(design);
+  EXPECT_EQ(design.error().code, "not_built");
+  EXPECT_EQ(seen_path, std::filesystem::canonical(path).string());
+  EXPECT_EQ(seen_chain, (std::vector<std::string>{outer, seen_path}));
+  EXPECT_EQ(notes.size(), 1u);  // the reader's notes reach the caller
+}
+
+}  // namespace
+}  // namespace kolvo::design::store

@@ -1,0 +1,80 @@
+// Independent checks of pattern results for the tests: distances measured by
+// Boost.Geometry on finely flattened rings, not by our own clip engine.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <boost/geometry.hpp>  // NOLINT
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+#include <string>
+#include <vector>
+
+#include "geometry/flatten.h"
+#include "geometry/polygon.h"
+#include "geometry/rect.h"
+
+namespace kolvo::product::testing_support {
+
+namespace bg = boost::geometry;
+using BgPoint = bg::model::d2::point_xy<double>;
+using BgPolygon = bg::model::polygon<BgPoint, false>;  // counter-clockwise, as ours
+
+inline BgPolygon to_boost(const geometry::Polygon& polygon) {
+  // Chords of 0.01 mm stray at most 0.01² / (8 r) inside an arc: 1.25e-5 at r = 1.
+  auto flat = geometry::flatten_arcs(polygon, 0.01);
+  EXPECT_TRUE(flat.has_value());
+  const geometry::Polygon& ring = flat ? *flat : polygon;
+  BgPolygon out;
+  for (const auto& p : ring.vertices()) out.outer().push_back(BgPoint(p.x, p.y));
+  if (!ring.vertices().empty()) out.outer().push_back(BgPoint(ring.vertices()[0].x, ring.vertices()[0].y));
+  bg::correct(out);
+  return out;
+}
+
+inline BgPolygon to_boost(const geometry::Rect& r) {
+  BgPolygon out;
+  out.outer() = {BgPoint(r.min_x, r.min_y), BgPoint(r.max_x, r.min_y), BgPoint(r.max_x, r.max_y),
+                 BgPoint(r.min_x, r.max_y), BgPoint(r.min_x, r.min_y)};
+  bg::correct(out);
+  return out;
+}
+
+// Every pair of shapes, and every shape and keep-out, at least `least` apart.
+inline ::testing::AssertionResult keep_apart(const std::vector<geometry::Polygon>& shapes,
+                                             const std::vector<geometry::Rect>& keep_outs, double least) {
+  std::vector<BgPolygon> rings;
+  for (const auto& s : shapes) rings.push_back(to_boost(s));
+  std::vector<bg::model::box<BgPoint>> boxes;
+  for (const auto& r : rings) boxes.push_back(bg::return_envelope<bg::model::box<BgPoint>>(r));
+  for (std::size_t i = 0; i < rings.size(); ++i) {
+    for (std::size_t j = i + 1; j < rings.size(); ++j) {
+      if (bg::distance(boxes[i], boxes[j]) >= least) continue;
+      const double d = bg::distance(rings[i], rings[j]);
+      if (d < least) {
+        return ::testing::AssertionFailure() << "shapes " << i << " and " << j << " are " << d << " apart";
+      }
+    }
+    for (std::size_t k = 0; k < keep_outs.size(); ++k) {
+      const double d = bg::distance(rings[i], to_boost(keep_outs[k]));
+      if (d < least) {
+        return ::testing::AssertionFailure() << "shape " << i << " is " << d << " from keep-out " << k;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Every shape within the rectangle (to 1e-9).
+inline ::testing::AssertionResult all_inside(const std::vector<geometry::Polygon>& shapes, const geometry::Rect& r) {
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    const geometry::Rect& b = shapes[i].bounds();
+    if (b.min_x < r.min_x - 1e-9 || b.min_y < r.min_y - 1e-9 || b.max_x > r.max_x + 1e-9 ||
+        b.max_y > r.max_y + 1e-9) {
+      return ::testing::AssertionFailure() << "shape " << i << " leaves the rectangle";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace kolvo::product::testing_support

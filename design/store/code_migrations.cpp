@@ -7,13 +7,8 @@
 
 #include "base/numeric.h"
 #include "design/store/param_rows.h"
-#if __has_include("product/build/patterns/tiling.h")
 #include "product/build/patterns/tile_pattern.h"
 #include "product/build/patterns/tiling.h"
-#define KOLVO_HAVE_TILINGS 1
-#else
-#include "base/not_built.h"
-#endif
 
 namespace kolvo::design::store {
 
@@ -43,7 +38,7 @@ Result<std::vector<std::int64_t>> item_sets(Connection& connection, std::string_
   return sets;
 }
 
-[[maybe_unused]] Status delete_param(Connection& connection, std::int64_t set_id, std::string_view key) {
+Status delete_param(Connection& connection, std::int64_t set_id, std::string_view key) {
   KOLVO_TRY(Statement remove, connection.prepare("DELETE FROM param WHERE set_id = ?1 AND key = ?2"));
   KOLVO_TRY_STATUS(remove.bind(1, set_id));
   KOLVO_TRY_STATUS(remove.bind(2, key));
@@ -77,7 +72,6 @@ constexpr std::array<VentRow, 8> VENT_ROWS = {{
     {"rack_blank", "BAFFLE_", 2.5, 0.55, 5},
 }};
 
-#ifdef KOLVO_HAVE_TILINGS
 // Doubling a positive scale reaches infinity within about 2100 steps; the
 // cap also ends the search for a web of 0, whose scale never grows.
 constexpr int MAX_DOUBLINGS = 2200;
@@ -113,6 +107,9 @@ double tiled_scale(const product::Tiling& tiling, double web, double open) {
 
 double vent_size(double web, double open, double hole, std::string_view pattern) {
   const product::Tiling* tiling = product::vent_tiling(product::tile_pattern_from_name(pattern));
+  // No cell is all hole: an open fraction of 1 or more has no scale, though
+  // the search would stop at a huge one once the web rounds away beside it.
+  if (tiling != nullptr && !(open < 1)) return hole;
   double s = tiling != nullptr ? tiled_scale(*tiling, web, open) : web / ((1 - std::sqrt(open)) * 2);
   // An open fraction of 1 or more has no cell size; the hole size stands.
   if (!std::isfinite(s)) return hole;
@@ -135,7 +132,6 @@ Status convert_vent(Connection& connection, std::int64_t set_id, const VentRow& 
   std::string pattern = param_text(prefix + "VENT_PATTERN", "hex", chain);
   return set_real_param(connection, set_id, prefix + "VENT_SIZE", vent_size(web, open, hole, pattern));
 }
-#endif
 
 }  // namespace
 
@@ -258,23 +254,6 @@ Status v16_dice_tower_passages(Connection& connection) {
 }
 
 Status v21_vent_size(Connection& connection) {
-#ifndef KOLVO_HAVE_TILINGS
-  // Without the tilings no vent can be converted; a design without vent
-  // keys has nothing to convert.
-  for (const VentRow& row : VENT_ROWS) {
-    KOLVO_TRY(std::vector<std::int64_t> sets, item_sets(connection, row.product));
-    const std::string prefix(row.prefix);
-    for (std::int64_t set_id : sets) {
-      KOLVO_TRY(ParamMap item, read_param_map(connection, set_id));
-      for (std::string_view key : {"VENT_OPEN", "VENT_HOLE", "VENT_WEB", "VENT_PATTERN"}) {
-        if (item.contains(prefix + std::string(key))) {
-          return not_built_yet("The vent size migration, which needs the vent tilings,");
-        }
-      }
-    }
-  }
-  return ok();
-#else
   for (const VentRow& row : VENT_ROWS) {
     KOLVO_TRY(std::vector<std::int64_t> sets, item_sets(connection, row.product));
     const std::string prefix(row.prefix);
@@ -285,7 +264,6 @@ Status v21_vent_size(Connection& connection) {
     }
   }
   return ok();
-#endif
 }
 
 }  // namespace kolvo::design::store

@@ -8,6 +8,7 @@
 #include "geometry/point_location.h"
 #include "mark/base/line_font.h"
 #include "product/build/cut_list.h"
+#include "product/build/joinery/assembly_labels.h"
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
 #include "product/expr/line_text.h"
@@ -177,11 +178,17 @@ const CutPieceSteps& default_cut_piece_steps() {
       [](const PartGeometry&, const NumberLabel&) -> Result<PartGeometry> {
         return not_built_yet("engraving an assembly number");
       },
-      [](const geometry::Polygon&, const Edge&) -> Result<EdgeSide> {
-        return not_built_yet("the material side of an edge");
+      [](const geometry::Polygon& outline, const Edge& edge) -> Result<EdgeSide> {
+        KOLVO_TRY(Point normal, joint_band_side(outline, edge));
+        const Point along = edge[1] - edge[0];
+        return along.x * normal.y - along.y * normal.x > 0 ? EdgeSide::Left : EdgeSide::Right;
       },
-      [](const geometry::Polygon&, const Edge&, EdgeSide, double) -> Result<geometry::PolygonSet> {
-        return not_built_yet("the strip beside an edge");
+      [](const geometry::Polygon& outline, const Edge& edge, EdgeSide side,
+         double width) -> Result<geometry::PolygonSet> {
+        const double length = distance(edge[0], edge[1]);
+        const Point d{(edge[1].x - edge[0].x) / length, (edge[1].y - edge[0].y) / length};
+        const Point normal = side == EdgeSide::Left ? Point{-d.y, d.x} : Point{d.y, -d.x};
+        return joint_band(outline, edge, normal, width);
       },
       [](const geometry::PolygonSet& set) {
         std::vector<std::pair<double, double>> spans;

@@ -18,6 +18,7 @@
 #include "geometry/polygon_set.h"
 #include "mark/base/settings.h"
 #include "product/part/cut_list_entry.h"
+#include "product/part/number_label.h"
 #include "product/part/part_geometry.h"
 #include "product/part/tab_slot_mate.h"
 
@@ -25,20 +26,6 @@ namespace kolvo::product {
 
 class DefinedProduct;
 struct Subassembly;
-
-// An assembly number to engrave on a part.
-struct NumberLabel {
-  std::optional<std::uint64_t> copy;  // absent: every copy of the part
-  std::string part;
-  geometry::Point position;   // mm, the part's own frame: centre of the number
-  geometry::Point direction;  // unit vector along the writing
-  double height = 0.0;        // mm, of the digits
-  std::int32_t number = 0;
-  friend bool operator==(const NumberLabel&, const NumberLabel&) = default;
-};
-
-// Which side of a directed edge the material of an outline lies on.
-enum class EdgeSide : std::uint8_t { Left, Right };
 
 using Subassemblies = std::vector<std::shared_ptr<const Subassembly>>;
 

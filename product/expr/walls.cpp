@@ -13,8 +13,8 @@ Error no_walls() { return Error("the product has no walls"); }
 
 bool is_rect(const Walls& walls) { return walls.plan.name == "rect"; }
 
-// The ring's own numbers: the side at the apothem, and how far the corner
-// joint reaches in from each end of a side.
+}  // namespace
+
 double ring_side(double apothem, std::uint32_t n) { return 2.0 * apothem * std::tan(kPi / n); }
 
 double ring_reach(const WallRing& ring) {
@@ -23,8 +23,6 @@ double ring_reach(const WallRing& ring) {
   // fmax ignores a NaN operand: a NaN on one side gives the other.
   return ring.cut.material_thickness * std::fmax(std::sin(interior), 1.0 / std::tan(interior / 2.0));
 }
-
-}  // namespace
 
 Result<std::uint32_t> EvalScope::wall_count() {
   if (!definition_->walls) return fail(no_walls());

@@ -34,6 +34,11 @@ Result<ExprValue> walls_value(EvalScope& scope, std::string_view x);
 // "rect walls gives no {x}" (after t is read).
 Result<ExprValue> rect_wall_value(EvalScope& scope, const SpecTable& plan, std::string_view x);
 
+// The ring's own numbers: the side at the apothem, and how far the corner
+// joint reaches in from each end of a side, t × max(sin θ, 1 / tan(θ / 2)) for
+// the interior angle θ.
+double ring_side(double apothem, std::uint32_t n);
+double ring_reach(const WallRing& ring);
 // The side length less the reach of the corner joint: the width of one flat panel.
 double ring_panel_width(const WallRing& ring);
 

@@ -1,0 +1,28 @@
+// Ribs: cross panels of board thickness standing at equal gaps between the
+// two end walls of a product, and the thickness of a section's plate, which
+// may be cut from another stock than the product's own. Positions are rib
+// centres, mm along the length from the outer face of the first end wall.
+#pragma once
+
+#include <vector>
+
+#include "base/result.h"
+#include "product/definition/spec_table.h"
+#include "product/expr/eval_scope.h"
+
+namespace kolvo::product {
+
+// The section's `ribs` (absent: none; rounded half away from zero, at least 0)
+// spread over walls.inside_length: t, a gap, the first rib, and so on. t and
+// the inside length are read even for no ribs. Fails with "expected a number,
+// got {}" or the scope's message.
+Result<std::vector<double>> rib_positions(EvalScope& scope, const SpecTable& section);
+
+// (inside length − n × t) / (n + 1).
+Result<double> rib_gap(EvalScope& scope, double n);
+
+// The thickness of the stock the section's `plate` part is cut from, or t
+// when `plate` is missing or not a text.
+Result<double> plate_thickness(EvalScope& scope, const SpecTable& section);
+
+}  // namespace kolvo::product

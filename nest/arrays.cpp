@@ -1,6 +1,13 @@
 #include "nest/arrays.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <set>
+
+#include "base/numeric.h"
+#include "nest/pass.h"
+#include "product/part/polygon_parts.h"
 
 namespace kolvo::nest {
 
@@ -70,6 +77,131 @@ Result<std::vector<NestPart>, NestError> split_into_arrays(const std::vector<Nes
     items.push_back(members[p + k]);
   }
   return items;
+}
+
+namespace {
+
+double width_of(const geometry::Rect& b) { return b.max_x - b.min_x; }
+double height_of(const geometry::Rect& b) { return b.max_y - b.min_y; }
+
+bool close(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max(std::max(a, b), 1.0); }
+
+bool identical_parts(const NestPart& r, const NestPart& p) {
+  if ((r.id < 0) != (p.id < 0) || r.may_quarter_turn != p.may_quarter_turn) return false;
+  const geometry::Rect& rb = r.outline->bounds();
+  const geometry::Rect& pb = p.outline->bounds();
+  return close(width_of(rb), width_of(pb)) && close(height_of(rb), height_of(pb)) &&
+         close(std::fabs(r.outline->signed_area()), std::fabs(p.outline->signed_area()));
+}
+
+// How many holes of parts outside the group could take one of its members.
+std::size_t holes_for(const std::vector<NestPart>& group, const std::vector<NestPart>& parts, double clearance) {
+  const NestPart& r = group.front();
+  const double w = width_of(r.outline->bounds()) + 2 * clearance;
+  const double h = height_of(r.outline->bounds()) + 2 * clearance;
+  std::set<std::int32_t> member_ids;
+  for (const NestPart& m : group) member_ids.insert(m.id);
+  std::size_t count = 0;
+  for (const NestPart& q : parts) {
+    if (!q.holes || member_ids.contains(q.id)) continue;
+    for (const geometry::Polygon& hole : *q.holes) {
+      const double kw = width_of(hole.bounds()) + 1e-6, kh = height_of(hole.bounds()) + 1e-6;
+      if ((w <= kw && h <= kh) || (r.may_quarter_turn && h <= kw && w <= kh)) ++count;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+std::vector<std::vector<NestPart>> group_identical_parts(const std::vector<NestPart>& parts,
+                                                         double hole_clearance) {
+  std::vector<std::vector<NestPart>> gathered;
+  for (const NestPart& p : parts) {
+    auto group = std::find_if(gathered.begin(), gathered.end(),
+                              [&](const std::vector<NestPart>& g) { return identical_parts(g.front(), p); });
+    if (group != gathered.end())
+      group->push_back(p);
+    else
+      gathered.push_back({p});
+  }
+  std::vector<std::vector<NestPart>> out;
+  for (std::vector<NestPart>& group : gathered) {
+    const std::size_t split = std::min(group.size(), holes_for(group, parts, hole_clearance));
+    std::vector<NestPart> rest(group.end() - static_cast<std::ptrdiff_t>(split), group.end());
+    group.resize(group.size() - split);
+    if (!group.empty()) out.push_back(std::move(group));
+    for (NestPart& single : rest) out.push_back({std::move(single)});
+  }
+  return out;
+}
+
+Result<std::optional<ArrayLayout>, NestError> best_array_layout(const NestPart& representative,
+                                                                const SearchSettings& settings) {
+  const double ux = settings.area_width - 2 * settings.edge_clearance;
+  const double uy = settings.area_height - 2 * settings.edge_clearance;
+  std::optional<ArrayLayout> best;
+  for (std::int32_t t = 0; t <= (representative.may_quarter_turn ? 1 : 0); ++t) {
+    auto turned = nest_result(product::turned_quarters(*representative.outline, static_cast<unsigned>(t)));
+    if (!turned) return fail(turned.error());
+    const double w = width_of(turned->bounds()), h = height_of(turned->bounds());
+    // Turned a quarter, the part's x flag applies along y and its y flag along x.
+    const bool b_x = t == 0 ? representative.spacing_b_x : representative.spacing_b_y;
+    const bool b_y = t == 0 ? representative.spacing_b_y : representative.spacing_b_x;
+    const double gx = b_x ? settings.spacing_b : settings.spacing;
+    const double gy = b_y ? settings.spacing_b : settings.spacing;
+    const auto columns = saturating_cast<std::int32_t>(std::floor((ux + gx) / (w + gx)));
+    const auto rows = saturating_cast<std::int32_t>(std::floor((uy + gy) / (h + gy)));
+    if (columns < 1 || rows < 1) continue;
+    const auto cells = static_cast<std::int64_t>(columns) * rows;
+    if (best && cells <= static_cast<std::int64_t>(best->columns) * best->rows) continue;
+    best = ArrayLayout{w, h, gx, gy, static_cast<std::uint32_t>(columns), static_cast<std::uint32_t>(rows), t};
+  }
+  return best;
+}
+
+Result<std::optional<PassResult>, NestError> run_array_pass(const std::vector<NestPart>& parts,
+                                                            const PairTable& pairs, const SearchSettings& settings,
+                                                            const std::vector<KeepOut>& keep_outs,
+                                                            const PlanMap& plans) {
+  BlockMap blocks;
+  std::vector<NestPart> items;
+  auto add_arrays = [&](const std::vector<NestPart>& members, const ArrayLayout& layout) -> Result<void, NestError> {
+    auto made = split_into_arrays(members, layout, blocks);
+    if (!made) return fail(made.error());
+    items.insert(items.end(), made->begin(), made->end());
+    return {};
+  };
+  for (const std::vector<NestPart>& group : group_identical_parts(parts, settings.in_hole_clearance)) {
+    if (group.size() < 3) {
+      items.insert(items.end(), group.begin(), group.end());
+      continue;
+    }
+    auto layout = best_array_layout(group.front(), settings);
+    if (!layout) return fail(layout.error());
+    const auto plan = plans.find(group.front().id);
+    if (!*layout) {
+      items.insert(items.end(), group.begin(), group.end());
+    } else if (plan == plans.end()) {
+      if (auto done = add_arrays(group, **layout); !done) return fail(done.error());
+    } else {
+      // Chunks in order, then single parts; members a plan leaves out stay
+      // single too, so that no part is lost.
+      std::size_t p = 0;
+      for (std::uint32_t chunk : plan->second.chunks) {
+        const std::size_t c = std::min<std::size_t>(chunk, group.size() - p);
+        const std::vector<NestPart> members(group.begin() + static_cast<std::ptrdiff_t>(p),
+                                            group.begin() + static_cast<std::ptrdiff_t>(p + c));
+        if (auto done = add_arrays(members, **layout); !done) return fail(done.error());
+        p += c;
+      }
+      items.insert(items.end(), group.begin() + static_cast<std::ptrdiff_t>(p), group.end());
+    }
+  }
+  if (blocks.empty()) return std::optional<PassResult>{};
+  auto pass = run_nest_pass(items, settings, keep_outs, pairs, blocks);
+  if (!pass) return fail(pass.error());
+  return std::optional<PassResult>{std::move(*pass)};
 }
 
 }  // namespace kolvo::nest

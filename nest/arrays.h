@@ -1,18 +1,27 @@
 // Array blocks: a rectangle that stands for a grid of identical parts. The
 // nest places the rectangle like any other item and then puts every member at
 // its offset inside it. A group of identical parts is cut into blocks as large
-// as one board allows, the rest into a balanced block and a last row.
+// as one board allows, the rest into a balanced block and a last row. The
+// array pass gathers the identical parts of a request (keeping single the
+// members that could go into other parts' holes), makes the blocks and nests
+// them with the parts that stayed single.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/result.h"
 #include "geometry/polygon.h"
 #include "nest/nest_error.h"
 #include "nest/records.h"
+#include "nest/search/pairs.h"
+
+namespace kolvo::nest {
+struct PassResult;  // nest/pass.h
+}
 
 namespace kolvo::nest {
 
@@ -58,5 +67,37 @@ Result<NestPart, NestError> make_array_block(const std::vector<NestPart>& member
 // layout without columns or rows, or when a block cannot be made.
 Result<std::vector<NestPart>, NestError> split_into_arrays(const std::vector<NestPart>& members,
                                                           const ArrayLayout& layout, BlockMap& blocks);
+
+// How one group's array is to be split: blocks of `chunks` members in order,
+// then `singles` members placed one by one.
+struct ArrayPlan {
+  std::vector<std::uint32_t> chunks;
+  std::uint32_t singles = 0;
+  friend bool operator==(const ArrayPlan&, const ArrayPlan&) = default;
+};
+// Plans by the id of the group's first member.
+using PlanMap = std::map<std::int32_t, ArrayPlan>;
+
+// The request's parts gathered into groups of identical ones (same id sign,
+// quarter-turn flag, outline bounds and area within 1e-6 relative), in order
+// of first appearance; then from each group as many of its last members as
+// there are holes in other parts that could take one (grown by the clearance)
+// split off as groups of their own, right after it.
+std::vector<std::vector<NestPart>> group_identical_parts(const std::vector<NestPart>& parts,
+                                                         double hole_clearance);
+
+// The array of the representative with the most cells on the usable area
+// (unturned, then one quarter turn when allowed; the unturned wins a tie);
+// none when no orientation fits one cell each way. Fails when turning fails.
+Result<std::optional<ArrayLayout>, NestError> best_array_layout(const NestPart& representative,
+                                                                const SearchSettings& settings);
+
+// The array pass: groups of three or more as array blocks (by the plan where
+// the plan map names the group), the rest single, nested by the plain pass.
+// No value (and no pass run) when no block was made.
+Result<std::optional<PassResult>, NestError> run_array_pass(const std::vector<NestPart>& parts,
+                                                            const PairTable& pairs, const SearchSettings& settings,
+                                                            const std::vector<KeepOut>& keep_outs,
+                                                            const PlanMap& plans);
 
 }  // namespace kolvo::nest

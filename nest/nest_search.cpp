@@ -1,0 +1,186 @@
+#include "nest/nest_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "base/cancellation.h"
+#include "base/numeric.h"
+#include "nest/similar_blocks.h"
+
+namespace kolvo::nest {
+namespace {
+
+constexpr const char* kThreadPanicked = "a nest thread panicked";
+
+using ArrayOutcome = Result<std::optional<PassResult>, NestError>;
+
+double shoelace(const Ring& ring) {
+  double twice = 0;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const Point& a = ring[i];
+    const Point& b = ring[(i + 1) % ring.size()];
+    twice += a.x * b.y - b.x * a.y;
+  }
+  return std::fabs(twice) / 2;
+}
+
+// Whether any part id the item stands for is among the ids.
+bool touches(const NestPart& item, const PairTable& pairs, const std::set<std::int32_t>& ids) {
+  const auto pair = pairs.find(item.id);
+  if (pair == pairs.end()) return ids.contains(item.id);
+  return ids.contains(pair->second.first.id) || ids.contains(pair->second.second.id);
+}
+
+// The groups of three or more identical items, those with parts on the last
+// board first (in their order), the rest by size, largest first.
+std::vector<std::vector<NestPart>> retry_groups(const std::vector<NestPart>& parts, const PairTable& pairs,
+                                                const SearchSettings& settings, const PassResult& best) {
+  std::set<std::int32_t> last;
+  if (!best.boards.empty())
+    for (const PlacedShape& s : best.boards.back()) last.insert(s.part);
+  std::vector<std::vector<NestPart>> first, rest;
+  for (std::vector<NestPart>& group : group_identical_parts(parts, settings.in_hole_clearance)) {
+    if (group.size() < 3) continue;
+    const bool on_last = std::any_of(group.begin(), group.end(),
+                                     [&](const NestPart& m) { return touches(m, pairs, last); });
+    (on_last ? first : rest).push_back(std::move(group));
+  }
+  std::stable_sort(rest.begin(), rest.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+  for (auto& group : rest) first.push_back(std::move(group));
+  return first;
+}
+
+// The first array pass on its own thread, under the caller's token and
+// without progress. The outcome is written before the thread ends and read
+// only after the join.
+class SecondThread {
+ public:
+  SecondThread(const std::vector<NestPart>& parts, const PairTable& pairs, const SearchSettings& settings,
+               const std::vector<KeepOut>& keep_outs)
+      : token_(current_cancel_token()) {
+    try {
+      thread_ = std::jthread([this, &parts, &pairs, &settings, &keep_outs] {
+        try {
+          outcome_ = run_with_token(token_ ? &*token_ : nullptr,
+                                    [&] { return run_array_pass(parts, pairs, settings, keep_outs, {}); });
+        } catch (...) {
+          outcome_ = fail(NestError::from_message(kThreadPanicked));
+        }
+      });
+    } catch (...) {
+      // Could not start: the outcome stays "panicked", as the search cannot
+      // run this pass.
+    }
+  }
+  SecondThread(const SecondThread&) = delete;
+  SecondThread& operator=(const SecondThread&) = delete;
+
+  ArrayOutcome join() {
+    if (thread_.joinable()) thread_.join();
+    return std::move(outcome_);
+  }
+
+ private:
+  std::optional<CancelToken> token_;
+  ArrayOutcome outcome_ = fail(NestError::from_message(kThreadPanicked));
+  std::jthread thread_;  // last: joined (by its destructor too) before the outcome goes
+};
+
+}  // namespace
+
+std::uint32_t min_boards_for(const std::vector<NestPart>& request_parts, const SearchSettings& settings,
+                             const std::vector<KeepOut>& keep_outs) {
+  if (request_parts.empty()) return 0;
+  double usable = settings.area_width * settings.area_height;
+  for (const KeepOut& k : keep_outs) usable -= k.width * k.height;
+  double volume = 0;
+  for (const NestPart& p : request_parts) volume += std::fabs(p.outline->signed_area());
+  const auto q = saturating_cast<std::int32_t>(std::ceil(volume / usable - 1e-6));
+  return q >= 2 ? static_cast<std::uint32_t>(q) : 1;
+}
+
+double last_board_area(const PassResult& result) {
+  if (result.boards.empty()) return 0;
+  double area = 0;
+  for (const PlacedShape& s : result.boards.back()) area += shoelace(s.footprint);
+  return area;
+}
+
+bool candidate_wins(const PassResult& candidate, const PassResult& best, std::uint32_t min_boards) {
+  if (candidate.unplaced.size() != best.unplaced.size()) return candidate.unplaced.size() < best.unplaced.size();
+  if (candidate.boards.size() != best.boards.size()) return candidate.boards.size() < best.boards.size();
+  // Each key answers win, lose or undecided.
+  auto grouped = [&]() -> std::optional<bool> {
+    if (candidate.grouped == best.grouped) return std::nullopt;
+    return candidate.grouped > best.grouped;
+  };
+  auto area = [&]() -> std::optional<bool> {
+    const double a = last_board_area(candidate), b = last_board_area(best);
+    if (a < b - 0.001) return true;
+    if (b < a - 0.001) return false;
+    return std::nullopt;
+  };
+  const bool grouped_first = best.boards.size() > min_boards;
+  const std::optional<bool> first = grouped_first ? grouped() : area();
+  if (first) return *first;
+  const std::optional<bool> second = grouped_first ? area() : grouped();
+  return second.value_or(false);
+}
+
+PassResult better_result(PassResult candidate, PassResult best, std::uint32_t min_boards) {
+  return candidate_wins(candidate, best, min_boards) ? std::move(candidate) : std::move(best);
+}
+
+std::vector<ArrayPlan> array_plans(std::uint32_t n, std::uint32_t budget) {
+  std::vector<ArrayPlan> plans;
+  for (std::uint32_t k = n < 1 ? 0 : n - 1; k >= 2 && plans.size() < budget; --k) {
+    for (std::uint32_t m = std::min(k, n - k); m >= 2 && plans.size() < budget; --m)
+      plans.push_back({{k, m}, n - k - m});
+    if (plans.size() < budget) plans.push_back({{k}, n - k});
+  }
+  return plans;
+}
+
+Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_parts,
+                                          const std::vector<NestPart>& parts, const PairTable& pairs,
+                                          const SearchSettings& settings, const std::vector<KeepOut>& keep_outs) {
+  const std::uint32_t min_boards = min_boards_for(request_parts, settings, keep_outs);
+
+  SecondThread second(parts, pairs, settings, keep_outs);
+  auto plain = run_nest_pass(parts, settings, keep_outs, pairs, {});
+  ArrayOutcome arrays = second.join();
+  if (!plain) return fail(plain.error());
+
+  PassResult best = std::move(*plain);
+  if (best.boards.size() > 1) {
+    auto similar = make_similar_blocks(parts, settings);
+    if (!similar) return fail(similar.error());
+    if (!similar->blocks.empty()) {
+      auto blocks = run_nest_pass(similar->items, settings, keep_outs, pairs, similar->blocks);
+      if (!blocks) return fail(blocks.error());
+      best = better_result(std::move(*blocks), std::move(best), min_boards);
+    }
+  }
+  if (!arrays) return fail(arrays.error());
+  if (*arrays) best = better_result(std::move(**arrays), std::move(best), min_boards);
+  if (best.boards.size() <= min_boards) return best;
+
+  std::uint32_t attempts = 0;
+  for (const std::vector<NestPart>& group : retry_groups(parts, pairs, settings, best)) {
+    const std::uint32_t budget = attempts > kMaxPlanPasses ? 0 : kMaxPlanPasses - attempts;
+    for (const ArrayPlan& plan : array_plans(static_cast<std::uint32_t>(group.size()), budget)) {
+      auto planned = run_array_pass(parts, pairs, settings, keep_outs, {{group.front().id, plan}});
+      if (!planned) return fail(planned.error());
+      if (*planned) best = better_result(std::move(**planned), std::move(best), min_boards);
+      ++attempts;
+      if (best.boards.size() <= min_boards) return best;
+    }
+    if (attempts >= kMaxPlanPasses) break;
+  }
+  return best;
+}
+
+}  // namespace kolvo::nest

@@ -1,0 +1,50 @@
+// The search at the top of the nest: the plain pass on the calling thread and
+// the first array pass on a second thread, the blocks of similar parts when the
+// plain pass needed more than one board, then up to twelve array plans for the
+// groups of identical parts, the best result kept by one fixed comparison. It
+// stops as soon as a result uses no more boards than a bound from the parts'
+// areas.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/result.h"
+#include "nest/arrays.h"
+#include "nest/nest_error.h"
+#include "nest/pass.h"
+#include "nest/records.h"
+#include "nest/search/pairs.h"
+
+namespace kolvo::nest {
+
+inline constexpr std::uint32_t kMaxPlanPasses = 12;
+
+// The fewest boards the request could need: ceil(part area / usable area),
+// at least 1 (0 without parts); saturated, a NaN quotient giving 1.
+std::uint32_t min_boards_for(const std::vector<NestPart>& request_parts, const SearchSettings& settings,
+                             const std::vector<KeepOut>& keep_outs);
+
+// The summed shoelace areas of the footprints on the last board; 0 without boards.
+double last_board_area(const PassResult& result);
+
+// Whether the candidate beats best: fewer unplaced, then fewer boards, then
+// more grouped parts and a last board smaller by more than 0.001 mm² (grouped
+// first while the boards exceed min_boards, area first otherwise).
+bool candidate_wins(const PassResult& candidate, const PassResult& best, std::uint32_t min_boards);
+// The one of the two to keep (best when nothing decides).
+PassResult better_result(PassResult candidate, PassResult best, std::uint32_t min_boards);
+
+// The split plans of a group of n, in trial order, at most `budget` of them.
+std::vector<ArrayPlan> array_plans(std::uint32_t n, std::uint32_t budget);
+
+// The best nest of the work list `parts` (after pairing); `request_parts`
+// only bound the board count. The second thread runs under the caller's
+// token and reports no progress; it is joined on every path. Its escaping
+// exception, or a failure to start it, is "a nest thread panicked", reported
+// after the plain pass's and the blocks step's own failures.
+Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_parts,
+                                          const std::vector<NestPart>& parts, const PairTable& pairs,
+                                          const SearchSettings& settings, const std::vector<KeepOut>& keep_outs);
+
+}  // namespace kolvo::nest

@@ -1,0 +1,219 @@
+#include "nest/nest_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <limits>
+#include <thread>
+
+#include "base/cancellation.h"
+#include "nest/search/nest_caches.h"
+#include "nest/search/placement_cache.h"
+#include "nest/search/worker_pool.h"
+#include "nest/tests/layout_check/layout_check.h"
+#include "nest/tests/pass_fixtures.h"
+
+namespace kolvo::nest {
+namespace {
+
+using geometry::Polygon;
+using test::part;
+using test::rect;
+using test::ring;
+
+std::string joined(const std::vector<std::string>& problems) {
+  std::string out;
+  for (const std::string& p : problems) out += "\n  " + p;
+  return out;
+}
+
+const Polygon kPairing = ring({{0, 0}, {90, 0}, {25, 45}, {0, 45}});
+const Polygon kL = ring({{0, 0}, {60, 0}, {60, 12}, {12, 12}, {12, 60}, {0, 60}});
+
+std::vector<std::int32_t> ids(const std::vector<NestPart>& items) {
+  std::vector<std::int32_t> out;
+  for (const NestPart& p : items) out.push_back(p.id);
+  return out;
+}
+
+TEST(MakeWorkList, IdenticalShapesPairTwoAtATimeInRequestOrder) {
+  clear_nest_caches();
+  // A1, B1, A2, A3, C1, A4: pairs (A1, A2) and (A3, A4), then B1 and C1.
+  const std::vector<NestPart> six = {part(0, kPairing), part(1, rect(0, 0, 30, 20)), part(2, kPairing),
+                                     part(3, kPairing), part(4, *Polygon::circle(0, 0, 10)), part(5, kPairing)};
+  auto work = make_work_list(six, 3);
+  ASSERT_TRUE(work);
+  EXPECT_EQ(ids(work->items), (std::vector<std::int32_t>{-2, -3, 1, 4}));
+  ASSERT_EQ(work->pairs.size(), 2u);
+  EXPECT_EQ(work->pairs.at(-2).first.id, 0);
+  EXPECT_EQ(work->pairs.at(-2).second.id, 2);
+  EXPECT_EQ(work->pairs.at(-3).first.id, 3);
+  EXPECT_EQ(work->pairs.at(-3).second.id, 5);
+  const geometry::Rect& b = work->items[0].outline->bounds();
+  EXPECT_EQ(b.max_x, work->pairs.at(-2).width);
+  EXPECT_EQ(b.max_y, work->pairs.at(-2).height);
+
+  // Without A4: pair (A1, A2), A3 left over, then B1 and C1.
+  auto odd = make_work_list({six[0], six[1], six[2], six[3], six[4]}, 3);
+  ASSERT_TRUE(odd);
+  EXPECT_EQ(ids(odd->items), (std::vector<std::int32_t>{-2, 3, 1, 4}));
+
+  // Two rectangles never pair; other flags make other shapes, spacing flags do not.
+  NestPart flagged = part(1, rect(0, 0, 30, 20));
+  flagged.spacing_b_x = true;
+  auto rects = make_work_list({part(0, rect(0, 0, 30, 20)), flagged}, 3);
+  ASSERT_TRUE(rects);
+  EXPECT_EQ(ids(rects->items), (std::vector<std::int32_t>{0, 1}));
+  EXPECT_TRUE(rects->items[1].spacing_b_x);
+  auto flags = make_work_list({part(0, kPairing), part(1, kPairing, {}, false)}, 3);
+  ASSERT_TRUE(flags);
+  EXPECT_EQ(ids(flags->items), (std::vector<std::int32_t>{0, 1}));
+}
+
+TEST(MakeWorkList, FiveLShapesGiveTwoPairsAndOneSingle) {
+  clear_nest_caches();
+  auto layout = find_pair_layout(kL, 3);
+  ASSERT_TRUE(layout);
+  ASSERT_TRUE(layout->paired) << "the L pairs with its half-turned copy";
+  std::vector<NestPart> parts;
+  for (int i = 0; i < 5; ++i) parts.push_back(part(i, kL));
+  auto work = make_work_list(parts, 3);
+  ASSERT_TRUE(work);
+  EXPECT_EQ(ids(work->items), (std::vector<std::int32_t>{-2, -3, 4}));
+
+  NestOptions options;
+  options.board_length = 400;
+  options.board_width = 250;
+  options.spacing = 3;
+  options.in_hole_clearance = 3;
+  options.spacing_b = 3;
+  auto nested = nest_parts_on_boards(parts, options);
+  ASSERT_TRUE(nested);
+  const auto problems = layout_check::check_layout(parts, options, *nested);
+  EXPECT_TRUE(problems.empty()) << joined(problems);
+  ASSERT_EQ(nested->boards.size(), 1u);
+  EXPECT_EQ(nested->boards[0].placements.size(), 5u);
+}
+
+TEST(NestPartsOnBoards, RefusesBoardsWithoutAFiniteSize) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double length, width;
+    const char* message;
+  };
+  const Case cases[] = {
+      {inf, 100, "the board length must be a finite number, got inf"},
+      {100, std::nan(""), "the board width must be a finite number, got NaN"},
+      {-inf, 100, "the board length must be a finite number, got -inf"},
+  };
+  for (const Case& c : cases) {
+    NestOptions options;
+    options.board_length = c.length;
+    options.board_width = c.width;
+    auto nested = nest_parts_on_boards({part(0, rect(0, 0, 10, 10))}, options);
+    ASSERT_FALSE(nested);
+    EXPECT_EQ(nested.error().kind, NestErrorKind::Input);
+    EXPECT_EQ(nested.error().message, c.message);
+  }
+}
+
+TEST(NestPartsOnBoards, SettingsTakeTheLargerOfMarginAndHalfTheSpacing) {
+  NestOptions o;
+  o.board_length = 300;
+  o.board_width = 200;
+  o.spacing = 6;
+  o.margin = 2;
+  o.in_hole_clearance = 1;
+  o.spacing_b = 4;
+  const SearchSettings s = search_settings_of(o);
+  EXPECT_EQ(s.area_width, 300);
+  EXPECT_EQ(s.area_height, 200);
+  EXPECT_EQ(s.edge_clearance, 3);
+  EXPECT_EQ(s.in_hole_clearance, 1);
+  EXPECT_EQ(s.spacing_b, 4);
+  o.margin = 5;
+  EXPECT_EQ(search_settings_of(o).edge_clearance, 5);
+  o.spacing = std::nan("");
+  EXPECT_EQ(search_settings_of(o).edge_clearance, 5);
+}
+
+TEST(NestPartsOnBoards, EmptyAndCancelled) {
+  NestOptions options;
+  options.board_length = 300;
+  options.board_width = 200;
+  options.spacing = 3;
+  CancelToken token;
+  token.cancel();
+  auto empty = run_with_token(&token, [&] { return nest_parts_on_boards({}, options); });
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->boards.empty());
+  EXPECT_TRUE(empty->unplaced.empty());
+  auto cancelled = run_with_token(&token, [&] { return nest_parts_on_boards({part(0, rect(0, 0, 10, 10))}, options); });
+  ASSERT_FALSE(cancelled);
+  EXPECT_TRUE(cancelled.error().is_cancelled());
+}
+
+// Seeded requests of every kind and size, each result through the layout check.
+TEST(NestPartsOnBoards, SeededRequestsNestValidly) {
+  clear_nest_caches();
+  for (test::SetKind kind : {test::SetKind::Rectangles, test::SetKind::Irregular, test::SetKind::Pairs,
+                             test::SetKind::HolesAndFillers, test::SetKind::Arrays})
+    for (int count : {1, 9, 40}) {
+      const std::uint64_t seed = static_cast<std::uint64_t>(count) + static_cast<std::uint64_t>(kind);
+      test::Request r = test::seeded_request(kind, seed, count);
+      // The driver makes its own pairs and arrays from the plain parts.
+      for (NestPart& p : r.parts)
+        if (p.id % 5 == 1) p.spacing_b_x = true;
+      r.options.spacing_b = r.options.spacing + 2;
+      auto nested = nest_parts_on_boards(r.parts, r.options);
+      ASSERT_TRUE(nested) << test::set_name(kind) << " " << count << ": " << nested.error().text();
+      const auto problems = layout_check::check_layout(r.parts, r.options, *nested);
+      EXPECT_TRUE(problems.empty()) << test::set_name(kind) << " " << count << joined(problems);
+      EXPECT_TRUE(nested->unplaced.empty()) << test::set_name(kind) << " " << count;
+      for (const NestBoard& b : nested->boards)
+        for (const Placement& p : b.placements) EXPECT_GE(p.part, 0);
+    }
+}
+
+// The same request at one processor and all, with the process caches cold and
+// warm, gives one answer.
+TEST(NestPartsOnBoards, SameResultForEveryProcessorCountAndCacheState) {
+  const test::Request r = test::seeded_request(test::SetKind::Pairs, 2, 30);
+  std::optional<NestResult> reference;
+  for (unsigned processors : {1u, 0u})
+    for (bool warm : {false, true}) {
+      set_nest_processor_count_override(processors == 0 ? std::nullopt : std::optional<unsigned>(processors));
+      if (!warm) clear_nest_caches();
+      auto nested = nest_parts_on_boards(r.parts, r.options);
+      ASSERT_TRUE(nested);
+      if (!reference)
+        reference = *nested;
+      else
+        EXPECT_EQ(*nested, *reference) << "P " << processors << ", warm " << warm;
+    }
+  set_nest_processor_count_override(std::nullopt);
+}
+
+// A cancel during a larger nest returns Cancelled, every thread joined, and
+// leaves no cache entry that a cancelled search made.
+TEST(NestPartsOnBoards, ACancelDuringANestStopsIt) {
+  clear_nest_caches();
+  const test::Request r = test::seeded_request(test::SetKind::Irregular, 7, 80);
+  CancelToken token;
+  std::optional<Result<NestResult, NestError>> nested;
+  std::thread worker([&] { nested = run_with_token(&token, [&] { return nest_parts_on_boards(r.parts, r.options); }); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  token.cancel();
+  worker.join();
+  ASSERT_TRUE(nested);
+  if (*nested) GTEST_SKIP() << "the nest ended before the cancel";
+  EXPECT_TRUE(nested->error().is_cancelled());
+  // Everything stored came from finished searches: the same request nested
+  // again from these entries is valid.
+  auto again = nest_parts_on_boards(r.parts, r.options);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(layout_check::check_layout(r.parts, r.options, *again).empty());
+}
+
+}  // namespace
+}  // namespace kolvo::nest

@@ -1,0 +1,193 @@
+#include "nest/nest_search.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "base/cancellation.h"
+#include "nest/progress.h"
+#include "nest/search/nest_caches.h"
+#include "nest/similar_blocks.h"
+#include "nest/tests/layout_check/layout_check.h"
+#include "nest/tests/pass_fixtures.h"
+
+namespace kolvo::nest {
+namespace {
+
+using test::part;
+using test::rect;
+
+TEST(SimilarParts, WithinThreePercentOnLongSideShortSideAndArea) {
+  struct Case {
+    const char* what;
+    double w, h;
+    bool similar;
+  };
+  const Case cases[] = {
+      {"101 x 40.5", 101, 40.5, true},
+      {"40 x 100, the same part turned", 40, 100, true},
+      {"104 x 40: long sides 4 apart, more than 3 % of 104", 104, 40, false},
+      {"102 x 41: areas 4000 and 4182", 102, 41, false},
+  };
+  const NestPart r = part(0, rect(0, 0, 100, 40));
+  for (const Case& c : cases) EXPECT_EQ(similar_parts(r, part(1, rect(0, 0, c.w, c.h))), c.similar) << c.what;
+}
+
+TEST(MakeSimilarBlocks, PacksSimilarPartsIntoOneTightBlock) {
+  clear_nest_caches();
+  const SearchSettings settings{1000, 1000, 5, 5, 5, 5};
+  // Two similar 100 x 40 parts: the strip is 5 + 45 + 45 = 95 wide, 105 high
+  // with an edge clearance of 2.5, so both stand on end side by side.
+  const std::vector<NestPart> parts = {part(0, rect(0, 0, 100, 40)), part(1, rect(0, 0, 20, 10)),
+                                       part(2, rect(0, 0, 101, 40.5)), part(-2, rect(0, 0, 100, 40)),
+                                       part(3, rect(0, 0, 50, 30)), part(4, rect(0, 0, 50, 30))};
+  auto made = make_similar_blocks(parts, settings);
+  ASSERT_TRUE(made);
+  ASSERT_EQ(made->items.size(), 4u);
+  EXPECT_EQ(made->items[0].id, kFirstSimilarBlockId);
+  EXPECT_EQ(made->items[1].id, 1);
+  EXPECT_EQ(made->items[2].id, -2);  // a pair is never gathered
+  EXPECT_EQ(made->items[3].id, kFirstSimilarBlockId - 1);
+  ASSERT_EQ(made->blocks.size(), 2u);
+  const Block& first = made->blocks.at(kFirstSimilarBlockId);
+  ASSERT_EQ(first.members.size(), 2u);
+  EXPECT_EQ(first.members[0].part.id, 0);
+  EXPECT_EQ(first.members[1].part.id, 2);
+  EXPECT_EQ(first.members[0].turns % 2, 1);
+  EXPECT_EQ(first.members[1].turns % 2, 1);
+  EXPECT_NEAR(first.width, 40 + 5 + 40.5, 1.0);
+  EXPECT_NEAR(first.height, 101, 1e-9);
+  EXPECT_EQ(first.members[0].x, 0);
+  EXPECT_TRUE(made->items[0].may_quarter_turn);
+  const geometry::Rect& b = made->items[0].outline->bounds();
+  EXPECT_EQ(b.max_x, first.width);
+  EXPECT_EQ(b.max_y, first.height);
+
+  // Unturnable parts of 100 x 40 do not fit the 90 wide usable strip: single.
+  auto unturned = make_similar_blocks({part(0, rect(0, 0, 100, 40), {}, false), part(1, rect(0, 0, 100, 40), {}, false)},
+                                      settings);
+  ASSERT_TRUE(unturned);
+  EXPECT_TRUE(unturned->blocks.empty());
+  EXPECT_EQ(unturned->items.size(), 2u);
+  // The same size with another quarter-turn flag is another group.
+  auto mixed = make_similar_blocks({part(0, rect(0, 0, 100, 40)), part(1, rect(0, 0, 100, 40), {}, false)}, settings);
+  ASSERT_TRUE(mixed);
+  EXPECT_TRUE(mixed->blocks.empty());
+}
+
+TEST(MinBoards, FromAreasWithKeepOutsUncorrected) {
+  const SearchSettings settings{100, 100, 0, 0, 0, 0};
+  const std::vector<NestPart> three_halves = {part(0, rect(0, 0, 100, 50)), part(1, rect(0, 0, 100, 50)),
+                                              part(2, rect(0, 0, 100, 50))};
+  struct Case {
+    const char* what;
+    std::vector<NestPart> parts;
+    std::vector<KeepOut> keep_outs;
+    std::uint32_t min_boards;
+  };
+  const Case cases[] = {
+      {"no parts", {}, {}, 0},
+      {"one and a half boards of parts", three_halves, {}, 2},
+      {"a little less than one board", {part(0, rect(0, 0, 99, 99))}, {}, 1},
+      {"exactly two boards, within 1e-6", {part(0, rect(0, 0, 100, 100)), part(1, rect(0, 0, 100, 100))}, {}, 2},
+      {"keep-outs covering the whole board", three_halves, {{0, 0, 50, 100}, {50, 0, 50, 100}}, 2147483647},
+      {"keep-outs larger than the board", three_halves, {{0, 0, 200, 200}}, 1},
+      {"overlapping keep-outs counted twice", three_halves, {{0, 0, 50, 50}, {0, 0, 50, 50}}, 3},
+  };
+  for (const Case& c : cases) EXPECT_EQ(min_boards_for(c.parts, settings, c.keep_outs), c.min_boards) << c.what;
+}
+
+PassResult result_of(std::size_t boards, std::size_t unplaced, std::uint64_t grouped, double last_side) {
+  PassResult r;
+  for (std::size_t b = 0; b < boards; ++b) {
+    PlacedShape s;
+    const double side = b + 1 == boards ? last_side : 10;
+    s.footprint = {{0, 0}, {side, 0}, {side, 1}, {0, 1}};
+    r.boards.push_back({s});
+  }
+  r.unplaced.assign(unplaced, 7);
+  r.grouped = grouped;
+  return r;
+}
+
+TEST(BetterResult, UnplacedThenBoardsThenGroupedAndLastBoardArea) {
+  struct Case {
+    const char* what;
+    PassResult candidate, best;
+    std::uint32_t min_boards;
+    bool candidate_kept;
+  };
+  const Case cases[] = {
+      {"fewer unplaced wins over more boards", result_of(3, 0, 0, 10), result_of(1, 1, 0, 10), 1, true},
+      {"fewer boards", result_of(2, 0, 0, 10), result_of(3, 0, 0, 1), 1, true},
+      {"last-board areas 0.0005 apart decide nothing", result_of(2, 0, 0, 10), result_of(2, 0, 0, 10.0005), 2, false},
+      {"a smaller last board by more than 0.001 wins at the bound", result_of(2, 0, 0, 9), result_of(2, 0, 5, 10), 2,
+       true},
+      {"above the bound more grouped parts are asked first", result_of(3, 0, 0, 9), result_of(3, 0, 5, 10), 2, false},
+      {"above the bound the area decides equal grouping", result_of(3, 0, 5, 9), result_of(3, 0, 5, 10), 2, true},
+      {"at the bound grouping decides equal areas", result_of(2, 0, 6, 10), result_of(2, 0, 5, 10), 2, true},
+      {"nothing decides: best stays", result_of(2, 0, 5, 10), result_of(2, 0, 5, 10), 2, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(candidate_wins(c.candidate, c.best, c.min_boards), c.candidate_kept) << c.what;
+    const PassResult kept = better_result(c.candidate, c.best, c.min_boards);
+    EXPECT_EQ(kept.grouped, (c.candidate_kept ? c.candidate : c.best).grouped) << c.what;
+  }
+  EXPECT_EQ(last_board_area(PassResult{}), 0);
+}
+
+TEST(ArrayPlans, ChunkPairsThenSingleChunksLargestFirst) {
+  using Plans = std::vector<ArrayPlan>;
+  EXPECT_EQ(array_plans(3, 12), (Plans{{{2}, 1}}));
+  EXPECT_EQ(array_plans(4, 12), (Plans{{{3}, 1}, {{2, 2}, 0}, {{2}, 2}}));
+  EXPECT_EQ(array_plans(5, 12), (Plans{{{4}, 1}, {{3, 2}, 0}, {{3}, 2}, {{2, 2}, 1}, {{2}, 3}}));
+  EXPECT_EQ(array_plans(5, 2), (Plans{{{4}, 1}, {{3, 2}, 0}}));
+  EXPECT_TRUE(array_plans(2, 12).empty());
+  EXPECT_TRUE(array_plans(1, 12).empty());
+  EXPECT_TRUE(array_plans(0, 12).empty());
+  EXPECT_TRUE(array_plans(9, 0).empty());
+  EXPECT_EQ(array_plans(40, 12).size(), 12u);
+}
+
+TEST(NestSearch, NoPartsGiveTheEmptyResult) {
+  auto found = nest_search({}, {}, {}, {100, 100, 2, 1, 2, 2}, {});
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(found->boards.empty());
+  EXPECT_TRUE(found->unplaced.empty());
+}
+
+// Twelve parts that each need a board of their own never reach the bound, so
+// the search tries its plans: no more than twelve plan passes, counted by the
+// progress each pass on the calling thread adds.
+TEST(NestSearch, AtMostTwelvePlanPasses) {
+  clear_nest_caches();
+  std::vector<NestPart> parts;
+  for (int i = 0; i < 6; ++i) parts.push_back(part(i, rect(0, 0, 60, 60)));
+  for (int i = 6; i < 12; ++i) parts.push_back(part(i, rect(0, 0, 60, 54)));
+  const SearchSettings settings{100, 100, 5, 2.5, 5, 5};
+  ScopedNestProgress progress([](std::uint64_t, std::uint64_t) {}, std::numeric_limits<std::uint64_t>::max());
+  auto found = nest_search(parts, parts, {}, settings, {});
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->boards.size(), 12u);
+  const std::uint64_t done = progress_context().done;
+  EXPECT_EQ(done % 12, 0u);
+  // The plain pass, the blocks pass (the six squares pack into one strip),
+  // and at most twelve plan passes; at least the plans of the first group.
+  EXPECT_LE(done / 12, 2u + kMaxPlanPasses);
+  EXPECT_GE(done / 12, 2u + 9u);
+}
+
+TEST(NestSearch, ACancelledTokenEndsTheSearchWithEveryThreadJoined) {
+  clear_nest_caches();
+  const test::Request r = test::seeded_request(test::SetKind::Irregular, 3, 60);
+  CancelToken token;
+  token.cancel();
+  auto found = run_with_token(&token, [&] {
+    return nest_search(r.parts, r.items, r.pairs, test::request_settings(r), r.options.keep_outs);
+  });
+  ASSERT_FALSE(found);
+  EXPECT_TRUE(found.error().is_cancelled());
+}
+
+}  // namespace
+}  // namespace kolvo::nest

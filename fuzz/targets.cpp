@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/unicode.h"
+#include "design/store/open_design.h"
 #include "export/formats/svg_writer.h"
 #include "mark/base/line_font.h"
 #include "mark/mark_template.h"
@@ -264,6 +265,30 @@ void run_svg_attributes(std::string_view input) {
   if (lines != 7) violated("an attribute text broke the one-element-per-line layout");
 }
 
+// The bytes as a design file: written to a scratch file and opened (sniffed,
+// copied, checked, migrated in memory and read). The scratch file is the
+// only file touched.
+void run_design_file(std::string_view input) {
+  char path[] = "/tmp/kolvo-fuzz-design-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return;
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    std::remove(path);
+    return;
+  }
+  const bool written = std::fwrite(input.data(), 1, input.size(), file) == input.size();
+  std::fclose(file);
+  if (written) {
+    static const design::Catalog catalog;
+    design::store::RepairReport notes;
+    auto opened = design::store::open_design_file(path, catalog, notes);
+    if (!opened) expect_bounded(opened.error().message, "the open's message");
+    for (const auto& note : notes) expect_bounded(note.message, "a finding's message");
+  }
+  std::remove(path);
+}
+
 constexpr Target kTargets[] = {
     {"toml", run_toml},
     {"expr", run_expr},
@@ -271,6 +296,7 @@ constexpr Target kTargets[] = {
     {"svg_attributes", run_svg_attributes},
     {"mark_template", run_mark_template},
     {"qr_payload", run_qr_payload},
+    {"design_file", run_design_file},
 };
 
 }  // namespace

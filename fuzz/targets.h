@@ -25,6 +25,7 @@ struct Target {
 //   input split at NUL bytes into the text, override lines "key=value" and
 //   settings lines (numbers where they parse).
 // qr_payload: encode_qr of the input, compact and verbatim, at L and H.
+// design_file: open_design_file of the input written to a scratch file.
 std::span<const Target> targets();
 
 // The target of that name, or null.

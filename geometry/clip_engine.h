@@ -203,6 +203,7 @@ struct ClipEngine {
   // input (clip_input.cpp)
   void add_paths(const std::vector<Polygon>& polygons, PathRole role);
   void add_ring(const Polygon& polygon, PathRole role);
+  std::uint32_t remove_spikes(std::uint32_t first);
   void split_arcs(std::uint32_t first);
   void find_local_minima(std::uint32_t first, PathRole role);
   void make_local_minimum(std::uint32_t v, PathRole role);

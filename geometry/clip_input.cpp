@@ -75,9 +75,52 @@ void ClipEngine::add_ring(const Polygon& polygon, PathRole role) {
   vertices[m].next = h;
   vertices[h].prev = m;
   if (m == h) return;
-  split_arcs(h);
-  find_local_minima(h, role);
+  const std::uint32_t start = remove_spikes(h);
+  if (start == kNone) return;
+  split_arcs(start);
+  find_local_minima(start, role);
 }
+
+// A straight vertex where the ring turns back along its own line encloses
+// nothing; snapping heights can make such spikes (a step one tolerance high
+// flattened onto its neighbour's level), and a level run that doubles back
+// over itself would be swept twice. Each one is cut out, and points it leaves
+// together merge, until none is left. Returns the ring's remaining first
+// vertex, or kNone when nothing with an area is left.
+std::uint32_t ClipEngine::remove_spikes(std::uint32_t h) {
+  std::uint32_t v = h;
+  std::size_t left = 0;
+  for (std::uint32_t w = vertices[h].next; w != h; w = vertices[w].next) ++left;
+  ++left;
+  for (std::size_t steps = 0; steps <= 4 * left + 4; ++steps) {
+    if (left < 3) {
+      // two vertices bound an area only through an arc
+      const bool arc = vertices[v].arc.is_arc() || vertices[vertices[v].next].arc.is_arc();
+      return arc && left == 2 ? h : kNone;
+    }
+    const std::uint32_t p = vertices[v].prev;
+    const std::uint32_t n = vertices[v].next;
+    const bool straight = !vertices[p].arc.is_arc() && !vertices[v].arc.is_arc();
+    const Point a = vertices[p].pt(), b = vertices[v].pt(), c = vertices[n].pt();
+    const bool spike = straight && nearly_collinear(a, b, c) && dot(b - a, c - b) < 0.0;
+    const bool repeat = near_point(a, b);
+    if (!spike && !repeat) {
+      v = n;
+      if (v == h) return h;
+      continue;
+    }
+    // cut v out: p now runs straight to n
+    if (repeat) vertices[p].arc = vertices[v].arc;
+    vertices[p].next = n;
+    vertices[n].prev = p;
+    --left;
+    if (v == h) h = p;
+    v = p;
+  }
+  return h;
+}
+
+
 
 void ClipEngine::split_arcs(std::uint32_t first) {
   std::uint32_t s = first;

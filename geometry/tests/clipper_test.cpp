@@ -249,6 +249,14 @@ TEST(ClipBasics, SpikesAndDuplicatesLeaveTheOutput) {
   EXPECT_NEAR(area(r.result), 16, 1e-12);
   for (const Point& v : r.result.polygons()[0].vertices()) EXPECT_LE(v.y, 4) << "the spike survived";
   EXPECT_EQ(r.result.polygons()[0].size(), 5u);  // (2, 4) continues the top edge
+  // a level run that doubles back over its own edge, as snapping leaves a
+  // step one tolerance high: swept once, not twice
+  for (FillRule fill : {FillRule::NonZero, FillRule::Positive}) {
+    ClipRun level = clip({ring({{0, 0}, {10, 0}, {10, 5}, {12, 5}, {0, 5}})}, {}, ClipOp::Union, fill);
+    expect_valid(level.result, level.succeeded, "level spike");
+    EXPECT_NEAR(area(level.result), 50, 1e-12);
+    EXPECT_EQ(result_problem(level.result), "");
+  }
   // collinear points where the direction continues stay
   Polygon collinear = ring({{0, 0}, {2, 0}, {4, 0}, {4, 4}, {0, 4}});
   ClipRun c = clip({collinear}, {}, ClipOp::Union);

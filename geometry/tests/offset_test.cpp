@@ -97,6 +97,34 @@ TEST(OffsetPolygonSet, TinyDistancesAndEmptySets) {
   EXPECT_TRUE(offset(PolygonSet{}, -3).empty());
 }
 
+// Offsets by exactly the tolerance: the raw rings get steps one tolerance
+// high at every corner, on which the sweep once walked round for ever. (The
+// rectangle shrunk by 1e-9 still ends in the sweep's failure value.)
+TEST(OffsetPolygonSet, OffsetsByExactlyTheToleranceEnd) {
+  const PolygonSet rectangle = set_of({*Polygon::rect(0, 0, 100, 50)});
+  const PolygonSet triangle = set_of({*Polygon::create({{0, 0}, {60, 0}, {20, 40}})});
+  const PolygonSet plate = set_of({*Polygon::rect(0, 0, 100, 100), Polygon::rect(40, 40, 20, 20)->reversed()});
+  struct Case {
+    const char* name;
+    const PolygonSet* input;
+    double d;
+    double area;
+    double perimeter;
+  };
+  const double triangle_perimeter = 60 + std::hypot(40, 40) + std::hypot(20, 40);
+  const Case cases[] = {{"rectangle", &rectangle, 1e-9, 5000, 300},
+                        {"triangle", &triangle, 1e-9, 1200, triangle_perimeter},
+                        {"triangle", &triangle, -1e-9, 1200, triangle_perimeter},
+                        {"plate with a hole", &plate, 1e-9, 9600, 480},
+                        {"plate with a hole", &plate, -1e-9, 9600, 480}};
+  for (const Case& c : cases) {
+    const auto result = offset_polygon_set_checked(*c.input, c.d, checked());
+    ASSERT_TRUE(result.has_value()) << c.name << " " << c.d << ": " << result.error().text();
+    EXPECT_EQ(result.value().size(), c.input->size()) << c.name << " " << c.d;
+    EXPECT_NEAR(area(result.value()), c.area + c.d * c.perimeter, 1e-6) << c.name << " " << c.d;
+  }
+}
+
 TEST(OffsetPolygonSet, SquaresGrowWithRoundedCornersEitherOrientation) {
   const Polygon ccw = *Polygon::rect(0, 0, 10, 10);
   for (const Polygon& ring : {ccw, ccw.reversed()}) {

@@ -1,0 +1,54 @@
+// The layout of one order by itself, before the orders are nested together:
+// an `auto` order on the smallest board cut from the sheet along one axis
+// that holds all its parts (both axes searched at once, on two threads), a
+// `fixed` order in its rectangle in whichever orientation leaves fewer parts
+// out. Every trial is a whole nest through nest_parts_on_boards.
+#pragma once
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "job/order_records.h"
+#include "nest/nest_error.h"
+#include "nest/records.h"
+
+namespace kolvo::job {
+
+// A trimmed board that holds the whole order, and its area.
+struct TrimmedBoard {
+  nest::NestResult result;  // exactly one board, nothing unplaced
+  double area = 0;
+};
+
+// The order's layout. An `auto` order that fits no trimmed board is nested on
+// the whole sheet (several boards or unplaced parts possible). The second
+// thread of an `auto` order runs under the caller's token; its escaping
+// exception, or a failure to start it, is "an order's nest panicked".
+Result<nest::NestResult, nest::NestError> order_fill(const OrderPlacing& placing,
+                                                     const std::vector<nest::NestPart>& parts,
+                                                     const OrderNestOptions& options);
+
+// The fixed case: sides a along x and b along y, then turned when the sides
+// differ; the turned layout only when it leaves strictly fewer parts out.
+Result<nest::NestResult, nest::NestError> nest_on_fixed_board(const std::vector<nest::NestPart>& parts, double a,
+                                                              double b, const OrderNestOptions& options);
+
+// The parts on one board of length x and width y: the first board of the
+// nest, the parts of further boards unplaced after the nest's own; every part
+// unplaced when the board is larger than the sheet.
+Result<nest::NestResult, nest::NestError> nest_on_one_board(const std::vector<nest::NestPart>& parts, double x,
+                                                            double y, const OrderNestOptions& options);
+
+// The length search: trial lengths from the parts' estimate, growing by a
+// quarter, until one board of the full width holds everything or the trial
+// reaches the usable length. No result for a start that is not a positive
+// finite number (it would never grow) or a sheet no wider than twice the margin.
+Result<std::optional<TrimmedBoard>, nest::NestError> search_board_length(const std::vector<nest::NestPart>& parts,
+                                                                         const OrderNestOptions& options);
+// The same with the axes exchanged.
+Result<std::optional<TrimmedBoard>, nest::NestError> search_board_width(const std::vector<nest::NestPart>& parts,
+                                                                        const OrderNestOptions& options);
+
+}  // namespace kolvo::job

@@ -1,0 +1,53 @@
+// The records with which the job nesting keeps the parts of each order
+// together: an order's placing mode, the order of each part and the job-level
+// nest settings. Millimetres.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "nest/records.h"
+
+namespace kolvo::job {
+
+// How an order's parts are laid out: kept together in the smallest rectangle
+// that holds them (Auto), confined to a rectangle of `width` x `length`
+// (Fixed), or nested into the room the other orders leave (Distribute).
+struct OrderPlacing {
+  enum class Mode : std::uint8_t { Auto, Fixed, Distribute };
+  Mode mode = Mode::Auto;
+  double width = 0;   // Fixed only
+  double length = 0;  // Fixed only
+
+  static OrderPlacing automatic() { return {}; }
+  static OrderPlacing fixed(double width, double length) { return {Mode::Fixed, width, length}; }
+  static OrderPlacing distribute() { return {Mode::Distribute, 0, 0}; }
+  friend bool operator==(const OrderPlacing&, const OrderPlacing&) = default;
+};
+
+// The order of one part; entry i of the job's list belongs to the part whose
+// id is i. Orders are told apart by their numbers alone.
+struct PartOrder {
+  OrderPlacing placing;
+  std::string number;
+};
+
+// The job-level settings.
+struct OrderNestOptions {
+  std::vector<nest::KeepOut> keep_outs;
+  double board_length = 0;  // x extent
+  double board_width = 0;   // y extent
+  double spacing = 0;
+  double margin = 0;
+  double border_offset = 0;  // how far an order's parts are grown to form its outline
+  double order_spacing = 0;  // the spacing of order blocks nested on the boards
+  double in_hole_clearance = 0;
+  double spacing_b = 0;
+};
+
+// The NestOptions of a plain nest of parts with these settings on a board of
+// the given size.
+nest::NestOptions nest_options_of(const OrderNestOptions& options, double board_length, double board_width);
+
+}  // namespace kolvo::job

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -43,6 +45,11 @@ struct FretworkField {
   double corner = 0.0;    // corner radius of the cut-outs: tool radius + 0.05
   bool clip = false;      // clip shapes crossing the region's edge, else keep only whole ones
 };
+
+// The style of a name ("sunburst" … "circuit"), whole names compared with
+// ASCII letter case ignored; none for any other name (a window's "rect", say)
+// and for names longer than 15 bytes.
+std::optional<FretworkStyle> fretwork_style_from_name(std::string_view name);
 
 // The candidate cut-outs of one style, in the order the style draws them
 // (empty when nothing fits). The caller has checked web > 0, minHole > 0 and

@@ -20,9 +20,10 @@ namespace bg = boost::geometry;
 using BgPoint = bg::model::d2::point_xy<double>;
 using BgPolygon = bg::model::polygon<BgPoint, false>;  // counter-clockwise, as ours
 
-inline BgPolygon to_boost(const geometry::Polygon& polygon) {
-  // Chords of 0.01 mm stray at most 0.01² / (8 r) inside an arc: 1.25e-5 at r = 1.
-  auto flat = geometry::flatten_arcs(polygon, 0.01);
+// Arcs become chords of length `chord`, which stray at most chord² / (8 r)
+// inside an arc: 1.25e-5 at r = 1 for the default.
+inline BgPolygon to_boost(const geometry::Polygon& polygon, double chord = 0.01) {
+  auto flat = geometry::flatten_arcs(polygon, chord);
   EXPECT_TRUE(flat.has_value());
   const geometry::Polygon& ring = flat ? *flat : polygon;
   BgPolygon out;
@@ -42,9 +43,10 @@ inline BgPolygon to_boost(const geometry::Rect& r) {
 
 // Every pair of shapes, and every shape and keep-out, at least `least` apart.
 inline ::testing::AssertionResult keep_apart(const std::vector<geometry::Polygon>& shapes,
-                                             const std::vector<geometry::Rect>& keep_outs, double least) {
+                                             const std::vector<geometry::Rect>& keep_outs, double least,
+                                             double chord = 0.01) {
   std::vector<BgPolygon> rings;
-  for (const auto& s : shapes) rings.push_back(to_boost(s));
+  for (const auto& s : shapes) rings.push_back(to_boost(s, chord));
   std::vector<bg::model::box<BgPoint>> boxes;
   for (const auto& r : rings) boxes.push_back(bg::return_envelope<bg::model::box<BgPoint>>(r));
   for (std::size_t i = 0; i < rings.size(); ++i) {

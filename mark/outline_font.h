@@ -1,0 +1,90 @@
+// Filled text from outline fonts (TrueType or OpenType files, read by
+// FreeType). A loaded font is a private copy of the file's bytes with its cap
+// height: the height of the capital H's outline, control points included.
+// Every size here is a cap height, so text drawn at size s has capitals s
+// units tall; the font's y-up orientation is kept.
+//
+// FreeType is opened afresh over the stored bytes for every measurement or
+// drawing, with a library of its own per call, so fonts and texts may be used
+// from any thread. Loaded fonts (8) and laid-out texts (256) are memoised
+// process-wide; a text holds its font, so a font address in a text key cannot
+// be reused while that entry lives.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "geometry/polygon.h"
+#include "geometry/rect.h"
+#include "mark/art_fit.h"
+#include "mark/base/art_record.h"
+
+namespace kolvo::mark {
+
+inline constexpr char kNotAValidFont[] = "not a valid font";
+inline constexpr char kFontStoppedParsing[] = "a loaded font stopped parsing";
+
+class OutlineFont {
+ public:
+  OutlineFont(std::string bytes, double cap_height) : bytes_(std::move(bytes)), cap_height_(cap_height) {}
+
+  const std::string& bytes() const { return bytes_; }
+  // Font units; always > 0.
+  double cap_height() const { return cap_height_; }
+
+ private:
+  std::string bytes_;
+  double cap_height_;
+};
+
+// Filled text laid out at cap height 100 (first line's cap top at y = 100):
+// every glyph polygon is an area, tokened by its glyph's number in the text.
+class OutlineText final : public Art {
+ public:
+  OutlineText(ArtRecord art, std::shared_ptr<const OutlineFont> font, geometry::Rect bounds)
+      : art_(std::move(art)), font_(std::move(font)), bounds_(bounds) {}
+
+  const ArtRecord& geometry() const override { return art_; }
+  geometry::Rect bounds() const override { return bounds_; }
+  bool fits_curves() const override { return true; }
+  const std::shared_ptr<const OutlineFont>& font() const { return font_; }
+
+ private:
+  ArtRecord art_;
+  std::shared_ptr<const OutlineFont> font_;
+  geometry::Rect bounds_;
+};
+
+// The shared font for these bytes ("not a valid font" when they are no font,
+// or its H has no outline of positive height). The same bytes give the same
+// font while they stay in the memo.
+Result<std::shared_ptr<const OutlineFont>> load_outline_font(std::string_view bytes);
+
+// The advance width of one line at cap height `size` (no kerning, one glyph
+// per character; an unmapped character counts as the missing-glyph shape).
+Result<double> outline_line_width(const OutlineFont& font, std::string_view text, double size);
+
+// One line drawn with its cap top at y (baseline y - size), the pen starting
+// at x: one polygon list per glyph that has any, in text order. Curves are
+// flattened and fitted with lines and arcs within `tolerance`; the first
+// fitting failure is the result.
+Result<std::vector<std::vector<geometry::Polygon>>> outline_line_glyphs(const OutlineFont& font, std::string_view text,
+                                                                        double x, double y, double size,
+                                                                        double tolerance);
+
+// The whole text, split at line feeds, lines `line_spacing` cap heights apart
+// (1.2 when not finite and > 0), aligned left (0), centred (1) or right (any
+// other value). Memoised on (text, font identity, alignment, spacing used).
+Result<std::shared_ptr<const OutlineText>> outline_text(const std::shared_ptr<const OutlineFont>& font,
+                                                        std::string_view text, double line_spacing,
+                                                        std::uint8_t alignment);
+
+// How many fonts and texts the memos have rendered, for tests.
+std::uint64_t outline_font_render_count();
+std::uint64_t outline_text_render_count();
+
+}  // namespace kolvo::mark

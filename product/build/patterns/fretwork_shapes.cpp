@@ -47,14 +47,14 @@ Result<Polygon> rounded_polygon_clamped(std::span<const Point> points, double r)
 }
 
 Result<PolygonSet> rect_region(const FieldRect& field) {
-  auto rect = Polygon::rect(field.x0, field.y0, field.x1 - field.x0, field.y1 - field.y0);
+  auto rect = Polygon::rect(field.x[0], field.y[0], field.x[1] - field.x[0], field.y[1] - field.y[0]);
   if (!rect) return fail(rect.error().text());
   return PolygonSet({std::move(rect).value()});
 }
 
 Result<PolygonSet> inset_rect_region(const FieldRect& field, double m) {
-  if (2 * m >= field.x1 - field.x0 || 2 * m >= field.y1 - field.y0) return PolygonSet();
-  auto box = geometry::Rect::create(field.x0 + m, field.y0 + m, field.x1 - m, field.y1 - m);
+  if (2 * m >= field.x[1] - field.x[0] || 2 * m >= field.y[1] - field.y[0]) return PolygonSet();
+  auto box = geometry::Rect::create(field.x[0] + m, field.y[0] + m, field.x[1] - m, field.y[1] - m);
   if (!box) return PolygonSet();
   auto rect = Polygon::rect(box->min_x, box->min_y, box->max_x - box->min_x, box->max_y - box->min_y);
   if (!rect) return fail(rect.error().text());

@@ -16,16 +16,9 @@
 #include "geometry/point.h"
 #include "geometry/polygon.h"
 #include "geometry/polygon_set.h"
+#include "product/kind_records/field_rect.h"
 
 namespace kolvo::product {
-
-// A field rectangle x0, y0, x1, y1.
-struct FieldRect {
-  double x0 = 0.0;
-  double y0 = 0.0;
-  double x1 = 0.0;
-  double y1 = 0.0;
-};
 
 // Copies of the regions that are a single outer ring; a region with a hole
 // gives nothing.
@@ -40,7 +33,8 @@ double corner_radius_limit(geometry::Point p, geometry::Point c, geometry::Point
 // corner_radius_limit); sharp corners when r <= 0.
 Result<geometry::Polygon> rounded_polygon_clamped(std::span<const geometry::Point> points, double r);
 
-// The field as a one-rectangle region; the rectangle's errors.
+// The field (x[0]..x[1], y[0]..y[1]) as a one-rectangle region; the
+// rectangle's errors.
 Result<geometry::PolygonSet> rect_region(const FieldRect& field);
 // The field shrunk by m on every side; empty when 2m reaches its width or height.
 Result<geometry::PolygonSet> inset_rect_region(const FieldRect& field, double m);

@@ -21,24 +21,24 @@ using namespace kolvo::product;
 // A 2U faceplate is 482.6 × 88.1 mm; its vent field leaves the rack ears and a
 // margin, and two keep-outs stand for a power switch and a display window.
 void BM_VentOpeningsFit(benchmark::State& state) {
-  VentSpec spec;
-  spec.pattern = static_cast<TilePattern>(state.range(0));
-  spec.sizing = VentSizing::size(6);
-  spec.min_web = 2;
-  spec.corner = 1.05;
-  spec.fit = true;
-  spec.clip_edges = false;
-  spec.keep_outs = {Rect{60, 20, 95, 60}, Rect{300, 25, 380, 55}};
+  VentSpec vent;
+  vent.pattern = static_cast<TilePattern>(state.range(0));
+  vent.sizing = VentSizing::size(6);
+  vent.min_web = 2;
+  vent.corner = 1.05;
+  vent.fit = true;
+  vent.clip_edges = false;
+  vent.keep_outs = {Rect{60, 20, 95, 60}, Rect{300, 25, 380, 55}};
   const Rect field{25, 8, 457, 80};
   std::size_t count = 0;
   for (auto _ : state) {
-    auto openings = vent_openings(field, spec);
+    auto openings = vent_openings(field, vent);
     if (!openings) state.SkipWithError(openings.error().message.c_str());
     count = openings ? openings->size() : 0;
     benchmark::DoNotOptimize(openings);
   }
   state.counters["openings"] = static_cast<double>(count);
-  state.SetLabel(spec.pattern == tile_pattern::kHexagons ? "hexagons" : "octagons");
+  state.SetLabel(vent.pattern == tile_pattern::kHexagons ? "hexagons" : "octagons");
 }
 BENCHMARK(BM_VentOpeningsFit)->Arg(tile_pattern::kHexagons)->Arg(tile_pattern::kOctagons)->Unit(benchmark::kMillisecond);
 

@@ -192,12 +192,12 @@ TEST(JointFit, ClearanceAndSnugBecomeOneChoice) {
     add_design(db);
     add_text(db, 2, "X", "x");
     if (each.name == "already kept") add_real(db, 2, "CLR", 9);
-    std::string spec(each.stock);
+    std::string stock_rows(each.stock);
     std::size_t start = 0;
-    while (start < spec.size()) {
-      std::size_t end = spec.find(';', start);
-      if (end == std::string::npos) end = spec.size();
-      std::string row = spec.substr(start, end - start);
+    while (start < stock_rows.size()) {
+      std::size_t end = stock_rows.find(';', start);
+      if (end == std::string::npos) end = stock_rows.size();
+      std::string row = stock_rows.substr(start, end - start);
       std::string key = row.substr(0, row.find(' '));
       std::string rest = row.substr(row.find(' ') + 1);
       std::string kind = rest.substr(0, rest.find(' '));

@@ -1,0 +1,45 @@
+#include "mark/base64.h"
+
+#include <array>
+#include <cstdint>
+
+namespace kolvo::mark {
+namespace {
+
+constexpr std::array<std::int8_t, 256> kSextets = [] {
+  std::array<std::int8_t, 256> table{};
+  table.fill(-1);
+  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t i = 0; i < alphabet.size(); ++i) {
+    table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+  }
+  return table;
+}();
+
+}  // namespace
+
+std::optional<std::string> base64_decode(std::string_view text) {
+  std::size_t padding = 0;
+  while (!text.empty() && text.back() == '=') {
+    if (++padding > 2) return std::nullopt;
+    text.remove_suffix(1);
+  }
+  if (text.size() % 4 == 1) return std::nullopt;
+  std::string bytes;
+  bytes.reserve(text.size() / 4 * 3 + 2);
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    const std::int8_t sextet = kSextets[static_cast<unsigned char>(c)];
+    if (sextet < 0) return std::nullopt;
+    bits = (bits << 6) | static_cast<std::uint32_t>(sextet);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      bytes.push_back(static_cast<char>((bits >> count) & 0xFF));
+    }
+  }
+  return bytes;
+}
+
+}  // namespace kolvo::mark

@@ -1,0 +1,70 @@
+// Raster decals: a PNG image engraved as a field of round dots. The image is
+// scaled to fit the decal's box, centred on the origin, and cut into square
+// cells one pitch wide. On a laser every dot has one size and the grey levels
+// come from error diffusion (which cells get a dot); on a router every cell
+// gets a dot whose area follows its darkness, and dots narrower than the
+// cutter are left out.
+//
+// Decoded images (by their bytes, 16) and finished raster art (by payload,
+// box, pitch, cut width and machine, 32) are memoised process-wide; no lock is
+// held while a file is read, an image decoded or dots made.
+//
+// Two sizes are refused before anything is allocated for them: an image whose
+// decoded frame would exceed 64 MiB, and a cell grid above kRasterMaxCells
+// (a near-zero cut width gives a pitch of a nanometre).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "mark/art_fit.h"
+
+namespace kolvo::mark {
+
+inline constexpr std::string_view kPngDataUriPrefix = "data:image/png;base64,";
+inline constexpr std::size_t kPngDecodeLimitBytes = 64 * 1024 * 1024;
+inline constexpr std::uint64_t kRasterMaxCells = 2'000'000;
+
+// The decoded image: one darkness per pixel, row by row from the top row, left
+// to right; 0 for white or fully transparent, 1 for opaque black.
+struct DarknessGrid {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<double> darkness;
+};
+
+// The PNG's first frame as darkness. Palettes, tRNS transparency and grey
+// depths below 8 bits are expanded to 8-bit samples; 16-bit samples keep
+// their high byte. Grey g reads 1 - g, RGB reads 1 - (0.299 r + 0.587 g +
+// 0.114 b), and an alpha channel multiplies either. Fails with "not a PNG
+// image: " and the decoder's text, or "too large" (a frame beyond 64 MiB).
+Result<DarknessGrid> decode_darkness_grid(std::string_view png);
+
+// The dot pitch in mm: never below max(cut width, 1e-9) / 0.9; the decal's own
+// pitch when finite and > 1e-9, else that smallest pitch on a laser and twice
+// the cut width on a router.
+double resolve_raster_pitch(double decal_pitch, double cut_width, bool laser);
+
+// The dots of a decoded image fitted into a box of box_width × box_height mm
+// at the resolved `pitch`, bounds those of the fitted image. Fails when the
+// cell grid is larger than kRasterMaxCells.
+Result<ArtPiece> raster_art_from_grid(const DarknessGrid& grid, double box_width, double box_height, double pitch,
+                                      double cut_width, bool laser);
+
+// The raster decal's art: the payload is a "data:image/png;base64," URI or the
+// absolute path of a PNG file (read through the checked reader). Fails with
+// "not a PNG image" (the URI's Base64 does not decode), "cannot read the raster
+// image: {path}: {reason}", the decoder's failure or the grid's.
+Result<std::shared_ptr<const ArtPiece>> render_raster_art(std::string_view payload, double box_width,
+                                                          double box_height, double decal_pitch, double cut_width,
+                                                          bool laser);
+
+// How many images have been decoded and raster arts rendered through the memos, for tests.
+std::uint64_t darkness_decode_count();
+std::uint64_t raster_art_render_count();
+
+}  // namespace kolvo::mark

@@ -15,6 +15,8 @@
 #include "mark/base/line_font.h"
 #include "mark/mark_template.h"
 #include "mark/qr/qr_code.h"
+#include "mark/base64.h"
+#include "mark/raster_art.h"
 #include "product/defined_pack.h"
 #include "product/definition/read_definition.h"
 #include "product/definition/read_definitions.h"
@@ -289,6 +291,33 @@ void run_design_file(std::string_view input) {
   std::remove(path);
 }
 
+// The input as a raster decal's image: the PNG decoder over the bytes, then
+// the dots of any image it decodes in a small box; and the input read as a
+// Base64 data URI body.
+void run_raster_image(std::string_view input) {
+  if (auto bytes = mark::base64_decode(input)) {
+    std::size_t digits = input.size();
+    while (digits > 0 && input[digits - 1] == '=') --digits;
+    if (bytes->size() != digits * 6 / 8) violated("Base64 decoded to the wrong number of bytes");
+  }
+  auto grid = mark::decode_darkness_grid(input);
+  if (!grid) {
+    if (!grid.error().message.starts_with("not a PNG image: ")) violated("a decoder failure without its prefix");
+    return;
+  }
+  if (grid->darkness.size() != static_cast<std::size_t>(grid->width) * grid->height) {
+    violated("a darkness grid of the wrong size");
+  }
+  for (double value : grid->darkness) {
+    if (!(value >= 0.0 && value <= 1.0)) violated("a darkness outside 0 to 1");
+  }
+  for (bool laser : {true, false}) {
+    auto art = mark::raster_art_from_grid(*grid, 10.0, 10.0, 0.5, 0.2, laser);
+    if (!art) violated("a small raster box failed");
+    if (art->geometry().areas.size() > 400) violated("more dots than cells");
+  }
+}
+
 constexpr Target kTargets[] = {
     {"toml", run_toml},
     {"expr", run_expr},
@@ -297,6 +326,7 @@ constexpr Target kTargets[] = {
     {"mark_template", run_mark_template},
     {"qr_payload", run_qr_payload},
     {"design_file", run_design_file},
+    {"raster_image", run_raster_image},
 };
 
 }  // namespace

@@ -26,6 +26,8 @@ struct Target {
 //   settings lines (numbers where they parse).
 // qr_payload: encode_qr of the input, compact and verbatim, at L and H.
 // design_file: open_design_file of the input written to a scratch file.
+// raster_image: decode_darkness_grid of the input and the dots of what it
+//   decodes; base64_decode of the input.
 std::span<const Target> targets();
 
 // The target of that name, or null.

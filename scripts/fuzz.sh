@@ -2,7 +2,7 @@
 # Runs one fuzz target for a bounded time:
 #   bash scripts/fuzz.sh TARGET SECONDS
 # TARGET is one of toml, expr, line_font, svg_attributes, mark_template,
-# qr_payload, design_file (fuzz/targets.h).
+# qr_payload, design_file, raster_image (fuzz/targets.h).
 # Builds the target with g++, AddressSanitizer, UndefinedBehaviorSanitizer and
 # coverage counting (fuzz/main/driver.cpp) in build/fuzz, seeds it from
 # fuzz/seeds, fuzz/regressions and the product texts, fonts and fixtures, and
@@ -13,7 +13,7 @@
 # FUZZ_JOBS sets the build's parallelism (default 3).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets="toml expr line_font svg_attributes mark_template qr_payload design_file"
+targets="toml expr line_font svg_attributes mark_template qr_payload design_file raster_image"
 if [ $# -ne 2 ] || ! [[ " $targets " == *" $1 "* ]] || ! [[ $2 =~ ^[0-9]+$ ]]; then
   echo "usage: bash scripts/fuzz.sh TARGET SECONDS   (TARGET: ${targets// /, })" >&2
   exit 2

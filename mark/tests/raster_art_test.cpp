@@ -1,7 +1,6 @@
 #include "mark/raster_art.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <png.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -17,9 +16,12 @@
 #include <vector>
 
 #include "mark/base64.h"
+#include "mark/tests/openssl_base64.h"
 
 namespace kolvo::mark {
 namespace {
+
+using test::openssl_base64;
 
 // ---------------------------------------------------------------- fixtures
 
@@ -110,15 +112,7 @@ std::string png_header_only(std::uint32_t width, std::uint32_t height, std::uint
   return out;
 }
 
-std::string base64_encode(const std::string& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
-
-std::string data_uri(const std::string& png) { return std::string(kPngDataUriPrefix) + base64_encode(png); }
+std::string data_uri(const std::string& png) { return std::string(kPngDataUriPrefix) + openssl_base64(png); }
 
 DarknessGrid uniform_grid(std::uint32_t width, std::uint32_t height, double darkness) {
   return {width, height, std::vector<double>(static_cast<std::size_t>(width) * height, darkness)};
@@ -162,7 +156,7 @@ TEST(Base64Decode, ReadsBackAnIndependentEncoderWithAndWithoutPadding) {
   for (std::size_t length = 0; length < 80; ++length) {
     std::string bytes(length, '\0');
     for (char& b : bytes) b = static_cast<char>(random() & 0xFF);
-    std::string text = base64_encode(bytes);
+    std::string text = openssl_base64(bytes);
     EXPECT_EQ(base64_decode(text), bytes) << length;
     while (!text.empty() && text.back() == '=') text.pop_back();
     EXPECT_EQ(base64_decode(text), bytes) << length;
@@ -439,10 +433,10 @@ TEST(RenderRasterArt, DataUrisFilesAndTheirMessages) {
     std::string payload;
     std::string message;
   };
-  const std::string upper = "DATA:IMAGE/PNG;BASE64," + base64_encode(png);
+  const std::string upper = "DATA:IMAGE/PNG;BASE64," + openssl_base64(png);
   const Case cases[] = {
       {std::string(kPngDataUriPrefix) + "iVBO R", "not a PNG image"},
-      {std::string(kPngDataUriPrefix) + base64_encode("GIF89a"), ""},
+      {std::string(kPngDataUriPrefix) + openssl_base64("GIF89a"), ""},
       {missing.path(), "cannot read the raster image: " + missing.path() + ": No such file or directory"},
       {text.path(), "cannot read the raster image: " + text.path() + ": not a PNG image"},
       // The prefix counts only in its own letter case; otherwise it is a path.

@@ -1,0 +1,55 @@
+// Machine-readable code decals: QR codes and Data Matrix (ECC 200) codes as
+// art in module units, one unit per module, row 0 at the top (y up, the top
+// edge at y = rows), bounds (0, 0, columns, rows), no quiet zone. Each dark
+// region is a filled, hole-free polygon.
+//
+// Both kinds are memoised process-wide (256 entries each): QR codes by payload,
+// level and verbatim flag, Data Matrix codes by payload. Equal codes are one
+// shared piece, so placement's fit memo sees one art. No lock is held while
+// encoding or outlining.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "mark/art_fit.h"
+
+namespace kolvo::mark {
+
+inline constexpr std::string_view kDataMatrixTooLong = "payload does not fit a DataMatrix: TooMuchOrIllegalData";
+
+// The level is read with qr_level_from_letter ("H", "M", "Q"; anything else
+// L); the payload is encoded verbatim only when `qr_encoding` is exactly
+// "verbatim". encode_qr's failure passes through unchanged.
+Result<std::shared_ptr<const ArtPiece>> render_qr_art(std::string_view payload, std::string_view qr_level,
+                                                      std::string_view qr_encoding);
+
+// A Data Matrix symbol: rows × columns module bytes, row-major from the top,
+// nonzero for dark; finder, clock track and region separators included.
+struct DataMatrixSymbol {
+  std::size_t rows = 0;
+  std::size_t columns = 0;
+  std::vector<std::uint8_t> modules;
+  bool utf8_eci = false;  // the data went behind ECI 26 as UTF-8
+};
+
+// The smallest square ECC 200 symbol (10 × 10 to 144 × 144) of the payload
+// (UTF-8; an invalid sequence counts as U+FFFD): printable ASCII and printable
+// Latin-1 only are encoded as their Latin-1 bytes; any other payload as UTF-8
+// behind ECI 26. Fails with kDataMatrixTooLong when no square size holds it,
+// "payload does not fit a DataMatrix: " and the encoder's text otherwise.
+Result<DataMatrixSymbol> encode_datamatrix(std::string_view payload);
+
+// encode_datamatrix, outlined; its failure passes through.
+Result<std::shared_ptr<const ArtPiece>> render_datamatrix_art(std::string_view payload);
+
+// How many codes the memos have rendered, for tests.
+std::uint64_t qr_art_render_count();
+std::uint64_t datamatrix_art_render_count();
+
+}  // namespace kolvo::mark

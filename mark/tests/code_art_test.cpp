@@ -1,0 +1,207 @@
+#include "mark/code_art.h"
+
+#include <ZXing/ReadBarcode.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mark/qr/qr_code.h"
+
+namespace kolvo::mark {
+namespace {
+
+// The art's fills read back as modules: a scanline through each module
+// row's centre, filled between crossing pairs (even-odd over every fill).
+std::vector<std::uint8_t> rasterise(const ArtPiece& art, std::size_t rows, std::size_t columns) {
+  std::vector<std::uint8_t> modules(rows * columns, 0);
+  for (std::size_t row = 0; row < rows; ++row) {
+    const double y = static_cast<double>(rows - row) - 0.5;
+    std::vector<double> crossings;
+    for (const auto& polygon : art.geometry().areas) {
+      const auto& v = polygon.vertices();
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        const auto& a = v[i];
+        const auto& b = v[(i + 1) % v.size()];
+        if ((a.y > y) != (b.y > y)) crossings.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
+      }
+    }
+    std::sort(crossings.begin(), crossings.end());
+    for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
+      for (std::size_t column = 0; column < columns; ++column) {
+        const double x = static_cast<double>(column) + 0.5;
+        if (x > crossings[k] && x < crossings[k + 1]) modules[row * columns + column] = 1;
+      }
+    }
+  }
+  return modules;
+}
+
+struct Decoded {
+  std::string bytes;
+  std::string level;
+  bool eci = false;
+};
+
+// zxing-cpp's reading of the modules drawn with a 4-module quiet zone.
+std::optional<Decoded> decode(const std::vector<std::uint8_t>& modules, std::size_t rows, std::size_t columns,
+                              ZXing::BarcodeFormat format) {
+  const int quiet = 4;
+  const int pixels = 4;
+  const int width = (static_cast<int>(columns) + 2 * quiet) * pixels;
+  const int height = (static_cast<int>(rows) + 2 * quiet) * pixels;
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 255);
+  for (std::size_t row = 0; row < rows; ++row) {
+    for (std::size_t column = 0; column < columns; ++column) {
+      if (!modules[row * columns + column]) continue;
+      for (int dy = 0; dy < pixels; ++dy) {
+        for (int dx = 0; dx < pixels; ++dx) {
+          const int y = (static_cast<int>(row) + quiet) * pixels + dy;
+          const int x = (static_cast<int>(column) + quiet) * pixels + dx;
+          image[static_cast<std::size_t>(y * width + x)] = 0;
+        }
+      }
+    }
+  }
+  ZXing::DecodeHints hints;
+  hints.setFormats(format);
+  hints.setIsPure(true);
+  const ZXing::Result result = ZXing::ReadBarcode({image.data(), width, height, ZXing::ImageFormat::Lum}, hints);
+  if (!result.isValid()) return std::nullopt;
+  Decoded out;
+  for (auto byte : result.bytes()) out.bytes.push_back(static_cast<char>(byte));
+  for (auto c : result.ecLevel()) out.level.push_back(static_cast<char>(c));
+  out.eci = result.hasECI();
+  return out;
+}
+
+std::optional<Decoded> decode_art(const ArtPiece& art, ZXing::BarcodeFormat format) {
+  const auto rows = static_cast<std::size_t>(art.bounds().max_y);
+  const auto columns = static_cast<std::size_t>(art.bounds().max_x);
+  return decode(rasterise(art, rows, columns), rows, columns, format);
+}
+
+TEST(QrArt, DecodesInModuleUnitsWithTheEncodingAsked) {
+  const std::string url = "https://example.com/Path";
+  auto compact = render_qr_art(url, "M", "compact");
+  auto verbatim = render_qr_art(url, "M", "verbatim");
+  ASSERT_TRUE(compact.has_value() && verbatim.has_value());
+  for (const auto& art : {*compact, *verbatim}) {
+    const auto b = art->bounds();
+    EXPECT_EQ(b.min_x, 0.0);
+    EXPECT_EQ(b.min_y, 0.0);
+    EXPECT_EQ(b.max_x, b.max_y);
+    EXPECT_EQ(static_cast<int>(b.max_x - 17) % 4, 0);  // 4 × version + 17
+    EXPECT_FALSE(art->fits_curves());
+  }
+  auto read_compact = decode_art(**compact, ZXing::BarcodeFormat::QRCode);
+  auto read_verbatim = decode_art(**verbatim, ZXing::BarcodeFormat::QRCode);
+  ASSERT_TRUE(read_compact.has_value() && read_verbatim.has_value());
+  EXPECT_EQ(read_compact->bytes, "HTTPS://EXAMPLE.COM/Path");
+  EXPECT_EQ(read_verbatim->bytes, url);
+}
+
+TEST(QrArt, LevelLettersAndEncodingWordsPickTheirCacheEntries) {
+  const std::string payload = "kolvo level table";
+  auto low = render_qr_art(payload, "L", "compact");
+  ASSERT_TRUE(low.has_value());
+  const auto renders = qr_art_render_count();
+  // Anything but an exact upper-case letter is L, and anything but
+  // "verbatim" is compact: the same entry, the same piece.
+  for (std::string_view level : {"q", "X", "", "LL", "L"}) {
+    auto same = render_qr_art(payload, level, "compact");
+    ASSERT_TRUE(same.has_value());
+    EXPECT_EQ(*same, *low) << level;
+  }
+  for (std::string_view encoding : {"Verbatim", "VERBATIM", "", "compact "}) {
+    auto same = render_qr_art(payload, "L", encoding);
+    ASSERT_TRUE(same.has_value());
+    EXPECT_EQ(*same, *low) << encoding;
+  }
+  EXPECT_EQ(qr_art_render_count(), renders);
+
+  auto quartile = render_qr_art(payload, "Q", "compact");
+  auto high = render_qr_art(payload, "H", "compact");
+  ASSERT_TRUE(quartile.has_value() && high.has_value());
+  EXPECT_NE(*quartile, *low);
+  EXPECT_EQ(qr_art_render_count(), renders + 2);
+  auto read_q = decode_art(**quartile, ZXing::BarcodeFormat::QRCode);
+  auto read_h = decode_art(**high, ZXing::BarcodeFormat::QRCode);
+  ASSERT_TRUE(read_q.has_value() && read_h.has_value());
+  EXPECT_TRUE(read_q->level == "Q" || read_q->level == "H") << read_q->level;
+  EXPECT_EQ(read_h->level, "H");
+  EXPECT_EQ(read_h->bytes, payload);
+}
+
+TEST(QrArt, TooLongFailsWithTheEncodersMessageAndStoresNothing) {
+  const std::string digits(8000, '7');
+  const auto renders = qr_art_render_count();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto art = render_qr_art(digits, "L", "compact");
+    ASSERT_FALSE(art.has_value());
+    EXPECT_EQ(art.error().message, kQrTooLong);
+  }
+  EXPECT_EQ(qr_art_render_count(), renders);
+}
+
+TEST(DataMatrixArt, EncodesLatin1PlainAndEverythingElseBehindTheUtf8Eci) {
+  struct Case {
+    std::string payload;
+    bool eci;
+    std::size_t side;      // 0: not checked
+    std::string expected;  // the bytes the decoder reads
+  };
+  const Case cases[] = {
+      {"café", false, 12, "caf\xE9"},
+      {"€ x", true, 16, "€ x"},
+      {"line\nbreak", true, 0, "line\nbreak"},
+      {"tab\there", true, 0, "tab\there"},
+      {"\xC2\x85", true, 0, "\xC2\x85"},  // U+0085, a C1 control
+      {"ÿ ~ ¡", false, 0, "\xFF ~ \xA1"},
+      {"A", false, 10, "A"},
+      {std::string(3116, '9'), false, 144, std::string(3116, '9')},  // the largest square symbol
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.payload.substr(0, 20));
+    auto symbol = encode_datamatrix(c.payload);
+    ASSERT_TRUE(symbol.has_value()) << symbol.error().message;
+    EXPECT_EQ(symbol->utf8_eci, c.eci);
+    EXPECT_EQ(symbol->rows, symbol->columns);  // square sizes only
+    if (c.side != 0) {
+      EXPECT_EQ(symbol->rows, c.side);
+    }
+
+    auto art = render_datamatrix_art(c.payload);
+    ASSERT_TRUE(art.has_value()) << art.error().message;
+    EXPECT_EQ((*art)->bounds(), (geometry::Rect{0, 0, static_cast<double>(symbol->columns),
+                                                static_cast<double>(symbol->rows)}));
+    // The fills are exactly the symbol's dark modules.
+    EXPECT_EQ(rasterise(**art, symbol->rows, symbol->columns), symbol->modules);
+    auto read = decode_art(**art, ZXing::BarcodeFormat::DataMatrix);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->bytes, c.expected);
+    EXPECT_EQ(read->eci, c.eci);
+  }
+}
+
+TEST(DataMatrixArt, TooLongPayloadsAndTheCache) {
+  const auto renders = datamatrix_art_render_count();
+  for (std::size_t length : {3200u, 3117u, 100000u}) {
+    auto art = render_datamatrix_art(std::string(length, 'A'));
+    ASSERT_FALSE(art.has_value()) << length;
+    EXPECT_EQ(art.error().message, kDataMatrixTooLong);
+  }
+  EXPECT_EQ(datamatrix_art_render_count(), renders);
+
+  auto first = render_datamatrix_art("KOLVO-0042");
+  auto second = render_datamatrix_art("KOLVO-0042");
+  ASSERT_TRUE(first.has_value() && second.has_value());
+  EXPECT_EQ(*first, *second);
+  EXPECT_EQ(datamatrix_art_render_count(), renders + 1);
+}
+
+}  // namespace
+}  // namespace kolvo::mark

@@ -1,0 +1,111 @@
+#include "mark/decal_art.h"
+
+#include <string>
+#include <utility>
+
+#include "base/unicode.h"
+#include "export/formats/checked_file.h"
+#include "geometry/polygon.h"
+#include "geometry/rect.h"
+#include "mark/base/line_font.h"
+#include "mark/base64.h"
+#include "mark/code_art.h"
+#include "mark/engraving_font.h"
+#include "mark/outline_font.h"
+#include "mark/raster_art.h"
+#include "mark/svg_art.h"
+
+namespace kolvo::mark {
+namespace {
+
+using SharedArt = std::shared_ptr<const Art>;
+
+template <class T>
+Result<SharedArt> as_art(Result<std::shared_ptr<const T>> art) {
+  if (!art) return fail(art.error());
+  return SharedArt(std::move(art).value());
+}
+
+// One line at a line height of 1: left edge at x = 0, cap line at y = 1. The
+// width is the advance sum over the text's UTF-16 units, a unit the font
+// lacks counting as its first glyph.
+Result<SharedArt> text_art(std::string_view font_name, std::string_view payload) {
+  auto font = lookup_engraving_font(font_name);
+  if (!font) return fail(font.error());
+  const LineFont& line_font = **font;
+  ArtRecord art = flatten_glyph_paths(stroke_text(line_font, payload, 0.0, 1.0, 1.0));
+  const double unit = 1.0 / line_font.cap_height;
+  double advance = 0.0;
+  auto add = [&](std::uint32_t code_unit) {
+    if (const LineGlyph* glyph = line_font.glyph_for(code_unit)) advance += glyph->advance * unit;
+  };
+  for (char32_t c : unicode::decode_utf8(payload)) {
+    if (c >= 0x10000) {
+      const auto v = static_cast<std::uint32_t>(c) - 0x10000;
+      add(0xD800 + (v >> 10));
+      add(0xDC00 + (v & 0x3FF));
+    } else {
+      add(static_cast<std::uint32_t>(c));
+    }
+  }
+  auto bounds = geometry::Rect::create(0.0, 0.0, advance, 1.0);
+  if (!bounds) return fail(bounds.error().text());
+  return SharedArt(std::make_shared<const ArtPiece>(std::move(art), *bounds, false));
+}
+
+Result<SharedArt> filled_text_art(std::string_view font, std::string_view payload, double line_spacing,
+                                  std::uint8_t text_align) {
+  const bool embedded = font.starts_with(kFontDataUriPrefix);
+  std::string bytes;
+  if (embedded) {
+    auto decoded = base64_decode(font.substr(kFontDataUriPrefix.size()));
+    if (!decoded) return fail(kNotAValidFont);
+    bytes = std::move(*decoded);
+  } else {
+    auto read = exporting::read_checked_file(font, exporting::CheckedFileKind::Font);
+    if (!read) return fail(std::string(kNotAValidFont) + ": " + read.error().message);
+    bytes = std::move(read).value();
+  }
+  auto loaded = load_outline_font(bytes);
+  if (!loaded) {
+    if (embedded) return fail(loaded.error());
+    return fail(std::string(kNotAValidFont) + ": " + std::string(font));
+  }
+  return as_art(outline_text(*loaded, payload, line_spacing, text_align));
+}
+
+Result<SharedArt> rect_art(double width, double height) {
+  const double w = width > 0.0 ? width : 0.0;  // negative and NaN sizes count as 0
+  const double h = height > 0.0 ? height : 0.0;
+  auto rect = geometry::Polygon::rect(-w / 2.0, -h / 2.0, w, h);
+  if (!rect) return fail(rect.error().text());
+  auto bounds = geometry::Rect::create(-w / 2.0, -h / 2.0, w / 2.0, h / 2.0);
+  if (!bounds) return fail(bounds.error().text());
+  ArtRecord art;
+  art.areas.push_back(std::move(rect).value());
+  art.area_tokens.push_back(-1);
+  return SharedArt(std::make_shared<const ArtPiece>(std::move(art), *bounds, false));
+}
+
+}  // namespace
+
+Result<std::shared_ptr<const Art>> render_decal_art(const DecalArtRequest& decal, double cut_width, bool laser) {
+  const std::string_view kind = decal.kind;
+  if (kind == "svg") {
+    // Markup when the first character after leading white space is "<";
+    // otherwise the path of an SVG file.
+    if (unicode::trim_white_space(decal.payload).starts_with('<')) return as_art(parse_svg_art(decal.payload));
+    return as_art(read_svg_artwork(decal.payload));
+  }
+  if (kind == "text") return text_art(decal.font, decal.payload);
+  if (kind == "filledtext") return filled_text_art(decal.font, decal.payload, decal.line_spacing, decal.text_align);
+  if (kind == "raster") {
+    return as_art(render_raster_art(decal.payload, decal.width, decal.height, decal.pitch, cut_width, laser));
+  }
+  if (kind == "qr") return as_art(render_qr_art(decal.payload, decal.qr_level, decal.qr_encoding));
+  if (kind == "datamatrix") return as_art(render_datamatrix_art(decal.payload));
+  if (kind == "rect") return rect_art(decal.width, decal.height);
+  return fail("unknown decal kind: " + std::string(kind));
+}
+
+}  // namespace kolvo::mark

@@ -1,0 +1,49 @@
+// The art of one decal, in the art's own coordinates, for placement to fit
+// into the decal's box: codes in module units, single-stroke text at a line
+// height of 1, filled text as outline text lays it out, SVG artwork in its user
+// units, raster images and rectangles in millimetres centred on the origin.
+// Nothing here places, turns or mirrors the art.
+//
+// Codes and raster art come from their memos (the same decal gives the same
+// shared art); the other kinds are drawn afresh at every call. Files named by
+// a decal (fonts, PNG images, SVG artwork) go through the checked reader:
+// absolute paths, regular files, a size cap, content checked for its kind.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "base/result.h"
+#include "mark/art_fit.h"
+
+namespace kolvo::mark {
+
+inline constexpr std::string_view kFontDataUriPrefix = "data:font/ttf;base64,";
+
+// The fields of a decal that its art depends on. The views borrow the
+// caller's decal for the length of the call.
+struct DecalArtRequest {
+  std::string_view kind;         // "qr", "datamatrix", "text", "filledtext", "svg", "raster", "rect"
+  std::string_view payload;      // code text, text, SVG markup or path, PNG data URI or path
+  std::string_view font;         // text: an engraving font name; filledtext: a font data URI or path
+  std::string_view qr_level;     // qr: "L", "M", "Q" or "H"
+  std::string_view qr_encoding;  // qr: "compact" or "verbatim"
+  double width = 0.0;            // mm: rect's size, raster's box
+  double height = 0.0;
+  double line_spacing = 1.2;     // filledtext: cap tops apart, in cap heights
+  double pitch = 0.0;            // raster: dot pitch in mm, 0 for the machine's own
+  std::uint8_t text_align = 1;   // filledtext: 0 left, 1 centre, else right
+};
+
+// The decal's art. `cut_width` is the width the machine removes (the kerf on a
+// laser, the tool diameter on a router), `laser` whether the machine is a
+// laser. Fails with "unknown decal kind: {kind}" (kinds match exactly), with
+// "not a valid font" (a font data URI that does not decode or load), "not a
+// valid font: {path}: {reason}" (a font file that cannot be read), "not a
+// valid font: {path}" (a file that does not load), with the polygon library's
+// text for an empty rectangle or text bounds it refuses, or with the failure
+// of the kind's renderer unchanged.
+Result<std::shared_ptr<const Art>> render_decal_art(const DecalArtRequest& decal, double cut_width, bool laser);
+
+}  // namespace kolvo::mark

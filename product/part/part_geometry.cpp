@@ -1,6 +1,7 @@
 #include "product/part/part_geometry.h"
 
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "mark/base/plain_number.h"
@@ -136,6 +137,12 @@ geometry::Path path_from_points(std::vector<Point> points) {
   path.arcs.assign(points.size(), geometry::EdgeArc::straight());
   path.vertices = std::move(points);
   return path;
+}
+
+PartGeometry append_lines(PartGeometry part, std::vector<EdgeMark> lines) {
+  part.edge_marks.insert(part.edge_marks.end(), std::make_move_iterator(lines.begin()),
+                         std::make_move_iterator(lines.end()));
+  return part;
 }
 
 }  // namespace kolvo::product

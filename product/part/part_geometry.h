@@ -119,4 +119,7 @@ class PartGeometry {
 // A path of straight segments through the points: one Straight arc entry per point.
 geometry::Path path_from_points(std::vector<geometry::Point> points);
 
+// The part with `lines` appended to its edge marks, in order; cannot fail.
+PartGeometry append_lines(PartGeometry part, std::vector<EdgeMark> lines);
+
 }  // namespace kolvo::product

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mark/base/settings.h"
@@ -85,5 +86,17 @@ struct Frame3 {
   Vec3 w{0, 0, 1};
   friend bool operator==(const Frame3&, const Frame3&) = default;
 };
+
+// The fold frame of the root part `root` standing in `frame`, drawn in no other
+// part yet.
+inline FoldFrame fold_frame_from_points(std::string root, const Frame3& frame) {
+  return FoldFrame{std::move(root), {}, frame.origin, frame.u, frame.v, frame.w};
+}
+
+// The frame with the names of the parts drawn in it replaced by `names`.
+inline FoldFrame with_drawn_in(FoldFrame frame, std::vector<std::string> names) {
+  frame.drawn_in = std::move(names);
+  return frame;
+}
 
 }  // namespace kolvo::product

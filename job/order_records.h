@@ -1,12 +1,15 @@
 // The records with which the job nesting keeps the parts of each order
-// together: an order's placing mode, the order of each part and the job-level
-// nest settings. Millimetres.
+// together: an order's placing mode, the order of each part, the job-level
+// nest settings, the order blocks and the result of the order nest.
+// Millimetres.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "geometry/path.h"
+#include "geometry/polygon.h"
 #include "nest/records.h"
 
 namespace kolvo::job {
@@ -44,6 +47,31 @@ struct OrderNestOptions {
   double order_spacing = 0;  // the spacing of order blocks nested on the boards
   double in_hole_clearance = 0;
   double spacing_b = 0;
+};
+
+// The border and label of one order board: a closed ring around all the
+// order's parts and the strokes of its engraved number, in one coordinate
+// frame (the order board's while the block is made, the real board's after).
+struct OrderBlock {
+  OrderPlacing placing;
+  std::string number;                 // empty when the order has none
+  geometry::Polygon outline;          // the order's border
+  std::vector<geometry::Path> label;  // empty without a number or without room for it
+};
+
+// One order board on its way to the real boards.
+struct OrderBlockItem {
+  OrderBlock block;                        // in the order board's coordinates
+  std::vector<nest::Placement> placements;  // the order's parts as its own nest placed them
+  bool may_quarter_turn = false;           // every part on that board may take quarter turns
+};
+
+// The job laid out order by order. Every board's marks are empty; a board
+// holding parts of fewer than two orders has an empty block list.
+struct OrderNestResult {
+  std::vector<nest::NestBoard> boards;
+  std::vector<std::uint32_t> unplaced;
+  std::vector<std::vector<OrderBlock>> order_blocks;  // one list per board
 };
 
 // The NestOptions of a plain nest of parts with these settings on a board of

@@ -186,6 +186,15 @@ std::vector<GlyphGroup> stroke_text(const LineFont& font, std::string_view text,
   return groups;
 }
 
+std::vector<geometry::Path> stroke_text_paths(const LineFont& font, std::string_view text, double x, double y,
+                                              double height) {
+  std::vector<geometry::Path> paths;
+  paths.reserve(4);
+  for (GlyphGroup& group : stroke_text(font, text, x, y, height))
+    for (geometry::Path& path : group) paths.push_back(std::move(path));
+  return paths;
+}
+
 ArtRecord flatten_glyph_paths(const std::vector<GlyphGroup>& groups) {
   ArtRecord art;
   constexpr std::size_t kMaxToken = std::numeric_limits<std::int32_t>::max();

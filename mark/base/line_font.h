@@ -60,6 +60,11 @@ using GlyphGroup = std::vector<geometry::Path>;
 std::vector<GlyphGroup> stroke_text(const LineFont& font, std::string_view text, double x, double y,
                                     double height);
 
+// stroke_text's paths as one flat list, glyph after glyph, each glyph's paths
+// in order; an empty text gives an empty list.
+std::vector<geometry::Path> stroke_text_paths(const LineFont& font, std::string_view text, double x, double y,
+                                              double height);
+
 // The polylines one glyph draws, chained end to end where strokes meet
 // (exact coordinate equality), in font units.
 std::vector<std::vector<geometry::Point>> chain_strokes(const std::vector<std::vector<geometry::Point>>& strokes);

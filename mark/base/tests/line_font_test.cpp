@@ -213,6 +213,33 @@ TEST(FlattenGlyphPaths, TokenPerDrawnGlyph) {
   }
 }
 
+TEST(StrokeTextPaths, GlyphsInTextOrderAsOneList) {
+  // Three glyphs of two strokes each that do not meet, so none are chained.
+  LineFont f;
+  f.cap_height = 10;
+  f.first_code = 'a';
+  for (int g = 0; g < 3; ++g)
+    f.glyphs.push_back({Strokes{{{0, 0}, {0, 10}}, {{5, 0}, {5, 10 - g}}}, 10});
+  const std::vector<geometry::Path> paths = stroke_text_paths(f, "cab", 1, 20, 2);
+  ASSERT_EQ(paths.size(), 6u);
+  // c, a, b: the second stroke's top tells the glyphs apart; pens at 1, 3, 5.
+  const double tops[] = {19.6, 20, 19.8};
+  for (int glyph = 0; glyph < 3; ++glyph) {
+    for (int i = 2 * glyph; i < 2 * glyph + 2; ++i) {
+      EXPECT_GE(paths[i].vertices.front().x, 1 + 2 * glyph) << i;
+      EXPECT_LE(paths[i].vertices.front().x, 2 + 2 * glyph) << i;
+      EXPECT_DOUBLE_EQ(std::min(paths[i].vertices.front().y, paths[i].vertices.back().y), 18) << i;
+    }
+    const double top = std::min(std::max(paths[2 * glyph].vertices.front().y, paths[2 * glyph].vertices.back().y),
+                                std::max(paths[2 * glyph + 1].vertices.front().y, paths[2 * glyph + 1].vertices.back().y));
+    EXPECT_DOUBLE_EQ(top, tops[glyph]) << glyph;
+  }
+  EXPECT_TRUE(stroke_text_paths(f, "", 0, 0, 6).empty());
+  // The flat list is the groups' paths in order.
+  EXPECT_EQ(stroke_text_paths(line_font(), "#0007", 0, 6, 6),
+            flatten_glyph_paths(stroke_text(line_font(), "#0007", 0, 6, 6)).paths);
+}
+
 TEST(NumberLabelRadius, WorkedValues) {
   EXPECT_NEAR(number_label_radius(1), 1.30615, 5e-6);
   EXPECT_NEAR(number_label_radius(3), 3.91846, 5e-6);

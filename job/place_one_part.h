@@ -1,0 +1,46 @@
+// Putting one extra shape (an order's label) into a board that is already
+// laid out, without moving anything: the engine's cached placement search run
+// on the picture of a rectangle of the board, with the fixed shapes and the
+// parts already placed as obstacles in the rectangle's own coordinates.
+// Millimetres, y up; a quarter turn maps (x, y) to (-y, x).
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "base/result.h"
+#include "geometry/polygon.h"
+#include "nest/nest_error.h"
+#include "nest/records.h"
+#include "nest/search/obstacle.h"
+
+namespace kolvo::job {
+
+// A rectangle of a board: corner (x, y), extents along x and y.
+struct BoardRect {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+};
+
+// The search's record of a part at a placement: the outline turned, chorded
+// and moved so that its bounds start at the placement's corner, the holes
+// moved with it; footprint and outline are the same ring.
+Result<nest::PlacedShape, nest::NestError> placed_shape_of(const nest::NestPart& part,
+                                                           const nest::Placement& placement);
+
+// The fixed shapes moved by (dx, dy), in order; the first refusal ends it.
+Result<std::vector<geometry::Polygon>, nest::NestError> obstacles_in_rect(const std::vector<geometry::Polygon>& shapes,
+                                                                         double dx, double dy);
+
+// Where the part goes in the rectangle (board coordinates, the part's id, the
+// quarter turns chosen), keeping `spacing` from the placed parts and the fixed
+// shapes; none when it does not fit. A placement naming no part of `parts`
+// (indexed by id) fails with "no shape {id} to place".
+Result<std::optional<nest::Placement>, nest::NestError> place_one_part(
+    const nest::NestPart& part, const std::vector<nest::NestPart>& parts,
+    const std::vector<nest::Placement>& placements, double spacing, const BoardRect& rectangle,
+    const std::vector<geometry::Polygon>& fixed_shapes);
+
+}  // namespace kolvo::job

@@ -1,5 +1,7 @@
 #include "design/store/layout_pieces.h"
 
+#include <limits>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -11,6 +13,36 @@ Status check_pieces_placed_once(std::span<const PiecePose> layout) {
     if (!seen.insert(pose.piece).second) return fail("piece placed more than once: " + pose.piece);
   }
   return ok();
+}
+
+namespace {
+
+// Non-empty ASCII digits that fit a signed 32-bit integer.
+std::optional<std::int64_t> piece_number(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
+PiecePose renumber_piece(const PiecePose& piece, std::uint64_t item_number) {
+  PiecePose renamed = piece;
+  std::string_view name = piece.piece;
+  std::size_t slash = name.find('/');
+  std::size_t hash = name.rfind('#');
+  if (slash == std::string_view::npos || hash == std::string_view::npos || hash < slash) return renamed;
+  std::optional<std::int64_t> item = piece_number(name.substr(0, slash));
+  std::optional<std::int64_t> copy = piece_number(name.substr(hash + 1));
+  if (!item || !copy) return renamed;
+  renamed.piece = std::to_string(item_number) + "/" + std::string(name.substr(slash + 1, hash - slash - 1)) + "#" +
+                  std::to_string(*copy);
+  return renamed;
 }
 
 }  // namespace kolvo::design::store

@@ -1,6 +1,7 @@
 // Checks on a manual layout as the design file holds it.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "base/result.h"
@@ -11,5 +12,12 @@ namespace kolvo::design::store {
 // Fails with "piece placed more than once: " and the first piece name that
 // occurs a second time, in layout order.
 Status check_pieces_placed_once(std::span<const PiecePose> layout);
+
+// The piece given to another item place: a name that reads as item "/" part
+// "#" copy (both numbers ASCII digits fitting 32 bits, the part everything
+// between the first "/" and the last "#") becomes the new number, "/", the
+// part, "#" and the copy, numbers without leading zeros; any other name is
+// kept. Board, position and rotation are copied.
+PiecePose renumber_piece(const PiecePose& piece, std::uint64_t item_number);
 
 }  // namespace kolvo::design::store

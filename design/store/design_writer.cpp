@@ -1,0 +1,551 @@
+#include "design/store/design_writer.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "base/unicode.h"
+#include "design/document/value_tree_depth.h"
+#include "design/store/design_reader.h"
+#include "export/formats/checked_file.h"
+#include "mark/base/plain_number.h"
+#include "mark/mark_template.h"
+
+namespace kolvo::design::store {
+
+namespace {
+
+constexpr double TWO_TO_53 = 9007199254740992.0;
+
+// NOT NULL REAL columns take no NaN (SQLite stores it as NULL) and no
+// infinity a reader could act on.
+double finite_or_zero(double value) { return std::isfinite(value) ? value : 0.0; }
+
+std::int64_t capped_index(std::uint64_t index) {
+  constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  return static_cast<std::int64_t>(index > most ? most : index);
+}
+
+Status bind_optional(Statement& statement, int index, const std::optional<std::string>& text) {
+  return text ? statement.bind(index, std::string_view(*text)) : statement.bind_null(index);
+}
+Status bind_optional(Statement& statement, int index, const std::optional<double>& number) {
+  return number ? statement.bind(index, *number) : statement.bind_null(index);
+}
+Status bind_optional(Statement& statement, int index, const std::optional<std::int64_t>& number) {
+  return statement.bind(index, number);
+}
+
+std::span<const std::uint8_t> text_bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string valid_utf8(std::string_view raw) {
+  if (unicode::is_valid_utf8(raw)) return std::string(raw);
+  std::string text;
+  for (char32_t code_point : unicode::decode_utf8(raw)) unicode::append_utf8(text, code_point);
+  return text;
+}
+
+// Markup begins with "<" once leading white space is passed over.
+bool is_markup(std::string_view text) {
+  std::string_view trimmed = unicode::trim_white_space(text);
+  return !trimmed.empty() && trimmed.front() == '<';
+}
+
+bool has_placeholder(std::string_view text) { return !mark::find_template_placeholders(text).empty(); }
+
+std::string list_entry_text(const ParamValue& entry) {
+  if (const double* number = entry.number_if()) return mark::format_plain_number(*number);
+  if (const std::string* text = entry.text_if()) return *text;
+  return std::string();
+}
+
+}  // namespace
+
+ParamColumns param_value_columns(const ParamValue& value) {
+  ParamColumns columns;
+  if (const double* number = value.number_if()) {
+    double x = *number;
+    if (!std::isfinite(x)) {
+      columns.kind = "text";
+      columns.text_value = mark::format_plain_number(x);
+    } else if (std::trunc(x) == x && std::fabs(x) < TWO_TO_53) {
+      columns.kind = "integer";
+      columns.integer_value = static_cast<std::int64_t>(x);  // exact: |x| < 2^53; -0 gives 0
+    } else {
+      columns.kind = "real";
+      columns.real_value = x;
+    }
+    return columns;
+  }
+  columns.kind = "text";
+  if (const std::string* text = value.text_if()) {
+    columns.text_value = *text;
+    return columns;
+  }
+  std::string joined;
+  const ParamValue::List& list = *value.list_if();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i > 0) joined += ',';
+    joined += list_entry_text(list[i]);
+  }
+  columns.text_value = std::move(joined);
+  return columns;
+}
+
+std::vector<std::string> file_setting_keys(std::span<const SettingEntry> entries) {
+  std::vector<std::string> keys;
+  for (const SettingEntry& entry : entries) {
+    if (const TextSetting* text = entry.text(); text != nullptr && text->widget == "file") keys.push_back(entry.key());
+  }
+  return keys;
+}
+
+std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
+  std::size_t padding = 0;
+  while (padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
+  if (padding > 2) return std::nullopt;
+  std::string_view body = text.substr(0, text.size() - padding);
+  if (body.size() % 4 == 1) return std::nullopt;
+  if (padding > 0 && (body.size() + padding) % 4 != 0) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(body.size() / 4 * 3 + 2);
+  std::uint32_t chunk = 0;
+  int bits = 0;
+  for (char c : body) {
+    int value;
+    if (c >= 'A' && c <= 'Z') value = c - 'A';
+    else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') value = c - '0' + 52;
+    else if (c == '+') value = 62;
+    else if (c == '/') value = 63;
+    else return std::nullopt;
+    chunk = (chunk << 6) | static_cast<std::uint32_t>(value);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes.push_back(static_cast<std::uint8_t>((chunk >> bits) & 0xFF));
+    }
+  }
+  return bytes;
+}
+
+std::string asset_key(std::string_view hashed_text) {
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(hashed_text.data()), hashed_text.size());
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string key = "sha256-";
+  for (int i = 0; i < 8; ++i) {
+    key += HEX[digest[i] >> 4];
+    key += HEX[digest[i] & 15];
+  }
+  return key;
+}
+
+// ---------------------------------------------------------------------------
+// Statements
+
+Result<Statement*> RowWriter::statement(std::string_view sql) {
+  auto found = statements_.find(sql);
+  if (found == statements_.end()) {
+    KOLVO_TRY(Statement prepared, db_->prepare(sql));
+    found = statements_.emplace(std::string(sql), std::make_unique<Statement>(std::move(prepared))).first;
+  } else {
+    // A failed step leaves its code for the reset to repeat; the caller has
+    // already seen that failure, so only the reset itself matters here.
+    (void)found->second->reset();
+    KOLVO_TRY_STATUS(found->second->clear_bindings());
+  }
+  return found->second.get();
+}
+
+// ---------------------------------------------------------------------------
+// Embedded files
+
+Result<std::string> write_asset_row(AssetWriter& assets, std::string_view type, std::string_view hashed_text,
+                                    std::span<const std::uint8_t> bytes) {
+  std::string key = asset_key(hashed_text);
+  if (auto found = assets.written.find(key); found != assets.written.end()) {
+    if (found->second == type) return key;
+    key = asset_key(std::string(type) + ":" + std::string(hashed_text));
+    if (auto again = assets.written.find(key); again != assets.written.end()) return key;
+  }
+  KOLVO_TRY(Statement * insert, assets.rows->statement("INSERT INTO asset (key, type, data) VALUES (?1, ?2, ?3)"));
+  KOLVO_TRY_STATUS(insert->bind(1, std::string_view(key)));
+  KOLVO_TRY_STATUS(insert->bind(2, type));
+  KOLVO_TRY_STATUS(insert->bind_blob(3, bytes));
+  KOLVO_TRY_STATUS(insert->run());
+  assets.written.emplace(key, std::string(type));
+  return key;
+}
+
+Result<std::optional<std::string>> write_svg_asset(AssetWriter& assets, std::string_view text) {
+  std::string markup;
+  if (is_markup(text)) {
+    markup = std::string(text);
+  } else {
+    if (!assets.read_files) return std::optional<std::string>();
+    auto file = exporting::read_checked_file(text, exporting::CheckedFileKind::Svg);
+    if (!file) return std::optional<std::string>();  // the name stays as written
+    markup = valid_utf8(*file);
+  }
+  KOLVO_TRY(std::string key, write_asset_row(assets, "svg", markup, text_bytes(markup)));
+  return std::optional<std::string>(std::move(key));
+}
+
+Result<std::optional<std::string>> write_data_asset(AssetWriter& assets, std::string_view type,
+                                                    std::string_view prefix, std::string_view text) {
+  std::vector<std::uint8_t> bytes;
+  if (text.starts_with(prefix)) {
+    std::optional<std::vector<std::uint8_t>> decoded = decode_base64(text.substr(prefix.size()));
+    if (!decoded) return std::optional<std::string>();
+    bytes = std::move(*decoded);
+  } else {
+    if (!assets.read_files) return std::optional<std::string>();
+    exporting::CheckedFileKind kind = type == "png" ? exporting::CheckedFileKind::Png : exporting::CheckedFileKind::Font;
+    auto file = exporting::read_checked_file(text, kind);
+    if (!file) return std::optional<std::string>();
+    bytes.assign(file->begin(), file->end());
+  }
+  std::string hashed = base64_encode(bytes);
+  KOLVO_TRY(std::string key, write_asset_row(assets, type, hashed, bytes));
+  return std::optional<std::string>(std::move(key));
+}
+
+// ---------------------------------------------------------------------------
+// Parameter sets
+
+Result<std::int64_t> write_param_set(SetWriter& sets, AssetWriter& assets, const ParamSet& set,
+                                     const product::Product* product) {
+  RowWriter& rows = *sets.rows;
+  std::int64_t number = sets.next_set++;
+  {
+    KOLVO_TRY(Statement * insert, rows.statement("INSERT INTO param_set (id) VALUES (?1)"));
+    KOLVO_TRY_STATUS(insert->bind(1, number));
+    KOLVO_TRY_STATUS(insert->run());
+  }
+  std::vector<std::string> file_keys;
+  if (product != nullptr) {
+    // A product that cannot give its settings stores no value as a file.
+    if (auto schema = product->product_settings_schema(); schema && *schema) file_keys = file_setting_keys((*schema)->entries);
+  }
+  std::size_t position = 0;
+  for (const auto& [key, value] : set) {
+    ParamColumns columns;
+    std::optional<std::string> asset;
+    const std::string* text = value.text_if();
+    if (text != nullptr && !text->empty() && std::find(file_keys.begin(), file_keys.end(), key) != file_keys.end()) {
+      if (key == "FONT") {
+        KOLVO_TRY(asset, write_data_asset(assets, "font", "data:font/ttf;base64,", *text));
+      } else {
+        KOLVO_TRY(asset, write_svg_asset(assets, *text));
+      }
+    }
+    const ParamValue::List* list = value.list_if();
+    if (asset) {
+      columns.kind = "asset";
+    } else if (list != nullptr) {
+      columns.kind = "list";
+    } else {
+      columns = param_value_columns(value);
+    }
+    KOLVO_TRY(Statement * insert,
+              rows.statement("INSERT INTO param (set_id, key, position, kind, integer_value, real_value, text_value, "
+                             "asset_key) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"));
+    KOLVO_TRY_STATUS(insert->bind(1, number));
+    KOLVO_TRY_STATUS(insert->bind(2, std::string_view(key)));
+    KOLVO_TRY_STATUS(insert->bind(3, capped_index(position)));
+    KOLVO_TRY_STATUS(insert->bind(4, std::string_view(columns.kind)));
+    KOLVO_TRY_STATUS(bind_optional(*insert, 5, columns.integer_value));
+    KOLVO_TRY_STATUS(bind_optional(*insert, 6, columns.real_value));
+    KOLVO_TRY_STATUS(bind_optional(*insert, 7, columns.text_value));
+    KOLVO_TRY_STATUS(bind_optional(*insert, 8, asset));
+    KOLVO_TRY_STATUS(insert->run());
+    if (list != nullptr && !asset) {
+      for (std::size_t j = 0; j < list->size(); ++j) {
+        ParamColumns entry = param_value_columns((*list)[j]);
+        KOLVO_TRY(Statement * element,
+                  rows.statement("INSERT INTO param_element (set_id, key, position, kind, integer_value, real_value, "
+                                 "text_value) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
+        KOLVO_TRY_STATUS(element->bind(1, number));
+        KOLVO_TRY_STATUS(element->bind(2, std::string_view(key)));
+        KOLVO_TRY_STATUS(element->bind(3, capped_index(j)));
+        KOLVO_TRY_STATUS(element->bind(4, std::string_view(entry.kind)));
+        KOLVO_TRY_STATUS(bind_optional(*element, 5, entry.integer_value));
+        KOLVO_TRY_STATUS(bind_optional(*element, 6, entry.real_value));
+        KOLVO_TRY_STATUS(bind_optional(*element, 7, entry.text_value));
+        KOLVO_TRY_STATUS(element->run());
+      }
+    }
+    ++position;
+  }
+  return number;
+}
+
+// ---------------------------------------------------------------------------
+// Decals, mounts, layout, orders
+
+Result<DecalFiles> write_decal_files(AssetWriter& assets, const Decal& decal, bool raster) {
+  DecalFiles files;
+  std::optional<std::string> payload_key;
+  if (!has_placeholder(decal.payload)) {
+    if (decal.kind == "svg") {
+      KOLVO_TRY(payload_key, write_svg_asset(assets, decal.payload));
+    } else if (raster && decal.kind == "raster") {
+      KOLVO_TRY(payload_key, write_data_asset(assets, "png", "data:image/png;base64,", decal.payload));
+    }
+  }
+  if (payload_key) {
+    files.payload_asset = std::move(payload_key);
+  } else {
+    files.payload_text = decal.payload;
+  }
+  std::optional<std::string> font_key;
+  if (decal.kind == "filledtext" && !decal.font.empty()) {
+    KOLVO_TRY(font_key, write_data_asset(assets, "font", "data:font/ttf;base64,", decal.font));
+  }
+  if (font_key) {
+    files.font_asset = std::move(font_key);
+  } else {
+    files.font_text = decal.font;
+  }
+  return files;
+}
+
+std::string placement_spot_column(PlacementSpot spot) {
+  std::string name(placement_spot_name(spot));
+  for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return name;
+}
+
+std::string anchor_column(Anchor anchor) {
+  std::string name(anchor_name(anchor));
+  for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return name;
+}
+
+namespace {
+
+// Binds the five placement columns at `first` ... `first` + 4: placement,
+// margin, anchor, offset x, offset y.
+Status bind_placement(Statement& statement, int first, const Placement& placement) {
+  if (placement.spot) {
+    KOLVO_TRY_STATUS(statement.bind(first, std::string_view(placement_spot_column(*placement.spot))));
+  } else {
+    KOLVO_TRY_STATUS(statement.bind_null(first));
+  }
+  KOLVO_TRY_STATUS(statement.bind(first + 1, finite_or_zero(placement.placement_margin)));
+  KOLVO_TRY_STATUS(statement.bind(first + 2, std::string_view(anchor_column(placement.anchor))));
+  KOLVO_TRY_STATUS(statement.bind(first + 3, finite_or_zero(placement.offset_x)));
+  KOLVO_TRY_STATUS(statement.bind(first + 4, finite_or_zero(placement.offset_y)));
+  return ok();
+}
+
+}  // namespace
+
+Status write_decal(RowWriter& rows, AssetWriter& assets, std::int64_t item_id, std::size_t position,
+                   const Decal& decal) {
+  KOLVO_TRY(DecalFiles files, write_decal_files(assets, decal, true));
+  KOLVO_TRY(Statement * insert,
+            rows.statement("INSERT INTO decal (item_id, position, part, kind, payload_text, payload_asset, x, y, "
+                           "width, height, quarter_turns, block, font_text, font_asset, placement, placement_margin, "
+                           "anchor, offset_x, offset_y, qr_level, qr_encoding, text_align, line_spacing, pitch, face, "
+                           "fill_finish) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
+                           "?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26)"));
+  KOLVO_TRY_STATUS(insert->bind(1, item_id));
+  KOLVO_TRY_STATUS(insert->bind(2, capped_index(position)));
+  KOLVO_TRY_STATUS(insert->bind(3, std::string_view(decal.part)));
+  KOLVO_TRY_STATUS(insert->bind(4, std::string_view(decal.kind)));
+  KOLVO_TRY_STATUS(bind_optional(*insert, 5, files.payload_text));
+  KOLVO_TRY_STATUS(bind_optional(*insert, 6, files.payload_asset));
+  KOLVO_TRY_STATUS(insert->bind(7, finite_or_zero(decal.x)));
+  KOLVO_TRY_STATUS(insert->bind(8, finite_or_zero(decal.y)));
+  KOLVO_TRY_STATUS(insert->bind(9, finite_or_zero(decal.width)));
+  KOLVO_TRY_STATUS(insert->bind(10, finite_or_zero(decal.height)));
+  KOLVO_TRY_STATUS(insert->bind(11, std::int64_t{decal.quarter_turns}));
+  KOLVO_TRY_STATUS(insert->bind(12, std::string_view(decal.block)));
+  KOLVO_TRY_STATUS(bind_optional(*insert, 13, files.font_text));
+  KOLVO_TRY_STATUS(bind_optional(*insert, 14, files.font_asset));
+  KOLVO_TRY_STATUS(bind_placement(*insert, 15, decal.placement));
+  KOLVO_TRY_STATUS(insert->bind(20, std::string_view(decal.qr_level)));
+  KOLVO_TRY_STATUS(insert->bind(21, std::string_view(decal.qr_encoding)));
+  KOLVO_TRY_STATUS(insert->bind(22, text_align_name(decal.text_align)));
+  KOLVO_TRY_STATUS(insert->bind(23, finite_or_zero(decal.line_spacing)));
+  KOLVO_TRY_STATUS(insert->bind(24, finite_or_zero(decal.pitch)));
+  KOLVO_TRY_STATUS(insert->bind(25, face_name(decal.face)));
+  KOLVO_TRY_STATUS(insert->bind(26, fill_finish_name(decal.fill_finish)));
+  return insert->run();
+}
+
+Status write_mounts(RowWriter& rows, std::int64_t item_id, std::span<const Mount> mounts) {
+  for (std::size_t k = 0; k < mounts.size(); ++k) {
+    const Mount& mount = mounts[k];
+    KOLVO_TRY(Statement * insert,
+              rows.statement("INSERT INTO mount (item_id, position, part, x, y, diameter, length, angle, placement, "
+                             "placement_margin, anchor, offset_x, offset_y) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
+                             "?9, ?10, ?11, ?12, ?13)"));
+    KOLVO_TRY_STATUS(insert->bind(1, item_id));
+    KOLVO_TRY_STATUS(insert->bind(2, capped_index(k)));
+    KOLVO_TRY_STATUS(insert->bind(3, std::string_view(mount.part)));
+    KOLVO_TRY_STATUS(insert->bind(4, finite_or_zero(mount.x)));
+    KOLVO_TRY_STATUS(insert->bind(5, finite_or_zero(mount.y)));
+    KOLVO_TRY_STATUS(insert->bind(6, finite_or_zero(mount.diameter)));
+    KOLVO_TRY_STATUS(insert->bind(7, finite_or_zero(mount.length)));
+    KOLVO_TRY_STATUS(insert->bind(8, finite_or_zero(mount.angle)));
+    KOLVO_TRY_STATUS(bind_placement(*insert, 9, mount.placement));
+    KOLVO_TRY_STATUS(insert->run());
+  }
+  return ok();
+}
+
+Status write_layout_pieces(RowWriter& rows, std::span<const PiecePose> layout) {
+  for (std::size_t n = 0; n < layout.size(); ++n) {
+    const PiecePose& pose = layout[n];
+    KOLVO_TRY(Statement * insert, rows.statement("INSERT INTO layout_piece (position, piece, board, x, y, rotation) "
+                                                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+    KOLVO_TRY_STATUS(insert->bind(1, capped_index(n)));
+    KOLVO_TRY_STATUS(insert->bind(2, std::string_view(pose.piece)));
+    KOLVO_TRY_STATUS(insert->bind(3, std::int64_t{pose.board}));
+    KOLVO_TRY_STATUS(insert->bind(4, finite_or_zero(pose.x)));
+    KOLVO_TRY_STATUS(insert->bind(5, finite_or_zero(pose.y)));
+    KOLVO_TRY_STATUS(insert->bind(6, std::int64_t{pose.rotation}));
+    KOLVO_TRY_STATUS(insert->run());
+  }
+  return ok();
+}
+
+Result<std::vector<JobOrder>> write_job_orders(RowWriter& rows, std::span<const CutListItem> items) {
+  std::vector<JobOrder> orders;
+  std::map<std::string_view, std::size_t> seen;
+  for (const CutListItem& item : items) {
+    if (seen.contains(item.order)) continue;
+    seen.emplace(item.order, orders.size());
+    orders.push_back(JobOrder{item.order, item.placing});
+  }
+  {
+    // The orders migration leaves one blank order even in an empty database;
+    // the design's own orders take its place.
+    KOLVO_TRY(Statement * clear, rows.statement("DELETE FROM job_order"));
+    KOLVO_TRY_STATUS(clear->run());
+  }
+  for (std::size_t n = 0; n < orders.size(); ++n) {
+    const JobOrder& order = orders[n];
+    KOLVO_TRY(Statement * insert, rows.statement("INSERT INTO job_order (id, position, number, placing, width, length) "
+                                                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+    KOLVO_TRY_STATUS(insert->bind(1, capped_index(n + 1)));
+    KOLVO_TRY_STATUS(insert->bind(2, capped_index(n)));
+    KOLVO_TRY_STATUS(insert->bind(3, std::string_view(order.number)));
+    KOLVO_TRY_STATUS(insert->bind(4, order_placing_mode_name(order.placing.mode)));
+    if (order.placing.mode == OrderPlacing::Mode::Fixed) {
+      KOLVO_TRY_STATUS(insert->bind(5, order.placing.width));
+      KOLVO_TRY_STATUS(insert->bind(6, order.placing.length));
+    } else {
+      KOLVO_TRY_STATUS(insert->bind_null(5));
+      KOLVO_TRY_STATUS(insert->bind_null(6));
+    }
+    KOLVO_TRY_STATUS(insert->run());
+  }
+  return orders;
+}
+
+// ---------------------------------------------------------------------------
+// Node trees
+
+namespace {
+
+struct NodeColumns {
+  std::string_view kind;
+  std::optional<std::int64_t> integer_value;
+  std::optional<double> real_value;
+  std::optional<std::string> text_value;
+};
+
+NodeColumns node_columns(const ValueTree& tree) {
+  NodeColumns columns{tree.kind_name(), {}, {}, {}};
+  if (const auto* integer = std::get_if<std::int64_t>(&tree.value)) {
+    columns.integer_value = *integer;
+  } else if (const auto* real = std::get_if<double>(&tree.value)) {
+    if (std::isfinite(*real)) {
+      columns.real_value = *real;
+    } else {
+      columns.kind = "text";
+      columns.text_value = mark::format_plain_number(*real);
+    }
+  } else if (const auto* text = std::get_if<std::string>(&tree.value)) {
+    columns.text_value = *text;
+  } else if (const auto* flag = std::get_if<bool>(&tree.value)) {
+    columns.integer_value = *flag ? 1 : 0;
+  }
+  return columns;
+}
+
+Status write_node(NodeWriter& nodes, std::optional<std::int64_t> parent, std::optional<std::string_view> key,
+                  std::uint64_t position, const ValueTree& tree, std::size_t depth) {
+  if (depth > MAX_VALUE_TREE_DEPTH) {
+    return fail("a value tree in the design is nested deeper than " + std::to_string(MAX_VALUE_TREE_DEPTH) +
+                " levels");
+  }
+  std::int64_t id = nodes.next_id++;
+  NodeColumns columns = node_columns(tree);
+  {
+    KOLVO_TRY(Statement * insert,
+              nodes.rows->statement("INSERT INTO " + nodes.table +
+                                    " (id, parent_id, key, position, kind, integer_value, real_value, text_value) "
+                                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"));
+    KOLVO_TRY_STATUS(insert->bind(1, id));
+    KOLVO_TRY_STATUS(insert->bind(2, parent));
+    if (key) {
+      KOLVO_TRY_STATUS(insert->bind(3, *key));
+    } else {
+      KOLVO_TRY_STATUS(insert->bind_null(3));
+    }
+    KOLVO_TRY_STATUS(insert->bind(4, capped_index(position)));
+    KOLVO_TRY_STATUS(insert->bind(5, columns.kind));
+    KOLVO_TRY_STATUS(bind_optional(*insert, 6, columns.integer_value));
+    KOLVO_TRY_STATUS(bind_optional(*insert, 7, columns.real_value));
+    KOLVO_TRY_STATUS(bind_optional(*insert, 8, columns.text_value));
+    KOLVO_TRY_STATUS(insert->run());
+  }
+  if (const auto* map = std::get_if<ValueTree::Map>(&tree.value)) {
+    std::uint64_t index = 0;
+    for (const auto& [child_key, child] : *map) {
+      KOLVO_TRY_STATUS(write_node(nodes, id, std::string_view(child_key), index++, child, depth + 1));
+    }
+  } else if (const auto* list = std::get_if<ValueTree::List>(&tree.value)) {
+    for (std::size_t index = 0; index < list->size(); ++index) {
+      KOLVO_TRY_STATUS(write_node(nodes, id, std::nullopt, index, (*list)[index], depth + 1));
+    }
+  }
+  return ok();
+}
+
+}  // namespace
+
+Status write_node_tree(NodeWriter& nodes, std::optional<std::int64_t> parent, std::optional<std::string_view> key,
+                       std::uint64_t position, const ValueTree& tree) {
+  if (nodes.table != "extra_node" && nodes.table != "unreadable_node") return fail("no node table " + nodes.table);
+  return write_node(nodes, parent, key, position, tree, 1);
+}
+
+Status write_extras(RowWriter& rows, const OrderedMap<ValueTree>& extras) {
+  NodeWriter nodes{&rows, "extra_node", 1};
+  std::uint64_t position = 0;
+  for (const auto& [name, tree] : extras) {
+    KOLVO_TRY_STATUS(write_node_tree(nodes, std::nullopt, std::string_view(name), position++, tree));
+  }
+  return ok();
+}
+
+Status write_unreadable(RowWriter& rows, std::span<const ValueTree> unreadable) {
+  NodeWriter nodes{&rows, "unreadable_node", 1};
+  for (std::size_t position = 0; position < unreadable.size(); ++position) {
+    KOLVO_TRY_STATUS(write_node_tree(nodes, std::nullopt, std::nullopt, position, unreadable[position]));
+  }
+  return ok();
+}
+
+}  // namespace kolvo::design::store

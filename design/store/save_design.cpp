@@ -1,0 +1,259 @@
+#include "design/store/save_design.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "design/store/design_writer.h"
+#include "design/store/file_replace.h"
+#include "design/store/layout_pieces.h"
+#include "design/store/migrations.h"
+#include "design/store/open_design.h"
+
+namespace kolvo::design::store {
+
+namespace {
+
+ParamSet param_set_of(const mark::Settings& settings) {
+  ParamSet set;
+  for (const auto& [key, value] : settings.values()) set.insert_or_assign(key, value);
+  return set;
+}
+
+// The item's parameters, with its product's preset parameter at its default
+// when the item lacks it, so that the file names the preset it was made from.
+ParamSet item_params(const JobItem& item) {
+  mark::Settings::Map values = item.params.values();
+  if (item.product) {
+    std::optional<std::string> preset = item.product->presets_param();
+    if (preset && !values.contains(*preset)) {
+      if (auto schema = item.product->product_settings_schema(); schema && *schema) {
+        for (const SettingEntry& entry : (*schema)->entries) {
+          if (entry.key() == *preset) {
+            values.emplace(*preset, setting_default_value(entry));
+            break;
+          }
+        }
+      }
+    }
+  }
+  ParamSet set;
+  for (auto& [key, value] : values) set.insert_or_assign(key, std::move(value));
+  return set;
+}
+
+CutListItem document_item(const JobItem& item) {
+  CutListItem out;
+  out.product = std::string(item_product_id(item));
+  out.params = item_params(item);
+  out.retained = item.retained;
+  out.decals = item.decals;
+  out.decals.insert(out.decals.end(), item.kept_decals.begin(), item.kept_decals.end());
+  out.mounts = item.mounts;
+  out.mounts.insert(out.mounts.end(), item.kept_mounts.begin(), item.kept_mounts.end());
+  out.quantity = static_cast<std::int32_t>(std::min<std::uint32_t>(item.quantity, 2147483647u));
+  out.enabled = item.enabled;
+  out.order = item.order;
+  out.placing = item.placing;
+  out.fits_in = item.fits_in;
+  out.stacked = item.stacked;
+  out.fill_finish = item.fill_finish;
+  out.stock = item.stock;
+  out.stock_roles = item.stock_roles;
+  return out;
+}
+
+CutListItem document_item(const KeptAsideItem& item) {
+  CutListItem out;
+  out.product = item.product;
+  out.params = item.params;
+  out.decals = item.decals;
+  out.mounts = item.mounts;
+  out.order = item.order;
+  out.placing = item.placing;
+  out.stock = item.stock;
+  out.stock_roles = item.stock_roles;
+  out.quantity = static_cast<std::int32_t>(std::min<std::uint32_t>(item.quantity, 2147483647u));
+  out.enabled = item.enabled;
+  out.fits_in = std::nullopt;
+  out.stacked = true;
+  out.fill_finish = FillFinish::Inherit;
+  return out;
+}
+
+Status bind_text_or_null(Statement& statement, int index, const std::optional<std::string>& text) {
+  return text ? statement.bind(index, std::string_view(*text)) : statement.bind_null(index);
+}
+
+Status write_stock_row(RowWriter& rows, std::int64_t position, const DesignStock& stock, std::int64_t params,
+                       std::int64_t retained) {
+  KOLVO_TRY(Statement * insert, rows.statement("INSERT INTO stock (position, id, name, param_set, retained_set) "
+                                               "VALUES (?1, ?2, ?3, ?4, ?5)"));
+  KOLVO_TRY_STATUS(insert->bind(1, position));
+  KOLVO_TRY_STATUS(insert->bind(2, std::string_view(stock.id)));
+  KOLVO_TRY_STATUS(insert->bind(3, std::string_view(stock.name)));
+  KOLVO_TRY_STATUS(insert->bind(4, params));
+  KOLVO_TRY_STATUS(insert->bind(5, retained));
+  return insert->run();
+}
+
+std::int64_t capped(std::size_t index) {
+  constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  return static_cast<std::int64_t>(std::min<std::uint64_t>(index, most));
+}
+
+Status write_item(RowWriter& rows, SetWriter& sets, AssetWriter& assets, const Catalog& catalog,
+                  const std::vector<JobOrder>& orders, std::size_t index, const CutListItem& item) {
+  std::shared_ptr<const product::Product> product = catalog.find_product(item.product);
+  KOLVO_TRY(std::int64_t own, write_param_set(sets, assets, item.params, product.get()));
+  KOLVO_TRY(std::int64_t kept, write_param_set(sets, assets, item.retained, nullptr));
+  std::size_t order_index = 0;
+  while (order_index < orders.size() && orders[order_index].number != item.order) ++order_index;
+  std::int64_t id = capped(index + 1);
+  {
+    KOLVO_TRY(Statement * insert,
+              rows.statement("INSERT INTO item (id, position, product, quantity, param_set, retained_set, enabled, "
+                             "order_id, fits_in, stacked, fill_finish, stock) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
+                             "?8, ?9, ?10, ?11, ?12)"));
+    KOLVO_TRY_STATUS(insert->bind(1, id));
+    KOLVO_TRY_STATUS(insert->bind(2, capped(index)));
+    KOLVO_TRY_STATUS(insert->bind(3, std::string_view(item.product)));
+    KOLVO_TRY_STATUS(insert->bind(4, std::int64_t{item.quantity}));
+    KOLVO_TRY_STATUS(insert->bind(5, own));
+    KOLVO_TRY_STATUS(insert->bind(6, kept));
+    KOLVO_TRY_STATUS(insert->bind(7, std::int64_t{item.enabled ? 1 : 0}));
+    KOLVO_TRY_STATUS(insert->bind(8, capped(order_index + 1)));
+    if (item.fits_in) {
+      KOLVO_TRY_STATUS(insert->bind(9, capped(*item.fits_in)));
+    } else {
+      KOLVO_TRY_STATUS(insert->bind_null(9));
+    }
+    KOLVO_TRY_STATUS(insert->bind(10, std::int64_t{item.stacked ? 1 : 0}));
+    KOLVO_TRY_STATUS(insert->bind(11, fill_finish_name(item.fill_finish)));
+    KOLVO_TRY_STATUS(bind_text_or_null(*insert, 12, item.stock));
+    KOLVO_TRY_STATUS(insert->run());
+  }
+  for (std::size_t k = 0; k < item.decals.size(); ++k) {
+    KOLVO_TRY_STATUS(write_decal(rows, assets, id, k, item.decals[k]));
+  }
+  for (const auto& [role, stock] : item.stock_roles) {
+    KOLVO_TRY(Statement * insert,
+              rows.statement("INSERT INTO item_stock_role (item_id, role, stock) VALUES (?1, ?2, ?3)"));
+    KOLVO_TRY_STATUS(insert->bind(1, id));
+    KOLVO_TRY_STATUS(insert->bind(2, std::string_view(role)));
+    KOLVO_TRY_STATUS(insert->bind(3, std::string_view(stock)));
+    KOLVO_TRY_STATUS(insert->run());
+  }
+  return write_mounts(rows, id, item.mounts);
+}
+
+Status write_rows(Connection& db, const Design& design, const Catalog& catalog) {
+  KOLVO_TRY(Transaction transaction, Transaction::begin(db));
+  RowWriter rows(db);
+  SetWriter sets{&rows, 1};
+  AssetWriter assets{&rows, true, {}};
+  KOLVO_TRY(std::int64_t stock_set, write_param_set(sets, assets, design.stock.params, nullptr));
+  KOLVO_TRY(std::int64_t retained_stock_set, write_param_set(sets, assets, design.stock.retained, nullptr));
+  {
+    KOLVO_TRY(Statement * insert,
+              rows.statement("INSERT INTO design (id, stock_set, retained_stock_set) VALUES (1, ?1, ?2)"));
+    KOLVO_TRY_STATUS(insert->bind(1, stock_set));
+    KOLVO_TRY_STATUS(insert->bind(2, retained_stock_set));
+    KOLVO_TRY_STATUS(insert->run());
+  }
+  KOLVO_TRY_STATUS(write_stock_row(rows, 0, design.stock, stock_set, retained_stock_set));
+  for (std::size_t n = 0; n < design.stocks.size(); ++n) {
+    const DesignStock& stock = design.stocks[n];
+    KOLVO_TRY(std::int64_t own, write_param_set(sets, assets, stock.params, nullptr));
+    KOLVO_TRY(std::int64_t kept, write_param_set(sets, assets, stock.retained, nullptr));
+    KOLVO_TRY_STATUS(write_stock_row(rows, capped(n + 1), stock, own, kept));
+  }
+  KOLVO_TRY(std::vector<JobOrder> orders, write_job_orders(rows, design.items));
+  for (std::size_t i = 0; i < design.items.size(); ++i) {
+    KOLVO_TRY_STATUS(write_item(rows, sets, assets, catalog, orders, i, design.items[i]));
+  }
+  KOLVO_TRY_STATUS(write_layout_pieces(rows, design.layout));
+  KOLVO_TRY_STATUS(write_extras(rows, design.extras));
+  KOLVO_TRY_STATUS(write_unreadable(rows, design.unreadable));
+  return transaction.commit();
+}
+
+// Copies the finished database into the temporary file and renames it over
+// the target. The temporary file is removed after any failure before the
+// rename took effect.
+Status replace_file(Connection& memory, const FilePlace& place) {
+  std::string temporary = temporary_path(place);
+  remove_quietly(temporary);
+  Status copied = [&]() -> Status {
+    KOLVO_TRY(Connection file, Connection::open_read_write(temporary));
+    // Every commit of the copy reaches the disk before the rename can.
+    KOLVO_TRY_STATUS(file.execute_batch("PRAGMA synchronous=FULL"));
+    KOLVO_TRY_STATUS(backup_database(memory, file, DESIGN_FILE_BUSY_LIMIT));
+    KOLVO_TRY_STATUS(file.execute_batch("PRAGMA journal_mode=DELETE"));
+    return ok();
+  }();  // the temporary database closes here; a failing close is ignored
+  if (copied) copied = rename_over(temporary, place.absolute);
+  if (!copied) {
+    remove_quietly(temporary);
+    return copied;
+  }
+  Status synced = sync_folder(place.folder);
+  if (!synced) {
+    return fail("the design was written to " + place.absolute +
+                ", but the system did not confirm that it reached the disk: " + synced.error().message);
+  }
+  return ok();
+}
+
+}  // namespace
+
+Result<Design> design_from_session(const SessionDesign& session) {
+  Design design;
+  if (session.stocks.empty()) {
+    design.stock.id = "stock-1";
+  } else {
+    const Stock& first = session.stocks.front();
+    design.stock.id = first.id;
+    design.stock.name = first.name;
+    design.stock.params = param_set_of(first.params);
+  }
+  design.stock.retained = session.retained_stock;
+  for (std::size_t n = 1; n < session.stocks.size(); ++n) {
+    const Stock& stock = session.stocks[n];
+    DesignStock further{stock.id, stock.name, param_set_of(stock.params), {}};
+    if (const ParamSet* retained = session.retained_stocks.find(stock.id)) further.retained = *retained;
+    design.stocks.push_back(std::move(further));
+  }
+  for (const JobItem& item : session.items) design.items.push_back(document_item(item));
+  design.layout = session.layout;
+  for (const KeptAsideItem& item : session.kept_aside) {
+    std::uint64_t index = design.items.size();
+    design.items.push_back(document_item(item));
+    for (const PiecePose& piece : item.layout) design.layout.push_back(renumber_piece(piece, index));
+  }
+  KOLVO_TRY_STATUS(check_pieces_placed_once(design.layout));
+  design.extras = session.extras;
+  design.unreadable = session.unreadable;
+  return design;
+}
+
+Result<Connection> write_design_database(const Design& design, const Catalog& catalog) {
+  KOLVO_TRY(Connection db, Connection::open_memory());
+  KOLVO_TRY_STATUS(run_migrations(db, false));
+  KOLVO_TRY_STATUS(set_foreign_keys(db, 1));
+  KOLVO_TRY_STATUS(write_rows(db, design, catalog));
+  return db;
+}
+
+Status write_design_file(const std::string& target, const Design& design, const Catalog& catalog) {
+  KOLVO_TRY(Connection memory, write_design_database(design, catalog));
+  KOLVO_TRY(FilePlace place, file_place(target));
+  TargetLock lock(place.absolute);
+  return replace_file(memory, place);
+}
+
+Status save_design_file(const std::string& target, const SessionDesign& session, const Catalog& catalog) {
+  KOLVO_TRY(Design design, design_from_session(session));
+  return write_design_file(target, design, catalog);
+}
+
+}  // namespace kolvo::design::store

@@ -182,7 +182,11 @@ Status write_rows(Connection& db, const Design& design, const Catalog& catalog) 
 // rename took effect.
 Status replace_file(Connection& memory, const FilePlace& place) {
   std::string temporary = temporary_path(place);
+  // A journal left beside an earlier temporary file would be played back
+  // into the new one: both go.
+  const std::string journal = temporary + "-journal";
   remove_quietly(temporary);
+  remove_quietly(journal);
   Status copied = [&]() -> Status {
     KOLVO_TRY(Connection file, Connection::open_read_write(temporary));
     // Every commit of the copy reaches the disk before the rename can.
@@ -194,6 +198,7 @@ Status replace_file(Connection& memory, const FilePlace& place) {
   if (copied) copied = rename_over(temporary, place.absolute);
   if (!copied) {
     remove_quietly(temporary);
+    remove_quietly(journal);
     return copied;
   }
   Status synced = sync_folder(place.folder);
@@ -246,9 +251,13 @@ Result<Connection> write_design_database(const Design& design, const Catalog& ca
 
 Status write_design_file(const std::string& target, const Design& design, const Catalog& catalog) {
   KOLVO_TRY(Connection memory, write_design_database(design, catalog));
+  return replace_with_database(target, memory);
+}
+
+Status replace_with_database(const std::string& target, Connection& database) {
   KOLVO_TRY(FilePlace place, file_place(target));
   TargetLock lock(place.absolute);
-  return replace_file(memory, place);
+  return replace_file(database, place);
 }
 
 Status save_design_file(const std::string& target, const SessionDesign& session, const Catalog& catalog) {

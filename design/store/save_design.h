@@ -33,6 +33,9 @@ Result<Connection> write_design_database(const Design& design, const Catalog& ca
 // rename, folder sync. Saves of one target in this process take turns.
 Status write_design_file(const std::string& target, const Design& design, const Catalog& catalog);
 
+// The last step of a save alone: copies a finished database over the target.
+Status replace_with_database(const std::string& target, Connection& database);
+
 Status save_design_file(const std::string& target, const SessionDesign& session, const Catalog& catalog);
 
 }  // namespace kolvo::design::store

@@ -12,6 +12,7 @@
 #include "design/store/design_reader.h"
 #include "export/formats/checked_file.h"
 #include "mark/base/plain_number.h"
+#include "mark/base64.h"
 #include "mark/mark_template.h"
 
 namespace kolvo::design::store {
@@ -105,35 +106,6 @@ std::vector<std::string> file_setting_keys(std::span<const SettingEntry> entries
   return keys;
 }
 
-std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
-  std::size_t padding = 0;
-  while (padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
-  if (padding > 2) return std::nullopt;
-  std::string_view body = text.substr(0, text.size() - padding);
-  if (body.size() % 4 == 1) return std::nullopt;
-  if (padding > 0 && (body.size() + padding) % 4 != 0) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(body.size() / 4 * 3 + 2);
-  std::uint32_t chunk = 0;
-  int bits = 0;
-  for (char c : body) {
-    int value;
-    if (c >= 'A' && c <= 'Z') value = c - 'A';
-    else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') value = c - '0' + 52;
-    else if (c == '+') value = 62;
-    else if (c == '/') value = 63;
-    else return std::nullopt;
-    chunk = (chunk << 6) | static_cast<std::uint32_t>(value);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      bytes.push_back(static_cast<std::uint8_t>((chunk >> bits) & 0xFF));
-    }
-  }
-  return bytes;
-}
-
 std::string asset_key(std::string_view hashed_text) {
   unsigned char digest[crypto_hash_sha256_BYTES];
   crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(hashed_text.data()), hashed_text.size());
@@ -201,9 +173,9 @@ Result<std::optional<std::string>> write_data_asset(AssetWriter& assets, std::st
                                                     std::string_view prefix, std::string_view text) {
   std::vector<std::uint8_t> bytes;
   if (text.starts_with(prefix)) {
-    std::optional<std::vector<std::uint8_t>> decoded = decode_base64(text.substr(prefix.size()));
+    std::optional<std::string> decoded = mark::base64_decode(text.substr(prefix.size()));
     if (!decoded) return std::optional<std::string>();
-    bytes = std::move(*decoded);
+    bytes.assign(decoded->begin(), decoded->end());
   } else {
     if (!assets.read_files) return std::optional<std::string>();
     exporting::CheckedFileKind kind = type == "png" ? exporting::CheckedFileKind::Png : exporting::CheckedFileKind::Font;

@@ -47,11 +47,6 @@ ParamColumns param_value_columns(const ParamValue& value);
 // order: the parameters whose values are stored as embedded files.
 std::vector<std::string> file_setting_keys(std::span<const SettingEntry> entries);
 
-// Standard Base64 (A-Z a-z 0-9 + /), padding optional but at most two "=" at
-// the end; none for any other character (white space included), a misplaced
-// "=", or a length whose remainder by 4 is 1.
-std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text);
-
 // "sha256-" and the first 16 lowercase hex digits of the SHA-256 digest.
 std::string asset_key(std::string_view hashed_text);
 

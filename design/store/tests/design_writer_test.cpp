@@ -64,32 +64,6 @@ TEST(ParamValueColumns, EachValueTakesExactlyOneColumn) {
   for (const auto& c : cases) EXPECT_EQ(columns_text(param_value_columns(c.value)), c.expected) << c.expected;
 }
 
-TEST(DecodeBase64, StandardAlphabetWithOptionalPadding) {
-  auto text = [](std::string_view encoded) -> std::string {
-    auto bytes = decode_base64(encoded);
-    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<none>");
-  };
-  EXPECT_EQ(text(""), "");
-  EXPECT_EQ(text("Zg=="), "f");
-  EXPECT_EQ(text("Zg"), "f");
-  EXPECT_EQ(text("Zm8="), "fo");
-  EXPECT_EQ(text("Zm9v"), "foo");
-  EXPECT_EQ(text("Zm9vYmFy"), "foobar");
-  EXPECT_EQ(text("+/+/"), std::string("\xfb\xff\xbf", 3));
-  for (std::string_view refused : {"Zg===", "Z", "Zm9vY", "Zm 9v", "Zm9v\n", "Zm-v", "Zm_v", "=Zm9", "Zg=a", "Z==="}) {
-    EXPECT_EQ(text(refused), "<none>") << refused;
-  }
-  // Round trip with the encoder over every byte value.
-  std::vector<std::uint8_t> all(256);
-  for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
-  for (std::size_t length : {0u, 1u, 2u, 3u, 255u, 256u}) {
-    std::span<const std::uint8_t> part(all.data(), length);
-    auto back = decode_base64(base64_encode(part));
-    ASSERT_TRUE(back);
-    EXPECT_EQ(*back, std::vector<std::uint8_t>(part.begin(), part.end()));
-  }
-}
-
 TEST(AssetKey, FirstEightBytesOfTheSha256Digest) {
   // FIPS 180-4's test vectors.
   EXPECT_EQ(asset_key("abc"), "sha256-ba7816bf8f01cfea");

@@ -1,5 +1,6 @@
 #include "job/order_fill.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -15,6 +16,8 @@ using nest::NestPart;
 using nest::NestResult;
 
 constexpr const char* kOrderPanicked = "an order's nest panicked";
+
+std::atomic<std::uint64_t> trial_count{0};
 
 struct Estimate {
   double area = 0;     // sum of the grown bounding boxes
@@ -54,6 +57,7 @@ Result<std::optional<TrimmedBoard>, NestError> trim_search(const std::vector<Nes
   if (!(std::isfinite(f) && f > 0)) return std::optional<TrimmedBoard>{};
   while (along - 2 * m > f) {
     const nest::NestOptions trial = trial_options(options, f + 2 * m);
+    trial_count.fetch_add(1, std::memory_order_relaxed);
     auto nested = nest::nest_parts_on_boards(parts, trial);
     if (!nested) return fail(nested.error());
     if (nested->boards.size() == 1 && nested->unplaced.empty())
@@ -101,6 +105,8 @@ Result<NestResult, NestError> auto_fill(const std::vector<NestPart>& parts, cons
 }
 
 }  // namespace
+
+std::uint64_t order_fill_trial_count() { return trial_count.load(std::memory_order_relaxed); }
 
 Result<std::optional<TrimmedBoard>, NestError> search_board_length(const std::vector<NestPart>& parts,
                                                                    const OrderNestOptions& options) {

@@ -5,6 +5,7 @@
 // out. Every trial is a whole nest through nest_parts_on_boards.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -50,5 +51,9 @@ Result<std::optional<TrimmedBoard>, nest::NestError> search_board_length(const s
 // The same with the axes exchanged.
 Result<std::optional<TrimmedBoard>, nest::NestError> search_board_width(const std::vector<nest::NestPart>& parts,
                                                                         const OrderNestOptions& options);
+
+// The trial nests the trimming searches have made in this process (a
+// diagnostic for the benchmarks; relaxed, never reset).
+std::uint64_t order_fill_trial_count();
 
 }  // namespace kolvo::job

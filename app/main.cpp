@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/version.h"
+#include "product/product_services.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ constexpr std::string_view kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  kolvo::product::install_product_services();
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "-V" || arg == "--version") {

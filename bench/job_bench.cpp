@@ -3,7 +3,8 @@
 // Reports the time, the boards, the utilisation (placed part area over the
 // boards' area), the trial nests per order fill and the time from a cancel to
 // the return. Every layout passes the independent layout check once, outside
-// the timing.
+// the timing. Also the largest free rectangle of a board against the number
+// of rectangles on it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 
 #include "base/cancellation.h"
 #include "geometry/polygon.h"
+#include "job/half_turn.h"
 #include "job/order_fill.h"
 #include "job/order_nest.h"
 #include "nest/search/nest_caches.h"
@@ -147,6 +149,33 @@ void BM_NestOrdersCancel(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_NestOrdersCancel)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The largest free rectangle of one 2440 x 1220 board holding k placed
+// rectangles of 20 to 120 mm (overlaps allowed: only the grid matters).
+void BM_LargestFreeArea(benchmark::State& state) {
+  const auto k = static_cast<int>(state.range(0));
+  std::mt19937_64 rng(9);
+  std::uniform_real_distribution<double> x(0, 2400), y(0, 1180), side(20, 120);
+  std::vector<NestPart> parts;
+  std::vector<nest::Placement> placements;
+  for (int i = 0; i < k; ++i) {
+    parts.push_back(make_part(i, *Polygon::rect(0, 0, std::round(side(rng)), std::round(side(rng)))));
+    placements.push_back({std::round(x(rng)), std::round(y(rng)), i, static_cast<std::int32_t>(rng() % 4)});
+  }
+  double area = 0;
+  for (auto _ : state) {
+    auto a = largest_free_area(placements, parts, {}, 2440, 1220);
+    if (!a) {
+      state.SkipWithError(a.error().text().c_str());
+      return;
+    }
+    area = *a;
+    benchmark::DoNotOptimize(area);
+  }
+  state.SetComplexityN(k);
+  state.counters["area"] = area;
+}
+BENCHMARK(BM_LargestFreeArea)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
 

@@ -115,25 +115,24 @@ Result<double> EvalScope::part_thickness(std::string_view part) {
 }
 
 std::optional<Result<ExprValue>> cut_value(std::string_view name, const CutParams& cut, const ValueMap& values) {
-  const double kerf = cut.laser ? cut.kerf : 0.0;
   auto num = [](double v) { return std::optional<Result<ExprValue>>(ExprValue::num(v)); };
-  auto with_tool = [&](double (*f)(double tool, double t)) -> std::optional<Result<ExprValue>> {
+  auto with_tool = [&](auto f) -> std::optional<Result<ExprValue>> {
     Result<double> tool = stock_tool(values);
     if (!tool) return Result<ExprValue>(fail(std::move(tool).error()));
-    return Result<ExprValue>(ExprValue::num(f(*tool, cut.material_thickness)));
+    return Result<ExprValue>(ExprValue::num(f(*tool)));
   };
   if (name == "t") return num(cut.material_thickness);
-  // fmin and fmax ignore a NaN operand: a NaN TOOL leaves web at t, a NaN fit
-  // on one side of fit.slide gives the other side.
-  if (name == "web") return with_tool([](double tool, double t) { return std::fmin(t, tool); });
-  if (name == "tool") return with_tool([](double tool, double) { return tool; });
+  // A NaN TOOL leaves web at t; a NaN fit on one side of fit.slide gives the
+  // other side.
+  if (name == "web") return with_tool([&](double tool) { return cut_web(cut, tool); });
+  if (name == "tool") return with_tool([](double tool) { return tool; });
   if (name == "strain") return num(0.008);
-  if (name == "fit.lift") return num(cut.fit_clearance - kerf);
-  if (name == "fit.grip") return num(-cut.fit_clearance - kerf);
-  if (name == "fit.joint") return num(cut.joint_fit - kerf);
-  if (name == "fit.slide") return num(std::fmax(cut.joint_fit - kerf, cut.fit_clearance - kerf));
-  if (name == "bit_radius") return with_tool([](double tool, double) { return tool * 0.5 + 0.05; });
-  if (name == "window_gap") return with_tool([](double tool, double) { return tool * 1.1; });
+  if (name == "fit.lift") return num(slide_gap(cut));
+  if (name == "fit.grip") return num(-cut.fit_clearance - (cut.laser ? cut.kerf : 0.0));
+  if (name == "fit.joint") return num(effective_joint_fit(cut));
+  if (name == "fit.slide") return num(slide_allowance(cut));
+  if (name == "bit_radius") return with_tool([](double tool) { return tool * 0.5 + 0.05; });
+  if (name == "window_gap") return with_tool([](double tool) { return tool * 1.1; });
   if (name == "corner_radius") return num(cut.corner_radius);
   return std::nullopt;
 }

@@ -93,4 +93,20 @@ Result<double> stock_tool(const mark::Settings& settings) {
   return *tool->number_if();
 }
 
+// std::fmin and std::fmax pass over a NaN operand, which is how a missing
+// cutter diameter leaves the stock's own values.
+double cut_web(double thickness, double tool) { return std::fmin(thickness, tool); }
+
+double cut_web(const CutParams& cut, double tool) { return cut_web(cut.material_thickness, tool); }
+
+double effective_joint_fit(const CutParams& cut) { return cut.laser ? cut.joint_fit - cut.kerf : cut.joint_fit; }
+
+double slide_gap(const CutParams& cut) { return cut.laser ? cut.fit_clearance - cut.kerf : cut.fit_clearance; }
+
+double slide_allowance(const CutParams& cut) { return std::fmax(effective_joint_fit(cut), slide_gap(cut)); }
+
+double mortise_width(const CutParams& cut, double tool) {
+  return std::fmax(cut.material_thickness + effective_joint_fit(cut), tool);
+}
+
 }  // namespace kolvo::product

@@ -35,6 +35,24 @@ struct CutParams {
   friend bool operator==(const CutParams&, const CutParams&) = default;
 };
 
+// The quantities the kind layouts size their cuts with, from a stock's cut
+// parameters and the cutter diameter `tool` (NaN when the stock gives none).
+// Layouts call these rather than repeating the formulas.
+
+// The narrowest solid wood the cutter leaves: min(T, tool), T when tool is NaN.
+double cut_web(double thickness, double tool);
+double cut_web(const CutParams& cut, double tool);
+// The joint allowance: jointFit, less the kerf on a laser.
+double effective_joint_fit(const CutParams& cut);
+// fitClearance, less the kerf on a laser (may come out negative).
+double slide_gap(const CutParams& cut);
+// The play of parts that slide or hook into one another: the larger of the
+// effective joint fit and the slide gap (a NaN one is passed over).
+double slide_allowance(const CutParams& cut);
+// The width of a slot taking a board of the stock: max(T + effective joint
+// fit, tool), T + effective joint fit when tool is NaN.
+double mortise_width(const CutParams& cut, double tool);
+
 // The signed joint allowance alone: "none" 0, "tight" -max(FIT_TIGHT, 0)
 // (default -0.2), anything else max(FIT_LOOSE, 0) (default 0.2). Never fails.
 double joint_fit_allowance(const mark::Settings& settings);

@@ -17,4 +17,10 @@ Result<std::uint32_t> whole_number_in_range(double x) {
   return fail(format_display(x) + " is not a whole number from 0 to 1000");
 }
 
+Result<std::uint32_t> whole_count(double x) {
+  const double n = std::floor(x + 0.5);
+  if (n >= 0.0 && n <= 1000.0) return saturating_cast<std::uint32_t>(n);
+  return fail(format_display(x) + " is not a count from 0 to 1000");
+}
+
 }  // namespace kolvo::product

@@ -138,5 +138,48 @@ TEST(WholeNumberInRange, AcceptsOnlyWholeCounts) {
   for (const auto& f : failures) EXPECT_EQ(whole_number_in_range(f.x).error().message, f.message);
 }
 
+TEST(CutQuantities, DerivedFromTheStockAndTheCutter) {
+  const CutParams router{6.0, 0.15, 0.1, 1.0, 0.1, 1.6375, false};
+  CutParams laser = router;
+  laser.laser = true;
+  const double no_tool = std::nan("");
+  EXPECT_EQ(cut_web(router, 3.175), 3.175);
+  EXPECT_EQ(cut_web(router, no_tool), 6.0);
+  EXPECT_EQ(cut_web(router, 8.0), 6.0);
+  // The kerf counts only on a laser.
+  EXPECT_EQ(effective_joint_fit(router), 0.1);
+  EXPECT_EQ(slide_gap(router), 0.1);
+  EXPECT_EQ(effective_joint_fit(laser), 0.1 - 0.15);
+  EXPECT_EQ(slide_gap(laser), 0.1 - 0.15);
+  EXPECT_LT(slide_gap(laser), 0.0);
+  CutParams loose = router;
+  loose.fit_clearance = 0.3;
+  EXPECT_EQ(slide_allowance(loose), 0.3);
+  EXPECT_EQ(slide_allowance(router), 0.1);
+  EXPECT_EQ(mortise_width(router, 3.175), 6.1);
+  EXPECT_EQ(mortise_width(router, 8.0), 8.0);
+  EXPECT_EQ(mortise_width(router, no_tool), 6.1);
+  EXPECT_EQ(mortise_width(laser, 3.175), 6.0 + (0.1 - 0.15));
+}
+
+TEST(WholeCount, RoundsHalvesUpWithinTheRange) {
+  const struct {
+    double x;
+    std::uint32_t n;
+  } counts[] = {{2.5, 3}, {0.4, 0}, {-0.5, 0}, {1000.4, 1000}, {12.4, 12}, {48.6, 49}};
+  for (const auto& c : counts) EXPECT_EQ(*whole_count(c.x), c.n) << c.x;
+  const struct {
+    double x;
+    const char* message;
+  } failures[] = {
+      {-0.6, "-0.6 is not a count from 0 to 1000"},
+      {-1, "-1 is not a count from 0 to 1000"},
+      {1000.5, "1000.5 is not a count from 0 to 1000"},
+      {std::nan(""), "NaN is not a count from 0 to 1000"},
+      {HUGE_VAL, "inf is not a count from 0 to 1000"},
+  };
+  for (const auto& f : failures) EXPECT_EQ(whole_count(f.x).error().message, f.message);
+}
+
 }  // namespace
 }  // namespace kolvo::product

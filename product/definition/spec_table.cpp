@@ -31,6 +31,17 @@ const TomlValue* SpecTable::arg(std::string_view key) const {
   return nullptr;
 }
 
+namespace {
+
+TomlEntry* find_entry(TomlTable& table, std::string_view key) {
+  for (TomlEntry& entry : table) {
+    if (entry.key == key) return &entry;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 Result<SpecTable> SpecTable::from_pairs(std::string name, const TomlTable& entries) {
   SpecTable descriptor;
   descriptor.name = std::move(name);
@@ -39,6 +50,9 @@ Result<SpecTable> SpecTable::from_pairs(std::string name, const TomlTable& entri
       KOLVO_TRY(descriptor.id, node_id(entry.value));
     } else if (entry.key == "when") {
       KOLVO_TRY(descriptor.when, node_when(entry.value));
+    } else if (TomlEntry* earlier = find_entry(descriptor.table, entry.key)) {
+      // A repeated key keeps its place and takes the later value.
+      earlier->value = entry.value;
     } else {
       descriptor.table.push_back(entry);
     }

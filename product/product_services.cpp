@@ -1,9 +1,12 @@
 #include "product/product_services.h"
 
+#include "product/build/kinds/kind_values.h"
+
 namespace kolvo::product {
 
 DerivedServices product_derived_services() {
   DerivedServices services;
+  add_kind_layout_rows(services);
   return services;
 }
 

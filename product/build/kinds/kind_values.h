@@ -1,0 +1,14 @@
+// The derived-value rows of the kind layouts built here: the answers to
+// {part}.{member} of the rack panel, rack rail, mini rack and pumpkin stem
+// kinds, and the keystone row services. The product layer's installer adds
+// them to the set it installs.
+#pragma once
+
+#include "product/expr/derived_services.h"
+
+namespace kolvo::product {
+
+// Sets this folder's rows of `services`, leaving every other row as it is.
+void add_kind_layout_rows(DerivedServices& services);
+
+}  // namespace kolvo::product

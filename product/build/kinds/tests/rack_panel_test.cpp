@@ -99,8 +99,8 @@ TEST(RackPanelLayout, EarSlotGapsRepeatAcrossUnits) {
       EXPECT_LT(p.y + rack::kEarSlotH / 2, h);
       EXPECT_GT(p.x - rack::kEarSlotW / 2, 0.0);
       EXPECT_LT(p.x + rack::kEarSlotW / 2, standard.panel_w);
-      const bool left = p.x < standard.panel_w / 2;
-      if (left) EXPECT_LT(p.x + rack::kEarSlotW / 2, standard.ear_w() + rack::kEarSlotW);
+      // The screw lines lie on the ears, outside the face between them.
+      EXPECT_TRUE(p.x < standard.ear_w() || p.x > standard.face_right()) << p.x;
     }
   }
   EXPECT_EQ(rack_hole_positions(0).error().message, "a rack panel is at least 1U, got 0");

@@ -53,8 +53,9 @@ struct DerivedServices {
   // The rack panel layout that keystone rows (rack_keystones) are measured
   // from; the names themselves are worked out here. rack_keystone_row fails
   // with "{} has no keystone row"; keystone_openings gives how many keystone
-  // openings fit the face of the part's rack panel (0 when not one does) and
-  // fails with the face rectangle's minX / minY message.
+  // openings fit the work field of the part's rack panel, clear of its
+  // maker's-mark strip (0 when not one does), and fails with the field
+  // rectangle's minX / minY message.
   std::function<Result<KeystoneRow>(EvalScope& scope, std::string_view part)> rack_keystone_row;
   std::function<Result<std::uint32_t>(EvalScope& scope, std::string_view part)> keystone_openings;
   std::function<Result<BottomTabs>(EvalScope& scope, const SpecTable& joint)> captured_bottom_tabs;

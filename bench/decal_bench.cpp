@@ -1,0 +1,100 @@
+// Decal art as a job build meets it: a raster image turned into dots at a
+// fine laser pitch (a million cells) and on a router, a PNG decoded to
+// darkness, a repeated raster decal (one memo lookup), and the largest square
+// Data Matrix symbol encoded and read out.
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "mark/code_art.h"
+#include "mark/raster_art.h"
+
+namespace {
+
+using kolvo::mark::DarknessGrid;
+
+// A diagonal grey ramp: every darkness from white to black.
+DarknessGrid ramp(std::uint32_t side) {
+  DarknessGrid grid{side, side, {}};
+  grid.darkness.reserve(static_cast<std::size_t>(side) * side);
+  for (std::uint32_t y = 0; y < side; ++y) {
+    for (std::uint32_t x = 0; x < side; ++x) grid.darkness.push_back((x + y) / (2.0 * side));
+  }
+  return grid;
+}
+
+std::string ramp_png(std::uint32_t side) {
+  std::vector<png_byte> pixels;
+  for (std::uint32_t y = 0; y < side; ++y) {
+    for (std::uint32_t x = 0; x < side; ++x) pixels.push_back(static_cast<png_byte>(255 * (x + y) / (2 * side)));
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = side;
+  image.height = side;
+  image.format = PNG_FORMAT_GRAY;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+  std::string out(size, '\0');
+  png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
+  out.resize(size);
+  return out;
+}
+
+void BM_RasterDotsLaserMillionCells(benchmark::State& state) {
+  const DarknessGrid grid = ramp(1000);
+  for (auto _ : state) {
+    auto art = kolvo::mark::raster_art_from_grid(grid, 200, 200, 0.2, 0.18, true);
+    benchmark::DoNotOptimize(art);
+  }
+}
+BENCHMARK(BM_RasterDotsLaserMillionCells)->Unit(benchmark::kMillisecond);
+
+void BM_RasterDotsRouter(benchmark::State& state) {
+  const DarknessGrid grid = ramp(1000);
+  for (auto _ : state) {
+    auto art = kolvo::mark::raster_art_from_grid(grid, 300, 300, 1.0, 0.5, false);
+    benchmark::DoNotOptimize(art);
+  }
+}
+BENCHMARK(BM_RasterDotsRouter)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeDarknessGrid(benchmark::State& state) {
+  const std::string png = ramp_png(1000);
+  for (auto _ : state) {
+    auto grid = kolvo::mark::decode_darkness_grid(png);
+    benchmark::DoNotOptimize(grid);
+  }
+}
+BENCHMARK(BM_DecodeDarknessGrid)->Unit(benchmark::kMillisecond);
+
+// The second and later renders of one decal: a key built and one lookup.
+void BM_RepeatedRasterDecal(benchmark::State& state) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "kolvo_decal_bench.png";
+  std::ofstream(file, std::ios::binary) << ramp_png(64);
+  const std::string path = file.string();
+  auto first = kolvo::mark::render_raster_art(path, 50, 50, 0.5, 0.18, true);
+  if (!first) state.SkipWithError(first.error().message.c_str());
+  for (auto _ : state) {
+    auto art = kolvo::mark::render_raster_art(path, 50, 50, 0.5, 0.18, true);
+    benchmark::DoNotOptimize(art);
+  }
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_RepeatedRasterDecal)->Unit(benchmark::kMicrosecond);
+
+void BM_EncodeLargestDataMatrix(benchmark::State& state) {
+  const std::string digits(3116, '7');
+  for (auto _ : state) {
+    auto symbol = kolvo::mark::encode_datamatrix(digits);
+    benchmark::DoNotOptimize(symbol);
+  }
+}
+BENCHMARK(BM_EncodeLargestDataMatrix)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -3,7 +3,6 @@
 #include <array>
 #include <string>
 
-#include "base/not_built.h"
 #include "product/build/patterns/fretwork_tracers.h"
 
 namespace kolvo::product {
@@ -34,18 +33,14 @@ std::optional<FretworkStyle> fretwork_style_from_name(std::string_view name) {
 }
 
 Result<std::vector<geometry::Polygon>> trace_fretwork(FretworkStyle style, const FretworkField& field) {
-  switch (style) {
-    case fretwork_style::kSunburst:
-      return trace_sunburst(field);
-    case fretwork_style::kSkyline:
-      return trace_skyline(field);
-    case fretwork_style::kChevrons:
-      return trace_chevrons(field);
-    default:
-      break;
-  }
+  using Tracer = Result<std::vector<geometry::Polygon>> (*)(const FretworkField&);
+  // In code order: the stored codes index this table.
+  static constexpr std::array<Tracer, 15> kTracers{
+      trace_sunburst,  trace_skyline,       trace_chevrons,       trace_starfield, trace_waves,
+      trace_harlequin, trace_eight_stars,   trace_shippo,         trace_deco_fans, trace_slatted_cubes,
+      trace_striped_blocks, trace_halftone, trace_pebbles,        trace_network,   trace_circuit};
   if (style > fretwork_style::kLast) return fail("no fretwork style " + std::to_string(style));
-  return not_built_yet("the tracer of fretwork style \"" + std::string(kStyleNames[style]) + "\"");
+  return kTracers[style](field);
 }
 
 }  // namespace kolvo::product

@@ -53,8 +53,7 @@ std::optional<FretworkStyle> fretwork_style_from_name(std::string_view name);
 
 // The candidate cut-outs of one style, in the order the style draws them
 // (empty when nothing fits). The caller has checked web > 0, minHole > 0 and
-// corner >= 0. A code above 14 fails with "no fretwork style {}"; a style whose
-// tracer is not in the program yet fails not_built.
+// corner >= 0. A code above 14 fails with "no fretwork style {}".
 Result<std::vector<geometry::Polygon>> trace_fretwork(FretworkStyle style, const FretworkField& field);
 
 }  // namespace kolvo::product

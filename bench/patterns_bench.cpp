@@ -1,7 +1,8 @@
 // The pattern work on every edit of a vented or fretted panel, against the
 // 100 ms edit-to-sheet budget: the vent fit over a 2U 19-inch faceplate field
 // (up to 41 scales × 22 lattice placements) and the fretwork outline's
-// cleaning and web selection over 500 candidates.
+// cleaning and web selection over 500 candidates, and every fretwork style
+// traced and cleaned on a 200 × 120 field and on a 600 × 400 panel face.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "geometry/polygon.h"
 #include "geometry/rect.h"
 #include "product/build/patterns/fretwork_outline.h"
+#include "product/build/patterns/fretwork_style.h"
 #include "product/build/patterns/vent_openings.h"
 
 namespace {
@@ -72,5 +74,24 @@ void BM_FretworkOutline500(benchmark::State& state) {
   state.counters["kept"] = static_cast<double>(kept);
 }
 BENCHMARK(BM_FretworkOutline500)->Unit(benchmark::kMillisecond);
+
+// One style (first argument) traced and cleaned on a field of the second
+// argument's width (200 × 120 or 600 × 400), web 3, a 6 mm tool.
+void BM_FretworkPattern(benchmark::State& state) {
+  const auto style = static_cast<FretworkStyle>(state.range(0));
+  const double w = static_cast<double>(state.range(1));
+  const double h = w > 300 ? 400 : 120;
+  std::size_t kept = 0;
+  for (auto _ : state) {
+    auto result = fretwork_pattern(style, 0, 0, w, h, 3, 6, 3.05, true);
+    if (!result) state.SkipWithError(result.error().message.c_str());
+    kept = result ? result->size() : 0;
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["shapes"] = static_cast<double>(kept);
+}
+BENCHMARK(BM_FretworkPattern)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, fretwork_style::kLast, 1), {200, 600}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <cmath>
 #include <algorithm>
 #include <numbers>
+#include <thread>
 
+#include "product/build/patterns/fretwork_cells.h"
 #include "product/build/patterns/fretwork_outline.h"
+#include "product/build/patterns/fretwork_random.h"
 #include "product/build/patterns/fretwork_style.h"
 #include "product/build/patterns/fretwork_tracers.h"
 #include "product/build/patterns/pattern_numbers.h"
@@ -107,6 +110,70 @@ TEST(Chevrons, WorkedFieldGivesFiveBands) {
   ASSERT_TRUE(narrow);
   EXPECT_TRUE(narrow->empty());
 }
+
+// Every candidate a sound ring: finite vertices, counter-clockwise, inside the field.
+::testing::AssertionResult sound_candidates(const std::vector<Polygon>& shapes, const Rect& field) {
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    for (const geometry::Point& p : shapes[i].vertices()) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+        return ::testing::AssertionFailure() << "shape " << i << " is not finite";
+      }
+    }
+    if (!(shapes[i].signed_area() > 0)) {
+      return ::testing::AssertionFailure() << "shape " << i << " has area " << shapes[i].signed_area();
+    }
+  }
+  return testing_support::all_inside(shapes, field);
+}
+
+// One instance per style code, so the styles' sweeps run side by side.
+class FretworkStyleSweep : public ::testing::TestWithParam<int> {};
+
+TEST_P(FretworkStyleSweep, RepeatableSoundAndCleanable) {
+  const auto style = static_cast<FretworkStyle>(GetParam());
+  const FretworkField fields[] = {
+      kField,
+      {0, 0, 45, 300, 3, 6, 3.05, false},     // narrow
+      {10, -5, 390, 55, 4, 5, 2.55, false},   // wide, off the origin
+      {-75, -75, 75, 75, 3, 6, 3.05, false},  // square
+      {0, 0, 6, 6, 3, 6, 3.05, false},        // twice the web
+      {0, 0, 600, 400, 3, 6, 3.05, false},    // a large panel face
+  };
+  {
+    for (FretworkField f : fields) {
+      for (bool clip : {false, true}) {
+        f.clip = clip;
+        SCOPED_TRACE(::testing::Message() << "style " << int(style) << " field " << f.x1 - f.x0 << " × "
+                                          << f.y1 - f.y0 << (clip ? " clip" : ""));
+        auto first = trace_fretwork(style, f);
+        ASSERT_TRUE(first) << first.error().message;
+        EXPECT_TRUE(sound_candidates(*first, Rect{f.x0, f.y0, f.x1, f.y1}));
+        if (f.x1 - f.x0 <= 2 * f.web) {
+          const bool whole_field = !clip && (style == fretwork_style::kHarlequin ||
+                                             style == fretwork_style::kEightStars ||
+                                             style == fretwork_style::kDecoFans);
+          if (!whole_field) EXPECT_TRUE(first->empty());
+        }
+        if (f.x1 - f.x0 > 500) continue;  // repeatability and cleaning are shown on the smaller fields
+        Result<std::vector<Polygon>> on_thread = std::vector<Polygon>{};
+        std::thread other([&] { on_thread = trace_fretwork(style, f); });
+        auto second = trace_fretwork(style, f);
+        other.join();
+        ASSERT_TRUE(second && on_thread);
+        EXPECT_EQ(*first, *second);
+        EXPECT_EQ(*first, *on_thread);
+        auto cleaned = fretwork_pattern(style, f.x0, f.y0, f.x1, f.y1, f.web, f.min_hole, f.corner, f.clip);
+        ASSERT_TRUE(cleaned) << cleaned.error().message;
+        EXPECT_TRUE(sound_candidates(*cleaned, Rect{f.x0, f.y0, f.x1, f.y1}));
+        // Arcs flattened to within 5e-4 of the true curve. Clipped runs hold the
+        // most shapes; the check is costly, so it runs on those.
+        if (clip) EXPECT_TRUE(testing_support::keep_apart(*cleaned, {}, f.web - 0.002, 0));
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllStyles, FretworkStyleSweep, ::testing::Range(0, int{fretwork_style::kLast} + 1));
 
 // Exact bounds, to rounding.
 ::testing::AssertionResult has_piece_with_bounds(const std::vector<Polygon>& shapes, const Rect& want,
@@ -276,6 +343,199 @@ TEST(StripedBlocks, CentreBlockIsHorizontalAndItsNeighboursVertical) {
   auto none = trace_striped_blocks(FretworkField{0, 0, 6, 100, 3, 6, 0, true});
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
+}
+
+TEST(EightStars, WorkedFieldSizesTheStarsToThreeColumns) {
+  // s 3.05, g 31.8333, e 2, R 40.5427, pitch 59.4573, one row, diamonds 15.9146.
+  const double r = (200 - 2 * 3 / std::numbers::sqrt2) / (2 * std::numbers::sqrt2 + 2);
+  const double p = (3 + 2 * r) / std::numbers::sqrt2;
+  const double d = p - r - 3;
+  EXPECT_NEAR(r, 40.5427, 1e-4);
+  EXPECT_NEAR(p, 59.4573, 1e-4);
+  EXPECT_NEAR(d, 15.9146, 1e-4);
+  auto sharp = trace_eight_stars(with_corner(kField, 0, true));
+  ASSERT_TRUE(sharp) << sharp.error().message;
+  EXPECT_TRUE(has_piece_with_bounds(*sharp, Rect{100 - d, 60 - d, 100 + d, 60 + d}));
+  // The left star about (100 − p, 60) is cut at the inner edge x = 3 and keeps
+  // well over 30 % of its area.
+  EXPECT_TRUE(has_piece_with_bounds(*sharp, Rect{3, 60 - r, 100 - p + r, 60 + r}));
+  EXPECT_TRUE(testing_support::all_inside(*sharp, Rect{3, 3, 197, 117}));
+  auto rounded = trace_eight_stars(kField);
+  ASSERT_TRUE(rounded);
+  EXPECT_EQ(rounded->size(), sharp->size());
+
+  // Too narrow for one column at the least radius: one star of radius W / 2,
+  // whole in the field, its sixteen corners sharp with corner 0.
+  auto single = trace_eight_stars(FretworkField{0, 0, 60, 100, 3, 6, 0, false});
+  ASSERT_TRUE(single);
+  ASSERT_EQ(single->size(), 1u);
+  EXPECT_EQ((*single)[0].size(), 16u);
+  EXPECT_TRUE(has_piece_with_bounds(*single, Rect{0, 20, 60, 80}, 1e-9));
+}
+
+TEST(Shippo, StarsAndPetalsKeepTheWebBetweenThem) {
+  // R 25 (W / 8). The star of the site (100, 60) is bounded by its diagonal
+  // neighbours' circles grown to 26.5: its tips lie 25 − √(26.5² − 25²) out.
+  auto shapes = trace_shippo(kField);
+  ASSERT_TRUE(shapes) << shapes.error().message;
+  const double tip = 25 - std::sqrt(26.5 * 26.5 - 25.0 * 25.0);
+  EXPECT_TRUE(has_piece_with_bounds(*shapes, Rect{100 - tip, 60 - tip, 100 + tip, 60 + tip}));
+  // The petal towards (125, 85): the lens of two circles of 23.5 whose centres are 25√2 apart.
+  const double rr = 23.5, dd = 25 * std::numbers::sqrt2;
+  const double lens = 2 * rr * rr * std::acos(dd / (2 * rr)) - dd / 2 * std::sqrt(4 * rr * rr - dd * dd);
+  bool found = false;
+  for (const Polygon& s : *shapes) {
+    const Rect& b = s.bounds();
+    if (std::fabs(midpoint(b.min_x, b.max_x) - 112.5) < 1e-6 && std::fabs(midpoint(b.min_y, b.max_y) - 72.5) < 1e-6) {
+      EXPECT_NEAR(s.signed_area(), lens, 1e-6);
+      found = true;
+    }
+  }
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(testing_support::all_inside(*shapes, Rect{3, 3, 197, 117}));
+  EXPECT_TRUE(testing_support::keep_apart(*shapes, {}, 3 - 1e-6, 0));
+  auto whole_only = trace_shippo(with_corner(kField, 3.05, false));
+  ASSERT_TRUE(whole_only);
+  EXPECT_LT(whole_only->size(), shapes->size());
+}
+
+TEST(DecoFans, WorkedFieldFanHasItsHubBandAndNineBlades) {
+  // r 49.25, ρ1 12.85, ρ2 19, ρ3 22, ρ4 47.75, 9 blades, 2 rows; the first fan
+  // stands on (49.25, 10.75).
+  auto shapes = trace_deco_fans(kField);
+  ASSERT_TRUE(shapes) << shapes.error().message;
+  const double xc = 49.25, yc = 10.75;
+  const double a2 = std::sqrt(19 * 19 - 1.5 * 1.5);  // the band's ends stand web / 2 above the centre line
+  EXPECT_TRUE(has_piece_with_bounds(*shapes, Rect{xc - a2, yc + 1.5, xc + a2, yc + 19}));
+  EXPECT_EQ(count_within(*shapes, Rect{xc - 47.75, yc + 1.5, xc + 47.75, yc + 47.75}), 1u + 9u);
+  // Long and short blades alternate: the tallest blade (straight up, v = 4)
+  // reaches ρ4, its neighbours only ρ5 = 42.6.
+  std::size_t long_tops = 0, short_tops = 0;
+  for (const Polygon& s : *shapes) {
+    const Rect& b = s.bounds();
+    if (b.min_x < xc - 47.75 - 1e-9 || b.max_x > xc + 47.75 + 1e-9 || b.min_y < yc) continue;
+    if (std::fabs(b.max_y - (yc + 47.75)) < 1e-6) ++long_tops;
+    if (b.max_y < yc + 42.6 + 1e-6 && b.max_y > yc + 30) ++short_tops;
+  }
+  EXPECT_EQ(long_tops, 1u);
+  EXPECT_GE(short_tops, 2u);
+  EXPECT_TRUE(testing_support::all_inside(*shapes, Rect{3, 3, 197, 117}));
+}
+
+TEST(SlattedCubes, SlatsOfOneRhombusAreAWebApart) {
+  auto slats = trace_slatted_cubes(with_corner(kField, 3.05, false));
+  ASSERT_TRUE(slats) << slats.error().message;
+  ASSERT_GE(slats->size(), 3u);
+  EXPECT_TRUE(testing_support::all_inside(*slats, Rect{3, 3, 197, 117}));
+  std::size_t checked = 0;
+  for (std::size_t i = 0; i + 2 < slats->size() && checked < 5; ++i) {
+    const Polygon& a = (*slats)[i];
+    const Polygon& b = (*slats)[i + 1];
+    const Polygon& c = (*slats)[i + 2];
+    if (a.size() != 4 || b.size() != 4 || c.size() != 4) continue;
+    const geometry::Point ea = a.vertices()[1] - a.vertices()[0];
+    const geometry::Point eb = b.vertices()[1] - b.vertices()[0];
+    if (std::fabs(ea.x - eb.x) > 1e-9 || std::fabs(ea.y - eb.y) > 1e-9) continue;
+    const double apart =
+        testing_support::bg::distance(testing_support::to_boost(a), testing_support::to_boost(b));
+    EXPECT_NEAR(apart, 3, 1e-6) << "slats " << i << ", " << i + 1;
+    EXPECT_NEAR(std::fabs(a.signed_area()), std::fabs(c.signed_area()), 1e-6);
+    ++checked;
+    i += 2;
+  }
+  EXPECT_EQ(checked, 5u);
+  // Every whole slat keeps the web to every other one, inside and across rhombi.
+  EXPECT_TRUE(testing_support::keep_apart(*slats, {}, 3 - 1e-6));
+  auto cut = trace_slatted_cubes(kField);
+  ASSERT_TRUE(cut);
+  EXPECT_GT(cut->size(), slats->size());
+}
+
+TEST(PebblesAndNetwork, CellsAreAWebApartWithinTheInnerRectangle) {
+  // Pebbles: pitch 200 / 7; network: side 200 / 4.5, 7 rows of 8 nodes, at
+  // most two triangles per node of the six cell rows and seven columns.
+  EXPECT_NEAR(200.0 / 7, 28.5714, 1e-4);
+  EXPECT_NEAR(200.0 / 4.5 * std::sqrt(3.0) / 2, 38.4900, 1e-4);
+  auto pebbles = trace_pebbles(kField);
+  ASSERT_TRUE(pebbles) << pebbles.error().message;
+  EXPECT_GT(pebbles->size(), 15u);
+  EXPECT_TRUE(testing_support::all_inside(*pebbles, Rect{4.5 - 1e-6, 4.5 - 1e-6, 195.5 + 1e-6, 115.5 + 1e-6}));
+  EXPECT_TRUE(testing_support::keep_apart(*pebbles, {}, 3 - 1e-6, 0));
+  auto network = trace_network(kField);
+  ASSERT_TRUE(network) << network.error().message;
+  EXPECT_GT(network->size(), 20u);
+  EXPECT_LE(network->size(), 2u * 6u * 7u);
+  EXPECT_TRUE(testing_support::all_inside(*network, Rect{3, 3, 197, 117}));
+  EXPECT_TRUE(testing_support::keep_apart(*network, {}, 3 - 1e-6, 0));
+  for (auto trace : {trace_pebbles, trace_network}) {
+    auto none = trace(FretworkField{0, 0, 6, 100, 3, 6, 3.05, false});
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty());
+  }
+}
+
+TEST(Circuit, WorkedGridAndItsOrientation) {
+  // tw 7.015, pad radius 5.612, margin 8.612, pitch 7.112: 26 steps along x, 8 lanes.
+  auto grid = circuit_grid(kField);
+  ASSERT_TRUE(grid.has_value());
+  EXPECT_EQ(grid->steps, 26);
+  EXPECT_EQ(grid->lanes, 8);
+  EXPECT_TRUE(grid->transposed);
+  EXPECT_NEAR(grid->pitch, 7.112, 1e-12);
+  EXPECT_NEAR(grid->lane_offset, 1.604, 1e-9);
+  EXPECT_NEAR(grid->step_offset, 2.488, 1e-9);
+  EXPECT_NEAR(grid->origin.x, 8.612, 1e-12);
+  ASSERT_EQ(grid->occupancy.size(), 8u);
+  EXPECT_EQ(grid->occupancy[0].size(), 26u);
+
+  auto tall = circuit_grid(FretworkField{0, 0, 120, 200, 3, 6, 3.05, false});
+  ASSERT_TRUE(tall.has_value());
+  EXPECT_FALSE(tall->transposed);
+  EXPECT_EQ(tall->steps, 26);
+  // Two steps only (long side 14 / 7.112): no grid, no shapes.
+  const FretworkField two_steps{0, 0, 17.224 + 14, 17.224 + 14, 3, 6, 3.05, false};
+  EXPECT_FALSE(circuit_grid(two_steps).has_value());
+  auto none = trace_circuit(two_steps);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+}
+
+// The passes replayed from their parts: the result matches only with exactly
+// 8 × nodes random starts in the second pass.
+std::vector<Polygon> replay_circuit(const FretworkField& f, std::int64_t random_starts) {
+  CircuitGrid grid = *circuit_grid(f);
+  FretworkRandom random(kCircuitState);
+  const double tw = 1.15 * std::max(2 * f.corner, f.min_hole), pr = tw * 1.6 * 0.5;
+  auto first_pads = scatter_grid_pads(grid, random, 0.04, tw);
+  EXPECT_TRUE(first_pads);
+  std::vector<Polygon> out = first_pads ? std::move(*first_pads) : std::vector<Polygon>{};
+  auto trace = [&](std::int32_t lane, std::int32_t step) {
+    auto drawn = circuit_trace(grid, lane, step, random, tw, pr);
+    EXPECT_TRUE(drawn);
+    if (drawn && *drawn) out.push_back(std::move(**drawn));
+  };
+  for (std::int64_t n = 0; n < random_starts; ++n) {
+    const std::int32_t lane = random.below(grid.lanes);
+    trace(lane, random.below(grid.steps));
+  }
+  for (std::int32_t lane = 0; lane < grid.lanes; ++lane) {
+    for (std::int32_t step = 0; step < grid.steps; ++step) trace(lane, step);
+  }
+  auto pads = scatter_grid_pads(grid, random, 0.6, tw);
+  EXPECT_TRUE(pads);
+  if (pads) {
+    for (Polygon& pad : *pads) out.push_back(std::move(pad));
+  }
+  return out;
+}
+
+TEST(Circuit, SecondPassTriesEightStartsPerNode) {
+  auto traced = trace_circuit(kField);
+  ASSERT_TRUE(traced) << traced.error().message;
+  EXPECT_EQ(8 * 8 * 26, 1664);
+  EXPECT_EQ(*traced, replay_circuit(kField, 1664));
+  EXPECT_NE(*traced, replay_circuit(kField, 1663));
+  EXPECT_TRUE(testing_support::all_inside(*traced, Rect{3, 3, 197, 117}));
 }
 
 TEST(FretworkStyles, AllStylesInTheProgram) {

@@ -7,6 +7,8 @@
 #include <boost/geometry.hpp>  // NOLINT
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -41,12 +43,43 @@ inline BgPolygon to_boost(const geometry::Rect& r) {
   return out;
 }
 
+// Arcs become chords that stray at most `sagitta` from the true curve (inside
+// a convex arc, outside a concave one), so long arcs of large radius take few
+// points.
+inline BgPolygon to_boost_within(const geometry::Polygon& polygon, double sagitta) {
+  BgPolygon out;
+  const auto& v = polygon.vertices();
+  const auto& arcs = polygon.edge_arcs();
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    out.outer().push_back(BgPoint(v[i].x, v[i].y));
+    if (arcs.empty() || !arcs[i].is_arc()) continue;
+    const geometry::Point c = arcs[i].centre, p = v[i], q = v[(i + 1) % v.size()];
+    const double r = std::hypot(p.x - c.x, p.y - c.y);
+    const double a0 = std::atan2(p.y - c.y, p.x - c.x);
+    const double sweep = geometry::arc_sweep(a0, std::atan2(q.y - c.y, q.x - c.x), arcs[i].clockwise);
+    const double step = 2 * std::acos(std::max(-1.0, 1 - sagitta / r));
+    const int n = static_cast<int>(std::clamp(std::ceil(std::fabs(sweep) / step), 1.0, 100000.0));
+    for (int k = 1; k < n; ++k) {
+      const double a = a0 + sweep * k / n;
+      out.outer().push_back(BgPoint(c.x + r * std::cos(a), c.y + r * std::sin(a)));
+    }
+  }
+  if (!v.empty()) out.outer().push_back(BgPoint(v[0].x, v[0].y));
+  bg::correct(out);
+  return out;
+}
+
 // Every pair of shapes, and every shape and keep-out, at least `least` apart.
+// A chord of 0 flattens each arc to within 5e-4 of its curve instead, and then
+// allows 1e-3 less than `least` for the two rings' chords.
 inline ::testing::AssertionResult keep_apart(const std::vector<geometry::Polygon>& shapes,
                                              const std::vector<geometry::Rect>& keep_outs, double least,
                                              double chord = 0.01) {
+  if (chord <= 0) least -= 1e-3;
   std::vector<BgPolygon> rings;
-  for (const auto& s : shapes) rings.push_back(to_boost(s, chord));
+  for (const auto& s : shapes) {
+    rings.push_back(chord > 0 ? to_boost(s, chord) : to_boost_within(s, 5e-4));
+  }
   std::vector<bg::model::box<BgPoint>> boxes;
   for (const auto& r : rings) boxes.push_back(bg::return_envelope<bg::model::box<BgPoint>>(r));
   for (std::size_t i = 0; i < rings.size(); ++i) {

@@ -144,6 +144,9 @@ Result<double, NestError> largest_free_area(const std::vector<Placement>& placem
       lines.push_back(std::clamp(start(r), 0.0, extent));
       lines.push_back(std::clamp(start(r) + size(r), 0.0, extent));
     }
+    // A rectangle with a NaN side covers no cell; its NaN lines are dropped
+    // rather than left to poison the runs next to them.
+    std::erase_if(lines, [](double v) { return std::isnan(v); });
     std::sort(lines.begin(), lines.end(), [](double a, double b) { return std::strong_order(a, b) < 0; });
     lines.erase(std::unique(lines.begin(), lines.end(), [](double a, double b) { return a == b; }), lines.end());
     return lines;
@@ -155,34 +158,62 @@ Result<double, NestError> largest_free_area(const std::vector<Placement>& placem
   if (xs.size() < 2 || ys.size() < 2) return 0.0;
   const std::size_t columns = xs.size() - 1, rows = ys.size() - 1;
 
-  // Per row: covered-cell counts along it, prefix[r][k] for the first k columns.
-  std::vector<std::vector<std::uint32_t>> prefix(rows, std::vector<std::uint32_t>(columns + 1, 0));
-  for (std::size_t r = 0; r < rows; ++r) {
-    const double cy = std::midpoint(ys[r], ys[r + 1]);
-    for (std::size_t c = 0; c < columns; ++c) {
-      const double cx = std::midpoint(xs[c], xs[c + 1]);
-      const bool covered = std::any_of(rects.begin(), rects.end(), [&](const nest::KeepOut& k) {
-        return k.x < cx && cx < k.x + k.width && k.y < cy && cy < k.y + k.height;
-      });
-      prefix[r][c + 1] = prefix[r][c] + (covered ? 1 : 0);
+  // The cells each rectangle covers (centre strictly inside), as the column
+  // and row ranges whose centres pass the test, marked through a difference
+  // array row by row.
+  std::vector<double> cx(columns), cy(rows);
+  for (std::size_t c = 0; c < columns; ++c) cx[c] = std::midpoint(xs[c], xs[c + 1]);
+  for (std::size_t r = 0; r < rows; ++r) cy[r] = std::midpoint(ys[r], ys[r + 1]);
+  auto strictly_inside = [](const std::vector<double>& centres, double low, double high) {
+    // [first centre > low, first centre >= high); empty for NaN bounds.
+    if (std::isnan(low) || std::isnan(high)) return std::pair<std::size_t, std::size_t>{0, 0};
+    const auto first = static_cast<std::size_t>(std::upper_bound(centres.begin(), centres.end(), low) - centres.begin());
+    const auto last = static_cast<std::size_t>(std::lower_bound(centres.begin(), centres.end(), high) - centres.begin());
+    return std::pair<std::size_t, std::size_t>{first, std::max(first, last)};
+  };
+  std::vector<std::vector<std::int32_t>> marks(rows, std::vector<std::int32_t>(columns + 1, 0));
+  for (const nest::KeepOut& k : rects) {
+    const auto [c0, c1] = strictly_inside(cx, k.x, k.x + k.width);
+    const auto [r0, r1] = strictly_inside(cy, k.y, k.y + k.height);
+    if (c0 >= c1) continue;
+    for (std::size_t r = r0; r < r1; ++r) {
+      ++marks[r][c0];
+      --marks[r][c1];
     }
   }
 
+  // Row by row, the height of the free run ending at the row in each column
+  // (row heights added in order since the column's last covered cell), and
+  // the largest rectangle under those heights: for each column the widest
+  // span of columns at least as high. The span's free run is its lowest
+  // column's height, bit for bit, so this is the best run of every pair of
+  // x lines.
+  std::vector<double> height(columns, 0.0);
+  std::vector<std::size_t> left(columns), right(columns), stack;
+  stack.reserve(columns);
   double best = 0;
-  for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+  for (std::size_t r = 0; r < rows; ++r) {
     if (current_token_cancelled()) return fail(NestError::cancelled());
-    for (std::size_t j = i + 1; j < xs.size(); ++j) {
-      double run = 0, best_run = 0;
-      for (std::size_t r = 0; r < rows; ++r) {
-        if (prefix[r][i] == prefix[r][j]) {
-          run += ys[r + 1] - ys[r];
-          best_run = std::fmax(best_run, run);
-        } else {
-          run = 0;
-        }
-      }
-      best = std::fmax(best, (xs[j] - xs[i]) * best_run);  // a NaN candidate is ignored
+    std::int32_t cover = 0;
+    const double row_height = ys[r + 1] - ys[r];
+    for (std::size_t c = 0; c < columns; ++c) {
+      cover += marks[r][c];
+      height[c] = cover == 0 ? height[c] + row_height : 0.0;
     }
+    stack.clear();
+    for (std::size_t c = 0; c < columns; ++c) {
+      while (!stack.empty() && height[stack.back()] >= height[c]) stack.pop_back();
+      left[c] = stack.empty() ? 0 : stack.back() + 1;
+      stack.push_back(c);
+    }
+    stack.clear();
+    for (std::size_t c = columns; c-- > 0;) {
+      while (!stack.empty() && height[stack.back()] >= height[c]) stack.pop_back();
+      right[c] = stack.empty() ? columns : stack.back();
+      stack.push_back(c);
+    }
+    for (std::size_t c = 0; c < columns; ++c)
+      best = std::fmax(best, (xs[right[c]] - xs[left[c]]) * height[c]);  // a NaN candidate is ignored
   }
   return best;
 }

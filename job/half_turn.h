@@ -37,9 +37,10 @@ Result<OrderNestResult, nest::NestError> half_turned_layout(const std::vector<ne
 
 // The area of the largest free rectangle of one board: the grid of every
 // keep-out's and placed part's bounds, the best run of free rows for every
-// pair of x lines. A board with nothing on it gives W x L. Checks the
-// caller's token once per x line (Cancelled), since a full board takes
-// seconds.
+// pair of x lines, found row by row as the largest rectangle under the
+// heights of the free runs (quadratic in the number of rectangles). A board
+// with nothing on it gives W x L; a rectangle with a NaN side covers nothing.
+// Checks the caller's token once per grid row (Cancelled).
 Result<double, nest::NestError> largest_free_area(const std::vector<nest::Placement>& placements,
                                                   const std::vector<nest::NestPart>& parts,
                                                   const std::vector<nest::KeepOut>& keep_outs, double W, double L);

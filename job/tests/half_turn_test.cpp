@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <compare>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -45,6 +49,70 @@ double brute_force_free(const std::vector<KeepOut>& rects, int W, int L) {
       }
     }
   return best;
+}
+
+// The direct form of the search over the rectangles' grid: cells covered when
+// their centre lies strictly inside a rectangle, prefix counts per row, and
+// for every pair of x lines the best run of free rows. Cubic in the number of
+// rectangles; the function under test must give the same bits.
+double direct_free_area(const std::vector<KeepOut>& rects, double W, double L) {
+  auto lines = [&](double extent, bool along_x) {
+    std::vector<double> v = {0, extent};
+    for (const KeepOut& r : rects) {
+      const double a = along_x ? r.x : r.y, d = along_x ? r.width : r.height;
+      v.push_back(std::clamp(a, 0.0, extent));
+      v.push_back(std::clamp(a + d, 0.0, extent));
+    }
+    std::sort(v.begin(), v.end(), [](double a, double b) { return std::strong_order(a, b) < 0; });
+    v.erase(std::unique(v.begin(), v.end(), [](double a, double b) { return a == b; }), v.end());
+    return v;
+  };
+  const std::vector<double> xs = lines(W, true), ys = lines(L, false);
+  const std::size_t columns = xs.size() - 1, rows = ys.size() - 1;
+  std::vector<std::vector<int>> prefix(rows, std::vector<int>(columns + 1, 0));
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t c = 0; c < columns; ++c) {
+      const double cx = std::midpoint(xs[c], xs[c + 1]), cy = std::midpoint(ys[r], ys[r + 1]);
+      bool covered = false;
+      for (const KeepOut& k : rects) covered |= k.x < cx && cx < k.x + k.width && k.y < cy && cy < k.y + k.height;
+      prefix[r][c + 1] = prefix[r][c] + (covered ? 1 : 0);
+    }
+  double best = 0;
+  for (std::size_t i = 0; i + 1 < xs.size(); ++i)
+    for (std::size_t j = i + 1; j < xs.size(); ++j) {
+      double run = 0, best_run = 0;
+      for (std::size_t r = 0; r < rows; ++r) {
+        run = prefix[r][i] == prefix[r][j] ? run + (ys[r + 1] - ys[r]) : 0;
+        best_run = std::fmax(best_run, run);
+      }
+      best = std::fmax(best, (xs[j] - xs[i]) * best_run);
+    }
+  return best;
+}
+
+TEST(LargestFreeArea, EqualsTheDirectGridSearchBitForBit) {
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int trial = 0; trial < 80; ++trial) {
+    const double W = 50 + 400 * unit(rng), L = 50 + 300 * unit(rng);
+    std::vector<KeepOut> rects;
+    const int n = static_cast<int>(rng() % 25);
+    for (int k = 0; k < n; ++k) {
+      // Off-grid values, some past the edges, some sharing lines, one NaN.
+      double x = -20 + (W + 40) * unit(rng), y = -20 + (L + 40) * unit(rng);
+      if (k % 5 == 1 && !rects.empty()) x = rects.back().x + rects.back().width;
+      if (k % 7 == 3) y = std::round(y);
+      rects.push_back({x, y, 1 + 120 * unit(rng), 1 + 90 * unit(rng)});
+    }
+    const double expected = direct_free_area(rects, W, L);
+    // A rectangle with a NaN side covers nothing and adds no grid line.
+    if (trial % 10 == 9) rects.push_back({NAN, 10, 20, 20});
+    if (trial % 10 == 4) rects.push_back({10, -NAN, 20, 20});
+    auto a = largest_free_area({}, {}, rects, W, L);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*a), std::bit_cast<std::uint64_t>(expected))
+        << "trial " << trial << ": " << *a << " vs " << expected;
+  }
 }
 
 TEST(LargestFreeArea, TheWiderRectangleBesideAKeepOut) {

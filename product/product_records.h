@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,11 @@ struct ReadoutRow {
   std::string text;
   friend bool operator==(const ReadoutRow&, const ReadoutRow&) = default;
 };
+
+// A (label, text) row of a readout, check or list, holding copies of both.
+inline ReadoutRow text_pair_from_strs(std::string_view label, std::string_view text) {
+  return ReadoutRow{std::string(label), std::string(text)};
+}
 
 // The inside of a box, mm.
 struct InsideSize {

@@ -1,12 +1,14 @@
 #include "product/product_services.h"
 
 #include "product/build/kinds/kind_values.h"
+#include "product/build/section_layouts.h"
 
 namespace kolvo::product {
 
 DerivedServices product_derived_services() {
   DerivedServices services;
   add_kind_layout_rows(services);
+  add_section_layout_rows(services);
   return services;
 }
 

@@ -1,0 +1,16 @@
+#include <gtest/gtest.h>
+
+#include "product/product_services.h"
+
+namespace kolvo::product {
+namespace {
+
+TEST(ProductServices, CarryTheCabinetAndCapturedBottomRows) {
+  const DerivedServices services = product_derived_services();
+  EXPECT_TRUE(services.kinds.contains("cabinet"));
+  EXPECT_TRUE(services.captured_bottom_tabs);
+  EXPECT_TRUE(services.rib_positions);
+}
+
+}  // namespace
+}  // namespace kolvo::product

@@ -353,6 +353,32 @@ Status write_decal(RowWriter& rows, AssetWriter& assets, std::int64_t item_id, s
   return insert->run();
 }
 
+Status write_v1_decal(RowWriter& rows, AssetWriter& assets, std::int64_t item_id, std::size_t position,
+                      const Decal& decal) {
+  KOLVO_TRY(DecalFiles files, write_decal_files(assets, decal, false));
+  KOLVO_TRY(Statement * insert,
+            rows.statement("INSERT INTO decal (item_id, position, part, kind, payload_text, payload_asset, x, y, "
+                           "width, height, quarter_turns, block, font_text, font_asset, placement, placement_margin, "
+                           "anchor, offset_x, offset_y) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+                           "?13, ?14, ?15, ?16, ?17, ?18, ?19)"));
+  KOLVO_TRY_STATUS(insert->bind(1, item_id));
+  KOLVO_TRY_STATUS(insert->bind(2, capped_index(position)));
+  KOLVO_TRY_STATUS(insert->bind(3, std::string_view(decal.part)));
+  KOLVO_TRY_STATUS(insert->bind(4, std::string_view(decal.kind)));
+  KOLVO_TRY_STATUS(bind_optional(*insert, 5, files.payload_text));
+  KOLVO_TRY_STATUS(bind_optional(*insert, 6, files.payload_asset));
+  KOLVO_TRY_STATUS(insert->bind(7, finite_or_zero(decal.x)));
+  KOLVO_TRY_STATUS(insert->bind(8, finite_or_zero(decal.y)));
+  KOLVO_TRY_STATUS(insert->bind(9, finite_or_zero(decal.width)));
+  KOLVO_TRY_STATUS(insert->bind(10, finite_or_zero(decal.height)));
+  KOLVO_TRY_STATUS(insert->bind(11, std::int64_t{decal.quarter_turns}));
+  KOLVO_TRY_STATUS(insert->bind(12, std::string_view(decal.block)));
+  KOLVO_TRY_STATUS(bind_optional(*insert, 13, files.font_text));
+  KOLVO_TRY_STATUS(bind_optional(*insert, 14, files.font_asset));
+  KOLVO_TRY_STATUS(bind_placement(*insert, 15, decal.placement));
+  return insert->run();
+}
+
 Status write_mounts(RowWriter& rows, std::int64_t item_id, std::span<const Mount> mounts) {
   for (std::size_t k = 0; k < mounts.size(); ++k) {
     const Mount& mount = mounts[k];

@@ -122,6 +122,10 @@ std::string anchor_column(Anchor anchor);
 // A decal with all 26 columns of the current schema.
 Status write_decal(RowWriter& rows, AssetWriter& assets, std::int64_t item_id, std::size_t position,
                    const Decal& decal);
+// A decal in the first schema's 19 columns (the YAML import): the fields added
+// later take the migrations' defaults; a raster payload stays text.
+Status write_v1_decal(RowWriter& rows, AssetWriter& assets, std::int64_t item_id, std::size_t position,
+                      const Decal& decal);
 Status write_mounts(RowWriter& rows, std::int64_t item_id, std::span<const Mount> mounts);
 Status write_layout_pieces(RowWriter& rows, std::span<const PiecePose> layout);
 

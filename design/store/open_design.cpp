@@ -13,6 +13,7 @@
 #include "base/not_built.h"
 #include "base/unicode.h"
 #include "design/store/design_reader.h"
+#include "design/store/design_writer.h"
 #include "design/store/migrations.h"
 #include "design/store/sqlite.h"
 
@@ -148,11 +149,99 @@ Result<Design> open_yaml(const std::string& path, const Catalog& catalog, Repair
   if (!reader) return not_built_yet("Reading legacy YAML designs");
   KOLVO_TRY(YamlDesignRead read, reader(canonical, catalog, chain));
   notes.insert(notes.end(), read.notes.begin(), read.notes.end());
-  // Writing the imported design into a V1 database needs the design writer.
-  return not_built_yet("Importing a legacy YAML design");
+  return import_legacy_design(read.design, catalog, notes);
+}
+
+// The import's first transaction: every row of the first schema.
+Status write_first_schema_rows(Connection& db, const Design& design, const Catalog& catalog) {
+  KOLVO_TRY(Transaction transaction, Transaction::begin(db));
+  RowWriter rows(db);
+  SetWriter sets{&rows, 1};
+  AssetWriter assets{&rows, false, {}};
+  KOLVO_TRY(std::int64_t stock_set, write_param_set(sets, assets, design.stock.params, nullptr));
+  KOLVO_TRY(std::int64_t retained_stock_set, write_param_set(sets, assets, design.stock.retained, nullptr));
+  {
+    KOLVO_TRY(Statement * insert,
+              rows.statement("INSERT INTO design (id, stock_set, retained_stock_set) VALUES (1, ?1, ?2)"));
+    KOLVO_TRY_STATUS(insert->bind(1, stock_set));
+    KOLVO_TRY_STATUS(insert->bind(2, retained_stock_set));
+    KOLVO_TRY_STATUS(insert->run());
+  }
+  for (std::size_t i = 0; i < design.items.size(); ++i) {
+    const CutListItem& item = design.items[i];
+    std::shared_ptr<const product::Product> product = catalog.find_product(item.product);
+    KOLVO_TRY(std::int64_t own, write_param_set(sets, assets, item.params, product.get()));
+    KOLVO_TRY(std::int64_t kept, write_param_set(sets, assets, item.retained, nullptr));
+    auto id = static_cast<std::int64_t>(i + 1);
+    {
+      KOLVO_TRY(Statement * insert, rows.statement("INSERT INTO item (id, position, product, quantity, param_set, "
+                                                   "retained_set) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+      KOLVO_TRY_STATUS(insert->bind(1, id));
+      KOLVO_TRY_STATUS(insert->bind(2, static_cast<std::int64_t>(i)));
+      KOLVO_TRY_STATUS(insert->bind(3, std::string_view(item.product)));
+      KOLVO_TRY_STATUS(insert->bind(4, std::int64_t{item.quantity}));
+      KOLVO_TRY_STATUS(insert->bind(5, own));
+      KOLVO_TRY_STATUS(insert->bind(6, kept));
+      KOLVO_TRY_STATUS(insert->run());
+    }
+    for (std::size_t k = 0; k < item.decals.size(); ++k) {
+      KOLVO_TRY_STATUS(write_v1_decal(rows, assets, id, k, item.decals[k]));
+    }
+  }
+  KOLVO_TRY_STATUS(write_layout_pieces(rows, design.layout));
+  KOLVO_TRY_STATUS(write_extras(rows, design.extras));
+  KOLVO_TRY_STATUS(write_unreadable(rows, design.unreadable));
+  return transaction.commit();
+}
+
+// The import's second transaction, at the newest schema: what the first
+// schema had no column for.
+Status write_later_columns(Connection& db, const Design& design) {
+  KOLVO_TRY(Transaction transaction, Transaction::begin(db));
+  RowWriter rows(db);
+  for (std::size_t i = 0; i < design.items.size(); ++i) {
+    const CutListItem& item = design.items[i];
+    auto id = static_cast<std::int64_t>(i + 1);
+    {
+      KOLVO_TRY(Statement * update, rows.statement("UPDATE item SET enabled = ?1 WHERE id = ?2"));
+      KOLVO_TRY_STATUS(update->bind(1, std::int64_t{item.enabled ? 1 : 0}));
+      KOLVO_TRY_STATUS(update->bind(2, id));
+      KOLVO_TRY_STATUS(update->run());
+    }
+    for (std::size_t k = 0; k < item.decals.size(); ++k) {
+      KOLVO_TRY(Statement * update, rows.statement("UPDATE decal SET qr_level = ?1, qr_encoding = ?2 WHERE item_id "
+                                                   "= ?3 AND position = ?4"));
+      KOLVO_TRY_STATUS(update->bind(1, std::string_view(item.decals[k].qr_level)));
+      KOLVO_TRY_STATUS(update->bind(2, std::string_view(item.decals[k].qr_encoding)));
+      KOLVO_TRY_STATUS(update->bind(3, id));
+      KOLVO_TRY_STATUS(update->bind(4, static_cast<std::int64_t>(k)));
+      KOLVO_TRY_STATUS(update->run());
+    }
+    KOLVO_TRY_STATUS(write_mounts(rows, id, item.mounts));
+  }
+  return transaction.commit();
 }
 
 }  // namespace
+
+Result<Design> import_legacy_design(const Design& design, const Catalog& catalog, RepairReport& notes) {
+  KOLVO_TRY(Connection db, import_legacy_database(design, catalog));
+  return read_design(db, notes);
+}
+
+Result<Connection> import_legacy_database(const Design& design, const Catalog& catalog) {
+  KOLVO_TRY(Connection db, Connection::open_memory());
+  KOLVO_TRY_STATUS(run_migrations(db, true));
+  KOLVO_TRY_STATUS(write_first_schema_rows(db, design, catalog));
+  // The rows were written "at V1" just now: however long the writing took,
+  // the migrations that look at when V1 was applied must see this run.
+  KOLVO_TRY_STATUS(restamp_base_migration(db));
+  Status migrated = run_migrations(db, false);
+  if (!migrated) return fail("cannot migrate the imported design: " + migrated.error().message);
+  KOLVO_TRY_STATUS(set_foreign_keys(db, 1));
+  KOLVO_TRY_STATUS(write_later_columns(db, design));
+  return db;
+}
 
 void set_yaml_design_reader(YamlDesignReader reader) {
   std::lock_guard lock(reader_mutex());

@@ -14,6 +14,7 @@
 #include "design/catalog.h"
 #include "design/document/design_document.h"
 #include "design/store/repair_report.h"
+#include "design/store/sqlite.h"
 
 namespace kolvo::design::store {
 
@@ -39,6 +40,15 @@ void set_yaml_design_reader(YamlDesignReader reader);
 inline constexpr long long MAX_DESIGN_FILE_BYTES = 1LL << 30;
 // How long the copy of a file that another process holds busy keeps retrying.
 inline constexpr std::chrono::milliseconds DESIGN_FILE_BUSY_LIMIT{5000};
+
+// Imports a legacy design (in the first schema's conventions, as the YAML
+// reader gives it): written into a fresh database in the first schema's
+// layout, brought forward by every migration, then read. Files that values
+// name stay as written (nothing is read from disk); markup and data URLs
+// become embedded files.
+Result<Design> import_legacy_design(const Design& design, const Catalog& catalog, RepairReport& notes);
+// The same import's database, migrated, before it is read.
+Result<Connection> import_legacy_database(const Design& design, const Catalog& catalog);
 
 // The design of the file at `path`, in the newest conventions; the notes of
 // the reading are appended to `notes`. `include_chain` is the canonical paths

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <sstream>
 
+#include "design/store/design_reader.h"
 #include "design/store/migrations.h"
 #include "design/store/tests/migration_fixture.h"
 
@@ -159,7 +161,9 @@ TEST(OpenDesignFile, CorruptOrHostileFilesFailWithTheirSentence) {
     } else {
       EXPECT_EQ(design.error().message, each.message) << each.name;
     }
-    if (exists) EXPECT_TRUE(state_of(path) == before) << each.name;
+    if (exists) {
+      EXPECT_TRUE(state_of(path) == before) << each.name;
+    }
   }
 }
 
@@ -212,12 +216,123 @@ TEST(OpenDesignFile, YamlReaderSlot) {
   static const Catalog catalog;
   const std::string outer = "/outer.kolvo.yaml";
   auto design = open_design_file(path, catalog, notes, std::span<const std::string>(&outer, 1));
-  set_yaml_design_reader(nullptr);
-  ASSERT_FALSE(design);
-  EXPECT_EQ(design.error().code, "not_built");
+  ASSERT_TRUE(design) << design.error().message;
+  EXPECT_EQ(design->stock.id, "stock-1");  // imported and brought forward
   EXPECT_EQ(seen_path, std::filesystem::canonical(path).string());
   EXPECT_EQ(seen_chain, (std::vector<std::string>{outer, seen_path}));
   EXPECT_EQ(notes.size(), 1u);  // the reader's notes reach the caller
+
+  // The reader's failure is the open's, word for word.
+  set_yaml_design_reader([](const std::string& canonical, const Catalog&, std::span<const std::string>) {
+    return Result<YamlDesignRead>(fail(canonical + " is not a Kolvo design: the design must be a YAML mapping"));
+  });
+  auto refused = open_design_file(path, catalog, notes);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, seen_path + " is not a Kolvo design: the design must be a YAML mapping");
+  set_yaml_design_reader(nullptr);
+  auto unread = open_design_file(path, catalog, notes);
+  ASSERT_FALSE(unread);
+  EXPECT_EQ(unread.error().code, "not_built");
+}
+
+// ---------------------------------------------------------------------------
+// Importing a legacy design
+
+const std::string SVG = "<svg xmlns='http://www.w3.org/2000/svg'><rect width='1' height='1'/></svg>";
+
+Design legacy_design() {
+  Design design;
+  design.stock.params = {{"T", 6.0}, {"ORDER_NO", "  42 "}};
+  CutListItem tag;
+  tag.product = "tag";
+  tag.quantity = 2;
+  tag.params = {{"NAME", "Ann"}, {"HOLES", ParamValue::List{1.0, 2.0}}};
+  tag.retained = {{"OLD", "x"}};
+  tag.enabled = false;
+  tag.decals.push_back(Decal::create("front", "svg", SVG, 10, 20, 30, 40, 0, "art"));
+  tag.decals.push_back(Decal::create("front", "svg", "<svg>{{Maker Name}}</svg>", 0, 0, 1, 1, 0, "art"));
+  Decal turned = Decal::create("back", "qr", "https://example.com", std::numeric_limits<double>::quiet_NaN(), 5,
+                               30, 10, 1, "code")
+                     .with_qr("H", "byte");
+  turned.placement.spot = PlacementSpot::BottomRight;
+  turned.placement.anchor = Anchor::TopCenter;
+  turned.placement.placement_margin = 3;
+  tag.decals.push_back(turned);
+  tag.decals.push_back(
+      Decal::create("back", "filledtext", "Hi", 1, 1, 5, 5, 0, "t").with_font("data:font/ttf;base64,AAEAAA=="));
+  tag.decals.push_back(Decal::create("back", "filledtext", "Hi", 1, 1, 5, 5, 0, "t").with_font("/fonts/face.ttf"));
+  tag.decals.push_back(Decal::create("back", "raster", "data:image/png;base64,iVBORw==", 1, 1, 5, 5, 0, "d"));
+  tag.mounts.push_back(Mount{"front", 3, 4, 5, 0, 45, {}});
+  design.items.push_back(tag);
+  CutListItem plain;
+  plain.product = "tray";
+  design.items.push_back(plain);
+  design.layout = {{"0/front#0", 0, 10, 20, 90}};
+  design.extras.insert_or_assign("cam", ValueTree::map({{"passes", ValueTree::integer(2)}}));
+  design.unreadable = {ValueTree::text("a broken item")};
+  return design;
+}
+
+TEST(ImportLegacyDesign, RowsOfTheFirstSchemaAreBroughtForward) {
+  static const Catalog catalog;
+  Connection db = import_legacy_database(legacy_design(), catalog).value();
+  EXPECT_EQ(integrity(db), "ok");
+  EXPECT_EQ(foreign_key_problems(db), "");
+  EXPECT_EQ(value(db, "SELECT count(*) FROM flyway_schema_history WHERE success"), "32");
+  // Markup without a placeholder and a font data URL are embedded; a font
+  // path, a raster payload and markup with a placeholder stay text.
+  EXPECT_EQ(rows(db, "SELECT position, payload_asset IS NOT NULL, font_asset IS NOT NULL, font_text FROM decal "
+                     "ORDER BY position"),
+            (std::vector<std::string>{"0|1|0|", "1|0|0|", "2|0|0|", "3|0|1|NULL", "4|0|0|/fonts/face.ttf",
+                                      "5|0|0|"}));
+  EXPECT_EQ(value(db, "SELECT group_concat(type) FROM asset"), "svg,font");
+
+  RepairReport notes;
+  Design design = read_design(db, notes).value();
+  EXPECT_TRUE(notes.empty());
+  // The migrations' defaults: the stock "stock-1", unnamed; one order from the
+  // stock's ORDER_NO, which leaves the stock.
+  EXPECT_EQ(design.stock.id, "stock-1");
+  EXPECT_EQ(design.stock.name, "");
+  EXPECT_FALSE(design.stock.params.contains("ORDER_NO"));
+  ASSERT_EQ(design.items.size(), 2u);
+  const CutListItem& tag = design.items[0];
+  EXPECT_EQ(tag.order, "42");
+  EXPECT_EQ(design.items[1].order, "42");
+  EXPECT_EQ(tag.quantity, 2);
+  EXPECT_FALSE(tag.enabled);
+  EXPECT_TRUE(design.items[1].enabled);
+  EXPECT_EQ(tag.params.find("HOLES") ? *tag.params.find("HOLES") : ParamValue(), (ParamValue::List{1.0, 2.0}));
+  EXPECT_EQ(tag.retained, (ParamSet{{"OLD", "x"}}));
+  ASSERT_EQ(tag.decals.size(), 6u);
+  EXPECT_EQ(tag.decals[0].payload, SVG);
+  EXPECT_EQ(tag.decals[1].payload, "<svg>{{Maker Name}}</svg>");
+  const Decal& turned = tag.decals[2];
+  EXPECT_EQ(turned.x, 0);  // not a number: written as 0
+  // A quarter turn from a first-schema file: its box sides are swapped.
+  EXPECT_EQ(turned.width, 10);
+  EXPECT_EQ(turned.height, 30);
+  EXPECT_EQ(turned.qr_level, "H");
+  EXPECT_EQ(turned.qr_encoding, "byte");
+  EXPECT_EQ(turned.placement.spot, PlacementSpot::BottomRight);
+  EXPECT_EQ(turned.placement.anchor, Anchor::TopCenter);
+  EXPECT_EQ(tag.decals[3].font, "data:font/ttf;base64,AAEAAA==");
+  EXPECT_EQ(tag.decals[4].font, "/fonts/face.ttf");
+  EXPECT_EQ(tag.decals[5].payload, "data:image/png;base64,iVBORw==");
+  EXPECT_EQ(tag.mounts, legacy_design().items[0].mounts);
+  EXPECT_EQ(design.layout, legacy_design().layout);
+  EXPECT_EQ(design.extras, legacy_design().extras);
+  EXPECT_EQ(design.unreadable, legacy_design().unreadable);
+}
+
+TEST(ImportLegacyDesign, APiecePlacedTwiceFailsTheImport) {
+  static const Catalog catalog;
+  Design clash = legacy_design();
+  clash.layout.push_back(clash.layout.front());  // one piece placed twice
+  RepairReport notes;
+  auto imported = import_legacy_design(clash, catalog, notes);
+  ASSERT_FALSE(imported);
+  EXPECT_EQ(imported.error().message, "piece placed more than once: 0/front#0");
 }
 
 }  // namespace

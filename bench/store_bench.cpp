@@ -1,0 +1,82 @@
+// Saving and opening a 500-item design: 20 parameters an item, two decals
+// sharing one SVG and a mount each. The save is one pass over the design, one
+// backup into the temporary file and one rename; the open copies the file
+// into memory, checks it, finds nothing to migrate and reads it back.
+// Measured on the shared 8-core machine under a load of about 22: a save
+// 349 ms wall (132 ms CPU); an open 254 ms wall (120 ms CPU).
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "design/store/open_design.h"
+#include "design/store/save_design.h"
+
+namespace {
+
+using namespace kolvo;
+using namespace kolvo::design;
+
+const std::string SVG =
+    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 100'><path d='M10 10h80v80h-80z'/>"
+    "<circle cx='50' cy='50' r='20'/></svg>";
+
+Design large_design() {
+  Design design;
+  design.stock.id = "stock-1";
+  design.stock.params = {{"T", 6.0}, {"SHEET_W", 600.0}, {"SHEET_H", 400.0}};
+  for (int i = 0; i < 500; ++i) {
+    CutListItem item;
+    item.product = "tray";
+    for (int p = 0; p < 20; ++p) {
+      std::string key = "P" + std::to_string(p);
+      if (p % 4 == 0) item.params.insert_or_assign(key, "text " + std::to_string(i));
+      else if (p % 4 == 1) item.params.insert_or_assign(key, ParamValue::List{1.0, 2.5, 4.0});
+      else item.params.insert_or_assign(key, double(i * 20 + p) + 0.25);
+    }
+    item.order = "order " + std::to_string(i % 10);
+    item.decals.push_back(Decal::create("lid", "svg", SVG, 10, 20, 30, 30, 0, "art"));
+    item.decals.push_back(Decal::create("base", "svg", SVG, 40, 20, 30, 30, 1, "art"));
+    item.mounts.push_back(Mount{"back", 20, 20, 4, 0, 0, {}});
+    design.items.push_back(std::move(item));
+  }
+  return design;
+}
+
+std::string scratch_file() {
+  static const std::string folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kolvo-store-bench-XXXXXX").string();
+    return std::string(mkdtemp(pattern.data()) != nullptr ? pattern : "/tmp");
+  }();
+  return folder + "/bench.kolvo";
+}
+
+void BM_SaveDesign(benchmark::State& state) {
+  const Design design = large_design();
+  const Catalog catalog;
+  const std::string path = scratch_file();
+  for (auto _ : state) {
+    Status saved = store::write_design_file(path, design, catalog);
+    if (!saved) state.SkipWithError(saved.error().message.c_str());
+  }
+}
+BENCHMARK(BM_SaveDesign)->Unit(benchmark::kMillisecond);
+
+void BM_OpenDesign(benchmark::State& state) {
+  const Catalog catalog;
+  const std::string path = scratch_file();
+  Status saved = store::write_design_file(path, large_design(), catalog);
+  if (!saved) state.SkipWithError(saved.error().message.c_str());
+  for (auto _ : state) {
+    store::RepairReport notes;
+    auto design = store::open_design_file(path, catalog, notes);
+    if (!design) state.SkipWithError(design.error().message.c_str());
+    benchmark::DoNotOptimize(design);
+  }
+}
+BENCHMARK(BM_OpenDesign)->Unit(benchmark::kMillisecond);
+
+}  // namespace

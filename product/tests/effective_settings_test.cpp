@@ -26,5 +26,23 @@ TEST(EffectiveSettings, IdentityDefaultsGiveWayToTheCallersSettings) {
   EXPECT_EQ(copy.read_keys(), read_keys);
 }
 
+TEST(EffectiveSettings, DefaultsAreTextsAndTheirReadsAreNoted) {
+  Definition definition;
+  definition.identity_defaults.insert_or_assign("MAKER_QR_EC", "4");
+  auto read_keys = std::make_shared<mark::ReadKeyRecord>();
+  mark::Settings given;
+  given.set("MAKER_MARK", "yes").set_read_keys(read_keys);
+
+  mark::Settings effective = effective_settings(definition, given);
+  // "4" from the defaults is a text, never a number: number() gives the caller's default.
+  EXPECT_EQ(effective.number("MAKER_QR_EC", 2.0), 2.0);
+  EXPECT_EQ(effective.text("MAKER_QR_EC", ""), "4");
+  EXPECT_EQ(effective.text("MAKER_MARK", ""), "yes");
+  EXPECT_TRUE(read_keys->contains("MAKER_QR_EC"));
+  EXPECT_TRUE(read_keys->contains("MAKER_MARK"));
+  // The caller's settings are left as they were.
+  EXPECT_FALSE(given.values().contains("MAKER_QR_EC"));
+}
+
 }  // namespace
 }  // namespace kolvo::product

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "product/definition/tests/reader_test_support.h"
+#include "product/definition/value_forms.h"
 
 namespace kolvo::product {
 namespace {
@@ -353,6 +354,21 @@ TEST(ReadDefinition, ScalarForms) {
   EXPECT_TRUE(std::isinf(*let("inf").as_num()));
   EXPECT_LT(*let("-inf").as_num(), 0);
   EXPECT_TRUE(std::isnan(*let("nan").as_num()));
+  EXPECT_EQ(let("-0.5"), Scalar::number(-0.5));
+  EXPECT_EQ(let("\"  W + 1\\t\""), Scalar::text("  W + 1\t"));  // surrounding blanks are kept
+  EXPECT_EQ(let("\" \""), Scalar::text(" "));
+  // Neither a list nor a table is a scalar.
+  for (const char* value : {"[1, 2]", "{ a = 1 }"}) {
+    EXPECT_EQ(testing::snippet_error(std::string("let = { v = ") + value + " }"),
+              "data did not match any variant of untagged enum Scalar | let.v")
+        << value;
+  }
+  // A date kept as a date (as a presets text keeps it) is no scalar either.
+  auto dated = parse_toml("v = 1979-05-27", TomlParseOptions{.datetimes_as_text = false});
+  ASSERT_TRUE(dated.has_value());
+  auto date = toml_value_to_scalar(*dated->find("v"));
+  ASSERT_FALSE(date.has_value());
+  EXPECT_EQ(date.error().message, "data did not match any variant of untagged enum Scalar");
 }
 
 TEST(ReadDefinition, RecordsWithTheirDefaults) {

@@ -24,6 +24,7 @@ Result<Polygon> rounded_polygon(std::span<const Point> points, std::span<const d
   std::vector<EdgeArc> arcs;
   vertices.reserve(2 * n);
   arcs.reserve(2 * n);
+  std::vector<bool> tangent_point;  // per vertex: made by rounding a corner
   bool any_arc = false;
   for (std::size_t j = 0; j < n; ++j) {
     const Point p = points[j];
@@ -44,6 +45,7 @@ Result<Polygon> rounded_polygon(std::span<const Point> points, std::span<const d
     if (sharp) {
       vertices.push_back(p);
       arcs.push_back(EdgeArc::straight());
+      tangent_point.push_back(false);
       continue;
     }
     const double half = theta / 2.0;
@@ -58,7 +60,23 @@ Result<Polygon> rounded_polygon(std::span<const Point> points, std::span<const d
     arcs.push_back(EdgeArc::arc(centre, clockwise));
     vertices.push_back({p.x + ex * tangent, p.y + ey * tangent});
     arcs.push_back(EdgeArc::straight());
+    tangent_point.insert(tangent_point.end(), {true, true});
     any_arc = true;
+  }
+  // Two corners whose tangents both take half of the edge between them meet
+  // at its middle: keep one point there, not a zero-length edge.
+  for (std::size_t i = 0; vertices.size() > 3 && i < vertices.size();) {
+    const Point a = vertices[i];
+    const std::size_t next = (i + 1) % vertices.size();
+    const Point b = vertices[next];
+    if (tangent_point[i] && tangent_point[next] && arcs[i].kind == geometry::EdgeArcKind::Straight &&
+        std::hypot(b.x - a.x, b.y - a.y) < 1e-9) {
+      vertices.erase(vertices.begin() + static_cast<std::ptrdiff_t>(i));
+      arcs.erase(arcs.begin() + static_cast<std::ptrdiff_t>(i));
+      tangent_point.erase(tangent_point.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
   }
   if (!any_arc) arcs.clear();
   if (arcs.empty()) return product::polygon_from_parts(std::move(vertices), std::nullopt);

@@ -39,9 +39,14 @@ TEST(RoundedPolygon, OversizedRadiusIsCutBackToHalfTheEdges) {
   const std::array<double, 4> radii{100, 100, 100, 100};
   auto ring = rounded_polygon(kSquare, radii);
   ASSERT_TRUE(ring);
-  EXPECT_NEAR(ring->vertices()[1].x, 5, 1e-12);  // tangent points at the midpoints
-  EXPECT_NEAR(ring->vertices()[2].x, 5, 1e-12);
-  for (std::size_t i = 0; i < ring->size(); i += 2) {
+  // The tangent points of neighbouring corners meet at each edge's midpoint
+  // and are kept once: four quarter arcs, no zero-length edge between them.
+  const std::vector<Point> expected{{0, 5}, {5, 0}, {10, 5}, {5, 10}};
+  ASSERT_EQ(ring->size(), expected.size());
+  for (std::size_t i = 0; i < ring->size(); ++i) {
+    EXPECT_NEAR(ring->vertices()[i].x, expected[i].x, 1e-12) << i;
+    EXPECT_NEAR(ring->vertices()[i].y, expected[i].y, 1e-12) << i;
+    ASSERT_TRUE(ring->edge_arcs()[i].is_arc()) << i;
     EXPECT_NEAR(ring->edge_arcs()[i].centre.x, 5, 1e-12);
     EXPECT_NEAR(ring->edge_arcs()[i].centre.y, 5, 1e-12);
   }
@@ -97,16 +102,18 @@ TEST(RoundedRect, CornersClampFlatAndMirror) {
   EXPECT_NEAR(rounded->signed_area(), 800 - (4 - std::numbers::pi) * 25, 1e-9);
 
   // Radius 15 on a 20 high rectangle rounds with 10: the arcs of each short
-  // side meet at its middle, leaving a straight edge of zero length.
+  // side meet at its middle, where one point is kept (no zero-length edge).
   auto clamped = rounded_rect(0, 0, 40, 20, 15);
   ASSERT_TRUE(clamped) << clamped.error().message;
-  ASSERT_EQ(clamped->size(), 8u);
-  EXPECT_NEAR(clamped->vertices()[2].x, 30, 1e-12);  // the second corner's first point
-  EXPECT_NEAR(clamped->vertices()[3].x, 40, 1e-12);
-  EXPECT_NEAR(clamped->vertices()[3].y, 10, 1e-12);
-  EXPECT_NEAR(clamped->vertices()[4].x, 40, 1e-12);
-  EXPECT_NEAR(clamped->vertices()[4].y, 10, 1e-12);
+  const std::vector<Point> clamped_points{{0, 10}, {10, 0}, {30, 0}, {40, 10}, {30, 20}, {10, 20}};
+  ASSERT_EQ(clamped->size(), clamped_points.size());
+  for (std::size_t i = 0; i < clamped_points.size(); ++i) {
+    EXPECT_NEAR(clamped->vertices()[i].x, clamped_points[i].x, 1e-12) << i;
+    EXPECT_NEAR(clamped->vertices()[i].y, clamped_points[i].y, 1e-12) << i;
+    EXPECT_EQ(clamped->edge_arcs()[i].is_arc(), i != 1 && i != 4) << i;
+  }
   EXPECT_NEAR(clamped->edge_arcs()[2].centre.y, 10, 1e-12);
+  EXPECT_NEAR(clamped->edge_arcs()[3].centre.y, 10, 1e-12);
   EXPECT_NEAR(clamped->signed_area(), 800 - (4 - std::numbers::pi) * 100, 1e-9);
 
   auto flat = rounded_rect(0, 0, 0, 20, 5);

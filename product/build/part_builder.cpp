@@ -5,11 +5,16 @@
 #include <utility>
 #include <vector>
 
+#include "product/build/elements/captured_bottom.h"
+#include "product/build/elements/holes.h"
+#include "product/build/elements/notched_cover.h"
+#include "product/build/elements/outline.h"
 #include "product/definition/builder_kinds.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/part_sections.h"
 #include "product/expr/plate_values.h"
 #include "base/not_built.h"
+#include "product/part/part_edits.h"
 
 namespace kolvo::product {
 namespace {
@@ -189,6 +194,16 @@ Result<PartGeometry> outline_part(EvalScope& scope, std::string_view part, const
   return steps.add_text_blocks(std::move(geometry), scope, part, false);
 }
 
+// The cover an `edge_notch` joint holds, with the dips its `lift_dips`
+// feature asks for, under the part's name.
+Result<PartGeometry> notched_plate(EvalScope& scope, std::string_view part, std::array<double, 3> dims,
+                                   std::array<double, 3> tabs, double offset_x) {
+  KOLVO_TRY(std::optional<LiftDips> dips, lift_dips_spec(scope, part));
+  KOLVO_TRY(PartGeometry cover, notched_cover(CoverSize{dims[0], dims[1], dims[2]}, CoverTabs{tabs[0], tabs[1], tabs[2]},
+                                              offset_x, dips ? dips->count : 0, dips ? dips->depth : 0.0));
+  return with_name(std::move(cover), std::string(part));
+}
+
 // A builder for a kind whose builder is not in the program yet.
 KindBuilder unbuilt_builder(std::string_view key) {
   return [key](EvalScope&, std::string_view, const mark::Settings&) -> KindOutcome {
@@ -225,15 +240,10 @@ const KindBuilder* kind_builder(std::string_view key) {
 const PartElementSteps& default_part_element_steps() {
   using geometry::Polygon;
   static const PartElementSteps steps{
-      [](EvalScope&, std::string_view, std::array<double, 3>, std::array<double, 3>,
-         double) -> Result<PartGeometry> { return not_built_yet("the notched plate"); },
-      [](EvalScope&, std::string_view) -> Result<PartGeometry> { return not_built_yet("the rabbeted bottom"); },
-      [](EvalScope&, std::string_view, const SpecTable*, double, double, double) -> Result<Polygon> {
-        return not_built_yet("the captured bottom's outline");
-      },
-      [](PartGeometry, EvalScope&, std::string_view) -> Result<PartGeometry> {
-        return not_built_yet("the holes of a part");
-      },
+      notched_plate,
+      rabbet_bottom_plate,
+      captured_bottom_outline,
+      add_part_holes,
       [](PartGeometry, const BottomBrandingSizes&, const mark::Settings&) -> Result<PartGeometry> {
         return not_built_yet("the bottom branding");
       },
@@ -243,11 +253,9 @@ const PartElementSteps& default_part_element_steps() {
       [](PartGeometry, EvalScope&, std::string_view, const mark::Settings&) -> Result<PartGeometry> {
         return not_built_yet("the vents of a part");
       },
-      [](EvalScope&, const TomlValue&) -> Result<Polygon> { return not_built_yet("the outline of a part"); },
-      [](EvalScope&, const TomlValue*) -> Result<Point> { return not_built_yet("reading a path point"); },
-      [](EvalScope&, const TomlValue&) -> Result<std::optional<OutlinePathStep>> {
-        return not_built_yet("reading an outline path step");
-      },
+      outline_from_steps,
+      read_path_point,
+      read_path_step,
       [](PartGeometry, EvalScope&, std::string_view, const mark::Settings&) -> Result<PartGeometry> {
         return not_built_yet("the face marks of a part");
       },

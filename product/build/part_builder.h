@@ -21,6 +21,7 @@
 #include "geometry/point.h"
 #include "geometry/polygon.h"
 #include "mark/base/settings.h"
+#include "product/build/elements/outline.h"
 #include "product/definition/definition.h"
 #include "product/expr/eval_scope.h"
 #include "product/part/part_geometry.h"
@@ -45,13 +46,6 @@ std::span<const KindBuilderRow> kind_builders();
 // whose builder is not in the program yet gets one that fails with "the {kind}
 // builder is not built yet" (code "not_built").
 const KindBuilder* kind_builder(std::string_view key);
-
-// One step of an outline path as the path reader gives it.
-struct OutlinePathStep {
-  const TomlTable* table = nullptr;  // the step's own table (holds `tab`, `when`)
-  std::string kind;                  // line, arc, corner, crown
-  const TomlValue* argument = nullptr;
-};
 
 struct BottomBrandingSizes {
   double inside_length = 0.0;  // mm

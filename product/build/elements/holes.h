@@ -1,0 +1,19 @@
+// The holes a part definition lists under `holes`, cut into its piece: through
+// holes of every shape (in groups: "fastener", a hole's own `block` name, or
+// none), blind pockets, windows, and grips whose handle slots hang below a rim.
+#pragma once
+
+#include <string_view>
+
+#include "base/result.h"
+#include "product/expr/eval_scope.h"
+#include "product/part/part_geometry.h"
+
+namespace kolvo::product {
+
+// The piece with every hole entry whose `when` holds, in the order written;
+// unchanged for a part with no definition or no holes. The first failing entry
+// ends the call and the piece is dropped.
+Result<PartGeometry> add_part_holes(PartGeometry part, EvalScope& scope, std::string_view part_name);
+
+}  // namespace kolvo::product

@@ -1,0 +1,43 @@
+// Small fixtures shared by the part elements' tests: a definition or a single
+// value from TOML text, and a scope over a definition with plain item values.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "product/definition/read_definition.h"
+#include "product/definition/toml_document.h"
+#include "product/expr/eval_scope.h"
+
+namespace kolvo::product::test {
+
+inline Definition definition_of(std::string_view text) {
+  auto root = parse_toml(text);
+  EXPECT_TRUE(root.has_value()) << (root ? "" : root.error().message);
+  if (!root) return Definition{};
+  auto definition = read_definition(*root);
+  EXPECT_TRUE(definition.has_value()) << (definition ? "" : definition.error().message);
+  if (!definition) return Definition{};
+  return std::move(definition).value();
+}
+
+// The value of `v` in the TOML text "v = {text}".
+inline TomlValue toml(const std::string& text) {
+  auto root = parse_toml("v = " + text);
+  EXPECT_TRUE(root.has_value()) << text;
+  if (!root) return TomlValue{};
+  return *root->find("v");
+}
+
+inline EvalScope scope_with(const Definition& definition,
+                            std::initializer_list<std::pair<std::string, double>> numbers = {},
+                            CutParams cut = CutParams{}) {
+  ValueMap values;
+  for (const auto& [name, value] : numbers) values.insert_or_assign(name, ExprValue::num(value));
+  return EvalScope(definition, std::move(values), cut);
+}
+
+}  // namespace kolvo::product::test

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "product/build/elements/captured_bottom.h"
+#include "product/build/elements/face_marks.h"
 #include "product/build/elements/holes.h"
 #include "product/build/elements/notched_cover.h"
+#include "product/build/elements/pending_elements.h"
+#include "product/build/elements/text_marks.h"
 #include "product/build/elements/outline.h"
 #include "product/definition/builder_kinds.h"
 #include "product/expr/definition_values.h"
@@ -247,27 +250,20 @@ const PartElementSteps& default_part_element_steps() {
       [](PartGeometry, const BottomBrandingSizes&, const mark::Settings&) -> Result<PartGeometry> {
         return not_built_yet("the bottom branding");
       },
-      [](PartGeometry, EvalScope&, std::string_view, bool) -> Result<PartGeometry> {
-        return not_built_yet("the text blocks of a part");
-      },
-      [](PartGeometry, EvalScope&, std::string_view, const mark::Settings&) -> Result<PartGeometry> {
-        return not_built_yet("the vents of a part");
-      },
+      add_text_marks,
+      add_box_vents,
       outline_from_steps,
       read_path_point,
       read_path_step,
-      [](PartGeometry, EvalScope&, std::string_view, const mark::Settings&) -> Result<PartGeometry> {
-        return not_built_yet("the face marks of a part");
+      [](PartGeometry part, EvalScope& scope, std::string_view name,
+         const mark::Settings& settings) -> Result<PartGeometry> {
+        return add_face_marks(std::move(part), scope, name, settings);
       },
-      [](const Polygon&, double, double) -> Result<std::vector<EdgeMark>> {
-        return not_built_yet("marking a pivot's pin feet");
+      [](const Polygon& outline, double arm, double reach) -> Result<std::vector<EdgeMark>> {
+        return pivot_foot_edges(outline, arm, reach);
       },
-      [](PartGeometry, EvalScope&, std::string_view, const mark::Settings&) -> Result<PartGeometry> {
-        return not_built_yet("the maker's mark of a part");
-      },
-      [](PartGeometry, EvalScope&, std::string_view) -> Result<PartGeometry> {
-        return not_built_yet("the engraved pattern of a part");
-      },
+      add_maker_marks,
+      add_engraved_patterns,
       [](EvalScope&, std::string_view, const TomlTable&, const mark::Settings&) -> Result<PartGeometry> {
         return not_built_yet("the plate builder");
       },

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <numbers>
 #include <iostream>
 #include <set>
 
 #include "product/build/cut_list.h"
+#include "product/build/elements/face_marks.h"
 #include "product/build/part_builder.h"
 #include "product/defined_pack.h"
 #include "product/definition/builder_kinds.h"
@@ -97,12 +100,37 @@ std::vector<Variation> variations(const DefinedProduct& product, VariationCounts
   return all;
 }
 
+// A ring every consumer can cut: finite vertices, no edge shorter than 1e-9.
+Status check_ring(const geometry::Polygon& ring, const std::string& what) {
+  const auto& v = ring.vertices();
+  if (v.size() < 3) return fail(what + " has " + std::to_string(v.size()) + " vertices");
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const geometry::Point a = v[i];
+    const geometry::Point b = v[(i + 1) % v.size()];
+    if (!std::isfinite(a.x) || !std::isfinite(a.y)) return fail(what + " has a vertex that is not finite");
+    if (std::hypot(b.x - a.x, b.y - a.y) <= 1e-9) return fail(what + " has a zero-length edge " + std::to_string(i));
+  }
+  return ok();
+}
+
 // The piece and its back face checked as a whole: mapping through the identity
-// validates every level, where `validate` looks at the front only.
+// validates every level, where `validate` looks at the front only. The outline
+// runs counter-clockwise, and every hole lies within its bounds.
 Status validate_whole(const PartGeometry& piece) {
   auto mapped = piece.map_points([](const geometry::Polygon& p) -> Result<geometry::Polygon> { return p; },
                                  [](const geometry::Path& p) { return p; }, [](geometry::Point p) { return p; });
   if (!mapped) return fail(mapped.error());
+  KOLVO_TRY_STATUS(check_ring(piece.outline, "the outline"));
+  if (!(piece.outline.signed_area() > 0.0)) return fail("the outline does not run counter-clockwise");
+  const geometry::Rect& box = piece.outline.bounds();
+  for (std::size_t i = 0; i < piece.holes.size(); ++i) {
+    const std::string what = "hole " + std::to_string(i);
+    KOLVO_TRY_STATUS(check_ring(piece.holes[i], what));
+    const geometry::Rect& hole = piece.holes[i].bounds();
+    if (hole.min_x < box.min_x || hole.min_y < box.min_y || hole.max_x > box.max_x || hole.max_y > box.max_y) {
+      return fail(what + " reaches outside the outline's bounds");
+    }
+  }
   return ok();
 }
 
@@ -151,6 +179,21 @@ std::set<std::string> unbuilt_steps(const DefinedProduct& product, const Setting
   note(elements.place_part_maker_mark(probe, scope, "probe", settings));
   note(elements.add_engraved_pattern(probe, scope, "probe"));
   note(elements.build_plate_part(scope, "probe", {}, settings));
+  // The mark elements fail at their first entry that would draw: one probe
+  // part per entry kind.
+  std::vector<std::string> mark_kinds{"maker_mark", "brand_strip", "engraved_pattern", "box_vents"};
+  mark_kinds.insert(mark_kinds.end(), kFaceMarkKinds.begin(), kFaceMarkKinds.end());
+  for (const std::string& kind : mark_kinds) {
+    Definition marked;
+    PartDef part;
+    part.marks.push_back(SpecTable{kind, {}, std::nullopt, std::nullopt});
+    marked.parts.insert_or_assign("probe", part);
+    EvalScope marked_scope(marked, {}, CutParams{});
+    note(elements.add_face_marks(probe, marked_scope, "probe", settings));
+    note(elements.place_part_maker_mark(probe, marked_scope, "probe", settings));
+    note(elements.add_engraved_pattern(probe, marked_scope, "probe"));
+    note(elements.add_part_vents(probe, marked_scope, "probe", settings));
+  }
   for (const KindBuilderRow& row : kind_builders()) {
     if (!row.build) note(*(*kind_builder(row.key))(scope, "probe", settings));
   }
@@ -239,6 +282,51 @@ TEST(Catalog, EveryProductBuildsOrSaysWhatIsMissing) {
   // The walk reached presets and choices; an empty list here would hide them.
   EXPECT_GT(counts.presets, 0u);
   EXPECT_GT(counts.choices, 0u);
+}
+
+}  // namespace
+}  // namespace kolvo::product
+
+namespace kolvo::product {
+namespace {
+
+std::unique_ptr<Product> product_named(const std::string& id) {
+  for (const std::string& folder : pack_folders()) {
+    auto pack = load_pack(folder);
+    if (!pack) continue;
+    for (const auto& source : pack->products()) {
+      std::unique_ptr<Product> product = source->instantiate();
+      if (product->id() == id) return product;
+    }
+  }
+  return nullptr;
+}
+
+// The plate builds for real at its defaults and at every hole choice: one
+// rounded rectangle with the chosen holes inside it.
+TEST(Catalog, PlateBuildsWithEachHoleChoice) {
+  std::unique_ptr<Product> plate = product_named("plate");
+  ASSERT_NE(plate, nullptr);
+  const auto& defined = static_cast<const DefinedProduct&>(*plate);
+  struct Case {
+    const char* holes;
+    std::size_t count;
+  } cases[] = {{"none", 0}, {"corners", 4}, {"top", 1}};
+  for (const Case& c : cases) {
+    Settings settings = default_settings(defined);
+    settings.set("HOLES", std::string(c.holes));
+    auto pieces = plate->cut_pieces(settings);
+    ASSERT_TRUE(pieces.has_value()) << c.holes << ": " << pieces.error().message;
+    ASSERT_EQ(pieces->size(), 1u) << c.holes;
+    const PartGeometry& piece = pieces->front().geometry;
+    EXPECT_TRUE(validate_whole(piece).has_value()) << c.holes;
+    // 100 × 60 with 3 mm corners.
+    EXPECT_NEAR(piece.outline.signed_area(), 6000 - (4 - std::numbers::pi) * 9, 1e-9) << c.holes;
+    ASSERT_EQ(piece.holes.size(), c.count) << c.holes;
+    for (const geometry::Polygon& hole : piece.holes) {
+      EXPECT_NEAR(hole.signed_area(), std::numbers::pi * 4.5 * 4.5 / 4, 1e-9) << c.holes;
+    }
+  }
 }
 
 }  // namespace

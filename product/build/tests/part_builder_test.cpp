@@ -322,24 +322,29 @@ TEST(BuildPart, PlatesAndPartsWithoutAShape) {
   }
 }
 
-// The default steps say when the pin feet of a pivot are not built, instead
-// of building the part without them.
-TEST(BuildPart, PivotFeetNotBuiltYetFailHonestly) {
+// With the default steps a pivot part gets the straight edges of its feet
+// (within the arm's outer x and below the hook) and its two axle segments.
+TEST(BuildPart, PivotFeetAndAxles) {
   Definition definition = definition_of(R"(
 id = "p"
 [joints.hinge]
 pivot = { part = "arm", arm = [12, 30], foot_width = 8, hook = 3 }
 [parts.arm]
-outline = { rectangle = [40, 10] }
+outline = { start = [-31, 0], path = [{ line = [-30, 0] }, { line = [30, 0] }, { line = [30, 7] },
+  { line = [40, 7] }, { line = [40, 20] }, { line = [-40, 20] }, { line = [-40, 7] }, { line = [-30, 7] }] }
 )");
   EvalScope scope = scope_of(definition);
   Trace trace;
   PartElementSteps steps = trace.steps();
+  steps.outline_from_steps = default_part_element_steps().outline_from_steps;
   steps.pin_feet_lines = default_part_element_steps().pin_feet_lines;
   auto built = build_part(scope, "arm", {}, steps, trace.builders_for());
-  ASSERT_FALSE(built.has_value());
-  EXPECT_EQ(built.error().message, "marking a pivot's pin feet is not built yet");
-  EXPECT_EQ(built.error().code, "not_built");
+  ASSERT_TRUE(built.has_value()) << built.error().message;
+  // (−31, 0) lies past the arm's outer x, and so do the edges out at x = ±40.
+  EXPECT_EQ(built->edge_marks, (std::vector<EdgeMark>{{{-30, 0}, {30, 0}, false, false},
+                                                      {{30, 0}, {30, 7}, false, false}}));
+  const double inner = 20 - *scope.number("fit.slide");
+  EXPECT_EQ(built->tab_points, (std::vector<Point>{{12, 4}, {inner, 4}, {-12, 4}, {-inner, 4}}));
 }
 
 TEST(BuildPart, KindBuildersNotInTheProgramFailClearly) {

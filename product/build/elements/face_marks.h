@@ -1,0 +1,48 @@
+// Face marks (scales, grids, ruled lines, logos, signs, badges and the like)
+// on the front or the back of a part, and the two pivot operations of the part
+// a `pivot` joint hangs between two walls. This element picks the entries and
+// the face; how each kind is drawn is the face-mark builder's business.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "geometry/polygon.h"
+#include "mark/base/settings.h"
+#include "product/definition/spec_table.h"
+#include "product/expr/eval_scope.h"
+#include "product/part/part_geometry.h"
+
+namespace kolvo::product {
+
+// The thirteen kinds of `marks` entry drawn by the face-mark builder; other
+// kinds (text, maker_mark, brand_strip, ...) belong to their own elements.
+inline constexpr std::array<std::string_view, 13> kFaceMarkKinds{
+    "ring",       "ray_scale",   "text_line",    "award_face",   "decoration",  "grid_lines",   "place_logo",
+    "logo_brand", "ruled_lines", "safety_sign",  "linear_scale", "warning_sign", "angular_scale"};
+bool is_face_mark_kind(std::string_view kind);
+
+// Draws one face-mark entry on a record (its keys other than `back` are the
+// builder's).
+using FaceMarkBuilder =
+    std::function<Result<PartGeometry>(const SpecTable& entry, EvalScope& scope, PartGeometry part,
+                                       const mark::Settings& settings)>;
+
+// The program's face-mark builder; while the marks are not in the program it
+// fails, for every kind, with "the {kind} face mark is not built yet".
+const FaceMarkBuilder& face_mark_builder();
+
+// Every face-mark entry of the part whose `when` holds, in the order written,
+// drawn on the front, or with `back` true on the back face (the back's earlier
+// engraving kept). Unchanged for a part with no definition or no face marks.
+Result<PartGeometry> add_face_marks(PartGeometry part, EvalScope& scope, std::string_view part_name,
+                                    const mark::Settings& settings, const FaceMarkBuilder& build = face_mark_builder());
+
+// The straight outline edges of a pivot part's two feet: both ends within
+// |x| ≤ arm_outer and y ≤ reach, in outline order, neither flag set.
+std::vector<EdgeMark> pivot_foot_edges(const geometry::Polygon& outline, double arm_outer, double reach);
+
+}  // namespace kolvo::product

@@ -1,0 +1,49 @@
+// Short engraved texts a part definition lists as `text` marks: once at a
+// point, once on every side of the product's wall ring, or once in every
+// corner of it. Each copy is a single-stroke line of text fitted to a height
+// and a length, turned so that its top faces along an "up" direction, and
+// engraved under the group "caution", one token per glyph.
+//
+// Ring frame: side i faces the angle 360·i/n − 90 degrees (side 0 straight
+// below the centre), corners sit half a side's angle before their side.
+// Millimetres, y up.
+#pragma once
+
+#include <string_view>
+
+#include "base/result.h"
+#include "geometry/point.h"
+#include "mark/base/line_font.h"
+#include "product/definition/spec_table.h"
+#include "product/expr/eval_scope.h"
+#include "product/expr/line_text.h"
+#include "product/part/part_geometry.h"
+
+namespace kolvo::product {
+
+// Where one copy goes: the centre of its box, its unit up direction, the
+// height it may take and the length it may run.
+struct TextPlacement {
+  geometry::Point at;
+  geometry::Point up{0.0, 1.0};
+  double height = 0.0;
+  double length = 0.0;
+};
+
+// Every `text` mark of the part whose `when` holds (all conditions are read
+// before anything is placed), in the order written; unchanged for a part with
+// no definition or no text marks. `mirrored` reflects corner and side places
+// across the x axis (a plate built face up).
+Result<PartGeometry> add_text_marks(PartGeometry part, EvalScope& scope, std::string_view part_name, bool mirrored);
+
+// The entry's line font: the default without `font`; "text font is {}, not a
+// name" for a value that is not a text; the font lookup's refusal otherwise.
+Result<const mark::LineFont*> text_mark_font(const SpecTable& entry, EvalScope& scope);
+
+// The run fitted into the placement: scaled to the height, or smaller so that
+// its width is the length, centred on `at` and turned to `up`. A run that
+// needs room (not empty) where the length is 0 or less fails, naming the text
+// and the room, rather than being flipped or collapsed.
+Result<PartGeometry> place_text_mark(PartGeometry part, const LineText& run, const TextPlacement& placement);
+
+}  // namespace kolvo::product

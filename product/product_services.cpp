@@ -1,5 +1,7 @@
 #include "product/product_services.h"
 
+#include "mark/mark_services.h"
+#include "product/build/elements/outline.h"
 #include "product/build/kinds/kind_values.h"
 #include "product/build/section_layouts.h"
 
@@ -12,6 +14,10 @@ DerivedServices product_derived_services() {
   return services;
 }
 
-void install_product_services() { install_derived_services(product_derived_services()); }
+void install_product_services() {
+  install_derived_services(product_derived_services());
+  // The marks draw `outline` holes in the part outline language.
+  mark::install_mark_services(mark::MarkServices{outline_from_steps});
+}
 
 }  // namespace kolvo::product

@@ -13,7 +13,8 @@ namespace kolvo::product {
 // keep failing with "{what} values are not available".
 DerivedServices product_derived_services();
 
-// Installs product_derived_services(), replacing the whole set. Called where
+// Installs product_derived_services(), replacing the whole set, and the marks'
+// services (the outline language of `outline` holes). Called where
 // the program and the product tests start, before scopes exist on other
 // threads; safe to repeat.
 void install_product_services();

@@ -1,0 +1,24 @@
+// The program's start-up installer gives the marks the outline language, so a
+// hole of kind `outline` is drawn rather than refused as not built.
+#include <gtest/gtest.h>
+
+#include "mark/mark_services.h"
+#include "product/definition/toml_document.h"
+#include "product/product_services.h"
+
+namespace kolvo::product {
+namespace {
+
+TEST(ProductServices, OutlineHolesUseTheOutlineLanguage) {
+  install_product_services();
+  auto root = parse_toml("v = { rectangle = [4, 3] }");
+  ASSERT_TRUE(root.has_value());
+  const Definition definition;
+  EvalScope scope(definition, {}, CutParams{});
+  auto outline = mark::outline_from_steps(scope, *root->find("v"));
+  ASSERT_TRUE(outline.has_value()) << outline.error().message;
+  EXPECT_EQ(outline->signed_area(), 12);
+}
+
+}  // namespace
+}  // namespace kolvo::product

@@ -10,8 +10,6 @@ namespace {
 
 constexpr double kTolerance = 1e-9;
 
-double norm2(Point a) { return dot(a, a); }
-
 }  // namespace
 
 EdgeArc repaired_arc(const EdgeArc& arc, Point p, Point q) {
@@ -25,7 +23,7 @@ EdgeArc repaired_arc(const EdgeArc& arc, Point p, Point q) {
   const Point d = q - p;
   const double len2 = norm2(d);
   if (len2 < kTolerance * kTolerance) return arc;  // a full circle's two ends, or one point
-  const Point m{p.x / 2 + q.x / 2, p.y / 2 + q.y / 2};
+  const Point m = midpoint(p, q);
   const double k = ((c.y - m.y) * d.x - (c.x - m.x) * d.y) / len2;
   c = {m.x - k * d.y, m.y + k * d.x};
   const double r = std::sqrt(norm2(p - c));

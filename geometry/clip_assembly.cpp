@@ -13,7 +13,6 @@ namespace kolvo::geometry {
 
 namespace {
 
-double dist2(Point a, Point b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
 
 double abs_sweep(const EdgeArc& arc, Point p, Point q) {
   const Point c = arc.centre;

@@ -115,131 +115,151 @@ double ClipEngine::shorten_beam_for_arcs(double t) {
   return top;
 }
 
-void ClipEngine::build_crossings(double top) {
-  // Most beams hold no crossing at all: then the list is still in order at the
-  // top and the merge sort would only confirm it. When some pairs are reversed
-  // they usually sit close together, so the same pass finds the span holding
-  // every reversed pair: from the first edge lying right of some later one to
-  // the last edge lying left of some earlier one.
+namespace {
+
+// What one pass over the active list finds about its order at the beam top.
+// When some neighbour pairs are reversed they usually sit close together; the
+// span holding every reversed pair runs from the first edge lying right of
+// some later one to the last edge lying left of some earlier one.
+struct BeamOrder {
   bool ordered = true;
   bool unordered_x = false;  // a NaN: no span can be trusted, so a reversed pair sorts everything
-  std::uint64_t pos = 0;
   std::uint32_t first_descent = kNone;  // left edge of the first reversed neighbour pair
   std::uint64_t first_descent_pos = 0;
   double min_after = 0.0;  // smallest x right of first_descent
   std::uint32_t last_rise = kNone;  // right edge of the last reversed neighbour pair
   std::uint64_t last_rise_pos = 0;
   double max_before = 0.0;  // largest x left of last_rise
+  std::uint32_t first_top = kNone;  // first edge ending at the beam top
+  std::uint64_t top_count = 0;      // edges ending there
+};
+
+// Sets every active edge's current_x to its x at the top and reads the order.
+BeamOrder read_beam_order(ClipEngine& c, double top) {
+  BeamOrder o;
+  std::uint64_t pos = 0;
   double running_max = 0.0;
-  std::uint32_t first_top = kNone;
-  std::uint64_t top_count = 0;
-  for (std::uint32_t ei = head; ei != kNone; ei = edges[ei].next, ++pos) {
-    ActiveEdge& e = edges[ei];
+  for (std::uint32_t ei = c.head; ei != kNone; ei = c.edges[ei].next, ++pos) {
+    ActiveEdge& e = c.edges[ei];
     if (std::fabs(e.top.y - top) < kTol) {
-      if (top_count++ == 0) first_top = ei;
+      if (o.top_count++ == 0) o.first_top = ei;
     }
     // Without arcs the arc test would read the edge's second cache line.
-    e.current_x = has_arcs ? beam_x(e, top) : e.straight_x_at(top);
+    e.current_x = c.has_arcs ? c.beam_x(e, top) : e.straight_x_at(top);
     if (e.prev != kNone) {
-      const ActiveEdge& p = edges[e.prev];
-      if (has_arcs && (e.is_arc() || p.is_arc()) && e.current_x < p.current_x && p.current_x - e.current_x <= kTol) {
+      const ActiveEdge& p = c.edges[e.prev];
+      if (c.has_arcs && (e.is_arc() || p.is_arc()) && e.current_x < p.current_x &&
+          p.current_x - e.current_x <= kTol) {
         e.current_x = p.current_x;
       }
       const double x = e.current_x;
       if (x < p.current_x) {
-        if (ordered) {
-          ordered = false;
-          first_descent = e.prev;
-          first_descent_pos = pos - 1;
-          min_after = x;
+        if (o.ordered) {
+          o.ordered = false;
+          o.first_descent = e.prev;
+          o.first_descent_pos = pos - 1;
+          o.min_after = x;
         }
-        last_rise = ei;
-        last_rise_pos = pos;
-        max_before = running_max;
+        o.last_rise = ei;
+        o.last_rise_pos = pos;
+        o.max_before = running_max;
       }
-      if (!ordered && x < min_after) min_after = x;
+      if (!o.ordered && x < o.min_after) o.min_after = x;
       if (x > running_max) running_max = x;
     } else {
       running_max = e.current_x;
     }
-    if (std::isnan(e.current_x)) unordered_x = true;
+    if (std::isnan(e.current_x)) o.unordered_x = true;
   }
-  if (ordered) {
-    beam_x_ready = !has_arcs;
-    first_top_edge = first_top;
-    top_edge_count = top_count;
-    return;
+  return o;
+}
+
+// The first and last edge of the part of the list the merge sort must visit
+// (kNone as last: to the end). The merge sort is bottom-up, in blocks aligned
+// on the list's start, and its crossings come out in an order that later
+// steps see. Sorting only the aligned block that holds the whole reversed span
+// gives the same crossings in the same order: no block outside it holds a
+// reversed pair.
+std::pair<std::uint32_t, std::uint32_t> sort_block(const ClipEngine& c, const BeamOrder& o) {
+  if (o.unordered_x) return {c.head, kNone};
+  std::uint32_t lo = o.first_descent;
+  std::uint64_t lo_pos = o.first_descent_pos;
+  while (c.edges[lo].prev != kNone && c.edges[c.edges[lo].prev].current_x > o.min_after) {
+    lo = c.edges[lo].prev;
+    --lo_pos;
   }
-  std::uint32_t first = head;
-  std::uint32_t last = kNone;
-  if (!unordered_x) {
-    // The merge sort below is bottom-up, in blocks aligned on the list's
-    // start, and its crossings come out in an order that later steps see.
-    // Sorting only the aligned block that holds the whole span gives the same
-    // crossings in the same order: no block outside it holds a reversed pair.
-    std::uint32_t lo = first_descent;
-    std::uint64_t lo_pos = first_descent_pos;
-    while (edges[lo].prev != kNone && edges[edges[lo].prev].current_x > min_after) {
-      lo = edges[lo].prev;
-      --lo_pos;
-    }
-    std::uint32_t hi = last_rise;
-    std::uint64_t hi_pos = last_rise_pos;
-    while (edges[hi].next != kNone && edges[edges[hi].next].current_x < max_before) {
-      hi = edges[hi].next;
-      ++hi_pos;
-    }
-    const int bits = std::bit_width(lo_pos ^ hi_pos);
-    const std::uint64_t block_start = (lo_pos >> bits) << bits;
-    const std::uint64_t block_last = block_start + ((std::uint64_t{1} << bits) - 1);
-    for (; lo_pos > block_start; --lo_pos) lo = edges[lo].prev;
-    for (; hi_pos < block_last && edges[hi].next != kNone; ++hi_pos) hi = edges[hi].next;
-    first = lo;
-    last = hi;
+  std::uint32_t hi = o.last_rise;
+  std::uint64_t hi_pos = o.last_rise_pos;
+  while (c.edges[hi].next != kNone && c.edges[c.edges[hi].next].current_x < o.max_before) {
+    hi = c.edges[hi].next;
+    ++hi_pos;
   }
-  const std::uint32_t stop = last == kNone ? kNone : edges[last].next;
-  for (std::uint32_t ei = first; ei != stop; ei = edges[ei].next) {
-    ActiveEdge& e = edges[ei];
+  const int bits = std::bit_width(lo_pos ^ hi_pos);
+  const std::uint64_t block_start = (lo_pos >> bits) << bits;
+  const std::uint64_t block_last = block_start + ((std::uint64_t{1} << bits) - 1);
+  for (; lo_pos > block_start; --lo_pos) lo = c.edges[lo].prev;
+  for (; hi_pos < block_last && c.edges[hi].next != kNone; ++hi_pos) hi = c.edges[hi].next;
+  return {lo, hi};
+}
+
+// Copies the active list from first to last into the sorting links, each edge
+// a run of one.
+void link_for_sort(ClipEngine& c, std::uint32_t first, std::uint32_t last) {
+  const std::uint32_t stop = last == kNone ? kNone : c.edges[last].next;
+  for (std::uint32_t ei = first; ei != stop; ei = c.edges[ei].next) {
+    ActiveEdge& e = c.edges[ei];
     e.prev_sorted = ei == first ? kNone : e.prev;
     e.next_sorted = ei == last ? kNone : e.next;
     e.jump = e.next_sorted;
   }
+}
+
+// Moves `moved` in the sorting links from its place to just before `left`.
+void move_before(ClipEngine& c, std::uint32_t moved, std::uint32_t left) {
+  ActiveEdge& m = c.edges[moved];
+  const std::uint32_t after = m.next_sorted;
+  if (after != kNone) c.edges[after].prev_sorted = m.prev_sorted;
+  if (m.prev_sorted != kNone) c.edges[m.prev_sorted].next_sorted = after;
+  m.prev_sorted = c.edges[left].prev_sorted;
+  if (m.prev_sorted != kNone) c.edges[m.prev_sorted].next_sorted = moved;
+  m.next_sorted = left;
+  c.edges[left].prev_sorted = moved;
+}
+
+// Bottom-up merge sort of the sorting links by x at the top: each edge moved
+// in front of others crosses every one of them, and each such pair becomes a
+// crossing node.
+void merge_sort_by_top_x(ClipEngine& c, std::uint32_t first, double top) {
   std::uint32_t left = first;
-  while (left != kNone && edges[left].jump != kNone) {
+  while (left != kNone && c.edges[left].jump != kNone) {
     std::uint32_t prev_base = kNone;
-    while (left != kNone && edges[left].jump != kNone) {
+    while (left != kNone && c.edges[left].jump != kNone) {
       std::uint32_t base = left;
-      std::uint32_t right = edges[left].jump;
+      std::uint32_t right = c.edges[left].jump;
       std::uint32_t left_end = right;
-      const std::uint32_t right_end = edges[right].jump;
-      edges[left].jump = right_end;
+      const std::uint32_t right_end = c.edges[right].jump;
+      c.edges[left].jump = right_end;
       while (left != left_end && right != right_end) {
-        if (edges[right].current_x < edges[left].current_x) {
-          for (std::uint32_t tmp = edges[right].prev_sorted;; tmp = edges[tmp].prev_sorted) {
-            add_crossing(tmp, right, top);
-            if (tmp == left) break;
+        if (!(c.edges[right].current_x < c.edges[left].current_x)) {
+          left = c.edges[left].next_sorted;
+          continue;
+        }
+        for (std::uint32_t tmp = c.edges[right].prev_sorted;; tmp = c.edges[tmp].prev_sorted) {
+          c.add_crossing(tmp, right, top);
+          if (tmp == left) break;
+        }
+        const std::uint32_t moved = right;
+        right = c.edges[moved].next_sorted;
+        left_end = right;
+        move_before(c, moved, left);
+        if (left == base) {
+          base = moved;
+          c.edges[base].jump = right_end;
+          if (prev_base == kNone) {
+            first = base;
+          } else {
+            c.edges[prev_base].jump = base;
           }
-          // move right in front of left
-          const std::uint32_t moved = right;
-          right = edges[moved].next_sorted;
-          if (right != kNone) edges[right].prev_sorted = edges[moved].prev_sorted;
-          if (edges[moved].prev_sorted != kNone) edges[edges[moved].prev_sorted].next_sorted = right;
-          left_end = right;
-          edges[moved].prev_sorted = edges[left].prev_sorted;
-          if (edges[moved].prev_sorted != kNone) edges[edges[moved].prev_sorted].next_sorted = moved;
-          edges[moved].next_sorted = left;
-          edges[left].prev_sorted = moved;
-          if (left == base) {
-            base = moved;
-            edges[base].jump = right_end;
-            if (prev_base == kNone) {
-              first = base;
-            } else {
-              edges[prev_base].jump = base;
-            }
-          }
-        } else {
-          left = edges[left].next_sorted;
         }
       }
       prev_base = base;
@@ -247,6 +267,23 @@ void ClipEngine::build_crossings(double top) {
     }
     left = first;
   }
+}
+
+}  // namespace
+
+// Most beams hold no crossing at all: then the list is still in order at the
+// top and the merge sort would only confirm it.
+void ClipEngine::build_crossings(double top) {
+  const BeamOrder order = read_beam_order(*this, top);
+  if (order.ordered) {
+    beam_x_ready = !has_arcs;
+    first_top_edge = order.first_top;
+    top_edge_count = order.top_count;
+    return;
+  }
+  const auto [first, last] = sort_block(*this, order);
+  link_for_sort(*this, first, last);
+  merge_sort_by_top_x(*this, first, top);
 }
 
 void ClipEngine::add_crossing(std::uint32_t i1, std::uint32_t i2, double t) {
@@ -315,7 +352,12 @@ void ClipEngine::apply_crossings() {
     if (!neighbours(crossings[i])) {
       std::size_t j = i + 1;
       while (j < crossings.size() && !neighbours(crossings[j])) ++j;
-      if (j == crossings.size()) break;
+      if (j == crossings.size()) {
+        // The rest cannot be applied in any order: the list would stay out of
+        // order at the top of the beam.
+        clear_success("apply_crossings");
+        break;
+      }
       std::swap(crossings[i], crossings[j]);
     }
     const CrossingNode node = crossings[i];

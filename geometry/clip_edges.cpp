@@ -10,7 +10,6 @@ namespace kolvo::geometry {
 namespace {
 
 double sq(double v) { return v * v; }
-double dist2(Point a, Point b) { return sq(a.x - b.x) + sq(a.y - b.y); }
 
 // Whether q lies on the arc of the edge's cached circle.
 bool on_arc(const ActiveEdge& e, Point q) {
@@ -58,12 +57,6 @@ Slope slope_above(const ActiveEdge& e, double y) {
 }  // namespace
 
 double cross(Point p, Point q, Point r) { return (q.x - p.x) * (r.y - q.y) - (q.y - p.y) * (r.x - q.x); }
-
-double midpoint(double a, double b) {
-  constexpr double kLimit = 8.988465674311579e307;
-  if (std::fabs(a) <= kLimit && std::fabs(b) <= kLimit) return (a + b) / 2.0;
-  return a / 2.0 + b / 2.0;
-}
 
 bool nearly_collinear(Point p, Point q, Point r) {
   const double c = cross(p, q, r);

@@ -22,9 +22,11 @@
 //  4. The active list is doubly linked and ordered by current x at the current
 //     scanline; a ring record's front and back edges, when set, point back at it.
 //  5. The success flag only goes from set to cleared: by close_ring meeting two
-//     edges on the same side of one ring, or by a loop running past its bound
+//     edges on the same side of one ring, by a loop running past its bound
 //     (edges advanced more often than there are vertices, a horizontal passing
-//     more edges than are active). No loop of the sweep is unbounded.
+//     more edges than are active), by a beam's crossings that cannot be
+//     applied between neighbours, or by a sweep ending with edges still
+//     active or rings still open. No loop of the sweep is unbounded.
 // tol is 1e-9 mm throughout.
 #pragma once
 
@@ -231,6 +233,10 @@ struct ClipEngine {
   // sweep (clip_sweep.cpp)
   PolygonSet execute(ClipOp operation, FillRule fill_rule);
   void insert_minima(double y);
+  void insert_bound_pair(std::uint32_t left, std::uint32_t right);
+  void start_ring_at_minimum(std::uint32_t left, std::uint32_t right, const LocalMinimum& m);
+  void move_right_bound_into_place(std::uint32_t right);
+  void queue_bound_top(std::uint32_t bound, bool is_right);
   void set_wind_counts(std::uint32_t e);
   bool is_contributing(const ActiveEdge& e) const;
   void cross_edges(std::uint32_t e1, std::uint32_t e2, Point pt);
@@ -250,6 +256,7 @@ struct ClipEngine {
   void clear_success(const char* where);
   // Invariants 3 and 4 above, for assertions in debug builds: O(active edges).
   bool check_invariants() const;
+  bool finished_cleanly() const;
 
   // horizontals (clip_horizontal.cpp)
   void sweep_horizontal(std::uint32_t h);
@@ -283,7 +290,6 @@ struct ClipEngine {
 
 // Geometry shared by the engine's steps.
 double cross(Point p, Point q, Point r);  // (q − p) × (r − q)
-double midpoint(double a, double b);
 bool near_point(Point a, Point b);  // within tol in both coordinates
 // q within about tol of the line through the other two: the shorter of p–q and
 // q–r strays from the longer one's line by at most tol.

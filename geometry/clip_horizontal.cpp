@@ -138,7 +138,7 @@ void ClipEngine::sweep_horizontal(std::uint32_t hi) {
       e = ext.left_to_right ? edges[hi].next : edges[hi].prev;
     }
     const std::uint32_t w = next_vertex(edges[hi]);
-    if (std::fabs(vertices[w].y - edges[hi].top.y) > kTol) break;
+    if (std::fabs(vertices[w].y - edges[hi].top.y) >= kTol) break;
     // another level ring edge of the same bound follows
     if (edges[hi].is_hot()) add_ring_point(hi, edges[hi].top);
     advance_edge(hi);

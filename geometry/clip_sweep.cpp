@@ -96,7 +96,17 @@ PolygonSet ClipEngine::execute(ClipOp operation, FillRule fill_rule) {
     process_horizontals();
     assert(check_invariants() && "clip engine invariants broken");
   }
+  if (succeeded && !finished_cleanly()) clear_success("the end of the sweep");
   return assemble();
+}
+
+// A sweep that ran to its end has used every minimum, left no edge active and
+// no horizontal waiting, and closed every ring; anything else means a bound
+// was lost on the way and the rings are not to be trusted.
+bool ClipEngine::finished_cleanly() const {
+  if (next_minimum != minima.size() || head != kNone || horizontal_top != kNone) return false;
+  return std::all_of(rings.begin(), rings.end(),
+                     [](const RingRecord& r) { return r.front == kNone && r.back == kNone; });
 }
 
 void ClipEngine::process_horizontals() {
@@ -180,37 +190,54 @@ void ClipEngine::insert_minima(double y) {
   while (next_minimum < minima.size() && std::fabs(vertices[minima[next_minimum].vertex].y - y) < kTol) {
     const LocalMinimum m = minima[next_minimum++];
     const auto [left, right] = new_bounds(*this, m);
-    insert_left_bound(*this, left);
-    set_wind_counts(left);
-    const bool contributing = is_contributing(edges[left]);
-    edges[right].wind = edges[left].wind;
-    edges[right].wind2 = edges[left].wind2;
-    insert_after(right, left);
-
-    if (contributing) {
-      const std::uint32_t p = start_ring(left, right, edges[left].bottom, true);
-      if (vertices[m.vertex].is(SweepVertex::kSplit)) points[p].split_point = true;
-      mark_touches(left, edges[left].bottom);
-      mark_touches(right, edges[left].bottom);
-      if (!edges[left].is_horizontal()) check_join(left, true, edges[left].bottom, false);
-    }
-    while (edges[right].next != kNone && goes_right_of(edges[right].next, right)) {
-      const std::uint32_t n = edges[right].next;
-      cross_edges(right, n, edges[right].bottom);
-      swap_neighbours(right, n);
-    }
-    if (edges[right].is_horizontal()) {
-      push_horizontal(right);
-    } else {
-      check_join(right, false, edges[right].bottom, false);
-      scanlines.insert(edges[right].top.y);
-    }
-    if (edges[left].is_horizontal()) {
-      push_horizontal(left);
-    } else {
-      scanlines.insert(edges[left].top.y);
-    }
+    insert_bound_pair(left, right);
+    if (is_contributing(edges[left])) start_ring_at_minimum(left, right, m);
+    move_right_bound_into_place(right);
+    queue_bound_top(right, true);
+    queue_bound_top(left, false);
   }
+}
+
+// The left bound goes where its x and slope place it and takes the winding
+// counts of that place; the right bound follows it with the same counts.
+void ClipEngine::insert_bound_pair(std::uint32_t left, std::uint32_t right) {
+  insert_left_bound(*this, left);
+  set_wind_counts(left);
+  edges[right].wind = edges[left].wind;
+  edges[right].wind2 = edges[left].wind2;
+  insert_after(right, left);
+}
+
+// Both bounds of a minimum that bounds the result start one ring at its vertex.
+void ClipEngine::start_ring_at_minimum(std::uint32_t left, std::uint32_t right, const LocalMinimum& m) {
+  const Point at = edges[left].bottom;
+  const std::uint32_t p = start_ring(left, right, at, true);
+  if (vertices[m.vertex].is(SweepVertex::kSplit)) points[p].split_point = true;
+  mark_touches(left, at);
+  mark_touches(right, at);
+  if (!edges[left].is_horizontal()) check_join(left, true, at, false);
+}
+
+// A right bound that starts left of edges it lies right of just above the
+// minimum crosses each of them at the minimum's vertex.
+void ClipEngine::move_right_bound_into_place(std::uint32_t right) {
+  while (edges[right].next != kNone && goes_right_of(edges[right].next, right)) {
+    const std::uint32_t n = edges[right].next;
+    cross_edges(right, n, edges[right].bottom);
+    swap_neighbours(right, n);
+  }
+}
+
+// A horizontal bound waits on the horizontal stack; any other one registers
+// its top as a scanline (the right bound also tries to join its right
+// neighbour there).
+void ClipEngine::queue_bound_top(std::uint32_t bound, bool is_right) {
+  if (edges[bound].is_horizontal()) {
+    push_horizontal(bound);
+    return;
+  }
+  if (is_right) check_join(bound, false, edges[bound].bottom, false);
+  scanlines.insert(edges[bound].top.y);
 }
 
 void ClipEngine::set_wind_counts(std::uint32_t ei) {

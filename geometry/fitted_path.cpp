@@ -15,10 +15,7 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kMaxStep = kPi / 6;  // largest turn between two samples of an arc
 constexpr double kMinBulge = 0.1;     // an arc must stand this far off its chord (mm)
-constexpr double kHalfMaxDouble = 8.988465674311579e307;
 
-Point sub(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
-double norm2(Point a) { return a.x * a.x + a.y * a.y; }
 double angle_about(Point c, Point p) { return std::atan2(p.y - c.y, p.x - c.x); }
 
 // x reduced into [−π, π].
@@ -29,22 +26,18 @@ double wrap(double x) {
   return r;
 }
 
-double mid(double a, double b) {
-  if (std::fabs(a) > kHalfMaxDouble || std::fabs(b) > kHalfMaxDouble) return a / 2 + b / 2;
-  return (a + b) / 2;
-}
 
 // Squared distance of p from the segment a-b (from a when a = b). A point whose
 // projection falls beyond an end is measured to that end, not to the line's
 // extension: a back-tracking spike such as (0, 0), (10, 0), (5, 0) must keep its
 // tip, or the path would run 5 mm off its samples.
 double segment_distance2(Point a, Point b, Point p) {
-  const Point ab = sub(b, a), ap = sub(p, a);
+  const Point ab = b - a, ap = p - a;
   const double len2 = norm2(ab);
   if (len2 < 1e-18) return norm2(ap);
   const double along = ap.x * ab.x + ap.y * ab.y;
   if (along <= 0) return norm2(ap);
-  if (along >= len2) return norm2(sub(p, b));
+  if (along >= len2) return norm2(p - b);
   const double c = cross(ab, ap);
   return c * c / len2;
 }
@@ -86,13 +79,13 @@ class Fitter {
   }
   bool fits(double chord, double r) const { return chord * chord / 4 <= chord_allowance(r); }
   bool is_in_band(Point q, const Circle& c) const {
-    const double d2 = norm2(sub(q, c.centre));
+    const double d2 = norm2(q - c.centre);
     if (d2 > (c.radius + d_) * (c.radius + d_)) return false;
     return !(c.radius - d_ > 0 && d2 < (c.radius - d_) * (c.radius - d_));
   }
   double bulge(std::size_t i, std::size_t m, std::size_t e) const {
-    const Point delta = sub(p_[e], p_[i]);
-    return std::fabs(cross(delta, sub(p_[m], p_[i]))) / std::sqrt(norm2(delta));
+    const Point delta = p_[e] - p_[i];
+    return std::fabs(cross(delta, p_[m] - p_[i])) / std::sqrt(norm2(delta));
   }
 
   std::size_t extend_arc_run(std::size_t a, const Circle& circle, RunStats stats) const;
@@ -115,7 +108,7 @@ std::size_t Fitter::extend_arc_run(std::size_t a, const Circle& circle, RunStats
     const double delta = wrap(angle - s.last_angle);
     s.last_angle = angle;
     if (!(s.ccw ? delta > 0 : delta < 0) || std::fabs(delta) > kMaxStep) return a;
-    const double chord = std::sqrt(norm2(sub(q, p_[a])));
+    const double chord = std::sqrt(norm2(q - p_[a]));
     if (chord == 0 || !fits(chord, circle.radius)) return a;
     s.shortest = std::fmin(s.shortest, chord);
     s.longest = std::fmax(s.longest, chord);
@@ -130,15 +123,15 @@ std::size_t Fitter::extend_arc_run(std::size_t a, const Circle& circle, RunStats
 // squares along the chord's normal), if every sample of i..h stays in its band.
 std::optional<Circle> Fitter::fit_circle_through_ends(std::size_t i, std::size_t h) const {
   if (!(i < n() && h < n() && h > i + 1)) return std::nullopt;
-  const Point delta = sub(p_[h], p_[i]);
+  const Point delta = p_[h] - p_[i];
   const double len2 = norm2(delta);
   if (len2 < 1e-18) return std::nullopt;
-  const Point m{mid(p_[i].x, p_[h].x), mid(p_[i].y, p_[h].y)};
+  const Point m = midpoint(p_[i], p_[h]);
   const double len = std::sqrt(len2);
   const Point w{-delta.y / len, delta.x / len};
   double s_ww = 0, s = 0;
   for (std::size_t q = i + 1; q < h; ++q) {
-    const Point qm = sub(p_[q], m);
+    const Point qm = p_[q] - m;
     const double along = 2 * (qm.x * w.x + qm.y * w.y);
     s_ww += along * along;
     s += (norm2(qm) - len2 / 4) * along;
@@ -150,7 +143,7 @@ std::optional<Circle> Fitter::fit_circle_through_ends(std::size_t i, std::size_t
     if (!is_in_band(p_[q], c)) return std::nullopt;
   }
   for (std::size_t q = i; q < h; ++q) {
-    if (!fits(std::sqrt(norm2(sub(p_[q + 1], p_[q]))), c.radius)) return std::nullopt;
+    if (!fits(std::sqrt(norm2(p_[q + 1] - p_[q])), c.radius)) return std::nullopt;
   }
   return c;
 }
@@ -171,7 +164,7 @@ RunStats Fitter::stats_about(const Circle& c, std::size_t i, std::size_t h, doub
   if (h < n()) {
     for (std::size_t q = i; q < h; ++q) {
       sigma += wrap(angle_about(c.centre, p_[q + 1]) - angle_about(c.centre, p_[q]));
-      const double chord = std::sqrt(norm2(sub(p_[q + 1], p_[q])));
+      const double chord = std::sqrt(norm2(p_[q + 1] - p_[q]));
       if (chord > 0) {
         s.shortest = std::fmin(s.shortest, chord);
         s.longest = std::fmax(s.longest, chord);
@@ -190,16 +183,16 @@ std::optional<FoundArc> Fitter::arc_from(std::size_t i) const {
   // 1. A run seeded by the circle through three consecutive samples.
   const std::size_t j = i + 1, k = i + 2;
   std::size_t e = j;
-  const Point b = sub(p_[j], p_[i]), c = sub(p_[k], p_[i]);
+  const Point b = p_[j] - p_[i], c = p_[k] - p_[i];
   const double dd = 2 * cross(b, c);
   if (std::fabs(dd) >= 1e-9) {
     const double b2 = norm2(b), c2 = norm2(c);
     const Circle seed{{p_[i].x + (c.y * b2 - b.y * c2) / dd, p_[i].y + (b.x * c2 - c.x * b2) / dd}, 0};
-    const Circle circle{seed.centre, std::sqrt(norm2(sub(p_[i], seed.centre)))};
+    const Circle circle{seed.centre, std::sqrt(norm2(p_[i] - seed.centre))};
     const double ai = angle_about(circle.centre, p_[i]), aj = angle_about(circle.centre, p_[j]),
                  ak = angle_about(circle.centre, p_[k]);
     const double u = wrap(aj - ai), v = wrap(ak - aj);
-    const double l1 = std::sqrt(norm2(b)), l2 = std::sqrt(norm2(sub(p_[k], p_[j])));
+    const double l1 = std::sqrt(norm2(b)), l2 = std::sqrt(norm2(p_[k] - p_[j]));
     const double shorter = std::fmin(l1, l2), longer = std::fmax(l1, l2);
     const bool same_turn = u > 0 ? v > 0 : v < 0;
     if (std::fabs(u) <= kMaxStep && std::fabs(v) <= kMaxStep && same_turn && shorter > 0 &&
@@ -217,7 +210,7 @@ std::optional<FoundArc> Fitter::arc_from(std::size_t i) const {
     const std::size_t grown = extend_arc_run(h, circle, stats_about(circle, i, h, nullptr));
     if (grown == h || grown >= n()) break;
     const std::size_t m = i + (grown - i) / 2;
-    if (m >= n() || norm2(sub(p_[grown], p_[i])) < 1e-9 || bulge(i, m, grown) < kMinBulge) break;
+    if (m >= n() || norm2(p_[grown] - p_[i]) < 1e-9 || bulge(i, m, grown) < kMinBulge) break;
     auto refit = fit_longest(i, grown, h + 1);
     if (!refit) break;
     std::tie(circle, h) = *refit;
@@ -226,7 +219,7 @@ std::optional<FoundArc> Fitter::arc_from(std::size_t i) const {
   // 3. Acceptance: the arc must stand off its chord.
   if (h >= n()) return std::nullopt;
   const std::size_t m = i + (h - i) / 2;
-  if (m >= n() || norm2(sub(p_[h], p_[i])) < 1e-9 || bulge(i, m, h) < kMinBulge) return std::nullopt;
+  if (m >= n() || norm2(p_[h] - p_[i]) < 1e-9 || bulge(i, m, h) < kMinBulge) return std::nullopt;
   double sweep = 0;
   (void)stats_about(circle, i, h, &sweep);
   return FoundArc{circle.centre, sweep, i, h};
@@ -360,8 +353,8 @@ GeometryResult<Polygon> fit_polygon(const std::vector<Point>& points, double tol
   Path path = std::move(fitted).value();
   if (path.vertices.size() == 1 && path.arcs[0].kind != EdgeArcKind::Straight) {
     const Point v = path.vertices[0], c = path.arcs[0].centre;
-    if (norm2(sub(v, c)) > 1e-18) {
-      const double r = std::sqrt(norm2(sub(v, c)));
+    if (norm2(v - c) > 1e-18) {
+      const double r = std::sqrt(norm2(v - c));
       const double a = angle_about(c, v);
       const double s = path.arcs[0].clockwise ? -2 * kPi : 2 * kPi;
       path.vertices.push_back({c.x + r * std::cos(a + s / 2), c.y + r * std::sin(a + s / 2)});

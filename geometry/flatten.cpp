@@ -11,30 +11,18 @@
 namespace kolvo::geometry {
 namespace {
 
-constexpr double kHalfMaxDouble = 8.988465674311579e307;
-
 GeometryError too_many_arc_segments(std::int64_t count) {
   return GeometryError::invalid_argument("an arc tessellation of " + std::to_string(count) +
                                          " segments exceeds the limit of " +
                                          std::to_string(kMaxCurveSegments));
 }
 
-// Halfway between u and v without overflowing near the largest doubles.
-double mid(double u, double v) {
-  if (std::fabs(u) <= kHalfMaxDouble && std::fabs(v) <= kHalfMaxDouble) return (u + v) * 0.5;
-  return u * 0.5 + v * 0.5;
-}
-Point mid(Point p, Point q) { return {mid(p.x, q.x), mid(p.y, q.y)}; }
-
-Point sub(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
-double norm2(Point a) { return a.x * a.x + a.y * a.y; }
-
 bool is_flat(const CubicBezier& c, double t) {
-  const Point chord = sub(c.p3, c.p0);
+  const Point chord = c.p3 - c.p0;
   const double len2 = norm2(chord);
   const double t2 = t * t;
-  if (len2 < 1e-18) return norm2(sub(c.p1, c.p0)) <= t2 && norm2(sub(c.p2, c.p0)) <= t2;
-  const double c1 = cross(sub(c.p1, c.p0), chord), c2 = cross(sub(c.p2, c.p0), chord);
+  if (len2 < 1e-18) return norm2(c.p1 - c.p0) <= t2 && norm2(c.p2 - c.p0) <= t2;
+  const double c1 = cross(c.p1 - c.p0, chord), c2 = cross(c.p2 - c.p0, chord);
   return c1 * c1 <= len2 * t2 && c2 * c2 <= len2 * t2;
 }
 
@@ -63,7 +51,7 @@ GeometryResult<void> append_arc_chords(const EdgeSegment& arc, const EdgeArc& en
     const double phi = arc.start_angle + j * delta;
     points.push_back({c.x + r * std::cos(phi), c.y + r * std::sin(phi)});
   }
-  if (norm2(sub(points.back(), end)) <= 1e-18) {
+  if (norm2(points.back() - end) <= 1e-18) {
     points.back() = end;
   } else {
     points.push_back(end);
@@ -146,9 +134,10 @@ GeometryResult<void> flatten_cubic_bezier(const CubicBezier& curve, double toler
                                                 format_debug(tolerance) + " exceeds the limit of " +
                                                 std::to_string(kMaxCurveSegments) + " segments"));
   }
-  const Point q1 = mid(curve.p0, curve.p1), q2 = mid(curve.p1, curve.p2), q3 = mid(curve.p2, curve.p3);
-  const Point r1 = mid(q1, q2), r2 = mid(q2, q3);
-  const Point m = mid(r1, r2);
+  const Point q1 = midpoint(curve.p0, curve.p1), q2 = midpoint(curve.p1, curve.p2);
+  const Point q3 = midpoint(curve.p2, curve.p3);
+  const Point r1 = midpoint(q1, q2), r2 = midpoint(q2, q3);
+  const Point m = midpoint(r1, r2);
   auto first = flatten_cubic_bezier({curve.p0, q1, r1, m}, tolerance, depth + 1, out);
   if (!first) return first;
   out.push_back(m);

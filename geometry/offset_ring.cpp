@@ -15,22 +15,36 @@
 #include <vector>
 
 #include "base/numeric.h"
+#include "geometry/arc_repair.h"
 #include "geometry/offset.h"
 
 namespace kolvo::geometry {
 namespace {
 
-double norm2(Point a) { return dot(a, a); }
+// Two points closer than this are one point, and a radius below it is no
+// radius: the geometry's tolerance.
+constexpr double kPointTol = 1e-9;
+// Squared lengths below the squared tolerance: a vector too short to give a
+// direction or a circle.
+constexpr double kPointTol2 = kPointTol * kPointTol;
+// Below this, the cross product of two unit directions (the sine between them)
+// counts as zero: the lines are parallel and meet nowhere usable.
+constexpr double kParallelSine = 1e-12;
+// An angle about an arc's centre that passes the arc's end by more than this
+// (radians) lies beyond the arc.
+constexpr double kAngleTol = 1e-9;
+// A point whose projection onto an offset segment passes its far end by more
+// than this share of the segment's length lies beyond the segment.
+constexpr double kPastEndShare = 1e-9;
+// Offset curves whose centres and radii agree within this are one circle, and
+// a curved edge whose offset radius is at most kCollapseRadius has collapsed
+// to its centre (millimetres: well above rounding, below any cut feature).
+constexpr double kSameCircle = 0.005;
+constexpr double kCollapseRadius = 0.01;
+
 double norm(Point a) { return std::sqrt(norm2(a)); }
 Point rot(Point a) { return {-a.y, a.x}; }
 double angle_about(Point c, Point p) { return std::atan2(p.y - c.y, p.x - c.x); }
-
-constexpr double kHalfMaxDouble = 8.988465674311579e307;
-double mid(double a, double b) {
-  if (std::fabs(a) > kHalfMaxDouble || std::fabs(b) > kHalfMaxDouble) return a / 2 + b / 2;
-  return (a + b) / 2;
-}
-Point mid(Point a, Point b) { return {mid(a.x, b.x), mid(a.y, b.y)}; }
 
 // One offset edge near a corner: a line through `through` along `dir`, or a
 // circle about `centre`.
@@ -44,7 +58,7 @@ struct OffsetCurve {
 
 std::optional<Point> line_line(const OffsetCurve& a, const OffsetCurve& b) {
   const double den = cross(a.dir, b.dir);
-  if (std::fabs(den) < 1e-12) return std::nullopt;
+  if (std::fabs(den) < kParallelSine) return std::nullopt;
   return a.through + a.dir * (cross(b.through - a.through, b.dir) / den);
 }
 
@@ -60,7 +74,7 @@ std::optional<Point> line_circle(const OffsetCurve& line, const OffsetCurve& cir
   const Point t = line.dir, pc = line.through - circle.centre;
   const double a = norm2(t), b = 2 * dot(t, pc), c = norm2(pc) - circle.radius * circle.radius;
   const double disc = b * b - 4 * a * c;
-  if (a < 1e-18 || disc < 0) return std::nullopt;
+  if (a < kPointTol2 || disc < 0) return std::nullopt;
   const double root = std::sqrt(disc);
   return nearer(line.through + t * ((-b - root) / (2 * a)), line.through + t * ((-b + root) / (2 * a)), ref);
 }
@@ -68,7 +82,7 @@ std::optional<Point> line_circle(const OffsetCurve& line, const OffsetCurve& cir
 std::optional<Point> circle_circle(const OffsetCurve& one, const OffsetCurve& two, Point ref) {
   const Point delta = two.centre - one.centre;
   const double dd = norm(delta), o = one.radius, u = two.radius;
-  if (dd < 1e-9 || dd > o + u + 1e-9 || dd < std::fabs(o - u) - 1e-9) return std::nullopt;
+  if (dd < kPointTol || dd > o + u + kPointTol || dd < std::fabs(o - u) - kPointTol) return std::nullopt;
   const double a = (dd * dd + o * o - u * u) / (2 * dd);
   const double h = std::sqrt(std::fmax(0.0, o * o - a * a));
   const Point base = one.centre + delta * (a / dd);
@@ -78,7 +92,7 @@ std::optional<Point> circle_circle(const OffsetCurve& one, const OffsetCurve& tw
 
 // Where two offset curves meet near `ref`; two lines only when allowed.
 std::optional<Point> meet(const OffsetCurve& j, const OffsetCurve& l, Point ref, bool lines_allowed) {
-  if ((!j.straight && j.radius <= 1e-9) || (!l.straight && l.radius <= 1e-9)) return std::nullopt;
+  if ((!j.straight && j.radius <= kPointTol) || (!l.straight && l.radius <= kPointTol)) return std::nullopt;
   if (j.straight && l.straight) return lines_allowed ? line_line(j, l) : std::nullopt;
   if (j.straight) return line_circle(j, l, ref);
   if (l.straight) return line_circle(l, j, ref);
@@ -112,7 +126,7 @@ class RingOffsetter {
     const double r = norm(q - edges_[i].centre);
     return edges_[i].clockwise ? r - d_ : r + d_;
   }
-  bool is_collapsed_at(std::size_t i, Point q) const { return edges_[i].curved && radius_at(i, q) <= 0.01; }
+  bool is_collapsed_at(std::size_t i, Point q) const { return edges_[i].curved && radius_at(i, q) <= kCollapseRadius; }
   // Tangent or concave: the offsets of the two edges overlap instead of gaping.
   bool is_smooth(Point f, Point g) const { return dot(f, g) > tangent_ || d_ * cross(f, g) < 0; }
 
@@ -170,7 +184,7 @@ void RingOffsetter::classify_edges() {
     if (i < entries_.size() && entries_[i].kind != EdgeArcKind::Straight) {
       e.centre = entries_[i].centre;
       e.clockwise = entries_[i].clockwise;
-      e.curved = norm(a - e.centre) > 1e-9 && norm(b - e.centre) > 1e-9;
+      e.curved = norm(a - e.centre) > kPointTol && norm(b - e.centre) > kPointTol;
     }
     if (e.curved) {
       const double s = e.clockwise ? -1 : 1;
@@ -197,7 +211,7 @@ std::optional<Point> RingOffsetter::bridge_point(std::size_t k) const {
   const Point a = p_[k] + f * d_, b = p_[next(k)] + g * d_;
   const OffsetCurve cj = curve_of(j, a, f, p_[k]);
   const OffsetCurve cl = curve_of(l, b, g, p_[next(k)]);
-  const std::optional<Point> x = meet(cj, cl, mid(a, b), true);
+  const std::optional<Point> x = meet(cj, cl, midpoint(a, b), true);
   if (!x || is_beyond_edges(*x, j, k, l, a, b)) return std::nullopt;
   return x;
 }
@@ -237,21 +251,21 @@ bool RingOffsetter::is_beyond_edges(Point x, std::size_t j, std::size_t k, std::
   const EdgeInfo& el = edges_[l];
   if (!ej.curved) {
     const Point s = (p_[j] + ej.end_normal * d_) - a;
-    if (norm2(s) >= 1e-18 && dot(x - a, s) / norm2(s) > 1.000000001) return true;
-  } else if (norm2(p_[j] - ej.centre) > 1e-18) {
+    if (norm2(s) >= kPointTol2 && dot(x - a, s) / norm2(s) > 1 + kPastEndShare) return true;
+  } else if (norm2(p_[j] - ej.centre) > kPointTol2) {
     const double start = angle_about(ej.centre, p_[j]);
     const double to_x = arc_sweep(start, angle_about(ej.centre, x), ej.clockwise);
     const double to_end = arc_sweep(start, angle_about(ej.centre, p_[k]), ej.clockwise);
-    if (std::fabs(to_x) > std::fabs(to_end) + 1e-9) return true;
+    if (std::fabs(to_x) > std::fabs(to_end) + kAngleTol) return true;
   }
   if (!el.curved) {
     const Point s = (p_[next(l)] + el.start_normal * d_) - b;
-    if (norm2(s) >= 1e-18 && dot(x - b, s) / norm2(s) > 1.000000001) return true;
-  } else if (norm2(p_[next(k)] - el.centre) > 1e-18) {
+    if (norm2(s) >= kPointTol2 && dot(x - b, s) / norm2(s) > 1 + kPastEndShare) return true;
+  } else if (norm2(p_[next(k)] - el.centre) > kPointTol2) {
     const double start = angle_about(el.centre, p_[next(k)]);
     const double to_x = arc_sweep(start, angle_about(el.centre, x), el.clockwise);
     const double to_end = arc_sweep(start, angle_about(el.centre, p_[next(l)]), el.clockwise);
-    if (std::fabs(to_x) > std::fabs(to_end) + 1e-9) return true;
+    if (std::fabs(to_x) > std::fabs(to_end) + kAngleTol) return true;
   }
   return false;
 }
@@ -259,7 +273,7 @@ bool RingOffsetter::is_beyond_edges(Point x, std::size_t j, std::size_t k, std::
 std::optional<Point> RingOffsetter::corner_point(std::size_t j, std::size_t i, Point m, Point v, Point e) const {
   const OffsetCurve cj = curve_of(j, v, edges_[j].end_normal, m);
   const OffsetCurve ci = curve_of(i, e, edges_[i].start_normal, m);
-  return meet(cj, ci, mid(v, e), false);
+  return meet(cj, ci, midpoint(v, e), false);
 }
 
 void RingOffsetter::emit_corner(std::size_t i) {
@@ -271,7 +285,7 @@ void RingOffsetter::emit_corner(std::size_t i) {
   if ((edges_[j].curved || edges_[i].curved) && d_ * cross(f, g) >= 0) {
     if (const auto x = corner_point(j, i, m, v, e)) {
       const double reach = norm(*x - m);
-      if (reach - std::fabs(d_) <= 0.005 || (join_ == JoinType::Miter && 2 * d_ * d_ >= w_ * reach * reach)) {
+      if (reach - std::fabs(d_) <= kSameCircle || (join_ == JoinType::Miter && 2 * d_ * d_ >= w_ * reach * reach)) {
         emit(*x);
         trimmed = true;
       }
@@ -280,7 +294,7 @@ void RingOffsetter::emit_corner(std::size_t i) {
   if (!trimmed) join_corner(j, i, m, f, g, v, e);
   // The offset of edge i runs from the last point of this corner to the first
   // of the next one.
-  if (edges_[i].curved && radius_at(i, m) > 0.01 && !out_arcs_.empty()) {
+  if (edges_[i].curved && radius_at(i, m) > kCollapseRadius && !out_arcs_.empty()) {
     out_arcs_.back() = EdgeArc::arc(edges_[i].centre, edges_[i].clockwise);
   }
 }
@@ -288,7 +302,7 @@ void RingOffsetter::emit_corner(std::size_t i) {
 void RingOffsetter::join_corner(std::size_t j, std::size_t i, Point m, Point f, Point g, Point v, Point e) {
   const double cos_a = dot(f, g), sin_a = cross(f, g);
   const bool smooth = is_smooth(f, g);
-  if (std::fabs(d_) < 1e-9) return emit(m);
+  if (std::fabs(d_) < kPointTol) return emit(m);
   if (is_collapsed_at(j, m) && smooth) {
     if (edges_[j].bridge) return emit(*edges_[j].bridge), emit(*edges_[j].bridge);
     emit(edges_[j].centre);
@@ -324,7 +338,7 @@ void RingOffsetter::square_corner(std::size_t j, std::size_t i, Point m, Point f
   if (edges_[j].curved) emit(v);
   const Point big_g{g.y - f.y, f.x - g.x};
   const double h = norm(big_g);
-  bool bevel = h < 1e-12;
+  bool bevel = h < kParallelSine;
   if (!bevel) {
     const Point u = big_g * (1 / h);
     const Point q = m + u * std::fabs(d_);
@@ -336,7 +350,7 @@ void RingOffsetter::square_corner(std::size_t j, std::size_t i, Point m, Point f
     // line anywhere, so the arc's tangent at v is taken.
     const Point l0 = edges_[j].curved ? v - rot(f) : p_[j] + f * d_;
     const double den = cross(p2 - p1, v - l0);
-    if (std::fabs(den) < 1e-12) {
+    if (std::fabs(den) < kParallelSine) {
       bevel = true;
     } else {
       const Point x = p1 + (p2 - p1) * (cross(l0 - p1, v - l0) / den);
@@ -348,38 +362,11 @@ void RingOffsetter::square_corner(std::size_t j, std::size_t i, Point m, Point f
   if (edges_[i].curved) emit(e);
 }
 
+// Each arc edge made exact between the corners computed for it, or straight
+// when it is not a sound arc there.
 void RingOffsetter::clean_arcs() {
   const std::size_t n = out_.size();
-  auto end_of = [&](std::size_t k) { return out_[(k + 1) % n]; };
-  for (std::size_t k = 0; k < n; ++k) {
-    EdgeArc& a = out_arcs_[k];
-    if (a.is_arc() && (norm2(out_[k] - a.centre) <= 1e-18 || norm2(end_of(k) - a.centre) <= 1e-18)) {
-      a = EdgeArc::straight();
-    }
-  }
-  // Centres onto the chord's perpendicular bisector, so both ends lie on one circle.
-  for (std::size_t k = 0; k < n; ++k) {
-    EdgeArc& a = out_arcs_[k];
-    const Point delta = end_of(k) - out_[k];
-    if (!a.is_arc() || norm2(delta) < 1e-18) continue;
-    const Point mm = mid(out_[k], end_of(k));
-    const Point c = a.centre;
-    const double t = ((c.y - mm.y) * delta.x - (c.x - mm.x) * delta.y) / norm2(delta);
-    a.centre = {mm.x - delta.y * t, mm.y + delta.x * t};
-  }
-  for (std::size_t k = 0; k < n; ++k) {
-    EdgeArc& a = out_arcs_[k];
-    if (!a.is_arc()) continue;
-    const double r = norm(out_[k] - a.centre);
-    if (r < 1e-9) {
-      a = EdgeArc::straight();
-      continue;
-    }
-    if (norm2(end_of(k) - out_[k]) > 1e-18) {
-      const double s = arc_sweep(angle_about(a.centre, out_[k]), angle_about(a.centre, end_of(k)), a.clockwise);
-      if (r * (1 - std::cos(std::fabs(s) / 2)) < 1e-9) a = EdgeArc::straight();
-    }
-  }
+  for (std::size_t k = 0; k < n; ++k) out_arcs_[k] = repaired_arc(out_arcs_[k], out_[k], out_[(k + 1) % n]);
 }
 
 // Neighbouring arcs on one circle (centres and radii within 0.005) merge into
@@ -392,7 +379,7 @@ void RingOffsetter::coalesce_arcs() {
   std::size_t k = 0;
   while (k < count) {
     const EdgeArc& first = out_arcs_[k];
-    if (!first.is_arc() || norm(out_[k] - first.centre) < 1e-9) {
+    if (!first.is_arc() || norm(out_[k] - first.centre) < kPointTol) {
       merged.push_back(out_[k]);
       merged_arcs.push_back(first);
       ++k;
@@ -407,14 +394,14 @@ void RingOffsetter::coalesce_arcs() {
         const EdgeArc& edge = out_arcs_[j];
         const double sweep = std::fabs(arc_sweep(angle_about(edge.centre, out_[j]),
                                                  angle_about(edge.centre, out_[j + 1]), edge.clockwise));
-        const bool absorbed = std::fabs(norm(out_[j + 1] - c) - r) <= 0.005 &&
-                              norm2(out_[j] - edge.centre) > 1e-18 && swept + sweep < std::numbers::pi;
+        const bool absorbed = std::fabs(norm(out_[j + 1] - c) - r) <= kSameCircle &&
+                              norm2(out_[j] - edge.centre) > kPointTol2 && swept + sweep < std::numbers::pi;
         if (!absorbed) break;
         swept += sweep;
         last = j;
         const bool goes_on = j + 1 < out_arcs_.size() && out_arcs_[j + 1].is_arc() &&
                              out_arcs_[j + 1].clockwise == first.clockwise && j + 2 < nv &&
-                             norm(out_arcs_[j + 1].centre - c) <= 0.005;
+                             norm(out_arcs_[j + 1].centre - c) <= kSameCircle;
         if (!goes_on) break;
       }
     }
@@ -434,7 +421,7 @@ void RingOffsetter::coalesce_arcs() {
 std::optional<Polygon> RingOffsetter::result() const {
   std::vector<Point> vertices = out_;
   std::vector<EdgeArc> arcs = out_arcs_;
-  if (vertices.size() == 1 && arcs[0].is_arc() && norm2(vertices[0] - arcs[0].centre) > 1e-18) {
+  if (vertices.size() == 1 && arcs[0].is_arc() && norm2(vertices[0] - arcs[0].centre) > kPointTol2) {
     // A lone vertex on an arc is a full circle: split it into two halves.
     const Point c = arcs[0].centre;
     const double r = norm(vertices[0] - c), a = angle_about(c, vertices[0]);
@@ -455,11 +442,11 @@ std::optional<Polygon> RingOffsetter::result() const {
 // could remove, so the offset would gouge.
 bool is_degenerate_edge(const std::vector<Point>& p, const std::vector<EdgeArc>& entries, std::size_t k) {
   const Point a = p[k], b = p[(k + 1) % p.size()];
-  if (std::fabs(a.x - b.x) >= 1e-9 || std::fabs(a.y - b.y) >= 1e-9) return false;
+  if (std::fabs(a.x - b.x) >= kPointTol || std::fabs(a.y - b.y) >= kPointTol) return false;
   if (k < entries.size() && entries[k].kind != EdgeArcKind::Straight) {
     // an arc from a point back to itself is a full circle, not a point
     const Point c = entries[k].centre;
-    if (norm(a - c) > 1e-9 && norm(b - c) > 1e-9) return false;
+    if (norm(a - c) > kPointTol && norm(b - c) > kPointTol) return false;
   }
   return true;
 }

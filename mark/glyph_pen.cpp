@@ -10,21 +10,11 @@
 namespace kolvo::mark {
 namespace {
 
+using geometry::midpoint;
+using geometry::norm2;
 using geometry::Point;
 
 constexpr int kMaxDepth = 9;
-
-// Half the largest finite double: beyond it a + b could overflow.
-constexpr double kHalfMax = 8.988465674311579e307;
-
-double mid(double a, double b) {
-  if (std::fabs(a) <= kHalfMax && std::fabs(b) <= kHalfMax) return (a + b) * 0.5;
-  return a * 0.5 + b * 0.5;
-}
-
-Point mid(Point a, Point b) { return {mid(a.x, b.x), mid(a.y, b.y)}; }
-
-double squared_length(Point p) { return p.x * p.x + p.y * p.y; }
 
 // Where on the chord p0 + t (chord) the control point projects, clamped to [0, 1].
 double chord_parameter(Point control, Point p0, Point chord, double chord_squared) {
@@ -96,12 +86,12 @@ void FlattenPen::finish() {
 void FlattenPen::flatten_quad(Point p0, Point p1, Point p2, int depth) {
   while (depth <= kMaxDepth) {
     const Point chord = p2 - p0;
-    const double length = squared_length(chord);
+    const double length = norm2(chord);
     const double t = chord_parameter(p1, p0, chord, length);
-    if (squared_flatness_ > squared_length(p1 - (p0 + chord * t))) break;
-    const Point a = mid(p0, p1);
-    const Point b = mid(p1, p2);
-    const Point m = mid(a, b);
+    if (squared_flatness_ > norm2(p1 - (p0 + chord * t))) break;
+    const Point a = midpoint(p0, p1);
+    const Point b = midpoint(p1, p2);
+    const Point m = midpoint(a, b);
     flatten_quad(p0, a, m, depth + 1);
     p0 = m;
     p1 = b;
@@ -113,21 +103,21 @@ void FlattenPen::flatten_quad(Point p0, Point p1, Point p2, int depth) {
 void FlattenPen::flatten_cubic(Point p0, Point p1, Point p2, Point p3, int depth) {
   while (true) {
     const Point chord = p3 - p0;
-    const double length = squared_length(chord);
+    const double length = norm2(chord);
     const double u = chord_parameter(p1, p0, chord, length);
     const double v = chord_parameter(p2, p0, chord, length);
     if (depth > kMaxDepth) break;
-    const double e1 = squared_length(p1 - (p0 + chord * u));
-    const double e2 = squared_length(p2 - (p0 + chord * v));
+    const double e1 = norm2(p1 - (p0 + chord * u));
+    const double e2 = norm2(p2 - (p0 + chord * v));
     // A NaN deviation is ignored; both NaN leaves nothing to compare against.
     double worst = std::isnan(e1) ? e2 : (std::isnan(e2) ? e1 : std::max(e1, e2));
     if (std::isnan(worst) || squared_flatness_ > worst) break;
-    const Point a = mid(p0, p1);
-    const Point b = mid(p1, p2);
-    const Point c = mid(p2, p3);
-    const Point e = mid(a, b);
-    const Point f = mid(b, c);
-    const Point m = mid(e, f);
+    const Point a = midpoint(p0, p1);
+    const Point b = midpoint(p1, p2);
+    const Point c = midpoint(p2, p3);
+    const Point e = midpoint(a, b);
+    const Point f = midpoint(b, c);
+    const Point m = midpoint(e, f);
     flatten_cubic(p0, a, e, m, depth + 1);
     p0 = m;
     p1 = f;

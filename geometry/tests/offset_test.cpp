@@ -113,6 +113,7 @@ TEST(OffsetPolygonSet, OffsetsByExactlyTheToleranceEnd) {
   };
   const double triangle_perimeter = 60 + std::hypot(40, 40) + std::hypot(20, 40);
   const Case cases[] = {{"rectangle", &rectangle, 1e-9, 5000, 300},
+                        {"rectangle", &rectangle, -1e-9, 5000, 300},
                         {"triangle", &triangle, 1e-9, 1200, triangle_perimeter},
                         {"triangle", &triangle, -1e-9, 1200, triangle_perimeter},
                         {"plate with a hole", &plate, 1e-9, 9600, 480},

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/float_text.h"
+#include "geometry/point.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/derived_services.h"
 #include "product/expr/window_field.h"
@@ -14,11 +15,7 @@ namespace kolvo::product {
 
 namespace {
 
-double midpoint(double a, double b) {
-  constexpr double kLarge = 8.988465674311579e307;
-  if (std::fabs(a) > kLarge || std::fabs(b) > kLarge) return a / 2.0 + b / 2.0;
-  return (a + b) / 2.0;
-}
+using geometry::midpoint;
 
 // The slot length that leaves a web w to the next side's row, for a row
 // whose middle is m from the centre on a ring of step s.

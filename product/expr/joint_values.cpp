@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "geometry/point.h"
 #include "product/expr/definition_values.h"
 
 namespace kolvo::product {
@@ -16,12 +17,7 @@ std::string_view snug_fit_name(const SpecTable& joint) {
   return fit != nullptr && fit->is_string() && fit->as_string() == "slide" ? "fit.slide" : "fit.joint";
 }
 
-// The midpoint without overflow at the top of the double range.
-double midpoint(double a, double b) {
-  constexpr double kLarge = 8.988465674311579e307;
-  if (std::fabs(a) > kLarge || std::fabs(b) > kLarge) return a / 2.0 + b / 2.0;
-  return (a + b) / 2.0;
-}
+using geometry::midpoint;
 
 }  // namespace
 

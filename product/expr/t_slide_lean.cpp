@@ -6,6 +6,7 @@
 #include <string>
 
 #include "geometry/boolean_ops.h"
+#include "geometry/point.h"
 #include "mark/base/plain_number.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/part_sections.h"
@@ -13,17 +14,8 @@
 
 namespace kolvo::product {
 
+using geometry::midpoint;
 using mark::format_plain_number;
-
-namespace {
-
-double midpoint(double a, double b) {
-  constexpr double kHalfMax = std::numeric_limits<double>::max() / 2.0;
-  if (std::fabs(a) <= kHalfMax && std::fabs(b) <= kHalfMax) return (a + b) / 2.0;
-  return a / 2.0 + b / 2.0;
-}
-
-}  // namespace
 
 Result<double> slide_number(const TomlValue& slide, EvalScope& scope, std::string_view key) {
   const TomlValue* value = slide.find(key);

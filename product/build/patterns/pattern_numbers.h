@@ -8,15 +8,12 @@
 #include <cstdint>
 
 #include "base/numeric.h"
+#include "geometry/point.h"
 
 namespace kolvo::product {
 
 // Halfway between a and b; finite whenever both are.
-inline double midpoint(double a, double b) noexcept {
-  constexpr double kHalfMax = 8.988465674311579e307;  // half the largest finite double
-  if (std::fabs(a) <= kHalfMax && std::fabs(b) <= kHalfMax) return (a + b) / 2;
-  return a / 2 + b / 2;
-}
+using geometry::midpoint;
 
 // The smaller (larger) of two numbers; a NaN operand gives the other one.
 inline double min_ignoring_nan(double a, double b) noexcept {

@@ -16,14 +16,13 @@
 namespace kolvo::mark {
 namespace {
 
+using geometry::midpoint;
 using geometry::Point;
 
 constexpr double kInchTickPitch = 1.5875;  // a sixteenth of an inch
 constexpr double kInch = 25.4;
 constexpr double kDegree = 0.017453292519943295;
 constexpr double kEdgeTolerance = 1e-4;
-// Beyond this size the sum of two doubles may overflow (half the largest double).
-constexpr double kHalfMax = 8.988465674311579e307;
 
 struct Box {
   double lo = std::numeric_limits<double>::infinity();
@@ -44,11 +43,6 @@ Box art_box(const ArtRecord& art) {
     }
   }
   return box;
-}
-
-double midpoint(double lo, double hi) {
-  if (std::fabs(lo) > kHalfMax || std::fabs(hi) > kHalfMax) return lo / 2 + hi / 2;
-  return (lo + hi) / 2;
 }
 
 // The label text at `height`, laid out from x = 0 with its cap line at `top`.

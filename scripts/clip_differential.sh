@@ -4,14 +4,16 @@
 # Every disagreement is printed with its input rings, ready to become a fixture
 # of geometry/tests/clipper_test.cpp; the run fails when there is any.
 #   scripts/clip_differential.sh [count] [first]
+# KOLVO_CLIP_JOBS sets how many processes run (default: every core); they run
+# at the lowest priority so that a shared machine stays usable.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 count=${1:-1000000}
 first=${2:-0}
 build="$root/build/differential"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLVO_TESTS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target kolvo_geometry_tests
-jobs=$(nproc)
+jobs=${KOLVO_CLIP_JOBS:-$(nproc)}
+cmake --build "$build" -j "$jobs" --target kolvo_geometry_tests
 chunk=$(( (count + jobs - 1) / jobs ))
 out="$build/clip_differential"
 rm -rf "$out" && mkdir -p "$out"
@@ -20,7 +22,7 @@ for ((k = 0; k < jobs; ++k)); do
   start=$(( first + k * chunk ))
   n=$(( chunk < first + count - start ? chunk : first + count - start ))
   (( n > 0 )) || break
-  KOLVO_CLIP_SEEDS="$start:$n" "$build/geometry/kolvo_geometry_tests" \
+  KOLVO_CLIP_SEEDS="$start:$n" nice -n 19 "$build/geometry/kolvo_geometry_tests" \
     --gtest_filter=ClipDifferentialRange.SeedsFromTheEnvironment >"$out/$k.log" 2>&1 &
   pids+=($!)
 done

@@ -76,7 +76,9 @@ void expect_blocks_enclose(const std::vector<NestPart>& parts, const std::vector
       has_block = true;
       least = std::min(least, uncovered_area(*outline, b.outline));
     }
-    if (has_block) EXPECT_LE(least, 1e-6) << "part " << p.part << " of order " << number;
+    if (has_block) {
+      EXPECT_LE(least, 1e-6) << "part " << p.part << " of order " << number;
+    }
   }
 }
 
@@ -92,7 +94,9 @@ void expect_valid_job(const std::vector<NestPart>& parts, const std::vector<Part
     EXPECT_EQ(r.boards[i].size, (nest::BoardSize{options.board_length, options.board_width}));
     std::set<std::string> numbers;
     for (const Placement& p : r.boards[i].placements) numbers.insert(orders[static_cast<std::size_t>(p.part)].number);
-    if (numbers.size() < 2) EXPECT_TRUE(r.order_blocks[i].empty()) << "board " << i;
+    if (numbers.size() < 2) {
+      EXPECT_TRUE(r.order_blocks[i].empty()) << "board " << i;
+    }
     expect_blocks_enclose(parts, orders, r.boards[i], r.order_blocks[i]);
   }
 }

@@ -219,7 +219,7 @@ TEST(StrokeTextPaths, GlyphsInTextOrderAsOneList) {
   f.cap_height = 10;
   f.first_code = 'a';
   for (int g = 0; g < 3; ++g)
-    f.glyphs.push_back({Strokes{{{0, 0}, {0, 10}}, {{5, 0}, {5, 10 - g}}}, 10});
+    f.glyphs.push_back({Strokes{{{0, 0}, {0, 10}}, {{5, 0}, {5, static_cast<double>(10 - g)}}}, 10});
   const std::vector<geometry::Path> paths = stroke_text_paths(f, "cab", 1, 20, 2);
   ASSERT_EQ(paths.size(), 6u);
   // c, a, b: the second stroke's top tells the glyphs apart; pens at 1, 3, 5.

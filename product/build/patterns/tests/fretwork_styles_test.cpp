@@ -152,7 +152,9 @@ TEST_P(FretworkStyleSweep, RepeatableSoundAndCleanable) {
           const bool whole_field = !clip && (style == fretwork_style::kHarlequin ||
                                              style == fretwork_style::kEightStars ||
                                              style == fretwork_style::kDecoFans);
-          if (!whole_field) EXPECT_TRUE(first->empty());
+          if (!whole_field) {
+            EXPECT_TRUE(first->empty());
+          }
         }
         if (f.x1 - f.x0 > 500) continue;  // repeatability and cleaning are shown on the smaller fields
         Result<std::vector<Polygon>> on_thread = std::vector<Polygon>{};
@@ -167,7 +169,9 @@ TEST_P(FretworkStyleSweep, RepeatableSoundAndCleanable) {
         EXPECT_TRUE(sound_candidates(*cleaned, Rect{f.x0, f.y0, f.x1, f.y1}));
         // Arcs flattened to within 5e-4 of the true curve. Clipped runs hold the
         // most shapes; the check is costly, so it runs on those.
-        if (clip) EXPECT_TRUE(testing_support::keep_apart(*cleaned, {}, f.web - 0.002, 0));
+        if (clip) {
+          EXPECT_TRUE(testing_support::keep_apart(*cleaned, {}, f.web - 0.002, 0));
+        }
       }
     }
   }

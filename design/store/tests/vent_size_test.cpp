@@ -46,12 +46,12 @@ TEST(VentSize, ReplacesOpenFractionAndHoleByCellSize) {
     Connection db = database_through(20);
     add_design(db);
     add_item(db, 1, 0, each.product);
-    std::string spec(each.rows);
+    std::string rows(each.rows);
     std::size_t start = 0;
-    while (start < spec.size()) {
-      std::size_t end = spec.find(' ', start);
-      if (end == std::string::npos) end = spec.size();
-      std::string row = spec.substr(start, end - start);
+    while (start < rows.size()) {
+      std::size_t end = rows.find(' ', start);
+      if (end == std::string::npos) end = rows.size();
+      std::string row = rows.substr(start, end - start);
       std::string key = row.substr(0, row.find('='));
       std::string text = row.substr(row.find('=') + 1);
       if (text == "brick") {

@@ -224,18 +224,18 @@ plate = { offset = "-t - 1" }
   for (const Case& c : cases) {
     EvalScope scope = test::scope_with(
         definition, {{"N", c.n}, {"lid.lift_dips.count", c.n}, {"named.grips.count", c.n}, {"D", 12}});
-    auto spec = lift_dips_spec(scope, c.part);
+    auto dips = lift_dips_spec(scope, c.part);
     const std::string where = std::string(c.part) + " " + std::to_string(c.n);
     if (!c.message.empty()) {
-      ASSERT_FALSE(spec.has_value()) << where;
-      EXPECT_EQ(spec.error().message, c.message) << where;
+      ASSERT_FALSE(dips.has_value()) << where;
+      EXPECT_EQ(dips.error().message, c.message) << where;
       continue;
     }
-    ASSERT_TRUE(spec.has_value()) << where << ": " << spec.error().message;
-    ASSERT_EQ(spec->has_value(), c.dips.has_value()) << where;
+    ASSERT_TRUE(dips.has_value()) << where << ": " << dips.error().message;
+    ASSERT_EQ(dips->has_value(), c.dips.has_value()) << where;
     if (c.dips) {
-      EXPECT_EQ((*spec)->count, c.dips->count) << where;
-      EXPECT_EQ((*spec)->depth, c.dips->depth) << where;
+      EXPECT_EQ((*dips)->count, c.dips->count) << where;
+      EXPECT_EQ((*dips)->depth, c.dips->depth) << where;
     }
   }
 }

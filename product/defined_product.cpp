@@ -5,6 +5,7 @@
 
 #include "design/settings/product_scope.h"
 #include "product/definition/read_definitions.h"
+#include "product/product_forms.h"
 #include "base/not_built.h"
 
 namespace kolvo::product {
@@ -109,11 +110,13 @@ Result<std::vector<CutListEntry>> DefinedProduct::cut_pieces_with_tab_marks(cons
 }
 
 Result<std::shared_ptr<const SettingsSchema>> DefinedProduct::product_settings_schema() const {
-  return not_built_yet("the product settings form");
+  KOLVO_TRY(SettingsSchema schema, product::product_settings_schema(*this));
+  return std::make_shared<const SettingsSchema>(std::move(schema));
 }
 
 Result<std::shared_ptr<const SettingsSchema>> DefinedProduct::item_settings_schema() const {
-  return not_built_yet("the item settings form");
+  KOLVO_TRY(SettingsSchema schema, product::item_settings_schema(*this));
+  return std::make_shared<const SettingsSchema>(std::move(schema));
 }
 
 Status DefinedProduct::check(const Settings&) const { return not_built_yet("the product checks"); }

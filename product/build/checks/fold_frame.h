@@ -1,0 +1,20 @@
+// The frame a folded product stands in: its definition's fold frame table
+// places the fold with three-number vectors under `origin`, `u`, `v` and `w`.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "base/result.h"
+#include "product/definition/toml_value.h"
+#include "product/expr/eval_scope.h"
+
+namespace kolvo::product {
+
+// The three numbers under `key`, evaluated in `scope` (a text is an
+// expression, an array a list). Fails with "a fold frame has an {key}",
+// "expected a list of numbers, got {v}", "expected a number, got {v}", "a fold
+// frame's {key} is three numbers", or the expression language's own message.
+Result<std::array<double, 3>> read_frame_vector(const TomlTable& frame, EvalScope& scope, std::string_view key);
+
+}  // namespace kolvo::product

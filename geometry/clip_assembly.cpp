@@ -151,13 +151,16 @@ void ClipEngine::fix_self_crossings(std::uint32_t r) {
         ip = {P.x + s * (O.x - P.x), P.y + s * (O.y - P.y)};
       }
     }
+    // Signed areas here are positive counter-clockwise, as the cross product
+    // a2 below: a loop cut off at a touch misread as a crossing turns the same
+    // way as its ring and is kept, a rounding twist turns the other way.
     double a1 = 0.0;
     double perimeter = 0.0;
     {
       std::uint32_t q = pi;
       for (std::size_t g = 0; g <= points.size(); ++g) {
         const std::uint32_t nq = points[q].next;
-        a1 += points[q].x * (points[points[q].prev].y - points[nq].y);
+        a1 += points[q].x * (points[nq].y - points[points[q].prev].y);
         perimeter += std::sqrt(dist2(points[q].pt(), points[nq].pt()));
         q = nq;
         if (q == pi) break;

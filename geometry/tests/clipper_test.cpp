@@ -204,6 +204,10 @@ TEST(ClipBasics, DifferentialDisagreementsStayMended) {
              {-0.0030000000000000001, 1.0000000000000001e-09}, {-0, -0}, {-0, 1.0000000000000001e-09}, {0.002, 0},
              {0.001, 0.002}, {0.0010000009999999999, 0.002}})},
        ClipOp::Union, FillRule::NonZero},
+      {"a ring touching itself at 1e6: the loop cut off there is kept",
+       {ring({{-4e6, -5e6}, {0, -5e6}, {-6e6, 1e6}, {5e6, -6e6}, {0, -6e6}, {-2e6, 5e6}})},
+       {ring({{6e6, -2e6}, {-2e6, -6e6}, {-5e6, -6e6}})},
+       ClipOp::Intersection, FillRule::Negative},
   };
   for (const Case& c : cases) {
     ClipRun r = clip(c.subject, c.clip, c.op, c.fill);

@@ -1,0 +1,113 @@
+#include "product/build/joinery/stacking_edge.h"
+
+#include <algorithm>
+#include <cmath>
+#include <compare>
+#include <string>
+
+#include "base/float_text.h"
+#include "geometry/point.h"
+
+namespace kolvo::product {
+namespace {
+
+using geometry::Point;
+
+constexpr double kTolerance = 1e-9;
+
+std::string mm(double v) { return format_fixed(v, 3); }
+
+double lo_of(const EdgeFeature& f) { return f.at - f.width / 2; }
+double hi_of(const EdgeFeature& f) { return f.at + f.width / 2; }
+
+Result<std::vector<EdgeFeature>> features_at(const PositionRow& positions, double height, bool at_end) {
+  std::vector<EdgeFeature> features;
+  features.reserve(positions.positions.size());
+  for (double at : positions.positions) {
+    if (!(positions.width > 0)) return fail("width must be > 0, got " + format_display(positions.width));
+    if (height == 0) return fail("depth must be non-zero");
+    features.push_back(EdgeFeature{at, positions.width, -height, at_end});
+  }
+  return features;
+}
+
+}  // namespace
+
+std::vector<EdgeFeature> sorted_edge_features(const std::vector<EdgeFeature>& features, bool descending) {
+  std::vector<EdgeFeature> sorted = features;
+  std::stable_sort(sorted.begin(), sorted.end(), [descending](const EdgeFeature& a, const EdgeFeature& b) {
+    return descending ? std::strong_order(b.at, a.at) < 0 : std::strong_order(a.at, b.at) < 0;
+  });
+  return sorted;
+}
+
+Status check_edge_features(std::string_view edge_name, double length, double reach, double t,
+                           const std::vector<EdgeFeature>& features) {
+  const std::string name(edge_name);
+  const EdgeFeature* previous = nullptr;
+  for (const EdgeFeature& f : sorted_edge_features(features, false)) {
+    const double lo = lo_of(f);
+    const double hi = hi_of(f);
+    if (!std::isfinite(f.depth) || f.depth >= reach - t) {
+      return fail(name + " edge feature at " + mm(f.at) + " mm (depth " + mm(f.depth) +
+                  " mm) leaves no material: depth must be < " + mm(reach - t) + " mm (height " + mm(reach) +
+                  " mm less the " + mm(t) + " mm web)");
+    }
+    const std::string interval = "(interval [" + mm(lo) + ", " + mm(hi) + "])";
+    if (!std::isfinite(f.at) || !std::isfinite(f.width) || lo < -kTolerance || hi > length + kTolerance) {
+      return fail(name + " edge feature at " + mm(f.at) + " mm (width " + mm(f.width) + " mm) straddles off the " +
+                  mm(length) + " mm span " + interval);
+    }
+    if (!f.at_end && (lo < t - kTolerance || hi > length - t + kTolerance)) {
+      return fail(name + " edge feature at " + mm(f.at) + " mm (width " + mm(f.width) + " mm) falls outside [" +
+                  mm(t) + ", " + mm(length - t) + "] mm on a " + mm(length) + " mm span " + interval +
+                  "; mark it EdgeFeature::at_end if it is deliberately a board-end joint");
+    }
+    if (previous != nullptr && lo < hi_of(*previous) - kTolerance) {
+      return fail(name + " edge features at " + mm(previous->at) + " mm and " + mm(f.at) + " mm overlap");
+    }
+    previous = &f;
+  }
+  return ok();
+}
+
+Result<geometry::Polygon> edged_panel_outline(double span, double height, double t, const PanelEdges& edges) {
+  // Written so that NaN fails as well: a NaN size would give a NaN outline.
+  if (!(span > 0) || !(height > 0) || !(t > 0)) return fail("span, height, and t must be > 0");
+  KOLVO_TRY_STATUS(check_edge_features("bottom", span, height, t, edges.bottom));
+  KOLVO_TRY_STATUS(check_edge_features("top", span, height, t, edges.top));
+  KOLVO_TRY_STATUS(check_edge_features("left end", height, span, t, edges.left_end));
+  KOLVO_TRY_STATUS(check_edge_features("right end", height, span, t, edges.right_end));
+
+  std::vector<Point> points{{0, 0}};
+  for (const EdgeFeature& f : sorted_edge_features(edges.bottom, false)) {
+    points.insert(points.end(), {{lo_of(f), 0}, {lo_of(f), f.depth}, {hi_of(f), f.depth}, {hi_of(f), 0}});
+  }
+  points.push_back({span, 0});
+  for (const EdgeFeature& f : sorted_edge_features(edges.right_end, false)) {
+    const double x = span - f.depth;
+    points.insert(points.end(), {{span, lo_of(f)}, {x, lo_of(f)}, {x, hi_of(f)}, {span, hi_of(f)}});
+  }
+  points.push_back({span, height});
+  for (const EdgeFeature& f : sorted_edge_features(edges.top, true)) {
+    const double y = height - f.depth;
+    points.insert(points.end(), {{hi_of(f), height}, {hi_of(f), y}, {lo_of(f), y}, {lo_of(f), height}});
+  }
+  points.push_back({0, height});
+  for (const EdgeFeature& f : sorted_edge_features(edges.left_end, true)) {
+    points.insert(points.end(), {{0, hi_of(f)}, {f.depth, hi_of(f)}, {f.depth, lo_of(f)}, {0, lo_of(f)}});
+  }
+  auto outline = geometry::Polygon::create(std::move(points));
+  if (!outline) return fail(outline.error().to_error());
+  return std::move(outline).value();
+}
+
+Result<std::vector<EdgeFeature>> edge_features_at(const PositionRow& positions, double height) {
+  return features_at(positions, height, false);
+}
+
+Result<std::vector<EdgeFeature>> end_features_at(const PositionRow& positions, double height) {
+  return features_at(positions, height, true);
+}
+
+}  // namespace kolvo::product

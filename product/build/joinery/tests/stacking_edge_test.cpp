@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "product/build/joinery/stacking_edge.h"
+
+namespace kolvo::product {
+namespace {
+
+namespace bg = boost::geometry;
+using geometry::Point;
+using BPoint = bg::model::d2::point_xy<double>;
+using BPolygon = bg::model::polygon<BPoint, false>;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+EdgeFeature notch(double at, double width, double depth, bool at_end = false) {
+  return EdgeFeature{at, width, depth, at_end};
+}
+
+std::string failure(const Result<geometry::Polygon>& r) { return r ? "built" : r.error().message; }
+
+TEST(StackingEdge, TabRowGrowsOutOfTheBottomBetweenTheCorners) {
+  auto tabs = edge_features_at(PositionRow{{50}, 20}, 4).value();
+  ASSERT_EQ(tabs, (std::vector<EdgeFeature>{{50, 20, -4, false}}));
+  auto outline = edged_panel_outline(100, 30, 5, PanelEdges{tabs, {}, {}, {}}).value();
+  EXPECT_EQ(outline.vertices(), (std::vector<Point>{
+                                    {0, 0}, {40, 0}, {40, -4}, {60, -4}, {60, 0}, {100, 0}, {100, 30}, {0, 30}}));
+  EXPECT_DOUBLE_EQ(outline.signed_area(), 3000 + 80);
+  // Board-end joints carry the same rows with at_end set; a negative height notches.
+  EXPECT_EQ(end_features_at(PositionRow{{3, 9}, 2}, -1).value(),
+            (std::vector<EdgeFeature>{{3, 2, 1, true}, {9, 2, 1, true}}));
+}
+
+TEST(StackingEdge, EachEdgeRunsCounterClockwiseWhateverTheGivenOrder) {
+  // Notches 1 deep on every edge of a 100 × 40 panel, listed out of order.
+  PanelEdges edges{{notch(70, 10, 1), notch(30, 10, 1)},
+                   {notch(30, 10, 1), notch(70, 10, 1)},
+                   {notch(10, 4, 1), notch(30, 4, 1)},
+                   {notch(30, 4, 1), notch(10, 4, 1)}};
+  auto outline = edged_panel_outline(100, 40, 5, edges).value();
+  EXPECT_EQ(outline.vertices(),
+            (std::vector<Point>{{0, 0},    {25, 0},   {25, 1},   {35, 1},   {35, 0},   {65, 0},   {65, 1},
+                                {75, 1},   {75, 0},   {100, 0},  {100, 8},  {99, 8},   {99, 12},  {100, 12},
+                                {100, 28}, {99, 28},  {99, 32},  {100, 32}, {100, 40}, {75, 40},  {75, 39},
+                                {65, 39},  {65, 40},  {35, 40},  {35, 39},  {25, 39},  {25, 40},  {0, 40},
+                                {0, 32},   {1, 32},   {1, 28},   {0, 28},   {0, 12},   {1, 12},   {1, 8},
+                                {0, 8}}));
+  EXPECT_DOUBLE_EQ(outline.signed_area(), 4000 - 4 * 10 - 4 * 4);
+  // Stable: equal positions keep their given order both ways.
+  std::vector<EdgeFeature> same{notch(5, 1, 1), notch(5, 2, 1), notch(1, 3, 1)};
+  EXPECT_EQ(sorted_edge_features(same, false), (std::vector<EdgeFeature>{same[2], same[0], same[1]}));
+  EXPECT_EQ(sorted_edge_features(same, true), (std::vector<EdgeFeature>{same[0], same[1], same[2]}));
+}
+
+TEST(StackingEdge, ChecksRefuseFeaturesThatDoNotFit) {
+  struct Case {
+    const char* what;
+    double span, height, t;
+    PanelEdges edges;
+    std::string expected;  // empty: accepted
+  };
+  const std::vector<Case> cases{
+      {"a notch leaving exactly the web", 100, 30, 5, {{notch(50, 10, 25)}, {}, {}, {}},
+       "bottom edge feature at 50.000 mm (depth 25.000 mm) leaves no material: depth must be < 25.000 mm "
+       "(height 30.000 mm less the 5.000 mm web)"},
+      {"a notch just short of it", 100, 30, 5, {{notch(50, 10, 24.999)}, {}, {}, {}}, ""},
+      {"a deep tab", 100, 30, 5, {{notch(50, 10, -100)}, {}, {}, {}}, ""},
+      {"touching features", 100, 30, 5, {{}, {notch(20, 10, 2), notch(30, 10, 2)}, {}, {}}, ""},
+      {"overlapping features", 100, 30, 5, {{}, {notch(30, 10, 2), notch(20, 10.01, 2)}, {}, {}},
+       "top edge features at 20.000 mm and 30.000 mm overlap"},
+      {"a feature at a corner", 100, 30, 5, {{}, {}, {notch(2.5, 5, 2)}, {}},
+       "left end edge feature at 2.500 mm (width 5.000 mm) falls outside [5.000, 25.000] mm on a 30.000 mm span "
+       "(interval [0.000, 5.000]); mark it EdgeFeature::at_end if it is deliberately a board-end joint"},
+      {"a board-end joint at the corner", 100, 30, 5, {{}, {}, {notch(2.5, 5, 2, true)}, {}}, ""},
+      {"a feature off the edge", 100, 30, 5, {{}, {}, {}, {notch(29, 4, 2, true)}},
+       "right end edge feature at 29.000 mm (width 4.000 mm) straddles off the 30.000 mm span "
+       "(interval [27.000, 31.000])"},
+      // The right end's reach is the span: 60 − 5 leaves the web.
+      {"an end notch against the span", 60, 30, 5, {{}, {}, {}, {notch(15, 4, 55)}},
+       "right end edge feature at 15.000 mm (depth 55.000 mm) leaves no material: depth must be < 55.000 mm "
+       "(height 60.000 mm less the 5.000 mm web)"},
+      {"no span", 0, 30, 5, {{notch(-50, 10, 99)}, {}, {}, {}}, "span, height, and t must be > 0"},
+      {"a negative thickness", 100, 30, -5, {}, "span, height, and t must be > 0"},
+      // Not-a-number sizes and features fail like their plain counterparts
+      // rather than giving an outline of NaN points.
+      {"a NaN span", kNaN, 30, 5, {}, "span, height, and t must be > 0"},
+      {"a NaN height", 100, kNaN, 5, {}, "span, height, and t must be > 0"},
+      {"a NaN thickness", 100, 30, kNaN, {}, "span, height, and t must be > 0"},
+      {"a NaN position", 100, 30, 5, {{notch(kNaN, 10, 2)}, {}, {}, {}},
+       "bottom edge feature at NaN mm (width 10.000 mm) straddles off the 100.000 mm span (interval [NaN, NaN])"},
+      {"an infinite width", 100, 30, 5, {{notch(50, kInf, 2, true)}, {}, {}, {}},
+       "bottom edge feature at 50.000 mm (width inf mm) straddles off the 100.000 mm span (interval [-inf, inf])"},
+      {"a NaN depth", 100, 30, 5, {{}, {notch(50, 10, kNaN)}, {}, {}},
+       "top edge feature at 50.000 mm (depth NaN mm) leaves no material: depth must be < 25.000 mm "
+       "(height 30.000 mm less the 5.000 mm web)"},
+      {"an infinite tab", 100, 30, 5, {{}, {notch(50, 10, -kInf)}, {}, {}},
+       "top edge feature at 50.000 mm (depth -inf mm) leaves no material: depth must be < 25.000 mm "
+       "(height 30.000 mm less the 5.000 mm web)"},
+  };
+  for (const Case& c : cases) {
+    auto outline = edged_panel_outline(c.span, c.height, c.t, c.edges);
+    if (c.expected.empty()) {
+      EXPECT_TRUE(outline.has_value()) << c.what << ": " << failure(outline);
+    } else {
+      EXPECT_EQ(failure(outline), c.expected) << c.what;
+    }
+  }
+  // The edges are checked bottom, top, left end, right end: the first fault wins.
+  PanelEdges two_faults{{}, {notch(1, 1, 1)}, {notch(1, 1, 1)}, {}};
+  EXPECT_EQ(failure(edged_panel_outline(100, 30, 5, two_faults)).substr(0, 8), "top edge");
+}
+
+TEST(StackingEdge, BoardEndJointAtTheCornerStartsOnIt) {
+  auto outline = edged_panel_outline(100, 30, 5, PanelEdges{{notch(2.5, 5, 2, true)}, {}, {}, {}}).value();
+  ASSERT_GE(outline.size(), 3u);
+  EXPECT_EQ(outline.vertices()[0], (Point{0, 0}));
+  EXPECT_EQ(outline.vertices()[1], (Point{0, 0}));
+  EXPECT_EQ(outline.vertices()[2], (Point{0, 2}));
+}
+
+TEST(StackingEdge, FeatureRowsRefuseAWidthOrHeightThatMakesNoFeature) {
+  struct Case {
+    PositionRow row;
+    double height;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {{{10}, 0}, 3, "width must be > 0, got 0"},
+      {{{10}, -2.5}, 3, "width must be > 0, got -2.5"},
+      {{{10}, kNaN}, 3, "width must be > 0, got NaN"},
+      {{{10, 20}, 4}, 0, "depth must be non-zero"},
+  };
+  for (const Case& c : cases) {
+    auto made = edge_features_at(c.row, c.height);
+    ASSERT_FALSE(made.has_value()) << c.expected;
+    EXPECT_EQ(made.error().message, c.expected);
+    EXPECT_EQ(end_features_at(c.row, c.height).error().message, c.expected);
+  }
+  // No positions: no features and nothing to refuse.
+  EXPECT_TRUE(edge_features_at(PositionRow{{}, 0}, 0).value().empty());
+}
+
+// Every outline over a sweep of sizes and feature mixes is closed, counter-
+// clockwise, finite and valid to Boost.Geometry.
+TEST(StackingEdge, OutlinesOverASweepAreSound) {
+  for (double span : {40.0, 120.0, 333.3}) {
+    for (double height : {12.0, 30.0}) {
+      for (double t : {3.0, 6.0}) {
+        const double pitch = span / 4;
+        PositionRow row{{pitch, 2 * pitch, 3 * pitch}, std::min(10.0, pitch / 2)};
+        auto tabs = edge_features_at(row, t).value();
+        auto notches = edge_features_at(row, -(height - t) / 2).value();
+        PositionRow end_row{{height / 2}, height / 3};
+        auto end_tabs = end_features_at(end_row, t).value();
+        for (const PanelEdges& edges : {PanelEdges{tabs, notches, end_tabs, end_tabs},
+                                        PanelEdges{notches, tabs, {}, end_tabs}, PanelEdges{}}) {
+          auto outline = edged_panel_outline(span, height, t, edges);
+          ASSERT_TRUE(outline.has_value()) << failure(outline);
+          BPolygon b;
+          for (Point v : outline->vertices()) {
+            EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
+            b.outer().push_back(BPoint(v.x, v.y));
+          }
+          for (std::size_t i = 0; i < outline->size(); ++i) {
+            Point a = outline->vertices()[i];
+            Point c = outline->vertices()[(i + 1) % outline->size()];
+            EXPECT_GT(std::hypot(c.x - a.x, c.y - a.y), 1e-9) << "zero-length edge " << i;
+          }
+          b.outer().push_back(b.outer().front());
+          std::string reason;
+          EXPECT_TRUE(bg::is_valid(b, reason)) << span << " " << height << " " << t << ": " << reason;
+          EXPECT_GT(outline->signed_area(), 0);
+          EXPECT_NEAR(outline->signed_area(), bg::area(b), 1e-6);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kolvo::product

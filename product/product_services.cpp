@@ -2,6 +2,7 @@
 
 #include "mark/mark_services.h"
 #include "product/build/elements/outline.h"
+#include "product/build/kinds/box_insert_values.h"
 #include "product/build/kinds/kind_values.h"
 #include "product/build/section_layouts.h"
 
@@ -10,6 +11,7 @@ namespace kolvo::product {
 DerivedServices product_derived_services() {
   DerivedServices services;
   add_kind_layout_rows(services);
+  add_box_insert_rows(services);
   add_section_layout_rows(services);
   return services;
 }

@@ -1,0 +1,83 @@
+// The stackable bin: an open-fronted parts bin whose two sides stand on a
+// stacking edge (a foot at each end, a raised middle) and carry the same
+// profile turned over on top, so a bin set on another registers on it; a
+// captured, tabbed bottom between the sides, a back on the bottom's back edge
+// and a retainer leaning out at 45° from its front edge. Clips (a product of
+// their own) link bins side by side through notches in the backs.
+//
+// Millimetres. Heights on a side are measured up from its foot line (the
+// underside of the feet), lengths along it from its end. The profile for a
+// thickness T: on the foot line for the first 4T, then rising 2T over 2T√3 as
+// two arcs of radius 2T, about (4T, 2T) from −90° to −30° and about
+// (4T + 2T√3, 0) from 150° to 90°, meeting at half the rise; 2T up beyond.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "geometry/point.h"
+#include "product/definition/spec_table.h"
+#include "product/expr/eval_scope.h"
+#include "product/expr/expr_value.h"
+#include "product/kind_records/cut_params.h"
+
+namespace kolvo::product {
+
+struct StackableBinLayout {
+  double rise = 0.0;        // 2T: the profile's rise and arc radius
+  double foot = 0.0;        // 4T: the foot's length
+  double t = 0.0;
+  double joint_gap = 0.0;   // J: the effective joint fit
+  double joint_play = 0.0;  // max(J, 0)
+  double cut_web = 0.0;     // c = min(T, tool)
+  double slot_width = 0.0;  // s = max(T + J, tool)
+  double bottom_mid = 0.0;  // the captured bottom's mid-plane height
+  double floor = 0.0;       // the bottom's top face height
+  double w = 0.0;
+  double d = 0.0;
+  double h = 0.0;
+  double front = 0.0;       // the retainer's share of the inside height
+  double tab_len = 0.0;     // the bottom's tabs' length
+  double foot_reach = 0.0;  // E: how far from a side's end the bottom's slots may reach
+  double end_clear = 0.0;   // q = max(c, 1.1 tool)
+  CutParams cut;
+  bool clip_pair = false;     // "clips" reads "pair"
+  bool jig_bars = false;      // "jig" reads "bars"
+  bool back_notches = false;  // the back takes the clip's notches
+  bool two_tabs = false;      // a tab over the back foot as well
+};
+
+// Reads the cut parameters, `tool`, "w", "d", "h", "clips", "jig", "front"
+// and, unless "clips" reads "pair", "link". The first failure's sentence.
+// Nothing is range-checked here: the product's checks report sizes that do
+// not work.
+Result<StackableBinLayout> stackable_bin_layout(EvalScope& scope, const SpecTable& table);
+
+// Whether (x, y) lies above the stacking profile and at least `web` from it
+// (1e-9 mm tolerance).
+bool profile_clear(double rise, double foot, double x, double y, double web);
+// The distance from `point` to the arc about `centre` from `start_deg` to
+// `end_deg` (degrees, counter-clockwise), whose end points are given: to the
+// circle within the angles, to the nearer end point outside them.
+double arc_distance(double radius, geometry::Point point, geometry::Point centre, double start_deg, double end_deg,
+                    geometry::Point first_end, geometry::Point second_end);
+// The largest x in [0, foot + rise√3] at which height y is clear of the
+// profile by `web`: 0 when x = 0 is not, found by 60 bisection steps.
+double foot_reach(double rise, double foot, double y, double web);
+
+// Where along the bin's depth the bottom's tabs sit, each over a foot: the
+// middle of [end_clear, foot_reach] and, with two tabs, of
+// [d − foot_reach, d − end_clear − joint_play].
+std::vector<double> bin_clip_positions(const StackableBinLayout& layout);
+
+// The members `rise`, `reach` (how far the retainer reaches forward and up)
+// and `bot_z` (the bottom's underside above the foot line); "a stackable bin
+// gives no {}" for others.
+Result<ExprValue> stackable_bin_value(const StackableBinLayout& layout, std::string_view member);
+
+// The layout of a part of the product: "{} is not part of a stackable bin".
+Result<StackableBinLayout> part_stackable_bin_layout(EvalScope& scope, std::string_view part);
+
+}  // namespace kolvo::product

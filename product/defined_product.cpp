@@ -5,7 +5,10 @@
 
 #include "design/settings/product_scope.h"
 #include "product/definition/read_definitions.h"
+#include "product/assembly_numbers.h"
+#include "product/product_checks.h"
 #include "product/product_forms.h"
+#include "product/readouts.h"
 #include "base/not_built.h"
 
 namespace kolvo::product {
@@ -119,18 +122,18 @@ Result<std::shared_ptr<const SettingsSchema>> DefinedProduct::item_settings_sche
   return std::make_shared<const SettingsSchema>(std::move(schema));
 }
 
-Status DefinedProduct::check(const Settings&) const { return not_built_yet("the product checks"); }
+Status DefinedProduct::check(const Settings& settings) const { return check_product(*this, settings); }
 
-Result<std::vector<std::string>> DefinedProduct::warnings(const Settings&) const {
-  return not_built_yet("the product warnings");
+Result<std::vector<std::string>> DefinedProduct::warnings(const Settings& settings) const {
+  return product_warnings(*this, settings);
 }
 
-Result<std::vector<ReadoutRow>> DefinedProduct::readouts(const Settings&) const {
-  return not_built_yet("the product readouts");
+Result<std::vector<ReadoutRow>> DefinedProduct::readouts(const Settings& settings) const {
+  return product_readouts(*this, settings);
 }
 
-Result<std::optional<InsideSize>> DefinedProduct::inside_size(const Settings&) const {
-  return not_built_yet("the inside size of a product");
+Result<std::optional<InsideSize>> DefinedProduct::inside_size(const Settings& settings) const {
+  return product_inside_size(*this, settings);
 }
 
 std::vector<PresetRecord> DefinedProduct::presets() const {
@@ -141,12 +144,22 @@ std::vector<PresetRecord> DefinedProduct::presets() const {
   return records;
 }
 
-Result<std::optional<PresetRecord>> DefinedProduct::preset(std::string_view preset_id, const Settings&) const {
+Result<std::optional<PresetRecord>> DefinedProduct::preset(std::string_view preset_id,
+                                                           const Settings& settings) const {
+  // A condition reads the caller's settings alone; one that does not parse,
+  // fails or gives no truth value only passes its preset over, so two presets
+  // may share an id under different conditions.
+  const design::NameLookup lookup = [&settings](std::string_view name) -> std::optional<ExprValue> {
+    const mark::SettingValue* value = settings.find(name);
+    if (value == nullptr) return std::nullopt;
+    return design::expr_value_of(*value);
+  };
   for (PresetRecord& record : presets()) {
     if (record.id != preset_id) continue;
-    // A condition decides whether this preset applies; until conditions over
-    // settings can be evaluated the answer would be a guess.
-    if (record.when) return not_built_yet("evaluating a preset's condition");
+    if (record.when) {
+      Result<bool> holds = design::when_holds(*record.when, lookup);
+      if (!holds.has_value() || !*holds) continue;
+    }
     return std::optional<PresetRecord>(std::move(record));
   }
   return std::optional<PresetRecord>();
@@ -184,12 +197,13 @@ Result<std::vector<TabSlotMate>> DefinedProduct::tab_slot_mates(const Settings&)
   return not_built_yet("the assembly mates of a product");
 }
 
-// These two answer a plain value, not a result: until the condition and the
-// number labels are evaluated here they give the answers of a failure (false,
-// the empty map), never a made-up one.
-bool DefinedProduct::is_built_upside_down(const Settings&) const { return false; }
+bool DefinedProduct::is_built_upside_down(const Settings& settings) const {
+  return built_upside_down(*this, settings);
+}
 
-std::map<std::string, std::int32_t> DefinedProduct::assembly_numbers(const Settings&) const { return {}; }
+std::map<std::string, std::int32_t> DefinedProduct::assembly_numbers(const Settings& settings) const {
+  return assembly_number_map(*this, settings, default_cut_piece_steps());
+}
 
 Result<std::vector<std::shared_ptr<const PrintedModel>>> DefinedProduct::printed_models(const Settings&) const {
   return not_built_yet("the printed part models");

@@ -256,10 +256,6 @@ TEST(DefinedProduct, OperationsNotInTheProgramYetFailClearly) {
   // The cut list is built: a product without parts cuts nothing.
   EXPECT_TRUE(product.cut_pieces(settings).value().empty());
   expect_not_built(product.cut_pieces_with_tab_marks(settings).error());
-  expect_not_built(product.check(settings).error());
-  expect_not_built(product.warnings(settings).error());
-  expect_not_built(product.readouts(settings).error());
-  expect_not_built(product.inside_size(settings).error());
   expect_not_built(product.tab_slot_mates(settings).error());
   expect_not_built(product.printed_models(settings).error());
   expect_not_built(product.fitting(settings).error());

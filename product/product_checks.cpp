@@ -1,0 +1,335 @@
+#include "product/product_checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "base/float_text.h"
+#include "base/not_built.h"
+#include "geometry/boolean_ops.h"
+#include "geometry/offset.h"
+#include "mark/part_holes.h"
+#include "product/build/checks/text_template.h"
+#include "product/build/cut_list_parts.h"
+#include "product/build/joinery/box_parts.h"
+#include "product/build/part_builder.h"
+#include "product/defined_product.h"
+#include "product/effective_settings.h"
+#include "product/expr/definition_values.h"
+#include "product/expr/eval.h"
+#include "product/expr/part_sections.h"
+#include "product/readouts.h"
+
+namespace kolvo::product {
+namespace {
+
+using Names = std::vector<std::string>;
+
+std::string fixed(double value, int decimals) { return format_fixed_decimals(value, decimals); }
+
+bool contains(const Names& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool any_side_built(const Names& sides, const Names& parts) {
+  return std::any_of(sides.begin(), sides.end(), [&](const std::string& side) { return contains(parts, side); });
+}
+
+// A bone's ends are two knuckles each side; the curve between them must be
+// wide enough for the cutter.
+Status check_bone_fobs(EvalScope& scope, const Names& parts, const ProductCheckSteps& steps) {
+  for (const std::string& name : parts) {
+    const PartDef* part = part_def(scope.definition(), name);
+    if (part == nullptr || !part->upright_fob) continue;
+    KOLVO_TRY(double tool, scope.number("tool"));
+    KOLVO_TRY(FobShape shape, steps.upright_fob_shape(scope, name));
+    if (shape.name != "bone") continue;
+    const double length = shape.length;
+    const double width = shape.width;
+    if (1.5 * width > length) {
+      return fail("a bone needs L (" + fixed(length, 1) + " mm) at least " + fixed(1.5, 1) + " times W (" +
+                  fixed(width, 1) + " mm); lengthen it or narrow it");
+    }
+    KOLVO_TRY_STATUS(steps.bone_outline(width, length));
+    const double q = width / 4;
+    const double v = 0.3 * width - q;
+    const double u = length / 2 - q;
+    const double d = q - v;
+    double r = (u * u - d * d) / (2 * d) - v;
+    r = std::isnan(r) ? q : std::min(q, r);
+    if (!(2 * r >= tool - 1e-6)) {
+      return fail("a bone " + fixed(width, 1) + " mm wide curves in at " + fixed(r, 2) +
+                  " mm between its knuckles, tighter than the " + fixed(tool, 3) +
+                  " mm TOOL can cut; widen it or use a smaller cutter");
+    }
+  }
+  return ok();
+}
+
+Status check_box_size(EvalScope& scope, const Names& parts, const ProductCheckSteps& steps) {
+  const Definition& definition = scope.definition();
+  if (!definition.walls || definition.walls->plan.name != "rect" || parts.empty()) return ok();
+  KOLVO_TRY(Names sides, scope.wall_sides());
+  KOLVO_TRY(double t, scope.number("t"));
+  KOLVO_TRY(double inside_length, scope.number("walls.inside_length"));
+  KOLVO_TRY(double inside_width, scope.number("walls.inside_width"));
+  if (any_side_built(sides, parts)) {
+    KOLVO_TRY(double depth, captured_bottom_cavity_height(scope));
+    KOLVO_TRY_STATUS(check_inside_size("box", "internal size", t, inside_length, inside_width, depth));
+  } else {
+    // A lid alone: only its length and width can be too small.
+    KOLVO_TRY_STATUS(check_inside_size("lid", "size", t, inside_length, inside_width, 1.0));
+  }
+  Names handled;
+  for (const std::string& side : sides) {
+    // An unfilled position has no wall to check.
+    if (side.empty() || contains(handled, side)) continue;
+    handled.push_back(side);
+    KOLVO_TRY_STATUS(steps.check_wall_handle_and_crown(scope, side));
+  }
+  return ok();
+}
+
+Status check_jig(const GridJigLayout& g, const ProductCheckSteps& steps) {
+  const double t = g.thickness;
+  const double bit = 2 * g.cutter_radius;
+  const double slot_width = t + (g.laser ? g.slot_allowance - g.kerf : g.slot_allowance);
+  if (bit > slot_width) {
+    return fail("a " + fixed(bit, 2) + " mm bit cannot cut the grid's " + fixed(slot_width, 2) +
+                " mm wall slots; use a narrower bit, thicker stock, or JIG none");
+  }
+  const double room = g.outer_width / 2 - g.crown_half_width - t;
+  if (t > room) {
+    return fail("a long wall stands " + fixed(std::max(room, 0.0), 1) + " mm from the end walls' crown, short of the " +
+                fixed(t, 1) + " mm a long bar needs; widen W or use JIG none");
+  }
+  if (3 * t >= g.cavity_height) {
+    return fail("a " + fixed(g.cavity_height, 0) + " mm deep cavity is too shallow for the grid's " + fixed(3 * t, 0) +
+                " mm wall slots at T=" + fixed(t, 1) + " mm; use JIG none or thinner stock");
+  }
+  const double notch_width = t + (g.laser ? g.notch_allowance - g.kerf : g.notch_allowance);
+  const double middle = std::midpoint(slot_width, notch_width);
+  // Both bars start 6 mm in from the jig's edge.
+  const double slots[] = {6 + t / 2, 6 + g.outer_length - t / 2};
+  const double notches[] = {6 + g.outer_length / 4, 6 + 3 * g.outer_length / 4};
+  for (double slot : slots) {
+    for (double notch : notches) {
+      const double gap = std::abs(slot - notch) - middle;
+      if (bit > gap) {
+        return fail("a long bar's wall slot and a cross bar's notch stand " + fixed(std::max(gap, 0.0), 1) +
+                    " mm apart, short of the " + fixed(bit, 2) + " mm bit; lengthen L or use JIG none");
+      }
+    }
+  }
+  return steps.build_assembly_grid_bars(g);
+}
+
+Status check_grid_jigs(EvalScope& scope, const Names& parts, const ProductCheckSteps& steps) {
+  if (!scope.definition().walls) return ok();
+  KOLVO_TRY(Names sides, scope.wall_sides());
+  if (!any_side_built(sides, parts)) return ok();
+  KOLVO_TRY(std::vector<SpecTable> grids, steps.assembly_grids(scope));
+  for (const SpecTable& grid : grids) {
+    KOLVO_TRY(GridJigLayout layout, steps.resolve_assembly_grid(scope, grid));
+    Status jig = check_jig(layout, steps);
+    if (!jig.has_value()) return fail("JIG: " + jig.error().message);
+  }
+  return ok();
+}
+
+const std::string* first_captured_bottom(const Definition& definition) {
+  for (const auto& [name, joint] : definition.joints) {
+    if (joint.name == "captured_bottom") return &name;
+  }
+  return nullptr;
+}
+
+Status check_lid_notches(EvalScope& scope) {
+  const Definition& definition = scope.definition();
+  for (const auto& [name, joint] : definition.joints) {
+    if (joint.name != "edge_notch") continue;
+    KOLVO_TRY(bool holds, eval_condition(scope, joint.when));
+    if (!holds) continue;
+    KOLVO_TRY(Names sides, scope.wall_sides());
+    if (sides.empty()) continue;
+    KOLVO_TRY(double t, scope.number("t"));
+    KOLVO_TRY(double web, scope.number("web"));
+    KOLVO_TRY(double tab_width, spec_table_require_number(scope, joint, "tab_width"));
+    KOLVO_TRY(double notch_width, scope.number(name + ".notch_width"));
+    KOLVO_TRY(double inside_length, scope.number("walls.inside_length"));
+    const double outside_length = inside_length + 2 * t;
+    const double room = outside_length - 2 * (2 * t + tab_width / 2) - notch_width;
+    if (web > room) {
+      return fail("a " + fixed(outside_length, 1) + " mm wall has no room for its two lid notches — make the box at least " +
+                  fixed(web - room, 1) + " mm longer, or leave the lid off");
+    }
+    const std::string* bottom = first_captured_bottom(definition);
+    if (bottom == nullptr) continue;
+    KOLVO_TRY(double height, scope.number("walls.height"));
+    KOLVO_TRY(double band_top, scope.number(*bottom + ".band_top"));
+    const double gap = height - t - band_top;
+    const double needed = std::min(web, 4.0);
+    if (needed > gap) {
+      return fail("the lid notches come within " + fixed(gap, 1) + " mm of the bottom slots — make the box at least " +
+                  fixed(needed - gap, 1) + " mm taller, or leave the lid off");
+    }
+  }
+  return ok();
+}
+
+Status check_definition_checks(EvalScope& scope) {
+  for (const Check& check : scope.definition().checks) {
+    KOLVO_TRY(bool holds, eval_condition(scope, check.when));
+    if (!holds) continue;
+    KOLVO_TRY(ExprValue required, eval_scalar(scope, check.require));
+    if (!required.is_bool()) return Unexpected{expected_bool(required)};
+    if (required.as_bool()) continue;
+    KOLVO_TRY(std::string text, render_template(check.text, scope));
+    return fail(std::move(text));
+  }
+  return ok();
+}
+
+Status check_holes(EvalScope& scope, std::string_view part, const mark::Settings& effective) {
+  KOLVO_TRY(std::vector<SpecTable> holes, mark::part_hole_specs(scope, part));
+  std::erase_if(holes, [](const SpecTable& hole) { return hole.arg("check") == nullptr; });
+  // A part without checked holes is not built here.
+  if (holes.empty()) return ok();
+  KOLVO_TRY(PartGeometry built, build_part(scope, part, effective));
+  const geometry::Polygon outline = built.outline.clone();
+  KOLVO_TRY(double t, scope.number("t"));
+  KOLVO_TRY(double tool, scope.number("tool"));
+  for (const SpecTable& table : holes) {
+    KOLVO_TRY(geometry::Polygon hole, mark::build_hole(scope, table));
+    KOLVO_TRY(bool inside, inset_contains(outline, hole, t, tool));
+    if (inside) continue;
+    const TomlValue* message = table.arg("check");
+    const std::string_view text = message->is_string() ? std::string_view(message->as_string()) : std::string_view();
+    KOLVO_TRY(std::string rendered, render_template(text, scope));
+    return fail(std::move(rendered));
+  }
+  return ok();
+}
+
+Status check_parts(EvalScope& scope, const Names& parts, const mark::Settings& effective,
+                   const ProductCheckSteps& steps) {
+  for (const std::string& name : parts) {
+    const PartDef* part = part_def(scope.definition(), name);
+    if (part != nullptr) {
+      const bool branded = std::any_of(part->marks.begin(), part->marks.end(),
+                                       [](const SpecTable& mark) { return mark.name == "bottom_branding"; });
+      if (branded) {
+        KOLVO_TRY(double inside_length, scope.number("walls.inside_length"));
+        KOLVO_TRY(double inside_width, scope.number("walls.inside_width"));
+        KOLVO_TRY_STATUS(steps.check_bottom_branding(inside_length, inside_width, effective));
+      }
+      KOLVO_TRY(std::optional<SpecTable> spec, steps.part_maker_mark_entry(scope, name));
+      // Only a failure of the layout matters here; the mark itself is dropped.
+      if (spec) KOLVO_TRY_STATUS(steps.maker_mark_layout(scope, name, *spec, effective));
+      for (const KindSection& section : kind_sections(*part)) {
+        const KindCheck* check = steps.kind_check(section.kind);
+        if (check != nullptr) KOLVO_TRY_STATUS((*check)(scope, name, effective));
+      }
+    }
+    KOLVO_TRY_STATUS(check_holes(scope, name, effective));
+  }
+  return ok();
+}
+
+// The maker's-mark entry of a part: the first maker_mark or brand_strip mark
+// whose condition holds (a condition that cannot be evaluated does not), else
+// the first of them.
+Result<std::optional<SpecTable>> part_maker_mark_entry(EvalScope& scope, std::string_view name) {
+  const PartDef* part = part_def(scope.definition(), name);
+  if (part == nullptr) return std::optional<SpecTable>();
+  const SpecTable* first = nullptr;
+  for (const SpecTable& mark : part->marks) {
+    if (mark.name != "maker_mark" && mark.name != "brand_strip") continue;
+    if (first == nullptr) first = &mark;
+    Result<bool> holds = eval_condition(scope, mark.when);
+    if (holds.has_value() && *holds) return std::optional<SpecTable>(mark);
+  }
+  if (first == nullptr) return std::optional<SpecTable>();
+  return std::optional<SpecTable>(*first);
+}
+
+// One check per checked kind, each failing "not built yet" until the kind's
+// check is in the program.
+const KindCheck* unbuilt_kind_check(std::string_view kind) {
+  static const std::vector<std::pair<std::string_view, KindCheck>> table = [] {
+    std::vector<std::pair<std::string_view, KindCheck>> rows;
+    for (std::string_view key : kCheckedKinds) {
+      rows.emplace_back(key, [key](EvalScope&, std::string_view, const mark::Settings&) -> Status {
+        return not_built_yet("the " + std::string(key) + " check");
+      });
+    }
+    return rows;
+  }();
+  for (const auto& [key, check] : table) {
+    if (key == kind) return &check;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const ProductCheckSteps& default_product_check_steps() {
+  static const ProductCheckSteps steps{
+      [](EvalScope&, std::string_view) -> Result<FobShape> { return not_built_yet("the upright fob shape"); },
+      [](double, double) -> Status { return not_built_yet("the bone outline"); },
+      [](EvalScope&, std::string_view) -> Status { return not_built_yet("the stacking crown and handle check"); },
+      [](EvalScope&) -> Result<std::vector<SpecTable>> { return not_built_yet("the assembly grids"); },
+      [](EvalScope&, const SpecTable&) -> Result<GridJigLayout> { return not_built_yet("the assembly grid jig"); },
+      [](const GridJigLayout&) -> Status { return not_built_yet("the assembly grid jig"); },
+      [](double, double, const mark::Settings&) -> Status { return not_built_yet("the bottom branding check"); },
+      part_maker_mark_entry,
+      [](EvalScope&, std::string_view, const SpecTable&, const mark::Settings&) -> Status {
+        return not_built_yet("the maker's mark layout");
+      },
+      unbuilt_kind_check,
+  };
+  return steps;
+}
+
+Result<bool> inset_contains(const geometry::Polygon& outline, const geometry::Polygon& hole, double t, double tool) {
+  const double inset = std::isnan(tool) ? t : std::min(t, tool);
+  auto shrunk = geometry::offset_polygon_set(geometry::PolygonSet::create({outline.clone()}), -inset,
+                                             geometry::OffsetOptions{});
+  if (!shrunk) return fail(shrunk.error().message);
+  if (shrunk->empty()) return false;
+  auto outside = geometry::polygon_difference(geometry::PolygonSet::create({hole.clone()}), shrunk->polygons());
+  if (!outside) return fail(outside.error().message);
+  return geometry::polygons_area(outside->polygons()) <= 1e-6;
+}
+
+Status check_product(const DefinedProduct& product, const mark::Settings& settings) {
+  return check_product(product, settings, default_product_check_steps());
+}
+
+Status check_product(const DefinedProduct& product, const mark::Settings& settings, const ProductCheckSteps& steps) {
+  const mark::Settings effective = effective_settings(product.definition(), settings);
+  KOLVO_TRY(EvalScope scope, product.scope(effective));
+  KOLVO_TRY(Names parts, parts_to_build(scope));
+  KOLVO_TRY_STATUS(check_bone_fobs(scope, parts, steps));
+  KOLVO_TRY_STATUS(check_box_size(scope, parts, steps));
+  KOLVO_TRY_STATUS(check_grid_jigs(scope, parts, steps));
+  KOLVO_TRY_STATUS(check_lid_notches(scope));
+  KOLVO_TRY_STATUS(check_definition_checks(scope));
+  return check_parts(scope, parts, effective, steps);
+}
+
+Result<std::vector<std::string>> product_warnings(const DefinedProduct& product, const mark::Settings& settings) {
+  // Unlike the checks and readouts, the settings are used as given.
+  KOLVO_TRY(EvalScope scope, product.scope(settings));
+  std::vector<std::string> texts;
+  for (const Warning& warning : product.definition().warnings) {
+    KOLVO_TRY(ExprValue value, eval_scalar(scope, warning.when));
+    if (!value.is_bool()) return Unexpected{expected_bool(value)};
+    if (!value.as_bool()) continue;
+    KOLVO_TRY(std::string text, render_template(warning.text, scope));
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+}  // namespace kolvo::product

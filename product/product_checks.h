@@ -1,0 +1,95 @@
+// Whether one item of a product can be made with its settings, before
+// anything is nested or exported, and the author's warnings beside an item
+// that can be made. The checks run in a fixed order (bone-shaped fobs, box or
+// lid size and stacking crowns, the assembly-grid jig, lid notches, the
+// definition's own checks, then per part its bottom branding, maker's mark,
+// kind checks and checked holes); the first failure is the answer.
+//
+// The checks that belong to layouts above this file (a fob's shape, the
+// stacking crown, the grid jig, the bottom branding, the maker's-mark layout,
+// the kind checks) are reached through ProductCheckSteps; a step not in the
+// program yet fails with "not_built" for the products that reach it.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "geometry/polygon.h"
+#include "mark/base/settings.h"
+#include "product/definition/spec_table.h"
+#include "product/expr/eval_scope.h"
+
+namespace kolvo::product {
+
+class DefinedProduct;
+
+// The outline shape of an upright fob: its name ("bone", ...) and size, mm.
+struct FobShape {
+  std::string name;
+  double length = 0.0;
+  double width = 0.0;
+};
+
+// What the jig check reads of a resolved assembly grid, mm.
+struct GridJigLayout {
+  double thickness = 0.0;
+  double kerf = 0.0;
+  bool laser = false;  // the kerf narrows both slot allowances
+  double slot_allowance = 0.0;
+  double notch_allowance = 0.0;
+  double cutter_radius = 0.0;
+  double outer_length = 0.0;
+  double outer_width = 0.0;
+  double cavity_height = 0.0;
+  double crown_half_width = 0.0;
+};
+
+using KindCheck = std::function<Status(EvalScope&, std::string_view part, const mark::Settings&)>;
+
+struct ProductCheckSteps {
+  std::function<Result<FobShape>(EvalScope&, std::string_view part)> upright_fob_shape;
+  // Fails on its own terms for a width that is not positive.
+  std::function<Status(double width, double length)> bone_outline;
+  // One wall side's crown and handle against its length.
+  std::function<Status(EvalScope&, std::string_view side)> check_wall_handle_and_crown;
+  std::function<Result<std::vector<SpecTable>>(EvalScope&)> assembly_grids;
+  std::function<Result<GridJigLayout>(EvalScope&, const SpecTable& grid)> resolve_assembly_grid;
+  std::function<Status(const GridJigLayout&)> build_assembly_grid_bars;
+  std::function<Status(double inside_length, double inside_width, const mark::Settings&)> check_bottom_branding;
+  // The part's maker's-mark entry, when it has one.
+  std::function<Result<std::optional<SpecTable>>(EvalScope&, std::string_view part)> part_maker_mark_entry;
+  std::function<Status(EvalScope&, std::string_view part, const SpecTable& spec, const mark::Settings&)>
+      maker_mark_layout;
+  // The check of a kind section key; null for a kind that has none.
+  std::function<const KindCheck*(std::string_view kind)> kind_check;
+};
+
+// The sixteen section kinds that carry a check, in table order.
+inline constexpr std::string_view kCheckedKinds[] = {
+    "tray",       "ur_box",      "cabinet",      "frustum",      "divider",       "qr_plate",
+    "bin_clip",   "rack_panel",  "rack_shelf",   "dice_tower",   "rack_baffle",   "upright_fob",
+    "skadis_panel", "divider_tray", "stackable_bin", "rack_cantilever"};
+
+// The steps as the program has them now.
+const ProductCheckSteps& default_product_check_steps();
+
+// Whether the hole stays inside the outline shrunk by min(t, tool) (by t when
+// tool is no number): the shrunk outline must not vanish, and at most 1e-6
+// mm² of the hole may lie outside it. Fails with the clip engine's message.
+Result<bool> inset_contains(const geometry::Polygon& outline, const geometry::Polygon& hole, double t, double tool);
+
+// Passes, or fails with the first check's message or the first evaluation
+// error, unchanged.
+Status check_product(const DefinedProduct& product, const mark::Settings& settings);
+Status check_product(const DefinedProduct& product, const mark::Settings& settings, const ProductCheckSteps& steps);
+
+// The texts of the warnings whose `when` holds, in definition order; the
+// settings are used as given (no identity defaults). "expected true or false,
+// got {}" for a `when` that is no truth value.
+Result<std::vector<std::string>> product_warnings(const DefinedProduct& product, const mark::Settings& settings);
+
+}  // namespace kolvo::product

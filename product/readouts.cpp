@@ -1,0 +1,244 @@
+#include "product/readouts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/float_text.h"
+#include "base/not_built.h"
+#include "product/build/checks/text_template.h"
+#include "product/build/kinds/rack_vents.h"
+#include "product/defined_product.h"
+#include "product/effective_settings.h"
+#include "product/expr/definition_values.h"
+#include "product/expr/part_sections.h"
+
+namespace kolvo::product {
+namespace {
+
+std::string fixed(double value, int decimals) { return format_fixed_decimals(value, decimals); }
+
+const SpecTable* first_joint_of_kind(const Definition& definition, std::string_view kind) {
+  for (const auto& [name, joint] : definition.joints) {
+    if (joint.name == kind) return &joint;
+  }
+  return nullptr;
+}
+
+const std::string* first_joint_name_of_kind(const Definition& definition, std::string_view kind) {
+  for (const auto& [name, joint] : definition.joints) {
+    if (joint.name == kind) return &name;
+  }
+  return nullptr;
+}
+
+Result<std::vector<ReadoutRow>> size_rows(EvalScope& scope) {
+  KOLVO_TRY(double inside_length, scope.number("walls.inside_length"));
+  KOLVO_TRY(double inside_width, scope.number("walls.inside_width"));
+  KOLVO_TRY(double t, scope.number("t"));
+  KOLVO_TRY(double height, scope.number("walls.height"));
+  KOLVO_TRY(double depth, captured_bottom_cavity_height(scope));
+  auto triple = [](double a, double b, double c) { return fixed(a, 0) + " × " + fixed(b, 0) + " × " + fixed(c, 0) + " mm"; };
+  // Litres floored to the half litre: a box holds at least what it says.
+  const double litres = std::floor(inside_width * inside_length * depth / 1'000'000.0 * 2.0) * 0.5;
+  std::vector<ReadoutRow> rows{
+      {"Outside", triple(inside_length + 2 * t, inside_width + 2 * t, height)},
+      {"Inside", triple(inside_length, inside_width, depth)},
+      {"Capacity", fixed(litres, 1) + " L"},
+  };
+  KOLVO_TRY(std::optional<double> under_lid, edge_notch_depth(scope, depth));
+  if (under_lid) rows.push_back({"Under the lid", fixed(*under_lid, 0) + " mm"});
+  return rows;
+}
+
+// Slot centres lie 2.5 mm from a slot's sides and 7.5 mm from its ends.
+std::string pegboard_borders(const PegboardFacts& facts) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  double min_x = inf, max_x = -inf, min_y = inf, max_y = -inf;
+  for (const auto& [x, y] : facts.slot_centres) {
+    if (!std::isnan(x)) {
+      min_x = std::min(min_x, x);
+      max_x = std::max(max_x, x);
+    }
+    if (!std::isnan(y)) {
+      min_y = std::min(min_y, y);
+      max_y = std::max(max_y, y);
+    }
+  }
+  return "L " + fixed(min_x - 2.5, 1) + " · R " + fixed(facts.width - max_x - 2.5, 1) + " · B " +
+         fixed(min_y - 7.5, 1) + " · T " + fixed(facts.height - max_y - 7.5, 1) + " mm";
+}
+
+std::vector<ReadoutRow> pegboard_rows(const PegboardFacts& facts) {
+  std::vector<ReadoutRow> rows{
+      {"Panel", format_one_decimal_trimmed(facts.width) + " × " + format_one_decimal_trimmed(facts.height) + " mm"},
+      {"Slots", std::to_string(facts.slot_centres.size())},
+  };
+  if (!facts.slot_centres.empty()) rows.push_back({"Borders", pegboard_borders(facts)});
+  const std::size_t s = facts.spacer_columns;
+  if (facts.edge_kind == 3) {
+    if (facts.seam_holes != 0) {
+      rows.push_back({"Seam screw half-holes", std::to_string(facts.seam_holes / 2) + " a side, 5 mm on the seam"});
+    }
+  } else if (facts.edge_kind == 1) {
+    if (s != 0) {
+      const std::size_t lines = facts.strap_lines;
+      rows.push_back({"Strapping screw holes", std::to_string(s) + ", in " + std::to_string(lines) + " lines of " +
+                                                   std::to_string(s / std::max<std::size_t>(lines, 1))});
+    }
+  } else if (facts.edge_kind != 0 && s != 0) {
+    rows.push_back({"Strip screw holes", std::to_string(s) + ", " + std::to_string(s / 2) + " a row, " +
+                                             format_one_decimal_trimmed(facts.hole_spacing) + " mm apart"});
+  }
+  if (facts.maker_qr) {
+    const auto [side, modules] = *facts.maker_qr;
+    rows.push_back({"Maker QR modules", qr_module_rating(side / static_cast<double>(std::max<std::int64_t>(modules, 0)))});
+  }
+  return rows;
+}
+
+// The first `name` mark entry of the part whose `when` holds; null with none.
+Result<const SpecTable*> first_mark(EvalScope& scope, std::string_view part, std::string_view name,
+                                    bool condition_counts) {
+  const PartDef* def = part_def(scope.definition(), part);
+  if (def == nullptr) return static_cast<const SpecTable*>(nullptr);
+  for (const SpecTable& mark : def->marks) {
+    if (mark.name != name) continue;
+    if (!condition_counts) return &mark;
+    KOLVO_TRY(bool holds, eval_condition(scope, mark.when));
+    if (holds) return &mark;
+  }
+  return static_cast<const SpecTable*>(nullptr);
+}
+
+Result<std::vector<ReadoutRow>> fan_rows(EvalScope& scope, std::string_view part) {
+  KOLVO_TRY(const SpecTable* mark, first_mark(scope, part, "rack_fans", true));
+  if (mark == nullptr) return std::vector<ReadoutRow>{};
+  KOLVO_TRY(RackFans fans, rack_panel_fans(scope, part, *mark));
+  // A count of 0 asks for as many as fit.
+  std::size_t count = fans.count;
+  if (count == 0) {
+    KOLVO_TRY(std::vector<FanPosition> positions, rack_fan_positions(fans));
+    count = positions.size();
+  }
+  const double size = kFanSizes[std::min<std::size_t>(fans.size_index, kFanSizes.size() - 1)];
+  return std::vector<ReadoutRow>{{"Fans", std::to_string(count) + " × " + fixed(size, 0) + " mm"}};
+}
+
+Result<std::vector<ReadoutRow>> rows_of(EvalScope& scope, const ReadoutDef& readout, const mark::Settings& effective,
+                                        const ReadoutSteps& steps) {
+  using Rows = std::vector<ReadoutRow>;
+  if (readout.size) return size_rows(scope);
+  if (readout.face) return steps.face_rows(scope, *readout.face, effective);
+  if (readout.lattice) {
+    KOLVO_TRY(PegboardFacts facts, steps.pegboard_facts(scope, *readout.lattice, effective));
+    return pegboard_rows(facts);
+  }
+  if (readout.fans) return fan_rows(scope, *readout.fans);
+  if (readout.sign_text) {
+    KOLVO_TRY(const SpecTable* mark, first_mark(scope, *readout.sign_text, "sign_text", false));
+    if (mark == nullptr) return Rows{};
+    KOLVO_TRY(std::optional<double> height, steps.sign_text_height(scope, *readout.sign_text, *mark));
+    if (!height) return Rows{};
+    return Rows{text_height_row(*height)};
+  }
+  if (readout.qr_pitch) {
+    KOLVO_TRY(std::string text, steps.qr_plate_module_text(scope, *readout.qr_pitch, effective));
+    return Rows{{"QR modules", std::move(text)}};
+  }
+  if (readout.maker_qr) return steps.maker_qr_rows(scope, *readout.maker_qr, effective);
+  if (!readout.label || !readout.text) return Rows{};
+  KOLVO_TRY(std::string text, render_template(*readout.text, scope));
+  return Rows{{*readout.label, std::move(text)}};
+}
+
+}  // namespace
+
+Result<double> captured_bottom_cavity_height(EvalScope& scope) {
+  const std::string* joint = first_joint_name_of_kind(scope.definition(), "captured_bottom");
+  if (joint == nullptr) return fail("no captured bottom");
+  return scope.number(*joint + ".cavity_height");
+}
+
+Result<std::optional<double>> edge_notch_depth(EvalScope& scope, double height) {
+  const SpecTable* joint = first_joint_of_kind(scope.definition(), "edge_notch");
+  if (joint == nullptr) return std::optional<double>();
+  KOLVO_TRY(bool holds, eval_condition(scope, joint->when));
+  if (!holds) return std::optional<double>();
+  KOLVO_TRY(double t, scope.number("t"));
+  return std::optional<double>(height - t);
+}
+
+std::string qr_module_rating(double pitch) {
+  const char* grade = pitch >= 0.999999999   ? "best"
+                      : pitch >= 0.749999999 ? "good"
+                      : pitch >= 0.499999999 ? "marginal"
+                                             : nullptr;
+  const std::string text = fixed(pitch, 2) + " mm modules (";
+  if (grade != nullptr) return text + grade + ")";
+  return text + "below the " + fixed(0.5, 1) + " mm floor)";
+}
+
+ReadoutRow text_height_row(double height) { return {"Text height", fixed(height, 1) + " mm"}; }
+
+std::string format_one_decimal_trimmed(double value) {
+  std::string text = fixed(value, 1);
+  if (text.ends_with(".0")) text.resize(text.size() - 2);
+  return text;
+}
+
+const ReadoutSteps& default_readout_steps() {
+  static const ReadoutSteps steps{
+      [](EvalScope&, std::string_view, const mark::Settings&) -> Result<std::vector<ReadoutRow>> {
+        return not_built_yet("the face readout of an upright fob");
+      },
+      [](EvalScope&, std::string_view, const mark::Settings&) -> Result<PegboardFacts> {
+        return not_built_yet("the pegboard panel layout");
+      },
+      [](EvalScope&, std::string_view, const SpecTable&) -> Result<std::optional<double>> {
+        return not_built_yet("the sign text layout of a lantern panel");
+      },
+      [](EvalScope&, std::string_view, const mark::Settings&) -> Result<std::string> {
+        return not_built_yet("the module text of a QR plate");
+      },
+      [](EvalScope&, std::string_view, const mark::Settings&) -> Result<std::vector<ReadoutRow>> {
+        return not_built_yet("the maker's-mark QR readout");
+      },
+  };
+  return steps;
+}
+
+Result<std::vector<ReadoutRow>> product_readouts(const DefinedProduct& product, const mark::Settings& settings) {
+  return product_readouts(product, settings, default_readout_steps());
+}
+
+Result<std::vector<ReadoutRow>> product_readouts(const DefinedProduct& product, const mark::Settings& settings,
+                                                 const ReadoutSteps& steps) {
+  const mark::Settings effective = effective_settings(product.definition(), settings);
+  KOLVO_TRY(EvalScope scope, product.scope(effective));
+  std::vector<ReadoutRow> rows;
+  for (const ReadoutDef& readout : product.definition().readouts) {
+    KOLVO_TRY(bool holds, eval_condition(scope, readout.when));
+    if (!holds) continue;
+    KOLVO_TRY(std::vector<ReadoutRow> more, rows_of(scope, readout, effective, steps));
+    std::move(more.begin(), more.end(), std::back_inserter(rows));
+  }
+  return rows;
+}
+
+Result<std::optional<InsideSize>> product_inside_size(const DefinedProduct& product, const mark::Settings& settings) {
+  KOLVO_TRY(EvalScope scope, product.scope(effective_settings(product.definition(), settings)));
+  const auto& readouts = product.definition().readouts;
+  // The readout's `when` only decides whether the rows are shown.
+  if (std::none_of(readouts.begin(), readouts.end(), [](const ReadoutDef& r) { return r.size.has_value(); })) {
+    return std::optional<InsideSize>();
+  }
+  InsideSize size;
+  KOLVO_TRY(size.length, scope.number("walls.inside_length"));
+  KOLVO_TRY(size.width, scope.number("walls.inside_width"));
+  KOLVO_TRY(size.depth, captured_bottom_cavity_height(scope));
+  KOLVO_TRY(size.under_lid, edge_notch_depth(scope, size.depth));
+  return std::optional<InsideSize>(size);
+}
+
+}  // namespace kolvo::product

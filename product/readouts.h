@@ -1,0 +1,92 @@
+// The short facts shown beside an item: a box's outside and inside sizes and
+// capacity, the figures of a pegboard panel, a rack panel's fans, text
+// heights, QR module pitches and the author's own rows; and a box's inside
+// size as numbers. Every figure is written with a fixed number of decimals
+// (format_fixed_decimals), lengths in mm, volumes in litres.
+//
+// The kind-specific figures that come from layouts above this file (an
+// upright fob's faces, a pegboard layout, a lantern's sign text, a QR plate,
+// the maker's-mark QR) are reached through ReadoutSteps; a step not in the
+// program yet fails with "not_built" for the products that reach it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "mark/base/settings.h"
+#include "product/definition/spec_table.h"
+#include "product/expr/eval_scope.h"
+#include "product/product_records.h"
+
+namespace kolvo::product {
+
+class DefinedProduct;
+
+// The cavity height of the first `captured_bottom` joint (its name followed by
+// ".cavity_height"); "no captured bottom" without one.
+Result<double> captured_bottom_cavity_height(EvalScope& scope);
+
+// The depth left under an edge-notched lid: none without an `edge_notch`
+// joint or when the first one's `when` is false; else `height` less `t`.
+Result<std::optional<double>> edge_notch_depth(EvalScope& scope, double height);
+
+// "{p} mm modules ({grade})", p with two decimals, graded best, good,
+// marginal or "below the 0.5 mm floor".
+std::string qr_module_rating(double pitch);
+
+// "Text height": "{h} mm", one decimal.
+ReadoutRow text_height_row(double height);
+
+// One decimal, a trailing ".0" dropped ("12", "12.5").
+std::string format_one_decimal_trimmed(double value);
+
+// What the pegboard readout reads of a panel's layout.
+struct PegboardFacts {
+  double width = 0.0;
+  double height = 0.0;
+  std::vector<std::pair<double, double>> slot_centres;  // (x, y)
+  std::uint32_t edge_kind = 0;                           // 0 none, 1 strapping, 3 seam, other strips
+  std::uint32_t seam_holes = 0;
+  std::size_t spacer_columns = 0;
+  std::size_t strap_lines = 0;
+  double hole_spacing = 0.0;
+  // The maker's mark's QR side and module count, when the panel carries one.
+  std::optional<std::pair<double, std::int64_t>> maker_qr;
+};
+
+struct ReadoutSteps {
+  // The rows of an upright fob's faces.
+  std::function<Result<std::vector<ReadoutRow>>(EvalScope&, std::string_view part, const mark::Settings&)> face_rows;
+  // The pegboard panel's layout as the readout reads it.
+  std::function<Result<PegboardFacts>(EvalScope&, std::string_view part, const mark::Settings&)> pegboard_facts;
+  // The text height of a lantern panel's sign text: none when it lays out no
+  // text.
+  std::function<Result<std::optional<double>>(EvalScope&, std::string_view part, const SpecTable& sign_text)>
+      sign_text_height;
+  // The module text of a QR plate (through qr_module_rating).
+  std::function<Result<std::string>(EvalScope&, std::string_view part, const mark::Settings&)> qr_plate_module_text;
+  // The maker's-mark QR rows, by product kind.
+  std::function<Result<std::vector<ReadoutRow>>(EvalScope&, std::string_view value, const mark::Settings&)>
+      maker_qr_rows;
+};
+
+// The steps as the program has them now.
+const ReadoutSteps& default_readout_steps();
+
+// The rows of every readout whose `when` holds, in definition order; the first
+// error ends it (a `when` that is no truth value, a missing walls key, a
+// layout's or a template's failure).
+Result<std::vector<ReadoutRow>> product_readouts(const DefinedProduct& product, const mark::Settings& settings);
+Result<std::vector<ReadoutRow>> product_readouts(const DefinedProduct& product, const mark::Settings& settings,
+                                                 const ReadoutSteps& steps);
+
+// The sizes of the first size readout, its `when` not evaluated; none without
+// one.
+Result<std::optional<InsideSize>> product_inside_size(const DefinedProduct& product, const mark::Settings& settings);
+
+}  // namespace kolvo::product

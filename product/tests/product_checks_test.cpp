@@ -1,0 +1,298 @@
+#include "product/product_checks.h"
+
+#include <gtest/gtest.h>
+
+#include "product/defined_product.h"
+#include "product/definition/read_definition.h"
+#include "product/definition/toml_document.h"
+
+namespace kolvo::product {
+namespace {
+
+DefinedProduct product_of(std::string_view text) {
+  auto root = parse_toml(text);
+  EXPECT_TRUE(root.has_value()) << text;
+  auto definition = read_definition(*root);
+  EXPECT_TRUE(definition.has_value()) << definition.error().message;
+  auto product = DefinedProduct::from_definition(std::move(definition).value());
+  EXPECT_TRUE(product.has_value()) << product.error().message;
+  return std::move(product).value();
+}
+
+std::string failure_of(const Status& status) { return status.has_value() ? "pass" : status.error().message; }
+
+// Steps that pass wherever the fixture does not say otherwise.
+ProductCheckSteps passing_steps() {
+  ProductCheckSteps steps = default_product_check_steps();
+  steps.check_wall_handle_and_crown = [](EvalScope&, std::string_view) -> Status { return ok(); };
+  steps.assembly_grids = [](EvalScope&) -> Result<std::vector<SpecTable>> { return std::vector<SpecTable>{}; };
+  steps.kind_check = [](std::string_view) -> const KindCheck* { return nullptr; };
+  return steps;
+}
+
+TEST(ProductCheck, BoneFobsNeedLengthAndARoundEnoughKnuckle) {
+  DefinedProduct fob = product_of("id = \"fob\"\ncategory = \"misc\"\n[parts.fob]\nupright_fob = { shape = \"'bone'\" }\n");
+  struct Case {
+    double length, width, tool;
+    const char* failure;
+  } cases[] = {
+      // Exactly 1.5 W is long enough; its knuckle curve is W / 2 across.
+      {30, 20, 3.175, "pass"},
+      {29.96, 20, 3.175, "a bone needs L (30.0 mm) at least 1.5 times W (20.0 mm); lengthen it or narrow it"},
+      {9, 6, 3.175,
+       "a bone 6.0 mm wide curves in at 1.50 mm between its knuckles, tighter than the 3.175 mm TOOL can cut; widen "
+       "it or use a smaller cutter"},
+      // 2r = 3.175 exactly: the cutter still fits.
+      {9.6, 6.35, 3.175, "pass"},
+  };
+  for (const Case& c : cases) {
+    ProductCheckSteps steps = passing_steps();
+    int outlines = 0;
+    steps.upright_fob_shape = [&](EvalScope&, std::string_view part) -> Result<FobShape> {
+      EXPECT_EQ(part, "fob");
+      return FobShape{"bone", c.length, c.width};
+    };
+    steps.bone_outline = [&](double, double) -> Status {
+      ++outlines;
+      return ok();
+    };
+    Status status = check_product(fob, Settings({{"T", 5.0}, {"TOOL", c.tool}}), steps);
+    EXPECT_EQ(failure_of(status), c.failure) << c.length << " × " << c.width;
+  }
+  // Another shape is not a bone; the outline's own failure passes through.
+  ProductCheckSteps round = passing_steps();
+  round.upright_fob_shape = [](EvalScope&, std::string_view) -> Result<FobShape> { return FobShape{"round", 1, 9}; };
+  EXPECT_EQ(failure_of(check_product(fob, Settings(), round)), "pass");
+  ProductCheckSteps narrow = passing_steps();
+  narrow.upright_fob_shape = [](EvalScope&, std::string_view) -> Result<FobShape> { return FobShape{"bone", 9, 0}; };
+  narrow.bone_outline = [](double, double) -> Status { return fail("a bone needs a positive width"); };
+  EXPECT_EQ(failure_of(check_product(fob, Settings(), narrow)), "a bone needs a positive width");
+  // The program's own steps: the fob's shape is not built yet.
+  EXPECT_EQ(check_product(fob, Settings()).error().code, "not_built");
+}
+
+// A rect box of outside L × W × H on T = 5 with a rabbeted bottom; its four
+// walls are one part "side", present unless LID is "alone".
+std::string box_text(std::string_view extra) {
+  std::string text = R"(
+id = "box"
+category = "misc"
+[params.L]
+number = { default = 110, min = 1, max = 900 }
+[params.W]
+number = { default = 60, min = 1, max = 900 }
+[params.LID]
+choice = { none = "None", full = "Full", alone = "Lid alone" }
+default = "full"
+[walls]
+plan = { rect = { length = "L", width = "W" } }
+height = 65
+corner = { finger = { count = 3 } }
+sides = [ { part = "side", when = "LID != 'alone'" } ]
+
+[parts.cover]
+plate = { offset = 0 }
+)";
+  text += extra;
+  return text;
+}
+
+Settings box(double length, double width, const char* lid = "full") {
+  return Settings({{"T", 5.0}, {"TOOL", 3.175}, {"L", length}, {"W", width}, {"LID", lid}});
+}
+
+constexpr std::string_view kBottom = "[joints.bottom]\ncaptured_bottom = { style = \"'rabbet'\" }\n";
+
+TEST(ProductCheck, BoxOrLidSizeAndOneCrownCheckPerWallPart) {
+  DefinedProduct product = product_of(box_text(kBottom));
+  ProductCheckSteps steps = passing_steps();
+  std::vector<std::string> crowns;
+  steps.check_wall_handle_and_crown = [&](EvalScope&, std::string_view side) -> Status {
+    crowns.emplace_back(side);
+    return ok();
+  };
+  EXPECT_EQ(failure_of(check_product(product, box(110, 60), steps)), "pass");
+  EXPECT_EQ(crowns, (std::vector<std::string>{"side"}));
+  EXPECT_EQ(failure_of(check_product(product, box(110, 10), steps)),
+            "box is too small for its 5 mm walls: internal size is 100 × 0 × 60 mm");
+  // Without its walls the item is a lid: only length and width count.
+  crowns.clear();
+  EXPECT_EQ(failure_of(check_product(product, box(110, 10, "alone"), steps)),
+            "lid is too small for its 5 mm walls: size is 100 × 0 × 1 mm");
+  EXPECT_TRUE(crowns.empty());
+}
+
+TEST(ProductCheck, GridJigTestsWrappedAsJig) {
+  DefinedProduct product = product_of(box_text(kBottom));
+  GridJigLayout router{3, 0.2, false, 0.2, 0.2, 1.55, 200, 100, 60, 5};
+  struct Case {
+    GridJigLayout layout;
+    const char* failure;
+  } cases[] = {
+      {router, "pass"},
+      // A laser's kerf narrows the slot below the bit.
+      {[&] {
+         GridJigLayout g = router;
+         g.laser = true;
+         return g;
+       }(),
+       "JIG: a 3.10 mm bit cannot cut the grid's 3.00 mm wall slots; use a narrower bit, thicker stock, or JIG none"},
+      {[&] {
+         GridJigLayout g = router;
+         g.crown_half_width = 48;
+         return g;
+       }(),
+       "JIG: a long wall stands 0.0 mm from the end walls' crown, short of the 3.0 mm a long bar needs; widen W or "
+       "use JIG none"},
+      {[&] {
+         GridJigLayout g = router;
+         g.cavity_height = 9;
+         return g;
+       }(),
+       "JIG: a 9 mm deep cavity is too shallow for the grid's 9 mm wall slots at T=3.0 mm; use JIG none or thinner "
+       "stock"},
+      // Slots at 7.5 and 25.5, notches at 10.5 and 19.5: 3 − 3.2 apart.
+      {[&] {
+         GridJigLayout g = router;
+         g.outer_length = 18;
+         return g;
+       }(),
+       "JIG: a long bar's wall slot and a cross bar's notch stand 0.0 mm apart, short of the 3.10 mm bit; lengthen L "
+       "or use JIG none"},
+  };
+  for (const Case& c : cases) {
+    ProductCheckSteps steps = passing_steps();
+    steps.assembly_grids = [](EvalScope&) -> Result<std::vector<SpecTable>> {
+      return std::vector<SpecTable>{SpecTable{"assembly_grid", {}, std::nullopt, std::nullopt}};
+    };
+    steps.resolve_assembly_grid = [&](EvalScope&, const SpecTable&) -> Result<GridJigLayout> { return c.layout; };
+    steps.build_assembly_grid_bars = [](const GridJigLayout&) -> Status { return ok(); };
+    EXPECT_EQ(failure_of(check_product(product, box(110, 60), steps)), c.failure);
+  }
+  // The jig builder's own failure is wrapped too; a lid alone has no jig.
+  ProductCheckSteps steps = passing_steps();
+  steps.assembly_grids = [](EvalScope&) -> Result<std::vector<SpecTable>> { return std::vector<SpecTable>(1); };
+  steps.resolve_assembly_grid = [&](EvalScope&, const SpecTable&) -> Result<GridJigLayout> { return router; };
+  steps.build_assembly_grid_bars = [](const GridJigLayout&) -> Status { return fail("no room for the bars"); };
+  EXPECT_EQ(failure_of(check_product(product, box(110, 60), steps)), "JIG: no room for the bars");
+  EXPECT_EQ(failure_of(check_product(product, box(110, 60, "alone"), steps)), "pass");
+}
+
+TEST(ProductCheck, LidNotchesNeedRoomAlongAndAboveTheBottom) {
+  const std::string notch = "[joints.lid]\nedge_notch = { tab_width = 20 }\nwhen = \"LID != 'none'\"\n";
+  DefinedProduct product = product_of(box_text(std::string(kBottom) + notch));
+  ProductCheckSteps steps = passing_steps();
+  // Outside 60: 60 − 2 × (10 + 10) − 20.225 (the tab and the joint fit) leaves
+  // −0.225 mm for the 3.175 mm cut web.
+  EXPECT_EQ(failure_of(check_product(product, box(60, 60), steps)),
+            "a 60.0 mm wall has no room for its two lid notches — make the box at least 3.4 mm longer, or leave the "
+            "lid off");
+  EXPECT_EQ(failure_of(check_product(product, box(60, 60, "none"), steps)), "pass");
+  // Without a captured bottom only the room is tested (a lid alone needs no bottom).
+  DefinedProduct bottomless = product_of(box_text(notch));
+  EXPECT_EQ(failure_of(check_product(bottomless, box(110, 60, "alone"), steps)), "pass");
+  EXPECT_EQ(failure_of(check_product(bottomless, box(60, 60, "alone"), steps)).substr(0, 20), "a 60.0 mm wall has n");
+}
+
+TEST(ProductCheck, DefinitionChecksInOrder) {
+  DefinedProduct product = product_of(R"(
+id = "c"
+category = "misc"
+[params.N]
+number = { default = 3, min = 0, max = 10 }
+[[checks]]
+when = "N > 5"
+require = "N < 8"
+text = "N ({N:.1}) must stay under 8"
+[[checks]]
+require = "N"
+text = "never shown"
+[[checks]]
+require = false
+text = "{N"
+)");
+  ProductCheckSteps steps = passing_steps();
+  EXPECT_EQ(failure_of(check_product(product, Settings({{"N", 9.0}}), steps)), "N (9.0) must stay under 8");
+  EXPECT_EQ(failure_of(check_product(product, Settings({{"N", 3.0}}), steps)), "expected true or false, got 3");
+  DefinedProduct third = product_of("id = \"c\"\ncategory = \"misc\"\n[[checks]]\nrequire = false\ntext = \"{N\"\n");
+  EXPECT_EQ(failure_of(check_product(third, Settings(), steps)), "unclosed brace in '{N'");
+}
+
+TEST(ProductCheck, KindChecksRunInSectionOrderAndHolesOnlyWithACheck) {
+  DefinedProduct product = product_of(R"(
+id = "k"
+category = "misc"
+[params.D]
+number = { default = 3, min = 0, max = 90 }
+[parts.bin]
+tray = { role = "bottom" }
+divider = { role = "divider" }
+[parts.plate]
+outline = { rectangle = [40, 20] }
+holes = [
+  { circle = { d = "D", at = [5, 10] }, check = "a {D:.1} mm hole is too close to the edge" },
+  { circle = { d = 19, at = [20, 10] } },
+]
+)");
+  ProductCheckSteps steps = passing_steps();
+  std::vector<std::string> kinds;
+  static const KindCheck record_only = [](EvalScope&, std::string_view, const Settings&) -> Status { return ok(); };
+  steps.kind_check = [&](std::string_view kind) -> const KindCheck* {
+    kinds.emplace_back(kind);
+    return &record_only;
+  };
+  const Settings settings({{"T", 3.0}, {"TOOL", 3.175}, {"D", 3.0}});
+  EXPECT_EQ(failure_of(check_product(product, settings, steps)), "pass");
+  // A part without checked holes is not built: the bin's builder is not in the program.
+  EXPECT_EQ(kinds, (std::vector<std::string>{"tray", "divider", "hole", "hole"}));
+  // The checked hole reaches within 3 mm of the edge; the unchecked one does
+  // too but is never tested.
+  EXPECT_EQ(failure_of(check_product(product, Settings({{"T", 3.0}, {"TOOL", 3.175}, {"D", 9.0}}), steps)),
+            "a 9.0 mm hole is too close to the edge");
+  // The program's own kind checks are not built yet: the first names its kind.
+  ProductCheckSteps program = default_product_check_steps();
+  Status unbuilt = check_product(product, settings, program);
+  ASSERT_FALSE(unbuilt.has_value());
+  EXPECT_EQ(unbuilt.error().code, "not_built");
+  EXPECT_NE(unbuilt.error().message.find("the tray check"), std::string::npos) << unbuilt.error().message;
+}
+
+TEST(InsetContains, TheHoleMustStayInsideTheShrunkOutline) {
+  const geometry::Polygon outline = geometry::Polygon::rect(0, 0, 40, 20).value();
+  const geometry::Polygon hole = geometry::Polygon::rect(4, 4, 2, 2).value();
+  EXPECT_TRUE(inset_contains(outline, hole, 3, 3.175).value());
+  EXPECT_FALSE(inset_contains(outline, hole, 5, 4.5).value());
+  // min(t, tool), t alone when the tool is no number.
+  EXPECT_TRUE(inset_contains(outline, hole, 5, 3).value());
+  EXPECT_FALSE(inset_contains(outline, hole, 5, std::nan("")).value());
+  // A shrunk outline that vanishes holds nothing.
+  EXPECT_FALSE(inset_contains(outline, hole, 11, 11).value());
+}
+
+TEST(ProductWarnings, TruthValuesOnlyInDefinitionOrder) {
+  DefinedProduct product = product_of(R"(
+id = "w"
+category = "misc"
+identity_defaults = { MAKER_MARK = "no" }
+[params.N]
+number = { default = 3, min = 0, max = 10 }
+[[warnings]]
+when = true
+text = "always"
+[[warnings]]
+when = "N > 5"
+text = "N is {N}"
+[[warnings]]
+when = "N > 5"
+text = "N is {N}"
+)");
+  EXPECT_EQ(product.warnings(Settings({{"N", 9.0}})).value(),
+            (std::vector<std::string>{"always", "N is 9", "N is 9"}));
+  EXPECT_EQ(product.warnings(Settings({{"N", 1.0}})).value(), (std::vector<std::string>{"always"}));
+  EXPECT_TRUE(product_of("id = \"e\"\ncategory = \"misc\"\n").warnings(Settings()).value().empty());
+  DefinedProduct numeric = product_of("id = \"n\"\ncategory = \"misc\"\n[[warnings]]\nwhen = 1\ntext = \"x\"\n");
+  EXPECT_EQ(numeric.warnings(Settings()).error().message, "expected true or false, got 1");
+}
+
+}  // namespace
+}  // namespace kolvo::product

@@ -1,0 +1,265 @@
+#include "product/readouts.h"
+
+#include <gtest/gtest.h>
+
+#include "base/float_text.h"
+#include "base/not_built.h"
+#include "product/defined_product.h"
+#include "product/definition/read_definition.h"
+#include "product/definition/toml_document.h"
+
+namespace kolvo::product {
+namespace {
+
+DefinedProduct product_of(std::string_view text) {
+  auto root = parse_toml(text);
+  EXPECT_TRUE(root.has_value()) << text;
+  auto definition = read_definition(*root);
+  EXPECT_TRUE(definition.has_value()) << definition.error().message;
+  auto product = DefinedProduct::from_definition(std::move(definition).value());
+  EXPECT_TRUE(product.has_value()) << product.error().message;
+  return std::move(product).value();
+}
+
+// A box of outside L × W × H on T = 5 stock with a rabbeted bottom, whose
+// cavity is H − T; its edge-notched lid only when LID is full.
+std::string box_text(std::string_view readouts, std::string_view lid_joint = "when = \"LID == 'full'\"") {
+  std::string text = R"(
+id = "box"
+category = "misc"
+
+[params.L]
+number = { default = 110, min = 1, max = 900 }
+[params.W]
+number = { default = 60, min = 1, max = 900 }
+[params.H]
+number = { default = 65, min = 1, max = 900 }
+[params.LID]
+choice = { none = "None", full = "Full" }
+default = "full"
+
+[walls]
+plan = { rect = { length = "L", width = "W" } }
+height = "H"
+corner = { finger = { count = 3 } }
+sides = [ { part = "side" } ]
+
+[joints.bottom]
+captured_bottom = { style = "'rabbet'" }
+)";
+  if (!lid_joint.empty()) {
+    text += "\n[joints.lid]\nedge_notch = { tab_width = 20 }\n";
+    text += lid_joint;
+    text += "\n";
+  }
+  text += readouts;
+  return text;
+}
+
+Settings box_settings(double length, double width, double height, const char* lid = "full") {
+  return Settings({{"T", 5.0}, {"L", length}, {"W", width}, {"H", height}, {"LID", lid}});
+}
+
+std::vector<std::string> labels_of(const std::vector<ReadoutRow>& rows) {
+  std::vector<std::string> labels;
+  for (const ReadoutRow& row : rows) labels.push_back(row.label);
+  return labels;
+}
+
+TEST(Readouts, BoxSizesWithCapacityFlooredToTheHalfLitre) {
+  DefinedProduct box = product_of(box_text("[[readouts]]\nsize = \"box\"\n"));
+  struct Case {
+    double length, width;
+    const char* inside;
+    const char* capacity;
+  } cases[] = {
+      {110, 60, "100 × 50 × 60 mm", "0.0 L"},   // 0.3 L
+      {210, 110, "200 × 100 × 60 mm", "1.0 L"},  // 1.2 L
+      {260, 110, "250 × 100 × 60 mm", "1.5 L"},  // exactly 1.5 L
+  };
+  for (const Case& c : cases) {
+    auto rows = box.readouts(box_settings(c.length, c.width, 65));
+    ASSERT_TRUE(rows.has_value()) << rows.error().message;
+    ASSERT_EQ(rows->size(), 4u);
+    EXPECT_EQ((*rows)[0], (ReadoutRow{"Outside", format_fixed_decimals(c.length, 0) + " × " +
+                                                     format_fixed_decimals(c.width, 0) + " × 65 mm"}));
+    EXPECT_EQ((*rows)[1], (ReadoutRow{"Inside", c.inside}));
+    EXPECT_EQ((*rows)[2], (ReadoutRow{"Capacity", c.capacity}));
+    EXPECT_EQ((*rows)[3], (ReadoutRow{"Under the lid", "55 mm"}));
+  }
+  // No lid notch: three rows, whether the joint is off or absent.
+  auto off = box.readouts(box_settings(110, 60, 65, "none"));
+  ASSERT_TRUE(off.has_value()) << off.error().message;
+  EXPECT_EQ(labels_of(*off), (std::vector<std::string>{"Outside", "Inside", "Capacity"}));
+  auto absent = product_of(box_text("[[readouts]]\nsize = \"box\"\n", "")).readouts(box_settings(110, 60, 65));
+  ASSERT_TRUE(absent.has_value()) << absent.error().message;
+  EXPECT_EQ(absent->size(), 3u);
+}
+
+TEST(Readouts, KindOrderConditionsAndPlainRows) {
+  DefinedProduct box = product_of(box_text(R"(
+[[readouts]]
+size = "box"
+lattice = "panel"
+when = "LID == 'full'"
+
+[[readouts]]
+label = "Feet"
+text = "{L / 10:.1} cm"
+
+[[readouts]]
+label = "No text"
+
+[[readouts]]
+label = "Hidden"
+text = "{nothing}"
+when = false
+)"));
+  // A size readout that also names a lattice reads the box sizes.
+  auto rows = box.readouts(box_settings(110, 60, 65));
+  ASSERT_TRUE(rows.has_value()) << rows.error().message;
+  EXPECT_EQ(labels_of(*rows), (std::vector<std::string>{"Outside", "Inside", "Capacity", "Under the lid", "Feet"}));
+  EXPECT_EQ(rows->back().text, "11.0 cm");
+  auto without = box.readouts(box_settings(110, 60, 65, "none"));
+  ASSERT_TRUE(without.has_value());
+  EXPECT_EQ(labels_of(*without), (std::vector<std::string>{"Feet"}));
+}
+
+TEST(Readouts, FailuresEndTheReadouts) {
+  struct Case {
+    const char* readouts;
+    const char* message;
+  } cases[] = {
+      {"[[readouts]]\nlabel = \"a\"\ntext = \"x\"\nwhen = 1\n", "expected true or false, got 1"},
+      {"[[readouts]]\nlabel = \"a\"\ntext = \"{L\"\n", "unclosed brace in '{L'"},
+      {"[[readouts]]\nface = \"front\"\n", "the face readout of an upright fob is not built yet"},
+  };
+  for (const Case& c : cases) {
+    auto rows = product_of(box_text(c.readouts)).readouts(box_settings(110, 60, 65));
+    ASSERT_FALSE(rows.has_value()) << c.readouts;
+    EXPECT_NE(rows.error().message.find(c.message), std::string::npos) << rows.error().message;
+  }
+  // A size readout on a product without a captured bottom.
+  auto no_bottom = product_of("id = \"x\"\ncategory = \"misc\"\n[walls]\nplan = { rect = { length = 50, width = 40 } }\n"
+                              "height = 30\ncorner = { finger = { count = 3 } }\nsides = [ { part = \"side\" } ]\n[[readouts]]\nsize = \"x\"\n");
+  auto rows = no_bottom.readouts(Settings({{"T", 5.0}}));
+  ASSERT_FALSE(rows.has_value());
+  EXPECT_EQ(rows.error().message, "no captured bottom");
+}
+
+// The pegboard rows from a layout handed in, so that the figures are tested
+// without the pegboard builder.
+TEST(Readouts, PegboardRowsFromTheLayout) {
+  DefinedProduct panel = product_of("id = \"peg\"\ncategory = \"misc\"\n[[readouts]]\nlattice = \"panel\"\n");
+  struct Case {
+    PegboardFacts facts;
+    std::vector<ReadoutRow> rows;
+  } cases[] = {
+      {PegboardFacts{200, 150.25, {}, 0, 0, 0, 0, 0, std::nullopt}, {{"Panel", "200 × 150.3 mm"}, {"Slots", "0"}}},
+      {PegboardFacts{200, 150, {{20, 30}, {180, 120}, {std::nan(""), 40}}, 3, 6, 0, 0, 0, std::pair{20.0, 25}},
+       {{"Panel", "200 × 150 mm"},
+        {"Slots", "3"},
+        {"Borders", "L 17.5 · R 17.5 · B 22.5 · T 22.5 mm"},
+        {"Seam screw half-holes", "3 a side, 5 mm on the seam"},
+        {"Maker QR modules", "0.80 mm modules (good)"}}},
+      {PegboardFacts{100, 100, {}, 1, 0, 7, 2, 0, std::nullopt},
+       {{"Panel", "100 × 100 mm"}, {"Slots", "0"}, {"Strapping screw holes", "7, in 2 lines of 3"}}},
+      {PegboardFacts{100, 100, {}, 2, 0, 4, 0, 40.25, std::nullopt},
+       {{"Panel", "100 × 100 mm"}, {"Slots", "0"}, {"Strip screw holes", "4, 2 a row, 40.3 mm apart"}}},
+  };
+  for (const Case& c : cases) {
+    ReadoutSteps steps = default_readout_steps();
+    steps.pegboard_facts = [&](EvalScope&, std::string_view part, const Settings&) -> Result<PegboardFacts> {
+      EXPECT_EQ(part, "panel");
+      return c.facts;
+    };
+    auto rows = product_readouts(panel, Settings(), steps);
+    ASSERT_TRUE(rows.has_value()) << rows.error().message;
+    EXPECT_EQ(*rows, c.rows);
+  }
+  EXPECT_EQ(panel.readouts(Settings()).error().code, "not_built");
+}
+
+TEST(Readouts, ModuleRatingsAndTextHeights) {
+  struct Case {
+    double pitch;
+    const char* text;
+  } cases[] = {
+      {1.0, "1.00 mm modules (best)"},       {0.999999999, "1.00 mm modules (best)"},
+      {0.82, "0.82 mm modules (good)"},      {0.75, "0.75 mm modules (good)"},
+      {0.5, "0.50 mm modules (marginal)"},   {0.40, "0.40 mm modules (below the 0.5 mm floor)"},
+      {0.4989, "0.50 mm modules (below the 0.5 mm floor)"},
+      // Shortest-digit rounding: 2.675 reads as 2.68.
+      {2.675, "2.68 mm modules (best)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(qr_module_rating(c.pitch), c.text) << c.pitch;
+  EXPECT_EQ(text_height_row(7.25), (ReadoutRow{"Text height", "7.3 mm"}));
+  EXPECT_EQ(format_one_decimal_trimmed(12.04), "12");
+  EXPECT_EQ(format_one_decimal_trimmed(12.05), "12.1");
+}
+
+TEST(InsideSize, ReadsTheFirstSizeReadoutWhateverItsCondition) {
+  DefinedProduct box = product_of(box_text("[[readouts]]\nsize = \"box\"\nwhen = false\n"));
+  auto size = box.inside_size(box_settings(110, 60, 65));
+  ASSERT_TRUE(size.has_value()) << size.error().message;
+  ASSERT_TRUE(size->has_value());
+  EXPECT_EQ(**size, (InsideSize{100, 50, 60, 55}));
+  EXPECT_EQ(box.inside_size(box_settings(110, 60, 65, "none"))->value().under_lid, std::nullopt);
+  // Without a size readout nothing but the scope is evaluated: no walls needed.
+  DefinedProduct plain = product_of("id = \"p\"\ncategory = \"misc\"\n[[readouts]]\nlabel = \"a\"\ntext = \"{oops\"\n");
+  EXPECT_EQ(plain.inside_size(Settings()).value(), std::nullopt);
+  DefinedProduct bottomless =
+      product_of("id = \"x\"\ncategory = \"misc\"\n[walls]\nplan = { rect = { length = 50, width = 40 } }\n"
+                 "height = 30\ncorner = { finger = { count = 3 } }\nsides = [ { part = \"side\" } ]\n[[readouts]]\nsize = \"x\"\n");
+  EXPECT_EQ(bottomless.inside_size(Settings({{"T", 5.0}})).error().message, "no captured bottom");
+}
+
+Settings lid(const char* value) {
+  Settings settings;
+  settings.set("LID", value);
+  return settings;
+}
+
+TEST(Presets, ConditionsChooseAmongPresetsSharingAnId) {
+  DefinedProduct product = product_of(R"(
+id = "p"
+category = "misc"
+[params.SIZE]
+presets = true
+[[presets]]
+id = "small"
+label = "Small, lidded"
+when = "LID == 'full'"
+set = { W = 1 }
+[[presets]]
+id = "small"
+label = "Small"
+when = "LID == 'none'"
+set = { W = 2 }
+[[presets]]
+id = "broken"
+label = "Broken"
+when = "LID =="
+set = { W = 3 }
+[[presets]]
+id = "broken"
+label = "Numeric"
+when = "1"
+set = { W = 4 }
+)");
+  auto label_for = [&](const char* id, Settings settings) -> std::string {
+    auto found = product.preset(id, settings);
+    EXPECT_TRUE(found.has_value());
+    return found->has_value() ? (*found)->label : "none";
+  };
+  EXPECT_EQ(label_for("small", lid("full")), "Small, lidded");
+  EXPECT_EQ(label_for("small", lid("none")), "Small");
+  EXPECT_EQ(label_for("small", lid("half")), "none");
+  // A name the settings lack is an error of the condition: its preset is passed over.
+  EXPECT_EQ(label_for("small", Settings()), "none");
+  // A syntax error or a number hides the preset instead of failing.
+  EXPECT_EQ(label_for("broken", lid("full")), "none");
+}
+
+}  // namespace
+}  // namespace kolvo::product

@@ -20,6 +20,7 @@
 #include "product/expr/derived_services.h"
 #include "product/expr/part_sections.h"
 #include "product/item_pieces.h"
+#include "product/product_forms.h"
 
 namespace kolvo::product {
 namespace {
@@ -236,6 +237,54 @@ bool is_authored(const DefinedProduct& product) {
   return !definition.parts.empty() || definition.walls.has_value();
 }
 
+// A product's two forms build; every choice defaults to one of its options,
+// every number to a value in its range, and the item's form leaves the
+// board and machining keys to the stock.
+void expect_forms(const Product& product) {
+  const std::string id(product.id());
+  auto whole = product.product_settings_schema();
+  auto item = product.item_settings_schema();
+  ASSERT_TRUE(whole.has_value()) << id << ": " << whole.error().message;
+  ASSERT_TRUE(item.has_value()) << id << ": " << item.error().message;
+  for (const auto* schema : {whole->get(), item->get()}) {
+    for (const design::SettingEntry& entry : schema->entries) {
+      if (const design::ChoiceSetting* choice = entry.choice()) {
+        EXPECT_NE(std::find(choice->options.begin(), choice->options.end(), choice->default_value),
+                  choice->options.end())
+            << id << ", " << entry.key();
+      }
+      if (const design::NumberSetting* number = entry.number()) {
+        EXPECT_TRUE(number->default_value >= number->min && number->default_value <= number->max)
+            << id << ", " << entry.key();
+      }
+    }
+  }
+  for (const design::SettingEntry& entry : (*item)->entries) {
+    EXPECT_EQ(std::find(std::begin(kStockOnlyKeys), std::end(kStockOnlyKeys), entry.key()), std::end(kStockOnlyKeys))
+        << id << "'s item form offers " << entry.key();
+  }
+}
+
+// The item's checks, warnings, readouts and inside size answer, or stop at a
+// step that is not in the program yet. A product whose pieces build passes
+// its own checks, unless the check of one of its kinds is not built yet.
+void expect_item_answers(const Product& product, const Settings& settings, const std::string& where, bool builds) {
+  auto answers = [&](const char* what, const auto& result) {
+    if (result.has_value()) return;
+    EXPECT_EQ(result.error().code, "not_built") << where << ", " << what << ": " << result.error().message;
+  };
+  Status checked = product.check(settings);
+  if (builds && !checked.has_value()) {
+    EXPECT_EQ(checked.error().code, "not_built") << where << " fails its checks: " << checked.error().message;
+    EXPECT_TRUE(checked.error().message.ends_with(" check is not built yet"))
+        << where << " stops its checks at a step that is not a check: " << checked.error().message;
+  }
+  answers("check", checked);
+  answers("warnings", product.warnings(settings));
+  answers("readouts", product.readouts(settings));
+  answers("inside size", product.inside_size(settings));
+}
+
 TEST(Catalog, EveryProductBuildsOrSaysWhatIsMissing) {
   std::set<std::string> ids;
   std::vector<std::string> not_yet_authored;
@@ -251,6 +300,7 @@ TEST(Catalog, EveryProductBuildsOrSaysWhatIsMissing) {
       const auto& defined = static_cast<const DefinedProduct&>(*product);
       const bool authored = is_authored(defined);
       if (!authored) not_yet_authored.emplace_back(product->id());
+      expect_forms(*product);
       for (const Variation& variation : variations(defined, counts)) {
         std::string where = std::string(product->id()) + " at " + variation.what;
         // Every operation starts from the scope: it must build for every text.
@@ -258,6 +308,7 @@ TEST(Catalog, EveryProductBuildsOrSaysWhatIsMissing) {
         EXPECT_TRUE(scope.has_value()) << where << ": " << scope.error().message;
         if (!authored) continue;
         auto pieces = product->cut_pieces_with_tab_marks(variation.settings);
+        expect_item_answers(*product, variation.settings, where, pieces.has_value());
         if (!pieces) {
           // Only a step that is not in the program may stop a product, and
           // the message must name it.

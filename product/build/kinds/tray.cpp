@@ -1,6 +1,8 @@
 #include "product/build/kinds/tray.h"
 
+#include <algorithm>
 #include <cmath>
+#include <compare>
 #include <optional>
 #include <utility>
 

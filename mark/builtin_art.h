@@ -8,15 +8,15 @@
 
 namespace kolvo::mark {
 
-// 256 × 256 mm line art (no fill, stroke width 5, round joins and caps): a
-// flat-pack box seen from above one corner, its two front panels
-// finger-jointed at that corner, a hand-hole in the left panel's top edge, the
-// bottom panel's tabs in slots of both front panels, the back panels' tops
-// closing the rim.
+// 256 × 256 mm line art (no fill, stroke width 5, round joins and caps; every
+// shape closed): a flat-pack box seen from above one corner, finger-jointed at
+// its three upright edges, a hand-hole in each front panel, the bottom's tabs
+// in slots of both front panels, a label plate, and the lid inset in the rim.
+// 1,612 bytes, compiled in from mark/art/maker_logo.svg.
 extern const std::string_view kBuiltinLogoSvg;
 
-// 100 × 100 mm, one closed black-filled outline: a K whose stem ends in a
-// narrower peg.
+// 100 × 100 mm, one closed black-filled outline: a K with chamfered corners
+// whose stem ends in a narrower peg. 346 bytes, from mark/art/maker_lettermark.svg.
 extern const std::string_view kBuiltinLettermarkSvg;
 
 // One empty svg element with only the SVG namespace (41 characters).

@@ -8,6 +8,7 @@
 #include "product/build/elements/captured_bottom.h"
 #include "product/build/elements/face_marks.h"
 #include "product/build/elements/holes.h"
+#include "product/build/elements/maker_mark.h"
 #include "product/build/elements/notched_cover.h"
 #include "product/build/elements/pending_elements.h"
 #include "product/build/elements/text_marks.h"

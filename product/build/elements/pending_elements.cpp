@@ -31,16 +31,6 @@ Result<bool> any_entry_holds(EvalScope& scope, std::string_view part_name,
 
 }  // namespace
 
-Result<PartGeometry> add_maker_marks(PartGeometry part, EvalScope& scope, std::string_view part_name,
-                                     const mark::Settings& settings) {
-  // With the mark switched off every entry's layout gives nothing, but each
-  // condition is still read.
-  const bool drawing = settings.text("MAKER_MARK", "yes") == "yes";
-  KOLVO_TRY(bool any, any_entry_holds(scope, part_name, {"maker_mark", "brand_strip"}, !drawing));
-  if (!any || !drawing) return part;
-  return not_built_yet("the maker's mark of a part");
-}
-
 Result<PartGeometry> add_engraved_patterns(PartGeometry part, EvalScope& scope, std::string_view part_name) {
   KOLVO_TRY(bool any, any_entry_holds(scope, part_name, {"engraved_pattern"}));
   if (!any) return part;

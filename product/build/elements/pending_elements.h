@@ -14,11 +14,6 @@
 
 namespace kolvo::product {
 
-// `maker_mark` and `brand_strip` entries. An entry whose condition is false,
-// or any entry while the `MAKER_MARK` setting is not "yes", draws nothing.
-Result<PartGeometry> add_maker_marks(PartGeometry part, EvalScope& scope, std::string_view part_name,
-                                     const mark::Settings& settings);
-
 // `engraved_pattern` entries.
 Result<PartGeometry> add_engraved_patterns(PartGeometry part, EvalScope& scope, std::string_view part_name);
 

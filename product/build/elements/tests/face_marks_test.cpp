@@ -160,28 +160,17 @@ marks = [{ ring = {} }, { maker_mark = {}, when = "N > 5" }, { engraved_pattern 
 [parts.busy]
 outline = { rectangle = [10, 10] }
 marks = [{ maker_mark = {} }, { engraved_pattern = {} }, { box_vents = {} }]
-[parts.broken]
-outline = { rectangle = [10, 10] }
-marks = [{ brand_strip = {}, when = 3 }]
 )");
   EvalScope scope = test::scope_with(definition, {{"N", 2}});
   const PartGeometry part("p", Polygon::rect(0, 0, 10, 10).value(), 6);
-  mark::Settings off;
-  off.set("MAKER_MARK", "no");
   for (const char* name : {"quiet", "nowhere"}) {
-    EXPECT_EQ(*add_maker_marks(part, scope, name, {}), part) << name;
     EXPECT_EQ(*add_engraved_patterns(part, scope, name), part) << name;
     EXPECT_EQ(*add_box_vents(part, scope, name, {}), part) << name;
   }
-  EXPECT_EQ(*add_maker_marks(part, scope, "busy", off), part);
-  for (const auto& made : {add_maker_marks(part, scope, "busy", {}), add_engraved_patterns(part, scope, "busy"),
-                           add_box_vents(part, scope, "busy", {})}) {
+  for (const auto& made : {add_engraved_patterns(part, scope, "busy"), add_box_vents(part, scope, "busy", {})}) {
     ASSERT_FALSE(made.has_value());
     EXPECT_EQ(made.error().code, "not_built") << made.error().message;
   }
-  auto broken = add_maker_marks(part, scope, "broken", off);
-  ASSERT_FALSE(broken.has_value());
-  EXPECT_EQ(broken.error().message, "expected true or false, got 3");
 }
 
 }  // namespace

@@ -20,14 +20,14 @@ double abs_sweep(const EdgeArc& arc, Point p, Point q) {
   return std::fabs(arc_sweep(std::atan2(p.y - c.y, p.x - c.x), std::atan2(q.y - c.y, q.x - c.x), arc.clockwise));
 }
 
-// Whether segments a0–a1 and b0–b1 cross, each end farther than the tolerance
-// from the other segment's line and on the other side from its partner.
-bool segments_cross_properly(Point a0, Point a1, Point b0, Point b1) {
-  auto side = [](Point p, Point q, Point x) {
+// Whether segments a0–a1 and b0–b1 cross, each end farther than tol from the
+// other segment's line and on the other side from its partner.
+bool segments_cross_properly(Point a0, Point a1, Point b0, Point b1, double tol) {
+  auto side = [tol](Point p, Point q, Point x) {
     const double len = std::sqrt(dist2(p, q));
     if (len < kTol) return 0;
     const double d = ((q.x - p.x) * (x.y - p.y) - (q.y - p.y) * (x.x - p.x)) / len;
-    return d > kTol ? 1 : d < -kTol ? -1 : 0;
+    return d > tol ? 1 : d < -tol ? -1 : 0;
   };
   const int s0 = side(a0, a1, b0);
   const int s1 = side(a0, a1, b1);
@@ -46,6 +46,9 @@ bool is_debris(double area, double perimeter) { return std::fabs(area) <= 0.5 * 
 }  // namespace
 
 PolygonSet ClipEngine::assemble() {
+  double magnitude = 0.0;
+  for (const RingPoint& p : points) magnitude = std::fmax(magnitude, std::fmax(std::fabs(p.x), std::fabs(p.y)));
+  assembly_tol = on_edge_tolerance(magnitude);
   std::vector<OutputLoop> loops;
   for (std::size_t i = 0; i < rings.size(); ++i) {
     const auto r = static_cast<std::uint32_t>(i);
@@ -130,7 +133,7 @@ void ClipEngine::fix_self_crossings(std::uint32_t r) {
     const Point N = points[ni].pt();
     const Point M = points[mi].pt();
     const bool crossing =
-        !points[pi].arc.is_arc() && !points[ni].arc.is_arc() && segments_cross_properly(P, O, N, M);
+        !points[pi].arc.is_arc() && !points[ni].arc.is_arc() && segments_cross_properly(P, O, N, M, assembly_tol);
     if (!crossing) {
       op = ni;
       if (op == rings[r].first) return;

@@ -32,6 +32,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <set>
 #include <vector>
@@ -43,6 +44,14 @@ namespace kolvo::geometry {
 
 inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 inline constexpr double kTol = 1e-9;
+
+// The tolerance for whether a computed point lies on a computed edge among
+// coordinates as large as `magnitude`: kTol, or a few units of rounding where
+// those are larger (above about 5e5, where points the sweep computes are off
+// their exact place by more than kTol).
+inline double on_edge_tolerance(double magnitude) {
+  return std::fmax(kTol, 8 * std::numeric_limits<double>::epsilon() * magnitude);
+}
 
 struct SweepVertex {
   static constexpr std::uint8_t kLocalMax = 4;
@@ -195,6 +204,8 @@ struct ClipEngine {
   FillRule fill = FillRule::NonZero;
   bool succeeded = true;
   bool has_arcs = false;  // some input edge is an arc
+  // on_edge_tolerance of the output's coordinates, set when assembly starts
+  double assembly_tol = kTol;
   // Each vertex is the top of one bound edge once, so a sound sweep advances
   // edges fewer times than there are vertices; a damaged ring could walk round
   // for ever. The sweep fails once this runs out.

@@ -48,8 +48,8 @@ Point direction(Point from, Point to, const EdgeArc& arc, bool at_end) {
 }
 
 // Merges points closer than the tolerance and inserts into each straight edge
-// the vertices of any loop that lie on it within the tolerance, away from its
-// ends.
+// the vertices of any loop that lie on it within on_edge_tolerance, away from
+// its ends.
 void insert_touching_vertices(std::vector<OutputLoop>& loops) {
   std::size_t count = 0;
   double lo_x = INFINITY, lo_y = INFINITY, hi_x = -INFINITY, hi_y = -INFINITY;
@@ -61,6 +61,7 @@ void insert_touching_vertices(std::vector<OutputLoop>& loops) {
     count += l.pts.size();
   }
   if (count < 3 || !(hi_x >= lo_x) || !(hi_y >= lo_y)) return;
+  const double on_edge = on_edge_tolerance(std::fmax(std::fmax(-lo_x, hi_x), std::fmax(-lo_y, hi_y)));
   BoxGrid grid = BoxGrid::with_extent(lo_x, lo_y, hi_x - lo_x, hi_y - lo_y, count);
   std::vector<Point> all;
   all.reserve(count);
@@ -132,14 +133,14 @@ void insert_touching_vertices(std::vector<OutputLoop>& loops) {
         const double t = dot(v - a, d) / len2;
         if (!(t > 0.0 && t < 1.0)) return;
         const double c = cross(d, v - a);
-        if (c * c > kTol * kTol * len2) return;
+        if (c * c > on_edge * on_edge * len2) return;
         for (const Split& s : splits) {
           if (s.p == v) return;
         }
         splits.push_back({t, v});
       };
       // the cells along the edge, column by column
-      const double x0 = std::fmin(a.x, b.x) - kTol, x1 = std::fmax(a.x, b.x) + kTol;
+      const double x0 = std::fmin(a.x, b.x) - on_edge, x1 = std::fmax(a.x, b.x) + on_edge;
       const std::uint32_t c0 = grid.col_of(x0), c1 = grid.col_of(x1);
       for (std::uint32_t c = c0; c <= c1; ++c) {
         double ya = a.y, yb = b.y;
@@ -151,8 +152,8 @@ void insert_touching_vertices(std::vector<OutputLoop>& loops) {
           ya = a.y + t0 * d.y;
           yb = a.y + t1 * d.y;
         }
-        const std::uint32_t r0 = grid.row_of(std::fmin(ya, yb) - kTol);
-        const std::uint32_t r1 = grid.row_of(std::fmax(ya, yb) + kTol);
+        const std::uint32_t r0 = grid.row_of(std::fmin(ya, yb) - on_edge);
+        const std::uint32_t r1 = grid.row_of(std::fmax(ya, yb) + on_edge);
         for (std::uint32_t r = r0; r <= r1; ++r) grid.for_each_in_cell(c + r * grid.cols, visit);
       }
       if (splits.empty()) continue;

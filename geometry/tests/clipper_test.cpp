@@ -208,6 +208,10 @@ TEST(ClipBasics, DifferentialDisagreementsStayMended) {
        {ring({{-4e6, -5e6}, {0, -5e6}, {-6e6, 1e6}, {5e6, -6e6}, {0, -6e6}, {-2e6, 5e6}})},
        {ring({{6e6, -2e6}, {-2e6, -6e6}, {-5e6, -6e6}})},
        ClipOp::Intersection, FillRule::Negative},
+      {"a ring touching another's edge at 1e6: the touch is a shared vertex",
+       {ring({{-4e6, -5e6}, {0, -5e6}, {-6e6, 1e6}, {5e6, -6e6}, {0, -6e6}, {-2e6, 5e6}})},
+       {ring({{6e6, -2e6}, {-2e6, -6e6}, {-5e6, -6e6}})},
+       ClipOp::Xor, FillRule::Negative},
   };
   for (const Case& c : cases) {
     ClipRun r = clip(c.subject, c.clip, c.op, c.fill);

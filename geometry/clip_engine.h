@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cmath>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -186,6 +187,9 @@ struct ClipEngine {
   std::uint64_t next_minimum = 0;
   std::set<double, TotalOrderLess> scanlines;
   std::vector<ActiveEdge> edges;
+  // The (at most two) bounds whose current edge ends at each local maximum,
+  // by vertex: finish_maximum finds a partner without a walk along the list.
+  std::vector<std::array<std::uint32_t, 2>> ending_at;
   std::uint32_t head = kNone;
   std::uint32_t horizontal_top = kNone;
   std::vector<CrossingNode> crossings;
@@ -254,7 +258,9 @@ struct ClipEngine {
   void finish_beam(double y);
   // Ends the maximum at e's top; tops_left drops by the edges ending there it consumes.
   std::uint32_t finish_maximum(std::uint32_t e, std::int64_t& tops_left);
+  std::uint32_t maximum_partner(std::uint32_t e) const;
   void advance_edge(std::uint32_t e);
+  void note_top(std::uint32_t e);
   void mark_touches(std::uint32_t e, Point pt);
   void push_horizontal(std::uint32_t e);
   std::uint32_t pop_horizontal();

@@ -72,6 +72,7 @@ PolygonSet ClipEngine::execute(ClipOp operation, FillRule fill_rule) {
   points.clear();
   crossings.clear();
   edges.clear();
+  ending_at.assign(vertices.size(), {kNone, kNone});
   // Each minimum starts two edges; rings get about one point per vertex.
   edges.reserve(2 * minima.size());
   points.reserve(vertices.size() + vertices.size() / 2);
@@ -143,7 +144,9 @@ std::pair<std::uint32_t, std::uint32_t> new_bounds(ClipEngine& c, const LocalMin
     c.set_dx(e);
     c.load_edge_arc(e);
     c.edges.push_back(e);
-    return static_cast<std::uint32_t>(c.edges.size() - 1);
+    const auto index = static_cast<std::uint32_t>(c.edges.size() - 1);
+    c.note_top(index);
+    return index;
   };
   const std::uint32_t a = make_bound(-1);
   const std::uint32_t b = make_bound(+1);
@@ -441,12 +444,24 @@ void ClipEngine::finish_beam(double y) {
   }
 }
 
+// The other bound ending at e's top when it stands right of e, else kNone (the
+// partner is a horizontal still to be processed). A partner that is not
+// horizontal stands right: one left of e would have ended this maximum when
+// the pass over the list met it.
+std::uint32_t ClipEngine::maximum_partner(std::uint32_t e) const {
+  const auto& both = ending_at[edges[e].top_vertex];
+  const std::uint32_t m = both[0] == e ? both[1] : both[0];
+  if (m == kNone || !edges[m].is_horizontal()) return m;
+  std::uint32_t x = edges[e].next;
+  while (x != kNone && x != m) x = edges[x].next;
+  return x;
+}
+
 std::uint32_t ClipEngine::finish_maximum(std::uint32_t e, std::int64_t& tops_left) {
   const std::uint32_t p = edges[e].prev;
   const std::uint32_t n = edges[e].next;
-  std::uint32_t m = n;
-  while (m != kNone && edges[m].top_vertex != edges[e].top_vertex) m = edges[m].next;
-  if (m == kNone) {  // the partner is a horizontal still to be processed
+  const std::uint32_t m = maximum_partner(e);
+  if (m == kNone) {
     --tops_left;
     return n;
   }
@@ -455,6 +470,10 @@ std::uint32_t ClipEngine::finish_maximum(std::uint32_t e, std::int64_t& tops_lef
   if (edges[m].join != JoinState::None) split_joined(m, edges[m].top);
   while (edges[e].next != m) {
     const std::uint32_t next = edges[e].next;
+    if (next == kNone) {  // the partner is not right of e after all
+      clear_success("finish_maximum");
+      return kNone;
+    }
     cross_edges(e, next, edges[e].top);
     swap_neighbours(e, next);
   }
@@ -521,11 +540,24 @@ void ClipEngine::advance_edge(std::uint32_t ei) {
       set_dx(e);
       load_edge_arc(e);
     }
+    note_top(ei);
     return;
   }
+  note_top(ei);
   scanlines.insert(e.top.y);
   check_join(ei, true, e.bottom, false);
   check_join(ei, false, edges[ei].bottom, true);
+}
+
+void ClipEngine::note_top(std::uint32_t e) {
+  const std::uint32_t v = edges[e].top_vertex;
+  if (!is_maximum(v)) return;
+  auto& both = ending_at[v];
+  if (both[0] == kNone || both[0] == e) {
+    both[0] = e;
+  } else if (both[1] == kNone || both[1] == e) {
+    both[1] = e;
+  }
 }
 
 // Whether a join at pt would be trivial: pt at the top of one edge and below

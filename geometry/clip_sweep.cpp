@@ -447,11 +447,14 @@ void ClipEngine::finish_beam(double y) {
 // The other bound ending at e's top when it stands right of e, else kNone (the
 // partner is a horizontal still to be processed). A partner that is not
 // horizontal stands right: one left of e would have ended this maximum when
-// the pass over the list met it.
+// the pass over the list met it. A horizontal partner stands where it starts,
+// which tells its side unless that is within the tolerance of e.
 std::uint32_t ClipEngine::maximum_partner(std::uint32_t e) const {
   const auto& both = ending_at[edges[e].top_vertex];
   const std::uint32_t m = both[0] == e ? both[1] : both[0];
   if (m == kNone || !edges[m].is_horizontal()) return m;
+  if (edges[m].current_x > edges[e].current_x + kTol) return m;
+  if (edges[m].current_x < edges[e].current_x - kTol) return kNone;
   std::uint32_t x = edges[e].next;
   while (x != kNone && x != m) x = edges[x].next;
   return x;

@@ -131,9 +131,9 @@ Result<PartGeometry> divider_tray_divider(const DividerTrayLayout& layout) {
   return PartGeometry("divider", std::move(outline), layout.t);
 }
 
-MakerMarkBox divider_tray_mark_box(const DividerTrayLayout& layout) {
+MarkBox divider_tray_mark_box(const DividerTrayLayout& layout) {
   const double height = std::fmin(0.3 * layout.inner_w, 24.0);
-  return MakerMarkBox{layout.l / 2, layout.w / 2 + height / 2, std::fmin(0.8 * layout.inner_l, 120.0), height};
+  return MarkBox{layout.l / 2, layout.w / 2 + height / 2, std::fmin(0.8 * layout.inner_l, 120.0), height};
 }
 
 Result<std::optional<mark::ArtRecord>> divider_tray_maker_mark(const DividerTrayLayout& layout,

@@ -49,7 +49,7 @@ Result<PartGeometry> divider_tray_comb(const DividerTrayLayout& layout);
 Result<PartGeometry> divider_tray_divider(const DividerTrayLayout& layout);
 
 // The mark's box on the bottom: centred, at most 120 × 24.
-MakerMarkBox divider_tray_mark_box(const DividerTrayLayout& layout);
+MarkBox divider_tray_mark_box(const DividerTrayLayout& layout);
 // None unless MAKER_MARK is "yes"; else the mark laid out in its box.
 Result<std::optional<mark::ArtRecord>> divider_tray_maker_mark(const DividerTrayLayout& layout,
                                                                const mark::Settings& settings);

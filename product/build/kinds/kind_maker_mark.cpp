@@ -1,13 +1,16 @@
 #include "product/build/kinds/kind_maker_mark.h"
 
-#include "base/not_built.h"
+#include <utility>
+
+#include "mark/base/maker_identity.h"
+#include "product/build/elements/maker_layout.h"
 
 namespace kolvo::product {
 
-Result<std::optional<mark::ArtRecord>> kind_maker_mark(const MakerMarkBox&, const mark::Settings& settings) {
+Result<std::optional<mark::ArtRecord>> kind_maker_mark(const MarkBox& box, const mark::Settings& settings) {
   if (settings.text("MAKER_MARK", "yes") != "yes") return std::optional<mark::ArtRecord>();
-  // The maker's identity laid out in the box: that layout is not in the program yet.
-  return not_built_yet("the maker's mark layout");
+  KOLVO_TRY(MakerMarkLayout laid, layout_maker_mark(mark::maker_identity(settings), settings, box));
+  return std::optional<mark::ArtRecord>(std::move(laid.art));
 }
 
 }  // namespace kolvo::product

@@ -120,10 +120,10 @@ Result<PartGeometry> stackable_bin_retainer(const StackableBinLayout& layout) {
                            layout.cut.tab_recess);
 }
 
-MakerMarkBox stackable_bin_mark_box(const StackableBinLayout& layout) {
+MarkBox stackable_bin_mark_box(const StackableBinLayout& layout) {
   const double across = layout.w - 2 * layout.t;
   const double height = std::fmin(0.4 * (layout.d - layout.t), 20.0);
-  return MakerMarkBox{across / 2, (layout.d - layout.t) / 2 + height / 2, std::fmin(0.8 * across, 100.0), height};
+  return MarkBox{across / 2, (layout.d - layout.t) / 2 + height / 2, std::fmin(0.8 * across, 100.0), height};
 }
 
 Result<std::optional<mark::ArtRecord>> stackable_bin_maker_mark(const StackableBinLayout& layout,

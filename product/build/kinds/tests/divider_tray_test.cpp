@@ -117,18 +117,34 @@ TEST(DividerTray, WorkedCombAndDivider) {
   }
 }
 
-TEST(DividerTray, MakersMarkBoxAndSetting) {
-  EXPECT_EQ(divider_tray_mark_box(tray()), (MakerMarkBox{164, 108.5, 120, 24}));
+TEST(DividerTray, MakersMarkInItsBox) {
+  const MarkBox box = divider_tray_mark_box(tray());
+  EXPECT_DOUBLE_EQ(box.x, 164);
+  EXPECT_DOUBLE_EQ(box.y, 108.5);
+  EXPECT_DOUBLE_EQ(box.w, 120);
+  EXPECT_DOUBLE_EQ(box.h, 24);
   const DividerTrayLayout layout = tray();
   for (const char* off : {"no", "Yes", ""}) {
     auto mark = divider_tray_maker_mark(layout, mark::Settings(mark::Settings::Map{{"MAKER_MARK", std::string(off)}}));
     ASSERT_TRUE(mark) << off;
     EXPECT_FALSE(mark->has_value()) << off;
   }
-  // On by default: until the mark's layout is in the program the bottom says so.
-  auto on = divider_tray_bottom(layout, mark::Settings());
-  ASSERT_FALSE(on);
-  EXPECT_EQ(on.error().code, "not_built");
+  // On by default: the maker's text engraved under "maker", its lines inside
+  // the box (ascenders and descenders may reach a little past a line's cap
+  // height and baseline).
+  PartGeometry bottom = divider_tray_bottom(layout, mark::Settings()).value();
+  ASSERT_FALSE(bottom.score_paths.empty());
+  for (const std::string& group : bottom.score_groups) EXPECT_EQ(group, "maker");
+  for (const geometry::Path& path : bottom.score_paths) {
+    for (const Point& p : path.vertices) {
+      EXPECT_GE(p.x, box.x - box.w / 2 - 1e-9);
+      EXPECT_LE(p.x, box.x + box.w / 2 + 1e-9);
+      EXPECT_GE(p.y, box.y - box.h - 1);
+      EXPECT_LE(p.y, box.y + 1);
+    }
+  }
+  // The slots are those of the bottom without the mark.
+  EXPECT_EQ(bottom.holes.size(), divider_tray_bottom(layout, no_mark()).value().holes.size());
 }
 
 TEST(DividerTray, TooLowForItsEndTabs) {

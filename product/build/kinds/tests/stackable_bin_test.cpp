@@ -207,12 +207,19 @@ TEST(StackableBin, RetainerAndMark) {
   EXPECT_NEAR(b.max_x - b.min_x, 94 + 2 * 2, 1e-9);
   testing::expect_sound_part(retainer, "retainer");
 
-  EXPECT_EQ(stackable_bin_mark_box(layout), (MakerMarkBox{47, 68.5, 75.2, 20}));
+  const MarkBox box = stackable_bin_mark_box(layout);
+  EXPECT_DOUBLE_EQ(box.x, 47);
+  EXPECT_DOUBLE_EQ(box.y, 68.5);
+  EXPECT_DOUBLE_EQ(box.w, 75.2);
+  EXPECT_DOUBLE_EQ(box.h, 20);
   auto off = stackable_bin_maker_mark(layout, mark::Settings(mark::Settings::Map{{"MAKER_MARK", std::string("no")}}));
   ASSERT_TRUE(off);
   EXPECT_FALSE(off->has_value());
-  // A missing setting counts as on; the mark's layout is not in the program yet.
-  EXPECT_EQ(stackable_bin_maker_mark(layout, mark::Settings()).error().code, "not_built");
+  // A missing setting counts as on.
+  auto on = stackable_bin_maker_mark(layout, mark::Settings());
+  ASSERT_TRUE(on) << on.error().message;
+  ASSERT_TRUE(on->has_value());
+  EXPECT_FALSE((*on)->empty());
 }
 
 TEST(StackableBin, PartRoles) {

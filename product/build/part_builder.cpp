@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "product/build/elements/captured_bottom.h"
+#include "product/build/elements/engraved_patterns.h"
 #include "product/build/elements/face_marks.h"
 #include "product/build/elements/holes.h"
 #include "product/build/elements/maker_mark.h"

@@ -382,3 +382,59 @@ TEST(Catalog, PlateBuildsWithEachHoleChoice) {
 
 }  // namespace
 }  // namespace kolvo::product
+
+namespace kolvo::product {
+namespace {
+
+// The engraved pattern of the bookmark and the pattern sampler, at every
+// tiling and look: the pattern lies in its field, and "none" draws nothing.
+TEST(Catalog, PatternProductsEngraveEachTilingAndLook) {
+  const char* tilings[] = {"hex",      "cairo",        "triangles", "squares", "rhombille",  "asanoha",
+                           "kisrhombille", "trihexagonal", "octagons",  "brick",   "basketweave"};
+  struct Sample {
+    const char* id;
+    const char* look_key;
+    geometry::Rect field;  // at the defaults
+  };
+  // The bookmark 40 × 150 with a 20 mm point and a 3.2 mm inset; the sampler
+  // 80 × 80 with a 5 mm margin.
+  const Sample products[] = {{"bookmark", "PATTERN_LOOK", {3.2, 3.2, 36.8, 126.8}},
+                              {"pattern_sampler", "LOOK", {5, 5, 75, 75}}};
+  for (const Sample& p : products) {
+    std::unique_ptr<Product> product = product_named(p.id);
+    ASSERT_NE(product, nullptr) << p.id;
+    const auto& defined = static_cast<const DefinedProduct&>(*product);
+    for (const char* tiling : tilings) {
+      for (const char* look : {"outline", "filled", "inverted"}) {
+        Settings settings = default_settings(defined);
+        settings.set("PATTERN", std::string(tiling));
+        settings.set(p.look_key, std::string(look));
+        auto pieces = product->cut_pieces(settings);
+        ASSERT_TRUE(pieces.has_value()) << p.id << " " << tiling << " " << look << ": " << pieces.error().message;
+        ASSERT_EQ(pieces->size(), 1u);
+        const PartGeometry& piece = pieces->front().geometry;
+        EXPECT_TRUE(validate_whole(piece).has_value()) << p.id << " " << tiling << " " << look;
+        const std::vector<geometry::Polygon>& drawn =
+            std::string(look) == "outline" ? piece.engrave_contours : piece.fill_areas;
+        ASSERT_FALSE(drawn.empty()) << p.id << " " << tiling << " " << look;
+        for (const geometry::Polygon& cell : drawn) {
+          const geometry::Rect& b = cell.bounds();
+          EXPECT_TRUE(b.min_x >= p.field.min_x - 1e-9 && b.max_x <= p.field.max_x + 1e-9 &&
+                      b.min_y >= p.field.min_y - 1e-9 && b.max_y <= p.field.max_y + 1e-9)
+              << p.id << " " << tiling << " " << look;
+        }
+        if (std::string(look) != "outline") {
+          for (const std::string& group : piece.fill_groups) EXPECT_EQ(group, "pattern");
+        }
+      }
+    }
+    Settings plain = default_settings(defined);
+    plain.set("PATTERN", std::string("none"));
+    auto pieces = product->cut_pieces(plain);
+    ASSERT_TRUE(pieces.has_value()) << p.id << ": " << pieces.error().message;
+    EXPECT_TRUE(pieces->front().geometry.engrave_contours.empty() && pieces->front().geometry.fill_areas.empty());
+  }
+}
+
+}  // namespace
+}  // namespace kolvo::product

@@ -31,12 +31,6 @@ Result<bool> any_entry_holds(EvalScope& scope, std::string_view part_name,
 
 }  // namespace
 
-Result<PartGeometry> add_engraved_patterns(PartGeometry part, EvalScope& scope, std::string_view part_name) {
-  KOLVO_TRY(bool any, any_entry_holds(scope, part_name, {"engraved_pattern"}));
-  if (!any) return part;
-  return not_built_yet("the engraved pattern of a part");
-}
-
 Result<PartGeometry> add_box_vents(PartGeometry part, EvalScope& scope, std::string_view part_name,
                                    const mark::Settings&) {
   KOLVO_TRY(bool any, any_entry_holds(scope, part_name, {"box_vents"}));

@@ -14,8 +14,6 @@
 
 namespace kolvo::product {
 
-// `engraved_pattern` entries.
-Result<PartGeometry> add_engraved_patterns(PartGeometry part, EvalScope& scope, std::string_view part_name);
 
 // `box_vents` entries.
 Result<PartGeometry> add_box_vents(PartGeometry part, EvalScope& scope, std::string_view part_name,

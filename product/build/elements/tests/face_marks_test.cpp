@@ -164,10 +164,9 @@ marks = [{ maker_mark = {} }, { engraved_pattern = {} }, { box_vents = {} }]
   EvalScope scope = test::scope_with(definition, {{"N", 2}});
   const PartGeometry part("p", Polygon::rect(0, 0, 10, 10).value(), 6);
   for (const char* name : {"quiet", "nowhere"}) {
-    EXPECT_EQ(*add_engraved_patterns(part, scope, name), part) << name;
     EXPECT_EQ(*add_box_vents(part, scope, name, {}), part) << name;
   }
-  for (const auto& made : {add_engraved_patterns(part, scope, "busy"), add_box_vents(part, scope, "busy", {})}) {
+  for (const auto& made : {add_box_vents(part, scope, "busy", {})}) {
     ASSERT_FALSE(made.has_value());
     EXPECT_EQ(made.error().code, "not_built") << made.error().message;
   }

@@ -308,7 +308,8 @@ TEST(Catalog, EveryProductBuildsOrSaysWhatIsMissing) {
         EXPECT_TRUE(scope.has_value()) << where << ": " << scope.error().message;
         if (!authored) continue;
         auto pieces = product->cut_pieces_with_tab_marks(variation.settings);
-        expect_item_answers(*product, variation.settings, where, pieces.has_value());
+        // Tab marks stand on the mates; the pieces without them are what the checks guard.
+        expect_item_answers(*product, variation.settings, where, product->cut_pieces(variation.settings).has_value());
         if (!pieces) {
           // Only a step that is not in the program may stop a product, and
           // the message must name it.

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "base/unicode.h"
+#include "design/components/file_references.h"
 #include "design/document/value_tree_depth.h"
 #include "design/store/design_reader.h"
 #include "export/formats/checked_file.h"
@@ -96,14 +97,6 @@ ParamColumns param_value_columns(const ParamValue& value) {
   }
   columns.text_value = std::move(joined);
   return columns;
-}
-
-std::vector<std::string> file_setting_keys(std::span<const SettingEntry> entries) {
-  std::vector<std::string> keys;
-  for (const SettingEntry& entry : entries) {
-    if (const TextSetting* text = entry.text(); text != nullptr && text->widget == "file") keys.push_back(entry.key());
-  }
-  return keys;
 }
 
 std::string asset_key(std::string_view hashed_text) {

@@ -43,10 +43,6 @@ struct ParamColumns {
 // lists as the empty text).
 ParamColumns param_value_columns(const ParamValue& value);
 
-// The keys of the entries of kind Text whose widget is exactly "file", in
-// order: the parameters whose values are stored as embedded files.
-std::vector<std::string> file_setting_keys(std::span<const SettingEntry> entries);
-
 // "sha256-" and the first 16 lowercase hex digits of the SHA-256 digest.
 std::string asset_key(std::string_view hashed_text);
 

@@ -1,0 +1,26 @@
+// Editing an ordered TOML table as the component documents need it: a key
+// already present keeps its place and takes the new value, a new key goes last.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "product/definition/toml_value.h"
+
+namespace kolvo::design {
+
+inline product::TomlValue* find_entry(product::TomlValue::Table& table, std::string_view key) {
+  for (product::TomlEntry& entry : table)
+    if (entry.key == key) return &entry.value;
+  return nullptr;
+}
+
+inline void set_entry(product::TomlValue::Table& table, std::string_view key, product::TomlValue value) {
+  if (product::TomlValue* present = find_entry(table, key)) {
+    *present = std::move(value);
+    return;
+  }
+  table.push_back(product::TomlEntry{std::string(key), std::move(value), {}});
+}
+
+}  // namespace kolvo::design

@@ -1,0 +1,70 @@
+#include "design/components/legacy_art.h"
+
+#include <cmath>
+#include <limits>
+
+#include "design/components/setting_readers.h"
+
+namespace kolvo::design {
+namespace {
+
+double schema_default(const SettingsSchema& schema, std::string_view key) {
+  for (const SettingEntry& entry : schema.entries) {
+    if (entry.key() != key) continue;
+    if (const NumberSetting* number = entry.number()) return number->default_value;
+  }
+  return 0.0;
+}
+
+// (a + b) / 2 without overflowing when both lie near the largest double.
+double midpoint(double a, double b) {
+  constexpr double half_max = std::numeric_limits<double>::max() / 2;  // 8.988465674311579e307
+  if (std::fabs(a) <= half_max && std::fabs(b) <= half_max) return (a + b) * 0.5;
+  return a * 0.5 + b * 0.5;
+}
+
+}  // namespace
+
+bool has_legacy_art_params(const mark::Settings& params) {
+  for (std::string_view key : kLegacyArtParams)
+    if (params.find(key) != nullptr) return true;
+  return false;
+}
+
+Result<std::vector<Decal>> legacy_art_decals(const product::Product& product, const mark::Settings& params,
+                                             double default_thickness) {
+  std::vector<Decal> decals;
+  if (product.id() != "project_box") return decals;
+  KOLVO_TRY(std::shared_ptr<const SettingsSchema> schema, product.product_settings_schema());
+  const SettingsSchema empty;
+  const SettingsSchema& form = schema ? *schema : empty;
+  const double length = setting_number_or(params, "L", schema_default(form, "L"));
+  const double width = setting_number_or(params, "W", schema_default(form, "W"));
+  const double height = setting_number_or(params, "H", schema_default(form, "H"));
+  const double thickness = setting_number_or(params, "T", default_thickness);
+
+  if (std::string logo = setting_text(params.find("LOGO_PATH")); !logo.empty()) {
+    const double width_fraction = setting_number_or(params, "LOGO_WIDTH_FRAC", 0.5);
+    const double height_fraction = setting_number_or(params, "LOGO_HEIGHT_FRAC", 0.55);
+    const double band_bottom = thickness + height / 10;  // above the floor joint
+    decals.push_back(Decal::create("long_wall", "svg", logo, length * 0.5, midpoint(height, band_bottom),
+                                   width_fraction * length, (height - band_bottom) * height_fraction, 0, "logo"));
+  }
+  if (std::string watermark = setting_text(params.find("WATERMARK_PATH")); !watermark.empty()) {
+    const double inset = setting_number_or(params, "WM_INSET", 32);
+    const double size = setting_number_or(params, "WM_SIZE", 18);
+    decals.push_back(Decal::create("end_wall", "svg", watermark, width - inset, inset, size, size, 0, "watermark"));
+  }
+  return decals;
+}
+
+void remove_legacy_art_params(mark::Settings& params) {
+  if (!has_legacy_art_params(params)) return;
+  mark::Settings::Map kept = params.values();
+  for (std::string_view key : kLegacyArtParams) {
+    if (auto found = kept.find(key); found != kept.end()) kept.erase(found);
+  }
+  params = mark::Settings(std::move(kept), params.read_keys());
+}
+
+}  // namespace kolvo::design

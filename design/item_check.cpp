@@ -1,0 +1,100 @@
+#include "design/item_check.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "design/settings/settings_validation.h"
+
+namespace kolvo::design {
+namespace {
+
+bool is_name_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The stock's settings with the item's values laid over them and the item's
+// order number as ORDER_NO (an empty text for none); they share the stock's
+// record of keys read, so whatever the checks read is noted on the stock.
+mark::Settings item_order_settings(const mark::Settings& stock, const mark::Settings& params,
+                                   const std::string& order) {
+  mark::Settings merged = mark::merge_settings(stock, params);
+  merged.set("ORDER_NO", mark::SettingValue(order));
+  return merged;
+}
+
+}  // namespace
+
+bool is_shared_stock_param(std::string_view key) {
+  return std::find(std::begin(kSharedStockParams), std::end(kSharedStockParams), key) !=
+         std::end(kSharedStockParams);
+}
+
+std::vector<std::string> decal_placeholder_names(std::string_view payload) {
+  std::vector<std::string> names;
+  std::size_t i = 0;
+  while (i < payload.size()) {
+    if (payload[i] != '{' || (i > 0 && payload[i - 1] == '{')) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < payload.size() && is_name_char(payload[end])) ++end;
+    const bool closed = end > i + 1 && end < payload.size() && payload[end] == '}';
+    if (!closed || (end + 1 < payload.size() && payload[end + 1] == '}')) {
+      ++i;
+      continue;
+    }
+    std::string name(payload.substr(i + 1, end - i - 1));
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+    i = end + 1;
+  }
+  return names;
+}
+
+Status check_item_params(const JobItem& item, const std::set<std::string>& extra) {
+  // Every key is looked at for a shared stock key first, so that one is
+  // reported even when another key would not be accepted.
+  for (const auto& [key, value] : item.params.values()) {
+    if (is_shared_stock_param(key)) {
+      return fail("item sets \"" + key + "\", a shared stock parameter \u2014 a part is always cut from the board "
+                  "it nests on; set " + key + " under the job's stock: instead");
+    }
+  }
+  if (!item.product) return fail("the item has no product");
+  KOLVO_TRY(std::shared_ptr<const SettingsSchema> schema, item.product->item_settings_schema());
+  std::set<std::string, std::less<>> accepted(extra.begin(), extra.end());
+  for (const SettingEntry& entry : schema->entries) accepted.insert(entry.key());
+  for (const Decal& decal : item.decals) {
+    for (std::string& name : decal_placeholder_names(decal.payload)) accepted.insert(std::move(name));
+  }
+  for (const auto& [key, value] : item.params.values()) {
+    if (!accepted.contains(key)) {
+      return fail(std::string(item.product->id()) + " item sets an unknown parameter \"" + key + "\"");
+    }
+  }
+  return ok();
+}
+
+Status check_item(const JobItem& item, const mark::Settings& stock, const std::set<std::string>& extra) {
+  KOLVO_TRY_STATUS(check_item_params(item, extra));
+  // The first decal of a block that asks a finish fixes it for the block.
+  std::map<std::string_view, FillFinish> block_finish;
+  for (const Decal& decal : item.decals) {
+    if (decal.fill_finish == FillFinish::Inherit) continue;
+    auto [at, first] = block_finish.try_emplace(decal.block, decal.fill_finish);
+    if (!first && at->second != decal.fill_finish) {
+      return fail("the decals in block " + decal.block + " ask it both " + std::string(fill_finish_name(at->second)) +
+                  " and " + std::string(fill_finish_name(decal.fill_finish)) +
+                  "; give the block one finish, or put the decals in blocks of their own");
+    }
+  }
+  const mark::Settings settings = item_order_settings(stock, item.params, item.order);
+  KOLVO_TRY(std::shared_ptr<const SettingsSchema> schema, item.product->product_settings_schema());
+  KOLVO_TRY_STATUS(validate_settings(schema->entries, settings));
+  return item.product->check(settings);
+}
+
+Status check_item_for_stock(const JobItem& item, const mark::Settings& stock) { return check_item(item, stock, {}); }
+
+}  // namespace kolvo::design

@@ -1,0 +1,49 @@
+// Whether a cut-list item is acceptable on a stock before it is built: the
+// keys it sets, the finishes its decals ask of their blocks, its merged
+// settings against the product's form, and the product's own checks. The
+// checks build nothing, change nothing and keep no state; each answers success
+// or one sentence (an error from the product or the settings validation is
+// passed on unchanged).
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "design/session_design.h"
+#include "mark/base/settings.h"
+
+namespace kolvo::design {
+
+// The stock keys that describe the board a part is cut from; they belong to
+// the job's stock and an item may never set them (exact, case-sensitive).
+inline constexpr std::string_view kSharedStockParams[] = {"T",         "TOOL",      "KERF",      "MATERIAL",
+                                                          "JOINT_FIT", "FIT_LOOSE", "FIT_TIGHT", "MACHINING",
+                                                          "CURVE_TOL", "TAB_RECESS", "SCORE_EDGES"};
+
+bool is_shared_stock_param(std::string_view key);
+
+// The distinct single-brace placeholder names of a decal payload, in order of
+// first appearance: "{" not preceded by "{", one or more of [A-Za-z0-9_], "}"
+// not followed by "}". "{{name}}" is a maker's-mark template, no placeholder.
+std::vector<std::string> decal_placeholder_names(std::string_view payload);
+
+// Fails on the first shared stock key in key order ("item sets \"T\", a shared
+// stock parameter — ..."), then with the product's item-form error, then on
+// the first key that is neither in the item form, nor among `extra`, nor a
+// placeholder of one of the item's decals ("{id} item sets an unknown
+// parameter \"{key}\"").
+Status check_item_params(const JobItem& item, const std::set<std::string>& extra);
+
+// check_item_params, then the decals' block finishes (one block may not be
+// asked both fill and outline), then the stock's settings with the item's
+// values and ORDER_NO laid over them against the product's form, then the
+// product's own checks.
+Status check_item(const JobItem& item, const mark::Settings& stock, const std::set<std::string>& extra);
+
+// check_item with no extra keys.
+Status check_item_for_stock(const JobItem& item, const mark::Settings& stock);
+
+}  // namespace kolvo::design

@@ -5,15 +5,17 @@
 #include <utility>
 #include <vector>
 
+#include "product/build/elements/bottom_branding.h"
+#include "product/build/elements/box_vents.h"
 #include "product/build/elements/captured_bottom.h"
 #include "product/build/elements/engraved_patterns.h"
 #include "product/build/elements/face_marks.h"
 #include "product/build/elements/holes.h"
 #include "product/build/elements/maker_mark.h"
 #include "product/build/elements/notched_cover.h"
-#include "product/build/elements/pending_elements.h"
 #include "product/build/elements/text_marks.h"
 #include "product/build/elements/outline.h"
+#include "product/build/elements/size_table.h"
 #include "product/definition/builder_kinds.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/part_sections.h"
@@ -249,11 +251,20 @@ const PartElementSteps& default_part_element_steps() {
       rabbet_bottom_plate,
       captured_bottom_outline,
       add_part_holes,
-      [](PartGeometry, const BottomBrandingSizes&, const mark::Settings&) -> Result<PartGeometry> {
-        return not_built_yet("the bottom branding");
+      [](PartGeometry part, const BottomBrandingSizes& sizes, const mark::Settings& settings) -> Result<PartGeometry> {
+        const double t = sizes.thickness, length = sizes.inside_length, width = sizes.inside_width;
+        const std::vector<SizeRow> rows =
+            size_table(format_dimensions(length + 2 * t, width + 2 * t, sizes.height),
+                       format_dimensions(length, width, sizes.cavity_height), sizes.volume_text);
+        return engrave_bottom_branding(std::move(part), length, width, rows, settings);
       },
       add_text_marks,
-      add_box_vents,
+      // The part builder's own pass: no copy index (the cut list's finishing
+      // pass gives one).
+      [](PartGeometry part, EvalScope& scope, std::string_view name,
+         const mark::Settings& settings) -> Result<PartGeometry> {
+        return add_part_vents(std::move(part), scope, name, std::nullopt, settings);
+      },
       outline_from_steps,
       read_path_point,
       read_path_step,

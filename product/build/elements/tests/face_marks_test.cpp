@@ -9,7 +9,6 @@
 
 #include "mark/part_art.h"
 #include "product/build/elements/back_face.h"
-#include "product/build/elements/pending_elements.h"
 #include "product/build/elements/tests/element_test_support.h"
 #include "product/expr/definition_values.h"
 #include "product/part/contour_builder.h"
@@ -150,26 +149,6 @@ TEST(PivotFeet, StraightEdgesWithinTheArmAndTheHook) {
   const Polygon foot = Polygon::create({{-30, 0}, {30.000001, 0}, {30, 7}, {-30, 7}}).value();
   EXPECT_EQ(pivot_foot_edges(foot, 30, 7), (std::vector<EdgeMark>{{{30, 7}, {-30, 7}, false, false},
                                                                   {{-30, 7}, {-30, 0}, false, false}}));
-}
-
-TEST(PendingElements, EntriesAreWalkedBeforeAnythingFails) {
-  const Definition definition = test::definition_of(R"(
-[parts.quiet]
-outline = { rectangle = [10, 10] }
-marks = [{ ring = {} }, { maker_mark = {}, when = "N > 5" }, { engraved_pattern = {}, when = false }, { box_vents = {}, when = "N > 5" }]
-[parts.busy]
-outline = { rectangle = [10, 10] }
-marks = [{ maker_mark = {} }, { engraved_pattern = {} }, { box_vents = {} }]
-)");
-  EvalScope scope = test::scope_with(definition, {{"N", 2}});
-  const PartGeometry part("p", Polygon::rect(0, 0, 10, 10).value(), 6);
-  for (const char* name : {"quiet", "nowhere"}) {
-    EXPECT_EQ(*add_box_vents(part, scope, name, {}), part) << name;
-  }
-  for (const auto& made : {add_box_vents(part, scope, "busy", {})}) {
-    ASSERT_FALSE(made.has_value());
-    EXPECT_EQ(made.error().code, "not_built") << made.error().message;
-  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "mark/part_holes.h"
 #include "product/build/checks/text_template.h"
 #include "product/build/cut_list_parts.h"
+#include "product/build/elements/maker_mark.h"
 #include "product/build/joinery/box_parts.h"
 #include "product/build/part_builder.h"
 #include "product/defined_product.h"
@@ -283,8 +284,11 @@ const ProductCheckSteps& default_product_check_steps() {
       [](const GridJigLayout&) -> Status { return not_built_yet("the assembly grid jig"); },
       [](double, double, const mark::Settings&) -> Status { return not_built_yet("the bottom branding check"); },
       part_maker_mark_entry,
-      [](EvalScope&, std::string_view, const SpecTable&, const mark::Settings&) -> Status {
-        return not_built_yet("the maker's mark layout");
+      // The check only asks whether the mark lays out; the art itself is
+      // engraved by the part builder.
+      [](EvalScope& scope, std::string_view part, const SpecTable& entry, const mark::Settings& settings) -> Status {
+        KOLVO_TRY_STATUS(maker_mark_layout(scope, part, entry, settings));
+        return ok();
       },
       unbuilt_kind_check,
   };

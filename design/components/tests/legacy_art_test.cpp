@@ -7,6 +7,7 @@
 #include "design/components/legacy_art.h"
 #include "design/components/setting_readers.h"
 #include "design/store/tests/store_catalog.h"
+#include "product/defined_pack.h"
 
 namespace kolvo::design {
 namespace {
@@ -133,6 +134,23 @@ TEST(LegacyArtTest, FindsAndRemovesOnlyTheSixKeys) {
   EXPECT_EQ(every.values(), (Settings::Map{{"A", 1.0}, {"zz", "x"}}));
   EXPECT_EQ(every.read_keys(), record);
   EXPECT_FALSE(has_legacy_art_params(settings_of({{"LOGO", "a.svg"}, {"logo_path", "a.svg"}})));
+}
+
+TEST(LegacyArtTest, TheShippedProjectBoxGivesItsSizeDefaults) {
+  auto boxes = product::load_pack("boxes");
+  ASSERT_TRUE(boxes) << boxes.error().message;
+  for (const product::DefinedProduct& box : boxes->defined_products()) {
+    if (box.id() != "project_box") continue;
+    Result<std::vector<Decal>> decals =
+        legacy_art_decals(box, settings_of({{"LOGO_PATH", "a.svg"}, {"WATERMARK_PATH", "w.svg"}}), 5);
+    ASSERT_TRUE(decals) << decals.error().message;
+    ASSERT_EQ(decals->size(), 2u);
+    // L 120, W 80, H 50 by the product's form; k = 5 + 50 / 10 = 10.
+    EXPECT_EQ(decals->front(), Decal::create("long_wall", "svg", "a.svg", 60, 30, 60, 40 * 0.55, 0, "logo"));
+    EXPECT_EQ(decals->back(), Decal::create("end_wall", "svg", "w.svg", 48, 32, 18, 18, 0, "watermark"));
+    return;
+  }
+  FAIL() << "no project_box in the boxes pack";
 }
 
 }  // namespace

@@ -165,7 +165,9 @@ TEST(StackableBin, BackWithTheClipNotches) {
   EXPECT_NEAR(back.outline.bounds().min_x, -2, 1e-12);
   // The side tabs stay below the notch floors.
   for (Point v : back.outline.vertices()) {
-    if (v.x < 0 || v.x > 94) EXPECT_LT(v.y, f);
+    if (v.x < 0 || v.x > 94) {
+      EXPECT_LT(v.y, f);
+    }
   }
   PartGeometry plain = stackable_bin_back(layout_of({}).value()).value();
   EXPECT_TRUE(plain.edge_marks.empty());

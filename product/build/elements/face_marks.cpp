@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "base/not_built.h"
+#include "mark/face_marks.h"
 #include "mark/mark_readers.h"
 #include "product/build/elements/back_face.h"
 #include "product/expr/definition_values.h"
@@ -18,11 +18,11 @@ bool is_face_mark_kind(std::string_view kind) {
 }
 
 const FaceMarkBuilder& face_mark_builder() {
-  static const FaceMarkBuilder unbuilt = [](const SpecTable& entry, EvalScope&, PartGeometry,
-                                            const mark::Settings&) -> Result<PartGeometry> {
-    return not_built_yet("the " + entry.name + " face mark");
+  static const FaceMarkBuilder builder = [](const SpecTable& entry, EvalScope& scope, PartGeometry part,
+                                            const mark::Settings& settings) -> Result<PartGeometry> {
+    return mark::build_face_mark(scope, std::move(part), entry, settings);
   };
-  return unbuilt;
+  return builder;
 }
 
 Result<PartGeometry> add_face_marks(PartGeometry part, EvalScope& scope, std::string_view part_name,

@@ -31,8 +31,7 @@ using FaceMarkBuilder =
     std::function<Result<PartGeometry>(const SpecTable& entry, EvalScope& scope, PartGeometry part,
                                        const mark::Settings& settings)>;
 
-// The program's face-mark builder; while the marks are not in the program it
-// fails, for every kind, with "the {kind} face mark is not built yet".
+// The program's face-mark builder: the marks' own build_face_mark.
 const FaceMarkBuilder& face_mark_builder();
 
 // Every face-mark entry of the part whose `when` holds, in the order written,

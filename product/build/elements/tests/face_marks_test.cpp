@@ -117,7 +117,7 @@ TEST(FaceMarks, Messages) {
   auto unbuilt = add_face_marks(part_with_hole(), scope, "sign", {});
   ASSERT_FALSE(unbuilt.has_value());
   EXPECT_EQ(unbuilt.error().code, "not_built");
-  EXPECT_EQ(unbuilt.error().message, "the warning_sign face mark is not built yet");
+  EXPECT_EQ(unbuilt.error().message, "the warning_sign mark is not built yet");
 }
 
 TEST(BackFace, BlankAndMirroredOutline) {

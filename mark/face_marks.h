@@ -1,0 +1,47 @@
+// The face-mark builder: one entry of a part definition's `marks` list drawn
+// straight onto a face of the part from the part's own coordinates (rings of
+// circles, grid lines, straight, angular and ray scales, decorations, and the
+// lettering, logo and sign kinds).
+//
+// Conventions: millimetres in the part's face coordinates, x right, y up.
+// Keys are read in a fixed order per kind, so the first broken rule decides
+// the message. A failure drops the part and carries the sentence up.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "base/result.h"
+#include "geometry/polygon.h"
+#include "mark/base/settings.h"
+#include "product/definition/spec_table.h"
+#include "product/expr/eval_scope.h"
+#include "product/part/part_geometry.h"
+
+namespace kolvo::mark {
+
+// At most this many circles or grid lines per mark: a hostile row count or a
+// tiny pitch would otherwise ask for an unbounded amount of engraving.
+inline constexpr std::int64_t kMaxFaceMarkItems = 100000;
+
+// Builds the mark named by the table's name on the part. The lettering, logo
+// and sign kinds go to add_lettering_mark; any name that is not a kind built
+// here is read as a decoration.
+Result<product::PartGeometry> build_face_mark(product::EvalScope& scope, product::PartGeometry part,
+                                              const product::SpecTable& mark, const Settings& settings);
+
+// False exactly when the table holds `side` as the literal text "left".
+bool scale_side_is_right(const product::SpecTable& mark);
+
+// A grid line from (x0, y0) to (x1, y1) under "grid" with the token -1; with a
+// keep-out (x0, x1, y0, y1) a line crossing it keeps only its outside pieces
+// (the lower or left one first), a line on its edge stays whole.
+product::PartGeometry add_grid_line(product::PartGeometry part, double x0, double y0, double x1, double y1,
+                                    const std::optional<std::array<double, 4>>& keep_out, bool vertical);
+
+// Each polygon's bounds in order.
+std::vector<geometry::Rect> polygon_bounds_list(const std::vector<geometry::Polygon>& polygons);
+
+}  // namespace kolvo::mark

@@ -1,0 +1,37 @@
+// Lettering marks on a face: a centred line of text in an engraving font, and a
+// column of labelled write-on rules; the sign and logo kinds that share the
+// entry are passed on to their own builders.
+//
+// Conventions: millimetres in the part's face coordinates, y up. Single-stroke
+// lettering at (x, y) and height h has its left edge at x, its cap line at y
+// and its baseline at y - h.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "base/result.h"
+#include "mark/base/settings.h"
+#include "product/definition/spec_table.h"
+#include "product/expr/eval_scope.h"
+#include "product/part/part_geometry.h"
+
+namespace kolvo::mark {
+
+// text_line and ruled_lines here; safety_sign, warning_sign and award_face go
+// to add_sign_mark, place_logo to add_logo_mark, and any other kind is built
+// as logo_brand.
+Result<product::PartGeometry> add_lettering_mark(product::EvalScope& scope, product::PartGeometry part,
+                                                 const product::SpecTable& mark, const Settings& settings);
+
+// The safety-sign, warning-sign and award-face marks (not in the program yet:
+// fails with not_built).
+Result<product::PartGeometry> add_sign_mark(product::EvalScope& scope, product::PartGeometry part,
+                                            const product::SpecTable& mark, const Settings& settings);
+
+// Two numbers under `key`: "ruled_lines has no {key}" when absent, "ruled_lines
+// {key} is two numbers" for a list of another length.
+Result<std::array<double, 2>> require_ruled_lines_pair(product::EvalScope& scope, const product::SpecTable& mark,
+                                                       std::string_view key);
+
+}  // namespace kolvo::mark

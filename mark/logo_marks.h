@@ -1,0 +1,36 @@
+// Artwork marks on a face: a logo chosen in the settings fitted into a box,
+// and the maker's brand block (the maker's-mark art over the web address and
+// the order and serial lines in small single-stroke lettering).
+//
+// Conventions: millimetres in the part's face coordinates, y up. Nothing to
+// draw (no art chosen, the maker's mark off or carrying a QR code, a block too
+// short for its art) leaves the part unchanged without a message.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "base/result.h"
+#include "mark/base/settings.h"
+#include "product/definition/spec_table.h"
+#include "product/expr/eval_scope.h"
+#include "product/part/part_geometry.h"
+
+namespace kolvo::mark {
+
+// `place_logo`: the art of the setting named by `logo` (a literal text, else
+// "LOGO"; default mode "lettermark") fitted into the box `size` centred on `at`.
+Result<product::PartGeometry> add_place_logo(product::EvalScope& scope, product::PartGeometry part,
+                                             const product::SpecTable& mark, const Settings& settings);
+
+// `logo_brand`: the brand block of width and height `size` hanging from its
+// top centre `at`.
+Result<product::PartGeometry> add_logo_brand(product::EvalScope& scope, product::PartGeometry part,
+                                             const product::SpecTable& mark, const Settings& settings);
+
+// Two numbers under `key`: "logo_brand has no {key}" when absent, "logo_brand
+// {key} is two numbers" for another count.
+Result<std::array<double, 2>> require_logo_brand_pair(product::EvalScope& scope, const product::SpecTable& mark,
+                                                      std::string_view key);
+
+}  // namespace kolvo::mark

@@ -1,0 +1,39 @@
+// Fixtures of the face-mark tests: a mark table from TOML text, a scope with a
+// few numbers, and a plain rectangular part.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "product/definition/definition.h"
+#include "product/definition/spec_table.h"
+#include "product/definition/toml_document.h"
+#include "product/expr/eval_scope.h"
+#include "product/part/part_geometry.h"
+
+namespace kolvo::mark::test {
+
+// The mark of a node written as TOML, e.g. "{ ring = { at = [1, 2], d = 3 } }".
+inline product::SpecTable mark_of(const std::string& node) {
+  auto root = product::parse_toml("v = " + node);
+  EXPECT_TRUE(root.has_value()) << node;
+  if (!root) return {};
+  auto mark = product::SpecTable::from_node(root->find("v")->as_table());
+  EXPECT_TRUE(mark.has_value()) << node << ": " << (mark ? "" : mark.error().message);
+  return mark ? *mark : product::SpecTable{};
+}
+
+// A definition whose `let` names the given numbers.
+inline product::Definition definition_with(std::initializer_list<std::pair<const char*, const char*>> lets) {
+  product::Definition definition;
+  for (const auto& [name, value] : lets) definition.let.insert_or_assign(name, product::Scalar::text(value));
+  return definition;
+}
+
+inline product::PartGeometry plate(double w, double h) {
+  return product::PartGeometry("plate", geometry::Polygon::rect(0, 0, w, h).value(), 3);
+}
+
+}  // namespace kolvo::mark::test

@@ -13,16 +13,28 @@
 
 #include "base/result.h"
 #include "geometry/polygon.h"
+#include "geometry/polygon_set.h"
 #include "geometry/rect.h"
 #include "mark/base/settings.h"
 #include "product/part/part_geometry.h"
 
 namespace kolvo::mark {
 
-// The part with the decoration of `{prefix}DECOR` (default `default_decor`)
-// engraved into the face box, outside the keep-out boxes.
+// The part with the decoration of `{prefix}DECOR` (default `default_decor`:
+// "none", "logo", "pattern" or "logo_pattern"; anything else draws nothing)
+// engraved into the face box, outside the keep-out boxes. The other keys are
+// {prefix} followed by BORDER (mm, 1.5), LOGO (the logo's art key, mode from
+// LOGO_ART, default "logo"), LOGO_SIZE (% of the box's narrower side, 60),
+// PATTERN_SIZE (mm, 5), PATTERN ("hex") and PATTERN_LOOK ("outline").
 Result<product::PartGeometry> decorate_face(product::PartGeometry part, const geometry::Rect& face,
                                             const std::vector<geometry::Rect>& keep_outs, const Settings& settings,
                                             std::string_view prefix, std::string_view default_decor);
+
+// The union of the polygons grown outward by `distance`; none gives an empty set.
+Result<geometry::PolygonSet> grow_polygons(const std::vector<geometry::Polygon>& polygons, double distance);
+
+// Whether the square of side `side` centred on (x, y) lies inside the region
+// (within 1e-6 mm² of uncovered area).
+Result<bool> logo_fits(const geometry::PolygonSet& region, double x, double y, double side);
 
 }  // namespace kolvo::mark

@@ -4,13 +4,21 @@
 // yet rather than with a made-up shape.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "geometry/polygon.h"
+#include "geometry/polygon_set.h"
+#include "mark/art_fit.h"
+#include "mark/base/settings.h"
 #include "product/definition/toml_value.h"
 #include "product/expr/eval_scope.h"
+#include "product/part/part_geometry.h"
 
 namespace kolvo::mark {
 
@@ -19,6 +27,23 @@ struct MarkServices {
   // rounded, arrow, mirror, start, path steps), evaluated in the scope.
   std::function<Result<geometry::Polygon>(product::EvalScope& scope, const product::TomlValue& outline)>
       outline_from_steps;
+
+  // The maker's art chosen by the settings; null when there is none to show.
+  using ArtFromSettings = std::function<Result<std::shared_ptr<const Art>>(const Settings& settings)>;
+  ArtFromSettings maker_logo_art;        // the shop's logo
+  ArtFromSettings maker_lettermark_art;  // the shop's lettermark
+  ArtFromSettings maker_mark_art;        // the art of the maker's mark
+
+  // The order-number and serial-number lines of the maker's mark (none, one or
+  // both), as engraved.
+  std::function<Result<std::vector<std::string>>(const Settings& settings)> order_serial_lines;
+
+  // The tiling named `pattern` (its code as designs store it) engraved into
+  // the region with cells of `cell_size` mm, in the look 0 outline, 1 filled,
+  // 2 inverted.
+  std::function<Result<product::PartGeometry>(product::PartGeometry part, const geometry::PolygonSet& region,
+                                              std::string_view pattern, double cell_size, std::uint8_t look)>
+      apply_patterns;
 };
 
 // Replaces the installed services. Call at start-up, before marks are built on
@@ -31,5 +56,13 @@ std::shared_ptr<const MarkServices> mark_services();
 // The installed outline_from_steps, or "the outline language is not built yet"
 // (code not_built) when nothing is installed.
 Result<geometry::Polygon> outline_from_steps(product::EvalScope& scope, const product::TomlValue& outline);
+
+// The installed slots, each failing as not built while nothing is installed.
+Result<std::shared_ptr<const Art>> maker_logo_art(const Settings& settings);
+Result<std::shared_ptr<const Art>> maker_lettermark_art(const Settings& settings);
+Result<std::shared_ptr<const Art>> maker_mark_art(const Settings& settings);
+Result<std::vector<std::string>> order_serial_lines(const Settings& settings);
+Result<product::PartGeometry> apply_patterns(product::PartGeometry part, const geometry::PolygonSet& region,
+                                             std::string_view pattern, double cell_size, std::uint8_t look);
 
 }  // namespace kolvo::mark

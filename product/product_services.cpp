@@ -4,6 +4,7 @@
 #include "product/build/elements/outline.h"
 #include "product/build/kinds/box_insert_values.h"
 #include "product/build/kinds/kind_values.h"
+#include "product/build/patterns/part_patterns.h"
 #include "product/build/section_layouts.h"
 
 namespace kolvo::product {
@@ -18,8 +19,16 @@ DerivedServices product_derived_services() {
 
 void install_product_services() {
   install_derived_services(product_derived_services());
+  mark::MarkServices marks;
   // The marks draw `outline` holes in the part outline language.
-  mark::install_mark_services(mark::MarkServices{outline_from_steps});
+  marks.outline_from_steps = outline_from_steps;
+  // Face decorations tile their patterns with the part elements' patterns.
+  marks.apply_patterns = [](PartGeometry part, const geometry::PolygonSet& region, std::string_view pattern,
+                            double cell_size, std::uint8_t look) {
+    const PatternMode mode = look == 2 ? PatternMode::Inverted : look == 1 ? PatternMode::Filled : PatternMode::Outline;
+    return product::apply_patterns(std::move(part), region, tile_pattern_from_name(pattern), cell_size, {}, mode);
+  };
+  mark::install_mark_services(std::move(marks));
 }
 
 }  // namespace kolvo::product

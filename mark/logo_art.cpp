@@ -1,0 +1,49 @@
+#include "mark/logo_art.h"
+
+#include <string>
+#include <utility>
+
+#include "base/unicode.h"
+#include "mark/mark_services.h"
+#include "mark/svg_art.h"
+
+namespace kolvo::mark {
+namespace {
+
+bool is_none(std::string_view text) {
+  if (text.size() != 4) return false;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const char c = text[i];
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower != "none"[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<const Art>> resolve_logo_art(const Settings& settings, std::string_view key,
+                                                    std::string_view default_mode) {
+  const std::string mode = settings.text(std::string(key) + "_ART", default_mode);
+  if (mode == "own") {
+    const std::string own = settings.text_or_number(key, "");
+    const std::string_view text = unicode::trim_white_space(own);
+    if (text.empty() || is_none(text)) return std::shared_ptr<const Art>{};
+    if (text.front() == '<') {
+      KOLVO_TRY(auto piece, parse_svg_art(text));
+      return std::shared_ptr<const Art>(std::move(piece));
+    }
+    KOLVO_TRY(auto piece, read_svg_artwork(text));
+    return std::shared_ptr<const Art>(std::move(piece));
+  }
+  if (mode == "lettermark") return maker_lettermark_art(settings);
+  if (mode == "logo") return maker_logo_art(settings);
+  return std::shared_ptr<const Art>{};
+}
+
+Result<product::PartGeometry> place_art(product::PartGeometry part, const std::shared_ptr<const Art>& art, double x,
+                                        double y, double width, double height, const ArtPlacement& placement) {
+  return place_art_on_part(std::move(part), art, x, y, width, height, placement, kDefaultCurveTolerance);
+}
+
+}  // namespace kolvo::mark

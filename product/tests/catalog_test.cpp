@@ -437,5 +437,91 @@ TEST(Catalog, PatternProductsEngraveEachTilingAndLook) {
   }
 }
 
+// Every point of the piece's engraving within the outline's bounds.
+void expect_engraving_inside(const PartGeometry& piece, const std::string& where) {
+  const geometry::Rect& box = piece.outline.bounds();
+  auto inside = [&](geometry::Point p) {
+    return p.x >= box.min_x - 1e-6 && p.x <= box.max_x + 1e-6 && p.y >= box.min_y - 1e-6 && p.y <= box.max_y + 1e-6;
+  };
+  for (const geometry::Path& path : piece.score_paths) {
+    for (geometry::Point p : path.vertices) EXPECT_TRUE(inside(p)) << where << " at " << p.x << ", " << p.y;
+  }
+  for (const geometry::Polygon& contour : piece.engrave_contours) {
+    for (geometry::Point p : contour.vertices()) EXPECT_TRUE(inside(p)) << where << " at " << p.x << ", " << p.y;
+  }
+}
+
+std::size_t count_group(const PartGeometry& piece, const std::string& group) {
+  return static_cast<std::size_t>(std::count(piece.score_groups.begin(), piece.score_groups.end(), group));
+}
+
+// The face-mark products engrave real marks, inside their outlines, at their
+// defaults, at every choice and at small and large sizes.
+TEST(Catalog, FaceMarkProductsEngrave) {
+  struct Case {
+    const char* id;
+    const char* group;  // the block every variation engraves
+    std::vector<std::pair<const char*, mark::SettingValue>> extra;
+  };
+  const Case cases[] = {
+      {"cutting_board", "grid", {}},
+      {"cutting_board", "grid", {{"WIDTH", 1200}, {"HEIGHT", 1200}, {"GRID", 5}}},
+      {"ruler", "ticks", {}},
+      {"ruler", "ticks", {{"LENGTH", 50}, {"WIDTH", 15}}},
+      {"ruler", "ticks", {{"LENGTH", 1000}, {"WIDTH", 100}, {"UNIT", "in"}}},
+      {"protractor", "ticks", {}},
+      {"protractor", "ticks", {{"RADIUS", 40}}},
+      {"protractor", "ticks", {{"RADIUS", 300}}},
+      {"set_square", "ticks", {}},
+      {"set_square", "ticks", {{"SIZE", 60}, {"ANGLE", "30"}}},
+      {"set_square", "ticks", {{"SIZE", 500}}},
+      {"tag", "field", {}},
+      {"tag", "field", {{"WIDTH", 20}, {"HEIGHT", 20}, {"TEXT", "A LONG NAME HERE"}}},
+      {"tag", "field", {{"WIDTH", 200}, {"HEIGHT", 300}, {"TEXT", "Ann"}, {"LINES", "Name, ,Date"}}},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<Product> product = product_named(c.id);
+    ASSERT_NE(product, nullptr) << c.id;
+    const auto& defined = static_cast<const DefinedProduct&>(*product);
+    VariationCounts counts;
+    for (Variation variation : variations(defined, counts)) {
+      for (const auto& [key, value] : c.extra) variation.settings.set(key, value);
+      const std::string where = std::string(c.id) + " at " + variation.what;
+      auto pieces = product->cut_pieces(variation.settings);
+      ASSERT_TRUE(pieces.has_value()) << where << ": " << pieces.error().message;
+      ASSERT_EQ(pieces->size(), 1u) << where;
+      const PartGeometry& piece = pieces->front().geometry;
+      EXPECT_GT(count_group(piece, c.group), 0u) << where;
+      expect_engraving_inside(piece, where);
+    }
+  }
+
+  // The defaults, counted: 43 + 28 grid lines, 291 millimetre ticks, and the
+  // tag's three labelled rows without a text line until one is given.
+  auto board = product_named("cutting_board");
+  auto grid = board->cut_pieces(default_settings(static_cast<const DefinedProduct&>(*board)));
+  ASSERT_TRUE(grid.has_value());
+  EXPECT_EQ(count_group(grid->front().geometry, "grid"), 71u);
+  auto ruler = product_named("ruler");
+  auto rule = ruler->cut_pieces(default_settings(static_cast<const DefinedProduct&>(*ruler)));
+  ASSERT_TRUE(rule.has_value());
+  const auto& ticks = rule->front().geometry;
+  EXPECT_EQ(std::count(ticks.score_tokens.begin(), ticks.score_tokens.end(), 0xFFFFFFFFu), 291);
+  ASSERT_EQ(ticks.edge_marks.size(), 1u);
+  auto tag = product_named("tag");
+  Settings tag_settings = default_settings(static_cast<const DefinedProduct&>(*tag));
+  auto plain = tag->cut_pieces(tag_settings);
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(count_group(plain->front().geometry, "text"), 0u);
+  const auto& rows = plain->front().geometry;
+  std::size_t rules = 0;
+  for (std::size_t i = 0; i < rows.score_paths.size(); ++i) rules += rows.score_tokens[i] == 0xFFFFFFFFu ? 1 : 0;
+  EXPECT_EQ(rules, 3u);
+  tag_settings.set("TEXT", "Hello");
+  auto named = tag->cut_pieces(tag_settings);
+  ASSERT_TRUE(named.has_value());
+  EXPECT_GT(count_group(named->front().geometry, "text"), 0u);
+}
+
 }  // namespace
 }  // namespace kolvo::product

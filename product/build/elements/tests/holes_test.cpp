@@ -127,7 +127,9 @@ TEST(PartHoles, Messages) {
 // An `outline` hole uses the part outline's language, reached through the
 // services the product layer installs for the marks.
 TEST(PartHoles, OutlineHolesUseTheOutlineLanguage) {
-  mark::install_mark_services(mark::MarkServices{outline_from_steps});
+  mark::MarkServices services;
+  services.outline_from_steps = outline_from_steps;
+  mark::install_mark_services(std::move(services));
   auto made = holes_of("[{ outline = { start = [10, 10], path = [{ line = [30, 10] }, { line = [10, 40] }] } }]");
   mark::install_mark_services({});
   ASSERT_TRUE(made.has_value()) << made.error().message;

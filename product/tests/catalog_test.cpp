@@ -443,8 +443,10 @@ void expect_engraving_inside(const PartGeometry& piece, const std::string& where
   auto inside = [&](geometry::Point p) {
     return p.x >= box.min_x - 1e-6 && p.x <= box.max_x + 1e-6 && p.y >= box.min_y - 1e-6 && p.y <= box.max_y + 1e-6;
   };
-  for (const geometry::Path& path : piece.score_paths) {
-    for (geometry::Point p : path.vertices) EXPECT_TRUE(inside(p)) << where << " at " << p.x << ", " << p.y;
+  for (std::size_t i = 0; i < piece.score_paths.size(); ++i) {
+    for (geometry::Point p : piece.score_paths[i].vertices) {
+      EXPECT_TRUE(inside(p)) << where << ", " << piece.score_groups[i] << " at " << p.x << ", " << p.y;
+    }
   }
   for (const geometry::Polygon& contour : piece.engrave_contours) {
     for (geometry::Point p : contour.vertices()) EXPECT_TRUE(inside(p)) << where << " at " << p.x << ", " << p.y;

@@ -1,6 +1,8 @@
 #include "product/product_services.h"
 
 #include "mark/mark_services.h"
+#include "product/build/elements/maker_art.h"
+#include "product/build/elements/maker_lines.h"
 #include "product/build/elements/outline.h"
 #include "product/build/kinds/box_insert_values.h"
 #include "product/build/kinds/kind_values.h"
@@ -27,6 +29,19 @@ void install_product_services() {
                             double cell_size, std::uint8_t look) {
     const PatternMode mode = look == 2 ? PatternMode::Inverted : look == 1 ? PatternMode::Filled : PatternMode::Outline;
     return product::apply_patterns(std::move(part), region, tile_pattern_from_name(pattern), cell_size, {}, mode);
+  };
+  // The logos and brand blocks of the face marks show the maker's own art.
+  auto shared = [](Result<std::optional<MarkArtRef>> (*art)(const mark::Settings&)) {
+    return [art](const mark::Settings& settings) -> Result<std::shared_ptr<const mark::Art>> {
+      KOLVO_TRY(std::optional<MarkArtRef> found, art(settings));
+      return found ? *found : std::shared_ptr<const mark::Art>{};
+    };
+  };
+  marks.maker_logo_art = shared(logo_art);
+  marks.maker_lettermark_art = shared(lettermark_art);
+  marks.maker_mark_art = shared(maker_mark_art);
+  marks.order_serial_lines = [](const mark::Settings& settings) -> Result<std::vector<std::string>> {
+    return order_serial_lines(settings);
   };
   mark::install_mark_services(std::move(marks));
 }

@@ -39,9 +39,9 @@ void install_product_services() {
   };
   marks.maker_logo_art = shared(logo_art);
   marks.maker_lettermark_art = shared(lettermark_art);
-  marks.maker_mark_art = shared(maker_mark_art);
+  marks.maker_mark_art = shared(product::maker_mark_art);
   marks.order_serial_lines = [](const mark::Settings& settings) -> Result<std::vector<std::string>> {
-    return order_serial_lines(settings);
+    return product::order_serial_lines(settings);
   };
   mark::install_mark_services(std::move(marks));
 }

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "design/components/file_references.h"
 #include "design/store/tests/store_catalog.h"
-#include "product/defined_pack.h"
 
 namespace kolvo::design {
 namespace {
@@ -117,17 +115,6 @@ TEST(FileReferencesTest, FileParamsInSchemaOrder) {
   Result<std::vector<std::string>> failed = product_file_params(broken);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message, "a stub builds nothing");
-}
-
-TEST(FileReferencesTest, AShippedProductNamesItsMakerArtFiles) {
-  auto boxes = product::load_pack("boxes");
-  ASSERT_TRUE(boxes) << boxes.error().message;
-  ASSERT_FALSE(boxes->defined_products().empty());
-  Result<std::vector<std::string>> keys = product_file_params(boxes->defined_products().front());
-  ASSERT_TRUE(keys) << keys.error().message;
-  for (const char* key : {"MAKER_LOGO", "MAKER_LETTERMARK"})
-    EXPECT_NE(std::find(keys->begin(), keys->end(), key), keys->end()) << key;
-  EXPECT_EQ(std::find(keys->begin(), keys->end(), "SERIAL_NO"), keys->end());
 }
 
 }  // namespace

@@ -56,8 +56,8 @@ Polygon notched_wall() {
 }
 
 std::vector<Polygon> wall_cells() {
-  const VentSpec spec = box_vent_spec(5, {}, 2, 0.5 * kTool + 0.05, true, kolvo::product::tile_pattern::kHexagons);
-  return *vent_openings(Rect{kT + 1, 16, kWall - kT - 1, kHeight - 4}, spec);
+  const VentSpec cell_spec = box_vent_spec(5, {}, 2, 0.5 * kTool + 0.05, true, kolvo::product::tile_pattern::kHexagons);
+  return *vent_openings(Rect{kT + 1, 16, kWall - kT - 1, kHeight - 4}, cell_spec);
 }
 
 void BM_CutVentGrille(benchmark::State& state) {

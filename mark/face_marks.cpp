@@ -146,48 +146,48 @@ Result<PartGeometry> build_grid_lines(EvalScope& scope, PartGeometry part, const
 Result<PartGeometry> build_linear_scale(EvalScope& scope, PartGeometry part, const SpecTable& mark) {
   KOLVO_TRY(auto from, require_point(scope, mark, "from"));
   KOLVO_TRY(auto to, require_point(scope, mark, "to"));
-  LinearScale spec;
-  spec.length = std::hypot(to[0] - from[0], to[1] - from[1]);
-  KOLVO_TRY(spec.label_height, product::spec_table_require_number(scope, mark, "label_height"));
+  LinearScale scale;
+  scale.length = std::hypot(to[0] - from[0], to[1] - from[1]);
+  KOLVO_TRY(scale.label_height, product::spec_table_require_number(scope, mark, "label_height"));
   const TomlValue* unit = mark.arg("unit");
-  spec.inches = unit != nullptr && unit->is_string() && unit->as_string() == "in";
-  KOLVO_TRY(spec.zero_at_right, spec_table_flag(scope, mark, "zero_at_right"));
-  KOLVO_TRY(spec.without_zero, spec_table_flag(scope, mark, "without_zero"));
-  KOLVO_TRY(spec.with_unit, spec_table_flag(scope, mark, "with_unit"));
-  KOLVO_TRY(spec.labels_at_edge, spec_table_flag(scope, mark, "labels_at_edge"));
+  scale.inches = unit != nullptr && unit->is_string() && unit->as_string() == "in";
+  KOLVO_TRY(scale.zero_at_right, spec_table_flag(scope, mark, "zero_at_right"));
+  KOLVO_TRY(scale.without_zero, spec_table_flag(scope, mark, "without_zero"));
+  KOLVO_TRY(scale.with_unit, spec_table_flag(scope, mark, "with_unit"));
+  KOLVO_TRY(scale.labels_at_edge, spec_table_flag(scope, mark, "labels_at_edge"));
   KOLVO_TRY(bool flip, spec_table_flag(scope, mark, "flip"));
   if (!flip) {
-    return place_linear_scale(spec, std::move(part), point_of(from), point_of(to), scale_side_is_right(mark));
+    return place_linear_scale(scale, std::move(part), point_of(from), point_of(to), scale_side_is_right(mark));
   }
   // Turned over to read from the other face: drawn with its ticks down from a
   // band above y = 0, then mirrored onto y = 0.
   double band = 4.0;
-  if (spec.label_height > 0) band = spec.label_height + (spec.labels_at_edge ? 5.5 : 5.0);
-  spec.ticks_up = false;
-  KOLVO_TRY(ArtRecord art, linear_scale_paths(spec, from[0], band));
+  if (scale.label_height > 0) band = scale.label_height + (scale.labels_at_edge ? 5.5 : 5.0);
+  scale.ticks_up = false;
+  KOLVO_TRY(ArtRecord art, linear_scale_paths(scale, from[0], band));
   KOLVO_TRY(ArtRecord mirrored, transform_path_set(art, Affine{1, 0, 0, -1, 0, band}));
   KOLVO_TRY(part, add_part_art(mirrored, std::move(part), "ticks", ""));
   return mark_scale_edges(std::move(part), point_of(from), point_of(to));
 }
 
 Result<PartGeometry> build_angular_scale(EvalScope& scope, PartGeometry part, const SpecTable& mark) {
-  AngularScale spec;
-  KOLVO_TRY(spec.radius, product::spec_table_require_number(scope, mark, "radius"));
+  AngularScale scale;
+  KOLVO_TRY(scale.radius, product::spec_table_require_number(scope, mark, "radius"));
   const TomlValue* ticks = mark.arg("tick_lengths");
   if (ticks == nullptr) return fail("angular_scale has no tick_lengths");
   KOLVO_TRY(ExprValue evaluated, product::eval_toml_value(scope, *ticks));
   KOLVO_TRY(std::vector<double> lengths, number_list(std::move(evaluated)));
   if (lengths.size() != 3) return fail("tick_lengths are three lengths");
-  spec.long_tick = lengths[0];
-  spec.mid_tick = lengths[1];
-  spec.short_tick = lengths[2];
-  KOLVO_TRY(spec.label_height, product::spec_table_require_number(scope, mark, "label_height"));
+  scale.long_tick = lengths[0];
+  scale.mid_tick = lengths[1];
+  scale.short_tick = lengths[2];
+  KOLVO_TRY(scale.label_height, product::spec_table_require_number(scope, mark, "label_height"));
   KOLVO_TRY(bool without_end_labels, spec_table_flag(scope, mark, "without_end_labels"));
-  spec.start = 0;
-  spec.end = 180;
-  spec.inward = true;
-  spec.end_labels = !without_end_labels;
-  KOLVO_TRY(ArtRecord art, angular_scale_paths(spec));
+  scale.start = 0;
+  scale.end = 180;
+  scale.inward = true;
+  scale.end_labels = !without_end_labels;
+  KOLVO_TRY(ArtRecord art, angular_scale_paths(scale));
   return add_part_art(art, std::move(part), "ticks", "");
 }
 

@@ -224,9 +224,9 @@ Status check_parts(EvalScope& scope, const Names& parts, const mark::Settings& e
         KOLVO_TRY(double inside_width, scope.number("walls.inside_width"));
         KOLVO_TRY_STATUS(steps.check_bottom_branding(inside_length, inside_width, effective));
       }
-      KOLVO_TRY(std::optional<SpecTable> spec, steps.part_maker_mark_entry(scope, name));
+      KOLVO_TRY(std::optional<SpecTable> mark_entry, steps.part_maker_mark_entry(scope, name));
       // Only a failure of the layout matters here; the mark itself is dropped.
-      if (spec) KOLVO_TRY_STATUS(steps.maker_mark_layout(scope, name, *spec, effective));
+      if (mark_entry) KOLVO_TRY_STATUS(steps.maker_mark_layout(scope, name, *mark_entry, effective));
       for (const KindSection& section : kind_sections(*part)) {
         const KindCheck* check = steps.kind_check(section.kind);
         if (check != nullptr) KOLVO_TRY_STATUS((*check)(scope, name, effective));

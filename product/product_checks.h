@@ -62,7 +62,7 @@ struct ProductCheckSteps {
   std::function<Status(double inside_length, double inside_width, const mark::Settings&)> check_bottom_branding;
   // The part's maker's-mark entry, when it has one.
   std::function<Result<std::optional<SpecTable>>(EvalScope&, std::string_view part)> part_maker_mark_entry;
-  std::function<Status(EvalScope&, std::string_view part, const SpecTable& spec, const mark::Settings&)>
+  std::function<Status(EvalScope&, std::string_view part, const SpecTable& mark_entry, const mark::Settings&)>
       maker_mark_layout;
   // The check of a kind section key; null for a kind that has none.
   std::function<const KindCheck*(std::string_view kind)> kind_check;

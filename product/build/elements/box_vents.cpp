@@ -159,12 +159,12 @@ Result<PartGeometry> cut_grille(const PartGeometry& working, EvalScope& scope, c
   KOLVO_TRY(std::string edge, box_vents_text(scope, entry, "edge"));
   const double corner = 0.5 * tool + 0.05;
   const bool clip = edge != "whole";
-  const VentSpec spec = box_vent_spec(size, keep_outs, web, corner, clip, pattern);
+  const VentSpec cell_spec = box_vent_spec(size, keep_outs, web, corner, clip, pattern);
   std::vector<Polygon> cells;
   if (band) {
-    KOLVO_TRY(cells, wrapped_vent_cells(region, spec, *band));
+    KOLVO_TRY(cells, wrapped_vent_cells(region, cell_spec, *band));
   } else {
-    KOLVO_TRY(cells, vent_openings(region, spec));
+    KOLVO_TRY(cells, vent_openings(region, cell_spec));
   }
   KOLVO_TRY(PartGeometry first, add_vent_grille(working.clone(), std::move(cells), web, cutter));
   if (first.holes.size() > working.holes.size()) return first;

@@ -111,9 +111,9 @@ Result<std::optional<std::vector<Polygon>>> retry_vent_cells(const PartGeometry&
   if (!moved || narrowed.min_y >= narrowed.max_y || narrowed.min_x >= narrowed.max_x) return std::nullopt;
 
   if (band) {
-    const VentSpec spec = box_vent_spec(grille.size, keep_outs, grille.web, grille.corner, grille.clip, grille.pattern);
+    const VentSpec cell_spec = box_vent_spec(grille.size, keep_outs, grille.web, grille.corner, grille.clip, grille.pattern);
     const WrapBand narrowed_band{narrowed.min_y, narrowed.max_y, band->total, band->offset};
-    KOLVO_TRY(std::vector<Polygon> cells, wrapped_vent_cells(narrowed, spec, narrowed_band));
+    KOLVO_TRY(std::vector<Polygon> cells, wrapped_vent_cells(narrowed, cell_spec, narrowed_band));
     return std::optional(std::move(cells));
   }
 
@@ -131,8 +131,8 @@ Result<std::optional<std::vector<Polygon>>> retry_vent_cells(const PartGeometry&
   for (const Rect& piece : pieces) {
     double size = grille.size;
     while (true) {
-      const VentSpec spec = box_vent_spec(size, others, grille.web, grille.corner, grille.clip, grille.pattern);
-      KOLVO_TRY(std::vector<Polygon> cells, vent_openings(piece, spec));
+      const VentSpec cell_spec = box_vent_spec(size, others, grille.web, grille.corner, grille.clip, grille.pattern);
+      KOLVO_TRY(std::vector<Polygon> cells, vent_openings(piece, cell_spec));
       if (!cells.empty()) {
         for (Polygon& cell : cells) offer.push_back(std::move(cell));
         break;

@@ -31,16 +31,16 @@ bool boxes_meet(const Rect& a, const Rect& b) {
 
 VentSpec box_vent_spec(double size, std::vector<Rect> keep_outs, double web, double corner, bool clip,
                        TilePattern pattern) {
-  VentSpec spec;
-  spec.sizing = VentSizing::size(size);
-  spec.keep_outs = std::move(keep_outs);
-  spec.min_web = web;
-  spec.min_hole = 0.0;
-  spec.corner = corner;
-  spec.fit = false;
-  spec.clip_edges = clip;
-  spec.pattern = pattern;
-  return spec;
+  VentSpec cell_spec;
+  cell_spec.sizing = VentSizing::size(size);
+  cell_spec.keep_outs = std::move(keep_outs);
+  cell_spec.min_web = web;
+  cell_spec.min_hole = 0.0;
+  cell_spec.corner = corner;
+  cell_spec.fit = false;
+  cell_spec.clip_edges = clip;
+  cell_spec.pattern = pattern;
+  return cell_spec;
 }
 
 Result<RegionCells> cells_within_region(const std::vector<Polygon>& cells, double x_shift, const Rect& region,
@@ -69,18 +69,18 @@ Result<RegionCells> cells_within_region(const std::vector<Polygon>& cells, doubl
   return sorted;
 }
 
-Result<std::vector<Polygon>> wrapped_vent_cells(const Rect& region, const VentSpec& spec, const WrapBand& band) {
-  VentSpec band_spec = spec;
+Result<std::vector<Polygon>> wrapped_vent_cells(const Rect& region, const VentSpec& cell_spec, const WrapBand& band) {
+  VentSpec band_spec = cell_spec;
   band_spec.clip_edges = true;
   KOLVO_TRY(Rect band_rect, checked_rect(0.0, band.y0, band.total, band.y1));
   KOLVO_TRY(std::vector<Polygon> cells, vent_openings(band_rect, band_spec));
-  KOLVO_TRY(RegionCells sorted, cells_within_region(cells, -band.offset, region, spec.clip_edges));
+  KOLVO_TRY(RegionCells sorted, cells_within_region(cells, -band.offset, region, cell_spec.clip_edges));
 
   std::vector<Rect> windows;
-  for (const Rect& k : spec.keep_outs) {
+  for (const Rect& k : cell_spec.keep_outs) {
     KOLVO_TRY(Rect moved, checked_rect(k.min_x - band.offset, k.min_y, k.max_x - band.offset, k.max_y));
-    KOLVO_TRY(Rect grown, checked_rect(moved.min_x - spec.min_web, moved.min_y - spec.min_web,
-                                       moved.max_x + spec.min_web, moved.max_y + spec.min_web));
+    KOLVO_TRY(Rect grown, checked_rect(moved.min_x - cell_spec.min_web, moved.min_y - cell_spec.min_web,
+                                       moved.max_x + cell_spec.min_web, moved.max_y + cell_spec.min_web));
     windows.push_back(grown);
   }
   std::vector<Polygon> pieces;
@@ -89,7 +89,7 @@ Result<std::vector<Polygon>> wrapped_vent_cells(const Rect& region, const VentSp
     for (const Rect& window : windows) clear = clear && !boxes_meet(piece.bounds(), window);
     if (clear) pieces.push_back(std::move(piece));
   }
-  KOLVO_TRY(std::vector<Polygon> finished, fretwork_vent_openings(pieces, spec.min_web, spec.corner));
+  KOLVO_TRY(std::vector<Polygon> finished, fretwork_vent_openings(pieces, cell_spec.min_web, cell_spec.corner));
   std::vector<Polygon> result = std::move(sorted.whole);
   for (Polygon& piece : finished) result.push_back(std::move(piece));
   return result;

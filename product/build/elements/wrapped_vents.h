@@ -47,7 +47,7 @@ Result<RegionCells> cells_within_region(const std::vector<geometry::Polygon>& ce
 // itself always trims at its ends. Fails with "minX ({}) must be <= maxX ({})"
 // or "minY ({}) must be <= maxY ({})" for an inverted band or keep-out, or the
 // generator's or the finishing's error.
-Result<std::vector<geometry::Polygon>> wrapped_vent_cells(const geometry::Rect& region, const VentSpec& spec,
+Result<std::vector<geometry::Polygon>> wrapped_vent_cells(const geometry::Rect& region, const VentSpec& cell_spec,
                                                           const WrapBand& band);
 
 }  // namespace kolvo::product

@@ -114,8 +114,8 @@ Result<PartGeometry> stackable_bin_back(const StackableBinLayout& layout) {
 
 Result<PartGeometry> stackable_bin_retainer(const StackableBinLayout& layout) {
   const double length = (layout.h - layout.floor) * layout.front * kSqrt2;
-  const PitchSpec spec{kLongestTab, kTabPitch, layout.t + 4, 2};
-  KOLVO_TRY(PositionRow row, pitched_positions(length, layout.cut_web, layout.joint_gap, spec));
+  const PitchSpec pitch{kLongestTab, kTabPitch, layout.t + 4, 2};
+  KOLVO_TRY(PositionRow row, pitched_positions(length, layout.cut_web, layout.joint_gap, pitch));
   return tabbed_rect_panel("retainer", TabbedPanelSpec{std::move(row), layout.w - 2 * layout.t, length}, layout.t,
                            layout.cut.tab_recess);
 }

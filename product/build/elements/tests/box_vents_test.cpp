@@ -256,8 +256,8 @@ TEST(AddPartVents, WrappedWallsContinueTheBand) {
   box.edge = "whole";
   EvalScope scope = scope_of(definition, box);
   const double clearance = 12.2, b = 8;
-  VentSpec spec = box_vent_spec(8, {}, 3, 0.5 * kTool + 0.05, true, tile_pattern::kHexagons);
-  auto band = vent_openings(Rect{0, clearance + b, 2 * kL + 2 * kW, kH - b}, spec);
+  VentSpec cell_spec = box_vent_spec(8, {}, 3, 0.5 * kTool + 0.05, true, tile_pattern::kHexagons);
+  auto band = vent_openings(Rect{0, clearance + b, 2 * kL + 2 * kW, kH - b}, cell_spec);
   ASSERT_TRUE(band) << band.error().message;
 
   struct Wall {

@@ -97,8 +97,8 @@ TEST(WrappedVentCells, TrimmedPiecesKeepOffTheKeepOuts) {
   // A keep-out window (band coordinates) over the second wall's left edge:
   // without it the wall has trimmed pieces along that edge where the window
   // would be; with it, none comes within the web of the window.
-  VentSpec spec = kSpec;
-  spec.keep_outs = {Rect{kL - 4, 20, kL + 10, 40}};
+  VentSpec cell_spec = kSpec;
+  cell_spec.keep_outs = {Rect{kL - 4, 20, kL + 10, 40}};
   WrapBand band = kBand;
   band.offset = kL;
   const Rect region{8, 10, kW - 8, 50};
@@ -114,7 +114,7 @@ TEST(WrappedVentCells, TrimmedPiecesKeepOffTheKeepOuts) {
     return count;
   };
   auto open = wrapped_vent_cells(region, kSpec, band);
-  auto kept_off = wrapped_vent_cells(region, spec, band);
+  auto kept_off = wrapped_vent_cells(region, cell_spec, band);
   ASSERT_TRUE(open && kept_off);
   EXPECT_GT(near_window(*open), 0);
   EXPECT_EQ(near_window(*kept_off), 0);

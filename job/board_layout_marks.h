@@ -1,0 +1,54 @@
+// The layout marks of every board of a nested job, in this order on each
+// board: the furniture (datum corner marks and one engraved line with the
+// datum coordinate, the board's number and its order's number), the borders
+// and number labels of the order blocks that share the board, the alignment
+// pins with a check ring and four ticks each on boards worked on both faces,
+// and the item marks of the pieces when the job asks for them. Also the two
+// groups of warnings the marks give. Board coordinates in millimetres.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "design/settings/board_mark.h"
+#include "job/job_nest_records.h"
+#include "job/order_records.h"
+#include "nest/nest_error.h"
+#include "product/part/job_part.h"
+
+namespace kolvo::job {
+
+struct BoardLayoutMarks {
+  std::vector<std::vector<design::BoardMark>> board_marks;  // one list per board
+  std::vector<std::string> unmarked_pieces;  // pieces the item marks found no room for
+};
+
+// The marks of the layout's boards. `sheet_furniture` 0: datum marks and text
+// line, 1: datum marks only, else none. `board_labels[i]` is board i's order
+// label (empty past the end). Only the item marks can fail (and a cancelled
+// token, checked per board); every other mark that cannot be made (a pin
+// circle of no radius) is left out.
+Result<BoardLayoutMarks, nest::NestError> board_layout_marks(const SheetLayout& sheet, const OrderNestResult& layout,
+                                                             std::uint8_t sheet_furniture,
+                                                             std::span<const product::JobPart> parts,
+                                                             const std::vector<PartOrder>& part_orders,
+                                                             const std::vector<std::string>& board_labels);
+
+// One item mark label per piece: "{item}-{copy}" (both from 1) when the item
+// has several copies of that part, else "{item}"; "1" for a name that does not
+// read. Mode 2 leads with the order's label ("#0007 1-2") for a piece whose
+// order has a number.
+std::vector<std::string> item_mark_labels(std::span<const product::JobPart> parts,
+                                          const std::vector<PartOrder>& part_orders, std::uint8_t mode);
+
+// "panel {}: order {} has no room for its number inside its border; ..." for
+// every numbered block whose label found no room.
+std::vector<std::string> order_border_warnings(const std::vector<std::vector<OrderBlock>>& order_blocks);
+
+// One warning per unmarked piece, naming the smallest mark height tried.
+std::vector<std::string> unmarked_piece_warnings(const std::vector<std::string>& texts);
+
+}  // namespace kolvo::job

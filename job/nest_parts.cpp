@@ -1,0 +1,63 @@
+#include "job/nest_parts.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "job/job_nest.h"
+#include "job/order_block.h"
+#include "product/part/board_marks.h"
+#include "product/part/job_part.h"
+
+namespace kolvo::job {
+
+namespace {
+
+constexpr double kDatumSquare = 10.0;
+constexpr double kStripPadding = 4.0;
+constexpr double kTextGap = 6.0;
+
+class NoProgress final : public ProgressSink {
+ public:
+  void report(std::string_view, std::uint64_t, std::uint64_t) override {}
+};
+
+}  // namespace
+
+std::vector<nest::KeepOut> datum_label_keep_outs(bool show_counter_and_text, std::uint64_t n, std::string_view text) {
+  double c = product::stroke_text_width("(5,5)");
+  if (show_counter_and_text) {
+    double d = 0;
+    if (n >= 2) d = product::stroke_text_width(std::to_string(n) + "/" + std::to_string(n));
+    if (!text.empty()) d = (d > 0 ? d + kTextGap : d) + product::stroke_text_width(order_label_text(text));
+    c = c + d + kTextGap;
+  }
+  return {{0, 0, kDatumSquare, kDatumSquare}, {kDatumSquare, 0, c + kStripPadding, kDatumSquare}};
+}
+
+Result<JobNest, nest::NestError> nest_parts(const std::vector<product::CutListEntry>& geometries, double W,
+                                            double L, double s) {
+  JobNestInput input;
+  product::CopyCounters counters;
+  const product::JobItemContext context{"", 0, std::make_shared<const JobItemRecord>()};
+  product::expand_part_copies(input.parts, geometries, context, counters);
+
+  const std::uint64_t n = input.parts.size();
+  SheetLayout sheet;
+  sheet.keep_outs = datum_label_keep_outs(n >= 2, n, "");
+  sheet.width = W;
+  sheet.length = L;
+  sheet.keep_stock = s;
+  sheet.cut_width = 0;
+  sheet.cut_plus_edge = s;
+  sheet.edge_stock = 0;
+  sheet.part_gap = s;
+  sheet.array_gap = s;
+
+  input.part_orders.assign(input.parts.size(), PartOrder{OrderPlacing::automatic(), ""});
+  input.progress = std::make_shared<NoProgress>();
+  input.sheet_furniture = 0;
+  return run_job_nest(input, sheet, nullptr, {});
+}
+
+}  // namespace kolvo::job

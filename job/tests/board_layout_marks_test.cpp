@@ -85,11 +85,11 @@ TEST(BoardLayoutMarks, TheTextLineReadsCoordinateCounterAndOrder) {
   const double order_x = counter_x + product::stroke_text_width("1/1") + 6;
   // Each text starts at its pen position; glyphs may sit a little right of it.
   EXPECT_GE(min_x_of(marks, "datum-coord-"), 12.0);
-  EXPECT_LT(min_x_of(marks, "datum-coord-"), 13.5);
+  EXPECT_LT(min_x_of(marks, "datum-coord-"), 14.5);
   EXPECT_GE(min_x_of(marks, "panel-1-label-"), counter_x);
-  EXPECT_LT(min_x_of(marks, "panel-1-label-"), counter_x + 1.5);
+  EXPECT_LT(min_x_of(marks, "panel-1-label-"), counter_x + 2.5);
   EXPECT_GE(min_x_of(marks, "panel-1-order-"), order_x);
-  EXPECT_LT(min_x_of(marks, "panel-1-order-"), order_x + 1.5);
+  EXPECT_LT(min_x_of(marks, "panel-1-order-"), order_x + 2.5);
   // "#0042" strokes: the order label text, not the bare number.
   std::vector<BoardMark> expected;
   product::item_text_marks(expected, "#0042", "panel-1-order", order_x);

@@ -4,6 +4,7 @@
 
 #include <boost/geometry.hpp>  // NOLINT
 #include <boost/geometry/geometries/box.hpp>
+#include <boost/geometry/geometries/linestring.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
 
@@ -204,18 +205,16 @@ TEST(AddItemMarks, LabelsFollowTheBoardsOrders) {
       if (m.id.rfind(prefix, 0) == 0 && std::stoi(m.id.substr(prefix.size())) >= 2) b.add(m.path);
     return b.max_y - b.min_y;  // the label reads upwards beside a horizontal arrow
   };
+  std::vector<double> widths;
   for (const bool two_orders : {false, true}) {
     const std::vector<PartOrder> orders = {{OrderPlacing::automatic(), "7"},
                                            {OrderPlacing::automatic(), two_orders ? "" : "7"}};
     auto marked = add_item_marks({{}}, {board}, parts, full, plain, orders, {}, 300, 200, 3, 0, {});
     ASSERT_TRUE(marked);
-    const double w = label_width(marked->board_marks[0], "panel-1-item-1-0-");
-    // "#0007 1-1" is several times as wide as "1-1".
-    if (two_orders)
-      EXPECT_GT(w, 10.0);
-    else
-      EXPECT_LT(w, 6.0);
+    widths.push_back(label_width(marked->board_marks[0], "panel-1-item-1-0-"));
   }
+  // One order: "1-1"; an order and the order without a number: "#0007 1-1".
+  EXPECT_GT(widths[1], 2 * widths[0]);
 }
 
 TEST(AddItemMarks, UnmarkablePiecesAreNamedAndNothingFails) {
@@ -248,18 +247,20 @@ TEST(AddItemMarks, UnmarkablePiecesAreNamedAndNothingFails) {
 TEST(AddItemMarks, OrderBordersAndLabelsAreAvoided) {
   const auto parts = job_pieces({{{piece("side", rect(0, 0, 50, 40)), 1}}});
   const NestBoard board{{{60, 60, 0, 0}}, {300, 200}};
-  OrderBlock block;
-  block.number = "7";
-  block.outline = rect(52, 52, 66, 56);
   // A label stroke where the first mark would go, and one without points.
-  block.label = {product::path_from_points({{53.5, 70}, {57.5, 90}}), geometry::Path{}};
+  const OrderBlock block{OrderPlacing::automatic(), "7", rect(52, 52, 66, 56),
+                         {product::path_from_points({{53.5, 70}, {57.5, 90}}), geometry::Path{}}};
   auto marked = mark(parts, board, {}, 3.0, 0.0, {{block}});
   ASSERT_TRUE(marked) << marked.error().text();
   const auto boxes = mark_boxes(marked->board_marks[0]);
-  const BPolygon border = boost_ring(block.outline);
+  // The border as a line (a Boost ring would count as an area).
+  bg::model::linestring<BPoint> border;
+  for (const Point& v : block.outline.vertices()) border.push_back(BPoint(v.x, v.y));
+  border.push_back(border.front());
+  ASSERT_FALSE(boxes.empty());
   for (const auto& [prefix, b] : boxes) {
     for (const BBox& box : {b.arrow.box(), b.label.box()}) {
-      EXPECT_GE(bg::distance(bg::exterior_ring(border), box), 0.5 - 1e-9) << prefix;
+      EXPECT_GE(bg::distance(border, box), 0.5 - 1e-9) << prefix;
       EXPECT_GE(bg::distance(BBox(BPoint(53.5, 70), BPoint(57.5, 90)), box), 0.5 - 1e-9) << prefix;
     }
   }

@@ -1,0 +1,227 @@
+// The whole job nest of catalog sets on a 2440 x 1220 router board with item
+// marks on: without and with an alignment pin row (two nests, the better
+// kept), the reuse of an unchanged job, and the time from a cancel to the
+// return. Counters: boards, utilisation (placed piece area over the boards'
+// area), unplaced pieces, item marks per piece and unmarked pieces. A set
+// whose product does not build its pieces yet is skipped with its sentence.
+// Every layout passes the independent layout check once, outside the timing.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/cancellation.h"
+#include "job/job_nest.h"
+#include "job/nest_parts.h"
+#include "mark/base/settings.h"
+#include "nest/search/nest_caches.h"
+#include "nest/tests/layout_check/layout_check.h"
+#include "product/defined_pack.h"
+#include "product/part/job_part.h"
+#include "product/product_services.h"
+
+namespace {
+
+using namespace kolvo;
+using namespace kolvo::job;
+
+struct Set {
+  const char* product;
+  std::uint32_t copies;
+};
+
+// The catalog's products by id, loaded once.
+const product::Product* catalog_product(std::string_view id) {
+  static const auto all = [] {
+    product::install_product_services();
+    std::vector<std::unique_ptr<product::Product>> products;
+    for (const std::string& folder : product::pack_folders()) {
+      auto pack = product::load_pack(folder);
+      if (!pack) continue;
+      for (const auto& source : pack->products()) products.push_back(source->instantiate());
+    }
+    return products;
+  }();
+  for (const auto& p : all)
+    if (p->id() == id) return p.get();
+  return nullptr;
+}
+
+// The set's pieces, `copies` items of the product at its defaults.
+Result<std::vector<product::JobPart>> set_pieces(const Set& set) {
+  const product::Product* item = catalog_product(set.product);
+  if (item == nullptr) return fail(std::string("no product ") + set.product);
+  const mark::Settings settings({}, std::make_shared<mark::ReadKeyRecord>());
+  auto entries = item->cut_pieces(settings);
+  if (!entries) return fail(entries.error().message);
+  std::vector<product::JobPart> pieces;
+  product::CopyCounters counters;
+  for (std::uint32_t i = 0; i < set.copies; ++i)
+    product::expand_part_copies(pieces, *entries, {set.product, i, std::make_shared<const JobItemRecord>()}, counters);
+  return pieces;
+}
+
+SheetLayout router_board(std::uint64_t pieces, bool pin_row) {
+  SheetLayout sheet;
+  sheet.keep_outs = datum_label_keep_outs(pieces >= 2, pieces, "");
+  sheet.width = 2440;
+  sheet.length = 1220;
+  sheet.cut_width = 3.175;
+  sheet.keep_stock = 3 + 2 * sheet.cut_width;
+  sheet.edge_stock = 5;
+  sheet.cut_plus_edge = sheet.cut_width + sheet.edge_stock;
+  sheet.part_gap = sheet.keep_stock;
+  sheet.array_gap = sheet.keep_stock;
+  sheet.item_marks = 1;
+  if (pin_row) {
+    SheetPinRow pins;
+    pins.row.edge = 20;
+    pins.row.d = 6;
+    pins.row.fit = 0.1;
+    pins.board_width = sheet.width;
+    pins.half_spacing = 1000;
+    pins.scored_both_faces = true;
+    sheet.pin_row = pins;
+    // The 7 mm surrounds of the two pin holes.
+    const double h = ((pins.row.d + pins.row.fit) / 2 + 3) + 1 + 3;
+    for (const double x : {sheet.width / 2 - pins.half_spacing, sheet.width / 2 + pins.half_spacing})
+      sheet.keep_outs.push_back({x - h, pins.row.edge - h, 2 * h, 2 * h});
+  }
+  return sheet;
+}
+
+JobNestInput input_of(std::vector<product::JobPart> pieces) {
+  JobNestInput input;
+  input.part_orders.assign(pieces.size(), PartOrder{});
+  input.parts = std::move(pieces);
+  return input;
+}
+
+void count(benchmark::State& state, const JobNest& nested) {
+  auto parts = to_nest_parts(nested.parts);
+  if (!parts) return;
+  const OrderNestOptions options = order_nest_options(nested.sheet);
+  const auto problems = nest::layout_check::check_layout(
+      *parts, nest_options_of(options, options.board_length, options.board_width), {nested.boards, nested.unplaced});
+  if (!problems.empty()) state.SkipWithError(("invalid layout: " + problems.front()).c_str());
+  double placed = 0;
+  for (const nest::NestBoard& b : nested.boards)
+    for (const nest::Placement& p : b.placements) placed += std::fabs((*parts)[static_cast<std::size_t>(p.part)].outline->signed_area());
+  std::size_t item_marks = 0;
+  for (const auto& board : nested.board_marks)
+    for (const design::BoardMark& m : board) item_marks += m.id.find("-item-") != std::string::npos;
+  std::size_t unmarked = 0;
+  for (const std::string& w : nested.warnings) unmarked += w.find("no room on the skeleton") != std::string::npos;
+  const double boards = static_cast<double>(nested.boards.size());
+  state.counters["pieces"] = static_cast<double>(nested.parts.size());
+  state.counters["boards"] = boards;
+  state.counters["utilisation"] = boards == 0 ? 0 : placed / (boards * nested.sheet.width * nested.sheet.length);
+  state.counters["unplaced"] = static_cast<double>(nested.unplaced.size());
+  state.counters["marks_per_piece"] =
+      nested.parts.empty() ? 0 : static_cast<double>(item_marks) / static_cast<double>(nested.parts.size());
+  state.counters["unmarked"] = static_cast<double>(unmarked);
+}
+
+void BM_RunJobNest(benchmark::State& state, Set set, bool pin_row) {
+  auto pieces = set_pieces(set);
+  if (!pieces) {
+    state.SkipWithError(pieces.error().message.c_str());
+    return;
+  }
+  const SheetLayout sheet = router_board(pieces->size(), pin_row);
+  const JobNestInput input = input_of(std::move(*pieces));
+  std::optional<JobNest> last;
+  for (auto _ : state) {
+    nest::clear_nest_caches();
+    auto nested = run_job_nest(input, sheet, nullptr, {});
+    if (!nested) {
+      state.SkipWithError(nested.error().text().c_str());
+      return;
+    }
+    last = std::move(*nested);
+  }
+  if (last) count(state, *last);
+}
+
+// The second run of an unchanged job: labels, marks and warnings only.
+void BM_RunJobNestReuse(benchmark::State& state, Set set) {
+  auto pieces = set_pieces(set);
+  if (!pieces) {
+    state.SkipWithError(pieces.error().message.c_str());
+    return;
+  }
+  const SheetLayout sheet = router_board(pieces->size(), false);
+  const JobNestInput input = input_of(std::move(*pieces));
+  auto first = run_job_nest(input, sheet, nullptr, {});
+  if (!first) {
+    state.SkipWithError(first.error().text().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    auto again = run_job_nest(input, sheet, &*first, {});
+    if (!again) {
+      state.SkipWithError(again.error().text().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(again);
+  }
+  count(state, *first);
+}
+
+// From the cancel to the return, the cancel coming `range(0)` ms in.
+void BM_RunJobNestCancel(benchmark::State& state, Set set) {
+  auto pieces = set_pieces(set);
+  if (!pieces) {
+    state.SkipWithError(pieces.error().message.c_str());
+    return;
+  }
+  const SheetLayout sheet = router_board(pieces->size(), true);
+  const JobNestInput input = input_of(std::move(*pieces));
+  for (auto _ : state) {
+    nest::clear_nest_caches();
+    CancelToken token;
+    std::chrono::steady_clock::time_point returned;
+    bool cancelled = false;
+    std::thread worker([&] {
+      auto nested = run_with_token(&token, [&] { return run_job_nest(input, sheet, nullptr, {}); });
+      returned = std::chrono::steady_clock::now();
+      cancelled = !nested && nested.error().is_cancelled();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
+    const auto asked = std::chrono::steady_clock::now();
+    token.cancel();
+    worker.join();
+    state.SetIterationTime(std::chrono::duration<double>(std::max(returned, asked) - asked).count());
+    if (!cancelled) state.SkipWithError("the job ended before the cancel");
+  }
+}
+
+const Set kTray{"tray", 10};
+const Set kBins{"stackable_bin", 20};
+const Set kCabinet{"cabinet", 1};
+const Set kDiceTower{"dice_tower", 1};
+const Set kKeychains{"keychain", 50};
+const Set kPlates{"plate", 40};
+const Set kTags{"tag", 60};
+
+#define KOLVO_JOB_NEST_SET(name, set)                                                                           \
+  BENCHMARK_CAPTURE(BM_RunJobNest, name, set, false)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime(); \
+  BENCHMARK_CAPTURE(BM_RunJobNest, name##_pin_row, set, true)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+KOLVO_JOB_NEST_SET(tray_x10, kTray)
+KOLVO_JOB_NEST_SET(stackable_bin_x20, kBins)
+KOLVO_JOB_NEST_SET(cabinet, kCabinet)
+KOLVO_JOB_NEST_SET(dice_tower, kDiceTower)
+KOLVO_JOB_NEST_SET(keychain_x50, kKeychains)
+KOLVO_JOB_NEST_SET(plate_x40, kPlates)
+KOLVO_JOB_NEST_SET(tag_x60, kTags)
+BENCHMARK_CAPTURE(BM_RunJobNestReuse, plate_x40, kPlates)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RunJobNestReuse, tag_x60, kTags)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RunJobNestCancel, tag_x60, kTags)->Arg(100)->Arg(1000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

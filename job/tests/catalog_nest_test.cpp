@@ -1,0 +1,62 @@
+// The job nest of catalog products: every product that builds its pieces at
+// its defaults nests through `nest_parts` into a layout that passes the
+// independent layout check, its boards marked.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "job/job_nest.h"
+#include "job/nest_parts.h"
+#include "mark/base/settings.h"
+#include "nest/tests/layout_check/layout_check.h"
+#include "product/defined_pack.h"
+#include "product/product_services.h"
+
+namespace kolvo::job {
+namespace {
+
+std::unique_ptr<product::Product> catalog_product(std::string_view id) {
+  for (const std::string& folder : product::pack_folders()) {
+    auto pack = product::load_pack(folder);
+    if (!pack) continue;
+    for (const auto& source : pack->products())
+      if (auto p = source->instantiate(); p->id() == id) return p;
+  }
+  return nullptr;
+}
+
+TEST(CatalogNest, ProductsNestIntoValidMarkedLayouts) {
+  product::install_product_services();
+  struct Case {
+    const char* id;
+    std::uint32_t copies;
+  };
+  int nested_products = 0;
+  for (const Case& c : {Case{"plate", 12}, Case{"tag", 20}, Case{"tray", 2}, Case{"stackable_bin", 2},
+                        Case{"cutting_board", 1}, Case{"ruler", 3}}) {
+    auto item = catalog_product(c.id);
+    ASSERT_NE(item, nullptr) << c.id;
+    auto pieces = item->cut_pieces(mark::Settings({}, std::make_shared<mark::ReadKeyRecord>()));
+    if (!pieces) continue;  // not every kind builds its pieces yet
+    std::vector<product::CutListEntry> entries = *pieces;
+    for (auto& e : entries) e.quantity *= c.copies;
+    auto nested = nest_parts(entries, 1220, 610, 9.35);
+    ASSERT_TRUE(nested) << c.id << ": " << nested.error().text();
+    ++nested_products;
+    auto parts = to_nest_parts(nested->parts);
+    ASSERT_TRUE(parts);
+    const OrderNestOptions options = order_nest_options(nested->sheet);
+    const auto problems = nest::layout_check::check_layout(
+        *parts, nest_options_of(options, options.board_length, options.board_width),
+        {nested->boards, nested->unplaced});
+    EXPECT_TRUE(problems.empty()) << c.id << ": " << (problems.empty() ? "" : problems.front());
+    ASSERT_EQ(nested->board_marks.size(), nested->boards.size());
+    for (const auto& marks : nested->board_marks) EXPECT_FALSE(marks.empty()) << c.id;  // the datum marks at least
+  }
+  EXPECT_GE(nested_products, 2);
+}
+
+}  // namespace
+}  // namespace kolvo::job

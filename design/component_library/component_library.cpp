@@ -1,0 +1,209 @@
+#include "design/component_library/component_library.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "base/unicode.h"
+#include "design/components/component_intake.h"
+#include "design/store/file_replace.h"
+#include "product/definition/toml_writer.h"
+
+namespace kolvo::design {
+
+using product::TomlEntry;
+using product::TomlValue;
+
+namespace {
+
+// Whole numbers from this magnitude on are written as floats.
+constexpr double kLargestIntegerWritten = 9e15;
+
+TomlValue number_to_toml(double v) {
+  if (std::isfinite(v) && std::trunc(v) == v && std::fabs(v) < kLargestIntegerWritten)
+    return TomlValue::integer(static_cast<std::int64_t>(v));
+  return TomlValue::floating(v);
+}
+
+// Sets the key, replacing an entry of the same name in place.
+void set_key(TomlValue::Table& table, std::string_view key, TomlValue value) {
+  for (TomlEntry& e : table)
+    if (e.key == key) {
+      e.value = std::move(value);
+      return;
+    }
+  table.push_back({std::string(key), std::move(value), {}});
+}
+
+void add(TomlValue::Table& table, std::string_view key, TomlValue value) {
+  table.push_back({std::string(key), std::move(value), {}});
+}
+
+std::string upper(std::string_view name) { return unicode::to_upper(name); }
+
+TomlValue decal_to_toml(const Decal& d) {
+  TomlValue::Table t;
+  add(t, "part", TomlValue::string(d.part));
+  add(t, "kind", TomlValue::string(d.kind));
+  add(t, "payload", TomlValue::string(d.payload));
+  add(t, "x", number_to_toml(d.x));
+  add(t, "y", number_to_toml(d.y));
+  add(t, "width", number_to_toml(d.width));
+  add(t, "height", number_to_toml(d.height));
+  add(t, "quarterTurns", TomlValue::integer(d.quarter_turns));
+  add(t, "block", TomlValue::string(d.block));
+  if (!d.font.empty()) add(t, "font", TomlValue::string(d.font));
+  if (d.qr_level != "L") add(t, "qrLevel", TomlValue::string(d.qr_level));
+  if (d.qr_encoding != "compact") add(t, "qrEncoding", TomlValue::string(d.qr_encoding));
+  if (d.text_align != TextAlign::Centre)
+    add(t, "align", TomlValue::string(d.text_align == TextAlign::Left ? "left" : "right"));
+  if (d.line_spacing != 1.2) add(t, "lineSpacing", number_to_toml(d.line_spacing));
+  if (d.pitch != 0) add(t, "pitch", number_to_toml(d.pitch));  // a NaN pitch is written
+  if (d.face == Face::Back) add(t, "face", TomlValue::string("back"));
+  if (d.fill_finish != FillFinish::Inherit) add(t, "fillFinish", TomlValue::string(std::string(fill_finish_name(d.fill_finish))));
+  write_placement_keys(t, d.placement);
+  return TomlValue::table(std::move(t));
+}
+
+TomlValue mount_to_toml(const Mount& m) {
+  TomlValue::Table t;
+  add(t, "part", TomlValue::string(m.part));
+  add(t, "x", number_to_toml(m.x));
+  add(t, "y", number_to_toml(m.y));
+  add(t, "diameter", number_to_toml(m.diameter));
+  if (m.length != 0) add(t, "length", number_to_toml(m.length));
+  if (m.angle != 0) add(t, "angle", number_to_toml(m.angle));
+  write_placement_keys(t, m.placement);
+  return TomlValue::table(std::move(t));
+}
+
+// Writes the whole file while the caller holds the library's lock.
+Status write_library_file(const store::FilePlace& place, const TomlValue& library) {
+  auto text = product::write_toml_document(library);
+  if (!text) return fail(place.absolute + ": " + text.error().message);
+  const std::string temporary = store::temporary_path(place);
+  store::remove_quietly(temporary);
+  const Status written = [&]() -> Status {
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(std::strerror(errno));
+    // The new file keeps the old one's permissions.
+    struct stat old_file;
+    if (::stat(place.absolute.c_str(), &old_file) == 0) (void)::fchmod(fd, old_file.st_mode & 07777);
+    const char* data = text->data();
+    std::size_t left = text->size();
+    while (left > 0) {
+      const ssize_t n = ::write(fd, data, left);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        const int error = errno;
+        ::close(fd);
+        return fail(std::strerror(error));
+      }
+      data += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    if (store::file_steps().fsync(fd) != 0) {
+      const int error = errno;
+      ::close(fd);
+      return fail(std::strerror(error));
+    }
+    if (::close(fd) != 0) return fail(std::strerror(errno));
+    return store::rename_over(temporary, place.absolute);
+  }();
+  if (!written) {
+    store::remove_quietly(temporary);
+    return written;
+  }
+  const Status synced = store::sync_folder(place.folder);
+  if (!synced)
+    return fail("the component library was written to " + place.absolute +
+                ", but the system did not confirm that it reached the disk: " + synced.error().message);
+  return ok();
+}
+
+Result<TomlValue> read_library(const store::FilePlace& place) {
+  struct stat info;
+  if (::stat(place.absolute.c_str(), &info) != 0 && errno == ENOENT) return TomlValue::table({});
+  return read_toml_document(place.absolute);
+}
+
+}  // namespace
+
+TomlValue param_value_to_toml(const ParamValue& value) {
+  if (const double* n = value.number_if()) return number_to_toml(*n);
+  if (const std::string* s = value.text_if()) return TomlValue::string(*s);
+  TomlValue::Array items;
+  for (const ParamValue& v : *value.list_if()) items.push_back(param_value_to_toml(v));
+  return TomlValue::array(std::move(items));
+}
+
+void write_placement_keys(TomlValue::Table& table, const Placement& placement) {
+  if (placement.is_blank()) return;
+  set_key(table, "placement", TomlValue::string(upper(placement_spot_name(*placement.spot))));
+  set_key(table, "placementMargin", number_to_toml(placement.placement_margin));
+  set_key(table, "anchor", TomlValue::string(upper(anchor_name(placement.anchor))));
+  set_key(table, "offsetX", number_to_toml(placement.offset_x));
+  set_key(table, "offsetY", number_to_toml(placement.offset_y));
+}
+
+TomlValue item_to_toml(const JobItem& item) {
+  TomlValue::Table t;
+  add(t, "product", TomlValue::string(std::string(item_product_id(item))));
+  if (item.quantity != 1) add(t, "quantity", TomlValue::integer(item.quantity));
+  if (!item.enabled) add(t, "enabled", TomlValue::boolean(false));
+  TomlValue::Table params;
+  for (const auto& [key, value] : item.params.values()) add(params, key, param_value_to_toml(value));
+  add(t, "params", TomlValue::table(std::move(params)));
+  if (!item.decals.empty()) {
+    TomlValue::Array decals;
+    for (const Decal& d : item.decals) decals.push_back(decal_to_toml(d));
+    add(t, "decals", TomlValue::array(std::move(decals)));
+  }
+  if (!item.mounts.empty()) {
+    TomlValue::Array mounts;
+    for (const Mount& m : item.mounts) mounts.push_back(mount_to_toml(m));
+    add(t, "mounts", TomlValue::array(std::move(mounts)));
+  }
+  return TomlValue::table(std::move(t));
+}
+
+Result<TomlValue> read_component_library(std::string_view path) {
+  KOLVO_TRY(store::FilePlace place, store::file_place(std::string(path)));
+  return read_library(place);
+}
+
+Status write_component_library(std::string_view path, const TomlValue& library) {
+  KOLVO_TRY(store::FilePlace place, store::file_place(std::string(path)));
+  store::TargetLock lock(place.absolute);
+  return write_library_file(place, library);
+}
+
+Status save_component(std::string_view path, std::string_view name, const TomlValue& component) {
+  KOLVO_TRY(store::FilePlace place, store::file_place(std::string(path)));
+  store::TargetLock lock(place.absolute);
+  KOLVO_TRY(TomlValue library, read_library(place));
+  if (!library.is_table()) library = TomlValue::table({});
+  set_key(library.as_table(), name, component);
+  return write_library_file(place, library);
+}
+
+Result<bool> remove_component(std::string_view path, std::string_view name) {
+  KOLVO_TRY(store::FilePlace place, store::file_place(std::string(path)));
+  store::TargetLock lock(place.absolute);
+  KOLVO_TRY(TomlValue library, read_library(place));
+  if (!library.is_table()) return false;
+  TomlValue::Table& entries = library.as_table();
+  const auto before = entries.size();
+  std::erase_if(entries, [&](const TomlEntry& e) { return e.key == name; });
+  if (entries.size() == before) return false;
+  KOLVO_TRY_STATUS(write_library_file(place, library));
+  return true;
+}
+
+}  // namespace kolvo::design

@@ -55,24 +55,27 @@ std::int32_t quarter_turns_of(const TomlValue& table) {
 
 std::string trimmed(std::string_view text) { return std::string(unicode::trim_white_space(text)); }
 
-Result<ParamValue> param_value(const TomlValue& v) {
+// Fills `out` from the value; the first value that is no parameter value is
+// the failure.
+Status read_param_value(const TomlValue& v, ParamValue& out) {
   switch (v.kind()) {
-    case TomlValue::Kind::String: return ParamValue(v.as_string());
-    case TomlValue::Kind::Integer: return ParamValue(static_cast<double>(v.as_integer()));
-    case TomlValue::Kind::Float: return ParamValue(v.as_float());
-    case TomlValue::Kind::Boolean: return ParamValue(std::string(v.as_boolean() ? "yes" : "no"));
-    case TomlValue::Kind::Datetime: return ParamValue(v.datetime_text());
+    case TomlValue::Kind::String: out.value = v.as_string(); return ok();
+    case TomlValue::Kind::Integer: out.value = static_cast<double>(v.as_integer()); return ok();
+    case TomlValue::Kind::Float: out.value = v.as_float(); return ok();
+    case TomlValue::Kind::Boolean: out.value = std::string(v.as_boolean() ? "yes" : "no"); return ok();
+    case TomlValue::Kind::Datetime: out.value = v.datetime_text(); return ok();
     case TomlValue::Kind::Array: {
       // Nested arrays read as nested lists: the component writer writes a
       // list parameter's nested lists so, and refusing them would make such a
       // saved component unreadable.
-      ParamValue::List items;
-      for (const TomlValue& e : v.as_array()) {
+      ParamValue::List items(v.as_array().size());
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        const TomlValue& e = v.as_array()[i];
         if (e.is_table()) return fail(product::toml_value_text(e) + " is not a parameter value");
-        KOLVO_TRY(ParamValue item, param_value(e));
-        items.push_back(std::move(item));
+        KOLVO_TRY_STATUS(read_param_value(e, items[i]));
       }
-      return ParamValue(std::move(items));
+      out.value = std::move(items);
+      return ok();
     }
     case TomlValue::Kind::Table: break;
   }
@@ -184,7 +187,8 @@ Result<JobItem> read_component_item(const TomlValue& table, std::string_view lib
   if (const TomlValue* given = table.find("params")) {
     if (!given->is_table()) return fail("params: not a mapping");
     for (const product::TomlEntry& e : given->as_table()) {
-      KOLVO_TRY(ParamValue value, param_value(e.value));
+      ParamValue value;
+      KOLVO_TRY_STATUS(read_param_value(e.value, value));
       params.set(e.key, std::move(value));
     }
   }

@@ -10,93 +10,12 @@
 #include "mark/decal_art.h"
 #include "mark/mark_template.h"
 #include "mark/raster_art.h"
+#include "product/definition/toml_writer.h"
 
 namespace kolvo::design {
 namespace {
 
 constexpr std::string_view kAssetPrefix = "asset:";
-
-bool is_bare_key(std::string_view key) {
-  if (key.empty()) return false;
-  for (char c : key) {
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-    if (!ok) return false;
-  }
-  return true;
-}
-
-// A TOML basic string: quotes, backslashes and control characters escaped.
-void append_toml_string(std::string& out, std::string_view text) {
-  static constexpr char HEX[] = "0123456789ABCDEF";
-  out += '"';
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += "\\u00";
-          out += HEX[c >> 4];
-          out += HEX[c & 15];
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-}
-
-std::string toml_float_text(double x) {
-  if (std::isnan(x)) return "nan";
-  if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
-  return format_debug(x);  // always a point or an exponent, so it reads back as a float
-}
-
-// Documents are parsed with a depth cap, so the recursion is bounded.
-void append_toml(std::string& out, const TomlValue& value) {
-  switch (value.kind()) {
-    case TomlValue::Kind::String: append_toml_string(out, value.as_string()); break;
-    case TomlValue::Kind::Integer: out += std::to_string(value.as_integer()); break;
-    case TomlValue::Kind::Float: out += toml_float_text(value.as_float()); break;
-    case TomlValue::Kind::Boolean: out += value.as_boolean() ? "true" : "false"; break;
-    case TomlValue::Kind::Datetime: out += value.datetime_text(); break;
-    case TomlValue::Kind::Array: {
-      out += '[';
-      const TomlValue::Array& items = value.as_array();
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) out += ", ";
-        append_toml(out, items[i]);
-      }
-      out += ']';
-      break;
-    }
-    case TomlValue::Kind::Table: {
-      const TomlValue::Table& entries = value.as_table();
-      if (entries.empty()) {
-        out += "{}";
-        break;
-      }
-      out += "{ ";
-      for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0) out += ", ";
-        if (is_bare_key(entries[i].key)) {
-          out += entries[i].key;
-        } else {
-          append_toml_string(out, entries[i].key);
-        }
-        out += " = ";
-        append_toml(out, entries[i].value);
-      }
-      out += " }";
-      break;
-    }
-  }
-}
 
 std::string lossy_utf8(std::string_view raw) {
   if (unicode::is_valid_utf8(raw)) return std::string(raw);
@@ -120,9 +39,7 @@ std::string value_text(const TomlValue* value, std::string_view default_text) {
   if (value == nullptr) return std::string(default_text);
   if (value->is_string()) return value->as_string();
   if (value->is_float()) return mark::format_plain_number(value->as_float());
-  std::string out;
-  append_toml(out, *value);
-  return out;
+  return product::toml_value_text(*value);
 }
 
 std::vector<std::string> file_setting_keys(std::span<const SettingEntry> entries) {

@@ -1,11 +1,11 @@
 #include "product/definition/toml_writer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
 
+#include "base/float_text.h"
 #include "base/unicode.h"
 #include "product/definition/toml_document.h"
 
@@ -54,7 +54,7 @@ void append_key(std::string& out, std::string_view key) {
     append_string(out, key);
 }
 
-// Shortest round-trip digits, always readable as a float.
+// Shortest round-trip digits, always readable as a float: the message form.
 void append_float(std::string& out, double v) {
   if (std::isnan(v)) {
     out += "nan";
@@ -64,11 +64,7 @@ void append_float(std::string& out, double v) {
     out += v < 0 ? "-inf" : "inf";
     return;
   }
-  char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
-  std::string_view digits(buffer, static_cast<std::size_t>(end - buffer));
-  out += digits;
-  if (digits.find_first_of(".e") == std::string_view::npos) out += ".0";
+  out += format_debug(v);  // always a point or an exponent
 }
 
 bool holds_table(const TomlValue::Array& items) {

@@ -22,7 +22,7 @@ namespace kolvo::product {
 // nest deeper than the reader accepts (kTomlMaxDepth).
 Result<std::string> write_toml_document(const TomlValue& root);
 
-// One value as TOML writes it inline: "a\"b", 3, 2.5, 1e+16, nan, -inf, true,
+// One value as TOML writes it inline: "a\"b", 3, 2.5, 1e16, nan, -inf, true,
 // [1, 2], {k = 1}. For messages: never fails (a text that is not valid UTF-8
 // has its bad bytes written as U+FFFD).
 std::string toml_value_text(const TomlValue& value);

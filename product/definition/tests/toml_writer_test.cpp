@@ -126,7 +126,7 @@ TEST(TomlWriter, NumbersKeepTheirKind) {
                                            {"mi", TomlValue::floating(-INFINITY), {}}});
   auto text = write_toml_document(root);
   ASSERT_TRUE(text);
-  EXPECT_EQ(*text, "i = 3\nf = 3.0\nh = 2.5\nbig = 1e+16\nnz = -0.0\nn = nan\nmi = -inf\n");
+  EXPECT_EQ(*text, "i = 3\nf = 3.0\nh = 2.5\nbig = 1e16\nnz = -0.0\nn = nan\nmi = -inf\n");
   EXPECT_EQ(toml_value_text(TomlValue::string("a\"b\n\x01")), "\"a\\\"b\\n\\u0001\"");
   EXPECT_EQ(toml_value_text(TomlValue::table({{"a b", TomlValue::array({TomlValue::integer(1)}), {}}})),
             "{ \"a b\" = [1] }");

@@ -172,6 +172,17 @@ TEST(ReadComponentItem, WhatIsWrittenReadsBack) {
   EXPECT_EQ(back->mounts, item.mounts);
 }
 
+TEST(ReadComponentItem, RetiredLogoParametersBecomeDecals) {
+  const JobItem item = read(
+      "product = \"project_box\"\nparams = { LOGO_PATH = \"art/logo.svg\", WM_SIZE = 0.5 }\n"
+      "[[decals]]\npart = \"lid\"\nkind = \"text\"\npayload = \"A\"\n");
+  ASSERT_EQ(item.decals.size(), 2u);
+  EXPECT_EQ(item.decals[0].payload, "A");
+  EXPECT_EQ(item.decals[1].block, "logo");
+  EXPECT_EQ(item.decals[1].payload, "/lib/art/logo.svg");
+  EXPECT_TRUE(item.params.values().empty());
+}
+
 TEST(ReadComponentItem, EverySpotAndAnchorReadsBack) {
   std::shared_ptr<const product::Product> plate = catalog().find_product("plate");
   ASSERT_TRUE(plate);

@@ -193,6 +193,18 @@ TEST(RunJobNest, ACancelAfterTheLastReportCancelsAndRestoresTheContext) {
   EXPECT_EQ(sink.use_count(), 1);  // the reporter let go of the sink
 }
 
+// The cancel arrives with the final report itself: the marks after it notice.
+TEST(RunJobNest, ACancelWithTheFinalReportStillCancels) {
+  CancelToken token;
+  auto sink = std::make_shared<Recorder>();
+  sink->on_report = [&] { token.cancel(); };
+  const auto one = job_pieces({{{piece("side", rect(0, 0, 120, 80)), 1}}});
+  auto nested = run_with_token(&token, [&] { return run_job_nest(input_of(one, sink), laser_sheet(), nullptr, {}); });
+  ASSERT_FALSE(nested);
+  EXPECT_TRUE(nested.error().is_cancelled());
+  EXPECT_EQ(sink->reports, (decltype(sink->reports){{"nest", 1, 1}}));
+}
+
 TEST(RunJobNest, APinRowNestsTwiceAndKeepsAValidLayout) {
   auto sink = std::make_shared<Recorder>();
   SheetLayout sheet = laser_sheet(600, 400);

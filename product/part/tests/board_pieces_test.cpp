@@ -224,6 +224,11 @@ using BMulti = bg::model::multi_polygon<BPolygon>;
 // d x (1 - cos(step / 2)), which the checks allow for on top of 1e-6.
 constexpr double kAngleStep = 2 * std::numbers::pi / 720;
 double chord_allowance(double d) { return d * (1 - std::cos(kAngleStep / 2)); }
+// Arcs of offset corners often end on a grid angle (a multiple of 90°); the
+// grid point there lands a rounding error (1e-15) off the arc's end vertex, and
+// Boost reads such a near-double point as a spike. Grid points this near an
+// end are left out: the chord beside them is longer by as little.
+constexpr double kEndGap = 1e-9;
 
 std::vector<BPoint> flatten_on_grid(const Polygon& polygon) {
   std::vector<BPoint> out;
@@ -235,14 +240,15 @@ std::vector<BPoint> flatten_on_grid(const Polygon& polygon) {
     const geometry::EdgeSegment& s = segments[i];
     const double a0 = s.start_angle;
     const double a1 = s.start_angle + s.sweep;
+    auto grid_point = [&](double k) {
+      const double angle = k * kAngleStep;
+      if (std::fabs(angle - a0) <= kEndGap || std::fabs(angle - a1) <= kEndGap) return;
+      out.emplace_back(s.centre.x + s.radius * std::cos(angle), s.centre.y + s.radius * std::sin(angle));
+    };
     if (s.sweep > 0) {
-      for (double k = std::floor(a0 / kAngleStep) + 1; k * kAngleStep < a1; ++k) {
-        out.emplace_back(s.centre.x + s.radius * std::cos(k * kAngleStep), s.centre.y + s.radius * std::sin(k * kAngleStep));
-      }
+      for (double k = std::floor(a0 / kAngleStep) + 1; k * kAngleStep < a1; ++k) grid_point(k);
     } else {
-      for (double k = std::ceil(a0 / kAngleStep) - 1; k * kAngleStep > a1; --k) {
-        out.emplace_back(s.centre.x + s.radius * std::cos(k * kAngleStep), s.centre.y + s.radius * std::sin(k * kAngleStep));
-      }
+      for (double k = std::ceil(a0 / kAngleStep) - 1; k * kAngleStep > a1; --k) grid_point(k);
     }
   }
   out.push_back(out.front());
@@ -419,6 +425,9 @@ TEST(BoardSkeleton, AgreesWithBoostGeometryOnSeededBoards) {
   constexpr unsigned kSeeds = 8;
   CheckCounts counts;
   for (unsigned seed = 1; seed <= kSeeds; ++seed) check_seeded_board(seed, counts);
+  // Board 40's offcut arcs end on grid angles of the flattening (seen as
+  // spikes before grid points at arc ends were left out).
+  check_seeded_board(40, counts);
   // The boards exercise every rule: many judged points, some offcuts.
   EXPECT_GT(counts.judged_points, 40 * static_cast<int>(kSeeds));
   EXPECT_GT(counts.offcuts, 0);

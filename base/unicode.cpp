@@ -1,4 +1,5 @@
 #include "base/unicode.h"
+#include "base/utf8_error.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -120,6 +121,48 @@ void append_utf8(std::string& out, char32_t code_point) {
     return;
   }
   out.append(buf, static_cast<std::size_t>(n));
+}
+
+std::optional<std::string> utf8_error(std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const auto continuation = [&](std::size_t at) { return (s[at] & 0xC0) == 0x80; };
+  const auto invalid = [](std::size_t length, std::size_t from) {
+    return "invalid utf-8 sequence of " + std::to_string(length) + " bytes from index " + std::to_string(from);
+  };
+  const auto incomplete = [](std::size_t from) {
+    return "incomplete utf-8 byte sequence from index " + std::to_string(from);
+  };
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char b = s[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t width = 0;
+    if (b >= 0xC2 && b <= 0xDF) width = 2;
+    else if (b >= 0xE0 && b <= 0xEF) width = 3;
+    else if (b >= 0xF0 && b <= 0xF4) width = 4;
+    if (width == 0) return invalid(1, i);
+    if (i + 1 >= n) return incomplete(i);
+    const unsigned char b1 = s[i + 1];
+    bool second_ok = false;
+    if (width == 2) second_ok = continuation(i + 1);
+    else if (b == 0xE0) second_ok = b1 >= 0xA0 && b1 <= 0xBF;
+    else if (b == 0xED) second_ok = b1 >= 0x80 && b1 <= 0x9F;
+    else if (width == 3) second_ok = continuation(i + 1);
+    else if (b == 0xF0) second_ok = b1 >= 0x90 && b1 <= 0xBF;
+    else if (b == 0xF4) second_ok = b1 >= 0x80 && b1 <= 0x8F;
+    else second_ok = continuation(i + 1);
+    if (!second_ok) return invalid(1, i);
+    for (std::size_t k = 2; k < width; ++k) {
+      if (i + k >= n) return incomplete(i);
+      if (!continuation(i + k)) return invalid(k, i);
+    }
+    i += width;
+  }
+  return std::nullopt;
 }
 
 }  // namespace kolvo::unicode

@@ -1,16 +1,22 @@
 #include "fuzz/targets.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "base/unicode.h"
+#include "design/document/value_tree_depth.h"
+#include "design/document/value_tree_text.h"
 #include "design/store/open_design.h"
+#include "design/yaml/document_reading.h"
+#include "design/yaml/loader/yaml_load.h"
 #include "export/formats/svg_writer.h"
 #include "mark/base/line_font.h"
 #include "mark/mark_template.h"
@@ -318,6 +324,51 @@ void run_raster_image(std::string_view input) {
   }
 }
 
+std::size_t tree_depth(const design::ValueTree& tree) {
+  std::size_t deepest = 0;
+  if (const auto* map = std::get_if<design::ValueTree::Map>(&tree.value)) {
+    for (const auto& [key, value] : *map) deepest = std::max(deepest, tree_depth(value));
+  } else if (const auto* list = std::get_if<design::ValueTree::List>(&tree.value)) {
+    for (const design::ValueTree& value : *list) deepest = std::max(deepest, tree_depth(value));
+  }
+  return deepest + 1;
+}
+
+// The input as a YAML design text: loaded, then each document through both
+// text forms and every conversion the design readers make.
+void run_yaml_load(std::string_view input) {
+  using namespace design;
+  auto documents = yaml::load_yaml_documents(input, "fuzz.yaml");
+  if (!documents) {
+    const std::string& message = documents.error().message;
+    if (!message.starts_with("invalid YAML: fuzz.yaml: ") && !message.starts_with("invalid gzip framing: fuzz.yaml"))
+      violated("a load failure without its frame: " + message.substr(0, 200));
+    expect_bounded(message, "a load failure");
+    return;
+  }
+  yaml::OpenReport report;
+  std::vector<ValueTree> rows;
+  for (const ValueTree& document : *documents) {
+    if (tree_depth(document) > MAX_VALUE_TREE_DEPTH) violated("a document deeper than the tree cap");
+    const std::string debug = debug_form(document);
+    const std::string text = to_text(document);
+    if (debug.empty() || text.empty()) violated("an empty text form");
+    (void)yaml::to_param_value(document);
+    (void)yaml::to_toml_value(document);
+    (void)yaml::params_from_map(document);
+    (void)yaml::map_without_nulls(&document);
+    (void)yaml::text_list(&document);
+    (void)yaml::read_param_map(&document, "stock", report);
+    yaml::collect_item_rows(document, rows, report);
+  }
+  for (const ValueTree& row : rows) {
+    if (std::optional<ValueTree::Map> params = yaml::params_from_map(row)) {
+      for (const auto& [key, value] : *params) (void)yaml::to_param_value(value);
+    }
+  }
+  if (report.issues.size() != report.unreadable.size()) violated("a finding without its tree, or a tree without one");
+}
+
 constexpr Target kTargets[] = {
     {"toml", run_toml},
     {"expr", run_expr},
@@ -327,6 +378,7 @@ constexpr Target kTargets[] = {
     {"qr_payload", run_qr_payload},
     {"design_file", run_design_file},
     {"raster_image", run_raster_image},
+    {"yaml_load", run_yaml_load},
 };
 
 }  // namespace

@@ -28,6 +28,8 @@ struct Target {
 // design_file: open_design_file of the input written to a scratch file.
 // raster_image: decode_darkness_grid of the input and the dots of what it
 //   decodes; base64_decode of the input.
+// yaml_load: load_yaml_documents of the input, then each document's text
+//   forms and the conversions of the YAML design readers.
 std::span<const Target> targets();
 
 // The target of that name, or null.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs one fuzz target for a bounded time:
-#   bash scripts/fuzz.sh TARGET SECONDS
+# Runs fuzz targets for a bounded time each:
+#   bash scripts/fuzz.sh TARGET [SECONDS]
 # TARGET is one of toml, expr, line_font, svg_attributes, mark_template,
-# qr_payload, design_file, raster_image (fuzz/targets.h).
+# qr_payload, design_file, raster_image, yaml_load (fuzz/targets.h), or
+# yaml for every YAML target in turn; SECONDS defaults to 300. A target with
+# a dictionary (fuzz/yaml.dict for the YAML targets) mutates with its tokens too.
 # Builds the target with g++, AddressSanitizer, UndefinedBehaviorSanitizer and
 # coverage counting (fuzz/main/driver.cpp) in build/fuzz, seeds it from
 # fuzz/seeds, fuzz/regressions and the product texts, fonts and fixtures, and
@@ -13,13 +15,20 @@
 # FUZZ_JOBS sets the build's parallelism (default 3).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets="toml expr line_font svg_attributes mark_template qr_payload design_file raster_image"
-if [ $# -ne 2 ] || ! [[ " $targets " == *" $1 "* ]] || ! [[ $2 =~ ^[0-9]+$ ]]; then
-  echo "usage: bash scripts/fuzz.sh TARGET SECONDS   (TARGET: ${targets// /, })" >&2
+targets="toml expr line_font svg_attributes mark_template qr_payload design_file raster_image yaml_load"
+yaml_targets="yaml_load"
+if [ $# -lt 1 ] || [ $# -gt 2 ] || ! [[ " $targets yaml " == *" $1 "* ]] || ! [[ ${2:-300} =~ ^[0-9]+$ ]]; then
+  echo "usage: bash scripts/fuzz.sh TARGET [SECONDS]   (TARGET: ${targets// /, } or yaml)" >&2
   exit 2
 fi
+seconds=${2:-300}
+if [ "$1" = yaml ]; then
+  for target in $yaml_targets; do
+    bash "$0" "$target" "$seconds" || exit $?
+  done
+  exit 0
+fi
 target=$1
-seconds=$2
 build="$root/build/fuzz"
 
 # -O1 with line tables: quicker to build than the test build's -O2 -g, with
@@ -65,8 +74,13 @@ dirs=("$corpus" "$seeds" "$root/fuzz/seeds/$target")
 # the exception.
 max_len=4096
 [ "$target" = toml ] && max_len=32768
+options=(-timeout=20)
+if [[ " $yaml_targets " == *" $target "* ]]; then
+  # A YAML text of any shape loads in well under a second.
+  options=(-timeout=5 -dict="$root/fuzz/yaml.dict")
+fi
 status=0
-"$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=$max_len -timeout=20 -artifact_prefix="$artifacts/" \
+"$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=$max_len "${options[@]}" -artifact_prefix="$artifacts/" \
   "${dirs[@]}" || status=$?
 if [ $status -ne 0 ]; then
   echo "fuzz_$target stopped with status $status; inputs left in $artifacts:" >&2

@@ -38,6 +38,8 @@ const char* kind_reason(CheckedFileKind kind) {
       return "not a PNG image";
     case CheckedFileKind::Font:
       return "not a TrueType or OpenType font";
+    case CheckedFileKind::Text:
+      break;
   }
   return "not of the expected kind";
 }
@@ -57,6 +59,8 @@ bool has_file_kind(std::string_view bytes, CheckedFileKind kind) {
       const std::string_view tag = bytes.substr(0, 4);
       return tag == std::string_view("\0\1\0\0", 4) || tag == "OTTO" || tag == "true" || tag == "ttcf";
     }
+    case CheckedFileKind::Text:
+      return true;
   }
   return false;
 }

@@ -24,6 +24,7 @@ enum class CheckedFileKind {
   Svg,   // UTF-8 XML whose root element is svg (any prefix, any letter case)
   Png,   // the PNG signature
   Font,  // an sfnt header: TrueType, OpenType (CFF) or a font collection
+  Text,  // any bytes: texts whose own parser checks them as it reads (YAML, TOML)
 };
 
 inline constexpr std::size_t kCheckedFileMaxBytes = 16 * 1024 * 1024;

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "base/unicode.h"
+#include "base/utf8_error.h"
 #include "export/formats/xml_entities.h"
 
 namespace kolvo::exporting {
@@ -391,51 +392,9 @@ SvgError positioned_error(std::string_view text, std::size_t position, std::stri
   return SvgError::parse("line " + std::to_string(line) + ": " + std::string(message));
 }
 
-std::optional<std::string> utf8_error(std::string_view text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  const auto continuation = [&](std::size_t at) { return (s[at] & 0xC0) == 0x80; };
-  const auto invalid = [](std::size_t length, std::size_t from) {
-    return "invalid utf-8 sequence of " + std::to_string(length) + " bytes from index " + std::to_string(from);
-  };
-  const auto incomplete = [](std::size_t from) {
-    return "incomplete utf-8 byte sequence from index " + std::to_string(from);
-  };
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char b = s[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t width = 0;
-    if (b >= 0xC2 && b <= 0xDF) width = 2;
-    else if (b >= 0xE0 && b <= 0xEF) width = 3;
-    else if (b >= 0xF0 && b <= 0xF4) width = 4;
-    if (width == 0) return invalid(1, i);
-    if (i + 1 >= n) return incomplete(i);
-    const unsigned char b1 = s[i + 1];
-    bool second_ok = false;
-    if (width == 2) second_ok = continuation(i + 1);
-    else if (b == 0xE0) second_ok = b1 >= 0xA0 && b1 <= 0xBF;
-    else if (b == 0xED) second_ok = b1 >= 0x80 && b1 <= 0x9F;
-    else if (width == 3) second_ok = continuation(i + 1);
-    else if (b == 0xF0) second_ok = b1 >= 0x90 && b1 <= 0xBF;
-    else if (b == 0xF4) second_ok = b1 >= 0x80 && b1 <= 0x8F;
-    else second_ok = continuation(i + 1);
-    if (!second_ok) return invalid(1, i);
-    for (std::size_t k = 2; k < width; ++k) {
-      if (i + k >= n) return incomplete(i);
-      if (!continuation(i + k)) return invalid(k, i);
-    }
-    i += width;
-  }
-  return std::nullopt;
-}
-
 SvgResult<XmlDocument> read_xml_document(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  if (auto bad = utf8_error(text)) return fail(SvgError::parse("line 1: the document is not UTF-8: " + *bad));
+  if (auto bad = unicode::utf8_error(text)) return fail(SvgError::parse("line 1: the document is not UTF-8: " + *bad));
 
   PullReader reader(text);
   DocumentBuilder builder;

@@ -62,9 +62,4 @@ std::optional<std::string> check_xml_name(std::string_view name);
 // The Parse error "line {}: {}" for a failure at a byte position of `text`.
 SvgError positioned_error(std::string_view text, std::size_t position, std::string_view message);
 
-// The UTF-8 check of the document text: nothing for valid text, else the
-// detail "invalid utf-8 sequence of {} bytes from index {}" or "incomplete
-// utf-8 byte sequence from index {}".
-std::optional<std::string> utf8_error(std::string_view text);
-
 }  // namespace kolvo::exporting

@@ -7,7 +7,7 @@
 // the input that was running is saved as crash-<hash> first.
 //
 //   fuzz_TARGET [-max_total_time=S] [-runs=N] [-seed=N] [-max_len=N]
-//               [-timeout=S] [-artifact_prefix=P] CORPUS_DIR [SEED_DIR...]
+//               [-timeout=S] [-artifact_prefix=P] [-dict=FILE] CORPUS_DIR [SEED_DIR...]
 //   fuzz_TARGET FILE...        runs each file once (to reproduce a crash)
 //
 // This file itself is compiled without the coverage flag (fuzz/CMakeLists.txt),
@@ -144,7 +144,7 @@ void run_one(const Bytes& input, unsigned timeout) {
 
 // Texts the readers care about: TOML and expression punctuation, keywords,
 // numbers at the edges, and the characters that broke readers before.
-const std::vector<std::string> kTokens = {
+std::vector<std::string> kTokens = {
     "\"",        "'",          "\"\"\"",   "'''",     "[",        "]",          "[[",       "]]",
     "{",         "}",          "=",        ".",       ",",        "#",          "\n",       "\\",
     "\\u00e9",   "\\U0001F600", "(",       ")",       "+",        "-",          "*",        "/",
@@ -229,6 +229,36 @@ class Mutator {
   std::size_t max_len_;
 };
 
+// The tokens of a dictionary in libFuzzer's form: one quoted token a line,
+// optionally named (name="token"), with \\, \" and \xNN escapes; lines that
+// begin with # and blank lines are skipped.
+void add_dictionary_tokens(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "cannot read the dictionary %s\n", path.c_str());
+    std::exit(2);
+  }
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t open = line.find('"');
+    if (line.empty() || line.front() == '#' || open == std::string::npos) continue;
+    const std::size_t close = line.rfind('"');
+    if (close <= open) continue;
+    std::string token;
+    for (std::size_t i = open + 1; i < close; ++i) {
+      if (line[i] != '\\' || i + 1 >= close) {
+        token += line[i];
+      } else if (line[i + 1] == 'x' && i + 3 < close) {
+        token += static_cast<char>(std::stoi(line.substr(i + 2, 2), nullptr, 16));
+        i += 3;
+      } else {
+        token += line[++i];
+      }
+    }
+    if (!token.empty()) kTokens.push_back(token);
+  }
+}
+
 struct Options {
   double max_total_time = 0;
   std::uint64_t runs = 0;  // 0: no limit
@@ -261,6 +291,8 @@ Options parse_options(int argc, char** argv) {
       options.timeout = static_cast<unsigned>(std::stoul(value));
     } else if (flag(arg, "-artifact_prefix=", value)) {
       artifact_prefix = value;
+    } else if (flag(arg, "-dict=", value)) {
+      add_dictionary_tokens(value);
     } else if (arg.starts_with("-")) {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       std::exit(2);

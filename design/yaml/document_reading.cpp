@@ -1,0 +1,139 @@
+#include "design/yaml/document_reading.h"
+
+#include <type_traits>
+#include <utility>
+
+#include "design/document/value_tree_text.h"
+
+namespace kolvo::design::yaml {
+
+std::optional<ValueTree::Map> params_from_map(const ValueTree& value) {
+  const auto* map = std::get_if<ValueTree::Map>(&value.value);
+  if (map == nullptr) return std::nullopt;
+  ValueTree::Map params;
+  for (const auto& [key, entry] : *map) {
+    if (entry.is_null()) continue;
+    if (const auto* flag = std::get_if<bool>(&entry.value)) {
+      params.insert_or_assign(key, ValueTree::text(*flag ? "yes" : "no"));
+    } else {
+      params.insert_or_assign(key, entry);
+    }
+  }
+  return params;
+}
+
+ValueTree::Map read_param_map(const ValueTree* value, std::string_view key, OpenReport& report) {
+  if (value == nullptr) return {};
+  if (std::optional<ValueTree::Map> params = params_from_map(*value)) return std::move(*params);
+  report.keep_unreadable(IssueKind::MALFORMED_ROW, std::nullopt, key, "not a mapping",
+                         wrap_in_map(std::string(key), *value));
+  return {};
+}
+
+ValueTree::Map map_without_nulls(const ValueTree* value) {
+  ValueTree::Map out;
+  if (value == nullptr) return out;
+  if (const auto* map = std::get_if<ValueTree::Map>(&value->value)) {
+    for (const auto& [key, entry] : *map)
+      if (!entry.is_null()) out.insert_or_assign(key, entry);
+  }
+  return out;
+}
+
+void collect_item_rows(const ValueTree& document, std::vector<ValueTree>& rows, OpenReport& report) {
+  if (document.is_null()) return;
+  if (const auto* list = std::get_if<ValueTree::List>(&document.value)) {
+    rows.insert(rows.end(), list->begin(), list->end());
+    return;
+  }
+  if (const auto* map = std::get_if<ValueTree::Map>(&document.value)) {
+    if (const ValueTree* items = map->find("items")) {
+      if (const auto* list = std::get_if<ValueTree::List>(&items->value)) {
+        rows.insert(rows.end(), list->begin(), list->end());
+        return;
+      }
+    }
+  }
+  report.keep_unreadable(IssueKind::MALFORMED_ROW, std::nullopt, "document", "a document holds no item rows",
+                         document);
+}
+
+std::vector<std::string> text_list(const ValueTree* value) {
+  std::vector<std::string> texts;
+  if (value == nullptr) return texts;
+  if (const auto* list = std::get_if<ValueTree::List>(&value->value)) {
+    for (const ValueTree& element : *list)
+      if (!element.is_null()) texts.push_back(to_text(element));
+  } else if (const auto* text = std::get_if<std::string>(&value->value); text != nullptr && !text->empty()) {
+    texts.push_back(*text);
+  }
+  return texts;
+}
+
+namespace {
+
+std::optional<ParamValue> scalar_param_value(const ValueTree& value) {
+  if (const auto* integer = std::get_if<std::int64_t>(&value.value)) return ParamValue(static_cast<double>(*integer));
+  if (const auto* real = std::get_if<double>(&value.value)) return ParamValue(*real);
+  if (const auto* text = std::get_if<std::string>(&value.value)) return ParamValue(*text);
+  if (const auto* flag = std::get_if<bool>(&value.value)) return ParamValue(std::string(*flag ? "yes" : "no"));
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ParamValue> to_param_value(const ValueTree& value) {
+  if (const auto* list = std::get_if<ValueTree::List>(&value.value)) {
+    ParamValue::List elements;
+    elements.reserve(list->size());
+    for (const ValueTree& element : *list) {
+      std::optional<ParamValue> converted = scalar_param_value(element);
+      if (!converted) return std::nullopt;
+      elements.push_back(std::move(*converted));
+    }
+    return ParamValue(std::move(elements));
+  }
+  return scalar_param_value(value);
+}
+
+std::optional<product::TomlValue> to_toml_value(const ValueTree& value) {
+  using product::TomlValue;
+  return std::visit(
+      [](const auto& payload) -> std::optional<TomlValue> {
+        using T = std::decay_t<decltype(payload)>;
+        if constexpr (std::is_same_v<T, ValueTree::Map>) {
+          TomlValue::Table table;
+          for (const auto& [key, entry] : payload)
+            if (std::optional<TomlValue> converted = to_toml_value(entry))
+              table.push_back(product::TomlEntry{key, std::move(*converted), {}});
+          return TomlValue::table(std::move(table));
+        } else if constexpr (std::is_same_v<T, ValueTree::List>) {
+          TomlValue::Array array;
+          for (const ValueTree& element : payload)
+            if (std::optional<TomlValue> converted = to_toml_value(element)) array.push_back(std::move(*converted));
+          return TomlValue::array(std::move(array));
+        } else if constexpr (std::is_same_v<T, std::int64_t>) {
+          return TomlValue::integer(payload);
+        } else if constexpr (std::is_same_v<T, double>) {
+          return TomlValue::floating(payload);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          return TomlValue::string(payload);
+        } else if constexpr (std::is_same_v<T, bool>) {
+          return TomlValue::boolean(payload);
+        } else {
+          return std::nullopt;
+        }
+      },
+      value.value);
+}
+
+Status read_component_table(ComponentLibrary& library, const product::TomlValue::Table& entries,
+                            std::string_view base_folder, const Catalog& catalog) {
+  for (const product::TomlEntry& entry : entries) {
+    KOLVO_TRY(product::TomlValue document, take_in_component(entry.value, base_folder, catalog));
+    library.insert_or_assign(entry.key, std::move(document));
+  }
+  return ok();
+}
+
+}  // namespace kolvo::design::yaml

@@ -1,0 +1,102 @@
+// Turns the event stream of a YAML parser into value trees. It settles what
+// the parser leaves open: the type of every plain scalar (YAML 1.1 habits kept:
+// yes/no/on/off, a leading 0 for base 8, 0b for base 2, underscores in
+// numbers), the text of every mapping key, the copies that aliases stand for,
+// duplicate keys (the later value wins in the earlier place) and the merge key
+// "<<".
+//
+// A text comes from anyone, so the builder stops, and ignores every later
+// event, once it has made more than kMaxYamlValues values or kMaxYamlTextBytes
+// bytes of text (alias copies included: nine levels of ten aliases would
+// otherwise ask for 10^9 values), or once a value would sit deeper than
+// MAX_VALUE_TREE_DEPTH. The loader turns a stop into its message.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "design/document/design_document.h"
+
+namespace kolvo::design::yaml {
+
+inline constexpr std::size_t kMaxYamlValues = 1'000'000;
+inline constexpr std::size_t kMaxYamlTextBytes = 64 * 1024 * 1024;
+
+// One parser event as the builder reads it. An anchor id is positive and new
+// for every anchor definition; 0 means none.
+struct YamlEvent {
+  enum class Kind { Alias, Scalar, SequenceStart, SequenceEnd, MappingStart, MappingEnd };
+  Kind kind = Kind::Scalar;
+  std::uint64_t anchor = 0;  // the alias's target, or the node's own anchor
+  std::string_view text;     // scalars
+  bool plain = true;         // scalars: plain style (not quoted, literal or folded)
+  std::string_view tag;      // scalars: the resolved tag ("tag:yaml.org,2002:str"), empty when none
+};
+
+// The value of one scalar by the typing rules: a scalar that is not plain, or
+// a plain one tagged ...str, is Text; then null, booleans, integers (bases 16,
+// 8, 2 and 10), reals; anything else is Text.
+ValueTree typed_scalar(std::string_view text, bool plain, std::string_view tag);
+
+// The text a value stands for as a mapping key.
+std::string key_text(const ValueTree& value);
+
+class DocBuilder {
+ public:
+  enum class Stop { None, TooManyValues, TooMuchText, TooDeep };
+
+  DocBuilder() = default;
+  explicit DocBuilder(std::size_t max_values, std::size_t max_text_bytes = kMaxYamlTextBytes)
+      : max_values_(max_values), max_text_bytes_(max_text_bytes) {}
+
+  void on_event(const YamlEvent& event);
+
+  // Why the builder stopped taking events, if it did.
+  Stop stopped() const { return stop_; }
+
+  // The finished document roots, in text order.
+  std::vector<ValueTree> take_documents() &&;
+
+ private:
+  // What a value costs: the values and text bytes it holds and its height (a
+  // scalar is 1).
+  struct Weight {
+    std::size_t values = 0;
+    std::size_t text_bytes = 0;
+    std::size_t height = 0;
+  };
+  struct Frame {
+    bool is_map = false;
+    ValueTree::List elements;
+    ValueTree::Map entries;
+    ValueTree::List merge_sources;
+    std::optional<std::string> pending_key;
+    std::uint64_t anchor = 0;
+    Weight weight;  // of the children so far
+  };
+  struct Anchored {
+    ValueTree value;
+    Weight weight;
+  };
+
+  bool spend(const Weight& weight);
+  bool fits_depth(std::size_t height);
+  void insert_node(ValueTree value, std::uint64_t anchor, const Weight& weight);
+  void end_collection();
+
+  std::size_t max_values_ = kMaxYamlValues;
+  std::size_t max_text_bytes_ = kMaxYamlTextBytes;
+  std::size_t values_made_ = 0;
+  std::size_t text_made_ = 0;
+  Stop stop_ = Stop::None;
+  std::vector<ValueTree> documents_;
+  std::vector<Frame> frames_;
+  std::unordered_map<std::uint64_t, Anchored> anchors_;
+};
+
+}  // namespace kolvo::design::yaml

@@ -1,0 +1,208 @@
+#include "design/yaml/loader/yaml_load.h"
+
+#include <yaml.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <unordered_map>
+
+#include "base/utf8_error.h"
+#include "design/document/value_tree_depth.h"
+#include "design/yaml/loader/doc_builder.h"
+#include "design/yaml/loader/gzip_framing.h"
+
+namespace kolvo::design::yaml {
+namespace {
+
+// Frees the parser and the current event on every way out.
+class Parser {
+ public:
+  Parser(std::string_view text) {
+    ready_ = yaml_parser_initialize(&parser_) != 0;
+    if (!ready_) return;
+    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    // The bytes were checked as UTF-8 already; nothing is guessed from a mark.
+    yaml_parser_set_encoding(&parser_, YAML_UTF8_ENCODING);
+  }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+  ~Parser() {
+    release_event();
+    if (ready_) yaml_parser_delete(&parser_);
+  }
+
+  bool ready() const { return ready_; }
+  const yaml_parser_t& state() const { return parser_; }
+
+  // The next event, or null on a parse error.
+  const yaml_event_t* next() {
+    release_event();
+    if (yaml_parser_parse(&parser_, &event_) == 0) return nullptr;
+    has_event_ = true;
+    return &event_;
+  }
+
+ private:
+  void release_event() {
+    if (has_event_) yaml_event_delete(&event_);
+    has_event_ = false;
+  }
+
+  yaml_parser_t parser_{};
+  yaml_event_t event_{};
+  bool ready_ = false;
+  bool has_event_ = false;
+};
+
+// libyaml counts characters from 0; messages give the byte offset from 0 and
+// the line and column from 1.
+struct Position {
+  std::size_t byte = 0;
+  std::size_t line = 1;
+  std::size_t column = 1;
+};
+
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::size_t byte_of_character(std::string_view text, std::size_t character) {
+  std::size_t seen = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (is_continuation(text[at])) continue;
+    if (seen == character) return at;
+    ++seen;
+  }
+  return text.size();
+}
+
+Position position_of_mark(std::string_view text, const yaml_mark_t& mark) {
+  return Position{byte_of_character(text, mark.index), mark.line + 1, mark.column + 1};
+}
+
+// A reader error gives a byte offset only: the line and column are counted here.
+Position position_of_byte(std::string_view text, std::size_t byte) {
+  Position position{std::min(byte, text.size()), 1, 1};
+  for (std::size_t at = 0; at < position.byte; ++at) {
+    if (text[at] == '\n') {
+      ++position.line;
+      position.column = 1;
+    } else if (!is_continuation(text[at])) {
+      ++position.column;
+    }
+  }
+  return position;
+}
+
+std::string at_position(const Position& position) {
+  return " at byte " + std::to_string(position.byte) + " line " + std::to_string(position.line) + " column " +
+         std::to_string(position.column);
+}
+
+std::string parser_failure(std::string_view text, const yaml_parser_t& parser) {
+  if (parser.error == YAML_MEMORY_ERROR) return "out of memory";
+  std::string problem = parser.problem != nullptr ? parser.problem : "unknown parser error";
+  if (parser.error == YAML_READER_ERROR) return problem + at_position(position_of_byte(text, parser.problem_offset));
+  return problem + at_position(position_of_mark(text, parser.problem_mark));
+}
+
+std::string_view text_of(const yaml_char_t* text) {
+  return text == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(text));
+}
+
+// Anchor names to ids: every definition a new id (an alias names the newest
+// definition); names are forgotten at each document start.
+class AnchorNames {
+ public:
+  std::uint64_t define(const yaml_char_t* name) {
+    if (name == nullptr) return 0;
+    const std::uint64_t id = ++last_id_;
+    ids_.insert_or_assign(std::string(text_of(name)), id);
+    return id;
+  }
+  // 0: no such name in this document.
+  std::uint64_t find(const yaml_char_t* name) const {
+    auto found = ids_.find(std::string(text_of(name)));
+    return found == ids_.end() ? 0 : found->second;
+  }
+  void forget() { ids_.clear(); }
+
+ private:
+  std::unordered_map<std::string, std::uint64_t> ids_;
+  std::uint64_t last_id_ = 0;
+};
+
+Result<std::vector<ValueTree>> parse_text(std::string_view text, const std::string& invalid) {
+  Parser parser(text);
+  if (!parser.ready()) return fail(invalid + "out of memory");
+  DocBuilder builder;
+  AnchorNames anchors;
+  while (true) {
+    const yaml_event_t* event = parser.next();
+    if (event == nullptr) return fail(invalid + parser_failure(text, parser.state()));
+    YamlEvent built;
+    switch (event->type) {
+      case YAML_STREAM_END_EVENT:
+        return std::move(builder).take_documents();
+      case YAML_DOCUMENT_START_EVENT:
+        anchors.forget();
+        continue;
+      case YAML_ALIAS_EVENT: {
+        const std::uint64_t id = anchors.find(event->data.alias.anchor);
+        if (id == 0) return fail(invalid + "found undefined alias" + at_position(position_of_mark(text, event->start_mark)));
+        built.kind = YamlEvent::Kind::Alias;
+        built.anchor = id;
+        break;
+      }
+      case YAML_SCALAR_EVENT:
+        built.kind = YamlEvent::Kind::Scalar;
+        built.anchor = anchors.define(event->data.scalar.anchor);
+        built.text = std::string_view(reinterpret_cast<const char*>(event->data.scalar.value), event->data.scalar.length);
+        built.plain = event->data.scalar.style == YAML_PLAIN_SCALAR_STYLE;
+        built.tag = text_of(event->data.scalar.tag);
+        break;
+      case YAML_SEQUENCE_START_EVENT:
+        built.kind = YamlEvent::Kind::SequenceStart;
+        built.anchor = anchors.define(event->data.sequence_start.anchor);
+        break;
+      case YAML_MAPPING_START_EVENT:
+        built.kind = YamlEvent::Kind::MappingStart;
+        built.anchor = anchors.define(event->data.mapping_start.anchor);
+        break;
+      case YAML_SEQUENCE_END_EVENT:
+        built.kind = YamlEvent::Kind::SequenceEnd;
+        break;
+      case YAML_MAPPING_END_EVENT:
+        built.kind = YamlEvent::Kind::MappingEnd;
+        break;
+      default:
+        continue;
+    }
+    builder.on_event(built);
+    switch (builder.stopped()) {
+      case DocBuilder::Stop::None:
+        break;
+      case DocBuilder::Stop::TooDeep:
+        return fail(invalid + "nested deeper than " + std::to_string(MAX_VALUE_TREE_DEPTH) + " levels" +
+                    at_position(position_of_mark(text, event->start_mark)));
+      case DocBuilder::Stop::TooManyValues:
+        return fail(invalid + "more than " + std::to_string(kMaxYamlValues) + " values (aliases included)");
+      case DocBuilder::Stop::TooMuchText:
+        return fail(invalid + "more than " + std::to_string(kMaxYamlTextBytes) + " bytes of text (aliases included)");
+    }
+  }
+}
+
+}  // namespace
+
+Result<std::vector<ValueTree>> load_yaml_documents(std::string_view bytes, std::string_view name) {
+  std::string inflated;
+  if (has_gzip_signature(bytes)) {
+    KOLVO_TRY(inflated, inflate_gzip_member(bytes, name));
+    bytes = inflated;
+  }
+  const std::string invalid = "invalid YAML: " + std::string(name) + ": ";
+  if (std::optional<std::string> bad = unicode::utf8_error(bytes)) return fail(invalid + *bad);
+  return parse_text(bytes, invalid);
+}
+
+}  // namespace kolvo::design::yaml

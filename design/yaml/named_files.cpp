@@ -1,0 +1,83 @@
+#include "design/yaml/named_files.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "base/unicode.h"
+#include "design/yaml/loader/yaml_load.h"
+#include "export/formats/checked_file.h"
+
+namespace kolvo::design::yaml {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether `path` is `root` or lies below it, by whole names (both absolute and
+// normalised).
+bool lies_inside(const fs::path& path, const fs::path& root) {
+  auto at = path.begin();
+  for (auto part = root.begin(); part != root.end(); ++part) {
+    if (part->empty()) continue;  // a root written with a trailing separator
+    if (at == path.end() || *at != *part) return false;
+    ++at;
+  }
+  return true;
+}
+
+bool inside_any(const fs::path& path, std::span<const std::string> roots) {
+  for (const std::string& root : roots)
+    if (!root.empty() && lies_inside(path, fs::path(root).lexically_normal())) return true;
+  return false;
+}
+
+std::string home_expanded(std::string_view name) {
+  if (!name.starts_with("~")) return std::string(name);
+  const char* home = std::getenv("HOME");
+  if (home == nullptr) return std::string(name);
+  std::string text;
+  for (char32_t c : unicode::decode_utf8(home)) unicode::append_utf8(text, c);
+  text.append(name.substr(1));
+  return text;
+}
+
+}  // namespace
+
+Result<std::string> check_inside_roots(std::string path_text, std::string_view name,
+                                       std::span<const std::string> roots) {
+  const auto refuse = [&name] {
+    return fail(std::string(name) + " lies outside the design's folder", std::string(kOutsideRootsCode));
+  };
+  if (path_text.find('\0') != std::string::npos || name.find('\0') != std::string_view::npos) return refuse();
+  const fs::path path = fs::path(path_text).lexically_normal();
+  if (!path.is_absolute() || !inside_any(path, roots)) return refuse();
+  // A link inside the folder may point anywhere: where the name really leads
+  // must lie inside too.
+  std::error_code error;
+  const fs::path canonical = fs::canonical(path, error);
+  if (!error) {
+    if (!inside_any(canonical, roots)) return refuse();
+    return path.string();
+  }
+  // Missing (it fails when read): the nearest existing folder decides. A
+  // dangling or looping link is refused: where it leads cannot be told.
+  if (fs::is_symlink(fs::symlink_status(path, error))) return refuse();
+  const fs::path existing = fs::weakly_canonical(path, error);
+  if (error || !inside_any(existing, roots)) return refuse();
+  return path.string();
+}
+
+Result<std::string> resolve_design_path(std::string_view name, std::string_view base_folder,
+                                        std::span<const std::string> roots) {
+  fs::path path(home_expanded(name));
+  if (!path.is_absolute()) path = fs::path(base_folder) / path;
+  return check_inside_roots(path.string(), name, roots);
+}
+
+Result<std::vector<ValueTree>> read_yaml_file(const std::string& path) {
+  Result<std::string> bytes = exporting::read_checked_file(path, exporting::CheckedFileKind::Text);
+  if (!bytes) return fail("cannot read " + bytes.error().message);
+  return load_yaml_documents(*bytes, path);
+}
+
+}  // namespace kolvo::design::yaml

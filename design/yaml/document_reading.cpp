@@ -72,28 +72,35 @@ std::vector<std::string> text_list(const ValueTree* value) {
 
 namespace {
 
-std::optional<ParamValue> scalar_param_value(const ValueTree& value) {
-  if (const auto* integer = std::get_if<std::int64_t>(&value.value)) return ParamValue(static_cast<double>(*integer));
-  if (const auto* real = std::get_if<double>(&value.value)) return ParamValue(*real);
-  if (const auto* text = std::get_if<std::string>(&value.value)) return ParamValue(*text);
-  if (const auto* flag = std::get_if<bool>(&value.value)) return ParamValue(std::string(*flag ? "yes" : "no"));
-  return std::nullopt;
+// Fills `out` from a scalar; false for a map, a list or null.
+bool scalar_param_value(const ValueTree& value, ParamValue& out) {
+  if (const auto* integer = std::get_if<std::int64_t>(&value.value)) {
+    out.value = static_cast<double>(*integer);
+  } else if (const auto* real = std::get_if<double>(&value.value)) {
+    out.value = *real;
+  } else if (const auto* text = std::get_if<std::string>(&value.value)) {
+    out.value = *text;
+  } else if (const auto* flag = std::get_if<bool>(&value.value)) {
+    out.value = std::string(*flag ? "yes" : "no");
+  } else {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 std::optional<ParamValue> to_param_value(const ValueTree& value) {
+  ParamValue out;
   if (const auto* list = std::get_if<ValueTree::List>(&value.value)) {
-    ParamValue::List elements;
-    elements.reserve(list->size());
-    for (const ValueTree& element : *list) {
-      std::optional<ParamValue> converted = scalar_param_value(element);
-      if (!converted) return std::nullopt;
-      elements.push_back(std::move(*converted));
-    }
-    return ParamValue(std::move(elements));
+    ParamValue::List elements(list->size());
+    for (std::size_t i = 0; i < list->size(); ++i)
+      if (!scalar_param_value((*list)[i], elements[i])) return std::nullopt;
+    out.value = std::move(elements);
+    return out;
   }
-  return scalar_param_value(value);
+  if (!scalar_param_value(value, out)) return std::nullopt;
+  return out;
 }
 
 std::optional<product::TomlValue> to_toml_value(const ValueTree& value) {

@@ -7,9 +7,8 @@
 #include "mark/base/plain_number.h"
 
 namespace kolvo::design {
-namespace {
 
-std::optional<double> parse_decimal(std::string_view text) {
+std::optional<double> read_decimal_text(std::string_view text) {
   // from_chars takes no plus sign; a hand-written "+2" should read as 2.
   if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
   double value = 0.0;
@@ -19,14 +18,12 @@ std::optional<double> parse_decimal(std::string_view text) {
   return value;
 }
 
-}  // namespace
-
 double setting_number_or(const mark::Settings& settings, std::string_view key, double default_value) {
   const mark::SettingValue* value = settings.find(key);
   if (value == nullptr) return default_value;
   if (const double* number = value->number_if()) return *number;
   if (const std::string* text = value->text_if()) {
-    if (std::optional<double> parsed = parse_decimal(unicode::trim_white_space(*text))) return *parsed;
+    if (std::optional<double> parsed = read_decimal_text(unicode::trim_white_space(*text))) return *parsed;
   }
   return default_value;
 }

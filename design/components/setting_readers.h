@@ -2,12 +2,18 @@
 // documents: a number may arrive as a text, and a text may be padded.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "mark/base/settings.h"
 
 namespace kolvo::design {
+
+// A text that reads whole as a decimal float: an optional sign, digits with an
+// optional point, an optional exponent, or the words for infinity and
+// not-a-number in any letter case. Nothing is trimmed; none when it does not read.
+std::optional<double> read_decimal_text(std::string_view text);
 
 // The key's number: a Number as it is, a Text that reads whole as a decimal
 // float once trimmed of white space (" 0.4 ", "1e3", "inf"); the default for an

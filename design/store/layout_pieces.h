@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "base/result.h"
 #include "design/document/design_document.h"
@@ -19,5 +21,9 @@ Status check_pieces_placed_once(std::span<const PiecePose> layout);
 // part, "#" and the copy, numbers without leading zeros; any other name is
 // kept. Board, position and rotation are copied.
 PiecePose renumber_piece(const PiecePose& piece, std::uint64_t item_number);
+
+// The item number of a name that reads as renumber_piece reads it; none for
+// any other name.
+std::optional<std::uint32_t> piece_item_number(std::string_view piece);
 
 }  // namespace kolvo::design::store

@@ -1,5 +1,5 @@
 // A product for tests that reports a given id, shelf and stock roles and
-// builds nothing.
+// builds nothing; tests of higher layers derive from it to answer more.
 #pragma once
 
 #include <string>
@@ -9,7 +9,7 @@
 
 namespace kolvo::design::test {
 
-class StubProduct final : public product::Product {
+class StubProduct : public product::Product {
  public:
   StubProduct(std::string id, product::CatalogEntry shelf, std::vector<std::string> roles = {})
       : id_(std::move(id)), shelf_(std::move(shelf)), roles_(std::move(roles)) {}

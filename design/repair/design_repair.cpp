@@ -1,0 +1,243 @@
+#include "design/repair/design_repair.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "design/catalog_shelves.h"
+#include "design/item_check.h"
+#include "design/settings/stock_settings.h"
+#include "design/stock_edits.h"
+#include "design/store/layout_pieces.h"
+#include "design/repair/trial_build.h"
+#include "design/repair/unknown_params.h"
+#include "design/repair/value_text.h"
+
+namespace kolvo::design::repair {
+namespace {
+
+bool contains(const std::vector<std::string>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The maker fields come off the job stock: in the open design they belong to
+// the items whose products read them.
+ParamSet take_maker_fields(ParamSet& params) {
+  ParamSet maker;
+  for (std::string_view key : kMakerKeys) {
+    if (const ParamValue* value = params.find(key)) {
+      maker.insert_or_assign(std::string(key), *value);
+      params = without_key(params, key);
+    }
+  }
+  return maker;
+}
+
+// Stock settings saved on items are compared with the job stock as saved
+// (plus what earlier items moved there); a key the job stock lacks moves to
+// it. The items themselves are left to the item check.
+void report_stock_keys_on_items(const std::vector<CutListItem>& items, ParamSet& job, RepairReport& report) {
+  for (std::size_t n = 0; n < items.size(); ++n) {
+    const auto place = static_cast<std::uint32_t>(n);
+    for (const auto& [key, value] : items[n].params) {
+      if (!is_shared_stock_param(key)) continue;
+      const ParamValue* held = job.find(key);
+      if (held != nullptr && !value_tree_ne(*held, value)) {
+        store::push_repair_issue(report, IssueKind::STOCK_PARAM_ON_ITEM, place, key,
+                                 "same as the job stock; removed from the item");
+      } else if (held != nullptr) {
+        store::push_repair_issue(report, IssueKind::STOCK_PARAM_ON_ITEM, place, key,
+                                 "the job stock sets " + param_value_text(*held) + "; the item's " +
+                                     param_value_text(value) + " kept aside");
+      } else {
+        job.insert_or_assign(key, value);
+        store::push_repair_issue(report, IssueKind::STOCK_PARAM_ON_ITEM, place, key,
+                                 param_value_text(value) + " moved to the job stock");
+      }
+    }
+  }
+}
+
+// The item as the check receives it: the maker fields its product reads and
+// it does not set itself appended to its values.
+CutListItem with_maker_fields(const CutListItem& saved, const Catalog& catalog, const ParamSet& maker,
+                              std::vector<std::string>& handed) {
+  CutListItem item = saved;
+  if (maker.empty()) return item;
+  std::optional<std::vector<std::string>> keys = product_item_setting_keys(catalog, saved.product);
+  if (!keys) return item;
+  for (const auto& [key, value] : maker) {
+    if (!contains(*keys, key) || item.params.contains(key)) continue;
+    item.params.insert_or_assign(key, value);
+    if (!contains(handed, key)) handed.push_back(key);
+  }
+  return item;
+}
+
+struct FurtherStock {
+  Stock stock;
+  ParamSet retained;
+};
+
+Result<FurtherStock> repair_further_stock(const DesignStock& saved, RepairReport& report) {
+  ParamSet params = saved.params;
+  ParamSet retained = saved.retained;
+  KOLVO_TRY_STATUS(repair_stock_values(params, retained, report));
+  KOLVO_TRY(Stock stock, make_stock(saved.id, saved.name, settings_of_values(params)));
+  return FurtherStock{std::move(stock), std::move(retained)};
+}
+
+}  // namespace
+
+Status repair_stock_values(ParamSet& params, ParamSet& retained, RepairReport& report) {
+  KOLVO_TRY(SettingsSchema schema, settings_schema());
+  for (const SettingEntry& entry : schema.entries) repair_value_in_place(entry, params, retained, report, std::nullopt);
+  return ok();
+}
+
+std::optional<std::vector<std::string>> product_item_setting_keys(const Catalog& catalog, std::string_view product) {
+  std::shared_ptr<const product::Product> found = catalog.find_product(current_product_id(catalog, product));
+  if (!found) return std::nullopt;
+  Result<std::shared_ptr<const SettingsSchema>> schema = found->item_settings_schema();
+  if (!schema || !*schema) return std::nullopt;
+  std::vector<std::string> keys;
+  for (const SettingEntry& entry : (*schema)->entries) keys.push_back(entry.key());
+  return keys;
+}
+
+ItemPass run_item_pass(const std::vector<CutListItem>& saved, const Catalog& catalog, const mark::Settings& stock,
+                       const ParamSet& maker, std::vector<std::string>& handed, RepairReport& report) {
+  ItemPass pass;
+  long open_budget = kOpenSearchTrials;
+  for (const CutListItem& each : saved) {
+    CutListItem item = with_maker_fields(each, catalog, maker, handed);
+    const std::size_t first_issue = report.size();
+    const auto position = static_cast<std::uint32_t>(pass.items.size());
+    ItemRepairContext context{catalog, stock, report, position, {}, &open_budget};
+    ItemRepairOutcome outcome = repair_item(context, std::move(item));
+    if (auto* on = std::get_if<OnCutList>(&outcome)) {
+      pass.position_map.push_back(static_cast<std::int64_t>(pass.items.size()));
+      pass.items.push_back(std::move(on->item));
+      continue;
+    }
+    const auto kept = static_cast<std::uint32_t>(pass.kept_aside.size());
+    pass.position_map.push_back(~static_cast<std::int64_t>(kept));
+    pass.kept_aside.push_back(std::move(std::get<KeptAside>(outcome).item));
+    for (std::size_t i = first_issue; i < report.size(); ++i) {
+      report[i].item.reset();
+      report[i].kept_aside = kept;
+    }
+  }
+  return pass;
+}
+
+void relate_items(ItemPass& pass, const std::vector<CutListItem>& saved, const std::vector<std::string>& stock_ids,
+                  RepairReport& report) {
+  std::vector<std::size_t> origin;  // the saved index of each cut-list item
+  for (std::size_t n = 0; n < pass.position_map.size(); ++n) {
+    if (pass.position_map[n] >= 0) origin.push_back(n);
+  }
+  for (std::size_t a = 0; a < pass.items.size() && a < origin.size(); ++a) {
+    JobItem& item = pass.items[a];
+    const CutListItem& from = saved[origin[a]];
+    const auto place = static_cast<std::uint32_t>(a);
+    item.fits_in.reset();
+    if (from.fits_in && *from.fits_in < saved.size()) {
+      const std::int64_t box = pass.position_map[*from.fits_in];
+      if (box >= 0 && static_cast<std::size_t>(box) != a) item.fits_in = static_cast<std::size_t>(box);
+    }
+    item.stacked = from.stacked;
+    item.fill_finish = from.fill_finish;
+    item.stock = from.stock;
+    item.stock_roles = from.stock_roles;
+    if (item.stock && !contains(stock_ids, *item.stock)) {
+      store::push_repair_issue(report, IssueKind::MISSING_REFERENCE, place, "stock",
+                               "no stock " + *item.stock + "; the item is cut from the default");
+      item.stock.reset();
+    }
+    std::vector<std::string> roles;
+    if (item.product) {
+      for (const product::StockRole& role : item.product->stock_roles()) roles.push_back(role.id);
+    }
+    for (auto role = item.stock_roles.begin(); role != item.stock_roles.end();) {
+      if (!contains(roles, role->first)) {
+        store::push_repair_issue(report, IssueKind::MISSING_REFERENCE, place, "stock role",
+                                 "no stock role " + role->first + "; dropped");
+        role = item.stock_roles.erase(role);
+      } else if (!contains(stock_ids, role->second)) {
+        store::push_repair_issue(report, IssueKind::MISSING_REFERENCE, place, "stock role",
+                                 "no stock " + role->second + "; the " + role->first +
+                                     " role is cut from the item's stock");
+        role = item.stock_roles.erase(role);
+      } else {
+        ++role;
+      }
+    }
+  }
+}
+
+Result<std::vector<PiecePose>> follow_layout(std::vector<PiecePose> layout, std::size_t saved_items, ItemPass& pass) {
+  std::vector<PiecePose> repaired;
+  std::vector<std::vector<PiecePose>> aside(pass.kept_aside.size());
+  for (PiecePose& pose : layout) {
+    std::optional<std::uint32_t> item = store::piece_item_number(pose.piece);
+    if (!item || *item >= saved_items || *item >= pass.position_map.size()) {
+      repaired.push_back(std::move(pose));
+      continue;
+    }
+    const std::int64_t entry = pass.position_map[*item];
+    if (entry >= 0) {
+      repaired.push_back(store::renumber_piece(pose, static_cast<std::uint64_t>(entry)));
+    } else {
+      aside[static_cast<std::size_t>(~entry)].push_back(store::renumber_piece(pose, 0));
+    }
+  }
+  for (std::size_t k = 0; k < pass.kept_aside.size(); ++k) pass.kept_aside[k].layout = std::move(aside[k]);
+  KOLVO_TRY_STATUS(store::check_pieces_placed_once(repaired));
+  return repaired;
+}
+
+Result<SessionDesign> repair_loaded_design(Design record, const Catalog& catalog, RepairReport& report) {
+  ParamSet job = std::move(record.stock.params);
+  ParamSet job_retained = std::move(record.stock.retained);
+  const ParamSet maker = take_maker_fields(job);
+  report_stock_keys_on_items(record.items, job, report);
+  KOLVO_TRY_STATUS(repair_stock_values(job, job_retained, report));
+
+  std::vector<FurtherStock> further;
+  for (const DesignStock& saved : record.stocks) {
+    KOLVO_TRY(FurtherStock stock, repair_further_stock(saved, report));
+    further.push_back(std::move(stock));
+  }
+  mark::Settings job_settings = settings_of_values(job);
+
+  std::vector<std::string> handed;
+  ItemPass pass = run_item_pass(record.items, catalog, job_settings, maker, handed, report);
+  // A maker field no item took a copy of would be lost at the next save: it
+  // stays on the job stock's retained set.
+  for (const auto& [key, value] : maker) {
+    if (!contains(handed, key)) retain(job_retained, key, value);
+  }
+
+  std::vector<std::string> stock_ids{record.stock.id};
+  for (const FurtherStock& stock : further) stock_ids.push_back(stock.stock.id);
+  relate_items(pass, record.items, stock_ids, report);
+
+  KOLVO_TRY(Stock job_stock, make_stock(record.stock.id, record.stock.name, std::move(job_settings)));
+  KOLVO_TRY(std::vector<PiecePose> layout, follow_layout(std::move(record.layout), record.items.size(), pass));
+
+  SessionDesign design;
+  design.items = std::move(pass.items);
+  design.kept_aside = std::move(pass.kept_aside);
+  design.layout = std::move(layout);
+  design.extras = std::move(record.extras);
+  design.unreadable = std::move(record.unreadable);
+  design.retained_stock = std::move(job_retained);
+  std::vector<Stock> stocks{std::move(job_stock)};
+  for (FurtherStock& stock : further) {
+    design.retained_stocks.insert_or_assign(stock.stock.id, std::move(stock.retained));
+    stocks.push_back(std::move(stock.stock));
+  }
+  return apply_stock_edits(design, std::move(stocks));
+}
+
+}  // namespace kolvo::design::repair

@@ -1,0 +1,69 @@
+// Opening a design ends here: the design as read from a file becomes the
+// design a session edits. Whatever no longer fits the catalog, the stock
+// settings schema or the products is repaired or kept aside, every original
+// is kept beside what is used so that a later save writes it back, and each
+// repair is one finding appended to the report. The steps run once each, on
+// the caller's thread, in the order of `repair_loaded_design`.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "design/catalog.h"
+#include "design/document/design_document.h"
+#include "design/repair/item_repair.h"
+#include "design/session_design.h"
+
+namespace kolvo::design::repair {
+
+// The eleven stock keys, maker keys and their order.
+inline constexpr std::string_view kMakerKeys[] = {"MAKER_NAME", "MAKER_URL", "MAKER_LOGO", "MAKER_LETTERMARK"};
+
+// Checks every value the stock settings schema lists against its entry, in
+// schema order: a repaired value is reported with no place ("{note}; the
+// original kept aside"), its original retained unless the key is already
+// there, and it is replaced in place or removed (the default applies). Keys
+// the schema does not list stay. Fails only when the schema cannot be built.
+Status repair_stock_values(ParamSet& params, ParamSet& retained, RepairReport& report);
+
+// The keys of the item settings form of the product the saved id now names,
+// in form order; none for a product the catalog does not offer or whose form
+// fails.
+std::optional<std::vector<std::string>> product_item_setting_keys(const Catalog& catalog, std::string_view product);
+
+// The cut list, the kept-aside items and where each saved item went: its
+// index on the cut list, or the complement of its index among the kept-aside
+// items (-1 the first, -2 the second).
+struct ItemPass {
+  std::vector<JobItem> items;
+  std::vector<KeptAsideItem> kept_aside;
+  std::vector<std::int64_t> position_map;
+};
+
+// Each saved item, maker fields handed to it where its product reads them and
+// it sets none itself, through `repair_item`; the findings of an item kept
+// aside move onto it. `handed` collects the maker keys some item received.
+ItemPass run_item_pass(const std::vector<CutListItem>& saved, const Catalog& catalog, const mark::Settings& stock,
+                       const ParamSet& maker, std::vector<std::string>& handed, RepairReport& report);
+
+// Rebuilds each cut-list item's fit, stock and stock roles from the item as
+// saved, dropping (and reporting) stocks and roles that no longer exist.
+void relate_items(ItemPass& pass, const std::vector<CutListItem>& saved, const std::vector<std::string>& stock_ids,
+                  RepairReport& report);
+
+// The manual layout rewritten to the items' new places; the placements of
+// kept-aside items go with those items. Fails with "piece placed more than
+// once: " and the piece when two placements name one piece.
+Result<std::vector<PiecePose>> follow_layout(std::vector<PiecePose> layout, std::size_t saved_items, ItemPass& pass);
+
+// The repaired design, or the failure of the stock settings schema, of a stock
+// without an id ("a stock needs an id"), of a piece placed twice or of the
+// stock list ("two stocks are {id}"). The record is consumed either way; the
+// findings appended before a failure stay in the report.
+Result<SessionDesign> repair_loaded_design(Design record, const Catalog& catalog, RepairReport& report);
+
+}  // namespace kolvo::design::repair

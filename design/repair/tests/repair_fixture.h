@@ -1,0 +1,90 @@
+// A product and catalog for the repair tests: a product with an item form,
+// renamed and retired parameters, a preset parameter, stock roles and a check
+// that accepts or refuses on a predicate (counting its calls), served by a
+// catalog of named packs with a pack filter.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "design/catalog.h"
+#include "design/document/design_document.h"
+#include "design/session_design.h"
+#include "design/settings/settings_schema.h"
+#include "design/store/repair_report.h"
+#include "design/tests/stub_product.h"
+
+namespace kolvo::design::store {
+// Readable findings in test failures.
+void PrintTo(const RepairIssue& issue, std::ostream* out);
+}  // namespace kolvo::design::store
+
+namespace kolvo::design::repair::testing {
+
+struct FakeSpec {
+  std::string id = "box";
+  std::vector<SettingEntry> form;  // the item form; also the whole form
+  bool form_fails = false;
+  std::vector<std::pair<std::string, std::string>> renamed;
+  std::vector<product::RetiredRecord> retired;
+  std::optional<std::string> preset;
+  std::vector<std::string> roles;
+  // The product's own check; none accepts everything. It may throw.
+  std::function<Status(const mark::Settings&)> check;
+  std::shared_ptr<long> checks = std::make_shared<long>(0);  // calls of check, shared by copies
+};
+
+class FakeProduct final : public design::test::StubProduct {
+ public:
+  explicit FakeProduct(FakeSpec spec)
+      : StubProduct(spec.id, {"misc", "Misc", std::nullopt, false}, spec.roles), spec_(std::move(spec)) {}
+  std::string_view id() const override { return spec_.id; }
+  Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override {
+    return item_settings_schema();
+  }
+  Result<std::shared_ptr<const product::SettingsSchema>> item_settings_schema() const override {
+    if (spec_.form_fails) return fail(spec_.id + ": the form cannot be read");
+    return std::make_shared<const SettingsSchema>(SettingsSchema{spec_.form, {}});
+  }
+  Status check(const product::Settings& settings) const override {
+    ++*spec_.checks;
+    return spec_.check ? spec_.check(settings) : ok();
+  }
+  std::optional<std::string> presets_param() const override { return spec_.preset; }
+  std::vector<std::pair<std::string, std::string>> renamed_params() const override { return spec_.renamed; }
+  std::vector<product::RetiredRecord> retired_params() const override { return spec_.retired; }
+  const FakeSpec& spec() const { return spec_; }
+
+ private:
+  FakeSpec spec_;
+};
+
+struct FakePackSpec {
+  std::string id;
+  std::string title;
+  std::vector<FakeSpec> products;
+};
+
+// A catalog of the packs in order; `renames` old id to new id; `index` the
+// built-in pack index lines; `off` the pack ids the filter refuses.
+Catalog fake_catalog(std::vector<FakePackSpec> packs, std::map<std::string, std::string> renames = {},
+                     std::map<std::string, std::string> index = {}, std::vector<std::string> off = {});
+
+// A number entry of the item form, and a choice entry.
+SettingEntry number_entry(std::string key, double default_value, double min, double max);
+SettingEntry choice_entry(std::string key, std::vector<std::string> options, std::string default_value);
+
+// A saved item of the product with the values.
+CutListItem saved_item(std::string product, ParamSet params, std::int32_t quantity = 1);
+
+// The saved values (of the stocks and the items, their retained sets
+// included) that the opened design holds nowhere: not in a stock, a retained
+// set, an item's values or a kept-aside item. Each as "key=value".
+std::vector<std::string> lost_values(const Design& saved, const SessionDesign& opened);
+
+}  // namespace kolvo::design::repair::testing

@@ -1,0 +1,64 @@
+// Whether a product accepts a set of values on the job's stock, asked by
+// checking the item exactly as the design will check it; and the item the
+// check finally hands back, made from the same conversion of values. A trial
+// changes nothing and keeps nothing but its verdict.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "base/result.h"
+#include "design/document/design_document.h"
+#include "design/session_design.h"
+#include "mark/base/settings.h"
+#include "product/product.h"
+
+namespace kolvo::design::repair {
+
+// How many trial builds the search for the nearest accepted value may still
+// make: for the item, and for the whole open (shared by its items). A schema
+// range of a million tenths must not hang an open.
+inline constexpr long kItemSearchTrials = 600;
+inline constexpr long kOpenSearchTrials = 20000;
+
+struct TrialBudget {
+  long item_left = kItemSearchTrials;
+  long* open_left = nullptr;  // none: no limit beyond the item's
+
+  // Takes one trial from both counts; false, taking nothing, once either is spent.
+  bool spend() {
+    if (item_left <= 0 || (open_left != nullptr && *open_left <= 0)) return false;
+    --item_left;
+    if (open_left != nullptr) --*open_left;
+    return true;
+  }
+};
+
+// The fixed part of every trial of one item; borrowed for the item's check.
+struct TrialContext {
+  std::shared_ptr<const product::Product> product;
+  std::set<std::string> decal_reads;  // names the item's decals read in their payloads
+  const mark::Settings& stock;        // the job stock's settings
+  TrialBudget* budget = nullptr;      // none: a fresh item budget per search
+};
+
+// The values as a settings map, ordered by key; of equal keys the later wins.
+mark::Settings settings_of_values(const ParamSet& values);
+
+// Nothing when the product accepts the item (the values, quantity 1, the
+// decals' reads as further keys) on the job stock; otherwise the failure's
+// display text. A cancelled token on the calling thread answers "placement
+// cancelled: its token was cancelled" before anything is built; a product
+// that throws answers "the product failed while checking the item: " and what
+// it said. Never fails itself.
+std::optional<std::string> trial_build(const TrialContext& context, const ParamSet& values);
+
+// The item made from the product, the values and the quantity; the
+// constructor's "quantity must be >= 1, got 0" passed on.
+Result<JobItem> new_design_item(std::shared_ptr<const product::Product> product, std::uint32_t quantity,
+                                const ParamSet& values);
+
+}  // namespace kolvo::design::repair

@@ -1,26 +1,149 @@
+// The trial build of an item with the repairs that make it build, then its
+// decals and mounts tried on the parts those values make.
 #include "design/repair/item_steps.h"
 
+#include <algorithm>
+#include <exception>
+
+#include "design/repair/item_parts_probe.h"
+#include "design/repair/trial_repairs.h"
+#include "design/repair/unknown_params.h"
+#include "design/repair/value_text.h"
+
 namespace kolvo::design::repair {
+namespace {
 
-// The values are taken as saved until their migration and entry-by-entry
-// repair are built.
-void migrate_item_values(ItemRepairContext&, const product::Product&, const CutListItem&, ParamSet&) {}
+constexpr double kDefaultThickness = 5.0;
+constexpr double kDefaultTool = 3.175;
 
-// One trial build; the repairs by trial build are not built yet, so a refused
-// item is kept aside with the build's own reason.
+// A probe step that throws gives its reason like one that fails.
+template <class Step>
+Status probe_step(Step&& step) {
+  try {
+    return step();
+  } catch (const std::exception& thrown) {
+    return fail(thrown.what());
+  } catch (...) {
+    return fail("the item's parts failed with an exception of unknown type");
+  }
+}
+
+// The reason the decal cannot be drawn, or none.
+std::optional<std::string> decal_problem(ItemParts& parts, const std::vector<std::string>& names,
+                                         const product::Product& product, const Decal& decal,
+                                         const mark::Settings& settings) {
+  if (std::find(names.begin(), names.end(), decal.part) == names.end()) {
+    return std::string(product.id()) + " has no part '" + decal.part + "'";
+  }
+  Status drawn = probe_step([&] { return parts.draw_decal(decal, product, settings); });
+  if (drawn) return std::nullopt;
+  return drawn.error().message;
+}
+
+void check_decals(ItemRepairContext& context, const TrialContext& trial, const JobItem& item,
+                  const CutListItem& saved, ItemMarks& marks) {
+  if (saved.decals.empty()) return;
+  Result<std::unique_ptr<ItemParts>> parts = assemble_item_parts(item, trial.stock);
+  if (!parts || !*parts) {
+    marks.decals = saved.decals;
+    return;
+  }
+  const std::vector<std::string> names = (*parts)->part_names();
+  const mark::Settings settings = mark::merge_settings(trial.stock, item.params);
+  for (const Decal& decal : saved.decals) {
+    std::optional<std::string> problem = decal_problem(**parts, names, *trial.product, decal, settings);
+    if (!problem) {
+      marks.decals.push_back(decal);
+      continue;
+    }
+    store::push_repair_issue(context.report, IssueKind::INVALID_DECAL, context.position, decal.part,
+                             "the " + decal.kind + " decal cannot be drawn: " + *problem + "; kept aside");
+    marks.kept_decals.push_back(decal);
+  }
+}
+
+// What a passed decal reads and an earlier step moved to the retained set
+// comes back among the values.
+void give_back_decal_reads(ItemRepairContext& context, const product::Product& product,
+                           const std::set<std::string>& reads, ParamSet& values) {
+  const std::set<std::string> keys = product_param_keys(product);
+  for (const std::string& name : reads) {
+    if (keys.contains(name) || values.contains(name)) continue;
+    if (const ParamValue* kept = context.retained.find(name)) {
+      values.insert_or_assign(name, *kept);
+      context.retained = without_key(context.retained, name);
+    }
+  }
+}
+
+double number_or(const mark::Settings& settings, std::string_view key, double fallback) {
+  settings.note_read(key);
+  const ParamValue* value = settings.find(key);
+  return value != nullptr && value->number_if() != nullptr ? *value->number_if() : fallback;
+}
+
+void check_mounts(ItemRepairContext& context, const TrialContext& trial, const JobItem& item,
+                  const CutListItem& saved, ItemMarks& marks) {
+  if (saved.mounts.empty()) return;
+  Result<std::unique_ptr<ItemParts>> parts = assemble_item_parts(item, trial.stock);
+  if (!parts || !*parts) {
+    marks.mounts = saved.mounts;
+    return;
+  }
+  const mark::Settings settings = mark::merge_settings(trial.stock, item.params);
+  const double thickness = number_or(settings, "T", kDefaultThickness);
+  const double tool = number_or(settings, "TOOL", kDefaultTool);
+  for (const Mount& mount : saved.mounts) {
+    Status cut = probe_step([&] { return (*parts)->cut_mount(mount, thickness, tool); });
+    if (cut) {
+      marks.mounts.push_back(mount);
+      continue;
+    }
+    store::push_repair_issue(context.report, IssueKind::INVALID_MOUNT, context.position, mount.part,
+                             "the mount cannot be cut: " + cut.error().message + "; kept aside");
+    marks.kept_mounts.push_back(mount);
+  }
+}
+
+}  // namespace
+
 std::optional<ParamSet> values_that_build(ItemRepairContext& context, const TrialContext& trial,
                                           const ParamSet& values) {
   std::optional<std::string> failure = trial_build(trial, values);
-  if (!failure) return values;
-  store::push_repair_issue(context.report, IssueKind::INVALID_ITEM, std::nullopt, trial.product->id(),
-                           *failure + "; not valid even at its defaults on this stock; the item is kept aside");
-  return std::nullopt;
+  std::optional<ParamSet> building;
+  if (!failure) {
+    building = values;
+  } else {
+    for (TrialRepair repair : trial_repairs()) {
+      building = repair(trial, values, *failure, context.report, context.position);
+      if (building) break;
+    }
+  }
+  if (!building) {
+    store::push_repair_issue(context.report, IssueKind::INVALID_ITEM, std::nullopt, trial.product->id(),
+                             *failure + "; not valid even at its defaults on this stock; the item is kept aside");
+    return std::nullopt;
+  }
+  for (const auto& [key, value] : values) {
+    const ParamValue* kept = building->find(key);
+    if (kept == nullptr || value_tree_ne(*kept, value)) retain(context.retained, key, value);
+  }
+  return building;
 }
 
-// Decals and mounts pass unchecked until the item's parts can be assembled here.
-std::optional<ItemMarks> check_decals_and_mounts(ItemRepairContext&, const TrialContext&, const CutListItem& saved,
-                                                 std::uint32_t, ParamSet&) {
-  return ItemMarks{saved.decals, {}, saved.mounts, {}};
+std::optional<ItemMarks> check_decals_and_mounts(ItemRepairContext& context, const TrialContext& trial,
+                                                 const CutListItem& saved, std::uint32_t quantity, ParamSet& values) {
+  Result<JobItem> built = new_design_item(trial.product, quantity, values);
+  if (!built) return std::nullopt;
+  ItemMarks marks;
+  check_decals(context, trial, *built, saved, marks);
+  const std::set<std::string> reads = decal_read_names(marks.decals);
+  give_back_decal_reads(context, *trial.product, reads, values);
+  sweep_unknown_params(context, *trial.product, values, reads, "only a decal kept aside reads it");
+  Result<JobItem> rebuilt = new_design_item(trial.product, quantity, values);
+  if (!rebuilt) return std::nullopt;
+  check_mounts(context, trial, *rebuilt, saved, marks);
+  return marks;
 }
 
 }  // namespace kolvo::design::repair

@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "base/cancellation.h"
+#include "design/repair/design_repair.h"
+#include "design/repair/item_parts_probe.h"
+#include "design/repair/item_steps.h"
+#include "design/repair/tests/repair_fixture.h"
+#include "design/repair/unknown_params.h"
+#include "design/repair/value_text.h"
+
+namespace kolvo::design::repair {
+namespace {
+
+using namespace testing;
+
+SettingEntry text_entry(std::string key) {
+  return text_setting(setting_def(key, "Text", key, "A test text."), "", "text");
+}
+
+product::RetiredRecord retired(std::string param, std::string value, std::string becomes, std::string note,
+                               std::vector<std::string> params = {}, mark::Settings::Map set = {}) {
+  return {std::move(param), std::move(value), std::move(becomes), std::move(note), std::move(params),
+          mark::Settings(std::move(set))};
+}
+
+// A dice tower: W, D, H (10..200), SIZE as text, DICE; BLOCK renamed SPACER;
+// SIZE "d20" retired for "fitted" (resetting LID, setting DICE, W, D, H);
+// SIZE "a" retired for "b" and "b" for "c".
+FakeSpec tower_spec() {
+  FakeSpec tower;
+  tower.id = "tower";
+  tower.form = {number_entry("W", 50, 10, 200), number_entry("D", 50, 10, 200), number_entry("H", 80, 10, 200),
+                text_entry("SIZE"),          number_entry("DICE", 6, 4, 20),  number_entry("SPACER", 2, 0, 10),
+                number_entry("LID", 1, 0, 5)};
+  tower.renamed = {{"BLOCK", "SPACER"}};
+  tower.retired = {
+      retired("SIZE", "d20", "fitted", "the d20 tower is now the fitted tower", {"LID"},
+              {{"W", 60}, {"D", 60}, {"H", 120}, {"DICE", 20}}),
+      retired("SIZE", "a", "b", "a became b"),
+      retired("SIZE", "b", "c", "b became c"),
+  };
+  return tower;
+}
+
+struct MigrationCase {
+  std::string what;
+  mark::Settings::Map stock;
+  ParamSet values;
+  ParamSet migrated;
+  ParamSet retained;
+  std::vector<std::string> messages;  // "subject: message"
+  std::vector<Decal> decals = {};
+  std::optional<std::string> preset = std::nullopt;
+};
+
+TEST(MigrateItemValues, CatchesTheValuesUpWithTheProduct) {
+  const Decal label = Decal::create("front", "text", "{LABEL}", 0, 0, 10, 10, 0, "");
+  const MigrationCase cases[] = {
+      {"a stock key equal to the job stock's", {{"KERF", 0.2}}, {{"W", 60}, {"KERF", 0.2}}, {{"W", 60}}, {}, {}},
+      {"a stock key unlike the job stock's", {{"KERF", 0.2}}, {{"KERF", 0.3}}, {}, {{"KERF", 0.3}}, {}},
+      {"a job stock without entries", {}, {{"KERF", 0.1}, {"MATERIAL", "oak"}, {"T", 6}}, {},
+       {{"T", 6}, {"MATERIAL", "oak"}, {"KERF", 0.1}}, {}},
+      {"the number 3 equals 3", {{"T", 3}}, {{"T", 3}}, {}, {}, {}},
+      {"the text 3 is not the number 3", {{"T", 3}}, {{"T", "3"}}, {}, {{"T", "3"}}, {}},
+      {"a renamed key moves to its new key, at the end", {}, {{"BLOCK", 4}, {"W", 60}}, {{"W", 60}, {"SPACER", 4}},
+       {}, {}},
+      {"a renamed key whose new key is set is dropped", {}, {{"SPACER", 2}, {"BLOCK", 4}}, {{"SPACER", 2}}, {}, {}},
+      {"a retired choice becomes what replaced it",
+       {},
+       {{"SIZE", "d20"}, {"W", 90}, {"LID", 2}, {"D", 70}, {"H", 40}},
+       {{"SIZE", "fitted"}, {"W", 60}, {"D", 60}, {"H", 120}, {"DICE", 20}},
+       {{"SIZE", "d20"}, {"LID", 2}},
+       {"SIZE: the d20 tower is now the fitted tower"}},
+      {"a retired choice matches exactly", {}, {{"SIZE", "D20"}, {"W", 90}}, {{"SIZE", "D20"}, {"W", 90}}, {}, {}},
+      {"two records in a row", {}, {{"SIZE", "a"}}, {{"SIZE", "c"}}, {{"SIZE", "a"}},
+       {"SIZE: a became b", "SIZE: b became c"}},
+      {"a preset parameter the item lacks", {}, {{"W", 60}}, {{"W", 60}, {"SIZE", "custom"}}, {}, {}, {}, "SIZE"},
+      {"a preset parameter the item sets", {}, {{"SIZE", "d6"}}, {{"SIZE", "d6"}}, {}, {}, {}, "SIZE"},
+      {"a clamped value keeps its place",
+       {},
+       {{"W", 500}, {"H", 40}},
+       {{"W", 200}, {"H", 40}},
+       {{"W", 500}},
+       {"W: 500 is above 200; clamped; the original kept aside"}},
+      {"a reset value goes",
+       {},
+       {{"W", "abc"}, {"H", 40}},
+       {{"H", 40}},
+       {{"W", "abc"}},
+       {"W: abc is not a number; reset to the default; the original kept aside"}},
+      {"an accepted value is written back silently", {}, {{"W", " 12 "}}, {{"W", 12}}, {}, {}},
+      {"unknown values go, a decal's read stays",
+       {},
+       {{"W", 60}, {"OLD", 3}, {"LABEL", "hi"}, {"X", ParamValue::List{1, 2}}},
+       {{"W", 60}, {"LABEL", "hi"}},
+       {{"OLD", 3}, {"X", ParamValue::List{1, 2}}},
+       {"OLD: tower: no such parameter; 3 kept aside", "X: tower: no such parameter; [1, 2] kept aside"},
+       {label}},
+  };
+  for (const MigrationCase& each : cases) {
+    FakeSpec spec = tower_spec();
+    spec.preset = each.preset;
+    const FakeProduct product(spec);
+    const Catalog catalog;
+    const mark::Settings stock(each.stock);
+    RepairReport report;
+    ItemRepairContext context{catalog, stock, report, 5, {}};
+    CutListItem saved = saved_item("tower", each.values);
+    saved.decals = each.decals;
+    ParamSet values = saved.params;
+    migrate_item_values(context, product, saved, values);
+    EXPECT_EQ(values, each.migrated) << each.what;
+    EXPECT_EQ(context.retained, each.retained) << each.what;
+    std::vector<std::string> messages;
+    for (const RepairIssue& found : report) {
+      messages.push_back(found.subject + ": " + found.message);
+      EXPECT_EQ(found.item, std::optional<std::uint32_t>(5)) << each.what;
+    }
+    EXPECT_EQ(messages, each.messages) << each.what;
+  }
+}
+
+TEST(SweepUnknownParams, TakesOffWhatNothingReadsInOrder) {
+  const FakeProduct product(tower_spec());
+  const Catalog catalog;
+  const mark::Settings stock;
+  RepairReport report;
+  ItemRepairContext context{catalog, stock, report, 1, {{"X", "kept before"}}};
+  ParamSet values = {{"W", 60}, {"OLD", 3}, {"X", 4}, {"LABEL", "a"}};
+  const Decal template_only = Decal::create("front", "text", "{{LABEL}}", 0, 0, 10, 10, 0, "");
+  sweep_unknown_params(context, product, values, decal_read_names({template_only}), "no such parameter");
+  EXPECT_EQ(values, (ParamSet{{"W", 60}}));
+  EXPECT_EQ(context.retained, (ParamSet{{"X", "kept before"}, {"OLD", 3}, {"LABEL", "a"}}));
+  EXPECT_EQ(report, (RepairReport{
+                        {1, std::nullopt, "OLD", "tower: no such parameter; 3 kept aside", IssueKind::UNKNOWN_PARAM},
+                        {1, std::nullopt, "X", "tower: no such parameter; 4 kept aside", IssueKind::UNKNOWN_PARAM},
+                        {1, std::nullopt, "LABEL", "tower: no such parameter; a kept aside", IssueKind::UNKNOWN_PARAM},
+                    }));
+  ParamSet none;
+  report.clear();
+  sweep_unknown_params(context, product, none, {}, "no such parameter");
+  EXPECT_TRUE(report.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Trial build and repairs inside the open
+
+Catalog box_catalog(std::function<bool(const mark::Settings&)> builds) {
+  FakeSpec box;
+  box.id = "box";
+  box.form = {number_entry("W", 50, 10, 200), number_entry("H", 40, 10, 200)};
+  box.check = [builds = std::move(builds)](const mark::Settings& settings) -> Status {
+    if (builds(settings)) return ok();
+    return fail("box: W and H do not fit the board");
+  };
+  return fake_catalog({{"core", "Core", {box}}});
+}
+
+Design one_item(CutListItem item) {
+  Design design;
+  design.stock.id = "stock-1";
+  design.stock.params = {{"T", 6}};
+  design.items = {std::move(item)};
+  return design;
+}
+
+TEST(ValuesThatBuild, RepairsAnItemTheProductRefusesOrKeepsItAside) {
+  struct Case {
+    std::string what;
+    std::function<bool(const mark::Settings&)> builds;
+    ParamSet saved;
+    std::optional<mark::Settings::Map> values;  // none: kept aside
+    ParamSet retained;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"builds at once", [](const mark::Settings&) { return true; }, {{"W", 90}, {"H", 30}},
+       mark::Settings::Map{{"H", 30}, {"W", 90}}, {}, {}},
+      {"one dimension moved", [](const mark::Settings& s) { return s.number("W", 50) <= 120; },
+       {{"W", 150}, {"H", 30}}, mark::Settings::Map{{"H", 30}, {"W", 120}}, {{"W", 150}},
+       {"W: box: W and H do not fit the board; W moved to 120, the nearest it accepts, 150 kept aside"}},
+      {"every value reset", [](const mark::Settings& s) { return s.find("W") == nullptr && s.find("H") == nullptr; },
+       {{"W", 150}, {"H", 30}}, mark::Settings::Map{}, {{"W", 150}, {"H", 30}},
+       {"box: box: W and H do not fit the board; every parameter reset to its default, the originals kept aside"}},
+      {"nothing builds", [](const mark::Settings&) { return false; }, {{"W", 500}, {"H", 30}}, std::nullopt, {},
+       {"W: 500 is above 200; clamped; the original kept aside",
+        "box: box: W and H do not fit the board; not valid even at its defaults on this stock; the item is kept "
+        "aside"}},
+  };
+  for (const Case& each : cases) {
+    const Catalog catalog = box_catalog(each.builds);
+    RepairReport report;
+    Design saved = one_item(saved_item("box", each.saved));
+    Result<SessionDesign> design = repair_loaded_design(saved, catalog, report);
+    ASSERT_TRUE(design) << each.what;
+    std::vector<std::string> messages;
+    for (const RepairIssue& found : report) messages.push_back(found.subject + ": " + found.message);
+    EXPECT_EQ(messages, each.messages) << each.what;
+    EXPECT_TRUE(lost_values(saved, *design).empty()) << each.what;
+    if (!each.values) {
+      ASSERT_EQ(design->kept_aside.size(), 1u) << each.what;
+      EXPECT_EQ(design->kept_aside[0].params, each.saved) << each.what;
+      EXPECT_EQ(report.back().kind, IssueKind::INVALID_ITEM);
+      EXPECT_EQ(report.back().kept_aside, std::optional<std::uint32_t>(0));
+      EXPECT_EQ(report.back().item, std::nullopt);
+      continue;
+    }
+    ASSERT_EQ(design->items.size(), 1u) << each.what;
+    EXPECT_EQ(design->items[0].params.values(), *each.values) << each.what;
+    EXPECT_EQ(design->items[0].retained, each.retained) << each.what;
+    for (const RepairIssue& found : report) EXPECT_EQ(found.item, std::optional<std::uint32_t>(0)) << each.what;
+  }
+}
+
+TEST(ValuesThatBuild, NoOpenExceedsItsTrialBudget) {
+  FakeSpec wide;
+  wide.id = "wide";
+  wide.form = {number_entry("W", 10, 0, 1e6)};
+  wide.check = [](const mark::Settings&) -> Status { return fail("wide: W never fits"); };
+  const Catalog catalog = fake_catalog({{"core", "Core", {wide}}});
+  std::vector<CutListItem> items(40, saved_item("wide", {{"W", 5}}));
+  Design saved = one_item(items[0]);
+  saved.items = items;
+  RepairReport report;
+  const long before = *wide.checks;
+  Result<SessionDesign> design = repair_loaded_design(saved, catalog, report);
+  ASSERT_TRUE(design);
+  EXPECT_EQ(design->kept_aside.size(), 40u);
+  // Each item: one first trial, its share of the search (600 each until the
+  // open's 20,000 are spent), one reset one, one reset all.
+  EXPECT_EQ(*wide.checks - before, 40 * 3 + 20000);
+}
+
+TEST(ValuesThatBuild, ACancelledOpenStopsPromptly) {
+  FakeSpec wide;
+  wide.id = "wide";
+  wide.form = {number_entry("W", 10, 0, 1e6)};
+  wide.check = [](const mark::Settings&) -> Status { return fail("wide: W never fits"); };
+  const Catalog catalog = fake_catalog({{"core", "Core", {wide}}});
+  Design saved = one_item(saved_item("wide", {{"W", 5}}));
+  RepairReport report;
+  CancelToken token;
+  token.cancel();
+  Result<SessionDesign> design =
+      run_with_token(&token, [&] { return repair_loaded_design(saved, catalog, report); });
+  ASSERT_TRUE(design);
+  EXPECT_EQ(*wide.checks, 0);
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_EQ(report[0].message,
+            "placement cancelled: its token was cancelled; not valid even at its defaults on this stock; the item is "
+            "kept aside");
+}
+
+// ---------------------------------------------------------------------------
+// Decals and mounts, through a probe standing in for the job pipeline
+
+struct ProbeLog {
+  std::vector<std::pair<double, double>> mounts;  // thickness, tool of each cut
+};
+
+class FakeParts final : public ItemParts {
+ public:
+  FakeParts(std::shared_ptr<ProbeLog> log) : log_(std::move(log)) {}
+  std::vector<std::string> part_names() const override { return {"front", "back"}; }
+  Status draw_decal(const Decal& decal, const product::Product&, const mark::Settings&) override {
+    if (decal.payload == "throw") throw std::runtime_error("the art renderer gave up");
+    if (decal.kind == "svg") return fail("the artwork is not SVG");
+    return ok();
+  }
+  Status cut_mount(const Mount& mount, double thickness, double tool) override {
+    log_->mounts.emplace_back(thickness, tool);
+    if (mount.x > 100) return fail("a 4 mm mount on front at (120, 0) comes within 1 mm of the edge; move it or make it smaller");
+    return ok();
+  }
+
+ private:
+  std::shared_ptr<ProbeLog> log_;
+};
+
+class FakeProbe final : public ItemPartsProbe {
+ public:
+  explicit FakeProbe(std::shared_ptr<ProbeLog> log) : log_(std::move(log)) {}
+  Result<std::unique_ptr<ItemParts>> assemble(const JobItem&, const mark::Settings&) const override {
+    return std::unique_ptr<ItemParts>(std::make_unique<FakeParts>(log_));
+  }
+
+ private:
+  std::shared_ptr<ProbeLog> log_;
+};
+
+struct ProbeInstalled {
+  std::shared_ptr<ProbeLog> log = std::make_shared<ProbeLog>();
+  ProbeInstalled() { set_item_parts_probe(std::make_shared<FakeProbe>(log)); }
+  ~ProbeInstalled() { set_item_parts_probe(nullptr); }
+};
+
+Decal decal(std::string part, std::string kind, std::string payload) {
+  return Decal::create(std::move(part), std::move(kind), std::move(payload), 0, 0, 10, 10, 0, "");
+}
+
+TEST(DecalAndMountChecks, WhatCannotBeMadeIsSetAsideOnTheItem) {
+  ProbeInstalled probe;
+  const Catalog catalog = box_catalog([](const mark::Settings&) { return true; });
+  CutListItem item = saved_item("box", {{"W", 90}, {"LABEL", "Ann"}, {"TAG", "t-1"}, {"MATERIAL", "oak"}});
+  item.decals = {decal("front", "text", "{MATERIAL} {TAG}"), decal("lid", "text", "x"),
+                 decal("back", "svg", "<svg/>{LABEL}"), decal("back", "text", "throw")};
+  item.mounts = {Mount{"front", 10, 10, 4, 0, 0, {}}, Mount{"front", 120, 0, 4, 0, 0, {}}};
+  Design saved = one_item(item);
+  saved.stock.params.insert_or_assign("MATERIAL", "birch");
+  RepairReport report;
+  Result<SessionDesign> design = repair_loaded_design(saved, catalog, report);
+  ASSERT_TRUE(design);
+  ASSERT_EQ(design->items.size(), 1u);
+  const JobItem& checked = design->items[0];
+  EXPECT_EQ(checked.decals, (std::vector<Decal>{item.decals[0]}));
+  EXPECT_EQ(checked.kept_decals, (std::vector<Decal>{item.decals[1], item.decals[2], item.decals[3]}));
+  EXPECT_EQ(checked.mounts, (std::vector<Mount>{item.mounts[0]}));
+  EXPECT_EQ(checked.kept_mounts, (std::vector<Mount>{item.mounts[1]}));
+  // MATERIAL, taken off as a stock setting, comes back for the decal that
+  // reads it; LABEL goes with the decal set aside.
+  EXPECT_EQ(checked.params.values(), (mark::Settings::Map{{"MATERIAL", "oak"}, {"TAG", "t-1"}, {"W", 90}}));
+  EXPECT_EQ(checked.retained, (ParamSet{{"LABEL", "Ann"}}));
+  EXPECT_EQ(report, (RepairReport{
+                        {0, std::nullopt, "MATERIAL", "the job stock sets birch; the item's oak kept aside",
+                         IssueKind::STOCK_PARAM_ON_ITEM},
+                        {0, std::nullopt, "lid", "the text decal cannot be drawn: box has no part 'lid'; kept aside",
+                         IssueKind::INVALID_DECAL},
+                        {0, std::nullopt, "back", "the svg decal cannot be drawn: the artwork is not SVG; kept aside",
+                         IssueKind::INVALID_DECAL},
+                        {0, std::nullopt, "back",
+                         "the text decal cannot be drawn: the art renderer gave up; kept aside",
+                         IssueKind::INVALID_DECAL},
+                        {0, std::nullopt, "LABEL", "box: only a decal kept aside reads it; Ann kept aside",
+                         IssueKind::UNKNOWN_PARAM},
+                        {0, std::nullopt, "front",
+                         "the mount cannot be cut: a 4 mm mount on front at (120, 0) comes within 1 mm of the edge; "
+                         "move it or make it smaller; kept aside",
+                         IssueKind::INVALID_MOUNT},
+                    }));
+  EXPECT_EQ(probe.log->mounts, (std::vector<std::pair<double, double>>{{6, 3.175}, {6, 3.175}}));
+  EXPECT_TRUE(lost_values(saved, *design).empty());
+}
+
+TEST(DecalAndMountChecks, MountsAreCutOnDefaultsWhenTheStockSaysNothing) {
+  ProbeInstalled probe;
+  const Catalog catalog;
+  auto box = std::make_shared<FakeProduct>(FakeSpec{});
+  CutListItem item = saved_item("box", {});
+  item.mounts = {Mount{"front", 10, 10, 4, 0, 0, {}}};
+  // A thickness or tool given as text counts as missing.
+  for (const mark::Settings::Map& values : {mark::Settings::Map{}, mark::Settings::Map{{"T", "6"}, {"TOOL", "3"}}}) {
+    probe.log->mounts.clear();
+    const mark::Settings stock(values);
+    RepairReport report;
+    ItemRepairContext context{catalog, stock, report, 0, {}};
+    const TrialContext trial{box, {}, stock};
+    ParamSet building;
+    std::optional<ItemMarks> marks = check_decals_and_mounts(context, trial, item, 1, building);
+    ASSERT_TRUE(marks);
+    EXPECT_EQ(marks->mounts, item.mounts);
+    EXPECT_EQ(probe.log->mounts, (std::vector<std::pair<double, double>>{{5.0, 3.175}}));
+  }
+}
+
+TEST(DecalAndMountChecks, WithoutAProbeDecalsAndMountsPassUnchecked) {
+  const Catalog catalog = box_catalog([](const mark::Settings&) { return true; });
+  CutListItem item = saved_item("box", {{"LABEL", "x"}});
+  item.decals = {decal("lid", "svg", "{LABEL}")};
+  item.mounts = {Mount{"front", 500, 0, 4, 0, 0, {}}};
+  RepairReport report;
+  Result<SessionDesign> design = repair_loaded_design(one_item(item), catalog, report);
+  ASSERT_TRUE(design);
+  EXPECT_TRUE(report.empty());
+  EXPECT_EQ(design->items[0].decals, item.decals);
+  EXPECT_EQ(design->items[0].mounts, item.mounts);
+  EXPECT_EQ(design->items[0].params.values(), (mark::Settings::Map{{"LABEL", "x"}}));
+}
+
+}  // namespace
+}  // namespace kolvo::design::repair

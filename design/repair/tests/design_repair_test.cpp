@@ -282,6 +282,9 @@ TEST(RepairLoadedDesign, StockValuesAreRepairedWithTheirOriginalsKept) {
   EXPECT_EQ(design.stocks[1].params.values(), (mark::Settings::Map{{"TOOL", 0.5}}));
   EXPECT_EQ(*design.retained_stocks.find("oak"), (ParamSet{{"TOOL", 0.1}}));
   EXPECT_TRUE(design.items.empty());
+  // The stated drops: an original whose key the retained set already held,
+  // and a spelling normalised to the option it names.
+  EXPECT_EQ(lost_values(saved, design), (std::vector<std::string>{"T=45", "MACHINING= LASER "}));
 }
 
 TEST(RepairLoadedDesign, TheOpenFailsOnlyOnStocksAndAPiecePlacedTwice) {

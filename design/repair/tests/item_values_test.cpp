@@ -37,7 +37,7 @@ FakeSpec tower_spec() {
   tower.renamed = {{"BLOCK", "SPACER"}};
   tower.retired = {
       retired("SIZE", "d20", "fitted", "the d20 tower is now the fitted tower", {"LID"},
-              {{"W", 60}, {"D", 60}, {"H", 120}, {"DICE", 20}}),
+              {{"W", 60}, {"SPACER", 3}, {"D", 60}, {"H", 120}, {"DICE", 20}}),
       retired("SIZE", "a", "b", "a became b"),
       retired("SIZE", "b", "c", "b became c"),
   };
@@ -70,7 +70,8 @@ TEST(MigrateItemValues, CatchesTheValuesUpWithTheProduct) {
       {"a retired choice becomes what replaced it",
        {},
        {{"SIZE", "d20"}, {"W", 90}, {"LID", 2}, {"D", 70}, {"H", 40}},
-       {{"SIZE", "fitted"}, {"W", 60}, {"D", 60}, {"H", 120}, {"DICE", 20}},
+       // The record's settings are ordered by key: DICE is appended before SPACER.
+       {{"SIZE", "fitted"}, {"W", 60}, {"D", 60}, {"H", 120}, {"DICE", 20}, {"SPACER", 3}},
        {{"SIZE", "d20"}, {"LID", 2}},
        {"SIZE: the d20 tower is now the fitted tower"}},
       {"a retired choice matches exactly", {}, {{"SIZE", "D20"}, {"W", 90}}, {{"SIZE", "D20"}, {"W", 90}}, {}, {}},

@@ -39,11 +39,12 @@ TEST(CatalogNest, ProductsNestIntoValidMarkedLayouts) {
     auto item = catalog_product(c.id);
     ASSERT_NE(item, nullptr) << c.id;
     auto pieces = item->cut_pieces(mark::Settings({}, std::make_shared<mark::ReadKeyRecord>()));
-    if (!pieces) continue;  // not every kind builds its pieces yet
+    if (!pieces || pieces->empty()) continue;  // not every kind builds its pieces yet
     std::vector<product::CutListEntry> entries = *pieces;
     for (auto& e : entries) e.quantity *= c.copies;
     auto nested = nest_parts(entries, 1220, 610, 9.35);
     ASSERT_TRUE(nested) << c.id << ": " << nested.error().text();
+    EXPECT_FALSE(nested->boards.empty()) << c.id;
     ++nested_products;
     auto parts = to_nest_parts(nested->parts);
     ASSERT_TRUE(parts);

@@ -4,13 +4,13 @@
 #include <utility>
 #include <vector>
 
-#include "base/not_built.h"
 #include "base/unicode.h"
 #include "mark/base/line_font.h"
 #include "mark/engraving_font.h"
 #include "mark/logo_marks.h"
 #include "mark/mark_readers.h"
 #include "mark/part_art.h"
+#include "mark/sign/sign_marks.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/line_text.h"
 
@@ -117,8 +117,11 @@ Result<std::array<double, 2>> require_ruled_lines_pair(EvalScope& scope, const S
   return std::array<double, 2>{numbers[0], numbers[1]};
 }
 
-Result<PartGeometry> add_sign_mark(EvalScope&, PartGeometry, const SpecTable& mark, const Settings&) {
-  return not_built_yet("the " + mark.name + " mark");
+Result<PartGeometry> add_sign_mark(EvalScope& scope, PartGeometry part, const SpecTable& mark,
+                                   const Settings& settings) {
+  if (mark.name == "safety_sign") return add_safety_sign(scope, std::move(part), mark);
+  if (mark.name == "warning_sign") return add_warning_sign(scope, std::move(part), mark);
+  return add_award_face(scope, std::move(part), mark, settings);
 }
 
 Result<PartGeometry> add_lettering_mark(EvalScope& scope, PartGeometry part, const SpecTable& mark,

@@ -24,8 +24,8 @@ namespace kolvo::mark {
 Result<product::PartGeometry> add_lettering_mark(product::EvalScope& scope, product::PartGeometry part,
                                                  const product::SpecTable& mark, const Settings& settings);
 
-// The safety-sign, warning-sign and award-face marks (not in the program yet:
-// fails with not_built).
+// The safety-sign, warning-sign and award-face marks (mark/sign/sign_marks.h);
+// any kind but the first two is read as award_face.
 Result<product::PartGeometry> add_sign_mark(product::EvalScope& scope, product::PartGeometry part,
                                             const product::SpecTable& mark, const Settings& settings);
 

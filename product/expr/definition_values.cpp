@@ -57,6 +57,14 @@ Result<double> spec_table_require_number(EvalScope& scope, const SpecTable& tabl
   return v.as_num();
 }
 
+Result<std::string> spec_text(EvalScope& scope, const SpecTable& table, std::string_view key) {
+  const TomlValue* value = table.arg(key);
+  if (value == nullptr) return fail(table.name + " has no " + std::string(key));
+  KOLVO_TRY(ExprValue v, eval_toml_value(scope, *value));
+  if (!v.is_text()) return fail(std::string(key) + " is " + v.to_text() + ", not text");
+  return v.as_text();
+}
+
 Result<double> spec_table_number(EvalScope& scope, const SpecTable& table, std::string_view key,
                                  double default_value) {
   if (table.arg(key) == nullptr) return default_value;

@@ -34,6 +34,11 @@ Result<ExprValue> eval_toml_value(EvalScope& scope, const TomlValue& value);
 // number, got {v}" when its value is not a Num.
 Result<double> spec_table_require_number(EvalScope& scope, const SpecTable& table, std::string_view key);
 
+// The key's value evaluated, which must be a text: "{table} has no {key}",
+// "{key} is {value}, not text"; evaluation errors unchanged. The kind
+// layouts and the sign marks both read texts through it.
+Result<std::string> spec_text(EvalScope& scope, const SpecTable& table, std::string_view key);
+
 // The number under `key`, or `default_value` when the key is absent.
 Result<double> spec_table_number(EvalScope& scope, const SpecTable& table, std::string_view key,
                                  double default_value);

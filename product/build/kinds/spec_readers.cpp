@@ -32,12 +32,6 @@ Result<SpecTable> part_kind_section(const Definition& definition, std::string_vi
   return SpecTable::from_pairs(std::string(kind), *(def->*(row->member)));
 }
 
-Result<std::string> spec_text(EvalScope& scope, const SpecTable& table, std::string_view key) {
-  KOLVO_TRY(ExprValue value, required_value(scope, table, key));
-  if (!value.is_text()) return fail(std::string(key) + " is " + value.to_text() + ", not text");
-  return value.as_text();
-}
-
 Result<std::string> section_text(EvalScope& scope, const SpecTable& table, std::string_view key) {
   KOLVO_TRY(ExprValue value, required_value(scope, table, key));
   if (value.is_text()) return value.as_text();

@@ -9,6 +9,7 @@
 
 #include "base/result.h"
 #include "product/definition/spec_table.h"
+#include "product/expr/definition_values.h"  // spec_text, which the marks share
 #include "product/expr/eval_scope.h"
 
 namespace kolvo::product {
@@ -19,10 +20,6 @@ namespace kolvo::product {
 // a builder kind name.
 Result<SpecTable> part_kind_section(const Definition& definition, std::string_view part, std::string_view kind,
                                     std::string not_kind);
-
-// The key's value evaluated, which must be a text: "{table} has no {key}",
-// "{key} is {value}, not text"; evaluation errors unchanged.
-Result<std::string> spec_text(EvalScope& scope, const SpecTable& table, std::string_view key);
 
 // The key's value evaluated as display text: a text unchanged, any other value
 // in its display form ("3", "2.5", "true"); "{table} has no {key}".

@@ -1,0 +1,37 @@
+// The two whole-plate signs: an ISO 7010 safety sign (the symbol chosen by its
+// code, alone or with a message beside it) and a warning sign in the
+// header-band layout (a dark border, a dark band across the top holding a bare
+// symbol and a bare signal word, and a bare panel below with the message in
+// dark lettering). Each is drawn on a SignCanvas and finished into one art
+// record.
+//
+// Conventions: millimetres in the plate's frame, which spans (0, 0) to
+// (width, height), y up. A class form of size s is s tall and ratio × s wide.
+#pragma once
+
+#include "base/result.h"
+#include "geometry/polygon.h"
+#include "mark/base/art_record.h"
+#include "mark/sign/sign_canvas.h"
+#include "mark/sign/sign_records.h"
+
+namespace kolvo::mark {
+
+// 2 ÷ √3 for the warning triangle (an equilateral triangle of height 1 is
+// that wide), 1 for the other forms.
+double sign_class_ratio(SignClass sign_class);
+
+Result<ArtRecord> draw_safety_sign(const SafetySignSpec& spec, const Finish& finish, const Finish& message_finish);
+Result<ArtRecord> draw_warning_sign(const WarningSignSpec& spec, const Finish& finish, const Finish& message_finish);
+
+// The symbol centred on (x, y), its dark areas appended to the canvas's dark
+// rings. With the halo, the class form grown by the halo width goes first, so
+// that inside a dark band it knocks out a bare field round the symbol.
+Status draw_sign_symbol(SignCanvas& canvas, SymbolKind kind, SignClass sign_class, double x, double y, double size,
+                        bool halo, double halo_width);
+
+// The class form centred on (x, y), counter-clockwise: "a symbol's size must
+// be above zero, got {size}" for a size of 0 or less.
+Result<geometry::Polygon> sign_class_form(SignClass sign_class, double x, double y, double size);
+
+}  // namespace kolvo::mark

@@ -1,0 +1,41 @@
+// The last step of every sign drawing: the canvas's even-odd rings turned
+// into engraving by the mark's finish. Solid clears every dark area (the
+// rings become fills, keeping their even-odd meaning); an outline with groove
+// 0 scores every ring's edge as a single line; an outline with a groove cuts a
+// band of that width along the inside of every dark area's edge, to be
+// painted in. The message lines may take a finish of their own.
+//
+// Conventions: millimetres, y up; outer rings counter-clockwise. Every clip
+// engine run here is the polygon library's; its sweep failure is passed on.
+#pragma once
+
+#include <vector>
+
+#include "base/result.h"
+#include "geometry/polygon.h"
+#include "geometry/polygon_set.h"
+#include "mark/base/art_record.h"
+#include "mark/sign/sign_canvas.h"
+#include "mark/sign/sign_records.h"
+
+namespace kolvo::mark {
+
+// The dark and message rings finished together when both finishes agree
+// (both solid, or outlines with equal grooves), else apart and joined, the
+// message's art after the sign's. The canvas is only read.
+Result<ArtRecord> finish_sign(const SignCanvas& canvas, const Finish& finish, const Finish& message_finish);
+
+// One ring list under one finish; an empty list gives an empty record.
+Result<ArtRecord> finish_ink(const std::vector<geometry::Polygon>& rings, const Finish& finish);
+
+// The rings grouped into regions: each opened by an outermost ring (made
+// counter-clockwise) and followed by the rings nested inside it, oriented by
+// depth (odd clockwise, even counter-clockwise). A ring inside no outermost
+// ring opens a region of its own.
+std::vector<std::vector<geometry::Polygon>> nest_ink_rings(const std::vector<geometry::Polygon>& rings);
+
+// The groove of width g along one ring: inside a counter-clockwise ring (a
+// dark area's outer edge), outside a clockwise one (a bare hole's edge).
+Result<geometry::PolygonSet> groove_band(const geometry::Polygon& ring, double g);
+
+}  // namespace kolvo::mark

@@ -1,0 +1,201 @@
+#include "mark/sign/sign_marks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "base/float_text.h"
+#include "base/unicode.h"
+#include "mark/base/maker_identity.h"
+#include "mark/mark_readers.h"
+#include "mark/part_art.h"
+#include "mark/sign/award_face.h"
+#include "mark/sign/safety_signs.h"
+#include "mark/svg_art.h"
+#include "product/expr/definition_values.h"
+#include "product/expr/eval.h"
+
+namespace kolvo::mark {
+namespace {
+
+using product::EvalScope;
+using product::ExprValue;
+using product::PartGeometry;
+using product::SpecTable;
+
+constexpr char kSignGroup[] = "sign";
+
+Result<ExprValue> required_value(EvalScope& scope, const SpecTable& mark, std::string_view key) {
+  const product::TomlValue* value = mark.arg(key);
+  if (value == nullptr) return fail(mark.name + " has no " + std::string(key));
+  return product::eval_toml_value(scope, *value);
+}
+
+bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+           return lower(x) == lower(y);
+         });
+}
+
+Finish finish_of(const std::string& text, double groove) {
+  if (text == "outline") return Finish::outlined(std::fmax(groove, 0.0));
+  return Finish::solid();
+}
+
+Result<PartGeometry> add_sign_art(Result<ArtRecord> art, PartGeometry part) {
+  KOLVO_TRY(ArtRecord drawn, std::move(art));
+  return add_part_art(drawn, std::move(part), "", kSignGroup);
+}
+
+}  // namespace
+
+Result<std::array<double, 2>> require_number_pair(EvalScope& scope, const SpecTable& mark, std::string_view key) {
+  KOLVO_TRY(ExprValue value, required_value(scope, mark, key));
+  KOLVO_TRY(std::vector<double> numbers, number_list(std::move(value)));
+  if (numbers.size() != 2) return fail(std::string(key) + " is 2 numbers");
+  return std::array<double, 2>{numbers[0], numbers[1]};
+}
+
+Result<std::string> require_text(EvalScope& scope, const SpecTable& mark, std::string_view key) {
+  KOLVO_TRY(std::string text, product::spec_text(scope, mark, key));
+  return std::string(unicode::trim_white_space(text));
+}
+
+Result<ExprValue::List> require_list(EvalScope& scope, const SpecTable& mark, std::string_view key) {
+  KOLVO_TRY(ExprValue value, required_value(scope, mark, key));
+  if (!value.is_list()) return fail(std::string(key) + " is " + value.to_text() + ", not a list");
+  return value.as_list();
+}
+
+Result<std::vector<std::string>> require_line_texts(EvalScope& scope, const SpecTable& mark) {
+  KOLVO_TRY(ExprValue::List items, require_list(scope, mark, "lines"));
+  std::vector<std::string> texts;
+  for (const ExprValue& item : items) {
+    if (item.is_text()) {
+      texts.push_back(item.as_text());
+    } else if (item.is_num()) {
+      texts.push_back(format_display(item.as_num()));
+    } else {
+      return fail("lines holds " + item.to_text() + ", not text");
+    }
+  }
+  return texts;
+}
+
+Result<std::vector<MessageLine>> require_sized_lines(EvalScope& scope, const SpecTable& mark) {
+  KOLVO_TRY(ExprValue::List size_values, require_list(scope, mark, "sizes"));
+  KOLVO_TRY(std::vector<double> sizes, product::values_to_numbers(size_values));
+  KOLVO_TRY(std::vector<std::string> texts, require_line_texts(scope, mark));
+  std::vector<MessageLine> lines;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const double height = sizes.empty() ? 0.0 : sizes[std::min(i, sizes.size() - 1)];
+    lines.push_back({std::move(texts[i]), height});
+  }
+  return lines;
+}
+
+Result<std::shared_ptr<const Art>> read_mark_art(EvalScope& scope, const SpecTable& mark) {
+  KOLVO_TRY(std::string text, require_text(scope, mark, "art"));
+  if (text.empty()) return std::shared_ptr<const Art>();
+  if (text.front() == '<') {
+    KOLVO_TRY(auto piece, parse_svg_art(text));
+    return std::shared_ptr<const Art>(std::move(piece));
+  }
+  KOLVO_TRY(auto piece, read_svg_artwork(text));
+  return std::shared_ptr<const Art>(std::move(piece));
+}
+
+Result<Finish> read_finish(EvalScope& scope, const SpecTable& mark) {
+  KOLVO_TRY(std::string text, require_text(scope, mark, "finish"));
+  KOLVO_TRY(double groove, product::spec_table_require_number(scope, mark, "groove"));
+  return finish_of(text, groove);
+}
+
+Result<Finish> read_message_finish(EvalScope& scope, const SpecTable& mark, const Finish& finish) {
+  if (mark.arg("message_finish") == nullptr) return finish;
+  KOLVO_TRY(std::string text, require_text(scope, mark, "message_finish"));
+  KOLVO_TRY(double groove, product::spec_table_require_number(scope, mark, "groove"));
+  return finish_of(text, groove);
+}
+
+Result<const SafetySymbol*> safety_sign_by_code(std::string_view code) {
+  const std::string_view trimmed = unicode::trim_white_space(code);
+  std::string codes;
+  for (const SafetySymbol& row : ISO_7010_SIGNS) {
+    if (ascii_equal_ignoring_case(trimmed, row.code)) return &row;
+    codes += (codes.empty() ? "" : ", ") + std::string(row.code);
+  }
+  return fail("no ISO 7010 symbol " + std::string(code) + "; the symbols drawn are " + codes);
+}
+
+Result<PartGeometry> add_safety_sign(EvalScope& scope, PartGeometry part, const SpecTable& mark) {
+  SafetySignSpec spec;
+  KOLVO_TRY(spec.size, require_number_pair(scope, mark, "size"));
+  KOLVO_TRY(spec.clear, require_number_pair(scope, mark, "clear"));
+  KOLVO_TRY(spec.corner, product::spec_table_require_number(scope, mark, "corner"));
+  KOLVO_TRY(std::string code, require_text(scope, mark, "code"));
+  KOLVO_TRY(spec.sign, safety_sign_by_code(code));
+  KOLVO_TRY(spec.lines, require_sized_lines(scope, mark));
+  KOLVO_TRY(Finish finish, read_finish(scope, mark));
+  KOLVO_TRY(Finish message_finish, read_message_finish(scope, mark, finish));
+  return add_sign_art(draw_safety_sign(spec, finish, message_finish), std::move(part));
+}
+
+Result<PartGeometry> add_warning_sign(EvalScope& scope, PartGeometry part, const SpecTable& mark) {
+  WarningSignSpec spec;
+  KOLVO_TRY(spec.size, require_number_pair(scope, mark, "size"));
+  KOLVO_TRY(spec.clear, require_number_pair(scope, mark, "clear"));
+  KOLVO_TRY(spec.lines, require_sized_lines(scope, mark));
+  KOLVO_TRY(std::string symbol, require_text(scope, mark, "symbol"));
+  if (symbol == "own") {
+    KOLVO_TRY(std::shared_ptr<const Art> art, read_mark_art(scope, mark));
+    if (art) spec.symbol = {WarningSymbol::Kind::Own, std::move(art), nullptr};
+  } else if (symbol == "iso") {
+    KOLVO_TRY(std::string code, require_text(scope, mark, "code"));
+    KOLVO_TRY(const SafetySymbol* row, safety_sign_by_code(code));
+    spec.symbol = {WarningSymbol::Kind::Iso, nullptr, row};
+  } else if (symbol != "none") {
+    spec.symbol.kind = WarningSymbol::Kind::Triangle;
+  }
+  KOLVO_TRY(spec.corner, product::spec_table_require_number(scope, mark, "corner"));
+  KOLVO_TRY(spec.border, product::spec_table_require_number(scope, mark, "border"));
+  KOLVO_TRY(spec.band, product::spec_table_require_number(scope, mark, "band"));
+  KOLVO_TRY(spec.word, require_text(scope, mark, "word"));
+  KOLVO_TRY(Finish finish, read_finish(scope, mark));
+  KOLVO_TRY(Finish message_finish, read_message_finish(scope, mark, finish));
+  return add_sign_art(draw_warning_sign(spec, finish, message_finish), std::move(part));
+}
+
+Result<PartGeometry> add_award_face(EvalScope& scope, PartGeometry part, const SpecTable& mark,
+                                    const Settings& settings) {
+  AwardFaceSpec spec;
+  KOLVO_TRY(spec.size, require_number_pair(scope, mark, "size"));
+  KOLVO_TRY(std::vector<std::string> texts, require_line_texts(scope, mark));
+  if (texts.size() != 6) return fail("award_face lines are six texts");
+  const std::string recipient(unicode::trim_white_space(texts[1]));
+  if (recipient.empty()) {
+    spec.recipient = maker_identity(settings).name;
+  } else if (recipient != "none") {
+    spec.recipient = recipient;
+  }
+  spec.milestone = std::string(unicode::trim_white_space(std::string(unicode::trim_white_space(texts[3])) + " " +
+                                                         std::string(unicode::trim_white_space(texts[4]))));
+  spec.title = std::move(texts[0]);
+  spec.citation = std::move(texts[2]);
+  spec.footnote = std::move(texts[5]);
+
+  KOLVO_TRY(std::string badge, require_text(scope, mark, "badge"));
+  if (badge == "own") {
+    KOLVO_TRY(std::shared_ptr<const Art> art, read_mark_art(scope, mark));
+    if (art) spec.badge = {AwardBadge::Kind::Own, std::move(art)};
+  } else if (badge != "none") {
+    spec.badge.kind = AwardBadge::Kind::Play;
+  }
+  KOLVO_TRY(spec.corner, product::spec_table_require_number(scope, mark, "corner"));
+  KOLVO_TRY(spec.frame, product::spec_table_require_number(scope, mark, "frame"));
+  KOLVO_TRY(Finish finish, read_finish(scope, mark));
+  return add_sign_art(draw_award_face(spec, finish), std::move(part));
+}
+
+}  // namespace kolvo::mark

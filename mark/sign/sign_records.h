@@ -1,0 +1,124 @@
+// The records that pass between the sign marks, which read a mark's keys, and
+// the sign drawings, which turn them into engraving: the table of ISO 7010
+// signs that can be drawn, a sign's message lines, its finish, and the spec of
+// each of the three sign kinds (safety sign, warning sign, award face).
+//
+// Lengths are millimetres. Specs own their texts and lists; art handles are
+// shared and released with the spec.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mark/art_fit.h"
+
+namespace kolvo::mark {
+
+// The pictogram drawn inside a sign's class form.
+enum class SymbolKind : std::uint8_t {
+  None = 0,
+  Exclamation = 1,
+  LaserBeam = 2,
+  Electricity = 3,
+  Hand = 4,
+  EyeProtection = 5,
+  FirstAid = 6,
+};
+
+// The ISO 7010 category, which fixes the form round the pictogram.
+enum class SignClass : std::uint8_t {
+  Warning = 0,        // triangle
+  Prohibition = 1,    // ring and bar
+  Mandatory = 2,      // disc
+  SafeCondition = 3,  // square
+};
+
+struct SafetySymbol {
+  std::string_view code;
+  std::string_view title;
+  SymbolKind kind;
+  SignClass sign_class;
+};
+
+// The eight signs that can be drawn. Their order is the order of the list in
+// the "no ISO 7010 symbol" message.
+inline constexpr std::array<SafetySymbol, 8> ISO_7010_SIGNS{{
+    {"W001", "General warning sign", SymbolKind::Exclamation, SignClass::Warning},
+    {"W004", "Warning; Laser beam", SymbolKind::LaserBeam, SignClass::Warning},
+    {"W012", "Warning; Electricity", SymbolKind::Electricity, SignClass::Warning},
+    {"P001", "General prohibition sign", SymbolKind::None, SignClass::Prohibition},
+    {"P010", "Do not touch", SymbolKind::Hand, SignClass::Prohibition},
+    {"M001", "General mandatory action sign", SymbolKind::Exclamation, SignClass::Mandatory},
+    {"M004", "Wear eye protection", SymbolKind::EyeProtection, SignClass::Mandatory},
+    {"E003", "First aid", SymbolKind::FirstAid, SignClass::SafeCondition},
+}};
+
+// One line of a sign's message: its text as evaluated (not trimmed) and its
+// cap height.
+struct MessageLine {
+  std::string text;
+  double height = 0.0;
+
+  friend bool operator==(const MessageLine&, const MessageLine&) = default;
+};
+
+// How the dark areas are engraved: solid, or outlined by a groove of the given
+// width along the inside of every edge (0 scores a single line). The groove
+// means something only with the outline flag set.
+struct Finish {
+  bool outline = false;
+  double groove = 0.0;
+
+  static Finish solid() { return {}; }
+  static Finish outlined(double groove) { return {true, groove}; }
+};
+
+struct SafetySignSpec {
+  std::vector<MessageLine> lines;
+  const SafetySymbol* sign = &ISO_7010_SIGNS[0];
+  std::array<double, 2> size{};   // plate width, height
+  double corner = 0.0;            // the plate's corner radius
+  std::array<double, 2> clear{};  // kept clear at the sides, at the top
+};
+
+struct WarningSymbol {
+  enum class Kind : std::uint8_t { None = 0, Triangle = 1, Own = 2, Iso = 3 };
+  Kind kind = Kind::None;
+  std::shared_ptr<const Art> art;          // Own only
+  const SafetySymbol* iso = nullptr;       // Iso only
+};
+
+struct WarningSignSpec {
+  WarningSymbol symbol;
+  std::string word;  // the signal word, trimmed
+  std::vector<MessageLine> lines;
+  std::array<double, 2> size{};
+  double corner = 0.0;
+  double border = 0.0;  // width of the dark border
+  double band = 0.0;    // depth of the signal-word band from the top edge
+  std::array<double, 2> clear{};
+};
+
+struct AwardBadge {
+  enum class Kind : std::uint8_t { None = 0, Play = 1, Own = 2 };
+  Kind kind = Kind::None;
+  std::shared_ptr<const Art> art;  // Own only
+};
+
+struct AwardFaceSpec {
+  AwardBadge badge;
+  std::string title;
+  std::string recipient;
+  std::string citation;
+  std::string milestone;
+  std::string footnote;
+  std::array<double, 2> size{};
+  double corner = 0.0;
+  double frame = 0.0;  // width of the dark frame, 0 for none
+};
+
+}  // namespace kolvo::mark

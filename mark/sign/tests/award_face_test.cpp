@@ -1,0 +1,150 @@
+#include "mark/sign/award_face.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "mark/sign/sign_canvas.h"
+#include "mark/sign/tests/sign_test_support.h"
+
+namespace kolvo::mark {
+namespace {
+
+using geometry::Polygon;
+using geometry::Rect;
+
+// Capitals without overshoot, so that every line's ink spans its cap height.
+AwardFaceSpec face(double w = 120, double h = 170, double corner = 6, double frame = 0) {
+  AwardFaceSpec spec;
+  spec.badge.kind = AwardBadge::Kind::Play;
+  spec.title = "TITLE";
+  spec.recipient = "HILL";
+  spec.citation = "FIT";
+  spec.milestone = "TILL";
+  spec.footnote = "LIFE";
+  spec.size = {w, h};
+  spec.corner = corner;
+  spec.frame = frame;
+  return spec;
+}
+
+ArtRecord drawn(const AwardFaceSpec& spec, Finish finish = Finish::solid()) {
+  auto art = draw_award_face(spec, finish);
+  EXPECT_TRUE(art.has_value()) << (art ? "" : art.error().message);
+  return art ? std::move(art).value() : ArtRecord{};
+}
+
+std::size_t ring_count(std::string_view text) {
+  SignCanvas c = *SignCanvas::create();
+  EXPECT_TRUE(draw_centred_line(c, text, 0, 10, 10).has_value());
+  return c.dark.size();
+}
+
+// The boxes of the badge's two rings and of each slot's lettering, in order.
+std::vector<Rect> pieces(const AwardFaceSpec& spec, const ArtRecord& art, std::size_t first) {
+  std::vector<Rect> boxes;
+  std::size_t at = first;
+  for (const std::string* text : {&spec.title, &spec.recipient, &spec.citation, &spec.milestone, &spec.footnote}) {
+    const std::size_t n = ring_count(*text);
+    boxes.push_back(test::bounds_of({art.areas.begin() + at, art.areas.begin() + at + n}));
+    at += n;
+  }
+  EXPECT_EQ(at, art.areas.size());
+  return boxes;
+}
+
+void expect_box(const Rect& box, double x0, double y0, double x1, double y1, double tol = 1e-6) {
+  EXPECT_NEAR(box.min_x, x0, tol);
+  EXPECT_NEAR(box.min_y, y0, tol);
+  EXPECT_NEAR(box.max_x, x1, tol);
+  EXPECT_NEAR(box.max_y, y1, tol);
+}
+
+TEST(DrawAwardFace, DefaultPlate) {
+  const AwardFaceSpec spec = face();
+  const ArtRecord art = drawn(spec);
+  ASSERT_GE(art.areas.size(), 2u);
+  expect_box(art.areas[0].bounds(), 24, 100, 96, 150);
+  expect_box(art.areas[1].bounds(), 51.6, 114.5, 70.5, 135.5);
+  EXPECT_GT(art.areas[1].signed_area(), 0);
+  // Centre lines 155, 87, 69, 51, 31 with cap heights 5, 8, 5, 10, 4; the
+  // title's cap top at 157.5 is where the plate's hanging hole goes.
+  const auto lines = pieces(spec, art, 2);
+  const double centres[] = {155, 87, 69, 51, 31};
+  const double caps[] = {5, 8, 5, 10, 4};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NEAR(lines[i].max_y, centres[i] + caps[i] / 2, 1e-6) << i;
+    EXPECT_NEAR(lines[i].min_y, centres[i] - caps[i] / 2, 1e-6) << i;
+    EXPECT_NEAR((lines[i].min_x + lines[i].max_x) / 2, 60, 0.5) << i;
+  }
+  EXPECT_NEAR(lines[0].max_y, 157.5, 1e-6);
+}
+
+TEST(DrawAwardFace, WideAndTallPlates) {
+  // 240 × 170: the size unit stays 1, the badge keeps its size, centred.
+  const ArtRecord wide = drawn(face(240, 170));
+  expect_box(wide.areas[0].bounds(), 84, 100, 156, 150);
+  // 120 × 340: vertical places double, sizes stay.
+  const AwardFaceSpec tall_spec = face(120, 340);
+  const ArtRecord tall = drawn(tall_spec);
+  expect_box(tall.areas[0].bounds(), 24, 170 + 80 - 25, 96, 170 + 80 + 25);
+  const auto lines = pieces(tall_spec, tall, 2);
+  EXPECT_NEAR(lines[0].max_y, 170 + 140 + 2.5, 1e-6);
+  EXPECT_NEAR(lines[4].min_y, 170 - 108 - 2, 1e-6);
+}
+
+TEST(DrawAwardFace, ATitleWiderThanItsRoomIsSetSmaller) {
+  AwardFaceSpec spec = face();
+  spec.title = "HILL HILL HILL HILL HILL HILL";
+  const ArtRecord art = drawn(spec);
+  const Rect title = pieces(spec, art, 2)[0];
+  EXPECT_LT(title.max_y - title.min_y, 5 - 1e-3);
+  // Centred on its line, within the room of 105.
+  EXPECT_NEAR((title.max_y + title.min_y) / 2, 155, 1e-6);
+  EXPECT_GE(title.min_x, 7.5 - 0.5);
+  EXPECT_LE(title.max_x, 112.5 + 0.5);
+}
+
+TEST(DrawAwardFace, FrameAndCornerInsets) {
+  const ArtRecord framed = drawn(face(120, 170, 6, 5));
+  // Outer ring radius 4.5, face ring inset 6.5 with square corners.
+  expect_box(framed.areas[0].bounds(), 1.5, 1.5, 118.5, 168.5);
+  expect_box(framed.areas[1].bounds(), 6.5, 6.5, 113.5, 163.5);
+  EXPECT_FALSE(framed.areas[1].has_arcs());
+  EXPECT_DOUBLE_EQ(award_side_inset(170, 6, 6.5, 155, 5), 6.5);
+  // Corner 40 without a frame.
+  EXPECT_NEAR(award_side_inset(170, 40, 1.5, 155, 5), 13.056, 1e-3);
+  EXPECT_NEAR(award_side_inset(170, 40, 1.5, 31, 4), 3.418, 1e-3);
+  for (auto [y, h] : {std::pair{87.0, 8.0}, {69.0, 5.0}, {51.0, 10.0}}) {
+    EXPECT_DOUBLE_EQ(award_side_inset(170, 40, 1.5, y, h), 1.5);
+  }
+}
+
+TEST(DrawAwardFace, NothingToDraw) {
+  AwardFaceSpec spec = face();
+  spec.badge.kind = AwardBadge::Kind::None;
+  spec.title = spec.recipient = spec.citation = spec.milestone = spec.footnote = "";
+  EXPECT_TRUE(drawn(spec).empty());
+  spec.frame = 3;
+  EXPECT_EQ(drawn(spec).areas.size(), 2u);
+}
+
+TEST(DrawAwardFace, PlayBadgeInTheThreeFinishes) {
+  AwardFaceSpec spec = face();
+  spec.title = spec.recipient = spec.citation = spec.milestone = spec.footnote = "";
+  const ArtRecord solid = drawn(spec);
+  ASSERT_EQ(solid.areas.size(), 2u);
+  const ArtRecord scored = drawn(spec, Finish::outlined(0));
+  EXPECT_EQ(scored.polygons, solid.areas);
+  const ArtRecord grooved = drawn(spec, Finish::outlined(0.8));
+  const auto dark = test::even_odd_area(solid.areas);
+  EXPECT_LT(test::area_outside(grooved.areas, dark.polygons()), 1e-6);
+  EXPECT_LE(test::farthest_from_edges(grooved.areas, solid.areas), 0.8 + 1e-6);
+}
+
+TEST(DrawAwardFace, ShapeErrorsArePassedOn) {
+  EXPECT_FALSE(draw_award_face(face(3, 3, 0, 1), Finish::solid()).has_value());
+}
+
+}  // namespace
+}  // namespace kolvo::mark

@@ -170,10 +170,13 @@ TEST(RuledLines, SettingsAndFaults) {
   }
 }
 
-TEST(LetteringMark, SignsAreNotBuiltYet) {
-  auto sign = lettered("{ safety_sign = {} }");
-  ASSERT_FALSE(sign);
-  EXPECT_EQ(sign.error().code, "not_built");
+TEST(LetteringMark, SignsGoToTheSignMarks) {
+  // Each kind reads its own keys, the plate's size first.
+  for (const char* kind : {"safety_sign", "warning_sign", "award_face"}) {
+    auto sign = lettered("{ " + std::string(kind) + " = {} }");
+    ASSERT_FALSE(sign) << kind;
+    EXPECT_EQ(sign.error().message, std::string(kind) + " has no size");
+  }
 }
 
 }  // namespace

@@ -110,14 +110,13 @@ TEST(FaceMarks, Messages) {
   SquareBuilder squares;
   EXPECT_TRUE(face_marks_of("[{ ring = { back = \"'yes'\" }, when = false }]", squares).has_value());
 
-  // The program's builder says which kind is not built yet.
+  // The program's builder reads the sign kinds' own keys.
   const Definition definition =
       test::definition_of("[parts.sign]\noutline = { rectangle = [100, 50] }\nmarks = [{ warning_sign = {} }]");
   EvalScope scope = test::scope_with(definition);
-  auto unbuilt = add_face_marks(part_with_hole(), scope, "sign", {});
-  ASSERT_FALSE(unbuilt.has_value());
-  EXPECT_EQ(unbuilt.error().code, "not_built");
-  EXPECT_EQ(unbuilt.error().message, "the warning_sign mark is not built yet");
+  auto unread = add_face_marks(part_with_hole(), scope, "sign", {});
+  ASSERT_FALSE(unread.has_value());
+  EXPECT_EQ(unread.error().message, "warning_sign has no size");
 }
 
 TEST(BackFace, BlankAndMirroredOutline) {

@@ -1,0 +1,97 @@
+// The three whole-sign products build real engraved pieces in every finish:
+// the sign's art arrives as fills of the CAM block "sign" (solid or grooved)
+// or as engraved contours (a scored outline), on the plate.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "product/defined_pack.h"
+
+namespace kolvo::product {
+namespace {
+
+std::unique_ptr<Product> product_named(const std::string& pack_name, const std::string& id) {
+  auto pack = load_pack(pack_name);
+  EXPECT_TRUE(pack.has_value());
+  if (!pack) return nullptr;
+  for (const auto& source : pack->products()) {
+    std::unique_ptr<Product> product = source->instantiate();
+    if (product->id() == id) return product;
+  }
+  ADD_FAILURE() << id << " is not in " << pack_name;
+  return nullptr;
+}
+
+struct Engraving {
+  std::size_t sign_fills = 0;
+  std::size_t contours = 0;
+};
+
+Engraving engraving_of(const PartGeometry& piece) {
+  Engraving e;
+  for (const std::string& group : piece.fill_groups) e.sign_fills += group == "sign" ? 1 : 0;
+  e.contours = piece.engrave_contours.size();
+  return e;
+}
+
+void expect_on_plate(const PartGeometry& piece, const std::string& where) {
+  const geometry::Rect& plate = piece.outline.bounds();
+  auto inside = [&](const geometry::Polygon& p) {
+    const geometry::Rect& b = p.bounds();
+    return b.min_x >= plate.min_x - 1e-9 && b.min_y >= plate.min_y - 1e-9 && b.max_x <= plate.max_x + 1e-9 &&
+           b.max_y <= plate.max_y + 1e-9;
+  };
+  for (const auto& p : piece.fill_areas) EXPECT_TRUE(inside(p)) << where;
+  for (const auto& p : piece.engrave_contours) EXPECT_TRUE(inside(p)) << where;
+}
+
+TEST(SignProducts, EngravedInEveryFinish) {
+  const std::pair<const char*, const char*> products[] = {
+      {"basics", "safety_sign"}, {"basics", "warning_sign"}, {"misc", "award_plate"}};
+  for (const auto& [pack, id] : products) {
+    std::unique_ptr<Product> product = product_named(pack, id);
+    ASSERT_NE(product, nullptr);
+    for (const char* finish : {"solid", "outline"}) {
+      for (double groove : {0.0, 0.8}) {
+        const std::string where = std::string(id) + " " + finish + " " + std::to_string(groove);
+        Settings settings;
+        settings.set("FINISH", mark::SettingValue(std::string(finish)));
+        settings.set("GROOVE", mark::SettingValue(groove));
+        auto pieces = product->cut_pieces(settings);
+        ASSERT_TRUE(pieces.has_value()) << where << ": " << pieces.error().message;
+        ASSERT_EQ(pieces->size(), 1u) << where;
+        const PartGeometry& piece = pieces->front().geometry;
+        const Engraving e = engraving_of(piece);
+        if (std::string(finish) == "outline" && groove == 0.0) {
+          EXPECT_EQ(e.sign_fills, 0u) << where;
+          EXPECT_GT(e.contours, 0u) << where;
+        } else {
+          EXPECT_GT(e.sign_fills, 0u) << where;
+          EXPECT_EQ(e.contours, 0u) << where;
+        }
+        expect_on_plate(piece, where);
+      }
+    }
+  }
+}
+
+TEST(SignProducts, AwardPlateHangsAboveItsTitle) {
+  std::unique_ptr<Product> award = product_named("misc", "award_plate");
+  ASSERT_NE(award, nullptr);
+  auto pieces = award->cut_pieces(Settings{});
+  ASSERT_TRUE(pieces.has_value()) << pieces.error().message;
+  const PartGeometry& plate = pieces->front().geometry;
+  ASSERT_EQ(plate.holes.size(), 1u);
+  // The title's cap top lies at 157.5 on the default 120 × 170 plate.
+  const geometry::Rect& hole = plate.holes[0].bounds();
+  EXPECT_NEAR((hole.min_x + hole.max_x) / 2, 60, 1e-9);
+  EXPECT_GT(hole.min_y, 157.5);
+  EXPECT_LT(hole.max_y, 170);
+  Settings none;
+  none.set("HANGING", mark::SettingValue(std::string("none")));
+  EXPECT_TRUE(award->cut_pieces(none)->front().geometry.holes.empty());
+}
+
+}  // namespace
+}  // namespace kolvo::product

@@ -53,19 +53,12 @@ std::vector<Rect> pieces(const AwardFaceSpec& spec, const ArtRecord& art, std::s
   return boxes;
 }
 
-void expect_box(const Rect& box, double x0, double y0, double x1, double y1, double tol = 1e-6) {
-  EXPECT_NEAR(box.min_x, x0, tol);
-  EXPECT_NEAR(box.min_y, y0, tol);
-  EXPECT_NEAR(box.max_x, x1, tol);
-  EXPECT_NEAR(box.max_y, y1, tol);
-}
-
 TEST(DrawAwardFace, DefaultPlate) {
   const AwardFaceSpec spec = face();
   const ArtRecord art = drawn(spec);
   ASSERT_GE(art.areas.size(), 2u);
-  expect_box(art.areas[0].bounds(), 24, 100, 96, 150);
-  expect_box(art.areas[1].bounds(), 51.6, 114.5, 70.5, 135.5);
+  test::expect_box(art.areas[0].bounds(), 24, 100, 96, 150);
+  test::expect_box(art.areas[1].bounds(), 51.6, 114.5, 70.5, 135.5);
   EXPECT_GT(art.areas[1].signed_area(), 0);
   // Centre lines 155, 87, 69, 51, 31 with cap heights 5, 8, 5, 10, 4; the
   // title's cap top at 157.5 is where the plate's hanging hole goes.
@@ -83,11 +76,11 @@ TEST(DrawAwardFace, DefaultPlate) {
 TEST(DrawAwardFace, WideAndTallPlates) {
   // 240 × 170: the size unit stays 1, the badge keeps its size, centred.
   const ArtRecord wide = drawn(face(240, 170));
-  expect_box(wide.areas[0].bounds(), 84, 100, 156, 150);
+  test::expect_box(wide.areas[0].bounds(), 84, 100, 156, 150);
   // 120 × 340: vertical places double, sizes stay.
   const AwardFaceSpec tall_spec = face(120, 340);
   const ArtRecord tall = drawn(tall_spec);
-  expect_box(tall.areas[0].bounds(), 24, 170 + 80 - 25, 96, 170 + 80 + 25);
+  test::expect_box(tall.areas[0].bounds(), 24, 170 + 80 - 25, 96, 170 + 80 + 25);
   const auto lines = pieces(tall_spec, tall, 2);
   EXPECT_NEAR(lines[0].max_y, 170 + 140 + 2.5, 1e-6);
   EXPECT_NEAR(lines[4].min_y, 170 - 108 - 2, 1e-6);
@@ -108,8 +101,8 @@ TEST(DrawAwardFace, ATitleWiderThanItsRoomIsSetSmaller) {
 TEST(DrawAwardFace, FrameAndCornerInsets) {
   const ArtRecord framed = drawn(face(120, 170, 6, 5));
   // Outer ring radius 4.5, face ring inset 6.5 with square corners.
-  expect_box(framed.areas[0].bounds(), 1.5, 1.5, 118.5, 168.5);
-  expect_box(framed.areas[1].bounds(), 6.5, 6.5, 113.5, 163.5);
+  test::expect_box(framed.areas[0].bounds(), 1.5, 1.5, 118.5, 168.5);
+  test::expect_box(framed.areas[1].bounds(), 6.5, 6.5, 113.5, 163.5);
   EXPECT_FALSE(framed.areas[1].has_arcs());
   EXPECT_DOUBLE_EQ(award_side_inset(170, 6, 6.5, 155, 5), 6.5);
   // Corner 40 without a frame.

@@ -36,21 +36,14 @@ ArtRecord drawn(const Result<ArtRecord>& art) {
   return art ? *art : ArtRecord{};
 }
 
-void expect_box(const Rect& box, double x0, double y0, double x1, double y1, double tol = 1e-6) {
-  EXPECT_NEAR(box.min_x, x0, tol);
-  EXPECT_NEAR(box.min_y, y0, tol);
-  EXPECT_NEAR(box.max_x, x1, tol);
-  EXPECT_NEAR(box.max_y, y1, tol);
-}
-
 TEST(SignClassForm, FormsAndTheirSizes) {
   const Polygon triangle = *sign_class_form(SignClass::Warning, 0, 0, 10);
   EXPECT_GT(triangle.signed_area(), 0);
-  expect_box(triangle.bounds(), -5.773502691896258, -5, 5.773502691896258, 5);
+  test::expect_box(triangle.bounds(), -5.773502691896258, -5, 5.773502691896258, 5);
   EXPECT_NEAR(sign_class_ratio(SignClass::Warning) * 10, 11.547005383792517, 1e-12);
-  expect_box(sign_class_form(SignClass::Prohibition, 1, 1, 4)->bounds(), -1, -1, 3, 3);
+  test::expect_box(sign_class_form(SignClass::Prohibition, 1, 1, 4)->bounds(), -1, -1, 3, 3);
   const Polygon square = *sign_class_form(SignClass::SafeCondition, 0, 0, 10);
-  expect_box(square.bounds(), -5, -5, 5, 5);
+  test::expect_box(square.bounds(), -5, -5, 5, 5);
   EXPECT_NEAR(square.signed_area(), 100 - (4 - std::numbers::pi) * 0.36, 1e-6);  // corners 0.6
   EXPECT_EQ(sign_class_form(SignClass::Mandatory, 0, 0, 0).error().message,
             "a symbol's size must be above zero, got 0");
@@ -67,7 +60,7 @@ TEST(DrawSafetySign, LaserSignWithAMessage) {
   ASSERT_GT(art.areas.size(), symbol_rings);
   const std::vector<Polygon> symbol(art.areas.begin(), art.areas.begin() + symbol_rings);
   EXPECT_EQ(symbol, c.dark);
-  expect_box(test::bounds_of(symbol), 4, 30 - s / 2, 60, 30 + s / 2);
+  test::expect_box(test::bounds_of(symbol), 4, 30 - s / 2, 60, 30 + s / 2);
   const Rect message = test::bounds_of({art.areas.begin() + symbol_rings, art.areas.end()});
   EXPECT_GE(message.min_x, 62 + 3 - 1e-6);
   EXPECT_LE(message.max_x, 116 - 3 + 1e-6);
@@ -77,7 +70,7 @@ TEST(DrawSafetySign, WithoutAMessageTheSymbolFillsTheRoom) {
   for (const std::vector<MessageLine>& lines : {std::vector<MessageLine>{}, std::vector<MessageLine>{{"", 8}}}) {
     const ArtRecord art = drawn(draw_safety_sign(safety("W004", lines), Finish::solid(), Finish::solid()));
     // s = min(112 ÷ (2/√3), 53) = 53, centred at x = 60.
-    expect_box(test::bounds_of(art.areas), 60 - 53 * 0.5773502691896258, 3.5, 60 + 53 * 0.5773502691896258, 56.5);
+    test::expect_box(test::bounds_of(art.areas), 60 - 53 * 0.5773502691896258, 3.5, 60 + 53 * 0.5773502691896258, 56.5);
   }
 }
 
@@ -123,12 +116,12 @@ TEST(DrawWarningSign, HeaderBandLayout) {
   const ArtRecord art = drawn(draw_warning_sign(warning({WarningSymbol::Kind::Triangle, nullptr, nullptr}),
                                                 Finish::solid(), Finish::outlined(0)));
   ASSERT_GE(art.areas.size(), 5u);
-  expect_box(art.areas[0].bounds(), 1.5, 1.5, 118.5, 70.5);
-  expect_box(art.areas[1].bounds(), 4, 4, 116, 48);
+  test::expect_box(art.areas[0].bounds(), 1.5, 1.5, 118.5, 70.5);
+  test::expect_box(art.areas[1].bounds(), 4, 4, 116, 48);
   EXPECT_TRUE(art.areas[1].has_arcs());  // radius 1.5, although 4 - 4 = 0
   // S = 15 on the band's centre line y = 58; g = 3.
   const double y = 0.5773502691896258 * 15;
-  expect_box(art.areas[2].bounds(), 7, 50.5, 7 + 2 * y, 65.5);
+  test::expect_box(art.areas[2].bounds(), 7, 50.5, 7 + 2 * y, 65.5);
   // The word, cap height 11 centred on the band's centre line.
   const Rect word = test::bounds_of({art.areas.begin() + 5, art.areas.end()});
   EXPECT_NEAR(word.max_y, 63.5, 1e-6);
@@ -152,7 +145,7 @@ TEST(DrawWarningSign, IsoSymbolOnItsHalo) {
   const ArtRecord art = drawn(draw_warning_sign(warning({WarningSymbol::Kind::Iso, nullptr, sign("P001")}),
                                                 Finish::solid(), Finish::solid()));
   // The halo, the class form grown by 0.1·S = 1.5, comes right after the panel.
-  expect_box(art.areas[2].bounds(), 4 + 3 - 1.5, 58 - 7.5 - 1.5, 4 + 3 + 15 + 1.5, 58 + 7.5 + 1.5);
+  test::expect_box(art.areas[2].bounds(), 4 + 3 - 1.5, 58 - 7.5 - 1.5, 4 + 3 + 15 + 1.5, 58 + 7.5 + 1.5);
   // No symbol at all: the word starts at the band's left edge.
   const ArtRecord plain =
       drawn(draw_warning_sign(warning({WarningSymbol::Kind::None, nullptr, nullptr}), Finish::solid(), Finish::solid()));

@@ -42,6 +42,13 @@ inline double area_outside(const std::vector<geometry::Polygon>& part, const std
   return geometry::polygons_area(clipper.execute(geometry::ClipOp::Difference, geometry::FillRule::NonZero).polygons());
 }
 
+inline void expect_box(const geometry::Rect& box, double x0, double y0, double x1, double y1, double tol = 1e-6) {
+  EXPECT_NEAR(box.min_x, x0, tol);
+  EXPECT_NEAR(box.min_y, y0, tol);
+  EXPECT_NEAR(box.max_x, x1, tol);
+  EXPECT_NEAR(box.max_y, y1, tol);
+}
+
 inline double area_of(const std::vector<geometry::Polygon>& rings) { return geometry::polygons_area(rings); }
 
 }  // namespace kolvo::mark::test

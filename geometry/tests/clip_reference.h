@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -218,15 +219,76 @@ inline double boost_area(const BMulti& a, const BMulti& b, ClipOp op) {
   return bg::area(out);
 }
 
+// Boost's spike test calls three points collinear when their cross product is
+// within 2.2e-16 × max(1, the larger coordinate difference): below 1 mm that
+// bound is absolute, so a real corner with legs of a few nanometres (a float
+// ring at 1e-5 scale, vertices 1e-9 apart) counts as a spike, while above
+// 1 mm only near-exact reversals do. Spikes are therefore judged here, by the
+// engine's tolerance: a vertex where the ring turns back (an acute turn) with
+// the shorter leg's end within the tolerance of the longer leg's line, a
+// sliver narrower than the tolerance.
+inline std::string spike_problem(const std::vector<Point>& ring) {
+  const std::size_t n = ring.size();
+  constexpr double tol = 1e-9;
+  for (std::size_t k = 0; k < n; ++k) {
+    const Point b = ring[k];
+    std::size_t i = (k + n - 1) % n;
+    for (std::size_t g = 0; g < n && ring[i] == b; ++g) i = (i + n - 1) % n;
+    std::size_t j = (k + 1) % n;
+    for (std::size_t g = 0; g < n && ring[j] == b; ++g) j = (j + 1) % n;
+    const Point a = ring[i];
+    const Point c = ring[j];
+    if (a == b || c == b) continue;  // fewer than three distinct points
+    const Point ba = a - b;
+    const Point bc = c - b;
+    if (ba.x * bc.x + ba.y * bc.y <= 0) continue;  // no turning back
+    // the shorter leg's far end within tol of the longer leg's line
+    const double len_a = std::hypot(ba.x, ba.y);
+    const double len_c = std::hypot(bc.x, bc.y);
+    const double off = std::fabs(ba.x * bc.y - ba.y * bc.x) / std::fmax(len_a, len_c);
+    if (off < tol) {
+      std::ostringstream out;
+      out.precision(17);
+      out << "spike at (" << b.x << ", " << b.y << "), " << off << " wide";
+      return out.str();
+    }
+  }
+  return {};
+}
+
+// Boost's failing-reason visitor with spikes left to spike_problem.
+class SpikesJudgedApart {
+ public:
+  explicit SpikesJudgedApart(std::ostringstream& out) : inner_(out) {}
+  template <bg::validity_failure_type Failure>
+  bool apply() {
+    return Failure == bg::failure_spikes || inner_.template apply<Failure>();
+  }
+  template <bg::validity_failure_type Failure, typename Data>
+  bool apply(const Data& data) {
+    return Failure == bg::failure_spikes || inner_.template apply<Failure>(data);
+  }
+  template <bg::validity_failure_type Failure, typename Data1, typename Data2>
+  bool apply(const Data1& data1, const Data2& data2) {
+    return Failure == bg::failure_spikes || inner_.template apply<Failure>(data1, data2);
+  }
+
+ private:
+  bg::failing_reason_policy<> inner_;
+};
+
 // Empty when the result is a valid multipolygon in Boost's sense (no ring
 // crossing or overlapping another or itself, every hole inside an outer ring,
-// outer rings meeting only at points); otherwise what is wrong.
+// outer rings meeting only at points) with no spike by spike_problem;
+// otherwise what is wrong.
 inline std::string result_problem(const PolygonSet& set) {
   std::vector<BPolygon> outers;
   std::vector<BPolygon> holes;
   for (const Polygon& p : set.polygons()) {
     BPolygon b;
-    for (const Point& v : flatten(p, 0.002)) b.outer().push_back(BPoint(v.x, v.y));
+    const std::vector<Point> flat = flatten(p, 0.002);
+    if (std::string spike = spike_problem(flat); !spike.empty()) return "invalid result: " + spike;
+    for (const Point& v : flat) b.outer().push_back(BPoint(v.x, v.y));
     b.outer().push_back(b.outer().front());
     if (p.signed_area() > 0) {
       outers.push_back(std::move(b));
@@ -255,8 +317,9 @@ inline std::string result_problem(const PolygonSet& set) {
   }
   BMulti multi;
   for (BPolygon& p : with_holes) multi.push_back(std::move(p));
-  std::string message;
-  if (!bg::is_valid(multi, message)) return "invalid result: " + message;
+  std::ostringstream message;
+  SpikesJudgedApart visitor(message);
+  if (!bg::is_valid(multi, visitor, bg::default_strategy())) return "invalid result: " + message.str();
   return {};
 }
 

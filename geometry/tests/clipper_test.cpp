@@ -208,6 +208,26 @@ TEST(ClipBasics, DifferentialDisagreementsStayMended) {
        {ring({{-4e6, -5e6}, {0, -5e6}, {-6e6, 1e6}, {5e6, -6e6}, {0, -6e6}, {-2e6, 5e6}})},
        {ring({{6e6, -2e6}, {-2e6, -6e6}, {-5e6, -6e6}})},
        ClipOp::Intersection, FillRule::Negative},
+      {"float stars at 1e-5: a corner with legs of 5 nm is no spike",
+       {ring({{-6.7930251911130344e-06, -7.923641786420095e-06}, {2.9470963518334617e-05, 1.2829330328491069e-05},
+              {-1.2509986700119762e-05, 9.253585469421944e-07}, {-2.776634411735567e-05, 9.293376540417269e-06},
+              {-4.304961765026675e-05, 1.971166524949573e-05}, {-4.5128945298669696e-05, -3.106560729100377e-05},
+              {-2.9523788267712594e-05, -3.269659076059938e-05}, {2.288133991718622e-05, -3.8176854856099084e-05},
+              {1.7445861336258533e-05, -1.577669849299533e-05}})},
+       {ring({{-1.920741987850805e-05, 3.190679234136419e-05}, {-5.814721961761229e-05, -5.581007011224004e-06},
+              {-4.324568969423732e-05, -2.7896958699450798e-05}, {-1.766763324080368e-05, -7.285260675104658e-05},
+              {9.480257418450465e-06, -6.0095935995010156e-05}})},
+       ClipOp::Intersection, FillRule::NonZero},
+      {"vertices 1e-9 apart: a corner with legs of 1.3 and 2.8 nm is no spike",
+       {ring({{5, 1}, {5, 1.000000001}, {2, 3}, {2, 3.000000001}, {1, -1}, {-1, -2}, {0, -2}, {-2, -4},
+              {-2, -3.999999999}, {-0.0, -5}, {-0.0, -4.999999999}, {3, -4}, {3.000000001, -4}, {5, -4},
+              {5, -3.999999999}, {4, -2}, {4.000000001, -2}, {4, -1}, {4, -0.999999999}})},
+       {ring({{1, 2}, {1.000000001, 2}, {-1, 5}, {-1, 5.000000001}, {-1, 4}, {-1, 3}, {-1, 3.000000001}, {-1, 2},
+              {-0.999999999, 2}, {-4, 4}, {-3.999999999, 4}, {-6, 2}, {-6, 2.000000001}, {-4, 0}, {-4, 1e-09},
+              {-5, -1}, {-4.999999999, -1}, {-2, -2}, {-1.999999999, -2}, {-2, -3}, {-1.999999999, -3}, {-0.0, -5},
+              {1, -3}, {1, -2.999999999}, {4, -3}, {4.000000001, -3}, {1, -0.0}, {1, 1e-09}, {3, -1},
+              {3, -0.999999999}})},
+       ClipOp::Union, FillRule::NonZero},
       {"a ring touching another's edge at 1e6: the touch is a shared vertex",
        {ring({{-4e6, -5e6}, {0, -5e6}, {-6e6, 1e6}, {5e6, -6e6}, {0, -6e6}, {-2e6, 5e6}})},
        {ring({{6e6, -2e6}, {-2e6, -6e6}, {-5e6, -6e6}})},
@@ -231,6 +251,30 @@ TEST(ClipBasics, DifferentialDisagreementsStayMended) {
     EXPECT_NEAR(area(r.result), want, 1e-9 * want + 4e-9 * perimeter) << c.name;
   }
   EXPECT_NEAR(slab_area(cases[4].subject, cases[4].clip, ClipOp::Xor, FillRule::EvenOdd), 26, 1e-12);
+}
+
+// The validity check judges spikes by the tolerance, not by Boost's absolute
+// epsilon: a ring turning back along its own line, or within 1e-9 of it, is
+// a spike at any scale; a real corner with nanometre legs is none.
+TEST(ClipChecks, SpikesAreJudgedByTheTolerance) {
+  auto set_of = [](std::vector<Point> v) { return PolygonSet(std::vector<Polygon>{ring(std::move(v))}); };
+  for (double s : {1e-5, 1.0, 1e3}) {
+    SCOPED_TRACE(s);
+    const std::vector<Point> doubled_back = {{0, 0}, {4 * s, 0}, {4 * s, 2 * s}, {6 * s, 2 * s}, {4 * s, 2 * s}, {0, 2 * s}};
+    EXPECT_NE(result_problem(set_of(doubled_back)).find("spike"), std::string::npos);
+    const std::vector<Point> sliver = {{0, 0}, {4 * s, 0}, {4 * s, 2 * s}, {6 * s, 2 * s + 4e-10}, {4 * s, 2 * s + 8e-10},
+                                       {0, 2 * s}};
+    EXPECT_NE(result_problem(set_of(sliver)).find("spike"), std::string::npos);
+  }
+  // A tooth 4 nm high on a ring at 1e-5 scale: Boost calls it a spike.
+  const std::vector<Point> tooth = {{0, 0}, {4e-5, 0}, {4e-5, 2e-5}, {2e-5 + 2e-9, 2e-5}, {2e-5, 2e-5 + 4e-9},
+                                    {2e-5 - 2e-9, 2e-5}, {0, 2e-5}};
+  std::string boost_says;
+  BMulti multi;
+  multi.push_back(to_boost(ring(tooth)));
+  EXPECT_FALSE(bg::is_valid(multi, boost_says));
+  EXPECT_NE(boost_says.find("spikes"), std::string::npos) << boost_says;
+  EXPECT_EQ(result_problem(set_of(tooth)), "");
 }
 
 // A union gives one ring per connected region, also where the pieces share

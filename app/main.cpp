@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/version.h"
+#include "design/yaml/yaml_design.h"
 #include "product/product_services.h"
 
 namespace {
@@ -23,6 +24,7 @@ constexpr std::string_view kUsage =
 
 int main(int argc, char** argv) {
   kolvo::product::install_product_services();
+  kolvo::design::yaml::install_yaml_design_reader();
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "-V" || arg == "--version") {

@@ -1,5 +1,7 @@
 #include "fuzz/targets.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -17,6 +19,7 @@
 #include "design/store/open_design.h"
 #include "design/yaml/document_reading.h"
 #include "design/yaml/loader/yaml_load.h"
+#include "design/yaml/yaml_design.h"
 #include "export/formats/svg_writer.h"
 #include "mark/base/line_font.h"
 #include "mark/mark_template.h"
@@ -369,6 +372,31 @@ void run_yaml_load(std::string_view input) {
   if (report.issues.size() != report.unreadable.size()) violated("a finding without its tree, or a tree without one");
 }
 
+// The input as a YAML design in an empty scratch folder of its own, read with
+// a catalog of no products: whatever it names, it is read or kept aside.
+void run_yaml_design(std::string_view input) {
+  char folder[] = "/tmp/kolvo-fuzz-yaml-XXXXXX";
+  if (mkdtemp(folder) == nullptr) return;
+  const std::string path = std::string(folder) + "/design.kolvo.yaml";
+  if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+    const bool written = std::fwrite(input.data(), 1, input.size(), file) == input.size();
+    std::fclose(file);
+    if (written) {
+      static const design::Catalog catalog;
+      design::yaml::OpenReport report;
+      auto design = design::yaml::read_yaml_design(path, catalog, design::store::IncludeChain{}, report);
+      if (!design) expect_bounded(design.error().message, "the reading's message");
+      for (const auto& issue : report.issues) expect_bounded(issue.message, "a finding's message");
+      for (const auto& tree : report.unreadable) {
+        if (tree_depth(tree) > design::MAX_VALUE_TREE_DEPTH + 2) violated("a tree kept aside too deep to store");
+      }
+      if (design && design->items.size() > design::yaml::kMaxDesignItems) violated("more items than the cap");
+    }
+  }
+  std::remove(path.c_str());
+  ::rmdir(folder);
+}
+
 constexpr Target kTargets[] = {
     {"toml", run_toml},
     {"expr", run_expr},
@@ -379,6 +407,7 @@ constexpr Target kTargets[] = {
     {"design_file", run_design_file},
     {"raster_image", run_raster_image},
     {"yaml_load", run_yaml_load},
+    {"yaml_design", run_yaml_design},
 };
 
 }  // namespace

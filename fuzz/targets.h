@@ -30,6 +30,8 @@ struct Target {
 //   decodes; base64_decode of the input.
 // yaml_load: load_yaml_documents of the input, then each document's text
 //   forms and the conversions of the YAML design readers.
+// yaml_design: read_yaml_design of the input in an empty scratch folder, with
+//   a catalog of no products.
 std::span<const Target> targets();
 
 // The target of that name, or null.

@@ -137,10 +137,11 @@ Result<std::string> canonical_path(const std::string& path) {
 }
 
 Result<Design> open_yaml(const std::string& path, const Catalog& catalog, RepairReport& notes,
-                         std::span<const std::string> include_chain) {
+                         const IncludeChain& include_chain) {
   KOLVO_TRY(std::string canonical, canonical_path(path));
-  std::vector<std::string> chain(include_chain.begin(), include_chain.end());
-  chain.push_back(canonical);
+  IncludeChain chain = include_chain;
+  chain.paths.push_back(canonical);
+  if (!chain.budget) chain.budget = std::make_shared<IncludeBudget>();
   YamlDesignReader reader;
   {
     std::lock_guard lock(reader_mutex());
@@ -249,7 +250,7 @@ void set_yaml_design_reader(YamlDesignReader reader) {
 }
 
 Result<Design> open_design_file(const std::string& path, const Catalog& catalog, RepairReport& notes,
-                                std::span<const std::string> include_chain) {
+                                const IncludeChain& include_chain) {
   KOLVO_TRY(Form form, sniff(path));
   if (form == Form::Sqlite) return open_sqlite(path, notes);
   return open_yaml(path, catalog, notes, include_chain);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,19 +19,34 @@
 
 namespace kolvo::design::store {
 
-// What the YAML design reader gives: the design in the V1 conventions, its
-// load notes and value trees (which the opener drops).
+// What the YAML design reader gives: the design in the V1 conventions (the
+// parts it could not use kept in its unreadable trees) and its load notes.
 struct YamlDesignRead {
   Design design;
   RepairReport notes;
-  std::vector<ValueTree> trees;
+};
+
+// What one open shares among the designs it includes.
+struct IncludeBudget {
+  std::size_t designs = 0;  // opened by includes so far
+  std::size_t items = 0;
+};
+
+// The designs being opened, outermost first (a YAML design's own canonical
+// path is appended before its reader runs), the folders besides the outermost
+// design's own that named files may come from (none unless the caller trusts
+// some), and the budget every design of the open draws on (made by the first).
+struct IncludeChain {
+  std::vector<std::string> paths;
+  std::vector<std::string> trusted_folders;
+  std::shared_ptr<IncludeBudget> budget;
 };
 
 // The YAML design reader: the canonical path, the catalog and the include
-// chain (ending with this design's own path).
-using YamlDesignReader = std::function<Result<YamlDesignRead>(const std::string& canonical_path,
-                                                              const Catalog& catalog,
-                                                              std::span<const std::string> include_chain)>;
+// chain, passed on unchanged but for this design's path.
+using YamlDesignReader =
+    std::function<Result<YamlDesignRead>(const std::string& canonical_path, const Catalog& catalog,
+                                         const IncludeChain& include_chain)>;
 
 // Installs the YAML design reader (at start-up, before any open); an empty
 // function removes it.
@@ -51,9 +67,9 @@ Result<Design> import_legacy_design(const Design& design, const Catalog& catalog
 Result<Connection> import_legacy_database(const Design& design, const Catalog& catalog);
 
 // The design of the file at `path`, in the newest conventions; the notes of
-// the reading are appended to `notes`. `include_chain` is the canonical paths
-// of the designs including this one, outermost first (empty for a user's open).
+// the reading are appended to `notes`. `include_chain` holds the designs
+// including this one (empty for a user's open).
 Result<Design> open_design_file(const std::string& path, const Catalog& catalog, RepairReport& notes,
-                                std::span<const std::string> include_chain = {});
+                                const IncludeChain& include_chain = {});
 
 }  // namespace kolvo::design::store

@@ -205,9 +205,11 @@ TEST(OpenDesignFile, YamlReaderSlot) {
   std::ofstream(path) << "items: []\n";
   std::string seen_path;
   std::vector<std::string> seen_chain;
-  set_yaml_design_reader([&](const std::string& canonical, const Catalog&, std::span<const std::string> chain) {
+  set_yaml_design_reader([&](const std::string& canonical, const Catalog&, const IncludeChain& chain) {
     seen_path = canonical;
-    seen_chain.assign(chain.begin(), chain.end());
+    seen_chain = chain.paths;
+    EXPECT_TRUE(chain.budget);
+    EXPECT_EQ(chain.trusted_folders, std::vector<std::string>{"/trusted"});
     YamlDesignRead read;
     push_repair_issue(read.notes, IssueKind::MALFORMED_ROW, std::nullopt, "x", "kept as written");
     return Result<YamlDesignRead>(std::move(read));
@@ -215,7 +217,7 @@ TEST(OpenDesignFile, YamlReaderSlot) {
   RepairReport notes;
   static const Catalog catalog;
   const std::string outer = "/outer.kolvo.yaml";
-  auto design = open_design_file(path, catalog, notes, std::span<const std::string>(&outer, 1));
+  auto design = open_design_file(path, catalog, notes, IncludeChain{{outer}, {"/trusted"}, nullptr});
   ASSERT_TRUE(design) << design.error().message;
   EXPECT_EQ(design->stock.id, "stock-1");  // imported and brought forward
   EXPECT_EQ(seen_path, std::filesystem::canonical(path).string());
@@ -223,7 +225,7 @@ TEST(OpenDesignFile, YamlReaderSlot) {
   EXPECT_EQ(notes.size(), 1u);  // the reader's notes reach the caller
 
   // The reader's failure is the open's, word for word.
-  set_yaml_design_reader([](const std::string& canonical, const Catalog&, std::span<const std::string>) {
+  set_yaml_design_reader([](const std::string& canonical, const Catalog&, const IncludeChain&) {
     return Result<YamlDesignRead>(fail(canonical + " is not a Kolvo design: the design must be a YAML mapping"));
   });
   auto refused = open_design_file(path, catalog, notes);

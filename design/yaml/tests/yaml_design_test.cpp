@@ -1,0 +1,169 @@
+// Whole YAML designs over temporary folders: data files, libraries, inline
+// components, includes and layouts, and designs that name files outside their
+// folder or blow up through includes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "design/document/value_tree_text.h"
+#include "design/yaml/yaml_design.h"
+
+namespace kolvo::design::yaml {
+namespace {
+
+namespace fs = std::filesystem;
+
+class YamlDesigns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    top_ = fs::canonical(fs::temp_directory_path()) / ("kolvo-yaml-designs-" + std::to_string(::getpid()));
+    folder_ = top_ / "d";
+    fs::create_directories(folder_);
+    std::ofstream(top_ / "secret") << "- {product: stolen}\n";
+    install_yaml_design_reader();
+  }
+  void TearDown() override {
+    store::set_yaml_design_reader(nullptr);
+    fs::remove_all(top_);
+  }
+  std::string write(const std::string& name, const std::string& text) {
+    const fs::path path = folder_ / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+  Result<Design> read(const std::string& name, const std::string& text) {
+    report_ = OpenReport();
+    return read_yaml_design(write(name, text), catalog_, store::IncludeChain{}, report_);
+  }
+  std::string issues() const {
+    std::string out;
+    for (const auto& issue : report_.issues) {
+      if (!out.empty()) out += " | ";
+      out += std::string(store::issue_kind_name(issue.kind)) + (issue.item ? " @" + std::to_string(*issue.item) : "") +
+             " " + issue.subject + ": " + issue.message;
+    }
+    return out;
+  }
+  std::string products(const Design& design) const {
+    std::string out;
+    for (const CutListItem& item : design.items) out += (out.empty() ? "" : " ") + item.product;
+    return out;
+  }
+
+  fs::path top_;
+  fs::path folder_;
+  Catalog catalog_;
+  OpenReport report_;
+};
+
+TEST_F(YamlDesigns, EmptyAndNotADesign) {
+  for (const char* text : {"", "# comments\n", "{}\n", "stock:\n"}) {
+    Result<Design> design = read("e.yaml", text);
+    ASSERT_TRUE(design) << text;
+    EXPECT_EQ(design->stock.id, "stock-1");
+    EXPECT_TRUE(design->items.empty());
+    EXPECT_EQ(issues(), "");
+  }
+  const std::string path = (folder_ / "e.yaml").string();
+  EXPECT_EQ(read("e.yaml", "[1]").error().message, path + " is not a Kolvo design: the design must be a YAML mapping");
+  EXPECT_EQ(read("e.yaml", "name: x\n").error().message, path + " is not a Kolvo design: it has none of a design's keys");
+  Result<Design> named = read("e.yaml", "name: x\nflag: true\nitems: []\n");
+  ASSERT_TRUE(named);
+  EXPECT_EQ(to_text(ValueTree::map(named->extras)), "{name=x, flag=yes}");
+}
+
+TEST_F(YamlDesigns, RowsFromEverySource) {
+  write("rows.yaml", "- {product: from_data}\n---\n{items: [{product: data2}]}\n");
+  write("lib.toml", "[shelf]\nproduct = \"from_lib\"\nquantity = 2\n");
+  Result<Design> design = read("main.yaml",
+                               "stock: {T: 6, SHEET_W: {a: 1}}\n"
+                               "product: box\n"
+                               "defaults: {W: 100}\n"
+                               "data: rows.yaml\n"
+                               "libraries: lib.toml\n"
+                               "components: {tray: {product: from_inline}}\n"
+                               "items: [{W: 1}, [1, 2], {use: shelf}, {use: tray}, {use: nothing}]\n"
+                               "layout: [{piece: 0/a#0, x: 1, y: 2, rotation: -90}]\n"
+                               "---\n- {product: doc2}\n---\n42\n");
+  ASSERT_TRUE(design) << design.error().message;
+  EXPECT_EQ(products(*design), "box from_lib from_inline from_data data2 doc2");
+  EXPECT_EQ(design->items[1].quantity, 2);
+  EXPECT_EQ(design->stock.params.find("T")->number_if() != nullptr, true);
+  ASSERT_EQ(design->layout.size(), 1u);
+  EXPECT_EQ(design->layout[0].rotation, 270);
+  EXPECT_EQ(issues(),
+            "INVALID_VALUE SHEET_W: {a=1} is not a stock value; kept as written | "
+            "MALFORMED_ROW document: a document holds no item rows; kept as written | "
+            "MALFORMED_ROW [1, 2]: an item row is not a mapping; kept as written | "
+            "MISSING_REFERENCE nothing: unknown component: nothing; kept as written");
+}
+
+TEST_F(YamlDesigns, NamedFilesOutsideTheFolderAreNeverRead) {
+  ::setenv("HOME", top_.c_str(), 1);
+  fs::create_symlink(top_ / "secret", folder_ / "link");
+  const char* names[] = {"~/secret", "/etc/passwd", "../secret", "link"};
+  for (const char* name : names) {
+    const std::string n = name;
+    Result<Design> design = read("main.yaml", "data: " + n + "\nlibraries: " + n + "\ninclude: " + n +
+                                                  "\nitems: [{product: own}]\n");
+    ASSERT_TRUE(design) << design.error().message;
+    EXPECT_EQ(products(*design), "own") << name;
+    const bool home = n.starts_with("~");
+    // The data file's name is joined as written: ~ is a folder name there.
+    const std::string data_message = home ? "data file cannot be read, so its items are not in the cut list"
+                                          : "data file cannot be read (it lies outside the design's folder), so its "
+                                            "items are not in the cut list";
+    EXPECT_EQ(issues(), "MISSING_REFERENCE " + n + ": " + data_message + "; kept as written | " +
+                            "MISSING_REFERENCE " + n + ": component library cannot be read (it lies outside the "
+                            "design's folder); kept as written | MISSING_REFERENCE " + n +
+                            ": the included design cannot be opened (it lies outside the design's folder); kept as "
+                            "written")
+        << name;
+    EXPECT_EQ(to_text(report_.unreadable.at(0)), "{data=" + n + "}");
+  }
+}
+
+TEST_F(YamlDesigns, ADataFileThatIsNoDesignIsNotCopied) {
+  write("key.txt", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n");
+  Result<Design> design = read("main.yaml", "data: key.txt\n");
+  ASSERT_TRUE(design);
+  EXPECT_EQ(issues(), "MALFORMED_ROW document: a document of the data file holds no item rows; kept as written");
+  ASSERT_EQ(report_.unreadable.size(), 1u);
+  EXPECT_EQ(to_text(report_.unreadable[0]), "{data=key.txt}");
+}
+
+TEST_F(YamlDesigns, IncludesCyclesAndCaps) {
+  write("b.yaml", "items: [{product: b1, params: [1]}, {product: b2}]\ninclude: a.yaml\n");
+  Result<Design> design = read("a.yaml", "items: [{product: a1}]\ninclude: [b.yaml, b.yaml, missing.yaml]\n");
+  ASSERT_TRUE(design) << design.error().message;
+  EXPECT_EQ(products(*design), "a1 b1 b2 b1 b2");
+  // The included design's findings name their items' places in this cut list.
+  EXPECT_EQ(issues(),
+            "MALFORMED_ROW @1 params: not a mapping; kept as written | "
+            "MISSING_REFERENCE a.yaml: the included design includes itself; kept as written | "
+            "MALFORMED_ROW @3 params: not a mapping; kept as written | "
+            "MISSING_REFERENCE a.yaml: the included design includes itself; kept as written | "
+            "MISSING_REFERENCE missing.yaml: the included design cannot be read, so its items are not in the cut "
+            "list; kept as written");
+
+  // Each design including the next one twice: 2^n opens without the cap.
+  for (int i = 0; i < 12; ++i)
+    write("l" + std::to_string(i) + ".yaml", "items: [{product: p}]\ninclude: [l" + std::to_string(i + 1) +
+                                                 ".yaml, l" + std::to_string(i + 1) + ".yaml]\n");
+  write("l12.yaml", "items: [{product: p}]\n");
+  Result<Design> lattice = read("top.yaml", "include: l0.yaml\n");
+  ASSERT_TRUE(lattice) << lattice.error().message;
+  EXPECT_EQ(lattice->items.size(), 64u);
+  EXPECT_NE(issues().find("the included design cannot be opened (more than 64 designs included)"), std::string::npos);
+
+  std::string rows = "items:\n";
+  for (int i = 0; i <= 10000; ++i) rows += "- {product: p}\n";
+  const std::string path = write("many.yaml", rows);
+  EXPECT_EQ(read("many.yaml", rows).error().message, path + " holds more than 10000 items");
+}
+
+}  // namespace
+}  // namespace kolvo::design::yaml

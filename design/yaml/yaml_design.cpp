@@ -1,0 +1,326 @@
+#include "design/yaml/yaml_design.h"
+
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include "base/unicode.h"
+#include "design/components/component_expansion.h"
+#include "design/document/value_tree_text.h"
+#include "design/yaml/document_reading.h"
+#include "design/yaml/named_files.h"
+#include "design/yaml/yaml_item.h"
+#include "design/yaml/yaml_layout.h"
+#include "design/yaml/loader/yaml_load.h"
+#include "export/formats/checked_file.h"
+#include "product/definition/toml_document.h"
+
+namespace kolvo::design::yaml {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kDesignKeys[] = {"stock",     "defaults",   "product", "items",   "data",
+                                            "assets",    "libraries",  "components", "include", "layout"};
+
+bool is_design_key(std::string_view key) {
+  for (std::string_view design_key : kDesignKeys)
+    if (key == design_key) return true;
+  return false;
+}
+
+std::string folder_of(const std::string& path) { return fs::path(path).parent_path().string(); }
+
+std::vector<std::string> roots_of(const store::IncludeChain& chain, const std::string& path) {
+  std::vector<std::string> roots;
+  roots.push_back(folder_of(chain.paths.empty() ? path : chain.paths.front()));
+  roots.insert(roots.end(), chain.trusted_folders.begin(), chain.trusted_folders.end());
+  return roots;
+}
+
+// The documents of a named file inside the roots, or the reason it cannot be
+// had: "it lies outside the design's folder" or the reading's message.
+Result<std::string> named_bytes(std::string_view name, std::string_view folder, std::span<const std::string> roots,
+                                bool expand_home, std::string& path) {
+  Result<std::string> resolved =
+      expand_home ? resolve_design_path(name, folder, roots)
+                  : check_inside_roots((fs::path(folder) / fs::path(std::string(name))).string(), name, roots);
+  if (!resolved) {
+    if (resolved.error().code == kOutsideRootsCode) return fail("it lies outside the design's folder");
+    return fail(resolved.error());
+  }
+  path = *resolved;
+  return exporting::read_checked_file(path, exporting::CheckedFileKind::Text);
+}
+
+std::string failure_text(const Error& error) {
+  return error.code == "cancelled" ? "placement cancelled: its token was cancelled" : error.message;
+}
+
+// A data file's document: its rows, or a finding that names the file, never
+// the content (a data file may be any text, a key file among them).
+void collect_data_rows(const ValueTree& document, const std::string& name, std::vector<ValueTree>& rows,
+                       OpenReport& report) {
+  OpenReport scratch;
+  collect_item_rows(document, rows, scratch);
+  if (scratch.issues.empty()) return;
+  report.keep_unreadable(IssueKind::MALFORMED_ROW, std::nullopt, "document",
+                         "a document of the data file holds no item rows", wrap_in_map("data", ValueTree::text(name)));
+}
+
+void read_design_libraries(const ValueTree* libraries, const std::string& folder, std::span<const std::string> roots,
+                           const Catalog& catalog, ComponentLibrary& library, OpenReport& report) {
+  for (const std::string& name : text_list(libraries)) {
+    std::string path;
+    const auto read = [&]() -> Status {
+      KOLVO_TRY(std::string bytes, named_bytes(name, folder, roots, true, path));
+      product::TomlValue table;
+      std::string text;
+      for (char32_t c : unicode::decode_utf8(bytes)) unicode::append_utf8(text, c);
+      auto toml = product::parse_toml(text, product::TomlParseOptions{.datetimes_as_text = false});
+      if (toml && toml->is_table()) {
+        table = std::move(*toml);
+      } else {
+        KOLVO_TRY(std::vector<ValueTree> documents, load_yaml_documents(bytes, path));
+        if (documents.empty()) {
+          table = product::TomlValue::table({});
+        } else {
+          std::optional<product::TomlValue> converted = to_toml_value(documents.front());
+          if (!converted || !converted->is_table()) return fail(path + ": a library is a mapping of names to components");
+          table = std::move(*converted);
+        }
+      }
+      return read_component_table(library, table.as_table(), folder_of(path), catalog);
+    };
+    Status status = read();
+    if (!status)
+      report.keep_unreadable(IssueKind::MISSING_REFERENCE, std::nullopt, name,
+                             "component library cannot be read (" + failure_text(status.error()) + ")",
+                             wrap_in_map("libraries", ValueTree::text(name)));
+  }
+}
+
+void read_inline_components(const ValueTree* components, const std::string& folder, const Catalog& catalog,
+                            ComponentLibrary& library, OpenReport& report) {
+  for (const auto& [name, value] : map_without_nulls(components)) {
+    product::TomlValue::Table table;
+    if (std::optional<product::TomlValue> converted = to_toml_value(value))
+      table.push_back(product::TomlEntry{name, std::move(*converted), {}});
+    Status status = read_component_table(library, table, folder, catalog);
+    if (!status)
+      report.keep_unreadable(IssueKind::MISSING_REFERENCE, std::nullopt, name, failure_text(status.error()),
+                             wrap_in_map("components", wrap_in_map(name, value)));
+  }
+}
+
+Status read_design_includes(const ValueTree* include, const std::string& folder, std::span<const std::string> roots,
+                            const Catalog& catalog, const store::IncludeChain& chain, const std::string& path,
+                            std::vector<CutListItem>& items, OpenReport& report) {
+  for (const std::string& name : text_list(include)) {
+    const auto keep = [&](const std::string& message) {
+      report.keep_unreadable(IssueKind::MISSING_REFERENCE, std::nullopt, name, message,
+                             wrap_in_map("include", ValueTree::text(name)));
+    };
+    Result<std::string> resolved = resolve_design_path(name, folder, roots);
+    if (!resolved) {
+      keep(resolved.error().code == kOutsideRootsCode
+               ? "the included design cannot be opened (it lies outside the design's folder)"
+               : "the included design cannot be read, so its items are not in the cut list");
+      continue;
+    }
+    std::error_code error;
+    const fs::path canonical = fs::canonical(*resolved, error);
+    if (error) {
+      keep("the included design cannot be read, so its items are not in the cut list");
+      continue;
+    }
+    bool cycle = false;
+    for (const std::string& open : chain.paths) cycle = cycle || fs::path(open) == canonical;
+    if (cycle) {
+      keep("the included design includes itself");
+      continue;
+    }
+    if (chain.paths.size() >= kMaxIncludeDepth) {
+      keep("the included design cannot be opened (more than " + std::to_string(kMaxIncludeDepth) +
+           " designs nested)");
+      continue;
+    }
+    if (chain.budget->designs >= kMaxIncludedDesigns) {
+      keep("the included design cannot be opened (more than " + std::to_string(kMaxIncludedDesigns) +
+           " designs included)");
+      continue;
+    }
+    ++chain.budget->designs;
+    store::RepairReport notes;
+    Result<Design> opened = store::open_design_file(canonical.string(), catalog, notes, chain);
+    // Findings about the included design's items name their places in this cut list.
+    for (store::RepairIssue& note : notes) {
+      if (note.item) *note.item += static_cast<std::uint32_t>(items.size());
+      report.issues.push_back(std::move(note));
+    }
+    if (!opened) {
+      if (opened.error().code == "too_many_items") return fail(opened.error());
+      keep("the included design cannot be opened (" + failure_text(opened.error()) + ")");
+      continue;
+    }
+    if (items.size() + opened->items.size() > kMaxDesignItems)
+      return fail(path + " holds more than " + std::to_string(kMaxDesignItems) + " items", "too_many_items");
+    items.insert(items.end(), opened->items.begin(), opened->items.end());
+    report.unreadable.insert(report.unreadable.end(), opened->unreadable.begin(), opened->unreadable.end());
+  }
+  return ok();
+}
+
+}  // namespace
+
+Result<Design> read_yaml_design(const std::string& path, const Catalog& catalog, const store::IncludeChain& given,
+                                OpenReport& report) {
+  store::IncludeChain chain = given;
+  if (chain.paths.empty() || chain.paths.back() != path) chain.paths.push_back(path);
+  if (!chain.budget) chain.budget = std::make_shared<store::IncludeBudget>();
+  const std::vector<std::string> roots = roots_of(chain, path);
+
+  KOLVO_TRY(std::vector<ValueTree> documents, read_yaml_file(path));
+  ValueTree::Map design_map;
+  if (!documents.empty()) {
+    std::optional<ValueTree::Map> map = params_from_map(documents.front());
+    if (!std::holds_alternative<ValueTree::Map>(documents.front().value))
+      return fail(path + " is not a Kolvo design: the design must be a YAML mapping");
+    design_map = std::move(*map);
+    bool has_key = design_map.empty();
+    for (const auto& [key, value] : design_map) has_key = has_key || is_design_key(key);
+    if (!has_key) return fail(path + " is not a Kolvo design: it has none of a design's keys");
+  }
+  const std::string folder = folder_of(path);
+
+  YamlItemContext context;
+  context.folder = folder;
+  context.catalog = &catalog;
+  context.roots = roots;
+  ValueTree::Map defaults = read_param_map(design_map.find("defaults"), "defaults", report);
+  for (const auto& [key, value] : defaults) {
+    if (key != "decals") {
+      context.params.insert_or_assign(key, value);
+    } else if (const auto* list = std::get_if<ValueTree::List>(&value.value)) {
+      context.decal_templates = *list;
+    } else {
+      report.keep_unreadable(IssueKind::MALFORMED_ROW, std::nullopt, "defaults.decals", "not a list",
+                             wrap_in_map("defaults", wrap_in_map("decals", value)));
+    }
+  }
+
+  Design design;
+  design.stock.id = "stock-1";
+  for (const auto& [key, value] : read_param_map(design_map.find("stock"), "stock", report)) {
+    if (std::optional<ParamValue> converted = to_param_value(value)) {
+      design.stock.params.insert_or_assign(key, std::move(*converted));
+    } else {
+      report.keep_unreadable(IssueKind::INVALID_VALUE, std::nullopt, key, to_text(value) + " is not a stock value",
+                             wrap_in_map("stock", wrap_in_map(key, value)));
+    }
+  }
+  context.assets = map_without_nulls(design_map.find("assets"));
+  if (const ValueTree* product = design_map.find("product")) context.product = to_text(*product);
+  if (const ParamValue* thickness = design.stock.params.find("T"); thickness != nullptr && thickness->number_if())
+    context.thickness = *thickness->number_if();
+
+  std::vector<ValueTree> rows;
+  if (const ValueTree* items = design_map.find("items")) {
+    if (const auto* list = std::get_if<ValueTree::List>(&items->value)) {
+      rows.insert(rows.end(), list->begin(), list->end());
+    } else {
+      report.keep_unreadable(IssueKind::MALFORMED_ROW, std::nullopt, "items", "not a list", wrap_in_map("items", *items));
+    }
+  }
+  if (const ValueTree* data = design_map.find("data")) {
+    const auto* name = std::get_if<std::string>(&data->value);
+    if (name != nullptr && !name->empty()) {
+      std::string data_path;
+      Result<std::string> bytes = named_bytes(*name, folder, roots, false, data_path);
+      Result<std::vector<ValueTree>> data_documents =
+          bytes ? load_yaml_documents(*bytes, data_path) : Result<std::vector<ValueTree>>(fail(bytes.error()));
+      if (data_documents) {
+        for (const ValueTree& document : *data_documents) collect_data_rows(document, *name, rows, report);
+      } else {
+        const bool outside = !bytes && bytes.error().message == "it lies outside the design's folder";
+        report.keep_unreadable(IssueKind::MISSING_REFERENCE, std::nullopt, *name,
+                               outside ? "data file cannot be read (it lies outside the design's folder), so its items "
+                                         "are not in the cut list"
+                                       : "data file cannot be read, so its items are not in the cut list",
+                               wrap_in_map("data", ValueTree::text(*name)));
+      }
+    }
+  }
+  for (std::size_t i = 1; i < documents.size(); ++i) collect_item_rows(documents[i], rows, report);
+
+  ComponentLibrary library;
+  read_design_libraries(design_map.find("libraries"), folder, roots, catalog, library, report);
+  read_inline_components(design_map.find("components"), folder, catalog, library, report);
+
+  const auto add_item = [&](const ValueTree::Map& row) -> Status {
+    if (design.items.size() >= kMaxDesignItems)
+      return fail(path + " holds more than " + std::to_string(kMaxDesignItems) + " items", "too_many_items");
+    KOLVO_TRY(CutListItem item, read_yaml_item(row, context, report, static_cast<std::uint32_t>(design.items.size())));
+    design.items.push_back(std::move(item));
+    return ok();
+  };
+  for (const ValueTree& row : rows) {
+    std::optional<ValueTree::Map> map = params_from_map(row);
+    if (!map) {
+      report.keep_unreadable(IssueKind::MALFORMED_ROW, std::nullopt, to_text(row), "an item row is not a mapping", row);
+      continue;
+    }
+    const ValueTree* use = map->find("use");
+    if (use == nullptr) {
+      KOLVO_TRY_STATUS(add_item(*map));
+      continue;
+    }
+    std::optional<product::TomlValue> table = to_toml_value(ValueTree::map(*map));
+    if (!table || !table->is_table()) table = product::TomlValue::table({});
+    Result<std::vector<product::TomlValue>> expanded = expand_use_item(library, *table);
+    if (!expanded) {
+      report.keep_unreadable(IssueKind::MISSING_REFERENCE, std::nullopt, to_text(*use), failure_text(expanded.error()),
+                             row);
+      continue;
+    }
+    for (const product::TomlValue& resolved : *expanded) {
+      if (std::optional<ValueTree::Map> item_row = params_from_map(doc_value_from_toml(resolved)))
+        KOLVO_TRY_STATUS(add_item(*item_row));
+    }
+  }
+
+  KOLVO_TRY_STATUS(
+      read_design_includes(design_map.find("include"), folder, roots, catalog, chain, path, design.items, report));
+  chain.budget->items += design.items.size();
+  if (chain.paths.size() == 1 && design.items.size() > kMaxDesignItems)
+    return fail(path + " holds more than " + std::to_string(kMaxDesignItems) + " items", "too_many_items");
+
+  const ValueTree* layout = design_map.find("layout");
+  Result<std::vector<PiecePose>> placements = read_manual_layout(layout);
+  if (placements) {
+    design.layout = std::move(*placements);
+  } else {
+    report.keep_unreadable(IssueKind::INVALID_LAYOUT, std::nullopt, "layout",
+                           failure_text(placements.error()) + "; opened in auto mode", wrap_in_map("layout", *layout));
+  }
+  for (const auto& [key, value] : design_map)
+    if (!is_design_key(key)) design.extras.insert_or_assign(key, value);
+  return design;
+}
+
+void install_yaml_design_reader() {
+  store::set_yaml_design_reader(
+      [](const std::string& canonical_path, const Catalog& catalog,
+         const store::IncludeChain& chain) -> Result<store::YamlDesignRead> {
+        OpenReport report;
+        Result<Design> design = read_yaml_design(canonical_path, catalog, chain, report);
+        if (!design) return fail(design.error());
+        store::YamlDesignRead read;
+        read.design = std::move(*design);
+        read.design.unreadable = std::move(report.unreadable);
+        read.notes = std::move(report.issues);
+        return read;
+      });
+}
+
+}  // namespace kolvo::design::yaml

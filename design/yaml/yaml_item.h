@@ -1,0 +1,69 @@
+// One item row of a YAML design made into a cut-list item: its parameters
+// over the design's defaults, the decal templates filled with its values, its
+// own decals, file names resolved (inside the design's folder only) or taken
+// from the design's embedded assets, the legacy logo and watermark parameters
+// turned into decals, quantity, the enabled flag and the mounts. The item is
+// not checked against its product here; the check on opening does that.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "design/catalog.h"
+#include "design/document/design_document.h"
+#include "design/yaml/open_report.h"
+
+namespace kolvo::design::yaml {
+
+// What every item of one design is read with.
+struct YamlItemContext {
+  std::string product = "plate";          // the default product id
+  ValueTree::Map params;                  // the default parameters (defaults without decals)
+  ValueTree::List decal_templates;        // defaults.decals
+  std::string folder;                     // the design's folder
+  ValueTree::Map assets;                  // the embedded files, nulls dropped
+  const Catalog* catalog = nullptr;
+  double thickness = 5.0;                 // mm: the stock's T, for the legacy logo decals
+  std::span<const std::string> roots;     // where named files may lie
+};
+
+// The defaults with the row's `params` laid over them, each converted to a
+// parameter value; a value that does not convert goes aside (INVALID_VALUE).
+ParamSet build_item_params(const ValueTree* params, const ValueTree::Map& defaults, std::uint32_t item,
+                           OpenReport& report);
+
+// Every entry of source over target: a present key keeps its place.
+void merge_param_maps(ValueTree::Map& target, const ValueTree::Map& source);
+
+// Single-brace placeholders {NAME} replaced by the parameter's value text (an
+// unknown name by nothing); {{double}} ones, empty braces and anything else
+// left as written.
+std::string fill_param_placeholders(std::string_view text, const ParamSet& params);
+
+// Numbers by format_plain_number, texts as they are, lists "[a, b]".
+std::string placeholder_value_text(const ParamValue& value);
+
+// The templates as decal mappings, `font`, `part` and `block` filled.
+ValueTree fill_decal_templates(const ValueTree::List& templates, const ParamSet& params, std::uint32_t item,
+                               OpenReport& report);
+
+// The decals of a list, in order.
+std::vector<Decal> read_yaml_decals(const ValueTree* decals, const YamlItemContext& context, std::uint32_t item,
+                                    OpenReport& report);
+
+// "asset:NAME" as the design's embedded file: svg markup, or a font as a
+// "data:font/ttf;base64," URL; none for a missing entry or another type.
+std::optional<std::string> resolve_design_asset(std::string_view text, const ValueTree::Map& assets);
+
+// The item of one row (taken through params_from_map by the caller). Fails
+// only with the product's failure to give its settings schema or to make the
+// legacy art decals.
+Result<CutListItem> read_yaml_item(const ValueTree::Map& row, const YamlItemContext& context, OpenReport& report,
+                                   std::uint32_t item);
+
+}  // namespace kolvo::design::yaml

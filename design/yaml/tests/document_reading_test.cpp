@@ -4,37 +4,18 @@
 #include "design/document/value_tree_text.h"
 #include "design/yaml/document_reading.h"
 #include "design/yaml/loader/yaml_load.h"
+#include "design/yaml/tests/yaml_test_text.h"
 #include "design/yaml/yaml_placement.h"
 
 namespace kolvo::design::yaml {
 namespace {
 
-ValueTree yaml(std::string_view text) {
-  auto documents = load_yaml_documents(text, "t");
-  EXPECT_TRUE(documents && documents->size() == 1) << text;
-  return documents && !documents->empty() ? documents->front() : ValueTree();
-}
-
 std::string debug_map(const ValueTree::Map& map) { return debug_form(ValueTree::map(map)); }
 
-std::string issues_text(const OpenReport& report) {
-  std::string out;
-  for (const auto& issue : report.issues) {
-    if (!out.empty()) out += " | ";
-    out += std::string(store::issue_kind_name(issue.kind)) + " " + (issue.item ? std::to_string(*issue.item) : "-") +
-           " " + issue.subject + ": " + issue.message;
-  }
-  return out;
-}
+using testing::trees_text;
+using testing::yaml;
 
-std::string trees_text(const OpenReport& report) {
-  std::string out;
-  for (const ValueTree& tree : report.unreadable) {
-    if (!out.empty()) out += " | ";
-    out += to_text(tree);
-  }
-  return out;
-}
+std::string issues_text(const OpenReport& report) { return testing::issues_text(report, true); }
 
 TEST(DocumentReading, ParamsAndMaps) {
   EXPECT_EQ(debug_map(*params_from_map(yaml("{a: true, b: null, c: [true, null], d: {e: false}}"))),

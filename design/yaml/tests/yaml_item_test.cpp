@@ -8,28 +8,18 @@
 #include "design/document/value_tree_text.h"
 #include "design/yaml/document_reading.h"
 #include "design/yaml/loader/yaml_load.h"
+#include "design/yaml/tests/yaml_test_text.h"
 #include "design/yaml/yaml_item.h"
 #include "design/yaml/yaml_layout.h"
 
 namespace kolvo::design::yaml {
 namespace {
 
-ValueTree yaml(std::string_view text) {
-  auto documents = load_yaml_documents(text, "t");
-  EXPECT_TRUE(documents && documents->size() == 1) << text;
-  return documents && !documents->empty() ? documents->front() : ValueTree();
-}
+using testing::yaml;
 
 const ValueTree::Map& as_map(const ValueTree& tree) { return std::get<ValueTree::Map>(tree.value); }
 
-std::string issues_text(const OpenReport& report) {
-  std::string out;
-  for (const auto& issue : report.issues) {
-    if (!out.empty()) out += " | ";
-    out += std::string(store::issue_kind_name(issue.kind)) + " " + issue.subject + ": " + issue.message;
-  }
-  return out;
-}
+std::string issues_text(const OpenReport& report) { return testing::issues_text(report, false); }
 
 std::string params_text(const ParamSet& params) {
   std::string out;

@@ -1,9 +1,7 @@
 #include "product/build/elements/bottom_branding.h"
 
-#include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>  // NOLINT
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -12,6 +10,7 @@
 
 #include "base/float_text.h"
 #include "mark/qr/qr_code.h"
+#include "product/build/elements/tests/maker_test_support.h"
 #include "product/build/patterns/tests/pattern_test_support.h"
 
 namespace kolvo::product {
@@ -68,36 +67,11 @@ bool has_group(const PartGeometry& part, const std::string& group) {
   return std::find(part.score_groups.begin(), part.score_groups.end(), group) != part.score_groups.end();
 }
 
-// zxing-cpp's reading of the QR areas: each module sampled at its centre,
-// drawn with a 4-module quiet zone.
+// The QR code drawn by the areas: a symbol of `modules` modules filling `box`
+// (its finder patterns reach every side of the box, so the areas' bounds are
+// the box).
 std::optional<std::string> decode_qr(const std::vector<Polygon>& areas, const Rect& box, int modules) {
-  namespace bg = boost::geometry;
-  std::vector<testing_support::BgPolygon> rings;
-  for (const Polygon& p : areas) rings.push_back(testing_support::to_boost(p));
-  const int quiet = 4, pixels = 4, side = (modules + 2 * quiet) * pixels;
-  std::vector<std::uint8_t> image(static_cast<std::size_t>(side * side), 255);
-  const double m = (box.max_x - box.min_x) / modules;
-  for (int row = 0; row < modules; ++row) {
-    for (int col = 0; col < modules; ++col) {
-      const testing_support::BgPoint centre(box.min_x + (col + 0.5) * m, box.max_y - (row + 0.5) * m);
-      bool dark = false;
-      for (const auto& ring : rings) dark = dark || bg::within(centre, ring);
-      if (!dark) continue;
-      for (int y = 0; y < pixels; ++y) {
-        for (int x = 0; x < pixels; ++x) {
-          image[static_cast<std::size_t>(((row + quiet) * pixels + y) * side + (col + quiet) * pixels + x)] = 0;
-        }
-      }
-    }
-  }
-  ZXing::DecodeHints hints;
-  hints.setFormats(ZXing::BarcodeFormat::QRCode);
-  hints.setIsPure(true);
-  const ZXing::Result result = ZXing::ReadBarcode({image.data(), side, side, ZXing::ImageFormat::Lum}, hints);
-  if (!result.isValid()) return std::nullopt;
-  std::string bytes;
-  for (auto byte : result.bytes()) bytes.push_back(static_cast<char>(byte));
-  return bytes;
+  return test::decode_qr_areas(areas, (box.max_x - box.min_x) / modules);
 }
 
 TEST(BottomBranding, LogoAndQrWorkedExample) {

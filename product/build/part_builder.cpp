@@ -15,6 +15,7 @@
 #include "product/build/elements/notched_cover.h"
 #include "product/build/elements/text_marks.h"
 #include "product/build/elements/outline.h"
+#include "product/build/elements/plate.h"
 #include "product/build/elements/size_table.h"
 #include "product/definition/builder_kinds.h"
 #include "product/expr/definition_values.h"
@@ -277,9 +278,7 @@ const PartElementSteps& default_part_element_steps() {
       },
       add_maker_marks,
       add_engraved_patterns,
-      [](EvalScope&, std::string_view, const TomlTable&, const mark::Settings&) -> Result<PartGeometry> {
-        return not_built_yet("the plate builder");
-      },
+      build_plate,
   };
   return steps;
 }

@@ -49,21 +49,15 @@ Result<ExprValue> vent_slots_value(EvalScope& scope, std::string_view part, cons
     if (key == "length") return ExprValue::num(band.fits ? band.length : 0.0);
     return fail("banded vent_slots gives no " + std::string(key));
   }
-  KOLVO_TRY(RingFrame frame, ring_frame(scope, part, d));
-  KOLVO_TRY(double outer_web, spec_table_require_number(scope, entry, "outer_web"));
-  KOLVO_TRY(double end_clear, spec_table_require_number(scope, entry, "end_clear"));
-  const double m = frame.flats - outer_web - d / 2.0;
-  // fmin passes over a NaN length, leaving the cap.
-  const double length = std::fmin(row_length(m, d, frame.web, frame.step), frame.side - 2.0 * end_clear);
-  const double inner_edge = frame.flats - outer_web - d;
-  if (key == "middle") return ExprValue::num(m);
-  if (key == "length") return ExprValue::num(length);
-  if (key == "inner_edge") return ExprValue::num(inner_edge);
+  KOLVO_TRY(VentRingRow row, vent_ring_row(scope, part, entry, d));
+  if (key == "middle") return ExprValue::num(row.middle);
+  if (key == "length") return ExprValue::num(row.length);
+  if (key == "inner_edge") return ExprValue::num(row.inner_edge);
   if (key == "solid_inner") {
     KOLVO_TRY(double hole, spec_table_require_number(scope, entry, "hole"));
     const TomlValue* inner_row = entry.arg("inner_row");
     const bool wanted = inner_row != nullptr && inner_row->is_boolean() && inner_row->as_boolean();
-    return ExprValue::num(vent_solid_inner(frame, inner_edge, length, hole, wanted).edge);
+    return ExprValue::num(vent_solid_inner(row.frame, row.inner_edge, row.length, hole, wanted).edge);
   }
   return fail("vent_slots gives no " + std::string(key));
 }
@@ -205,16 +199,36 @@ Result<VentBand> band_fit(EvalScope& scope, const SpecTable& entry, double width
   return band;
 }
 
-SolidInner vent_solid_inner(const RingFrame& frame, double inner_edge, double slot_length, double hole,
-                            bool inner_row) {
+Result<VentRingRow> vent_ring_row(EvalScope& scope, std::string_view part, const SpecTable& entry, double width) {
+  VentRingRow row;
+  KOLVO_TRY(row.frame, ring_frame(scope, part, width));
+  KOLVO_TRY(double outer_web, spec_table_require_number(scope, entry, "outer_web"));
+  KOLVO_TRY(double end_clear, spec_table_require_number(scope, entry, "end_clear"));
+  row.middle = row.frame.flats - outer_web - width / 2.0;
+  // fmin passes over a NaN length, leaving the cap.
+  row.length = std::fmin(row_length(row.middle, width, row.frame.web, row.frame.step),
+                         row.frame.side - 2.0 * end_clear);
+  row.inner_edge = row.frame.flats - outer_web - width;
+  return row;
+}
+
+InnerVentSlot inner_vent_slot(const RingFrame& frame, double inner_edge, double hole, bool inner_row) {
   const double w = frame.width;
   const double s = frame.step;
   const double g = midpoint(inner_edge, hole / 2.0);
-  const double r = 2.0 * std::fmin(w / 2.0 + (inner_edge - frame.web - w / 2.0 - g * std::cos(s)) / std::sin(s),
-                                   w / 2.0 + (g - w - frame.web - g * std::cos(s)) / std::sin(s));
-  const bool fits = inner_row && w + 2.0 * frame.web <= inner_edge - hole / 2.0 &&
-                    2.0 * w <= std::fmin(hole, r) && slot_length >= 2.0 * w;
-  return SolidInner{fits ? g + w / 2.0 : hole / 2.0, fits};
+  // fmin passes over a NaN operand: a NaN room on one side gives the other.
+  const double room = 2.0 * std::fmin(w / 2.0 + (inner_edge - frame.web - w / 2.0 - g * std::cos(s)) / std::sin(s),
+                                      w / 2.0 + (g - w - frame.web - g * std::cos(s)) / std::sin(s));
+  const double length = std::fmin(hole, room);
+  const bool fits = inner_row && w + 2.0 * frame.web <= inner_edge - hole / 2.0 && 2.0 * w <= length;
+  return InnerVentSlot{fits, g, length};
+}
+
+SolidInner vent_solid_inner(const RingFrame& frame, double inner_edge, double slot_length, double hole,
+                            bool inner_row) {
+  const InnerVentSlot inner = inner_vent_slot(frame, inner_edge, hole, inner_row);
+  const bool fits = inner.fits && slot_length >= 2.0 * frame.width;
+  return SolidInner{fits ? inner.middle + frame.width / 2.0 : hole / 2.0, fits};
 }
 
 Result<ExprValue> feature_value(EvalScope& scope, std::string_view part, const SpecTable& entry,

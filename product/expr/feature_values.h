@@ -31,6 +31,30 @@ Result<ExprValue> feature_value(EvalScope& scope, std::string_view part, const S
 // got {v}", "expected a number, got {v}" or "between takes two distances".
 Result<VentBand> band_fit(EvalScope& scope, const SpecTable& entry, double width);
 
+// The ring row of a vent_slots entry without a band: one slot `width` wide
+// along every side of the plate `part`, its middle line `middle` from the
+// centre and as long as the corner allows (the neighbouring rows keep a web
+// apart), at most the side less end_clear at each end. Reads the frame of the
+// plate, then outer_web and end_clear.
+struct VentRingRow {
+  RingFrame frame;
+  double middle = 0.0;
+  double length = 0.0;
+  double inner_edge = 0.0;  // the row's edge nearer the centre
+};
+Result<VentRingRow> vent_ring_row(EvalScope& scope, std::string_view part, const SpecTable& entry, double width);
+
+// The inner row's slot, halfway between the ring row's inner edge and the
+// edge of the central hole (diameter `hole`), at most the hole's diameter
+// long; it fits only when asked for, with room for the slot and a web on both
+// sides, and at least twice as long as wide.
+struct InnerVentSlot {
+  bool fits = false;
+  double middle = 0.0;
+  double length = 0.0;
+};
+InnerVentSlot inner_vent_slot(const RingFrame& frame, double inner_edge, double hole, bool inner_row);
+
 // Whether an inner row of solid vents fits inside the ring row, and the
 // distance from the centre that the vents end at.
 struct SolidInner {

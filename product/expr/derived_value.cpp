@@ -51,10 +51,10 @@ Result<ExprValue> part_entry_value(EvalScope& scope, std::string_view head, cons
   const std::string_view entry = rest.substr(0, dot);
   const std::string_view key = rest.substr(dot + 1);
   for (const TomlTable& opening : part.openings) {
+    // An opening without a text id is named "opening".
     const TomlValue* id = table_entry(opening, "id");
-    if (id != nullptr && id->is_string() && id->as_string() == entry) {
-      return plate_section_value(scope, opening, key);
-    }
+    const std::string_view name = id != nullptr && id->is_string() ? std::string_view(id->as_string()) : "opening";
+    if (name == entry) return plate_section_value(scope, opening, key);
   }
   if (const SpecTable* feature = find_feature_or_mark(part, entry)) return feature_value(scope, head, *feature, key);
   return fail(std::string(head) + " has no " + std::string(entry));

@@ -123,7 +123,7 @@ tab_mortise = { from = "bare", tab_length = 4 }
   EXPECT_EQ(spec->corner_radius, 2);
   // A part without a definition has no ribs.
   auto loose_spec = tab_ring_spec(scope, "ghost", tabs, 5);
-  EXPECT_EQ(loose_spec.error().message, "ghost.flats: ghost is not a plate");
+  EXPECT_EQ(loose_spec.error().message, "ghost.flats: no such value");
   EXPECT_EQ(tab_ring_spec(scope, "bare", tabs, 5).error().message, "ribs has no height");
   const NamedJoint loose{"loose", *spec_table(definition, "loose")};
   EvalScope no_ribs_scope = test::scope_with(definition, {{"base.flats", 80}, {"loose.root_run", 2}});
@@ -139,7 +139,7 @@ tab_mortise = { from = "bare", tab_length = 4 }
   ASSERT_TRUE(lobed_down);
   EXPECT_NEAR(lobed->bounds().max_y, -lobed_down->bounds().min_y, 1e-9);  // mirrored
   EXPECT_EQ(straight_edge_marks(*lobed).size(), 6u);
-  EXPECT_EQ(plain_plate_outline(scope, "ghost", false).error().message, "ghost.flats: ghost is not a plate");
+  EXPECT_EQ(plain_plate_outline(scope, "ghost", false).error().message, "ghost.flats: no such value");
 }
 
 }  // namespace

@@ -100,9 +100,9 @@ plate = { offset = 0, round = 4, lobed = 3 }
 [parts.plain]
 plate = { offset = 0 }
 [joints.tabs]
-tab_mortise = { from = "base", tab_width = 12, tab_length = 6 }
+tab_mortise = { from = "base", tab_width = 12, tab_length = 6, underside = 0 }
 [joints.more]
-tab_mortise = { from = "plain", tab_width = 12, tab_length = 6 }
+tab_mortise = { from = "plain", tab_width = 12, tab_length = 6, underside = 0 }
 )");
   auto base = f.build("base");
   ASSERT_TRUE(base) << base.error().message;

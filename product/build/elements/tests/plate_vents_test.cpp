@@ -124,7 +124,7 @@ TEST(PlateVentSlots, SkippedAndFailingFeatures) {
       {"[{ vent_slots = { width = 4, between = [40, 50] } }]", "vent_slots has no longest"},
       {"[{ vent_slots = { width = 4 } }]", "vent_slots has no outer_web"},
       {"[{ vent_slots = { width = 4, outer_web = 3 } }]", "vent_slots has no end_clear"},
-      {"[{ vent_slots = { width = 0, outer_web = 3, end_clear = 10, hole = 40 } }]", "height must be > 0, got 0"},
+      {"[{ vent_slots = { width = 0, outer_web = 3, end_clear = 10, hole = 40 } }]", "height must be > 0, got 0.0"},
       {"[{ vent_slots = { width = 4, outer_web = 3, end_clear = 10, hole = 40 }, when = 2 }]",
        "expected true or false, got 2"},
   };

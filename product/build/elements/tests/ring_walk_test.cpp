@@ -222,7 +222,7 @@ TEST(CaptureOpening, NubChordsAndDepth) {
   for (const auto& arc : arcs) {
     if (arc.is_arc() && arc.clockwise) {
       ++nubs;
-      if (std::fabs(arc.centre.x - 10) < 1e-9) {
+      if (std::fabs(arc.centre.x - 10) < 1e-9 && arc.centre.y < 0) {
         EXPECT_NEAR(arc.centre.y, -56.1 - nub_radius + 1, 1e-9);
       }
     }

@@ -101,6 +101,27 @@ TEST_F(YamlDesigns, RowsFromEverySource) {
             "MISSING_REFERENCE nothing: unknown component: nothing; kept as written");
 }
 
+TEST_F(YamlDesigns, LibrariesInOrderAndOneFailingAtItsThirdComponent) {
+  write("a.toml", "[one]\nproduct = \"a1\"\n[two]\nproduct = \"a2\"\n"
+                  "[three]\ndecals = [{kind = \"svg\", payload = \"asset:x\"}]\n");
+  write("b.yaml", "two: {product: b2}\n");
+  write("list.yaml", "- x\n");
+  Result<Design> design = read("main.yaml",
+                               "libraries: [a.toml, b.yaml, list.yaml]\n"
+                               "components: {two: {product: inline2}}\n"
+                               "items: [{use: one}, {use: two}, {use: three}]\n");
+  ASSERT_TRUE(design) << design.error().message;
+  // The first two components of a.toml stay usable; b.yaml's "two" replaced
+  // a.toml's, and the inline one both.
+  EXPECT_EQ(products(*design), "a1 inline2");
+  const std::string list = (folder_ / "list.yaml").string();
+  EXPECT_EQ(issues(),
+            "MISSING_REFERENCE a.toml: component library cannot be read (unknown asset: x); kept as written | "
+            "MISSING_REFERENCE list.yaml: component library cannot be read (" + list +
+                ": a library is a mapping of names to components); kept as written | "
+                "MISSING_REFERENCE three: unknown component: three; kept as written");
+}
+
 TEST_F(YamlDesigns, NamedFilesOutsideTheFolderAreNeverRead) {
   ::setenv("HOME", top_.c_str(), 1);
   fs::create_symlink(top_ / "secret", folder_ / "link");

@@ -1,0 +1,44 @@
+// The derived-value hub with the product layer's services installed: the
+// members of a Skadis panel read through a scope over a TOML fixture.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "product/definition/read_definition.h"
+#include "product/definition/toml_document.h"
+#include "product/expr/eval_scope.h"
+
+namespace kolvo::product {
+namespace {
+
+constexpr std::string_view kFixture = R"(
+[parts.board]
+skadis_panel = { width = 560, height = 1160, left = 20, right = 20, bottom = 20, top = 20, aligned = "ALIGN == 'yes'", joins = "'all'", gap = 0, corner_r = 0, mount = "'strapping'", screw_d = 4.5, pitch = 200, line_spacing = 387, hole_spacing = 100 }
+)";
+
+std::string read(std::string_view align, std::string_view name) {
+  auto root = parse_toml(kFixture);
+  EXPECT_TRUE(root.has_value());
+  auto definition = read_definition(*root);
+  EXPECT_TRUE(definition.has_value()) << definition.error().message;
+  ValueMap values;
+  values.insert_or_assign("ALIGN", ExprValue::text(std::string(align)));
+  EvalScope scope(*definition, std::move(values), CutParams{6.0, 0.0, 0.1, 1.0, 0.1, 1.6375, false});
+  auto value = scope.resolve(name);
+  return value ? value->to_text() : "error: " + value.error().message;
+}
+
+TEST(SkadisGameServices, SkadisPanelMembers) {
+  EXPECT_EQ(read("no", "board.slots"), "728");
+  EXPECT_EQ(read("no", "board.mounts"), "18");
+  EXPECT_EQ(read("no", "board.left"), "27.5");
+  EXPECT_EQ(read("yes", "board.slots"), "812");
+  EXPECT_EQ(read("yes", "board.top"), "2.5");
+  EXPECT_EQ(read("yes", "board.width"), "560");
+  EXPECT_EQ(read("no", "board.depth"), "error: board.depth: a Skadis panel gives no depth");
+}
+
+}  // namespace
+}  // namespace kolvo::product

@@ -223,6 +223,8 @@ TEST(DerivedValueHub, Dispatch) {
       {"front.name", "Front panel"},
       {"front.width", "200"},
       {"front.window.length", "280"},
+      // An opening without an id is named "opening".
+      {"front.opening.width", "160"},
       {"front.vent_slots.length", "error: front.vent_slots.length: vent_slots has no width"},
       {"front.door.width", "error: front.door.width: front has no door"},
       {"deck.vents.length", "error: deck.vents.length: vent_slots has no width"},

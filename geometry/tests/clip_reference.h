@@ -226,7 +226,9 @@ inline double boost_area(const BMulti& a, const BMulti& b, ClipOp op) {
 // 1 mm only near-exact reversals do. Spikes are therefore judged here, by the
 // engine's tolerance: a vertex where the ring turns back (an acute turn) with
 // the shorter leg's end within the tolerance of the longer leg's line, a
-// sliver narrower than the tolerance.
+// sliver narrower than the tolerance. A leg no longer than twice the
+// tolerance makes no sliver: its ends are a near-double point, which is below
+// what the check judges (vertices 1e-9 apart meeting a corner).
 inline std::string spike_problem(const std::vector<Point>& ring) {
   const std::size_t n = ring.size();
   constexpr double tol = 1e-9;
@@ -246,7 +248,7 @@ inline std::string spike_problem(const std::vector<Point>& ring) {
     const double len_a = std::hypot(ba.x, ba.y);
     const double len_c = std::hypot(bc.x, bc.y);
     const double off = std::fabs(ba.x * bc.y - ba.y * bc.x) / std::fmax(len_a, len_c);
-    if (off < tol) {
+    if (std::fmin(len_a, len_c) > 2 * tol && off < tol) {
       std::ostringstream out;
       out.precision(17);
       out << "spike at (" << b.x << ", " << b.y << "), " << off << " wide";

@@ -275,6 +275,8 @@ TEST(ClipChecks, SpikesAreJudgedByTheTolerance) {
   EXPECT_FALSE(bg::is_valid(multi, boost_says));
   EXPECT_NE(boost_says.find("spikes"), std::string::npos) << boost_says;
   EXPECT_EQ(result_problem(set_of(tooth)), "");
+  // A leg of 1e-9 meeting a 45-degree corner is a near-double point, no sliver.
+  EXPECT_EQ(spike_problem({{0, 0}, {2, 0}, {2, 2}, {1, 1}, {1 + 1e-9, 1}}), "");
 }
 
 // A union gives one ring per connected region, also where the pieces share

@@ -6,6 +6,8 @@
 
 #include "base/not_built.h"
 #include "product/build/cut_list_parts.h"
+#include "product/build/joinery/wall_face.h"
+#include "product/build/joinery/wall_panel.h"
 #include "product/build/part_builder.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/eval.h"
@@ -117,12 +119,10 @@ const CutListSteps& default_cut_list_steps() {
       [](EvalScope& scope, std::string_view part, const mark::Settings& settings) {
         return build_part(scope, part, settings);
       },
-      [](EvalScope&, std::string_view, std::uint32_t, const mark::Settings&) -> Result<PartGeometry> {
-        return not_built_yet("the wall panel builder");
+      [](EvalScope& scope, std::string_view part, std::uint32_t position, const mark::Settings& settings) {
+        return build_wall_panel(scope, part, position, settings);
       },
-      [](EvalScope&, std::string_view) -> Result<bool> {
-        return not_built_yet("the per-position test of wall panels");
-      },
+      [](EvalScope& scope, std::string_view part) { return needs_panel_per_position(scope, part); },
       [](EvalScope&, const SpecTable&) -> Result<Entries> { return not_built_yet("the tray divider builder"); },
       [](EvalScope&) -> Result<Entries> { return not_built_yet("the assembly grid builder"); },
   };

@@ -1,0 +1,75 @@
+// The outline of one wall of a rectangular-plan box: finger joints on both
+// upright edges, the stacking crown rising from the middle of the top edge
+// with its matching indent cut into the bottom edge (a box stacked on it drops
+// its indent over this wall's crown), and the two notches near the top edge's
+// ends in which a drop-in cover's tabs sit. Also the readers that say what a
+// wall carries: its part features of one kind, and whether a joint's `sides`
+// names this wall.
+//
+// Conventions: millimetres, y up, outlines counter-clockwise; a wall runs from
+// x = 0 to its outside length L, fingers included, its bottom edge on y = 0
+// and its top on y = H.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "geometry/polygon.h"
+#include "product/definition/spec_table.h"
+#include "product/expr/eval_scope.h"
+#include "product/kind_records/cut_params.h"
+#include "product/part/part_geometry.h"
+
+namespace kolvo::product {
+
+// What the wall panel builder hands the outline step of a box wall.
+struct WallSpec {
+  double height = 0.0;
+  CutParams cut;
+  std::uint32_t fingers = 1;  // the corner finger count, always odd
+  std::uint8_t face = 2;      // the part record's face byte
+};
+
+struct CrownSpec {
+  bool has_crown = false;
+  double centre_x = 0.0;      // L / 2
+  double half_width = 0.0;    // half the crown's width
+  double crown_height = 0.0;  // its rise above the top edge
+  double indent_depth = 0.0;  // the indent's depth at its centre
+  bool has_notches = false;
+  double tab_width = 0.0;
+  double notch_clearance = 0.0;  // notch width less tab width
+};
+
+// The closed outline of a box wall of side length L and height H: the body
+// from x = t to L − t, fingers on both upright edges (depth t less the tab
+// recess), grown at the bottom corners of even walls and interlocking with the
+// odd ones. Fails with the finger cutter's messages.
+Result<geometry::Polygon> box_wall_finger_outline(double length, double height, bool even, const CutParams& cut,
+                                                  std::uint32_t fingers);
+
+// The part's `features` of that kind whose `when` holds, copied in order;
+// empty for a part the definition lacks.
+Result<std::vector<SpecTable>> part_features_of_kind(EvalScope& scope, std::string_view part, std::string_view kind);
+
+// Whether the joint's `sides` list names side a; false without a list. Fails
+// with "expected a number, got {}" or "{} is not a whole number from 0 to
+// 1000" for the elements it examines before a match.
+Result<bool> joint_lists_side(EvalScope& scope, const SpecTable& joint, std::uint32_t side);
+
+// The crown, indent and cover notches of the part at side a of length L.
+// Fails with "{part}: a crown and its indent are cut together", "half and
+// height must be > 0", or the readers' messages.
+Result<CrownSpec> read_crown_spec(EvalScope& scope, std::string_view part, std::uint32_t side, double length);
+
+// The new part record of the wall: the finger outline with the crown and its
+// indent spliced in (or the cover notches, which a crowned top edge has no
+// room for). Fails with the finger cutter's messages, "half and height must be
+// > 0", "the {} mm stacking crown has nowhere to splice on this wall", or the
+// polygon constructor's.
+Result<PartGeometry> box_wall_outline(const WallSpec& spec, std::string_view part, double length, bool even,
+                                      const CrownSpec& crown, double t);
+
+}  // namespace kolvo::product

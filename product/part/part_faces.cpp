@@ -1,0 +1,51 @@
+#include "product/part/part_faces.h"
+
+#include <utility>
+#include <vector>
+
+#include "mark/base/art_record.h"
+#include "mark/base/art_transform.h"
+#include "product/part/contour_builder.h"
+
+namespace kolvo::product {
+namespace {
+
+// (x, y) -> (2m - x, y).
+mark::Affine mirror_about(double m) { return mark::Affine{-1.0, 0.0, 0.0, 1.0, 2.0 * m, 0.0}; }
+
+}  // namespace
+
+Result<geometry::Polygon> mirrored_polygon(const geometry::Polygon& polygon, double x) {
+  KOLVO_TRY(geometry::Polygon mirrored, mark::transform_polygon(polygon, mirror_about(x)));
+  return mirrored.reversed();
+}
+
+geometry::Path mirrored_path(const geometry::Path& path, double x) {
+  geometry::Path mirrored = path;
+  for (geometry::Point& p : mirrored.vertices) p.x = 2.0 * x - p.x;
+  for (geometry::EdgeArc& arc : mirrored.arcs) {
+    if (arc.kind == geometry::EdgeArcKind::Straight) continue;
+    arc.centre.x = 2.0 * x - arc.centre.x;
+    arc.clockwise = !arc.clockwise;
+  }
+  return mirrored;
+}
+
+Result<PartGeometry> turned_over(const PartGeometry& part, double x) {
+  return part.map_points([x](const geometry::Polygon& p) { return mirrored_polygon(p, x); },
+                         [x](const geometry::Path& p) { return mirrored_path(p, x); },
+                         [x](geometry::Point p) { return geometry::Point{2.0 * x - p.x, p.y}; });
+}
+
+PartGeometry add_window_hole(PartGeometry part, geometry::Polygon hole) {
+  std::vector<geometry::Polygon> holes;
+  holes.push_back(std::move(hole));
+  return add_polygons(std::move(part), std::move(holes), "window", 0, 2);
+}
+
+PartGeometry add_nest_window(PartGeometry part, geometry::Polygon window) {
+  part.windows.push_back(std::move(window));
+  return part;
+}
+
+}  // namespace kolvo::product

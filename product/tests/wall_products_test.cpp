@@ -1,0 +1,239 @@
+// The products whose walls the wall panel builder stands: every wall piece at
+// the defaults, presets and choices, cut by router and by laser, is a sound
+// ring to Boost.Geometry with its holes inside; an odd box wall is its
+// unturned build mirrored; and a ring's wrapped window runs on from panel to
+// panel as one strip.
+#include <gtest/gtest.h>
+
+#include <boost/geometry.hpp>  // NOLINT
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geometry/flatten.h"
+#include "product/build/joinery/ring_marks.h"
+#include "product/build/joinery/wall_panel.h"
+#include "product/build/patterns/fretwork_outline.h"
+#include "product/build/patterns/fretwork_style.h"
+#include "product/defined_pack.h"
+#include "product/defined_product.h"
+#include "product/effective_settings.h"
+#include "product/part/part_faces.h"
+#include "product/part/polygon_moves.h"
+
+namespace kolvo::product {
+namespace {
+
+namespace bg = boost::geometry;
+using BPoint = bg::model::d2::point_xy<double>;
+using BPolygon = bg::model::polygon<BPoint, false>;
+
+std::unique_ptr<Product> product_named(const std::string& id) {
+  for (const std::string& folder : pack_folders()) {
+    auto pack = load_pack(folder);
+    if (!pack) continue;
+    for (const auto& source : pack->products()) {
+      std::unique_ptr<Product> product = source->instantiate();
+      if (product->id() == id) return product;
+    }
+  }
+  return nullptr;
+}
+
+// An item's starting values: each parameter's default, the first option of a
+// choice without one.
+Settings item_defaults(const Definition& definition) {
+  Settings settings;
+  for (const auto& [name, param] : definition.params) {
+    if (param.stock.value_or(false)) continue;
+    if (param.number) {
+      settings.set(name, param.number->default_value);
+    } else if (param.count) {
+      settings.set(name, param.count->default_value);
+    } else if (param.default_value && param.default_value->as_text()) {
+      settings.set(name, *param.default_value->as_text());
+    } else if (param.default_value && param.default_value->as_num()) {
+      settings.set(name, *param.default_value->as_num());
+    } else if (param.choice && !param.choice->empty()) {
+      settings.set(name, param.choice->begin()->first);
+    }
+  }
+  return settings;
+}
+
+struct Variation {
+  std::string what;
+  Settings settings;
+};
+
+// Defaults, every preset and every choice option, each by router and by laser.
+std::vector<Variation> sweep(const DefinedProduct& product) {
+  const Settings defaults = item_defaults(product.definition());
+  std::vector<Variation> base{{"defaults", defaults}};
+  std::optional<std::string> selector = product.presets_param();
+  for (const PresetRecord& preset : product.presets()) {
+    Settings with = mark::merge_settings(defaults, preset.values);
+    if (selector) with.set(*selector, preset.id);
+    base.push_back({"preset " + preset.id, with});
+  }
+  for (const auto& [name, param] : product.definition().params) {
+    if (!param.choice) continue;
+    for (const auto& [option, caption] : *param.choice) {
+      Settings with = defaults;
+      with.set(name, option);
+      base.push_back({name + "=" + option, with});
+    }
+  }
+  std::vector<Variation> all;
+  for (const Variation& v : base) {
+    for (const char* machining : {"router", "laser"}) {
+      Settings with = v.settings;
+      with.set("MACHINING", std::string(machining));
+      all.push_back({v.what + " by " + machining, with});
+    }
+  }
+  return all;
+}
+
+BPolygon to_boost(const geometry::Polygon& ring) {
+  auto flat = geometry::flatten_arcs(ring, 0.01);
+  EXPECT_TRUE(flat.has_value());
+  BPolygon b;
+  if (!flat) return b;
+  for (const geometry::Point& v : flat->vertices()) b.outer().push_back(BPoint(v.x, v.y));
+  b.outer().push_back(b.outer().front());
+  return b;
+}
+
+// Holes may run either way round; Boost is told counter-clockwise.
+BPolygon hole_to_boost(const geometry::Polygon& hole) {
+  return to_boost(hole.signed_area() < 0 ? hole.reversed() : hole);
+}
+
+void expect_sound_wall(const PartGeometry& piece, const std::string& where) {
+  const geometry::Polygon& outline = piece.outline;
+  for (geometry::Point p : outline.vertices()) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << where;
+  EXPECT_GT(outline.signed_area(), 0) << where << " runs clockwise";
+  const BPolygon body = to_boost(outline);
+  std::string reason;
+  EXPECT_TRUE(bg::is_valid(body, reason)) << where << ": " << reason;
+  for (std::size_t i = 0; i < piece.holes.size(); ++i) {
+    const BPolygon hole = hole_to_boost(piece.holes[i]);
+    EXPECT_TRUE(bg::is_valid(hole, reason)) << where << " hole " << i << ": " << reason;
+    EXPECT_TRUE(bg::within(hole, body)) << where << " hole " << i << " (" << piece.holes_groups[i]
+                                        << ") leaves the outline";
+  }
+}
+
+TEST(WallProducts, EveryWallPieceIsSoundAcrossTheSweep) {
+  for (const char* id : {"project_box", "produce_box", "drawer", "lantern"}) {
+    std::unique_ptr<Product> product = product_named(id);
+    ASSERT_NE(product, nullptr) << id;
+    const auto& defined = static_cast<const DefinedProduct&>(*product);
+    for (const Variation& v : sweep(defined)) {
+      const std::string where = std::string(id) + " at " + v.what;
+      auto scope = defined.scope(effective_settings(defined.definition(), v.settings));
+      ASSERT_TRUE(scope) << where << ": " << scope.error().message;
+      auto sides = scope->wall_sides();
+      ASSERT_TRUE(sides) << where;
+      auto pieces = product->cut_pieces(v.settings);
+      ASSERT_TRUE(pieces) << where << ": " << pieces.error().message;
+      std::size_t walls = 0;
+      for (const CutListEntry& entry : *pieces) {
+        if (std::find(sides->begin(), sides->end(), entry.geometry.name) == sides->end()) continue;
+        walls += entry.quantity;
+        expect_sound_wall(entry.geometry, where + ", " + entry.geometry.name);
+      }
+      EXPECT_EQ(walls, sides->size()) << where;
+    }
+  }
+}
+
+TEST(WallProducts, AnOddBoxWallIsItsUnturnedBuildMirrored) {
+  for (const char* id : {"project_box", "produce_box", "drawer"}) {
+    std::unique_ptr<Product> product = product_named(id);
+    ASSERT_NE(product, nullptr) << id;
+    const auto& defined = static_cast<const DefinedProduct&>(*product);
+    const Settings settings = effective_settings(defined.definition(), item_defaults(defined.definition()));
+    auto scope = defined.scope(settings);
+    ASSERT_TRUE(scope) << id;
+    const std::string part = (*scope->wall_sides())[1];
+    auto turned = build_wall_panel(*scope, part, 1, settings);
+    ASSERT_TRUE(turned) << id << ": " << turned.error().message;
+
+    Definition unturned = defined.definition();
+    unturned.walls->corner.table.push_back(TomlEntry{"reface", TomlValue::string("none"), {}});
+    EvalScope plain(unturned, scope->values(), scope->cut_params());
+    auto built = build_wall_panel(plain, part, 1, settings);
+    ASSERT_TRUE(built) << id << ": " << built.error().message;
+    const double length = *plain.wall_side_length(part);
+    auto mirrored = turned_over(*built, length / 2);
+    ASSERT_TRUE(mirrored);
+    EXPECT_EQ(*mirrored, *turned) << id;
+    EXPECT_NE(*built, *turned) << id << ": the odd wall was not turned";
+  }
+}
+
+// Each panel's window openings, moved back by the panel's offset along the
+// strip, lie in the openings of the one pattern traced over the whole strip.
+TEST(WallProducts, ARingWindowRunsOnAsOneStrip) {
+  std::unique_ptr<Product> product = product_named("lantern");
+  ASSERT_NE(product, nullptr);
+  const auto& defined = static_cast<const DefinedProduct&>(*product);
+  Settings values = item_defaults(defined.definition());
+  values.set("PATTERN", std::string("waves"));
+  const Settings settings = effective_settings(defined.definition(), values);
+  auto scope = defined.scope(settings);
+  ASSERT_TRUE(scope);
+  const double n = *scope->number("walls.sides");
+  const double side = *scope->number("walls.side");
+  const double tool = *scope->number("tool");
+  const double web = std::max(*scope->number("web"), 3.0);
+  const double h = *scope->number("walls.height");
+  const std::vector<std::string> sides = *scope->wall_sides();
+
+  std::vector<BPolygon> strip;
+  for (std::uint32_t position = 0; position < sides.size(); ++position) {
+    auto panel = build_wall_panel(*scope, sides[position], position, settings);
+    ASSERT_TRUE(panel) << position << ": " << panel.error().message;
+    const double offset = side * *ring_position_index(*scope, position);
+    std::size_t windows = 0;
+    for (std::size_t i = 0; i < panel->holes.size(); ++i) {
+      if (panel->holes_groups[i] != "window") continue;
+      ++windows;
+      if (strip.empty()) {
+        // The strip as the window's rows give it: traced once, 0 to n × side.
+        const FretworkField whole{0, 24, n * side, h - 16, web, tool, tool / 2 + 0.05, true};
+        auto cells = trace_fretwork(fretwork_style::kWaves, whole);
+        ASSERT_TRUE(cells);
+        auto openings = fretwork_outline(*cells, web, tool, tool / 2 + 0.05);
+        ASSERT_TRUE(openings);
+        for (const geometry::Polygon& opening : *openings) {
+          bg::model::polygon<BPoint, false> b = hole_to_boost(opening);
+          bg::correct(b);
+          strip.push_back(b);
+        }
+      }
+      auto moved = translated_polygon(panel->holes[i], offset, 0);
+      ASSERT_TRUE(moved);
+      BPolygon hole = hole_to_boost(*moved);
+      // Grown a little, for the flattening of arcs on both sides.
+      bg::model::multi_polygon<BPolygon> grown;
+      bg::buffer(hole, grown, bg::strategy::buffer::distance_symmetric<double>(-0.05),
+                 bg::strategy::buffer::side_straight(), bg::strategy::buffer::join_miter(),
+                 bg::strategy::buffer::end_flat(), bg::strategy::buffer::point_square());
+      bool inside = false;
+      for (const BPolygon& opening : strip) inside = inside || bg::within(grown, opening);
+      EXPECT_TRUE(inside || grown.empty()) << "panel " << position << " window " << i << " is not in the strip";
+    }
+    EXPECT_GT(windows, 0u) << position;
+  }
+}
+
+}  // namespace
+}  // namespace kolvo::product

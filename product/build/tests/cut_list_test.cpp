@@ -239,13 +239,13 @@ TEST(CutList, NothingPartialOnError) {
 }
 
 TEST(CutList, DefaultStepsSayWhatIsNotBuilt) {
-  // Standing at every position, the wall asks first whether its panels differ.
+  // The walls are built; the grid bars that follow a wall part are not yet.
   Definition d = definition_of(kWalls + "sides = [{ part = \"wall\" }]\n");
   EvalScope scope = scope_of(d);
   auto list = build_cut_list(scope, {});
   ASSERT_FALSE(list.has_value());
   EXPECT_EQ(list.error().code, "not_built");
-  EXPECT_EQ(list.error().message, "the per-position test of wall panels is not built yet");
+  EXPECT_EQ(list.error().message, "the assembly grid builder is not built yet");
 }
 
 }  // namespace

@@ -236,8 +236,8 @@ TEST(CutPieces, FailuresPassThroughAndNothingIsReturned) {
   EXPECT_EQ(pieces.error().message, "the strip failed");
 
   // The program's own cut list starts from the product's scope: a text
-  // without parts cuts nothing, and a wall part stops at the builder that is
-  // not in the program yet.
+  // without parts cuts nothing, and a wall part is built and then stops at
+  // the assembly grid, whose builder is not in the program yet.
   auto bare = cut_pieces(product_of("id = \"p\"\ncategory = \"misc\"\n"), {}, default_cut_piece_steps());
   ASSERT_TRUE(bare.has_value()) << bare.error().message;
   EXPECT_TRUE(bare->empty());
@@ -247,7 +247,7 @@ TEST(CutPieces, FailuresPassThroughAndNothingIsReturned) {
                            {}, default_cut_piece_steps());
   ASSERT_FALSE(walled.has_value());
   EXPECT_EQ(walled.error().code, "not_built");
-  EXPECT_EQ(walled.error().message, "the wall panel builder is not built yet");
+  EXPECT_EQ(walled.error().message, "the assembly grid builder is not built yet");
 }
 
 TEST(CutPiecesWithTabMarks, MarksFollowTheMateKinds) {

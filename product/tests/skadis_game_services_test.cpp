@@ -1,5 +1,5 @@
 // The derived-value hub with the product layer's services installed: the
-// members of a Skadis panel read through a scope over a TOML fixture.
+// members of a Skadis panel and a Royal Game of Ur box read through a scope over a TOML fixture.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@ namespace {
 constexpr std::string_view kFixture = R"(
 [parts.board]
 skadis_panel = { width = 560, height = 1160, left = 20, right = 20, bottom = 20, top = 20, aligned = "ALIGN == 'yes'", joins = "'all'", gap = 0, corner_r = 0, mount = "'strapping'", screw_d = 4.5, pitch = 200, line_spacing = 387, hole_spacing = 100 }
+[parts.lid]
+ur_box = { role = "lid", cell = 20, depth = 16, dice_edge = 18 }
 )";
 
 std::string read(std::string_view align, std::string_view name) {
@@ -25,7 +27,8 @@ std::string read(std::string_view align, std::string_view name) {
   EXPECT_TRUE(definition.has_value()) << definition.error().message;
   ValueMap values;
   values.insert_or_assign("ALIGN", ExprValue::text(std::string(align)));
-  EvalScope scope(*definition, std::move(values), CutParams{6.0, 0.0, 0.1, 1.0, 0.1, 1.6375, false});
+  values.insert_or_assign("TOOL", ExprValue::num(3.175));
+  EvalScope scope(*definition, std::move(values), CutParams{3.0, 0.0, 0.2, 1.0, 0.2, 1.6375, false});
   auto value = scope.resolve(name);
   return value ? value->to_text() : "error: " + value.error().message;
 }
@@ -38,6 +41,16 @@ TEST(SkadisGameServices, SkadisPanelMembers) {
   EXPECT_EQ(read("yes", "board.top"), "2.5");
   EXPECT_EQ(read("yes", "board.width"), "560");
   EXPECT_EQ(read("no", "board.depth"), "error: board.depth: a Skadis panel gives no depth");
+}
+
+TEST(SkadisGameServices, UrBoxMembers) {
+  EXPECT_EQ(read("no", "lid.across"), "83");
+  EXPECT_EQ(read("no", "lid.along"), "183");
+  EXPECT_EQ(read("no", "lid.outside_height"), "25.2");
+  const std::string fit = read("no", "lid.rules_fit");
+  EXPECT_TRUE(fit == "true" || fit == "false") << fit;
+  EXPECT_EQ(read("no", "lid.lid"), "error: lid.lid: the Royal Game of Ur gives no lid");
+  EXPECT_EQ(read("no", "board.cell"), "error: board.cell: a Skadis panel gives no cell");
 }
 
 }  // namespace

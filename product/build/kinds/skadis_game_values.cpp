@@ -1,6 +1,10 @@
 #include "product/build/kinds/skadis_game_values.h"
 
+#include <string>
+
 #include "product/build/kinds/skadis_panel_layout.h"
+#include "product/build/kinds/spec_readers.h"
+#include "product/build/kinds/ur_box_layout.h"
 
 namespace kolvo::product {
 
@@ -11,10 +15,18 @@ Result<ExprValue> skadis_panel_member(EvalScope& scope, std::string_view part, s
   return skadis_panel_value(layout, member);
 }
 
+Result<ExprValue> ur_box_member(EvalScope& scope, std::string_view part, std::string_view member) {
+  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "ur_box",
+                                                 std::string(part) + " is not part of the Royal Game of Ur"));
+  KOLVO_TRY(UrBoxLayout layout, ur_box_layout(scope, section));
+  return ur_box_value(layout, member);
+}
+
 }  // namespace
 
 void add_skadis_game_rows(DerivedServices& services) {
   services.kinds.insert_or_assign("skadis_panel", skadis_panel_member);
+  services.kinds.insert_or_assign("ur_box", ur_box_member);
 }
 
 }  // namespace kolvo::product

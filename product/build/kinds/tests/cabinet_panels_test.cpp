@@ -152,7 +152,7 @@ TEST(CabinetPanels, ShelfPinsSlideLinesAndTicks) {
   l.fills = {"shelves"};
   l.openings = {100, 100, 100, 100};
   l.opening_bottoms = {18, 136, 254, 372};
-  EXPECT_EQ(cabinet_side(l)->holes.size(), 4u * 2);
+  EXPECT_EQ(cabinet_side(l)->holes.size(), 4u * 2 * 2);  // two rows in each 100 mm opening
 }
 
 TEST(CabinetPanels, BackMortisesMeetTheBacksTabs) {

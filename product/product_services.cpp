@@ -6,6 +6,7 @@
 #include "product/build/elements/outline.h"
 #include "product/build/kinds/box_insert_values.h"
 #include "product/build/kinds/kind_values.h"
+#include "product/build/kinds/rack_hub_values.h"
 #include "product/build/kinds/skadis_game_values.h"
 #include "product/build/patterns/part_patterns.h"
 #include "product/build/section_layouts.h"
@@ -15,6 +16,7 @@ namespace kolvo::product {
 DerivedServices product_derived_services() {
   DerivedServices services;
   add_kind_layout_rows(services);
+  add_rack_hub_rows(services);
   add_box_insert_rows(services);
   add_skadis_game_rows(services);
   add_section_layout_rows(services);

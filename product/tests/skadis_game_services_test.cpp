@@ -1,5 +1,5 @@
 // The derived-value hub with the product layer's services installed: the
-// members of a Skadis panel and a Royal Game of Ur box read through a scope over a TOML fixture.
+// members of a Skadis panel, a Royal Game of Ur box and a dice tower read through a scope over a TOML fixture.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,8 @@ constexpr std::string_view kFixture = R"(
 skadis_panel = { width = 560, height = 1160, left = 20, right = 20, bottom = 20, top = 20, aligned = "ALIGN == 'yes'", joins = "'all'", gap = 0, corner_r = 0, mount = "'strapping'", screw_d = 4.5, pitch = 200, line_spacing = 387, hole_spacing = 100 }
 [parts.lid]
 ur_box = { role = "lid", cell = 20, depth = 16, dice_edge = 18 }
+[parts.floor]
+dice_tower = { role = "floor", dice = "'d6'", size = "'fitted'", w = 51, depth = 51, h = 215, baffles = 3, style = "'mixed'", decor = "'none'" }
 )";
 
 std::string read(std::string_view align, std::string_view name) {
@@ -51,6 +53,13 @@ TEST(SkadisGameServices, UrBoxMembers) {
   EXPECT_TRUE(fit == "true" || fit == "false") << fit;
   EXPECT_EQ(read("no", "lid.lid"), "error: lid.lid: the Royal Game of Ur gives no lid");
   EXPECT_EQ(read("no", "board.cell"), "error: board.cell: a Skadis panel gives no cell");
+}
+
+TEST(SkadisGameServices, DiceTowerMembers) {
+  EXPECT_EQ(read("no", "floor.front_back"), "2");
+  EXPECT_EQ(read("no", "floor.passage"), "24");
+  EXPECT_EQ(read("no", "floor.side_l"), "57");
+  EXPECT_EQ(read("no", "floor.grip"), "error: floor.grip: a dice tower gives no grip");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "product/build/kinds/dice_tower_layout.h"
 #include "product/build/kinds/skadis_panel_layout.h"
 #include "product/build/kinds/spec_readers.h"
 #include "product/build/kinds/ur_box_layout.h"
@@ -22,11 +23,19 @@ Result<ExprValue> ur_box_member(EvalScope& scope, std::string_view part, std::st
   return ur_box_value(layout, member);
 }
 
+Result<ExprValue> dice_tower_member(EvalScope& scope, std::string_view part, std::string_view member) {
+  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "dice_tower",
+                                                 std::string(part) + " is not part of a dice tower"));
+  KOLVO_TRY(DiceTowerLayout layout, dice_tower_layout(scope, section));
+  return dice_tower_value(layout, member);
+}
+
 }  // namespace
 
 void add_skadis_game_rows(DerivedServices& services) {
   services.kinds.insert_or_assign("skadis_panel", skadis_panel_member);
   services.kinds.insert_or_assign("ur_box", ur_box_member);
+  services.kinds.insert_or_assign("dice_tower", dice_tower_member);
 }
 
 }  // namespace kolvo::product

@@ -1,5 +1,5 @@
 // The derived-value rows of the pegboard and game kinds: the answers to
-// {part}.{member} of the Skadis panel and Royal Game of Ur kinds. The product layer's installer
+// {part}.{member} of the Skadis panel, Royal Game of Ur and dice tower kinds. The product layer's installer
 // adds them to the set it installs.
 #pragma once
 

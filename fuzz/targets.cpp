@@ -353,9 +353,9 @@ void run_yaml_load(std::string_view input) {
   std::vector<ValueTree> rows;
   for (const ValueTree& document : *documents) {
     if (tree_depth(document) > MAX_VALUE_TREE_DEPTH) violated("a document deeper than the tree cap");
-    const std::string debug = debug_form(document);
-    const std::string text = to_text(document);
-    if (debug.empty() || text.empty()) violated("an empty text form");
+    // The display text of an empty text is empty; the debug form never is.
+    if (debug_form(document).empty()) violated("an empty debug form");
+    (void)to_text(document);
     (void)yaml::to_param_value(document);
     (void)yaml::to_toml_value(document);
     (void)yaml::params_from_map(document);

@@ -17,6 +17,7 @@
 
 #include "geometry/flatten.h"
 #include "product/build/joinery/ring_marks.h"
+#include "product/build/part_builder.h"
 #include "product/build/joinery/wall_panel.h"
 #include "product/build/patterns/fretwork_outline.h"
 #include "product/build/patterns/fretwork_style.h"
@@ -152,6 +153,24 @@ TEST(WallProducts, EveryWallPieceIsSoundAcrossTheSweep) {
         EXPECT_EQ(panel->name, part);
         expect_sound_wall(*panel, where + ", " + part + " at " + std::to_string(position));
       }
+    }
+  }
+}
+
+// The lantern's base and top ring, which its panels' T-slides pass into.
+TEST(WallProducts, TheLanternsPlatesAreSound) {
+  std::unique_ptr<Product> product = product_named("lantern");
+  ASSERT_NE(product, nullptr);
+  const auto& defined = static_cast<const DefinedProduct&>(*product);
+  for (const Variation& v : sweep(defined)) {
+    const Settings settings = effective_settings(defined.definition(), v.settings);
+    auto scope = defined.scope(settings);
+    ASSERT_TRUE(scope) << v.what;
+    for (const char* part : {"base", "top"}) {
+      auto plate = build_part(*scope, part, settings);
+      ASSERT_TRUE(plate) << v.what << ", " << part << ": " << plate.error().message;
+      EXPECT_FALSE(plate->holes.empty()) << v.what << ", " << part << " has no slots";
+      expect_sound_wall(*plate, v.what + ", " + part);
     }
   }
 }

@@ -9,10 +9,14 @@
 #include "geometry/boolean_ops.h"
 #include "geometry/offset.h"
 #include "mark/part_holes.h"
+#include "base/numeric.h"
+#include "product/build/assembly_grid.h"
 #include "product/build/checks/text_template.h"
 #include "product/build/cut_list_parts.h"
 #include "product/build/elements/maker_mark.h"
 #include "product/build/joinery/box_parts.h"
+#include "product/build/joinery/box_wall.h"
+#include "product/build/kinds/spec_readers.h"
 #include "product/build/part_builder.h"
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
@@ -274,12 +278,68 @@ const KindCheck* unbuilt_kind_check(std::string_view kind) {
 
 }  // namespace
 
+std::string wall_size_label(EvalScope& scope, std::string_view wall) {
+  std::string_view key = "length";
+  if (auto sides = scope.wall_sides()) {
+    const auto at = std::find(sides->begin(), sides->end(), wall);
+    if (at != sides->end() && (at - sides->begin()) % 2 == 1) key = "width";
+  }
+  const auto& walls = scope.definition().walls;
+  if (!walls) return std::string(wall);
+  return literal_text(walls->plan, key, wall);
+}
+
+Status check_wall_handle_and_crown(EvalScope& scope, std::string_view wall) {
+  KOLVO_TRY(std::vector<SpecTable> crowns, part_features_of_kind(scope, wall, "crown"));
+  KOLVO_TRY(std::vector<SpecTable> handles, part_features_of_kind(scope, wall, "handle"));
+  if (crowns.empty() && handles.empty()) return ok();
+  KOLVO_TRY(double t, scope.number("t"));
+  KOLVO_TRY(double length, scope.wall_side_length(wall));
+  double crown = 0.0;
+  if (!crowns.empty()) {
+    KOLVO_TRY(crown, spec_table_require_number(scope, crowns.front(), "width"));
+  }
+  const double crown_needs = crown + 2 * t;
+  const double handle = clamp(0.44 * length, 100.0, 140.0);
+  auto too_narrow = [&](double value, std::string_view word, double needed) -> Status {
+    return fail(wall_size_label(scope, wall) + " (" + fixed(length, 0) + " mm) is too narrow for the " +
+                fixed(value, 0) + " mm " + std::string(word) + "; use at least " + fixed(needed, 0) +
+                " mm (or turn the handle off)");
+  };
+  if (handles.empty()) {
+    const double needed = std::max(crown_needs, 0.0);
+    if (length < needed) return too_narrow(crown, "stacking crown", needed);
+    return ok();
+  }
+  KOLVO_TRY(double web, scope.number("web"));
+  const double handle_needs = handle + 2 * (t + web);
+  const double needed = std::max(crown_needs, handle_needs);
+  if (length < needed) {
+    if (crown_needs < handle_needs) return too_narrow(handle, "handle", needed);
+    return too_narrow(crown, "stacking crown", needed);
+  }
+  KOLVO_TRY(double height, scope.number("walls.height"));
+  double below_cavity = 0.0;
+  const auto& joints = scope.definition().joints;
+  if (std::any_of(joints.begin(), joints.end(), [](const auto& joint) { return joint.second.name == "captured_bottom"; })) {
+    KOLVO_TRY(double cavity, captured_bottom_cavity_height(scope));
+    below_cavity = height - cavity;
+  }
+  const double handle_height = std::min(0.3 * handle, 40.0);
+  if (handle_height + 10 > height - below_cavity) {
+    return fail("H (" + fixed(height, 0) + " mm) is too short for the " + fixed(handle_height, 0) +
+                " mm handle; use at least " + fixed(handle_height + 10 + below_cavity, 0) +
+                " mm (or turn the handle off)");
+  }
+  return ok();
+}
+
 const ProductCheckSteps& default_product_check_steps() {
   static const ProductCheckSteps steps{
       [](EvalScope&, std::string_view) -> Result<FobShape> { return not_built_yet("the upright fob shape"); },
       [](double, double) -> Status { return not_built_yet("the bone outline"); },
-      [](EvalScope&, std::string_view) -> Status { return not_built_yet("the stacking crown and handle check"); },
-      [](EvalScope&) -> Result<std::vector<SpecTable>> { return not_built_yet("the assembly grids"); },
+      check_wall_handle_and_crown,
+      assembly_grids,
       [](EvalScope&, const SpecTable&) -> Result<GridJigLayout> { return not_built_yet("the assembly grid jig"); },
       [](const GridJigLayout&) -> Status { return not_built_yet("the assembly grid jig"); },
       [](double, double, const mark::Settings&) -> Status { return not_built_yet("the bottom branding check"); },

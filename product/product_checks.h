@@ -50,6 +50,15 @@ struct GridJigLayout {
 
 using KindCheck = std::function<Status(EvalScope&, std::string_view part, const mark::Settings&)>;
 
+// The name under which the user sets wall W's length: the walls plan's text
+// for the side's axis (an even position reads `length`, an odd one `width`;
+// "L" or "W" for a rect plan of those texts), else W itself.
+std::string wall_size_label(EvalScope& scope, std::string_view wall);
+
+// Whether wall W is long enough for its stacking crown and its handle, and
+// tall enough for the handle. No crown and no handle: no objection.
+Status check_wall_handle_and_crown(EvalScope& scope, std::string_view wall);
+
 struct ProductCheckSteps {
   std::function<Result<FobShape>(EvalScope&, std::string_view part)> upright_fob_shape;
   // Fails on its own terms for a width that is not positive.

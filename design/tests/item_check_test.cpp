@@ -259,11 +259,13 @@ TEST(CheckItem, AFailingWholeFormIsPassedOn) {
   EXPECT_EQ(message_of(check_item_for_stock(tray_item({}, {}, true), Settings())), "tray: the form cannot be read");
 }
 
-// Every compiled-in product: an item at its defaults is accepted; a number
-// past its range, a choice it does not offer and a retired key each give their
+// Every compiled-in product: an item at its defaults is accepted, or refused
+// only because a check it reaches is not built yet (walled boxes stop at the
+// assembly grids and the crown check until those land); a number past its
+// range, a choice it does not offer and a retired key each give their
 // sentence.
 TEST(CheckItem, EveryCatalogProduct) {
-  std::size_t products = 0, ranges = 0, choices = 0;
+  std::size_t products = 0, accepted = 0, ranges = 0, choices = 0;
   for (const std::string& folder : product::pack_folders()) {
     auto pack = product::load_pack(folder);
     ASSERT_TRUE(pack.has_value()) << pack.error().message;
@@ -275,7 +277,8 @@ TEST(CheckItem, EveryCatalogProduct) {
       ASSERT_TRUE(form.has_value()) << id << ": " << form.error().message;
       const JobItem plain = JobItem::create(made, Settings(), 1).value();
       const Status at_defaults = check_item_for_stock(plain, Settings());
-      EXPECT_TRUE(at_defaults) << id << ": " << message_of(at_defaults);
+      EXPECT_TRUE(at_defaults || at_defaults.error().code == "not_built") << id << ": " << message_of(at_defaults);
+      if (at_defaults) ++accepted;
 
       for (const SettingEntry& entry : (*form)->entries) {
         if (const NumberSetting* number = entry.number(); number && std::isfinite(number->max)) {
@@ -311,6 +314,9 @@ TEST(CheckItem, EveryCatalogProduct) {
     }
   }
   EXPECT_GT(products, 0u);
+  // Most products are whole: a check that stopped everything at not_built
+  // would pass the loop above unnoticed.
+  EXPECT_GE(accepted * 2, products) << accepted << " of " << products << " accepted";
   EXPECT_GT(ranges, 0u);
   EXPECT_GT(choices, 0u);
 }

@@ -296,3 +296,81 @@ text = "N is {N}"
 
 }  // namespace
 }  // namespace kolvo::product
+
+namespace kolvo::product {
+namespace {
+
+// A rect box whose long walls (L) carry a crown C wide and whose end walls (W)
+// carry a handle; with `captured`, a rabbeted bottom of the stock's 5 mm sits
+// in the walls' lower edge.
+DefinedProduct crowned_box(bool captured) {
+  std::string text = R"(
+id = "crowned"
+category = "misc"
+[params.L]
+number = { default = 300, min = 1, max = 900 }
+[params.W]
+number = { default = 200, min = 1, max = 900 }
+[params.H]
+number = { default = 100, min = 1, max = 900 }
+[params.C]
+number = { default = 90, min = 0, max = 900 }
+[walls]
+plan = { rect = { length = "L", width = "W" } }
+height = "H"
+corner = { finger = { count = 3 } }
+sides = [{ part = "long_wall", at = [0, 2] }, { part = "end_wall", at = [1, 3] }]
+[parts.long_wall]
+features = [{ crown = { edge = "top", width = "C", height = 3 } }]
+[parts.end_wall]
+features = [{ handle = {} }]
+)";
+  if (captured) text += "[joints.bottom]\ncaptured_bottom = { style = \"'rabbet'\" }\n";
+  return product_of(text);
+}
+
+TEST(WallHandleAndCrown, LengthAndHeightAgainstCrownAndHandle) {
+  struct Case {
+    const char* wall;
+    double length, width, height, crown;
+    bool captured;
+    const char* failure;
+  } cases[] = {
+      {"long_wall", 300, 200, 100, 90, false, "pass"},
+      // The crown needs its width plus a wall thickness each side: 90 + 10.
+      {"long_wall", 100, 200, 100, 90, false, "pass"},
+      {"long_wall", 99, 200, 100, 90, false,
+       "L (99 mm) is too narrow for the 90 mm stacking crown; use at least 100 mm (or turn the handle off)"},
+      // Handle length 0.44 × 200 = 88 clamped up to 100; it needs 100 + 2 (t + web).
+      {"end_wall", 300, 200, 100, 90, false, "pass"},
+      {"end_wall", 300, 110, 100, 90, false,
+       "W (110 mm) is too narrow for the 100 mm handle; use at least 116 mm (or turn the handle off)"},
+      // Handle height min(0.3 × 100, 40) = 30 needs 40 mm of wall.
+      {"end_wall", 300, 200, 39, 90, false,
+       "H (39 mm) is too short for the 30 mm handle; use at least 40 mm (or turn the handle off)"},
+      // The 5 mm below a captured bottom's cavity adds to what the wall needs.
+      {"end_wall", 300, 200, 44, 90, true,
+       "H (44 mm) is too short for the 30 mm handle; use at least 45 mm (or turn the handle off)"},
+      {"end_wall", 300, 200, 45, 90, true, "pass"},
+  };
+  for (const Case& c : cases) {
+    DefinedProduct product = crowned_box(c.captured);
+    auto scope = product.scope(Settings(
+        {{"T", 5.0}, {"TOOL", 3.175}, {"L", c.length}, {"W", c.width}, {"H", c.height}, {"C", c.crown}}));
+    ASSERT_TRUE(scope) << scope.error().message;
+    EXPECT_EQ(failure_of(check_wall_handle_and_crown(*scope, c.wall)), c.failure)
+        << c.wall << " " << c.length << " × " << c.width << " × " << c.height;
+  }
+}
+
+TEST(WallHandleAndCrown, ALabelIsThePlanTextOfTheWallsAxis) {
+  DefinedProduct product = crowned_box(false);
+  auto scope = product.scope(Settings({{"T", 5.0}}));
+  ASSERT_TRUE(scope) << scope.error().message;
+  EXPECT_EQ(wall_size_label(*scope, "long_wall"), "L");
+  EXPECT_EQ(wall_size_label(*scope, "end_wall"), "W");
+  EXPECT_EQ(wall_size_label(*scope, "lid"), "L");  // not a wall: the length's text
+}
+
+}  // namespace
+}  // namespace kolvo::product

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/not_built.h"
+#include "product/build/assembly_grid.h"
 #include "product/build/cut_list_parts.h"
 #include "product/build/joinery/wall_face.h"
 #include "product/build/joinery/wall_panel.h"
@@ -124,7 +125,13 @@ const CutListSteps& default_cut_list_steps() {
       },
       [](EvalScope& scope, std::string_view part) { return needs_panel_per_position(scope, part); },
       [](EvalScope&, const SpecTable&) -> Result<Entries> { return not_built_yet("the tray divider builder"); },
-      [](EvalScope&) -> Result<Entries> { return not_built_yet("the assembly grid builder"); },
+      [](EvalScope& scope) -> Result<Entries> {
+        // A product that asks for no grid has no bars; resolving and cutting
+        // the bars of one that does is still to come.
+        KOLVO_TRY(std::vector<SpecTable> grids, assembly_grids(scope));
+        if (grids.empty()) return Entries{};
+        return not_built_yet("the assembly grid builder");
+      },
   };
   return steps;
 }

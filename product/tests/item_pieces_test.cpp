@@ -237,13 +237,14 @@ TEST(CutPieces, FailuresPassThroughAndNothingIsReturned) {
 
   // The program's own cut list starts from the product's scope: a text
   // without parts cuts nothing, and a wall part is built and then stops at
-  // the assembly grid, whose builder is not in the program yet.
+  // the assembly grid it asks for, whose builder is not in the program yet.
   auto bare = cut_pieces(product_of("id = \"p\"\ncategory = \"misc\"\n"), {}, default_cut_piece_steps());
   ASSERT_TRUE(bare.has_value()) << bare.error().message;
   EXPECT_TRUE(bare->empty());
   auto walled = cut_pieces(product_of("id = \"p\"\ncategory = \"misc\"\n"
                                       "[walls]\nplan = { rect = { length = 100, width = 60 } }\nheight = 40\n"
-                                      "corner = { finger = { count = 3 } }\nsides = [{ part = \"wall\", at = [0] }]\n"),
+                                      "corner = { finger = { count = 3 } }\nsides = [{ part = \"wall\", at = [0] }]\n"
+                                      "[joints.jig]\nassembly_grid = { long = \"jig_long\", cross = \"jig_cross\" }\n"),
                            {}, default_cut_piece_steps());
   ASSERT_FALSE(walled.has_value());
   EXPECT_EQ(walled.error().code, "not_built");

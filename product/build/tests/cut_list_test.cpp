@@ -239,9 +239,18 @@ TEST(CutList, NothingPartialOnError) {
 }
 
 TEST(CutList, DefaultStepsSayWhatIsNotBuilt) {
-  // The walls are built; the grid bars that follow a wall part are not yet.
-  Definition d = definition_of(kWalls + "sides = [{ part = \"wall\" }]\n");
-  EvalScope scope = scope_of(d);
+  // The walls are built; a product that asks for no assembly grid is whole,
+  // and the bars of one that does are not built yet.
+  Definition plain = definition_of(kWalls + "sides = [{ part = \"wall\" }]\n");
+  EvalScope plain_scope = scope_of(plain);
+  auto walls = build_cut_list(plain_scope, {});
+  ASSERT_TRUE(walls.has_value()) << walls.error().message;
+  ASSERT_FALSE(walls->empty());
+  EXPECT_EQ(walls->front().geometry.name, "wall");
+
+  Definition gridded = definition_of(kWalls + "sides = [{ part = \"wall\" }]\n" +
+                                     "[joints.jig]\nassembly_grid = { long = \"jig_long\", cross = \"jig_cross\" }\n");
+  EvalScope scope = scope_of(gridded);
   auto list = build_cut_list(scope, {});
   ASSERT_FALSE(list.has_value());
   EXPECT_EQ(list.error().code, "not_built");

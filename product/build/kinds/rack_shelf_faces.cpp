@@ -32,7 +32,6 @@ double end_row_start(const RackShelfLayout& layout) {
   return std::max(layout.joint_allowance, 0.0) + layout.cut_web + 1;
 }
 
-double ear(const RackShelfLayout& layout) { return rack::standard(layout.face.ten_inch).ear_w(); }
 double panel_w(const RackShelfLayout& layout) { return rack::standard(layout.face.ten_inch).panel_w; }
 
 // A faceplate's rectangle with its ear slots.

@@ -20,10 +20,12 @@ using geometry::Polygon;
 PumpkinStemLayout stem() {
   // Only the hook profile is read; the foot slots are placeholders.
   const FootSlot slot{*Polygon::rect(0, 0, 1, 1), 1.0, Point{0, 0}};
-  PumpkinStemLayout layout{slot, slot};
-  layout.hook = *HookProfile::create(12, 4, 6.2, 6, 0.2, 1.6375, 0);
-  layout.half_length = 40;
-  return layout;
+  return PumpkinStemLayout{.outer_slot = slot,
+                           .inner_slot = slot,
+                           .direction = {},
+                           .across = {},
+                           .half_length = 40,
+                           .hook = *HookProfile::create(12, 4, 6.2, 6, 0.2, 1.6375, 0)};
 }
 
 TEST(PumpkinStemHooks, GrowsOnTheStraightFootStrictlyAcrossX) {

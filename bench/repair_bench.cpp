@@ -13,21 +13,21 @@ namespace {
 using namespace testing;
 
 void BM_OpenWithNearestValueSearch(benchmark::State& state) {
-  FakeSpec spec;
-  spec.id = "box";
-  spec.form = {number_entry("W", 10, 0, 200)};
-  spec.check = [](const mark::Settings& settings) -> Status {
+  FakeProductDef def;
+  def.id = "box";
+  def.form = {number_entry("W", 10, 0, 200)};
+  def.check = [](const mark::Settings& settings) -> Status {
     double sink = 0;
     for (int i = 0; i < 200; ++i) sink += settings.number("W", 0) * i;
     benchmark::DoNotOptimize(sink);
     if (settings.number("W", 0) < 9.5 - 1e-9) return fail("box: W is too small");
     return ok();
   };
-  const Catalog catalog = fake_catalog({{"core", "Core", {spec}}});
+  const Catalog catalog = fake_catalog({{"core", "Core", {def}}});
   Design design;
   design.stock.id = "stock-1";
   design.items.assign(static_cast<std::size_t>(state.range(0)), saved_item("box", {{"W", 5}}));
-  const long before = *spec.checks;
+  const long before = *def.checks;
   for (auto _ : state) {
     RepairReport report;
     Result<SessionDesign> opened = repair_loaded_design(design, catalog, report);
@@ -36,7 +36,7 @@ void BM_OpenWithNearestValueSearch(benchmark::State& state) {
   }
   const double opens = static_cast<double>(state.iterations());
   state.counters["builds_per_item"] =
-      static_cast<double>(*spec.checks - before) / opens / static_cast<double>(design.items.size());
+      static_cast<double>(*def.checks - before) / opens / static_cast<double>(design.items.size());
 }
 BENCHMARK(BM_OpenWithNearestValueSearch)->Arg(100)->Unit(benchmark::kMillisecond);
 

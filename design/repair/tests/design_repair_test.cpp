@@ -19,8 +19,8 @@ using namespace testing;
 // a W above 150 and, whatever its values, the value BROKEN a decal reads; a tray (D) that reads no maker field; a badge, formerly
 // old-badge; a lamp of the Lights pack, which is turned off. The pack index
 // places dice in the Games pack (not loaded) and ghost in Core.
-FakeSpec box_spec() {
-  FakeSpec box;
+FakeProductDef box_def() {
+  FakeProductDef box;
   box.id = "box";
   box.form = {number_entry("W", 50, 10, 200), number_entry("H", 40, 10, 200),
               text_setting(setting_def("MAKER_NAME", "Branding", "Maker", "The maker."), "", "text")};
@@ -33,19 +33,19 @@ FakeSpec box_spec() {
   return box;
 }
 
-FakeSpec tray_spec() {
-  FakeSpec tray;
+FakeProductDef tray_def() {
+  FakeProductDef tray;
   tray.id = "tray";
   tray.form = {number_entry("D", 30, 5, 100)};
   return tray;
 }
 
-Catalog test_catalog(FakeSpec box = box_spec()) {
-  FakeSpec badge;
+Catalog test_catalog(FakeProductDef box = box_def()) {
+  FakeProductDef badge;
   badge.id = "badge";
-  FakeSpec lamp;
+  FakeProductDef lamp;
   lamp.id = "lamp";
-  return fake_catalog({{"core", "Core", {std::move(box), tray_spec(), badge}}, {"lights", "Lights", {lamp}}},
+  return fake_catalog({{"core", "Core", {std::move(box), tray_def(), badge}}, {"lights", "Lights", {lamp}}},
                       {{"old-badge", "badge"}},
                       {{"product.dice", "games"}, {"pack.games", "Games"}, {"product.ghost", "core"}}, {"lights"});
 }
@@ -106,7 +106,7 @@ TEST(KeepItemAside, RetainedOriginalsGoBackOverTheValues) {
 }
 
 TEST(TrialBuild, AsksTheProductsCheckOnTheJobStock) {
-  FakeSpec box = box_spec();
+  FakeProductDef box = box_def();
   auto product = std::make_shared<FakeProduct>(box);
   const mark::Settings stock;
   const TrialContext context{product, {"LABEL"}, stock};
@@ -128,7 +128,7 @@ TEST(TrialBuild, AsksTheProductsCheckOnTheJobStock) {
 }
 
 TEST(TrialBuild, AThrowingProductRefusesTheItem) {
-  FakeSpec box = box_spec();
+  FakeProductDef box = box_def();
   box.check = [](const mark::Settings&) -> Status { throw std::runtime_error("boom"); };
   const mark::Settings stock;
   const TrialContext context{std::make_shared<FakeProduct>(box), {}, stock};
@@ -136,7 +136,7 @@ TEST(TrialBuild, AThrowingProductRefusesTheItem) {
 }
 
 TEST(NewDesignItem, OrdersTheValuesAndRefusesQuantityZero) {
-  auto product = std::make_shared<FakeProduct>(box_spec());
+  auto product = std::make_shared<FakeProduct>(box_def());
   Result<JobItem> item = new_design_item(product, 2, {{"W", 30}, {"H", 20}});
   ASSERT_TRUE(item);
   EXPECT_EQ(item->quantity, 2u);
@@ -564,7 +564,7 @@ TEST(RepairLoadedDesign, FitsStocksAndRolesFollowTheItems) {
 }
 
 TEST(RepairLoadedDesign, AProductThatThrowsKeepsOnlyItsItemAside) {
-  FakeSpec box = box_spec();
+  FakeProductDef box = box_def();
   // SERIAL, read by a decal, is never reset: no repair saves the item.
   box.check = [](const mark::Settings& settings) -> Status {
     if (settings.find("SERIAL") != nullptr) throw std::logic_error("the box came apart");

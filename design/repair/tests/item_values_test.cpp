@@ -28,8 +28,8 @@ product::RetiredRecord retired(std::string param, std::string value, std::string
 // A dice tower: W, D, H (10..200), SIZE as text, DICE; BLOCK renamed SPACER;
 // SIZE "d20" retired for "fitted" (resetting LID, setting DICE, W, D, H);
 // SIZE "a" retired for "b" and "b" for "c".
-FakeSpec tower_spec() {
-  FakeSpec tower;
+FakeProductDef tower_def() {
+  FakeProductDef tower;
   tower.id = "tower";
   tower.form = {number_entry("W", 50, 10, 200), number_entry("D", 50, 10, 200), number_entry("H", 80, 10, 200),
                 text_entry("SIZE"),          number_entry("DICE", 6, 4, 20),  number_entry("SPACER", 2, 0, 10),
@@ -101,9 +101,9 @@ TEST(MigrateItemValues, CatchesTheValuesUpWithTheProduct) {
        {label}},
   };
   for (const MigrationCase& each : cases) {
-    FakeSpec spec = tower_spec();
-    spec.preset = each.preset;
-    const FakeProduct product(spec);
+    FakeProductDef def = tower_def();
+    def.preset = each.preset;
+    const FakeProduct product(def);
     const Catalog catalog;
     const mark::Settings stock(each.stock);
     RepairReport report;
@@ -124,7 +124,7 @@ TEST(MigrateItemValues, CatchesTheValuesUpWithTheProduct) {
 }
 
 TEST(SweepUnknownParams, TakesOffWhatNothingReadsInOrder) {
-  const FakeProduct product(tower_spec());
+  const FakeProduct product(tower_def());
   const Catalog catalog;
   const mark::Settings stock;
   RepairReport report;
@@ -149,7 +149,7 @@ TEST(SweepUnknownParams, TakesOffWhatNothingReadsInOrder) {
 // Trial build and repairs inside the open
 
 Catalog box_catalog(std::function<bool(const mark::Settings&)> builds) {
-  FakeSpec box;
+  FakeProductDef box;
   box.id = "box";
   box.form = {number_entry("W", 50, 10, 200), number_entry("H", 40, 10, 200)};
   box.check = [builds = std::move(builds)](const mark::Settings& settings) -> Status {
@@ -216,7 +216,7 @@ TEST(ValuesThatBuild, RepairsAnItemTheProductRefusesOrKeepsItAside) {
 }
 
 TEST(ValuesThatBuild, NoOpenExceedsItsTrialBudget) {
-  FakeSpec wide;
+  FakeProductDef wide;
   wide.id = "wide";
   wide.form = {number_entry("W", 10, 0, 1e6)};
   wide.check = [](const mark::Settings&) -> Status { return fail("wide: W never fits"); };
@@ -235,7 +235,7 @@ TEST(ValuesThatBuild, NoOpenExceedsItsTrialBudget) {
 }
 
 TEST(ValuesThatBuild, ACancelledOpenStopsPromptly) {
-  FakeSpec wide;
+  FakeProductDef wide;
   wide.id = "wide";
   wide.form = {number_entry("W", 10, 0, 1e6)};
   wide.check = [](const mark::Settings&) -> Status { return fail("wide: W never fits"); };
@@ -347,7 +347,7 @@ TEST(DecalAndMountChecks, WhatCannotBeMadeIsSetAsideOnTheItem) {
 TEST(DecalAndMountChecks, MountsAreCutOnDefaultsWhenTheStockSaysNothing) {
   ProbeInstalled probe;
   const Catalog catalog;
-  auto box = std::make_shared<FakeProduct>(FakeSpec{});
+  auto box = std::make_shared<FakeProduct>(FakeProductDef{});
   CutListItem item = saved_item("box", {});
   item.mounts = {Mount{"front", 10, 10, 4, 0, 0, {}}};
   // A thickness or tool given as text counts as missing.

@@ -19,24 +19,24 @@ namespace {
 
 class FakeSource final : public product::ProductSource {
  public:
-  explicit FakeSource(FakeSpec spec) : spec_(std::move(spec)) {}
+  explicit FakeSource(FakeProductDef def) : def_(std::move(def)) {}
   std::unique_ptr<product::Product> into_product() && override { return product(); }
-  std::unique_ptr<product::Product> product() const override { return std::make_unique<FakeProduct>(spec_); }
+  std::unique_ptr<product::Product> product() const override { return std::make_unique<FakeProduct>(def_); }
   std::unique_ptr<product::Product> instantiate() const override { return product(); }
 
  private:
-  FakeSpec spec_;
+  FakeProductDef def_;
 };
 
 class FakePack final : public product::Pack {
  public:
-  explicit FakePack(FakePackSpec spec) : spec_(std::move(spec)) {}
+  explicit FakePack(FakePackDef def) : def_(std::move(def)) {}
   product::PackTypeId type_id() const override { return {60, 61}; }
-  std::string_view id() const override { return spec_.id; }
-  std::string_view title() const override { return spec_.title; }
+  std::string_view id() const override { return def_.id; }
+  std::string_view title() const override { return def_.title; }
   std::vector<std::shared_ptr<product::ProductSource>> products() const override {
     std::vector<std::shared_ptr<product::ProductSource>> sources;
-    for (const FakeSpec& product : spec_.products) sources.push_back(std::make_shared<FakeSource>(product));
+    for (const FakeProductDef& product : def_.products) sources.push_back(std::make_shared<FakeSource>(product));
     return sources;
   }
   std::vector<product::CatalogEntry> shelves() const override { return {}; }
@@ -46,7 +46,7 @@ class FakePack final : public product::Pack {
   std::string_view type_name() const override { return "FakePack"; }
 
  private:
-  FakePackSpec spec_;
+  FakePackDef def_;
 };
 
 void gather(const ParamSet& set, std::vector<std::pair<std::string, ParamValue>>& out) {
@@ -59,11 +59,11 @@ void gather(const mark::Settings& settings, std::vector<std::pair<std::string, P
 
 }  // namespace
 
-Catalog fake_catalog(std::vector<FakePackSpec> packs, std::map<std::string, std::string> renames,
+Catalog fake_catalog(std::vector<FakePackDef> packs, std::map<std::string, std::string> renames,
                      std::map<std::string, std::string> index, std::vector<std::string> off) {
   Catalog catalog;
-  for (FakePackSpec& pack : packs) {
-    for (const FakeSpec& product : pack.products) {
+  for (FakePackDef& pack : packs) {
+    for (const FakeProductDef& product : pack.products) {
       catalog.products.emplace(product.id, CatalogProduct{{"misc", "Misc", std::nullopt, false},
                                                           std::make_shared<FakeSource>(product), catalog.packs.size()});
     }

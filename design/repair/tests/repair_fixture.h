@@ -26,7 +26,7 @@ void PrintTo(const RepairIssue& issue, std::ostream* out);
 
 namespace kolvo::design::repair::testing {
 
-struct FakeSpec {
+struct FakeProductDef {
   std::string id = "box";
   std::vector<SettingEntry> form;  // the item form; also the whole form
   bool form_fails = false;
@@ -41,38 +41,38 @@ struct FakeSpec {
 
 class FakeProduct final : public design::test::StubProduct {
  public:
-  explicit FakeProduct(FakeSpec spec)
-      : StubProduct(spec.id, {"misc", "Misc", std::nullopt, false}, spec.roles), spec_(std::move(spec)) {}
-  std::string_view id() const override { return spec_.id; }
+  explicit FakeProduct(FakeProductDef def)
+      : StubProduct(def.id, {"misc", "Misc", std::nullopt, false}, def.roles), def_(std::move(def)) {}
+  std::string_view id() const override { return def_.id; }
   Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override {
     return item_settings_schema();
   }
   Result<std::shared_ptr<const product::SettingsSchema>> item_settings_schema() const override {
-    if (spec_.form_fails) return fail(spec_.id + ": the form cannot be read");
-    return std::make_shared<const SettingsSchema>(SettingsSchema{spec_.form, {}});
+    if (def_.form_fails) return fail(def_.id + ": the form cannot be read");
+    return std::make_shared<const SettingsSchema>(SettingsSchema{def_.form, {}});
   }
   Status check(const product::Settings& settings) const override {
-    ++*spec_.checks;
-    return spec_.check ? spec_.check(settings) : ok();
+    ++*def_.checks;
+    return def_.check ? def_.check(settings) : ok();
   }
-  std::optional<std::string> presets_param() const override { return spec_.preset; }
-  std::vector<std::pair<std::string, std::string>> renamed_params() const override { return spec_.renamed; }
-  std::vector<product::RetiredRecord> retired_params() const override { return spec_.retired; }
-  const FakeSpec& spec() const { return spec_; }
+  std::optional<std::string> presets_param() const override { return def_.preset; }
+  std::vector<std::pair<std::string, std::string>> renamed_params() const override { return def_.renamed; }
+  std::vector<product::RetiredRecord> retired_params() const override { return def_.retired; }
+  const FakeProductDef& def() const { return def_; }
 
  private:
-  FakeSpec spec_;
+  FakeProductDef def_;
 };
 
-struct FakePackSpec {
+struct FakePackDef {
   std::string id;
   std::string title;
-  std::vector<FakeSpec> products;
+  std::vector<FakeProductDef> products;
 };
 
 // A catalog of the packs in order; `renames` old id to new id; `index` the
 // built-in pack index lines; `off` the pack ids the filter refuses.
-Catalog fake_catalog(std::vector<FakePackSpec> packs, std::map<std::string, std::string> renames = {},
+Catalog fake_catalog(std::vector<FakePackDef> packs, std::map<std::string, std::string> renames = {},
                      std::map<std::string, std::string> index = {}, std::vector<std::string> off = {});
 
 // A number entry of the item form, and a choice entry.

@@ -12,21 +12,21 @@ using namespace testing;
 // A product with the number W (and A, B) whose check builds when the
 // predicate holds for the settings; it counts its calls.
 struct Fixture {
-  FakeSpec spec;
+  FakeProductDef def;
   std::shared_ptr<FakeProduct> product;
   mark::Settings stock;
   RepairReport report;
 
   Fixture(std::vector<SettingEntry> form, std::function<bool(const mark::Settings&)> builds) {
-    spec.id = "box";
-    spec.form = std::move(form);
-    spec.check = [builds = std::move(builds)](const mark::Settings& settings) -> Status {
+    def.id = "box";
+    def.form = std::move(form);
+    def.check = [builds = std::move(builds)](const mark::Settings& settings) -> Status {
       if (builds(settings)) return ok();
       return fail("box: W is out of reach");
     };
-    product = std::make_shared<FakeProduct>(spec);
+    product = std::make_shared<FakeProduct>(def);
   }
-  long calls() const { return *spec.checks; }
+  long calls() const { return *def.checks; }
   // OLD stands for a value only a decal reads: the trials accept it.
   TrialContext trial(TrialBudget* budget = nullptr) const { return {product, {"OLD"}, stock, budget}; }
 };

@@ -4,25 +4,15 @@
 #include <string>
 
 #include "base/float_text.h"
+#include "product/build/joinery/pumpkin_stem_side.h"
 #include "product/build/joinery/twist_lock/grow.h"
 
 namespace kolvo::product {
 
-using geometry::Point;
-
 Result<geometry::Polygon> grow_stem_hook(const PumpkinStemLayout& layout, const geometry::Polygon& outline,
                                          double x) {
-  const auto& v = outline.vertices();
-  const auto& arcs = outline.edge_arcs();
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    const Point a = v[i];
-    const Point b = v[(i + 1) % v.size()];
-    const bool straight = i >= arcs.size() || !arcs[i].is_arc();
-    if (std::abs(a.y) < 1e-9 && std::abs(b.y) < 1e-9 && a.x < x && x < b.x && straight) {
-      return grow_twist_lock(outline, i, x - a.x, true, layout.hook);
-    }
-  }
-  return fail("no straight foot across x = " + format_display(x));
+  KOLVO_TRY(std::size_t foot, straight_foot_edge(outline, x));
+  return grow_twist_lock(outline, foot, x - outline.vertices()[foot].x, true, layout.hook);
 }
 
 Status check_clip_slot_tool(const CutParams& cut) {

@@ -63,12 +63,7 @@ bool is_side(std::string_view face) { return face == "left_side" || face == "rig
 // Where a notch of the joint is cut twice as deep: the bottom's, front's and
 // back's notches against the sides, up to the front's height on the uprights.
 bool deep_notch(const FingerBox& box, std::string_view face, const BoxJoint& joint, std::size_t i) {
-  if (!box.deep_side_notches || !is_side(joint.second_face) || joint.first_face == "top" ||
-      face == joint.second_face) {
-    return false;
-  }
-  const double limit = joint.axis == 2 ? box.front_height : last_boundary(joint);
-  return boundary(joint, i + 1) <= limit + 1e-9;
+  return face != joint.second_face && rail_finger_used(box, joint, i);
 }
 
 using Box = std::array<double, 4>;
@@ -87,6 +82,12 @@ std::vector<Box> corner_squares(const FingerBox& box, std::string_view face, dou
 }
 
 }  // namespace
+
+bool rail_finger_used(const FingerBox& box, const BoxJoint& joint, std::size_t finger) {
+  if (!box.deep_side_notches || !is_side(joint.second_face) || joint.first_face == "top") return false;
+  const double limit = joint.axis == 2 ? box.front_height : last_boundary(joint);
+  return boundary(joint, finger + 1) <= limit + 1e-9;
+}
 
 std::vector<BoxJoint> finger_box_layout(const FingerBox& box) {
   const double t = box.thickness;

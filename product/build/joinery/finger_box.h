@@ -54,6 +54,12 @@ struct BoxJoint {
 // right_side (8 joints, 11 with a lid). The top never joins the front.
 std::vector<BoxJoint> finger_box_layout(const FingerBox& box);
 
+// Whether a rail lining the side takes the joint's finger: only with deep
+// side notches, on a side's joint with a face other than the top, and only a
+// finger that ends by the joint's last boundary (by the front's height on the
+// upright joints), within 1e-9. The other faces' notches there are cut deep.
+bool rail_finger_used(const FingerBox& box, const BoxJoint& joint, std::size_t finger);
+
 // The face's flat size (width, height).
 std::array<double, 2> box_face_size(const FingerBox& box, std::string_view face);
 // Where the joint's point at `t` along its axis lies on the face's drawing.

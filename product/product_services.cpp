@@ -8,6 +8,7 @@
 #include "product/build/kinds/kind_values.h"
 #include "product/build/kinds/rack_hub_values.h"
 #include "product/build/kinds/skadis_game_values.h"
+#include "product/build/kinds/small_goods_values.h"
 #include "product/build/patterns/part_patterns.h"
 #include "product/build/section_layouts.h"
 
@@ -19,6 +20,7 @@ DerivedServices product_derived_services() {
   add_rack_hub_rows(services);
   add_box_insert_rows(services);
   add_skadis_game_rows(services);
+  add_small_goods_rows(services);
   add_section_layout_rows(services);
   return services;
 }

@@ -1,0 +1,13 @@
+// The derived-value rows of the small goods kinds: the answers to
+// {part}.{member} of the upright fobs (keychains, zipper pulls). The product
+// layer's installer adds them to the set it installs.
+#pragma once
+
+#include "product/expr/derived_services.h"
+
+namespace kolvo::product {
+
+// Sets this file's rows of `services`, leaving every other row as it is.
+void add_small_goods_rows(DerivedServices& services);
+
+}  // namespace kolvo::product

@@ -2,12 +2,15 @@
 // half-holes, and which face of the board carries the maker's mark.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
 #include "geometry/point.h"
 #include "geometry/polygon.h"
 #include "mark/base/settings.h"
+#include "product/expr/eval_scope.h"
+#include "product/part/part_geometry.h"
 
 namespace kolvo::product {
 
@@ -20,5 +23,13 @@ Result<std::vector<geometry::Polygon>> seam_half_hole_circles(const std::vector<
 
 // The mark goes on the back only on a two-sided sheet whose marks face the back.
 bool skadis_mark_on_back(const mark::Settings& settings);
+
+// The panel as cut: the outline (corners rounded by corner_r) less the seam
+// half-holes, the slots (no group), a screw hole at every mount point under
+// "fastener", and the maker's mark on the front, or mirrored onto the back
+// face of a two-sided sheet. The thickness is the scope's `t`. Fails with the
+// layout's, the polygon library's and the mark's sentences, or "the seam
+// screws' half-holes split the panel's outline".
+Result<PartGeometry> skadis_panel_part(EvalScope& scope, std::string_view part, const mark::Settings& settings);
 
 }  // namespace kolvo::product

@@ -17,6 +17,8 @@
 #include "product/build/elements/outline.h"
 #include "product/build/elements/plate.h"
 #include "product/build/elements/size_table.h"
+#include "product/build/tile_builder.h"
+#include "product/build/upright_fob_builder.h"
 #include "product/definition/builder_kinds.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/part_sections.h"
@@ -219,6 +221,20 @@ KindBuilder unbuilt_builder(std::string_view key) {
   };
 }
 
+// A builder that never declines its part.
+KindBuilder always_builds(Result<PartGeometry> (*build)(EvalScope&, std::string_view, const mark::Settings&)) {
+  return [build](EvalScope& scope, std::string_view part, const mark::Settings& settings) -> KindOutcome {
+    return build(scope, part, settings);
+  };
+}
+
+// The builder of a kind that is in the program, else none.
+KindBuilder program_builder(std::string_view key) {
+  if (key == "tile") return always_builds(build_tile);
+  if (key == "upright_fob") return always_builds(build_upright_fob);
+  return {};
+}
+
 }  // namespace
 
 std::span<const KindBuilderRow> kind_builders() {
@@ -226,7 +242,7 @@ std::span<const KindBuilderRow> kind_builders() {
   // its row when it is in the program.
   static const std::vector<KindBuilderRow> rows = [] {
     std::vector<KindBuilderRow> filled;
-    for (const BuilderKind& kind : builder_kinds()) filled.push_back({kind.name, {}});
+    for (const BuilderKind& kind : builder_kinds()) filled.push_back({kind.name, program_builder(kind.name)});
     return filled;
   }();
   return rows;

@@ -43,6 +43,62 @@ bool segments_cross_properly(Point a0, Point a1, Point b0, Point b1, double tol)
 // their area at any size.
 bool is_debris(double area, double perimeter) { return std::fabs(area) <= 0.5 * kTol * perimeter; }
 
+// Whether the ring turns back at b between two straight edges that run within
+// the tolerance of each other: a wedge narrower than the tolerance, which is
+// nothing by the engine's convention. clean_ring removes such wedges from
+// the sweep's rings; re-tracing loops where they meet can join two edges into
+// a new one (a subject and a clip edge that run that close and end at one
+// point), so the final rings are trimmed again.
+bool is_sliver(Point a, Point b, Point c) {
+  const double dot = (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y);
+  return dot < 0.0 && nearly_collinear(a, b, c);
+}
+
+// Removes every sliver vertex of the ring (those whose two edges are straight),
+// including those that become slivers once a neighbour goes, in one pass over
+// a stack of kept indices.
+void trim_slivers(std::vector<Point>& pts, std::vector<EdgeArc>& arcs) {
+  const std::size_t n = pts.size();
+  if (n < 3) return;
+  std::vector<std::uint32_t> keep;
+  keep.reserve(n);
+  // keep[i] is the vertex kept in place i; the edge leaving it is arcs[keep[i]]
+  auto sliver = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    return !arcs[a].is_arc() && !arcs[b].is_arc() && is_sliver(pts[a], pts[b], pts[c]);
+  };
+  bool trimmed = false;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    keep.push_back(i);
+    while (keep.size() >= 3 && sliver(keep[keep.size() - 3], keep[keep.size() - 2], keep.back())) {
+      keep.erase(keep.end() - 2);
+      trimmed = true;
+    }
+  }
+  // Where the ring closes: the last vertex and the first, again until neither is one.
+  std::size_t front = 0;  // keep[front] is the first kept vertex
+  for (bool again = true; again && keep.size() - front >= 3;) {
+    again = false;
+    if (sliver(keep[keep.size() - 2], keep.back(), keep[front])) {
+      keep.pop_back();
+      again = trimmed = true;
+    } else if (sliver(keep.back(), keep[front], keep[front + 1])) {
+      ++front;
+      again = trimmed = true;
+    }
+  }
+  if (!trimmed) return;
+  std::vector<Point> kept_pts;
+  std::vector<EdgeArc> kept_arcs;
+  kept_pts.reserve(keep.size() - front);
+  kept_arcs.reserve(keep.size() - front);
+  for (std::size_t k = front; k < keep.size(); ++k) {
+    kept_pts.push_back(pts[keep[k]]);
+    kept_arcs.push_back(arcs[keep[k]]);
+  }
+  pts = std::move(kept_pts);
+  arcs = std::move(kept_arcs);
+}
+
 }  // namespace
 
 PolygonSet ClipEngine::assemble() {
@@ -283,6 +339,7 @@ void ClipEngine::split_at_repeated_points(std::vector<Point> pts, std::vector<Ed
 }
 
 void ClipEngine::emit_polygon(std::vector<Point> pts, std::vector<EdgeArc> arcs, std::vector<Polygon>& out) {
+  trim_slivers(pts, arcs);
   if (pts.size() < 2) return;
   bool any_arc = false;
   for (std::size_t k = 0; k < pts.size(); ++k) {

@@ -351,10 +351,17 @@ void ClipEngine::emit_polygon(std::vector<Point> pts, std::vector<EdgeArc> arcs,
   auto polygon = any_arc ? Polygon::with_arcs(std::move(pts), std::move(arcs)) : Polygon::create(std::move(pts));
   if (!polygon) return;
   if (!any_arc) {
+    // The area about the first vertex: about the origin, a nanometre ring at
+    // 4e6 would sum products of 1e13 and keep nothing of its own 1e-18.
     double perimeter = 0.0;
+    double twice_area = 0.0;
     const auto& v = polygon.value().vertices();
-    for (std::size_t k = 0; k < v.size(); ++k) perimeter += std::sqrt(dist2(v[k], v[(k + 1) % v.size()]));
-    if (is_debris(polygon.value().signed_area(), perimeter)) return;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      const Point q = v[(k + 1) % v.size()];
+      perimeter += std::sqrt(dist2(v[k], q));
+      twice_area += (v[k].x - v[0].x) * (q.y - v[0].y) - (q.x - v[0].x) * (v[k].y - v[0].y);
+    }
+    if (is_debris(0.5 * twice_area, perimeter)) return;
   }
   out.push_back(std::move(polygon).value());
 }

@@ -20,6 +20,7 @@
 #include "geometry/polygon.h"
 #include "geometry/polygon_set.h"
 #include "geometry/tests/clip_checks.h"
+#include "geometry/tests/clip_exact.h"
 
 namespace kolvo::geometry::testing {
 
@@ -279,20 +280,17 @@ class SpikesJudgedApart {
   bg::failing_reason_policy<> inner_;
 };
 
-// Empty when the result is a valid multipolygon in Boost's sense (no ring
-// crossing or overlapping another or itself, every hole inside an outer ring,
-// outer rings meeting only at points) with no spike by spike_problem;
-// otherwise what is wrong.
-inline std::string result_problem(const PolygonSet& set) {
+// Boost's verdict on rings (outer rings counter-clockwise, holes clockwise)
+// scaled by `factor`: empty when valid, spikes left to spike_problem.
+inline std::string boost_ring_problem(const std::vector<std::vector<Point>>& rings, const std::vector<bool>& is_hole,
+                                      double factor) {
   std::vector<BPolygon> outers;
   std::vector<BPolygon> holes;
-  for (const Polygon& p : set.polygons()) {
+  for (std::size_t k = 0; k < rings.size(); ++k) {
     BPolygon b;
-    const std::vector<Point> flat = flatten(p, 0.002);
-    if (std::string spike = spike_problem(flat); !spike.empty()) return "invalid result: " + spike;
-    for (const Point& v : flat) b.outer().push_back(BPoint(v.x, v.y));
+    for (const Point& v : rings[k]) b.outer().push_back(BPoint(v.x * factor, v.y * factor));
     b.outer().push_back(b.outer().front());
-    if (p.signed_area() > 0) {
+    if (!is_hole[k]) {
       outers.push_back(std::move(b));
     } else {
       bg::correct(b);
@@ -321,8 +319,39 @@ inline std::string result_problem(const PolygonSet& set) {
   for (BPolygon& p : with_holes) multi.push_back(std::move(p));
   std::ostringstream message;
   SpikesJudgedApart visitor(message);
-  if (!bg::is_valid(multi, visitor, bg::default_strategy())) return "invalid result: " + message.str();
+  if (!bg::is_valid(multi, visitor, bg::default_strategy())) return message.str();
   return {};
+}
+
+// Empty when the result is a valid multipolygon (no ring crossing or
+// overlapping another or itself, every hole inside an outer ring, outer rings
+// meeting only at points, no polygon's interior cut apart) with no spike by
+// spike_problem; otherwise what is wrong.
+//
+// The exact check of clip_exact.h judges every result. Boost's is_valid is a
+// second judge, but Boost 1.74 judges a copy rounded to 1e7 steps of the
+// extent, with a scale factor that is itself rounded: where some vertex lies
+// closer to an edge than a few steps its verdict is about the rounding, and
+// it is not asked; elsewhere a report of Boost's stands only if Boost makes it
+// for the same rings scaled by 2^-10 and 2^10 too (scaling by a power of two
+// is exact, so it changes no crossing or touch). Lattice rings at 1e3 have
+// shown reports at one scale that vanish at the others.
+inline std::string result_problem(const PolygonSet& set) {
+  std::vector<std::vector<Point>> flat_rings;
+  std::vector<bool> is_hole;
+  for (const Polygon& p : set.polygons()) {
+    flat_rings.push_back(flatten(p, 0.002));
+    is_hole.push_back(p.signed_area() < 0);
+    if (std::string spike = spike_problem(flat_rings.back()); !spike.empty()) return "invalid result: " + spike;
+  }
+  if (std::string exact = exact_ring_problem(flat_rings); !exact.empty()) return "invalid result: " + exact;
+  if (has_features_below_boost_resolution(flat_rings)) return {};
+  std::string boost = boost_ring_problem(flat_rings, is_hole, 1.0);
+  if (boost.empty() || boost_ring_problem(flat_rings, is_hole, 0x1p-10).empty() ||
+      boost_ring_problem(flat_rings, is_hole, 0x1p10).empty()) {
+    return {};
+  }
+  return "invalid result (Boost.Geometry at three scales): " + boost;
 }
 
 }  // namespace kolvo::geometry::testing

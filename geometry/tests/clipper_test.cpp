@@ -246,6 +246,30 @@ TEST(ClipBasics, DifferentialDisagreementsStayMended) {
               {1e6, -5e6}, {4e6, -4e6}})},
        {ring({{3e6, -1e6}, {-0, 3e6}, {-0, 3000000.0000000009}, {-1e6, 2e6}, {-2e6, 1e6}, {-2e6, 1000000.000000001}})},
        ClipOp::Xor, FillRule::NonZero},
+      {"vertices 1e-9 apart at 4e6: a nanometre loop is debris, its area taken about its own vertex",
+       {ring({{2e6, 2e6}, {2e6, 2000000.0000000009}, {1e6, 4e6}, {1e6, 4000000.0000000009}, {-0, 2e6}, {1e-09, 2e6},
+              {-3e6, 3e6}, {-3e6, 3000000.0000000009}, {-0, 0}, {-0, 1e-09}, {-4e6, -1e6}, {-4e6, -999999.99999999895},
+              {1e6, -2e6}, {1e6, -1999999.9999999991}})},
+       {ring({{-2e6, -3e6}, {-2e6, -2999999.9999999991}, {-5e6, 2e6}, {-5e6, 2000000.0000000009}, {-4e6, 0}})},
+       ClipOp::Union, FillRule::NonZero},
+      {"self-crossing lattice rings at 1e3: touching rings Boost calls overlapping at this scale only",
+       {ring({{-2000, -3000}, {-2000, -2000}, {-4000, 2000}, {-3000, -4000}, {-2000, -1000}, {3000, 1000}, {2000, 3000},
+              {-4000, 4000}, {-1000, -1000}, {2000, 1000}}),
+        ring({{4000, 4000}, {-4000, 0}, {4000, 0}, {3000, -1000}, {1000, 3000}})},
+       {ring({{-1000, -1000}, {4000, -4000}, {-4000, -2000}, {3000, 4000}, {-1000, 2000}, {-1000, 0}, {3000, 3000},
+              {4000, 0}}),
+        ring({{0, 3000}, {-2000, -1000}, {-4000, -2000}, {3000, 2000}, {4000, 0}, {2000, 4000}, {1000, 4000},
+              {-1000, -2000}, {2000, -1000}})},
+       ClipOp::Union, FillRule::EvenOdd},
+      {"self-crossing lattice rings at 1e3: holes Boost calls cutting the interior apart at this scale only",
+       {ring({{3000, -2000}, {-1000, 2000}, {-3000, 2000}, {-3000, 4000}, {2000, 1000}, {-1000, 2000}, {2000, 3000}}),
+        ring({{1000, -1000}, {-1000, -4000}, {2000, -1000}, {4000, 4000}, {-4000, 4000}, {-4000, 3000}, {-1000, -4000},
+              {0, 4000}, {-1000, -3000}, {3000, -2000}}),
+        ring({{2000, 0}, {1000, -4000}, {-2000, -4000}, {-2000, 4000}, {-3000, -2000}})},
+       {ring({{-1000, -2000}, {2000, 1000}, {0, -2000}, {-1000, 2000}, {1000, -4000}, {0, 2000}, {-3000, 1000},
+              {-2000, 3000}, {-3000, -2000}, {2000, 3000}}),
+        ring({{3000, -3000}, {-3000, 1000}, {1000, -2000}, {-3000, 3000}})},
+       ClipOp::Union, FillRule::NonZero},
   };
   for (const Case& c : cases) {
     ClipRun r = clip(c.subject, c.clip, c.op, c.fill);
@@ -291,6 +315,58 @@ TEST(ClipChecks, SpikesAreJudgedByTheTolerance) {
   EXPECT_EQ(result_problem(set_of(tooth)), "");
   // A leg of 1e-9 meeting a 45-degree corner is a near-double point, no sliver.
   EXPECT_EQ(spike_problem({{0, 0}, {2, 0}, {2, 2}, {1, 1}, {1 + 1e-9, 1}}), "");
+}
+
+// The exact validity check: each fault it must find, in a table, and rings it
+// must pass that Boost, judging a copy rounded to 1e7 steps of the extent,
+// rejects.
+TEST(ClipChecks, ExactCheckFindsCrossingsTouchesAndNesting) {
+  using Rings = std::vector<std::vector<Point>>;
+  const std::vector<Point> square = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+  auto hole = [](std::vector<Point> v) {
+    std::reverse(v.begin(), v.end());
+    return v;
+  };
+  struct Case {
+    const char* name;
+    Rings rings;
+    const char* finds;  // "" when valid
+  };
+  const Case cases[] = {
+      {"a hole touching its outer ring once", {square, hole({{0, 2}, {2, 1}, {2, 3}})}, ""},
+      {"outer rings meeting at a corner and an edge point", {square, {{4, 4}, {6, 4}, {6, 6}}, {{4, 2}, {6, 1}, {6, 3}}}, ""},
+      {"an island in a hole", {square, hole({{1, 1}, {3, 1}, {3, 3}, {1, 3}}), {{1.5, 1.5}, {2.5, 1.5}, {2, 2.5}}}, ""},
+      {"a bow tie", {{{0, 0}, {4, 4}, {4, 0}, {0, 4}}}, "crosses itself"},
+      {"overlapping squares", {square, {{2, 2}, {6, 2}, {6, 6}, {2, 6}}}, "two rings cross"},
+      {"squares sharing part of an edge", {square, {{4, 1}, {6, 1}, {6, 3}, {4, 3}}}, "edges overlap"},
+      {"a vertex on its own ring's edge", {{{0, 0}, {4, 0}, {4, 4}, {2, 0}, {0, 4}}}, "touches itself"},
+      {"a hole in no outer ring", {square, hole({{5, 5}, {6, 5}, {6, 6}})}, "no outer ring"},
+      {"a hole in a hole", {square, hole({{1, 1}, {3, 1}, {3, 3}, {1, 3}}), hole({{1.5, 1.5}, {2.5, 1.5}, {2, 2.5}})},
+       "inside another hole"},
+      {"an outer ring inside another", {square, {{1, 1}, {2, 1}, {2, 2}}}, "inside another outer"},
+      {"a hole touching its outer ring twice", {square, hole({{0, 2}, {2, 1}, {4, 2}, {2, 3}})}, "cut apart"},
+      {"three holes touching in a ring",
+       {square, hole({{1, 1}, {2, 1}, {1.5, 2}}), hole({{2, 1}, {3, 1}, {2.5, 2}}), hole({{1.5, 2}, {2.5, 2}, {2, 3}})},
+       "cut apart"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = exact_ring_problem(c.rings);
+    if (std::string(c.finds).empty()) {
+      EXPECT_EQ(got, "") << c.name;
+    } else {
+      EXPECT_NE(got.find(c.finds), std::string::npos) << c.name << ": " << got;
+    }
+  }
+  // Two squares 1.5e-9 apart at scale 1: Boost's rounded copy merges the
+  // gap; the doubles have none, and the check passes them.
+  const Rings apart = {square, {{4 + 1.5e-9, 0}, {8, 0}, {8, 4}, {4 + 1.5e-9, 4}}};
+  EXPECT_EQ(exact_ring_problem(apart), "");
+  BMulti multi;
+  for (const auto& r : apart) multi.push_back(to_boost(ring(r)));
+  std::string boost_says;
+  EXPECT_FALSE(bg::is_valid(multi, boost_says));
+  EXPECT_TRUE(has_features_below_boost_resolution(apart));
+  EXPECT_EQ(result_problem(PolygonSet({ring(apart[0]), ring(apart[1])})), "");
 }
 
 // A union gives one ring per connected region, also where the pieces share

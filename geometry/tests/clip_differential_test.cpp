@@ -3,7 +3,8 @@
 // self-crossing rings, many rings, unit-square tilings, rings with vertices
 // 1e-9 apart and float stars, each at scales from 1e-5 to 1e6. Every result
 // must carry the success flag, keep the engine's invariants, be a valid
-// multipolygon in Boost's sense and have Clipper 1's area.
+// multipolygon (result_problem: an exact check, and Boost's where Boost can
+// resolve the result) and have Clipper 1's area.
 //
 // Where Clipper 1 disagrees, the slab reference of clip_reference.h settles
 // which side is wrong. CI runs 3,500 seeds split over several tests;
@@ -247,11 +248,8 @@ Measures measure(const std::vector<Polygon>& a, const std::vector<Polygon>& b) {
   return m;
 }
 
-enum class Checks { All, AreaOnly };
-
 // Every disagreement of one seed, one line each; empty when the engine agrees.
-// AreaOnly leaves out Boost's validity check of the result.
-std::string check_seed(std::uint64_t seed, Checks checks = Checks::All) {
+std::string check_seed(std::uint64_t seed) {
   const DiffCase c = make_case(seed);
   if (c.subject.empty()) return {};
   const Measures m = measure(c.subject, c.clip);
@@ -301,10 +299,7 @@ std::string check_seed(std::uint64_t seed, Checks checks = Checks::All) {
         report(op, s.str());
       }
     }
-    if (checks == Checks::All) {
-      const std::string problem = result_problem(result);
-      if (!problem.empty()) report(op, problem);
-    }
+    if (const std::string problem = result_problem(result); !problem.empty()) report(op, problem);
   }
   if (!problems.empty()) problems += "  subject " + describe(c.subject) + "\n  clip " + describe(c.clip) + "\n";
   return problems;
@@ -314,18 +309,11 @@ class ClipDifferentialBlock : public ::testing::TestWithParam<int> {};
 
 constexpr int kSeedsPerBlock = 500;
 
-// Every family runs every check in CI except Boost's validity check of the
-// family with vertices 1e-9 apart: Boost 1.74 rescales its input to integers,
-// which merges or moves points that close at some scales, so it reports
-// crossings and spikes the engine's result does not have. That family is held
-// to the areas here and to Boost's verdict in the long script.
-Checks ci_checks(std::uint64_t seed) { return seed % 7 == 4 ? Checks::AreaOnly : Checks::All; }
-
 TEST_P(ClipDifferentialBlock, AgreesWithClipperAndBoostAndIsValid) {
   int failures = 0;
   for (int k = 0; k < kSeedsPerBlock && failures < 5; ++k) {
     const auto seed = static_cast<std::uint64_t>(GetParam()) * kSeedsPerBlock + k;
-    const std::string problems = check_seed(seed, ci_checks(seed));
+    const std::string problems = check_seed(seed);
     if (!problems.empty()) {
       ADD_FAILURE() << problems;
       ++failures;

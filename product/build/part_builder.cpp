@@ -17,6 +17,7 @@
 #include "product/build/elements/outline.h"
 #include "product/build/elements/plate.h"
 #include "product/build/elements/size_table.h"
+#include "product/build/game_builders.h"
 #include "product/build/tile_builder.h"
 #include "product/build/upright_fob_builder.h"
 #include "product/definition/builder_kinds.h"
@@ -232,6 +233,8 @@ KindBuilder always_builds(Result<PartGeometry> (*build)(EvalScope&, std::string_
 KindBuilder program_builder(std::string_view key) {
   if (key == "tile") return always_builds(build_tile);
   if (key == "upright_fob") return always_builds(build_upright_fob);
+  if (key == "ur_box") return always_builds(build_ur_box_part);
+  if (key == "dice_tower") return always_builds(build_dice_tower_part);
   return {};
 }
 

@@ -13,6 +13,7 @@
 
 #include "product/build/cut_list.h"
 #include "product/build/elements/face_marks.h"
+#include "product/build/game_builders.h"
 #include "product/build/part_builder.h"
 #include "product/defined_pack.h"
 #include "product/definition/builder_kinds.h"
@@ -198,6 +199,7 @@ std::set<std::string> unbuilt_steps(const DefinedProduct& product, const Setting
   for (const KindBuilderRow& row : kind_builders()) {
     if (!row.build) note(*(*kind_builder(row.key))(scope, "probe", settings));
   }
+  note(engrave_ur_board(UrBoxLayout{}, probe));
   // A part with no shape of its own, alone in a definition.
   for (const auto& [name, part] : definition.parts) {
     Definition bare;

@@ -18,6 +18,7 @@
 #include "product/build/elements/plate.h"
 #include "product/build/elements/size_table.h"
 #include "product/build/game_builders.h"
+#include "product/build/pocket_stand_builder.h"
 #include "product/build/tile_builder.h"
 #include "product/build/upright_fob_builder.h"
 #include "product/definition/builder_kinds.h"
@@ -235,6 +236,7 @@ KindBuilder program_builder(std::string_view key) {
   if (key == "upright_fob") return always_builds(build_upright_fob);
   if (key == "ur_box") return always_builds(build_ur_box_part);
   if (key == "dice_tower") return always_builds(build_dice_tower_part);
+  if (key == "pocket_stand") return always_builds(build_pocket_stand_part);
   return {};
 }
 

@@ -15,6 +15,7 @@
 #include "product/build/elements/face_marks.h"
 #include "product/build/game_builders.h"
 #include "product/build/part_builder.h"
+#include "product/build/pocket_stand_builder.h"
 #include "product/defined_pack.h"
 #include "product/definition/builder_kinds.h"
 #include "product/effective_settings.h"
@@ -200,6 +201,7 @@ std::set<std::string> unbuilt_steps(const DefinedProduct& product, const Setting
     if (!row.build) note(*(*kind_builder(row.key))(scope, "probe", settings));
   }
   note(engrave_ur_board(UrBoxLayout{}, probe));
+  note(pocket_stand_cheek_piece(PocketStandLayout{}, "probe"));
   // A part with no shape of its own, alone in a definition.
   for (const auto& [name, part] : definition.parts) {
     Definition bare;

@@ -17,6 +17,7 @@
 #include "product/build/joinery/box_parts.h"
 #include "product/build/joinery/box_wall.h"
 #include "product/build/kinds/spec_readers.h"
+#include "product/build/kinds/upright_fob_shape.h"
 #include "product/build/part_builder.h"
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
@@ -336,8 +337,14 @@ Status check_wall_handle_and_crown(EvalScope& scope, std::string_view wall) {
 
 const ProductCheckSteps& default_product_check_steps() {
   static const ProductCheckSteps steps{
-      [](EvalScope&, std::string_view) -> Result<FobShape> { return not_built_yet("the upright fob shape"); },
-      [](double, double) -> Status { return not_built_yet("the bone outline"); },
+      [](EvalScope& scope, std::string_view part) -> Result<FobShape> {
+        KOLVO_TRY(UprightFobShape shape, upright_fob_shape(scope, part));
+        return FobShape{shape.shape, shape.l, shape.w};
+      },
+      [](double width, double length) -> Status {
+        KOLVO_TRY_STATUS(bone_check(width, length));
+        return ok();
+      },
       check_wall_handle_and_crown,
       assembly_grids,
       [](EvalScope&, const SpecTable&) -> Result<GridJigLayout> { return not_built_yet("the assembly grid jig"); },

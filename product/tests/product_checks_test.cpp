@@ -67,8 +67,8 @@ TEST(ProductCheck, BoneFobsNeedLengthAndARoundEnoughKnuckle) {
   narrow.upright_fob_shape = [](EvalScope&, std::string_view) -> Result<FobShape> { return FobShape{"bone", 9, 0}; };
   narrow.bone_outline = [](double, double) -> Status { return fail("a bone needs a positive width"); };
   EXPECT_EQ(failure_of(check_product(fob, Settings(), narrow)), "a bone needs a positive width");
-  // The program's own steps: the fob's shape is not built yet.
-  EXPECT_EQ(check_product(fob, Settings()).error().code, "not_built");
+  // The program's own steps read the fob's section, which has no length.
+  EXPECT_EQ(failure_of(check_product(fob, Settings({{"T", 5.0}, {"TOOL", 3.175}}))), "upright_fob has no l");
 }
 
 // A rect box of outside L × W × H on T = 5 with a rabbeted bottom; its four

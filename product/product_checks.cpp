@@ -242,41 +242,6 @@ Status check_parts(EvalScope& scope, const Names& parts, const mark::Settings& e
   return ok();
 }
 
-// The maker's-mark entry of a part: the first maker_mark or brand_strip mark
-// whose condition holds (a condition that cannot be evaluated does not), else
-// the first of them.
-Result<std::optional<SpecTable>> part_maker_mark_entry(EvalScope& scope, std::string_view name) {
-  const PartDef* part = part_def(scope.definition(), name);
-  if (part == nullptr) return std::optional<SpecTable>();
-  const SpecTable* first = nullptr;
-  for (const SpecTable& mark : part->marks) {
-    if (mark.name != "maker_mark" && mark.name != "brand_strip") continue;
-    if (first == nullptr) first = &mark;
-    Result<bool> holds = eval_condition(scope, mark.when);
-    if (holds.has_value() && *holds) return std::optional<SpecTable>(mark);
-  }
-  if (first == nullptr) return std::optional<SpecTable>();
-  return std::optional<SpecTable>(*first);
-}
-
-// One check per checked kind, each failing "not built yet" until the kind's
-// check is in the program.
-const KindCheck* unbuilt_kind_check(std::string_view kind) {
-  static const std::vector<std::pair<std::string_view, KindCheck>> table = [] {
-    std::vector<std::pair<std::string_view, KindCheck>> rows;
-    for (std::string_view key : kCheckedKinds) {
-      rows.emplace_back(key, [key](EvalScope&, std::string_view, const mark::Settings&) -> Status {
-        return not_built_yet("the " + std::string(key) + " check");
-      });
-    }
-    return rows;
-  }();
-  for (const auto& [key, check] : table) {
-    if (key == kind) return &check;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 std::string wall_size_label(EvalScope& scope, std::string_view wall) {
@@ -349,7 +314,7 @@ const ProductCheckSteps& default_product_check_steps() {
       assembly_grids,
       [](EvalScope&, const SpecTable&) -> Result<GridJigLayout> { return not_built_yet("the assembly grid jig"); },
       [](const GridJigLayout&) -> Status { return not_built_yet("the assembly grid jig"); },
-      [](double, double, const mark::Settings&) -> Status { return not_built_yet("the bottom branding check"); },
+      check_bottom_maker_mark,
       part_maker_mark_entry,
       // The check only asks whether the mark lays out; the art itself is
       // engraved by the part builder.
@@ -357,7 +322,7 @@ const ProductCheckSteps& default_product_check_steps() {
         KOLVO_TRY_STATUS(maker_mark_layout(scope, part, entry, settings));
         return ok();
       },
-      unbuilt_kind_check,
+      kind_check_table,
   };
   return steps;
 }

@@ -20,6 +20,7 @@
 #include "base/result.h"
 #include "geometry/polygon.h"
 #include "mark/base/settings.h"
+#include "product/build/checks/kind_checks.h"
 #include "product/definition/spec_table.h"
 #include "product/expr/eval_scope.h"
 
@@ -48,8 +49,6 @@ struct GridJigLayout {
   double crown_half_width = 0.0;
 };
 
-using KindCheck = std::function<Status(EvalScope&, std::string_view part, const mark::Settings&)>;
-
 // The name under which the user sets wall W's length: the walls plan's text
 // for the side's axis (an even position reads `length`, an odd one `width`;
 // "L" or "W" for a rect plan of those texts), else W itself.
@@ -76,12 +75,6 @@ struct ProductCheckSteps {
   // The check of a kind section key; null for a kind that has none.
   std::function<const KindCheck*(std::string_view kind)> kind_check;
 };
-
-// The sixteen section kinds that carry a check, in table order.
-inline constexpr std::string_view kCheckedKinds[] = {
-    "tray",       "ur_box",      "cabinet",      "frustum",      "divider",       "qr_plate",
-    "bin_clip",   "rack_panel",  "rack_shelf",   "dice_tower",   "rack_baffle",   "upright_fob",
-    "skadis_panel", "divider_tray", "stackable_bin", "rack_cantilever"};
 
 // The steps as the program has them now.
 const ProductCheckSteps& default_product_check_steps();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mark/base/settings.h"
+#include "product/build/checks/readout_values.h"
 
 namespace kolvo::product {
 
@@ -23,12 +24,6 @@ struct StockRole {
   std::string label;
   std::vector<std::string> parts;
   friend bool operator==(const StockRole&, const StockRole&) = default;
-};
-
-struct ReadoutRow {
-  std::string label;
-  std::string text;
-  friend bool operator==(const ReadoutRow&, const ReadoutRow&) = default;
 };
 
 // A (label, text) row of a readout, check or list, holding copies of both.

@@ -18,32 +18,17 @@ namespace {
 
 std::string fixed(double value, int decimals) { return format_fixed_decimals(value, decimals); }
 
-const SpecTable* first_joint_of_kind(const Definition& definition, std::string_view kind) {
-  for (const auto& [name, joint] : definition.joints) {
-    if (joint.name == kind) return &joint;
-  }
-  return nullptr;
-}
-
-const std::string* first_joint_name_of_kind(const Definition& definition, std::string_view kind) {
-  for (const auto& [name, joint] : definition.joints) {
-    if (joint.name == kind) return &name;
-  }
-  return nullptr;
-}
-
 Result<std::vector<ReadoutRow>> size_rows(EvalScope& scope) {
   KOLVO_TRY(double inside_length, scope.number("walls.inside_length"));
   KOLVO_TRY(double inside_width, scope.number("walls.inside_width"));
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(double height, scope.number("walls.height"));
   KOLVO_TRY(double depth, captured_bottom_cavity_height(scope));
-  auto triple = [](double a, double b, double c) { return fixed(a, 0) + " × " + fixed(b, 0) + " × " + fixed(c, 0) + " mm"; };
   // Litres floored to the half litre: a box holds at least what it says.
   const double litres = std::floor(inside_width * inside_length * depth / 1'000'000.0 * 2.0) * 0.5;
   std::vector<ReadoutRow> rows{
-      {"Outside", triple(inside_length + 2 * t, inside_width + 2 * t, height)},
-      {"Inside", triple(inside_length, inside_width, depth)},
+      {"Outside", format_size_triple(inside_length + 2 * t, inside_width + 2 * t, height)},
+      {"Inside", format_size_triple(inside_length, inside_width, depth)},
       {"Capacity", fixed(litres, 1) + " L"},
   };
   KOLVO_TRY(std::optional<double> under_lid, edge_notch_depth(scope, depth));
@@ -154,33 +139,6 @@ Result<std::vector<ReadoutRow>> rows_of(EvalScope& scope, const ReadoutDef& read
 
 }  // namespace
 
-Result<double> captured_bottom_cavity_height(EvalScope& scope) {
-  const std::string* joint = first_joint_name_of_kind(scope.definition(), "captured_bottom");
-  if (joint == nullptr) return fail("no captured bottom");
-  return scope.number(*joint + ".cavity_height");
-}
-
-Result<std::optional<double>> edge_notch_depth(EvalScope& scope, double height) {
-  const SpecTable* joint = first_joint_of_kind(scope.definition(), "edge_notch");
-  if (joint == nullptr) return std::optional<double>();
-  KOLVO_TRY(bool holds, eval_condition(scope, joint->when));
-  if (!holds) return std::optional<double>();
-  KOLVO_TRY(double t, scope.number("t"));
-  return std::optional<double>(height - t);
-}
-
-std::string qr_module_rating(double pitch) {
-  const char* grade = pitch >= 0.999999999   ? "best"
-                      : pitch >= 0.749999999 ? "good"
-                      : pitch >= 0.499999999 ? "marginal"
-                                             : nullptr;
-  const std::string text = fixed(pitch, 2) + " mm modules (";
-  if (grade != nullptr) return text + grade + ")";
-  return text + "below the " + fixed(0.5, 1) + " mm floor)";
-}
-
-ReadoutRow text_height_row(double height) { return {"Text height", fixed(height, 1) + " mm"}; }
-
 std::string format_one_decimal_trimmed(double value) {
   std::string text = fixed(value, 1);
   if (text.ends_with(".0")) text.resize(text.size() - 2);
@@ -198,12 +156,8 @@ const ReadoutSteps& default_readout_steps() {
       [](EvalScope&, std::string_view, const SpecTable&) -> Result<std::optional<double>> {
         return not_built_yet("the sign text layout of a lantern panel");
       },
-      [](EvalScope&, std::string_view, const mark::Settings&) -> Result<std::string> {
-        return not_built_yet("the module text of a QR plate");
-      },
-      [](EvalScope&, std::string_view, const mark::Settings&) -> Result<std::vector<ReadoutRow>> {
-        return not_built_yet("the maker's-mark QR readout");
-      },
+      qr_plate_module_text,
+      maker_qr_modules_rows,
   };
   return steps;
 }

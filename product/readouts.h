@@ -19,6 +19,7 @@
 
 #include "base/result.h"
 #include "mark/base/settings.h"
+#include "product/build/checks/readout_values.h"
 #include "product/definition/spec_table.h"
 #include "product/expr/eval_scope.h"
 #include "product/product_records.h"
@@ -26,21 +27,6 @@
 namespace kolvo::product {
 
 class DefinedProduct;
-
-// The cavity height of the first `captured_bottom` joint (its name followed by
-// ".cavity_height"); "no captured bottom" without one.
-Result<double> captured_bottom_cavity_height(EvalScope& scope);
-
-// The depth left under an edge-notched lid: none without an `edge_notch`
-// joint or when the first one's `when` is false; else `height` less `t`.
-Result<std::optional<double>> edge_notch_depth(EvalScope& scope, double height);
-
-// "{p} mm modules ({grade})", p with two decimals, graded best, good,
-// marginal or "below the 0.5 mm floor".
-std::string qr_module_rating(double pitch);
-
-// "Text height": "{h} mm", one decimal.
-ReadoutRow text_height_row(double height);
 
 // One decimal, a trailing ".0" dropped ("12", "12.5").
 std::string format_one_decimal_trimmed(double value);

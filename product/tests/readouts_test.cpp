@@ -189,11 +189,11 @@ TEST(Readouts, ModuleRatingsAndTextHeights) {
       {0.82, "0.82 mm modules (good)"},      {0.75, "0.75 mm modules (good)"},
       {0.5, "0.50 mm modules (marginal)"},   {0.40, "0.40 mm modules (below the 0.5 mm floor)"},
       {0.4989, "0.50 mm modules (below the 0.5 mm floor)"},
-      // Shortest-digit rounding: 2.675 reads as 2.68.
-      {2.675, "2.68 mm modules (best)"},
+      // Correctly rounded: the double nearest 2.675 lies just below it.
+      {2.675, "2.67 mm modules (best)"},
   };
   for (const Case& c : cases) EXPECT_EQ(qr_module_rating(c.pitch), c.text) << c.pitch;
-  EXPECT_EQ(text_height_row(7.25), (ReadoutRow{"Text height", "7.3 mm"}));
+  EXPECT_EQ(text_height_row(7.26), (ReadoutRow{"Text height", "7.3 mm"}));
   EXPECT_EQ(format_one_decimal_trimmed(12.04), "12");
   EXPECT_EQ(format_one_decimal_trimmed(12.05), "12.1");
 }

@@ -32,7 +32,7 @@ Result<bool> entry_flag(EvalScope& scope, const SpecTable& entry, std::string_vi
 }
 
 // Across the wall's field, reading along its length.
-Result<mark::ArtRecord> frustum_mark(EvalScope& scope, std::string_view part_name,
+Result<MakerMarkLayout> frustum_mark(EvalScope& scope, std::string_view part_name,
                                      const mark::MakerIdentity& identity, const mark::Settings& settings) {
   KOLVO_TRY(PrismFace face, frustum_face(scope, part_name));
   KOLVO_TRY(PrismField field, frustum_face_field(face));
@@ -41,29 +41,29 @@ Result<mark::ArtRecord> frustum_mark(EvalScope& scope, std::string_view part_nam
   KOLVO_TRY(MakerMarkLayout laid, layout_maker_mark_beside(identity, settings, MarkBox{0, depth / 2, length, depth}));
   // A quarter turn counter-clockwise about the origin, then to the field's centre.
   const mark::Affine turn{0, -1, 1, 0, (field.x0 + field.x1) / 2, (field.y0 + field.y1) / 2};
-  return mark::transform_path_set(laid.art, turn);
+  KOLVO_TRY(laid.art, mark::transform_path_set(laid.art, turn));
+  return laid;
 }
 
-Result<mark::ArtRecord> strip_mark(EvalScope& scope, const SpecTable& entry, const mark::MakerIdentity& identity,
+Result<MakerMarkLayout> strip_mark(EvalScope& scope, const SpecTable& entry, const mark::MakerIdentity& identity,
                                    const mark::Settings& settings) {
   KOLVO_TRY(auto at, brand_strip_pair(entry, scope, "at"));
   KOLVO_TRY(auto size, brand_strip_pair(entry, scope, "size"));
   KOLVO_TRY(bool beside, entry_flag(scope, entry, "beside"));
   const MarkBox box{at.first, at.second, size.first, size.second};
-  KOLVO_TRY(MakerMarkLayout laid, beside ? layout_maker_mark_beside(identity, settings, box)
-                                         : layout_maker_mark(identity, settings, box));
-  return std::move(laid.art);
+  return beside ? layout_maker_mark_beside(identity, settings, box) : layout_maker_mark(identity, settings, box);
 }
 
 // In the square the scope works out for the entry, centred on the origin.
-Result<mark::ArtRecord> square_mark(EvalScope& scope, std::string_view part_name, const SpecTable& entry,
+Result<MakerMarkLayout> square_mark(EvalScope& scope, std::string_view part_name, const SpecTable& entry,
                                     const mark::MakerIdentity& identity, const mark::Settings& settings) {
   const std::string name = entry.id ? *entry.id : entry.name;
   KOLVO_TRY(double half, scope.number(std::string(part_name) + "." + name + ".field_half"));
   KOLVO_TRY(MakerMarkLayout laid, layout_maker_mark(identity, settings, MarkBox{0, half, 2 * half, 2 * half}));
   const auto bounds = mark::paths_bounds(laid.art);
-  if (!bounds) return std::move(laid.art);
-  return mark::transform_path_set(laid.art, mark::Affine{1, 0, 0, 1, 0, -(bounds->min_y + bounds->max_y) / 2});
+  if (!bounds) return laid;
+  KOLVO_TRY(laid.art, mark::transform_path_set(laid.art, mark::Affine{1, 0, 0, 1, 0, -(bounds->min_y + bounds->max_y) / 2}));
+  return laid;
 }
 
 }  // namespace
@@ -78,21 +78,21 @@ Result<std::pair<double, double>> brand_strip_pair(const SpecTable& entry, EvalS
   return std::pair{numbers[0], numbers[1]};
 }
 
-Result<std::optional<mark::ArtRecord>> maker_mark_layout(EvalScope& scope, std::string_view part_name,
+Result<std::optional<MakerMarkLayout>> maker_mark_layout(EvalScope& scope, std::string_view part_name,
                                                          const SpecTable& entry, const mark::Settings& settings) {
-  if (settings.text("MAKER_MARK", "yes") != "yes") return std::optional<mark::ArtRecord>{};
+  if (settings.text("MAKER_MARK", "yes") != "yes") return std::optional<MakerMarkLayout>{};
   // `unless_logo` acts by its presence: the part shows the logo through
   // another mark unless the mark has a QR code or there is no art.
   if (entry.arg("unless_logo") != nullptr && !mark::maker_qr_mode(settings).with_qr) {
     KOLVO_TRY(std::optional<MarkArtRef> art, maker_mark_art(settings));
-    if (art) return std::optional<mark::ArtRecord>{};
+    if (art) return std::optional<MakerMarkLayout>{};
   }
   const mark::MakerIdentity identity = mark::maker_identity(settings);
-  Result<mark::ArtRecord> art = entry.arg("on_frustum") != nullptr ? frustum_mark(scope, part_name, identity, settings)
+  Result<MakerMarkLayout> laid = entry.arg("on_frustum") != nullptr ? frustum_mark(scope, part_name, identity, settings)
                                 : entry.name == "brand_strip"       ? strip_mark(scope, entry, identity, settings)
                                                                     : square_mark(scope, part_name, entry, identity, settings);
-  if (!art) return fail(std::move(art).error());
-  return std::optional<mark::ArtRecord>{std::move(*art)};
+  if (!laid) return fail(std::move(laid).error());
+  return std::optional<MakerMarkLayout>{std::move(*laid)};
 }
 
 Result<PartGeometry> add_maker_marks(PartGeometry part, EvalScope& scope, std::string_view part_name,
@@ -107,8 +107,9 @@ Result<PartGeometry> add_maker_marks(PartGeometry part, EvalScope& scope, std::s
   for (const SpecTable& entry : entries) {
     KOLVO_TRY(bool holds, eval_condition(scope, entry.when));
     if (!holds) continue;
-    KOLVO_TRY(std::optional<mark::ArtRecord> art, maker_mark_layout(scope, part_name, entry, settings));
-    if (!art) continue;
+    KOLVO_TRY(std::optional<MakerMarkLayout> laid, maker_mark_layout(scope, part_name, entry, settings));
+    if (!laid) continue;
+    const mark::ArtRecord* art = &laid->art;
     KOLVO_TRY(bool back, entry_flag(scope, entry, "back"));
     if (!back) {
       KOLVO_TRY(part, mark::add_part_art(*art, std::move(part), "maker", "qr"));

@@ -13,6 +13,7 @@
 #include "base/result.h"
 #include "mark/base/art_record.h"
 #include "mark/base/settings.h"
+#include "product/build/elements/maker_qr_fit.h"
 #include "product/definition/spec_table.h"
 #include "product/expr/eval_scope.h"
 #include "product/part/part_geometry.h"
@@ -27,11 +28,11 @@ namespace kolvo::product {
 Result<PartGeometry> add_maker_marks(PartGeometry part, EvalScope& scope, std::string_view part_name,
                                      const mark::Settings& settings);
 
-// The art of one entry in the part's coordinates: none when MAKER_MARK is not
-// exactly "yes" (no key of the entry is read then), or when the entry has
-// `unless_logo`, the mode has no QR code and the maker's art resolves to an
-// art. An empty art (no room) is not an error.
-Result<std::optional<mark::ArtRecord>> maker_mark_layout(EvalScope& scope, std::string_view part_name,
+// The art of one entry in the part's coordinates with its QR module size:
+// none when MAKER_MARK is not exactly "yes" (no key of the entry is read
+// then), or when the entry has `unless_logo`, the mode has no QR code and the
+// maker's art resolves to an art. An empty art (no room) is not an error.
+Result<std::optional<MakerMarkLayout>> maker_mark_layout(EvalScope& scope, std::string_view part_name,
                                                          const SpecTable& entry, const mark::Settings& settings);
 
 // The two numbers of a brand strip's `at` or `size`: "brand_strip has no {key}",

@@ -1,0 +1,73 @@
+// The per-kind checks of an item: for each part, the check that belongs to
+// its builder kind repeats, cheaply and in the user's terms, a decision that
+// the kind's layout or builder would otherwise make later with a technical
+// failure ("a 120 mm fan needs a 3U panel at this stock; this panel is 2U").
+//
+// A check gives no objection or its first problem: a sentence without a
+// trailing period, or an evaluation error passed on unchanged. Checks change
+// neither the scope (apart from its memo of names) nor the settings (apart
+// from their record of keys read). A check that concerns the whole product
+// runs on one part only, chosen by role, so that its sentence shows once.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "base/result.h"
+#include "mark/base/settings.h"
+#include "product/definition/spec_table.h"
+#include "product/expr/eval_scope.h"
+
+namespace kolvo::product {
+
+struct RackBaffle;
+
+// No objection, or the one problem found.
+using CheckOutcome = Status;
+
+// (scope, part name, the item's effective settings) → outcome.
+using KindCheck = std::function<CheckOutcome(EvalScope&, std::string_view part, const mark::Settings&)>;
+
+struct KindCheckRow {
+  std::string_view key;
+  KindCheck check;
+};
+
+// The sixteen rows, key to check. A kind whose check cannot be made yet keeps
+// its row failing "the {key} check is not built yet".
+std::span<const KindCheckRow> kind_check_rows();
+
+// The check of a kind section key (exact, case-sensitive), or null for a kind
+// that has none (plate, tile, opening, hole and the others).
+const KindCheck* kind_check_table(std::string_view kind);
+
+// The part's maker's-mark entry: the first `maker_mark` or `brand_strip` mark
+// whose `when` holds (a `when` that fails to evaluate counts as not holding:
+// the builder reports it), else the first such mark; none without one or for
+// a part the product does not have.
+Result<std::optional<SpecTable>> part_maker_mark_entry(EvalScope& scope, std::string_view part);
+
+// The bottom branding's maker QR on an a × b bottom laid out as its readout
+// does: that layout's problem, if any.
+CheckOutcome check_bottom_maker_mark(double inside_length, double inside_width, const mark::Settings& settings);
+
+// VENT_BORDER (or, without that setting, the section's `border`) against the
+// cut web min(T, TOOL), T defaulting to 5 and TOOL to 3.175: "VENT_BORDER
+// ({} mm) is thinner than the {} mm cut web (min(T, TOOL)); use at least {}
+// mm", two decimals each.
+CheckOutcome check_vent_border_web(const mark::Settings& settings, double border);
+
+// A baffle may not stand behind case fans, and must leave room for at least
+// one vent in its lower half.
+CheckOutcome check_baffle_vents(const RackBaffle& face, bool fan_face, double vent_size);
+
+// The kinds whose checks are written in this file's source.
+CheckOutcome check_bin_clip(EvalScope& scope);
+CheckOutcome check_qr_plate(EvalScope& scope, std::string_view part, const mark::Settings& settings);
+CheckOutcome check_rack_cantilever(EvalScope& scope, std::string_view part, const mark::Settings& settings);
+CheckOutcome check_rack_shelf(EvalScope& scope, std::string_view part, const mark::Settings& settings);
+CheckOutcome check_rack_baffle(EvalScope& scope, std::string_view part, const mark::Settings& settings);
+
+}  // namespace kolvo::product

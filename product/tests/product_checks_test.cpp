@@ -249,12 +249,10 @@ holes = [
   // too but is never tested.
   EXPECT_EQ(failure_of(check_product(product, Settings({{"T", 3.0}, {"TOOL", 3.175}, {"D", 9.0}}), steps)),
             "a 9.0 mm hole is too close to the edge");
-  // The program's own kind checks are not built yet: the first names its kind.
+  // The program's own kind checks answer with the first kind's sentence: this
+  // tray section gives none of the tray's sizes.
   ProductCheckSteps program = default_product_check_steps();
-  Status unbuilt = check_product(product, settings, program);
-  ASSERT_FALSE(unbuilt.has_value());
-  EXPECT_EQ(unbuilt.error().code, "not_built");
-  EXPECT_NE(unbuilt.error().message.find("the tray check"), std::string::npos) << unbuilt.error().message;
+  EXPECT_EQ(failure_of(check_product(product, settings, program)), "tray has no l");
 }
 
 TEST(InsetContains, TheHoleMustStayInsideTheShrunkOutline) {

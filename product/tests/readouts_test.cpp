@@ -125,6 +125,29 @@ when = false
   EXPECT_EQ(labels_of(*without), (std::vector<std::string>{"Feet"}));
 }
 
+TEST(Readouts, MakerQrOfTheBoxBottomAndQrPlates) {
+  // The box's bottom has no mark entry: its rows are the bottom branding's.
+  DefinedProduct box = product_of(box_text(R"(
+[parts.plate]
+qr_plate = { round = false, w = 40, h = 50, payload = "'https://example.com/p'", ec = "'L'", encoding = "'verbatim'", top = "''", bottom = "''", text_h = 3 }
+
+[[readouts]]
+maker_qr = "bottom"
+
+[[readouts]]
+qr_pitch = "plate"
+)"));
+  Settings settings = box_settings(200, 150, 65);
+  settings.set("MAKER_QR", std::string("yes"));
+  auto rows = box.readouts(settings);
+  ASSERT_TRUE(rows.has_value()) << rows.error().message;
+  EXPECT_EQ(labels_of(*rows), (std::vector<std::string>{"Maker QR modules", "QR modules"}));
+  for (const ReadoutRow& row : *rows) EXPECT_TRUE(row.text.ends_with(" mm modules (best)")) << row.text;
+  // With the mark off the bottom has no row; the plate still has its own.
+  settings.set("MAKER_MARK", std::string("no"));
+  EXPECT_EQ(labels_of(*box.readouts(settings)), (std::vector<std::string>{"QR modules"}));
+}
+
 TEST(Readouts, FailuresEndTheReadouts) {
   struct Case {
     const char* readouts;

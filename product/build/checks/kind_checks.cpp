@@ -9,6 +9,8 @@
 #include "base/not_built.h"
 #include "mark/mark_readers.h"
 #include "mark/qr/qr_plate.h"
+#include "product/build/checks/box_kind_checks.h"
+#include "product/build/checks/panel_kind_checks.h"
 #include "product/build/checks/readout_values.h"
 #include "product/build/kinds/pumpkin_stem_hooks.h"
 #include "product/build/kinds/qr_plate_layout.h"
@@ -36,14 +38,17 @@ KindCheck unbuilt(std::string_view key) {
 
 std::span<const KindCheckRow> kind_check_rows() {
   static const std::vector<KindCheckRow> rows{
-      {"tray", unbuilt("tray")},
+      {"tray",
+       [](EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+         return check_tray(scope, part, settings);
+       }},
       {"ur_box", unbuilt("ur_box")},
       {"divider", unbuilt("divider")},
-      {"divider_tray", unbuilt("divider_tray")},
-      {"stackable_bin", unbuilt("stackable_bin")},
-      {"cabinet", unbuilt("cabinet")},
-      {"frustum", unbuilt("frustum")},
-      {"rack_panel", unbuilt("rack_panel")},
+      {"divider_tray", check_divider_tray},
+      {"stackable_bin", check_stackable_bin},
+      {"cabinet", check_cabinet},
+      {"frustum", check_frustum},
+      {"rack_panel", check_rack_panel},
       {"skadis_panel", unbuilt("skadis_panel")},
       {"bin_clip", [](EvalScope& scope, std::string_view, const mark::Settings&) { return check_bin_clip(scope); }},
       {"qr_plate", check_qr_plate},

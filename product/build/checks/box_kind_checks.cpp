@@ -1,0 +1,176 @@
+#include "product/build/checks/box_kind_checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+#include "base/float_text.h"
+#include "base/not_built.h"
+#include "product/build/joinery/box_parts.h"
+#include "product/build/kinds/divider_layouts.h"
+#include "product/build/kinds/divider_tray.h"
+#include "product/build/kinds/pumpkin_stem_hooks.h"
+#include "product/build/kinds/spec_readers.h"
+#include "product/build/kinds/stackable_bin.h"
+#include "product/build/kinds/stackable_bin_layout.h"
+#include "product/build/kinds/tray.h"
+#include "product/kind_records/cut_params.h"
+
+namespace kolvo::product {
+namespace {
+
+std::string fixed(double value, int decimals) { return format_fixed_decimals(value, decimals); }
+
+constexpr double kSqrt3 = std::numbers::sqrt3;
+constexpr double kSqrt2 = std::numbers::sqrt2;
+
+// Row dividers of an end bay split into n stand at t + inner_w·j/n; each
+// needs its mortise clear of the corner fingers by a cut web.
+CheckOutcome check_end_bay_mortises(const TrayLayout& layout, std::uint32_t n) {
+  const double t = layout.t;
+  for (std::uint32_t j = 1; j < n; ++j) {
+    const double x = t + layout.inner_w * j / n;
+    const double e = std::min(x, layout.w - x) - t;
+    if (layout.web > e - layout.slot_w / 2) {
+      return fail("a row divider " + fixed(e, 1) +
+                  " mm from the wall's corner leaves no room for its mortise beside the corner fingers; split the "
+                  "end bays less finely");
+    }
+  }
+  return ok();
+}
+
+}  // namespace
+
+std::string format_split_counts(const std::vector<std::uint32_t>& counts) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += std::to_string(counts[i]);
+  }
+  return text + "]";
+}
+
+const TrayTrial& default_tray_trial() {
+  static const TrayTrial trial = [](EvalScope&, const TrayLayout&, const mark::Settings&) -> Status {
+    return not_built_yet("the build trial of the tray check");
+  };
+  return trial;
+}
+
+CheckOutcome check_tray(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+  return check_tray(scope, part, settings, default_tray_trial());
+}
+
+CheckOutcome check_tray(EvalScope& scope, std::string_view part, const mark::Settings& settings,
+                        const TrayTrial& trial) {
+  KOLVO_TRY(std::string role, tray_part_role(scope.definition(), part));
+  if (role != "bottom") return ok();
+  KOLVO_TRY(SpecTable section,
+            part_kind_section(scope.definition(), part, "tray", std::string(part) + " is not part of a tray"));
+  KOLVO_TRY(TrayLayout layout, tray_layout(scope, section));
+  const double inner_l = layout.inner_l, inner_w = layout.inner_w;
+  if (!(inner_l > 0) || !(inner_w > 0)) {
+    return fail("tray is too small for its walls: internal footprint is " + fixed(inner_l, 0) + " × " +
+                fixed(inner_w, 0) + " mm");
+  }
+  KOLVO_TRY_STATUS(check_bottom_maker_mark(inner_l, inner_w, settings));
+  const std::size_t bays = layout.counts.size();
+  const double bay_l = inner_l / static_cast<double>(std::max<std::size_t>(bays, 1));
+  if (bay_l <= 30) return fail("too many bays: each is only " + fixed(bay_l, 0) + " mm along the length");
+  for (std::uint32_t n : layout.counts) {
+    if (n > 1 && layout.slot_w >= inner_w / n) {
+      return fail("a bay split into " + std::to_string(n) + " is too fine: the " + fixed(layout.slot_w, 1) +
+                  " mm slots overrun the " + fixed(inner_w / n, 1) + " mm row pitch");
+    }
+  }
+  // The walls take mortises (and so corner fingers beside them) only when a
+  // divider's wall tab is at least t high.
+  if (layout.t <= std::min(layout.h - 2 * layout.slot_w, 15.0) && bays > 0) {
+    KOLVO_TRY_STATUS(check_end_bay_mortises(layout, layout.counts.front()));
+    KOLVO_TRY_STATUS(check_end_bay_mortises(layout, layout.counts.back()));
+  }
+  Status built = trial(scope, layout, settings);
+  if (built || built.error().code == "not_built") return built;
+  return fail("L=" + fixed(layout.l, 0) + ", W=" + fixed(layout.w, 0) + ", H=" + fixed(layout.h, 0) +
+              ", T=" + fixed(layout.t, 1) + " mm, LAYOUT=" + format_split_counts(layout.counts) +
+              " does not fit: " + built.error().message);
+}
+
+CheckOutcome check_divider_tray(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "divider_tray",
+                                                 std::string(part) + " is not part of a divider tray"));
+  if (literal_text(section, "role", "") != "bottom") return ok();
+  KOLVO_TRY(DividerTrayLayout layout, divider_tray_layout(scope, section));
+  return check_divider_tray_combs(layout, settings);
+}
+
+CheckOutcome check_divider_tray_combs(const DividerTrayLayout& layout, const mark::Settings& settings) {
+  const double t = layout.t;
+  KOLVO_TRY_STATUS(check_inside_size("tray", "inside size", t, layout.l - 2 * t, layout.w - 2 * t, layout.h - t));
+  const double comb = layout.comb_h;
+  const double web = layout.web;
+  const double room = std::min(comb - 2 * (web + std::max(layout.fit, 0.0)), 12.0);
+  if (web > comb - t - 1 || web > room) {
+    return fail("H " + fixed(layout.h, 0) + " mm leaves the combs no room for notches");
+  }
+  // The notches the combs are cut with.
+  const std::size_t notches = divider_slot_positions(layout).size();
+  if (notches < layout.dividers) {
+    return fail(std::to_string(layout.dividers) + " DIVIDERS do not fit the " + std::to_string(notches) +
+                " notches a " + fixed(layout.l, 0) + " mm tray has at a " + fixed(layout.pitch, 0) + " mm pitch");
+  }
+  KOLVO_TRY_STATUS(divider_tray_maker_mark(layout, settings));
+  return ok();
+}
+
+CheckOutcome check_stackable_bin(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "stackable_bin",
+                                                 std::string(part) + " is not part of a stackable bin"));
+  KOLVO_TRY(std::string role, stackable_bin_part_role(section));
+  if (role != "bottom") return ok();
+  KOLVO_TRY(StackableBinLayout b, stackable_bin_layout(scope, section));
+  const double t = b.t, web = b.cut_web, slot = b.slot_width;
+  KOLVO_TRY_STATUS(
+      check_inside_size("bin", "inside size", t, b.w - 2 * t, b.d - web - slot / 2 - t / 2, b.h - b.floor));
+  const double reach = b.rise * kSqrt3 + b.foot;
+  if (b.d < 2 * reach) {
+    return fail("D must be at least " + fixed(2 * reach, 0) + " mm, for a foot and a ramp at each end");
+  }
+  if (web > b.tab_len) {
+    return fail(fixed(t, 1) + " mm stock leaves the feet too short for the bottom's tabs; use thicker stock");
+  }
+  const double retainer = (b.h - b.floor) * b.front * kSqrt2;
+  const double needs_h = b.floor + (2 * (slot + web) + retainer - (web + t / 2 + slot / 2)) * kSqrt2 / 2;
+  if (b.h < needs_h || retainer < 2 * (web + b.joint_play) + t + 4) {
+    return fail("FRONT " + fixed(b.front, 2) + " leaves no room for the retainer's mortises in the sides; change it or H");
+  }
+  if (b.jig_bars) KOLVO_TRY_STATUS(check_stackable_bin_jig(b));
+  KOLVO_TRY_STATUS(stackable_bin_maker_mark(b, settings));
+  if (b.clip_pair) return check_clip_slot_tool(b.cut);
+  return ok();
+}
+
+CheckOutcome check_stackable_bin_jig(const StackableBinLayout& b) {
+  const double t = b.t;
+  const double bit = 2 * b.cut.corner_radius;
+  const double slot = t + slide_gap(b.cut);
+  if (bit > slot) {
+    return fail("TOOL: a " + fixed(bit, 2) + " mm bit cannot cut the cross bar's " + fixed(slot, 2) +
+                " mm slots; use a narrower bit or thicker stock, or JIG none");
+  }
+  const double middle = b.d - 2 * (b.foot + b.rise * kSqrt3);
+  if (t > middle) {
+    return fail("JIG: the raised middle is " + fixed(std::max(middle, 0.0), 1) + " mm flat, short of the " +
+                fixed(t, 1) + " mm a cross bar stands on; lengthen D or use JIG none");
+  }
+  const double back = b.d - b.cut_web - b.slot_width / 2 - t / 2 - b.joint_gap - (b.d - b.foot);
+  if (t > back) {
+    return fail("JIG: the back foot has " + fixed(std::max(back, 0.0), 1) + " mm in front of the back, short of the " +
+                fixed(t, 1) + " mm a cross bar stands on; use JIG none");
+  }
+  return ok();
+}
+
+}  // namespace kolvo::product

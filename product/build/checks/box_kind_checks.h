@@ -1,0 +1,45 @@
+// The kind checks of the box-like kinds: the organiser tray, the divider tray
+// and the stackable bin. Each concerns the whole product and runs on the part
+// whose role is `bottom`; every other part passes. The thresholds are those
+// the kinds' layouts and builders need, so a check that passes here means the
+// builder will not fail on the same ground. Millimetres.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "product/build/checks/kind_checks.h"
+
+namespace kolvo::product {
+
+struct DividerTrayLayout;
+struct StackableBinLayout;
+struct TrayLayout;
+
+// "[" + the counts joined by ", " + "]".
+std::string format_split_counts(const std::vector<std::uint32_t>& counts);
+
+// The tray's build trial: its parts, then its dividers and stacking edges on
+// them. The first step's sentence, or no objection when the tray builds.
+using TrayTrial = std::function<Status(EvalScope&, const TrayLayout&, const mark::Settings&)>;
+
+// The trial as the program has it now.
+const TrayTrial& default_tray_trial();
+
+CheckOutcome check_tray(EvalScope& scope, std::string_view part, const mark::Settings& settings);
+CheckOutcome check_tray(EvalScope& scope, std::string_view part, const mark::Settings& settings,
+                        const TrayTrial& trial);
+
+CheckOutcome check_divider_tray(EvalScope& scope, std::string_view part, const mark::Settings& settings);
+// The inside size, the combs' room for notches, the notch count against the
+// dividers, then the maker's mark.
+CheckOutcome check_divider_tray_combs(const DividerTrayLayout& layout, const mark::Settings& settings);
+
+CheckOutcome check_stackable_bin(EvalScope& scope, std::string_view part, const mark::Settings& settings);
+// Whether the bit cuts the jig's cross bar and the bin's floor carries it.
+CheckOutcome check_stackable_bin_jig(const StackableBinLayout& layout);
+
+}  // namespace kolvo::product

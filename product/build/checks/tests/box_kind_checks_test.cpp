@@ -9,6 +9,7 @@
 
 #include "mark/base/settings.h"
 #include "product/build/kinds/stackable_bin_layout.h"
+#include "product/build/checks/tests/outcome_text.h"
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {
@@ -16,10 +17,9 @@ namespace {
 
 using mark::Settings;
 using testing::KindFixture;
+using testing::problem;
 using testing::num;
 using testing::text;
-
-std::string problem(const CheckOutcome& outcome) { return outcome ? std::string("no objection") : outcome.error().message; }
 
 const Settings kNoMark = Settings().set("MAKER_MARK", std::string("no"));
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "mark/base/settings.h"
+#include "product/build/checks/tests/outcome_text.h"
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {
@@ -16,10 +17,9 @@ namespace {
 
 using mark::Settings;
 using testing::KindFixture;
+using testing::problem;
 using testing::num;
 using testing::text;
-
-std::string problem(const CheckOutcome& outcome) { return outcome ? std::string("no objection") : outcome.error().message; }
 
 TEST(KindCheckTable, SixteenKeysMatchedExactly) {
   std::set<std::string_view> keys;

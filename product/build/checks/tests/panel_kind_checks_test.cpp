@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mark/base/settings.h"
+#include "product/build/checks/tests/outcome_text.h"
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {
@@ -15,10 +16,9 @@ namespace {
 
 using mark::Settings;
 using testing::KindFixture;
+using testing::problem;
 using testing::num;
 using testing::text;
-
-std::string problem(const CheckOutcome& outcome) { return outcome ? std::string("no objection") : outcome.error().message; }
 
 struct Cabinet {
   double w = 600, d = 560, back_inset = 10, tab_w = 30, slide_length = 0, setback = 2;

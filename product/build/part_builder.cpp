@@ -19,6 +19,7 @@
 #include "product/build/elements/size_table.h"
 #include "product/build/game_builders.h"
 #include "product/build/pocket_stand_builder.h"
+#include "product/build/kinds/skadis_panel_geometry.h"
 #include "product/build/tile_builder.h"
 #include "product/build/upright_fob_builder.h"
 #include "product/definition/builder_kinds.h"
@@ -234,6 +235,7 @@ KindBuilder always_builds(Result<PartGeometry> (*build)(EvalScope&, std::string_
 KindBuilder program_builder(std::string_view key) {
   if (key == "tile") return always_builds(build_tile);
   if (key == "upright_fob") return always_builds(build_upright_fob);
+  if (key == "skadis_panel") return always_builds(skadis_panel_part);
   if (key == "ur_box") return always_builds(build_ur_box_part);
   if (key == "dice_tower") return always_builds(build_dice_tower_part);
   if (key == "pocket_stand") return always_builds(build_pocket_stand_part);

@@ -531,3 +531,42 @@ TEST(Catalog, FaceMarkProductsEngrave) {
 
 }  // namespace
 }  // namespace kolvo::product
+
+namespace kolvo::product {
+namespace {
+
+// The games and the leaflet display at their defaults: every part whose
+// builder is whole builds a valid piece; the board under the Ur box's bottom
+// and the display's cheeks are still to come.
+TEST(Catalog, GamePiecesAndDisplayBoardsBuild) {
+  struct Case {
+    const char* id;
+    std::vector<std::string> unbuilt;
+  };
+  const Case cases[] = {{"dice_tower", {}},
+                        {"royal_game_of_ur", {"bottom"}},
+                        {"leaflet_display", {"cheek", "right_cheek"}}};
+  for (const Case& c : cases) {
+    std::unique_ptr<Product> product = product_named(c.id);
+    ASSERT_NE(product, nullptr) << c.id;
+    const auto& defined = static_cast<const DefinedProduct&>(*product);
+    const Settings settings = default_settings(defined);
+    auto scope = defined.scope(settings);
+    ASSERT_TRUE(scope) << c.id << ": " << scope.error().message;
+    for (const auto& [part, def] : defined.definition().parts) {
+      auto built = build_part(*scope, part, settings);
+      const bool waits = std::find(c.unbuilt.begin(), c.unbuilt.end(), part) != c.unbuilt.end();
+      if (waits) {
+        ASSERT_FALSE(built) << c.id << " " << part;
+        EXPECT_EQ(built.error().code, "not_built") << c.id << " " << part << ": " << built.error().message;
+        continue;
+      }
+      ASSERT_TRUE(built) << c.id << " " << part << ": " << built.error().message;
+      auto valid = validate_whole(*built);
+      EXPECT_TRUE(valid) << c.id << " " << part << ": " << (valid ? "" : valid.error().message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kolvo::product

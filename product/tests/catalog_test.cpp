@@ -529,6 +529,52 @@ TEST(Catalog, FaceMarkProductsEngrave) {
   EXPECT_GT(count_group(named->front().geometry, "text"), 0u);
 }
 
+// The small goods at work: a keychain's foot text on the front and its back
+// text only on the back record, the zipper pull's QR face holding a real
+// maker address at its default width, and the coaster's cut-through pattern
+// beside its text panel.
+TEST(Catalog, SmallGoodsEngraveTheirFaces) {
+  auto fill_count = [](const PartGeometry& piece, const std::string& group) {
+    return static_cast<std::size_t>(std::count(piece.fill_groups.begin(), piece.fill_groups.end(), group));
+  };
+  auto keychain = product_named("keychain");
+  ASSERT_NE(keychain, nullptr);
+  Settings fob = default_settings(static_cast<const DefinedProduct&>(*keychain));
+  fob.set("TEXT", "HI");
+  fob.set("BACK_TEXT", "YO");
+  auto chain = keychain->cut_pieces(fob);
+  ASSERT_TRUE(chain.has_value()) << chain.error().message;
+  const PartGeometry& key = chain->front().geometry;
+  EXPECT_GT(count_group(key, "text"), 0u);
+  EXPECT_GT(fill_count(key, "qr"), 0u);
+  EXPECT_EQ(key.holes.size(), 1u);
+  ASSERT_TRUE(key.back);
+  EXPECT_GT(count_group(*key.back, "text"), 0u);
+  EXPECT_EQ(fill_count(*key.back, "qr"), 0u);
+
+  auto zipper = product_named("zipper_pull");
+  ASSERT_NE(zipper, nullptr);
+  Settings pull = default_settings(static_cast<const DefinedProduct&>(*zipper));
+  pull.set("FACE", "qr");
+  pull.set("MAKER_URL", "example.com/shop");
+  auto coded = zipper->cut_pieces(pull);
+  ASSERT_TRUE(coded.has_value()) << coded.error().message;
+  EXPECT_GT(fill_count(coded->front().geometry, "qr"), 0u);
+
+  auto coaster = product_named("coaster");
+  ASSERT_NE(coaster, nullptr);
+  Settings tile = default_settings(static_cast<const DefinedProduct&>(*coaster));
+  tile.set("PATTERN", "brick");
+  tile.set("PATTERN_MODE", "cut");
+  tile.set("TEXT", "CAFE");
+  auto cut = coaster->cut_pieces(tile);
+  ASSERT_TRUE(cut.has_value()) << cut.error().message;
+  const PartGeometry& face = cut->front().geometry;
+  EXPECT_GT(count_group(face, "text"), 0u);
+  EXPECT_GT(face.holes.size(), 0u);
+  EXPECT_EQ(face.pockets.size(), 1u);
+}
+
 }  // namespace
 }  // namespace kolvo::product
 

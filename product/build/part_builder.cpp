@@ -22,6 +22,7 @@
 #include "product/build/kinds/skadis_panel_geometry.h"
 #include "product/build/tile_builder.h"
 #include "product/build/upright_fob_builder.h"
+#include "product/build/rack_kind_builders.h"
 #include "product/definition/builder_kinds.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/part_sections.h"
@@ -239,6 +240,7 @@ KindBuilder program_builder(std::string_view key) {
   if (key == "ur_box") return always_builds(build_ur_box_part);
   if (key == "dice_tower") return always_builds(build_dice_tower_part);
   if (key == "pocket_stand") return always_builds(build_pocket_stand_part);
+  if (KindBuilder rack = rack_kind_builder(key)) return rack;
   return {};
 }
 

@@ -1,0 +1,30 @@
+// The sign sections of a frustum wall: the engraved text and images of a
+// `sign_text` mark, and the vent grille of a `sign_vent` mark, laid into the
+// wall's field (its face clear of the joints). Wall coordinates, millimetres:
+// x across the face, y along the wall.
+#pragma once
+
+#include <string_view>
+
+#include "base/result.h"
+#include "mark/base/settings.h"
+#include "product/definition/spec_table.h"
+#include "product/expr/eval_scope.h"
+#include "product/part/part_geometry.h"
+
+namespace kolvo::product {
+
+// The images ("image") at the field's two ends, then the text ("text") along
+// the wall, centred on the field and moved away from a lone image by half its
+// room. A positive `height` is the text's size as given; 0 or less fits it.
+// The sign reader's failures ("only a face has a field" on a plate).
+Result<PartGeometry> add_sign_text(PartGeometry part, EvalScope& scope, std::string_view part_name,
+                                   const SpecTable& section);
+
+// The grille of the section's `pattern` (an unknown name gives the default
+// tiling) over the field: "only a face has a field", "sign_vent has no
+// pattern", "pattern is a word", then the grille's own failures.
+Result<PartGeometry> add_sign_vent(PartGeometry part, EvalScope& scope, std::string_view part_name,
+                                   const SpecTable& section, const mark::Settings& settings);
+
+}  // namespace kolvo::product

@@ -1,0 +1,32 @@
+#include "product/build/rack_kind_builders.h"
+
+#include "product/build/cabinet_builder.h"
+#include "product/build/frustum_builder.h"
+#include "product/build/rack_panel_builder.h"
+
+namespace kolvo::product {
+namespace {
+
+KindBuilder building(Result<PartGeometry> (*build)(EvalScope&, std::string_view, const mark::Settings&)) {
+  return [build](EvalScope& scope, std::string_view part, const mark::Settings& settings) -> KindOutcome {
+    return build(scope, part, settings);
+  };
+}
+
+// The same for a builder that needs no stock settings.
+KindBuilder building(Result<PartGeometry> (*build)(EvalScope&, std::string_view)) {
+  return [build](EvalScope& scope, std::string_view part, const mark::Settings&) -> KindOutcome {
+    return build(scope, part);
+  };
+}
+
+}  // namespace
+
+KindBuilder rack_kind_builder(std::string_view key) {
+  if (key == "rack_panel") return building(build_rack_panel);
+  if (key == "frustum") return building(build_frustum);
+  if (key == "cabinet") return building(build_cabinet);
+  return {};
+}
+
+}  // namespace kolvo::product

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "product/build/kinds/rack_cantilever_layout.h"
+#include "product/build/kinds/rack_keystones.h"
 #include "product/build/kinds/rack_manager.h"
 #include "product/build/kinds/rack_panel_layout.h"
 #include "product/build/kinds/rack_shelf_layout.h"
@@ -51,6 +52,15 @@ void add_rack_hub_rows(DerivedServices& services) {
   services.kinds.insert_or_assign("rack_shelf", rack_shelf_member);
   services.kinds.insert_or_assign("rack_manager", rack_manager_member);
   services.kinds.insert_or_assign("rack_cantilever", rack_cantilever_member);
+  // The keystone row's members ({part}.rack_keystones.{member}).
+  services.rack_keystone_row = [](EvalScope& scope, std::string_view part) -> Result<KeystoneRow> {
+    KOLVO_TRY(RackKeystones row, rack_keystone_row(scope, part));
+    return KeystoneRow{row.layout.units, row.layout.t, row.h, row.web, row.ports, row.group};
+  };
+  services.keystone_openings = [](EvalScope& scope, std::string_view part) -> Result<std::uint32_t> {
+    KOLVO_TRY(RackKeystones row, rack_keystone_row(scope, part));
+    return keystone_max_ports(row);
+  };
 }
 
 }  // namespace kolvo::product

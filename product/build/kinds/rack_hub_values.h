@@ -8,7 +8,8 @@
 
 namespace kolvo::product {
 
-// Sets the rack_shelf, rack_cantilever and rack_manager rows of `services`.
+// Sets the rack_shelf, rack_cantilever and rack_manager rows of `services`,
+// and the keystone row readers behind {part}.rack_keystones.{member}.
 void add_rack_hub_rows(DerivedServices& services);
 
 }  // namespace kolvo::product

@@ -616,3 +616,51 @@ TEST(Catalog, GamePiecesAndDisplayBoardsBuild) {
 
 }  // namespace
 }  // namespace kolvo::product
+
+namespace kolvo::product {
+namespace {
+
+// The rack panels, the cabinet and the desk sign build real pieces at their
+// defaults, every preset and every choice, under the parts' names; only a
+// rack blank with its baffle may still stop, at the baffle's own builder.
+TEST(Catalog, RackCabinetAndDeskSignProductsBuildTheirPieces) {
+  struct Expected {
+    const char* id;
+    std::vector<std::string> pieces;
+  } products[] = {
+      {"rack_blank", {"rack_blank"}},
+      {"rack_patch_panel", {"rack_patch_panel"}},
+      {"rack_passthrough", {"rack_passthrough"}},
+      // The carcass panels carry the cabinet geometry's names.
+      {"cabinet", {"side", "side", "top_bottom", "back"}},
+      {"cabinet_front", {"front"}},
+      {"cabinet_shelf", {"shelf"}},
+      {"desk_sign", {"base", "front", "back", "end", "far_end"}},
+  };
+  for (const Expected& e : products) {
+    std::unique_ptr<Product> product = product_named(e.id);
+    ASSERT_NE(product, nullptr) << e.id;
+    const auto& defined = static_cast<const DefinedProduct&>(*product);
+    VariationCounts counts;
+    for (const Variation& variation : variations(defined, counts)) {
+      const std::string where = std::string(e.id) + " at " + variation.what;
+      auto pieces = product->cut_pieces(variation.settings);
+      if (variation.what == "BAFFLE=yes") {
+        ASSERT_FALSE(pieces.has_value()) << where;
+        EXPECT_EQ(pieces.error().message, "the rack_baffle builder is not built yet") << where;
+        continue;
+      }
+      ASSERT_TRUE(pieces.has_value()) << where << ": " << pieces.error().message;
+      std::vector<std::string> names;
+      for (const CutListEntry& entry : *pieces) {
+        names.push_back(entry.geometry.name);
+        Status valid = validate_whole(entry.geometry);
+        EXPECT_TRUE(valid.has_value()) << where << ", " << entry.geometry.name << ": " << valid.error().message;
+      }
+      EXPECT_EQ(names, e.pieces) << where;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kolvo::product

@@ -96,6 +96,29 @@ Status check_box_size(EvalScope& scope, const Names& parts, const ProductCheckSt
   return ok();
 }
 
+GridJigLayout grid_jig_layout(const AssemblyGrid& grid) {
+  return GridJigLayout{grid.cut.material_thickness, grid.cut.kerf, grid.cut.laser, grid.cut.fit_clearance,
+                       grid.cut.joint_fit, grid.cut.corner_radius, grid.outer_length, grid.outer_width,
+                       grid.cavity_height, grid.crown_half_width};
+}
+
+// The bars' measures back from what the check keeps of a grid; the bars'
+// names are no concern of the check.
+AssemblyGrid grid_of_jig(const GridJigLayout& g) {
+  AssemblyGrid grid;
+  grid.cut.material_thickness = g.thickness;
+  grid.cut.kerf = g.kerf;
+  grid.cut.laser = g.laser;
+  grid.cut.fit_clearance = g.slot_allowance;
+  grid.cut.joint_fit = g.notch_allowance;
+  grid.cut.corner_radius = g.cutter_radius;
+  grid.outer_length = g.outer_length;
+  grid.outer_width = g.outer_width;
+  grid.cavity_height = g.cavity_height;
+  grid.crown_half_width = g.crown_half_width;
+  return grid;
+}
+
 Status check_jig(const GridJigLayout& g, const ProductCheckSteps& steps) {
   const double t = g.thickness;
   const double bit = 2 * g.cutter_radius;
@@ -312,8 +335,14 @@ const ProductCheckSteps& default_product_check_steps() {
       },
       check_wall_handle_and_crown,
       assembly_grids,
-      [](EvalScope&, const SpecTable&) -> Result<GridJigLayout> { return not_built_yet("the assembly grid jig"); },
-      [](const GridJigLayout&) -> Status { return not_built_yet("the assembly grid jig"); },
+      [](EvalScope& scope, const SpecTable& grid) -> Result<GridJigLayout> {
+        KOLVO_TRY(AssemblyGrid resolved, resolve_assembly_grid(scope, grid));
+        return grid_jig_layout(resolved);
+      },
+      [](const GridJigLayout& g) -> Status {
+        KOLVO_TRY_STATUS(build_assembly_grid_bars(grid_of_jig(g)));
+        return ok();
+      },
       check_bottom_maker_mark,
       part_maker_mark_entry,
       // The check only asks whether the mark lays out; the art itself is

@@ -125,13 +125,7 @@ const CutListSteps& default_cut_list_steps() {
       },
       [](EvalScope& scope, std::string_view part) { return needs_panel_per_position(scope, part); },
       [](EvalScope&, const SpecTable&) -> Result<Entries> { return not_built_yet("the tray divider builder"); },
-      [](EvalScope& scope) -> Result<Entries> {
-        // A product that asks for no grid has no bars; resolving and cutting
-        // the bars of one that does is still to come.
-        KOLVO_TRY(std::vector<SpecTable> grids, assembly_grids(scope));
-        if (grids.empty()) return Entries{};
-        return not_built_yet("the assembly grid builder");
-      },
+      [](EvalScope& scope) { return assembly_grid_bars(scope); },
   };
   return steps;
 }

@@ -24,14 +24,26 @@ Result<std::vector<EdgeFeature>> features_at(const PositionRow& positions, doubl
   std::vector<EdgeFeature> features;
   features.reserve(positions.positions.size());
   for (double at : positions.positions) {
-    if (!(positions.width > 0)) return fail("width must be > 0, got " + format_display(positions.width));
-    if (height == 0) return fail("depth must be non-zero");
-    features.push_back(EdgeFeature{at, positions.width, -height, at_end});
+    KOLVO_TRY(EdgeFeature feature, EdgeFeature::create(at, positions.width, -height, at_end));
+    features.push_back(feature);
   }
   return features;
 }
 
+// A divider's floor tab: fixed, whatever the board.
+constexpr double kFloorTabWidth = 15.0;
+// The widest end tab a divider gets.
+constexpr double kLongestEndTab = 15.0;
+// A grid bar reaches this far past each wall's outer face.
+constexpr double kGridOverhang = 6.0;
+
 }  // namespace
+
+Result<EdgeFeature> EdgeFeature::create(double at, double width, double depth, bool at_end) {
+  if (!(width > 0)) return fail("width must be > 0, got " + format_display(width));
+  if (depth == 0) return fail("depth must be non-zero");
+  return EdgeFeature{at, width, depth, at_end};
+}
 
 std::vector<EdgeFeature> sorted_edge_features(const std::vector<EdgeFeature>& features, bool descending) {
   std::vector<EdgeFeature> sorted = features;
@@ -108,6 +120,51 @@ Result<std::vector<EdgeFeature>> edge_features_at(const PositionRow& positions, 
 
 Result<std::vector<EdgeFeature>> end_features_at(const PositionRow& positions, double height) {
   return features_at(positions, height, true);
+}
+
+Result<std::vector<EdgeFeature>> grid_wall_notches(double t, double lift, double across) {
+  const double width = t + lift;
+  const double depth = 3 * t;
+  KOLVO_TRY(EdgeFeature first, EdgeFeature::create(t / 2 + kGridOverhang, width, depth, true));
+  KOLVO_TRY(EdgeFeature second, EdgeFeature::create(across + kGridOverhang - t / 2, width, depth, true));
+  return std::vector<EdgeFeature>{first, second};
+}
+
+Result<std::vector<EdgeFeature>> tray_end_tab(double t, double joint, double recess, double h) {
+  // As the walls' mortises are sized: a NaN room counts as the widest tab,
+  // so that tab and mortise always come together.
+  const double width = std::fmin(h - 2 * (t + joint), kLongestEndTab);
+  if (!(width >= t)) return std::vector<EdgeFeature>{};
+  KOLVO_TRY(EdgeFeature tab, EdgeFeature::create(h / 2, width, -(t - recess), false));
+  return std::vector<EdgeFeature>{tab};
+}
+
+Result<std::vector<EdgeFeature>> floor_tabs(const std::vector<double>& positions, double t) {
+  std::vector<EdgeFeature> tabs;
+  tabs.reserve(positions.size());
+  for (double at : positions) {
+    KOLVO_TRY(EdgeFeature tab, EdgeFeature::create(at, kFloorTabWidth, -t, false));
+    tabs.push_back(tab);
+  }
+  return tabs;
+}
+
+Result<std::vector<EdgeFeature>> crossing_slots(const std::vector<double>& positions, double width, double depth,
+                                                bool first_at_end, std::size_t last, bool last_at_end) {
+  std::vector<EdgeFeature> slots;
+  slots.reserve(positions.size());
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    const bool at_end = (k == 0 && first_at_end) || (k == last && last_at_end);
+    KOLVO_TRY(EdgeFeature slot, EdgeFeature::create(positions[k], width, depth, at_end));
+    slots.push_back(slot);
+  }
+  return slots;
+}
+
+Result<std::string> assembly_grid_text(const SpecTable& grid, std::string_view key) {
+  const TomlValue* value = grid.arg(key);
+  if (value == nullptr || !value->is_string()) return fail("assembly_grid has no " + std::string(key));
+  return value->as_string();
 }
 
 }  // namespace kolvo::product

@@ -10,12 +10,15 @@
 // features edge 0 is the whole bottom and edge 1 the whole right end.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/result.h"
 #include "geometry/polygon.h"
 #include "product/build/joinery/tab_row.h"
+#include "product/definition/spec_table.h"
 
 namespace kolvo::product {
 
@@ -25,6 +28,11 @@ struct EdgeFeature {
   double width = 0.0;  // mm, its extent along the edge
   double depth = 0.0;  // mm cut in from the edge; negative: a tab standing out by −depth
   bool at_end = false;  // a board-end joint, which may reach the corners of its edge
+
+  // The checked construction: "width must be > 0, got {}" (NaN included) is
+  // looked at before "depth must be non-zero".
+  static Result<EdgeFeature> create(double at, double width, double depth, bool at_end);
+
   friend bool operator==(const EdgeFeature&, const EdgeFeature&) = default;
 };
 
@@ -63,5 +71,33 @@ std::vector<EdgeFeature> sorted_edge_features(const std::vector<EdgeFeature>& fe
 Result<std::vector<EdgeFeature>> edge_features_at(const PositionRow& positions, double height);
 // The same, each feature a board-end joint.
 Result<std::vector<EdgeFeature>> end_features_at(const PositionRow& positions, double height);
+
+// The cut list's stacking-edge boards: assembly-grid bars, tray dividers.
+// Every feature is made by EdgeFeature::create, whose sentence ends a builder.
+
+// The two notches by which a grid bar drops over two opposite walls whose
+// outer faces are `across` apart: t + `lift` wide, 3t deep, board-end joints
+// centred on each wall of a bar `across` + 12 long (6 mm beyond each wall).
+Result<std::vector<EdgeFeature>> grid_wall_notches(double t, double lift, double across);
+
+// The tab at mid-height of a divider's end, seating it in a wall: min(h −
+// 2(t + `joint`), 15) wide (15 when the room is NaN, as the walls' mortises
+// are sized) and standing out t − `recess`; none, and no error, when that
+// width is below t.
+Result<std::vector<EdgeFeature>> tray_end_tab(double t, double joint, double recess, double h);
+
+// A 15 mm tab standing out t below the bottom edge at each position, in the
+// order given.
+Result<std::vector<EdgeFeature>> floor_tabs(const std::vector<double>& positions, double t);
+
+// A `width` × `depth` slot at each position, in the order given; the first is
+// a board-end joint when `first_at_end`, the one at index `last` when
+// `last_at_end`.
+Result<std::vector<EdgeFeature>> crossing_slots(const std::vector<double>& positions, double width, double depth,
+                                                bool first_at_end, std::size_t last, bool last_at_end);
+
+// The text under `key` of an assembly-grid joint: "assembly_grid has no {}"
+// when it is missing or not a text.
+Result<std::string> assembly_grid_text(const SpecTable& grid, std::string_view key);
 
 }  // namespace kolvo::product

@@ -123,6 +123,19 @@ std::vector<double> bin_clip_positions(const StackableBinLayout& layout) {
   return positions;
 }
 
+std::array<Point, 2> stackable_bin_retainer_line(const StackableBinLayout& layout, bool right) {
+  constexpr double kSqrtHalf = 0.7071067811865476;
+  constexpr double kSqrt2 = 1.4142135623730951;
+  const double half = layout.t / 2;
+  const double along = (layout.h - layout.floor) * layout.front * kSqrt2;
+  std::array<Point, 2> line{Point{-half * kSqrtHalf, layout.floor - half * kSqrtHalf},
+                            Point{-(half + along) * kSqrtHalf, layout.floor + (along - half) * kSqrtHalf}};
+  if (right) {
+    for (Point& p : line) p.x = layout.d - p.x;
+  }
+  return line;
+}
+
 Result<ExprValue> stackable_bin_value(const StackableBinLayout& layout, std::string_view member) {
   if (member == "rise") return ExprValue::num(layout.rise);
   if (member == "reach") return ExprValue::num((layout.h - layout.floor) * layout.front);

@@ -12,6 +12,7 @@
 // (4T + 2T√3, 0) from 150° to 90°, meeting at half the rise; 2T up beyond.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,11 @@ double foot_reach(double rise, double foot, double y, double web);
 // middle of [end_clear, foot_reach] and, with two tabs, of
 // [d − foot_reach, d − end_clear − joint_play].
 std::vector<double> bin_clip_positions(const StackableBinLayout& layout);
+
+// The retainer's mid-plane on a side, from its foot up along the 45° front:
+// from (−(T/2)√½, floor − (T/2)√½) to (−(T/2 + A)√½, floor + (A − T/2)√½)
+// with A = (h − floor) × front × √2; on the right side each x is d − x.
+std::array<geometry::Point, 2> stackable_bin_retainer_line(const StackableBinLayout& layout, bool right);
 
 // The members `rise`, `reach` (how far the retainer reaches forward and up)
 // and `bot_z` (the bottom's underside above the foot line); "a stackable bin

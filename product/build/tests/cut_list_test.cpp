@@ -240,7 +240,7 @@ TEST(CutList, NothingPartialOnError) {
 
 TEST(CutList, DefaultStepsSayWhatIsNotBuilt) {
   // The walls are built; a product that asks for no assembly grid is whole,
-  // and the bars of one that does are not built yet.
+  // and one that does is refused on its own terms.
   Definition plain = definition_of(kWalls + "sides = [{ part = \"wall\" }]\n");
   EvalScope plain_scope = scope_of(plain);
   auto walls = build_cut_list(plain_scope, {});
@@ -253,8 +253,7 @@ TEST(CutList, DefaultStepsSayWhatIsNotBuilt) {
   EvalScope scope = scope_of(gridded);
   auto list = build_cut_list(scope, {});
   ASSERT_FALSE(list.has_value());
-  EXPECT_EQ(list.error().code, "not_built");
-  EXPECT_EQ(list.error().message, "the assembly grid builder is not built yet");
+  EXPECT_EQ(list.error().message, "the grid needs a captured bottom");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "product/build/joinery/stacking_edge.h"
+#include "product/definition/spec_table.h"
 
 namespace kolvo::product {
 namespace {
@@ -184,6 +185,68 @@ TEST(StackingEdge, OutlinesOverASweepAreSound) {
       }
     }
   }
+}
+
+TEST(StackingEdgeFeatures, CheckedConstructionTestsTheWidthFirst) {
+  EXPECT_EQ(EdgeFeature::create(4, 2, -1, true).value(), (EdgeFeature{4, 2, -1, true}));
+  struct Case {
+    double width, depth;
+    const char* message;
+  };
+  for (const Case& c : {Case{0, 0, "width must be > 0, got 0"}, Case{kNaN, 1, "width must be > 0, got NaN"},
+                        Case{-2.5, 0, "width must be > 0, got -2.5"}, Case{1, 0, "depth must be non-zero"},
+                        Case{1, -0.0, "depth must be non-zero"}}) {
+    auto made = EdgeFeature::create(10, c.width, c.depth, false);
+    ASSERT_FALSE(made.has_value()) << c.message;
+    EXPECT_EQ(made.error().message, c.message);
+  }
+  // The tab rows take the same check and messages.
+  EXPECT_EQ(edge_features_at(PositionRow{{1}, kNaN}, 0).error().message, "width must be > 0, got NaN");
+}
+
+TEST(StackingEdgeFeatures, GridBarNotchesStraddleBothWalls) {
+  // t 5, lift 0.2, walls 200 apart: a 212 bar, notches centred on each wall.
+  EXPECT_EQ(grid_wall_notches(5, 0.2, 200).value(),
+            (std::vector<EdgeFeature>{{8.5, 5.2, 15, true}, {203.5, 5.2, 15, true}}));
+  EXPECT_EQ(grid_wall_notches(5, -5, 200).error().message, "width must be > 0, got 0");
+  EXPECT_EQ(grid_wall_notches(0, 0.2, 200).error().message, "depth must be non-zero");
+  // The bar 5t high keeps 2t above each notch, and the notches may reach the ends.
+  auto bar = edged_panel_outline(212, 25, 5, PanelEdges{grid_wall_notches(5, 0.2, 200).value(), {}, {}, {}});
+  EXPECT_TRUE(bar.has_value()) << failure(bar);
+}
+
+TEST(StackingEdgeFeatures, EndTabOnlyWhereTheDividerHasRoom) {
+  EXPECT_EQ(tray_end_tab(5, 0.1, 1, 20).value(), (std::vector<EdgeFeature>{{10, 9.8, -4, false}}));
+  EXPECT_TRUE(tray_end_tab(5, 0.1, 1, 14).value().empty());  // 3.8 wide, below t: none, no error
+  EXPECT_EQ(tray_end_tab(5, 0.1, 1, 100).value().at(0).width, 15);
+  // Exactly t wide still gets its tab.
+  EXPECT_EQ(tray_end_tab(5, 0, 0, 15).value(), (std::vector<EdgeFeature>{{7.5, 5, -5, false}}));
+  // A tab recess of the whole thickness leaves a tab of no depth.
+  EXPECT_EQ(tray_end_tab(5, 0.1, 5, 20).error().message, "depth must be non-zero");
+}
+
+TEST(StackingEdgeFeatures, FloorTabsAndCrossingSlots) {
+  EXPECT_EQ(floor_tabs({30, 10}, 4).value(),
+            (std::vector<EdgeFeature>{{30, 15, -4, false}, {10, 15, -4, false}}));
+  EXPECT_TRUE(floor_tabs({}, 0).value().empty());
+  EXPECT_EQ(floor_tabs({30, 10}, 0).error().message, "depth must be non-zero");
+
+  // One slot with both flags set; the last index elsewhere leaves only the first flag.
+  EXPECT_EQ(crossing_slots({50}, 5.2, 10, true, 0, true).value(), (std::vector<EdgeFeature>{{50, 5.2, 10, true}}));
+  EXPECT_EQ(crossing_slots({50}, 5.2, 10, true, 3, true).value(), (std::vector<EdgeFeature>{{50, 5.2, 10, true}}));
+  EXPECT_EQ(crossing_slots({50}, 5.2, 10, false, 3, true).value(),
+            (std::vector<EdgeFeature>{{50, 5.2, 10, false}}));
+  EXPECT_EQ(crossing_slots({5, 50, 95}, 5.2, 10, false, 2, true).value(),
+            (std::vector<EdgeFeature>{{5, 5.2, 10, false}, {50, 5.2, 10, false}, {95, 5.2, 10, true}}));
+  EXPECT_EQ(crossing_slots({5, 50}, kNaN, 10, false, 1, false).error().message, "width must be > 0, got NaN");
+}
+
+TEST(StackingEdgeFeatures, GridTextReadsOnlyTexts) {
+  TomlTable entries{{"long", TomlValue::integer(3), {}}, {"cross", TomlValue::string("jig_cross"), {}}};
+  const SpecTable grid = SpecTable::from_pairs("assembly_grid", entries).value();
+  EXPECT_EQ(assembly_grid_text(grid, "cross").value(), "jig_cross");
+  EXPECT_EQ(assembly_grid_text(grid, "long").error().message, "assembly_grid has no long");
+  EXPECT_EQ(assembly_grid_text(grid, "walls").error().message, "assembly_grid has no walls");
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "product/build/joinery/stackable_bin_parts.h"
 #include "product/build/kinds/spec_readers.h"
 #include "product/build/kinds/stackable_bin.h"
 #include "product/build/kinds/stackable_bin_layout.h"
+#include "product/build/kinds/tests/flat_ring.h"
 #include "product/build/kinds/tests/kind_fixture.h"
 #include "product/build/kinds/tests/sound_part.h"
 
@@ -257,6 +259,225 @@ TEST(StackableBin, TabsWithinTheFeetAndSoundOverASweep) {
                              stackable_bin_retainer(layout)}) {
             ASSERT_TRUE(piece) << where << ": " << piece.error().message;
             testing::expect_sound_part(*piece, where + " " + piece->name);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(StackableBinSide, RetainerLineOnBothSides) {
+  const StackableBinLayout layout = layout_of({}).value();
+  const double a = (80 - 6.1) * 0.3 * std::sqrt(2.0);
+  const double r = std::sqrt(0.5);
+  const auto left = stackable_bin_retainer_line(layout, false);
+  EXPECT_NEAR(left[0].x, -1.5 * r, 1e-12);
+  EXPECT_NEAR(left[0].y, 6.1 - 1.5 * r, 1e-12);
+  EXPECT_NEAR(left[1].x, -(1.5 + a) * r, 1e-12);
+  EXPECT_NEAR(left[1].y, 6.1 + (a - 1.5) * r, 1e-12);
+  const auto right = stackable_bin_retainer_line(layout, true);
+  EXPECT_NEAR(right[1].x, 120 + (1.5 + a) * r, 1e-12);
+  EXPECT_EQ(right[1].y, left[1].y);
+  // No front: a line of no length at the floor.
+  const auto none = stackable_bin_retainer_line(layout_of({.front = 0}).value(), false);
+  EXPECT_EQ(none[0], none[1]);
+}
+
+// The index of the outline vertex at p, or the vertex count.
+std::size_t vertex_at(const geometry::Polygon& outline, Point p) {
+  for (std::size_t i = 0; i < outline.size(); ++i) {
+    const Point v = outline.vertices()[i];
+    if (std::fabs(v.x - p.x) < 1e-9 && std::fabs(v.y - p.y) < 1e-9) return i;
+  }
+  return outline.size();
+}
+
+TEST(StackableBinSide, StackingEdgeRampsAreReverseCurves) {
+  const StackableBinLayout layout = layout_of({}).value();
+  const PartGeometry side = stackable_bin_side(layout, false).value();
+  EXPECT_EQ(side.name, "left_side");
+  EXPECT_EQ(side.thickness, 3);
+  const geometry::Polygon& outline = side.outline;
+  const double q = 6 * std::sqrt(3.0);
+  EXPECT_NEAR(outline.bounds().max_y, 86, 1e-9);
+  EXPECT_NEAR(outline.bounds().min_y, 0, 1e-9);
+  // Front ramp of the bottom edge: about (12, 6) counter-clockwise to the
+  // midpoint, then about (12 + q, 0) clockwise.
+  const std::size_t foot = vertex_at(outline, {12, 0});
+  ASSERT_LT(foot + 2, outline.size());
+  EXPECT_EQ(outline.edge_arcs()[foot], geometry::EdgeArc::arc({12, 6}, false));
+  EXPECT_NEAR(outline.vertices()[foot + 1].x, 12 + q / 2, 1e-12);
+  EXPECT_NEAR(outline.vertices()[foot + 1].y, 3, 1e-12);
+  EXPECT_EQ(outline.edge_arcs()[foot + 1], geometry::EdgeArc::arc({12 + q, 0}, true));
+  EXPECT_EQ(outline.vertices()[foot + 2], (Point{12 + q, 6}));
+  // Every ramp, below and above, is two arcs of radius 6.
+  std::size_t arcs_of_ramps = 0;
+  for (std::size_t i = 0; i < outline.size(); ++i) {
+    if (!outline.edge_arcs()[i].is_arc()) continue;
+    const Point a = outline.vertices()[i];
+    const Point c = outline.edge_arcs()[i].centre;
+    if (std::fabs(std::hypot(a.x - c.x, a.y - c.y) - 6) < 1e-9) ++arcs_of_ramps;
+  }
+  EXPECT_EQ(arcs_of_ramps, 8u);
+  for (Point ramp_end : {Point{120 - 12 - q, 6}, Point{120 - 12, 0}, Point{120 - 12 - q, 86}, Point{12 + q, 86},
+                         Point{12, 80}, Point{108, 80}}) {
+    EXPECT_LT(vertex_at(outline, ramp_end), outline.size()) << ramp_end.x << ", " << ramp_end.y;
+  }
+  // The eased back corners: radius min(web, T/2) = 1.5.
+  EXPECT_EQ(vertex_at(outline, {120, 0}), outline.size());
+  EXPECT_LT(vertex_at(outline, {118.5, 0}), outline.size());
+  EXPECT_LT(vertex_at(outline, {120, 1.5}), outline.size());
+  testing::expect_flat_part(side, "left side");
+}
+
+TEST(StackableBinSide, SidesMirrorAndTakeEveryTab) {
+  for (const Bin& bin : {Bin{}, Bin{.clips = "pair"}, Bin{.t = 6, .w = 200, .d = 250, .h = 120, .front = 0.5},
+                         Bin{.tool = 8}}) {
+    const StackableBinLayout layout = layout_of(bin).value();
+    const PartGeometry left = stackable_bin_side(layout, false).value();
+    const PartGeometry right = stackable_bin_side(layout, true).value();
+    EXPECT_EQ(right.name, "right_side");
+    EXPECT_GT(right.outline.signed_area(), 0);
+    EXPECT_NEAR(left.outline.signed_area(), right.outline.signed_area(), 1e-9);
+    ASSERT_EQ(left.outline.size(), right.outline.size());
+    for (Point v : right.outline.vertices()) {
+      EXPECT_LT(vertex_at(left.outline, Point{bin.d - v.x, v.y}), left.outline.size()) << v.x << ", " << v.y;
+    }
+    ASSERT_EQ(left.holes.size(), right.holes.size());
+    const auto left_slots = testing::hole_boxes(left);
+    const auto right_slots = testing::hole_boxes(right);
+    for (std::size_t i = 0; i < left_slots.size(); ++i) {
+      EXPECT_NEAR(left_slots[i].y, right_slots[i].y, 1e-9);
+      EXPECT_NEAR(left_slots[i].w, right_slots[i].w, 1e-9);
+      EXPECT_NEAR(left_slots[i].h, right_slots[i].h, 1e-9);
+    }
+    testing::expect_flat_part(left, "left side");
+    testing::expect_flat_part(right, "right side");
+
+    // The bottom's tab centres fall in the first slots, in ascending x.
+    const std::vector<double> tabs = bin_clip_positions(layout);
+    std::vector<double> mirrored;
+    for (double x : tabs) mirrored.push_back(bin.d - x);
+    std::sort(mirrored.begin(), mirrored.end());
+    ASSERT_GE(left_slots.size(), tabs.size());
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+      EXPECT_NEAR(left_slots[i].x, tabs[i], 1e-9);
+      EXPECT_NEAR(right_slots[i].x, mirrored[i], 1e-9);
+      EXPECT_NEAR(left_slots[i].y, layout.bottom_mid, 1e-9);
+      EXPECT_NEAR(left_slots[i].w, layout.tab_len + layout.joint_gap, 1e-9);
+      EXPECT_NEAR(left_slots[i].h, layout.slot_width, 1e-9);
+    }
+  }
+}
+
+// The back's slots: on x = d − web − s/2 of the left side.
+std::vector<testing::HoleBox> back_slots(const PartGeometry& side, const StackableBinLayout& layout) {
+  std::vector<testing::HoleBox> slots;
+  for (const auto& slot : testing::hole_boxes(side)) {
+    if (std::fabs(slot.x - (layout.d - layout.cut_web - layout.slot_width / 2)) < 1e-9) slots.push_back(slot);
+  }
+  return slots;
+}
+
+TEST(StackableBinSide, BackSlotRows) {
+  // T 3: the row runs from 3.2 to a − 3.2 above the floor, len = h − 12.5.
+  struct Case {
+    double h, len;
+    std::size_t tabs;
+    double tab;
+  };
+  for (const Case& c : {Case{42.5, 30, 1, 15}, Case{72.5, 60, 2, 15}, Case{112.5, 100, 3, 15}, Case{22.5, 10, 1, 10}}) {
+    const StackableBinLayout layout = layout_of({.h = c.h}).value();
+    const auto slots = back_slots(stackable_bin_side(layout, false).value(), layout);
+    ASSERT_EQ(slots.size(), c.tabs) << c.h;
+    const double y0 = 6.1 + 3.2;
+    EXPECT_NEAR(slots.front().h, c.tab + 0.2, 1e-9) << c.h;
+    EXPECT_NEAR(slots.front().w, layout.slot_width, 1e-9);
+    if (c.tabs == 1) {
+      EXPECT_NEAR(slots.front().y, y0 + c.len / 2, 1e-9) << c.h;  // centred in the row
+    } else {
+      EXPECT_NEAR(slots.front().y, y0 + c.tab / 2, 1e-9) << c.h;
+      EXPECT_NEAR(slots.back().y, y0 + c.len - c.tab / 2, 1e-9) << c.h;
+    }
+  }
+  // The clip's notches lower the row's top by T + 4 + the clearance (less
+  // the kerf by laser).
+  StackableBinLayout plain = layout_of({.h = 112.5}).value();
+  StackableBinLayout notched = plain;
+  notched.back_notches = true;
+  auto top_of = [](const StackableBinLayout& layout) {
+    const auto slots = back_slots(stackable_bin_side(layout, false).value(), layout);
+    return slots.back().y + slots.back().h / 2;
+  };
+  EXPECT_NEAR(top_of(plain) - top_of(notched), 3 + 4 + 0.2, 1e-9);
+  plain.cut.laser = notched.cut.laser = true;
+  plain.cut.kerf = notched.cut.kerf = 0.15;
+  EXPECT_NEAR(top_of(plain) - top_of(notched), 3 + 4 + 0.05, 1e-9);
+}
+
+TEST(StackableBinSide, FrontMostCornerAndRefusals) {
+  // The default bin has room to spare before its front-most corner: capped at 3T.
+  const StackableBinLayout layout = layout_of({}).value();
+  const PartGeometry side = stackable_bin_side(layout, false).value();
+  double largest = 0;
+  for (std::size_t i = 0; i < side.outline.size(); ++i) {
+    if (!side.outline.edge_arcs()[i].is_arc()) continue;
+    const Point a = side.outline.vertices()[i];
+    const Point c = side.outline.edge_arcs()[i].centre;
+    largest = std::max(largest, std::hypot(a.x - c.x, a.y - c.y));
+  }
+  EXPECT_NEAR(largest, 9, 1e-9);
+  // A bin with no sloped front has no line for the retainer's slots.
+  EXPECT_EQ(stackable_bin_side(layout_of({.front = 0}).value(), false).error().message,
+            "slots need a line of positive length");
+}
+
+TEST(StackableBinCrossBar, NotchesOverBothWalls) {
+  StackableBinLayout layout;
+  layout.t = 3;
+  layout.w = 100;
+  struct Case {
+    bool laser;
+    double kerf, radius;
+    std::vector<double> notch_xs;
+  };
+  for (const Case& c : {Case{false, 0, 0, {5.9, 9.1, 102.9, 106.1}}, Case{true, 0.2, 0, {6, 9, 103, 106}},
+                        Case{false, 0, 1, {5.9, 9.1, 102.9, 106.1}}}) {
+    layout.cut = CutParams{3, c.kerf, 0.2, 1, 0.2, c.radius, c.laser};
+    const PartGeometry bar = stackable_bin_cross_bar(layout).value();
+    EXPECT_EQ(bar.name, "cross_bar");
+    EXPECT_EQ(bar.thickness, 3);
+    EXPECT_NEAR(bar.outline.bounds().max_x, 112, 1e-12);
+    EXPECT_NEAR(bar.outline.bounds().max_y, 17, 1e-12);
+    for (double x : c.notch_xs) EXPECT_LT(vertex_at(bar.outline, {x, 0}), bar.outline.size()) << x;
+    testing::expect_flat_part(bar, "cross bar");
+    if (c.radius == 0) {
+      // Sharp inner corners, 9 deep; the two upper corners still rounded by 2.
+      EXPECT_EQ(bar.outline.size(), 14u);
+      EXPECT_LT(vertex_at(bar.outline, {c.notch_xs[0], 9}), bar.outline.size());
+      EXPECT_LT(vertex_at(bar.outline, {c.notch_xs[3], 9}), bar.outline.size());
+    } else {
+      EXPECT_EQ(vertex_at(bar.outline, {c.notch_xs[0], 9}), bar.outline.size());
+      EXPECT_EQ(bar.outline.size(), 18u);
+    }
+  }
+}
+
+TEST(StackableBinSide, PiecesOverASweepAreSound) {
+  for (double t : {3.0, 6.0}) {
+    for (double tool : {3.175, 6.35}) {
+      for (auto [w, d, h, front] : {std::array{100.0, 120.0, 80.0, 0.3}, std::array{60.0, 90.0, 50.0, 0.6},
+                                    std::array{200.0, 250.0, 120.0, 0.45}}) {
+        for (const char* clips : {"none", "pair"}) {
+          Bin bin{.t = t, .tool = tool, .w = w, .d = d, .h = h, .front = front, .clips = clips};
+          const StackableBinLayout layout = layout_of(bin).value();
+          if (!(layout.tab_len > 0)) continue;  // the product's checks refuse such stock
+          const std::string where = "t " + std::to_string(t) + " tool " + std::to_string(tool) + " d " +
+                                    std::to_string(d) + " " + clips;
+          for (auto piece : {stackable_bin_side(layout, false), stackable_bin_side(layout, true),
+                             stackable_bin_cross_bar(layout)}) {
+            ASSERT_TRUE(piece) << where << ": " << piece.error().message;
+            testing::expect_flat_part(*piece, where + " " + piece->name);
           }
         }
       }

@@ -4,12 +4,12 @@
 #include <string>
 #include <utility>
 
-#include "base/not_built.h"
 #include "product/build/assembly_grid.h"
 #include "product/build/cut_list_parts.h"
 #include "product/build/joinery/wall_face.h"
 #include "product/build/joinery/wall_panel.h"
 #include "product/build/part_builder.h"
+#include "product/build/tray_dividers.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/eval.h"
 #include "product/expr/part_sections.h"
@@ -124,7 +124,7 @@ const CutListSteps& default_cut_list_steps() {
         return build_wall_panel(scope, part, position, settings);
       },
       [](EvalScope& scope, std::string_view part) { return needs_panel_per_position(scope, part); },
-      [](EvalScope&, const SpecTable&) -> Result<Entries> { return not_built_yet("the tray divider builder"); },
+      [](EvalScope& scope, const SpecTable& tray) { return tray_extra_parts(scope, tray); },
       [](EvalScope& scope) { return assembly_grid_bars(scope); },
   };
   return steps;

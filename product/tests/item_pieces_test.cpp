@@ -237,7 +237,7 @@ TEST(CutPieces, FailuresPassThroughAndNothingIsReturned) {
 
   // The program's own cut list starts from the product's scope: a text
   // without parts cuts nothing, and a wall part is built and then stops at
-  // the assembly grid it asks for, whose builder is not in the program yet.
+  // the assembly grid it asks for, which needs a captured bottom.
   auto bare = cut_pieces(product_of("id = \"p\"\ncategory = \"misc\"\n"), {}, default_cut_piece_steps());
   ASSERT_TRUE(bare.has_value()) << bare.error().message;
   EXPECT_TRUE(bare->empty());
@@ -247,8 +247,7 @@ TEST(CutPieces, FailuresPassThroughAndNothingIsReturned) {
                                       "[joints.jig]\nassembly_grid = { long = \"jig_long\", cross = \"jig_cross\" }\n"),
                            {}, default_cut_piece_steps());
   ASSERT_FALSE(walled.has_value());
-  EXPECT_EQ(walled.error().code, "not_built");
-  EXPECT_EQ(walled.error().message, "the assembly grid builder is not built yet");
+  EXPECT_EQ(walled.error().message, "the grid needs a captured bottom");
 }
 
 TEST(CutPiecesWithTabMarks, MarksFollowTheMateKinds) {

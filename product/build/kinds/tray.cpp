@@ -127,7 +127,7 @@ Result<PartGeometry> tray_bottom_slots(const TrayLayout& layout) {
   const double slot_long = layout.fit + kFloorTab;
   const double slot_across = layout.fit + t;
   if (layout.bays >= 2) {
-    const std::vector<double> across = two_or_one(layout.inner_w, 0.15, 0.85, t);
+    const std::vector<double> across = tray_cross_tabs(layout);
     for (std::uint64_t k = 1; k < layout.bays; ++k) {
       for (double p : across) {
         KOLVO_TRY(panel, cut_slot(std::move(panel), Point{layout.l - cross_x(layout, k), t + p}, slot_long,
@@ -263,6 +263,10 @@ std::vector<double> tray_run_crossings(const TrayLayout& layout, std::uint64_t s
     crossings.push_back(cross_x(layout, k) - start);
   }
   return crossings;
+}
+
+std::vector<double> tray_cross_tabs(const TrayLayout& layout) {
+  return two_or_one(layout.inner_w, 0.15, 0.85, layout.t);
 }
 
 std::vector<double> tray_run_tabs(double t, double slot_w, double run_length, const std::vector<double>& crossings) {

@@ -116,6 +116,9 @@ std::vector<std::uint64_t> tray_run_crossed_dividers(std::uint64_t bays, std::ui
                                                      std::uint64_t end_bay);
 // The crossing centres along the run, from its start.
 std::vector<double> tray_run_crossings(const TrayLayout& layout, std::uint64_t start_bay, std::uint64_t end_bay);
+// The floor tabs of every cross divider, across the inside width: 0.15 and
+// 0.85 of it when they have room, else the middle.
+std::vector<double> tray_cross_tabs(const TrayLayout& layout);
 // The 15 mm floor tabs of a run of length `run_length`, from its start: 0.3 and
 // 0.7 of it when they have room, else the middle, each dropped where it would
 // meet a crossing board (touching allowed).

@@ -12,6 +12,7 @@
 #include "product/build/kinds/tests/kind_fixture.h"
 #include "product/build/kinds/tests/sound_part.h"
 #include "product/build/kinds/spec_readers.h"
+#include "product/build/tray_dividers.h"
 
 namespace kolvo::product {
 namespace {
@@ -296,6 +297,173 @@ TEST(Tray, SlotsMeetTheirTabsOverASweep) {
               EXPECT_NEAR(front[k].x, layout.t + (k + 1) * layout.bay_l, 1e-9) << where;
             }
           }
+        }
+      }
+    }
+  }
+}
+
+bool has_vertex(const geometry::Polygon& outline, geometry::Point p) {
+  for (geometry::Point v : outline.vertices()) {
+    if (std::fabs(v.x - p.x) < 1e-9 && std::fabs(v.y - p.y) < 1e-9) return true;
+  }
+  return false;
+}
+
+// A notch or tab of `width` at x on the bottom (edge 0) or top (edge h) of a
+// board, reaching to y = `to`.
+void expect_feature(const PartGeometry& board, double x, double width, double edge, double to) {
+  for (geometry::Point p : {geometry::Point{x - width / 2, edge}, geometry::Point{x - width / 2, to},
+                            geometry::Point{x + width / 2, to}, geometry::Point{x + width / 2, edge}}) {
+    EXPECT_TRUE(has_vertex(board.outline, p)) << board.name << " at " << x << ": no vertex " << p.x << ", " << p.y;
+  }
+}
+
+std::vector<std::string> names_of(const std::vector<CutListEntry>& parts) {
+  std::vector<std::string> names;
+  for (const CutListEntry& part : parts) names.push_back(part.geometry.name + " x" + std::to_string(part.quantity));
+  return names;
+}
+
+TEST(TrayDividers, OpenTraysAndSingleBays) {
+  for (const std::vector<double>& counts : {std::vector<double>{1}, std::vector<double>{}, std::vector<double>{0}}) {
+    auto fixture = tray(counts);
+    EXPECT_TRUE(tray_extra_parts(layout_of(fixture).value()).value().empty()) << counts.size();
+  }
+  // Two open bays still have their cross divider, unslotted.
+  auto open = tray({0, 1});
+  const auto divider = tray_extra_parts(layout_of(open).value()).value();
+  ASSERT_EQ(names_of(divider), (std::vector<std::string>{"cross_divider_1 x1"}));
+  EXPECT_DOUBLE_EQ(divider[0].geometry.outline.bounds().max_y, 40);
+  EXPECT_EQ(divider[0].geometry.outline.size(), 4u + 4 * 4);
+  // One bay of three: two rows on one board shape, wall to wall with a tab at each end.
+  auto fixture = tray({3});
+  const auto parts = tray_extra_parts(layout_of(fixture).value()).value();
+  ASSERT_EQ(names_of(parts), (std::vector<std::string>{"row_divider_0 x2"}));
+  const PartGeometry& board = parts[0].geometry;
+  EXPECT_DOUBLE_EQ(board.outline.bounds().min_x, -4);  // t − tab recess out of each end
+  EXPECT_DOUBLE_EQ(board.outline.bounds().max_x, 318 + 4);
+  EXPECT_DOUBLE_EQ(board.outline.bounds().min_y, -5);  // floor tabs through the bottom
+  EXPECT_DOUBLE_EQ(board.outline.bounds().max_y, 40);
+}
+
+TEST(TrayDividers, WorkedThreeByTwoGrid) {
+  auto fixture = tray({2, 2, 2});
+  const TrayLayout layout = layout_of(fixture).value();
+  const auto parts = tray_extra_parts(layout).value();
+  ASSERT_EQ(names_of(parts),
+            (std::vector<std::string>{"cross_divider_1 x1", "cross_divider_2 x1", "row_divider_0_2 x1"}));
+  for (std::size_t k = 0; k < 2; ++k) {
+    const PartGeometry& cross = parts[k].geometry;
+    EXPECT_EQ(cross.thickness, 5);
+    // Both bays' rows stand at W/2 and merge into one 5.2 slot, 20 down from the top.
+    expect_feature(cross, 91.5, 5.2, 40, 20);
+    EXPECT_EQ(cross.outline.size(), 4u + 4 * 5);  // one slot, two floor tabs, two end tabs
+    expect_feature(cross, 0.15 * 183, 15, 0, -5);
+    expect_feature(cross, 0.85 * 183, 15, 0, -5);
+  }
+  const PartGeometry& row = parts[2].geometry;
+  EXPECT_DOUBLE_EQ(row.outline.bounds().min_x, -4);
+  EXPECT_DOUBLE_EQ(row.outline.bounds().max_x, 318 + 4);
+  // Slots up from the bottom at the cross dividers, the floor tabs between.
+  expect_feature(row, 106, 5.2, 0, 20);
+  expect_feature(row, 212, 5.2, 0, 20);
+  expect_feature(row, 95.4, 15, 0, -5);
+  expect_feature(row, 222.6, 15, 0, -5);
+  for (const CutListEntry& part : parts) testing::expect_sound_part(part.geometry, part.geometry.name);
+}
+
+TEST(TrayDividers, MixedBaysInterlockAndStandInTheBottomsSlots) {
+  // W = 100 inside: the cross divider's slots at 100/3, 50 and 200/3.
+  auto fixture = tray({2, 3}, 328, 110);
+  const TrayLayout layout = layout_of(fixture).value();
+  const auto parts = tray_extra_parts(layout).value();
+  ASSERT_EQ(names_of(parts),
+            (std::vector<std::string>{"cross_divider_1 x1", "row_divider_0 x1", "row_divider_1 x2"}));
+  for (double y : {100.0 / 3, 50.0, 200.0 / 3}) expect_feature(parts[0].geometry, y, 5.2, 40, 20);
+  // Each row board's one crossing sits at cross divider 1, reaching the board's
+  // end; the end tab only where it meets a wall.
+  const PartGeometry& first = parts[1].geometry;
+  const double first_length = tray_run_end(layout, 0) - tray_run_start(layout, 0);
+  expect_feature(first, first_length - 5, 5.2, 0, 20);
+  EXPECT_DOUBLE_EQ(first.outline.bounds().min_x, -4);
+  EXPECT_DOUBLE_EQ(first.outline.bounds().max_x, first_length);
+  const PartGeometry& second = parts[2].geometry;
+  expect_feature(second, 5, 5.2, 0, 20);
+  EXPECT_DOUBLE_EQ(second.outline.bounds().min_x, 0);
+
+  // Every floor tab stands over one of the bottom's slots.
+  const auto slots = testing::hole_boxes(tray_bottom_slots(layout).value());
+  auto expect_slot_at = [&](double x, double y, const std::string& what) {
+    const bool found = std::any_of(slots.begin(), slots.end(), [&](const HoleBox& b) {
+      return std::fabs(b.x - (layout.l - x)) < 1e-9 && std::fabs(b.y - y) < 1e-9;
+    });
+    EXPECT_TRUE(found) << what << " tab at " << x << ", " << y;
+  };
+  for (double p : tray_cross_tabs(layout)) expect_slot_at(5 + layout.bay_l, 5 + p, "cross divider");
+  for (const TrayRowRun& run : tray_row_runs(layout)) {
+    const double start = tray_run_start(layout, run.start_bay);
+    const double length = tray_run_end(layout, run.end_bay) - start;
+    const auto tabs = tray_run_tabs(5, 5.2, length, tray_run_crossings(layout, run.start_bay, run.end_bay));
+    EXPECT_FALSE(tabs.empty());
+    for (double y : run.ys) {
+      for (double a : tabs) expect_slot_at(start + a, y, "row divider");
+    }
+  }
+  for (const CutListEntry& part : parts) testing::expect_sound_part(part.geometry, part.geometry.name);
+}
+
+TEST(TrayDividers, MergedSlotsNarrowTraysAndCrowdedBoards) {
+  struct Merge {
+    std::vector<double> positions;
+    std::vector<std::pair<double, double>> slots;  // centre, width
+  };
+  for (const Merge& m : {Merge{{55.2, 50}, {{52.6, 10.4}}}, Merge{{50, 55.2 + 5e-10}, {{52.6, 10.4}}},
+                         Merge{{50, 55.3}, {{50, 5.2}, {55.3, 5.2}}}, Merge{{50, 50}, {{50, 5.2}}},
+                         Merge{{60, 50, 55}, {{55, 15.2}}}}) {
+    const auto slots = merged_crossing_slots(m.positions, 5.2, 10).value();
+    ASSERT_EQ(slots.size(), m.slots.size()) << m.positions[0];
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      EXPECT_NEAR(slots[i].at, m.slots[i].first, 1e-9);
+      EXPECT_NEAR(slots[i].width, m.slots[i].second, 1e-9);
+      EXPECT_EQ(slots[i].depth, 10);
+      EXPECT_FALSE(slots[i].at_end);
+    }
+  }
+  EXPECT_EQ(merged_crossing_slots({50}, 0, 10).error().message, "width must be > 0, got 0");
+  EXPECT_EQ(merged_crossing_slots({50}, 5.2, 0).error().message, "depth must be non-zero");
+
+  // 0.15 × 70 < 5 + 7.5: each cross divider stands on one tab at W/2.
+  auto narrow = tray({2, 2}, 200, 80);
+  const auto narrow_parts = tray_extra_parts(layout_of(narrow).value()).value();
+  expect_feature(narrow_parts.at(0).geometry, 35, 15, 0, -5);
+  EXPECT_EQ(narrow_parts.at(0).geometry.outline.size(), 4u + 4 * 4);
+
+  // A board of 45 between two cross dividers: both its floor tabs would meet
+  // a crossing slot, so it has none; its slots reach both ends.
+  auto crowded = tray({1, 2, 1}, 115);
+  const auto parts = tray_extra_parts(layout_of(crowded).value()).value();
+  ASSERT_EQ(names_of(parts),
+            (std::vector<std::string>{"cross_divider_1 x1", "cross_divider_2 x1", "row_divider_1 x1"}));
+  const PartGeometry& board = parts[2].geometry;
+  EXPECT_DOUBLE_EQ(board.outline.bounds().max_x, 45);
+  EXPECT_DOUBLE_EQ(board.outline.bounds().min_y, 0);
+  EXPECT_EQ(board.outline.size(), 4u + 4 * 2);
+  testing::expect_sound_part(board, "crowded board");
+}
+
+TEST(TrayDividers, EveryDividerIsSoundOverASweep) {
+  for (const std::vector<double>& counts :
+       {std::vector<double>{2, 3, 4}, std::vector<double>{4, 2, 4, 2}, std::vector<double>{1, 5}, std::vector<double>{6}}) {
+    for (double h : {20.0, 40.0, 75.0}) {
+      for (bool laser : {false, true}) {
+        auto fixture = tray(counts, 328, 193, h, tray_cut(laser ? 3 : 5, laser, laser ? 0.15 : 0));
+        const TrayLayout layout = layout_of(fixture).value();
+        auto parts = tray_extra_parts(layout);
+        ASSERT_TRUE(parts) << parts.error().message;
+        for (const CutListEntry& part : *parts) {
+          testing::expect_sound_part(part.geometry, part.geometry.name + " h " + std::to_string(h));
+          EXPECT_GE(part.quantity, 1u);
         }
       }
     }

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "base/not_built.h"
+#include "product/build/joinery/ur_board_marks.h"
 #include "product/build/kinds/dice_tower.h"
 #include "product/build/kinds/spec_readers.h"
 #include "product/build/kinds/ur_box_geometry.h"
@@ -16,8 +16,13 @@ constexpr double kPieceRadius = 0.35;
 
 }  // namespace
 
-Result<PartGeometry> engrave_ur_board(const UrBoxLayout&, PartGeometry) {
-  return not_built_yet("the Royal Game of Ur board engraving");
+Result<PartGeometry> engrave_ur_board(const UrBoxLayout& layout, PartGeometry bottom) {
+  // Centred on the panel: half its surplus over 3 × 8 cells in from each side.
+  const geometry::Rect& panel = bottom.outline.bounds();
+  const double c = layout.cell;
+  const double ox = panel.min_x + ((panel.max_x - panel.min_x) - 3 * c) / 2;
+  const double oy = panel.min_y + ((panel.max_y - panel.min_y) - 8 * c) / 2;
+  return ur_board_marks(std::move(bottom), ox, oy, c);
 }
 
 Result<PartGeometry> build_ur_box_part(EvalScope& scope, std::string_view part, const mark::Settings& settings) {

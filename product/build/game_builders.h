@@ -18,8 +18,8 @@ namespace kolvo::product {
 // role reader's, faces' and engravings' sentences.
 Result<PartGeometry> build_ur_box_part(EvalScope& scope, std::string_view part, const mark::Settings& settings);
 
-// The board of 3 x 8 cells engraved under the bottom. Fails not_built until
-// the board engraving is in the program.
+// The board of 3 x 8 cells engraved under the bottom, centred on it; the
+// engraving's sentence for a cell size that is not above 0.
 Result<PartGeometry> engrave_ur_board(const UrBoxLayout& layout, PartGeometry bottom);
 
 // "{} is not part of a dice tower", "no dice tower role {}", or the layout's,

@@ -91,9 +91,17 @@ TEST(UrBoxBuilder, Roles) {
   ASSERT_TRUE(side) << side.error().message;
   EXPECT_NE(std::find(side->score_groups.begin(), side->score_groups.end(), "title"), side->score_groups.end());
 
+  // The bottom carries the board, centred on it.
   auto bottom = build_part(*fixture, "bottom", settings);
-  ASSERT_FALSE(bottom);
-  EXPECT_EQ(bottom.error().code, "not_built");
+  ASSERT_TRUE(bottom) << bottom.error().message;
+  EXPECT_EQ(bottom->score_paths.size(), 15u);
+  EXPECT_EQ(bottom->fill_areas.size(), 138u);
+  EXPECT_EQ(bottom->engrave_contours.size(), 38u);
+  const geometry::Rect& panel = bottom->outline.bounds();
+  const geometry::Path& first = bottom->score_paths.front();
+  const geometry::Path& last = bottom->score_paths.back();
+  EXPECT_NEAR(first.vertices.front().x - panel.min_x, panel.max_x - last.vertices.back().x, 1e-9);
+  EXPECT_NEAR(first.vertices.front().y - panel.min_y, panel.max_y - last.vertices.back().y, 1e-9);
   auto board = build_part(*fixture, "board", settings);
   ASSERT_FALSE(board);
   EXPECT_EQ(board.error().message, "no Ur role board");

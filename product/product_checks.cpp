@@ -5,7 +5,6 @@
 #include <numeric>
 
 #include "base/float_text.h"
-#include "base/not_built.h"
 #include "geometry/boolean_ops.h"
 #include "geometry/offset.h"
 #include "mark/part_holes.h"

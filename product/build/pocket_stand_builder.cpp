@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "base/not_built.h"
 #include "base/unicode.h"
 #include "mark/base/line_font.h"
 #include "mark/mark_readers.h"
 #include "mark/part_art.h"
 #include "product/build/elements/engraved_patterns.h"
+#include "product/build/joinery/pocket_stand_cheek.h"
 #include "product/build/joinery/tabbed_panel.h"
 #include "product/build/kinds/face_vent.h"
 #include "product/build/kinds/spec_readers.h"
@@ -89,8 +89,8 @@ Result<PartGeometry> text_block(PartGeometry piece, EvalScope& scope, const Spec
 
 }  // namespace
 
-Result<PartGeometry> pocket_stand_cheek_piece(const PocketStandLayout&, std::string_view) {
-  return not_built_yet("the pocket stand cheek");
+Result<PartGeometry> pocket_stand_cheek_piece(const PocketStandLayout& layout, std::string_view name) {
+  return pocket_stand_cheek(layout, std::string(name));
 }
 
 Result<PartGeometry> finish_pocket_stand_marks(PartGeometry piece, EvalScope& scope, std::string_view part,

@@ -19,8 +19,7 @@ namespace kolvo::product {
 Result<PartGeometry> build_pocket_stand_part(EvalScope& scope, std::string_view part, const mark::Settings& settings);
 
 // The cheek: the leaned pocket frame's outline on its flat foot with the
-// rows of slots that take the boards. Fails not_built until the shared cheek
-// is in the program.
+// rows of slots that take the boards.
 Result<PartGeometry> pocket_stand_cheek_piece(const PocketStandLayout& layout, std::string_view name);
 
 // The part's `vent_field` and `text_block` entries whose `when` holds, in

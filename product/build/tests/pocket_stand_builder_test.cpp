@@ -1,11 +1,12 @@
 // The pocket stand's builder: the boards' tab rows (the rows the cheeks' slots
-// are cut from), the cheeks still to come, and the finishing entries: a false
+// are cut from), the cheeks, and the finishing entries: a false
 // `when` skips a malformed entry, a keep group that names nothing keeps
 // nothing out, and an empty or unfitting text block is left off.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "geometry/boolean_ops.h"
@@ -85,11 +86,17 @@ TEST(PocketStandBuilder, BoardTabsFollowTheirRows) {
 
 TEST(PocketStandBuilder, RolesAndCheeks) {
   auto fixture = stand();
-  for (const char* part : {"cheek", "right_cheek"}) {
-    auto cheek = build_part(*fixture, part, mark_off());
-    ASSERT_FALSE(cheek);
-    EXPECT_EQ(cheek.error().code, "not_built") << cheek.error().message;
-  }
+  // The right cheek is the left turned over.
+  auto left = build_part(*fixture, "cheek", mark_off());
+  ASSERT_TRUE(left) << left.error().message;
+  EXPECT_EQ(left->name, "cheek");
+  EXPECT_FALSE(left->holes.empty());
+  auto right = build_part(*fixture, "right_cheek", mark_off());
+  ASSERT_TRUE(right) << right.error().message;
+  EXPECT_NEAR(std::fabs(right->outline.signed_area()), std::fabs(left->outline.signed_area()), 1e-6);
+  EXPECT_NEAR(right->outline.bounds().max_x - right->outline.bounds().min_x,
+              left->outline.bounds().max_x - left->outline.bounds().min_x, 1e-9);
+  EXPECT_EQ(right->holes.size(), left->holes.size());
   auto stool = build_part(*fixture, "stool", mark_off());
   ASSERT_FALSE(stool);
   EXPECT_EQ(stool.error().message, "no pocket role stool");

@@ -581,17 +581,17 @@ TEST(Catalog, SmallGoodsEngraveTheirFaces) {
 namespace kolvo::product {
 namespace {
 
-// The games and the leaflet display at their defaults: every part whose
-// builder is whole builds a valid piece; the board under the Ur box's bottom
-// and the display's cheeks are still to come.
+// The games and the leaflet display at their defaults: every part builds a
+// valid piece, the Ur box's bottom with its board and the display's cheeks
+// included.
 TEST(Catalog, GamePiecesAndDisplayBoardsBuild) {
   struct Case {
     const char* id;
     std::vector<std::string> unbuilt;
   };
   const Case cases[] = {{"dice_tower", {}},
-                        {"royal_game_of_ur", {"bottom"}},
-                        {"leaflet_display", {"cheek", "right_cheek"}}};
+                        {"royal_game_of_ur", {}},
+                        {"leaflet_display", {}}};
   for (const Case& c : cases) {
     std::unique_ptr<Product> product = product_named(c.id);
     ASSERT_NE(product, nullptr) << c.id;

@@ -56,15 +56,6 @@ Slope slope_above(const ActiveEdge& e, double y) {
 
 }  // namespace
 
-double cross(Point p, Point q, Point r) { return (q.x - p.x) * (r.y - q.y) - (q.y - p.y) * (r.x - q.x); }
-
-bool nearly_collinear(Point p, Point q, Point r) {
-  const double c = cross(p, q, r);
-  return c * c <= kTol * kTol * std::fmax(dist2(p, q), dist2(q, r));
-}
-
-bool near_point(Point a, Point b) { return std::fabs(a.x - b.x) < kTol && std::fabs(a.y - b.y) < kTol; }
-
 EdgeArc inverted(EdgeArc arc) {
   arc.clockwise = !arc.clockwise;
   return arc;

@@ -305,12 +305,20 @@ struct ClipEngine {
   void emit_polygon(std::vector<Point> pts, std::vector<EdgeArc> arcs, std::vector<Polygon>& out);
 };
 
-// Geometry shared by the engine's steps.
-double cross(Point p, Point q, Point r);  // (q − p) × (r − q)
-bool near_point(Point a, Point b);  // within tol in both coordinates
+// Geometry shared by the engine's steps; inline, as the assembly's inner loops
+// call them once per point they look at.
+inline double cross(Point p, Point q, Point r) {  // (q − p) × (r − q)
+  return (q.x - p.x) * (r.y - q.y) - (q.y - p.y) * (r.x - q.x);
+}
+inline bool near_point(Point a, Point b) {  // within tol in both coordinates
+  return std::fabs(a.x - b.x) < kTol && std::fabs(a.y - b.y) < kTol;
+}
 // q within about tol of the line through the other two: the shorter of p–q and
 // q–r strays from the longer one's line by at most tol.
-bool nearly_collinear(Point p, Point q, Point r);
+inline bool nearly_collinear(Point p, Point q, Point r) {
+  const double c = cross(p, q, r);
+  return c * c <= kTol * kTol * std::fmax(dist2(p, q), dist2(q, r));
+}
 EdgeArc inverted(EdgeArc arc);
 // Crossings of the arc edge `arc` (its circle filled) with the segment p0–p1.
 std::vector<Point> segment_arc_crossings(const ActiveEdge& arc, Point p0, Point p1);

@@ -20,7 +20,6 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
-#include <unordered_map>
 
 #include "geometry/box_grid.h"
 #include "geometry/clip_engine.h"
@@ -29,15 +28,45 @@ namespace kolvo::geometry {
 
 namespace {
 
-struct KeyHash {
-  std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& k) const {
-    return std::hash<std::uint64_t>()(k.first * 0x9E3779B97F4A7C15ull ^ k.second);
-  }
-};
-
 std::pair<std::uint64_t, std::uint64_t> key_of(Point p) {
   return {std::bit_cast<std::uint64_t>(p.x + 0.0), std::bit_cast<std::uint64_t>(p.y + 0.0)};  // −0 as 0
 }
+
+// Ids of distinct points in one flat open-addressing table: a node-based map
+// spends most of untangled_loops' time allocating its nodes.
+class PointIds {
+ public:
+  explicit PointIds(std::size_t count) {
+    std::size_t size = 16;
+    while (size < 2 * count + 2) size *= 2;
+    keys_.resize(size);
+    ids_.assign(size, kNone);
+  }
+  // The id of p; `fresh` (and true) where p is new.
+  std::pair<std::uint32_t, bool> insert(Point p, std::uint32_t fresh) {
+    const auto key = key_of(p);
+    const std::size_t mask = ids_.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(mix(key.first ^ mix(key.second))) & mask;; i = (i + 1) & mask) {
+      if (ids_[i] == kNone) {
+        keys_[i] = key;
+        ids_[i] = fresh;
+        return {fresh, true};
+      }
+      if (keys_[i] == key) return {ids_[i], false};
+    }
+  }
+
+ private:
+  // Every bit of z reaches every bit of the result (the bits of a double with
+  // a short mantissa, an integer coordinate, are all high).
+  static std::uint64_t mix(std::uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> keys_;
+  std::vector<std::uint32_t> ids_;
+};
 
 // The direction an edge leaves its start in (at_end false) or arrives at its
 // end in (at_end true): the chord for a straight edge, the tangent for an arc.
@@ -62,7 +91,9 @@ void insert_touching_vertices(std::vector<OutputLoop>& loops) {
   }
   if (count < 3 || !(hi_x >= lo_x) || !(hi_y >= lo_y)) return;
   const double on_edge = on_edge_tolerance(std::fmax(std::fmax(-lo_x, hi_x), std::fmax(-lo_y, hi_y)));
-  BoxGrid grid = BoxGrid::with_extent(lo_x, lo_y, hi_x - lo_x, hi_y - lo_y, count);
+  // Four cells per point: the points lie along curves, not spread over the
+  // plane, so one cell per point would leave the cells they fall in crowded.
+  BoxGrid grid = BoxGrid::with_extent(lo_x, lo_y, hi_x - lo_x, hi_y - lo_y, 4 * count);
   std::vector<Point> all;
   all.reserve(count);
   for (const OutputLoop& l : loops) {
@@ -117,11 +148,14 @@ void insert_touching_vertices(std::vector<OutputLoop>& loops) {
     std::vector<Point> pts;
     std::vector<EdgeArc> arcs;
     bool changed = false;
+    // pts and arcs are filled only once an edge gains a vertex
     for (std::size_t k = 0; k < n; ++k) {
       const Point a = l.pts[k];
       const Point b = l.pts[(k + 1) % n];
-      pts.push_back(a);
-      arcs.push_back(l.arcs[k]);
+      if (changed) {
+        pts.push_back(a);
+        arcs.push_back(l.arcs[k]);
+      }
       if (l.arcs[k].is_arc() || n < 2) continue;
       const Point d = b - a;
       const double len2 = dot(d, d);
@@ -157,12 +191,16 @@ void insert_touching_vertices(std::vector<OutputLoop>& loops) {
         for (std::uint32_t r = r0; r <= r1; ++r) grid.for_each_in_cell(c + r * grid.cols, visit);
       }
       if (splits.empty()) continue;
+      if (!changed) {
+        pts.assign(l.pts.begin(), l.pts.begin() + static_cast<std::ptrdiff_t>(k + 1));
+        arcs.assign(l.arcs.begin(), l.arcs.begin() + static_cast<std::ptrdiff_t>(k + 1));
+        changed = true;
+      }
       std::sort(splits.begin(), splits.end(), [](const Split& x, const Split& y) { return x.t < y.t; });
       for (const Split& s : splits) {
         pts.push_back(s.p);
         arcs.push_back(EdgeArc::straight());
       }
-      changed = true;
     }
     if (changed) {
       l.pts = std::move(pts);
@@ -182,17 +220,17 @@ std::vector<OutputLoop> untangled_loops(std::vector<OutputLoop> loops) {
     EdgeArc arc;
     bool dropped = false;
   };
-  std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::uint32_t, KeyHash> ids;
   std::vector<Point> vertex_pts;
   std::vector<HalfEdge> edges;
-  auto id_of = [&](Point p) {
-    const auto [it, fresh] = ids.try_emplace(key_of(p), static_cast<std::uint32_t>(vertex_pts.size()));
-    if (fresh) vertex_pts.push_back(p);
-    return it->second;
-  };
   std::size_t total = 0;
   for (const OutputLoop& l : loops) total += l.pts.size();
-  ids.reserve(total);
+  PointIds ids(total);
+  auto id_of = [&](Point p) {
+    const auto [id, fresh] = ids.insert(p, static_cast<std::uint32_t>(vertex_pts.size()));
+    if (fresh) vertex_pts.push_back(p);
+    return id;
+  };
+  vertex_pts.reserve(total);
   edges.reserve(total);
   for (const OutputLoop& l : loops) {
     const std::size_t n = l.pts.size();

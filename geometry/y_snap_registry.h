@@ -28,10 +28,10 @@ class YSnapRegistry {
   const std::vector<double>& values() const { return values_; }
 
  private:
-  struct Slot {
-    std::uint8_t occupied = 0;
+  struct Slot {  // 16 bytes: key first
     std::int64_t key = 0;
     std::int32_t head = 0;
+    std::uint8_t occupied = 0;
   };
 
   std::size_t find_slot(std::int64_t key) const;

@@ -179,8 +179,11 @@ void insert_touching_vertices(std::vector<OutputLoop>& loops) {
       for (std::uint32_t c = c0; c <= c1; ++c) {
         double ya = a.y, yb = b.y;
         if (cell_w > 0 && d.x != 0.0) {
-          const double cx0 = std::fmax(x0, grid.min_x + c * cell_w);
-          const double cx1 = std::fmin(x1, grid.min_x + (c + 1.0) * cell_w);
+          // the stretch of the edge within on_edge of the column in x: a point
+          // of the column can lie that far beside the edge's part in the next
+          // column (an edge just right of a column's border, a point just left)
+          const double cx0 = std::fmax(x0, grid.min_x + c * cell_w - on_edge);
+          const double cx1 = std::fmin(x1, grid.min_x + (c + 1.0) * cell_w + on_edge);
           const double t0 = std::clamp((cx0 - a.x) / d.x, 0.0, 1.0);
           const double t1 = std::clamp((cx1 - a.x) / d.x, 0.0, 1.0);
           ya = a.y + t0 * d.y;

@@ -323,6 +323,17 @@ TEST_P(ClipDifferentialBlock, AgreesWithClipperAndBoostAndIsValid) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ClipDifferentialBlock, ::testing::Range(0, 7));
 
+// Seeds of the long run that found faults, kept in CI beside the fixtures of
+// clipper_test.cpp where the input is too large to write out: 31187, 95832,
+// 502882 and 517624 (many lattice rings at 1e-5 and 1e-3) had a vertex within
+// the tolerance of an edge left unshared because the edge lay just across a
+// grid column's border from it, which left rings crossing by 1e-20.
+TEST(ClipDifferential, SeedsThatFoundFaultsStayMended) {
+  for (const std::uint64_t seed : {10938u, 12037u, 14302u, 21102u, 23822u, 31187u, 95832u, 502882u, 517624u}) {
+    EXPECT_EQ(check_seed(seed), "");
+  }
+}
+
 // The long run of scripts/clip_differential.sh; skipped unless asked for.
 TEST(ClipDifferentialRange, SeedsFromTheEnvironment) {
   const char* range = std::getenv("KOLVO_CLIP_SEEDS");

@@ -57,9 +57,9 @@ bool is_sliver(Point a, Point b, Point c) {
 // Removes every sliver vertex of the ring (those whose two edges are straight),
 // including those that become slivers once a neighbour goes, in one pass over
 // a stack of kept indices.
-void trim_slivers(std::vector<Point>& pts, std::vector<EdgeArc>& arcs) {
+bool trim_slivers(std::vector<Point>& pts, std::vector<EdgeArc>& arcs) {
   const std::size_t n = pts.size();
-  if (n < 3) return;
+  if (n < 3) return false;
   std::vector<std::uint32_t> keep;
   keep.reserve(n);
   // keep[i] is the vertex kept in place i; the edge leaving it is arcs[keep[i]]
@@ -86,7 +86,7 @@ void trim_slivers(std::vector<Point>& pts, std::vector<EdgeArc>& arcs) {
       again = trimmed = true;
     }
   }
-  if (!trimmed) return;
+  if (!trimmed) return false;
   std::vector<Point> kept_pts;
   std::vector<EdgeArc> kept_arcs;
   kept_pts.reserve(keep.size() - front);
@@ -97,6 +97,7 @@ void trim_slivers(std::vector<Point>& pts, std::vector<EdgeArc>& arcs) {
   }
   pts = std::move(kept_pts);
   arcs = std::move(kept_arcs);
+  return true;
 }
 
 }  // namespace
@@ -114,10 +115,19 @@ PolygonSet ClipEngine::assemble() {
     if (rings[r].first == kNone) continue;
     collect_loop(r, loops);
   }
-  std::vector<Polygon> out;
-  for (OutputLoop& l : untangled_loops(std::move(loops))) {
-    split_at_repeated_points(std::move(l.pts), std::move(l.arcs), out);
+  // A wedge trimmed off one ring can leave its new edge running back along
+  // another ring's edge between the same two points (the wedge's base was
+  // where they touched): the loops are then traced again, which cancels such
+  // edges, and trimmed again; a third round is a guard, not a need.
+  loops = untangled_loops(std::move(loops));
+  for (int round = 0; round < 3; ++round) {
+    bool trimmed = false;
+    for (OutputLoop& l : loops) trimmed = trim_slivers(l.pts, l.arcs) || trimmed;
+    if (!trimmed) break;
+    loops = untangled_loops(std::move(loops));
   }
+  std::vector<Polygon> out;
+  for (OutputLoop& l : loops) split_at_repeated_points(std::move(l.pts), std::move(l.arcs), out);
   return PolygonSet(std::move(out));
 }
 

@@ -327,9 +327,12 @@ INSTANTIATE_TEST_SUITE_P(Seeds, ClipDifferentialBlock, ::testing::Range(0, 7));
 // clipper_test.cpp where the input is too large to write out: 31187, 95832,
 // 502882 and 517624 (many lattice rings at 1e-5 and 1e-3) had a vertex within
 // the tolerance of an edge left unshared because the edge lay just across a
-// grid column's border from it, which left rings crossing by 1e-20.
+// grid column's border from it, which left rings crossing by 1e-20; 137722,
+// 511172 and 720640 (vertices 1e-9 apart, xor) had a wedge trimmed off one
+// ring leave its new edge running back along another ring's edge.
 TEST(ClipDifferential, SeedsThatFoundFaultsStayMended) {
-  for (const std::uint64_t seed : {10938u, 12037u, 14302u, 21102u, 23822u, 31187u, 95832u, 502882u, 517624u}) {
+  for (const std::uint64_t seed :
+       {10938u, 12037u, 14302u, 21102u, 23822u, 31187u, 95832u, 137722u, 502882u, 511172u, 517624u, 720640u}) {
     EXPECT_EQ(check_seed(seed), "");
   }
 }

@@ -147,8 +147,11 @@ std::string format_one_decimal_trimmed(double value) {
 
 const ReadoutSteps& default_readout_steps() {
   static const ReadoutSteps steps{
-      [](EvalScope&, std::string_view, const mark::Settings&) -> Result<std::vector<ReadoutRow>> {
-        return not_built_yet("the face readout of an upright fob");
+      [](EvalScope& scope, std::string_view part, const mark::Settings& settings) -> Result<std::vector<ReadoutRow>> {
+        KOLVO_TRY(std::vector<std::string> ratings, upright_fob_qr_readouts(scope, part, settings));
+        std::vector<ReadoutRow> rows;
+        for (std::string& rating : ratings) rows.push_back({"QR modules", std::move(rating)});
+        return rows;
       },
       [](EvalScope&, std::string_view, const mark::Settings&) -> Result<PegboardFacts> {
         return not_built_yet("the pegboard panel layout");

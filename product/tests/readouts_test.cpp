@@ -155,7 +155,8 @@ TEST(Readouts, FailuresEndTheReadouts) {
   } cases[] = {
       {"[[readouts]]\nlabel = \"a\"\ntext = \"x\"\nwhen = 1\n", "expected true or false, got 1"},
       {"[[readouts]]\nlabel = \"a\"\ntext = \"{L\"\n", "unclosed brace in '{L'"},
-      {"[[readouts]]\nface = \"front\"\n", "the face readout of an upright fob is not built yet"},
+      // The face readout lays the fob's faces out: this box has no fob.
+      {"[[readouts]]\nface = \"front\"\n", "front is not an upright fob"},
   };
   for (const Case& c : cases) {
     auto rows = product_of(box_text(c.readouts)).readouts(box_settings(110, 60, 65));

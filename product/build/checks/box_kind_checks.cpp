@@ -15,6 +15,8 @@
 #include "product/build/kinds/stackable_bin.h"
 #include "product/build/kinds/stackable_bin_layout.h"
 #include "product/build/kinds/tray.h"
+#include "product/build/kinds/ur_box_geometry.h"
+#include "product/build/kinds/ur_box_layout.h"
 #include "product/kind_records/cut_params.h"
 
 namespace kolvo::product {
@@ -149,6 +151,30 @@ CheckOutcome check_stackable_bin(EvalScope& scope, std::string_view part, const 
   if (b.jig_bars) KOLVO_TRY_STATUS(check_stackable_bin_jig(b));
   KOLVO_TRY_STATUS(stackable_bin_maker_mark(b, settings));
   if (b.clip_pair) return check_clip_slot_tool(b.cut);
+  return ok();
+}
+
+CheckOutcome check_ur_box(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "ur_box",
+                                                 std::string(part) + " is not part of the Royal Game of Ur"));
+  KOLVO_TRY(std::string role, ur_part_role(section));
+  if (role != "lid") return ok();
+  KOLVO_TRY(UrBoxLayout box, ur_box_layout(scope, section));
+  // The box's length runs across the board, its width along it.
+  KOLVO_TRY_STATUS(check_inside_size("box", "inside size", box.t, box.inside_across, box.inside_along, box.depth));
+  // A die is a regular tetrahedron: it stands edge × √(2/3) tall.
+  const double standing = box.dice_edge * 0.816496580927726;
+  if (box.depth < standing + 1) {
+    return fail("DEPTH " + fixed(box.depth, 0) + " mm is too shallow for " + fixed(box.dice_edge, 0) +
+                " mm dice standing " + fixed(standing, 1) + " mm tall");
+  }
+  // Each side's seven pieces lie in a row; the dice lie beside it.
+  const double pieces = (0.7 * box.cell + 2) * 7 + 2;
+  if (box.dice_edge * kSqrt3 + 4 > box.inside_along - pieces) {
+    return fail("a " + fixed(box.cell, 0) + " mm CELL leaves no room in the box for " + fixed(box.dice_edge, 0) +
+                " mm DICE_EDGE dice beside the pieces");
+  }
+  KOLVO_TRY_STATUS(ur_box_maker_mark(ur_text_frame(box), settings));
   return ok();
 }
 

@@ -38,6 +38,10 @@ CheckOutcome check_divider_tray(EvalScope& scope, std::string_view part, const m
 // dividers, then the maker's mark.
 CheckOutcome check_divider_tray_combs(const DividerTrayLayout& layout, const mark::Settings& settings);
 
+// The game box: its inside, the dice standing and beside the pieces, the
+// lid's maker's mark; on the `lid` part only.
+CheckOutcome check_ur_box(EvalScope& scope, std::string_view part, const mark::Settings& settings);
+
 CheckOutcome check_stackable_bin(EvalScope& scope, std::string_view part, const mark::Settings& settings);
 // Whether the bit cuts the jig's cross bar and the bin's floor carries it.
 CheckOutcome check_stackable_bin_jig(const StackableBinLayout& layout);

@@ -12,6 +12,7 @@
 #include "product/build/checks/box_kind_checks.h"
 #include "product/build/checks/panel_kind_checks.h"
 #include "product/build/checks/readout_values.h"
+#include "product/build/kinds/dice_tower.h"
 #include "product/build/kinds/pumpkin_stem_hooks.h"
 #include "product/build/kinds/qr_plate_layout.h"
 #include "product/build/kinds/rack_baffle.h"
@@ -42,18 +43,18 @@ std::span<const KindCheckRow> kind_check_rows() {
        [](EvalScope& scope, std::string_view part, const mark::Settings& settings) {
          return check_tray(scope, part, settings);
        }},
-      {"ur_box", unbuilt("ur_box")},
+      {"ur_box", check_ur_box},
       {"divider", unbuilt("divider")},
       {"divider_tray", check_divider_tray},
       {"stackable_bin", check_stackable_bin},
       {"cabinet", check_cabinet},
       {"frustum", check_frustum},
       {"rack_panel", check_rack_panel},
-      {"skadis_panel", unbuilt("skadis_panel")},
+      {"skadis_panel", check_skadis_panel},
       {"bin_clip", [](EvalScope& scope, std::string_view, const mark::Settings&) { return check_bin_clip(scope); }},
       {"qr_plate", check_qr_plate},
-      {"dice_tower", unbuilt("dice_tower")},
-      {"upright_fob", unbuilt("upright_fob")},
+      {"dice_tower", check_dice_tower},
+      {"upright_fob", check_upright_fob},
       {"rack_cantilever", check_rack_cantilever},
       {"rack_shelf", check_rack_shelf},
       {"rack_baffle", check_rack_baffle},
@@ -115,6 +116,20 @@ CheckOutcome check_bin_clip(EvalScope& scope) { return check_clip_slot_tool(scop
 CheckOutcome check_qr_plate(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
   KOLVO_TRY(QrPlateLayout layout, qr_plate_layout(scope, part, settings));
   KOLVO_TRY_STATUS(mark::build_qr_plate(qr_plate_of(layout)));
+  return ok();
+}
+
+CheckOutcome check_dice_tower(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "dice_tower",
+                                                 std::string(part) + " is not part of a dice tower"));
+  KOLVO_TRY(std::string role, dice_tower_part_role(section));
+  if (role != "back") return ok();
+  KOLVO_TRY_STATUS(dice_tower_back_mark(scope, part, settings));
+  return ok();
+}
+
+CheckOutcome check_upright_fob(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+  KOLVO_TRY_STATUS(upright_fob_qr_readouts(scope, part, settings));
   return ok();
 }
 

@@ -66,6 +66,8 @@ CheckOutcome check_baffle_vents(const RackBaffle& face, bool fan_face, double ve
 // The kinds whose checks are written in this file's source.
 CheckOutcome check_bin_clip(EvalScope& scope);
 CheckOutcome check_qr_plate(EvalScope& scope, std::string_view part, const mark::Settings& settings);
+CheckOutcome check_dice_tower(EvalScope& scope, std::string_view part, const mark::Settings& settings);
+CheckOutcome check_upright_fob(EvalScope& scope, std::string_view part, const mark::Settings& settings);
 CheckOutcome check_rack_cantilever(EvalScope& scope, std::string_view part, const mark::Settings& settings);
 CheckOutcome check_rack_shelf(EvalScope& scope, std::string_view part, const mark::Settings& settings);
 CheckOutcome check_rack_baffle(EvalScope& scope, std::string_view part, const mark::Settings& settings);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "product/build/kinds/rack_constants.h"
 #include "product/build/kinds/rack_panel_layout.h"
 #include "product/build/kinds/rack_vents.h"
+#include "product/build/kinds/skadis_maker_mark.h"
+#include "product/build/kinds/skadis_panel_layout.h"
 #include "product/build/kinds/spec_readers.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/eval.h"
@@ -155,6 +158,32 @@ CheckOutcome check_rack_fans(EvalScope& scope, std::string_view part, const Spec
   return ok();
 }
 
+// The smallest clearance from the panel's rounded corners of any sample of a
+// slot's outline: the end arcs at every whole degree and the straight sides
+// at 21 heights. Infinite when no sample lies in a corner square.
+double corner_clearance(const SlotLattice& lattice, double radius) {
+  double least = std::numeric_limits<double>::infinity();
+  auto sample = [&](double x, double y) {
+    const double dx = std::min(x, lattice.width - x);
+    const double dy = std::min(y, lattice.height - y);
+    if (dx < radius && dy < radius) least = std::min(least, radius - std::hypot(radius - dx, radius - dy));
+  };
+  const double half_w = skadis::kSlotW / 2, reach = (skadis::kSlotH - skadis::kSlotW) / 2;
+  for (const geometry::Point& c : lattice.slots) {
+    for (int degree = 0; degree < 360; ++degree) {
+      const double a = degree * std::numbers::pi / 180;
+      const double s = std::sin(a);
+      sample(c.x + half_w * std::cos(a), c.y + half_w * s + (s >= 0 ? reach : -reach));
+    }
+    for (int k = 0; k <= 20; ++k) {
+      const double y = c.y - reach + k * reach / 10;
+      sample(c.x - half_w, y);
+      sample(c.x + half_w, y);
+    }
+  }
+  return least;
+}
+
 }  // namespace
 
 Result<bool> rack_fan_fits_units(double fan_size, double web, std::uint32_t units) {
@@ -225,6 +254,29 @@ CheckOutcome check_frustum(EvalScope& scope, std::string_view part, const mark::
     if (mark.name != "sign_text") continue;
     KOLVO_TRY(bool holds, eval_condition(scope, mark.when));
     if (holds) return not_built_yet("the text fit of the frustum check");
+  }
+  return ok();
+}
+
+CheckOutcome check_skadis_panel(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+  KOLVO_TRY(SkadisPanelLayout layout, skadis_panel_layout(scope, part));
+  KOLVO_TRY_STATUS(skadis_maker_mark(layout, settings));
+  KOLVO_TRY(double web, scope.number("web"));
+  const double radius = layout.corner_r;
+  if (radius > 0) {
+    const double least = corner_clearance(layout.lattice, radius);
+    if (least < web - 1e-9) {
+      return fail("CORNER_R (" + format_fixed(radius, 1) + " mm) brings the rounded corner " + format_fixed(least, 1) +
+                  " mm from a slot, inside the " + format_fixed(web, 1) + " mm web the board needs — make it smaller");
+    }
+  }
+  // Strapping and strips are screwed on through holes of MOUNT_HOLE_D.
+  if (layout.mount == SkadisMount::strapping || layout.mount == SkadisMount::strips) {
+    KOLVO_TRY(double tool, scope.number("tool"));
+    if (layout.screw_d < tool - 1e-6) {
+      return fail("MOUNT_HOLE_D (" + format_fixed(layout.screw_d, 1) + " mm) is narrower than the " +
+                  format_fixed(tool, 3) + " mm TOOL; use a larger hole or a smaller cutter");
+    }
   }
   return ok();
 }

@@ -23,6 +23,11 @@ CheckOutcome check_frustum(EvalScope& scope, std::string_view part, const mark::
 // Every part: each `rack_vents` and `rack_fans` mark whose `when` holds.
 CheckOutcome check_rack_panel(EvalScope& scope, std::string_view part, const mark::Settings& settings);
 
+// Every part: the maker's mark among the slots, the rounded corners' web to
+// the nearest slot (only when CORNER_R is above 0), the screw holes against
+// the cutter.
+CheckOutcome check_skadis_panel(EvalScope& scope, std::string_view part, const mark::Settings& settings);
+
 // Whether a standard fan of size s fits a panel of n units with this cut web:
 // the panel is n × 44.45 − 0.79 high, and each half of it must hold the web
 // and the fan opening's two half-height margins. False for a size that is no

@@ -15,12 +15,20 @@
 #include "product/build/elements/bottom_branding.h"
 #include "product/build/elements/maker_art.h"
 #include "product/build/elements/maker_mark.h"
+#include "mark/logo_art.h"
+#include "product/build/elements/maker_layout.h"
+#include "product/build/kinds/dice_tower.h"
+#include "product/build/kinds/dice_tower_layout.h"
 #include "product/build/kinds/divider_layouts.h"
 #include "product/build/kinds/divider_tray.h"
 #include "product/build/kinds/kind_maker_mark.h"
 #include "product/build/kinds/qr_plate_layout.h"
 #include "product/build/kinds/spec_readers.h"
 #include "product/build/kinds/stackable_bin.h"
+#include "product/build/kinds/upright_fob.h"
+#include "product/build/kinds/upright_fob_shape.h"
+#include "product/build/kinds/ur_box_geometry.h"
+#include "product/build/kinds/ur_box_layout.h"
 #include "product/expr/eval.h"
 #include "product/expr/part_sections.h"
 
@@ -97,17 +105,26 @@ Result<std::vector<ReadoutRow>> bottom_maker_mark_readouts(double a, double b, c
 }
 
 Result<std::optional<MakerMarkLayout>> dice_tower_back_mark(EvalScope& scope, std::string_view part,
-                                                            const mark::Settings&) {
-  KOLVO_TRY_STATUS(part_kind_section(scope.definition(), part, "dice_tower",
-                                     std::string(part) + " is not part of a dice tower"));
-  return not_built_yet("the dice tower's maker's mark");
+                                                            const mark::Settings& settings) {
+  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "dice_tower",
+                                                 std::string(part) + " is not part of a dice tower"));
+  KOLVO_TRY(DiceTowerLayout layout, dice_tower_layout(scope, section));
+  return kind_maker_mark_layout(dice_tower_mark_box(layout), settings);
 }
 
 Result<std::vector<ReadoutRow>> maker_qr_modules_rows(EvalScope& scope, std::string_view part,
                                                      const mark::Settings& settings) {
   using Rows = std::vector<ReadoutRow>;
   const PartDef* def = part_def(scope.definition(), part);
-  if (def != nullptr && def->ur_box) return not_built_yet("the Royal Game of Ur maker's mark");
+  if (def != nullptr && def->ur_box) {
+    KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "ur_box",
+                                                   std::string(part) + " is not part of the Royal Game of Ur"));
+    KOLVO_TRY(UrBoxLayout layout, ur_box_layout(scope, section));
+    const UrTextFrame frame = ur_text_frame(layout);
+    if (!frame.maker_mark) return Rows{};
+    KOLVO_TRY(MakerMarkLayout laid, layout_maker_mark(mark::maker_identity(settings), settings, ur_box_mark_box(frame)));
+    return maker_qr_modules_row(laid.module_size);
+  }
   if (def != nullptr && def->dice_tower) {
     KOLVO_TRY(std::optional<MakerMarkLayout> laid, dice_tower_back_mark(scope, part, settings));
     return rows_of_mark(laid);
@@ -138,8 +155,32 @@ Result<std::string> qr_plate_module_text(EvalScope& scope, std::string_view part
   return qr_module_rating(qr_module_size(plate.side, plate.symbol));
 }
 
-Result<std::vector<std::string>> upright_fob_qr_readouts(EvalScope&, std::string_view, const mark::Settings&) {
-  return not_built_yet("the QR readout of an upright fob");
+Result<std::vector<std::string>> upright_fob_qr_readouts(EvalScope& scope, std::string_view part,
+                                                        const mark::Settings& settings) {
+  KOLVO_TRY(UprightFobShape shape, upright_fob_shape(scope, part));
+  KOLVO_TRY(geometry::Polygon outline, upright_fob_outline(shape));
+  KOLVO_TRY(std::vector<SpecTable> faces, active_upright_faces(scope, part));
+  KOLVO_TRY(double t, scope.number("t"));
+  std::vector<std::string> ratings;
+  for (const SpecTable& face : faces) {
+    const std::string mode = literal_text(face, "mode", "");
+    if (mode == "foot_text") continue;
+    KOLVO_TRY(UprightFobFace column, upright_fob_face(shape));
+    if (mode == "up_text") {
+      // Laid up the face only to learn whether it fits; the piece is dropped.
+      KOLVO_TRY(std::optional<LineText> line, upright_text_line(scope, face));
+      if (line) KOLVO_TRY_STATUS(engrave_up_text(PartGeometry(std::string(part), outline.clone(), t), *line, column));
+      continue;
+    }
+    bool with_logo = false;
+    if (const TomlValue* logo = face.arg("logo"); logo != nullptr && logo->is_string()) {
+      KOLVO_TRY(std::shared_ptr<const mark::Art> art, mark::resolve_logo_art(settings, logo->as_string(), "lettermark"));
+      with_logo = art != nullptr;
+    }
+    KOLVO_TRY(std::optional<UprightFaceQr> qr, upright_face_qr(scope, face, column, with_logo, settings));
+    if (qr) ratings.push_back(qr_module_rating(qr->module));
+  }
+  return ratings;
 }
 
 }  // namespace kolvo::product

@@ -16,6 +16,7 @@
 #include "product/build/joinery/pitched_positions.h"
 #include "product/build/joinery/tab_row.h"
 #include "product/build/joinery/tabbed_panel.h"
+#include "product/build/kinds/kind_maker_mark.h"
 #include "product/build/kinds/cabinet_panels.h"
 #include "product/part/part_faces.h"
 
@@ -151,13 +152,14 @@ Result<PartGeometry> dice_tower_wall(const DiceTowerLayout& layout, bool back) {
   return wall;
 }
 
+MarkBox dice_tower_mark_box(const DiceTowerLayout& layout) {
+  const double k = std::fmin(layout.slot_h, 16.0);
+  return MarkBox{layout.t + layout.w / 2, layout.slot_h + k, std::fmin(0.8 * layout.w, 100.0), k};
+}
+
 Result<std::optional<mark::ArtRecord>> dice_tower_maker_mark(const DiceTowerLayout& layout,
                                                              const mark::Settings& settings) {
-  if (settings.text("MAKER_MARK", "yes") != "yes") return std::optional<mark::ArtRecord>();
-  const double k = std::fmin(layout.slot_h, 16.0);
-  const MarkBox box{layout.t + layout.w / 2, layout.slot_h + k, std::fmin(0.8 * layout.w, 100.0), k};
-  KOLVO_TRY(MakerMarkLayout laid, layout_maker_mark(mark::maker_identity(settings), settings, box));
-  return std::optional<mark::ArtRecord>(std::move(laid.art));
+  return kind_maker_mark(dice_tower_mark_box(layout), settings);
 }
 
 Result<PartGeometry> dice_tower_back_wall(const DiceTowerLayout& layout, const mark::Settings& settings) {

@@ -16,6 +16,7 @@
 #include "base/result.h"
 #include "mark/base/art_record.h"
 #include "mark/base/settings.h"
+#include "product/build/elements/maker_qr_fit.h"
 #include "product/build/kinds/dice_tower_layout.h"
 #include "product/part/part_geometry.h"
 
@@ -37,6 +38,9 @@ Result<PartGeometry> dice_tower_side(const DiceTowerLayout& layout, std::string_
 // baffles' mortises.
 Result<PartGeometry> dice_tower_wall(const DiceTowerLayout& layout, bool back);
 
+// The box the back wall's maker's mark is laid out in: over the exit slot, at
+// most 16 mm high and 100 mm wide.
+MarkBox dice_tower_mark_box(const DiceTowerLayout& layout);
 // The maker's mark laid out over the exit slot's height on the back wall;
 // none unless MAKER_MARK (default "yes") is exactly "yes".
 Result<std::optional<mark::ArtRecord>> dice_tower_maker_mark(const DiceTowerLayout& layout,

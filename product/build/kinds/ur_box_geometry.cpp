@@ -155,13 +155,16 @@ Result<PartGeometry> ur_box_faces(const UrBoxLayout& layout, std::string_view na
   return fail("the box has no " + std::string(name));
 }
 
-Result<std::optional<mark::ArtRecord>> ur_box_maker_mark(const UrTextFrame& frame, const mark::Settings& settings) {
-  if (!frame.maker_mark) return std::optional<mark::ArtRecord>();
+MarkBox ur_box_mark_box(const UrTextFrame& frame) {
   const double m = 0.04 * (frame.right - frame.left);
   const double band = std::fmin(0.25 * (frame.top - m - (frame.bottom + m)), 20.0);
-  const MarkBox box{midpoint(frame.left, frame.right), frame.bottom + m + band,
-                    std::fmin((frame.right - m) - (frame.left + m), 100.0), band};
-  KOLVO_TRY(MakerMarkLayout laid, layout_maker_mark(mark::maker_identity(settings), settings, box));
+  return MarkBox{midpoint(frame.left, frame.right), frame.bottom + m + band,
+                 std::fmin((frame.right - m) - (frame.left + m), 100.0), band};
+}
+
+Result<std::optional<mark::ArtRecord>> ur_box_maker_mark(const UrTextFrame& frame, const mark::Settings& settings) {
+  if (!frame.maker_mark) return std::optional<mark::ArtRecord>();
+  KOLVO_TRY(MakerMarkLayout laid, layout_maker_mark(mark::maker_identity(settings), settings, ur_box_mark_box(frame)));
   return std::optional<mark::ArtRecord>(std::move(laid.art));
 }
 

@@ -15,6 +15,7 @@
 #include "base/result.h"
 #include "mark/base/art_record.h"
 #include "mark/base/settings.h"
+#include "product/build/elements/maker_qr_fit.h"
 #include "product/build/kinds/ur_box_layout.h"
 #include "product/part/part_geometry.h"
 
@@ -30,6 +31,8 @@ Result<std::string> ur_part_role(const SpecTable& section);
 // faces', rectangles' and clip engine's sentences.
 Result<PartGeometry> ur_box_faces(const UrBoxLayout& layout, std::string_view name);
 
+// The band under the rules the lid's maker's mark is laid out in.
+MarkBox ur_box_mark_box(const UrTextFrame& frame);
 // The lid's maker's mark in the band under the rules; none when the frame's
 // mark is off.
 Result<std::optional<mark::ArtRecord>> ur_box_maker_mark(const UrTextFrame& frame, const mark::Settings& settings);

@@ -180,5 +180,30 @@ TEST(RackFanFitsUnits, WorkedSizes) {
   EXPECT_EQ(rack_fan_fits_units(80, 3, 0).error().message, "a rack panel is at least 1U, got 0");
 }
 
+
+constexpr std::string_view kPegboard = R"(
+[parts.panel]
+skadis_panel = { width = 200, height = 240, left = 20, right = 20, bottom = 20, top = 20, aligned = false, joins = "'all'", gap = 0, corner_r = "CR", mount = "MOUNT", screw_d = "SD", pitch = 200, line_spacing = 387, hole_spacing = 100, spacer = "'seam'", rows = 5 }
+)";
+
+std::string pegboard(double corner_r, std::string mount = "none", double screw_d = 4.5) {
+  KindFixture f(kPegboard, {{"CR", num(corner_r)}, {"MOUNT", text(std::move(mount))}, {"SD", num(screw_d)},
+                            {"TOOL", num(3.175)}, {"MAKER_MARK", text("no")}});
+  return problem(check_skadis_panel(*f, "panel", Settings().set("MAKER_MARK", std::string("no"))));
+}
+
+TEST(SkadisPanelCheck, CornersAndScrewHoles) {
+  EXPECT_EQ(pegboard(0), "no objection");
+  EXPECT_EQ(pegboard(2), "no objection");
+  EXPECT_EQ(pegboard(60), "no objection");
+  const std::string round = pegboard(100);
+  EXPECT_TRUE(round.starts_with("CORNER_R (100.0 mm) brings the rounded corner ")) << round;
+  EXPECT_TRUE(round.ends_with(" mm from a slot, inside the 3.2 mm web the board needs — make it smaller")) << round;
+  EXPECT_EQ(pegboard(0, "strapping", 3),
+            "MOUNT_HOLE_D (3.0 mm) is narrower than the 3.175 mm TOOL; use a larger hole or a smaller cutter");
+  EXPECT_EQ(pegboard(0, "strapping", 3.175), "no objection");
+  EXPECT_EQ(pegboard(0, "none", 3), "no objection");
+}
+
 }  // namespace
 }  // namespace kolvo::product

@@ -178,7 +178,15 @@ void insert_left_bound(ClipEngine& c, std::uint32_t left) {
     return;
   }
   std::uint32_t at = c.head;
-  while (c.edges[at].next != kNone && c.goes_right_of(c.edges[at].next, left)) at = c.edges[at].next;
+  const double x = c.edges[left].current_x;
+  for (;;) {
+    const std::uint32_t n = c.edges[at].next;
+    if (n == kNone) break;
+    // goes_right_of's first test, here without the call: the walk passes
+    // most edges of a long active list by their x alone
+    if (!(x - c.edges[n].current_x > kTol) && !c.goes_right_of(n, left)) break;
+    at = n;
+  }
   if (c.edges[at].join == JoinState::Right && c.edges[at].next != kNone) at = c.edges[at].next;
   c.insert_after(left, at);
 }

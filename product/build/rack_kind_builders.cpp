@@ -2,6 +2,7 @@
 
 #include "product/build/cabinet_builder.h"
 #include "product/build/frustum_builder.h"
+#include "product/build/rack_member_builders.h"
 #include "product/build/rack_panel_builder.h"
 
 namespace kolvo::product {
@@ -26,6 +27,10 @@ KindBuilder rack_kind_builder(std::string_view key) {
   if (key == "rack_panel") return building(build_rack_panel);
   if (key == "frustum") return building(build_frustum);
   if (key == "cabinet") return building(build_cabinet);
+  if (key == "rack_rail") return building(build_rack_rail);
+  if (key == "rack_shelf") return building(build_rack_shelf);
+  if (key == "rack_manager") return building(build_rack_manager_finger);
+  if (key == "rack_baffle") return building(build_rack_baffle);
   return {};
 }
 

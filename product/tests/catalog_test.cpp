@@ -620,15 +620,18 @@ TEST(Catalog, GamePiecesAndDisplayBoardsBuild) {
 namespace kolvo::product {
 namespace {
 
-// The rack panels, the cabinet and the desk sign build real pieces at their
-// defaults, every preset and every choice, under the parts' names; only a
-// rack blank with its baffle may still stop, at the baffle's own builder.
+// The rack panels, the rack's members, the cabinet and the desk sign build
+// real pieces at their defaults, every preset and every choice, under the
+// parts' names; a rack blank's baffle and cheeks are cut only with BAFFLE yes.
 TEST(Catalog, RackCabinetAndDeskSignProductsBuildTheirPieces) {
   struct Expected {
     const char* id;
     std::vector<std::string> pieces;
   } products[] = {
       {"rack_blank", {"rack_blank"}},
+      {"rack_rail", {"ear", "web", "ledge"}},
+      {"rack_shelf", {"front", "rear", "top", "side", "support", "strap", "bar", "diagonal", "counter"}},
+      {"rack_cable_manager", {"face", "finger"}},
       {"rack_patch_panel", {"rack_patch_panel"}},
       {"rack_passthrough", {"rack_passthrough"}},
       // The carcass panels carry the cabinet geometry's names.
@@ -645,11 +648,6 @@ TEST(Catalog, RackCabinetAndDeskSignProductsBuildTheirPieces) {
     for (const Variation& variation : variations(defined, counts)) {
       const std::string where = std::string(e.id) + " at " + variation.what;
       auto pieces = product->cut_pieces(variation.settings);
-      if (variation.what == "BAFFLE=yes") {
-        ASSERT_FALSE(pieces.has_value()) << where;
-        EXPECT_EQ(pieces.error().message, "the rack_baffle builder is not built yet") << where;
-        continue;
-      }
       ASSERT_TRUE(pieces.has_value()) << where << ": " << pieces.error().message;
       std::vector<std::string> names;
       for (const CutListEntry& entry : *pieces) {
@@ -657,7 +655,13 @@ TEST(Catalog, RackCabinetAndDeskSignProductsBuildTheirPieces) {
         Status valid = validate_whole(entry.geometry);
         EXPECT_TRUE(valid.has_value()) << where << ", " << entry.geometry.name << ": " << valid.error().message;
       }
-      EXPECT_EQ(names, e.pieces) << where;
+      std::vector<std::string> expected = e.pieces;
+      if (variation.what == "BAFFLE=yes") expected.insert(expected.end(), {"baffle", "cheek"});
+      EXPECT_EQ(names, expected) << where;
+      Status checked = product->check(variation.settings);
+      EXPECT_TRUE(checked.has_value() || (checked.error().code == "not_built" &&
+                                          checked.error().message.ends_with(" check is not built yet")))
+          << where << ": " << checked.error().message;
     }
   }
 }

@@ -73,14 +73,18 @@ Result<HookProfile> cable_manager_hook_profile(const CableManagerFinger& finger)
   return HookProfile::create(16, 5, finger.t + play, finger.t, play, finger.cut.corner_radius, 0);
 }
 
+Result<std::vector<double>> cable_manager_hook_distances(const CableManagerFinger& finger) {
+  const auto [low, high] = hook_span(finger);
+  const double k = std::max(1.0, std::floor((high - low) / 30) + 1);
+  return linspace(low, high, static_cast<std::int32_t>(std::max(row_count(k), 1u)));
+}
+
 Result<std::vector<FootSlot>> rack_manager_finger_hooks(const CableManagerFinger& finger, std::uint32_t i) {
   const double centre = safe_midpoint(finger.field.min_x, finger.field.max_x);
   const double n = cable_manager_fingers(finger);
   const double x = centre + finger.pitch * (i - (n - 1) / 2);
   KOLVO_TRY(HookProfile profile, cable_manager_hook_profile(finger));
-  const auto [low, high] = hook_span(finger);
-  const double k = std::max(1.0, std::floor((high - low) / 30) + 1);
-  KOLVO_TRY(std::vector<double> distances, linspace(low, high, static_cast<std::int32_t>(std::max(row_count(k), 1u))));
+  KOLVO_TRY(std::vector<double> distances, cable_manager_hook_distances(finger));
   std::vector<FootSlot> hooks;
   hooks.reserve(distances.size());
   for (double a : distances) {

@@ -46,6 +46,11 @@ std::uint32_t cable_manager_fingers(const CableManagerFinger& finger);
 // ramp max(slide, 0), round cornerRadius, tip 0.
 Result<HookProfile> cable_manager_hook_profile(const CableManagerFinger& finger);
 
+// The hooks' distances down from the field's top, ascending: from
+// slide allowance + 13 + corner radius to the field's height − 9, about 30 mm
+// apart, at least one (the middle, when they do not fit).
+Result<std::vector<double>> cable_manager_hook_distances(const CableManagerFinger& finger);
+
 // Finger i's hooks, top of the field down: the slot each needs in the plate.
 Result<std::vector<FootSlot>> rack_manager_finger_hooks(const CableManagerFinger& finger, std::uint32_t i);
 

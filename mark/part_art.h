@@ -20,6 +20,10 @@
 
 namespace kolvo::mark {
 
+// The token of geometry that belongs to no glyph or art piece; a part stores
+// the same 32 bits as 4294967295.
+inline constexpr std::int32_t kNoArtToken = -1;
+
 inline constexpr char kTokensNotParallel[] = "block/glyph tokens must be parallel to their geometry";
 
 // The whole record added: strokes under `stroke_group`, plain polygons to the

@@ -6,6 +6,7 @@
 #include "product/build/elements/outline.h"
 #include "product/build/kinds/box_insert_values.h"
 #include "product/build/kinds/kind_values.h"
+#include "product/build/kinds/qr_plate_values.h"
 #include "product/build/kinds/rack_hub_values.h"
 #include "product/build/kinds/skadis_game_values.h"
 #include "product/build/kinds/small_goods_values.h"
@@ -21,6 +22,7 @@ DerivedServices product_derived_services() {
   add_box_insert_rows(services);
   add_skadis_game_rows(services);
   add_small_goods_rows(services);
+  add_qr_plate_rows(services);
   add_section_layout_rows(services);
   return services;
 }

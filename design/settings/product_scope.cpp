@@ -13,8 +13,9 @@ namespace {
 
 using product::Definition;
 
-constexpr const char* kScopeKeys[] = {"MAKER_MARK", "MAKER_URL", "MACHINING", "KERF",
-                                      "JOINT_FIT",  "FIT_LOOSE", "FIT_TIGHT", "TAB_RECESS"};
+// MAKER_NAME rides along for the values that fill QR plate texts.
+constexpr const char* kScopeKeys[] = {"MAKER_MARK", "MAKER_URL", "MAKER_NAME", "MACHINING", "KERF",
+                                      "JOINT_FIT",  "FIT_LOOSE", "FIT_TIGHT",  "TAB_RECESS"};
 
 // The decoration and vent keys, then the maker's-mark and cut keys. A
 // declaration whose entries cannot be built adds no keys here; product_values

@@ -20,6 +20,8 @@
 #include "product/build/game_builders.h"
 #include "product/build/pocket_stand_builder.h"
 #include "product/build/kinds/skadis_panel_geometry.h"
+#include "product/build/pumpkin_stem_builder.h"
+#include "product/build/qr_plate_builder.h"
 #include "product/build/tile_builder.h"
 #include "product/build/upright_fob_builder.h"
 #include "product/build/rack_kind_builders.h"
@@ -241,6 +243,8 @@ KindBuilder program_builder(std::string_view key) {
   if (key == "dice_tower") return always_builds(build_dice_tower_part);
   if (key == "pocket_stand") return always_builds(build_pocket_stand_part);
   if (KindBuilder rack = rack_kind_builder(key)) return rack;
+  if (key == "qr_plate") return always_builds(build_qr_plate_part);
+  if (key == "pumpkin_stem") return always_builds(build_pumpkin_stem_part);
   return {};
 }
 

@@ -54,6 +54,12 @@ std::string literal_text(const SpecTable& table, std::string_view key, std::stri
   return std::string(default_text);
 }
 
+std::string literal_text_shown(const SpecTable& table, std::string_view key) {
+  const TomlValue* value = table.arg(key);
+  if (value != nullptr && value->is_string()) return "Some(" + quoted_text(value->as_string()) + ")";
+  return "None";
+}
+
 double safe_midpoint(double a, double b) {
   constexpr double kHalfLargest = std::numeric_limits<double>::max() / 2.0;
   if (std::fabs(a) > kHalfLargest || std::fabs(b) > kHalfLargest) return a / 2.0 + b / 2.0;

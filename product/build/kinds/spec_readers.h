@@ -37,6 +37,10 @@ bool literal_flag(const SpecTable& table, std::string_view key);
 // a text.
 std::string literal_text(const SpecTable& table, std::string_view key, std::string_view default_text);
 
+// The key's TOML text in the optional form role messages show: Some("text")
+// with the text quoted, or None when the key is absent or not a text.
+std::string literal_text_shown(const SpecTable& table, std::string_view key);
+
 // The midpoint of two numbers that cannot overflow: a/2 + b/2 when either
 // lies beyond half the largest double.
 double safe_midpoint(double a, double b);

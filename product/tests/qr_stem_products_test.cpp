@@ -59,6 +59,30 @@ TEST(QrPlateProduct, ShapesAndBottomLines) {
   }
 }
 
+TEST(QrPlateProduct, EveryLevelAndEncoding) {
+  std::unique_ptr<Product> plate = product_named("basics", "qr_plate");
+  ASSERT_NE(plate, nullptr);
+  for (const char* level : {"L", "M", "Q", "H"}) {
+    std::vector<std::vector<geometry::Polygon>> codes;
+    for (const char* encoding : {"compact", "verbatim"}) {
+      const std::string where = std::string(level) + " " + encoding;
+      Settings settings;
+      settings.set("EC_LEVEL", mark::SettingValue(std::string(level)));
+      settings.set("ENCODING", mark::SettingValue(std::string(encoding)));
+      settings.set("PAYLOAD", mark::SettingValue(std::string("https://example.com/a")));
+      auto pieces = plate->cut_pieces(settings);
+      ASSERT_TRUE(pieces.has_value()) << where << ": " << pieces.error().message;
+      ASSERT_EQ(pieces->size(), 1u) << where;
+      const PartGeometry& piece = pieces->front().geometry;
+      EXPECT_EQ(count_group(piece.fill_groups, "qr"), piece.fill_areas.size()) << where;
+      codes.push_back(piece.fill_areas);
+      EXPECT_TRUE(plate->check(settings).has_value()) << where;
+    }
+    // The compacted address is another code than the address as written.
+    EXPECT_NE(codes[0], codes[1]) << level;
+  }
+}
+
 TEST(QrPlateProduct, WarnsWhenALineIsSetSmaller) {
   std::unique_ptr<Product> plate = product_named("basics", "qr_plate");
   ASSERT_NE(plate, nullptr);

@@ -107,6 +107,20 @@ TEST(QrPlateProduct, WarnsWhenALineIsSetSmaller) {
 TEST(JackOLanternProduct, StemSidesAndLid) {
   std::unique_ptr<Product> lantern = product_named("halloween", "jack_o_lantern");
   ASSERT_NE(lantern, nullptr);
+  // Every face and the ring's extremes build sound pieces too.
+  for (const char* face : {"classic", "scowl", "ghost", "grin"}) {
+    for (double sides : {5.0, 10.0}) {
+      Settings settings;
+      settings.set("FACE", mark::SettingValue(std::string(face)));
+      settings.set("SIDES", mark::SettingValue(sides));
+      auto varied = lantern->cut_pieces(settings);
+      ASSERT_TRUE(varied.has_value()) << face << " " << sides << ": " << varied.error().message;
+      for (const CutListEntry& entry : *varied) {
+        EXPECT_TRUE(PartGeometry::validate(entry.geometry).has_value()) << face << " " << entry.geometry.name;
+        EXPECT_GT(entry.geometry.outline.signed_area(), 0) << face << " " << entry.geometry.name;
+      }
+    }
+  }
   auto pieces = lantern->cut_pieces(Settings());
   ASSERT_TRUE(pieces.has_value()) << pieces.error().message;
   std::map<std::string, std::uint32_t> counts;

@@ -143,8 +143,9 @@ TEST(RackRailBuilder, WebAndEarFingersInterleave) {
     std::sort(all.begin(), all.end());
     for (std::size_t i = 0; i + 1 < all.size(); ++i) {
       EXPECT_GE(all[i + 1].first - all[i].second, -1e-9) << u << " overlap at " << i;
-      const bool same_piece = std::find(web_spans.begin(), web_spans.end(), all[i]) != web_spans.end() ==
-                              (std::find(web_spans.begin(), web_spans.end(), all[i + 1]) != web_spans.end());
+      const bool this_on_web = std::find(web_spans.begin(), web_spans.end(), all[i]) != web_spans.end();
+      const bool next_on_web = std::find(web_spans.begin(), web_spans.end(), all[i + 1]) != web_spans.end();
+      const bool same_piece = this_on_web == next_on_web;
       EXPECT_FALSE(same_piece) << u << " at " << i;
     }
   }

@@ -581,35 +581,25 @@ TEST(Catalog, SmallGoodsEngraveTheirFaces) {
 namespace kolvo::product {
 namespace {
 
-// The games and the leaflet display at their defaults: every part builds a
-// valid piece, the Ur box's bottom with its board and the display's cheeks
-// included.
+// The games and the leaflet display at their defaults, every preset and
+// every choice: every part builds a valid piece, the Ur box's bottom with its
+// board and the display's cheeks included.
 TEST(Catalog, GamePiecesAndDisplayBoardsBuild) {
-  struct Case {
-    const char* id;
-    std::vector<std::string> unbuilt;
-  };
-  const Case cases[] = {{"dice_tower", {}},
-                        {"royal_game_of_ur", {}},
-                        {"leaflet_display", {}}};
-  for (const Case& c : cases) {
-    std::unique_ptr<Product> product = product_named(c.id);
-    ASSERT_NE(product, nullptr) << c.id;
+  for (const char* id : {"dice_tower", "royal_game_of_ur", "leaflet_display"}) {
+    std::unique_ptr<Product> product = product_named(id);
+    ASSERT_NE(product, nullptr) << id;
     const auto& defined = static_cast<const DefinedProduct&>(*product);
-    const Settings settings = default_settings(defined);
-    auto scope = defined.scope(settings);
-    ASSERT_TRUE(scope) << c.id << ": " << scope.error().message;
-    for (const auto& [part, def] : defined.definition().parts) {
-      auto built = build_part(*scope, part, settings);
-      const bool waits = std::find(c.unbuilt.begin(), c.unbuilt.end(), part) != c.unbuilt.end();
-      if (waits) {
-        ASSERT_FALSE(built) << c.id << " " << part;
-        EXPECT_EQ(built.error().code, "not_built") << c.id << " " << part << ": " << built.error().message;
-        continue;
+    VariationCounts counts;
+    for (const Variation& variation : variations(defined, counts)) {
+      const std::string where = std::string(id) + " at " + variation.what;
+      auto scope = defined.scope(variation.settings);
+      ASSERT_TRUE(scope) << where << ": " << scope.error().message;
+      for (const auto& [part, def] : defined.definition().parts) {
+        auto built = build_part(*scope, part, variation.settings);
+        ASSERT_TRUE(built) << where << " " << part << ": " << built.error().message;
+        auto valid = validate_whole(*built);
+        EXPECT_TRUE(valid) << where << " " << part << ": " << (valid ? "" : valid.error().message);
       }
-      ASSERT_TRUE(built) << c.id << " " << part << ": " << built.error().message;
-      auto valid = validate_whole(*built);
-      EXPECT_TRUE(valid) << c.id << " " << part << ": " << (valid ? "" : valid.error().message);
     }
   }
 }

@@ -139,8 +139,12 @@ TEST(JackOLanternProduct, StemSidesAndLid) {
   // The lid carries the chimney, the stem's two foot cut-outs and its two
   // side slots; the carved wall its face.
   for (const CutListEntry& entry : *pieces) {
-    if (entry.geometry.name == "lid") EXPECT_GE(entry.geometry.holes.size(), 5u);
-    if (entry.geometry.name == "face_wall") EXPECT_GT(count_group(entry.geometry.holes_groups, "face"), 0u);
+    if (entry.geometry.name == "lid") {
+      EXPECT_GE(entry.geometry.holes.size(), 5u);
+    }
+    if (entry.geometry.name == "face_wall") {
+      EXPECT_GT(count_group(entry.geometry.holes_groups, "face"), 0u);
+    }
   }
   EXPECT_EQ(counts["stem"], 1u);
   EXPECT_EQ(counts["stem_side"], 2u);

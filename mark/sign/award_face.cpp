@@ -64,31 +64,31 @@ double award_side_inset(double plate_height, double corner, double margin, doubl
   return corner - std::sqrt(std::max(r * r - k * k, 0.0));
 }
 
-Result<ArtRecord> draw_award_face(const AwardFaceSpec& spec, const Finish& finish) {
+Result<ArtRecord> draw_award_face(const AwardFaceSpec& record, const Finish& finish) {
   KOLVO_TRY(SignCanvas canvas, SignCanvas::create());
-  const auto [w, h] = spec.size;
+  const auto [w, h] = record.size;
   const double sy = h / 170.0;
   const double u = std::fmin(w / 120.0, sy);
   const double cx = w / 2.0;
 
   double margin = kEdgeMargin;
-  if (spec.frame > 0.0) {
-    KOLVO_TRY_STATUS(draw_frame(canvas, w, h, spec.corner, spec.frame));
-    margin = spec.frame + kEdgeMargin;
+  if (record.frame > 0.0) {
+    KOLVO_TRY_STATUS(draw_frame(canvas, w, h, record.corner, record.frame));
+    margin = record.frame + kEdgeMargin;
   }
 
   const double yb = h / 2.0 + 40.0 * sy;
-  if (spec.badge.kind == AwardBadge::Kind::Play) {
+  if (record.badge.kind == AwardBadge::Kind::Play) {
     KOLVO_TRY_STATUS(draw_play_badge(canvas, cx, yb, u));
-  } else if (spec.badge.kind == AwardBadge::Kind::Own && spec.badge.art) {
-    KOLVO_TRY_STATUS(place_art_in_box(canvas, *spec.badge.art, cx, yb, 72.0 * u, 50.0 * u));
+  } else if (record.badge.kind == AwardBadge::Kind::Own && record.badge.art) {
+    KOLVO_TRY_STATUS(place_art_in_box(canvas, *record.badge.art, cx, yb, 72.0 * u, 50.0 * u));
   }
 
   for (const Slot& slot : kSlots) {
-    const std::string& text = spec.*slot.text;
+    const std::string& text = record.*slot.text;
     const double y_c = h / 2.0 + slot.offset * sy;
     double cap = slot.height * u;
-    const double inset = award_side_inset(h, spec.corner, margin, y_c, cap);
+    const double inset = award_side_inset(h, record.corner, margin, y_c, cap);
     const double room = w - 2.0 * (kSideMargin * u + inset);
     if (!(room > 0.0) || text.empty()) continue;
     KOLVO_TRY(double text_w, outline_line_width(*canvas.font, text, cap));

@@ -111,65 +111,65 @@ Status draw_sign_symbol(SignCanvas& canvas, SymbolKind kind, SignClass sign_clas
   return ok();
 }
 
-Result<ArtRecord> draw_safety_sign(const SafetySignSpec& spec, const Finish& finish, const Finish& message_finish) {
+Result<ArtRecord> draw_safety_sign(const SafetySignSpec& record, const Finish& finish, const Finish& message_finish) {
   KOLVO_TRY(SignCanvas canvas, SignCanvas::create());
-  const auto [width, height] = spec.size;
-  const double m = std::max(spec.clear[0], spec.corner - kSafetyMargin);
+  const auto [width, height] = record.size;
+  const double m = std::max(record.clear[0], record.corner - kSafetyMargin);
   const double left = m + kSafetyMargin;
   const double right = width - kSafetyMargin - m;
-  const double top = height - kSafetyMargin - spec.clear[1];
+  const double top = height - kSafetyMargin - record.clear[1];
   const double centre_y = (top + kSafetyMargin) / 2.0;
   const bool has_message =
-      std::any_of(spec.lines.begin(), spec.lines.end(), [](const MessageLine& line) { return !line.text.empty(); });
+      std::any_of(record.lines.begin(), record.lines.end(), [](const MessageLine& line) { return !line.text.empty(); });
 
-  const double ratio = sign_class_ratio(spec.sign->sign_class);
+  const double ratio = sign_class_ratio(record.sign->sign_class);
   const double room = right - left;
   const double s = std::min((has_message ? room / 2.0 : room) / ratio, top - kSafetyMargin);
   const double x = has_message ? left + ratio * s / 2.0 : (left + right) / 2.0;
-  KOLVO_TRY_STATUS(draw_sign_symbol(canvas, spec.sign->kind, spec.sign->sign_class, x, centre_y, s, false, 0.0));
+  KOLVO_TRY_STATUS(draw_sign_symbol(canvas, record.sign->kind, record.sign->sign_class, x, centre_y, s, false, 0.0));
   if (has_message) {
-    KOLVO_TRY_STATUS(draw_message_block(canvas, spec.lines, x + ratio * s / 2.0 + 2.0, right, kSafetyMargin, top));
+    KOLVO_TRY_STATUS(draw_message_block(canvas, record.lines, x + ratio * s / 2.0 + 2.0, right, kSafetyMargin, top));
   }
   return finish_sign(canvas, finish, message_finish);
 }
 
-Result<ArtRecord> draw_warning_sign(const WarningSignSpec& spec, const Finish& finish, const Finish& message_finish) {
+Result<ArtRecord> draw_warning_sign(const WarningSignSpec& record, const Finish& finish, const Finish& message_finish) {
   KOLVO_TRY(SignCanvas canvas, SignCanvas::create());
-  const auto [w, h] = spec.size;
-  const double c = spec.corner;
+  const auto [w, h] = record.size;
+  const double c = record.corner;
   KOLVO_TRY(Polygon outer, rounded_box_shape(kEdgeMargin, kEdgeMargin, w - 2.0 * kEdgeMargin, h - 2.0 * kEdgeMargin,
                                              std::max(c - kEdgeMargin, 0.0)));
   canvas.dark.push_back(std::move(outer));
   // The panel keeps a radius of at least 1.5 even on a square plate.
-  const double e = kEdgeMargin + spec.border;
-  KOLVO_TRY(Polygon panel, rounded_box_shape(e, e, w - 2.0 * e, (h - spec.band) - e, std::max(c - e, 1.5)));
+  const double e = kEdgeMargin + record.border;
+  KOLVO_TRY(Polygon panel, rounded_box_shape(e, e, w - 2.0 * e, (h - record.band) - e, std::max(c - e, 1.5)));
   canvas.dark.push_back(std::move(panel));
 
-  const double f = std::max(spec.clear[0], c - e);
+  const double f = std::max(record.clear[0], c - e);
   const double x0 = e + f;
   const double x1 = w - e - f;
-  const double foot = h - spec.band;
-  const double band_top = h - e - spec.clear[1];
+  const double foot = h - record.band;
+  const double band_top = h - e - record.clear[1];
   if (band_top - foot > 0.0) {
     const double yc = (foot + band_top) / 2.0;
     const double s = std::min(0.35 * (x1 - x0) / kTriangleRatio, 0.75 * (band_top - foot));
     const double g = 0.2 * s;
     const double y_half = kHalfTriangleSide * s;
     double start = x0 + 2.0 * g + 2.0 * y_half;
-    switch (spec.symbol.kind) {
+    switch (record.symbol.kind) {
       case WarningSymbol::Kind::None: start = x0; break;
       case WarningSymbol::Kind::Triangle:
         KOLVO_TRY_STATUS(draw_band_triangle(canvas, x0 + g + y_half, yc, s, y_half));
         break;
       case WarningSymbol::Kind::Own:
-        if (spec.symbol.art) {
-          KOLVO_TRY_STATUS(place_art_in_box(canvas, *spec.symbol.art, x0 + g + y_half, yc, 2.0 * y_half, s));
+        if (record.symbol.art) {
+          KOLVO_TRY_STATUS(place_art_in_box(canvas, *record.symbol.art, x0 + g + y_half, yc, 2.0 * y_half, s));
         }
         break;
       case WarningSymbol::Kind::Iso: {
-        const double r = sign_class_ratio(spec.symbol.iso->sign_class);
+        const double r = sign_class_ratio(record.symbol.iso->sign_class);
         const double size = std::min(2.0 * y_half / r, s);
-        KOLVO_TRY_STATUS(draw_sign_symbol(canvas, spec.symbol.iso->kind, spec.symbol.iso->sign_class,
+        KOLVO_TRY_STATUS(draw_sign_symbol(canvas, record.symbol.iso->kind, record.symbol.iso->sign_class,
                                           x0 + g + r * size / 2.0, yc, size, true, g / 2.0));
         start = x0 + 2.0 * g + r * size;
         break;
@@ -178,12 +178,12 @@ Result<ArtRecord> draw_warning_sign(const WarningSignSpec& spec, const Finish& f
     const double room = x1 - start - 2.0 * g;
     if (room > 0.0) {
       double cap = 0.55 * (band_top - foot);
-      KOLVO_TRY(double word_w, outline_line_width(*canvas.font, spec.word, cap));
+      KOLVO_TRY(double word_w, outline_line_width(*canvas.font, record.word, cap));
       if (word_w > room && word_w > 0.0) cap = cap * room / word_w;
-      KOLVO_TRY_STATUS(draw_centred_line(canvas, spec.word, (start + x1) / 2.0, yc + cap / 2.0, cap));
+      KOLVO_TRY_STATUS(draw_centred_line(canvas, record.word, (start + x1) / 2.0, yc + cap / 2.0, cap));
     }
   }
-  KOLVO_TRY_STATUS(draw_message_block(canvas, spec.lines, x0, x1, e, foot));
+  KOLVO_TRY_STATUS(draw_message_block(canvas, record.lines, x0, x1, e, foot));
   return finish_sign(canvas, finish, message_finish);
 }
 

@@ -130,72 +130,72 @@ Result<const SafetySymbol*> safety_sign_by_code(std::string_view code) {
 }
 
 Result<PartGeometry> add_safety_sign(EvalScope& scope, PartGeometry part, const SpecTable& mark) {
-  SafetySignSpec spec;
-  KOLVO_TRY(spec.size, require_number_pair(scope, mark, "size"));
-  KOLVO_TRY(spec.clear, require_number_pair(scope, mark, "clear"));
-  KOLVO_TRY(spec.corner, product::spec_table_require_number(scope, mark, "corner"));
+  SafetySignSpec record;
+  KOLVO_TRY(record.size, require_number_pair(scope, mark, "size"));
+  KOLVO_TRY(record.clear, require_number_pair(scope, mark, "clear"));
+  KOLVO_TRY(record.corner, product::spec_table_require_number(scope, mark, "corner"));
   KOLVO_TRY(std::string code, require_text(scope, mark, "code"));
-  KOLVO_TRY(spec.sign, safety_sign_by_code(code));
-  KOLVO_TRY(spec.lines, require_sized_lines(scope, mark));
+  KOLVO_TRY(record.sign, safety_sign_by_code(code));
+  KOLVO_TRY(record.lines, require_sized_lines(scope, mark));
   KOLVO_TRY(Finish finish, read_finish(scope, mark));
   KOLVO_TRY(Finish message_finish, read_message_finish(scope, mark, finish));
-  return add_sign_art(draw_safety_sign(spec, finish, message_finish), std::move(part));
+  return add_sign_art(draw_safety_sign(record, finish, message_finish), std::move(part));
 }
 
 Result<PartGeometry> add_warning_sign(EvalScope& scope, PartGeometry part, const SpecTable& mark) {
-  WarningSignSpec spec;
-  KOLVO_TRY(spec.size, require_number_pair(scope, mark, "size"));
-  KOLVO_TRY(spec.clear, require_number_pair(scope, mark, "clear"));
-  KOLVO_TRY(spec.lines, require_sized_lines(scope, mark));
+  WarningSignSpec record;
+  KOLVO_TRY(record.size, require_number_pair(scope, mark, "size"));
+  KOLVO_TRY(record.clear, require_number_pair(scope, mark, "clear"));
+  KOLVO_TRY(record.lines, require_sized_lines(scope, mark));
   KOLVO_TRY(std::string symbol, require_text(scope, mark, "symbol"));
   if (symbol == "own") {
     KOLVO_TRY(std::shared_ptr<const Art> art, read_mark_art(scope, mark));
-    if (art) spec.symbol = {WarningSymbol::Kind::Own, std::move(art), nullptr};
+    if (art) record.symbol = {WarningSymbol::Kind::Own, std::move(art), nullptr};
   } else if (symbol == "iso") {
     KOLVO_TRY(std::string code, require_text(scope, mark, "code"));
     KOLVO_TRY(const SafetySymbol* row, safety_sign_by_code(code));
-    spec.symbol = {WarningSymbol::Kind::Iso, nullptr, row};
+    record.symbol = {WarningSymbol::Kind::Iso, nullptr, row};
   } else if (symbol != "none") {
-    spec.symbol.kind = WarningSymbol::Kind::Triangle;
+    record.symbol.kind = WarningSymbol::Kind::Triangle;
   }
-  KOLVO_TRY(spec.corner, product::spec_table_require_number(scope, mark, "corner"));
-  KOLVO_TRY(spec.border, product::spec_table_require_number(scope, mark, "border"));
-  KOLVO_TRY(spec.band, product::spec_table_require_number(scope, mark, "band"));
-  KOLVO_TRY(spec.word, require_text(scope, mark, "word"));
+  KOLVO_TRY(record.corner, product::spec_table_require_number(scope, mark, "corner"));
+  KOLVO_TRY(record.border, product::spec_table_require_number(scope, mark, "border"));
+  KOLVO_TRY(record.band, product::spec_table_require_number(scope, mark, "band"));
+  KOLVO_TRY(record.word, require_text(scope, mark, "word"));
   KOLVO_TRY(Finish finish, read_finish(scope, mark));
   KOLVO_TRY(Finish message_finish, read_message_finish(scope, mark, finish));
-  return add_sign_art(draw_warning_sign(spec, finish, message_finish), std::move(part));
+  return add_sign_art(draw_warning_sign(record, finish, message_finish), std::move(part));
 }
 
 Result<PartGeometry> add_award_face(EvalScope& scope, PartGeometry part, const SpecTable& mark,
                                     const Settings& settings) {
-  AwardFaceSpec spec;
-  KOLVO_TRY(spec.size, require_number_pair(scope, mark, "size"));
+  AwardFaceSpec record;
+  KOLVO_TRY(record.size, require_number_pair(scope, mark, "size"));
   KOLVO_TRY(std::vector<std::string> texts, require_line_texts(scope, mark));
   if (texts.size() != 6) return fail("award_face lines are six texts");
   const std::string recipient(unicode::trim_white_space(texts[1]));
   if (recipient.empty()) {
-    spec.recipient = maker_identity(settings).name;
+    record.recipient = maker_identity(settings).name;
   } else if (recipient != "none") {
-    spec.recipient = recipient;
+    record.recipient = recipient;
   }
-  spec.milestone = std::string(unicode::trim_white_space(std::string(unicode::trim_white_space(texts[3])) + " " +
+  record.milestone = std::string(unicode::trim_white_space(std::string(unicode::trim_white_space(texts[3])) + " " +
                                                          std::string(unicode::trim_white_space(texts[4]))));
-  spec.title = std::move(texts[0]);
-  spec.citation = std::move(texts[2]);
-  spec.footnote = std::move(texts[5]);
+  record.title = std::move(texts[0]);
+  record.citation = std::move(texts[2]);
+  record.footnote = std::move(texts[5]);
 
   KOLVO_TRY(std::string badge, require_text(scope, mark, "badge"));
   if (badge == "own") {
     KOLVO_TRY(std::shared_ptr<const Art> art, read_mark_art(scope, mark));
-    if (art) spec.badge = {AwardBadge::Kind::Own, std::move(art)};
+    if (art) record.badge = {AwardBadge::Kind::Own, std::move(art)};
   } else if (badge != "none") {
-    spec.badge.kind = AwardBadge::Kind::Play;
+    record.badge.kind = AwardBadge::Kind::Play;
   }
-  KOLVO_TRY(spec.corner, product::spec_table_require_number(scope, mark, "corner"));
-  KOLVO_TRY(spec.frame, product::spec_table_require_number(scope, mark, "frame"));
+  KOLVO_TRY(record.corner, product::spec_table_require_number(scope, mark, "corner"));
+  KOLVO_TRY(record.frame, product::spec_table_require_number(scope, mark, "frame"));
   KOLVO_TRY(Finish finish, read_finish(scope, mark));
-  return add_sign_art(draw_award_face(spec, finish), std::move(part));
+  return add_sign_art(draw_award_face(record, finish), std::move(part));
 }
 
 }  // namespace kolvo::mark

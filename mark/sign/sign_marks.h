@@ -1,5 +1,5 @@
 // The three whole-sign marks, safety_sign, warning_sign and award_face: their
-// keys read and checked into a spec record, drawn, and added to the part as
+// keys read and checked into a record, drawn, and added to the part as
 // fills of the CAM block "sign". Keys are read in a fixed order, so the first
 // broken rule decides the message; every value is an expression evaluated in
 // the product's scope.

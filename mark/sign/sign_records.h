@@ -1,10 +1,10 @@
 // The records that pass between the sign marks, which read a mark's keys, and
 // the sign drawings, which turn them into engraving: the table of ISO 7010
-// signs that can be drawn, a sign's message lines, its finish, and the spec of
+// signs that can be drawn, a sign's message lines, its finish, and the record of
 // each of the three sign kinds (safety sign, warning sign, award face).
 //
-// Lengths are millimetres. Specs own their texts and lists; art handles are
-// shared and released with the spec.
+// Lengths are millimetres. The records own their texts and lists; art handles are
+// shared and released with the record.
 #pragma once
 
 #include <array>

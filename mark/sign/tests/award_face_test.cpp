@@ -15,21 +15,21 @@ using geometry::Rect;
 
 // Capitals without overshoot, so that every line's ink spans its cap height.
 AwardFaceSpec face(double w = 120, double h = 170, double corner = 6, double frame = 0) {
-  AwardFaceSpec spec;
-  spec.badge.kind = AwardBadge::Kind::Play;
-  spec.title = "TITLE";
-  spec.recipient = "HILL";
-  spec.citation = "FIT";
-  spec.milestone = "TILL";
-  spec.footnote = "LIFE";
-  spec.size = {w, h};
-  spec.corner = corner;
-  spec.frame = frame;
-  return spec;
+  AwardFaceSpec record;
+  record.badge.kind = AwardBadge::Kind::Play;
+  record.title = "TITLE";
+  record.recipient = "HILL";
+  record.citation = "FIT";
+  record.milestone = "TILL";
+  record.footnote = "LIFE";
+  record.size = {w, h};
+  record.corner = corner;
+  record.frame = frame;
+  return record;
 }
 
-ArtRecord drawn(const AwardFaceSpec& spec, Finish finish = Finish::solid()) {
-  auto art = draw_award_face(spec, finish);
+ArtRecord drawn(const AwardFaceSpec& record, Finish finish = Finish::solid()) {
+  auto art = draw_award_face(record, finish);
   EXPECT_TRUE(art.has_value()) << (art ? "" : art.error().message);
   return art ? std::move(art).value() : ArtRecord{};
 }
@@ -41,10 +41,10 @@ std::size_t ring_count(std::string_view text) {
 }
 
 // The boxes of the badge's two rings and of each slot's lettering, in order.
-std::vector<Rect> pieces(const AwardFaceSpec& spec, const ArtRecord& art, std::size_t first) {
+std::vector<Rect> pieces(const AwardFaceSpec& record, const ArtRecord& art, std::size_t first) {
   std::vector<Rect> boxes;
   std::size_t at = first;
-  for (const std::string* text : {&spec.title, &spec.recipient, &spec.citation, &spec.milestone, &spec.footnote}) {
+  for (const std::string* text : {&record.title, &record.recipient, &record.citation, &record.milestone, &record.footnote}) {
     const std::size_t n = ring_count(*text);
     boxes.push_back(test::bounds_of({art.areas.begin() + at, art.areas.begin() + at + n}));
     at += n;
@@ -54,15 +54,15 @@ std::vector<Rect> pieces(const AwardFaceSpec& spec, const ArtRecord& art, std::s
 }
 
 TEST(DrawAwardFace, DefaultPlate) {
-  const AwardFaceSpec spec = face();
-  const ArtRecord art = drawn(spec);
+  const AwardFaceSpec record = face();
+  const ArtRecord art = drawn(record);
   ASSERT_GE(art.areas.size(), 2u);
   test::expect_box(art.areas[0].bounds(), 24, 100, 96, 150);
   test::expect_box(art.areas[1].bounds(), 51.6, 114.5, 70.5, 135.5);
   EXPECT_GT(art.areas[1].signed_area(), 0);
   // Centre lines 155, 87, 69, 51, 31 with cap heights 5, 8, 5, 10, 4; the
   // title's cap top at 157.5 is where the plate's hanging hole goes.
-  const auto lines = pieces(spec, art, 2);
+  const auto lines = pieces(record, art, 2);
   const double centres[] = {155, 87, 69, 51, 31};
   const double caps[] = {5, 8, 5, 10, 4};
   for (int i = 0; i < 5; ++i) {
@@ -78,19 +78,19 @@ TEST(DrawAwardFace, WideAndTallPlates) {
   const ArtRecord wide = drawn(face(240, 170));
   test::expect_box(wide.areas[0].bounds(), 84, 100, 156, 150);
   // 120 × 340: vertical places double, sizes stay.
-  const AwardFaceSpec tall_spec = face(120, 340);
-  const ArtRecord tall = drawn(tall_spec);
+  const AwardFaceSpec tall_record = face(120, 340);
+  const ArtRecord tall = drawn(tall_record);
   test::expect_box(tall.areas[0].bounds(), 24, 170 + 80 - 25, 96, 170 + 80 + 25);
-  const auto lines = pieces(tall_spec, tall, 2);
+  const auto lines = pieces(tall_record, tall, 2);
   EXPECT_NEAR(lines[0].max_y, 170 + 140 + 2.5, 1e-6);
   EXPECT_NEAR(lines[4].min_y, 170 - 108 - 2, 1e-6);
 }
 
 TEST(DrawAwardFace, ATitleWiderThanItsRoomIsSetSmaller) {
-  AwardFaceSpec spec = face();
-  spec.title = "HILL HILL HILL HILL HILL HILL";
-  const ArtRecord art = drawn(spec);
-  const Rect title = pieces(spec, art, 2)[0];
+  AwardFaceSpec record = face();
+  record.title = "HILL HILL HILL HILL HILL HILL";
+  const ArtRecord art = drawn(record);
+  const Rect title = pieces(record, art, 2)[0];
   EXPECT_LT(title.max_y - title.min_y, 5 - 1e-3);
   // Centred on its line, within the room of 105.
   EXPECT_NEAR((title.max_y + title.min_y) / 2, 155, 1e-6);
@@ -114,22 +114,22 @@ TEST(DrawAwardFace, FrameAndCornerInsets) {
 }
 
 TEST(DrawAwardFace, NothingToDraw) {
-  AwardFaceSpec spec = face();
-  spec.badge.kind = AwardBadge::Kind::None;
-  spec.title = spec.recipient = spec.citation = spec.milestone = spec.footnote = "";
-  EXPECT_TRUE(drawn(spec).empty());
-  spec.frame = 3;
-  EXPECT_EQ(drawn(spec).areas.size(), 2u);
+  AwardFaceSpec record = face();
+  record.badge.kind = AwardBadge::Kind::None;
+  record.title = record.recipient = record.citation = record.milestone = record.footnote = "";
+  EXPECT_TRUE(drawn(record).empty());
+  record.frame = 3;
+  EXPECT_EQ(drawn(record).areas.size(), 2u);
 }
 
 TEST(DrawAwardFace, PlayBadgeInTheThreeFinishes) {
-  AwardFaceSpec spec = face();
-  spec.title = spec.recipient = spec.citation = spec.milestone = spec.footnote = "";
-  const ArtRecord solid = drawn(spec);
+  AwardFaceSpec record = face();
+  record.title = record.recipient = record.citation = record.milestone = record.footnote = "";
+  const ArtRecord solid = drawn(record);
   ASSERT_EQ(solid.areas.size(), 2u);
-  const ArtRecord scored = drawn(spec, Finish::outlined(0));
+  const ArtRecord scored = drawn(record, Finish::outlined(0));
   EXPECT_EQ(scored.polygons, solid.areas);
-  const ArtRecord grooved = drawn(spec, Finish::outlined(0.8));
+  const ArtRecord grooved = drawn(record, Finish::outlined(0.8));
   const auto dark = test::even_odd_area(solid.areas);
   EXPECT_LT(test::area_outside(grooved.areas, dark.polygons()), 1e-6);
   EXPECT_LE(test::farthest_from_edges(grooved.areas, solid.areas), 0.8 + 1e-6);

@@ -23,12 +23,12 @@ const SafetySymbol* sign(std::string_view code) {
 }
 
 SafetySignSpec safety(std::string_view code, std::vector<MessageLine> lines) {
-  SafetySignSpec spec;
-  spec.sign = sign(code);
-  spec.lines = std::move(lines);
-  spec.size = {120, 60};
-  spec.corner = 4;
-  return spec;
+  SafetySignSpec record;
+  record.sign = sign(code);
+  record.lines = std::move(lines);
+  record.size = {120, 60};
+  record.corner = 4;
+  return record;
 }
 
 ArtRecord drawn(const Result<ArtRecord>& art) {
@@ -94,22 +94,22 @@ TEST(DrawSafetySign, ClassFormsByCode) {
 }
 
 TEST(DrawSafetySign, TooSmallARoomFails) {
-  SafetySignSpec spec = safety("W001", {});
-  spec.size = {8, 60};  // no room across
-  EXPECT_EQ(draw_safety_sign(spec, Finish::solid(), Finish::solid()).error().message,
+  SafetySignSpec record = safety("W001", {});
+  record.size = {8, 60};  // no room across
+  EXPECT_EQ(draw_safety_sign(record, Finish::solid(), Finish::solid()).error().message,
             "a symbol's size must be above zero, got 0");
 }
 
 WarningSignSpec warning(WarningSymbol symbol, double band = 24) {
-  WarningSignSpec spec;
-  spec.symbol = std::move(symbol);
-  spec.word = "HI";
-  spec.lines = {{"HIT", 8}};
-  spec.size = {120, 72};
-  spec.corner = 4;
-  spec.border = 2.5;
-  spec.band = band;
-  return spec;
+  WarningSignSpec record;
+  record.symbol = std::move(symbol);
+  record.word = "HI";
+  record.lines = {{"HIT", 8}};
+  record.size = {120, 72};
+  record.corner = 4;
+  record.border = 2.5;
+  record.band = band;
+  return record;
 }
 
 TEST(DrawWarningSign, HeaderBandLayout) {

@@ -123,12 +123,12 @@ const std::string kSafety =
 TEST(SafetySignMark, DrawsTheSpecOntoThePart) {
   auto made = marked("{ safety_sign = { " + kSafety + " } }");
   ASSERT_TRUE(made.has_value()) << made.error().message;
-  SafetySignSpec spec;
-  spec.sign = *safety_sign_by_code("W004");
-  spec.lines = {{"LASER", 8}, {"AVOID EXPOSURE", 8}};
-  spec.size = {120, 60};
-  spec.corner = 4;
-  const ArtRecord art = *draw_safety_sign(spec, Finish::solid(), Finish::solid());
+  SafetySignSpec record;
+  record.sign = *safety_sign_by_code("W004");
+  record.lines = {{"LASER", 8}, {"AVOID EXPOSURE", 8}};
+  record.size = {120, 60};
+  record.corner = 4;
+  const ArtRecord art = *draw_safety_sign(record, Finish::solid(), Finish::solid());
   ASSERT_FALSE(art.areas.empty());
   PartGeometry expected = test::plate(120, 170);
   EXPECT_EQ(*made, *add_part_art(art, std::move(expected), "", "sign"));
@@ -164,21 +164,21 @@ TEST(WarningSignMark, SymbolChoices) {
 const std::string kAward =
     "size = [120, 170], corner = 6, frame = 0, finish = \"'solid'\", groove = 0, badge = \"'play'\", ";
 
-AwardFaceSpec award_spec(const std::string& recipient, const std::string& milestone) {
-  AwardFaceSpec spec;
-  spec.badge.kind = AwardBadge::Kind::Play;
-  spec.title = "AWARD";
-  spec.recipient = recipient;
-  spec.citation = "FOR";
-  spec.milestone = milestone;
-  spec.footnote = "2026";
-  spec.size = {120, 170};
-  spec.corner = 6;
-  return spec;
+AwardFaceSpec award_record(const std::string& recipient, const std::string& milestone) {
+  AwardFaceSpec record;
+  record.badge.kind = AwardBadge::Kind::Play;
+  record.title = "AWARD";
+  record.recipient = recipient;
+  record.citation = "FOR";
+  record.milestone = milestone;
+  record.footnote = "2026";
+  record.size = {120, 170};
+  record.corner = 6;
+  return record;
 }
 
-PartGeometry expected_award(const AwardFaceSpec& spec) {
-  return *add_part_art(*draw_award_face(spec, Finish::solid()), test::plate(120, 170), "", "sign");
+PartGeometry expected_award(const AwardFaceSpec& record) {
+  return *add_part_art(*draw_award_face(record, Finish::solid()), test::plate(120, 170), "", "sign");
 }
 
 std::string award_lines(const std::string& recipient, const std::string& count, const std::string& unit) {
@@ -198,7 +198,7 @@ TEST(AwardFaceMark, RecipientAndMilestone) {
                         Case{" Bo ", "5", "", "Bo", "5"}}) {
     auto made = marked("{ award_face = { " + kAward + award_lines(c.recipient, c.count, c.unit) + " } }", settings);
     ASSERT_TRUE(made.has_value()) << made.error().message;
-    EXPECT_EQ(*made, expected_award(award_spec(c.name, c.milestone))) << c.recipient << "|" << c.count;
+    EXPECT_EQ(*made, expected_award(award_record(c.name, c.milestone))) << c.recipient << "|" << c.count;
   }
 }
 

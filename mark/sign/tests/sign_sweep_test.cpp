@@ -96,14 +96,14 @@ TEST(SignSweep, SafetySigns) {
     for (std::size_t j = 0; j < kPlates.size(); ++j) {
       if (!in_sweep(i, j)) continue;
       const Plate plate = kPlates[j];
-      SafetySignSpec spec;
-      spec.sign = &row;
-      spec.lines = {{"LASER", 10}, {"OFF", 6}};
-      spec.size = {plate.w, plate.h};
-      spec.corner = 5;
-      spec.clear = {2, 1};
+      SafetySignSpec record;
+      record.sign = &row;
+      record.lines = {{"LASER", 10}, {"OFF", 6}};
+      record.size = {plate.w, plate.h};
+      record.corner = 5;
+      record.clear = {2, 1};
       const std::string where = std::string(row.code) + " " + std::to_string(plate.w);
-      sweep_finishes([&](Finish f, Finish m) { return draw_safety_sign(spec, f, m); }, plate, where);
+      sweep_finishes([&](Finish f, Finish m) { return draw_safety_sign(record, f, m); }, plate, where);
     }
   }
 }
@@ -121,16 +121,16 @@ TEST(SignSweep, WarningSigns) {
     for (std::size_t j = 0; j < kPlates.size(); ++j) {
       if (!in_sweep(i, j)) continue;
       const Plate plate = kPlates[j];
-      WarningSignSpec spec;
-      spec.symbol = symbol;
-      spec.word = "HOT";
-      spec.lines = {{"NO", 10}};
-      spec.size = {plate.w, plate.h};
-      spec.corner = 6;
-      spec.border = 3;
-      spec.band = plate.h / 3;
+      WarningSignSpec record;
+      record.symbol = symbol;
+      record.word = "HOT";
+      record.lines = {{"NO", 10}};
+      record.size = {plate.w, plate.h};
+      record.corner = 6;
+      record.border = 3;
+      record.band = plate.h / 3;
       const std::string where = name + " " + std::to_string(plate.w);
-      sweep_finishes([&](Finish f, Finish m) { return draw_warning_sign(spec, f, m); }, plate, where);
+      sweep_finishes([&](Finish f, Finish m) { return draw_warning_sign(record, f, m); }, plate, where);
     }
   }
 }
@@ -145,20 +145,20 @@ TEST(SignSweep, AwardFaces) {
       const Plate plate = plates[j];
       for (double frame : {0.0, 5.0}) {
         if (!long_sweep() && frame != ((b + j) % 2 == 0 ? 0.0 : 5.0)) continue;
-        AwardFaceSpec spec;
-        spec.badge = badges[b];
-        spec.title = "AWARD";
-        spec.recipient = "Ada";
-        spec.citation = "FOR";
-        spec.milestone = "100 K";
-        spec.footnote = "";
-        spec.size = {plate.w, plate.h};
-        spec.corner = 12;
-        spec.frame = frame;
+        AwardFaceSpec record;
+        record.badge = badges[b];
+        record.title = "AWARD";
+        record.recipient = "Ada";
+        record.citation = "FOR";
+        record.milestone = "100 K";
+        record.footnote = "";
+        record.size = {plate.w, plate.h};
+        record.corner = 12;
+        record.frame = frame;
         const std::string where = "badge " + std::to_string(b) + " " + std::to_string(plate.w) + "x" +
                                   std::to_string(plate.h) + " frame " + std::to_string(frame);
         // One finish for everything: the message list stays empty.
-        sweep_finishes([&](Finish f, Finish) { return draw_award_face(spec, f); }, plate, where);
+        sweep_finishes([&](Finish f, Finish) { return draw_award_face(record, f); }, plate, where);
       }
     }
   }

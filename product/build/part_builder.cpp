@@ -23,6 +23,7 @@
 #include "product/build/pumpkin_stem_builder.h"
 #include "product/build/qr_plate_builder.h"
 #include "product/build/tile_builder.h"
+#include "product/build/tray_builders.h"
 #include "product/build/upright_fob_builder.h"
 #include "product/build/rack_kind_builders.h"
 #include "product/definition/builder_kinds.h"
@@ -245,6 +246,9 @@ KindBuilder program_builder(std::string_view key) {
   if (KindBuilder rack = rack_kind_builder(key)) return rack;
   if (key == "qr_plate") return always_builds(build_qr_plate_part);
   if (key == "pumpkin_stem") return always_builds(build_pumpkin_stem_part);
+  if (key == "tray") return always_builds(build_tray_part);
+  if (key == "divider") return always_builds(build_divider_part);
+  if (key == "divider_tray") return always_builds(build_divider_tray_part);
   return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "product/build/cabinet_builder.h"
 #include "product/build/frustum_builder.h"
+#include "product/build/rack_case_builders.h"
 #include "product/build/rack_member_builders.h"
 #include "product/build/rack_panel_builder.h"
 
@@ -31,6 +32,8 @@ KindBuilder rack_kind_builder(std::string_view key) {
   if (key == "rack_shelf") return building(build_rack_shelf);
   if (key == "rack_manager") return building(build_rack_manager_finger);
   if (key == "rack_baffle") return building(build_rack_baffle);
+  if (key == "rack_cantilever") return building(build_rack_cantilever);
+  if (key == "rack_mini") return building(build_rack_mini);
   return {};
 }
 

@@ -1,6 +1,6 @@
-// The kind-builder rows of the rack panels, the rack's members, the cabinet
-// and the frustum: each of these builders always builds its part (it never
-// declines it).
+// The kind-builder rows of the rack panels, the rack's members, the shelves
+// hung from one face, the mini rack, the cabinet and the frustum: each of
+// these builders always builds its part (it never declines it).
 #pragma once
 
 #include <string_view>

@@ -70,8 +70,9 @@ Result<Polygon> notched_deck_outline(const CantileverLayout& l, const PositionRo
   }
   KOLVO_TRY(outline, build_tab_row(depth, outline, 3, false, d));
   KOLVO_TRY(std::int32_t fingers, opening_finger_count(l));
-  // Phase 1: the odd fingers stand, between the face floor's even ones.
-  return cut_finger_joint(outline, 1, false, l.cut, fingers, d);
+  // The even fingers stand, both ends included, between the face floor's odd
+  // ones (the floor's ends meet the notch's walls and stay plain).
+  return cut_finger_joint(outline, 1, true, l.cut, fingers, d);
 }
 
 // A plain deck: tabbed into the sides, the back and through the face.

@@ -83,6 +83,8 @@ divider_tray = { role = "right_side", l = "L", w = "W", h = "H", pitch = 20, div
 divider_tray = { role = "comb", l = "L", w = "W", h = "H", pitch = 20, dividers = 4, finger_pitch = 18 }
 [parts.dt_divider]
 divider_tray = { role = "divider", l = "L", w = "W", h = "H", pitch = 20, dividers = 4, finger_pitch = 18 }
+[parts.dt_lid]
+divider_tray = { role = "lid", l = "L", w = "W", h = "H", pitch = 20, dividers = 4, finger_pitch = 18 }
 [parts.dt_capital]
 divider_tray = { role = "Comb", l = "L", w = "W", h = "H", pitch = 20, dividers = 4, finger_pitch = 18 }
 [parts.dt_numbered]
@@ -219,6 +221,7 @@ TEST(TrayBuilders, RefusedRolesAndPartsSayWhy) {
       {"divider_numbered", "no divider role None"},
       {"divider_roleless", "no divider role None"},
       {"divider_quoted", "no divider role Some(\"say \\\"long\\\"\")"},
+      {"dt_lid", "no divider tray role Some(\"lid\")"},
       {"dt_capital", "no divider tray role Some(\"Comb\")"},
       {"dt_numbered", "no divider tray role None"},
       {"dt_roleless", "no divider tray role None"},

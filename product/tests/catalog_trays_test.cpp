@@ -171,3 +171,52 @@ TEST(CatalogTrays, DividerTrayBuilds) {
 
 }  // namespace
 }  // namespace kolvo::product
+
+namespace kolvo::product {
+namespace {
+
+// The texts' own checks refuse what their pieces cannot be built from, in
+// their words.
+TEST(CatalogTrays, TheTextsChecksRefuseWhatCannotBeBuilt) {
+  struct Case {
+    std::string id;
+    std::vector<std::pair<std::string, mark::SettingValue>> set;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"tray",
+       {{"SIZE", std::string("custom")}, {"H", 10.0}},
+       "A 10 mm tray in 5 mm stock has walls only 5 mm high above the bottom, too low for its dividers: raise H."},
+      {"divider_tray",
+       {{"SIZE", std::string("custom")}, {"H", 13.0}},
+       "A 13 mm tray in 5 mm stock is too low for dividers to stand above the combs' notches: raise H."},
+      {"divider",
+       {{"H", 55.0}},
+       "The boards would stand only 4 mm high in 5 mm stock, too low for their half-depth notches: raise H or "
+       "lower ABOVE."},
+      {"divider", {{"H", 30.0}}, "The boards would stand only 0 mm high in 5 mm stock, too low for their half-depth "
+                                 "notches: raise H or lower ABOVE."},
+      {"divider",
+       {{"X", 1.0}, {"Y", 1.0}},
+       "A grid of one compartment has no boards: add compartments along or across."},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<Product> product = catalog_product(c.id);
+    ASSERT_NE(product, nullptr) << c.id;
+    Settings settings = default_settings(static_cast<const DefinedProduct&>(*product));
+    for (const auto& [key, value] : c.set) settings.set(key, value);
+    Status checked = product->check(settings);
+    ASSERT_FALSE(checked.has_value()) << c.message;
+    EXPECT_EQ(checked.error().message, c.message);
+    // The refusal stands for a piece that would not be sound.
+    auto pieces = product->cut_pieces(settings);
+    bool sound = pieces.has_value() && !pieces->empty();
+    for (const CutListEntry& entry : pieces ? *pieces : std::vector<CutListEntry>{}) {
+      sound = sound && validate_whole(entry.geometry).has_value();
+    }
+    EXPECT_FALSE(sound) << c.message;
+  }
+}
+
+}  // namespace
+}  // namespace kolvo::product

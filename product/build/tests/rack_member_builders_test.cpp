@@ -328,5 +328,31 @@ TEST(RackBaffleBuilder, PlateAndCheeksMate) {
   EXPECT_NEAR(build_rack_baffle(*ten, "baffle", mark::Settings{})->outline.bounds().max_x, 220.25, 1e-9);
 }
 
+// The plate's vents are cut with the stock's cutter: on a laser every cell of
+// the lower half is kept; a router drops those that would meet a corner
+// relief. Either way they are holes of group "vent" and the slot rows stay.
+TEST(RackBaffleBuilder, VentsFollowTheCutter) {
+  auto f = baffle_fixture(2);
+  auto baffle = rack_baffle_face(*f, "baffle");
+  ASSERT_TRUE(baffle) << baffle.error().message;
+  auto cells = rack_baffle_vents(*baffle);
+  ASSERT_TRUE(cells) << cells.error().message;
+  ASSERT_FALSE(cells->empty());
+  mark::Settings laser;
+  laser.set("MACHINING", std::string("laser"));
+  mark::Settings router;
+  router.set("TOOL", 6.0);
+  auto on_laser = build_rack_baffle(*f, "baffle", laser);
+  auto on_router = build_rack_baffle(*f, "baffle", router);
+  ASSERT_TRUE(on_laser) << on_laser.error().message;
+  ASSERT_TRUE(on_router) << on_router.error().message;
+  auto count = [](const PartGeometry& p, const std::string& group) {
+    return static_cast<std::size_t>(std::count(p.holes_groups.begin(), p.holes_groups.end(), group));
+  };
+  EXPECT_EQ(count(*on_laser, "vent"), cells->size());
+  EXPECT_LT(count(*on_router, "vent"), cells->size());
+  EXPECT_EQ(on_laser->holes.size() - count(*on_laser, "vent"), on_router->holes.size() - count(*on_router, "vent"));
+}
+
 }  // namespace
 }  // namespace kolvo::product

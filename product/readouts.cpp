@@ -5,9 +5,11 @@
 #include <limits>
 
 #include "base/float_text.h"
-#include "base/not_built.h"
 #include "product/build/checks/text_template.h"
+#include "product/build/kinds/frustum_sign_text.h"
 #include "product/build/kinds/rack_vents.h"
+#include "product/build/kinds/skadis_maker_mark.h"
+#include "product/build/kinds/skadis_panel_layout.h"
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
 #include "product/expr/definition_values.h"
@@ -110,6 +112,37 @@ Result<std::vector<ReadoutRow>> fan_rows(EvalScope& scope, std::string_view part
   return std::vector<ReadoutRow>{{"Fans", std::to_string(count) + " × " + fixed(size, 0) + " mm"}};
 }
 
+std::uint32_t pegboard_edge_kind(SkadisMount mount) {
+  switch (mount) {
+    case SkadisMount::none: return 0;
+    case SkadisMount::strapping: return 1;
+    case SkadisMount::strips: return 2;
+    case SkadisMount::spacers: return 3;
+  }
+  return 0;
+}
+
+Result<PegboardFacts> pegboard_facts(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+  KOLVO_TRY(SkadisPanelLayout layout, skadis_panel_layout(scope, part));
+  const SlotLattice& lattice = layout.lattice;
+  PegboardFacts facts;
+  facts.width = lattice.width;
+  facts.height = lattice.height;
+  for (const geometry::Point& slot : lattice.slots) facts.slot_centres.emplace_back(slot.x, slot.y);
+  facts.edge_kind = pegboard_edge_kind(layout.mount);
+  facts.seam_holes = static_cast<std::uint32_t>(
+      std::min<std::size_t>(layout.seam_holes.size(), std::numeric_limits<std::uint32_t>::max()));
+  facts.spacer_columns = skadis_mount_points(layout).size();
+  facts.strap_lines = strapping_rows(lattice, lattice.height, layout.line_spacing).size();
+  facts.hole_spacing = layout.pitch;
+  // The mark as the panel engraves it: a piece that finds no pocket fails
+  // here as it fails the build.
+  KOLVO_TRY_STATUS(skadis_maker_mark(layout, settings));
+  KOLVO_TRY(std::optional<SkadisMakerQr> qr, skadis_maker_qr(settings, lattice.slots.size(), layout.mark_margin));
+  if (qr) facts.maker_qr = std::pair<double, std::int64_t>(qr->side, qr->code.size());
+  return facts;
+}
+
 Result<std::vector<ReadoutRow>> rows_of(EvalScope& scope, const ReadoutDef& readout, const mark::Settings& effective,
                                         const ReadoutSteps& steps) {
   using Rows = std::vector<ReadoutRow>;
@@ -153,11 +186,12 @@ const ReadoutSteps& default_readout_steps() {
         for (std::string& rating : ratings) rows.push_back({"QR modules", std::move(rating)});
         return rows;
       },
-      [](EvalScope&, std::string_view, const mark::Settings&) -> Result<PegboardFacts> {
-        return not_built_yet("the pegboard panel layout");
-      },
-      [](EvalScope&, std::string_view, const SpecTable&) -> Result<std::optional<double>> {
-        return not_built_yet("the sign text layout of a lantern panel");
+      pegboard_facts,
+      [](EvalScope& scope, std::string_view part, const SpecTable& mark) -> Result<std::optional<double>> {
+        KOLVO_TRY(SignText decals, frustum_decals(scope, part, mark));
+        if (decals.lines.empty()) return std::optional<double>();
+        KOLVO_TRY(double height, sign_text_height(decals));
+        return std::optional<double>(height);
       },
       qr_plate_module_text,
       maker_qr_modules_rows,

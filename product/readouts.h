@@ -6,8 +6,8 @@
 //
 // The kind-specific figures that come from layouts above this file (an
 // upright fob's faces, a pegboard layout, a lantern's sign text, a QR plate,
-// the maker's-mark QR) are reached through ReadoutSteps; a step not in the
-// program yet fails with "not_built" for the products that reach it.
+// the maker's-mark QR) are reached through ReadoutSteps, so that a test can
+// hand in its own figures.
 #pragma once
 
 #include <cstdint>

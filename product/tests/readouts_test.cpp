@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <memory>
+
 #include "base/float_text.h"
 #include "base/not_built.h"
+#include "product/defined_pack.h"
 #include "product/defined_product.h"
+#include "product/effective_settings.h"
 #include "product/definition/read_definition.h"
 #include "product/definition/toml_document.h"
+#include "product/tests/catalog_support.h"
 
 namespace kolvo::product {
 namespace {
@@ -201,7 +207,115 @@ TEST(Readouts, PegboardRowsFromTheLayout) {
     ASSERT_TRUE(rows.has_value()) << rows.error().message;
     EXPECT_EQ(*rows, c.rows);
   }
-  EXPECT_EQ(panel.readouts(Settings()).error().code, "not_built");
+  EXPECT_EQ(panel.readouts(Settings()).error().message, "panel is not a Skadis panel");
+}
+
+// A catalog product with one readout added to its definition.
+DefinedProduct catalog_with(const std::string& pack_name, const std::string& id, ReadoutDef readout) {
+  auto pack = load_pack(pack_name);
+  EXPECT_TRUE(pack.has_value()) << pack_name;
+  if (pack) {
+    for (const auto& source : pack->products()) {
+      std::unique_ptr<Product> product = source->instantiate();
+      if (product->id() != id) continue;
+      Definition definition = static_cast<const DefinedProduct&>(*product).definition();
+      definition.readouts = {std::move(readout)};
+      auto defined = DefinedProduct::from_definition(std::move(definition));
+      EXPECT_TRUE(defined.has_value()) << defined.error().message;
+      if (defined) return std::move(defined).value();
+    }
+  }
+  ADD_FAILURE() << id << " is not in " << pack_name;
+  return product_of("id = \"none\"\ncategory = \"misc\"\n");
+}
+
+std::string row_text(const std::vector<ReadoutRow>& rows, std::string_view label) {
+  for (const ReadoutRow& row : rows) {
+    if (row.label == label) return row.text;
+  }
+  return "(no row)";
+}
+
+// The catalog's pegboard panel: the figures agree with the layout's own
+// members (slots, borders), and each mounting gives its own screw row.
+TEST(Readouts, PegboardPanelFromItsLayout) {
+  DefinedProduct panel = catalog_with("skadis", "skadis_panel", ReadoutDef{.lattice = "skadis_panel"});
+  Settings settings = catalog::default_settings(panel);
+  settings.set("T", 6.0);
+  settings.set("MAKER_MARK", std::string("no"));
+  auto rows = panel.readouts(settings);
+  ASSERT_TRUE(rows.has_value()) << rows.error().message;
+  EXPECT_EQ(labels_of(*rows), (std::vector<std::string>{"Panel", "Slots", "Borders"}));
+  EXPECT_EQ(row_text(*rows, "Panel"), "560 × 1160 mm");
+  auto scope = panel.scope(effective_settings(panel.definition(), settings));
+  ASSERT_TRUE(scope.has_value()) << scope.error().message;
+  auto slots = scope->number("skadis_panel.slots");
+  ASSERT_TRUE(slots.has_value()) << slots.error().message;
+  EXPECT_EQ(format_fixed_decimals(*slots, 0), row_text(*rows, "Slots"));
+  std::string borders = "L ";
+  for (const char* side : {"left", "right", "bottom", "top"}) {
+    const std::string member = std::string("skadis_panel.") + side;
+    auto value = scope->number(member);
+    ASSERT_TRUE(value.has_value()) << member << ": " << value.error().message;
+    if (borders.size() > 2) borders += std::string(" · ") + static_cast<char>(std::toupper(side[0])) + " ";
+    borders += format_fixed_decimals(*value, 1);
+  }
+  EXPECT_EQ(row_text(*rows, "Borders"), borders + " mm");
+
+  settings.set("MOUNT_HOLES", std::string("strips"));
+  EXPECT_EQ(row_text(*panel.readouts(settings), "Strip screw holes"), "6, 3 a row, 200 mm apart");
+  settings.set("MOUNT_HOLES", std::string("strapping"));
+  EXPECT_EQ(row_text(*panel.readouts(settings), "Strapping screw holes"), "18, in 3 lines of 6");
+  // Five spacers a seam, on panels joined at their sides.
+  settings.set("MOUNT_HOLES", std::string("spacers"));
+  settings.set("ALIGN", std::string("yes"));
+  settings.set("JOINS", std::string("sides"));
+  EXPECT_EQ(row_text(*panel.readouts(settings), "Seam screw half-holes"), "5 a side, 5 mm on the seam");
+  settings.set("MOUNT_HOLES", std::string("none"));
+  settings.set("ALIGN", std::string("no"));
+
+  // The maker's QR sits in a pocket between the slots.
+  settings.set("MAKER_MARK", std::string("yes"));
+  settings.set("MAKER_QR", std::string("yes"));
+  auto marked = panel.readouts(settings);
+  ASSERT_TRUE(marked.has_value()) << marked.error().message;
+  EXPECT_EQ(row_text(*marked, "Maker QR modules"), "0.84 mm modules (good)");
+  // A panel too small for the mark fails as its build does.
+  settings.set("WIDTH", 100.0);
+  settings.set("HEIGHT", 100.0);
+  auto small = panel.readouts(settings);
+  EXPECT_EQ(small ? std::string("rows") : small.error().message,
+            "MAKER_MARK: the maker's QR fits no free pocket between the slots and screw holes — turn it off or make "
+            "the panel larger");
+}
+
+// The desk sign's text height: the one asked for, else the one fitted to the
+// face; no row without text or without a sign.
+TEST(Readouts, SignTextHeightOfTheDeskSign) {
+  struct Case {
+    const char* part;
+    double text_h;
+    const char* text;
+    const char* height;
+  } cases[] = {
+      {"front", 12, "Name", "12.0 mm"},
+      {"front", 0, "Name", "41.8 mm"},
+      {"front", 0, "A much longer name", "10.8 mm"},
+      {"front", 12, "", "(no row)"},
+      {"base", 12, "Name", "(no row)"},
+      // The end plates carry no sign.
+      {"end", 12, "Name", "(no row)"},
+  };
+  for (const Case& c : cases) {
+    DefinedProduct sign = catalog_with("misc", "desk_sign", ReadoutDef{.sign_text = c.part});
+    Settings settings = catalog::default_settings(sign);
+    settings.set("T", 3.0);
+    settings.set("TEXT_H", c.text_h);
+    settings.set("TEXT", std::string(c.text));
+    auto rows = sign.readouts(settings);
+    const std::string got = rows ? row_text(*rows, "Text height") : rows.error().message;
+    EXPECT_EQ(got, c.height) << c.part << " " << c.text << " at " << c.text_h;
+  }
 }
 
 TEST(Readouts, ModuleRatingsAndTextHeights) {

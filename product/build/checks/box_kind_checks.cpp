@@ -7,7 +7,9 @@
 
 #include "base/float_text.h"
 #include "base/not_built.h"
+#include "product/build/checks/readout_values.h"
 #include "product/build/joinery/box_parts.h"
+#include "product/build/kinds/divider.h"
 #include "product/build/kinds/divider_layouts.h"
 #include "product/build/kinds/divider_tray.h"
 #include "product/build/kinds/pumpkin_stem_hooks.h"
@@ -98,6 +100,22 @@ CheckOutcome check_tray(EvalScope& scope, std::string_view part, const mark::Set
   return fail("L=" + fixed(layout.l, 0) + ", W=" + fixed(layout.w, 0) + ", H=" + fixed(layout.h, 0) +
               ", T=" + fixed(layout.t, 1) + " mm, LAYOUT=" + format_split_counts(layout.counts) +
               " does not fit: " + built.error().message);
+}
+
+CheckOutcome check_divider(EvalScope& scope, std::string_view part, const mark::Settings&) {
+  KOLVO_TRY(DividerLayout layout, part_divider_layout(scope, part));
+  std::vector<Result<PartGeometry>> boards;
+  if (layout.y > 1) boards.push_back(divider_long_board(layout));
+  if (layout.x > 1) boards.push_back(divider_cross_board(layout));
+  for (const Result<PartGeometry>& board : boards) {
+    // Other refusals are the builder's to report, with its own sentence.
+    if (board || board.error().code != kDividerDoesNotFit) continue;
+    return fail("grid X=" + std::to_string(layout.x) + ", Y=" + std::to_string(layout.y) + " does not fit the " +
+                format_size_triple(layout.internal_length, layout.internal_width, layout.internal_height) +
+                " internal size at T=" + fixed(layout.t, 1) + " mm: " + board.error().message +
+                "; use fewer spots or a thinner material");
+  }
+  return ok();
 }
 
 CheckOutcome check_divider_tray(EvalScope& scope, std::string_view part, const mark::Settings& settings) {

@@ -1,6 +1,7 @@
-// The kind checks of the box-like kinds: the organiser tray, the divider tray
-// and the stackable bin. Each concerns the whole product and runs on the part
-// whose role is `bottom`; every other part passes. The thresholds are those
+// The kind checks of the box-like kinds: the organiser tray, the divider, the
+// divider tray, the stackable bin and the game box. Each but the divider
+// concerns the whole product and runs on one part chosen by its role; every
+// other part passes. The thresholds are those
 // the kinds' layouts and builders need, so a check that passes here means the
 // builder will not fail on the same ground. Millimetres.
 #pragma once
@@ -32,6 +33,11 @@ const TrayTrial& default_tray_trial();
 CheckOutcome check_tray(EvalScope& scope, std::string_view part, const mark::Settings& settings);
 CheckOutcome check_tray(EvalScope& scope, std::string_view part, const mark::Settings& settings,
                         const TrayTrial& trial);
+
+// Every divider part: the long boards (with more than one spot across) and
+// the cross boards (with more than one along) are built; the first that does
+// not fit the box's inside gives the grid's sentence with the board's reason.
+CheckOutcome check_divider(EvalScope& scope, std::string_view part, const mark::Settings& settings);
 
 CheckOutcome check_divider_tray(EvalScope& scope, std::string_view part, const mark::Settings& settings);
 // The inside size, the combs' room for notches, the notch count against the

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/float_text.h"
-#include "base/not_built.h"
 #include "mark/mark_readers.h"
 #include "mark/qr/qr_plate.h"
 #include "product/build/checks/box_kind_checks.h"
@@ -25,17 +24,6 @@
 #include "product/expr/part_sections.h"
 
 namespace kolvo::product {
-namespace {
-
-// A row for a kind whose check waits on layouts or builders that are not in
-// the program yet.
-KindCheck unbuilt(std::string_view key) {
-  return [key](EvalScope&, std::string_view, const mark::Settings&) -> CheckOutcome {
-    return not_built_yet("the " + std::string(key) + " check");
-  };
-}
-
-}  // namespace
 
 std::span<const KindCheckRow> kind_check_rows() {
   static const std::vector<KindCheckRow> rows{
@@ -44,7 +32,7 @@ std::span<const KindCheckRow> kind_check_rows() {
          return check_tray(scope, part, settings);
        }},
       {"ur_box", check_ur_box},
-      {"divider", unbuilt("divider")},
+      {"divider", check_divider},
       {"divider_tray", check_divider_tray},
       {"stackable_bin", check_stackable_bin},
       {"cabinet", check_cabinet},

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "base/float_text.h"
-#include "base/not_built.h"
 #include "product/build/cabinet_layout.h"
 #include "product/build/checks/text_template.h"
 #include "product/build/elements/prism_face.h"
 #include "product/build/kinds/cabinet_panels.h"
+#include "product/build/kinds/frustum_sign_text.h"
 #include "product/build/kinds/rack_constants.h"
 #include "product/build/kinds/rack_panel_layout.h"
 #include "product/build/kinds/rack_vents.h"
@@ -253,7 +253,14 @@ CheckOutcome check_frustum(EvalScope& scope, std::string_view part, const mark::
   for (const SpecTable& mark : marks) {
     if (mark.name != "sign_text") continue;
     KOLVO_TRY(bool holds, eval_condition(scope, mark.when));
-    if (holds) return not_built_yet("the text fit of the frustum check");
+    if (!holds) continue;
+    KOLVO_TRY(SignText decals, frustum_decals(scope, part, mark));
+    if (decals.lines.empty()) continue;
+    KOLVO_TRY(double most, frustum_text_fit_scale(decals));
+    if (decals.height > most) {
+      return fail("TEXT_H " + plain(decals.height) + " mm does not fit this face; " + format_fixed(most, 1) +
+                  " mm is the most that does");
+    }
   }
   return ok();
 }

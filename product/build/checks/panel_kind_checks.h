@@ -17,7 +17,9 @@ namespace kolvo::product {
 // Runs on the `side_right` part only.
 CheckOutcome check_cabinet(EvalScope& scope, std::string_view part, const mark::Settings& settings);
 
-// Every part with a `frustum` section.
+// Every part with a `frustum` section: the author's sentence with its reason
+// when the face cannot be made, then each holding `sign_text` mark's TEXT_H
+// against the largest text height that fits the face.
 CheckOutcome check_frustum(EvalScope& scope, std::string_view part, const mark::Settings& settings);
 
 // Every part: each `rack_vents` and `rack_fans` mark whose `when` holds.

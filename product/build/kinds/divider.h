@@ -15,8 +15,14 @@
 
 namespace kolvo::product {
 
+// The error code of a board that does not fit the box's inside: every
+// refusal of the board's outline (a size not above 0, a notch that leaves no
+// material or overruns the board), its sentence kept as it is.
+inline constexpr const char* kDividerDoesNotFit = "does_not_fit";
+
 // "divider_long": internal_length long, notched where the x − 1 cross boards
-// stand. Fails with the notch row's or the edged panel's sentence.
+// stand. Fails with the notch row's sentence, or the edged panel's under
+// kDividerDoesNotFit.
 Result<PartGeometry> divider_long_board(const DividerLayout& layout);
 // "divider_cross": internal_width long, notched where the y − 1 long boards stand.
 Result<PartGeometry> divider_cross_board(const DividerLayout& layout);

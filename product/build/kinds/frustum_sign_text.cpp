@@ -66,6 +66,15 @@ Result<SignText> read_sign_text(EvalScope& scope, std::string_view part, const S
   return sign;
 }
 
+Result<SignText> frustum_decals(EvalScope& scope, std::string_view part, const SpecTable& mark) {
+  return read_sign_text(scope, part, mark);
+}
+
+Result<double> sign_text_height(const SignText& sign) {
+  if (sign.height > 0) return sign.height;
+  return frustum_text_fit_scale(sign);
+}
+
 Result<Rect> path_set_bounds(const mark::ArtRecord& paths) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   double min_x = kInf, min_y = kInf, max_x = -kInf, max_y = -kInf;

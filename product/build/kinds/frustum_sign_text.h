@@ -41,6 +41,16 @@ struct SignText {
 // face has a field" on a plate), then image_left and image_right.
 Result<SignText> read_sign_text(EvalScope& scope, std::string_view part, const SpecTable& mark);
 
+// A face's decal layout: its `sign_text` mark read as the sign step engraves
+// it (read_sign_text): the texts (no lines: nothing to fit), the text height
+// asked for (0 or less: fitted to the field), the field and the images. A
+// plate fails with "only a face has a field".
+Result<SignText> frustum_decals(EvalScope& scope, std::string_view part, const SpecTable& mark);
+
+// The base height the texts are engraved at: the height asked for when it is
+// above 0, else the fitted one.
+Result<double> sign_text_height(const SignText& sign);
+
 // An image key: none for an empty text; SVG markup when the text starts,
 // after blanks, with "<"; otherwise a file, read only through the guarded
 // SVG file reader (absolute regular files under the size cap that parse as

@@ -1,4 +1,4 @@
-// The tray, divider tray and stackable bin checks: each worked threshold, one
+// The tray, divider, divider tray and stackable bin checks: each worked threshold, one
 // step either side, and only the bottom part checked.
 
 #include "product/build/checks/box_kind_checks.h"
@@ -27,6 +27,54 @@ ExprValue counts(std::initializer_list<double> values) {
   ExprValue::List list;
   for (double v : values) list.push_back(ExprValue::num(v));
   return ExprValue::list(std::move(list));
+}
+
+constexpr std::string_view kDivider = R"(
+[parts.long]
+divider = { role = "long", length = "L", width = 205, height = "H", x = "X", y = "Y" }
+)";
+
+struct Divider {
+  double l = 340, h = 90, x = 3, y = 2, fit = 0.2;
+};
+
+std::string divider(const Divider& d, std::string_view part = "long") {
+  KindFixture f(kDivider, {{"L", num(d.l)}, {"H", num(d.h)}, {"X", num(d.x)}, {"Y", num(d.y)}, {"TOOL", num(3.175)}},
+                CutParams{5, 0, 0.2, 1.0, d.fit, 1.6375, false});
+  return problem(check_divider(*f, part, Settings()));
+}
+
+// The boards' height is H less a 6.45 mm rim and T; each notch goes half of
+// it deep and must leave T of board. Crossings stand L − 2T over X apart and
+// keep T + (T + fit)/2 from the ends.
+TEST(DividerCheck, GridAgainstTheInsideSize) {
+  EXPECT_EQ(divider({}), "no objection");
+  EXPECT_EQ(divider({.h = 21.5}), "no objection");
+  EXPECT_EQ(divider({.h = 21.4}),
+            "grid X=3, Y=2 does not fit the 330 × 195 × 10 mm internal size at T=5.0 mm: top edge feature at 110.000 "
+            "mm (depth 4.975 mm) leaves no material: depth must be < 4.950 mm (height 9.950 mm less the 5.000 mm "
+            "web); use fewer spots or a thinner material");
+  EXPECT_EQ(divider({.x = 43}), "no objection");
+  EXPECT_EQ(divider({.x = 44}),
+            "grid X=44, Y=2 does not fit the 330 × 195 × 79 mm internal size at T=5.0 mm: top edge feature at 7.500 mm "
+            "(width 5.200 mm) falls outside [5.000, 325.000] mm on a 330.000 mm span (interval [4.900, 10.100]); mark "
+            "it EdgeFeature::at_end if it is deliberately a board-end joint; use fewer spots or a thinner material");
+  // The cross boards are notched for the long ones, and built only with more
+  // than one spot along the length.
+  EXPECT_EQ(divider({.x = 2, .y = 25}), "no objection");
+  EXPECT_EQ(divider({.x = 1, .y = 26}), "no objection");
+  EXPECT_TRUE(divider({.x = 2, .y = 26})
+                  .starts_with("grid X=2, Y=26 does not fit the 330 × 195 × 79 mm internal size at T=5.0 mm: top edge "
+                               "feature at 7.500 mm (width 5.200 mm) falls outside [5.000, 190.000] mm on a 195.000 "
+                               "mm span"));
+  // One spot each way builds no board at all.
+  EXPECT_EQ(divider({.h = 12, .x = 1, .y = 1}), "no objection");
+  EXPECT_EQ(divider({.l = 10}),
+            "grid X=3, Y=2 does not fit the 0 × 195 × 79 mm internal size at T=5.0 mm: span, height, and t must be > "
+            "0; use fewer spots or a thinner material");
+  // A fit that leaves the notch no width is the builder's to report.
+  EXPECT_EQ(divider({.fit = -5.5}), "no objection");
+  EXPECT_EQ(divider({}, "missing"), "missing is not part of a divider");
 }
 
 constexpr std::string_view kTray = R"(

@@ -91,13 +91,24 @@ constexpr std::string_view kPrism = R"(
 frustum = { role = "wall", index = 1, face = "FACE", length = 100 }
 [parts.lettered]
 frustum = { role = "wall", index = 1, face = 60, length = 100 }
-marks = [ { sign_text = { text = "'Hi'" }, when = "SIGN" } ]
+marks = [ { sign_text = { text = "TEXT", text2 = "''", back_text = "''", back_text2 = "''", font = "'Hershey-Sans'", height = "TEXT_H", image_left = "''", image_right = "''" }, when = "SIGN" } ]
+[parts.end]
+frustum = { role = "plate", face = 60, length = 100 }
+marks = [ { sign_text = { text = "TEXT", text2 = "''", back_text = "''", back_text2 = "''", font = "'Hershey-Sans'", height = "TEXT_H", image_left = "''", image_right = "''" } } ]
 )";
 
-std::string prism(double face, std::string check, std::string_view part = "wall", bool sign = false) {
+struct Sign {
+  double text_h = 0;
+  std::string text = "Hi";
+};
+
+std::string prism(double face, std::string check, std::string_view part = "wall", bool sign = false,
+                  const Sign& lettering = {}) {
   const std::string toml = "[parts.wall]\nfrustum = { role = \"wall\", index = 0, face = \"FACE\", length = 100, check = '" +
                            check + "' }" + std::string(kPrism);
-  KindFixture f(toml, {{"TOOL", num(3)}, {"FACE", num(face)}, {"SIGN", ExprValue::boolean(sign)}},
+  KindFixture f(toml,
+                {{"TOOL", num(3)}, {"FACE", num(face)}, {"SIGN", ExprValue::boolean(sign)},
+                 {"TEXT_H", num(lettering.text_h)}, {"TEXT", text(lettering.text)}},
                 CutParams{3, 0, 0.2, 1, 0.2, 1.55, false});
   return problem(check_frustum(*f, part, Settings()));
 }
@@ -112,9 +123,23 @@ TEST(FrustumCheck, TheAuthorsSentenceWithItsReason) {
   // Without a check text the author asked for nothing.
   EXPECT_EQ(prism(face, "{why}", "plain"), "no objection");
   EXPECT_EQ(prism(60, "{why}", "missing"), "missing is not part of a prism");
-  // Text on the faces waits on the decal layout.
-  EXPECT_EQ(prism(60, "{why}", "lettered"), "no objection");
-  EXPECT_EQ(prism(60, "{why}", "lettered", true), "the text fit of the frustum check is not built yet");
+}
+
+TEST(FrustumCheck, TextHeightAgainstTheFace) {
+  // A sign that is off, and a fitted text, ask nothing of the face.
+  EXPECT_EQ(prism(60, "{why}", "lettered", false, {.text_h = 500}), "no objection");
+  EXPECT_EQ(prism(60, "{why}", "lettered", true, {.text_h = 0}), "no objection");
+  // "Hi" fills the face across it (its 0.9 share of the field) at 43.4 mm.
+  EXPECT_EQ(prism(60, "{why}", "lettered", true, {.text_h = 43.3}), "no objection");
+  EXPECT_EQ(prism(60, "{why}", "lettered", true, {.text_h = 43.5}),
+            "TEXT_H 43.5 mm does not fit this face; 43.4 mm is the most that does");
+  // A longer text is held by the face's length instead.
+  EXPECT_EQ(prism(60, "{why}", "lettered", true, {.text_h = 43.3, .text = "Hello there"}),
+            "TEXT_H 43.3 mm does not fit this face; 9.6 mm is the most that does");
+  // No text: nothing to fit, whatever the height.
+  EXPECT_EQ(prism(60, "{why}", "lettered", true, {.text_h = 500, .text = ""}), "no objection");
+  // A plate has no field for a sign.
+  EXPECT_EQ(prism(60, "{why}", "end", true, {.text_h = 5}), "only a face has a field");
 }
 
 constexpr std::string_view kRack = R"(

@@ -191,21 +191,25 @@ TEST(DividerBoards, WorkedBoardsAreNotchedAtEveryCrossing) {
 TEST(DividerBoards, Refusals) {
   auto tight = product({}, cut5(-5.5));
   DividerLayout layout = part_divider_layout(*tight, "divider_long").value();
-  EXPECT_EQ(divider_long_board(layout).error().message, "width must be > 0, got -0.5");
+  EXPECT_EQ(divider_long_board(layout).error(), Error("width must be > 0, got -0.5"));
   auto plain = product({});
   layout = part_divider_layout(*plain, "divider_long").value();
   layout.internal_height = 0;
-  EXPECT_EQ(divider_long_board(layout).error().message, "depth must be non-zero");
+  EXPECT_EQ(divider_long_board(layout).error(), Error("depth must be non-zero"));
+  // The outline's refusals are the ones that say the board does not fit.
   layout.x = 1;
-  EXPECT_EQ(divider_long_board(layout).error().message, "span, height, and t must be > 0");
+  EXPECT_EQ(divider_long_board(layout).error(), Error("span, height, and t must be > 0", "does_not_fit"));
   layout.internal_height = kNaN;
-  EXPECT_EQ(divider_long_board(layout).error().message, "span, height, and t must be > 0");
+  EXPECT_EQ(divider_long_board(layout).error(), Error("span, height, and t must be > 0", "does_not_fit"));
   // A board lower than 2t: its half-depth notch would leave less than t.
   layout.x = 3;
   layout.internal_height = 9;
-  EXPECT_EQ(divider_long_board(layout).error().message,
-            "top edge feature at 110.000 mm (depth 4.500 mm) leaves no material: depth must be < 4.000 mm "
-            "(height 9.000 mm less the 5.000 mm web)");
+  EXPECT_EQ(divider_long_board(layout).error(),
+            Error("top edge feature at 110.000 mm (depth 4.500 mm) leaves no material: depth must be < 4.000 mm "
+                  "(height 9.000 mm less the 5.000 mm web)",
+                  "does_not_fit"));
+  layout.internal_width = 4;
+  EXPECT_EQ(divider_cross_board(layout).error().code, "does_not_fit");
   EXPECT_EQ(divider_notches({1, 2}, 0, 3).error().message, "width must be > 0, got 0");
   EXPECT_EQ(divider_notches({}, 0, 0).value().size(), 0u);
 }

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "base/float_text.h"
-#include "base/not_built.h"
 #include "product/build/checks/readout_values.h"
 #include "product/build/joinery/box_parts.h"
 #include "product/build/kinds/divider.h"
@@ -19,6 +18,8 @@
 #include "product/build/kinds/tray.h"
 #include "product/build/kinds/ur_box_geometry.h"
 #include "product/build/kinds/ur_box_layout.h"
+#include "product/build/tray_builders.h"
+#include "product/build/tray_dividers.h"
 #include "product/kind_records/cut_params.h"
 
 namespace kolvo::product {
@@ -57,8 +58,15 @@ std::string format_split_counts(const std::vector<std::uint32_t>& counts) {
 }
 
 const TrayTrial& default_tray_trial() {
-  static const TrayTrial trial = [](EvalScope&, const TrayLayout&, const mark::Settings&) -> Status {
-    return not_built_yet("the build trial of the tray check");
+  static const TrayTrial trial = [](EvalScope& scope, const TrayLayout& layout, const mark::Settings& settings) -> Status {
+    // The tray's own panels, each as its part builds it.
+    for (const auto& [name, part] : scope.definition().parts) {
+      if (part.tray) KOLVO_TRY_STATUS(build_tray_part(scope, name, settings));
+    }
+    // Then the dividers cut with it; where they stand in the assembled tray
+    // is the assembly's to place.
+    KOLVO_TRY_STATUS(tray_extra_parts(layout));
+    return ok();
   };
   return trial;
 }

@@ -23,8 +23,9 @@ struct TrayLayout;
 // "[" + the counts joined by ", " + "]".
 std::string format_split_counts(const std::vector<std::uint32_t>& counts);
 
-// The tray's build trial: its parts, then its dividers and stacking edges on
-// them. The first step's sentence, or no objection when the tray builds.
+// The tray's build trial: every tray part of the product, then the dividers
+// cut with it. The first step's sentence, or no objection when the tray
+// builds.
 using TrayTrial = std::function<Status(EvalScope&, const TrayLayout&, const mark::Settings&)>;
 
 // The trial as the program has it now.

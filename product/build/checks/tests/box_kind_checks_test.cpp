@@ -132,6 +132,60 @@ TEST(TrayCheck, WorkedThresholds) {
   }
 }
 
+// A whole tray: the bottom, its four walls and a part of another kind.
+constexpr std::string_view kWholeTray = R"(
+[parts.bottom]
+tray = { role = "bottom", l = "L", w = "W", h = "H", layout = "LAYOUT" }
+[parts.front]
+tray = { role = "front", l = "L", w = "W", h = "H", layout = "LAYOUT" }
+[parts.back]
+tray = { role = "back", l = "L", w = "W", h = "H", layout = "LAYOUT" }
+[parts.left]
+tray = { role = "left_side", l = "L", w = "W", h = "H", layout = "LAYOUT" }
+[parts.right]
+tray = { role = "right_side", l = "L", w = "W", h = "H", layout = "LAYOUT" }
+[parts.label]
+qr_plate = { w = 1 }
+)";
+
+KindFixture whole_tray(double w, double h, ExprValue layout) {
+  return KindFixture(kWholeTray, {{"L", num(200)}, {"W", num(w)}, {"H", num(h)}, {"LAYOUT", layout}, {"TOOL", num(3.175)}},
+                     CutParams{6, 0, 0.2, 1, 0.2, 1.6375, false});
+}
+
+// The trial builds the tray's panels and its dividers: below 2T of height a
+// divider's half-depth crossing slot leaves it no board, which only the
+// build finds; the check words it with the tray's sizes.
+TEST(TrayCheck, BuildTrialOfTheWholeTray) {
+  struct Case {
+    double w, h;
+    ExprValue layout;
+    const char* problem;
+  } cases[] = {
+      {120, 50, counts({2, 3}), "no objection"},
+      {60, 12.5, counts({2, 3}), "no objection"},
+      {60, 12, counts({2, 3}),
+       "L=200, W=60, H=12, T=6.0 mm, LAYOUT=[2, 3] does not fit: top edge feature at 16.000 mm (depth 6.000 mm) "
+       "leaves no material: depth must be < 6.000 mm (height 12.000 mm less the 6.000 mm web)"},
+      // Open bays have no crossings.
+      {60, 12, counts({1, 1}), "no objection"},
+      // A middle bay split into 4 on a narrow tray: its row dividers' 15 mm
+      // floor tabs do not fit their 24.9 mm boards.
+      {36.9, 50, counts({1, 4, 1}),
+       "L=200, W=37, H=50, T=6.0 mm, LAYOUT=[1, 4, 1] does not fit: bottom edge feature at 12.450 mm (width 15.000 "
+       "mm) falls outside [6.000, 18.900] mm on a 24.900 mm span (interval [4.950, 19.950]); mark it "
+       "EdgeFeature::at_end if it is deliberately a board-end joint"},
+      {60, 50, counts({1, 4, 1}), "no objection"},
+  };
+  for (const Case& c : cases) {
+    KindFixture f = whole_tray(c.w, c.h, c.layout);
+    EXPECT_EQ(problem(check_tray(*f, "bottom", kNoMark)), c.problem) << c.w << " × " << c.h;
+  }
+  // The branding is tried with the bottom it is engraved on.
+  KindFixture f = whole_tray(120, 50, counts({2, 3}));
+  EXPECT_EQ(problem(check_tray(*f, "bottom", Settings())), "no objection");
+}
+
 TEST(TrayCheck, RolesTrialAndMark) {
   KindFixture broken = tray({.l = 100, .w = 100, .layout = counts({2, 2, 2, 2})});
   EXPECT_EQ(problem(check_tray(*broken, "front", kNoMark, kBuilds)), "no objection");
@@ -145,10 +199,12 @@ TEST(TrayCheck, RolesTrialAndMark) {
   };
   EXPECT_EQ(problem(check_tray(*f, "bottom", kNoMark, refuses)),
             "L=200, W=120, H=50, T=6.0 mm, LAYOUT=[2, 3] does not fit: depth must be non-zero");
-  CheckOutcome unbuilt = check_tray(*f, "bottom", kNoMark);
-  ASSERT_FALSE(unbuilt);
-  EXPECT_EQ(unbuilt.error().code, "not_built");
-  EXPECT_TRUE(unbuilt.error().message.ends_with(" check is not built yet")) << unbuilt.error().message;
+  const TrayTrial unbuilt = [](EvalScope&, const TrayLayout&, const Settings&) -> Status {
+    return fail("the tray's lid is not built yet", "not_built");
+  };
+  CheckOutcome passed_on = check_tray(*f, "bottom", kNoMark, unbuilt);
+  ASSERT_FALSE(passed_on);
+  EXPECT_EQ(passed_on.error(), Error("the tray's lid is not built yet", "not_built"));
 
   // The bottom's maker QR is checked on the inside footprint.
   KindFixture small = tray({.l = 40, .w = 40, .layout = counts({1})});

@@ -42,10 +42,11 @@ Result<PartGeometry> build_divider_part(EvalScope& scope, std::string_view part,
   KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "divider",
                                                  std::string(part) + " is not part of a divider"));
   KOLVO_TRY(DividerLayout layout, divider_layout(scope, section));
-  const TomlValue* role = section.arg("role");
-  if (role != nullptr && role->is_string()) {
-    if (role->as_string() == "long") return divider_long_board(layout);
-    if (role->as_string() == "cross") return divider_cross_board(layout);
+  const TomlValue* value = section.arg("role");
+  if (value != nullptr && value->is_string()) {
+    const std::string& role = value->as_string();
+    if (role == "long") return divider_long_board(layout);
+    if (role == "cross") return divider_cross_board(layout);
   }
   return fail("no divider role " + literal_text_shown(section, "role"));
 }
@@ -56,8 +57,8 @@ Result<PartGeometry> build_divider_tray_part(EvalScope& scope, std::string_view 
                                                  std::string(part) + " is not part of a divider tray"));
   KOLVO_TRY(DividerTrayLayout layout, divider_tray_layout(scope, section));
   const TomlValue* value = section.arg("role");
-  const std::string role = value != nullptr && value->is_string() ? value->as_string() : std::string();
   if (value != nullptr && value->is_string()) {
+    const std::string& role = value->as_string();
     if (role == "bottom") return divider_tray_bottom(layout, settings);
     // The long walls are the box's plain faces; the sides take the combs' end tabs.
     if (role == "front" || role == "back") return divider_tray_face(layout.t, divider_tray_box(layout), role);

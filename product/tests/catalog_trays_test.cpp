@@ -95,10 +95,7 @@ struct Walked {
   std::size_t with_dividers = 0;
 };
 
-// `waiting_check`: the one sentence of a kind check that is not in the
-// program yet which the product may still stop its checks at; empty when its
-// checks must pass.
-Walked walk(const std::string& id, std::vector<Variation> extra = {}, const std::string& waiting_check = "") {
+Walked walk(const std::string& id, std::vector<Variation> extra = {}) {
   Walked walked;
   std::unique_ptr<Product> product = catalog_product(id);
   EXPECT_NE(product, nullptr) << id;
@@ -132,8 +129,7 @@ Walked walk(const std::string& id, std::vector<Variation> extra = {}, const std:
     walked.with_dividers += dividers ? 1 : 0;
 
     Status checked = product->check(variation.settings);
-    const bool waiting = !checked && !waiting_check.empty() && checked.error().message == waiting_check;
-    EXPECT_TRUE(checked.has_value() || waiting) << where << " fails its checks: " << checked.error().message;
+    EXPECT_TRUE(checked.has_value()) << where << " fails its checks: " << checked.error().message;
     auto readouts = product->readouts(variation.settings);
     EXPECT_TRUE(readouts.has_value()) << where << ": " << readouts.error().message;
     EXPECT_TRUE(!readouts || !readouts->empty()) << where;
@@ -154,15 +150,13 @@ TEST(CatalogTrays, TrayBuildsWithItsDividers) {
   // Layouts as an item gives them: an open tray, uneven bays, one bay split.
   const Walked walked = walk("tray", {with_value("tray", "LAYOUT=1", "LAYOUT", std::string("1")),
                                       with_value("tray", "LAYOUT=3,1,2", "LAYOUT", std::string("3,1,2")),
-                                      with_value("tray", "LAYOUT=4", "LAYOUT", std::string("4"))},
-                               "the build trial of the tray check is not built yet");
+                                      with_value("tray", "LAYOUT=4", "LAYOUT", std::string("4"))});
   // Every variation but the open tray has dividers to cut.
   EXPECT_EQ(walked.with_dividers, walked.variations - 1);
 }
 
 TEST(CatalogTrays, DividerBuilds) {
-  walk("divider", {with_value("divider", "X=1", "X", 1.0), with_value("divider", "Y=1", "Y", 1.0)},
-       "the divider check is not built yet");
+  walk("divider", {with_value("divider", "X=1", "X", 1.0), with_value("divider", "Y=1", "Y", 1.0)});
 }
 
 TEST(CatalogTrays, DividerTrayBuilds) {

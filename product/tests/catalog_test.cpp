@@ -164,17 +164,15 @@ void expect_forms(const Product& product) {
 
 // The item's checks, warnings, readouts and inside size answer, or stop at a
 // step that is not in the program yet. A product whose pieces build passes
-// its own checks, unless the check of one of its kinds is not built yet.
+// its own checks: every kind's check is in the program.
 void expect_item_answers(const Product& product, const Settings& settings, const std::string& where, bool builds) {
   auto answers = [&](const char* what, const auto& result) {
     if (result.has_value()) return;
     EXPECT_EQ(result.error().code, "not_built") << where << ", " << what << ": " << result.error().message;
   };
   Status checked = product.check(settings);
-  if (builds && !checked.has_value()) {
-    EXPECT_EQ(checked.error().code, "not_built") << where << " fails its checks: " << checked.error().message;
-    EXPECT_TRUE(checked.error().message.ends_with(" check is not built yet"))
-        << where << " stops its checks at a step that is not a check: " << checked.error().message;
+  if (builds) {
+    EXPECT_TRUE(checked.has_value()) << where << " fails its checks: " << checked.error().message;
   }
   answers("check", checked);
   answers("warnings", product.warnings(settings));
@@ -542,9 +540,7 @@ TEST(Catalog, RackCabinetAndDeskSignProductsBuildTheirPieces) {
       if (variation.what == "BAFFLE=yes") expected.insert(expected.end(), {"baffle", "cheek"});
       EXPECT_EQ(names, expected) << where;
       Status checked = product->check(variation.settings);
-      EXPECT_TRUE(checked.has_value() || (checked.error().code == "not_built" &&
-                                          checked.error().message.ends_with(" check is not built yet")))
-          << where << ": " << checked.error().message;
+      EXPECT_TRUE(checked.has_value()) << where << ": " << checked.error().message;
     }
   }
 }

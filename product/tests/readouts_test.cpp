@@ -239,7 +239,9 @@ std::string row_text(const std::vector<ReadoutRow>& rows, std::string_view label
 // The catalog's pegboard panel: the figures agree with the layout's own
 // members (slots, borders), and each mounting gives its own screw row.
 TEST(Readouts, PegboardPanelFromItsLayout) {
-  DefinedProduct panel = catalog_with("skadis", "skadis_panel", ReadoutDef{.lattice = "skadis_panel"});
+  ReadoutDef lattice;
+  lattice.lattice = "skadis_panel";
+  DefinedProduct panel = catalog_with("skadis", "skadis_panel", lattice);
   Settings settings = catalog::default_settings(panel);
   settings.set("T", 6.0);
   settings.set("MAKER_MARK", std::string("no"));
@@ -307,7 +309,9 @@ TEST(Readouts, SignTextHeightOfTheDeskSign) {
       {"end", 12, "Name", "(no row)"},
   };
   for (const Case& c : cases) {
-    DefinedProduct sign = catalog_with("misc", "desk_sign", ReadoutDef{.sign_text = c.part});
+    ReadoutDef readout;
+    readout.sign_text = c.part;
+    DefinedProduct sign = catalog_with("misc", "desk_sign", readout);
     Settings settings = catalog::default_settings(sign);
     settings.set("T", 3.0);
     settings.set("TEXT_H", c.text_h);

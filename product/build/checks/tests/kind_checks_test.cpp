@@ -39,13 +39,13 @@ TEST(KindCheckTable, SixteenKeysMatchedExactly) {
   }
 }
 
-TEST(KindCheckTable, UnbuiltRowsSayWhichCheck) {
-  // Rows that cannot be checked yet fail honestly, naming their kind.
+TEST(KindCheckTable, EveryRowIsARealCheck) {
+  // A part the definition lacks: each row answers with its kind's own
+  // sentence (or none, for the clip's stock-only check), never a stub's.
   KindFixture f("", {});
   for (const KindCheckRow& row : kind_check_rows()) {
     CheckOutcome outcome = row.check(*f, "nothing", Settings());
-    if (outcome || outcome.error().code != "not_built") continue;
-    EXPECT_EQ(outcome.error().message, "the " + std::string(row.key) + " check is not built yet");
+    EXPECT_TRUE(outcome || outcome.error().code != "not_built") << row.key << ": " << outcome.error().message;
   }
 }
 

@@ -36,22 +36,21 @@ bool segments_cross_properly(Point a0, Point a1, Point b0, Point b1, double tol)
   return s0 * s1 < 0 && s2 * s3 < 0;
 }
 
-// A ring, or a loop cut off a ring, whose area is below what a strip as wide
-// as the tolerance along its perimeter would cover is rounding debris: a
-// sliver of width w and perimeter p covers about w·p/2. The rule scales with
-// the ring itself, so small real features (a 0.1 mm hole, a text stroke) keep
-// their area at any size.
-bool is_debris(double area, double perimeter) { return std::fabs(area) <= 0.5 * kTol * perimeter; }
-
 // Whether the ring turns back at b between two straight edges that run within
 // the tolerance of each other: a wedge narrower than the tolerance, which is
 // nothing by the engine's convention. clean_ring removes such wedges from
 // the sweep's rings; re-tracing loops where they meet can join two edges into
 // a new one (a subject and a clip edge that run that close and end at one
-// point), so the final rings are trimmed again.
+// point), so the final rings are trimmed again. A turn back after a leg no
+// longer than twice the tolerance is one too, whatever its angle: where a
+// subject and a clip edge cross within the tolerance of each other, two rings
+// can take one each and meet over such a leg, and the edges before and after
+// it cross; measuring such a wedge's width against the tolerance exactly
+// would leave that to rounding.
 bool is_sliver(Point a, Point b, Point c) {
   const double dot = (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y);
-  return dot < 0.0 && nearly_collinear(a, b, c);
+  if (!(dot < 0.0)) return false;
+  return nearly_collinear(a, b, c) || std::fmin(dist2(a, b), dist2(b, c)) <= 4 * kTol * kTol;
 }
 
 // Removes every sliver vertex of the ring (those whose two edges are straight),

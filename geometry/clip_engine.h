@@ -310,6 +310,12 @@ struct ClipEngine {
 inline double cross(Point p, Point q, Point r) {  // (q − p) × (r − q)
   return (q.x - p.x) * (r.y - q.y) - (q.y - p.y) * (r.x - q.x);
 }
+// A ring, or a loop cut off a ring, whose area is below what a strip as wide
+// as the tolerance along its perimeter would cover is rounding debris: a
+// sliver of width w and perimeter p covers about w·p/2. The rule scales with
+// the ring itself, so small real features (a 0.1 mm hole, a text stroke) keep
+// their area at any size.
+inline bool is_debris(double area, double perimeter) { return std::fabs(area) <= 0.5 * kTol * perimeter; }
 inline bool near_point(Point a, Point b) {  // within tol in both coordinates
   return std::fabs(a.x - b.x) < kTol && std::fabs(a.y - b.y) < kTol;
 }

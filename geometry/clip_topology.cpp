@@ -138,8 +138,12 @@ void insert_touching_vertices(std::vector<OutputLoop>& loops) {
     }
   }
   const double cell_w = grid.inv_cell_width > 0 ? 1.0 / grid.inv_cell_width : 0.0;
+  // Where a point lies along its edge: measured from the nearer end, since a
+  // fraction of the edge's length rounds to 0 or 1 for a point within the
+  // tolerance of an end of a long edge at large coordinates.
   struct Split {
-    double t;
+    bool second_half;
+    double along;  // from the start in the first half, to the end (negative) in the second
     Point p;
   };
   std::vector<Split> splits;
@@ -164,14 +168,16 @@ void insert_touching_vertices(std::vector<OutputLoop>& loops) {
       auto visit = [&](std::uint32_t id) {
         const Point v = all[id];
         if (near_point(v, a) || near_point(v, b)) return;
-        const double t = dot(v - a, d) / len2;
-        if (!(t > 0.0 && t < 1.0)) return;
+        const double from_a = dot(v - a, d);
+        const double to_b = dot(v - b, d);
+        if (!(from_a > 0.0 && to_b < 0.0)) return;
         const double c = cross(d, v - a);
         if (c * c > on_edge * on_edge * len2) return;
         for (const Split& s : splits) {
           if (s.p == v) return;
         }
-        splits.push_back({t, v});
+        const bool second = -to_b < from_a;
+        splits.push_back({second, second ? to_b : from_a, v});
       };
       // the cells along the edge, column by column
       const double x0 = std::fmin(a.x, b.x) - on_edge, x1 = std::fmax(a.x, b.x) + on_edge;
@@ -199,7 +205,9 @@ void insert_touching_vertices(std::vector<OutputLoop>& loops) {
         arcs.assign(l.arcs.begin(), l.arcs.begin() + static_cast<std::ptrdiff_t>(k + 1));
         changed = true;
       }
-      std::sort(splits.begin(), splits.end(), [](const Split& x, const Split& y) { return x.t < y.t; });
+      std::sort(splits.begin(), splits.end(), [](const Split& x, const Split& y) {
+        return x.second_half != y.second_half ? y.second_half : x.along < y.along;
+      });
       for (const Split& s : splits) {
         pts.push_back(s.p);
         arcs.push_back(EdgeArc::straight());
@@ -278,6 +286,38 @@ std::vector<OutputLoop> untangled_loops(std::vector<OutputLoop> loops) {
       x.dropped = true;
       y.dropped = true;
       break;
+    }
+  }
+  // A straight edge taken twice in one direction overlaps itself: two loops
+  // both took a sub-tolerance edge, or crossed within it. Where one copy and
+  // two more kept edges close a triangle narrower than the tolerance, that
+  // triangle covers nothing and is dropped, which leaves each of its vertices
+  // met by one arriving and one leaving edge more.
+  auto kept_straight = [&](std::uint32_t e) { return !edges[e].dropped && !edges[e].arc.is_arc(); };
+  for (std::uint32_t e = 0; e < edges.size(); ++e) {
+    const HalfEdge& x = edges[e];
+    if (!kept_straight(e) || x.from == x.to) continue;
+    bool twice = false;
+    for (std::uint32_t k = out_start[x.from]; k < out_start[x.from + 1] && !twice; ++k) {
+      twice = out_list[k] != e && kept_straight(out_list[k]) && edges[out_list[k]].to == x.to;
+    }
+    if (!twice) continue;
+    const Point u = vertex_pts[x.from];
+    const Point v = vertex_pts[x.to];
+    bool done = false;
+    for (std::uint32_t k = out_start[x.to]; k < out_start[x.to + 1] && !done; ++k) {
+      const std::uint32_t z = out_list[k];
+      const std::uint32_t w = edges[z].to;
+      if (!kept_straight(z) || w == x.from || w == x.to) continue;
+      for (std::uint32_t k2 = out_start[w]; k2 < out_start[w + 1] && !done; ++k2) {
+        const std::uint32_t q = out_list[k2];
+        if (!kept_straight(q) || edges[q].to != x.from) continue;
+        const Point p = vertex_pts[w];
+        const double perimeter = std::sqrt(dist2(u, v)) + std::sqrt(dist2(v, p)) + std::sqrt(dist2(p, u));
+        if (!is_debris(0.5 * cross(v - u, p - u), perimeter)) continue;
+        edges[e].dropped = edges[z].dropped = edges[q].dropped = true;
+        done = true;
+      }
     }
   }
   // Arriving edges by vertex.

@@ -6,6 +6,8 @@
 #   scripts/clip_differential.sh [count] [first]
 # KOLVO_CLIP_JOBS sets how many processes run (default: every core); they run
 # at the lowest priority so that a shared machine stays usable.
+# KOLVO_CLIP_FAMILY=k runs only the family of seeds whose remainder by 7 is k
+# (4: vertices 1e-9 apart).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 count=${1:-1000000}

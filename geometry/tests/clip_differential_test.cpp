@@ -329,10 +329,16 @@ INSTANTIATE_TEST_SUITE_P(Seeds, ClipDifferentialBlock, ::testing::Range(0, 7));
 // the tolerance of an edge left unshared because the edge lay just across a
 // grid column's border from it, which left rings crossing by 1e-20; 137722,
 // 511172 and 720640 (vertices 1e-9 apart, xor) had a wedge trimmed off one
-// ring leave its new edge running back along another ring's edge.
+// ring leave its new edge running back along another ring's edge. The rest
+// (vertices 1e-9 apart, xor, 939887 under difference too) left rings
+// overlapping along a sliver narrower than the tolerance: 176677, 771712,
+// 852142, 939887 and 986262 a vertex the tolerance from the end of a long
+// edge left off it at 1e6; 77725, 275902, 445687 and 732960 two rings taking
+// one nanometre edge; 406088 two rings meeting over a nanometre leg.
 TEST(ClipDifferential, SeedsThatFoundFaultsStayMended) {
   for (const std::uint64_t seed :
-       {10938u, 12037u, 14302u, 21102u, 23822u, 31187u, 95832u, 137722u, 502882u, 511172u, 517624u, 720640u}) {
+       {10938u, 12037u, 14302u, 21102u, 23822u, 31187u, 77725u, 95832u, 137722u, 176677u, 275902u, 406088u,
+        445687u, 502882u, 511172u, 517624u, 720640u, 732960u, 771712u, 852142u, 939887u, 986262u}) {
     EXPECT_EQ(check_seed(seed), "");
   }
 }
@@ -343,8 +349,14 @@ TEST(ClipDifferentialRange, SeedsFromTheEnvironment) {
   if (range == nullptr) GTEST_SKIP() << "set KOLVO_CLIP_SEEDS=first:count to run";
   unsigned long long first = 0, count = 0;
   ASSERT_EQ(std::sscanf(range, "%llu:%llu", &first, &count), 2) << "KOLVO_CLIP_SEEDS=first:count";
+  // KOLVO_CLIP_FAMILY=k (0 … 6, the seed's remainder by 7) runs one family only.
+  int family = -1;
+  if (const char* f = std::getenv("KOLVO_CLIP_FAMILY"); f != nullptr) {
+    ASSERT_EQ(std::sscanf(f, "%d", &family), 1) << "KOLVO_CLIP_FAMILY=0…6";
+  }
   std::uint64_t disagreements = 0;
   for (std::uint64_t seed = first; seed < first + count; ++seed) {
+    if (family >= 0 && static_cast<int>(seed % 7) != family) continue;
     const std::string problems = check_seed(seed);
     if (problems.empty()) continue;
     ++disagreements;

@@ -340,6 +340,18 @@ std::vector<OutputLoop> untangled_loops(std::vector<OutputLoop> loops) {
   std::vector<Around> around;
   std::vector<bool> taken_scratch;
   for (std::uint32_t v = 0; v < nv; ++v) {
+    // Most vertices are met by one kept edge each way: no angles needed.
+    std::uint32_t only_out = kNone, only_in = kNone, kept_out = 0, kept_in = 0;
+    for (std::uint32_t k = out_start[v]; k < out_start[v + 1]; ++k) {
+      if (!edges[out_list[k]].dropped) only_out = out_list[k], ++kept_out;
+    }
+    for (std::uint32_t k = in_start[v]; k < in_start[v + 1]; ++k) {
+      if (!edges[in_list[k]].dropped) only_in = in_list[k], ++kept_in;
+    }
+    if (kept_out == 1 && kept_in == 1) {
+      succ[only_in] = only_out;
+      continue;
+    }
     around.clear();
     for (std::uint32_t k = out_start[v]; k < out_start[v + 1]; ++k) {
       const HalfEdge& e = edges[out_list[k]];
@@ -353,12 +365,7 @@ std::vector<OutputLoop> untangled_loops(std::vector<OutputLoop> loops) {
       const Point d = direction(vertex_pts[e.from], vertex_pts[e.to], e.arc, true);
       around.push_back({std::atan2(-d.y, -d.x), in_list[k], false});
     }
-    std::size_t leaving = 0;
-    for (const Around& a : around) leaving += a.leaving ? 1 : 0;
-    if (leaving == 1 && around.size() == 2) {
-      succ[around[0].leaving ? around[1].edge : around[0].edge] = around[0].leaving ? around[0].edge : around[1].edge;
-      continue;
-    }
+    const std::size_t leaving = kept_out;
     bool tight = around.size() > 2 && 2 * leaving == around.size();
     if (tight) {
       std::sort(around.begin(), around.end(), [](const Around& a, const Around& b) { return a.angle < b.angle; });

@@ -305,6 +305,7 @@ DefinedProduct crowned_box(bool captured) {
   std::string text = R"(
 id = "crowned"
 category = "misc"
+stock = ["T", "TOOL"]
 [params.L]
 number = { default = 300, min = 1, max = 900 }
 [params.W]
@@ -333,6 +334,7 @@ TEST(WallHandleAndCrown, LengthAndHeightAgainstCrownAndHandle) {
     double length, width, height, crown;
     bool captured;
     const char* failure;
+    double t = 5, tool = 3.175;
   } cases[] = {
       {"long_wall", 300, 200, 100, 90, false, "pass"},
       // The crown needs its width plus a wall thickness each side: 90 + 10.
@@ -350,11 +352,22 @@ TEST(WallHandleAndCrown, LengthAndHeightAgainstCrownAndHandle) {
       {"end_wall", 300, 200, 44, 90, true,
        "H (44 mm) is too short for the 30 mm handle; use at least 45 mm (or turn the handle off)"},
       {"end_wall", 300, 200, 45, 90, true, "pass"},
+      // At t = 6 and a 3 mm web: 0.44 × 180 = 79.2 is raised to 100, which
+      // needs 100 + 2 × 9 = 118 mm; a 110 mm wall is short of it.
+      {"end_wall", 300, 180, 100, 90, false, "pass", 6, 3},
+      {"end_wall", 300, 118, 100, 90, false, "pass", 6, 3},
+      {"end_wall", 300, 110, 100, 90, false,
+       "W (110 mm) is too narrow for the 100 mm handle; use at least 118 mm (or turn the handle off)", 6, 3},
+      // A 320 mm wall takes the longest handle, 140 mm (0.44 × 320 = 140.8),
+      // whose hole is at most 40 mm high (0.3 × 140 = 42).
+      {"end_wall", 300, 320, 49, 90, false,
+       "H (49 mm) is too short for the 40 mm handle; use at least 50 mm (or turn the handle off)"},
+      {"end_wall", 300, 320, 50, 90, false, "pass"},
   };
   for (const Case& c : cases) {
     DefinedProduct product = crowned_box(c.captured);
     auto scope = product.scope(Settings(
-        {{"T", 5.0}, {"TOOL", 3.175}, {"L", c.length}, {"W", c.width}, {"H", c.height}, {"C", c.crown}}));
+        {{"T", c.t}, {"TOOL", c.tool}, {"L", c.length}, {"W", c.width}, {"H", c.height}, {"C", c.crown}}));
     ASSERT_TRUE(scope) << scope.error().message;
     EXPECT_EQ(failure_of(check_wall_handle_and_crown(*scope, c.wall)), c.failure)
         << c.wall << " " << c.length << " × " << c.width << " × " << c.height;

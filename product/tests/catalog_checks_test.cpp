@@ -1,0 +1,212 @@
+// The kind checks as the catalog's products meet them: at the last value a
+// check accepts the product passes and its pieces build, and one step past
+// it the check answers with its own sentence, in the parameter's terms,
+// rather than leaving a builder to fail later in its own.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/float_text.h"
+#include "product/defined_pack.h"
+#include "product/tests/catalog_support.h"
+
+namespace kolvo::product {
+namespace {
+
+using catalog::default_settings;
+using catalog::validate_whole;
+using Values = std::vector<std::pair<std::string, mark::SettingValue>>;
+
+std::unique_ptr<Product> catalog_product(const std::string& id) {
+  for (const std::string& folder : pack_folders()) {
+    auto pack = load_pack(folder);
+    if (!pack) continue;
+    for (const auto& source : pack->products()) {
+      std::unique_ptr<Product> product = source->instantiate();
+      if (product->id() == id) return product;
+    }
+  }
+  return nullptr;
+}
+
+struct Threshold {
+  std::string id;
+  // Set over the product's defaults before the step.
+  Values base;
+  std::string key;
+  // The last value the check accepts; none where a check before it in the
+  // same check refuses first.
+  std::optional<mark::SettingValue> accepted;
+  std::optional<mark::SettingValue> past;  // one step past it; none where nothing in range is refused
+  // The check's sentence at `past`; a "…" stands for the builder's own
+  // reason that a few sentences carry inside theirs.
+  std::string sentence;
+};
+
+std::string value_text(const mark::SettingValue& value) {
+  if (const double* number = value.number_if()) return format_display(*number);
+  if (const std::string* text = value.text_if()) return *text;
+  return "[list]";
+}
+
+std::string where_of(const Threshold& t) {
+  std::string where = t.id;
+  for (const auto& [key, value] : t.base) where += ", " + key + "=" + value_text(value);
+  return where + ", " + t.key;
+}
+
+void expect_sentence(const std::string& message, const std::string& sentence, const std::string& where) {
+  const std::size_t gap = sentence.find("…");
+  if (gap == std::string::npos) {
+    EXPECT_EQ(message, sentence) << where;
+    return;
+  }
+  const std::string head = sentence.substr(0, gap);
+  const std::string tail = sentence.substr(gap + std::string("…").size());
+  EXPECT_TRUE(message.starts_with(head) && message.ends_with(tail) && message.size() > head.size() + tail.size())
+      << where << ": " << message;
+}
+
+void expect_threshold(const Threshold& t) {
+  const std::string where = where_of(t);
+  std::unique_ptr<Product> product = catalog_product(t.id);
+  ASSERT_NE(product, nullptr) << t.id;
+  Settings settings = default_settings(static_cast<const DefinedProduct&>(*product));
+  for (const auto& [key, value] : t.base) settings.set(key, value);
+
+  if (t.accepted) {
+    settings.set(t.key, *t.accepted);
+    const std::string at = where + "=" + value_text(*t.accepted);
+    Status accepted = product->check(settings);
+    EXPECT_TRUE(accepted.has_value()) << at << ": " << accepted.error().message;
+    auto pieces = product->cut_pieces(settings);
+    ASSERT_TRUE(pieces.has_value()) << at << ": " << pieces.error().message;
+    for (const CutListEntry& entry : *pieces) {
+      Status valid = validate_whole(entry.geometry);
+      EXPECT_TRUE(valid.has_value()) << at << ", " << entry.geometry.name << ": " << valid.error().message;
+    }
+  }
+
+  if (!t.past) return;
+  settings.set(t.key, *t.past);
+  const std::string at = where + "=" + value_text(*t.past);
+  Status past = product->check(settings);
+  ASSERT_FALSE(past.has_value()) << at << " passes its checks";
+  EXPECT_NE(past.error().code, "not_built") << at << ": " << past.error().message;
+  expect_sentence(past.error().message, t.sentence, at);
+}
+
+std::string text(const char* value) { return value; }
+
+TEST(CatalogChecks, BoxesOneStepPastEachThreshold) {
+  const std::vector<Threshold> cases{
+      // 190 mm inside: six bays of 31.7 mm, seven of 27.1.
+      {"tray", {}, "LAYOUT", text("1,1,1,1,1,1"), text("1,1,1,1,1,1,1"),
+       "too many bays: each is only 27 mm along the length"},
+      // 70 mm across: a middle bay's cross dividers take ten rows' notches
+      // no more, which the build trial finds; 14 rows of 5.0 mm cannot even
+      // hold the 5.2 mm floor slots.
+      {"tray", {{"SIZE", text("custom")}, {"W", 80.0}}, "LAYOUT", text("1,9,1"), text("1,10,1"),
+       "L=200, W=80, H=45, T=5.0 mm, LAYOUT=[1, 10, 1] does not fit: …"},
+      {"tray", {{"SIZE", text("custom")}, {"W", 80.0}}, "LAYOUT", std::nullopt, text("1,14,1"),
+       "a bay split into 14 is too fine: the 5.2 mm slots overrun the 5.0 mm row pitch"},
+      // An end bay's first row divider needs a web and half a slot beyond
+      // the corner: 70 / 12 = 5.8 mm holds it, 70 / 13 = 5.4 does not.
+      {"tray", {{"SIZE", text("custom")}, {"W", 80.0}}, "LAYOUT", text("12"), text("13"),
+       "a row divider 5.4 mm from the wall's corner leaves no room for its mortise beside the corner fingers; split "
+       "the end bays less finely"},
+      // floor((250 − 10 − 15.2) / 20) + 1 = 12 notches on each comb.
+      {"divider_tray", {}, "DIVIDERS", 12.0, 13.0,
+       "13 DIVIDERS do not fit the 12 notches a 250 mm tray has at a 20 mm pitch"},
+      // The long boards' crossings 90 / 12 = 7.5 mm apart come within the
+      // board's end joint.
+      {"divider", {{"SIZE", text("custom")}, {"L", 100.0}}, "X", 11.0, 12.0,
+       "grid X=12, Y=2 does not fit the 90 × 195 × 39 mm internal size at T=5.0 mm: …; use fewer spots or a "
+       "thinner material"},
+  };
+  for (const Threshold& t : cases) expect_threshold(t);
+}
+
+TEST(CatalogChecks, GamesOneStepPastEachThreshold) {
+  const std::vector<Threshold> cases{
+      // 18 mm dice stand 14.7 mm tall and need a millimetre above them.
+      {"royal_game_of_ur", {}, "DEPTH", 16.0, 15.0,
+       "DEPTH 15 mm is too shallow for 18 mm dice standing 14.7 mm tall"},
+      {"royal_game_of_ur", {}, "DICE_EDGE", 35.0, 36.0,
+       "DEPTH 30 mm is too shallow for 36 mm dice standing 29.4 mm tall"},
+      // Beside the pieces' row 40 mm dice need 73.3 mm: 3.35 CELL − 16 of it.
+      {"royal_game_of_ur", {{"DICE_EDGE", 40.0}, {"DEPTH", 34.0}}, "CELL", 27.0, 26.0,
+       "a 26 mm CELL leaves no room in the box for 40 mm DICE_EDGE dice beside the pieces"},
+  };
+  for (const Threshold& t : cases) expect_threshold(t);
+}
+
+TEST(CatalogChecks, CabinetOneStepPastEachThreshold) {
+  const std::vector<Threshold> cases{
+      {"cabinet", {{"FILL", text("drawers")}}, "SLIDE_LENGTH", 300.0, 275.0,
+       "SLIDE_LENGTH 275.0 mm is not a roller runner length; they are made 250, 300, 350, 400, 450, 500, 550, 600 "
+       "mm long"},
+      // 400 deep: 385 mm in front of the back, 383 behind a 2 mm set-back.
+      {"cabinet", {{"FILL", text("drawers")}, {"SLIDE_LENGTH", 0.0}}, "D", 270.0, 269.0,
+       "a 250 mm roller runner needs 253 mm of clear depth; the carcass leaves 252.0 mm behind the runners' set-back"},
+      // The back's band keeps the 3.175 mm web and half the 0.2 mm fit.
+      {"cabinet", {}, "BACK_INSET", 3.3, 3.2,
+       "BACK_INSET (3.20 mm) does not keep the back's mortise band clear of the wall panels by the 3.18 mm cut web "
+       "(min(T, TOOL)); use between 3.28 and 391.72 mm"},
+  };
+  for (const Threshold& t : cases) expect_threshold(t);
+}
+
+TEST(CatalogChecks, RackOneStepPastEachThreshold) {
+  const std::vector<Threshold> cases{
+      {"rack_blank", {{"FACE", text("fans")}, {"FAN_SIZE", text("80")}}, "U", 2.0, 1.0,
+       "a 80 mm fan needs a 2U panel at this stock; this panel is 1U"},
+      {"rack_blank", {{"FACE", text("fans")}, {"U", 2.0}}, "FAN_SIZE", text("80"), text("92"),
+       "a 92 mm fan needs a 3U panel at this stock; this panel is 2U"},
+      {"rack_blank", {{"FACE", text("fans")}, {"U", 2.0}}, "FAN_SIZE", std::nullopt, text("120"),
+       "a 120 mm fan needs a 3U panel at this stock; this panel is 2U"},
+      {"rack_blank", {{"FACE", text("fans")}, {"FAN_SIZE", text("120")}}, "U", 3.0, 2.0,
+       "a 120 mm fan needs a 3U panel at this stock; this panel is 2U"},
+      {"rack_blank", {{"FACE", text("fans")}, {"U", 2.0}, {"FAN_SIZE", text("80")}}, "FAN_COUNT", 3.0, 4.0,
+       "only 3 × 80 mm fans fit this panel, not 4 — use FAN_COUNT=0 to fit as many as will"},
+      {"rack_blank", {{"FACE", text("fans")}, {"U", 2.0}, {"FAN_SIZE", text("80")}, {"STANDARD", text("10")}},
+       "FAN_COUNT", 1.0, 2.0, "only 1 × 80 mm fans fit this panel, not 2 — use FAN_COUNT=0 to fit as many as will"},
+      {"rack_blank", {{"FACE", text("vents")}}, "VENT_BORDER", 3.2, 3.1,
+       "VENT_BORDER (3.10 mm) is thinner than the 3.18 mm cut web (min(T, TOOL)); use at least 3.18 mm"},
+      // Borders that leave a 1U face no row of 5 mm vents.
+      {"rack_blank", {{"FACE", text("vents")}}, "VENT_BORDER", 18.0, 19.0,
+       "no vent fits a 1U panel with VENT_BORDER 19.0 mm and VENT_SIZE 5.0 mm beside the maker's mark — lower "
+       "VENT_BORDER or VENT_SIZE, narrow BRAND_W, or add a unit"},
+      {"rack_shelf", {{"VENT_TOP", text("yes")}}, "VENT_BORDER", 3.2, 3.1,
+       "VENT_BORDER (3.10 mm) is thinner than the 3.18 mm cut web (min(T, TOOL)); use at least 3.18 mm"},
+      {"rack_shelf_cantilever", {{"VENT", text("yes")}}, "VENT_BORDER", 3.2, 3.1,
+       "VENT_BORDER (3.10 mm) is thinner than the 3.18 mm cut web (min(T, TOOL)); use at least 3.18 mm"},
+      // Case fans behind a baffle.
+      {"rack_blank", {{"BAFFLE", text("yes")}}, "FACE", text("vents"), text("fans"),
+       "BAFFLE=yes: a baffle behind case fans blocks them — use a solid or vented face"},
+  };
+  for (const Threshold& t : cases) expect_threshold(t);
+}
+
+TEST(CatalogChecks, PegboardOneStepPastEachThreshold) {
+  const std::vector<Threshold> cases{
+      // Behind the default 20 mm borders no corner up to 30 mm reaches a slot;
+      // behind 5 mm ones a 29 mm corner comes within the web.
+      {"skadis_panel", {}, "CORNER_R", 30.0, std::nullopt, ""},
+      {"skadis_panel",
+       {{"BORDER_LEFT", 5.0}, {"BORDER_RIGHT", 5.0}, {"BORDER_BOTTOM", 5.0}, {"BORDER_TOP", 5.0}},
+       "CORNER_R", 28.0, 29.0,
+       "CORNER_R (29.0 mm) brings the rounded corner 2.9 mm from a slot, inside the 3.2 mm web the board needs — make "
+       "it smaller"},
+  };
+  for (const Threshold& t : cases) expect_threshold(t);
+}
+
+}  // namespace
+}  // namespace kolvo::product
+

@@ -1,0 +1,105 @@
+// The produce box's assembly grid, cut for real: asked for, the box cuts two
+// long and two cross bars with its walls and bottom, each valid, 5T high and
+// 12 mm longer than the side it spans; not asked for, it cuts none. The box
+// passes its own checks either way.
+#include <gtest/gtest.h>
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "product/defined_pack.h"
+#include "product/tests/catalog_support.h"
+
+namespace kolvo::product {
+namespace {
+
+using namespace catalog;  // NOLINT: the shared catalog helpers
+
+namespace bg = boost::geometry;
+using BPoint = bg::model::d2::point_xy<double>;
+using BPolygon = bg::model::polygon<BPoint, false>;
+
+BPolygon to_boost(const geometry::Polygon& ring) {
+  BPolygon b;
+  for (const geometry::Point& v : ring.vertices()) b.outer().push_back(BPoint(v.x, v.y));
+  b.outer().push_back(b.outer().front());
+  return b;
+}
+
+std::unique_ptr<Product> produce_box() {
+  for (const std::string& folder : pack_folders()) {
+    auto pack = load_pack(folder);
+    if (!pack) continue;
+    for (const auto& source : pack->products()) {
+      std::unique_ptr<Product> product = source->instantiate();
+      if (product->id() == "produce_box") return product;
+    }
+  }
+  return nullptr;
+}
+
+double number(const Settings& settings, const std::string& key, double fallback) {
+  const mark::SettingValue* value = settings.find(key);
+  if (value == nullptr) return fallback;
+  const double* n = value->number_if();
+  return n != nullptr ? *n : fallback;
+}
+
+TEST(CatalogGrid, TheProduceBoxCutsItsAssemblyGridWhenAskedFor) {
+  std::unique_ptr<Product> product = produce_box();
+  ASSERT_NE(product, nullptr);
+  const auto& defined = static_cast<const DefinedProduct&>(*product);
+  VariationCounts counts;
+  std::vector<Variation> all = variations(defined, counts);
+  ASSERT_GT(counts.presets, 0u);
+  std::size_t with_grid = 0;
+  for (const Variation& variation : all) {
+    for (const char* jig : {"none", "spacers"}) {
+      Settings settings = variation.settings;
+      settings.set("JIG", std::string(jig));
+      const bool asked = std::string(jig) == "spacers";
+      const std::string where = variation.what + " with JIG " + jig;
+      auto pieces = product->cut_pieces(settings);
+      ASSERT_TRUE(pieces.has_value()) << where << ": " << pieces.error().message;
+      // A preset writes its sizes into the item's settings.
+      const double l = number(settings, "L", 0.0);
+      const double w = number(settings, "W", 0.0);
+      std::map<std::string, const CutListEntry*> bars;
+      for (const CutListEntry& entry : *pieces) {
+        const std::string& name = entry.geometry.name;
+        if (name == "jig_long" || name == "jig_cross") bars[name] = &entry;
+      }
+      if (!asked) {
+        EXPECT_TRUE(bars.empty()) << where;
+      } else {
+        ++with_grid;
+        ASSERT_EQ(bars.size(), 2u) << where;
+        for (const auto& [name, entry] : bars) {
+          const PartGeometry& bar = entry->geometry;
+          EXPECT_EQ(entry->quantity, 2u) << where << ", " << name;
+          Status whole = validate_whole(bar);
+          EXPECT_TRUE(whole.has_value()) << where << ", " << name << ": " << whole.error().message;
+          std::string reason;
+          EXPECT_TRUE(bg::is_valid(to_boost(bar.outline), reason)) << where << ", " << name << ": " << reason;
+          EXPECT_GT(bar.outline.signed_area(), 0.0) << where << ", " << name << " runs clockwise";
+          const geometry::Rect& box = bar.outline.bounds();
+          const double t = bar.thickness;
+          EXPECT_NEAR(box.max_y - box.min_y, 5 * t, 1e-6) << where << ", " << name;
+          EXPECT_NEAR(box.max_x - box.min_x, (name == "jig_long" ? l : w) + 12, 1e-6) << where << ", " << name;
+        }
+      }
+      Status checked = product->check(settings);
+      EXPECT_TRUE(checked.has_value()) << where << " fails its checks: " << checked.error().message;
+    }
+  }
+  EXPECT_EQ(with_grid, all.size());
+}
+
+}  // namespace
+}  // namespace kolvo::product

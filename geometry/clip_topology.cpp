@@ -103,13 +103,18 @@ void insert_touching_vertices(std::vector<OutputLoop>& loops) {
     }
   }
   // Points within the tolerance of an earlier one become that point, so that
-  // rounding cannot leave two copies of one touching place.
+  // rounding cannot leave two copies of one touching place. Among coordinates
+  // so large that a point counts as on an edge farther off than the tolerance,
+  // points that close are one too: two points a vertex could lie on the edge
+  // of both of, yet not be merged, would leave rings overlapping between them.
   bool merged = false;
   for (std::uint32_t id = 0; id < all.size(); ++id) {
     const Point p = all[id];
     std::uint32_t into = id;
-    grid.for_each_in_box(p.x - kTol, p.y - kTol, p.x + kTol, p.y + kTol, [&](std::uint32_t other) {
-      if (other < into && near_point(all[other], p)) into = other;
+    grid.for_each_in_box(p.x - on_edge, p.y - on_edge, p.x + on_edge, p.y + on_edge, [&](std::uint32_t other) {
+      if (other < into && std::fabs(all[other].x - p.x) < on_edge && std::fabs(all[other].y - p.y) < on_edge) {
+        into = other;
+      }
     });
     if (into != id) {
       all[id] = all[into];

@@ -7,7 +7,8 @@
 # KOLVO_CLIP_JOBS sets how many processes run (default: every core); they run
 # at the lowest priority so that a shared machine stays usable.
 # KOLVO_CLIP_FAMILY=k runs only the family of seeds whose remainder by 7 is k
-# (4: vertices 1e-9 apart).
+# (4: vertices 1e-9 apart); KOLVO_CLIP_NEAR=d moves that family's
+# near-duplicate vertices d apart instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 count=${1:-1000000}

@@ -105,6 +105,13 @@ std::vector<Point> simple_star(std::mt19937_64& rng, double s, double grid, doub
   }
 }
 
+// How far apart the near-duplicate vertices of that family lie: 1e-9, or
+// KOLVO_CLIP_NEAR for a long run off the tolerance itself.
+double near_offset() {
+  const char* near = std::getenv("KOLVO_CLIP_NEAR");
+  return near == nullptr ? 1e-9 : std::atof(near);
+}
+
 DiffCase make_case(std::uint64_t seed) {
   std::mt19937_64 rng(seed * 0x9E3779B97F4A7C15ull + 17);
   const double s = kScales[(seed / 7) % 5];
@@ -182,8 +189,9 @@ DiffCase make_case(std::uint64_t seed) {
         for (const Point& p : v) {
           w.push_back(p);
           const int k = coin(rng);
-          if (k == 1) w.push_back({p.x + 1e-9, p.y});
-          if (k == 2) w.push_back({p.x, p.y + 1e-9});
+          static const double near = near_offset();
+          if (k == 1) w.push_back({p.x + near, p.y});
+          if (k == 2) w.push_back({p.x, p.y + near});
         }
         add_ring(*role, without_repeats(w));
       }

@@ -35,8 +35,7 @@ struct KindCheckRow {
   KindCheck check;
 };
 
-// The sixteen rows, key to check. A kind whose check cannot be made yet keeps
-// its row failing "the {key} check is not built yet".
+// The sixteen rows, key to check.
 std::span<const KindCheckRow> kind_check_rows();
 
 // The check of a kind section key (exact, case-sensitive), or null for a kind

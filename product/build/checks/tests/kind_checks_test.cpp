@@ -208,3 +208,79 @@ TEST(QrPlateAndClipChecks, RefusalsPassUnchanged) {
 
 }  // namespace
 }  // namespace kolvo::product
+
+namespace kolvo::product {
+namespace {
+
+using mark::Settings;
+using testing::KindFixture;
+using testing::problem;
+
+// Each kind that concerns the whole product, on two parts with the same
+// broken section: the named part resolves it and objects, any other role
+// passes untouched (its builder reports the fault later).
+constexpr std::string_view kBrokenRoles = R"(
+[parts.tray_bottom]
+tray = { role = "bottom", l = "NOPE" }
+[parts.tray_front]
+tray = { role = "front", l = "NOPE" }
+[parts.dt_bottom]
+divider_tray = { role = "bottom", l = "NOPE" }
+[parts.dt_front]
+divider_tray = { role = "front", l = "NOPE" }
+[parts.bin_bottom]
+stackable_bin = { role = "bottom", w = "NOPE" }
+[parts.bin_back]
+stackable_bin = { role = "back", w = "NOPE" }
+[parts.ur_lid]
+ur_box = { role = "lid", cell = "NOPE" }
+[parts.ur_bottom]
+ur_box = { role = "bottom", cell = "NOPE" }
+[parts.tower_back]
+dice_tower = { role = "back", dice = "NOPE" }
+[parts.tower_front]
+dice_tower = { role = "front", dice = "NOPE" }
+[parts.cab_right]
+cabinet = { role = "side_right", w = "NOPE" }
+[parts.cab_left]
+cabinet = { role = "side_left", w = "NOPE" }
+[parts.shelf_top]
+rack_shelf = { role = "top", face = "missing", vent = "NOPE", border = "NOPE" }
+[parts.shelf_front]
+rack_shelf = { role = "front", face = "missing", vent = "NOPE", border = "NOPE" }
+[parts.cant_deck]
+rack_cantilever = { role = "deck", face = "missing", vent = "NOPE", border = "NOPE" }
+[parts.cant_face]
+rack_cantilever = { role = "face", face = "missing", vent = "NOPE", border = "NOPE" }
+[parts.baffle]
+rack_baffle = { role = "baffle", face = "missing", fan_face = "NOPE", vent_size = "NOPE" }
+[parts.cheek]
+rack_baffle = { role = "cheek", face = "missing", fan_face = "NOPE", vent_size = "NOPE" }
+)";
+
+TEST(KindCheckRoles, OnlyTheNamedPartIsChecked) {
+  struct Case {
+    const char* kind;
+    const char* checked;
+    const char* other;
+  } cases[] = {
+      {"tray", "tray_bottom", "tray_front"},        {"divider_tray", "dt_bottom", "dt_front"},
+      {"stackable_bin", "bin_bottom", "bin_back"},  {"ur_box", "ur_lid", "ur_bottom"},
+      {"dice_tower", "tower_back", "tower_front"},  {"cabinet", "cab_right", "cab_left"},
+      {"rack_shelf", "shelf_top", "shelf_front"},   {"rack_cantilever", "cant_deck", "cant_face"},
+      {"rack_baffle", "baffle", "cheek"},
+  };
+  KindFixture f(kBrokenRoles, {{"TOOL", testing::num(3.175)}});
+  const Settings settings;
+  for (const Case& c : cases) {
+    const KindCheck* check = kind_check_table(c.kind);
+    ASSERT_NE(check, nullptr) << c.kind;
+    CheckOutcome named = (*check)(*f, c.checked, settings);
+    ASSERT_FALSE(named) << c.kind << ": the " << c.checked << " part passes with a broken section";
+    EXPECT_NE(named.error().code, "not_built") << c.kind << ": " << named.error().message;
+    EXPECT_EQ(problem((*check)(*f, c.other, settings)), "no objection") << c.kind << " on " << c.other;
+  }
+}
+
+}  // namespace
+}  // namespace kolvo::product

@@ -32,6 +32,10 @@ using Names = std::vector<std::string>;
 
 std::string fixed(double value, int decimals) { return format_fixed_decimals(value, decimals); }
 
+// A length the user must reach, in whole millimetres: rounded up, so that the
+// length named always suffices (116.35 mm needed is "117", never "116").
+std::string whole_mm_needed(double needed) { return fixed(std::ceil(needed - 1e-9), 0); }
+
 bool contains(const Names& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -291,7 +295,7 @@ Status check_wall_handle_and_crown(EvalScope& scope, std::string_view wall) {
   const double handle = clamp(0.44 * length, 100.0, 140.0);
   auto too_narrow = [&](double value, std::string_view word, double needed) -> Status {
     return fail(wall_size_label(scope, wall) + " (" + fixed(length, 0) + " mm) is too narrow for the " +
-                fixed(value, 0) + " mm " + std::string(word) + "; use at least " + fixed(needed, 0) +
+                fixed(value, 0) + " mm " + std::string(word) + "; use at least " + whole_mm_needed(needed) +
                 " mm (or turn the handle off)");
   };
   if (handles.empty()) {
@@ -316,7 +320,7 @@ Status check_wall_handle_and_crown(EvalScope& scope, std::string_view wall) {
   const double handle_height = std::min(0.3 * handle, 40.0);
   if (handle_height + 10 > height - below_cavity) {
     return fail("H (" + fixed(height, 0) + " mm) is too short for the " + fixed(handle_height, 0) +
-                " mm handle; use at least " + fixed(handle_height + 10 + below_cavity, 0) +
+                " mm handle; use at least " + whole_mm_needed(handle_height + 10 + below_cavity) +
                 " mm (or turn the handle off)");
   }
   return ok();

@@ -132,6 +132,19 @@ TEST(CatalogChecks, BoxesOneStepPastEachThreshold) {
   for (const Threshold& t : cases) expect_threshold(t);
 }
 
+TEST(CatalogChecks, ProduceBoxHandlesAgainstItsEndWalls) {
+  const std::vector<Threshold> cases{
+      // The 100 mm handle needs 100 + 2 × (5 + 3.175) = 116.35 mm of end wall.
+      {"produce_box", {{"SIZE", text("custom")}}, "W", 117.0, 116.0,
+       "W (116 mm) is too narrow for the 100 mm handle; use at least 117 mm (or turn the handle off)"},
+      // A 250 mm end wall's 110 mm handle has a 33 mm hole, which needs 10 mm
+      // above it and the wall below the bottom's cavity.
+      {"produce_box", {{"SIZE", text("custom")}}, "H", 55.0, 54.0,
+       "H (54 mm) is too short for the 33 mm handle; use at least 55 mm (or turn the handle off)"},
+  };
+  for (const Threshold& t : cases) expect_threshold(t);
+}
+
 TEST(CatalogChecks, GamesOneStepPastEachThreshold) {
   const std::vector<Threshold> cases{
       // 18 mm dice stand 14.7 mm tall and need a millimetre above them.

@@ -341,10 +341,14 @@ TEST(WallHandleAndCrown, LengthAndHeightAgainstCrownAndHandle) {
       {"long_wall", 100, 200, 100, 90, false, "pass"},
       {"long_wall", 99, 200, 100, 90, false,
        "L (99 mm) is too narrow for the 90 mm stacking crown; use at least 100 mm (or turn the handle off)"},
-      // Handle length 0.44 × 200 = 88 clamped up to 100; it needs 100 + 2 (t + web).
+      // Handle length 0.44 × 200 = 88 clamped up to 100; it needs 100 + 2 (t + web),
+      // 116.35 mm, named in whole millimetres rounded up.
       {"end_wall", 300, 200, 100, 90, false, "pass"},
       {"end_wall", 300, 110, 100, 90, false,
-       "W (110 mm) is too narrow for the 100 mm handle; use at least 116 mm (or turn the handle off)"},
+       "W (110 mm) is too narrow for the 100 mm handle; use at least 117 mm (or turn the handle off)"},
+      {"end_wall", 300, 116, 100, 90, false,
+       "W (116 mm) is too narrow for the 100 mm handle; use at least 117 mm (or turn the handle off)"},
+      {"end_wall", 300, 117, 100, 90, false, "pass"},
       // Handle height min(0.3 × 100, 40) = 30 needs 40 mm of wall.
       {"end_wall", 300, 200, 39, 90, false,
        "H (39 mm) is too short for the 30 mm handle; use at least 40 mm (or turn the handle off)"},

@@ -164,7 +164,9 @@ CheckOutcome check_stackable_bin(EvalScope& scope, std::string_view part, const 
       check_inside_size("bin", "inside size", t, b.w - 2 * t, b.d - web - slot / 2 - t / 2, b.h - b.floor));
   const double reach = b.rise * kSqrt3 + b.foot;
   if (b.d < 2 * reach) {
-    return fail("D must be at least " + fixed(2 * reach, 0) + " mm, for a foot and a ramp at each end");
+    // Rounded up: the depth named always holds both ends.
+    return fail("D must be at least " + fixed(std::ceil(2 * reach - 1e-9), 0) +
+                " mm, for a foot and a ramp at each end");
   }
   if (web > b.tab_len) {
     return fail(fixed(t, 1) + " mm stock leaves the feet too short for the bottom's tabs; use thicker stock");

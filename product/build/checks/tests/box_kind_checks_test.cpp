@@ -275,6 +275,8 @@ TEST(StackableBinCheck, FeetRetainerJigAndClips) {
   // 2 × (2T√3 + 4T) = 74.64 at T = 5.
   EXPECT_EQ(bin({.d = 74.6}), "D must be at least 75 mm, for a foot and a ramp at each end");
   EXPECT_EQ(bin({.d = 74.7}), "no objection");
+  // At T = 6.5 the ends need 97.03 mm: the depth named is rounded up.
+  EXPECT_EQ(bin({.t = 6.5, .d = 97}), "D must be at least 98 mm, for a foot and a ramp at each end");
   EXPECT_EQ(bin({.d = 74.6}, "back"), "no objection");
   EXPECT_EQ(bin({}, "nameless"), "a stackable bin part has a role");
   EXPECT_EQ(bin({.w = 10}), "bin is too small for its 5 mm walls: inside size is 0 × 112 × 70 mm");

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "product/build/bin_builders.h"
 #include "product/build/elements/bottom_branding.h"
 #include "product/build/elements/box_vents.h"
 #include "product/build/elements/captured_bottom.h"
@@ -249,6 +250,8 @@ KindBuilder program_builder(std::string_view key) {
   if (key == "tray") return always_builds(build_tray_part);
   if (key == "divider") return always_builds(build_divider_part);
   if (key == "divider_tray") return always_builds(build_divider_tray_part);
+  if (key == "stackable_bin") return always_builds(build_stackable_bin_part);
+  if (key == "bin_clip") return always_builds(build_bin_clip_part);
   return {};
 }
 

@@ -164,7 +164,7 @@ Result<PartGeometry> stackable_bin_side(const StackableBinLayout& layout, bool r
                                        layout.joint_gap, layout.slot_width));
 
   // The retainer's tabs, along its mid-plane.
-  return cut_slots_along_line(std::move(side), retainer, stackable_bin_retainer_line(layout, right),
+  return cut_slots_along_line(std::move(side), retainer, retainer_line(layout, right),
                               layout.joint_gap, layout.slot_width);
 }
 

@@ -123,7 +123,7 @@ std::vector<double> bin_clip_positions(const StackableBinLayout& layout) {
   return positions;
 }
 
-std::array<Point, 2> stackable_bin_retainer_line(const StackableBinLayout& layout, bool right) {
+std::array<Point, 2> retainer_line(const StackableBinLayout& layout, bool right) {
   constexpr double kSqrtHalf = 0.7071067811865476;
   constexpr double kSqrt2 = 1.4142135623730951;
   const double half = layout.t / 2;

@@ -76,7 +76,7 @@ std::vector<double> bin_clip_positions(const StackableBinLayout& layout);
 // The retainer's mid-plane on a side, from its foot up along the 45° front:
 // from (−(T/2)√½, floor − (T/2)√½) to (−(T/2 + A)√½, floor + (A − T/2)√½)
 // with A = (h − floor) × front × √2; on the right side each x is d − x.
-std::array<geometry::Point, 2> stackable_bin_retainer_line(const StackableBinLayout& layout, bool right);
+std::array<geometry::Point, 2> retainer_line(const StackableBinLayout& layout, bool right);
 
 // The members `rise`, `reach` (how far the retainer reaches forward and up)
 // and `bot_z` (the bottom's underside above the foot line); "a stackable bin

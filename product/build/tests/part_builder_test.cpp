@@ -347,16 +347,17 @@ outline = { start = [-31, 0], path = [{ line = [-30, 0] }, { line = [30, 0] }, {
   EXPECT_EQ(built->tab_points, (std::vector<Point>{{12, 4}, {inner, 4}, {-12, 4}, {-inner, 4}}));
 }
 
-TEST(BuildPart, KindBuildersNotInTheProgramFailClearly) {
+TEST(BuildPart, EveryKindHasItsBuilder) {
   EXPECT_EQ(kind_builders().size(), 22u);
+  for (const KindBuilderRow& row : kind_builders()) EXPECT_TRUE(row.build) << row.key;
   EXPECT_EQ(kind_builder("plate"), nullptr);
   EXPECT_EQ(kind_builder("Tray"), nullptr);
+  // The last kinds to join: a section's own refusal, not "not built yet".
   Definition definition = definition_of("id = \"p\"\n[parts.bin]\nstackable_bin = { role = \"back\" }\n");
   EvalScope scope = scope_of(definition);
   auto built = build_part(scope, "bin", {});
   ASSERT_FALSE(built.has_value());
-  EXPECT_EQ(built.error().message, "the stackable_bin builder is not built yet");
-  EXPECT_EQ(built.error().code, "not_built");
+  EXPECT_NE(built.error().code, "not_built") << built.error().message;
 }
 
 }  // namespace

@@ -270,17 +270,20 @@ TEST(StackableBinSide, RetainerLineOnBothSides) {
   const StackableBinLayout layout = layout_of({}).value();
   const double a = (80 - 6.1) * 0.3 * std::sqrt(2.0);
   const double r = std::sqrt(0.5);
-  const auto left = stackable_bin_retainer_line(layout, false);
+  const auto left = retainer_line(layout, false);
   EXPECT_NEAR(left[0].x, -1.5 * r, 1e-12);
   EXPECT_NEAR(left[0].y, 6.1 - 1.5 * r, 1e-12);
   EXPECT_NEAR(left[1].x, -(1.5 + a) * r, 1e-12);
   EXPECT_NEAR(left[1].y, 6.1 + (a - 1.5) * r, 1e-12);
-  const auto right = stackable_bin_retainer_line(layout, true);
+  const auto right = retainer_line(layout, true);
   EXPECT_NEAR(right[1].x, 120 + (1.5 + a) * r, 1e-12);
   EXPECT_EQ(right[1].y, left[1].y);
-  // No front: a line of no length at the floor.
-  const auto none = stackable_bin_retainer_line(layout_of({.front = 0}).value(), false);
+  // No front: a line of no length at the floor, half a stock in from the
+  // front on the 45° slope.
+  const auto none = retainer_line(layout_of({.front = 0}).value(), false);
   EXPECT_EQ(none[0], none[1]);
+  EXPECT_NEAR(none[0].x, -1.5 * r, 1e-12);
+  EXPECT_NEAR(none[0].y, 6.1 - 1.5 * r, 1e-12);
 }
 
 // The index of the outline vertex at p, or the vertex count.

@@ -18,21 +18,10 @@
 namespace kolvo::product {
 namespace {
 
+using catalog::catalog_product;
 using catalog::default_settings;
 using catalog::validate_whole;
 using Values = std::vector<std::pair<std::string, mark::SettingValue>>;
-
-std::unique_ptr<Product> catalog_product(const std::string& id) {
-  for (const std::string& folder : pack_folders()) {
-    auto pack = load_pack(folder);
-    if (!pack) continue;
-    for (const auto& source : pack->products()) {
-      std::unique_ptr<Product> product = source->instantiate();
-      if (product->id() == id) return product;
-    }
-  }
-  return nullptr;
-}
 
 struct Threshold {
   std::string id;

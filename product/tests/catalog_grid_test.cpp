@@ -4,45 +4,19 @@
 // passes its own checks either way.
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>
-#include <boost/geometry/geometries/point_xy.hpp>
-#include <boost/geometry/geometries/polygon.hpp>
-
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "product/defined_pack.h"
+#include "product/tests/catalog_pieces.h"
 #include "product/tests/catalog_support.h"
 
 namespace kolvo::product {
 namespace {
 
 using namespace catalog;  // NOLINT: the shared catalog helpers
-
-namespace bg = boost::geometry;
-using BPoint = bg::model::d2::point_xy<double>;
-using BPolygon = bg::model::polygon<BPoint, false>;
-
-BPolygon to_boost(const geometry::Polygon& ring) {
-  BPolygon b;
-  for (const geometry::Point& v : ring.vertices()) b.outer().push_back(BPoint(v.x, v.y));
-  b.outer().push_back(b.outer().front());
-  return b;
-}
-
-std::unique_ptr<Product> produce_box() {
-  for (const std::string& folder : pack_folders()) {
-    auto pack = load_pack(folder);
-    if (!pack) continue;
-    for (const auto& source : pack->products()) {
-      std::unique_ptr<Product> product = source->instantiate();
-      if (product->id() == "produce_box") return product;
-    }
-  }
-  return nullptr;
-}
 
 double number(const Settings& settings, const std::string& key, double fallback) {
   const mark::SettingValue* value = settings.find(key);
@@ -52,7 +26,7 @@ double number(const Settings& settings, const std::string& key, double fallback)
 }
 
 TEST(CatalogGrid, TheProduceBoxCutsItsAssemblyGridWhenAskedFor) {
-  std::unique_ptr<Product> product = produce_box();
+  std::unique_ptr<Product> product = catalog_product("produce_box");
   ASSERT_NE(product, nullptr);
   const auto& defined = static_cast<const DefinedProduct&>(*product);
   VariationCounts counts;
@@ -83,11 +57,7 @@ TEST(CatalogGrid, TheProduceBoxCutsItsAssemblyGridWhenAskedFor) {
         for (const auto& [name, entry] : bars) {
           const PartGeometry& bar = entry->geometry;
           EXPECT_EQ(entry->quantity, 2u) << where << ", " << name;
-          Status whole = validate_whole(bar);
-          EXPECT_TRUE(whole.has_value()) << where << ", " << name << ": " << whole.error().message;
-          std::string reason;
-          EXPECT_TRUE(bg::is_valid(to_boost(bar.outline), reason)) << where << ", " << name << ": " << reason;
-          EXPECT_GT(bar.outline.signed_area(), 0.0) << where << ", " << name << " runs clockwise";
+          expect_valid(bar, where + ", " + name);
           const geometry::Rect& box = bar.outline.bounds();
           const double t = bar.thickness;
           EXPECT_NEAR(box.max_y - box.min_y, 5 * t, 1e-6) << where << ", " << name;

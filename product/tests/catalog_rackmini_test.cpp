@@ -17,18 +17,6 @@ namespace {
 
 using namespace catalog;  // NOLINT: the shared catalog helpers
 
-std::unique_ptr<Product> product_named(const std::string& id) {
-  for (const std::string& folder : pack_folders()) {
-    auto pack = load_pack(folder);
-    if (!pack) continue;
-    for (const auto& source : pack->products()) {
-      std::unique_ptr<Product> product = source->instantiate();
-      if (product->id() == id) return product;
-    }
-  }
-  return nullptr;
-}
-
 // The pieces' names in cut-list order, each once.
 std::vector<std::string> names_of(const std::vector<CutListEntry>& pieces) {
   std::vector<std::string> names;
@@ -56,7 +44,7 @@ std::vector<std::string> expected_names(const Expected& e, const Settings& s) {
 }
 
 void expect_builds(const Expected& e, Settings settings, const std::string& where) {
-  std::unique_ptr<Product> product = product_named(e.id);
+  std::unique_ptr<Product> product = catalog_product(e.id);
   ASSERT_NE(product, nullptr) << e.id;
   for (const auto& [key, value] : e.fixed) settings.set(key, value);
   auto pieces = product->cut_pieces(settings);
@@ -96,7 +84,7 @@ const std::vector<Expected>& products() {
 
 TEST(CatalogRackmini, EveryVariationBuildsAndPassesItsChecks) {
   for (const Expected& e : products()) {
-    std::unique_ptr<Product> product = product_named(e.id);
+    std::unique_ptr<Product> product = catalog_product(e.id);
     ASSERT_NE(product, nullptr) << e.id;
     const auto& defined = static_cast<const DefinedProduct&>(*product);
     VariationCounts counts;
@@ -129,7 +117,7 @@ TEST(CatalogRackmini, TenInchAndExtremeSettingsBuild) {
     const Expected* e = nullptr;
     for (const Expected& p : products()) e = std::string(p.id) == c.id ? &p : e;
     ASSERT_NE(e, nullptr);
-    std::unique_ptr<Product> product = product_named(c.id);
+    std::unique_ptr<Product> product = catalog_product(c.id);
     ASSERT_NE(product, nullptr) << c.id;
     Settings settings = default_settings(static_cast<const DefinedProduct&>(*product));
     std::string where = c.id;
@@ -144,7 +132,7 @@ TEST(CatalogRackmini, TenInchAndExtremeSettingsBuild) {
 // The mini rack's checks refuse what cannot be built well: too tall to lie
 // in a 19-inch rack.
 TEST(CatalogRackmini, ChecksRefuseWhatDoesNotFit) {
-  auto mini = product_named("rack_mini_10");
+  auto mini = catalog_product("rack_mini_10");
   ASSERT_NE(mini, nullptr);
   Settings tall = default_settings(static_cast<const DefinedProduct&>(*mini));
   tall.set("U", 12.0);
@@ -155,7 +143,7 @@ TEST(CatalogRackmini, ChecksRefuseWhatDoesNotFit) {
   tall.set("MOUNT", std::string("free"));
   EXPECT_TRUE(mini->check(tall).has_value());
 
-  auto shelf = product_named("rack_shelf_cantilever");
+  auto shelf = catalog_product("rack_shelf_cantilever");
   ASSERT_NE(shelf, nullptr);
   Settings wide = default_settings(static_cast<const DefinedProduct&>(*shelf));
   wide.set("WIDTH", 440.0);

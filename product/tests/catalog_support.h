@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +68,19 @@ struct VariationCounts {
   std::size_t presets = 0;
   std::size_t choices = 0;
 };
+
+// The product of the compiled-in packs with this id, or null.
+inline std::unique_ptr<Product> catalog_product(const std::string& id) {
+  for (const std::string& folder : pack_folders()) {
+    auto pack = load_pack(folder);
+    if (!pack) continue;
+    for (const auto& source : pack->products()) {
+      std::unique_ptr<Product> product = source->instantiate();
+      if (product->id() == id) return product;
+    }
+  }
+  return nullptr;
+}
 
 // Defaults, then one variation per preset and per choice alternative.
 inline std::vector<Variation> variations(const DefinedProduct& product, VariationCounts& counts) {

@@ -237,22 +237,10 @@ TEST(Catalog, EveryProductBuildsOrSaysWhatIsMissing) {
 namespace kolvo::product {
 namespace {
 
-std::unique_ptr<Product> product_named(const std::string& id) {
-  for (const std::string& folder : pack_folders()) {
-    auto pack = load_pack(folder);
-    if (!pack) continue;
-    for (const auto& source : pack->products()) {
-      std::unique_ptr<Product> product = source->instantiate();
-      if (product->id() == id) return product;
-    }
-  }
-  return nullptr;
-}
-
 // The plate builds for real at its defaults and at every hole choice: one
 // rounded rectangle with the chosen holes inside it.
 TEST(Catalog, PlateBuildsWithEachHoleChoice) {
-  std::unique_ptr<Product> plate = product_named("plate");
+  std::unique_ptr<Product> plate = catalog_product("plate");
   ASSERT_NE(plate, nullptr);
   const auto& defined = static_cast<const DefinedProduct&>(*plate);
   struct Case {
@@ -297,7 +285,7 @@ TEST(Catalog, PatternProductsEngraveEachTilingAndLook) {
   const Sample products[] = {{"bookmark", "PATTERN_LOOK", {3.2, 3.2, 36.8, 126.8}},
                               {"pattern_sampler", "LOOK", {5, 5, 75, 75}}};
   for (const Sample& p : products) {
-    std::unique_ptr<Product> product = product_named(p.id);
+    std::unique_ptr<Product> product = catalog_product(p.id);
     ASSERT_NE(product, nullptr) << p.id;
     const auto& defined = static_cast<const DefinedProduct&>(*product);
     for (const char* tiling : tilings) {
@@ -377,7 +365,7 @@ TEST(Catalog, FaceMarkProductsEngrave) {
       {"tag", "field", {{"WIDTH", 200}, {"HEIGHT", 300}, {"TEXT", "Ann"}, {"LINES", "Name, ,Date"}}},
   };
   for (const Case& c : cases) {
-    std::unique_ptr<Product> product = product_named(c.id);
+    std::unique_ptr<Product> product = catalog_product(c.id);
     ASSERT_NE(product, nullptr) << c.id;
     const auto& defined = static_cast<const DefinedProduct&>(*product);
     VariationCounts counts;
@@ -395,17 +383,17 @@ TEST(Catalog, FaceMarkProductsEngrave) {
 
   // The defaults, counted: 43 + 28 grid lines, 291 millimetre ticks, and the
   // tag's three labelled rows without a text line until one is given.
-  auto board = product_named("cutting_board");
+  auto board = catalog_product("cutting_board");
   auto grid = board->cut_pieces(default_settings(static_cast<const DefinedProduct&>(*board)));
   ASSERT_TRUE(grid.has_value());
   EXPECT_EQ(count_group(grid->front().geometry, "grid"), 71u);
-  auto ruler = product_named("ruler");
+  auto ruler = catalog_product("ruler");
   auto rule = ruler->cut_pieces(default_settings(static_cast<const DefinedProduct&>(*ruler)));
   ASSERT_TRUE(rule.has_value());
   const auto& ticks = rule->front().geometry;
   EXPECT_EQ(std::count(ticks.score_tokens.begin(), ticks.score_tokens.end(), 0xFFFFFFFFu), 291);
   ASSERT_EQ(ticks.edge_marks.size(), 1u);
-  auto tag = product_named("tag");
+  auto tag = catalog_product("tag");
   Settings tag_settings = default_settings(static_cast<const DefinedProduct&>(*tag));
   auto plain = tag->cut_pieces(tag_settings);
   ASSERT_TRUE(plain.has_value());
@@ -428,7 +416,7 @@ TEST(Catalog, SmallGoodsEngraveTheirFaces) {
   auto fill_count = [](const PartGeometry& piece, const std::string& group) {
     return static_cast<std::size_t>(std::count(piece.fill_groups.begin(), piece.fill_groups.end(), group));
   };
-  auto keychain = product_named("keychain");
+  auto keychain = catalog_product("keychain");
   ASSERT_NE(keychain, nullptr);
   Settings fob = default_settings(static_cast<const DefinedProduct&>(*keychain));
   fob.set("TEXT", "HI");
@@ -443,7 +431,7 @@ TEST(Catalog, SmallGoodsEngraveTheirFaces) {
   EXPECT_GT(count_group(*key.back, "text"), 0u);
   EXPECT_EQ(fill_count(*key.back, "qr"), 0u);
 
-  auto zipper = product_named("zipper_pull");
+  auto zipper = catalog_product("zipper_pull");
   ASSERT_NE(zipper, nullptr);
   Settings pull = default_settings(static_cast<const DefinedProduct&>(*zipper));
   pull.set("FACE", "qr");
@@ -452,7 +440,7 @@ TEST(Catalog, SmallGoodsEngraveTheirFaces) {
   ASSERT_TRUE(coded.has_value()) << coded.error().message;
   EXPECT_GT(fill_count(coded->front().geometry, "qr"), 0u);
 
-  auto coaster = product_named("coaster");
+  auto coaster = catalog_product("coaster");
   ASSERT_NE(coaster, nullptr);
   Settings tile = default_settings(static_cast<const DefinedProduct&>(*coaster));
   tile.set("PATTERN", "brick");
@@ -477,7 +465,7 @@ namespace {
 // board and the display's cheeks included.
 TEST(Catalog, GamePiecesAndDisplayBoardsBuild) {
   for (const char* id : {"dice_tower", "royal_game_of_ur", "leaflet_display"}) {
-    std::unique_ptr<Product> product = product_named(id);
+    std::unique_ptr<Product> product = catalog_product(id);
     ASSERT_NE(product, nullptr) << id;
     const auto& defined = static_cast<const DefinedProduct&>(*product);
     VariationCounts counts;
@@ -522,7 +510,7 @@ TEST(Catalog, RackCabinetAndDeskSignProductsBuildTheirPieces) {
       {"desk_sign", {"base", "front", "back", "end", "far_end"}},
   };
   for (const Expected& e : products) {
-    std::unique_ptr<Product> product = product_named(e.id);
+    std::unique_ptr<Product> product = catalog_product(e.id);
     ASSERT_NE(product, nullptr) << e.id;
     const auto& defined = static_cast<const DefinedProduct&>(*product);
     VariationCounts counts;

@@ -26,25 +26,15 @@
 #include "product/effective_settings.h"
 #include "product/part/part_faces.h"
 #include "product/part/polygon_moves.h"
+#include "product/tests/catalog_support.h"
 
 namespace kolvo::product {
 namespace {
 
+using catalog::catalog_product;
 namespace bg = boost::geometry;
 using BPoint = bg::model::d2::point_xy<double>;
 using BPolygon = bg::model::polygon<BPoint, false>;
-
-std::unique_ptr<Product> product_named(const std::string& id) {
-  for (const std::string& folder : pack_folders()) {
-    auto pack = load_pack(folder);
-    if (!pack) continue;
-    for (const auto& source : pack->products()) {
-      std::unique_ptr<Product> product = source->instantiate();
-      if (product->id() == id) return product;
-    }
-  }
-  return nullptr;
-}
 
 // An item's starting values: each parameter's default, the first option of a
 // choice without one.
@@ -135,7 +125,7 @@ void expect_sound_wall(const PartGeometry& piece, const std::string& where) {
 // after the walls for the products whose assembly grid is not built yet.
 TEST(WallProducts, EveryWallPieceIsSoundAcrossTheSweep) {
   for (const char* id : {"project_box", "produce_box", "drawer", "lantern"}) {
-    std::unique_ptr<Product> product = product_named(id);
+    std::unique_ptr<Product> product = catalog_product(id);
     ASSERT_NE(product, nullptr) << id;
     const auto& defined = static_cast<const DefinedProduct&>(*product);
     for (const Variation& v : sweep(defined)) {
@@ -159,7 +149,7 @@ TEST(WallProducts, EveryWallPieceIsSoundAcrossTheSweep) {
 
 // The lantern's base and top ring, which its panels' T-slides pass into.
 TEST(WallProducts, TheLanternsPlatesAreSound) {
-  std::unique_ptr<Product> product = product_named("lantern");
+  std::unique_ptr<Product> product = catalog_product("lantern");
   ASSERT_NE(product, nullptr);
   const auto& defined = static_cast<const DefinedProduct&>(*product);
   for (const Variation& v : sweep(defined)) {
@@ -177,7 +167,7 @@ TEST(WallProducts, TheLanternsPlatesAreSound) {
 
 TEST(WallProducts, AnOddBoxWallIsItsUnturnedBuildMirrored) {
   for (const char* id : {"project_box", "drawer"}) {
-    std::unique_ptr<Product> product = product_named(id);
+    std::unique_ptr<Product> product = catalog_product(id);
     ASSERT_NE(product, nullptr) << id;
     const auto& defined = static_cast<const DefinedProduct&>(*product);
     const Settings settings = effective_settings(defined.definition(), item_defaults(defined.definition()));
@@ -207,7 +197,7 @@ TEST(WallProducts, AnOddBoxWallIsItsUnturnedBuildMirrored) {
 // Each panel's window openings, moved back by the panel's offset along the
 // strip, lie in the openings of the one pattern traced over the whole strip.
 TEST(WallProducts, ARingWindowRunsOnAsOneStrip) {
-  std::unique_ptr<Product> product = product_named("lantern");
+  std::unique_ptr<Product> product = catalog_product("lantern");
   ASSERT_NE(product, nullptr);
   const auto& defined = static_cast<const DefinedProduct&>(*product);
   Settings values = item_defaults(defined.definition());

@@ -32,15 +32,25 @@ std::optional<double> finite_number_of(const ParamValue& value) {
   return number;
 }
 
+// The repaired value built in place: moving a temporary value into the
+// optional trips g++ 12's false "may be used uninitialized" on the variant.
+template <typename T>
+ValueRepair repaired(T&& value, std::optional<std::string> note = std::nullopt) {
+  ValueRepair repair;
+  repair.value.emplace(std::forward<T>(value));
+  repair.note = std::move(note);
+  return repair;
+}
+
 ValueRepair reset(std::string note) { return {std::nullopt, std::move(note)}; }
 
 ValueRepair repair_number(const NumberSetting& entry, const ParamValue& value) {
   const std::string shown = param_value_text(value);
   std::optional<double> x = finite_number_of(value);
   if (!x) return reset(shown + " is not a number; reset to the default");
-  if (*x < entry.min) return {ParamValue(entry.min), shown + " is below " + param_value_text(entry.min) + "; clamped"};
-  if (*x > entry.max) return {ParamValue(entry.max), shown + " is above " + param_value_text(entry.max) + "; clamped"};
-  return {ParamValue(*x), std::nullopt};
+  if (*x < entry.min) return repaired(entry.min, shown + " is below " + param_value_text(entry.min) + "; clamped");
+  if (*x > entry.max) return repaired(entry.max, shown + " is above " + param_value_text(entry.max) + "; clamped");
+  return repaired(*x);
 }
 
 ValueRepair repair_choice(const ChoiceSetting& entry, const ParamValue& value) {
@@ -49,12 +59,12 @@ ValueRepair repair_choice(const ChoiceSetting& entry, const ParamValue& value) {
   if (value.list_if() != nullptr) return reset(refused);
   std::optional<std::string> match = match_option(entry.options, shown);
   if (!match) return reset(refused);
-  return {ParamValue(std::move(*match)), std::nullopt};
+  return repaired(std::move(*match));
 }
 
 ValueRepair repair_text(const ParamValue& value) {
   if (value.list_if() != nullptr) return reset(param_value_text(value) + " is not text; reset to the default");
-  if (value.number_if() != nullptr) return {ParamValue(param_value_text(value)), std::nullopt};
+  if (value.number_if() != nullptr) return repaired(param_value_text(value));
   return {value, std::nullopt};
 }
 
@@ -70,9 +80,9 @@ ValueRepair repair_int_list(const IntListSetting& entry, const ParamValue& value
     if (static_cast<double>(whole) != rounded) clamped = true;
     kept.emplace_back(static_cast<double>(whole));
   }
-  if (!clamped) return {ParamValue(std::move(kept)), std::nullopt};
-  return {ParamValue(std::move(kept)), shown + " has entries outside [" + std::to_string(entry.min) + ", " +
-                                           std::to_string(entry.max) + "]; clamped"};
+  if (!clamped) return repaired(std::move(kept));
+  return repaired(std::move(kept), shown + " has entries outside [" + std::to_string(entry.min) + ", " +
+                                       std::to_string(entry.max) + "]; clamped");
 }
 
 ValueRepair repair_choice_list(const ChoiceListSetting& entry, const ParamValue& value) {
@@ -87,10 +97,10 @@ ValueRepair repair_choice_list(const ChoiceListSetting& entry, const ParamValue&
       rejected.push_back(param_value_text(element));
     }
   }
-  if (rejected.empty()) return {ParamValue(std::move(kept)), std::nullopt};
+  if (rejected.empty()) return repaired(std::move(kept));
   std::string note = "[" + joined(rejected) + "] are not among [" + joined(entry.options) + "]";
   if (kept.empty()) return reset(note + "; reset to the default");
-  return {ParamValue(std::move(kept)), note + "; left them out of the list in use"};
+  return repaired(std::move(kept), note + "; left them out of the list in use");
 }
 
 ValueRepair repair_text_list(const ParamValue& value) {
@@ -102,7 +112,7 @@ ValueRepair repair_text_list(const ParamValue& value) {
       texts.emplace_back(param_value_text(element));
     }
   }
-  return {ParamValue(std::move(texts)), std::nullopt};
+  return repaired(std::move(texts));
 }
 
 }  // namespace

@@ -85,10 +85,15 @@ Status retain_param(Connection& connection, std::int64_t from_set, std::int64_t 
 }
 
 std::optional<ParamValue> yaml_scalar_param_value(const ValueTree& value) {
-  if (const auto* integer = std::get_if<std::int64_t>(&value.value)) return ParamValue(static_cast<double>(*integer));
-  if (const auto* real = std::get_if<double>(&value.value)) return ParamValue(*real);
-  if (const auto* text = std::get_if<std::string>(&value.value)) return ParamValue(*text);
-  if (const auto* flag = std::get_if<bool>(&value.value)) return ParamValue(*flag ? "yes" : "no");
+  // Built in place: moving a temporary value into the optional trips g++ 12's
+  // false "may be used uninitialized" on the variant.
+  using Made = std::optional<ParamValue>;
+  if (const auto* integer = std::get_if<std::int64_t>(&value.value)) {
+    return Made(std::in_place, static_cast<double>(*integer));
+  }
+  if (const auto* real = std::get_if<double>(&value.value)) return Made(std::in_place, *real);
+  if (const auto* text = std::get_if<std::string>(&value.value)) return Made(std::in_place, *text);
+  if (const auto* flag = std::get_if<bool>(&value.value)) return Made(std::in_place, std::string(*flag ? "yes" : "no"));
   return std::nullopt;
 }
 

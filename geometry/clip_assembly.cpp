@@ -117,16 +117,21 @@ PolygonSet ClipEngine::assemble() {
   // A wedge trimmed off one ring can leave its new edge running back along
   // another ring's edge between the same two points (the wedge's base was
   // where they touched): the loops are then traced again, which cancels such
-  // edges, and trimmed again; a third round is a guard, not a need.
+  // edges, and trimmed again; a fourth round is a guard, not a need. Loops are
+  // split where they pass a point twice before each trim: a wedge can lie
+  // across such a point, its two edges in different pieces of the loop.
   loops = untangled_loops(std::move(loops));
-  for (int round = 0; round < 3; ++round) {
+  std::vector<OutputLoop> pieces;
+  for (int round = 0;; ++round) {
+    pieces.clear();
+    for (OutputLoop& l : loops) split_at_repeated_points(std::move(l), pieces);
     bool trimmed = false;
-    for (OutputLoop& l : loops) trimmed = trim_slivers(l.pts, l.arcs) || trimmed;
-    if (!trimmed) break;
-    loops = untangled_loops(std::move(loops));
+    for (OutputLoop& l : pieces) trimmed = trim_slivers(l.pts, l.arcs) || trimmed;
+    if (!trimmed || round == 3) break;
+    loops = untangled_loops(std::move(pieces));
   }
   std::vector<Polygon> out;
-  for (OutputLoop& l : loops) split_at_repeated_points(std::move(l.pts), std::move(l.arcs), out);
+  for (OutputLoop& l : pieces) emit_polygon(std::move(l.pts), std::move(l.arcs), out);
   return PolygonSet(std::move(out));
 }
 
@@ -148,9 +153,11 @@ bool ClipEngine::clean_ring(std::uint32_t r) {
     const Point np = N.pt();
     bool spike = false;
     if (!P.arc.is_arc() && !o.arc.is_arc()) {
-      const double c = (op_pt.x - pp.x) * (np.y - op_pt.y) - (op_pt.y - pp.y) * (np.x - op_pt.x);
-      // within tol of one line, or turning by less than tol radians
-      const bool collinear = nearly_collinear(pp, op_pt, np) || kTol * kTol * dist2(op_pt, pp) * dist2(np, op_pt) >= c * c;
+      // Within tol of one line. Not "turning by less than tol radians": a
+      // long sliver turning back at a tiny angle can still be wider than tol
+      // for most of its length, and cutting off its tip leaves the rest of it
+      // a loop turned the wrong way.
+      const bool collinear = nearly_collinear(pp, op_pt, np);
       const double dot = (op_pt.x - pp.x) * (np.x - op_pt.x) + (op_pt.y - pp.y) * (np.y - op_pt.y);
       spike = collinear && (near_point(op_pt, pp) || near_point(op_pt, np) || dot < 0.0);
     }
@@ -310,8 +317,9 @@ void ClipEngine::collect_loop(std::uint32_t r, std::vector<OutputLoop>& out) {
 // hole touching its outer ring) goes out as two rings that meet there: a ring
 // is simple, never pinched. One pass: the points walked so far wait on a
 // stack; meeting a point that is on the stack again closes the loop above it.
-void ClipEngine::split_at_repeated_points(std::vector<Point> pts, std::vector<EdgeArc> arcs,
-                                          std::vector<Polygon>& out) {
+void ClipEngine::split_at_repeated_points(OutputLoop loop, std::vector<OutputLoop>& out) {
+  const std::vector<Point>& pts = loop.pts;
+  const std::vector<EdgeArc>& arcs = loop.arcs;
   struct Key {
     std::uint64_t x, y;
     bool operator==(const Key&) const = default;
@@ -336,15 +344,16 @@ void ClipEngine::split_at_repeated_points(std::vector<Point> pts, std::vector<Ed
       continue;
     }
     const std::size_t p = it->second;
-    std::vector<Point> loop(stack.begin() + static_cast<std::ptrdiff_t>(p), stack.end());
-    std::vector<EdgeArc> loop_arcs(stack_arcs.begin() + static_cast<std::ptrdiff_t>(p), stack_arcs.end());
+    OutputLoop piece;
+    piece.pts.assign(stack.begin() + static_cast<std::ptrdiff_t>(p), stack.end());
+    piece.arcs.assign(stack_arcs.begin() + static_cast<std::ptrdiff_t>(p), stack_arcs.end());
     for (std::size_t q = p + 1; q < stack.size(); ++q) where.erase(key(stack[q]));
     stack.resize(p + 1);
     stack_arcs.resize(p + 1);
     stack_arcs[p] = arcs[i];
-    emit_polygon(std::move(loop), std::move(loop_arcs), out);
+    out.push_back(std::move(piece));
   }
-  emit_polygon(std::move(stack), std::move(stack_arcs), out);
+  out.push_back({std::move(stack), std::move(stack_arcs)});
 }
 
 void ClipEngine::emit_polygon(std::vector<Point> pts, std::vector<EdgeArc> arcs, std::vector<Polygon>& out) {

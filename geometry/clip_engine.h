@@ -301,7 +301,7 @@ struct ClipEngine {
   bool clean_ring(std::uint32_t ring);
   void fix_self_crossings(std::uint32_t ring);
   void collect_loop(std::uint32_t ring, std::vector<OutputLoop>& out);
-  void split_at_repeated_points(std::vector<Point> pts, std::vector<EdgeArc> arcs, std::vector<Polygon>& out);
+  void split_at_repeated_points(OutputLoop loop, std::vector<OutputLoop>& out);
   void emit_polygon(std::vector<Point> pts, std::vector<EdgeArc> arcs, std::vector<Polygon>& out);
 };
 

@@ -62,20 +62,43 @@ PolygonCache fill_cache(const std::vector<Point>& v, const std::vector<EdgeArc>&
     cache.bounds.max_x = ieee_max(cache.bounds.max_x, r.max_x);
     cache.bounds.max_y = ieee_max(cache.bounds.max_y, r.max_y);
   };
-  double area = 0.0;
+  // The area summed about `o`; `spread` gathers the size of the products.
+  auto area_about = [&](Point o, double& spread) {
+    double area = 0.0;
+    for (std::size_t j = 0; j < n; ++j) {
+      Point p = v[j];
+      Point q = v[(j + 1) % n];
+      double segment = 0.0;
+      if (!cache.segments.empty() && cache.segments[j].is_arc()) {
+        const EdgeSegment& s = cache.segments[j];
+        p = arc_point(s, s.start_angle);
+        q = arc_point(s, s.start_angle + s.sweep);
+        segment = 0.5 * s.radius * s.radius * (s.sweep - std::sin(s.sweep));
+      }
+      const double a = (p.x - o.x) * (q.y - o.y);
+      const double b = (p.y - o.y) * (q.x - o.x);
+      spread += std::fabs(a) + std::fabs(b);
+      area += 0.5 * (a - b) + segment;
+    }
+    return area;
+  };
   for (std::size_t j = 0; j < n; ++j) {
-    Point p = v[j];
-    Point q = v[(j + 1) % n];
     if (!cache.segments.empty() && cache.segments[j].is_arc()) {
       const EdgeSegment& s = cache.segments[j];
       extend(arc_box(s.centre, s.radius, s.start_angle, s.sweep));
-      Point a = arc_point(s, s.start_angle);
-      Point b = arc_point(s, s.start_angle + s.sweep);
-      area += 0.5 * (a.x * b.y - b.x * a.y) + 0.5 * s.radius * s.radius * (s.sweep - std::sin(s.sweep));
     } else {
-      extend(Rect{p.x, p.y, p.x, p.y});
-      area += 0.5 * (p.x * q.y - p.y * q.x);
+      extend(Rect{v[j].x, v[j].y, v[j].x, v[j].y});
     }
+  }
+  double spread = 0.0;
+  double area = area_about(Point{0.0, 0.0}, spread);
+  // Where the sum about the origin is no larger than its rounding (a ring of
+  // 1e-17 mm² at 2000 mm sums products of 4e6), it is summed again about the
+  // first vertex: otherwise a tiny ring far from the origin can come out
+  // turned the wrong way.
+  if (n > 0 && std::fabs(area) <= 1e-10 * spread) {
+    double unused = 0.0;
+    area = area_about(v[0], unused);
   }
   cache.signed_area = area;
   return cache;

@@ -132,6 +132,19 @@ TEST(PolygonMeasures, RectangleAndCircle) {
   EXPECT_NEAR(circle.segments()[0].sweep, kPi / 2, 1e-12);
 }
 
+// A ring of 1e-17 mm² far from the origin (a clip result's nanometre
+// triangle at 2000 mm) keeps its orientation and its area; an arc ring there
+// keeps its area too.
+TEST(PolygonMeasures, TinyRingFarFromTheOriginKeepsItsOrientation) {
+  const Polygon tiny = must(Polygon::create({{-1999.9999999933334, 2000}, {-1999.9999999966667, 2000.0000000033333},
+                                             {-2000, 2000}}));
+  EXPECT_NEAR(tiny.signed_area(), 0.5 * (2000 - 1999.9999999933334) * (2000.0000000033333 - 2000), 1e-25);
+  EXPECT_LT(must(Polygon::create({{-2000, 2000}, {-1999.9999999966667, 2000.0000000033333}, {-1999.9999999933334, 2000}}))
+                .signed_area(),
+            0.0);
+  EXPECT_NEAR(must(Polygon::circle(4e6, 4e6, 1e-3)).signed_area(), kPi * 1e-6, 1e-11);
+}
+
 TEST(PolygonMeasures, TwoVertexFullCircleHasAreaBoundsAndCentroid) {
   // Offsetting and fitting produce this ring: the vertex ring alone encloses nothing.
   EdgeArc ccw = EdgeArc::arc({3, 4}, false);

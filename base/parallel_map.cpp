@@ -1,0 +1,56 @@
+#include "base/parallel_map.h"
+
+#include <algorithm>
+
+#include "base/log.h"
+
+namespace kolvo {
+namespace {
+
+std::atomic<unsigned> processor_override{0};  // 0: none
+// Worker threads running for parallel_map calls, across the process.
+std::atomic<std::size_t> workers_running{0};
+
+}  // namespace
+
+unsigned processor_count() {
+  const unsigned forced = processor_override.load(std::memory_order_relaxed);
+  if (forced != 0) return forced;
+  const unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : n;
+}
+
+void set_processor_count_override(std::optional<unsigned> count) {
+  processor_override.store(count ? std::max(1u, *count) : 0, std::memory_order_relaxed);
+}
+
+namespace parallel_detail {
+
+std::size_t acquire_workers(std::size_t wanted) {
+  if (wanted == 0) return 0;
+  // The callers run beside their workers, so the machine's processors less
+  // one are left for workers.
+  const std::size_t budget = processor_count() - 1;
+  std::size_t running = workers_running.load();
+  for (;;) {
+    const std::size_t free = running < budget ? budget - running : 0;
+    const std::size_t granted = std::min(wanted, free);
+    if (granted == 0) return 0;
+    if (workers_running.compare_exchange_weak(running, running + granted)) return granted;
+  }
+}
+
+void release_workers(std::size_t count) {
+  if (count != 0) workers_running.fetch_sub(count);
+}
+
+void note_spawn_failure(const std::exception& e) {
+  log::warn("kolvo::parallel", std::string("could not start a worker thread: ") + e.what());
+}
+
+void note_panic(const std::string& what) {
+  log::error("kolvo::parallel", std::string(kThreadPanickedText) + ": " + what);
+}
+
+}  // namespace parallel_detail
+}  // namespace kolvo

@@ -1,0 +1,178 @@
+#include "base/parallel_map.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kolvo {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Each test sets the processor count it needs and leaves the system's behind.
+class ParallelMapTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    set_processor_count_override(std::nullopt);
+    set_current_token(std::nullopt);
+  }
+};
+
+// Counts the threads inside the function at once and the most seen.
+struct Concurrency {
+  std::atomic<int> now{0};
+  std::atomic<int> most{0};
+  void enter() {
+    const int n = ++now;
+    int seen = most.load();
+    while (n > seen && !most.compare_exchange_weak(seen, n)) {
+    }
+  }
+  void leave() { --now; }
+};
+
+TEST_F(ParallelMapTest, ResultsComeInItemOrderWithTheCallersToken) {
+  set_processor_count_override(8);
+  CancelToken token;
+  for (std::size_t count : {0u, 1u, 2u, 57u}) {
+    std::vector<int> items(count);
+    for (std::size_t i = 0; i < count; ++i) items[i] = static_cast<int>(i);
+    for (std::size_t workers : {0u, 1u, 2u, 8u, 100u}) {
+      auto out = run_with_token(&token, [&] {
+        return parallel_map(std::span<const int>(items), workers, [&](const int& i) {
+          EXPECT_TRUE(current_cancel_token() == token);
+          // Uneven work, so the workers finish out of item order.
+          if (i % 7 == 0) std::this_thread::sleep_for(1ms);
+          return std::to_string(i * 3);
+        });
+      });
+      ASSERT_TRUE(out) << out.error().message;
+      ASSERT_EQ(out->size(), count);
+      for (std::size_t i = 0; i < count; ++i) EXPECT_EQ((*out)[i], std::to_string(i * 3)) << count << " " << workers;
+    }
+  }
+  // A worker's token leaves with it: the caller's slot is as it was.
+  EXPECT_FALSE(current_cancel_token().has_value());
+}
+
+TEST_F(ParallelMapTest, ACancelledTokenIsHandedOnAndEveryItemStillRuns) {
+  set_processor_count_override(4);
+  CancelToken token;
+  token.cancel();
+  std::vector<int> items(20, 0);
+  auto out = run_with_token(&token, [&] {
+    return parallel_map(std::span<int>(items), [](int& i) {
+      i = 1;  // each item is the function's own to write
+      return current_token_cancelled();
+    });
+  });
+  ASSERT_TRUE(out);
+  for (bool cancelled : *out) EXPECT_TRUE(cancelled);
+  for (int i : items) EXPECT_EQ(i, 1);
+}
+
+TEST_F(ParallelMapTest, AThrowingItemFailsTheCallAfterEveryOtherItemRan) {
+  set_processor_count_override(4);
+  for (std::size_t workers : {1u, 4u}) {
+    std::vector<int> items{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    std::atomic<int> finished{0};
+    auto out = parallel_map(std::span<int>(items), workers, [&](int& i) {
+      if (i == 2) throw std::runtime_error("item 2 failed");
+      if (i == 5) throw 5;  // not a std::exception
+      std::this_thread::sleep_for(2ms);
+      ++finished;
+      return i;
+    });
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error().message, kThreadPanickedText);
+    // On one thread the loop stops at the first throw; on several, the other
+    // workers go on with the items left, and all have ended by now.
+    const int seen = finished.load();
+    if (workers == 1) {
+      EXPECT_EQ(seen, 2);
+    }
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(finished.load(), seen);
+  }
+}
+
+TEST_F(ParallelMapTest, NestedAndConcurrentCallsShareOneBudgetOfThreads) {
+  set_processor_count_override(3);
+  Concurrency busy;
+  auto inner = [&](int& i) {
+    busy.enter();
+    std::this_thread::sleep_for(200us);
+    busy.leave();
+    return i + 1;
+  };
+  auto outer = [&](std::vector<int>& list) {
+    auto got = parallel_map(std::span<int>(list), inner);
+    return got ? static_cast<int>(got->size()) : -1;
+  };
+  std::vector<std::vector<int>> lists(6, std::vector<int>(30, 1));
+  auto out = parallel_map(std::span<std::vector<int>>(lists), outer);
+  ASSERT_TRUE(out);
+  for (int n : *out) EXPECT_EQ(n, 30);
+  // The caller and the two workers of the budget; the nested calls found it
+  // spent and ran on their own threads.
+  EXPECT_LE(busy.most.load(), 3);
+
+  // Two callers at once: each works beside at most the two shared workers.
+  busy.most = 0;
+  std::vector<int> items(200, 0);
+  auto run = [&] { return parallel_map(std::span<int>(items), inner); };
+  std::optional<bool> other_ok;
+  {
+    std::jthread other([&] { other_ok = run().has_value(); });
+    EXPECT_TRUE(run().has_value());
+  }
+  EXPECT_EQ(other_ok, true);
+  EXPECT_LE(busy.most.load(), 4);
+}
+
+TEST_F(ParallelMapTest, TheBudgetComesBackWhenACallEnds) {
+  set_processor_count_override(2);
+  // Each of two items waits (boundedly) for the other to start: only a call
+  // that gets its one worker finishes both without a time-out. It must get it
+  // every time, also after a call that failed.
+  for (int round = 0; round < 3; ++round) {
+    std::vector<int> items{0, 1};
+    std::atomic<int> arrived{0};
+    auto out = parallel_map(std::span<int>(items), [&](int& i) {
+      ++arrived;
+      const auto deadline = std::chrono::steady_clock::now() + 10s;
+      while (arrived.load() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100us);
+      if (round == 1 && i == 1) throw std::runtime_error("fails once");
+      return arrived.load() == 2;
+    });
+    if (round == 1) {
+      EXPECT_FALSE(out);
+      continue;
+    }
+    ASSERT_TRUE(out);
+    EXPECT_EQ(*out, (std::vector<bool>{true, true})) << round;
+  }
+}
+
+TEST_F(ParallelMapTest, OneProcessorRunsEverythingOnTheCaller) {
+  set_processor_count_override(1);
+  std::vector<int> items(16, 0);
+  std::set<std::thread::id> threads;
+  std::mutex lock;
+  auto out = parallel_map(std::span<int>(items), 16, [&](int&) {
+    std::lock_guard guard(lock);
+    threads.insert(std::this_thread::get_id());
+    return 0;
+  });
+  ASSERT_TRUE(out);
+  EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
+}  // namespace
+}  // namespace kolvo

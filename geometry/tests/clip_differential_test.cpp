@@ -6,7 +6,7 @@
 // multipolygon (result_problem: an exact check, and Boost's where Boost can
 // resolve the result) and have Clipper 1's area.
 //
-// Where Clipper 1 disagrees, the slab reference of clip_reference.h settles
+// Where Clipper 1 disagrees, the slab reference settles
 // which side is wrong. CI runs 3,500 seeds split over several tests;
 // scripts/clip_differential.sh runs any range of every family through
 // KOLVO_CLIP_SEEDS=first:count and prints each disagreement as a fixture.
@@ -22,7 +22,7 @@
 
 #include "geometry/clip_engine.h"
 #include "geometry/tests/clip_checks.h"
-#include "geometry/tests/clip_reference.h"
+#include "tests/support/clip_reference.h"
 
 namespace kolvo::geometry {
 namespace {
@@ -101,7 +101,7 @@ std::vector<Point> simple_star(std::mt19937_64& rng, double s, double grid, doub
     Polygon p = std::move(Polygon::create(v)).value();
     if (p.signed_area() < 0) std::reverse(v.begin(), v.end());
     v = scaled(v, s);
-    if (bg::is_valid(to_boost(std::move(Polygon::create(v)).value()))) return v;
+    if (reference::shapes_problem(to_boost(std::move(Polygon::create(v)).value())).empty()) return v;
   }
 }
 
@@ -288,12 +288,8 @@ std::string check_seed(std::uint64_t seed) {
       report(op, s.str());
     }
     if (c.boost_valid) {
-      BMulti a;
-      BMulti b;
-      a.push_back(to_boost(c.subject[0]));
-      b.push_back(to_boost(c.clip[0]));
       // Boost 1.74 rescales overlay input to integers: about 1e-7 relative.
-      const double b_area = boost_area(a, b, op);
+      const double b_area = boost_area(to_boost(c.subject[0]), to_boost(c.clip[0]), op);
       // Where Boost alone disagrees while Clipper 1 and the slab reference both
       // agree with the engine, Boost is wrong: its integer rescaling makes
       // vertices touch edges they pass within rounding of (lattice stars at
@@ -389,7 +385,7 @@ Polygon random_operand(std::mt19937_64& rng, int kind) {
                           : ring(v);
     if (std::fabs(p.signed_area()) < 1e-6) continue;
     if (p.signed_area() < 0) p = p.reversed();  // few, rounded vertices can turn a star clockwise
-    if (kind == 2 || bg::is_valid(to_boost(p))) return p;
+    if (kind == 2 || reference::shapes_problem(to_boost(p)).empty()) return p;
   }
 }
 
@@ -406,10 +402,8 @@ TEST(ClipDifferential, AgreesWithBoostGeometryOnSeededRandomPairs) {
     // Negative fills take clockwise rings; EvenOdd and NonZero either orientation.
     Polygon ia = fill == FillRule::Negative ? a.reversed() : a;
     Polygon ib = fill == FillRule::Negative ? b.reversed() : b;
-    BMulti ba;
-    BMulti bb;
-    ba.push_back(to_boost(a));
-    bb.push_back(to_boost(b));
+    const reference::Shapes ba = to_boost(a);
+    const reference::Shapes bb = to_boost(b);
     const double scale = std::fabs(a.signed_area()) + std::fabs(b.signed_area());
     // Boost 1.74 rescales overlay input to integers, so its own crossings are
     // off by about 1e-7 relative; the flattened circles lose about 1e-6.
@@ -451,15 +445,9 @@ TEST(ClipDifferential, SubjectsWithHolesAgreeWithBoostGeometry) {
     Polygon other = round ? circle(std::round(pos(rng) * 4) / 4, std::round(pos(rng) * 4) / 4,
                                    1 + std::round(std::fabs(pos(rng)) * 4) / 4)
                           : ring(simple_star(rng, 1.0, 0, 3.0));
-    BPolygon ba = to_boost(outer);
-    BPolygon bh = to_boost(hole);
-    ba.inners().push_back(bh.outer());
-    bg::correct(ba);
-    if (!bg::is_valid(ba)) continue;
-    BMulti ma;
-    BMulti mb;
-    ma.push_back(ba);
-    mb.push_back(to_boost(other));
+    const reference::Shapes ma = reference::corrected(reference::Shape(to_boost(outer).outer, {to_boost(hole).outer}));
+    if (!reference::shapes_problem(ma).empty()) continue;
+    const reference::Shapes mb = to_boost(other);
     const double scale = std::fabs(outer.signed_area()) + std::fabs(other.signed_area());
     const double tol = (round ? 2e-5 : 1e-6) * std::fmax(1.0, scale);
     for (ClipOp op : {ClipOp::Union, ClipOp::Intersection, ClipOp::Difference, ClipOp::Xor}) {

@@ -6,7 +6,8 @@
 
 #include "geometry/clip_engine.h"
 #include "geometry/tests/clip_checks.h"
-#include "geometry/tests/clip_reference.h"
+#include "geometry/tests/clip_exact.h"
+#include "tests/support/clip_reference.h"
 
 namespace kolvo::geometry {
 namespace {
@@ -362,10 +363,7 @@ TEST(ClipChecks, SpikesAreJudgedByTheTolerance) {
   // A tooth 4 nm high on a ring at 1e-5 scale: Boost calls it a spike.
   const std::vector<Point> tooth = {{0, 0}, {4e-5, 0}, {4e-5, 2e-5}, {2e-5 + 2e-9, 2e-5}, {2e-5, 2e-5 + 4e-9},
                                     {2e-5 - 2e-9, 2e-5}, {0, 2e-5}};
-  std::string boost_says;
-  BMulti multi;
-  multi.push_back(to_boost(ring(tooth)));
-  EXPECT_FALSE(bg::is_valid(multi, boost_says));
+  const std::string boost_says = reference::shapes_problem(to_boost(ring(tooth)));
   EXPECT_NE(boost_says.find("spikes"), std::string::npos) << boost_says;
   EXPECT_EQ(result_problem(set_of(tooth)), "");
   // A leg of 1e-9 meeting a 45-degree corner is a near-double point, no sliver.
@@ -416,10 +414,9 @@ TEST(ClipChecks, ExactCheckFindsCrossingsTouchesAndNesting) {
   // gap; the doubles have none, and the check passes them.
   const Rings apart = {square, {{4 + 1.5e-9, 0}, {8, 0}, {8, 4}, {4 + 1.5e-9, 4}}};
   EXPECT_EQ(exact_ring_problem(apart), "");
-  BMulti multi;
-  for (const auto& r : apart) multi.push_back(to_boost(ring(r)));
-  std::string boost_says;
-  EXPECT_FALSE(bg::is_valid(multi, boost_says));
+  reference::Shapes multi;
+  for (const auto& r : apart) multi.parts.push_back(to_boost(ring(r)));
+  EXPECT_NE(reference::shapes_problem(multi), "");
   EXPECT_TRUE(has_features_below_boost_resolution(apart));
   EXPECT_EQ(result_problem(PolygonSet({ring(apart[0]), ring(apart[1])})), "");
 }

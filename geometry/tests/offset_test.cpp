@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>
-#include <boost/geometry/geometries/point_xy.hpp>
-#include <boost/geometry/geometries/polygon.hpp>
-#include <boost/geometry/geometries/multi_polygon.hpp>
-
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -15,6 +10,7 @@
 #include "geometry/flatten.h"
 #include "geometry/polygon.h"
 #include "geometry/polygon_set.h"
+#include "tests/support/boost_reference.h"
 
 namespace kolvo::geometry {
 namespace {
@@ -348,22 +344,8 @@ TEST(OffsetPolygonSet, MiterAndSquareJoinsOfASquare) {
   EXPECT_NEAR(area(offset(square, 1, checked(JoinType::Square))), 140 + 4 * corner, 1e-9);
 }
 
-namespace bg = boost::geometry;
-using BPoint = bg::model::d2::point_xy<double>;
-using BPolygon = bg::model::polygon<BPoint>;  // clockwise outer rings
-using BMulti = bg::model::multi_polygon<BPolygon>;
-
 double boost_buffer_area(const Polygon& ring, double d) {
-  BPolygon poly;
-  const auto& v = ring.vertices();
-  for (auto it = v.rbegin(); it != v.rend(); ++it) bg::append(poly.outer(), BPoint(it->x, it->y));
-  bg::append(poly.outer(), BPoint(v.back().x, v.back().y));
-  bg::correct(poly);
-  BMulti out;
-  bg::buffer(poly, out, bg::strategy::buffer::distance_symmetric<double>(d),
-             bg::strategy::buffer::side_straight(), bg::strategy::buffer::join_round(3600),
-             bg::strategy::buffer::end_round(3600), bg::strategy::buffer::point_circle(3600));
-  return bg::area(out);
+  return reference::area(reference::buffer(reference::ring_of(ring), d, reference::BufferJoin::Round, 3600));
 }
 
 TEST(OffsetPolygonSet, RoundJoinAreasMatchBoostGeometryBuffer) {

@@ -1,8 +1,6 @@
-// Independent references for the clip engine's tests: Clipper 1 (integer
-// arithmetic, every fill rule, self-crossing input) and Boost.Geometry (valid
-// simple input only), and a validity check of a result through Boost's
-// `is_valid` with each hole given to the outer ring that covers it.
-#pragma once
+// The clip references' bodies: Clipper 1 and the Boost.Geometry verdicts with
+// their visitor are compiled here, once.
+#include "tests/support/clip_reference.h"
 
 #include <boost/geometry.hpp>  // NOLINT
 #include <boost/geometry/geometries/multi_polygon.hpp>
@@ -16,9 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "geometry/clipper.h"
-#include "geometry/polygon.h"
-#include "geometry/polygon_set.h"
 #include "geometry/tests/clip_checks.h"
 #include "geometry/tests/clip_exact.h"
 
@@ -29,72 +24,67 @@ using BPoint = bg::model::d2::point_xy<double>;
 using BPolygon = bg::model::polygon<BPoint, false, true>;  // counter-clockwise, closed
 using BMulti = bg::model::multi_polygon<BPolygon>;
 
-// Clipper 1 works on 64-bit integers. The scale is a power of two that puts the
-// largest coordinate near 2^50, so rounding to the grid moves a vertex by about
-// 1e-15 of the input's extent and the reference area keeps far more than 1e-9
-// relative accuracy.
-class ClipperReference {
- public:
-  explicit ClipperReference(double max_abs) {
-    scale_ = std::ldexp(1.0, 50 - std::max(0, std::ilogb(std::max(max_abs, 1e-300)) + 1));
+namespace {
+ClipperLib::ClipType clip_type(ClipOp op) {
+  switch (op) {
+    case ClipOp::Union:
+      return ClipperLib::ctUnion;
+    case ClipOp::Intersection:
+      return ClipperLib::ctIntersection;
+    case ClipOp::Difference:
+      return ClipperLib::ctDifference;
+    case ClipOp::Xor:
+      return ClipperLib::ctXor;
   }
+  return ClipperLib::ctUnion;
+}
+int fill_type(FillRule f) {
+  switch (f) {
+    case FillRule::EvenOdd:
+      return ClipperLib::pftEvenOdd;
+    case FillRule::NonZero:
+      return ClipperLib::pftNonZero;
+    case FillRule::Positive:
+      return ClipperLib::pftPositive;
+    case FillRule::Negative:
+      return ClipperLib::pftNegative;
+  }
+  return ClipperLib::pftNonZero;
+}
+ClipperLib::Paths paths(const std::vector<Polygon>& rings, double scale_) {
+  ClipperLib::Paths out;
+  for (const Polygon& p : rings) {
+    ClipperLib::Path path;
+    for (const Point& v : flatten(p, 0.002)) {
+      path.push_back(ClipperLib::IntPoint(static_cast<ClipperLib::cInt>(std::llround(v.x * scale_)),
+                                          static_cast<ClipperLib::cInt>(std::llround(v.y * scale_))));
+    }
+    out.push_back(std::move(path));
+  }
+  return out;
+}
+}  // namespace
 
-  double area(const std::vector<Polygon>& subject, const std::vector<Polygon>& clip_rings, ClipOp op,
-              FillRule fill) const {
-    ClipperLib::Clipper c;
-    ClipperLib::Paths s = paths(subject);
-    ClipperLib::Paths k = paths(clip_rings);
-    c.AddPaths(s, ClipperLib::ptSubject, true);
-    c.AddPaths(k, ClipperLib::ptClip, true);
-    ClipperLib::Paths out;
-    const auto ft = static_cast<ClipperLib::PolyFillType>(fill_type(fill));
-    c.Execute(clip_type(op), out, ft, ft);
-    double a = 0.0;
-    for (const auto& p : out) a += ClipperLib::Area(p);
-    return a / scale_ / scale_;
-  }
+ClipperReference::ClipperReference(double max_abs) {
+  scale_ = std::ldexp(1.0, 50 - std::max(0, std::ilogb(std::max(max_abs, 1e-300)) + 1));
+}
 
- private:
-  static ClipperLib::ClipType clip_type(ClipOp op) {
-    switch (op) {
-      case ClipOp::Union:
-        return ClipperLib::ctUnion;
-      case ClipOp::Intersection:
-        return ClipperLib::ctIntersection;
-      case ClipOp::Difference:
-        return ClipperLib::ctDifference;
-      case ClipOp::Xor:
-        return ClipperLib::ctXor;
-    }
-    return ClipperLib::ctUnion;
-  }
-  static int fill_type(FillRule f) {
-    switch (f) {
-      case FillRule::EvenOdd:
-        return ClipperLib::pftEvenOdd;
-      case FillRule::NonZero:
-        return ClipperLib::pftNonZero;
-      case FillRule::Positive:
-        return ClipperLib::pftPositive;
-      case FillRule::Negative:
-        return ClipperLib::pftNegative;
-    }
-    return ClipperLib::pftNonZero;
-  }
-  ClipperLib::Paths paths(const std::vector<Polygon>& rings) const {
-    ClipperLib::Paths out;
-    for (const Polygon& p : rings) {
-      ClipperLib::Path path;
-      for (const Point& v : flatten(p, 0.002)) {
-        path.push_back(ClipperLib::IntPoint(static_cast<ClipperLib::cInt>(std::llround(v.x * scale_)),
-                                            static_cast<ClipperLib::cInt>(std::llround(v.y * scale_))));
-      }
-      out.push_back(std::move(path));
-    }
-    return out;
-  }
-  double scale_ = 1.0;
-};
+double ClipperReference::area(const std::vector<Polygon>& subject, const std::vector<Polygon>& clip_rings, ClipOp op,
+            FillRule fill) const {
+  ClipperLib::Clipper c;
+  ClipperLib::Paths s = paths(subject, scale_);
+  ClipperLib::Paths k = paths(clip_rings, scale_);
+  c.AddPaths(s, ClipperLib::ptSubject, true);
+  c.AddPaths(k, ClipperLib::ptClip, true);
+  ClipperLib::Paths out;
+  const auto ft = static_cast<ClipperLib::PolyFillType>(fill_type(fill));
+  c.Execute(clip_type(op), out, ft, ft);
+  double a = 0.0;
+  for (const auto& p : out) a += ClipperLib::Area(p);
+  return a / scale_ / scale_;
+}
+
+reference::Shape to_boost(const Polygon& p) { return reference::Shape(flatten(p, 0.002)); }
 
 // A third, exact-minded reference for straight-edged input of any fill rule:
 // the plane is cut into vertical slabs at every vertex and every crossing of
@@ -104,7 +94,7 @@ class ClipperReference {
 // is added. Quadratic in the crossings: for small fixtures and for settling a
 // disagreement with Clipper 1, which itself goes wrong on some inputs with
 // coincident edges.
-inline double slab_area(const std::vector<Polygon>& subject, const std::vector<Polygon>& clip_rings, ClipOp op,
+double slab_area(const std::vector<Polygon>& subject, const std::vector<Polygon>& clip_rings, ClipOp op,
                         FillRule fill) {
   struct Edge {
     Point a, b;  // a.x < b.x
@@ -193,33 +183,6 @@ inline double slab_area(const std::vector<Polygon>& subject, const std::vector<P
   return total;
 }
 
-inline BPolygon to_boost(const Polygon& p) {
-  BPolygon out;
-  for (const Point& v : flatten(p, 0.002)) out.outer().push_back(BPoint(v.x, v.y));
-  out.outer().push_back(out.outer().front());
-  bg::correct(out);
-  return out;
-}
-
-inline double boost_area(const BMulti& a, const BMulti& b, ClipOp op) {
-  BMulti out;
-  switch (op) {
-    case ClipOp::Union:
-      bg::union_(a, b, out);
-      break;
-    case ClipOp::Intersection:
-      bg::intersection(a, b, out);
-      break;
-    case ClipOp::Difference:
-      bg::difference(a, b, out);
-      break;
-    case ClipOp::Xor:
-      bg::sym_difference(a, b, out);
-      break;
-  }
-  return bg::area(out);
-}
-
 // Boost's spike test calls three points collinear when their cross product is
 // within 2.2e-16 × max(1, the larger coordinate difference): below 1 mm that
 // bound is absolute, so a real corner with legs of a few nanometres (a float
@@ -230,7 +193,7 @@ inline double boost_area(const BMulti& a, const BMulti& b, ClipOp op) {
 // sliver narrower than the tolerance. A leg no longer than twice the
 // tolerance makes no sliver: its ends are a near-double point, which is below
 // what the check judges (vertices 1e-9 apart meeting a corner).
-inline std::string spike_problem(const std::vector<Point>& ring) {
+std::string spike_problem(const std::vector<Point>& ring) {
   const std::size_t n = ring.size();
   constexpr double tol = 1e-9;
   for (std::size_t k = 0; k < n; ++k) {
@@ -282,7 +245,7 @@ class SpikesJudgedApart {
 
 // Boost's verdict on rings (outer rings counter-clockwise, holes clockwise)
 // scaled by `factor`: empty when valid, spikes left to spike_problem.
-inline std::string boost_ring_problem(const std::vector<std::vector<Point>>& rings, const std::vector<bool>& is_hole,
+std::string boost_ring_problem(const std::vector<std::vector<Point>>& rings, const std::vector<bool>& is_hole,
                                       double factor) {
   std::vector<BPolygon> outers;
   std::vector<BPolygon> holes;
@@ -336,7 +299,7 @@ inline std::string boost_ring_problem(const std::vector<std::vector<Point>>& rin
 // for the same rings scaled by 2^-10 and 2^10 too (scaling by a power of two
 // is exact, so it changes no crossing or touch). Lattice rings at 1e3 have
 // shown reports at one scale that vanish at the others.
-inline std::string result_problem(const PolygonSet& set) {
+std::string result_problem(const PolygonSet& set) {
   std::vector<std::vector<Point>> flat_rings;
   std::vector<bool> is_hole;
   for (const Polygon& p : set.polygons()) {

@@ -13,28 +13,25 @@ GeometryResult<PolygonSet> clip_result(const Clipper& clipper, PolygonSet result
   return result;
 }
 
-namespace {
-
-GeometryResult<PolygonSet> run(const std::vector<Polygon>& subject, const std::vector<Polygon>& clip, ClipOp op) {
+GeometryResult<PolygonSet> polygon_clip(const std::vector<Polygon>& subject, const std::vector<Polygon>& clip,
+                                        ClipOp op, FillRule fill) {
   Clipper clipper;
   clipper.add_paths(subject, PathRole::Subject);
   clipper.add_paths(clip, PathRole::Clip);
-  PolygonSet result = clipper.execute(op, FillRule::NonZero);
+  PolygonSet result = clipper.execute(op, fill);
   return clip_result(clipper, std::move(result));
 }
 
-}  // namespace
-
 GeometryResult<PolygonSet> polygon_difference(const PolygonSet& set, const std::vector<Polygon>& polygons) {
-  return run(set.polygons(), polygons, ClipOp::Difference);
+  return polygon_clip(set.polygons(), polygons, ClipOp::Difference, FillRule::NonZero);
 }
 
 GeometryResult<PolygonSet> polygon_intersection(const PolygonSet& a, const PolygonSet& b) {
-  return run(a.polygons(), b.polygons(), ClipOp::Intersection);
+  return polygon_clip(a.polygons(), b.polygons(), ClipOp::Intersection, FillRule::NonZero);
 }
 
 GeometryResult<PolygonSet> polygon_union(const std::vector<Polygon>& first, const std::vector<Polygon>& second) {
-  return run(first, second, ClipOp::Union);
+  return polygon_clip(first, second, ClipOp::Union, FillRule::NonZero);
 }
 
 GeometryResult<PolygonSet> polygon_union_all(const std::vector<PolygonSet>& sets, FillRule fill) {

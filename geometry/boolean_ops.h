@@ -33,5 +33,9 @@ GeometryResult<PolygonSet> polygon_union(const std::vector<Polygon>& first, cons
 // deep copy without running the engine (its rings are not normalised); no sets
 // give an empty set.
 GeometryResult<PolygonSet> polygon_union_all(const std::vector<PolygonSet>& sets, FillRule fill);
+// subject `op` clip under `fill`: the one call for what the three above do not
+// name, so that no caller drives the engine by hand.
+GeometryResult<PolygonSet> polygon_clip(const std::vector<Polygon>& subject, const std::vector<Polygon>& clip,
+                                        ClipOp op, FillRule fill);
 
 }  // namespace kolvo::geometry

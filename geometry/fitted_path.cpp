@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/float_text.h"
+#include "geometry/measures.h"
 #include "geometry/polygon.h"
 
 namespace kolvo::geometry {
@@ -26,21 +27,6 @@ double wrap(double x) {
   return r;
 }
 
-
-// Squared distance of p from the segment a-b (from a when a = b). A point whose
-// projection falls beyond an end is measured to that end, not to the line's
-// extension: a back-tracking spike such as (0, 0), (10, 0), (5, 0) must keep its
-// tip, or the path would run 5 mm off its samples.
-double segment_distance2(Point a, Point b, Point p) {
-  const Point ab = b - a, ap = p - a;
-  const double len2 = norm2(ab);
-  if (len2 < 1e-18) return norm2(ap);
-  const double along = ap.x * ab.x + ap.y * ab.y;
-  if (along <= 0) return norm2(ap);
-  if (along >= len2) return norm2(p - b);
-  const double c = cross(ab, ap);
-  return c * c / len2;
-}
 
 struct Circle {
   Point centre;
@@ -251,14 +237,14 @@ void clean_seam(Path& path, double d) {
   while (v.size() > 3) {
     bool removed = false;
     std::size_t last = v.size() - 1;
-    if (straight(last - 1) && straight(last) && segment_distance2(v[last - 1], v[0], v[last]) <= d * d) {
+    if (straight(last - 1) && straight(last) && squared_distance_to_segment(v[last], v[last - 1], v[0]) <= d * d) {
       v.pop_back();
       e.pop_back();
       removed = true;
       if (v.size() == 3) return;
     }
     last = v.size() - 1;
-    if (straight(last) && straight(0) && segment_distance2(v[last], v[1], v[0]) <= d * d) {
+    if (straight(last) && straight(0) && squared_distance_to_segment(v[0], v[last], v[1]) <= d * d) {
       v.erase(v.begin());
       e.erase(e.begin());
       removed = true;
@@ -282,7 +268,7 @@ std::vector<Point> simplify_polyline(const std::vector<Point>& points, double to
     std::size_t far = lo + 1;
     double far_d2 = -1;
     for (std::size_t q = lo + 1; q < hi; ++q) {
-      const double d2 = segment_distance2(points[lo], points[hi], points[q]);
+      const double d2 = squared_distance_to_segment(points[q], points[lo], points[hi]);
       if (d2 > far_d2) far = q, far_d2 = d2;
     }
     if (far_d2 > tolerance * tolerance) {

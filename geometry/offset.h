@@ -62,10 +62,11 @@ std::optional<Polygon> offset_ring(const RingOffsetParams& params, const Polygon
 
 // The region grown by d (shrunk for d < 0). A set of only clockwise rings is
 // treated as clockwise outer rings, so a positive d still grows it. |d| < 1e-9
-// gives a copy. Worker threads, when asked for, are joined before it returns;
-// an exception inside one is raised again here once all have ended. Fails
-// with InvalidArgument for a NaN or infinite d, and when the union of the raw
-// rings cannot complete its sweep.
+// gives a copy. The rings are offset on the workers of parallel_map when more
+// than one thread is asked for, all joined before it returns. Fails with
+// InvalidArgument for a NaN or infinite d, with DegenerateInput when the union
+// of the raw rings cannot complete its sweep, and with "degenerate input: a
+// scoped thread panicked" when offsetting a ring threw.
 GeometryResult<PolygonSet> offset_polygon_set(const PolygonSet& set, double d, const OffsetOptions& options);
 
 // offset_polygon_set, then, when options.check is set, fails with OffsetGouged

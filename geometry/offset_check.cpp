@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+
+#include "geometry/measures.h"
 
 namespace kolvo::geometry {
 
@@ -36,13 +39,7 @@ double distance_to_boundary(const PolygonSet& set, Point x) {
           }
         }
       } else {
-        const double ex = q.x - p.x, ey = q.y - p.y, len2 = ex * ex + ey * ey;
-        if (len2 < 1e-18) {
-          d = std::hypot(x.x - p.x, x.y - p.y);
-        } else {
-          const double t = std::clamp(((x.x - p.x) * ex + (x.y - p.y) * ey) / len2, 0.0, 1.0);
-          d = std::hypot(x.x - (p.x + t * ex), x.y - (p.y + t * ey));
-        }
+        d = distance_to_segment(x, p, q);
       }
       best = std::min(best, d);
     }
@@ -57,6 +54,33 @@ std::optional<GeometryError> find_offset_gouge(const PolygonSet& input, const Po
       const double c = distance_to_boundary(input, vertex);
       if (magnitude - 0.01 > c) return GeometryError::offset_gouged(vertex, c, magnitude);
     }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> find_offset_ring_fault(const Polygon& input, const RingOffsetParams& params,
+                                                  const Polygon& ring) {
+  const auto& v = ring.vertices();
+  if (v.empty()) return "the offset ring has no vertices";
+  const auto& arcs = ring.edge_arcs();
+  if (!arcs.empty() && arcs.size() != v.size()) return "the offset ring's arcs do not match its vertices";
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (!std::isfinite(v[i].x) || !std::isfinite(v[i].y))
+      return "offset vertex " + std::to_string(i) + " is not finite";
+    if (!arcs.empty() && arcs[i].is_arc() && (!std::isfinite(arcs[i].centre.x) || !std::isfinite(arcs[i].centre.y)))
+      return "the arc of offset edge " + std::to_string(i) + " has no finite centre";
+  }
+  // A round join's points lie |d| from their corner, a square join's within
+  // |d|·√2 and a miter's within the miter limit m·|d| (W = 2 / m²); a concave
+  // corner backs through the corner itself.
+  const double miter = params.join == JoinType::Miter ? std::sqrt(2 / params.miter_threshold) : 0.0;
+  const double reach = std::fabs(params.distance) * std::max(std::sqrt(2.0), miter) + 1e-6;
+  const PolygonSet boundary(std::vector<Polygon>{input});
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const double away = distance_to_boundary(boundary, v[i]);
+    if (away > reach)
+      return "offset vertex " + std::to_string(i) + " " + to_string(v[i]) + " lies " + std::to_string(away) +
+             " from the ring, beyond the " + std::to_string(reach) + " its joins reach";
   }
   return std::nullopt;
 }

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "geometry/geometry_error.h"
+#include "geometry/offset.h"
 #include "geometry/point.h"
 #include "geometry/polygon_set.h"
 
@@ -21,5 +23,13 @@ double distance_to_boundary(const PolygonSet& set, Point x);
 // that lies more than 0.01 closer to the input boundary than |d|, if any.
 // Cost: result vertices × input edges.
 std::optional<GeometryError> find_offset_gouge(const PolygonSet& input, const PolygonSet& result, double d);
+
+// The invariants of one raw ring from offset_ring, for the tests to run on
+// every result: finite vertices and arc centres, one arc entry per vertex when
+// there are any, and no vertex farther from the input ring than its joins
+// reach. A sentence naming the first fault, if any. The ring may run over
+// itself; that is the union's to clean. Cost: ring vertices × input edges.
+std::optional<std::string> find_offset_ring_fault(const Polygon& input, const RingOffsetParams& params,
+                                                  const Polygon& ring);
 
 }  // namespace kolvo::geometry

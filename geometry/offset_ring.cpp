@@ -16,6 +16,7 @@
 
 #include "base/numeric.h"
 #include "geometry/arc_repair.h"
+#include "geometry/measures.h"
 #include "geometry/offset.h"
 
 namespace kolvo::geometry {
@@ -42,7 +43,6 @@ constexpr double kPastEndShare = 1e-9;
 constexpr double kSameCircle = 0.005;
 constexpr double kCollapseRadius = 0.01;
 
-double norm(Point a) { return std::sqrt(norm2(a)); }
 Point rot(Point a) { return {-a.y, a.x}; }
 double angle_about(Point c, Point p) { return std::atan2(p.y - c.y, p.x - c.x); }
 

@@ -17,12 +17,6 @@ GeometryError too_few_vertices(std::size_t count) {
   return GeometryError::invalid_argument("Polygon requires at least 2 vertices, got " + std::to_string(count));
 }
 
-double squared_distance(Point a, Point b) {
-  double dx = a.x - b.x;
-  double dy = a.y - b.y;
-  return dx * dx + dy * dy;
-}
-
 std::vector<EdgeSegment> build_segments(const std::vector<Point>& v, const std::vector<EdgeArc>& arcs) {
   std::vector<EdgeSegment> segments(v.size());
   for (std::size_t i = 0; i < v.size(); ++i) {
@@ -30,11 +24,11 @@ std::vector<EdgeSegment> build_segments(const std::vector<Point>& v, const std::
     Point q = v[(i + 1) % v.size()];
     if (i >= arcs.size() || !arcs[i].is_arc()) continue;
     Point c = arcs[i].centre;
-    if (squared_distance(q, p) <= 1e-18 || squared_distance(p, c) <= 1e-18) continue;
+    if (dist2(q, p) <= 1e-18 || dist2(p, c) <= 1e-18) continue;
     EdgeSegment& s = segments[i];
     s.kind = EdgeSegment::Kind::Arc;
     s.centre = c;
-    s.radius = std::sqrt(squared_distance(p, c));
+    s.radius = std::sqrt(dist2(p, c));
     s.start_angle = std::atan2(p.y - c.y, p.x - c.x);
     double a1 = std::atan2(q.y - c.y, q.x - c.x);
     s.sweep = arc_sweep(s.start_angle, a1, arcs[i].clockwise);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "geometry/box_grid.h"
+#include "geometry/measures.h"
 #include "geometry/polygon.h"
 
 namespace kolvo::geometry {
@@ -35,12 +36,6 @@ double max_x_of(const std::vector<Point>& ring) {
   double m = -std::numeric_limits<double>::infinity();
   for (const Point& p : ring) m = ieee_max(m, p.x);
   return m;
-}
-
-double shoelace_area(const std::vector<Point>& ring) {
-  double sum = 0;
-  for (std::size_t i = 0; i < ring.size(); ++i) sum += cross(ring[i], ring[(i + 1) % ring.size()]);
-  return sum / 2;
 }
 
 // The ring under construction while holes are joined. Links are indices into

@@ -7,14 +7,13 @@
 #include <random>
 #include <vector>
 
+#include "geometry/measures.h"
 #include "geometry/polygon.h"
 
 namespace kolvo::geometry {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 TEST(FlattenArcs, CircleBecomesChordsOfTheToleranceLength) {
   const Polygon circle = *Polygon::circle(0, 0, 10);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "geometry/offset.h"
+#include "geometry/offset_check.h"
 
 namespace kolvo::geometry {
 namespace {
@@ -16,6 +17,15 @@ Polygon square10(bool clockwise = false) {
 }
 
 RingOffsetParams params(double d, JoinType join, double w = 2) { return {d, w, join}; }
+
+// offset_ring with its invariants checked on every ring it gives.
+std::optional<Polygon> checked_ring(const RingOffsetParams& p, const Polygon& ring) {
+  std::optional<Polygon> out = offset_ring(p, ring);
+  if (out) {
+    EXPECT_EQ(find_offset_ring_fault(ring, p, *out), std::nullopt);
+  }
+  return out;
+}
 
 void expect_near(Point actual, Point expected, const char* what) {
   EXPECT_NEAR(actual.x, expected.x, 1e-12) << what;
@@ -37,7 +47,7 @@ TEST(OffsetRing, RingsThatVanish) {
       {"outer grown", square10(), 100, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(offset_ring(params(c.d, JoinType::Round), c.ring).has_value(), c.survives) << c.name;
+    EXPECT_EQ(checked_ring(params(c.d, JoinType::Round), c.ring).has_value(), c.survives) << c.name;
   }
 }
 
@@ -58,7 +68,7 @@ TEST(OffsetRing, ConvexCornerJoins) {
       {"square", JoinType::Square, 2, {{9 + kRoot2, -1}, {11, 1 - kRoot2}}, false},
   };
   for (const Case& c : cases) {
-    const Polygon out = *offset_ring(params(1, c.join, c.w), square10());
+    const Polygon out = *checked_ring(params(1, c.join, c.w), square10());
     const std::size_t per_corner = c.corner.size();
     ASSERT_EQ(out.size(), 4 * per_corner) << c.name;
     for (std::size_t k = 0; k < per_corner; ++k) expect_near(out.vertices()[per_corner + k], c.corner[k], c.name);
@@ -72,7 +82,7 @@ TEST(OffsetRing, ConvexCornerJoins) {
 }
 
 TEST(OffsetRing, ConcaveCornersBackTrackThroughTheCorner) {
-  const Polygon out = *offset_ring(params(1, JoinType::Round), square10(true));
+  const Polygon out = *checked_ring(params(1, JoinType::Round), square10(true));
   ASSERT_EQ(out.size(), 12u);
   // clockwise square from (0, 10): the corner at (0, 10) between the edge from
   // (0, 0) and the edge to (10, 10)
@@ -83,7 +93,7 @@ TEST(OffsetRing, ConcaveCornersBackTrackThroughTheCorner) {
 
 TEST(OffsetRing, CirclesStayCirclesOrCollapse) {
   const Polygon circle = *Polygon::circle(0, 0, 5);
-  const Polygon grown = *offset_ring(params(2, JoinType::Round), circle);
+  const Polygon grown = *checked_ring(params(2, JoinType::Round), circle);
   const std::vector<Point> expected = {{7, 0}, {0, 7}, {-7, 0}, {0, -7}};
   ASSERT_EQ(grown.size(), 4u);  // two quarters add up to exactly π: not merged
   for (int k = 0; k < 4; ++k) {
@@ -95,25 +105,25 @@ TEST(OffsetRing, CirclesStayCirclesOrCollapse) {
   EXPECT_NEAR(grown.signed_area(), std::acos(-1.0) * 49, 1e-9);
 
   // radius 0.005 left: each corner emits the centre twice, a ring of one point
-  const Polygon collapsed = *offset_ring(params(-4.995, JoinType::Round), circle);
+  const Polygon collapsed = *checked_ring(params(-4.995, JoinType::Round), circle);
   for (const Point& p : collapsed.vertices()) expect_near(p, {0, 0}, "collapsed");
   EXPECT_NEAR(collapsed.signed_area(), 0, 1e-12);
 
   // a clockwise circle (a hole) shrinks under a positive distance
-  const Polygon hole = *offset_ring(params(2, JoinType::Round), circle.reversed());
+  const Polygon hole = *checked_ring(params(2, JoinType::Round), circle.reversed());
   EXPECT_NEAR(hole.signed_area(), -std::acos(-1.0) * 9, 1e-9);
 }
 
 TEST(OffsetRing, ArcCleanUpOfTheOutput) {
   // A ring of two half circles: the offset keeps a two-vertex full circle.
   const Polygon disc = *Polygon::with_arcs({{1, 0}, {-1, 0}}, {EdgeArc::arc({0, 0}, false), EdgeArc::arc({0, 0}, false)});
-  const Polygon out = *offset_ring(params(1, JoinType::Round), disc);
+  const Polygon out = *checked_ring(params(1, JoinType::Round), disc);
   EXPECT_NEAR(out.signed_area(), 4 * std::acos(-1.0), 1e-9);
   EXPECT_TRUE(out.has_arcs());
   // A ring whose one arc edge runs a full turn (end vertex = start vertex):
   // its offset keeps that edge as a full-circle arc of the grown radius.
   const Polygon loop = *Polygon::with_arcs({{1, 0}, {1, 0}}, {EdgeArc::arc({0, 0}, false), EdgeArc::straight()});
-  const Polygon loop_out = *offset_ring(params(1, JoinType::Round), loop);
+  const Polygon loop_out = *checked_ring(params(1, JoinType::Round), loop);
   int full_circles = 0;
   for (std::size_t k = 0; k < loop_out.size(); ++k) {
     const EdgeArc& e = loop_out.edge_arcs()[k];
@@ -126,8 +136,21 @@ TEST(OffsetRing, ArcCleanUpOfTheOutput) {
   // An arc so flat (radius 1e9: its offset's sagitta is far below 1e-9) comes out straight.
   const Polygon flat = *Polygon::with_arcs({{0, 0}, {0.001, 0}, {0.0005, 1}},
                                            {EdgeArc::arc({0.0005, 1e9}, false), EdgeArc::straight(), EdgeArc::straight()});
-  const Polygon flat_out = *offset_ring(params(0.1, JoinType::Miter, 0.5), flat);
+  const Polygon flat_out = *checked_ring(params(0.1, JoinType::Miter, 0.5), flat);
   EXPECT_FALSE(flat_out.has_arcs());
+}
+
+TEST(OffsetRingFault, NamesAVertexFlungPastWhatItsJoinsReach) {
+  const Polygon square = square10();
+  const RingOffsetParams round = params(1, JoinType::Round);
+  const Polygon grown = *checked_ring(round, square);
+  std::vector<Point> flung = grown.vertices();
+  flung[1] = {12, -1};  // √5 from the corner at (10, 0), past the √2 reach
+  const auto far = find_offset_ring_fault(square, round, *Polygon::create(flung));
+  ASSERT_TRUE(far.has_value());
+  EXPECT_NE(far->find("offset vertex 1 (12.0, -1.0)"), std::string::npos) << *far;
+  // A miter limit of 3 lets a vertex reach 3·d.
+  EXPECT_EQ(find_offset_ring_fault(square, params(1, JoinType::Miter, 2.0 / 9), *Polygon::create(flung)), std::nullopt);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/ascii.h"
+
 namespace kolvo::log {
 
 namespace {
@@ -61,8 +63,7 @@ std::string_view level_name(Level level) {
 std::optional<LevelFilter> parse_level_filter(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  std::string lower;
-  for (char c : text) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  const std::string lower = ascii_lower(text);
   if (lower == "off") return LevelFilter::off;
   if (lower == "error") return LevelFilter::error;
   if (lower == "warn") return LevelFilter::warn;

@@ -165,4 +165,11 @@ std::optional<std::string> utf8_error(std::string_view text) {
   return std::nullopt;
 }
 
+std::string lossy_utf8(std::string_view text) {
+  if (is_valid_utf8(text)) return std::string(text);
+  std::string out;
+  for (char32_t code_point : decode_utf8(text)) append_utf8(out, code_point);
+  return out;
+}
+
 }  // namespace kolvo::unicode

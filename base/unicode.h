@@ -39,6 +39,11 @@ std::size_t code_point_count(std::string_view text);
 // Decodes UTF-8 into code points; invalid sequences become U+FFFD.
 std::u32string decode_utf8(std::string_view text);
 
+// The text with each invalid sequence replaced by U+FFFD, for showing bytes
+// from outside (paths, names, file contents) as text; valid UTF-8 comes back
+// as it is.
+std::string lossy_utf8(std::string_view text);
+
 // Encodes one code point as UTF-8 and appends it.
 void append_utf8(std::string& out, char32_t code_point);
 

@@ -16,10 +16,9 @@
 
 #include "base/result.h"
 #include "mark/art_fit.h"
+#include "mark/base64.h"
 
 namespace kolvo::mark {
-
-inline constexpr std::string_view kFontDataUriPrefix = "data:font/ttf;base64,";
 
 // The fields of a decal that its art depends on. The views borrow the
 // caller's decal for the length of the call.

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/unicode.h"
 #include "mark/mark_services.h"
 #include "mark/svg_art.h"
@@ -10,15 +11,7 @@
 namespace kolvo::mark {
 namespace {
 
-bool is_none(std::string_view text) {
-  if (text.size() != 4) return false;
-  for (std::size_t i = 0; i < 4; ++i) {
-    const char c = text[i];
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != "none"[i]) return false;
-  }
-  return true;
-}
+bool is_none(std::string_view text) { return equals_ignoring_ascii_case(text, "none"); }
 
 }  // namespace
 

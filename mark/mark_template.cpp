@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/ascii.h"
 #include "base/numeric.h"
 #include "base/unicode.h"
 #include "mark/base/maker_identity.h"
@@ -30,18 +31,9 @@ std::string normalised(std::string_view name) {
   std::string out;
   for (char c : name) {
     if (!is_ascii_letter_or_digit(c)) continue;
-    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    out += ascii_lower(c);
   }
   return out;
-}
-
-bool equals_ascii_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 // The value of a built-in placeholder, or false for a name it does not know.
@@ -167,7 +159,7 @@ std::string render_mark_template(std::string_view text, const TemplateOverrides&
 std::string art_or_default(std::string_view value, std::string_view default_art) {
   const std::string_view trimmed = unicode::trim_white_space(value);
   if (trimmed.empty()) return std::string(default_art);
-  if (equals_ascii_ignoring_case(trimmed, "none")) return std::string(kEmptySvg);
+  if (equals_ignoring_ascii_case(trimmed, "none")) return std::string(kEmptySvg);
   return std::string(trimmed);
 }
 

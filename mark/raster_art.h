@@ -22,10 +22,10 @@
 
 #include "base/result.h"
 #include "mark/art_fit.h"
+#include "mark/base64.h"
 
 namespace kolvo::mark {
 
-inline constexpr std::string_view kPngDataUriPrefix = "data:image/png;base64,";
 inline constexpr std::size_t kPngDecodeLimitBytes = 64 * 1024 * 1024;
 inline constexpr std::uint64_t kRasterMaxCells = 2'000'000;
 

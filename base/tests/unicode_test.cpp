@@ -65,5 +65,22 @@ TEST(Unicode, DecodeAndEncode) {
   EXPECT_EQ(decode_utf8("\xC0\xAF")[0], U'\uFFFD');
 }
 
+TEST(Unicode, LossyRepairReplacesEachBrokenSequence) {
+  const struct {
+    std::string_view raw;
+    std::string_view shown;
+  } cases[] = {
+      {"plain/é.svg", "plain/é.svg"},
+      {"a\xFF" "b", "a\uFFFDb"},
+      {"\xC3", "\uFFFD"},                    // cut off inside a sequence
+      {"\xED\xA0\x80x", "\uFFFD\uFFFD\uFFFDx"},  // a surrogate, one mark per byte ICU rejects
+      {std::string_view("nul\0in", 6), std::string_view("nul\0in", 6)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lossy_utf8(c.raw), c.shown);
+    EXPECT_TRUE(is_valid_utf8(lossy_utf8(c.raw)));
+  }
+}
+
 }  // namespace
 }  // namespace kolvo::unicode

@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "base/ascii.h"
+
 namespace kolvo::exporting {
 namespace {
 
@@ -196,9 +198,7 @@ SvgResult<double> parse_length_mm(std::string_view text, double fallback) {
   while (end < s.size() && is_ascii_space(s[end])) ++end;
   std::string unit;
   while (end < s.size() && (is_ascii_letter(s[end]) || is_digit(s[end]) || s[end] == '_')) {
-    char c = s[end++];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    unit.push_back(c);
+    unit.push_back(ascii_lower(s[end++]));
   }
   const std::optional<double> number = parse_number(number_text);
   if (!number) return fail(SvgError::invalid_argument("For input string: \"" + std::string(number_text) + "\""));

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/ascii.h"
 #include "export/formats/svg_numbers.h"
 #include "export/formats/svg_reader_internal.h"
 #include "geometry/fitted_path.h"
@@ -20,8 +21,6 @@ using geometry::EdgeArc;
 using geometry::Path;
 using geometry::Point;
 
-constexpr double kHalfMax = 8.988465674311579e307;
-
 bool is_command(char c) {
   switch (c) {
     case 'A': case 'C': case 'H': case 'L': case 'M': case 'Q': case 'S': case 'T': case 'V': case 'Z':
@@ -32,10 +31,6 @@ bool is_command(char c) {
   }
 }
 
-double midpoint(double u, double v) {
-  return (std::abs(u) > kHalfMax || std::abs(v) > kHalfMax) ? u / 2 + v / 2 : (u + v) / 2;
-}
-
 enum class ControlKind { None, Cubic, Quadratic };
 
 class PathBuilder {
@@ -44,7 +39,7 @@ class PathBuilder {
 
   SvgStatus run(char command, const std::vector<double>& q) {
     const bool relative = command >= 'a' && command <= 'z';
-    const char upper = relative ? static_cast<char>(command - 'a' + 'A') : command;
+    const char upper = ascii_upper(command);
     const auto point = [&](std::size_t i) {
       return relative ? Point{current_.x + q[i], current_.y + q[i + 1]} : Point{q[i], q[i + 1]};
     };
@@ -199,7 +194,8 @@ class PathBuilder {
     if (large_arc == sweep) k = -k;
     const double cxp = k * rx * y1 / ry;
     const double cyp = -k * ry * x1 / rx;
-    const Point centre{cs * cxp - sn * cyp + midpoint(p0.x, p.x), sn * cxp + cs * cyp + midpoint(p0.y, p.y)};
+    const Point centre{cs * cxp - sn * cyp + geometry::midpoint(p0.x, p.x),
+                       sn * cxp + cs * cyp + geometry::midpoint(p0.y, p.y)};
     const double theta1 = std::atan2((y1 - cyp) / ry, (x1 - cxp) / rx);
     const double theta2 = std::atan2((-y1 - cyp) / ry, (-x1 - cxp) / rx);
     double delta = theta2 - theta1;

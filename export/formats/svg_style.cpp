@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ascii.h"
 #include "base/unicode.h"
 #include "export/formats/svg_numbers.h"
 #include "export/formats/svg_reader_internal.h"
@@ -62,11 +63,7 @@ std::string_view without_important(std::string_view value, std::string& storage)
     std::size_t next = 0;
     while (i < body.size() && is_white_space_char(body, i, next)) i = next;
     if (body.size() - i < 9) continue;
-    std::string word(body.substr(i, 9));
-    for (char& c : word) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (word != "important") continue;
+    if (!equals_ignoring_ascii_case(body.substr(i, 9), "important")) continue;
     i += 9;
     while (i < body.size() && is_white_space_char(body, i, next)) i = next;
     if (i != body.size()) continue;

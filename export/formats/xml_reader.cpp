@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "base/ascii.h"
 #include "base/unicode.h"
 #include "base/utf8_error.h"
 #include "export/formats/xml_entities.h"
@@ -21,12 +22,7 @@ bool starts_with(std::string_view text, std::size_t at, std::string_view prefix)
 
 bool starts_with_ignoring_ascii_case(std::string_view text, std::size_t at, std::string_view prefix) {
   if (text.size() < at + prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[at + i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != prefix[i]) return false;
-  }
-  return true;
+  return equals_ignoring_ascii_case(text.substr(at, prefix.size()), prefix);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/unicode.h"
 
 namespace kolvo::mark {
@@ -28,7 +29,6 @@ constexpr std::int64_t kUnreachable = std::numeric_limits<std::int64_t>::max();
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 bool is_alphanumeric(char32_t c) { return c < 128 && kAlphanumericSet.find(static_cast<char>(c)) != std::string_view::npos; }
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::size_t utf8_length(char32_t c) {
   if (c < 0x80) return 1;

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "geometry/clipper.h"
+#include "geometry/boolean_ops.h"
 #include "geometry/offset.h"
 #include "geometry/point_location.h"
 #include "mark/base/art_transform.h"
@@ -104,11 +104,8 @@ Result<ArtRecord> finish_ink(const std::vector<Polygon>& rings, const Finish& fi
     KOLVO_TRY(joined, texted(geometry::polygon_union_all(bands, geometry::FillRule::NonZero)));
   }
   // Kept within the dark areas: no groove may leave them.
-  geometry::Clipper clipper;
-  clipper.add_paths(joined.polygons(), geometry::PathRole::Subject);
-  clipper.add_paths(rings, geometry::PathRole::Clip);
-  PolygonSet cut = clipper.execute(geometry::ClipOp::Intersection, geometry::FillRule::EvenOdd);
-  KOLVO_TRY(PolygonSet grooves, texted(geometry::clip_result(clipper, std::move(cut))));
+  KOLVO_TRY(PolygonSet grooves, texted(geometry::polygon_clip(joined.polygons(), rings, geometry::ClipOp::Intersection,
+                                                                geometry::FillRule::EvenOdd)));
   return art_from_lists({}, {}, std::move(grooves).take_polygons());
 }
 

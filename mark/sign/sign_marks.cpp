@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/float_text.h"
 #include "base/unicode.h"
 #include "mark/base/maker_identity.h"
@@ -29,13 +30,6 @@ Result<ExprValue> required_value(EvalScope& scope, const SpecTable& mark, std::s
   const product::TomlValue* value = mark.arg(key);
   if (value == nullptr) return fail(mark.name + " has no " + std::string(key));
   return product::eval_toml_value(scope, *value);
-}
-
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-           return lower(x) == lower(y);
-         });
 }
 
 Finish finish_of(const std::string& text, double groove) {
@@ -123,7 +117,7 @@ Result<const SafetySymbol*> safety_sign_by_code(std::string_view code) {
   const std::string_view trimmed = unicode::trim_white_space(code);
   std::string codes;
   for (const SafetySymbol& row : ISO_7010_SIGNS) {
-    if (ascii_equal_ignoring_case(trimmed, row.code)) return &row;
+    if (equals_ignoring_ascii_case(trimmed, row.code)) return &row;
     codes += (codes.empty() ? "" : ", ") + std::string(row.code);
   }
   return fail("no ISO 7010 symbol " + std::string(code) + "; the symbols drawn are " + codes);

@@ -151,13 +151,16 @@ TEST(Base64Decode, TableOfTexts) {
   for (const auto& c : cases) EXPECT_EQ(base64_decode(c.text), c.bytes) << c.text;
 }
 
-TEST(Base64Decode, ReadsBackAnIndependentEncoderWithAndWithoutPadding) {
+TEST(Base64, ReadsBackAnIndependentEncoderAndWritesWhatItWrites) {
   std::mt19937 random(7);
   for (std::size_t length = 0; length < 80; ++length) {
     std::string bytes(length, '\0');
     for (char& b : bytes) b = static_cast<char>(random() & 0xFF);
     std::string text = openssl_base64(bytes);
     EXPECT_EQ(base64_decode(text), bytes) << length;
+    // The encoder beside the decoder writes what OpenSSL writes.
+    EXPECT_EQ(base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())), text)
+        << length;
     while (!text.empty() && text.back() == '=') text.pop_back();
     EXPECT_EQ(base64_decode(text), bytes) << length;
   }

@@ -7,14 +7,13 @@
 #include <numbers>
 #include <set>
 
+#include "geometry/measures.h"
 #include "mark/base/line_font.h"
 
 namespace kolvo::mark {
 namespace {
 
 using geometry::Point;
-
-double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 std::size_t tick_count(const ArtRecord& art) {
   std::size_t n = 0;
@@ -42,7 +41,7 @@ TEST(RayScale, SetSquareHypotenuse) {
     const double lambda = 100 / (std::cos(a) + std::sin(a));
     EXPECT_NEAR(v[0].x, lambda * std::cos(a), 1e-9) << t.degree;
     EXPECT_NEAR(v[0].y, lambda * std::sin(a), 1e-9) << t.degree;
-    EXPECT_NEAR(distance(v[0], v[1]), t.length, 1e-9) << t.degree;
+    EXPECT_NEAR(geometry::distance(v[0], v[1]), t.length, 1e-9) << t.degree;
     // ... and points toward the centre.
     EXPECT_LT(v[1].x + v[1].y, 100) << t.degree;
   }

@@ -7,21 +7,13 @@
 #include <locale.h>
 #include <string>
 
+#include "base/ascii.h"
+
 namespace kolvo::product {
 
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
-  if (text.size() != lower_word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower_word[i]) return false;
-  }
-  return true;
-}
 
 // from_chars leaves the value alone when it is out of range; strtod_l in the
 // C locale gives the correctly rounded infinity, subnormal or zero instead.
@@ -64,9 +56,9 @@ std::optional<double> text_to_number(std::string_view text) {
     text.remove_prefix(1);
   }
   std::optional<double> magnitude;
-  if (equals_ignoring_case(text, "inf") || equals_ignoring_case(text, "infinity")) {
+  if (equals_ignoring_ascii_case(text, "inf") || equals_ignoring_ascii_case(text, "infinity")) {
     magnitude = std::numeric_limits<double>::infinity();
-  } else if (equals_ignoring_case(text, "nan")) {
+  } else if (equals_ignoring_ascii_case(text, "nan")) {
     magnitude = std::numeric_limits<double>::quiet_NaN();
   } else {
     magnitude = read_unsigned_decimal(text, true);

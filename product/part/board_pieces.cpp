@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "geometry/boolean_ops.h"
-#include "geometry/clipper.h"
 #include "geometry/offset.h"
 #include "geometry/point_location.h"
 
@@ -43,10 +42,9 @@ Result<PolygonSet> difference(const PolygonSet& set, const PolygonSet& cut) {
 // One region is copied as it is; several are united by the clip engine.
 Result<PolygonSet> union_of(std::span<const PolygonSet> regions) {
   if (regions.size() == 1) return regions.front().clone();
-  geometry::Clipper clipper;
-  for (const PolygonSet& region : regions) clipper.add_paths(region.polygons(), geometry::PathRole::Subject);
-  PolygonSet result = clipper.execute(geometry::ClipOp::Union, geometry::FillRule::NonZero);
-  auto checked = geometry::clip_result(clipper, std::move(result));
+  std::vector<Polygon> rings;
+  for (const PolygonSet& region : regions) rings.insert(rings.end(), region.polygons().begin(), region.polygons().end());
+  auto checked = geometry::polygon_clip(rings, {}, geometry::ClipOp::Union, geometry::FillRule::NonZero);
   if (!checked) return fail(checked.error().to_error());
   return std::move(checked).value();
 }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "geometry/measures.h"
 #include "geometry/point_location.h"
 #include "product/part/polygon_moves.h"
 
@@ -23,16 +24,6 @@ constexpr double kFacingDot = -0.99;
 constexpr double kContactSpacing = 30.0;
 constexpr double kEndMargin = 22.0;
 constexpr std::size_t kMaxContacts = 8;
-
-double length_of(Point v) { return std::sqrt(norm2(v)); }
-
-double distance_to_segment(Point p, Point a, Point b) {
-  const Point ab = b - a;
-  const double len2 = norm2(ab);
-  double t = len2 > 0.0 ? dot(p - a, ab) / len2 : 0.0;
-  t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
-  return length_of(p - (a + ab * t));
-}
 
 std::uint8_t side_of(Point n) {
   if (std::fabs(n.x) >= std::fabs(n.y)) return n.x >= 0.0 ? 0 : 2;
@@ -53,11 +44,11 @@ class OutlineEdges {
   Point start(std::size_t i) const { return v_[i]; }
   Point end(std::size_t i) const { return v_[wrap(static_cast<std::ptrdiff_t>(i) + 1)]; }
 
-  double length(std::size_t i) const { return length_of(end(i) - start(i)); }
+  double length(std::size_t i) const { return geometry::norm(end(i) - start(i)); }
 
   Point direction(std::size_t i) const {
     const Point d = end(i) - start(i);
-    const double m = length_of(d);
+    const double m = geometry::norm(d);
     if (!(m >= 1e-9)) return {0.0, 0.0};
     return {d.x / m, d.y / m};
   }
@@ -77,7 +68,7 @@ class OutlineEdges {
     if (!is_arc(i)) return direction(i);
     const geometry::EdgeArc& arc = outline_.edge_arcs()[i];
     const Point r = (at_end ? end(i) : start(i)) - arc.centre;
-    const double m = length_of(r);
+    const double m = geometry::norm(r);
     if (!(m > 0.0)) return {0.0, 0.0};
     const Point u{r.x / m, r.y / m};
     return arc.clockwise ? Point{u.y, -u.x} : Point{-u.y, u.x};
@@ -88,7 +79,7 @@ class OutlineEdges {
   // edge without length.
   Point normal(std::size_t i) const {
     const Point d = end(i) - start(i);
-    const double h = length_of(d);
+    const double h = geometry::norm(d);
     if (!(h >= 1e-9)) return {0.0, 0.0};
     Point n{d.y / h, -d.x / h};
     const Point probe = midpoint(start(i), end(i)) + n * 0.1;
@@ -111,7 +102,7 @@ class OutlineEdges {
 
   // Short against the outline's extent along its own direction.
   bool narrow(Point p, Point q) const {
-    const double m = length_of(q - p);
+    const double m = geometry::norm(q - p);
     if (!(m >= 1e-9)) return false;
     const Point u = (q - p) * (1.0 / m);
     double lo = std::numeric_limits<double>::infinity();
@@ -174,8 +165,8 @@ MarkState mark_state(Point start, Point end, std::span<const EdgeMark> marks, bo
   MarkState state = MarkState::Unmarked;
   for (const EdgeMark& mark : marks) {
     if (skip_scale_marks && mark.scale) continue;
-    if (!(distance_to_segment(start, mark.from, mark.to) <= kMarkReach) ||
-        !(distance_to_segment(end, mark.from, mark.to) <= kMarkReach)) {
+    if (!(geometry::distance_to_segment(start, mark.from, mark.to) <= kMarkReach) ||
+        !(geometry::distance_to_segment(end, mark.from, mark.to) <= kMarkReach)) {
       continue;
     }
     if (!mark.tab) return MarkState::Untabbable;

@@ -1,0 +1,32 @@
+// The name of one cut piece of a job, "{item}/{part}#{copy}": the item's
+// number, the part's name and the copy's number across the job, both numbers
+// from 0. The text form is what design files, layouts and the API carry; this
+// is its only writer and reader.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kolvo::product {
+
+struct PieceName {
+  std::string part;  // may be empty or hold "/" and "#"
+  std::uint32_t item = 0;
+  std::uint32_t copy = 0;
+  friend bool operator==(const PieceName&, const PieceName&) = default;
+};
+
+// "{item}/{part}#{copy}", the numbers in decimal without leading zeros.
+std::string format_piece_name(std::uint64_t item, std::string_view part, std::uint64_t copy);
+inline std::string format_piece_name(const PieceName& name) {
+  return format_piece_name(name.item, name.part, name.copy);
+}
+
+// A name read back: the part is what lies between the first "/" and the last
+// "#"; item and copy are non-empty ASCII digits (leading zeros allowed) within
+// the signed 32-bit range. None for any other text.
+std::optional<PieceName> parse_piece_name(std::string_view name);
+
+}  // namespace kolvo::product

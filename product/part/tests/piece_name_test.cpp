@@ -1,0 +1,41 @@
+#include "product/part/piece_name.h"
+
+#include <gtest/gtest.h>
+
+namespace kolvo::product {
+namespace {
+
+TEST(PieceName, ReadsItemPartAndCopyAndWritesThemBack) {
+  struct Case {
+    const char* name;
+    std::optional<PieceName> want;
+  };
+  const Case cases[] = {
+      {"0/side#0", PieceName{"side", 0, 0}},
+      {"12/a/b#c#3", PieceName{"a/b#c", 12, 3}},
+      {"1/#2", PieceName{"", 1, 2}},
+      {"2147483647/x#0", PieceName{"x", 2147483647u, 0}},
+      {"2147483648/x#0", std::nullopt},
+      {"side#0", std::nullopt},
+      {"0/side", std::nullopt},
+      {"0#1/side", std::nullopt},
+      {"/side#0", std::nullopt},
+      {"0/side#", std::nullopt},
+      {"+1/side#0", std::nullopt},
+      {"1/side#-0", std::nullopt},
+      {"١/side#0", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse_piece_name(c.name), c.want) << c.name;
+    if (c.want) {
+      EXPECT_EQ(parse_piece_name(format_piece_name(*c.want)), c.want) << c.name;
+    }
+  }
+  // Written without leading zeros, read with them.
+  EXPECT_EQ(format_piece_name(7, "lid", 12), "7/lid#12");
+  EXPECT_EQ(parse_piece_name("007/lid#012"), (PieceName{"lid", 7, 12}));
+  EXPECT_EQ(format_piece_name(*parse_piece_name("007/lid#012")), "7/lid#12");
+}
+
+}  // namespace
+}  // namespace kolvo::product

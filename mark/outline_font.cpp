@@ -3,7 +3,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
-#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <utility>
 
 #include "base/unicode.h"
+#include "mark/freetype_outline.h"
 #include "mark/glyph_pen.h"
 #include "mark/memo_cache.h"
 
@@ -23,6 +23,8 @@ constexpr double kTextSize = 100.0;
 constexpr double kTextTolerance = 0.1;
 constexpr double kDefaultSpacing = 1.2;
 constexpr std::int64_t kMaxToken = 2147483647;
+
+enum class GlyphDrawing { Drawn, NoOutline, Refused };
 
 // One FreeType library and face over borrowed bytes, for one call. A library
 // is never shared between threads.
@@ -70,37 +72,15 @@ class FontReader {
     return static_cast<float>(value);
   }
 
-  // Draws the unscaled, unhinted outline into the pen; false when the glyph
-  // has no outline. FreeType ends each contour with a line back to its start
-  // and never asks for a close.
+  // Draws the unscaled, unhinted outline into the pen: NoOutline for a glyph
+  // that has none (a space, a bitmap-only glyph), Refused for one FreeType
+  // cannot load or decompose.
   template <class Pen>
-  bool draw(FT_UInt glyph, Pen& pen) {
-    if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return false;
+  GlyphDrawing draw(FT_UInt glyph, Pen& pen) {
+    if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return GlyphDrawing::Refused;
     FT_GlyphSlot slot = face_->glyph;
-    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
-    FT_Outline_Funcs funcs{};
-    funcs.move_to = [](const FT_Vector* to, void* user) {
-      static_cast<Pen*>(user)->move_to(static_cast<float>(to->x), static_cast<float>(to->y));
-      return 0;
-    };
-    funcs.line_to = [](const FT_Vector* to, void* user) {
-      static_cast<Pen*>(user)->line_to(static_cast<float>(to->x), static_cast<float>(to->y));
-      return 0;
-    };
-    funcs.conic_to = [](const FT_Vector* control, const FT_Vector* to, void* user) {
-      static_cast<Pen*>(user)->quad_to(static_cast<float>(control->x), static_cast<float>(control->y),
-                                       static_cast<float>(to->x), static_cast<float>(to->y));
-      return 0;
-    };
-    funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
-      static_cast<Pen*>(user)->curve_to(static_cast<float>(c1->x), static_cast<float>(c1->y),
-                                        static_cast<float>(c2->x), static_cast<float>(c2->y),
-                                        static_cast<float>(to->x), static_cast<float>(to->y));
-      return 0;
-    };
-    // Whatever reached the pen is used, whether or not the drawing finished.
-    (void)FT_Outline_Decompose(&slot->outline, &funcs, &pen);
-    return true;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return GlyphDrawing::NoOutline;
+    return decompose_outline(slot->outline, pen) ? GlyphDrawing::Drawn : GlyphDrawing::Refused;
   }
 
  private:
@@ -140,7 +120,7 @@ Result<OutlineFont> parse_font(std::string_view bytes) {
   FontReader reader(bytes);
   if (!reader.ok()) return fail(kNotAValidFont);
   ExtentPen pen;
-  if (!reader.draw(reader.glyph_for(U'H'), pen)) return fail(kNotAValidFont);
+  if (reader.draw(reader.glyph_for(U'H'), pen) != GlyphDrawing::Drawn) return fail(kNotAValidFont);
   if (!pen.seen()) return fail(kNotAValidFont);
   const double height = static_cast<double>(pen.largest_y()) - static_cast<double>(pen.smallest_y());
   if (!(height > 0.0)) return fail(kNotAValidFont);
@@ -238,7 +218,7 @@ Result<std::vector<std::vector<geometry::Polygon>>> outline_line_glyphs(const Ou
   for (char32_t code : unicode::decode_utf8(text)) {
     const FT_UInt glyph = reader.glyph_for(code);
     FlattenPen pen(scale, x + advance * scale, baseline, flatness);
-    reader.draw(glyph, pen);
+    if (reader.draw(glyph, pen) == GlyphDrawing::Refused) return fail(kFontStoppedParsing);
     pen.finish();
     auto polygons = contours_to_polygons(pen.contours(), tolerance);
     if (!polygons) return fail(polygons.error());

@@ -2,10 +2,12 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "geometry/polygon.h"
+#include "mark/freetype_outline.h"
 
 namespace kolvo::mark {
 namespace {
@@ -212,6 +215,86 @@ TEST(OutlineLineGlyphs, AToleranceTheFittingRefusesFailsTheCall) {
   auto space = outline_line_glyphs(*dejavu(), " ", 0, 100, 100, 0.0);
   ASSERT_TRUE(space);  // nothing to fit
   EXPECT_TRUE(space->empty());
+}
+
+std::uint32_t read_u32(const std::string& b, std::size_t at) {
+  return (std::uint32_t{static_cast<unsigned char>(b[at])} << 24) |
+         (std::uint32_t{static_cast<unsigned char>(b[at + 1])} << 16) |
+         (std::uint32_t{static_cast<unsigned char>(b[at + 2])} << 8) | static_cast<unsigned char>(b[at + 3]);
+}
+std::uint32_t read_u16(const std::string& b, std::size_t at) {
+  return (std::uint32_t{static_cast<unsigned char>(b[at])} << 8) | static_cast<unsigned char>(b[at + 1]);
+}
+
+// The font with the contour ends of the character's glyph pointing past its
+// points, so that FreeType refuses to load that one glyph.
+std::string with_broken_glyph(const std::string& font, char32_t code) {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  EXPECT_EQ(FT_Init_FreeType(&library), 0);
+  EXPECT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(font.data()),
+                               static_cast<FT_Long>(font.size()), 0, &face),
+            0);
+  const FT_UInt glyph = FT_Get_Char_Index(face, code);
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  std::size_t head = 0, loca = 0, glyf = 0;
+  for (std::uint32_t t = 0; t < read_u16(font, 4); ++t) {
+    const std::size_t entry = 12 + 16 * t;
+    const std::string tag = font.substr(entry, 4);
+    const std::size_t offset = read_u32(font, entry + 8);
+    if (tag == "head") head = offset;
+    if (tag == "loca") loca = offset;
+    if (tag == "glyf") glyf = offset;
+  }
+  const bool long_offsets = read_u16(font, head + 50) != 0;
+  const std::size_t start =
+      glyf + (long_offsets ? read_u32(font, loca + 4 * glyph) : 2 * read_u16(font, loca + 2 * glyph));
+  std::string broken = font;
+  EXPECT_GT(read_u16(font, start), 0u) << "a simple glyph with contours";
+  broken[start + 10] = '\xff';  // the first contour ends at point 65535
+  broken[start + 11] = '\xff';
+  return broken;
+}
+
+TEST(OutlineLineGlyphs, AGlyphFreeTypeRefusesFailsTheCallInsteadOfComingOutBlank) {
+  ASSERT_FALSE(font_bytes().empty()) << "install fonts-dejavu-core";
+  auto font = load_outline_font(with_broken_glyph(font_bytes(), U'B'));
+  ASSERT_TRUE(font) << font.error().message;  // its H is whole
+  ASSERT_TRUE(outline_line_glyphs(**font, "HA", 0, 100, 100, 0.05));
+  auto glyphs = outline_line_glyphs(**font, "HAB", 0, 100, 100, 0.05);
+  ASSERT_FALSE(glyphs);
+  EXPECT_EQ(glyphs.error().message, kFontStoppedParsing);
+  auto text = outline_text(*font, "AB", 1.2, 0);
+  ASSERT_FALSE(text);
+  EXPECT_EQ(text.error().message, kFontStoppedParsing);
+  // A font whose H cannot be drawn is no font.
+  EXPECT_FALSE(load_outline_font(with_broken_glyph(font_bytes(), U'H')));
+}
+
+// Records what the decomposition hands on.
+struct CountingPen {
+  int moves = 0, lines = 0, curves = 0;
+  void move_to(float, float) { ++moves; }
+  void line_to(float, float) { ++lines; }
+  void quad_to(float, float, float, float) { ++curves; }
+  void curve_to(float, float, float, float, float, float) { ++curves; }
+};
+
+TEST(DecomposeOutline, AnOutlineFreeTypeRefusesPartWayIsReportedAsRefused) {
+  FT_Vector points[] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+  short ends[] = {3};
+  char on[] = {FT_CURVE_TAG_ON, FT_CURVE_TAG_ON, FT_CURVE_TAG_ON, FT_CURVE_TAG_ON};
+  FT_Outline square{1, 4, points, on, ends, 0};
+  CountingPen pen;
+  EXPECT_TRUE(decompose_outline(square, pen));
+  EXPECT_EQ(pen.moves, 1);
+  EXPECT_EQ(pen.lines, 4);
+  // A contour may not open on a cubic control point.
+  char cubic_first[] = {FT_CURVE_TAG_CUBIC, FT_CURVE_TAG_ON, FT_CURVE_TAG_ON, FT_CURVE_TAG_ON};
+  FT_Outline refused{1, 4, points, cubic_first, ends, 0};
+  CountingPen other;
+  EXPECT_FALSE(decompose_outline(refused, other));
 }
 
 TEST(OutlineLineGlyphs, FilledAreasMatchFreeTypesRasterisation) {

@@ -12,7 +12,7 @@
 
 #include "mark/base/settings.h"
 #include "product/build/kinds/skadis_panel_geometry.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/kinds/ur_box_geometry.h"
 #include "product/definition/read_definition.h"
 #include "product/definition/toml_document.h"

@@ -15,7 +15,7 @@
 #include "product/build/elements/maker_mark.h"
 #include "product/build/joinery/box_parts.h"
 #include "product/build/joinery/box_wall.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/kinds/upright_fob_shape.h"
 #include "product/build/part_builder.h"
 #include "product/defined_product.h"

@@ -1,9 +1,8 @@
 // The result records of the Product interface that are plain facts of a
 // product: stock roles, readout rows, inside sizes, presets, retired values,
-// fitting texts and 3-D frames. Values owned by the caller.
+// fitting texts; the 3-D frames come from product/part/frames.h. Values owned by the caller.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,10 +12,9 @@
 
 #include "mark/base/settings.h"
 #include "product/build/checks/readout_values.h"
+#include "product/part/frames.h"
 
 namespace kolvo::product {
-
-using Vec3 = std::array<double, 3>;
 
 // A board role of a product: which parts may be cut from their own stock.
 struct StockRole {
@@ -67,37 +65,5 @@ struct FittingList {
   std::vector<std::string> steps;
   friend bool operator==(const FittingList&, const FittingList&) = default;
 };
-
-// The frame in which a product's root part stands: its x, y and z axes u, v, w.
-struct FoldFrame {
-  std::string root;
-  std::vector<std::string> drawn_in;
-  Vec3 origin{};
-  Vec3 u{};
-  Vec3 v{};
-  Vec3 w{};
-  friend bool operator==(const FoldFrame&, const FoldFrame&) = default;
-};
-
-// A 3-D frame: origin and three axes.
-struct Frame3 {
-  Vec3 origin{};
-  Vec3 u{1, 0, 0};
-  Vec3 v{0, 1, 0};
-  Vec3 w{0, 0, 1};
-  friend bool operator==(const Frame3&, const Frame3&) = default;
-};
-
-// The fold frame of the root part `root` standing in `frame`, drawn in no other
-// part yet.
-inline FoldFrame fold_frame_from_points(std::string root, const Frame3& frame) {
-  return FoldFrame{std::move(root), {}, frame.origin, frame.u, frame.v, frame.w};
-}
-
-// The frame with the names of the parts drawn in it replaced by `names`.
-inline FoldFrame with_drawn_in(FoldFrame frame, std::vector<std::string> names) {
-  frame.drawn_in = std::move(names);
-  return frame;
-}
 
 }  // namespace kolvo::product

@@ -2,12 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>  // NOLINT
-#include <boost/geometry/geometries/box.hpp>
-#include <boost/geometry/geometries/linestring.hpp>
-#include <boost/geometry/geometries/point_xy.hpp>
-#include <boost/geometry/geometries/polygon.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -17,6 +11,7 @@
 #include "base/cancellation.h"
 #include "job/tests/job_test_pieces.h"
 #include "product/part/board_pieces.h"
+#include "tests/support/boost_reference.h"
 
 namespace kolvo::job {
 namespace {
@@ -30,10 +25,7 @@ using testing::job_pieces;
 using testing::piece;
 using testing::rect;
 
-namespace bg = boost::geometry;
-using BPoint = bg::model::d2::point_xy<double>;
-using BBox = bg::model::box<BPoint>;
-using BPolygon = bg::model::polygon<BPoint>;
+using BBox = geometry::Rect;
 
 struct Bounds {
   double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
@@ -45,7 +37,7 @@ struct Bounds {
       max_y = std::max(max_y, p.y);
     }
   }
-  BBox box() const { return BBox(BPoint(min_x, min_y), BPoint(max_x, max_y)); }
+  BBox box() const { return {min_x, min_y, max_x, max_y}; }
 };
 
 // Per mark prefix ("panel-1-item-1-0"), the bounds of the arrow (-0, -1) and
@@ -65,11 +57,9 @@ std::map<std::string, MarkBoxes> mark_boxes(const std::vector<BoardMark>& marks)
   return out;
 }
 
-BPolygon boost_ring(const geometry::Polygon& p) {
-  BPolygon out;
-  for (const Point& v : p.vertices()) out.outer().push_back(BPoint(v.x, v.y));
-  bg::correct(out);
-  return out;
+// Boost's distance between two boxes (0 when they overlap).
+double box_distance(const BBox& a, const BBox& b) {
+  return reference::distance(reference::box_ring(a), reference::box_ring(b));
 }
 
 const std::vector<std::string> kLabels = {"1", "2", "3", "4", "5", "6", "7", "8"};
@@ -160,19 +150,19 @@ TEST(AddItemMarks, MarksKeepClearOfPiecesKeepOutsAndEachOther) {
   std::vector<BBox> all;
   for (const auto& [prefix, b] : boxes) {
     for (const BBox& box : {b.arrow.box(), b.label.box()}) {
-      EXPECT_GE(box.min_corner().x(), 5.0 - 1e-9) << prefix;
-      EXPECT_GE(box.min_corner().y(), 5.0 - 1e-9) << prefix;
-      EXPECT_LE(box.max_corner().x(), 295.0 + 1e-9) << prefix;
-      EXPECT_LE(box.max_corner().y(), 195.0 + 1e-9) << prefix;
+      EXPECT_GE(box.min_x, 5.0 - 1e-9) << prefix;
+      EXPECT_GE(box.min_y, 5.0 - 1e-9) << prefix;
+      EXPECT_LE(box.max_x, 295.0 + 1e-9) << prefix;
+      EXPECT_LE(box.max_y, 195.0 + 1e-9) << prefix;
       for (const geometry::Polygon& outline : *outlines)
-        EXPECT_GE(bg::distance(boost_ring(outline), box), cut - 1e-6) << prefix;
+        EXPECT_GE(reference::distance(reference::ring_of(outline), reference::box_ring(box)), cut - 1e-6) << prefix;
       for (const KeepOut& k : keep_outs)
-        EXPECT_GE(bg::distance(BBox(BPoint(k.x, k.y), BPoint(k.x + k.width, k.y + k.height)), box), 0.5 - 1e-9)
+        EXPECT_GE(box_distance(BBox{k.x, k.y, k.x + k.width, k.y + k.height}, box), 0.5 - 1e-9)
             << prefix;
     }
     for (const BBox& earlier : all) {
-      EXPECT_GE(bg::distance(earlier, b.arrow.box()), 0.5 - 1e-9) << prefix;
-      EXPECT_GE(bg::distance(earlier, b.label.box()), 0.5 - 1e-9) << prefix;
+      EXPECT_GE(box_distance(earlier, b.arrow.box()), 0.5 - 1e-9) << prefix;
+      EXPECT_GE(box_distance(earlier, b.label.box()), 0.5 - 1e-9) << prefix;
     }
     all.push_back(b.arrow.box());
     all.push_back(b.label.box());
@@ -254,14 +244,13 @@ TEST(AddItemMarks, OrderBordersAndLabelsAreAvoided) {
   ASSERT_TRUE(marked) << marked.error().text();
   const auto boxes = mark_boxes(marked->board_marks[0]);
   // The border as a line (a Boost ring would count as an area).
-  bg::model::linestring<BPoint> border;
-  for (const Point& v : block.outline.vertices()) border.push_back(BPoint(v.x, v.y));
-  border.push_back(border.front());
+  reference::Line border{block.outline.vertices()};
+  border.points.push_back(border.points.front());
   ASSERT_FALSE(boxes.empty());
   for (const auto& [prefix, b] : boxes) {
     for (const BBox& box : {b.arrow.box(), b.label.box()}) {
-      EXPECT_GE(bg::distance(border, box), 0.5 - 1e-9) << prefix;
-      EXPECT_GE(bg::distance(BBox(BPoint(53.5, 70), BPoint(57.5, 90)), box), 0.5 - 1e-9) << prefix;
+      EXPECT_GE(reference::distance(border, reference::box_ring(box)), 0.5 - 1e-9) << prefix;
+      EXPECT_GE(box_distance(BBox{53.5, 70, 57.5, 90}, box), 0.5 - 1e-9) << prefix;
     }
   }
 }

@@ -2,10 +2,6 @@
 // the independent layout check. CI runs a few thousand cases.
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>
-#include <boost/geometry/geometries/point_xy.hpp>
-#include <boost/geometry/geometries/polygon.hpp>
-
 #include <random>
 #include <sstream>
 
@@ -13,13 +9,11 @@
 #include "nest/search/placement_tests.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/test_shapes.h"
+#include "tests/support/boost_reference.h"
 
 namespace kolvo::nest {
 namespace {
 
-namespace bg = boost::geometry;
-using BPoint = bg::model::d2::point_xy<double>;
-using BPolygon = bg::model::polygon<BPoint, false, true>;
 using geometry::Polygon;
 
 std::string joined(const std::vector<std::string>& problems) {
@@ -66,28 +60,17 @@ TEST(LayoutCrossCheck, GreedyLayoutsOfSeededPartsPassTheCheck) {
 double fine_distance(const layout_check::PlacedPart& a, const layout_check::PlacedPart& b) {
   auto region = [](const layout_check::PlacedPart& p) {
     auto ring = [](const Polygon& poly) {
-      auto flat = geometry::flatten_arcs(poly, 0.2);  // 0.2 mm chords: sagittas far below 0.01 mm here
-      BPolygon::ring_type r;
-      for (const auto& q : flat->vertices()) r.push_back(BPoint(q.x, q.y));
-      r.push_back(r.front());
-      return r;
+      return *reference::chord_ring(poly, 0.2);  // 0.2 mm chords: sagittas far below 0.01 mm here
     };
-    BPolygon out;
-    out.outer() = ring(p.outline);
-    for (const Polygon& h : p.holes) out.inners().push_back(ring(h));
-    bg::correct(out);
+    reference::Shape out(ring(p.outline));
+    for (const Polygon& h : p.holes) out.holes.push_back(ring(h));
     return out;
   };
-  return bg::distance(region(a), region(b));
+  return reference::distance(region(a), region(b));
 }
 
 bool first_vertex_inside_outline(const layout_check::PlacedPart& inner, const layout_check::PlacedPart& outer) {
-  BPolygon o;
-  for (const auto& q : outer.outline.vertices()) o.outer().push_back(BPoint(q.x, q.y));
-  o.outer().push_back(o.outer().front());
-  bg::correct(o);
-  const auto first = inner.outline.vertices().front();
-  return bg::within(BPoint(first.x, first.y), o);
+  return reference::within(inner.outline.vertices().front(), reference::ring_of(outer.outline));
 }
 
 TEST(LayoutCrossCheck, FitsAtAgreesWithTheCheckOnSeededPairs) {

@@ -13,7 +13,7 @@
 #include "mark/shapes.h"
 #include "product/build/joinery/stackable_bin_parts.h"
 #include "product/build/kinds/pumpkin_stem_hooks.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/kinds/stackable_bin.h"
 
 namespace kolvo::product {

@@ -15,8 +15,8 @@
 #include "mark/base/settings.h"
 #include "product/build/kinds/stackable_bin_layout.h"
 #include "product/expr/eval_scope.h"
+#include "product/part/frames.h"
 #include "product/part/part_geometry.h"
-#include "product/product_records.h"
 
 namespace kolvo::product {
 

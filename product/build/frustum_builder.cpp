@@ -19,7 +19,7 @@
 #include "product/build/joinery/pitched_positions.h"
 #include "product/build/joinery/ring_panel.h"
 #include "product/build/joinery/tab_row.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/line_text.h"
 #include "product/expr/part_sections.h"

@@ -5,7 +5,7 @@
 
 #include "product/build/joinery/ur_board_marks.h"
 #include "product/build/kinds/dice_tower.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/kinds/ur_box_geometry.h"
 
 namespace kolvo::product {

@@ -14,7 +14,7 @@
 #include "product/build/joinery/pocket_stand_cheek.h"
 #include "product/build/joinery/tabbed_panel.h"
 #include "product/build/kinds/face_vent.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/kinds/text_block_fit.h"
 #include "product/build/part_builder.h"
 #include "product/build/patterns/tile_pattern.h"

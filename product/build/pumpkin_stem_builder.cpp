@@ -10,7 +10,7 @@
 #include "mark/shapes.h"
 #include "product/build/joinery/pumpkin_stem_side.h"
 #include "product/build/kinds/pumpkin_stem_hooks.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/part/contour_builder.h"
 
 namespace kolvo::product {

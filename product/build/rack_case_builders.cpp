@@ -17,7 +17,7 @@
 #include "product/build/kinds/rack_constants.h"
 #include "product/build/kinds/rack_fastener_slots.h"
 #include "product/build/kinds/rack_mini.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/part/contour_builder.h"
 #include "product/part/part_edits.h"
 #include "product/part/polygon_moves.h"

@@ -24,7 +24,7 @@
 #include "product/build/kinds/rack_shelf_faces.h"
 #include "product/build/kinds/rack_shelf_layout.h"
 #include "product/build/kinds/rack_shelf_rails.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/kind_records/linspace.h"
 #include "product/part/contour_builder.h"
 #include "product/part/part_edits.h"

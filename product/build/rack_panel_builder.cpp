@@ -24,7 +24,7 @@
 #include "product/build/kinds/rack_manager.h"
 #include "product/build/kinds/rack_panel_layout.h"
 #include "product/build/kinds/rack_vents.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/patterns/vent_openings.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/line_text.h"

@@ -13,7 +13,7 @@
 #include "product/build/elements/engraved_patterns.h"
 #include "product/build/elements/maker_mark.h"
 #include "product/build/kinds/face_vent.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/kinds/text_block_fit.h"
 #include "product/build/kinds/tile_layout.h"
 #include "product/build/patterns/part_patterns.h"

@@ -6,7 +6,7 @@
 #include "product/build/kinds/divider.h"
 #include "product/build/kinds/divider_layouts.h"
 #include "product/build/kinds/divider_tray.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/kinds/tray.h"
 #include "product/build/part_builder.h"
 

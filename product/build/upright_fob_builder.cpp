@@ -5,7 +5,7 @@
 
 #include "product/build/elements/back_face.h"
 #include "product/build/elements/holes.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/kinds/upright_fob.h"
 #include "product/build/kinds/upright_fob_shape.h"
 

@@ -5,10 +5,6 @@
 // panel as one strip.
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>  // NOLINT
-#include <boost/geometry/geometries/point_xy.hpp>
-#include <boost/geometry/geometries/polygon.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -27,14 +23,13 @@
 #include "product/part/part_faces.h"
 #include "product/part/polygon_moves.h"
 #include "product/tests/catalog_support.h"
+#include "tests/support/boost_reference.h"
 
 namespace kolvo::product {
 namespace {
 
 using catalog::catalog_product;
-namespace bg = boost::geometry;
-using BPoint = bg::model::d2::point_xy<double>;
-using BPolygon = bg::model::polygon<BPoint, false>;
+using BPolygon = reference::Ring;
 
 // An item's starting values: each parameter's default, the first option of a
 // choice without one.
@@ -94,11 +89,8 @@ std::vector<Variation> sweep(const DefinedProduct& product) {
 BPolygon to_boost(const geometry::Polygon& ring) {
   auto flat = geometry::flatten_arcs(ring, 0.01);
   EXPECT_TRUE(flat.has_value());
-  BPolygon b;
-  if (!flat) return b;
-  for (const geometry::Point& v : flat->vertices()) b.outer().push_back(BPoint(v.x, v.y));
-  b.outer().push_back(b.outer().front());
-  return b;
+  if (!flat) return {};
+  return flat->vertices();
 }
 
 // Holes may run either way round; Boost is told counter-clockwise.
@@ -111,12 +103,11 @@ void expect_sound_wall(const PartGeometry& piece, const std::string& where) {
   for (geometry::Point p : outline.vertices()) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << where;
   EXPECT_GT(outline.signed_area(), 0) << where << " runs clockwise";
   const BPolygon body = to_boost(outline);
-  std::string reason;
-  EXPECT_TRUE(bg::is_valid(body, reason)) << where << ": " << reason;
+  EXPECT_EQ(reference::ring_problem(body), "") << where;
   for (std::size_t i = 0; i < piece.holes.size(); ++i) {
     const BPolygon hole = hole_to_boost(piece.holes[i]);
-    EXPECT_TRUE(bg::is_valid(hole, reason)) << where << " hole " << i << ": " << reason;
-    EXPECT_TRUE(bg::within(hole, body)) << where << " hole " << i << " (" << piece.holes_groups[i]
+    EXPECT_EQ(reference::ring_problem(hole), "") << where << " hole " << i;
+    EXPECT_TRUE(reference::within(hole, body)) << where << " hole " << i << " (" << piece.holes_groups[i]
                                         << ") leaves the outline";
   }
 }
@@ -229,22 +220,17 @@ TEST(WallProducts, ARingWindowRunsOnAsOneStrip) {
         auto openings = fretwork_outline(*cells, web, tool, tool / 2 + 0.05);
         ASSERT_TRUE(openings);
         for (const geometry::Polygon& opening : *openings) {
-          bg::model::polygon<BPoint, false> b = hole_to_boost(opening);
-          bg::correct(b);
-          strip.push_back(b);
+          strip.push_back(hole_to_boost(opening));
         }
       }
       auto moved = translated_polygon(panel->holes[i], offset, 0);
       ASSERT_TRUE(moved);
       BPolygon hole = hole_to_boost(*moved);
-      // Grown a little, for the flattening of arcs on both sides.
-      bg::model::multi_polygon<BPolygon> grown;
-      bg::buffer(hole, grown, bg::strategy::buffer::distance_symmetric<double>(-0.05),
-                 bg::strategy::buffer::side_straight(), bg::strategy::buffer::join_miter(),
-                 bg::strategy::buffer::end_flat(), bg::strategy::buffer::point_square());
+      // Shrunk a little, for the flattening of arcs on both sides.
+      const reference::Shapes shrunk = reference::buffer(hole, -0.05, reference::BufferJoin::Miter);
       bool inside = false;
-      for (const BPolygon& opening : strip) inside = inside || bg::within(grown, opening);
-      EXPECT_TRUE(inside || grown.empty()) << "panel " << position << " window " << i << " is not in the strip";
+      for (const BPolygon& opening : strip) inside = inside || reference::within(shrunk, opening);
+      EXPECT_TRUE(inside || shrunk.parts.empty()) << "panel " << position << " window " << i << " is not in the strip";
     }
     EXPECT_GT(windows, 0u) << position;
   }

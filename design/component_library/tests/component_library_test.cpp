@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "design/store/file_replace.h"
-#include "design/store/tests/store_catalog.h"
+#include "design/tests/support/store_catalog.h"
 #include "product/definition/toml_document.h"
 #include "product/definition/toml_writer.h"
 

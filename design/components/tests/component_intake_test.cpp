@@ -9,7 +9,7 @@
 #include "design/components/component_intake.h"
 #include "design/components/file_references.h"
 #include "design/components/tests/component_library_text.h"
-#include "design/store/tests/store_catalog.h"
+#include "design/tests/support/store_catalog.h"
 
 namespace kolvo::design {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "design/components/file_references.h"
-#include "design/store/tests/store_catalog.h"
+#include "design/tests/support/store_catalog.h"
 
 namespace kolvo::design {
 namespace {

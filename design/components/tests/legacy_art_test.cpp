@@ -6,7 +6,7 @@
 
 #include "design/components/legacy_art.h"
 #include "design/components/setting_readers.h"
-#include "design/store/tests/store_catalog.h"
+#include "design/tests/support/store_catalog.h"
 #include "product/defined_pack.h"
 
 namespace kolvo::design {

@@ -364,7 +364,7 @@ struct MakerCase {
   std::vector<CutListItem> items;
   std::vector<ParamSet> item_values;  // of the cut-list items, in order
   ParamSet retained;                  // the job stock's, after the open
-  std::vector<std::string> dropped = {};  // the Part's stated drops
+  std::vector<std::string> dropped = {};  // the values the open reports as dropped
 };
 
 TEST(RepairLoadedDesign, MakerFieldsGoToTheItemsThatReadThem) {

@@ -1,4 +1,4 @@
-// The stock table against its rows as the product documents them, written out
+// The stock table against its rows as a maker reads them (key, label, default, range), written out
 // here by hand so that a typo in the table cannot hide behind a golden copy.
 #include "design/settings/stock_settings.h"
 

@@ -14,7 +14,7 @@
 #include "design/store/layout_pieces.h"
 #include "design/store/migrations.h"
 #include "design/store/tests/migration_fixture.h"
-#include "design/store/tests/store_catalog.h"
+#include "design/tests/support/store_catalog.h"
 
 namespace kolvo::design::store {
 namespace {

@@ -18,7 +18,7 @@
 #include "design/store/design_writer.h"
 #include "design/store/open_design.h"
 #include "design/store/tests/migration_fixture.h"
-#include "design/store/tests/store_catalog.h"
+#include "design/tests/support/store_catalog.h"
 
 namespace kolvo::design::store {
 namespace {

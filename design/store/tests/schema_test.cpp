@@ -1,6 +1,6 @@
 // The schema that V1..V32 leave behind, two ways: the whole of sqlite_master
 // against a committed golden (so any change to a table's text shows), and each
-// table's columns against the layout as the file format documents it (order,
+// table's columns against the file layout that readers of older files rely on (order,
 // type, NOT NULL, default, key), transcribed by hand.
 #include <gtest/gtest.h>
 

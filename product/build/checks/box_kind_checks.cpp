@@ -12,7 +12,7 @@
 #include "product/build/kinds/divider_layouts.h"
 #include "product/build/kinds/divider_tray.h"
 #include "product/build/kinds/pumpkin_stem_hooks.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/kinds/stackable_bin.h"
 #include "product/build/kinds/stackable_bin_layout.h"
 #include "product/build/kinds/tray.h"

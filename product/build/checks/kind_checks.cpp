@@ -18,7 +18,7 @@
 #include "product/build/kinds/rack_cantilever_layout.h"
 #include "product/build/kinds/rack_shelf_faces.h"
 #include "product/build/kinds/rack_shelf_layout.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/eval.h"
 #include "product/expr/part_sections.h"

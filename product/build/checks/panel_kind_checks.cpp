@@ -19,7 +19,7 @@
 #include "product/build/kinds/rack_vents.h"
 #include "product/build/kinds/skadis_maker_mark.h"
 #include "product/build/kinds/skadis_panel_layout.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/eval.h"
 #include "product/expr/part_sections.h"

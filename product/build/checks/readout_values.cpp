@@ -23,7 +23,7 @@
 #include "product/build/kinds/divider_tray.h"
 #include "product/build/kinds/kind_maker_mark.h"
 #include "product/build/kinds/qr_plate_layout.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/kinds/stackable_bin.h"
 #include "product/build/kinds/upright_fob.h"
 #include "product/build/kinds/upright_fob_shape.h"

@@ -7,7 +7,7 @@
 #include "mark/part_holes.h"
 #include "product/build/joinery/box_wall.h"
 #include "product/build/joinery/tab_row.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/rib_layout.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/eval.h"

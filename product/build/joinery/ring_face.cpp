@@ -11,7 +11,7 @@
 #include "mark/shapes.h"
 #include "product/build/joinery/wall_face.h"
 #include "product/build/joinery/window_pattern.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/patterns/fretwork_outline.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/window_field.h"

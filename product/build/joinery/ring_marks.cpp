@@ -11,7 +11,7 @@
 #include "mark/base/line_font.h"
 #include "mark/part_art.h"
 #include "product/build/joinery/wall_face.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/line_text.h"
 #include "product/expr/part_sections.h"

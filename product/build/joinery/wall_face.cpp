@@ -1,7 +1,7 @@
 #include "product/build/joinery/wall_face.h"
 
 #include "product/build/elements/box_vents.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/patterns/fretwork_style.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/part_sections.h"

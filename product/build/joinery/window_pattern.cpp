@@ -10,7 +10,7 @@
 #include "product/build/elements/wrapped_vents.h"
 #include "product/build/joinery/ring_marks.h"
 #include "product/build/joinery/wall_face.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/patterns/fretwork_outline.h"
 #include "product/build/patterns/fretwork_style.h"
 #include "product/build/patterns/tiling.h"

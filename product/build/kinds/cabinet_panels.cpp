@@ -8,7 +8,7 @@
 #include "mark/part_art.h"
 #include "product/build/joinery/finger_joint.h"
 #include "product/build/joinery/tab_row.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/kind_records/linspace.h"
 #include "product/part/contour_builder.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/numeric.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/expr/definition_values.h"
 #include "product/kind_records/whole_number.h"
 

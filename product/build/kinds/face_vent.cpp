@@ -3,7 +3,7 @@
 #include <string>
 
 #include "product/build/elements/vent_grille.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/patterns/vent_openings.h"
 #include "product/expr/definition_values.h"
 #include "product/part/part_edits.h"

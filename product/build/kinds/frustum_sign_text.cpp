@@ -8,7 +8,7 @@
 #include "mark/engraving_font.h"
 #include "mark/svg_art.h"
 #include "product/build/elements/prism_face.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/expr/definition_values.h"
 
 namespace kolvo::product {

@@ -7,7 +7,7 @@
 #include "product/build/kinds/rack_mini_layout.h"
 #include "product/build/kinds/rack_panel_layout.h"
 #include "product/build/kinds/rack_rail_layout.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 
 namespace kolvo::product {
 

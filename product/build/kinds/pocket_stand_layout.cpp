@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "product/build/joinery/pitched_positions.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/expr/definition_values.h"
 
 namespace kolvo::product {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/eval.h"
 #include "product/kind_records/cut_params.h"

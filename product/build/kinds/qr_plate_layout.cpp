@@ -4,7 +4,7 @@
 #include "mark/base/maker_identity.h"
 #include "mark/mark_readers.h"
 #include "mark/mark_template.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/expr/definition_values.h"
 
 namespace kolvo::product {

@@ -1,7 +1,7 @@
 #include "product/build/kinds/rack_baffle.h"
 
 #include "product/build/kinds/rack_constants.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/part_sections.h"
 #include "product/kind_records/cut_params.h"

@@ -11,7 +11,7 @@
 #include "product/build/joinery/finger_joint.h"
 #include "product/build/joinery/twist_lock/grow.h"
 #include "product/build/kinds/rack_panel_layout.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/expr/definition_values.h"
 #include "product/kind_records/linspace.h"
 #include "product/part/contour_builder.h"

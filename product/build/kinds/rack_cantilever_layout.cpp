@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "product/build/kinds/rack_constants.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/expr/definition_values.h"
 #include "product/kind_records/whole_number.h"
 

@@ -7,7 +7,7 @@
 #include "base/numeric.h"
 #include "product/build/kinds/rack_constants.h"
 #include "product/build/kinds/rack_panel_layout.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/expr/definition_values.h"
 #include "product/kind_records/linspace.h"
 #include "product/kind_records/whole_number.h"

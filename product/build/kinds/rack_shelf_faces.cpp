@@ -8,7 +8,7 @@
 #include "product/build/elements/vent_grille.h"
 #include "product/build/kinds/rack_constants.h"
 #include "product/build/kinds/rack_fastener_slots.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/expr/definition_values.h"
 #include "product/kind_records/linspace.h"
 #include "product/part/contour_builder.h"

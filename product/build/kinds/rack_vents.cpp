@@ -8,7 +8,7 @@
 #include "mark/mark_readers.h"
 #include "product/build/kinds/rack_baffle.h"
 #include "product/build/kinds/rack_constants.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/patterns/vent_openings.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/part_sections.h"

@@ -4,7 +4,7 @@
 
 #include "product/build/kinds/dice_tower_layout.h"
 #include "product/build/kinds/skadis_panel_layout.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/kinds/ur_box_layout.h"
 
 namespace kolvo::product {

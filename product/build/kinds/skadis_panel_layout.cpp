@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/numeric.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/expr_token.h"
 

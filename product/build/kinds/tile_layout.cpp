@@ -7,7 +7,7 @@
 #include "geometry/rect.h"
 #include "mark/shapes.h"
 #include "product/build/joinery/ring_panel.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/patterns/lattice.h"
 #include "product/expr/definition_values.h"
 

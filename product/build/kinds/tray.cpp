@@ -10,7 +10,7 @@
 #include "mark/mark_readers.h"
 #include "product/build/joinery/box_parts.h"
 #include "product/build/joinery/tab_row.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/eval.h"
 #include "product/kind_records/whole_number.h"

@@ -14,7 +14,7 @@
 #include "mark/part_art.h"
 #include "mark/shapes.h"
 #include "product/build/elements/maker_text.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/expr/definition_values.h"
 #include "product/part/contour_builder.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/float_text.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/expr/definition_values.h"
 
 namespace kolvo::product {

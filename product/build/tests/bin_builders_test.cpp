@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -19,25 +17,21 @@
 
 #include "mark/part_art.h"
 #include "product/build/joinery/stackable_bin_parts.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/kinds/stackable_bin.h"
 #include "product/build/kinds/stackable_bin_layout.h"
-#include "product/build/kinds/tests/flat_ring.h"
 #include "product/build/kinds/tests/kind_fixture.h"
-#include "product/build/kinds/tests/sound_part.h"
 #include "product/build/part_builder.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {
 
-namespace bg = boost::geometry;
 using geometry::Point;
-using testing::BPoint;
-using testing::BPolygon;
+using geometry::Rect;
 using testing::KindFixture;
 using testing::num;
 using testing::text;
-using BBox = bg::model::box<BPoint>;
 
 constexpr std::string_view kBin = R"(
 [parts.bottom]
@@ -224,17 +218,14 @@ TEST(BinClipBuilder, GripsTwoTouchingWalls) {
   for (const Bin& bin : {Bin{}, Bin{.t = 6}, Bin{.kerf = 0.15, .laser = true}}) {
     auto fixture = fixture_of(bin);
     const PartGeometry clip = built(fixture, "link");
-    const BPolygon body = testing::flat_ring(clip.outline, false);
+    const reference::Ring body = testing::flat_ring(clip.outline, false);
     const double t = bin.t;
     const double lift = bin.laser ? bin.clearance - bin.kerf : bin.clearance;
     const double centre = 5 + t + lift / 2;
     const double lead = std::fmin(6.0, std::fmax(3.0, t));
     auto overlap = [&](double y0, double y1) {
-      std::vector<BPolygon> common;
-      bg::intersection(body, BBox(BPoint(centre - t, y0), BPoint(centre + t, y1)), common);
-      double area = 0;
-      for (const BPolygon& p : common) area += bg::area(p);
-      return area;
+      return reference::boolean_area(body, reference::box_ring(Rect{centre - t, y0, centre + t, y1}),
+                                     geometry::ClipOp::Intersection);
     };
     EXPECT_LT(overlap(lead, 12 - bin.corner), 1e-9) << t;
     EXPECT_GT(overlap(0, lead), 0.1 * t) << t;
@@ -256,15 +247,10 @@ TEST(BinClipBuilder, RefusesACutterWiderThanTheSlot) {
 double boost_front_reach(const StackableBinLayout& layout) {
   const PartGeometry side = made(stackable_bin_side(layout, false));
   const double top = front_clip_height(layout);
-  std::vector<BPolygon> pieces;
-  bg::intersection(testing::flat_ring(side.outline, false), BBox(BPoint(-1e4, top - layout.t), BPoint(1e4, top)),
-                   pieces);
+  const reference::Shapes pieces =
+      reference::intersection(testing::flat_ring(side.outline, false), reference::box_ring(Rect{-1e4, top - layout.t, 1e4, top}));
   double least = INFINITY;
-  for (const BPolygon& piece : pieces) {
-    BBox b;
-    bg::envelope(piece, b);
-    least = std::fmin(least, b.min_corner().x());
-  }
+  for (const reference::Shape& piece : pieces.parts) least = std::fmin(least, reference::envelope(piece).min_x);
   return least;
 }
 
@@ -332,18 +318,15 @@ stackable_bin = { role = "bottom", w = "W", d = "D", h = "H", front = "FRONT", c
 
 // The parts of an outline beyond a line, as the bounds of each piece: the
 // tabs that stand out of a panel's edge.
-std::vector<BBox> tabs_beyond(const PartGeometry& panel, const BBox& region) {
-  std::vector<BPolygon> pieces;
-  bg::intersection(testing::flat_ring(panel.outline, false), region, pieces);
-  std::vector<BBox> tabs;
-  for (const BPolygon& piece : pieces) {
-    if (bg::area(piece) < 1e-9) continue;
-    BBox b;
-    bg::envelope(piece, b);
-    tabs.push_back(b);
+std::vector<Rect> tabs_beyond(const PartGeometry& panel, const Rect& region) {
+  const reference::Shapes pieces =
+      reference::intersection(testing::flat_ring(panel.outline, false), reference::box_ring(region));
+  std::vector<Rect> tabs;
+  for (const reference::Shape& piece : pieces.parts) {
+    if (reference::area(piece) < 1e-9) continue;
+    tabs.push_back(reference::envelope(piece));
   }
-  std::sort(tabs.begin(), tabs.end(),
-            [](const BBox& a, const BBox& b) { return a.min_corner().y() < b.min_corner().y(); });
+  std::sort(tabs.begin(), tabs.end(), [](const Rect& a, const Rect& b) { return a.min_y < b.min_y; });
   return tabs;
 }
 
@@ -366,8 +349,8 @@ TEST(StackableBinMating, BackTabsStandInTheSideSlots) {
     const double b = bin.w - 2 * bin.t;
     const double c = layout.cut_web + layout.slot_width / 2;
     // The back's left edge goes into the right side, its right edge into the left.
-    const auto left_tabs = tabs_beyond(back, BBox(BPoint(-100, -100), BPoint(0, 1000)));
-    const auto right_tabs = tabs_beyond(back, BBox(BPoint(b, -100), BPoint(b + 100, 1000)));
+    const auto left_tabs = tabs_beyond(back, Rect{-100, -100, 0, 1000});
+    const auto right_tabs = tabs_beyond(back, Rect{b, -100, b + 100, 1000});
     const auto into_right = slots_at_x(built(fixture, "right_side"), c);
     const auto into_left = slots_at_x(built(fixture, "left_side"), bin.d - c);
     const std::string where = "h " + std::to_string(bin.h) + " " + bin.clips + " " + bin.link;
@@ -379,8 +362,8 @@ TEST(StackableBinMating, BackTabsStandInTheSideSlots) {
         // The back stands on the bottom's top face, the side's y = floor:
         // each tab centred on its slot, the slot longer by the joint's fit
         // (shorter for a tight one).
-        const double y0 = layout.floor + tab.min_corner().y();
-        const double y1 = layout.floor + tab.max_corner().y();
+        const double y0 = layout.floor + tab.min_y;
+        const double y1 = layout.floor + tab.max_y;
         EXPECT_NEAR((y0 + y1) / 2, slot.y, 1e-9) << where << " tab " << i;
         EXPECT_NEAR(slot.h, y1 - y0 + layout.joint_gap, 1e-9) << where << " tab " << i;
         if (layout.joint_gap >= 0) {
@@ -388,7 +371,7 @@ TEST(StackableBinMating, BackTabsStandInTheSideSlots) {
           EXPECT_LE(y1, slot.y + slot.h / 2 + 1e-9) << where << " tab " << i;
         }
         // Deep enough to reach into the slot, not through the side.
-        EXPECT_NEAR(tab.max_corner().x() - tab.min_corner().x(), bin.t - 1.0, 1e-9) << where;
+        EXPECT_NEAR(tab.max_x - tab.min_x, bin.t - 1.0, 1e-9) << where;
         EXPECT_GE(slot.w, bin.t) << where;
       }
     }
@@ -403,8 +386,8 @@ TEST(StackableBinMating, BottomTabCentresFallInsideTheSideSlots) {
     const double across = bin.w - 2 * bin.t;
     // Bottom y runs from the front edge; the left side's x from the front
     // plane, the right side's from the back.
-    const auto left_tabs = tabs_beyond(bottom, BBox(BPoint(-100, -100), BPoint(0, 1000)));
-    const auto right_tabs = tabs_beyond(bottom, BBox(BPoint(across, -100), BPoint(across + 100, 1000)));
+    const auto left_tabs = tabs_beyond(bottom, Rect{-100, -100, 0, 1000});
+    const auto right_tabs = tabs_beyond(bottom, Rect{across, -100, across + 100, 1000});
     const PartGeometry left = built(fixture, "left_side");
     const PartGeometry right = built(fixture, "right_side");
     const std::string where = "t " + std::to_string(bin.t) + " tool " + std::to_string(bin.tool);
@@ -412,15 +395,15 @@ TEST(StackableBinMating, BottomTabCentresFallInsideTheSideSlots) {
     ASSERT_EQ(right_tabs.size(), left_tabs.size()) << where;
     auto in_a_slot = [&](const PartGeometry& side, double x) {
       return std::any_of(side.holes.begin(), side.holes.end(), [&](const geometry::Polygon& hole) {
-        return bg::covered_by(BPoint(x, layout.bottom_mid), testing::flat_ring(hole, true));
+        return reference::covered_by(Point{x, layout.bottom_mid}, testing::flat_ring(hole, true));
       });
     };
-    for (const BBox& tab : left_tabs) {
-      const double y = (tab.min_corner().y() + tab.max_corner().y()) / 2;
+    for (const Rect& tab : left_tabs) {
+      const double y = (tab.min_y + tab.max_y) / 2;
       EXPECT_TRUE(in_a_slot(left, y)) << where << " left tab at " << y;
     }
-    for (const BBox& tab : right_tabs) {
-      const double y = (tab.min_corner().y() + tab.max_corner().y()) / 2;
+    for (const Rect& tab : right_tabs) {
+      const double y = (tab.min_y + tab.max_y) / 2;
       EXPECT_TRUE(in_a_slot(right, bin.d - y)) << where << " right tab at " << y;
     }
   }

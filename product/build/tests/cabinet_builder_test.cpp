@@ -10,9 +10,9 @@
 #include "product/build/cabinet_builder.h"
 #include "product/build/cabinet_layout.h"
 #include "product/build/kinds/cabinet_panels.h"
-#include "product/build/kinds/tests/flat_ring.h"
 #include "product/build/kinds/tests/kind_fixture.h"
 #include "product/build/part_builder.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {

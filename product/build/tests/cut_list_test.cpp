@@ -7,9 +7,9 @@
 
 #include "product/build/assembly_grid.h"
 #include "product/build/cut_list_parts.h"
-#include "product/build/kinds/tests/sound_part.h"
 #include "product/definition/read_definition.h"
 #include "product/definition/toml_document.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {

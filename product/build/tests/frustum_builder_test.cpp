@@ -12,9 +12,9 @@
 #include "product/build/frustum_builder.h"
 #include "product/build/elements/frustum_sign.h"
 #include "product/build/elements/prism_face.h"
-#include "product/build/kinds/tests/flat_ring.h"
 #include "product/build/kinds/tests/kind_fixture.h"
 #include "product/build/part_builder.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {

@@ -13,10 +13,10 @@
 
 #include "base/float_text.h"
 #include "geometry/boolean_ops.h"
-#include "product/build/kinds/spec_readers.h"
-#include "product/build/kinds/tests/flat_ring.h"
+#include "product/build/spec_readers.h"
 #include "product/build/kinds/tests/kind_fixture.h"
 #include "product/build/part_builder.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {

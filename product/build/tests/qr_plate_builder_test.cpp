@@ -14,9 +14,9 @@
 #include "mark/qr/qr_code.h"
 #include "product/build/elements/tests/maker_test_support.h"
 #include "product/build/kinds/qr_plate_layout.h"
-#include "product/build/kinds/tests/flat_ring.h"
 #include "product/build/kinds/tests/kind_fixture.h"
 #include "product/build/part_builder.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {

@@ -15,10 +15,10 @@
 #include "product/build/kinds/rack_cantilever_layout.h"
 #include "product/build/kinds/rack_mini.h"
 #include "product/build/kinds/rack_mini_layout.h"
-#include "product/build/kinds/tests/flat_ring.h"
 #include "product/build/kinds/tests/kind_fixture.h"
 #include "product/build/part_builder.h"
 #include "product/build/rack_case_builders.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {

@@ -11,10 +11,10 @@
 
 #include "product/build/kinds/rack_baffle.h"
 #include "product/build/kinds/rack_manager.h"
-#include "product/build/kinds/tests/flat_ring.h"
 #include "product/build/kinds/tests/kind_fixture.h"
 #include "product/build/part_builder.h"
 #include "product/build/rack_panel_builder.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -18,19 +16,16 @@
 #include "product/build/kinds/divider.h"
 #include "product/build/kinds/divider_layouts.h"
 #include "product/build/kinds/divider_tray.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/kinds/tests/kind_fixture.h"
-#include "product/build/kinds/tests/sound_part.h"
 #include "product/build/kinds/tray.h"
 #include "product/build/part_builder.h"
 #include "product/build/tray_dividers.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {
 
-namespace bg = boost::geometry;
-using testing::BPoint;
-using testing::BPolygon;
 using testing::KindFixture;
 using testing::num;
 
@@ -251,30 +246,27 @@ TEST(TrayBuilders, RefusedRolesAndPartsSayWhy) {
 // The parts of a board's outline below y = 0 (its floor tabs), as x spans.
 std::vector<std::pair<double, double>> floor_tab_spans(const PartGeometry& board) {
   const geometry::Rect& box = board.outline.bounds();
-  bg::model::box<BPoint> below(BPoint(box.min_x - 1, box.min_y - 1), BPoint(box.max_x + 1, 0));
-  std::vector<BPolygon> pieces;
-  bg::intersection(testing::to_boost(board.outline), below, pieces);
+  const reference::Ring below = reference::box_ring({box.min_x - 1, box.min_y - 1, box.max_x + 1, 0});
+  const reference::Shapes pieces = reference::intersection(reference::ring_of(board.outline), below);
   std::vector<std::pair<double, double>> spans;
-  for (const BPolygon& piece : pieces) {
-    if (bg::area(piece) < 1e-9) continue;
-    bg::model::box<BPoint> b;
-    bg::envelope(piece, b);
-    spans.emplace_back(b.min_corner().x(), b.max_corner().x());
+  for (const reference::Shape& piece : pieces.parts) {
+    if (reference::area(piece) < 1e-9) continue;
+    const geometry::Rect b = reference::envelope(piece);
+    spans.emplace_back(b.min_x, b.max_x);
   }
   std::sort(spans.begin(), spans.end());
   return spans;
 }
 
 // The tab's footprint on the bottom panel, whose x is l − x of the tray.
-BPolygon footprint(double l, double x0, double x1, double y0, double y1) {
-  BPolygon p;
-  bg::convert(bg::model::box<BPoint>(BPoint(l - x1, y0), BPoint(l - x0, y1)), p);
-  return p;
+reference::Ring footprint(double l, double x0, double x1, double y0, double y1) {
+  return reference::box_ring({l - x1, y0, l - x0, y1});
 }
 
-bool in_some_slot(const BPolygon& tab, const PartGeometry& bottom) {
-  return std::any_of(bottom.holes.begin(), bottom.holes.end(),
-                     [&](const geometry::Polygon& hole) { return bg::covered_by(tab, testing::to_boost(hole)); });
+bool in_some_slot(const reference::Ring& tab, const PartGeometry& bottom) {
+  return std::any_of(bottom.holes.begin(), bottom.holes.end(), [&](const geometry::Polygon& hole) {
+    return reference::covered_by(tab, reference::ring_of(hole));
+  });
 }
 
 TEST(TrayBuilders, EveryDividerFloorTabStandsInASlotOfTheBuiltBottom) {
@@ -298,9 +290,7 @@ TEST(TrayBuilders, EveryDividerFloorTabStandsInASlotOfTheBuiltBottom) {
         const double x = t + static_cast<double>(k) * layout.bay_l;
         for (auto [a, b] : floor_tab_spans(board)) {
           // Across the tray: the board's x is the tray's y from the long wall's inside face.
-          BPolygon tab;
-          bg::convert(bg::model::box<BPoint>(BPoint(layout.l - x - t / 2, t + a), BPoint(layout.l - x + t / 2, t + b)),
-                      tab);
+          const reference::Ring tab = reference::box_ring({layout.l - x - t / 2, t + a, layout.l - x + t / 2, t + b});
           EXPECT_TRUE(in_some_slot(tab, bottom)) << where << " tab " << a << " to " << b;
           ++tabs;
         }

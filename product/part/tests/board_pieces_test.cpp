@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>  // NOLINT
-#include <boost/geometry/geometries/multi_polygon.hpp>
-#include <boost/geometry/geometries/point_xy.hpp>
-#include <boost/geometry/geometries/polygon.hpp>
-
 #include <algorithm>
 #include <limits>
 #include <cmath>
@@ -19,6 +14,7 @@
 #include <vector>
 
 #include "geometry/polygon_set.h"
+#include "tests/support/boost_reference.h"
 
 namespace kolvo::product {
 namespace {
@@ -213,10 +209,7 @@ TEST(BoardSkeleton, OneSquareOnABoardWorkedOut) {
 
 // ---- The independent check with Boost.Geometry ----
 
-namespace bg = boost::geometry;
-using BPoint = bg::model::d2::point_xy<double>;
-using BPolygon = bg::model::polygon<BPoint, false, true>;
-using BMulti = bg::model::multi_polygon<BPolygon>;
+using BMulti = reference::Shapes;
 
 // Arcs are cut at a fixed grid of angles shared by every ring, so that an arc
 // and the concentric arc a distance d away become parallel chords: the
@@ -230,12 +223,12 @@ double chord_allowance(double d) { return d * (1 - std::cos(kAngleStep / 2)); }
 // end are left out: the chord beside them is longer by as little.
 constexpr double kEndGap = 1e-9;
 
-std::vector<BPoint> flatten_on_grid(const Polygon& polygon) {
-  std::vector<BPoint> out;
+reference::Ring flatten_on_grid(const Polygon& polygon) {
+  reference::Ring out;
   const auto& v = polygon.vertices();
   const auto& segments = polygon.segments();
   for (std::size_t i = 0; i < v.size(); ++i) {
-    out.emplace_back(v[i].x, v[i].y);
+    out.push_back(v[i]);
     if (segments.empty() || !segments[i].is_arc()) continue;
     const geometry::EdgeSegment& s = segments[i];
     const double a0 = s.start_angle;
@@ -243,7 +236,7 @@ std::vector<BPoint> flatten_on_grid(const Polygon& polygon) {
     auto grid_point = [&](double k) {
       const double angle = k * kAngleStep;
       if (std::fabs(angle - a0) <= kEndGap || std::fabs(angle - a1) <= kEndGap) return;
-      out.emplace_back(s.centre.x + s.radius * std::cos(angle), s.centre.y + s.radius * std::sin(angle));
+      out.push_back({s.centre.x + s.radius * std::cos(angle), s.centre.y + s.radius * std::sin(angle)});
     };
     if (s.sweep > 0) {
       for (double k = std::floor(a0 / kAngleStep) + 1; k * kAngleStep < a1; ++k) grid_point(k);
@@ -251,35 +244,31 @@ std::vector<BPoint> flatten_on_grid(const Polygon& polygon) {
       for (double k = std::ceil(a0 / kAngleStep) - 1; k * kAngleStep > a1; --k) grid_point(k);
     }
   }
-  out.push_back(out.front());
   return out;
 }
 
 // Outer rings by their positive area, each hole given to the smallest outer
 // ring that covers it.
 BMulti to_boost(const PolygonSet& set) {
-  std::vector<BPolygon> outers;
-  std::vector<BPolygon> holes;
+  std::vector<reference::Ring> outers;
+  std::vector<reference::Ring> holes;
   for (const Polygon& p : set.polygons()) {
-    BPolygon b;
-    const std::vector<BPoint> points = flatten_on_grid(p);
-    b.outer().assign(points.begin(), points.end());
+    reference::Ring ring = flatten_on_grid(p);
     const bool outer = p.signed_area() > 0;
-    bg::correct(b);
-    (outer ? outers : holes).push_back(std::move(b));
+    if (outer != (reference::signed_area(ring) > 0)) ring = reference::reversed(std::move(ring));
+    (outer ? outers : holes).push_back(std::move(ring));
   }
+  std::vector<double> areas;
+  for (const reference::Ring& r : outers) areas.push_back(reference::signed_area(r));
   std::vector<std::size_t> order(outers.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return bg::area(outers[a]) < bg::area(outers[b]); });
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return areas[a] < areas[b]; });
   BMulti multi;
-  multi.assign(outers.begin(), outers.end());
-  for (const BPolygon& hole : holes) {
+  for (const reference::Ring& r : outers) multi.parts.push_back(reference::Shape(r));
+  for (const reference::Ring& hole : holes) {
     for (std::size_t i : order) {
-      if (bg::covered_by(hole, outers[i])) {
-        BPolygon::ring_type r = hole.outer();
-        std::reverse(r.begin(), r.end());
-        multi[i].inners().push_back(std::move(r));
+      if (reference::covered_by(hole, outers[i])) {
+        multi.parts[i].holes.push_back(hole);
         break;
       }
     }
@@ -385,19 +374,17 @@ void check_seeded_board(unsigned seed, CheckCounts& counts) {
 
   const BMulti s = to_boost(*skeleton);
   const BMulti whole = to_boost(PolygonSet({rect(0, 0, board.width, board.height)}));
-  std::string why;
-  ASSERT_TRUE(bg::is_valid(s, why)) << why;
-  EXPECT_TRUE(bg::covered_by(s, whole));
+  ASSERT_EQ(reference::shapes_problem(s), "");
+  EXPECT_TRUE(reference::covered_by(s, whole));
   std::vector<BMulti> cuts;
   for (const PolygonSet& region : *regions) cuts.push_back(to_boost(region));
-  for (const BMulti& cut : cuts) EXPECT_GE(bg::distance(s, cut), c - kTolerance - chord_allowance(c));
+  for (const BMulti& cut : cuts) EXPECT_GE(reference::distance(s, cut), c - kTolerance - chord_allowance(c));
 
-  BMulti left_out;
-  bg::difference(whole, s, left_out);
-  for (const BPolygon& part : left_out) {
-    if (bg::area(part) < 1e-6) continue;
+  const BMulti left_out = reference::difference(whole, s);
+  for (const reference::Shape& part : left_out.parts) {
+    if (reference::area(part) < 1e-6) continue;
     double nearest = std::numeric_limits<double>::infinity();
-    for (const BMulti& cut : cuts) nearest = std::min(nearest, bg::distance(part, cut));
+    for (const BMulti& cut : cuts) nearest = std::min(nearest, reference::distance(part, cut));
     if (nearest == 0) continue;
     ++counts.offcuts;
     EXPECT_GE(nearest, 2 * c - kTolerance - chord_allowance(2 * c));
@@ -405,18 +392,18 @@ void check_seeded_board(unsigned seed, CheckCounts& counts) {
 
   std::mt19937 rng(seed * 7919u);
   for (int k = 0; k < 200; ++k) {
-    const BPoint p(std::uniform_real_distribution<double>(0, board.width)(rng),
-                   std::uniform_real_distribution<double>(0, board.height)(rng));
+    const Point p{std::uniform_real_distribution<double>(0, board.width)(rng),
+                  std::uniform_real_distribution<double>(0, board.height)(rng)};
     double d = std::numeric_limits<double>::infinity();
-    for (const BMulti& cut : cuts) d = std::min(d, bg::distance(p, cut));
-    const double edge = std::min({p.x(), p.y(), board.width - p.x(), board.height - p.y()});
-    const bool in_skeleton = bg::covered_by(p, s);
+    for (const BMulti& cut : cuts) d = std::min(d, reference::distance(p, cut));
+    const double edge = std::min({p.x, p.y, board.width - p.x, board.height - p.y});
+    const bool in_skeleton = reference::covered_by(p, s);
     if (d < c - kMargin) {
       ++counts.judged_points;
-      EXPECT_FALSE(in_skeleton) << bg::wkt(p) << " at " << d;
+      EXPECT_FALSE(in_skeleton) << "(" << p.x << ", " << p.y << ")" << " at " << d;
     } else if (d > c + kMargin && (d < 2 * c - kMargin || edge < c - kMargin)) {
       ++counts.judged_points;
-      EXPECT_TRUE(in_skeleton) << bg::wkt(p) << " at " << d << ", edge " << edge;
+      EXPECT_TRUE(in_skeleton) << "(" << p.x << ", " << p.y << ")" << " at " << d << ", edge " << edge;
     }
   }
 }

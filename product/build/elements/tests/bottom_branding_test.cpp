@@ -11,7 +11,7 @@
 #include "base/float_text.h"
 #include "mark/qr/qr_code.h"
 #include "product/build/elements/tests/maker_test_support.h"
-#include "product/build/patterns/tests/pattern_test_support.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>  // NOLINT
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,10 +9,10 @@
 #include "product/build/elements/tests/element_test_support.h"
 #include "product/build/elements/wrapped_vents.h"
 #include "product/build/patterns/relief/contour_relief.h"
-#include "product/build/patterns/tests/pattern_test_support.h"
 #include "product/build/patterns/vent_openings.h"
 #include "product/part/contour_builder.h"
 #include "product/part/polygon_moves.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {
@@ -294,8 +293,6 @@ TEST(AddPartVents, WrappedWallsContinueTheBand) {
 }
 
 TEST(AddPartVents, GrilleInvariantsAcrossBoxesPatternsAndStock) {
-  namespace bg = boost::geometry;
-  using testing_support::BgPoint;
   using testing_support::to_boost;
   const Definition definition = box_definition();
   const char* patterns[] = {"hex", "squares", "cairo", "brick", "asanoha"};
@@ -321,7 +318,7 @@ TEST(AddPartVents, GrilleInvariantsAcrossBoxesPatternsAndStock) {
           const auto vents = vents_of(*vented);
           const Rect region{kT + 8, 12.2 + 8, length - kT - 8, dims[2] - 8};
           // Every cell inside the region, no two overlapping.
-          std::vector<testing_support::BgPolygon> rings;
+          std::vector<reference::Shapes> rings;
           for (const Polygon& cell : vents) rings.push_back(to_boost(cell));
           for (std::size_t i = 0; i < vents.size(); ++i) {
             const Rect a = vents[i].bounds();
@@ -330,10 +327,7 @@ TEST(AddPartVents, GrilleInvariantsAcrossBoxesPatternsAndStock) {
             for (std::size_t j = i + 1; j < vents.size(); ++j) {
               const Rect c = vents[j].bounds();
               if (a.max_x < c.min_x || c.max_x < a.min_x || a.max_y < c.min_y || c.max_y < a.min_y) continue;
-              std::vector<testing_support::BgPolygon> common;
-              bg::intersection(rings[i], rings[j], common);
-              double area = 0;
-              for (const auto& piece : common) area += bg::area(piece);
+              const double area = reference::boolean_area(rings[i], rings[j], geometry::ClipOp::Intersection);
               EXPECT_LT(area, 1e-6) << role << " " << pattern << " cells " << i << " and " << j;
             }
           }
@@ -359,7 +353,7 @@ TEST(AddPartVents, GrilleInvariantsAcrossBoxesPatternsAndStock) {
           ASSERT_FALSE(reliefs.empty());
           for (const auto& ring : rings) {
             for (const ReliefPoint& p : reliefs) {
-              EXPECT_GE(bg::distance(BgPoint(p.at.x, p.at.y), ring), 2 * kTool / 2 + 3 - 1e-3);
+              EXPECT_GE(reference::distance(p.at, ring), 2 * kTool / 2 + 3 - 1e-3);
             }
           }
           auto on_laser = add_part_vents(wall, scope, role, std::nullopt, stock(true));

@@ -8,8 +8,8 @@
 
 #include "mark/part_art.h"
 #include "product/build/elements/tests/element_test_support.h"
-#include "product/build/patterns/tests/pattern_test_support.h"
 #include "product/part/contour_builder.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {
@@ -152,7 +152,7 @@ TEST(EngravedPatterns, ArtKeptClearByItsShape) {
   bool in_corner = false;
   for (const Polygon& cell : pattern_areas(*kept)) {
     const Rect b = cell.bounds();
-    const double nearest = boost::geometry::distance(testing_support::BgPoint(50, 30), testing_support::to_boost(cell));
+    const double nearest = reference::distance(geometry::Point{50, 30}, testing_support::to_boost(cell));
     EXPECT_GT(nearest, 16.2 - 1e-3) << b.min_x << ", " << b.min_y;
     in_corner = in_corner || meets(b, Rect{35, 15, 65, 45});
   }

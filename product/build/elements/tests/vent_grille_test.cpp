@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>  // NOLINT
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "product/build/patterns/relief/contour_relief.h"
-#include "product/build/patterns/tests/pattern_test_support.h"
 #include "product/part/contour_builder.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {
@@ -59,8 +58,6 @@ TEST(CutVentGrille, CellsNearReliefsAreLeftOutWhole) {
 TEST(CutVentGrille, AgreesWithBoostDistances) {
   // A cell is dropped exactly when it comes nearer than 2r + web to a relief
   // point; Boost.Geometry measures the distance independently.
-  namespace bg = boost::geometry;
-  using testing_support::BgPoint;
   const double r = 1.5, web = 2.0, reach = 2 * r + web;
   std::vector<Point> points;
   for (const ReliefPoint& p : contour_reliefs(kEll, false, r)) points.push_back(p.at);
@@ -75,7 +72,7 @@ TEST(CutVentGrille, AgreesWithBoostDistances) {
     const Polygon cell = box(x, y, x + size(random), y + size(random));
     double nearest = 1e9;
     for (const Point& p : points) {
-      nearest = std::min(nearest, bg::distance(BgPoint(p.x, p.y), testing_support::to_boost(cell)));
+      nearest = std::min(nearest, reference::distance(p, testing_support::to_boost(cell)));
     }
     if (std::fabs(nearest - reach) < 1e-3) continue;  // the zone's rounding decides
     auto kept = cut_vent_grille({cell}, kEll, kHoles, web, r);

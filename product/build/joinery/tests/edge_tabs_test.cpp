@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>
-#include <boost/geometry/geometries/point_xy.hpp>
-#include <boost/geometry/geometries/polygon.hpp>
-
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -11,30 +7,22 @@
 #include "geometry/boolean_ops.h"
 #include "product/build/joinery/finger_joint.h"
 #include "product/build/joinery/tabs.h"
+#include "tests/support/boost_reference.h"
 
 namespace kolvo::product {
 namespace {
 
-namespace bg = boost::geometry;
 using geometry::EdgeArc;
 using geometry::Point;
 using geometry::Polygon;
-using BPoint = bg::model::d2::point_xy<double>;
-using BPolygon = bg::model::polygon<BPoint, false>;  // counter-clockwise rings
 
 Polygon rect(double x, double y, double w, double h) { return Polygon::rect(x, y, w, h).value(); }
 
 // The independent check: closed, counter-clockwise, finite, and valid to
 // Boost.Geometry (no spikes, no self-crossing, no repeated point).
 void expect_sound(const Polygon& p, const std::string& where) {
-  BPolygon b;
-  for (Point v : p.vertices()) {
-    EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y)) << where;
-    b.outer().push_back(BPoint(v.x, v.y));
-  }
-  b.outer().push_back(b.outer().front());
-  std::string reason;
-  EXPECT_TRUE(bg::is_valid(b, reason)) << where << ": " << reason;
+  for (Point v : p.vertices()) EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y)) << where;
+  EXPECT_EQ(reference::ring_problem(reference::ring_of(p)), "") << where;
   EXPECT_GT(p.signed_area(), 0) << where;
 }
 

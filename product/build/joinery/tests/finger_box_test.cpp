@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>
-#include <boost/geometry/geometries/point_xy.hpp>
-#include <boost/geometry/geometries/polygon.hpp>
-
 #include <algorithm>
 #include <map>
 #include <cmath>
@@ -18,15 +14,13 @@
 #include "product/build/joinery/finger_joint.h"
 #include "product/build/joinery/ring_panel.h"
 #include "product/expr/walls.h"
+#include "tests/support/boost_reference.h"
 
 namespace kolvo::product {
 namespace {
 
-namespace bg = boost::geometry;
 using geometry::Point;
 using geometry::Polygon;
-using BPoint = bg::model::d2::point_xy<double>;
-using BPolygon = bg::model::polygon<BPoint, false>;
 
 const std::vector<std::string> kFaces{"bottom", "top", "front", "back", "left_side", "right_side"};
 
@@ -109,11 +103,7 @@ TEST(FingerBoxLayout, FacePointsEdgesAndLines) {
 }
 
 void expect_valid(const Polygon& p, const std::string& where) {
-  BPolygon b;
-  for (Point v : p.vertices()) b.outer().push_back(BPoint(v.x, v.y));
-  b.outer().push_back(b.outer().front());
-  std::string reason;
-  EXPECT_TRUE(bg::is_valid(b, reason)) << where << ": " << reason;
+  EXPECT_EQ(reference::ring_problem(reference::ring_of(p)), "") << where;
   EXPECT_GT(p.signed_area(), 0) << where;
 }
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "geometry/edge_arc.h"
-#include "product/build/kinds/spec_readers.h"
-#include "product/build/kinds/tests/flat_ring.h"
+#include "product/build/spec_readers.h"
 #include "product/build/kinds/tests/kind_fixture.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {

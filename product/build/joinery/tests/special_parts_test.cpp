@@ -9,9 +9,8 @@
 
 #include "product/build/joinery/pocket_stand_cheek.h"
 #include "product/build/joinery/ur_board_marks.h"
-#include "product/build/kinds/tests/flat_ring.h"
 #include "product/build/kinds/tests/kind_fixture.h"
-#include "product/build/kinds/tests/sound_part.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {

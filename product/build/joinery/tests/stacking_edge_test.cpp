@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>
-#include <boost/geometry/geometries/point_xy.hpp>
-#include <boost/geometry/geometries/polygon.hpp>
-
 #include <cmath>
 #include <limits>
 #include <string>
@@ -11,14 +7,12 @@
 
 #include "product/build/joinery/stacking_edge.h"
 #include "product/definition/spec_table.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {
 
-namespace bg = boost::geometry;
 using geometry::Point;
-using BPoint = bg::model::d2::point_xy<double>;
-using BPolygon = bg::model::polygon<BPoint, false>;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -166,21 +160,10 @@ TEST(StackingEdge, OutlinesOverASweepAreSound) {
                                         PanelEdges{notches, tabs, {}, end_tabs}, PanelEdges{}}) {
           auto outline = edged_panel_outline(span, height, t, edges);
           ASSERT_TRUE(outline.has_value()) << failure(outline);
-          BPolygon b;
-          for (Point v : outline->vertices()) {
-            EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
-            b.outer().push_back(BPoint(v.x, v.y));
-          }
-          for (std::size_t i = 0; i < outline->size(); ++i) {
-            Point a = outline->vertices()[i];
-            Point c = outline->vertices()[(i + 1) % outline->size()];
-            EXPECT_GT(std::hypot(c.x - a.x, c.y - a.y), 1e-9) << "zero-length edge " << i;
-          }
-          b.outer().push_back(b.outer().front());
-          std::string reason;
-          EXPECT_TRUE(bg::is_valid(b, reason)) << span << " " << height << " " << t << ": " << reason;
-          EXPECT_GT(outline->signed_area(), 0);
-          EXPECT_NEAR(outline->signed_area(), bg::area(b), 1e-6);
+          const std::string where =
+              std::to_string(span) + " " + std::to_string(height) + " " + std::to_string(t);
+          testing::expect_sound_ring(*outline, where);
+          EXPECT_NEAR(outline->signed_area(), reference::signed_area(reference::ring_of(*outline)), 1e-6) << where;
         }
       }
     }

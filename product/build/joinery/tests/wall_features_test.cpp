@@ -114,7 +114,8 @@ TEST(EdgeProfile, Refusals) {
 
 TEST(TSlideFeet, FootProfileAndEdgeLimits) {
   const TSlideFoot spec{26, 18, 6, 4, 0};
-  // The foot's profile is the Part's worked case: (41, 0) … (59, 0).
+  // A foot centred on a 100 mm edge: an 18 mm neck from (41, 0) to (59, 0),
+  // 6 mm deep, then a 26 mm head 4 mm deep.
   auto grown = grow_t_slide_foot(Polygon::rect(0, 0, 100, 50).value(), 0, 50, spec);
   ASSERT_TRUE(grown) << grown.error().message;
   const std::vector<Point> expected{{0, 0},   {41, 0},  {41, -6}, {37, -6}, {37, -10}, {63, -10},

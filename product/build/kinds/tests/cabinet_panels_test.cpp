@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "product/build/kinds/cabinet_panels.h"
-#include "product/build/kinds/tests/flat_ring.h"
 #include "product/build/kinds/tests/kind_fixture.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {

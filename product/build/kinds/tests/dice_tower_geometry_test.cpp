@@ -14,7 +14,7 @@
 #include "geometry/point_location.h"
 #include "mark/base/settings.h"
 #include "product/build/kinds/dice_tower.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "product/build/kinds/dice_tower_layout.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {

@@ -11,7 +11,7 @@
 #include "product/build/kinds/divider.h"
 #include "product/build/kinds/divider_layouts.h"
 #include "product/build/kinds/tests/kind_fixture.h"
-#include "product/build/kinds/tests/sound_part.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {

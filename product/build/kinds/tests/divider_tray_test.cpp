@@ -13,7 +13,7 @@
 
 #include "base/result.h"
 #include "product/build/kinds/tests/kind_fixture.h"
-#include "product/build/kinds/tests/sound_part.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "product/build/kinds/face_vent.h"
-#include "product/build/kinds/tests/flat_ring.h"
 #include "product/build/kinds/tests/kind_fixture.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {

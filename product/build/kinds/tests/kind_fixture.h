@@ -16,7 +16,7 @@
 
 namespace kolvo::product::testing {
 
-// 6 mm router stock with a 0.1 joint fit: the stock of most worked examples.
+// 6 mm router stock with a 0.1 joint fit: the stock most kind tests build in.
 inline CutParams router_cut(double t = 6.0) { return CutParams{t, 0.0, 0.1, 1.0, 0.1, 1.6375, false}; }
 
 struct KindFixture {

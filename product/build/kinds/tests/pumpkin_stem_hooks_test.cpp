@@ -8,7 +8,7 @@
 
 #include "geometry/edge_arc.h"
 #include "product/build/kinds/pumpkin_stem_hooks.h"
-#include "product/build/kinds/tests/flat_ring.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {

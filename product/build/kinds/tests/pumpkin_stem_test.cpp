@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {

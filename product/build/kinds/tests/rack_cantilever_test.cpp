@@ -11,8 +11,8 @@
 
 #include "product/build/kinds/rack_cantilever.h"
 #include "product/build/kinds/rack_cantilever_layout.h"
-#include "product/build/kinds/tests/flat_ring.h"
 #include "product/build/kinds/tests/kind_fixture.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {

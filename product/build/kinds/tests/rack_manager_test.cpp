@@ -10,8 +10,8 @@
 
 #include "product/build/joinery/twist_lock/grow.h"
 #include "product/build/kinds/rack_manager.h"
-#include "product/build/kinds/tests/flat_ring.h"
 #include "product/build/kinds/tests/kind_fixture.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "product/build/kinds/rack_mini.h"
-#include "product/build/kinds/tests/flat_ring.h"
 #include "product/build/kinds/tests/kind_fixture.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {

@@ -13,8 +13,8 @@
 #include "product/build/kinds/rack_shelf_faces.h"
 #include "product/build/kinds/rack_shelf_layout.h"
 #include "product/build/kinds/rack_shelf_rails.h"
-#include "product/build/kinds/tests/flat_ring.h"
 #include "product/build/kinds/tests/kind_fixture.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {

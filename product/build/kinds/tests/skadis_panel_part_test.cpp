@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -20,14 +19,11 @@
 #include "product/build/kinds/skadis_maker_mark.h"
 #include "product/build/kinds/skadis_panel_geometry.h"
 #include "product/build/kinds/tests/kind_fixture.h"
+#include "tests/support/boost_reference.h"
 
 namespace kolvo::product {
 namespace {
 
-namespace bg = boost::geometry;
-using BPoint = bg::model::d2::point_xy<double>;
-using BLine = bg::model::linestring<BPoint>;
-using BSegment = bg::model::segment<BPoint>;
 using geometry::Point;
 using testing::KindFixture;
 using testing::num;
@@ -161,18 +157,16 @@ TEST(SkadisPanelPart, HalfHolesThatSplitTheOutline) {
 }
 
 // The pieces of a mark, as Boost.Geometry lines: every stroke and ring.
-std::vector<BLine> mark_lines(const mark::ArtRecord& art) {
-  std::vector<BLine> lines;
+std::vector<reference::Line> mark_lines(const mark::ArtRecord& art) {
+  std::vector<reference::Line> lines;
   auto ring = [&](const geometry::Polygon& p) {
-    BLine line;
-    for (const Point& q : p.vertices()) line.push_back(BPoint(q.x, q.y));
-    line.push_back(line.front());
+    reference::Line line{p.vertices()};
+    line.points.push_back(line.points.front());
     lines.push_back(std::move(line));
   };
   for (const geometry::Path& path : art.paths) {
-    BLine line;
-    for (const Point& q : path.vertices) line.push_back(BPoint(q.x, q.y));
-    if (line.size() == 1) line.push_back(line.front());
+    reference::Line line{path.vertices};
+    if (line.points.size() == 1) line.points.push_back(line.points.front());
     lines.push_back(std::move(line));
   }
   for (const geometry::Polygon& p : art.polygons) ring(p);
@@ -202,18 +196,17 @@ TEST(SkadisMakerMark, EveryPieceClearOfSlotsAndScrews) {
       auto art = skadis_maker_mark(layout, settings);
       ASSERT_TRUE(art) << art.error().message;
       ASSERT_FALSE(art->empty());
-      for (const BLine& line : mark_lines(*art)) {
-        const auto near = bg::return_envelope<bg::model::box<BPoint>>(line);
+      for (const reference::Line& line : mark_lines(*art)) {
+        const geometry::Rect near = reference::envelope(line);
         for (const Point& s : layout.lattice.slots) {
-          if (s.x < near.min_corner().x() - 30 || s.x > near.max_corner().x() + 30 ||
-              s.y < near.min_corner().y() - 30 || s.y > near.max_corner().y() + 30) {
+          if (s.x < near.min_x - 30 || s.x > near.max_x + 30 || s.y < near.min_y - 30 || s.y > near.max_y + 30) {
             continue;  // too far to matter
           }
-          const BSegment axis(BPoint(s.x, s.y - 5), BPoint(s.x, s.y + 5));
-          ASSERT_GE(bg::distance(line, axis) - 2.5, layout.mark_margin - 1e-6) << s.x << " " << s.y;
+          const reference::Line axis{{{s.x, s.y - 5}, {s.x, s.y + 5}}};
+          ASSERT_GE(reference::distance(line, axis) - 2.5, layout.mark_margin - 1e-6) << s.x << " " << s.y;
         }
         for (const Point& m : mounts) {
-          ASSERT_GE(bg::distance(line, BPoint(m.x, m.y)) - layout.screw_d / 2, layout.mark_margin - 1e-6);
+          ASSERT_GE(reference::distance(line, m) - layout.screw_d / 2, layout.mark_margin - 1e-6);
         }
       }
       if (std::string(mode) == "yes" || std::string(mode) == "only" || std::string(mode).find("qr") != std::string::npos) {

@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "product/build/joinery/stackable_bin_parts.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/kinds/stackable_bin.h"
 #include "product/build/kinds/stackable_bin_layout.h"
-#include "product/build/kinds/tests/flat_ring.h"
 #include "product/build/kinds/tests/kind_fixture.h"
-#include "product/build/kinds/tests/sound_part.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "product/build/kinds/tests/kind_fixture.h"
-#include "product/build/kinds/tests/sound_part.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/tray_dividers.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>
-
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -16,10 +14,10 @@
 #include "base/float_text.h"
 #include "mark/engraving_font.h"
 #include "product/build/elements/tests/maker_test_support.h"
-#include "product/build/kinds/tests/flat_ring.h"
 #include "product/build/kinds/tests/kind_fixture.h"
 #include "product/build/kinds/upright_fob.h"
 #include "product/build/kinds/upright_fob_shape.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {
@@ -27,7 +25,6 @@ namespace {
 using testing::KindFixture;
 using testing::num;
 using testing::text;
-namespace bg = boost::geometry;
 
 constexpr std::string_view kFob = R"toml(
 [parts.fob]
@@ -143,11 +140,11 @@ TEST(UprightFobShape, EmptyColumnsHaveNoWidth) {
 double flat_width_at(const geometry::Polygon& outline, double y) {
   const auto ring = testing::flat_ring(outline, false);
   double lo = INFINITY, hi = -INFINITY;
-  const auto& pts = ring.outer();
-  for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
-    const double y0 = pts[i].y(), y1 = pts[i + 1].y();
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const geometry::Point p = ring[i], q = ring[(i + 1) % ring.size()];
+    const double y0 = p.y, y1 = q.y;
     if ((y0 - y) * (y1 - y) > 0 || y0 == y1) continue;
-    const double x = pts[i].x() + (y - y0) / (y1 - y0) * (pts[i + 1].x() - pts[i].x());
+    const double x = p.x + (y - y0) / (y1 - y0) * (q.x - p.x);
     lo = std::min(lo, x);
     hi = std::max(hi, x);
   }
@@ -176,7 +173,7 @@ TEST(UprightFobOutline, AreasWidthsAndTheColumnInside) {
     testing::expect_flat_ring(*outline, true, c.outline);
     const auto ring = testing::flat_ring(*outline, false);
     if (!std::isnan(c.area)) {
-      EXPECT_NEAR(bg::area(ring), c.area, 0.003 * c.area) << c.outline;
+      EXPECT_NEAR(reference::signed_area(ring), c.area, 0.003 * c.area) << c.outline;
     }
     const geometry::Rect box = outline->bounds();
     EXPECT_NEAR(box.min_x, 0, 0.02) << c.outline;
@@ -193,7 +190,7 @@ TEST(UprightFobOutline, AreasWidthsAndTheColumnInside) {
     ASSERT_TRUE(face);
     for (double y : {face->bottom, face->top, (face->top + face->bottom) / 2}) {
       for (double x : {face->cx - face->width / 2, face->cx + face->width / 2}) {
-        EXPECT_TRUE(bg::within(testing::flat::BPoint(x, y), ring)) << c.outline << " (" << x << ", " << y << ")";
+        EXPECT_TRUE(reference::within(geometry::Point{x, y}, ring)) << c.outline << " (" << x << ", " << y << ")";
       }
     }
   }

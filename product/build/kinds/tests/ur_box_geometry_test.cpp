@@ -13,7 +13,7 @@
 #include "geometry/boolean_ops.h"
 #include "mark/base/settings.h"
 #include "product/build/joinery/finger_box.h"
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/kinds/tests/kind_fixture.h"
 #include "product/build/kinds/ur_box_geometry.h"
 

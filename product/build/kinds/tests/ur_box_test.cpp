@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 #include "product/build/kinds/tests/kind_fixture.h"
 #include "product/build/kinds/text_block_fit.h"
 #include "product/build/kinds/ur_box_layout.h"

@@ -10,7 +10,7 @@
 #include "geometry/offset.h"
 #include "geometry/polygon_set.h"
 #include "product/build/patterns/fretwork_shapes.h"
-#include "product/build/patterns/tests/pattern_test_support.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {

@@ -11,7 +11,7 @@
 #include "product/build/patterns/fretwork_style.h"
 #include "product/build/patterns/fretwork_tracers.h"
 #include "product/build/patterns/pattern_numbers.h"
-#include "product/build/patterns/tests/pattern_test_support.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {
@@ -441,7 +441,7 @@ TEST(SlattedCubes, SlatsOfOneRhombusAreAWebApart) {
     const geometry::Point eb = b.vertices()[1] - b.vertices()[0];
     if (std::fabs(ea.x - eb.x) > 1e-9 || std::fabs(ea.y - eb.y) > 1e-9) continue;
     const double apart =
-        testing_support::bg::distance(testing_support::to_boost(a), testing_support::to_boost(b));
+        reference::distance(testing_support::to_boost(a), testing_support::to_boost(b));
     EXPECT_NEAR(apart, 3, 1e-6) << "slats " << i << ", " << i + 1;
     EXPECT_NEAR(std::fabs(a.signed_area()), std::fabs(c.signed_area()), 1e-6);
     ++checked;

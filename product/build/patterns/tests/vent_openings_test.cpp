@@ -5,9 +5,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "product/build/patterns/tests/pattern_test_support.h"
 #include "product/build/patterns/tiling.h"
 #include "product/build/patterns/vent_fit.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {

@@ -4,22 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>
-#include <boost/geometry/geometries/point_xy.hpp>
-#include <boost/geometry/geometries/polygon.hpp>
-
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "product/build/joinery/twist_lock/grow.h"
+#include "tests/support/boost_reference.h"
 
 namespace kolvo::product {
 namespace {
 
-namespace bg = boost::geometry;
-using BPoint = bg::model::d2::point_xy<double>;
-using BPolygon = bg::model::polygon<BPoint, false>;
 using geometry::EdgeArc;
 using geometry::Point;
 using geometry::Polygon;
@@ -32,11 +26,11 @@ Polygon rect(double w, double h) { return *Polygon::rect(0, 0, w, h); }
 
 // Arcs flattened finely, then closed, counter-clockwise, finite and valid.
 void expect_sound(const Polygon& p, const std::string& where) {
-  BPolygon b;
+  reference::Ring b;
   for (std::size_t i = 0; i < p.size(); ++i) {
     const Point v = p.vertices()[i];
     ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y)) << where;
-    b.outer().push_back(BPoint(v.x, v.y));
+    b.push_back(v);
     const auto& arcs = p.edge_arcs();
     if (i < arcs.size() && arcs[i].is_arc()) {
       const Point c = arcs[i].centre;
@@ -48,14 +42,12 @@ void expect_sound(const Polygon& p, const std::string& where) {
       if (!arcs[i].clockwise && sweep < 0) sweep += 2 * M_PI;
       for (int k = 1; k < 16; ++k) {
         const double a = a0 + sweep * k / 16;
-        b.outer().push_back(BPoint(c.x + r * std::cos(a), c.y + r * std::sin(a)));
+        b.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
       }
     }
   }
-  b.outer().push_back(b.outer().front());
-  std::string reason;
-  EXPECT_TRUE(bg::is_valid(b, reason)) << where << ": " << reason;
-  EXPECT_GT(bg::area(b), 0) << where << " runs clockwise";
+  EXPECT_EQ(reference::ring_problem(b), "") << where;
+  EXPECT_GT(reference::signed_area(b), 0) << where << " runs clockwise";
 }
 
 TEST(TwistLock, WorkedProfileOnAFrontEdgeHangsItsHookDown) {

@@ -1,4 +1,4 @@
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 
 #include <cmath>
 #include <limits>

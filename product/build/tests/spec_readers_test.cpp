@@ -2,7 +2,7 @@
 // texts and booleans evaluated in the scope, and the literal flag and text
 // that look at the raw TOML value only.
 
-#include "product/build/kinds/spec_readers.h"
+#include "product/build/spec_readers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "design/store/tests/store_catalog.h"
+#include "design/tests/support/store_catalog.h"
 
 namespace kolvo::design::store::testing {
 

@@ -85,20 +85,6 @@ BoxGrid BoxGrid::build(std::span<const Polygon> polygons) {
   return grid;
 }
 
-std::uint32_t BoxGrid::col_of(double x) const {
-  const double c = std::floor((x - min_x) * inv_cell_width);
-  return static_cast<std::uint32_t>(
-      kolvo::clamp(saturating_cast<std::int32_t>(c), 0, static_cast<std::int32_t>(cols) - 1));
-}
-
-std::uint32_t BoxGrid::row_of(double y) const {
-  const double r = std::floor((y - min_y) * inv_cell_height);
-  return static_cast<std::uint32_t>(
-      kolvo::clamp(saturating_cast<std::int32_t>(r), 0, static_cast<std::int32_t>(rows) - 1));
-}
-
-std::uint32_t BoxGrid::cell_of(double x, double y) const { return col_of(x) + row_of(y) * cols; }
-
 void BoxGrid::insert(double x0, double y0, double x1, double y1, std::uint32_t id) {
   const std::uint32_t c0 = col_of(std::fmin(x0, x1)), c1 = col_of(std::fmax(x0, x1));
   const std::uint32_t r0 = row_of(std::fmin(y0, y1)), r1 = row_of(std::fmax(y0, y1));

@@ -7,10 +7,12 @@
 // exactly one valid cell.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "base/numeric.h"
 #include "geometry/rect.h"
 
 namespace kolvo::geometry {
@@ -58,9 +60,10 @@ struct BoxGrid {
   void insert(double x0, double y0, double x1, double y1, std::uint32_t id);
 
   // The cell of a point, always valid (clamped to the border cells; NaN maps to 0).
-  std::uint32_t cell_of(double x, double y) const;
-  std::uint32_t col_of(double x) const;
-  std::uint32_t row_of(double y) const;
+  // Inline: the clip engine's result tracing calls them for every point and edge.
+  std::uint32_t cell_of(double x, double y) const { return col_of(x) + row_of(y) * cols; }
+  std::uint32_t col_of(double x) const { return clamped_index(std::floor((x - min_x) * inv_cell_width), cols); }
+  std::uint32_t row_of(double y) const { return clamped_index(std::floor((y - min_y) * inv_cell_height), rows); }
 
   // Calls visit(item id) for each entry of the cell, newest first.
   template <class Visit>
@@ -91,6 +94,12 @@ struct BoxGrid {
       const Rect& b = boxes[id];
       if (b.min_x <= x && x <= b.max_x && b.min_y <= y && y <= b.max_y) visit(id);
     });
+  }
+
+ private:
+  static std::uint32_t clamped_index(double c, std::uint32_t count) {
+    return static_cast<std::uint32_t>(
+        kolvo::clamp(saturating_cast<std::int32_t>(c), 0, static_cast<std::int32_t>(count) - 1));
   }
 };
 

@@ -59,12 +59,18 @@ bool is_sliver(Point a, Point b, Point c) {
 bool trim_slivers(std::vector<Point>& pts, std::vector<EdgeArc>& arcs) {
   const std::size_t n = pts.size();
   if (n < 3) return false;
-  std::vector<std::uint32_t> keep;
-  keep.reserve(n);
-  // keep[i] is the vertex kept in place i; the edge leaving it is arcs[keep[i]]
   auto sliver = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     return !arcs[a].is_arc() && !arcs[b].is_arc() && is_sliver(pts[a], pts[b], pts[c]);
   };
+  // Where no vertex is a sliver between its own neighbours none becomes one:
+  // the pass below only removes a vertex once a neighbour went.
+  bool any = false;
+  for (std::uint32_t i = 0; i < n && !any; ++i) {
+    any = sliver(i == 0 ? static_cast<std::uint32_t>(n - 1) : i - 1, i, i + 1 == n ? 0 : i + 1);
+  }
+  if (!any) return false;
+  std::vector<std::uint32_t> keep;  // keep[i] is the vertex kept in place i; the edge leaving it is arcs[keep[i]]
+  keep.reserve(n);
   bool trimmed = false;
   for (std::uint32_t i = 0; i < n; ++i) {
     keep.push_back(i);
@@ -117,21 +123,25 @@ PolygonSet ClipEngine::assemble() {
   // A wedge trimmed off one ring can leave its new edge running back along
   // another ring's edge between the same two points (the wedge's base was
   // where they touched): the loops are then traced again, which cancels such
-  // edges, and trimmed again; a fourth round is a guard, not a need. Loops are
-  // split where they pass a point twice before each trim: a wedge can lie
-  // across such a point, its two edges in different pieces of the loop.
-  loops = untangled_loops(std::move(loops));
-  std::vector<OutputLoop> pieces;
+  // edges, and trimmed again. Each trace also splits loops where they pass a
+  // point twice, so that a wedge lying across such a point has both its
+  // edges in one piece. Four rounds settle every input seen; one still
+  // trimming in the fourth leaves a result that is not sound.
+  TracedLoops traced = untangled_loops(std::move(loops));
+  if (!traced.closed) clear_success("untangled_loops");
   for (int round = 0;; ++round) {
-    pieces.clear();
-    for (OutputLoop& l : loops) split_at_repeated_points(std::move(l), pieces);
     bool trimmed = false;
-    for (OutputLoop& l : pieces) trimmed = trim_slivers(l.pts, l.arcs) || trimmed;
-    if (!trimmed || round == 3) break;
-    loops = untangled_loops(std::move(pieces));
+    for (OutputLoop& l : traced.loops) trimmed = trim_slivers(l.pts, l.arcs) || trimmed;
+    if (!trimmed) break;
+    if (round == 3) {
+      clear_success("assemble: slivers still trimmed in the last round");
+      break;
+    }
+    traced = untangled_loops(std::move(traced.loops));
+    if (!traced.closed) clear_success("untangled_loops");
   }
   std::vector<Polygon> out;
-  for (OutputLoop& l : pieces) emit_polygon(std::move(l.pts), std::move(l.arcs), out);
+  for (OutputLoop& l : traced.loops) emit_polygon(std::move(l.pts), std::move(l.arcs), out);
   return PolygonSet(std::move(out));
 }
 
@@ -313,54 +323,11 @@ void ClipEngine::collect_loop(std::uint32_t r, std::vector<OutputLoop>& out) {
   if (pts.size() >= 2) out.push_back({std::move(pts), std::move(arcs)});
 }
 
-// A ring that passes one point twice (two regions meeting at a corner, or a
-// hole touching its outer ring) goes out as two rings that meet there: a ring
-// is simple, never pinched. One pass: the points walked so far wait on a
-// stack; meeting a point that is on the stack again closes the loop above it.
-void ClipEngine::split_at_repeated_points(OutputLoop loop, std::vector<OutputLoop>& out) {
-  const std::vector<Point>& pts = loop.pts;
-  const std::vector<EdgeArc>& arcs = loop.arcs;
-  struct Key {
-    std::uint64_t x, y;
-    bool operator==(const Key&) const = default;
-  };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const { return std::hash<std::uint64_t>()(k.x * 0x9E3779B97F4A7C15ull ^ k.y); }
-  };
-  auto key = [](Point p) {
-    return Key{std::bit_cast<std::uint64_t>(p.x + 0.0), std::bit_cast<std::uint64_t>(p.y + 0.0)};  // −0 as 0
-  };
-  std::vector<Point> stack;
-  std::vector<EdgeArc> stack_arcs;
-  std::unordered_map<Key, std::size_t, KeyHash> where;
-  where.reserve(pts.size());
-  for (std::size_t i = 0; i < pts.size(); ++i) {
-    const Key k = key(pts[i]);
-    const auto it = where.find(k);
-    if (it == where.end()) {
-      where.emplace(k, stack.size());
-      stack.push_back(pts[i]);
-      stack_arcs.push_back(arcs[i]);
-      continue;
-    }
-    const std::size_t p = it->second;
-    OutputLoop piece;
-    piece.pts.assign(stack.begin() + static_cast<std::ptrdiff_t>(p), stack.end());
-    piece.arcs.assign(stack_arcs.begin() + static_cast<std::ptrdiff_t>(p), stack_arcs.end());
-    for (std::size_t q = p + 1; q < stack.size(); ++q) where.erase(key(stack[q]));
-    stack.resize(p + 1);
-    stack_arcs.resize(p + 1);
-    stack_arcs[p] = arcs[i];
-    out.push_back(std::move(piece));
-  }
-  out.push_back({std::move(stack), std::move(stack_arcs)});
-}
-
 void ClipEngine::emit_polygon(std::vector<Point> pts, std::vector<EdgeArc> arcs, std::vector<Polygon>& out) {
   trim_slivers(pts, arcs);
   if (pts.size() < 2) return;
   bool any_arc = false;
-  for (std::size_t k = 0; k < pts.size(); ++k) {
+  for (std::size_t k = 0; k < pts.size() && has_arcs; ++k) {
     arcs[k] = repaired_arc(arcs[k], pts[k], pts[(k + 1) % pts.size()]);
     any_arc = any_arc || arcs[k].is_arc();
   }

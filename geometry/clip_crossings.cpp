@@ -103,16 +103,16 @@ double ClipEngine::shorten_beam_for_arcs(double t) {
       std::sort(heights.begin(), heights.end(), [](double x, double y) { return total_less(x, y); });
       for (std::size_t k = 1; k < heights.size(); ++k) {
         const double m = midpoint(heights[k - 1], heights[k]);
-        if (t + kTol < m && m < b - kTol) added = scanlines.insert(m).second || added;
+        if (t + kTol < m && m < b - kTol) {
+          scanlines.push(m);
+          added = true;
+        }
       }
     }
   }
   if (!added) return t;
-  scanlines.insert(t);
-  auto it = std::prev(scanlines.end());
-  const double top = *it;
-  scanlines.erase(it);
-  return top;
+  scanlines.push(t);
+  return scanlines.pop();
 }
 
 namespace {
@@ -202,70 +202,39 @@ std::pair<std::uint32_t, std::uint32_t> sort_block(const ClipEngine& c, const Be
   return {lo, hi};
 }
 
-// Copies the active list from first to last into the sorting links, each edge
-// a run of one.
-void link_for_sort(ClipEngine& c, std::uint32_t first, std::uint32_t last) {
+// Bottom-up merge sort of the active list from first to last (kNone: to the
+// end) by x at the top, on a copy of the edges' x values in one array: each
+// edge moved in front of others crosses every one of them, and each such pair
+// becomes a crossing node, in the order the merges meet them (from the last
+// edge of the left run back to the first one passed).
+void merge_sort_by_top_x(ClipEngine& c, std::uint32_t first, std::uint32_t last, double top) {
+  std::vector<BeamSortItem>& a = c.sort_items;
+  std::vector<BeamSortItem>& b = c.sort_buffer;
+  a.clear();
   const std::uint32_t stop = last == kNone ? kNone : c.edges[last].next;
-  for (std::uint32_t ei = first; ei != stop; ei = c.edges[ei].next) {
-    ActiveEdge& e = c.edges[ei];
-    e.prev_sorted = ei == first ? kNone : e.prev;
-    e.next_sorted = ei == last ? kNone : e.next;
-    e.jump = e.next_sorted;
-  }
-}
-
-// Moves `moved` in the sorting links from its place to just before `left`.
-void move_before(ClipEngine& c, std::uint32_t moved, std::uint32_t left) {
-  ActiveEdge& m = c.edges[moved];
-  const std::uint32_t after = m.next_sorted;
-  if (after != kNone) c.edges[after].prev_sorted = m.prev_sorted;
-  if (m.prev_sorted != kNone) c.edges[m.prev_sorted].next_sorted = after;
-  m.prev_sorted = c.edges[left].prev_sorted;
-  if (m.prev_sorted != kNone) c.edges[m.prev_sorted].next_sorted = moved;
-  m.next_sorted = left;
-  c.edges[left].prev_sorted = moved;
-}
-
-// Bottom-up merge sort of the sorting links by x at the top: each edge moved
-// in front of others crosses every one of them, and each such pair becomes a
-// crossing node.
-void merge_sort_by_top_x(ClipEngine& c, std::uint32_t first, double top) {
-  std::uint32_t left = first;
-  while (left != kNone && c.edges[left].jump != kNone) {
-    std::uint32_t prev_base = kNone;
-    while (left != kNone && c.edges[left].jump != kNone) {
-      std::uint32_t base = left;
-      std::uint32_t right = c.edges[left].jump;
-      std::uint32_t left_end = right;
-      const std::uint32_t right_end = c.edges[right].jump;
-      c.edges[left].jump = right_end;
-      while (left != left_end && right != right_end) {
-        if (!(c.edges[right].current_x < c.edges[left].current_x)) {
-          left = c.edges[left].next_sorted;
+  for (std::uint32_t ei = first; ei != stop; ei = c.edges[ei].next) a.push_back({c.edges[ei].current_x, ei});
+  const std::size_t n = a.size();
+  b.resize(n);
+  for (std::size_t width = 1; width < n; width *= 2) {
+    for (std::size_t start = 0; start < n; start += 2 * width) {
+      const std::size_t mid = std::min(start + width, n);
+      const std::size_t end = std::min(start + 2 * width, n);
+      std::size_t i = start, j = mid, k = start;
+      while (i < mid && j < end) {
+        if (!(a[j].x < a[i].x)) {
+          b[k++] = a[i++];
           continue;
         }
-        for (std::uint32_t tmp = c.edges[right].prev_sorted;; tmp = c.edges[tmp].prev_sorted) {
-          c.add_crossing(tmp, right, top);
-          if (tmp == left) break;
+        for (std::size_t t = mid - 1;; --t) {
+          c.add_crossing(a[t].edge, a[j].edge, top);
+          if (t == i) break;
         }
-        const std::uint32_t moved = right;
-        right = c.edges[moved].next_sorted;
-        left_end = right;
-        move_before(c, moved, left);
-        if (left == base) {
-          base = moved;
-          c.edges[base].jump = right_end;
-          if (prev_base == kNone) {
-            first = base;
-          } else {
-            c.edges[prev_base].jump = base;
-          }
-        }
+        b[k++] = a[j++];
       }
-      prev_base = base;
-      left = right_end;
+      while (i < mid) b[k++] = a[i++];
+      while (j < end) b[k++] = a[j++];
     }
-    left = first;
+    std::swap(a, b);
   }
 }
 
@@ -282,8 +251,7 @@ void ClipEngine::build_crossings(double top) {
     return;
   }
   const auto [first, last] = sort_block(*this, order);
-  link_for_sort(*this, first, last);
-  merge_sort_by_top_x(*this, first, top);
+  merge_sort_by_top_x(*this, first, last, top);
 }
 
 void ClipEngine::add_crossing(std::uint32_t i1, std::uint32_t i2, double t) {

@@ -30,12 +30,12 @@
 // tol is 1e-9 mm throughout.
 #pragma once
 
-#include <cmath>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "geometry/clipper.h"
@@ -101,9 +101,7 @@ struct alignas(64) ActiveEdge {
   Point centre;
   double radius = 0.0;
 
-  std::uint32_t prev_sorted = kNone;
-  std::uint32_t next_sorted = kNone;  // also links the horizontal stack
-  std::uint32_t jump = kNone;
+  std::uint32_t next_sorted = kNone;  // links the horizontal stack
   std::uint32_t local_min = 0;  // vertex index
   std::uint32_t bottom_vertex = 0;
   int wind_dir = 1;
@@ -167,9 +165,15 @@ struct OutputLoop {
 };
 
 // The loops traced again as a valid ring set: vertices on other edges shared,
-// opposite coincident edges dropped, tight turns where loops meet
-// (clip_topology.cpp).
-std::vector<OutputLoop> untangled_loops(std::vector<OutputLoop> loops);
+// opposite coincident edges dropped, tight turns where loops meet, loops
+// split where they pass a point twice (clip_topology.cpp). `closed` is false
+// where a trace ended before it came round to its start: its edges then form
+// no ring set, and the result is not sound.
+struct TracedLoops {
+  std::vector<OutputLoop> loops;
+  bool closed = true;
+};
+TracedLoops untangled_loops(std::vector<OutputLoop> loops);
 
 struct CrossingNode {
   Point pt;
@@ -177,15 +181,51 @@ struct CrossingNode {
   std::uint32_t e2 = kNone;
 };
 
+// An active edge's x at the beam top, as the crossings' sort reads it.
+struct BeamSortItem {
+  double x = 0.0;
+  std::uint32_t edge = kNone;
+};
+
 struct TotalOrderLess {
   bool operator()(double a, double b) const { return total_less(a, b); }
+};
+
+// The scanlines still to come, largest first, as a binary heap: a push is a
+// few comparisons of a flat array, where a tree of nodes would allocate one
+// per height. A height pushed more than once comes out once.
+class ScanlineQueue {
+ public:
+  void clear() { heap_.clear(); }
+  bool empty() const { return heap_.empty(); }
+  void push(double y) {
+    heap_.push_back(y);
+    std::push_heap(heap_.begin(), heap_.end(), TotalOrderLess{});
+  }
+  // Fills the queue with heights in any order.
+  void assign(std::vector<double> ys) {
+    heap_ = std::move(ys);
+    std::make_heap(heap_.begin(), heap_.end(), TotalOrderLess{});
+  }
+  // The largest height, taken out with every copy of it; the queue must not be empty.
+  double pop() {
+    const double y = heap_.front();
+    do {
+      std::pop_heap(heap_.begin(), heap_.end(), TotalOrderLess{});
+      heap_.pop_back();
+    } while (!heap_.empty() && total_equal(heap_.front(), y));
+    return y;
+  }
+
+ private:
+  std::vector<double> heap_;
 };
 
 struct ClipEngine {
   std::vector<SweepVertex> vertices;
   std::vector<LocalMinimum> minima;
   std::uint64_t next_minimum = 0;
-  std::set<double, TotalOrderLess> scanlines;
+  ScanlineQueue scanlines;
   std::vector<ActiveEdge> edges;
   // The (at most two) bounds whose current edge ends at each local maximum,
   // by vertex: finish_maximum finds a partner without a walk along the list.
@@ -193,6 +233,7 @@ struct ClipEngine {
   std::uint32_t head = kNone;
   std::uint32_t horizontal_top = kNone;
   std::vector<CrossingNode> crossings;
+  std::vector<BeamSortItem> sort_items, sort_buffer;  // build_crossings' scratch, kept between beams
   std::vector<RingPoint> points;
   std::vector<RingRecord> rings;
   YSnapRegistry registry;
@@ -301,7 +342,6 @@ struct ClipEngine {
   bool clean_ring(std::uint32_t ring);
   void fix_self_crossings(std::uint32_t ring);
   void collect_loop(std::uint32_t ring, std::vector<OutputLoop>& out);
-  void split_at_repeated_points(OutputLoop loop, std::vector<OutputLoop>& out);
   void emit_polygon(std::vector<Point> pts, std::vector<EdgeArc> arcs, std::vector<Polygon>& out);
 };
 

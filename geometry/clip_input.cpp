@@ -35,6 +35,7 @@ std::uint32_t ClipEngine::pred(std::uint32_t v) const {
 void ClipEngine::add_paths(const std::vector<Polygon>& polygons, PathRole role) {
   std::size_t total = vertices.size();
   for (const Polygon& p : polygons) total += p.size() + (p.has_arcs() ? p.size() : 0);
+  registry.reserve(total - vertices.size());
   vertices.reserve(total);
   for (const Polygon& p : polygons) add_ring(p, role);
 }

@@ -61,8 +61,12 @@ PolygonSet ClipEngine::execute(ClipOp operation, FillRule fill_rule) {
   std::stable_sort(minima.begin(), minima.end(), [&](const LocalMinimum& a, const LocalMinimum& b) {
     return total_less(vertices[b.vertex].y, vertices[a.vertex].y);
   });
-  scanlines.clear();
-  for (const LocalMinimum& m : minima) scanlines.insert(vertices[m.vertex].y);
+  {
+    std::vector<double> heights;
+    heights.reserve(minima.size());
+    for (const LocalMinimum& m : minima) heights.push_back(vertices[m.vertex].y);
+    scanlines.assign(std::move(heights));
+  }
   next_minimum = 0;
   advances_left = 2 * static_cast<std::uint64_t>(vertices.size()) + 2;
   beam_bottom = std::numeric_limits<double>::infinity();
@@ -80,9 +84,7 @@ PolygonSet ClipEngine::execute(ClipOp operation, FillRule fill_rule) {
   if (scanlines.empty()) return PolygonSet();
   auto take_largest = [&](double& y) {
     if (scanlines.empty()) return false;
-    auto it = std::prev(scanlines.end());
-    y = *it;
-    scanlines.erase(it);
+    y = scanlines.pop();
     return true;
   };
   double y = 0.0;
@@ -248,7 +250,7 @@ void ClipEngine::queue_bound_top(std::uint32_t bound, bool is_right) {
     return;
   }
   if (is_right) check_join(bound, false, edges[bound].bottom, false);
-  scanlines.insert(edges[bound].top.y);
+  scanlines.push(edges[bound].top.y);
 }
 
 void ClipEngine::set_wind_counts(std::uint32_t ei) {
@@ -555,7 +557,7 @@ void ClipEngine::advance_edge(std::uint32_t ei) {
     return;
   }
   note_top(ei);
-  scanlines.insert(e.top.y);
+  scanlines.push(e.top.y);
   check_join(ei, true, e.bottom, false);
   check_join(ei, false, edges[ei].bottom, true);
 }

@@ -20,6 +20,7 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "geometry/box_grid.h"
 #include "geometry/clip_engine.h"
@@ -76,10 +77,26 @@ Point direction(Point from, Point to, const EdgeArc& arc, bool at_end) {
   return arc.clockwise ? Point{r.y, -r.x} : Point{-r.y, r.x};
 }
 
-// Merges points closer than the tolerance and inserts into each straight edge
-// the vertices of any loop that lie on it within on_edge_tolerance, away from
-// its ends.
-void insert_touching_vertices(std::vector<OutputLoop>& loops) {
+// Every loop's points in one list, in loop order, with the uniform grid over
+// them stored cell by cell (each cell's point ids contiguous): the queries
+// below visit a few cells per point and per edge, and contiguous cells keep
+// those visits in cache.
+struct LoopPoints {
+  std::vector<Point> all;
+  double on_edge = kTol;  // on_edge_tolerance of the points' coordinates
+  BoxGrid grid;           // cell addressing only; its lists stay empty
+  std::vector<std::uint32_t> cell_start;
+  std::vector<std::uint32_t> cell_ids;
+
+  template <class Visit>
+  void for_each_in_cell(std::uint32_t cell, Visit&& visit) const {
+    for (std::uint32_t k = cell_start[cell]; k < cell_start[cell + 1]; ++k) visit(cell_ids[k]);
+  }
+};
+
+// The loops' points and their grid; nullopt where there are too few points to
+// touch or no finite extent to grid.
+std::optional<LoopPoints> loop_points(const std::vector<OutputLoop>& loops) {
   std::size_t count = 0;
   double lo_x = INFINITY, lo_y = INFINITY, hi_x = -INFINITY, hi_y = -INFINITY;
   for (const OutputLoop& l : loops) {
@@ -89,130 +106,170 @@ void insert_touching_vertices(std::vector<OutputLoop>& loops) {
     }
     count += l.pts.size();
   }
-  if (count < 3 || !(hi_x >= lo_x) || !(hi_y >= lo_y)) return;
-  const double on_edge = on_edge_tolerance(std::fmax(std::fmax(-lo_x, hi_x), std::fmax(-lo_y, hi_y)));
+  if (count < 3 || !(hi_x >= lo_x) || !(hi_y >= lo_y)) return std::nullopt;
+  LoopPoints lp;
+  lp.on_edge = on_edge_tolerance(std::fmax(std::fmax(-lo_x, hi_x), std::fmax(-lo_y, hi_y)));
   // Four cells per point: the points lie along curves, not spread over the
   // plane, so one cell per point would leave the cells they fall in crowded.
-  BoxGrid grid = BoxGrid::with_extent(lo_x, lo_y, hi_x - lo_x, hi_y - lo_y, 4 * count);
-  std::vector<Point> all;
-  all.reserve(count);
-  for (const OutputLoop& l : loops) {
-    for (const Point& p : l.pts) {
-      grid.insert(p.x, p.y, p.x, p.y, static_cast<std::uint32_t>(all.size()));
-      all.push_back(p);
-    }
+  lp.grid = BoxGrid::with_extent(lo_x, lo_y, hi_x - lo_x, hi_y - lo_y, 4 * count);
+  lp.all.reserve(count);
+  for (const OutputLoop& l : loops) lp.all.insert(lp.all.end(), l.pts.begin(), l.pts.end());
+  // counting sort of the point ids by cell
+  std::vector<std::uint32_t> cell(count);
+  lp.cell_start.assign(lp.grid.cells.size() + 1, 0);
+  for (std::size_t id = 0; id < count; ++id) {
+    cell[id] = lp.grid.cell_of(lp.all[id].x, lp.all[id].y);
+    ++lp.cell_start[cell[id] + 1];
   }
-  // Points within the tolerance of an earlier one become that point, so that
-  // rounding cannot leave two copies of one touching place. Among coordinates
-  // so large that a point counts as on an edge farther off than the tolerance,
-  // points that close are one too: two points a vertex could lie on the edge
-  // of both of, yet not be merged, would leave rings overlapping between them.
-  bool merged = false;
-  for (std::uint32_t id = 0; id < all.size(); ++id) {
-    const Point p = all[id];
+  for (std::size_t c = 0; c + 1 < lp.cell_start.size(); ++c) lp.cell_start[c + 1] += lp.cell_start[c];
+  lp.cell_ids.resize(count);
+  std::vector<std::uint32_t> fill(lp.cell_start.begin(), lp.cell_start.end() - 1);
+  for (std::uint32_t id = 0; id < count; ++id) lp.cell_ids[fill[cell[id]]++] = id;
+  return lp;
+}
+
+// Points within the tolerance of an earlier one become that point, so that
+// rounding cannot leave two copies of one touching place. Among coordinates
+// so large that a point counts as on an edge farther off than the tolerance,
+// points that close are one too: two points a vertex could lie on the edge
+// of both of, yet not be merged, would leave rings overlapping between them.
+// Whether any point had another that close (an exact repeat too), and
+// whether any moved.
+struct Merged {
+  bool near = false;
+  bool moved = false;
+};
+Merged merge_near_points(LoopPoints& lp) {
+  Merged m;
+  const double t = lp.on_edge;
+  for (std::uint32_t id = 0; id < lp.all.size(); ++id) {
+    const Point p = lp.all[id];
     std::uint32_t into = id;
-    grid.for_each_in_box(p.x - on_edge, p.y - on_edge, p.x + on_edge, p.y + on_edge, [&](std::uint32_t other) {
-      if (other < into && std::fabs(all[other].x - p.x) < on_edge && std::fabs(all[other].y - p.y) < on_edge) {
-        into = other;
+    const std::uint32_t c0 = lp.grid.col_of(p.x - t), c1 = lp.grid.col_of(p.x + t);
+    const std::uint32_t r0 = lp.grid.row_of(p.y - t), r1 = lp.grid.row_of(p.y + t);
+    for (std::uint32_t r = r0; r <= r1; ++r) {
+      for (std::uint32_t c = c0; c <= c1; ++c) {
+        lp.for_each_in_cell(c + r * lp.grid.cols, [&](std::uint32_t other) {
+          if (other == id || std::fabs(lp.all[other].x - p.x) >= t || std::fabs(lp.all[other].y - p.y) >= t) return;
+          m.near = true;
+          into = std::min(into, other);
+        });
       }
-    });
+    }
     if (into != id) {
-      all[id] = all[into];
-      merged = true;
+      lp.all[id] = lp.all[into];
+      m.moved = true;
     }
   }
-  if (merged) {
-    std::size_t id = 0;
-    for (OutputLoop& l : loops) {
-      std::vector<Point> pts;
-      std::vector<EdgeArc> arcs;
-      for (std::size_t k = 0; k < l.pts.size(); ++k, ++id) {
-        if (!pts.empty() && pts.back() == all[id]) {
-          arcs.back() = l.arcs[k];  // the edge of no length gives way to the next
-          continue;
-        }
-        pts.push_back(all[id]);
-        arcs.push_back(l.arcs[k]);
+  return m;
+}
+
+// The loops' points replaced by their merged positions; an edge merged to no
+// length gives way to the next.
+void apply_merged_points(std::vector<OutputLoop>& loops, const std::vector<Point>& all) {
+  std::size_t id = 0;
+  for (OutputLoop& l : loops) {
+    std::vector<Point> pts;
+    std::vector<EdgeArc> arcs;
+    for (std::size_t k = 0; k < l.pts.size(); ++k, ++id) {
+      if (!pts.empty() && pts.back() == all[id]) {
+        arcs.back() = l.arcs[k];
+        continue;
       }
-      while (pts.size() > 1 && pts.front() == pts.back()) {
-        pts.pop_back();
-        arcs.pop_back();
-      }
-      l.pts = std::move(pts);
-      l.arcs = std::move(arcs);
+      pts.push_back(all[id]);
+      arcs.push_back(l.arcs[k]);
     }
+    while (pts.size() > 1 && pts.front() == pts.back()) {
+      pts.pop_back();
+      arcs.pop_back();
+    }
+    l.pts = std::move(pts);
+    l.arcs = std::move(arcs);
   }
-  const double cell_w = grid.inv_cell_width > 0 ? 1.0 / grid.inv_cell_width : 0.0;
-  // Where a point lies along its edge: measured from the nearer end, since a
-  // fraction of the edge's length rounds to 0 or 1 for a point within the
-  // tolerance of an end of a long edge at large coordinates.
-  struct Split {
-    bool second_half;
-    double along;  // from the start in the first half, to the end (negative) in the second
-    Point p;
+}
+
+// Where a point lies along its edge: measured from the nearer end, since a
+// fraction of the edge's length rounds to 0 or 1 for a point within the
+// tolerance of an end of a long edge at large coordinates.
+struct Split {
+  bool second_half;
+  double along;  // from the start in the first half, to the end (negative) in the second
+  Point p;
+};
+
+// The points of any loop lying on the straight edge a–b within on_edge,
+// away from its ends, in order from a to b.
+void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>& splits) {
+  splits.clear();
+  const double on_edge = lp.on_edge;
+  const Point d = b - a;
+  const double len2 = dot(d, d);
+  if (len2 < kTol * kTol) return;
+  auto visit = [&](std::uint32_t id) {
+    const Point v = lp.all[id];
+    if (near_point(v, a) || near_point(v, b)) return;
+    const double from_a = dot(v - a, d);
+    const double to_b = dot(v - b, d);
+    if (!(from_a > 0.0 && to_b < 0.0)) return;
+    const double c = cross(d, v - a);
+    if (c * c > on_edge * on_edge * len2) return;
+    for (const Split& s : splits) {
+      if (s.p == v) return;
+    }
+    const bool second = -to_b < from_a;
+    splits.push_back({second, second ? to_b : from_a, v});
   };
+  // the cells along the edge, column by column
+  const BoxGrid& grid = lp.grid;
+  const double cell_w = grid.inv_cell_width > 0 ? 1.0 / grid.inv_cell_width : 0.0;
+  const double x0 = std::fmin(a.x, b.x) - on_edge, x1 = std::fmax(a.x, b.x) + on_edge;
+  const std::uint32_t c0 = grid.col_of(x0), c1 = grid.col_of(x1);
+  for (std::uint32_t c = c0; c <= c1; ++c) {
+    double ya = a.y, yb = b.y;
+    if (cell_w > 0 && d.x != 0.0 && c0 != c1) {
+      // the stretch of the edge within on_edge of the column in x: a point
+      // of the column can lie that far beside the edge's part in the next
+      // column (an edge just right of a column's border, a point just left);
+      // an edge within one column is all of it
+      const double cx0 = std::fmax(x0, grid.min_x + c * cell_w - on_edge);
+      const double cx1 = std::fmin(x1, grid.min_x + (c + 1.0) * cell_w + on_edge);
+      const double t0 = std::clamp((cx0 - a.x) / d.x, 0.0, 1.0);
+      const double t1 = std::clamp((cx1 - a.x) / d.x, 0.0, 1.0);
+      ya = a.y + t0 * d.y;
+      yb = a.y + t1 * d.y;
+    }
+    const std::uint32_t r0 = grid.row_of(std::fmin(ya, yb) - on_edge);
+    const std::uint32_t r1 = grid.row_of(std::fmax(ya, yb) + on_edge);
+    for (std::uint32_t r = r0; r <= r1; ++r) lp.for_each_in_cell(c + r * grid.cols, visit);
+  }
+  std::sort(splits.begin(), splits.end(), [](const Split& x, const Split& y) {
+    return x.second_half != y.second_half ? y.second_half : x.along < y.along;
+  });
+}
+
+// Inserts into each straight edge the points of any loop lying on it; returns
+// whether any edge gained one. A loop is copied only once an edge of it does.
+bool split_touched_edges(std::vector<OutputLoop>& loops, const LoopPoints& lp) {
+  bool any = false;
   std::vector<Split> splits;
   for (OutputLoop& l : loops) {
     const std::size_t n = l.pts.size();
     std::vector<Point> pts;
     std::vector<EdgeArc> arcs;
     bool changed = false;
-    // pts and arcs are filled only once an edge gains a vertex
     for (std::size_t k = 0; k < n; ++k) {
-      const Point a = l.pts[k];
-      const Point b = l.pts[(k + 1) % n];
       if (changed) {
-        pts.push_back(a);
+        pts.push_back(l.pts[k]);
         arcs.push_back(l.arcs[k]);
       }
       if (l.arcs[k].is_arc() || n < 2) continue;
-      const Point d = b - a;
-      const double len2 = dot(d, d);
-      if (len2 < kTol * kTol) continue;
-      splits.clear();
-      auto visit = [&](std::uint32_t id) {
-        const Point v = all[id];
-        if (near_point(v, a) || near_point(v, b)) return;
-        const double from_a = dot(v - a, d);
-        const double to_b = dot(v - b, d);
-        if (!(from_a > 0.0 && to_b < 0.0)) return;
-        const double c = cross(d, v - a);
-        if (c * c > on_edge * on_edge * len2) return;
-        for (const Split& s : splits) {
-          if (s.p == v) return;
-        }
-        const bool second = -to_b < from_a;
-        splits.push_back({second, second ? to_b : from_a, v});
-      };
-      // the cells along the edge, column by column
-      const double x0 = std::fmin(a.x, b.x) - on_edge, x1 = std::fmax(a.x, b.x) + on_edge;
-      const std::uint32_t c0 = grid.col_of(x0), c1 = grid.col_of(x1);
-      for (std::uint32_t c = c0; c <= c1; ++c) {
-        double ya = a.y, yb = b.y;
-        if (cell_w > 0 && d.x != 0.0) {
-          // the stretch of the edge within on_edge of the column in x: a point
-          // of the column can lie that far beside the edge's part in the next
-          // column (an edge just right of a column's border, a point just left)
-          const double cx0 = std::fmax(x0, grid.min_x + c * cell_w - on_edge);
-          const double cx1 = std::fmin(x1, grid.min_x + (c + 1.0) * cell_w + on_edge);
-          const double t0 = std::clamp((cx0 - a.x) / d.x, 0.0, 1.0);
-          const double t1 = std::clamp((cx1 - a.x) / d.x, 0.0, 1.0);
-          ya = a.y + t0 * d.y;
-          yb = a.y + t1 * d.y;
-        }
-        const std::uint32_t r0 = grid.row_of(std::fmin(ya, yb) - on_edge);
-        const std::uint32_t r1 = grid.row_of(std::fmax(ya, yb) + on_edge);
-        for (std::uint32_t r = r0; r <= r1; ++r) grid.for_each_in_cell(c + r * grid.cols, visit);
-      }
+      touching_points(lp, l.pts[k], l.pts[(k + 1) % n], splits);
       if (splits.empty()) continue;
       if (!changed) {
         pts.assign(l.pts.begin(), l.pts.begin() + static_cast<std::ptrdiff_t>(k + 1));
         arcs.assign(l.arcs.begin(), l.arcs.begin() + static_cast<std::ptrdiff_t>(k + 1));
         changed = true;
       }
-      std::sort(splits.begin(), splits.end(), [](const Split& x, const Split& y) {
-        return x.second_half != y.second_half ? y.second_half : x.along < y.along;
-      });
       for (const Split& s : splits) {
         pts.push_back(s.p);
         arcs.push_back(EdgeArc::straight());
@@ -221,37 +278,65 @@ void insert_touching_vertices(std::vector<OutputLoop>& loops) {
     if (changed) {
       l.pts = std::move(pts);
       l.arcs = std::move(arcs);
+      any = true;
     }
   }
+  return any;
 }
 
-}  // namespace
+// Merges points closer than the tolerance and inserts into each straight edge
+// the vertices of any loop that lie on it within on_edge_tolerance, away from
+// its ends. Returns false only where no two points were near and no vertex
+// lay on an edge: the loops are then simple and apart, and need no tracing.
+bool insert_touching_vertices(std::vector<OutputLoop>& loops) {
+  std::optional<LoopPoints> lp = loop_points(loops);
+  if (!lp) return true;  // not looked at: traced as they are
+  const Merged merged = merge_near_points(*lp);
+  if (merged.moved) apply_merged_points(loops, lp->all);
+  // The edges now run between the merged points of lp->all.
+  const bool split = split_touched_edges(loops, *lp);
+  return merged.near || split;
+}
 
-std::vector<OutputLoop> untangled_loops(std::vector<OutputLoop> loops) {
-  insert_touching_vertices(loops);
-  struct HalfEdge {
-    std::uint32_t from = 0;  // vertex ids
-    std::uint32_t to = 0;
-    std::uint32_t next = kNone;  // the following edge of its loop
-    EdgeArc arc;
-    bool dropped = false;
-  };
+// The loops as directed edges between distinct vertices, with the edges
+// leaving and arriving at each vertex in flat lists (counting sort).
+struct HalfEdge {
+  std::uint32_t from = 0;  // vertex ids
+  std::uint32_t to = 0;
+  std::uint32_t next = kNone;  // the following edge of its loop
+  EdgeArc arc;
+  bool dropped = false;
+};
+
+struct EdgeGraph {
   std::vector<Point> vertex_pts;
   std::vector<HalfEdge> edges;
+  bool shared = false;  // some vertex is met more than once
+  std::vector<std::uint32_t> out_start, out_list, in_start, in_list;
+
+  bool kept_straight(std::uint32_t e) const { return !edges[e].dropped && !edges[e].arc.is_arc(); }
+};
+
+EdgeGraph edge_graph(const std::vector<OutputLoop>& loops) {
+  EdgeGraph g;
   std::size_t total = 0;
   for (const OutputLoop& l : loops) total += l.pts.size();
   PointIds ids(total);
   auto id_of = [&](Point p) {
-    const auto [id, fresh] = ids.insert(p, static_cast<std::uint32_t>(vertex_pts.size()));
-    if (fresh) vertex_pts.push_back(p);
+    const auto [id, fresh] = ids.insert(p, static_cast<std::uint32_t>(g.vertex_pts.size()));
+    if (fresh) {
+      g.vertex_pts.push_back(p);
+    } else {
+      g.shared = true;
+    }
     return id;
   };
-  vertex_pts.reserve(total);
-  edges.reserve(total);
+  g.vertex_pts.reserve(total);
+  g.edges.reserve(total);
   for (const OutputLoop& l : loops) {
     const std::size_t n = l.pts.size();
     if (n < 2) continue;
-    const auto first = static_cast<std::uint32_t>(edges.size());
+    const auto first = static_cast<std::uint32_t>(g.edges.size());
     std::uint32_t prev_vertex = id_of(l.pts[0]);
     const std::uint32_t first_vertex = prev_vertex;
     for (std::size_t k = 0; k < n; ++k) {
@@ -260,182 +345,232 @@ std::vector<OutputLoop> untangled_loops(std::vector<OutputLoop> loops) {
       e.from = prev_vertex;
       e.to = to;
       e.arc = l.arcs[k];
-      e.next = k + 1 < n ? static_cast<std::uint32_t>(edges.size() + 1) : first;
-      edges.push_back(e);
+      e.next = k + 1 < n ? static_cast<std::uint32_t>(g.edges.size() + 1) : first;
+      g.edges.push_back(e);
       prev_vertex = to;
     }
   }
-  const std::size_t nv = vertex_pts.size();
-  // Leaving edges by vertex, in a flat list (counting sort).
-  std::vector<std::uint32_t> out_start(nv + 1, 0);
-  for (const HalfEdge& e : edges) ++out_start[e.from + 1];
-  bool shared = false;
-  for (std::size_t v = 0; v < nv; ++v) {
-    shared = shared || out_start[v + 1] > 1;
-    out_start[v + 1] += out_start[v];
-  }
-  // Every vertex met once: the loops are already simple and apart.
-  if (!shared) return loops;
-  std::vector<std::uint32_t> out_list(edges.size());
-  {
-    std::vector<std::uint32_t> fill(out_start.begin(), out_start.end() - 1);
-    for (std::uint32_t e = 0; e < edges.size(); ++e) out_list[fill[edges[e].from]++] = e;
-  }
-  // Opposite straight edges between the same two vertices cancel.
-  for (std::uint32_t e = 0; e < edges.size(); ++e) {
-    HalfEdge& x = edges[e];
+  return g;
+}
+
+void index_by_vertex(EdgeGraph& g, bool by_end, std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& list) {
+  const std::size_t nv = g.vertex_pts.size();
+  start.assign(nv + 1, 0);
+  for (const HalfEdge& e : g.edges) ++start[(by_end ? e.to : e.from) + 1];
+  for (std::size_t v = 0; v < nv; ++v) start[v + 1] += start[v];
+  list.resize(g.edges.size());
+  std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+  for (std::uint32_t e = 0; e < g.edges.size(); ++e) list[fill[by_end ? g.edges[e].to : g.edges[e].from]++] = e;
+}
+
+// Opposite straight edges between the same two vertices cancel.
+void cancel_opposite_edges(EdgeGraph& g) {
+  for (std::uint32_t e = 0; e < g.edges.size(); ++e) {
+    HalfEdge& x = g.edges[e];
     if (x.dropped || x.arc.is_arc() || x.from == x.to) continue;
-    for (std::uint32_t k = out_start[x.to]; k < out_start[x.to + 1]; ++k) {
-      HalfEdge& y = edges[out_list[k]];
+    for (std::uint32_t k = g.out_start[x.to]; k < g.out_start[x.to + 1]; ++k) {
+      HalfEdge& y = g.edges[g.out_list[k]];
       if (y.dropped || y.arc.is_arc() || y.to != x.from) continue;
       x.dropped = true;
       y.dropped = true;
       break;
     }
   }
-  // A straight edge taken twice in one direction overlaps itself: two loops
-  // both took a sub-tolerance edge, or crossed within it. Where one copy and
-  // two more kept edges close a triangle narrower than the tolerance, that
-  // triangle covers nothing and is dropped, which leaves each of its vertices
-  // met by one arriving and one leaving edge more.
-  auto kept_straight = [&](std::uint32_t e) { return !edges[e].dropped && !edges[e].arc.is_arc(); };
-  for (std::uint32_t e = 0; e < edges.size(); ++e) {
-    const HalfEdge& x = edges[e];
-    if (!kept_straight(e) || x.from == x.to) continue;
+}
+
+// A straight edge taken twice in one direction overlaps itself: two loops
+// both took a sub-tolerance edge, or crossed within it. Where one copy and
+// two more kept edges close a triangle narrower than the tolerance, that
+// triangle covers nothing and is dropped, which leaves each of its vertices
+// met by one arriving and one leaving edge more.
+void drop_sliver_triangles(EdgeGraph& g) {
+  for (std::uint32_t e = 0; e < g.edges.size(); ++e) {
+    const HalfEdge& x = g.edges[e];
+    if (!g.kept_straight(e) || x.from == x.to) continue;
     bool twice = false;
-    for (std::uint32_t k = out_start[x.from]; k < out_start[x.from + 1] && !twice; ++k) {
-      twice = out_list[k] != e && kept_straight(out_list[k]) && edges[out_list[k]].to == x.to;
+    for (std::uint32_t k = g.out_start[x.from]; k < g.out_start[x.from + 1] && !twice; ++k) {
+      twice = g.out_list[k] != e && g.kept_straight(g.out_list[k]) && g.edges[g.out_list[k]].to == x.to;
     }
     if (!twice) continue;
-    const Point u = vertex_pts[x.from];
-    const Point v = vertex_pts[x.to];
+    const Point u = g.vertex_pts[x.from];
+    const Point v = g.vertex_pts[x.to];
     bool done = false;
-    for (std::uint32_t k = out_start[x.to]; k < out_start[x.to + 1] && !done; ++k) {
-      const std::uint32_t z = out_list[k];
-      const std::uint32_t w = edges[z].to;
-      if (!kept_straight(z) || w == x.from || w == x.to) continue;
-      for (std::uint32_t k2 = out_start[w]; k2 < out_start[w + 1] && !done; ++k2) {
-        const std::uint32_t q = out_list[k2];
-        if (!kept_straight(q) || edges[q].to != x.from) continue;
-        const Point p = vertex_pts[w];
+    for (std::uint32_t k = g.out_start[x.to]; k < g.out_start[x.to + 1] && !done; ++k) {
+      const std::uint32_t z = g.out_list[k];
+      const std::uint32_t w = g.edges[z].to;
+      if (!g.kept_straight(z) || w == x.from || w == x.to) continue;
+      for (std::uint32_t k2 = g.out_start[w]; k2 < g.out_start[w + 1] && !done; ++k2) {
+        const std::uint32_t q = g.out_list[k2];
+        if (!g.kept_straight(q) || g.edges[q].to != x.from) continue;
+        const Point p = g.vertex_pts[w];
         const double perimeter = std::sqrt(dist2(u, v)) + std::sqrt(dist2(v, p)) + std::sqrt(dist2(p, u));
         if (!is_debris(0.5 * cross(v - u, p - u), perimeter)) continue;
-        edges[e].dropped = edges[z].dropped = edges[q].dropped = true;
+        g.edges[e].dropped = g.edges[z].dropped = g.edges[q].dropped = true;
         done = true;
       }
     }
   }
-  // Arriving edges by vertex.
-  std::vector<std::uint32_t> in_start(nv + 1, 0);
-  for (const HalfEdge& e : edges) ++in_start[e.to + 1];
-  for (std::size_t v = 0; v < nv; ++v) in_start[v + 1] += in_start[v];
-  std::vector<std::uint32_t> in_list(edges.size());
-  {
-    std::vector<std::uint32_t> fill(in_start.begin(), in_start.end() - 1);
-    for (std::uint32_t e = 0; e < edges.size(); ++e) in_list[fill[edges[e].to]++] = e;
-  }
-  // The successor of each kept edge: the next kept edge of its loop where its
-  // end is met once, the tight turn where it is met more often.
-  std::vector<std::uint32_t> succ(edges.size(), kNone);
+}
+
+// At a vertex where kept edges alternate between leaving and arriving round
+// it, each arriving edge goes on along the first leaving edge clockwise from
+// where it came in; false where they do not alternate (or two share a
+// direction), succ left as it was.
+bool tight_turns(const EdgeGraph& g, std::uint32_t v, std::uint32_t leaving, std::vector<std::uint32_t>& succ) {
   struct Around {
     double angle;
     std::uint32_t edge;
     bool leaving;
   };
   std::vector<Around> around;
-  std::vector<bool> taken_scratch;
-  for (std::uint32_t v = 0; v < nv; ++v) {
+  for (std::uint32_t k = g.out_start[v]; k < g.out_start[v + 1]; ++k) {
+    const HalfEdge& e = g.edges[g.out_list[k]];
+    if (e.dropped) continue;
+    const Point d = direction(g.vertex_pts[e.from], g.vertex_pts[e.to], e.arc, false);
+    around.push_back({std::atan2(d.y, d.x), g.out_list[k], true});
+  }
+  for (std::uint32_t k = g.in_start[v]; k < g.in_start[v + 1]; ++k) {
+    const HalfEdge& e = g.edges[g.in_list[k]];
+    if (e.dropped) continue;
+    const Point d = direction(g.vertex_pts[e.from], g.vertex_pts[e.to], e.arc, true);
+    around.push_back({std::atan2(-d.y, -d.x), g.in_list[k], false});
+  }
+  if (around.size() <= 2 || 2 * leaving != around.size()) return false;
+  std::sort(around.begin(), around.end(), [](const Around& a, const Around& b) { return a.angle < b.angle; });
+  for (std::size_t k = 0; k < around.size(); ++k) {
+    const Around& a = around[k];
+    const Around& b = around[(k + 1) % around.size()];
+    if (a.leaving == b.leaving || a.angle == b.angle) return false;
+  }
+  // clockwise from an arriving edge: the entry before it
+  for (std::size_t k = 0; k < around.size(); ++k) {
+    if (around[k].leaving) continue;
+    succ[around[k].edge] = around[(k + around.size() - 1) % around.size()].edge;
+  }
+  return true;
+}
+
+// The sweep's own order at v where it still holds (an arriving edge goes on
+// along the next edge of its loop); any free leaving edge else.
+void loop_order_turns(const EdgeGraph& g, std::uint32_t v, std::vector<std::uint32_t>& succ) {
+  const std::uint32_t first_out = g.out_start[v];
+  std::vector<bool> taken(g.out_start[v + 1] - first_out, false);
+  auto take = [&](std::uint32_t edge) {
+    for (std::uint32_t k = first_out; k < g.out_start[v + 1]; ++k) {
+      if (g.out_list[k] == edge && !taken[k - first_out]) {
+        taken[k - first_out] = true;
+        return true;
+      }
+    }
+    return false;
+  };
+  std::vector<std::uint32_t> pending;
+  for (std::uint32_t k = g.in_start[v]; k < g.in_start[v + 1]; ++k) {
+    const std::uint32_t e = g.in_list[k];
+    if (g.edges[e].dropped) continue;
+    const std::uint32_t n = g.edges[e].next;
+    if (!g.edges[n].dropped && take(n)) {
+      succ[e] = n;
+    } else {
+      pending.push_back(e);
+    }
+  }
+  for (const std::uint32_t e : pending) {
+    for (std::uint32_t k = first_out; k < g.out_start[v + 1]; ++k) {
+      if (!g.edges[g.out_list[k]].dropped && !taken[k - first_out]) {
+        taken[k - first_out] = true;
+        succ[e] = g.out_list[k];
+        break;
+      }
+    }
+  }
+}
+
+// The successor of each kept edge: the next kept edge of its loop where its
+// end is met once, the tight turn where it is met more often.
+std::vector<std::uint32_t> successors(const EdgeGraph& g) {
+  std::vector<std::uint32_t> succ(g.edges.size(), kNone);
+  for (std::uint32_t v = 0; v < g.vertex_pts.size(); ++v) {
     // Most vertices are met by one kept edge each way: no angles needed.
     std::uint32_t only_out = kNone, only_in = kNone, kept_out = 0, kept_in = 0;
-    for (std::uint32_t k = out_start[v]; k < out_start[v + 1]; ++k) {
-      if (!edges[out_list[k]].dropped) only_out = out_list[k], ++kept_out;
+    for (std::uint32_t k = g.out_start[v]; k < g.out_start[v + 1]; ++k) {
+      if (!g.edges[g.out_list[k]].dropped) only_out = g.out_list[k], ++kept_out;
     }
-    for (std::uint32_t k = in_start[v]; k < in_start[v + 1]; ++k) {
-      if (!edges[in_list[k]].dropped) only_in = in_list[k], ++kept_in;
+    for (std::uint32_t k = g.in_start[v]; k < g.in_start[v + 1]; ++k) {
+      if (!g.edges[g.in_list[k]].dropped) only_in = g.in_list[k], ++kept_in;
     }
     if (kept_out == 1 && kept_in == 1) {
       succ[only_in] = only_out;
-      continue;
-    }
-    around.clear();
-    for (std::uint32_t k = out_start[v]; k < out_start[v + 1]; ++k) {
-      const HalfEdge& e = edges[out_list[k]];
-      if (e.dropped) continue;
-      const Point d = direction(vertex_pts[e.from], vertex_pts[e.to], e.arc, false);
-      around.push_back({std::atan2(d.y, d.x), out_list[k], true});
-    }
-    for (std::uint32_t k = in_start[v]; k < in_start[v + 1]; ++k) {
-      const HalfEdge& e = edges[in_list[k]];
-      if (e.dropped) continue;
-      const Point d = direction(vertex_pts[e.from], vertex_pts[e.to], e.arc, true);
-      around.push_back({std::atan2(-d.y, -d.x), in_list[k], false});
-    }
-    const std::size_t leaving = kept_out;
-    bool tight = around.size() > 2 && 2 * leaving == around.size();
-    if (tight) {
-      std::sort(around.begin(), around.end(), [](const Around& a, const Around& b) { return a.angle < b.angle; });
-      for (std::size_t k = 0; k < around.size() && tight; ++k) {
-        const Around& a = around[k];
-        const Around& b = around[(k + 1) % around.size()];
-        tight = a.leaving != b.leaving && a.angle != b.angle;
-      }
-    }
-    if (tight) {
-      // clockwise from an arriving edge: the entry before it
-      for (std::size_t k = 0; k < around.size(); ++k) {
-        if (around[k].leaving) continue;
-        succ[around[k].edge] = around[(k + around.size() - 1) % around.size()].edge;
-      }
-      continue;
-    }
-    // The sweep's own order where it still holds; any free leaving edge else.
-    std::vector<bool>& taken = taken_scratch;
-    taken.assign(out_start[v + 1] - out_start[v], false);
-    auto take = [&](std::uint32_t edge) {
-      for (std::uint32_t k = out_start[v]; k < out_start[v + 1]; ++k) {
-        if (out_list[k] == edge && !taken[k - out_start[v]]) {
-          taken[k - out_start[v]] = true;
-          return true;
-        }
-      }
-      return false;
-    };
-    std::vector<std::uint32_t> pending;
-    for (std::uint32_t k = in_start[v]; k < in_start[v + 1]; ++k) {
-      const std::uint32_t e = in_list[k];
-      if (edges[e].dropped) continue;
-      const std::uint32_t n = edges[e].next;
-      if (!edges[n].dropped && take(n)) {
-        succ[e] = n;
-      } else {
-        pending.push_back(e);
-      }
-    }
-    for (const std::uint32_t e : pending) {
-      for (std::uint32_t k = out_start[v]; k < out_start[v + 1]; ++k) {
-        if (!edges[out_list[k]].dropped && !taken[k - out_start[v]]) {
-          taken[k - out_start[v]] = true;
-          succ[e] = out_list[k];
-          break;
-        }
-      }
+    } else if (!tight_turns(g, v, kept_out, succ)) {
+      loop_order_turns(g, v, succ);
     }
   }
-  std::vector<OutputLoop> out;
-  std::vector<bool> used(edges.size(), false);
-  for (std::uint32_t e0 = 0; e0 < edges.size(); ++e0) {
-    if (used[e0] || edges[e0].dropped) continue;
-    OutputLoop l;
+  return succ;
+}
+
+// The kept edges traced along succ into loops, each split where it passes a
+// vertex twice (two regions meeting at a corner, a hole touching its outer
+// ring): a ring is simple, never pinched. One pass per loop: the vertices
+// walked so far wait on a stack; meeting one on the stack again closes the
+// loop above it. `closed` is cleared where a trace ends before returning to
+// its first edge.
+TracedLoops traced_loops(const EdgeGraph& g, const std::vector<std::uint32_t>& succ) {
+  TracedLoops out;
+  std::vector<bool> used(g.edges.size(), false);
+  std::vector<std::uint32_t> place(g.vertex_pts.size(), kNone);  // on the stack, by vertex
+  std::vector<std::uint32_t> stack;  // edges, by the vertex each leaves
+  std::vector<std::uint32_t> walked;
+  for (std::uint32_t e0 = 0; e0 < g.edges.size(); ++e0) {
+    if (used[e0] || g.edges[e0].dropped) continue;
+    walked.clear();
     std::uint32_t e = e0;
-    for (std::size_t guard = 0; guard <= edges.size() && e != kNone && !used[e]; ++guard) {
+    for (std::size_t guard = 0; guard <= g.edges.size() && e != kNone && !used[e]; ++guard) {
       used[e] = true;
-      l.pts.push_back(vertex_pts[edges[e].from]);
-      l.arcs.push_back(edges[e].arc);
+      walked.push_back(e);
       e = succ[e];
     }
-    if (l.pts.size() >= 2) out.push_back(std::move(l));
+    if (e != e0) out.closed = false;
+    if (walked.size() < 2) continue;
+    auto piece = [&](std::size_t from, std::size_t to) {
+      OutputLoop l;
+      for (std::size_t k = from; k < to; ++k) {
+        l.pts.push_back(g.vertex_pts[g.edges[stack[k]].from]);
+        l.arcs.push_back(g.edges[stack[k]].arc);
+      }
+      out.loops.push_back(std::move(l));
+    };
+    stack.clear();
+    for (const std::uint32_t w : walked) {
+      const std::uint32_t v = g.edges[w].from;
+      const std::uint32_t p = place[v];
+      if (p == kNone) {
+        place[v] = static_cast<std::uint32_t>(stack.size());
+        stack.push_back(w);
+        continue;
+      }
+      piece(p, stack.size());
+      for (std::size_t q = p + 1; q < stack.size(); ++q) place[g.edges[stack[q]].from] = kNone;
+      stack.resize(p + 1);
+      stack[p] = w;  // the vertex stays, left along this edge now
+    }
+    piece(0, stack.size());
+    for (const std::uint32_t w : stack) place[g.edges[w].from] = kNone;
   }
   return out;
+}
+
+}  // namespace
+
+TracedLoops untangled_loops(std::vector<OutputLoop> loops) {
+  if (!insert_touching_vertices(loops)) return {std::move(loops), true};
+  EdgeGraph g = edge_graph(loops);
+  // Every vertex met once: the loops are already simple and apart.
+  if (!g.shared) return {std::move(loops), true};
+  index_by_vertex(g, false, g.out_start, g.out_list);
+  cancel_opposite_edges(g);
+  drop_sliver_triangles(g);
+  index_by_vertex(g, true, g.in_start, g.in_list);
+  return traced_loops(g, successors(g));
 }
 
 }  // namespace kolvo::geometry

@@ -10,19 +10,9 @@ namespace kolvo::geometry {
 
 namespace {
 
-std::uint64_t total_key(double v) {
-  if (std::isnan(v)) v = std::numeric_limits<double>::quiet_NaN();
-  std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-  if (std::isnan(v)) bits = 0x7FF8000000000000ull;
-  return (bits >> 63) != 0 ? ~bits : bits | (1ull << 63);
-}
-
 std::int64_t cell_of(double v) { return saturating_cast<std::int64_t>(std::floor(v / YSnapRegistry::kCellWidth)); }
 
 }  // namespace
-
-bool total_less(double a, double b) { return total_key(a) < total_key(b); }
-bool total_equal(double a, double b) { return total_key(a) == total_key(b); }
 
 YSnapRegistry::YSnapRegistry() : slots_(64), last_result_(std::numeric_limits<double>::quiet_NaN()) {
   values_.reserve(64);
@@ -44,6 +34,12 @@ void YSnapRegistry::grow() {
     if (!s.occupied) continue;
     slots_[find_slot(s.key)] = s;
   }
+}
+
+void YSnapRegistry::reserve(std::size_t count) {
+  values_.reserve(values_.size() + count);
+  next_links_.reserve(next_links_.size() + count);
+  while (slots_.size() < 2 * (key_count_ + count) + 2) grow();
 }
 
 double YSnapRegistry::register_value(double y) {

@@ -5,6 +5,8 @@
 // (consecutive vertices of one level edge) needs no lookup at all.
 #pragma once
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +25,9 @@ class YSnapRegistry {
   // tolerance (the nearest at or below y first, else the nearest above), or
   // with y itself, which is then registered. x is never changed.
   Point snap(double x, double y);
+
+  // Room for `count` more heights without the table growing on the way.
+  void reserve(std::size_t count);
 
   std::size_t capacity() const { return slots_.size(); }
   const std::vector<double>& values() const { return values_; }
@@ -46,8 +51,14 @@ class YSnapRegistry {
 };
 
 // IEEE 754 total order with every NaN taken as the canonical quiet NaN:
-// −0 below +0, NaN above +∞. Shared with the engine's scanline ordering.
-bool total_less(double a, double b);
-bool total_equal(double a, double b);
+// −0 below +0, NaN above +∞. Shared with the engine's scanline ordering;
+// inline, as the sweep compares heights in its innermost loops.
+inline std::uint64_t total_order_key(double v) {
+  if (std::isnan(v)) return 0x7FF8000000000000ull | (1ull << 63);
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+  return (bits >> 63) != 0 ? ~bits : bits | (1ull << 63);
+}
+inline bool total_less(double a, double b) { return total_order_key(a) < total_order_key(b); }
+inline bool total_equal(double a, double b) { return total_order_key(a) == total_order_key(b); }
 
 }  // namespace kolvo::geometry

@@ -318,6 +318,7 @@ struct ClipEngine {
 
   // horizontals (clip_horizontal.cpp)
   void sweep_horizontal(std::uint32_t h);
+  void close_horizontal_at_maximum(std::uint32_t h, std::uint32_t partner, std::uint32_t maximum, bool left_to_right);
 
   // crossings within a beam (clip_crossings.cpp)
   double beam_crossings(double top);

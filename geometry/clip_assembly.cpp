@@ -23,6 +23,11 @@ double abs_sweep(const EdgeArc& arc, Point p, Point q) {
 // Whether segments a0–a1 and b0–b1 cross, each end farther than tol from the
 // other segment's line and on the other side from its partner.
 bool segments_cross_properly(Point a0, Point a1, Point b0, Point b1, double tol) {
+  // Boxes apart by more than tol: no crossing, and no need of the four sides.
+  if (std::fmax(a0.x, a1.x) + tol < std::fmin(b0.x, b1.x) || std::fmax(b0.x, b1.x) + tol < std::fmin(a0.x, a1.x) ||
+      std::fmax(a0.y, a1.y) + tol < std::fmin(b0.y, b1.y) || std::fmax(b0.y, b1.y) + tol < std::fmin(a0.y, a1.y)) {
+    return false;
+  }
   auto side = [tol](Point p, Point q, Point x) {
     const double len = std::sqrt(dist2(p, q));
     if (len < kTol) return 0;

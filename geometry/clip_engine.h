@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -191,34 +192,38 @@ struct TotalOrderLess {
   bool operator()(double a, double b) const { return total_less(a, b); }
 };
 
-// The scanlines still to come, largest first, as a binary heap: a push is a
-// few comparisons of a flat array, where a tree of nodes would allocate one
-// per height. A height pushed more than once comes out once.
+// The scanlines still to come, largest first, as a binary heap of their
+// total-order keys: a push is a few integer comparisons in a flat array, where
+// a tree of nodes would allocate one per height. A height pushed more than
+// once comes out once.
 class ScanlineQueue {
  public:
   void clear() { heap_.clear(); }
   bool empty() const { return heap_.empty(); }
   void push(double y) {
-    heap_.push_back(y);
-    std::push_heap(heap_.begin(), heap_.end(), TotalOrderLess{});
+    heap_.push_back(total_order_key(y));
+    std::push_heap(heap_.begin(), heap_.end());
   }
   // Fills the queue with heights in any order.
-  void assign(std::vector<double> ys) {
-    heap_ = std::move(ys);
-    std::make_heap(heap_.begin(), heap_.end(), TotalOrderLess{});
+  void assign(const std::vector<double>& ys) {
+    heap_.clear();
+    heap_.reserve(ys.size());
+    for (const double y : ys) heap_.push_back(total_order_key(y));
+    std::make_heap(heap_.begin(), heap_.end());
   }
   // The largest height, taken out with every copy of it; the queue must not be empty.
   double pop() {
-    const double y = heap_.front();
+    const std::uint64_t key = heap_.front();
     do {
-      std::pop_heap(heap_.begin(), heap_.end(), TotalOrderLess{});
+      std::pop_heap(heap_.begin(), heap_.end());
       heap_.pop_back();
-    } while (!heap_.empty() && total_equal(heap_.front(), y));
-    return y;
+    } while (!heap_.empty() && heap_.front() == key);
+    // total_order_key undone: it set the sign bit of a positive value and flipped all of a negative one
+    return std::bit_cast<double>((key >> 63) != 0 ? key & ~(1ull << 63) : ~key);
   }
 
  private:
-  std::vector<double> heap_;
+  std::vector<std::uint64_t> heap_;
 };
 
 struct ClipEngine {

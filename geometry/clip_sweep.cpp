@@ -65,7 +65,7 @@ PolygonSet ClipEngine::execute(ClipOp operation, FillRule fill_rule) {
     std::vector<double> heights;
     heights.reserve(minima.size());
     for (const LocalMinimum& m : minima) heights.push_back(vertices[m.vertex].y);
-    scanlines.assign(std::move(heights));
+    scanlines.assign(heights);
   }
   next_minimum = 0;
   advances_left = 2 * static_cast<std::uint64_t>(vertices.size()) + 2;

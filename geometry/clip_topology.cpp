@@ -87,10 +87,17 @@ struct LoopPoints {
   BoxGrid grid;           // cell addressing only; its lists stay empty
   std::vector<std::uint32_t> cell_start;
   std::vector<std::uint32_t> cell_ids;
+  std::vector<Point> cell_pts;         // all[cell_ids[k]], kept equal to it
+  std::vector<std::uint32_t> slot_of;  // where each point id sits in cell_ids
 
+  // Calls visit(id, point) for the points of the cell.
   template <class Visit>
   void for_each_in_cell(std::uint32_t cell, Visit&& visit) const {
-    for (std::uint32_t k = cell_start[cell]; k < cell_start[cell + 1]; ++k) visit(cell_ids[k]);
+    for (std::uint32_t k = cell_start[cell]; k < cell_start[cell + 1]; ++k) visit(cell_ids[k], cell_pts[k]);
+  }
+  void move_point(std::uint32_t id, Point p) {
+    all[id] = p;
+    cell_pts[slot_of[id]] = p;
   }
 };
 
@@ -123,8 +130,15 @@ std::optional<LoopPoints> loop_points(const std::vector<OutputLoop>& loops) {
   }
   for (std::size_t c = 0; c + 1 < lp.cell_start.size(); ++c) lp.cell_start[c + 1] += lp.cell_start[c];
   lp.cell_ids.resize(count);
+  lp.cell_pts.resize(count);
+  lp.slot_of.resize(count);
   std::vector<std::uint32_t> fill(lp.cell_start.begin(), lp.cell_start.end() - 1);
-  for (std::uint32_t id = 0; id < count; ++id) lp.cell_ids[fill[cell[id]]++] = id;
+  for (std::uint32_t id = 0; id < count; ++id) {
+    const std::uint32_t k = fill[cell[id]]++;
+    lp.cell_ids[k] = id;
+    lp.cell_pts[k] = lp.all[id];
+    lp.slot_of[id] = k;
+  }
   return lp;
 }
 
@@ -149,15 +163,15 @@ Merged merge_near_points(LoopPoints& lp) {
     const std::uint32_t r0 = lp.grid.row_of(p.y - t), r1 = lp.grid.row_of(p.y + t);
     for (std::uint32_t r = r0; r <= r1; ++r) {
       for (std::uint32_t c = c0; c <= c1; ++c) {
-        lp.for_each_in_cell(c + r * lp.grid.cols, [&](std::uint32_t other) {
-          if (other == id || std::fabs(lp.all[other].x - p.x) >= t || std::fabs(lp.all[other].y - p.y) >= t) return;
+        lp.for_each_in_cell(c + r * lp.grid.cols, [&](std::uint32_t other, Point q) {
+          if (other == id || std::fabs(q.x - p.x) >= t || std::fabs(q.y - p.y) >= t) return;
           m.near = true;
           into = std::min(into, other);
         });
       }
     }
     if (into != id) {
-      lp.all[id] = lp.all[into];
+      lp.move_point(id, lp.all[into]);
       m.moved = true;
     }
   }
@@ -205,8 +219,11 @@ void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>&
   const Point d = b - a;
   const double len2 = dot(d, d);
   if (len2 < kTol * kTol) return;
-  auto visit = [&](std::uint32_t id) {
-    const Point v = lp.all[id];
+  const double x0 = std::fmin(a.x, b.x) - on_edge, x1 = std::fmax(a.x, b.x) + on_edge;
+  const double y0 = std::fmin(a.y, b.y) - on_edge, y1 = std::fmax(a.y, b.y) + on_edge;
+  auto visit = [&](std::uint32_t, Point v) {
+    // outside the edge's box grown by on_edge: not within on_edge of it
+    if (v.x < x0 || v.x > x1 || v.y < y0 || v.y > y1) return;
     if (near_point(v, a) || near_point(v, b)) return;
     const double from_a = dot(v - a, d);
     const double to_b = dot(v - b, d);
@@ -222,7 +239,6 @@ void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>&
   // the cells along the edge, column by column
   const BoxGrid& grid = lp.grid;
   const double cell_w = grid.inv_cell_width > 0 ? 1.0 / grid.inv_cell_width : 0.0;
-  const double x0 = std::fmin(a.x, b.x) - on_edge, x1 = std::fmax(a.x, b.x) + on_edge;
   const std::uint32_t c0 = grid.col_of(x0), c1 = grid.col_of(x1);
   for (std::uint32_t c = c0; c <= c1; ++c) {
     double ya = a.y, yb = b.y;

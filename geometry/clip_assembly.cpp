@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <unordered_map>
 
 namespace kolvo::geometry {
 
@@ -112,6 +111,31 @@ bool trim_slivers(std::vector<Point>& pts, std::vector<EdgeArc>& arcs) {
 
 }  // namespace
 
+// A wedge trimmed off one ring can leave its new edge running back along
+// another ring's edge between the same two points (the wedge's base was where
+// they touched): the loops are then traced again, which cancels such edges,
+// and trimmed again. Each trace also splits loops where they pass a point
+// twice, so that a wedge lying across such a point has both its edges in one
+// piece. Four rounds settle every input seen.
+SettledLoops settled_loops(std::vector<OutputLoop> loops, int rounds) {
+  TracedLoops traced = untangled_loops(std::move(loops));
+  SettledLoops out;
+  out.closed = traced.closed;
+  for (int round = 0;; ++round) {
+    bool trimmed = false;
+    for (OutputLoop& l : traced.loops) trimmed = trim_slivers(l.pts, l.arcs) || trimmed;
+    if (!trimmed) break;
+    if (round + 1 >= rounds) {
+      out.settled = false;
+      break;
+    }
+    traced = untangled_loops(std::move(traced.loops));
+    out.closed = out.closed && traced.closed;
+  }
+  out.loops = std::move(traced.loops);
+  return out;
+}
+
 PolygonSet ClipEngine::assemble() {
   double magnitude = 0.0;
   for (const RingPoint& p : points) magnitude = std::fmax(magnitude, std::fmax(std::fabs(p.x), std::fabs(p.y)));
@@ -125,28 +149,11 @@ PolygonSet ClipEngine::assemble() {
     if (rings[r].first == kNone) continue;
     collect_loop(r, loops);
   }
-  // A wedge trimmed off one ring can leave its new edge running back along
-  // another ring's edge between the same two points (the wedge's base was
-  // where they touched): the loops are then traced again, which cancels such
-  // edges, and trimmed again. Each trace also splits loops where they pass a
-  // point twice, so that a wedge lying across such a point has both its
-  // edges in one piece. Four rounds settle every input seen; one still
-  // trimming in the fourth leaves a result that is not sound.
-  TracedLoops traced = untangled_loops(std::move(loops));
-  if (!traced.closed) clear_success("untangled_loops");
-  for (int round = 0;; ++round) {
-    bool trimmed = false;
-    for (OutputLoop& l : traced.loops) trimmed = trim_slivers(l.pts, l.arcs) || trimmed;
-    if (!trimmed) break;
-    if (round == 3) {
-      clear_success("assemble: slivers still trimmed in the last round");
-      break;
-    }
-    traced = untangled_loops(std::move(traced.loops));
-    if (!traced.closed) clear_success("untangled_loops");
-  }
+  SettledLoops settled = settled_loops(std::move(loops));
+  if (!settled.closed) clear_success("untangled_loops");
+  if (!settled.settled) clear_success("assemble: slivers still trimmed in the last round");
   std::vector<Polygon> out;
-  for (OutputLoop& l : traced.loops) emit_polygon(std::move(l.pts), std::move(l.arcs), out);
+  for (OutputLoop& l : settled.loops) emit_polygon(std::move(l.pts), std::move(l.arcs), out);
   return PolygonSet(std::move(out));
 }
 

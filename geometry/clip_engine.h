@@ -25,8 +25,10 @@
 //     edges on the same side of one ring, by a loop running past its bound
 //     (edges advanced more often than there are vertices, a horizontal passing
 //     more edges than are active), by a beam's crossings that cannot be
-//     applied between neighbours, or by a sweep ending with edges still
-//     active or rings still open. No loop of the sweep is unbounded.
+//     applied between neighbours, by a sweep ending with edges still
+//     active or rings still open, or by an assembly whose traced loops do not
+//     close or whose wedge trimming still changes them in its last round. No
+//     loop of the sweep is unbounded.
 // tol is 1e-9 mm throughout.
 #pragma once
 
@@ -175,6 +177,19 @@ struct TracedLoops {
   bool closed = true;
 };
 TracedLoops untangled_loops(std::vector<OutputLoop> loops);
+
+// The loops traced, trimmed of wedges narrower than the tolerance, and traced
+// and trimmed again while a trim changes them, in at most `rounds` trims
+// (clip_assembly.cpp). `settled` is false where the last of them still
+// trimmed, `closed` where a trace did not close: either leaves the result
+// unsound.
+struct SettledLoops {
+  std::vector<OutputLoop> loops;
+  bool closed = true;
+  bool settled = true;
+};
+inline constexpr int kSliverRounds = 4;
+SettledLoops settled_loops(std::vector<OutputLoop> loops, int rounds = kSliverRounds);
 
 struct CrossingNode {
   Point pt;

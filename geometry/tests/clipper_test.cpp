@@ -561,6 +561,59 @@ TEST(ClipInput, RingsAreReadWithSnappingMergingAndArcSplits) {
   EXPECT_EQ(y.vertices[1].x, 3.0);
 }
 
+OutputLoop straight_loop(std::vector<Point> pts) {
+  const std::size_t n = pts.size();
+  return {std::move(pts), std::vector<EdgeArc>(n, EdgeArc::straight())};
+}
+
+// Tracing the result again: loops simple and apart come back as they were,
+// a loop through one point twice comes back as two, opposite edges cancel.
+TEST(ClipAssembly, TracingSplitsPinchesAndCancelsSharedEdges) {
+  struct Case {
+    const char* what;
+    std::vector<OutputLoop> loops;
+    std::vector<std::vector<Point>> expected;  // each from the first vertex traced
+  };
+  const std::vector<Point> left{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const std::vector<Point> apart{{3, 0}, {4, 0}, {4, 1}, {3, 1}};
+  const std::vector<Point> right{{1, 0}, {2, 0}, {2, 1}, {1, 1}};
+  const std::vector<Case> cases{
+      {"apart", {straight_loop(left), straight_loop(apart)}, {left, apart}},
+      {"pinched at (1,1)",
+       {straight_loop({{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}})},
+       {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}}},
+      {"sharing an edge", {straight_loop(left), straight_loop(right)}, {{{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 1}, {0, 1}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TracedLoops traced = untangled_loops(c.loops);
+    EXPECT_TRUE(traced.closed);
+    ASSERT_EQ(traced.loops.size(), c.expected.size());
+    for (std::size_t k = 0; k < c.expected.size(); ++k) EXPECT_EQ(traced.loops[k].pts, c.expected[k]);
+  }
+}
+
+// A unit square with a wedge narrower than the tolerance at (1,1): the leg
+// out to t is 1.6e-9 long and the ring turns back there. Nothing in the
+// tracing removes it (t is neither near (1,1) nor within the tolerance of an
+// edge); the trim does, and the next round finds nothing left to trim. Where
+// the rounds run out while a trim still changes the loops, the result is
+// reported unsound.
+TEST(ClipAssembly, SliverTrimmingReportsRoundsThatDoNotSettle) {
+  const Point t{1 + 1.2e-9, 1 + 1.1e-9};
+  const OutputLoop wedged = straight_loop({{0, 0}, {1, 0}, {1, 1}, t, {0, 1}});
+  const SettledLoops settled = settled_loops({wedged});
+  EXPECT_TRUE(settled.settled);
+  EXPECT_TRUE(settled.closed);
+  ASSERT_EQ(settled.loops.size(), 1u);
+  EXPECT_EQ(settled.loops[0].pts, (std::vector<Point>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+
+  const SettledLoops cut_short = settled_loops({wedged}, 1);
+  EXPECT_FALSE(cut_short.settled);
+  // a loop with nothing to trim settles in one round
+  EXPECT_TRUE(settled_loops({straight_loop({{0, 0}, {1, 0}, {1, 1}, {0, 1}})}, 1).settled);
+}
+
 TEST(ClipArcs, CirclesComeOutAsArcs) {
   // two half-circle arcs: one ring of the two end points, split points dropped
   ClipRun one = clip({two_arc_circle(0, 0, 1)}, {}, ClipOp::Union);

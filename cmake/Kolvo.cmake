@@ -12,6 +12,15 @@ function(kolvo_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# GoogleTest and the standard headers every test includes (gmock only where a
+# test includes it), parsed once into the precompiled header of kolvo_test_pch
+# (tests/support) and reused by every test target (the compile options match:
+# all come from this file and the top-level CMakeLists.txt).
+function(kolvo_use_test_pch name)
+  target_compile_options(${name} PRIVATE -fpch-preprocess)
+  target_precompile_headers(${name} REUSE_FROM kolvo_test_pch)
+endfunction()
+
 function(kolvo_tests name)
   if(NOT KOLVO_TESTS)
     return()
@@ -20,7 +29,10 @@ function(kolvo_tests name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_compile_definitions(${name} PRIVATE KOLVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # The fixtures' folder comes from kolvo_test_source_dir, not from a
+  # definition here, so the test objects do not depend on the checkout's path.
+  target_link_libraries(${name} PRIVATE kolvo_test_source_dir)
+  kolvo_use_test_pch(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 

@@ -5,6 +5,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 build="$root/build/test"
 jobs=$(nproc)
+# The compiler cache keys paths relative to the checkout and leaves the build
+# folder's path out, so a clean clone elsewhere on the machine (CI's) reuses
+# the objects a session's builds cached (CMakeLists.txt's launcher sets the
+# same for every build).
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" -G Ninja -DKOLVO_SANITIZE=ON -DKOLVO_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$jobs"
 # Any sanitizer report fails the run.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/targets.h"
+#include "tests/support/source_dir.h"
 
 namespace kolvo::fuzz {
 namespace {

@@ -21,6 +21,7 @@
 #include "geometry/point_location.h"
 #include "geometry/polygon.h"
 #include "geometry/rect.h"
+#include "tests/support/source_dir.h"
 
 namespace kolvo::mark {
 namespace {

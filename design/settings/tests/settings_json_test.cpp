@@ -12,6 +12,7 @@
 
 #include "design/settings/machining_settings.h"
 #include "design/settings/stock_settings.h"
+#include "tests/support/source_dir.h"
 
 namespace kolvo::design {
 namespace {

@@ -11,6 +11,7 @@
 
 #include "design/store/migrations.h"
 #include "design/store/tests/migration_fixture.h"
+#include "tests/support/source_dir.h"
 
 namespace kolvo::design::store {
 namespace {

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/source_dir.h"
+
 namespace kolvo::exporting::testing_support {
 
 inline std::string golden_path(const std::string& name) {

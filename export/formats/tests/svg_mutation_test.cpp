@@ -12,6 +12,7 @@
 
 #include "export/formats/svg_reader.h"
 #include "export/formats/xml_reader.h"
+#include "tests/support/source_dir.h"
 
 namespace kolvo::exporting {
 namespace {

@@ -1,4 +1,5 @@
 #include "tools/hershey/jhf_convert.h"
+#include "tests/support/source_dir.h"
 
 #include <gtest/gtest.h>
 

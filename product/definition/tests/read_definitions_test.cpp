@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/log.h"
+#include "tests/support/source_dir.h"
 
 namespace kolvo::product {
 namespace {

@@ -16,6 +16,7 @@
 #include "product/build/elements/tests/element_test_support.h"
 #include "product/build/elements/tests/plate_test_support.h"
 #include "product/build/part_builder.h"
+#include "tests/support/source_dir.h"
 
 namespace kolvo::product {
 namespace {

@@ -1,0 +1,38 @@
+// Pictures of a guide as the PDF embeds them: PNG files decoded to 8-bit
+// colour samples and, when the picture has transparency, a separate alpha
+// plane for the soft mask, both deflated. Each decode holds at most one
+// picture's pixels, bounded by a 64 MiB decoding limit.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+
+namespace kolvo::guide {
+
+struct GuidePdfImage {
+  std::string samples;               // rows top first, 1 (grey) or 3 (RGB) bytes a pixel, zlib-compressed
+  std::optional<std::string> alpha;  // one byte a pixel, zlib-compressed
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool grey = false;
+};
+
+struct DecodedImage {
+  std::uint64_t index = 0;  // in the guide's image list
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+inline constexpr std::size_t kImageDecodeLimit = 64u * 1024u * 1024u;
+
+// Appends the decoded picture to `images` and returns its index and size.
+// Fails with "{name}: " and the codec's message, "too large", "a short frame"
+// or "an unexpanded palette"; the list is then unchanged.
+Result<DecodedImage> decode_png_image(std::vector<GuidePdfImage>& images, std::string_view name, std::string_view png);
+
+}  // namespace kolvo::guide

@@ -1,0 +1,110 @@
+#include "guide/pdf/win_ansi.h"
+
+#include <array>
+
+#include "base/unicode.h"
+
+namespace kolvo::guide {
+
+namespace {
+
+// Glyph names of U+0020 .. U+007E, as WinAnsiEncoding names their codes.
+constexpr std::array<std::string_view, 95> kAsciiNames = {
+    "space",      "exclam",      "quotedbl",    "numbersign", "dollar",     "percent",  "ampersand",
+    "quotesingle", "parenleft",  "parenright",  "asterisk",   "plus",       "comma",    "hyphen",
+    "period",     "slash",       "zero",        "one",        "two",        "three",    "four",
+    "five",       "six",         "seven",       "eight",      "nine",       "colon",    "semicolon",
+    "less",       "equal",       "greater",     "question",   "at",         "A",        "B",
+    "C",          "D",           "E",           "F",          "G",          "H",        "I",
+    "J",          "K",           "L",           "M",          "N",          "O",        "P",
+    "Q",          "R",           "S",           "T",          "U",          "V",        "W",
+    "X",          "Y",           "Z",           "bracketleft", "backslash", "bracketright", "asciicircum",
+    "underscore", "grave",       "a",           "b",          "c",          "d",        "e",
+    "f",          "g",           "h",           "i",          "j",          "k",        "l",
+    "m",          "n",           "o",           "p",          "q",          "r",        "s",
+    "t",          "u",           "v",           "w",          "x",          "y",        "z",
+    "braceleft",  "bar",         "braceright",  "asciitilde"};
+
+struct Extra {
+  char32_t c;
+  std::string_view name;
+  unsigned char code;
+};
+
+constexpr std::array<Extra, 14> kExtras = {{
+    {U'\u00B0', "degree", 176},
+    {U'\u00B1', "plusminus", 177},
+    {U'\u00B7', "periodcentered", 183},
+    {U'\u00BC', "onequarter", 188},
+    {U'\u00BD', "onehalf", 189},
+    {U'\u00BE', "threequarters", 190},
+    {U'\u00D7', "multiply", 215},
+    {U'\u2013', "endash", 150},
+    {U'\u2014', "emdash", 151},
+    {U'\u2018', "quoteleft", 145},
+    {U'\u2019', "quoteright", 146},
+    {U'\u201C', "quotedblleft", 147},
+    {U'\u201D', "quotedblright", 148},
+    {U'\u2022', "bullet", 149},
+}};
+
+const Extra* extra_of(char32_t c) {
+  for (const Extra& extra : kExtras) {
+    if (extra.c == c) return &extra;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string_view> glyph_name(char32_t c) {
+  if (c >= 0x20 && c <= 0x7e) return kAsciiNames[c - 0x20];
+  if (const Extra* extra = extra_of(c)) return extra->name;
+  return std::nullopt;
+}
+
+std::optional<unsigned char> win_ansi_code(char32_t c) {
+  if (c >= 0x20 && c <= 0x7e) return static_cast<unsigned char>(c);
+  if (const Extra* extra = extra_of(c)) return extra->code;
+  return std::nullopt;
+}
+
+std::optional<double> glyph_width(const Type1Font& font, char32_t c) {
+  const std::optional<std::string_view> name = glyph_name(c);
+  if (!name || font.widths.empty()) return std::nullopt;
+  const auto found = font.widths.find(std::string(*name));
+  if (found == font.widths.end()) return std::nullopt;
+  return found->second;
+}
+
+double measure_text(const Type1Font& font, std::string_view text) {
+  double width = 0.0;
+  for (char32_t c : unicode::decode_utf8(text)) width += glyph_width(font, c).value_or(0.0);
+  return width;
+}
+
+Result<std::string> encode_win_ansi(const Type1Font& font, std::string_view text) {
+  std::string bytes;
+  for (char32_t c : unicode::decode_utf8(text)) {
+    const std::optional<unsigned char> code = win_ansi_code(c);
+    if (!code || !glyph_width(font, c)) {
+      std::string shown;
+      unicode::append_utf8(shown, c);
+      return fail(font.font_name + " has no glyph for '" + shown + "' in " + std::string(text));
+    }
+    bytes.push_back(static_cast<char>(*code));
+  }
+  return bytes;
+}
+
+const std::u32string& guide_characters() {
+  static const std::u32string characters = [] {
+    std::u32string all;
+    for (char32_t c = 0x20; c <= 0x7e; ++c) all.push_back(c);
+    for (const Extra& extra : kExtras) all.push_back(extra.c);
+    return all;
+  }();
+  return characters;
+}
+
+}  // namespace kolvo::guide

@@ -1,0 +1,37 @@
+// The guide character set: the 95 printable ASCII characters and fourteen
+// more, each with its glyph name and its one-byte WinAnsiEncoding code, and
+// the measuring and encoding of text in a guide font. Texts are UTF-8, taken
+// character by character; widths are in thousandths of the font size.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "guide/pdf/font.h"
+
+namespace kolvo::guide {
+
+// The glyph name of a character of the set, or none.
+std::optional<std::string_view> glyph_name(char32_t c);
+
+// The WinAnsi code of a character of the set, or none.
+std::optional<unsigned char> win_ansi_code(char32_t c);
+
+// The character's advance width in the font; none outside the set or when the
+// font lacks the glyph (an empty width map lacks every glyph).
+std::optional<double> glyph_width(const Type1Font& font, char32_t c);
+
+// The sum of the characters' widths, a missing width counting 0: never wider
+// than the text prints.
+double measure_text(const Type1Font& font, std::string_view text);
+
+// One byte a character; fails at the first character without a code or a
+// glyph with "{font} has no glyph for '{c}' in {text}".
+Result<std::string> encode_win_ansi(const Type1Font& font, std::string_view text);
+
+// Every character of the set, ASCII first, in code point order.
+const std::u32string& guide_characters();
+
+}  // namespace kolvo::guide

@@ -1,0 +1,41 @@
+// Line breaking and block heights: the one rule by which all guide text is
+// broken into lines (the drawing breaks with the same calls, so what is
+// measured is what is drawn), the height of every block, and tables as runs of
+// TableRow blocks sharing their column widths. Pure; points throughout.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "guide/pdf/page_model.h"
+
+namespace kolvo::guide {
+
+// The width in points of a text in a style (characters without a glyph count 0).
+double text_width(const TextStyle& style, std::string_view text);
+
+// The width in points of a space in the style; 0 when the font has none.
+double space_width(const TextStyle& style);
+
+// Words are split at U+0020 only and never broken: a word wider than the line
+// stands alone and overruns it. At least one line, possibly empty.
+std::vector<std::string> wrap_paragraph(const GuideFont& font, double size, std::string_view text, double first_width,
+                                        double other_width);
+
+// The text of a labelled paragraph, its first line narrowed by the label box.
+std::vector<std::string> wrap_after_label(const LabelledParagraph& block);
+
+// The text of a NoteBox, set 6.8 pt narrower, its first line after the lead;
+// no lines for any other block.
+std::vector<std::string> wrap_note(const GuideBlock& block);
+
+double block_height(const GuideBlock& block);
+
+// One TableRow a row, the first row the header: column widths are the widest
+// cell of each column, column 0 left-aligned and the rest right-aligned, rules
+// 0.8 above and 0.5 below the header and 0.8 below the last row.
+std::vector<GuideBlock> table_rows(const std::vector<std::vector<std::string>>& table, const TextStyle& header,
+                                   const TextStyle& body);
+
+}  // namespace kolvo::guide

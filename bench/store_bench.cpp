@@ -1,5 +1,5 @@
-// Saving and opening a 500-item design: 20 parameters an item, two decals
-// sharing one SVG and a mount each. The save is one pass over the design, one
+// Saving and opening a 500-item design, and opening one of 10,000 items: 20
+// parameters an item, two decals sharing one SVG and a mount each. The save is one pass over the design, one
 // backup into the temporary file and one rename; the open copies the file
 // into memory, checks it, finds nothing to migrate and reads it back.
 // Measured on the shared 8-core machine under a load of about 22: a save
@@ -24,11 +24,11 @@ const std::string SVG =
     "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 100'><path d='M10 10h80v80h-80z'/>"
     "<circle cx='50' cy='50' r='20'/></svg>";
 
-Design large_design() {
+Design large_design(int items = 500) {
   Design design;
   design.stock.id = "stock-1";
   design.stock.params = {{"T", 6.0}, {"SHEET_W", 600.0}, {"SHEET_H", 400.0}};
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < items; ++i) {
     CutListItem item;
     item.product = "tray";
     for (int p = 0; p < 20; ++p) {
@@ -78,5 +78,21 @@ void BM_OpenDesign(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenDesign)->Unit(benchmark::kMillisecond);
+
+// The largest design an open takes: 10,000 items (200,000 parameter values,
+// 20,000 decals sharing one embedded file).
+void BM_OpenLargestDesign(benchmark::State& state) {
+  const Catalog catalog;
+  const std::string path = scratch_file() + ".largest";
+  Status saved = store::write_design_file(path, large_design(10000), catalog);
+  if (!saved) state.SkipWithError(saved.error().message.c_str());
+  for (auto _ : state) {
+    store::RepairReport notes;
+    auto design = store::open_design_file(path, catalog, notes);
+    if (!design) state.SkipWithError(design.error().message.c_str());
+    benchmark::DoNotOptimize(design);
+  }
+}
+BENCHMARK(BM_OpenLargestDesign)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -75,6 +75,13 @@ struct SessionDesign {
   std::vector<ValueTree> unreadable;
 };
 
+// What every session design holds to, whatever edits or repairs made it:
+// stock ids are unique; each piece of the manual layout, and of each
+// kept-aside item's own poses, is placed once; an item's `fits_in` names
+// another item of the cut list. Fails with the first broken rule's sentence. The
+// tests check it on every design they build.
+Status check_session_design(const SessionDesign& design);
+
 // The product's id, the empty text for an item without a product.
 std::string_view item_product_id(const JobItem& item);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -14,12 +15,15 @@
 #include <vector>
 
 #include "base/unicode.h"
+#include "design/component_library/component_item.h"
+#include "design/component_library/component_library.h"
 #include "design/document/value_tree_depth.h"
 #include "design/document/value_tree_text.h"
 #include "design/store/open_design.h"
 #include "design/yaml/document_reading.h"
 #include "design/yaml/loader/yaml_load.h"
 #include "design/yaml/yaml_design.h"
+#include "export/formats/svg_reader.h"
 #include "export/formats/svg_writer.h"
 #include "mark/base/line_font.h"
 #include "mark/mark_template.h"
@@ -397,6 +401,61 @@ void run_yaml_design(std::string_view input) {
   ::rmdir(folder);
 }
 
+// The input as a whole SVG document: the reader either fails with a sentence
+// or gives shapes whose every vertex is finite and within its 100,000 mm bound.
+void run_svg_document(std::string_view input) {
+  auto shapes = exporting::read_svg_shapes(input);
+  if (!shapes) {
+    expect_bounded(shapes.error().message, "the reading's message");
+    return;
+  }
+  if (!(shapes->width_mm >= 0) || !(shapes->height_mm >= 0)) violated("a negative or NaN page size");
+  for (const exporting::SvgShape& shape : shapes->shapes) {
+    for (const geometry::Point& p : shape.path.vertices) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::abs(p.x) > 100000 || std::abs(p.y) > 100000) {
+        violated("a vertex outside the coordinate bound");
+      }
+    }
+  }
+}
+
+// The input as the component library file in a scratch folder of its own:
+// the library reads or fails with a sentence, and every component's item
+// tables read (against a catalog of no products) or fail with one.
+void run_component_library(std::string_view input) {
+  char folder[] = "/tmp/kolvo-fuzz-library-XXXXXX";
+  if (mkdtemp(folder) == nullptr) return;
+  const std::string path = std::string(folder) + "/library.toml";
+  if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+    const bool written = std::fwrite(input.data(), 1, input.size(), file) == input.size();
+    std::fclose(file);
+    if (written) {
+      static const design::Catalog catalog;
+      auto library = design::read_component_library(path);
+      if (!library) {
+        expect_bounded(library.error().message, "the reading's message");
+      } else if (library->is_table()) {
+        for (const auto& entry : library->as_table()) {
+          std::vector<const product::TomlValue*> tables{&entry.value};
+          if (entry.value.is_table()) {
+            if (const product::TomlValue* items = entry.value.find("items"); items != nullptr && items->is_array()) {
+              tables.clear();
+              for (const product::TomlValue& item : items->as_array()) tables.push_back(&item);
+            }
+          }
+          for (const product::TomlValue* table : tables) {
+            if (!table->is_table()) continue;
+            auto item = design::read_component_item(*table, folder, catalog);
+            if (!item) expect_bounded(item.error().message, "an item's message");
+          }
+        }
+      }
+    }
+  }
+  std::remove(path.c_str());
+  ::rmdir(folder);
+}
+
 constexpr Target kTargets[] = {
     {"toml", run_toml},
     {"expr", run_expr},
@@ -408,6 +467,8 @@ constexpr Target kTargets[] = {
     {"raster_image", run_raster_image},
     {"yaml_load", run_yaml_load},
     {"yaml_design", run_yaml_design},
+    {"svg_document", run_svg_document},
+    {"component_library", run_component_library},
 };
 
 }  // namespace

@@ -32,6 +32,10 @@ struct Target {
 //   forms and the conversions of the YAML design readers.
 // yaml_design: read_yaml_design of the input in an empty scratch folder, with
 //   a catalog of no products.
+// svg_document: read_svg_shapes of the input; every vertex it gives is finite
+//   and within the coordinate bound.
+// component_library: read_component_library of the input written to a
+//   scratch library file, then read_component_item of every item table.
 std::span<const Target> targets();
 
 // The target of that name, or null.

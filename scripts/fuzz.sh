@@ -2,7 +2,8 @@
 # Runs fuzz targets for a bounded time each:
 #   bash scripts/fuzz.sh TARGET [SECONDS]
 # TARGET is one of toml, expr, line_font, svg_attributes, mark_template,
-# qr_payload, design_file, raster_image, yaml_load, yaml_design (fuzz/targets.h), or
+# qr_payload, design_file, raster_image, yaml_load, yaml_design, svg_document,
+# component_library (fuzz/targets.h), or
 # yaml for every YAML target in turn; SECONDS defaults to 300. A target with
 # a dictionary (fuzz/yaml.dict for the YAML targets) mutates with its tokens too.
 # Builds the target with g++, AddressSanitizer, UndefinedBehaviorSanitizer and
@@ -15,7 +16,7 @@
 # FUZZ_JOBS sets the build's parallelism (default 3).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets="toml expr line_font svg_attributes mark_template qr_payload design_file raster_image yaml_load yaml_design"
+targets="toml expr line_font svg_attributes mark_template qr_payload design_file raster_image yaml_load yaml_design svg_document component_library"
 yaml_targets="yaml_load yaml_design"
 if [ $# -lt 1 ] || [ $# -gt 2 ] || ! [[ " $targets yaml " == *" $1 "* ]] || ! [[ ${2:-300} =~ ^[0-9]+$ ]]; then
   echo "usage: bash scripts/fuzz.sh TARGET [SECONDS]   (TARGET: ${targets// /, } or yaml)" >&2
@@ -70,10 +71,20 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:hard
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 dirs=("$corpus" "$seeds" "$root/fuzz/seeds/$target")
 [ -d "$root/fuzz/regressions/$target" ] && dirs+=("$root/fuzz/regressions/$target")
-# Inputs longer than a few pages only slow the search down; product texts are
-# the exception.
-max_len=4096
-[ "$target" = toml ] && max_len=32768
+# Inputs longer than a few pages only slow the search down, but each target's
+# longest seed must fit, or its mutations never reach the reader behind the
+# format's header: design files are SQLite pages (a small design is 15-25 KB),
+# product texts and SVG documents run to tens of KB.
+case $target in
+  design_file) max_len=65536 ;;
+  toml | svg_document) max_len=32768 ;;
+  *) max_len=4096 ;;
+esac
+for dir in "${dirs[@]:1}"; do
+  [ -d "$dir" ] || continue
+  longest=$(find "$dir" -type f -printf '%s\n' | sort -n | tail -1)
+  if [ -n "$longest" ] && [ "$longest" -gt "$max_len" ]; then max_len=$longest; fi
+done
 options=(-timeout=20)
 if [[ " $yaml_targets " == *" $target "* ]]; then
   # A YAML text of any shape loads in well under a second.

@@ -1,5 +1,6 @@
 #include "design/component_library/component_item.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -7,10 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/numeric.h"
 #include "base/unicode.h"
 #include "design/catalog_shelves.h"
 #include "design/components/file_references.h"
 #include "design/components/legacy_art.h"
+#include "design/document/item_quantity.h"
 #include "design/item_check.h"
 #include "product/definition/toml_writer.h"
 
@@ -156,17 +159,15 @@ Result<Mount> mount_of(const TomlValue& t) {
   return mount;
 }
 
-std::uint32_t quantity_of(const TomlValue& table) {
+// At least 1 (a smaller count reads as 1), 1 when absent; above the cap the
+// component is refused.
+Result<std::uint32_t> quantity_of(const TomlValue& table) {
   const TomlValue* v = table.find("quantity");
-  double n = 1;
-  if (v != nullptr && v->is_integer()) {
-    const std::int64_t i = v->as_integer();
-    return i < 1 ? 1u : i > 4294967295 ? 4294967295u : static_cast<std::uint32_t>(i);
-  }
-  if (v != nullptr && v->is_float()) n = std::isnan(v->as_float()) ? 0 : std::trunc(v->as_float());
-  if (!(n >= 1)) return 1;
-  if (n > 4294967295.0) return 4294967295u;
-  return static_cast<std::uint32_t>(n);
+  std::int64_t n = 1;
+  if (v != nullptr && v->is_integer()) n = v->as_integer();
+  if (v != nullptr && v->is_float()) n = std::isnan(v->as_float()) ? 1 : saturating_cast<std::int64_t>(std::trunc(v->as_float()));
+  KOLVO_TRY(std::int32_t quantity, checked_quantity(std::max<std::int64_t>(n, 1)));
+  return static_cast<std::uint32_t>(quantity);
 }
 
 bool enabled_of(const TomlValue& table) {
@@ -227,7 +228,8 @@ Result<JobItem> read_component_item(const TomlValue& table, std::string_view lib
   }
 
   if (!product) return fail("unknown product: " + id);
-  KOLVO_TRY(JobItem item, JobItem::create(product, std::move(params), quantity_of(table)));
+  KOLVO_TRY(std::uint32_t quantity, quantity_of(table));
+  KOLVO_TRY(JobItem item, JobItem::create(product, std::move(params), quantity));
   item.decals = std::move(decals);
   item.mounts = std::move(mounts);
   item.enabled = enabled_of(table);

@@ -174,19 +174,25 @@ TomlValue item_to_toml(const JobItem& item) {
 }
 
 Result<TomlValue> read_component_library(std::string_view path) {
-  KOLVO_TRY(store::FilePlace place, store::file_place(std::string(path)));
-  return read_library(place);
+  Result<store::FilePlace> place = store::file_place(std::string(path));
+  if (!place) {
+    // A library in a folder that does not exist yet is empty, as a missing file is.
+    struct stat info;
+    if (::stat(std::string(path).c_str(), &info) != 0 && errno == ENOENT) return TomlValue::table({});
+    return fail(place.error());
+  }
+  return read_library(*place);
 }
 
 Status write_component_library(std::string_view path, const TomlValue& library) {
   KOLVO_TRY(store::FilePlace place, store::file_place(std::string(path)));
-  store::TargetLock lock(place.absolute);
+  KOLVO_TRY(store::TargetLock lock, store::TargetLock::acquire(place));
   return write_library_file(place, library);
 }
 
 Status save_component(std::string_view path, std::string_view name, const TomlValue& component) {
   KOLVO_TRY(store::FilePlace place, store::file_place(std::string(path)));
-  store::TargetLock lock(place.absolute);
+  KOLVO_TRY(store::TargetLock lock, store::TargetLock::acquire(place));
   KOLVO_TRY(TomlValue library, read_library(place));
   if (!library.is_table()) library = TomlValue::table({});
   set_key(library.as_table(), name, component);
@@ -195,7 +201,7 @@ Status save_component(std::string_view path, std::string_view name, const TomlVa
 
 Result<bool> remove_component(std::string_view path, std::string_view name) {
   KOLVO_TRY(store::FilePlace place, store::file_place(std::string(path)));
-  store::TargetLock lock(place.absolute);
+  KOLVO_TRY(store::TargetLock lock, store::TargetLock::acquire(place));
   KOLVO_TRY(TomlValue library, read_library(place));
   if (!library.is_table()) return false;
   TomlValue::Table& entries = library.as_table();

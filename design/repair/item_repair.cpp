@@ -4,6 +4,7 @@
 #include <string>
 
 #include "design/catalog_shelves.h"
+#include "design/document/item_quantity.h"
 #include "design/repair/item_steps.h"
 #include "design/repair/kept_aside.h"
 #include "design/repair/trial_build.h"
@@ -83,12 +84,14 @@ ItemRepairOutcome repair_item(ItemRepairContext& context, CutListItem saved) {
   for (const auto& [key, value] : saved.retained) retain(context.retained, key, value);
 
   std::uint32_t quantity = 1;
-  if (saved.quantity < 1) {
-    store::push_repair_issue(context.report, IssueKind::INVALID_VALUE, context.position, "quantity",
-                             std::to_string(saved.quantity) + " is below 1; the original kept aside");
-    retain(context.retained, "quantity", ParamValue(static_cast<double>(saved.quantity)));
+  if (Result<std::int32_t> checked = checked_quantity(saved.quantity)) {
+    quantity = static_cast<std::uint32_t>(*checked);
   } else {
-    quantity = static_cast<std::uint32_t>(saved.quantity);
+    const std::string why = saved.quantity < 1 ? std::to_string(saved.quantity) + " is below 1"
+                                               : checked.error().message;
+    store::push_repair_issue(context.report, IssueKind::INVALID_VALUE, context.position, "quantity",
+                             why + "; the original kept aside");
+    retain(context.retained, "quantity", ParamValue(static_cast<double>(saved.quantity)));
   }
 
   ParamSet values = saved.params;

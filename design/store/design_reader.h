@@ -17,6 +17,7 @@
 
 #include "base/result.h"
 #include "design/document/design_document.h"
+#include "design/store/open_budget.h"
 #include "design/store/repair_report.h"
 #include "design/store/sqlite.h"
 
@@ -41,13 +42,6 @@ std::optional<std::string> asset_content(const AssetTable& assets, std::string_v
 using NotePlace = std::optional<std::uint32_t>;
 
 Result<AssetTable> read_assets(Connection& db);
-Result<ParamSet> read_param_set(Connection& db, std::int64_t set_id, const AssetTable& assets,
-                                RepairReport& notes, NotePlace place);
-Result<std::vector<Decal>> read_decals(Connection& db, const AssetTable& assets, std::int64_t item_row,
-                                       std::uint32_t item_index, RepairReport& notes);
-Result<std::vector<Mount>> read_mounts(Connection& db, std::int64_t item_row, std::uint32_t item_index,
-                                       RepairReport& notes);
-Result<std::map<std::string, std::string>> read_stock_roles(Connection& db, std::int64_t item_row);
 
 // "fixed" with its rectangle, "distribute", anything else auto (exact names).
 OrderPlacing placing_from_name(std::string_view name, double width, double length);
@@ -55,15 +49,19 @@ OrderPlacing placing_from_name(std::string_view name, double width, double lengt
 std::optional<FillFinish> fill_finish_from_name(std::string_view name);
 
 // The whole design: embedded files first, then the design row, stocks, items,
-// the manual layout, the extras and the unreadable parts.
-Result<Design> read_design(Connection& db, RepairReport& notes);
+// the manual layout, the extras and the unreadable parts. What the read
+// builds is charged to `budget` (a fresh one when none is given), and the
+// read fails with the budget's sentence once a limit is passed; ids that
+// rows refer to (items, orders, tree nodes) must be unique.
+Result<Design> read_design(Connection& db, RepairReport& notes, OpenBudget* budget = nullptr);
 
 // The root trees of "extra_node" or "unreadable_node", in root order, each
-// with its key. A tree deeper than MAX_VALUE_TREE_DEPTH fails the read, so a
-// chain of nodes (or a node that is its own child) cannot exhaust the stack.
-Result<std::vector<std::pair<std::optional<std::string>, ValueTree>>> read_node_trees(Connection& db,
-                                                                                      std::string_view table);
-Result<OrderedMap<ValueTree>> read_extras(Connection& db);
-Result<std::vector<ValueTree>> read_unreadable(Connection& db);
+// with its key. A tree deeper than MAX_VALUE_TREE_DEPTH, a node id held twice
+// and a node that is its own ancestor fail the read, so no chain, cycle or
+// shared node can exhaust the stack or the memory.
+Result<std::vector<std::pair<std::optional<std::string>, ValueTree>>> read_node_trees(
+    Connection& db, std::string_view table, OpenBudget* budget = nullptr);
+Result<OrderedMap<ValueTree>> read_extras(Connection& db, OpenBudget* budget = nullptr);
+Result<std::vector<ValueTree>> read_unreadable(Connection& db, OpenBudget* budget = nullptr);
 
 }  // namespace kolvo::design::store

@@ -23,8 +23,14 @@ namespace {
 constexpr double TWO_TO_53 = 9007199254740992.0;
 
 // NOT NULL REAL columns take no NaN (SQLite stores it as NULL) and no
-// infinity a reader could act on.
-double finite_or_zero(double value) { return std::isfinite(value) ? value : 0.0; }
+// infinity a reader could act on; writing 0 in its place would save a
+// different design than the one shown, so the save fails instead.
+Status bind_finite(Statement& statement, int index, double value, std::string_view what) {
+  if (!std::isfinite(value)) {
+    return fail(std::string(what) + " is " + mark::format_plain_number(value) + ", not a finite number");
+  }
+  return statement.bind(index, value);
+}
 
 std::int64_t capped_index(std::uint64_t index) {
   constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
@@ -64,6 +70,45 @@ std::string list_entry_text(const ParamValue& entry) {
   if (const double* number = entry.number_if()) return mark::format_plain_number(*number);
   if (const std::string* text = entry.text_if()) return *text;
   return std::string();
+}
+
+// The SQL inserting `count` list elements, the first two parameters (set and
+// key) shared by all.
+std::string element_insert_sql(std::size_t count) {
+  std::string sql = "INSERT INTO param_element (set_id, key, position, kind, integer_value, real_value, text_value) "
+                    "VALUES ";
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::size_t first = 3 + 5 * n;
+    if (n > 0) sql += ", ";
+    sql += "(?1, ?2";
+    for (std::size_t k = 0; k < 5; ++k) sql += ", ?" + std::to_string(first + k);
+    sql += ")";
+  }
+  return sql;
+}
+
+// A long list is written ELEMENT_BATCH elements to a statement: one statement
+// per element spends most of a large save on stepping statements.
+Status write_list_elements(RowWriter& rows, std::int64_t set, std::string_view key, const ParamValue::List& list) {
+  constexpr std::size_t ELEMENT_BATCH = 64;
+  static const std::string full_batch = element_insert_sql(ELEMENT_BATCH);
+  for (std::size_t start = 0; start < list.size(); start += ELEMENT_BATCH) {
+    const std::size_t count = std::min(ELEMENT_BATCH, list.size() - start);
+    KOLVO_TRY(Statement * insert, rows.statement(count == ELEMENT_BATCH ? full_batch : element_insert_sql(count)));
+    KOLVO_TRY_STATUS(insert->bind(1, set));
+    KOLVO_TRY_STATUS(insert->bind(2, key));
+    for (std::size_t n = 0; n < count; ++n) {
+      const ParamColumns entry = param_value_columns(list[start + n]);
+      const int first = static_cast<int>(3 + 5 * n);
+      KOLVO_TRY_STATUS(insert->bind(first, capped_index(start + n)));
+      KOLVO_TRY_STATUS(insert->bind(first + 1, std::string_view(entry.kind)));
+      KOLVO_TRY_STATUS(bind_optional(*insert, first + 2, entry.integer_value));
+      KOLVO_TRY_STATUS(bind_optional(*insert, first + 3, entry.real_value));
+      KOLVO_TRY_STATUS(bind_optional(*insert, first + 4, entry.text_value));
+    }
+    KOLVO_TRY_STATUS(insert->run());
+  }
+  return ok();
 }
 
 }  // namespace
@@ -230,22 +275,7 @@ Result<std::int64_t> write_param_set(SetWriter& sets, AssetWriter& assets, const
     KOLVO_TRY_STATUS(bind_optional(*insert, 7, columns.text_value));
     KOLVO_TRY_STATUS(bind_optional(*insert, 8, asset));
     KOLVO_TRY_STATUS(insert->run());
-    if (list != nullptr && !asset) {
-      for (std::size_t j = 0; j < list->size(); ++j) {
-        ParamColumns entry = param_value_columns((*list)[j]);
-        KOLVO_TRY(Statement * element,
-                  rows.statement("INSERT INTO param_element (set_id, key, position, kind, integer_value, real_value, "
-                                 "text_value) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
-        KOLVO_TRY_STATUS(element->bind(1, number));
-        KOLVO_TRY_STATUS(element->bind(2, std::string_view(key)));
-        KOLVO_TRY_STATUS(element->bind(3, capped_index(j)));
-        KOLVO_TRY_STATUS(element->bind(4, std::string_view(entry.kind)));
-        KOLVO_TRY_STATUS(bind_optional(*element, 5, entry.integer_value));
-        KOLVO_TRY_STATUS(bind_optional(*element, 6, entry.real_value));
-        KOLVO_TRY_STATUS(bind_optional(*element, 7, entry.text_value));
-        KOLVO_TRY_STATUS(element->run());
-      }
-    }
+    if (list != nullptr && !asset) KOLVO_TRY_STATUS(write_list_elements(rows, number, key, *list));
     ++position;
   }
   return number;
@@ -303,10 +333,10 @@ Status bind_placement(Statement& statement, int first, const Placement& placemen
   } else {
     KOLVO_TRY_STATUS(statement.bind_null(first));
   }
-  KOLVO_TRY_STATUS(statement.bind(first + 1, finite_or_zero(placement.placement_margin)));
+  KOLVO_TRY_STATUS(bind_finite(statement, first + 1, placement.placement_margin, "a placement margin"));
   KOLVO_TRY_STATUS(statement.bind(first + 2, std::string_view(anchor_column(placement.anchor))));
-  KOLVO_TRY_STATUS(statement.bind(first + 3, finite_or_zero(placement.offset_x)));
-  KOLVO_TRY_STATUS(statement.bind(first + 4, finite_or_zero(placement.offset_y)));
+  KOLVO_TRY_STATUS(bind_finite(statement, first + 3, placement.offset_x, "a placement offset x"));
+  KOLVO_TRY_STATUS(bind_finite(statement, first + 4, placement.offset_y, "a placement offset y"));
   return ok();
 }
 
@@ -327,10 +357,10 @@ Status write_decal(RowWriter& rows, AssetWriter& assets, std::int64_t item_id, s
   KOLVO_TRY_STATUS(insert->bind(4, std::string_view(decal.kind)));
   KOLVO_TRY_STATUS(bind_optional(*insert, 5, files.payload_text));
   KOLVO_TRY_STATUS(bind_optional(*insert, 6, files.payload_asset));
-  KOLVO_TRY_STATUS(insert->bind(7, finite_or_zero(decal.x)));
-  KOLVO_TRY_STATUS(insert->bind(8, finite_or_zero(decal.y)));
-  KOLVO_TRY_STATUS(insert->bind(9, finite_or_zero(decal.width)));
-  KOLVO_TRY_STATUS(insert->bind(10, finite_or_zero(decal.height)));
+  KOLVO_TRY_STATUS(bind_finite(*insert, 7, decal.x, "a decal's x"));
+  KOLVO_TRY_STATUS(bind_finite(*insert, 8, decal.y, "a decal's y"));
+  KOLVO_TRY_STATUS(bind_finite(*insert, 9, decal.width, "a decal's width"));
+  KOLVO_TRY_STATUS(bind_finite(*insert, 10, decal.height, "a decal's height"));
   KOLVO_TRY_STATUS(insert->bind(11, std::int64_t{decal.quarter_turns}));
   KOLVO_TRY_STATUS(insert->bind(12, std::string_view(decal.block)));
   KOLVO_TRY_STATUS(bind_optional(*insert, 13, files.font_text));
@@ -339,8 +369,8 @@ Status write_decal(RowWriter& rows, AssetWriter& assets, std::int64_t item_id, s
   KOLVO_TRY_STATUS(insert->bind(20, std::string_view(decal.qr_level)));
   KOLVO_TRY_STATUS(insert->bind(21, std::string_view(decal.qr_encoding)));
   KOLVO_TRY_STATUS(insert->bind(22, text_align_name(decal.text_align)));
-  KOLVO_TRY_STATUS(insert->bind(23, finite_or_zero(decal.line_spacing)));
-  KOLVO_TRY_STATUS(insert->bind(24, finite_or_zero(decal.pitch)));
+  KOLVO_TRY_STATUS(bind_finite(*insert, 23, decal.line_spacing, "a decal's line spacing"));
+  KOLVO_TRY_STATUS(bind_finite(*insert, 24, decal.pitch, "a decal's pitch"));
   KOLVO_TRY_STATUS(insert->bind(25, face_name(decal.face)));
   KOLVO_TRY_STATUS(insert->bind(26, fill_finish_name(decal.fill_finish)));
   return insert->run();
@@ -360,10 +390,10 @@ Status write_v1_decal(RowWriter& rows, AssetWriter& assets, std::int64_t item_id
   KOLVO_TRY_STATUS(insert->bind(4, std::string_view(decal.kind)));
   KOLVO_TRY_STATUS(bind_optional(*insert, 5, files.payload_text));
   KOLVO_TRY_STATUS(bind_optional(*insert, 6, files.payload_asset));
-  KOLVO_TRY_STATUS(insert->bind(7, finite_or_zero(decal.x)));
-  KOLVO_TRY_STATUS(insert->bind(8, finite_or_zero(decal.y)));
-  KOLVO_TRY_STATUS(insert->bind(9, finite_or_zero(decal.width)));
-  KOLVO_TRY_STATUS(insert->bind(10, finite_or_zero(decal.height)));
+  KOLVO_TRY_STATUS(bind_finite(*insert, 7, decal.x, "a decal's x"));
+  KOLVO_TRY_STATUS(bind_finite(*insert, 8, decal.y, "a decal's y"));
+  KOLVO_TRY_STATUS(bind_finite(*insert, 9, decal.width, "a decal's width"));
+  KOLVO_TRY_STATUS(bind_finite(*insert, 10, decal.height, "a decal's height"));
   KOLVO_TRY_STATUS(insert->bind(11, std::int64_t{decal.quarter_turns}));
   KOLVO_TRY_STATUS(insert->bind(12, std::string_view(decal.block)));
   KOLVO_TRY_STATUS(bind_optional(*insert, 13, files.font_text));
@@ -382,11 +412,11 @@ Status write_mounts(RowWriter& rows, std::int64_t item_id, std::span<const Mount
     KOLVO_TRY_STATUS(insert->bind(1, item_id));
     KOLVO_TRY_STATUS(insert->bind(2, capped_index(k)));
     KOLVO_TRY_STATUS(insert->bind(3, std::string_view(mount.part)));
-    KOLVO_TRY_STATUS(insert->bind(4, finite_or_zero(mount.x)));
-    KOLVO_TRY_STATUS(insert->bind(5, finite_or_zero(mount.y)));
-    KOLVO_TRY_STATUS(insert->bind(6, finite_or_zero(mount.diameter)));
-    KOLVO_TRY_STATUS(insert->bind(7, finite_or_zero(mount.length)));
-    KOLVO_TRY_STATUS(insert->bind(8, finite_or_zero(mount.angle)));
+    KOLVO_TRY_STATUS(bind_finite(*insert, 4, mount.x, "a mount's x"));
+    KOLVO_TRY_STATUS(bind_finite(*insert, 5, mount.y, "a mount's y"));
+    KOLVO_TRY_STATUS(bind_finite(*insert, 6, mount.diameter, "a mount's diameter"));
+    KOLVO_TRY_STATUS(bind_finite(*insert, 7, mount.length, "a mount's length"));
+    KOLVO_TRY_STATUS(bind_finite(*insert, 8, mount.angle, "a mount's angle"));
     KOLVO_TRY_STATUS(bind_placement(*insert, 9, mount.placement));
     KOLVO_TRY_STATUS(insert->run());
   }
@@ -401,8 +431,8 @@ Status write_layout_pieces(RowWriter& rows, std::span<const PiecePose> layout) {
     KOLVO_TRY_STATUS(insert->bind(1, capped_index(n)));
     KOLVO_TRY_STATUS(insert->bind(2, std::string_view(pose.piece)));
     KOLVO_TRY_STATUS(insert->bind(3, std::int64_t{pose.board}));
-    KOLVO_TRY_STATUS(insert->bind(4, finite_or_zero(pose.x)));
-    KOLVO_TRY_STATUS(insert->bind(5, finite_or_zero(pose.y)));
+    KOLVO_TRY_STATUS(bind_finite(*insert, 4, pose.x, "a layout piece's x"));
+    KOLVO_TRY_STATUS(bind_finite(*insert, 5, pose.y, "a layout piece's y"));
     KOLVO_TRY_STATUS(insert->bind(6, std::int64_t{pose.rotation}));
     KOLVO_TRY_STATUS(insert->run());
   }

@@ -1,16 +1,23 @@
 #include "design/store/file_replace.h"
 
 #include <fcntl.h>
+#include <sodium.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <thread>
+#include <utility>
 
 #include "base/unicode.h"
 
@@ -63,25 +70,56 @@ FileSteps& file_steps() { return *current_steps().load(); }
 ScopedFileSteps::ScopedFileSteps(FileSteps& steps) : previous_(current_steps().exchange(&steps)) {}
 ScopedFileSteps::~ScopedFileSteps() { current_steps().store(previous_); }
 
-TargetLock::TargetLock(std::string absolute_path) : path_(std::move(absolute_path)) {
+Result<TargetLock> TargetLock::acquire(const FilePlace& place, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto ms = limit.count();
+  const std::string seconds =
+      std::to_string(ms / 1000) + (ms % 1000 == 0 ? std::string() : "." + std::to_string(ms % 1000 / 100));
+  const std::string busy =
+      "cannot save " + shown_path(place.given) + ": another save of it did not finish within " + seconds + " s";
+  std::string key = std::to_string(place.folder_device) + ":" + std::to_string(place.folder_inode) + "/" + place.name;
   LockTable& table = lock_table();
-  std::unique_lock lock(table.mutex);
-  LockTable::Entry& entry = table.paths[path_];  // map entries stay where they are
-  ++entry.users;
-  table.freed.wait(lock, [&] { return !entry.held; });
-  entry.held = true;
+  {
+    std::unique_lock lock(table.mutex);
+    LockTable::Entry& entry = table.paths[key];  // map entries stay where they are
+    ++entry.users;
+    if (!table.freed.wait_until(lock, deadline, [&] { return !entry.held; })) {
+      if (--entry.users == 0) table.paths.erase(key);
+      return fail(busy);
+    }
+    entry.held = true;
+  }
+  // From here the destructor gives the turn back, whatever fails below.
+  TargetLock held(std::move(key), -1);
+  held.folder_fd_ = ::open(place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (held.folder_fd_ < 0) return fail("cannot save " + shown_path(place.given) + ": " + std::strerror(errno));
+  while (::flock(held.folder_fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      return fail("cannot save " + shown_path(place.given) + ": " + std::strerror(errno));
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return fail(busy);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return held;
 }
 
+TargetLock::TargetLock(TargetLock&& other) noexcept
+    : key_(std::exchange(other.key_, std::string())), folder_fd_(std::exchange(other.folder_fd_, -1)) {}
+
 TargetLock::~TargetLock() {
+  if (folder_fd_ >= 0) ::close(folder_fd_);  // closing gives the flock back
+  if (key_.empty()) return;
   LockTable& table = lock_table();
   {
     std::lock_guard lock(table.mutex);
-    auto entry = table.paths.find(path_);
+    auto entry = table.paths.find(key_);
     entry->second.held = false;
     if (--entry->second.users == 0) table.paths.erase(entry);
   }
   table.freed.notify_all();
 }
+
+std::string shown_path(const std::string& path) { return valid_utf8(path); }
 
 Result<FilePlace> file_place(const std::string& target) {
   std::error_code error;
@@ -92,13 +130,35 @@ Result<FilePlace> file_place(const std::string& target) {
   std::string name = absolute.filename().string();
   std::string folder = absolute.parent_path().string();
   if (name.empty() || name == "." || name == ".." || folder.empty()) return fail(target + " is not a file path");
-  return FilePlace{absolute.string(), folder, name};
+  // The folder is resolved once: every later step names the real folder, so
+  // links above the file are followed here and nowhere else.
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
+  const std::string cannot = "cannot reach the folder of " + shown_path(target) + ": ";
+  if (!real) return fail(cannot + std::strerror(errno));
+  struct stat info{};
+  if (::stat(real.get(), &info) != 0) return fail(cannot + std::strerror(errno));
+  FilePlace place;
+  place.folder = real.get();
+  place.name = std::move(name);
+  place.absolute = (place.folder == "/" ? std::string() : place.folder) + "/" + place.name;
+  place.given = target;
+  place.folder_device = static_cast<std::uint64_t>(info.st_dev);
+  place.folder_inode = static_cast<std::uint64_t>(info.st_ino);
+  return place;
 }
 
 std::string temporary_path(const FilePlace& place) {
-  std::string folder = place.folder;
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder + "." + valid_utf8(place.name) + "-" + std::to_string(::getpid()) + ".tmp";
+  const std::string identity =
+      std::to_string(place.folder_device) + ":" + std::to_string(place.folder_inode) + "/" + place.name;
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(identity.data()), identity.size());
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string name = ".kolvo-";
+  for (int i = 0; i < 8; ++i) {
+    name += HEX[digest[i] >> 4];
+    name += HEX[digest[i] & 15];
+  }
+  return (place.folder == "/" ? std::string() : place.folder) + "/" + name + ".tmp";
 }
 
 void remove_quietly(const std::string& path) { (void)file_steps().unlink(path.c_str()); }

@@ -1,13 +1,15 @@
 // Replacing a file whole: the new content goes to a temporary file beside the
 // target, is synced, renamed over the target, and the folder is synced, so a
 // crash or a power cut leaves the old file or the new one, never a mix or an
-// empty file. Replacements of one target within the process take turns (the
-// temporary name depends only on the target and the process).
+// empty file. Replacements of one target take turns, within the process and
+// between processes.
 //
 // The file-system steps go through a replaceable table so that tests can fail
 // any one of them; SQLite's own writes are failed through a test VFS.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "base/result.h"
@@ -38,35 +40,56 @@ class ScopedFileSteps {
   FileSteps* previous_;
 };
 
-// Held while one target is being replaced; a second holder of the same
-// absolute path waits. The process-wide table forgets a path when its last
-// holder leaves.
-class TargetLock {
- public:
-  explicit TargetLock(std::string absolute_path);
-  ~TargetLock();
-  TargetLock(const TargetLock&) = delete;
-  TargetLock& operator=(const TargetLock&) = delete;
-
- private:
-  std::string path_;
-};
-
-// Where a target lives: made absolute against the current folder without
-// touching the file system, split into folder and file name.
+// Where a target lives: the folder resolved once (links in it followed, so
+// no later step meets one), the file name as its raw bytes, and the folder's
+// identity (device and inode), which with the name keys the target's lock and
+// temporary file.
 struct FilePlace {
-  std::string absolute;
+  std::string absolute;  // folder + "/" + name
   std::string folder;
   std::string name;
+  std::string given;  // the target as the caller named it, for messages
+  std::uint64_t folder_device = 0;
+  std::uint64_t folder_inode = 0;
 };
-// Fails with the system's text, or with the target as given + " is not a
-// file path" when there is no folder or no file name (a root, a path ending
-// in "/", "." or "..").
+// Fails with the target as given + " is not a file path" when there is no
+// folder or no file name (a root, a path ending in "/", "." or ".."), or with
+// "cannot reach the folder of {target}: " + the system's reason when the
+// folder cannot be resolved.
 Result<FilePlace> file_place(const std::string& target);
 
-// The folder, "/.", the file name (invalid UTF-8 replaced), "-", the process
-// id and ".tmp": box.kolvo saved by process 4242 goes first to .box.kolvo-4242.tmp.
+// How long a save waits for another save of its target.
+inline constexpr std::chrono::milliseconds TARGET_LOCK_LIMIT{10000};
+
+// Held while one target is being replaced: saves of one target take turns,
+// between threads (keyed by the folder's identity and the raw name, so two
+// names never share a turn or a temporary file) and between processes (an
+// exclusive `flock` on the folder, which the GUI, the server and the export
+// all take). A save that cannot have its turn within the limit fails with a
+// sentence.
+class TargetLock {
+ public:
+  static Result<TargetLock> acquire(const FilePlace& place, std::chrono::milliseconds limit = TARGET_LOCK_LIMIT);
+  TargetLock(TargetLock&& other) noexcept;
+  TargetLock& operator=(TargetLock&&) = delete;
+  TargetLock(const TargetLock&) = delete;
+  TargetLock& operator=(const TargetLock&) = delete;
+  ~TargetLock();
+
+ private:
+  TargetLock(std::string key, int folder_fd) : key_(std::move(key)), folder_fd_(folder_fd) {}
+  std::string key_;  // empty once moved from
+  int folder_fd_ = -1;
+};
+
+// The folder, "/.kolvo-", 16 hexadecimal digits of a hash of the folder's
+// identity and the raw name, and ".tmp": short whatever the name's length,
+// and the same for every save of the target, so that the next save removes
+// what a killed one left (it holds the target's lock while it does).
 std::string temporary_path(const FilePlace& place);
+
+// The path as the system gives it, invalid UTF-8 replaced, for messages.
+std::string shown_path(const std::string& path);
 
 // Removes the file, ignoring every failure.
 void remove_quietly(const std::string& path);

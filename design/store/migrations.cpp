@@ -6,6 +6,7 @@
 #include <chrono>
 #include <limits>
 
+#include "base/unicode.h"
 #include "design/store/code_migrations.h"
 
 namespace kolvo::design::store {
@@ -88,7 +89,7 @@ constexpr std::string_view HISTORY_EXISTS =
     "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'flyway_schema_history')";
 
 constexpr std::string_view HISTORY_ROWS =
-    R"(SELECT "version", "checksum" FROM "flyway_schema_history" WHERE "success" = 1 AND "version" IS NOT NULL)";
+    R"(SELECT "version", "checksum", "success" FROM "flyway_schema_history" WHERE "version" IS NOT NULL)";
 
 constexpr std::string_view HISTORY_INSERT = R"(INSERT INTO "flyway_schema_history"
            ("installed_rank", "version", "description", "type", "script", "checksum",
@@ -107,6 +108,13 @@ std::optional<std::uint32_t> parse_version(std::string_view text) {
     if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   }
   return static_cast<std::uint32_t>(value);
+}
+
+// At most 40 bytes of an outside text for a message, invalid UTF-8 replaced.
+std::string printable(std::string_view text) {
+  std::string shown;
+  for (char32_t code_point : unicode::decode_utf8(text.substr(0, 40))) unicode::append_utf8(shown, code_point);
+  return "\"" + shown + (text.size() > 40 ? "…" : "") + "\"";
 }
 
 std::int64_t elapsed_milliseconds(std::chrono::steady_clock::time_point start) {
@@ -193,8 +201,16 @@ Result<std::vector<AppliedMigration>> applied_migrations(Connection& connection)
                      *checksum > std::numeric_limits<std::int32_t>::max())) {
       return fail("Column checksum holds an integer beyond 32 bits where a checksum was expected");
     }
+    // A row the history cannot vouch for would have its migration run again
+    // over rows it already changed: the open stops instead.
     std::optional<std::uint32_t> version = parse_version(version_text);
-    if (!version) continue;
+    if (!version) {
+      return fail("the migration history holds an unreadable version " + printable(version_text));
+    }
+    KOLVO_TRY(std::optional<std::int64_t> success, rows.optional_integer("success"));
+    if (!success || *success != 1) {
+      return fail("the migration history records migration " + std::to_string(*version) + " as failed");
+    }
     applied.push_back({*version, checksum ? std::optional<std::int32_t>(static_cast<std::int32_t>(*checksum))
                                           : std::nullopt});
   }

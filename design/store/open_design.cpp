@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 #include "base/not_built.h"
 #include "base/unicode.h"
 #include "design/store/design_reader.h"
 #include "design/store/design_writer.h"
+#include "design/store/file_replace.h"
 #include "design/store/migrations.h"
 #include "design/store/sqlite.h"
 
@@ -31,94 +33,130 @@ YamlDesignReader& reader_slot() {
   return reader;
 }
 
-// The path as the system gives it, invalid UTF-8 replaced, for messages.
-std::string shown(const std::string& path) {
-  if (unicode::is_valid_utf8(path)) return path;
-  std::string text;
-  for (char32_t code_point : unicode::decode_utf8(path)) unicode::append_utf8(text, code_point);
-  return text;
-}
+std::string shown(const std::string& path) { return shown_path(path); }
 
 enum class Form { Sqlite, Yaml };
 
-// Reads at most the first 16 bytes. Only regular files are read: a FIFO or a
-// device would block or never end, and a file above the cap is refused.
-Result<Form> sniff(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fail("cannot read " + shown(path) + ": " + std::strerror(errno));
-  struct stat info{};
-  if (::fstat(fd, &info) != 0) {
+// An open design file, checked to be a regular file within the size cap.
+class DesignFile {
+ public:
+  DesignFile(int fd, std::size_t size) : fd_(fd), size_(size) {}
+  DesignFile(DesignFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+  DesignFile& operator=(DesignFile&&) = delete;
+  DesignFile(const DesignFile&) = delete;
+  DesignFile& operator=(const DesignFile&) = delete;
+  ~DesignFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+  std::size_t size() const { return size_; }
+  // The same file, its size now known.
+  DesignFile sized(std::size_t size) && { return DesignFile(std::exchange(fd_, -1), size); }
+
+ private:
+  int fd_;
+  std::size_t size_;
+};
+
+// Only regular files are read: a FIFO or a device would block or never end,
+// a file above the cap is refused, and a final name that is a symbolic link
+// is refused (links in the folders above it are followed).
+Result<DesignFile> open_checked(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
     int error = errno;
-    ::close(fd);
+    if (error == ELOOP) return fail("cannot read " + shown(path) + ": the file is a symbolic link");
     return fail("cannot read " + shown(path) + ": " + std::strerror(error));
   }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return fail("cannot read " + shown(path) + ": not a regular file");
-  }
+  DesignFile file(fd, 0);
+  struct stat info{};
+  if (::fstat(fd, &info) != 0) return fail("cannot read " + shown(path) + ": " + std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) return fail("cannot read " + shown(path) + ": not a regular file");
   if (info.st_size > MAX_DESIGN_FILE_BYTES) {
-    ::close(fd);
-    return fail(shown(path) + " is not a Kolvo design: the file is larger than 1 GiB");
+    return fail(shown(path) + " is not a Kolvo design: the file is larger than " +
+                std::to_string(MAX_DESIGN_FILE_BYTES >> 20) + " MiB");
   }
+  return std::move(file).sized(static_cast<std::size_t>(info.st_size));
+}
+
+// A SQLite file is one that begins with SQLite's header, or that is so short
+// that all it holds is the start of one (a cut file, not a YAML text).
+Result<Form> sniff(const std::string& path, const DesignFile& file) {
+  static constexpr char SQLITE_HEADER[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                             'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+  if (file.size() == 0) return fail(shown(path) + " is not a Kolvo design: the file is empty");
   char header[16];
   std::size_t got = 0;
   while (got < sizeof header) {
-    ssize_t n = ::read(fd, header + got, sizeof header - got);
+    ssize_t n = ::pread(file.fd(), header + got, sizeof header - got, static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int error = errno;
-      ::close(fd);
-      return fail("cannot read " + shown(path) + ": " + std::strerror(error));
-    }
+    if (n < 0) return fail("cannot read " + shown(path) + ": " + std::strerror(errno));
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  ::close(fd);
-  static constexpr char SQLITE_HEADER[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
-                                             'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-  if (got == sizeof header && std::memcmp(header, SQLITE_HEADER, sizeof header) == 0) return Form::Sqlite;
+  if (got > 0 && std::memcmp(header, SQLITE_HEADER, got) == 0) return Form::Sqlite;
   return Form::Yaml;
 }
 
-Result<Design> open_sqlite(const std::string& path, RepairReport& notes) {
-  const std::string not_kolvo = shown(path) + " is not a Kolvo design";
-  KOLVO_TRY(Connection copy, Connection::open_memory());
-  {
-    auto file = Connection::open_read_only(path);
-    if (!file) return fail(not_kolvo + ": " + file.error().message);
-    Status copied = backup_database(*file, copy, DESIGN_FILE_BUSY_LIMIT);
-    if (!copied) return fail(not_kolvo + ": " + copied.error().message);
-  }  // the file's connection closes here: only the copy is used from now on
+// Generated columns are computed whenever their row is read, whatever the
+// connection's trust settings; triggers and views are never part of a design
+// file. A schema holding any of them is refused before a row is read.
+Status check_plain_schema(Connection& copy) {
+  KOLVO_TRY(Statement entries, copy.prepare("SELECT type, name FROM sqlite_schema"));
+  std::vector<std::string> tables;
+  while (true) {
+    KOLVO_TRY(bool row, entries.step());
+    if (!row) break;
+    if (tables.size() >= 1000) return fail("the file's schema has more than 1000 entries");
+    KOLVO_TRY(std::string type, entries.text("type"));
+    KOLVO_TRY(std::optional<std::string> name, entries.optional_text("name"));
+    if (type == "trigger" || type == "view") return fail("the file holds a " + type + ", which design files never have");
+    if (type == "table" && name) tables.push_back(std::move(*name));
+  }
+  KOLVO_TRY(Statement columns, copy.prepare("SELECT name FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)"));
+  for (const std::string& table : tables) {
+    KOLVO_TRY_STATUS(columns.reset());
+    KOLVO_TRY_STATUS(columns.bind(1, std::string_view(table)));
+    KOLVO_TRY(bool generated, columns.step());
+    if (generated) return fail("the file holds a generated column, which design files never have");
+  }
+  return ok();
+}
 
-  // A body damaged past the first pages can copy without error; check the
-  // copy before anything relies on its pages.
-  {
-    auto check = copy.prepare("PRAGMA quick_check");
-    if (!check) return fail(not_kolvo + ": " + check.error().message);
-    auto row = check->step();
-    if (!row) return fail(not_kolvo + ": " + row.error().message);
-    if (*row) {
-      auto first = check->text(check->column_name(0));
-      if (!first) return fail(not_kolvo + ": " + first.error().message);
-      if (*first != "ok") return fail(not_kolvo + ": " + *first);
-    }
-  }
-  {
-    auto query = copy.prepare("PRAGMA application_id");
-    if (!query) return fail(not_kolvo + ": " + query.error().message);
-    auto row = query->step();
-    if (!row) return fail(not_kolvo + ": " + row.error().message);
-    if (!*row) return fail(not_kolvo);
-    auto id = query->integer(query->column_name(0));
-    if (!id) return fail(not_kolvo + ": " + id.error().message);
-    if (*id < std::numeric_limits<std::int32_t>::min() || *id > std::numeric_limits<std::int32_t>::max()) {
-      return fail(not_kolvo + ": the application id does not fit 32 bits");
-    }
-    if (*id != 1263488086) return fail(not_kolvo);
-  }
-  KOLVO_TRY(std::vector<AppliedMigration> applied, applied_migrations(copy));
+Status check_quick(Connection& copy) {
+  KOLVO_TRY(Statement check, copy.prepare("PRAGMA quick_check"));
+  KOLVO_TRY(bool row, check.step());
+  if (!row) return ok();
+  KOLVO_TRY(std::string first, check.text(check.column_name(0)));
+  if (first != "ok") return fail(first);
+  return ok();
+}
+
+Status check_application_id(Connection& copy) {
+  KOLVO_TRY(Statement query, copy.prepare("PRAGMA application_id"));
+  KOLVO_TRY(bool row, query.step());
+  if (!row) return fail("the file has no application id");
+  KOLVO_TRY(std::int64_t id, query.integer(query.column_name(0)));
+  if (id != 1263488086) return fail("the file belongs to another application");
+  return ok();
+}
+
+Result<Design> open_sqlite(const std::string& path, const DesignFile& file, RepairReport& notes,
+                           OpenBudget* budget) {
+  const std::string not_kolvo = shown(path) + " is not a Kolvo design";
+  auto copied = Connection::open_file_copy(file.fd(), file.size());
+  if (!copied) return fail(not_kolvo + ": " + copied.error().message);
+  Connection copy = std::move(copied).value();
+  if (Status limited = copy.limit_for_outside_file(); !limited) return fail(limited.error());
+  // The schema first (nothing of it runs before this), then the pages: a
+  // body damaged past the first pages can copy without error.
+  if (Status plain = check_plain_schema(copy); !plain) return fail(not_kolvo + ": " + plain.error().message);
+  if (Status whole = check_quick(copy); !whole) return fail(not_kolvo + ": " + whole.error().message);
+  if (Status ours = check_application_id(copy); !ours) return fail(not_kolvo);
+  auto applied = applied_migrations(copy);
+  if (!applied) return fail(not_kolvo + ": " + applied.error().message);
   std::uint32_t highest = 0;
-  for (const AppliedMigration& row : applied) highest = std::max(highest, row.version);
+  for (const AppliedMigration& row : *applied) highest = std::max(highest, row.version);
   if (highest > LATEST_SCHEMA_VERSION) {
     return fail(shown(path) + " was saved by a newer version of Kolvo (schema " + std::to_string(highest) +
                 "); update Kolvo to open it");
@@ -126,7 +164,7 @@ Result<Design> open_sqlite(const std::string& path, RepairReport& notes) {
   Status migrated = run_migrations(copy, false);
   if (!migrated) return fail("cannot migrate " + shown(path) + ": " + migrated.error().message);
   KOLVO_TRY_STATUS(set_foreign_keys(copy, 1));
-  return read_design(copy, notes);
+  return read_design(copy, notes, budget);
 }
 
 Result<std::string> canonical_path(const std::string& path) {
@@ -251,8 +289,9 @@ void set_yaml_design_reader(YamlDesignReader reader) {
 
 Result<Design> open_design_file(const std::string& path, const Catalog& catalog, RepairReport& notes,
                                 const IncludeChain& include_chain) {
-  KOLVO_TRY(Form form, sniff(path));
-  if (form == Form::Sqlite) return open_sqlite(path, notes);
+  KOLVO_TRY(DesignFile file, open_checked(path));
+  KOLVO_TRY(Form form, sniff(path, file));
+  if (form == Form::Sqlite) return open_sqlite(path, file, notes, include_chain.budget.get());
   return open_yaml(path, catalog, notes, include_chain);
 }
 

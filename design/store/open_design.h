@@ -14,6 +14,7 @@
 #include "base/result.h"
 #include "design/catalog.h"
 #include "design/document/design_document.h"
+#include "design/store/open_budget.h"
 #include "design/store/repair_report.h"
 #include "design/store/sqlite.h"
 
@@ -27,10 +28,7 @@ struct YamlDesignRead {
 };
 
 // What one open shares among the designs it includes.
-struct IncludeBudget {
-  std::size_t designs = 0;  // opened by includes so far
-  std::size_t items = 0;
-};
+using IncludeBudget = OpenBudget;
 
 // The designs being opened, outermost first (a YAML design's own canonical
 // path is appended before its reader runs), the folders besides the outermost
@@ -52,8 +50,10 @@ using YamlDesignReader =
 // function removes it.
 void set_yaml_design_reader(YamlDesignReader reader);
 
-// Files larger than this are refused before they are read.
-inline constexpr long long MAX_DESIGN_FILE_BYTES = 1LL << 30;
+// Files larger than this are refused before they are read: an open holds the
+// file's bytes once, as its private copy, within a memory budget of about
+// twice this.
+inline constexpr long long MAX_DESIGN_FILE_BYTES = 128LL << 20;
 // How long the copy of a file that another process holds busy keeps retrying.
 inline constexpr std::chrono::milliseconds DESIGN_FILE_BUSY_LIMIT{5000};
 

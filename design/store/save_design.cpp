@@ -1,8 +1,14 @@
 #include "design/store/save_design.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <limits>
 
+#include "design/document/item_quantity.h"
 #include "design/store/design_writer.h"
 #include "design/store/file_replace.h"
 #include "design/store/layout_pieces.h"
@@ -109,6 +115,13 @@ Status write_item(RowWriter& rows, SetWriter& sets, AssetWriter& assets, const C
   std::size_t order_index = 0;
   while (order_index < orders.size() && orders[order_index].number != item.order) ++order_index;
   std::int64_t id = capped(index + 1);
+  // A file the reader would refuse is never written; a quantity below 1 is
+  // kept for the repair to report.
+  if (item.quantity >= 1) {
+    if (Result<std::int32_t> quantity = checked_quantity(item.quantity); !quantity) {
+      return fail("item " + std::to_string(index + 1) + ": " + quantity.error().message);
+    }
+  }
   {
     KOLVO_TRY(Statement * insert,
               rows.statement("INSERT INTO item (id, position, product, quantity, param_set, retained_set, enabled, "
@@ -179,11 +192,16 @@ Status write_rows(Connection& db, const Design& design, const Catalog& catalog) 
 
 // Copies the finished database into the temporary file and renames it over
 // the target. The temporary file is removed after any failure before the
-// rename took effect.
+// rename took effect. The new file keeps the old one's permissions.
 Status replace_file(Connection& memory, const FilePlace& place) {
+  const std::string cannot = "cannot save " + shown_path(place.given) + ": ";
+  struct stat old_file{};
+  const bool had_file = ::lstat(place.absolute.c_str(), &old_file) == 0;
+  if (had_file && S_ISLNK(old_file.st_mode)) return fail(cannot + "the file is a symbolic link");
+  if (had_file && !S_ISREG(old_file.st_mode)) return fail(cannot + "not a regular file");
   std::string temporary = temporary_path(place);
-  // A journal left beside an earlier temporary file would be played back
-  // into the new one: both go.
+  // What a killed save of this target left (its temporary file, and a
+  // journal that would be played back into the new one) goes first.
   const std::string journal = temporary + "-journal";
   remove_quietly(temporary);
   remove_quietly(journal);
@@ -195,15 +213,18 @@ Status replace_file(Connection& memory, const FilePlace& place) {
     KOLVO_TRY_STATUS(file.execute_batch("PRAGMA journal_mode=DELETE"));
     return ok();
   }();  // the temporary database closes here; a failing close is ignored
+  if (copied && had_file && ::chmod(temporary.c_str(), old_file.st_mode & 07777) != 0) {
+    copied = fail(std::strerror(errno));
+  }
   if (copied) copied = rename_over(temporary, place.absolute);
   if (!copied) {
     remove_quietly(temporary);
     remove_quietly(journal);
-    return copied;
+    return fail(cannot + copied.error().message);
   }
   Status synced = sync_folder(place.folder);
   if (!synced) {
-    return fail("the design was written to " + place.absolute +
+    return fail("the design was written to " + shown_path(place.given) +
                 ", but the system did not confirm that it reached the disk: " + synced.error().message);
   }
   return ok();
@@ -256,7 +277,7 @@ Status write_design_file(const std::string& target, const Design& design, const 
 
 Status replace_with_database(const std::string& target, Connection& database) {
   KOLVO_TRY(FilePlace place, file_place(target));
-  TargetLock lock(place.absolute);
+  KOLVO_TRY(TargetLock lock, TargetLock::acquire(place));
   return replace_file(database, place);
 }
 

@@ -2,8 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
-#include <thread>
+#include <cstring>
 #include <utility>
 
 namespace kolvo::design::store {
@@ -59,6 +62,51 @@ Result<Connection> Connection::open(const std::string& path, int flags) {
 
 Result<Connection> Connection::open_memory() {
   return open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
+}
+
+Result<Connection> Connection::open_file_copy(int fd, std::size_t size) {
+  KOLVO_TRY(Connection connection, open_memory());
+  // SQLite owns the buffer from here: it frees it when the copy closes and
+  // may grow it while the copy is migrated.
+  auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(size > 0 ? size : 1));
+  if (bytes == nullptr) return fail("out of memory for a copy of " + std::to_string(size) + " bytes");
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::pread(fd, bytes + got, size - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int error = errno;
+      sqlite3_free(bytes);
+      return fail(n == 0 ? std::string("the file ended early") : std::string(std::strerror(error)));
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  // A file last written in WAL mode is read as a rollback-journal one: its
+  // `-wal` file is never consulted, and an in-memory copy cannot hold WAL.
+  if (size >= 20 && bytes[18] == 2 && bytes[19] == 2) bytes[18] = bytes[19] = 1;
+  int code = sqlite3_deserialize(connection.db_, "main", bytes, static_cast<sqlite3_int64>(size),
+                                 static_cast<sqlite3_int64>(size),
+                                 SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+  if (code != SQLITE_OK) return fail(error_text(connection.db_));  // SQLite has freed the buffer
+  return connection;
+}
+
+Status Connection::limit_for_outside_file() {
+  const struct {
+    int limit;
+    int value;
+  } limits[] = {
+      {SQLITE_LIMIT_LENGTH, 32 << 20},        {SQLITE_LIMIT_SQL_LENGTH, 1 << 20},
+      {SQLITE_LIMIT_COLUMN, 200},             {SQLITE_LIMIT_EXPR_DEPTH, 200},
+      {SQLITE_LIMIT_COMPOUND_SELECT, 50},     {SQLITE_LIMIT_FUNCTION_ARG, 16},
+      {SQLITE_LIMIT_ATTACHED, 0},             {SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 1000},
+      {SQLITE_LIMIT_TRIGGER_DEPTH, 10},       {SQLITE_LIMIT_VARIABLE_NUMBER, 1000},
+  };
+  for (const auto& each : limits) sqlite3_limit(db_, each.limit, each.value);
+  if (sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, -1) != 32 << 20) {
+    return fail("The database library refused a safety limit");
+  }
+  return ok();
 }
 
 Result<Connection> Connection::open_read_only(const std::string& path) {
@@ -328,7 +376,9 @@ Status backup_database(Connection& from, Connection& to, std::chrono::millisecon
     if (code == SQLITE_OK) continue;  // pages remain
     bool busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
     if (!busy || std::chrono::steady_clock::now() - start >= busy_limit) break;
-    std::this_thread::yield();
+    // Another process holds the file; give it the processor for a moment
+    // rather than spinning on the lock.
+    sqlite3_sleep(10);
   }
   // Finishing sets the destination's error to the step's failure, if any.
   int finished = sqlite3_backup_finish(backup);

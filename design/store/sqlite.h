@@ -40,6 +40,13 @@ class Connection {
   static Result<Connection> open_read_only(const std::string& path);
   // A file opened for writing, created when missing.
   static Result<Connection> open_read_write(const std::string& path);
+  // A private in-memory copy of the `size` bytes read from the open file
+  // `fd` (from its start): SQLite never touches the file itself, so no
+  // journal or `-wal`/`-shm` file is read or made beside it and a read-only
+  // folder is no obstacle. The copy may be written (migrated). Fails with
+  // the system's text when the bytes cannot be read, or when the file ends
+  // before `size` bytes.
+  static Result<Connection> open_file_copy(int fd, std::size_t size);
 
   Connection(Connection&& other) noexcept;
   Connection& operator=(Connection&& other) noexcept;
@@ -53,6 +60,11 @@ class Connection {
   // Prepares one statement (text after the first statement is refused, so a
   // caller never silently drops part of its SQL).
   Result<Statement> prepare(std::string_view sql);
+
+  // Tightens SQLite's run-time limits for a database from outside: texts and
+  // blobs up to 32 MiB, short SQL, few columns, shallow expressions, no
+  // attached databases.
+  Status limit_for_outside_file();
 
   // True while a transaction is open (SQLite is out of autocommit mode).
   bool in_transaction() const;

@@ -1,5 +1,6 @@
 #include "design/yaml/named_files.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -74,10 +75,18 @@ Result<std::string> resolve_design_path(std::string_view name, std::string_view 
   return check_inside_roots(path.string(), name, roots);
 }
 
-Result<std::vector<ValueTree>> read_yaml_file(const std::string& path) {
+Result<std::vector<ValueTree>> read_yaml_file(const std::string& path, store::OpenBudget* budget) {
   Result<std::string> bytes = exporting::read_checked_file(path, exporting::CheckedFileKind::Text);
   if (!bytes) return fail("cannot read " + bytes.error().message);
-  return load_yaml_documents(*bytes, path);
+  if (budget == nullptr) return load_yaml_documents(*bytes, path);
+  const store::OpenLimits& limits = budget->limits();
+  YamlAllowance allowance;
+  allowance.values = limits.values - std::min(budget->values, limits.values);
+  allowance.bytes = limits.bytes - std::min(budget->bytes, limits.bytes);
+  KOLVO_TRY(std::vector<ValueTree> documents, load_yaml_documents(*bytes, path, &allowance));
+  KOLVO_TRY_STATUS(budget->take_values(allowance.used_values));
+  KOLVO_TRY_STATUS(budget->take_bytes(allowance.used_bytes));
+  return documents;
 }
 
 }  // namespace kolvo::design::yaml

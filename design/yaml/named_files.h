@@ -12,6 +12,7 @@
 
 #include "base/result.h"
 #include "design/document/design_document.h"
+#include "design/store/open_budget.h"
 
 namespace kolvo::design::yaml {
 
@@ -35,7 +36,8 @@ Result<std::string> check_inside_roots(std::string path, std::string_view name, 
 
 // The documents of the YAML file at `path` (absolute): a regular file of at
 // most 16 MiB read through the checked reader ("cannot read {path}: {reason}"),
-// then load_yaml_documents with the path as its name.
-Result<std::vector<ValueTree>> read_yaml_file(const std::string& path);
+// then load_yaml_documents with the path as its name; with a budget, the text
+// draws on (and is charged to) what the open has left.
+Result<std::vector<ValueTree>> read_yaml_file(const std::string& path, store::OpenBudget* budget = nullptr);
 
 }  // namespace kolvo::design::yaml

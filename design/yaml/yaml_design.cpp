@@ -180,7 +180,7 @@ Result<Design> read_yaml_design(const std::string& path, const Catalog& catalog,
   if (!chain.budget) chain.budget = std::make_shared<store::IncludeBudget>();
   const std::vector<std::string> roots = roots_of(chain, path);
 
-  KOLVO_TRY(std::vector<ValueTree> documents, read_yaml_file(path));
+  KOLVO_TRY(std::vector<ValueTree> documents, read_yaml_file(path, chain.budget.get()));
   ValueTree::Map design_map;
   if (!documents.empty()) {
     std::optional<ValueTree::Map> map = params_from_map(documents.front());
@@ -291,7 +291,6 @@ Result<Design> read_yaml_design(const std::string& path, const Catalog& catalog,
 
   KOLVO_TRY_STATUS(
       read_design_includes(design_map.find("include"), folder, roots, catalog, chain, path, design.items, report));
-  chain.budget->items += design.items.size();
   if (chain.paths.size() == 1 && design.items.size() > kMaxDesignItems)
     return fail(path + " holds more than " + std::to_string(kMaxDesignItems) + " items", "too_many_items");
 

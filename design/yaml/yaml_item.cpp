@@ -9,6 +9,7 @@
 #include "design/catalog_shelves.h"
 #include "design/components/file_references.h"
 #include "design/components/legacy_art.h"
+#include "design/document/item_quantity.h"
 #include "design/document/value_tree_text.h"
 #include "design/yaml/document_reading.h"
 #include "design/yaml/named_files.h"
@@ -66,12 +67,12 @@ std::string resolve_yaml_decal_file(std::string_view kind, std::string_view text
   return named_file(text, context, item, report, wrap_in_map("decal", ValueTree::map(decal)));
 }
 
-std::int32_t clamped_count(const ValueTree* value, std::int32_t absent) {
+// A whole count as written: integers as they are, reals truncated (and
+// saturated to the 64-bit range), anything else the absent value.
+std::int64_t saved_count(const ValueTree* value, std::int64_t absent) {
   if (value == nullptr) return absent;
-  if (const auto* integer = std::get_if<std::int64_t>(&value->value))
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(*integer, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-  if (const auto* real = std::get_if<double>(&value->value)) return saturating_cast<std::int32_t>(std::trunc(*real));
+  if (const auto* integer = std::get_if<std::int64_t>(&value->value)) return *integer;
+  if (const auto* real = std::get_if<double>(&value->value)) return saturating_cast<std::int64_t>(std::trunc(*real));
   return absent;
 }
 
@@ -260,7 +261,17 @@ Result<CutListItem> read_yaml_item(const ValueTree::Map& row, const YamlItemCont
     }
   }
 
-  made.quantity = full ? clamped_count(row.find("quantity"), 1) : 1;
+  if (full) {
+    // Below 1 is the repair's to report; above the cap the text is refused.
+    const std::int64_t quantity = saved_count(row.find("quantity"), 1);
+    if (quantity >= 1 || quantity < std::numeric_limits<std::int32_t>::min()) {
+      Result<std::int32_t> checked = checked_quantity(quantity);
+      if (!checked) return fail("item " + std::to_string(item + 1) + ": " + checked.error().message);
+      made.quantity = *checked;
+    } else {
+      made.quantity = static_cast<std::int32_t>(quantity);
+    }
+  }
   if (full) {
     if (const ValueTree* enabled = row.find("enabled")) {
       const auto* flag = std::get_if<bool>(&enabled->value);

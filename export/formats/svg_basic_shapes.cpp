@@ -6,6 +6,7 @@
 // small or degenerate to draw is left out silently.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -63,7 +64,37 @@ double shape_number(const XmlElement& element, std::string_view attribute) {
   return parse_number(text).value_or(0.0);
 }
 
+namespace {
+
+// The box of the swept arc in its own user units: its ends and the angles
+// within the sweep where x or y turns.
+std::array<Point, 4> swept_box(const geometry::EllipticalArc& arc) {
+  const double cs = std::cos(arc.rotation);
+  const double sn = std::sin(arc.rotation);
+  Point low = arc.point_at(arc.start_angle);
+  Point high = low;
+  const auto take = [&](Point p) {
+    low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+    high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+  };
+  take(arc.point_at(arc.start_angle + arc.sweep_angle));
+  const double lo = std::min(arc.start_angle, arc.start_angle + arc.sweep_angle);
+  const double hi = std::max(arc.start_angle, arc.start_angle + arc.sweep_angle);
+  for (double turn : {std::atan2(-arc.b * sn, arc.a * cs), std::atan2(arc.b * cs, arc.a * sn)}) {
+    // Each turning angle repeats every half turn; at most five fall in a sweep of 2π.
+    double t = turn + std::ceil((lo - turn) / std::numbers::pi) * std::numbers::pi;
+    for (int n = 0; n < 6 && t <= hi; ++n, t += std::numbers::pi) take(arc.point_at(t));
+  }
+  return {low, Point{high.x, low.y}, high, Point{low.x, high.y}};
+}
+
+}  // namespace
+
 SvgResult<std::vector<Point>> sample_arc(const CurveMapping& mapping, const geometry::EllipticalArc& arc) {
+  // The bounds first: a huge radius or page scale would otherwise ask for
+  // millions of samples before any coordinate was checked. The matrix maps
+  // the box's corners onto a parallelogram holding the mapped arc.
+  for (const Point& corner : swept_box(arc)) KOLVO_TRY_STATUS(check_point(mapping.matrix.apply(corner)));
   auto points = arc.tessellate(mapping.sampling_tolerance);
   if (!points) return fail(from_geometry(points.error()));
   std::vector<Point> mapped = std::move(*points);

@@ -145,8 +145,17 @@ SvgResult<SvgShapes> read_svg_shapes(std::string_view text) {
   KOLVO_TRY(const double width_mm, parse_length_mm(root.attribute("width"), box ? box->width : 0.0));
   KOLVO_TRY(const double height_mm, parse_length_mm(root.attribute("height"), box ? box->height : 0.0));
 
+  if (width_mm < 0 || height_mm < 0) {
+    return fail(SvgError::invalid_argument("SVG width and height must not be negative"));
+  }
   SvgReadContext context;
   if (box && box->width > 0 && width_mm > 0) context.units_per_mm = box->width / width_mm;
+  // A scale that overflows or vanishes would make every later bound check
+  // meaningless (and curve sampling endless): refused before any shape.
+  if (!std::isfinite(context.units_per_mm) || !(context.units_per_mm > 0) ||
+      !std::isnormal(1 / context.units_per_mm)) {
+    return fail(SvgError::invalid_argument("SVG page scale is out of range (viewBox against width)"));
+  }
   const SvgMatrix root_matrix = box ? SvgMatrix{1, 0, 0, 1, -box->min_x, -box->min_y} : SvgMatrix{};
   KOLVO_TRY_STATUS(walk(context, document, root_matrix));
 

@@ -65,8 +65,13 @@ TEST(ReadComponentItem, QuantityEnabledAndTurns) {
     std::uint32_t want;
   };
   for (const Case& c : {Case{"0", 1}, Case{"-3", 1}, Case{"2.9", 2}, Case{"\"4\"", 1}, Case{"nan", 1},
-                        Case{"5e12", 4294967295u}, Case{"7", 7}})
+                        Case{"100000", 100000}, Case{"7", 7}})
     EXPECT_EQ(read(std::string("product = \"plate\"\nquantity = ") + c.quantity).quantity, c.want) << c.quantity;
+  // A count no job could cut is refused before any copy is made.
+  EXPECT_EQ(message("product = \"plate\"\nquantity = 4294967295"),
+            "quantity must be between 1 and 100000, got 4294967295");
+  EXPECT_EQ(message("product = \"plate\"\nquantity = 5e12"),
+            "quantity must be between 1 and 100000, got 5000000000000");
   EXPECT_FALSE(read("product = \"plate\"\nenabled = \"off\"").enabled);
   EXPECT_TRUE(read("product = \"plate\"\nenabled = \"Off\"").enabled);
   EXPECT_TRUE(read("product = \"plate\"\nenabled = \"0\"").enabled);

@@ -61,7 +61,10 @@ Design design_of(std::vector<CutListItem> items, ParamSet stock = {}) {
 SessionDesign opened(Design design, const Catalog& catalog, RepairReport& report) {
   Result<SessionDesign> repaired = repair_loaded_design(std::move(design), catalog, report);
   EXPECT_TRUE(repaired) << (repaired ? "" : repaired.error().message);
-  return repaired ? std::move(repaired).value() : SessionDesign();
+  if (!repaired) return SessionDesign();
+  Status sound = check_session_design(*repaired);
+  EXPECT_TRUE(sound) << sound.error().message;
+  return std::move(repaired).value();
 }
 
 RepairIssue issue(std::optional<std::uint32_t> item, std::optional<std::uint32_t> kept, std::string subject,
@@ -187,9 +190,18 @@ TEST(RepairItem, ARenamedProductIsCheckedAsItsCurrentOne) {
   EXPECT_TRUE(report.empty());
 }
 
-TEST(RepairItem, AQuantityBelowOneBecomesOneWithItsOriginalKept) {
+TEST(RepairItem, AQuantityOutOfRangeBecomesOneWithItsOriginalKept) {
   const Catalog catalog = test_catalog();
-  for (std::int32_t quantity : {0, -2}) {
+  const struct {
+    std::int32_t quantity;
+    std::string why;
+  } cases[] = {
+      {0, "0 is below 1"},
+      {-2, "-2 is below 1"},
+      {100001, "quantity must be between 1 and 100000, got 100001"},
+      {2147483647, "quantity must be between 1 and 100000, got 2147483647"},
+  };
+  for (const auto& [quantity, why] : cases) {
     for (bool already : {false, true}) {
       RepairReport report;
       const mark::Settings stock;
@@ -201,8 +213,7 @@ TEST(RepairItem, AQuantityBelowOneBecomesOneWithItsOriginalKept) {
       const JobItem& item = std::get<OnCutList>(outcome).item;
       EXPECT_EQ(item.quantity, 1u);
       EXPECT_EQ(item.retained, (ParamSet{{"quantity", already ? 7 : quantity}}));
-      EXPECT_EQ(report, (RepairReport{issue(2, std::nullopt, "quantity",
-                                            std::to_string(quantity) + " is below 1; the original kept aside",
+      EXPECT_EQ(report, (RepairReport{issue(2, std::nullopt, "quantity", why + "; the original kept aside",
                                             IssueKind::INVALID_VALUE)}));
     }
   }

@@ -135,14 +135,27 @@ TEST(ReadDesign, ItemsWithTheirOrdersAndChoices) {
   EXPECT_TRUE(design.items[3].stacked);
 }
 
-TEST(ReadDesign, QuantityBeyond32BitsFails) {
+TEST(ReadDesign, QuantitiesAboveTheCapFailAndAnUnknownFinishIsAFinding) {
+  for (const char* quantity : {"100001", "4294967295", "-4294967296"}) {
+    Connection db = current_file();
+    add_current_item(db, 1, 0);
+    exec(db, std::string("UPDATE item SET quantity = ") + quantity);
+    RepairReport notes;
+    auto design = read_design(db, notes);
+    ASSERT_FALSE(design) << quantity;
+    EXPECT_EQ(design.error().message, std::string("item 1: quantity must be between 1 and 100000, got ") + quantity);
+  }
+  // Below 1 is read as written: the repair reports it and keeps the original.
   Connection db = current_file();
   add_current_item(db, 1, 0);
-  exec(db, "UPDATE item SET quantity = 4294967296");
+  exec(db, "UPDATE item SET quantity = 0, fill_finish = 'sparkle'");
   RepairReport notes;
-  auto design = read_design(db, notes);
-  ASSERT_FALSE(design);
-  EXPECT_EQ(design.error().message, "Column quantity holds an integer beyond 32 bits");
+  Design design = read(db, notes);
+  ASSERT_EQ(design.items.size(), 1u);
+  EXPECT_EQ(design.items[0].quantity, 0);
+  EXPECT_EQ(design.items[0].fill_finish, FillFinish::Inherit);
+  EXPECT_EQ(notes, (RepairReport{{0u, std::nullopt, "fill_finish", "unknown fill finish sparkle; inherited instead",
+                                  IssueKind::INVALID_VALUE}}));
 }
 
 std::string decal_row(int position, std::string_view rest) {
@@ -163,6 +176,7 @@ TEST(ReadDecals, PayloadsFontsAndPlacements) {
                         "'front', 'centre'"));
   exec(db, "INSERT INTO mount (item_id, position, part, x, y, diameter, length, angle, placement, placement_margin, "
            "anchor, offset_x, offset_y) VALUES (1, 0, 'back', 5, 6, 4, 10, 90, 'CENTER', 1, 'sideways', 0, 0)");
+  exec(db, "UPDATE decal SET face = 'top', fill_finish = 'glitter' WHERE position = 2");
   RepairReport notes;
   Design design = read(db, notes);
   ASSERT_EQ(design.items.size(), 1u);
@@ -185,13 +199,21 @@ TEST(ReadDecals, PayloadsFontsAndPlacements) {
   EXPECT_TRUE(design.items[0].mounts[0].placement.is_blank());
   EXPECT_EQ(design.items[0].mounts[0].diameter, 4);
 
-  ASSERT_EQ(notes.size(), 3u);
-  EXPECT_EQ(notes[0], (RepairIssue{0u, std::nullopt, "side", "the decal's embedded file lost is missing",
-                                   IssueKind::MISSING_REFERENCE}));
-  EXPECT_EQ(notes[1], (RepairIssue{0u, std::nullopt, "side", "unknown placement NOWHERE; placed at its saved x/y instead",
-                                   IssueKind::INVALID_DECAL}));
-  EXPECT_EQ(notes[2].subject, "back");
-  EXPECT_EQ(notes[2].message, "unknown placement CENTER; placed at its saved x/y instead");
+  // Each name the reader does not know is a finding, never a silent default.
+  EXPECT_EQ(decals[2].face, Face::Front);
+  EXPECT_EQ(decals[2].fill_finish, FillFinish::Inherit);
+  EXPECT_EQ(notes, (RepairReport{
+                       {0u, std::nullopt, "side", "the decal's embedded file lost is missing",
+                        IssueKind::MISSING_REFERENCE},
+                       {0u, std::nullopt, "side", "unknown placement NOWHERE; placed at its saved x/y instead",
+                        IssueKind::INVALID_DECAL},
+                       {0u, std::nullopt, "side", "unknown text align middle; centred instead", IssueKind::INVALID_DECAL},
+                       {0u, std::nullopt, "base", "unknown face top; on the front instead", IssueKind::INVALID_DECAL},
+                       {0u, std::nullopt, "base", "unknown fill finish glitter; inherited instead",
+                        IssueKind::INVALID_VALUE},
+                       {0u, std::nullopt, "back", "unknown placement CENTER; placed at its saved x/y instead",
+                        IssueKind::INVALID_DECAL},
+                   }));
 }
 
 TEST(ReadDesign, ManualLayout) {
@@ -263,7 +285,8 @@ TEST(ReadNodeTrees, DeepOrSelfParentedTreesFailWithASentence) {
     RepairReport notes;
     auto design = read_design(db, notes);
     ASSERT_FALSE(design) << self_parented;
-    EXPECT_EQ(design.error().message, "a value tree in the design is nested deeper than 256 levels");
+    EXPECT_EQ(design.error().message, self_parented ? "the design's value trees hold node 1 twice"
+                                                    : "a value tree in the design is nested deeper than 256 levels");
   }
 }
 

@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <thread>
 
 #include "design/store/design_reader.h"
 #include "design/store/design_writer.h"
+#include "design/store/file_replace.h"
 #include "design/store/open_design.h"
 #include "design/store/tests/migration_fixture.h"
 #include "design/tests/support/store_catalog.h"
@@ -164,7 +166,7 @@ TEST(WriteDesignDatabase, SetsAndOrdersAreNumberedInWritingOrder) {
             (std::vector<std::string>{"1||auto", "2|A|fixed", "3|B|auto"}));
 }
 
-TEST(WriteDesignDatabase, DecalsKeepTheirFilesOnceAndTheirNumbersFinite) {
+TEST(WriteDesignDatabase, DecalsKeepTheirFilesOnce) {
   ScratchFolder folder;
   std::string font_path = folder.file("face.ttf");
   std::ofstream(font_path, std::ios::binary) << std::string("\x00\x01\x00\x00\x00\x04restofit", 14);
@@ -173,20 +175,15 @@ TEST(WriteDesignDatabase, DecalsKeepTheirFilesOnceAndTheirNumbersFinite) {
   CutListItem first = item("sign");
   first.decals.push_back(svg_decal(SVG));
   first.decals.push_back(svg_decal("  " + SVG + "{{Order No}}"));  // a placeholder keeps it inline
-  Decal broken = svg_decal(SVG);
-  broken.x = NaN;
-  broken.height = -INF;
-  broken.placement.spot = PlacementSpot::Center;
-  broken.placement.offset_x = NaN;
-  first.decals.push_back(broken);
+  Decal placed = svg_decal(SVG);
+  placed.placement.spot = PlacementSpot::Center;
+  first.decals.push_back(placed);
   first.decals.push_back(Decal::create("lid", "filledtext", "Hi", 0, 0, 1, 1, 0, "t").with_font(font_path));
   first.decals.push_back(Decal::create("lid", "filledtext", "Hi", 0, 0, 1, 1, 0, "t").with_font(folder.file("no.ttf")));
   first.decals.push_back(Decal::create("lid", "text", "Hi", 0, 0, 1, 1, 0, "t").with_font(font_path));
-  first.mounts.push_back(Mount{"lid", INF, NaN, 3, 0, NaN, {}});
   CutListItem second = item("sign");
   second.decals.push_back(svg_decal(SVG));
   design.items = {first, second};
-  design.layout = {{"0/lid#0", 0, NaN, INF, 0}};
   Connection db = database_of(design);
   const std::string svg_key = asset_key(SVG);
   EXPECT_EQ(rows(db, "SELECT type, key FROM asset ORDER BY type"),
@@ -198,10 +195,42 @@ TEST(WriteDesignDatabase, DecalsKeepTheirFilesOnceAndTheirNumbersFinite) {
             (std::vector<std::string>{"1|0|1|" + svg_key + "||1", "1|1|0|NULL||1", "1|2|1|" + svg_key + "||1",
                                       "1|3|0|NULL|NULL|0", "1|4|0|NULL|" + folder.file("no.ttf") + "|1",
                                       "1|5|0|NULL|" + font_path + "|1", "2|0|1|" + svg_key + "||1"}));
-  EXPECT_EQ(value(db, "SELECT x || ',' || height || ',' || placement || ',' || offset_x FROM decal WHERE position = 2"),
-            "0.0,0.0,CENTER,0.0");
-  EXPECT_EQ(value(db, "SELECT x || ',' || y || ',' || angle FROM mount"), "0.0,0.0,0.0");
-  EXPECT_EQ(value(db, "SELECT x || ',' || y FROM layout_piece"), "0.0,0.0");
+  EXPECT_EQ(value(db, "SELECT placement FROM decal WHERE item_id = 1 AND position = 2"), "CENTER");
+}
+
+// A number the file cannot hold would come back as another design (0, or
+// nothing): the save refuses it, naming what holds it.
+TEST(WriteDesignDatabase, NonFiniteNumbersAreRefused) {
+  const struct {
+    const char* what;
+    std::function<void(Design&)> spoil;
+    const char* message;
+  } cases[] = {
+      {"decal x", [](Design& d) { d.items[0].decals[0].x = NaN; }, "a decal's x is NaN, not a finite number"},
+      {"decal height", [](Design& d) { d.items[0].decals[0].height = -INF; },
+       "a decal's height is -Infinity, not a finite number"},
+      {"placement offset",
+       [](Design& d) {
+         d.items[0].decals[0].placement.spot = PlacementSpot::Center;
+         d.items[0].decals[0].placement.offset_x = NaN;
+       },
+       "a placement offset x is NaN, not a finite number"},
+      {"mount", [](Design& d) { d.items[0].mounts.push_back(Mount{"lid", INF, 0, 3, 0, 0, {}}); },
+       "a mount's x is Infinity, not a finite number"},
+      {"layout", [](Design& d) { d.layout = {{"0/lid#0", 0, 0, NaN, 0}}; },
+       "a layout piece's y is NaN, not a finite number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Design design;
+    design.stock.id = "stock-1";
+    design.items = {item("sign")};
+    design.items[0].decals.push_back(svg_decal(SVG));
+    c.spoil(design);
+    auto written = write_design_database(design, empty_catalog());
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message, c.message);
+  }
 }
 
 TEST(WriteDesignDatabase, AProductsFileSettingsAreEmbeddedAndUnknownProductsKeepPlainValues) {
@@ -315,12 +344,17 @@ TEST(SaveDesignFile, ASessionSavedOpensToItsDocument) {
   ScratchFolder folder;
   SessionDesign session;
   session.stocks.push_back({"stock-1", "", mark::Settings()});
-  session.items.push_back(JobItem::create(sized_product(), mark::Settings(), 4294967295u).value());
+  session.items.push_back(JobItem::create(sized_product(), mark::Settings(), 100000u).value());
   ASSERT_TRUE(save_design_file(folder.file("s.kolvo"), session, empty_catalog()));
   RepairReport notes;
   Design opened = reopen(folder.file("s.kolvo"), notes).value();
   EXPECT_EQ(opened, design_from_session(session).value());
-  EXPECT_EQ(opened.items[0].quantity, 2147483647);
+  EXPECT_EQ(opened.items[0].quantity, 100000);
+  // A count no job can cut is never written: the reader would refuse it.
+  session.items[0].quantity = 4294967295u;
+  Status refused = save_design_file(folder.file("s.kolvo"), session, empty_catalog());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "item 1: quantity must be between 1 and 100000, got 2147483647");
 }
 
 // ---------------------------------------------------------------------------
@@ -334,8 +368,8 @@ TEST(WriteDesignFile, ReplacesTheTargetWholeAndLeavesNothingElse) {
   ASSERT_TRUE(write_design_file(target, design, empty_catalog()));
   EXPECT_EQ(listing(folder.file("")), std::vector<std::string>{"box.kolvo"});
   EXPECT_EQ(bytes_of(target).substr(0, 16), std::string("SQLite format 3\0", 16));
-  // A temporary file a crashed save of this process left behind is replaced.
-  std::string stale = folder.file(".box.kolvo-" + std::to_string(::getpid()) + ".tmp");
+  // A temporary file a killed save left behind is replaced.
+  std::string stale = temporary_path(file_place(target).value());
   std::ofstream(stale) << "stale";
   ASSERT_TRUE(write_design_file(target, design, empty_catalog()));
   EXPECT_EQ(listing(folder.file("")), std::vector<std::string>{"box.kolvo"});
@@ -352,8 +386,8 @@ TEST(WriteDesignFile, TargetsThatNameNoFileFailAndWriteNothing) {
   }
   Status missing = write_design_file(folder.file("no/such/folder/x.kolvo"), design, empty_catalog());
   ASSERT_FALSE(missing);
-  EXPECT_NE(missing.error().message.find("unable to open database file"), std::string::npos)
-      << missing.error().message;
+  EXPECT_EQ(missing.error().message,
+            "cannot reach the folder of " + folder.file("no/such/folder/x.kolvo") + ": No such file or directory");
   EXPECT_TRUE(listing(folder.file("")).empty());
   // A relative target is saved against the current folder.
   std::filesystem::path here = std::filesystem::current_path();

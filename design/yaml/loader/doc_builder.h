@@ -24,7 +24,7 @@
 
 namespace kolvo::design::yaml {
 
-inline constexpr std::size_t kMaxYamlValues = 1'000'000;
+inline constexpr std::size_t kMaxYamlValues = 200'000;
 inline constexpr std::size_t kMaxYamlTextBytes = 64 * 1024 * 1024;
 
 // One parser event as the builder reads it. An anchor id is positive and new
@@ -58,6 +58,11 @@ class DocBuilder {
 
   // Why the builder stopped taking events, if it did.
   Stop stopped() const { return stop_; }
+  // What the documents cost so far (alias copies included).
+  std::size_t values_made() const { return values_made_; }
+  std::size_t text_made() const { return text_made_; }
+  std::size_t max_values() const { return max_values_; }
+  std::size_t max_text_bytes() const { return max_text_bytes_; }
 
   // The finished document roots, in text order.
   std::vector<ValueTree> take_documents() &&;

@@ -2,6 +2,7 @@
 
 #include <yaml.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -131,10 +132,9 @@ class AnchorNames {
   std::uint64_t last_id_ = 0;
 };
 
-Result<std::vector<ValueTree>> parse_text(std::string_view text, const std::string& invalid) {
+Result<std::vector<ValueTree>> parse_text(std::string_view text, const std::string& invalid, DocBuilder& builder) {
   Parser parser(text);
   if (!parser.ready()) return fail(invalid + "out of memory");
-  DocBuilder builder;
   AnchorNames anchors;
   while (true) {
     const yaml_event_t* event = parser.next();
@@ -185,24 +185,52 @@ Result<std::vector<ValueTree>> parse_text(std::string_view text, const std::stri
         return fail(invalid + "nested deeper than " + std::to_string(MAX_VALUE_TREE_DEPTH) + " levels" +
                     at_position(position_of_mark(text, event->start_mark)));
       case DocBuilder::Stop::TooManyValues:
-        return fail(invalid + "more than " + std::to_string(kMaxYamlValues) + " values (aliases included)");
+        return fail(invalid + "more than " + std::to_string(builder.max_values()) + " values (aliases included)");
       case DocBuilder::Stop::TooMuchText:
-        return fail(invalid + "more than " + std::to_string(kMaxYamlTextBytes) + " bytes of text (aliases included)");
+        return fail(invalid + "more than " + std::to_string(builder.max_text_bytes()) +
+                    " bytes of text (aliases included)");
     }
   }
 }
 
 }  // namespace
 
-Result<std::vector<ValueTree>> load_yaml_documents(std::string_view bytes, std::string_view name) {
+Result<std::vector<ValueTree>> load_yaml_documents(std::string_view bytes, std::string_view name,
+                                                   YamlAllowance* allowance) {
+  const bool values_shared = allowance != nullptr && allowance->values < kMaxYamlValues;
+  const bool bytes_shared = allowance != nullptr && allowance->bytes < kMaxInflatedBytes;
+  const std::size_t max_values = values_shared ? allowance->values : kMaxYamlValues;
+  const std::size_t max_bytes = bytes_shared ? allowance->bytes : kMaxInflatedBytes;
+  const std::string invalid = "invalid YAML: " + std::string(name) + ": ";
+  const std::string too_much_text = invalid + "more text than the design and its includes may hold";
   std::string inflated;
   if (has_gzip_signature(bytes)) {
-    KOLVO_TRY(inflated, inflate_gzip_member(bytes, name));
+    Result<std::string> member = inflate_gzip_member(bytes, name, max_bytes);
+    if (!member) {
+      const bool cut_by_share =
+          bytes_shared && member.error().message.find(": inflates to more than ") != std::string::npos;
+      return fail(cut_by_share ? too_much_text : member.error().message);
+    }
+    inflated = std::move(*member);
     bytes = inflated;
+  } else if (bytes.size() > max_bytes) {
+    return fail(too_much_text);
   }
-  const std::string invalid = "invalid YAML: " + std::string(name) + ": ";
   if (std::optional<std::string> bad = unicode::utf8_error(bytes)) return fail(invalid + *bad);
-  return parse_text(bytes, invalid);
+  DocBuilder builder(max_values, bytes_shared ? std::min(kMaxYamlTextBytes, max_bytes) : kMaxYamlTextBytes);
+  Result<std::vector<ValueTree>> documents = parse_text(bytes, invalid, builder);
+  if (!documents) {
+    if (values_shared && builder.stopped() == DocBuilder::Stop::TooManyValues) {
+      return fail(invalid + "more values than the design and its includes may hold");
+    }
+    if (bytes_shared && builder.stopped() == DocBuilder::Stop::TooMuchText) return fail(too_much_text);
+    return documents;
+  }
+  if (allowance != nullptr) {
+    allowance->used_values += builder.values_made();
+    allowance->used_bytes += std::max(bytes.size(), builder.text_made());
+  }
+  return documents;
 }
 
 }  // namespace kolvo::design::yaml

@@ -5,11 +5,14 @@
 // doc_builder.h).
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
 #include "base/result.h"
 #include "design/document/design_document.h"
+#include "design/yaml/loader/doc_builder.h"
+#include "design/yaml/loader/gzip_framing.h"
 
 namespace kolvo::design::yaml {
 
@@ -21,8 +24,21 @@ namespace kolvo::design::yaml {
 //     b the byte offset from 0, l and c counted from 1 (an alias to a name its
 //     document has not defined is "found undefined alias");
 //   "invalid YAML: {name}: nested deeper than 256 levels at byte ...";
-//   "invalid YAML: {name}: more than 1000000 values (aliases included)";
+//   "invalid YAML: {name}: more than 200000 values (aliases included)";
 //   "invalid YAML: {name}: more than 67108864 bytes of text (aliases included)".
-Result<std::vector<ValueTree>> load_yaml_documents(std::string_view bytes, std::string_view name);
+//
+// `allowance`, when given, is what is left of a budget that several texts
+// share (a design and its includes): the caps above shrink to it, a text that
+// passes what is left fails with "invalid YAML: {name}: more text (values)
+// than the design and its includes may hold", and what the text took (its
+// values, and its bytes as inflated or copied by aliases) is added to `used`.
+struct YamlAllowance {
+  std::size_t values = kMaxYamlValues;
+  std::size_t bytes = kMaxInflatedBytes;
+  std::size_t used_values = 0;
+  std::size_t used_bytes = 0;
+};
+Result<std::vector<ValueTree>> load_yaml_documents(std::string_view bytes, std::string_view name,
+                                                   YamlAllowance* allowance = nullptr);
 
 }  // namespace kolvo::design::yaml

@@ -70,7 +70,7 @@ TEST_F(HostileFiles, EachEndsInItsMessage) {
   };
   const auto file = [](std::string path) { return [path] { return read_yaml_file(path); }; };
   const Case cases[] = {
-      {"billion laughs", text(billion_laughs()), "invalid YAML: h.yaml: more than 1000000 values (aliases included)"},
+      {"billion laughs", text(billion_laughs()), "invalid YAML: h.yaml: more than 200000 values (aliases included)"},
       {"text laughs", text(text_laughs()),
        "invalid YAML: h.yaml: more than 67108864 bytes of text (aliases included)"},
       {"10^5 [", text(std::string(100000, '[')),

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "design/document/value_tree_text.h"
+#include "design/yaml/tests/gzip_fixture.h"
 #include "design/yaml/yaml_design.h"
 
 namespace kolvo::design::yaml {
@@ -180,10 +181,30 @@ TEST_F(YamlDesigns, IncludesCyclesAndCaps) {
   EXPECT_EQ(lattice->items.size(), 64u);
   EXPECT_NE(issues().find("the included design cannot be opened (more than 64 designs included)"), std::string::npos);
 
+  // A quantity that would make billions of pieces refuses the text.
+  Result<Design> huge = read("huge.yaml", "items: [{product: p}, {product: p, quantity: 4294967295}]\n");
+  ASSERT_FALSE(huge);
+  EXPECT_EQ(huge.error().message, "item 2: quantity must be between 1 and 100000, got 4294967295");
+
   std::string rows = "items:\n";
   for (int i = 0; i <= 10000; ++i) rows += "- {product: p}\n";
   const std::string path = write("many.yaml", rows);
   EXPECT_EQ(read("many.yaml", rows).error().message, path + " holds more than 10000 items");
+}
+
+// One small gzip file of 8 MiB of text, included 64 times: the includes
+// share the open's budget, so the text read stops at 128 MiB in all, not 512.
+TEST_F(YamlDesigns, IncludesShareTheOpensBudget) {
+  const std::string text = "items: [{product: p, params: {NOTE: " + std::string(8 << 20, 'x') + "}}]\n";
+  write("big.yaml.gz", testing::gzip_member(text));
+  std::string list = "include: [";
+  for (int i = 0; i < 64; ++i) list += i == 0 ? "big.yaml.gz" : ", big.yaml.gz";
+  Result<Design> design = read("top.yaml", list + "]\n");
+  ASSERT_TRUE(design) << design.error().message;
+  EXPECT_GE(design->items.size(), 10u);
+  EXPECT_LT(design->items.size(), 16u);
+  EXPECT_NE(issues().find("big.yaml.gz: more text than the design and its includes may hold"), std::string::npos)
+      << issues().substr(0, 2000);
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+#include "design/store/open_budget.h"
+
+namespace kolvo::design::store {
+
+namespace {
+
+Status take(std::size_t& count, std::size_t more, std::size_t limit, const std::string& what) {
+  if (count > limit || more > limit - count) {
+    count = limit + 1;
+    return fail("the design holds more than " + std::to_string(limit) + " " + what);
+  }
+  count += more;
+  return ok();
+}
+
+}  // namespace
+
+Status OpenBudget::take_items(std::size_t count) { return take(items, count, limits_.items, "items"); }
+
+Status OpenBudget::check_per_item(std::size_t count_in_item, const std::string& what) const {
+  if (count_in_item > limits_.decals_per_item) {
+    return fail("an item holds more than " + std::to_string(limits_.decals_per_item) + " " + what);
+  }
+  return ok();
+}
+
+Status OpenBudget::take_values(std::size_t count) {
+  return take(values, count, limits_.values, "parameter values");
+}
+
+Status OpenBudget::take_nodes(std::size_t count) { return take(nodes, count, limits_.nodes, "value tree nodes"); }
+
+Status OpenBudget::take_bytes(std::size_t count) {
+  if (Status taken = take(bytes, count, limits_.bytes, "bytes"); !taken) {
+    return fail("the design's embedded files and texts come to more than " + std::to_string(limits_.bytes >> 20) +
+                " MiB");
+  }
+  return ok();
+}
+
+}  // namespace kolvo::design::store

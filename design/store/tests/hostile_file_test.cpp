@@ -1,0 +1,311 @@
+// Crafted and damaged design files: each is made here from a small saved
+// design, changed with the sqlite3 tool, and opened in a child process under
+// a budget of time and memory, so a reader that hangs or balloons fails the
+// test instead of the machine.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "design/catalog.h"
+#include "design/store/open_design.h"
+#include "design/store/save_design.h"
+#include "design/store/tests/migration_fixture.h"
+
+namespace kolvo::design::store {
+namespace {
+
+using namespace testing;
+
+const Catalog& empty_catalog() {
+  static const Catalog catalog;
+  return catalog;
+}
+
+std::string bytes_of(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+void write_bytes(const std::string& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A saved design of one item with `params` parameters and one decal.
+std::string saved_design(const ScratchFolder& folder, std::string_view name, int params = 3) {
+  Design design;
+  design.stock.id = "stock-1";
+  CutListItem item;
+  item.product = "tray";
+  for (int k = 0; k < params; ++k) item.params.insert_or_assign("P" + std::to_string(k), ParamValue(double(k)));
+  item.decals.push_back(Decal::create("lid", "text", "Hello", 1, 2, 30, 10, 0, "t"));
+  design.items.push_back(item);
+  design.extras.insert_or_assign("cam", ValueTree::map({{"speed", ValueTree::integer(3)}}));
+  const std::string path = folder.file(name);
+  Status saved = write_design_file(path, design, empty_catalog());
+  EXPECT_TRUE(saved) << saved.error().message;
+  return path;
+}
+
+// Changes the file with the sqlite3 tool (read-write), failing the test when
+// the tool refuses the SQL.
+void craft(const std::string& path, const std::string& sql) {
+  ASSERT_TRUE(have_sqlite_cli()) << "the sqlite3 tool is needed to craft design files";
+  const std::string script = path + ".sql";
+  std::ofstream(script) << sql;
+  const std::string command = "sqlite3 -bail '" + path + "' < '" + script + "' 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  ASSERT_TRUE(pipe);
+  std::string out;
+  char buffer[256];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
+  const int status = pclose(pipe.release());
+  std::filesystem::remove(script);
+  ASSERT_EQ(status, 0) << out;
+}
+
+struct BoundedOpen {
+  bool finished = false;  // within the time limit
+  bool opened = false;
+  std::string message;    // the failure's sentence
+  long peak_kib = 0;      // the child's peak resident memory
+};
+
+// Opens the file in a child process, which is killed after `limit`.
+BoundedOpen open_bounded(const std::string& path, std::chrono::seconds limit = std::chrono::seconds(20)) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    RepairReport notes;
+    auto design = open_design_file(path, empty_catalog(), notes);
+    const std::string answer = design ? std::string("1") : "0" + design.error().message;
+    (void)!::write(fds[1], answer.data(), answer.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  BoundedOpen result;
+  std::string answer;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd poll_fd{fds[0], POLLIN, 0};
+    if (::poll(&poll_fd, 1, static_cast<int>(left.count())) <= 0) break;
+    char buffer[512];
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) {
+      result.finished = !answer.empty();
+      break;
+    }
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  if (!result.finished) ::kill(child, SIGKILL);
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  result.peak_kib = usage.ru_maxrss;
+  if (result.finished) {
+    result.opened = answer[0] == '1';
+    result.message = answer.substr(1);
+  }
+  return result;
+}
+
+// The open's budget in these tests: the memory of a sanitizer build that
+// reads a small design is well under it; a reader that copies per reference
+// or expands a shared tree passes it by far.
+constexpr long kMemoryBudgetKiB = 512 * 1024;
+
+TEST(HostileDesignFile, CraftedFilesFailWithASentenceWithinTheBudget) {
+  ScratchFolder folder;
+  const struct Case {
+    const char* name;
+    std::string sql;
+    std::string message;  // the end of the failure's sentence
+    int params = 3;
+  } cases[] = {
+      // Two nodes of each id under the one before: 2^30 leaves if expanded.
+      {"shared_nodes",
+       "PRAGMA foreign_keys=OFF; DROP TABLE extra_node; CREATE TABLE extra_node (id INTEGER, parent_id INTEGER, "
+       "key TEXT, position INTEGER NOT NULL, kind TEXT NOT NULL, integer_value INTEGER, real_value REAL, "
+       "text_value TEXT); INSERT INTO extra_node VALUES (1, NULL, 'x', 0, 'list', NULL, NULL, NULL);"
+       "WITH RECURSIVE n(k) AS (SELECT 2 UNION ALL SELECT k + 1 FROM n WHERE k < 31) INSERT INTO extra_node "
+       "SELECT k, k - 1, NULL, copy, CASE WHEN k = 31 THEN 'integer' ELSE 'list' END, 1, NULL, NULL "
+       "FROM n, (SELECT 0 AS copy UNION ALL SELECT 1);",
+       "the design's value trees hold node 2 twice"},
+      {"node_cycle",
+       "INSERT INTO extra_node (id, parent_id, key, position, kind) VALUES (900, 901, NULL, 0, 'list'), "
+       "(901, 900, NULL, 0, 'list');",
+       "the design's value trees hold a node that is its own ancestor"},
+      // Computed whenever a decal row is read, whatever the trust settings.
+      {"generated_column",
+       "ALTER TABLE decal ADD COLUMN g BLOB GENERATED ALWAYS AS (zeroblob(1000000000)) VIRTUAL;",
+       "the file holds a generated column, which design files never have"},
+      {"trigger", "CREATE TRIGGER t AFTER INSERT ON item BEGIN SELECT 1; END;",
+       "the file holds a trigger, which design files never have"},
+      {"view", "CREATE VIEW v AS SELECT * FROM item;", "the file holds a view, which design files never have"},
+      // One order id twice: every item would be read once per copy.
+      {"repeated_order",
+       "PRAGMA foreign_keys=OFF; CREATE TABLE o2 AS SELECT * FROM job_order; DROP TABLE job_order; "
+       "ALTER TABLE o2 RENAME TO job_order; INSERT INTO job_order SELECT * FROM job_order;",
+       "the design holds two orders with one id"},
+      // 5,000 items sharing one set of 1,000 values: 5,000,000 values built.
+      {"shared_set",
+       "WITH RECURSIVE n(k) AS (SELECT 2 UNION ALL SELECT k + 1 FROM n WHERE k < 5000) INSERT INTO item (id, "
+       "position, product, quantity, param_set, retained_set, enabled, order_id, fits_in, stacked, fill_finish, "
+       "stock) SELECT k, k, product, quantity, param_set, retained_set, enabled, order_id, fits_in, stacked, "
+       "fill_finish, stock FROM n, item WHERE item.id = 1;",
+       "the design holds more than 1000000 parameter values", 1000},
+      {"many_items",
+       "WITH RECURSIVE n(k) AS (SELECT 2 UNION ALL SELECT k + 1 FROM n WHERE k < 100000) INSERT INTO item (id, "
+       "position, product, quantity, param_set, retained_set, enabled, order_id, fits_in, stacked, fill_finish, "
+       "stock) SELECT k, k, product, quantity, param_set, retained_set, enabled, order_id, fits_in, stacked, "
+       "fill_finish, stock FROM n, item WHERE item.id = 1;",
+       "the design holds more than 10000 items"},
+      // One embedded file of 1 MiB named by 1,000 decals: 1,000 copies.
+      {"shared_asset",
+       "INSERT INTO asset (key, type, data) VALUES ('big', 'svg', zeroblob(1048576));"
+       "UPDATE decal SET payload_asset = 'big', payload_text = NULL;"
+       "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 999) INSERT INTO decal "
+       "(item_id, position, part, kind, payload_asset, x, y, width, height, quarter_turns, block) "
+       "SELECT 1, k, 'lid', 'text', 'big', 0, 0, 1, 1, 0, 't' FROM n;",
+       "the design's embedded files and texts come to more than 128 MiB"},
+      {"quantity", "UPDATE item SET quantity = 4294967295;",
+       "item 1: quantity must be between 1 and 100000, got 4294967295"},
+      {"unreadable_history", "UPDATE flyway_schema_history SET version = 'x1' WHERE version = '3';",
+       "the migration history holds an unreadable version \"x1\""},
+      {"failed_history", "UPDATE flyway_schema_history SET success = 0 WHERE version = '5';",
+       "the migration history records migration 5 as failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = saved_design(folder, std::string(c.name) + ".kolvo", c.params);
+    craft(path, c.sql);
+    const BoundedOpen open = open_bounded(path);
+    ASSERT_TRUE(open.finished) << "the open did not finish in time";
+    EXPECT_FALSE(open.opened);
+    EXPECT_TRUE(open.message.ends_with(c.message)) << open.message;
+    EXPECT_LT(open.peak_kib, kMemoryBudgetKiB);
+  }
+}
+
+TEST(HostileDesignFile, EmptyAndCutFilesAreNotDesigns) {
+  ScratchFolder folder;
+  const std::string whole = bytes_of(saved_design(folder, "whole.kolvo"));
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"empty.kolvo", "", ": the file is empty"},
+      // Cut inside SQLite's header, and cut after it: neither is a YAML text.
+      {"header.kolvo", whole.substr(0, 10), " is not a Kolvo design"},
+      {"pages.kolvo", whole.substr(0, whole.size() / 2), " is not a Kolvo design"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(folder.file(c.name), c.bytes);
+    RepairReport notes;
+    auto opened = open_design_file(folder.file(c.name), empty_catalog(), notes);
+    ASSERT_FALSE(opened);
+    EXPECT_TRUE(opened.error().message.starts_with(folder.file(c.name) + " is not a Kolvo design"))
+        << opened.error().message;
+    EXPECT_NE(opened.error().message.find(c.message), std::string::npos) << opened.error().message;
+  }
+}
+
+TEST(HostileDesignFile, OpeningTouchesNothingBesideTheFile) {
+  ScratchFolder folder;
+  const std::string path = saved_design(folder, "box.kolvo");
+  // A journal left by another program is neither played back nor an obstacle.
+  write_bytes(path + "-journal", std::string(4096, '\x5a'));
+  craft(path, "PRAGMA journal_mode=WAL;");  // the file now says WAL; its -wal file is never read
+  std::filesystem::remove(path + "-wal");
+  std::filesystem::remove(path + "-shm");
+  const auto before = std::filesystem::last_write_time(path);
+  RepairReport notes;
+  auto opened = open_design_file(path, empty_catalog(), notes);
+  ASSERT_TRUE(opened) << opened.error().message;
+  EXPECT_EQ(opened->items.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
+  EXPECT_EQ(std::filesystem::last_write_time(path), before);
+}
+
+// Every flipped bit opens, or fails with a sentence, within the budget; the
+// format has no checksum of its content, so a flipped value may open as
+// another design, but damage to SQLite's own structure must not pass.
+TEST(HostileDesignFile, FlippedBitsOpenOrFailWithinTheBudget) {
+  ScratchFolder folder;
+  const std::string path = saved_design(folder, "flip.kolvo");
+  const std::string original = bytes_of(path);
+  ASSERT_GT(original.size(), 4096u);
+  // The children run the sweep in batches so one fork covers many flips.
+  const std::size_t stride = 97;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    for (std::size_t at = 0; at < original.size(); at += stride) {
+      std::string flipped = original;
+      flipped[at] = static_cast<char>(flipped[at] ^ (1 << (at % 8)));
+      const std::string target = folder.file("f" + std::to_string(at) + ".kolvo");
+      write_bytes(target, flipped);
+      RepairReport notes;
+      auto opened = open_design_file(target, empty_catalog(), notes);
+      std::filesystem::remove(target);
+      if (!opened && (opened.error().message.empty() || opened.error().message.size() > 4096)) ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(120)) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      FAIL() << "the sweep did not finish in time";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "an open failed without a sentence";
+
+  // A table page's cell pointers pointing past the page: structural damage,
+  // which the quick check finds before anything is read.
+  const std::size_t page = 4096;
+  std::string broken = original;
+  bool struck = false;
+  for (std::size_t start = page; start + page <= broken.size() && !struck; start += page) {
+    if (broken[start] != 0x0d) continue;  // a table leaf
+    const int cells = (static_cast<unsigned char>(broken[start + 3]) << 8) | static_cast<unsigned char>(broken[start + 4]);
+    if (cells < 2) continue;
+    broken[start + 8] = static_cast<char>(0xff);  // the first cell pointer, far out
+    broken[start + 9] = static_cast<char>(0xf0);
+    struck = true;
+  }
+  ASSERT_TRUE(struck);
+  write_bytes(folder.file("broken.kolvo"), broken);
+  RepairReport notes;
+  auto opened = open_design_file(folder.file("broken.kolvo"), empty_catalog(), notes);
+  ASSERT_FALSE(opened);
+  EXPECT_TRUE(opened.error().message.starts_with(folder.file("broken.kolvo") + " is not a Kolvo design: "))
+      << opened.error().message;
+}
+
+}  // namespace
+}  // namespace kolvo::design::store

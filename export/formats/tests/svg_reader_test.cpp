@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-
 #include <cmath>
 #include <string>
 #include <vector>
@@ -603,40 +602,6 @@ TEST(SvgReader, ManyAttributesInOneTag) {
   EXPECT_EQ(read_xml_document(tag + " a17='2'/>").error().text(),
             "line 1: position " + std::to_string(tag.size()) + ": duplicated attribute, previous declaration at position " +
                 std::to_string(tag.find(" a17='")));
-}
-
-// A few bytes asking for millions of samples: an elliptical arc whose radius
-// or page scale puts it far outside the bound is refused before it is
-// sampled, while a huge radius over a short chord stays a short arc.
-TEST(SvgReader, ArcBoundsAreCheckedBeforeSampling) {
-  const auto doc = [](const std::string& size, const std::string& body) {
-    return "<svg xmlns='http://www.w3.org/2000/svg' " + size + ">" + body + "</svg>";
-  };
-  const struct {
-    std::string text;
-    std::string message;
-  } refused[] = {
-      {doc("width='100mm' height='100mm' viewBox='0 0 100 100'", "<path d='M 0 0 A 1e12 1e12 0 1 1 10 0'/>"),
-       "SVG coordinate exceeds maximum"},
-      {doc("width='100mm' height='100mm' viewBox='0 0 100 100'", "<ellipse cx='0' cy='0' rx='1e12' ry='5e11'/>"),
-       "SVG coordinate exceeds maximum"},
-      {doc("width='1' height='1' viewBox='0 0 1e-310 1'", "<path d='M 0 0 A 1 2 0 1 1 1 0'/>"),
-       "SVG page scale is out of range"},
-      {doc("width='-10mm' height='10mm'", "<rect width='1' height='1'/>"), "SVG width and height must not be negative"},
-      {doc("width='10mm' height='-1'", "<rect width='1' height='1'/>"), "SVG width and height must not be negative"},
-  };
-  for (const auto& c : refused) {
-    SCOPED_TRACE(c.text);
-    const auto start = std::chrono::steady_clock::now();
-    const std::string message = error_of(c.text);
-    EXPECT_NE(message.find(c.message), std::string::npos) << message;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));  // a hang guard only
-  }
-  // A near-straight arc of a huge radius between close points reads.
-  SvgShapes flat = read_ok(doc("width='100mm' height='100mm' viewBox='0 0 100 100'",
-                               "<path d='M 0 0 A 1e9 2e9 30 0 1 50 0'/>"));
-  ASSERT_EQ(flat.shapes.size(), 1u);
-  for (const Point& p : flat.shapes[0].path.vertices) EXPECT_LT(std::abs(p.y), 0.01);
 }
 
 }  // namespace

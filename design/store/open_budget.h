@@ -17,7 +17,7 @@ struct OpenLimits {
   std::size_t items = 10'000;
   std::size_t decals_per_item = 1'000;  // and as many mounts
   // Parameter values and list entries, of every item and stock.
-  std::size_t values = 1'000'000;
+  std::size_t values = 500'000;
   // Nodes of the extra and unreadable value trees.
   std::size_t nodes = 100'000;
   // Embedded files and texts as the open holds them.

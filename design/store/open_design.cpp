@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -264,11 +266,64 @@ Status write_later_columns(Connection& db, const Design& design) {
 }  // namespace
 
 Result<Design> import_legacy_design(const Design& design, const Catalog& catalog, RepairReport& notes) {
-  KOLVO_TRY(Connection db, import_legacy_database(design, catalog));
+  KOLVO_TRY(Connection db, import_legacy_database(design, catalog, &notes));
   return read_design(db, notes);
 }
 
-Result<Connection> import_legacy_database(const Design& design, const Catalog& catalog) {
+namespace {
+
+// A legacy text may hold numbers a design file cannot (".nan", ".inf" in
+// YAML): each such coordinate or size becomes 0, with a finding, so the
+// import reads what it can instead of failing the whole open.
+Design with_finite_numbers(const Design& design, RepairReport* notes) {
+  using Field = std::pair<double*, const char*>;
+  Design made = design;
+  const auto finite = [&](double& value, std::optional<std::uint32_t> item, std::string_view subject,
+                          std::string_view what) {
+    if (std::isfinite(value)) return;
+    if (notes != nullptr) {
+      push_repair_issue(*notes, IssueKind::INVALID_VALUE, item, subject,
+                        std::string(what) + " is not a finite number; 0 instead");
+    }
+    value = 0;
+  };
+  for (std::size_t i = 0; i < made.items.size(); ++i) {
+    const auto index = static_cast<std::uint32_t>(std::min<std::size_t>(i, std::numeric_limits<std::uint32_t>::max()));
+    for (Decal& decal : made.items[i].decals) {
+      const Field fields[] = {{&decal.x, "the decal's x"},
+                              {&decal.y, "the decal's y"},
+                              {&decal.width, "the decal's width"},
+                              {&decal.height, "the decal's height"},
+                              {&decal.line_spacing, "the decal's line spacing"},
+                              {&decal.pitch, "the decal's pitch"},
+                              {&decal.placement.placement_margin, "the decal's placement margin"},
+                              {&decal.placement.offset_x, "the decal's offset x"},
+                              {&decal.placement.offset_y, "the decal's offset y"}};
+      for (const auto& [value, what] : fields) finite(*value, index, decal.part, what);
+    }
+    for (Mount& mount : made.items[i].mounts) {
+      const Field fields[] = {{&mount.x, "the mount's x"},
+                              {&mount.y, "the mount's y"},
+                              {&mount.diameter, "the mount's diameter"},
+                              {&mount.length, "the mount's length"},
+                              {&mount.angle, "the mount's angle"},
+                              {&mount.placement.placement_margin, "the mount's placement margin"},
+                              {&mount.placement.offset_x, "the mount's offset x"},
+                              {&mount.placement.offset_y, "the mount's offset y"}};
+      for (const auto& [value, what] : fields) finite(*value, index, mount.part, what);
+    }
+  }
+  for (PiecePose& pose : made.layout) {
+    finite(pose.x, std::nullopt, pose.piece, "the piece's x");
+    finite(pose.y, std::nullopt, pose.piece, "the piece's y");
+  }
+  return made;
+}
+
+}  // namespace
+
+Result<Connection> import_legacy_database(const Design& given, const Catalog& catalog, RepairReport* notes) {
+  const Design design = with_finite_numbers(given, notes);
   KOLVO_TRY(Connection db, Connection::open_memory());
   KOLVO_TRY_STATUS(run_migrations(db, true));
   KOLVO_TRY_STATUS(write_first_schema_rows(db, design, catalog));

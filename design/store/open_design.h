@@ -63,8 +63,11 @@ inline constexpr std::chrono::milliseconds DESIGN_FILE_BUSY_LIMIT{5000};
 // name stay as written (nothing is read from disk); markup and data URLs
 // become embedded files.
 Result<Design> import_legacy_design(const Design& design, const Catalog& catalog, RepairReport& notes);
-// The same import's database, migrated, before it is read.
-Result<Connection> import_legacy_database(const Design& design, const Catalog& catalog);
+// The same import's database, migrated, before it is read. A coordinate or
+// size that is not a finite number is imported as 0, with a finding in
+// `notes` when given.
+Result<Connection> import_legacy_database(const Design& design, const Catalog& catalog,
+                                          RepairReport* notes = nullptr);
 
 // The design of the file at `path`, in the newest conventions; the notes of
 // the reading are appended to `notes`. `include_chain` holds the designs

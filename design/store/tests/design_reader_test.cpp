@@ -148,7 +148,8 @@ TEST(ReadDesign, QuantitiesAboveTheCapFailAndAnUnknownFinishIsAFinding) {
   // Below 1 is read as written: the repair reports it and keeps the original.
   Connection db = current_file();
   add_current_item(db, 1, 0);
-  exec(db, "UPDATE item SET quantity = 0, fill_finish = 'sparkle'");
+  exec(db, "PRAGMA ignore_check_constraints = ON; UPDATE item SET quantity = 0, fill_finish = 'sparkle'; "
+           "PRAGMA ignore_check_constraints = OFF");
   RepairReport notes;
   Design design = read(db, notes);
   ASSERT_EQ(design.items.size(), 1u);
@@ -176,7 +177,9 @@ TEST(ReadDecals, PayloadsFontsAndPlacements) {
                         "'front', 'centre'"));
   exec(db, "INSERT INTO mount (item_id, position, part, x, y, diameter, length, angle, placement, placement_margin, "
            "anchor, offset_x, offset_y) VALUES (1, 0, 'back', 5, 6, 4, 10, 90, 'CENTER', 1, 'sideways', 0, 0)");
-  exec(db, "UPDATE decal SET face = 'top', fill_finish = 'glitter' WHERE position = 2");
+  // The schema's checks stand in the way of such rows; a crafted file has none.
+  exec(db, "PRAGMA ignore_check_constraints = ON; UPDATE decal SET face = 'top', fill_finish = 'glitter' "
+           "WHERE position = 2; PRAGMA ignore_check_constraints = OFF");
   RepairReport notes;
   Design design = read(db, notes);
   ASSERT_EQ(design.items.size(), 1u);

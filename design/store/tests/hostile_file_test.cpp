@@ -4,7 +4,6 @@
 // test instead of the machine.
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,8 +80,18 @@ struct BoundedOpen {
   bool finished = false;  // within the time limit
   bool opened = false;
   std::string message;    // the failure's sentence
-  long peak_kib = 0;      // the child's peak resident memory
+  long peak_kib = 0;      // how far the open raised the child's peak resident memory
 };
+
+// The process's peak resident memory so far, in KiB.
+long peak_resident_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  }
+  return 0;
+}
 
 // Opens the file in a child process, which is killed after `limit`.
 BoundedOpen open_bounded(const std::string& path, std::chrono::seconds limit = std::chrono::seconds(20)) {
@@ -91,9 +100,12 @@ BoundedOpen open_bounded(const std::string& path, std::chrono::seconds limit = s
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(fds[0]);
+    // The child starts with the parent's pages; only what the open adds counts.
+    const long before = peak_resident_kib();
     RepairReport notes;
     auto design = open_design_file(path, empty_catalog(), notes);
-    const std::string answer = design ? std::string("1") : "0" + design.error().message;
+    const std::string grown = std::to_string(peak_resident_kib() - before) + "|";
+    const std::string answer = grown + (design ? std::string("1") : "0" + design.error().message);
     (void)!::write(fds[1], answer.data(), answer.size());
     ::_exit(0);
   }
@@ -117,19 +129,21 @@ BoundedOpen open_bounded(const std::string& path, std::chrono::seconds limit = s
   ::close(fds[0]);
   if (!result.finished) ::kill(child, SIGKILL);
   int status = 0;
-  rusage usage{};
-  ::wait4(child, &status, 0, &usage);
-  result.peak_kib = usage.ru_maxrss;
-  if (result.finished) {
-    result.opened = answer[0] == '1';
-    result.message = answer.substr(1);
+  ::waitpid(child, &status, 0);
+  const std::size_t bar = answer.find('|');
+  if (result.finished && bar != std::string::npos && bar + 1 < answer.size()) {
+    result.peak_kib = std::stol(answer.substr(0, bar));
+    result.opened = answer[bar + 1] == '1';
+    result.message = answer.substr(bar + 2);
+  } else {
+    result.finished = false;
   }
   return result;
 }
 
-// The open's budget in these tests: the memory of a sanitizer build that
-// reads a small design is well under it; a reader that copies per reference
-// or expands a shared tree passes it by far.
+// The open's memory budget in these tests (the sanitizers' own bookkeeping
+// included): reading a small design takes a few MiB; a reader that copies per
+// reference or expands a shared tree passes it by far.
 constexpr long kMemoryBudgetKiB = 512 * 1024;
 
 TEST(HostileDesignFile, CraftedFilesFailWithASentenceWithinTheBudget) {
@@ -171,7 +185,7 @@ TEST(HostileDesignFile, CraftedFilesFailWithASentenceWithinTheBudget) {
        "position, product, quantity, param_set, retained_set, enabled, order_id, fits_in, stacked, fill_finish, "
        "stock) SELECT k, k, product, quantity, param_set, retained_set, enabled, order_id, fits_in, stacked, "
        "fill_finish, stock FROM n, item WHERE item.id = 1;",
-       "the design holds more than 1000000 parameter values", 1000},
+       "the design holds more than 500000 parameter values", 1000},
       {"many_items",
        "WITH RECURSIVE n(k) AS (SELECT 2 UNION ALL SELECT k + 1 FROM n WHERE k < 100000) INSERT INTO item (id, "
        "position, product, quantity, param_set, retained_set, enabled, order_id, fits_in, stacked, fill_finish, "
@@ -183,8 +197,9 @@ TEST(HostileDesignFile, CraftedFilesFailWithASentenceWithinTheBudget) {
        "INSERT INTO asset (key, type, data) VALUES ('big', 'svg', zeroblob(1048576));"
        "UPDATE decal SET payload_asset = 'big', payload_text = NULL;"
        "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 999) INSERT INTO decal "
-       "(item_id, position, part, kind, payload_asset, x, y, width, height, quarter_turns, block) "
-       "SELECT 1, k, 'lid', 'text', 'big', 0, 0, 1, 1, 0, 't' FROM n;",
+       "(item_id, position, part, kind, payload_asset, x, y, width, height, quarter_turns, block, "
+       "placement_margin, anchor, offset_x, offset_y) SELECT 1, k, 'lid', 'text', 'big', 0, 0, 1, 1, 0, 't', 0, "
+       "'CENTER', 0, 0 FROM n;",
        "the design's embedded files and texts come to more than 128 MiB"},
       {"quantity", "UPDATE item SET quantity = 4294967295;",
        "item 1: quantity must be between 1 and 100000, got 4294967295"},

@@ -115,8 +115,10 @@ TEST(OpenDesignFile, CorruptOrHostileFilesFailWithTheirSentence) {
     return write_file(db, folder, name);
   };
   std::vector<Case> cases = {
-      {"empty", [&] { return raw("empty", ""); }, "Reading legacy YAML designs is not built yet"},
-      {"15 bytes", [&] { return raw("short", full.substr(0, 15)); }, "Reading legacy YAML designs is not built yet"},
+      {"empty", [&] { return raw("empty", ""); }, folder.file("empty") + " is not a Kolvo design: the file is empty"},
+      // A cut SQLite file is damage, not a YAML text.
+      {"15 bytes", [&] { return raw("short", full.substr(0, 15)); }, folder.file("short") + " is not a Kolvo design",
+       true},
       {"header and garbage", [&] { return raw("garbage", full.substr(0, 16) + std::string(5000, 'x')); },
        folder.file("garbage") + " is not a Kolvo design: ", true},
       {"application id 0", [&] { return database("plain", LATEST_SCHEMA_VERSION, "PRAGMA application_id = 0"); },
@@ -185,8 +187,9 @@ TEST(OpenDesignFile, DamagedBodyIsCaughtBeforeTheMigrations) {
   EXPECT_TRUE(design.error().message.starts_with(path + " is not a Kolvo design: ")) << design.error().message;
 }
 
-TEST(OpenDesignFile, FileTriggersNeverRunOnTheCopy) {
-  // A trigger that would abort every migration of the file if it ran.
+TEST(OpenDesignFile, FileTriggersAreRefusedBeforeAnyQuery) {
+  // A trigger that would abort every migration of the file if it ran: design
+  // files never hold one, so the file is refused before anything could run.
   ScratchFolder folder;
   Connection db = old_design(4);
   exec(db, "CREATE TRIGGER trap BEFORE UPDATE ON item BEGIN SELECT RAISE(ABORT, 'trapped'); END;"
@@ -195,8 +198,8 @@ TEST(OpenDesignFile, FileTriggersNeverRunOnTheCopy) {
   std::string path = write_file(db, folder, "trap.kolvo");
   RepairReport notes;
   auto design = open(path, notes);
-  ASSERT_TRUE(design) << design.error().message;
-  EXPECT_EQ(design->items[1].product, "tag");
+  ASSERT_FALSE(design);
+  EXPECT_EQ(design.error().message, path + " is not a Kolvo design: the file holds a trigger, which design files never have");
 }
 
 TEST(OpenDesignFile, YamlReaderSlot) {

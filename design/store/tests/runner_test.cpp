@@ -83,23 +83,41 @@ TEST(RunMigrations, NullChecksumCountsAsApplied) {
   EXPECT_EQ(value(db, "SELECT COUNT(*) FROM flyway_schema_history"), "32");
 }
 
-TEST(RunMigrations, HistoryRowsThatNameNoVersionAreIgnored) {
-  // A file whose history marks V2 only as "1.1", "" or a failure has V2 to apply.
+TEST(RunMigrations, HistoryRowsThatCannotBeReadFailWithASentence) {
+  // A row the history cannot vouch for would have its migration run again
+  // over rows it already changed.
+  const struct {
+    const char* row;
+    const char* message;
+  } cases[] = {
+      {"(2, '1.1', 'x', 'SQL', 'x', NULL, '', '2020-01-01', 0, 1)",
+       "the migration history holds an unreadable version \"1.1\""},
+      {"(2, '', 'x', 'SQL', 'x', NULL, '', '2020-01-01', 0, 1)", "the migration history holds an unreadable version \"\""},
+      {"(2, '+', 'x', 'SQL', 'x', NULL, '', '2020-01-01', 0, 1)",
+       "the migration history holds an unreadable version \"+\""},
+      {"(2, '4294967296', 'x', 'SQL', 'x', NULL, '', '2020-01-01', 0, 1)",
+       "the migration history holds an unreadable version \"4294967296\""},
+      {"(2, '2', 'x', 'SQL', 'x', NULL, '', '2020-01-01', 0, 0)", "the migration history records migration 2 as failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    Connection db = database_through(1);
+    exec(db, std::string("INSERT INTO flyway_schema_history VALUES ") + c.row);
+    auto applied = applied_migrations(db);
+    ASSERT_FALSE(applied);
+    EXPECT_EQ(applied.error().message, c.message);
+    EXPECT_FALSE(run_migrations(db, false));
+  }
+  // A row that names no version at all is no migration's, and "+3" is 3.
   Connection db = database_through(1);
-  exec(db, R"(INSERT INTO flyway_schema_history VALUES (2, '1.1', 'x', 'SQL', 'x', NULL, '', '2020-01-01', 0, 1);
-              INSERT INTO flyway_schema_history VALUES (3, '', 'x', 'SQL', 'x', NULL, '', '2020-01-01', 0, 1);
-              INSERT INTO flyway_schema_history VALUES (4, '2', 'x', 'SQL', 'x', NULL, '', '2020-01-01', 0, 0);
-              INSERT INTO flyway_schema_history VALUES (5, '+', 'x', 'SQL', 'x', NULL, '', '2020-01-01', 0, 1);
-              INSERT INTO flyway_schema_history VALUES (6, '4294967296', 'x', 'SQL', 'x', NULL, '', '2020-01-01', 0, 1);
-              INSERT INTO flyway_schema_history VALUES (7, '+3', 'x', 'SQL', 'x', NULL, '', '2020-01-01', 0, 1);)");
+  exec(db, R"(INSERT INTO flyway_schema_history VALUES (2, NULL, '<< Flyway Baseline >>', 'BASELINE', 'x', NULL, '',
+              '2020-01-01', 0, 1);
+              INSERT INTO flyway_schema_history VALUES (3, '+3', 'x', 'SQL', 'x', NULL, '', '2020-01-01', 0, 1);)");
   auto applied = applied_migrations(db);
-  ASSERT_TRUE(applied);
+  ASSERT_TRUE(applied) << applied.error().message;
   ASSERT_EQ(applied->size(), 2u);
-  EXPECT_EQ((*applied)[0].version, 1u);
   EXPECT_EQ((*applied)[1], (AppliedMigration{3, std::nullopt}));
   ASSERT_TRUE(run_migrations(db, false));
-  // V2 is applied now (rank 8 onwards); "+3" already counted V3 as applied.
-  EXPECT_EQ(value(db, "SELECT installed_rank FROM flyway_schema_history WHERE version = '2' AND success = 1"), "8");
   EXPECT_EQ(value(db, "SELECT COUNT(*) FROM flyway_schema_history WHERE version = '3'"), "0");
 }
 

@@ -529,17 +529,14 @@ TEST(SaveAndOpen, DesignsComeBackAsSaved) {
                                           {"TOP", 9007199254740991.0}, {"NEG", -0.0}, {"TINY", 5e-324},
                                           {"NESTED", ParamValue::List{1.0, ParamValue::List{2.0, "a"}, "b"}},
                                           {"EMPTY", ParamValue::List{}}, {"BLANK", ""}}));
-    Decal odd = svg_decal("not markup");
-    odd.x = NaN;
-    odd.width = INF;
-    numbers.items[0].decals.push_back(odd);
+    // A non-finite parameter keeps its text form; a decal's (refused on
+    // save) is covered by NonFiniteNumbersAreRefused.
+    numbers.items[0].decals.push_back(svg_decal("not markup"));
     Design expected = numbers;
     CutListItem& read = expected.items[0];
     read.params.insert_or_assign("NAN", "NaN");
     read.params.insert_or_assign("INF", "-Infinity");
     read.params.insert_or_assign("NESTED", ParamValue::List{1.0, "2.0,a", "b"});
-    read.decals[0].x = 0;
-    read.decals[0].width = 0;
     cases.push_back({"numbers", numbers, expected});
   }
   {

@@ -171,7 +171,6 @@ TEST_F(YamlDecals, RowsMakeItems) {
       {"{quantity: 2.9}", "plate", "W=100.0", 2, true},
       {"{quantity: -3}", "plate", "W=100.0", -3, true},
       {"{quantity: '3'}", "plate", "W=100.0", 1, true},
-      {"{quantity: 1e12}", "plate", "W=100.0", 2147483647, true},
       {"{enabled: false}", "plate", "W=100.0", 1, false},
       {"{enabled: 'False'}", "plate", "W=100.0", 1, true},
       {"{enabled: 'off'}", "plate", "W=100.0", 1, false},
@@ -186,6 +185,10 @@ TEST_F(YamlDecals, RowsMakeItems) {
     EXPECT_EQ(item->enabled, c.enabled) << c.row;
   }
   EXPECT_TRUE(report_.issues.empty());
+  // More copies than any job can cut: the row is refused, not clamped.
+  Result<CutListItem> huge = read_yaml_item(*params_from_map(yaml("{quantity: 1e12}")), context_, report_, 4);
+  ASSERT_FALSE(huge);
+  EXPECT_EQ(huge.error().message, "item 5: quantity must be between 1 and 100000, got 1000000000000");
 }
 
 TEST(YamlLayout, Placements) {

@@ -134,4 +134,67 @@ std::string format_fixed(double value, int decimals) {
   return buf;
 }
 
+// The JSON form works on to_chars' scientific text in a stack buffer, so the
+// writers that call it per number allocate nothing for it.
+void append_json_number(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  if (value == 0.0) {
+    out += std::signbit(value) ? "-0.0" : "0.0";
+    return;
+  }
+  char sci[40];
+  auto [end, ec] = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+  // sci holds [-]d[.ddd]e[+-]XX; split it into sign, digits and exponent.
+  const char* p = sci;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  char digits[20];
+  int count = 0;
+  for (; p < end && *p != 'e'; ++p)
+    if (*p != '.') digits[count++] = *p;
+  while (count > 1 && digits[count - 1] == '0') --count;
+  int exponent = 0;
+  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+
+  char text[40];
+  int n = 0;
+  if (negative) text[n++] = '-';
+  if (exponent >= -5 && exponent <= 15) {
+    if (exponent < 0) {
+      text[n++] = '0';
+      text[n++] = '.';
+      for (int i = -1; i > exponent; --i) text[n++] = '0';
+      for (int i = 0; i < count; ++i) text[n++] = digits[i];
+    } else {
+      for (int i = 0; i <= exponent; ++i) text[n++] = i < count ? digits[i] : '0';
+      text[n++] = '.';
+      if (count > exponent + 1) {
+        for (int i = exponent + 1; i < count; ++i) text[n++] = digits[i];
+      } else {
+        text[n++] = '0';
+      }
+    }
+  } else {
+    text[n++] = digits[0];
+    if (count > 1) {
+      text[n++] = '.';
+      for (int i = 1; i < count; ++i) text[n++] = digits[i];
+    }
+    text[n++] = 'e';
+    text[n++] = exponent < 0 ? '-' : '+';
+    auto [exp_end, exp_ec] = std::to_chars(text + n, text + sizeof text, exponent < 0 ? -exponent : exponent);
+    n = static_cast<int>(exp_end - text);
+  }
+  out.append(text, static_cast<std::size_t>(n));
+}
+
+std::string format_json(double value) {
+  std::string out;
+  append_json_number(out, value);
+  return out;
+}
+
 }  // namespace kolvo

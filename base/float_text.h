@@ -44,4 +44,13 @@ std::string format_fixed_decimals(double value, int decimals);
 // counts as 0.
 std::string format_fixed(double value, int decimals);
 
+// The JSON number form of the server's answers and frames: shortest digits,
+// plain notation while the first digit's power of ten E is within -5..15
+// ("100.0", "1000000000000000.0", "0.00001", "123.456"; a whole value keeps
+// ".0", zero is "0.0" and "-0.0"), scientific notation beyond ("1e+16",
+// "1.5e+300", "1e-6", "5e-324"). Not finite: "null". At most 24 characters.
+std::string format_json(double value);
+// The same text appended to `out`, formatted in a stack buffer.
+void append_json_number(std::string& out, double value);
+
 }  // namespace kolvo

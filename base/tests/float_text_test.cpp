@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 
 namespace kolvo {
 namespace {
@@ -127,6 +128,66 @@ TEST(FloatText, EveryFormReadsBackExactly) {
       auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), back);
       ASSERT_EQ(ec, std::errc()) << text;
       ASSERT_EQ(back, v) << text;
+    }
+  }
+}
+
+// The JSON number form of the server's answers: plain notation for a first
+// digit from 10^-5 to 10^15, scientific with a signed exponent outside.
+TEST(FloatText, JsonForm) {
+  const std::pair<double, const char*> cases[] = {
+      {3.0, "3.0"},
+      {100.0, "100.0"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {1.0, "1.0"},
+      {123.456, "123.456"},
+      {-2.5, "-2.5"},
+      {0.1, "0.1"},
+      {1e15, "1000000000000000.0"},
+      {999999999999999.9, "999999999999999.9"},
+      {1234567890123456.8, "1234567890123456.8"},
+      {1e16, "1e+16"},
+      {1.5e300, "1.5e+300"},
+      {-1.5e16, "-1.5e+16"},
+      {0.00001, "0.00001"},
+      {0.000012345, "0.000012345"},
+      {0.000001, "1e-6"},
+      {-0.0000015, "-1.5e-6"},
+      {5e-324, "5e-324"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+      {-std::numeric_limits<double>::min(), "-2.2250738585072014e-308"},
+      {1.0 / 3.0, "0.3333333333333333"},
+      {std::numeric_limits<double>::quiet_NaN(), "null"},
+      {std::numeric_limits<double>::infinity(), "null"},
+      {-std::numeric_limits<double>::infinity(), "null"},
+  };
+  for (const auto& [in, want] : cases) {
+    SCOPED_TRACE(want);
+    EXPECT_EQ(format_json(in), want);
+  }
+  std::string out = "[";
+  append_json_number(out, 2.0);
+  EXPECT_EQ(out, "[2.0");
+}
+
+TEST(FloatText, JsonFormReadsBackExactly) {
+  std::mt19937_64 rng(424242);
+  for (int i = 0; i < 20000; ++i) {
+    std::uint64_t bits = rng();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (!std::isfinite(v)) continue;
+    // Also the neighbourhood of the notation switch, where rounding can carry.
+    for (double x : {v, std::ldexp(static_cast<double>(bits >> 11), -53) * 1e16, static_cast<double>(bits >> 14)}) {
+      const std::string text = format_json(x);
+      ASSERT_LE(text.size(), 24u);
+      double back = 0;
+      auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), back);
+      ASSERT_EQ(ec, std::errc()) << text;
+      ASSERT_EQ(p, text.data() + text.size()) << text;
+      ASSERT_EQ(back, x) << text;
+      ASSERT_NE(text.find_first_of(".e"), std::string::npos) << text;
     }
   }
 }

@@ -1,0 +1,46 @@
+// The records of the design event frames that the server writes and its
+// client reads: the nest summary carried by "design-updated" and the frame
+// record itself. The frame encoders are the server's (server/events/frames).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api_model/json_text.h"
+
+namespace kolvo::api_model {
+
+// The nest counts of a whole design (or of one stock), as "design-updated"
+// and the sizing answer carry them.
+struct SheetSummary {
+  std::int32_t parts = 0;    // distinct part types
+  std::int32_t pieces = 0;   // pieces in all
+  bool fits = true;          // every piece fits on a board
+  std::int32_t unplaced = 0;  // pieces on no board (0 when fits)
+  std::vector<std::int32_t> back_boards;  // boards engraved on both faces, numbered from 1
+  std::vector<double> board_use;          // share of each board used, 0 to 1, in board order
+  friend bool operator==(const SheetSummary&, const SheetSummary&) = default;
+};
+
+inline constexpr std::string_view kDesignUpdatedType = "design-updated";
+
+struct DesignUpdated {
+  std::string type{kDesignUpdatedType};
+  std::string id;  // the design-session id
+  std::int32_t revision = 0;
+  SheetSummary sheet_summary;
+  friend bool operator==(const DesignUpdated&, const DesignUpdated&) = default;
+};
+
+// The record with type "design-updated"; the id is copied.
+DesignUpdated design_updated_event(std::string_view id, std::int32_t revision, SheetSummary summary);
+
+// The members of a summary in their order: "parts", "pieces", "fits",
+// "unplaced", "back_boards", "board_use" (a share not finite as null).
+Status json_write_sheet_summary(JsonSink& sink, const SheetSummary& summary);
+// A member whose value is the summary object.
+Status json_field_sheet_summary(ObjectWriter& object, std::string_view name, const SheetSummary& summary);
+
+}  // namespace kolvo::api_model

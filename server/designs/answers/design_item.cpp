@@ -1,0 +1,387 @@
+#include "server/designs/answers/design_item.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kolvo::server {
+
+using nlohmann::ordered_json;
+namespace aj = api_model;
+
+namespace {
+
+// One description of each record's members serves both forms: the record
+// functions below are templates over these two adapters, which take the same
+// calls and either write them (Direct) or store them (Value). A member order
+// written once cannot differ between the forms.
+class DirectArray;
+
+class DirectObject {
+ public:
+  explicit DirectObject(aj::ObjectWriter writer) : writer_(std::move(writer)) {}
+  Status str(std::string_view name, std::string_view value) { return aj::json_field_str(writer_, name, value); }
+  Status opt_str(std::string_view name, const std::optional<std::string>& value) {
+    return aj::json_field_opt_string(writer_, name, value);
+  }
+  Status i32(std::string_view name, std::int32_t value) { return aj::json_field_i32(writer_, name, value); }
+  Status f64(std::string_view name, double value) { return aj::json_field_f64(writer_, name, value); }
+  Status boolean(std::string_view name, bool value) { return aj::json_field_bool(writer_, name, value); }
+  Status strings(std::string_view name, const std::vector<std::string>& value) {
+    return aj::json_field_string_list(writer_, name, value);
+  }
+  Status map(std::string_view name, const ordered_json& value) { return aj::json_write_map(writer_, name, value); }
+  Result<DirectObject> object(std::string_view name, std::size_t) {
+    KOLVO_TRY(aj::ObjectWriter child, aj::json_begin_object(writer_, name));
+    return DirectObject(std::move(child));
+  }
+  Result<DirectArray> array(std::string_view name, std::size_t room);
+  Status end() { return aj::json_end_object(writer_); }
+
+ private:
+  aj::ObjectWriter writer_;
+};
+
+class DirectArray {
+ public:
+  explicit DirectArray(aj::ArrayWriter writer) : writer_(std::move(writer)) {}
+  Result<DirectObject> object(std::size_t) {
+    KOLVO_TRY(aj::ObjectWriter child, aj::json_begin_object(writer_));
+    return DirectObject(std::move(child));
+  }
+  Status end() { return aj::json_end_array(writer_); }
+
+ private:
+  aj::ArrayWriter writer_;
+};
+
+Result<DirectArray> DirectObject::array(std::string_view name, std::size_t) {
+  KOLVO_TRY(aj::ArrayWriter child, aj::json_begin_array(writer_, name));
+  return DirectArray(std::move(child));
+}
+
+class ValueArray;
+
+class ValueObject {
+ public:
+  explicit ValueObject(ordered_json& object) : object_(&object) {}
+  Status str(std::string_view name, std::string_view value) {
+    aj::value_field_str(*object_, name, value);
+    return ok();
+  }
+  Status opt_str(std::string_view name, const std::optional<std::string>& value) {
+    aj::value_field_opt_string(*object_, name, value);
+    return ok();
+  }
+  Status i32(std::string_view name, std::int32_t value) {
+    aj::value_field_i32(*object_, name, value);
+    return ok();
+  }
+  Status f64(std::string_view name, double value) {
+    aj::value_field_f64(*object_, name, value);
+    return ok();
+  }
+  Status boolean(std::string_view name, bool value) {
+    aj::value_field_bool(*object_, name, value);
+    return ok();
+  }
+  Status strings(std::string_view name, const std::vector<std::string>& value) {
+    aj::value_field_string_list(*object_, name, value);
+    return ok();
+  }
+  Status map(std::string_view name, const ordered_json& value) {
+    aj::value_field_value(*object_, name, value);
+    return ok();
+  }
+  Result<ValueObject> object(std::string_view name, std::size_t room) {
+    return ValueObject(aj::value_field_object(*object_, name, room));
+  }
+  Result<ValueArray> array(std::string_view name, std::size_t room);
+  Status end() { return ok(); }
+
+ private:
+  ordered_json* object_;
+};
+
+class ValueArray {
+ public:
+  explicit ValueArray(ordered_json& array) : array_(&array) {}
+  Result<ValueObject> object(std::size_t room) { return ValueObject(aj::value_push_object(*array_, room)); }
+  Status end() { return ok(); }
+
+ private:
+  ordered_json* array_;
+};
+
+Result<ValueArray> ValueObject::array(std::string_view name, std::size_t room) {
+  return ValueArray(aj::value_field_array(*object_, name, room));
+}
+
+constexpr std::size_t kDecalAlwaysMembers = 18;
+constexpr std::size_t kItemAlwaysMembers = 9;
+
+std::size_t decal_member_count(const DecalRecord& d) {
+  return kDecalAlwaysMembers + (d.face ? 1 : 0) + (d.fill_finish ? 1 : 0);
+}
+
+bool writes_placing(const design::OrderPlacing& placing) { return placing.mode != design::OrderPlacing::Mode::Auto; }
+
+std::size_t item_member_count(const DesignItem& item) {
+  return kItemAlwaysMembers + (writes_placing(item.placing) ? 1 : 0) + (item.mounts.empty() ? 0 : 1) +
+         (item.fits_in.empty() ? 0 : 1) + (item.full_height ? 1 : 0) + (item.fill_finish ? 1 : 0) +
+         (item.room ? 1 : 0) + (item.insert ? 1 : 0) + (item.stock.empty() ? 0 : 1) +
+         (item.stock_roles.empty() ? 0 : 1);
+}
+
+template <class Object>
+Status decal_members(Object& o, const DecalRecord& d) {
+  KOLVO_TRY_STATUS(o.opt_str("part", d.part));
+  KOLVO_TRY_STATUS(o.opt_str("kind", d.kind));
+  KOLVO_TRY_STATUS(o.opt_str("payload", d.payload));
+  KOLVO_TRY_STATUS(o.f64("x", d.x));
+  KOLVO_TRY_STATUS(o.f64("y", d.y));
+  KOLVO_TRY_STATUS(o.f64("width", d.width));
+  KOLVO_TRY_STATUS(o.f64("height", d.height));
+  KOLVO_TRY_STATUS(o.i32("quarter_turns", d.quarter_turns));
+  KOLVO_TRY_STATUS(o.opt_str("block", d.block));
+  KOLVO_TRY_STATUS(o.str("font", d.font));
+  KOLVO_TRY_STATUS(o.str("placement", d.placement));
+  KOLVO_TRY_STATUS(o.f64("placement_margin", d.placement_margin));
+  KOLVO_TRY_STATUS(o.str("anchor", d.anchor));
+  KOLVO_TRY_STATUS(o.f64("offset_x", d.offset_x));
+  KOLVO_TRY_STATUS(o.f64("offset_y", d.offset_y));
+  KOLVO_TRY_STATUS(o.opt_str("id", d.id));
+  KOLVO_TRY_STATUS(o.opt_str("qr_level", d.qr_level));
+  KOLVO_TRY_STATUS(o.opt_str("qr_encoding", d.qr_encoding));
+  if (d.face) KOLVO_TRY_STATUS(o.str("face", *d.face));
+  if (d.fill_finish) KOLVO_TRY_STATUS(o.str("fill_finish", *d.fill_finish));
+  return o.end();
+}
+
+template <class Object>
+Status decals_member(Object& item, const std::vector<DecalRecord>& decals) {
+  KOLVO_TRY(auto array, item.array("decals", decals.size()));
+  for (const DecalRecord& decal : decals) {
+    KOLVO_TRY(auto object, array.object(decal_member_count(decal)));
+    KOLVO_TRY_STATUS(decal_members(object, decal));
+  }
+  return array.end();
+}
+
+template <class Object>
+Status mount_members(Object& o, const MountRecord& m) {
+  KOLVO_TRY_STATUS(o.str("part", m.part));
+  KOLVO_TRY_STATUS(o.f64("x", m.x));
+  KOLVO_TRY_STATUS(o.f64("y", m.y));
+  KOLVO_TRY_STATUS(o.f64("diameter", m.diameter));
+  KOLVO_TRY_STATUS(o.f64("length", m.length));
+  KOLVO_TRY_STATUS(o.f64("angle", m.angle));
+  KOLVO_TRY_STATUS(o.str("placement", m.placement));
+  KOLVO_TRY_STATUS(o.f64("placement_margin", m.placement_margin));
+  KOLVO_TRY_STATUS(o.str("anchor", m.anchor));
+  KOLVO_TRY_STATUS(o.f64("offset_x", m.offset_x));
+  KOLVO_TRY_STATUS(o.f64("offset_y", m.offset_y));
+  return o.end();
+}
+
+template <class Object>
+Status item_members(Object& o, const DesignItem& item) {
+  KOLVO_TRY_STATUS(o.str("id", item.id));
+  KOLVO_TRY_STATUS(o.str("product", item.product));
+  KOLVO_TRY_STATUS(o.i32("quantity", item.quantity));
+  KOLVO_TRY_STATUS(o.boolean("enabled", item.enabled));
+  KOLVO_TRY_STATUS(o.str("order", item.order));
+  if (writes_placing(item.placing)) {
+    KOLVO_TRY(auto placing, o.object("placing", 3));
+    KOLVO_TRY_STATUS(placing.str("mode", design::order_placing_mode_name(item.placing.mode)));
+    KOLVO_TRY_STATUS(placing.f64("width", item.placing.width));
+    KOLVO_TRY_STATUS(placing.f64("length", item.placing.length));
+    KOLVO_TRY_STATUS(placing.end());
+  }
+  KOLVO_TRY_STATUS(o.map("params", item.params));
+  {
+    KOLVO_TRY(auto readouts, o.array("readouts", item.readouts.size()));
+    for (const Readout& readout : item.readouts) {
+      KOLVO_TRY(auto object, readouts.object(2));
+      KOLVO_TRY_STATUS(object.str("label", readout.label));
+      KOLVO_TRY_STATUS(object.str("value", readout.value));
+      KOLVO_TRY_STATUS(object.end());
+    }
+    KOLVO_TRY_STATUS(readouts.end());
+  }
+  KOLVO_TRY_STATUS(decals_member(o, item.decals));
+  if (!item.mounts.empty()) {
+    KOLVO_TRY(auto mounts, o.array("mounts", item.mounts.size()));
+    for (const MountRecord& mount : item.mounts) {
+      KOLVO_TRY(auto object, mounts.object(11));
+      KOLVO_TRY_STATUS(mount_members(object, mount));
+    }
+    KOLVO_TRY_STATUS(mounts.end());
+  }
+  KOLVO_TRY_STATUS(o.strings("warnings", item.warnings));
+  if (!item.fits_in.empty()) KOLVO_TRY_STATUS(o.str("fits_in", item.fits_in));
+  if (item.full_height) KOLVO_TRY_STATUS(o.boolean("full_height", *item.full_height));
+  if (item.fill_finish) KOLVO_TRY_STATUS(o.str("fill_finish", *item.fill_finish));
+  if (item.room) KOLVO_TRY_STATUS(o.boolean("room", true));
+  if (item.insert) KOLVO_TRY_STATUS(o.boolean("insert", true));
+  if (!item.stock.empty()) KOLVO_TRY_STATUS(o.str("stock", item.stock));
+  if (!item.stock_roles.empty()) {
+    KOLVO_TRY(auto roles, o.object("stock_roles", item.stock_roles.size()));
+    for (const auto& [role, stock] : item.stock_roles) KOLVO_TRY_STATUS(roles.str(role, stock));
+    KOLVO_TRY_STATUS(roles.end());
+  }
+  return o.end();
+}
+
+template <class Object>
+Status items_member(Object& design, const std::vector<DesignItem>& items) {
+  KOLVO_TRY(auto array, design.array("items", items.size()));
+  for (const DesignItem& item : items) {
+    KOLVO_TRY(auto object, array.object(item_member_count(item)));
+    KOLVO_TRY_STATUS(item_members(object, item));
+  }
+  return array.end();
+}
+
+template <class Object>
+Status kept_aside_member(Object& design, const std::vector<KeptAsideEntry>& entries) {
+  KOLVO_TRY(auto array, design.array("kept_aside", entries.size()));
+  for (const KeptAsideEntry& entry : entries) {
+    KOLVO_TRY(auto o, array.object(4));
+    KOLVO_TRY_STATUS(o.i32("index", entry.index));
+    KOLVO_TRY_STATUS(o.str("product", entry.product));
+    KOLVO_TRY_STATUS(o.i32("quantity", entry.quantity));
+    KOLVO_TRY_STATUS(o.str("reason", entry.reason));
+    KOLVO_TRY_STATUS(o.end());
+  }
+  return array.end();
+}
+
+// The direct adapter over a writer the caller keeps: the design's own object
+// stays open after the member is written.
+class BorrowedDirect {
+ public:
+  explicit BorrowedDirect(aj::ObjectWriter& writer) : writer_(&writer) {}
+  Result<DirectArray> array(std::string_view name, std::size_t) {
+    KOLVO_TRY(aj::ArrayWriter child, aj::json_begin_array(*writer_, name));
+    return DirectArray(std::move(child));
+  }
+
+ private:
+  aj::ObjectWriter* writer_;
+};
+
+}  // namespace
+
+std::string_view placement_answer_name(const std::optional<design::PlacementSpot>& spot) {
+  if (!spot) return "";
+  switch (*spot) {
+    case design::PlacementSpot::Center: return "CENTER";
+    case design::PlacementSpot::CenterH: return "CENTER_H";
+    case design::PlacementSpot::CenterV: return "CENTER_V";
+    case design::PlacementSpot::TopLeft: return "TOP_LEFT";
+    case design::PlacementSpot::TopRight: return "TOP_RIGHT";
+    case design::PlacementSpot::BottomLeft: return "BOTTOM_LEFT";
+    case design::PlacementSpot::BottomRight: return "BOTTOM_RIGHT";
+  }
+  return "";
+}
+
+std::string_view anchor_answer_name(design::Anchor anchor) {
+  switch (anchor) {
+    case design::Anchor::Center: return "CENTER";
+    case design::Anchor::TopLeft: return "TOP_LEFT";
+    case design::Anchor::TopCenter: return "TOP_CENTER";
+    case design::Anchor::TopRight: return "TOP_RIGHT";
+    case design::Anchor::MiddleLeft: return "MIDDLE_LEFT";
+    case design::Anchor::MiddleRight: return "MIDDLE_RIGHT";
+    case design::Anchor::BottomLeft: return "BOTTOM_LEFT";
+    case design::Anchor::BottomCenter: return "BOTTOM_CENTER";
+    case design::Anchor::BottomRight: return "BOTTOM_RIGHT";
+  }
+  return "CENTER";
+}
+
+DecalRecord decal_record(const design::Decal& decal, std::string_view id) {
+  DecalRecord r;
+  r.part = decal.part;
+  r.kind = decal.kind;
+  r.payload = decal.payload;
+  r.x = decal.x;
+  r.y = decal.y;
+  r.width = decal.width;
+  r.height = decal.height;
+  r.quarter_turns = decal.quarter_turns;
+  r.block = decal.block;
+  r.font = decal.font;
+  r.placement = placement_answer_name(decal.placement.spot);
+  r.placement_margin = decal.placement.placement_margin;
+  r.anchor = anchor_answer_name(decal.placement.anchor);
+  r.offset_x = decal.placement.offset_x;
+  r.offset_y = decal.placement.offset_y;
+  r.id = std::string(id);
+  r.qr_level = decal.qr_level;
+  r.qr_encoding = decal.qr_encoding;
+  if (decal.face == design::Face::Back) r.face = "back";
+  if (decal.fill_finish == design::FillFinish::Fill) r.fill_finish = "fill";
+  if (decal.fill_finish == design::FillFinish::Outline) r.fill_finish = "outline";
+  return r;
+}
+
+std::vector<DecalRecord> decal_records(const std::vector<design::Decal>& decals, const std::vector<std::string>& ids) {
+  std::vector<DecalRecord> records;
+  const std::size_t count = std::min(decals.size(), ids.size());
+  records.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) records.push_back(decal_record(decals[i], ids[i]));
+  return records;
+}
+
+MountRecord mount_record(const design::Mount& mount) {
+  MountRecord r;
+  r.part = mount.part;
+  r.placement = placement_answer_name(mount.placement.spot);
+  r.anchor = anchor_answer_name(mount.placement.anchor);
+  r.x = mount.x;
+  r.y = mount.y;
+  r.diameter = mount.diameter;
+  r.length = mount.length;
+  r.angle = mount.angle;
+  r.placement_margin = mount.placement.placement_margin;
+  r.offset_x = mount.placement.offset_x;
+  r.offset_y = mount.placement.offset_y;
+  return r;
+}
+
+Status write_decals(aj::ObjectWriter& item, const std::vector<DecalRecord>& decals) {
+  BorrowedDirect direct(item);
+  return decals_member(direct, decals);
+}
+
+Status write_design_items(aj::ObjectWriter& design, const std::vector<DesignItem>& items) {
+  BorrowedDirect direct(design);
+  return items_member(direct, items);
+}
+
+Status write_kept_aside(aj::ObjectWriter& design, const std::vector<KeptAsideEntry>& entries) {
+  BorrowedDirect direct(design);
+  return kept_aside_member(direct, entries);
+}
+
+ordered_json decal_to_value(const DecalRecord& decal) {
+  ordered_json value = ordered_json::object();
+  value.get_ref<ordered_json::object_t&>().reserve(decal_member_count(decal));
+  ValueObject object(value);
+  (void)decal_members(object, decal);  // the value form cannot fail
+  return value;
+}
+
+void design_items_to_value(ordered_json& design, const std::vector<DesignItem>& items) {
+  ValueObject object(design);
+  (void)items_member(object, items);
+}
+
+void kept_aside_to_value(ordered_json& design, const std::vector<KeptAsideEntry>& entries) {
+  ValueObject object(design);
+  (void)kept_aside_member(object, entries);
+}
+
+}  // namespace kolvo::server

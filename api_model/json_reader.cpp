@@ -1,0 +1,375 @@
+#include "api_model/json_reader.h"
+
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "base/unicode.h"
+#include "base/utf8_error.h"
+
+namespace kolvo::api_model {
+
+namespace {
+
+constexpr std::size_t kExcerptBytes = 60;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The text cut to a few dozen bytes on a character boundary.
+std::string excerpt(std::string_view text) {
+  if (text.size() <= kExcerptBytes) return std::string(text);
+  std::size_t cut = kExcerptBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "…";
+}
+
+}  // namespace
+
+JsonReader::JsonReader(std::string_view text, int max_depth) : text_(text), max_depth_(max_depth) {}
+
+Unexpected<Error> JsonReader::fail_at(std::size_t offset, std::string_view message) const {
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < offset && i < text_.size(); ++i) {
+    if (text_[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return fail(std::string(message) + " at line " + std::to_string(line) + " column " + std::to_string(column));
+}
+
+Unexpected<Error> JsonReader::fail_here(std::string_view message) const { return fail_at(at_, message); }
+Unexpected<Error> JsonReader::fail_at_token(std::string_view message) const { return fail_at(token_start_, message); }
+
+void JsonReader::skip_space() {
+  while (at_ < text_.size() &&
+         (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+    ++at_;
+}
+
+Result<JsonReader::Token> JsonReader::scan_number() {
+  Token token{JsonKind::Integer, at_, at_};
+  std::size_t p = at_;
+  if (p < text_.size() && text_[p] == '-') ++p;
+  if (p >= text_.size()) return fail_at(p, "EOF while parsing a value");
+  if (text_[p] == '0') {
+    ++p;
+    if (p < text_.size() && is_digit(text_[p])) return fail_at(p, "invalid number");
+  } else if (is_digit(text_[p])) {
+    while (p < text_.size() && is_digit(text_[p])) ++p;
+  } else {
+    return fail_at(p, "invalid number");
+  }
+  if (p < text_.size() && text_[p] == '.') {
+    token.kind = JsonKind::Float;
+    ++p;
+    if (p >= text_.size() || !is_digit(text_[p])) return fail_at(p, "invalid number");
+    while (p < text_.size() && is_digit(text_[p])) ++p;
+  }
+  if (p < text_.size() && (text_[p] == 'e' || text_[p] == 'E')) {
+    token.kind = JsonKind::Float;
+    ++p;
+    if (p < text_.size() && (text_[p] == '+' || text_[p] == '-')) ++p;
+    if (p >= text_.size() || !is_digit(text_[p])) return fail_at(p, "invalid number");
+    while (p < text_.size() && is_digit(text_[p])) ++p;
+  }
+  token.end = p;
+  return token;
+}
+
+Result<JsonReader::Token> JsonReader::scan() {
+  skip_space();
+  token_start_ = at_;
+  if (at_ >= text_.size()) return fail_here("EOF while parsing a value");
+  const char c = text_[at_];
+  auto literal = [&](std::string_view word, JsonKind kind) -> Result<Token> {
+    if (text_.substr(at_, word.size()) != word) return fail_here("expected value");
+    return Token{kind, at_, at_ + word.size()};
+  };
+  switch (c) {
+    case 'n': return literal("null", JsonKind::Null);
+    case 't': return literal("true", JsonKind::Boolean);
+    case 'f': return literal("false", JsonKind::Boolean);
+    case '"': return Token{JsonKind::String, at_, at_};
+    case '[': return Token{JsonKind::Array, at_, at_ + 1};
+    case '{': return Token{JsonKind::Object, at_, at_ + 1};
+    default: break;
+  }
+  if (c == '-' || is_digit(c)) return scan_number();
+  return fail_here("expected value");
+}
+
+Result<JsonKind> JsonReader::peek() {
+  KOLVO_TRY(Token token, scan());
+  return token.kind;
+}
+
+std::string JsonReader::describe(const Token& token) const {
+  const std::string_view text = text_.substr(token.start, token.end - token.start);
+  switch (token.kind) {
+    case JsonKind::Null: return "null";
+    case JsonKind::Boolean: return "boolean `" + std::string(text) + "`";
+    case JsonKind::Integer: return "integer `" + excerpt(text) + "`";
+    case JsonKind::Float: return "floating point `" + excerpt(text) + "`";
+    case JsonKind::Array: return "sequence";
+    case JsonKind::Object: return "map";
+    case JsonKind::String: {
+      JsonReader copy(text_, max_depth_);
+      copy.at_ = token.start;
+      std::string value;
+      if (!copy.scan_string_into(&value)) return "string";
+      return "string \"" + excerpt(value) + "\"";
+    }
+  }
+  return "value";
+}
+
+Unexpected<Error> JsonReader::invalid_type(std::string_view what) {
+  Result<Token> token = scan();
+  if (!token) return Unexpected<Error>{std::move(token).error()};
+  return fail_at_token("invalid type: " + describe(*token) + ", expected " + std::string(what));
+}
+
+Status JsonReader::read_null() {
+  KOLVO_TRY(Token token, scan());
+  if (token.kind != JsonKind::Null) return invalid_type("null");
+  at_ = token.end;
+  return ok();
+}
+
+Result<bool> JsonReader::read_bool() {
+  KOLVO_TRY(Token token, scan());
+  if (token.kind != JsonKind::Boolean) return invalid_type("a boolean");
+  at_ = token.end;
+  return text_[token.start] == 't';
+}
+
+Result<std::int64_t> JsonReader::read_integer(std::int64_t min, std::int64_t max, std::string_view what) {
+  KOLVO_TRY(Token token, scan());
+  if (token.kind != JsonKind::Integer) return invalid_type(what);
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(text_.data() + token.start, text_.data() + token.end, value);
+  if (ec != std::errc() || value < min || value > max)
+    return fail_at_token("invalid value: " + describe(token) + ", expected " + std::string(what));
+  at_ = token.end;
+  return value;
+}
+
+Result<std::uint64_t> JsonReader::read_unsigned(std::uint64_t max, std::string_view what) {
+  KOLVO_TRY(Token token, scan());
+  if (token.kind != JsonKind::Integer) return invalid_type(what);
+  std::uint64_t value = 0;
+  auto [end, ec] = std::from_chars(text_.data() + token.start, text_.data() + token.end, value);
+  if (text_[token.start] == '-' || ec != std::errc() || value > max)
+    return fail_at_token("invalid value: " + describe(token) + ", expected " + std::string(what));
+  at_ = token.end;
+  return value;
+}
+
+Result<double> JsonReader::read_number(std::string_view what) {
+  KOLVO_TRY(Token token, scan());
+  if (token.kind != JsonKind::Integer && token.kind != JsonKind::Float) return invalid_type(what);
+  double value = 0;
+  auto [end, ec] = std::from_chars(text_.data() + token.start, text_.data() + token.end, value);
+  if (ec == std::errc::result_out_of_range) {
+    // Underflow to zero or a subnormal is a value; only overflow is refused.
+    const std::string copy(text_.substr(token.start, token.end - token.start));
+    value = std::strtod(copy.c_str(), nullptr);
+    if (std::isinf(value)) return fail_at_token("number out of range");
+  } else if (ec != std::errc()) {
+    return fail_at_token("invalid number");
+  }
+  at_ = token.end;
+  return value;
+}
+
+Status JsonReader::scan_string_into(std::string* out) {
+  ++at_;  // the opening quotation mark
+  for (;;) {
+    const std::size_t run = at_;
+    while (at_ < text_.size()) {
+      const unsigned char c = static_cast<unsigned char>(text_[at_]);
+      if (c == '"' || c == '\\' || c < 0x20) break;
+      ++at_;
+    }
+    const std::string_view bytes = text_.substr(run, at_ - run);
+    if (std::optional<std::string> broken = unicode::utf8_error(bytes)) return fail_at(run, *broken);
+    if (out) out->append(bytes);
+    if (at_ >= text_.size()) return fail_here("EOF while parsing a string");
+    const char c = text_[at_];
+    if (c == '"') {
+      ++at_;
+      return ok();
+    }
+    if (c != '\\') return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
+    const std::size_t escape = at_;
+    ++at_;
+    if (at_ >= text_.size()) return fail_here("EOF while parsing a string");
+    const char e = text_[at_++];
+    char plain = 0;
+    switch (e) {
+      case '"': plain = '"'; break;
+      case '\\': plain = '\\'; break;
+      case '/': plain = '/'; break;
+      case 'b': plain = '\b'; break;
+      case 'f': plain = '\f'; break;
+      case 'n': plain = '\n'; break;
+      case 'r': plain = '\r'; break;
+      case 't': plain = '\t'; break;
+      case 'u': break;
+      default: return fail_at(escape, "invalid escape");
+    }
+    if (e != 'u') {
+      if (out) *out += plain;
+      continue;
+    }
+    auto hex4 = [&]() -> Result<char32_t> {
+      if (text_.size() - at_ < 4) return fail_here("EOF while parsing a string");
+      char32_t unit = 0;
+      for (int i = 0; i < 4; ++i) {
+        const int digit = hex_value(text_[at_ + static_cast<std::size_t>(i)]);
+        if (digit < 0) return fail_at(at_ + static_cast<std::size_t>(i), "invalid escape");
+        unit = unit * 16 + static_cast<char32_t>(digit);
+      }
+      at_ += 4;
+      return unit;
+    };
+    KOLVO_TRY(char32_t unit, hex4());
+    if (unit >= 0xdc00 && unit <= 0xdfff) return fail_at(escape, "lone trailing surrogate in hex escape");
+    if (unit >= 0xd800 && unit <= 0xdbff) {
+      if (text_.substr(at_, 2) != "\\u") return fail_at(escape, "lone leading surrogate in hex escape");
+      at_ += 2;
+      KOLVO_TRY(char32_t low, hex4());
+      if (low < 0xdc00 || low > 0xdfff) return fail_at(escape, "lone leading surrogate in hex escape");
+      unit = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
+    }
+    if (out) unicode::append_utf8(*out, unit);
+  }
+}
+
+Result<std::string> JsonReader::read_string(std::string_view what) {
+  KOLVO_TRY(Token token, scan());
+  if (token.kind != JsonKind::String) return invalid_type(what);
+  std::string out;
+  KOLVO_TRY_STATUS(scan_string_into(&out));
+  return out;
+}
+
+Status JsonReader::enter() {
+  if (depth_ >= max_depth_) return fail_at_token("recursion limit exceeded");
+  ++depth_;
+  first_ += '1';
+  return ok();
+}
+
+Status JsonReader::begin_array() {
+  KOLVO_TRY(Token token, scan());
+  if (token.kind != JsonKind::Array) return invalid_type("a sequence");
+  KOLVO_TRY_STATUS(enter());
+  at_ = token.end;
+  return ok();
+}
+
+Status JsonReader::begin_object() {
+  KOLVO_TRY(Token token, scan());
+  if (token.kind != JsonKind::Object) return invalid_type("a map");
+  KOLVO_TRY_STATUS(enter());
+  at_ = token.end;
+  return ok();
+}
+
+Result<bool> JsonReader::next_element() {
+  assert(!first_.empty() && "next_element outside an array");
+  skip_space();
+  if (at_ >= text_.size()) return fail_here("EOF while parsing a list");
+  const bool opening = first_.back() == '1';
+  first_.back() = '0';
+  if (text_[at_] == ']') {
+    ++at_;
+    first_.pop_back();
+    --depth_;
+    return false;
+  }
+  if (opening) return true;
+  if (text_[at_] != ',') return fail_here("expected `,` or `]`");
+  ++at_;
+  skip_space();
+  if (at_ < text_.size() && text_[at_] == ']') return fail_here("trailing comma");
+  return true;
+}
+
+Result<std::optional<std::string>> JsonReader::next_key() {
+  assert(!first_.empty() && "next_key outside an object");
+  skip_space();
+  if (at_ >= text_.size()) return fail_here("EOF while parsing an object");
+  const bool opening = first_.back() == '1';
+  first_.back() = '0';
+  if (text_[at_] == '}') {
+    ++at_;
+    first_.pop_back();
+    --depth_;
+    return std::optional<std::string>();
+  }
+  if (!opening) {
+    if (text_[at_] != ',') return fail_here("expected `,` or `}`");
+    ++at_;
+    skip_space();
+    if (at_ < text_.size() && text_[at_] == '}') return fail_here("trailing comma");
+  }
+  if (at_ >= text_.size()) return fail_here("EOF while parsing an object");
+  if (text_[at_] != '"') return fail_here("key must be a string");
+  token_start_ = at_;
+  key_start_ = at_;
+  std::string key;
+  KOLVO_TRY_STATUS(scan_string_into(&key));
+  skip_space();
+  if (at_ >= text_.size()) return fail_here("EOF while parsing an object");
+  if (text_[at_] != ':') return fail_here("expected `:`");
+  ++at_;
+  token_start_ = at_;
+  return std::optional<std::string>(std::move(key));
+}
+
+Status JsonReader::skip_value() {
+  KOLVO_TRY(Token token, scan());
+  switch (token.kind) {
+    case JsonKind::Array: {
+      KOLVO_TRY_STATUS(begin_array());
+      for (;;) {
+        KOLVO_TRY(bool more, next_element());
+        if (!more) return ok();
+        KOLVO_TRY_STATUS(skip_value());
+      }
+    }
+    case JsonKind::Object: {
+      KOLVO_TRY_STATUS(begin_object());
+      for (;;) {
+        KOLVO_TRY(std::optional<std::string> key, next_key());
+        if (!key) return ok();
+        KOLVO_TRY_STATUS(skip_value());
+      }
+    }
+    case JsonKind::String: return scan_string_into(nullptr);
+    default: at_ = token.end; return ok();
+  }
+}
+
+Status JsonReader::finish() {
+  skip_space();
+  if (at_ < text_.size()) return fail_here("trailing characters");
+  return ok();
+}
+
+}  // namespace kolvo::api_model

@@ -1,0 +1,93 @@
+// A strict pull reader of JSON text (RFC 8259): the caller asks for the value
+// it expects next and the reader scans just that, so nothing is built that the
+// caller does not keep. Every failure is one sentence ending in
+// " at line L column C" (both from 1; columns count bytes) at the offending
+// token. The reader keeps integers and floats apart (a number with a fraction
+// or an exponent is a float, so `1.0` is no integer), refuses raw control
+// characters and broken UTF-8 in strings, unpaired surrogate escapes, and
+// nesting deeper than its limit (128 unless told), and reports text after the
+// value as "trailing characters".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace kolvo::api_model {
+
+enum class JsonKind : std::uint8_t { Null, Boolean, Integer, Float, String, Array, Object };
+
+inline constexpr int kMaxJsonDepth = 128;
+
+class JsonReader {
+ public:
+  // The text must outlive the reader.
+  explicit JsonReader(std::string_view text, int max_depth = kMaxJsonDepth);
+
+  // The kind of the value that comes next (white space skipped).
+  Result<JsonKind> peek();
+
+  Status read_null();
+  Result<bool> read_bool();
+  // An integer token in the type's range. A float token fails "invalid type:
+  // floating point `1.5`, expected {what}"; one out of range "invalid value:
+  // integer `N`, expected {what}"; other kinds "invalid type: {found}, expected {what}".
+  Result<std::int64_t> read_integer(std::int64_t min, std::int64_t max, std::string_view what);
+  Result<std::uint64_t> read_unsigned(std::uint64_t max, std::string_view what);
+  // A float or an integer token, as the nearest double.
+  Result<double> read_number(std::string_view what = "f64");
+  Result<std::string> read_string(std::string_view what = "a string");
+
+  // Arrays: begin_array, then next_element until it answers false.
+  Status begin_array();
+  Result<bool> next_element();
+  // Objects: begin_object, then next_key until it answers none; the member's
+  // value comes next.
+  Status begin_object();
+  Result<std::optional<std::string>> next_key();
+
+  // Passes over one value of any kind, bounded by the depth limit.
+  Status skip_value();
+  // Only white space may follow: else "trailing characters".
+  Status finish();
+
+  // A failure at the current position (or at the start of the last token).
+  Unexpected<Error> fail_here(std::string_view message) const;
+  Unexpected<Error> fail_at_token(std::string_view message) const;
+  // "invalid type: {found}, expected {what}" for the value that comes next.
+  Unexpected<Error> invalid_type(std::string_view what);
+
+  // A failure at a byte offset of the text.
+  Unexpected<Error> fail_at(std::size_t offset, std::string_view message) const;
+  // Where the last key read by next_key began (its quotation mark).
+  std::size_t key_offset() const { return key_start_; }
+  std::size_t offset() const { return at_; }
+
+ private:
+  struct Token {
+    JsonKind kind = JsonKind::Null;
+    std::size_t start = 0;
+    std::size_t end = 0;
+  };
+  void skip_space();
+  Result<Token> scan();  // the next value's token, not consumed for containers
+  Result<Token> scan_number();
+  Status scan_string_into(std::string* out);
+  std::string describe(const Token& token) const;
+  Status enter();
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+  std::size_t token_start_ = 0;
+  std::size_t key_start_ = 0;
+  int depth_ = 0;
+  int max_depth_;
+  // Per open container, whether an element or member was already read.
+  std::string first_;  // one byte per open container: '1' before its first entry
+};
+
+}  // namespace kolvo::api_model

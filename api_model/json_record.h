@@ -1,0 +1,200 @@
+// The strict JSON record reader every reader of JSON bodies, answers and event
+// values uses: a record is a JsonRecordSpec (its name and its fields in
+// declared order) read over the pull reader, never through a document tree.
+//   object form  unknown key       skipped, value and all
+//                key met twice     "duplicate field `k`"
+//                required absent   "missing field `k`" (the first in field order)
+//                bad value         the value's own failure
+//   array form   ends early        a defaulted field keeps its value; any other
+//                                  fails "invalid length {n}, expected struct R with N elements"
+//                too long          "invalid length {n}, expected fewer elements in array"
+//   other kinds                    "invalid type: {found}, expected struct R"
+// Every message ends " at line L column C". The first failure ends the reading.
+//
+// Field needs mean what the product definition's record framework means by
+// them; the TOML framework works on a document tree, this one on a reader.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "api_model/json_reader.h"
+#include "base/result.h"
+
+namespace kolvo::api_model {
+
+enum class FieldNeed {
+  Required,   // object: "missing field"; array: invalid length
+  Defaulted,  // object and array: keeps the record's initial value
+  Optional,   // object: keeps the initial value; array: invalid length
+};
+
+template <class R>
+struct JsonFieldSpec {
+  std::string_view key;
+  FieldNeed need;
+  std::function<Status(JsonReader&, R&)> read;
+};
+
+template <class R>
+struct JsonRecordSpec {
+  std::string_view name;  // messages say "struct {name}"
+  std::vector<JsonFieldSpec<R>> fields;
+};
+
+// Forms: callables from JsonReader& to Result<T>, reading one value.
+inline Result<std::int32_t> read_i32(JsonReader& in) {
+  KOLVO_TRY(std::int64_t v, in.read_integer(INT32_MIN, INT32_MAX, "i32"));
+  return static_cast<std::int32_t>(v);
+}
+inline Result<std::uint32_t> read_u32(JsonReader& in) {
+  KOLVO_TRY(std::uint64_t v, in.read_unsigned(UINT32_MAX, "u32"));
+  return static_cast<std::uint32_t>(v);
+}
+inline Result<std::int64_t> read_i64(JsonReader& in) { return in.read_integer(INT64_MIN, INT64_MAX, "i64"); }
+inline Result<std::uint64_t> read_u64(JsonReader& in) { return in.read_unsigned(UINT64_MAX, "u64"); }
+inline Result<double> read_f64(JsonReader& in) { return in.read_number("f64"); }
+inline Result<bool> read_boolean(JsonReader& in) { return in.read_bool(); }
+inline Result<std::string> read_text(JsonReader& in) { return in.read_string(); }
+
+template <class Form>
+using FormValue = typename std::invoke_result_t<Form&, JsonReader&>::value_type;
+
+// null reads as none, anything else by `form`.
+template <class Form>
+auto optional_form(Form form) {
+  return [form](JsonReader& in) -> Result<std::optional<FormValue<Form>>> {
+    KOLVO_TRY(JsonKind kind, in.peek());
+    if (kind == JsonKind::Null) {
+      KOLVO_TRY_STATUS(in.read_null());
+      return std::optional<FormValue<Form>>();
+    }
+    KOLVO_TRY(auto value, form(in));
+    return std::optional<FormValue<Form>>(std::move(value));
+  };
+}
+
+// An array, each element read by `form`.
+template <class Form>
+auto list_form(Form form) {
+  return [form](JsonReader& in) -> Result<std::vector<FormValue<Form>>> {
+    KOLVO_TRY_STATUS(in.begin_array());
+    std::vector<FormValue<Form>> items;
+    for (;;) {
+      KOLVO_TRY(bool more, in.next_element());
+      if (!more) return items;
+      KOLVO_TRY(auto item, form(in));
+      items.push_back(std::move(item));
+    }
+  };
+}
+
+// An object of named entries in text order, each value read by `form`; a key
+// met twice fails "duplicate field `k`".
+template <class Form>
+auto entries_form(Form form) {
+  return [form](JsonReader& in) -> Result<std::vector<std::pair<std::string, FormValue<Form>>>> {
+    KOLVO_TRY_STATUS(in.begin_object());
+    std::vector<std::pair<std::string, FormValue<Form>>> entries;
+    for (;;) {
+      KOLVO_TRY(std::optional<std::string> key, in.next_key());
+      if (!key) return entries;
+      for (const auto& entry : entries)
+        if (entry.first == *key) return in.fail_at(in.key_offset(), "duplicate field `" + *key + "`");
+      KOLVO_TRY(auto value, form(in));
+      entries.emplace_back(std::move(*key), std::move(value));
+    }
+  };
+}
+
+template <class R, class M, class Form>
+JsonFieldSpec<R> json_field(std::string_view key, FieldNeed need, M R::*member, Form form) {
+  return JsonFieldSpec<R>{key, need, [member, form](JsonReader& in, R& record) -> Status {
+                            KOLVO_TRY(auto value, form(in));
+                            record.*member = std::move(value);
+                            return ok();
+                          }};
+}
+
+template <class R>
+Result<R> read_json_record(const JsonRecordSpec<R>& spec, JsonReader& in, R record = R{}) {
+  KOLVO_TRY(JsonKind kind, in.peek());
+  const std::string expected = "struct " + std::string(spec.name);
+  if (kind == JsonKind::Object) {
+    KOLVO_TRY_STATUS(in.begin_object());
+    std::vector<bool> seen(spec.fields.size(), false);
+    for (;;) {
+      KOLVO_TRY(std::optional<std::string> key, in.next_key());
+      if (!key) break;
+      std::size_t at = 0;
+      while (at < spec.fields.size() && spec.fields[at].key != *key) ++at;
+      if (at == spec.fields.size()) {
+        KOLVO_TRY_STATUS(in.skip_value());
+        continue;
+      }
+      if (seen[at]) return in.fail_at(in.key_offset(), "duplicate field `" + *key + "`");
+      seen[at] = true;
+      KOLVO_TRY_STATUS(spec.fields[at].read(in, record));
+    }
+    for (std::size_t at = 0; at < spec.fields.size(); ++at)
+      if (!seen[at] && spec.fields[at].need == FieldNeed::Required)
+        return in.fail_at(in.offset() - 1, "missing field `" + std::string(spec.fields[at].key) + "`");
+    return record;
+  }
+  if (kind == JsonKind::Array) {
+    KOLVO_TRY_STATUS(in.begin_array());
+    const std::size_t start = in.offset() - 1;
+    std::size_t count = 0;
+    bool open = true;
+    for (const JsonFieldSpec<R>& field : spec.fields) {
+      if (open) {
+        KOLVO_TRY(open, in.next_element());
+      }
+      if (!open) {
+        if (field.need == FieldNeed::Defaulted) continue;
+        return in.fail_at(start, "invalid length " + std::to_string(count) + ", expected " + expected + " with " +
+                                     std::to_string(spec.fields.size()) + " elements");
+      }
+      KOLVO_TRY_STATUS(field.read(in, record));
+      ++count;
+    }
+    if (open) {
+      for (;;) {
+        KOLVO_TRY(bool more, in.next_element());
+        if (!more) break;
+        KOLVO_TRY_STATUS(in.skip_value());
+        ++count;
+      }
+      if (count > spec.fields.size())
+        return in.fail_at(start, "invalid length " + std::to_string(count) + ", expected fewer elements in array");
+    }
+    return record;
+  }
+  return in.invalid_type(expected);
+}
+
+template <class R>
+auto record_form(const JsonRecordSpec<R>& spec) {
+  return [&spec](JsonReader& in) { return read_json_record(spec, in); };
+}
+
+// A whole text read by `form`: the value, then nothing but white space.
+template <class Form>
+auto read_json_text(std::string_view text, Form form) -> Result<FormValue<Form>> {
+  JsonReader in(text);
+  KOLVO_TRY(auto value, form(in));
+  KOLVO_TRY_STATUS(in.finish());
+  return value;
+}
+
+template <class R>
+Result<R> read_json_record_text(const JsonRecordSpec<R>& spec, std::string_view text) {
+  return read_json_text(text, record_form(spec));
+}
+
+}  // namespace kolvo::api_model

@@ -1,0 +1,72 @@
+#include "api_model/json_value_reader.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+namespace kolvo::api_model {
+
+using nlohmann::ordered_json;
+
+Result<ordered_json> read_json_value(JsonReader& in) {
+  KOLVO_TRY(JsonKind kind, in.peek());
+  switch (kind) {
+    case JsonKind::Null:
+      KOLVO_TRY_STATUS(in.read_null());
+      return ordered_json();
+    case JsonKind::Boolean: {
+      KOLVO_TRY(bool value, in.read_bool());
+      return ordered_json(value);
+    }
+    case JsonKind::Integer: {
+      // A failed read leaves the reader before the token: the wider kinds try it next.
+      if (Result<std::int64_t> value = in.read_integer(INT64_MIN, INT64_MAX, "i64")) return ordered_json(*value);
+      if (Result<std::uint64_t> value = in.read_unsigned(UINT64_MAX, "u64")) return ordered_json(*value);
+      KOLVO_TRY(double value, in.read_number());
+      return ordered_json(value);
+    }
+    case JsonKind::Float: {
+      KOLVO_TRY(double value, in.read_number());
+      return ordered_json(value);
+    }
+    case JsonKind::String: {
+      KOLVO_TRY(std::string value, in.read_string());
+      return ordered_json(std::move(value));
+    }
+    case JsonKind::Array: {
+      KOLVO_TRY_STATUS(in.begin_array());
+      ordered_json array = ordered_json::array();
+      for (;;) {
+        KOLVO_TRY(bool more, in.next_element());
+        if (!more) return array;
+        KOLVO_TRY(ordered_json element, read_json_value(in));
+        array.get_ref<ordered_json::array_t&>().push_back(std::move(element));
+      }
+    }
+    case JsonKind::Object: {
+      KOLVO_TRY_STATUS(in.begin_object());
+      ordered_json object = ordered_json::object();
+      auto& members = object.get_ref<ordered_json::object_t&>();
+      for (;;) {
+        KOLVO_TRY(std::optional<std::string> key, in.next_key());
+        if (!key) return object;
+        const std::size_t key_at = in.key_offset();
+        if (members.find(*key) != members.end()) return in.fail_at(key_at, "duplicate field `" + *key + "`");
+        KOLVO_TRY(ordered_json member, read_json_value(in));
+        members.emplace_back(std::move(*key), std::move(member));
+      }
+    }
+  }
+  return in.invalid_type("a value");
+}
+
+Result<ordered_json> read_json_value_text(std::string_view text) {
+  JsonReader in(text);
+  KOLVO_TRY(ordered_json value, read_json_value(in));
+  KOLVO_TRY_STATUS(in.finish());
+  return value;
+}
+
+}  // namespace kolvo::api_model

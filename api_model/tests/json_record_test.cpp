@@ -1,0 +1,226 @@
+#include "api_model/json_record.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "api_model/json_text.h"
+#include "api_model/json_value_reader.h"
+
+namespace kolvo::api_model {
+namespace {
+
+using nlohmann::ordered_json;
+
+struct Slot {
+  std::int32_t row = 0;
+  double depth = 0.0;
+  friend bool operator==(const Slot&, const Slot&) = default;
+};
+
+struct Tool {
+  std::string id;
+  std::int32_t count = 0;
+  double size = 1.0;
+  std::optional<std::string> note;
+  std::vector<Slot> slots;
+  bool on = true;
+  friend bool operator==(const Tool&, const Tool&) = default;
+};
+
+const JsonRecordSpec<Slot>& slot_spec() {
+  static const JsonRecordSpec<Slot> spec{"Slot",
+                                         {json_field("row", FieldNeed::Required, &Slot::row, read_i32),
+                                          json_field("depth", FieldNeed::Defaulted, &Slot::depth, read_f64)}};
+  return spec;
+}
+
+const JsonRecordSpec<Tool>& tool_spec() {
+  static const JsonRecordSpec<Tool> spec{
+      "Tool",
+      {json_field("id", FieldNeed::Required, &Tool::id, read_text),
+       json_field("count", FieldNeed::Required, &Tool::count, read_i32),
+       json_field("size", FieldNeed::Defaulted, &Tool::size, read_f64),
+       json_field("note", FieldNeed::Defaulted, &Tool::note, optional_form(read_text)),
+       json_field("slots", FieldNeed::Defaulted, &Tool::slots, list_form(record_form(slot_spec()))),
+       json_field("on", FieldNeed::Defaulted, &Tool::on, read_boolean)}};
+  return spec;
+}
+
+TEST(JsonRecord, ReadsRecords) {
+  struct Case {
+    const char* text;
+    Tool want;
+  };
+  const Case cases[] = {
+      {R"({"id":"a","count":1})", {"a", 1, 1.0, std::nullopt, {}, true}},
+      {" {\"count\":-2147483648 ,\n \"id\":\"\\u00e9\\ud83d\\udce6\\/\", \"size\":2, \"note\":null} \n",
+       {"\xc3\xa9\xf0\x9f\x93\xa6/", INT32_MIN, 2.0, std::nullopt, {}, true}},
+      {R"({"x":{"deep":[1,2.5,{"y":null}],"s":"\""},"id":"a","count":1,"note":"n","slots":[{"row":3},[4,0.5]]})",
+       {"a", 1, 1.0, "n", {{3, 0.0}, {4, 0.5}}, true}},
+      {R"(["a",7,2.5,null,[],false])", {"a", 7, 2.5, std::nullopt, {}, false}},
+      {R"(["a",7])", {"a", 7, 1.0, std::nullopt, {}, true}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    Result<Tool> got = read_json_record_text(tool_spec(), cases[i].text);
+    ASSERT_TRUE(got) << cases[i].text << ": " << got.error().message;
+    EXPECT_EQ(*got, cases[i].want) << cases[i].text;
+  }
+}
+
+TEST(JsonRecord, Refusals) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"id":"a","id":"b","count":1})", "duplicate field `id` at line 1 column 11"},
+      {R"({"id":"a"})", "missing field `count` at line 1 column 10"},
+      {R"({"id":"a","count":1.0})", "invalid type: floating point `1.0`, expected i32 at line 1 column 19"},
+      {R"({"id":"a","count":3000000000})", "invalid value: integer `3000000000`, expected i32 at line 1 column 19"},
+      {"{\n  \"id\": 5\n}", "invalid type: integer `5`, expected a string at line 2 column 9"},
+      {R"({"id":"a","count":1,"on":"yes"})", "invalid type: string \"yes\", expected a boolean at line 1 column 26"},
+      {R"({"id":"a","count":1} x)", "trailing characters at line 1 column 22"},
+      {R"({"id":"a","count":1}{})", "trailing characters at line 1 column 21"},
+      {R"("a")", "invalid type: string \"a\", expected struct Tool at line 1 column 1"},
+      {R"({"id":"a","count":1,"slots":{}})", "invalid type: map, expected a sequence at line 1 column 29"},
+      {R"({"id":"a","count":1,"slots":[7]})", "invalid type: integer `7`, expected struct Slot at line 1 column 30"},
+      {R"(["a"])", "invalid length 1, expected struct Tool with 6 elements at line 1 column 1"},
+      {R"(["a",1,2,null,[],true,7,8])", "invalid length 8, expected fewer elements in array at line 1 column 1"},
+      {R"({"id":"a",})", "trailing comma at line 1 column 11"},
+      {R"({"id":"a" "count":1})", "expected `,` or `}` at line 1 column 11"},
+      {R"({"id" "a"})", "expected `:` at line 1 column 7"},
+      {R"({id:"a"})", "key must be a string at line 1 column 2"},
+      {R"({"id":"a")", "EOF while parsing an object at line 1 column 10"},
+      {R"({"id":"a","count":1,"slots":[{"row":1},])", "trailing comma at line 1 column 40"},
+      {R"({"id":"a","count":1,"slots":[{"row":1} {"row":2}]})", "expected `,` or `]` at line 1 column 40"},
+      {"", "EOF while parsing a value at line 1 column 1"},
+      {R"({"id":"a\u0001\x"})", "invalid escape at line 1 column 15"},
+      {R"({"id":"\ud800x"})", "lone leading surrogate in hex escape at line 1 column 8"},
+      {R"({"id":"\udc00"})", "lone trailing surrogate in hex escape at line 1 column 8"},
+      {"{\"id\":\"a\tb\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 9"},
+      {"{\"id\":\"caf\xc3\"}", "incomplete utf-8 byte sequence from index 3 at line 1 column 8"},
+      {"{\"id\":\"\xff\"}", "invalid utf-8 sequence of 1 bytes from index 0 at line 1 column 8"},
+      {R"({"id":"a","count":01})", "invalid number at line 1 column 20"},
+      {R"({"id":"a","count":1,"size":1.})", "invalid number at line 1 column 30"},
+      {R"({"id":"a","count":1,"size":-})", "invalid number at line 1 column 29"},
+      {R"({"id":"a","count":1,"size":1e400})", "number out of range at line 1 column 28"},
+      {R"({"id":"a","count":1,"size":NaN})", "expected value at line 1 column 28"},
+      {R"({"id":"a","count":1,"size":tru})", "expected value at line 1 column 28"},
+  };
+  for (const auto& [text, want] : cases) {
+    Result<Tool> got = read_json_record_text(tool_spec(), text);
+    ASSERT_FALSE(got) << text;
+    EXPECT_EQ(got.error().message, want) << text;
+  }
+}
+
+TEST(JsonRecord, DepthLimit) {
+  auto nested = [](int depth) {
+    return R"({"id":"a","count":1,"skip":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+  };
+  EXPECT_TRUE(read_json_record_text(tool_spec(), nested(127)));
+  Result<Tool> deep = read_json_record_text(tool_spec(), nested(128));
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error().message, "recursion limit exceeded at line 1 column 155");
+  Result<ordered_json> value = read_json_value_text(std::string(100000, '['));
+  ASSERT_FALSE(value);
+  EXPECT_EQ(value.error().message, "recursion limit exceeded at line 1 column 129");
+}
+
+TEST(JsonRecord, FreeFormValuesKeepKindsAndOrder) {
+  Result<ordered_json> value =
+      read_json_value_text(R"({"z":1,"a":1.0,"neg":-5,"big":18446744073709551615,"huge":1e999999999999999999x})");
+  ASSERT_FALSE(value);  // "1e9...x" is a number and then a stray letter
+  value = read_json_value_text(R"({"z":1,"a":1.0,"neg":-5,"big":18446744073709551615,"past":18446744073709551616,)"
+                               R"("tiny":1e-400,"s":"\"","l":[true,false,null]})");
+  ASSERT_TRUE(value) << value.error().message;
+  std::vector<std::string> names;
+  for (const auto& [name, member] : value->items()) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"z", "a", "neg", "big", "past", "tiny", "s", "l"}));
+  EXPECT_TRUE((*value)["z"].is_number_integer());
+  EXPECT_TRUE((*value)["a"].is_number_float());
+  EXPECT_EQ((*value)["neg"].get<std::int64_t>(), -5);
+  EXPECT_TRUE((*value)["big"].is_number_unsigned());
+  EXPECT_TRUE((*value)["past"].is_number_float());
+  EXPECT_EQ((*value)["tiny"].get<double>(), 0.0);
+  EXPECT_EQ(*json_value_text(*value),
+            R"({"z":1,"a":1.0,"neg":-5,"big":18446744073709551615,"past":1.8446744073709552e+19,"tiny":0.0,)"
+            R"("s":"\"","l":[true,false,null]})");
+  Result<ordered_json> twice = read_json_value_text(R"({"k":1,"k":2})");
+  ASSERT_FALSE(twice);
+  EXPECT_EQ(twice.error().message, "duplicate field `k` at line 1 column 8");
+}
+
+// Differential check with nlohmann's parser: texts it writes read back equal,
+// and on mutated texts both accept or refuse alike (without repeated keys,
+// which nlohmann accepts, and within the depth limit).
+TEST(JsonRecord, AgreesWithNlohmann) {
+  std::mt19937_64 rng(113);
+  std::function<ordered_json(int)> random_value = [&](int depth) -> ordered_json {
+    switch (rng() % (depth > 3 ? 5 : 7)) {
+      case 0: return nullptr;
+      case 1: return rng() % 2 == 0;
+      case 2: return static_cast<std::int64_t>(rng()) >> (rng() % 64);
+      case 3: {
+        std::uint64_t bits = rng();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return std::isfinite(v) ? v : 0.5;
+      }
+      case 4: {
+        std::string s;
+        for (int n = static_cast<int>(rng() % 8); n > 0; --n) {
+          const int pick = static_cast<int>(rng() % 4);
+          s += pick == 0 ? std::string(1, static_cast<char>(rng() % 0x20))
+               : pick == 1 ? std::string("\xe2\x80\x94")
+               : pick == 2 ? std::string("\xf0\x9f\x93\xa6")
+                           : std::string(1, static_cast<char>(' ' + rng() % 95));
+        }
+        return s;
+      }
+      case 5: {
+        ordered_json a = ordered_json::array();
+        for (int n = static_cast<int>(rng() % 4); n > 0; --n) a.push_back(random_value(depth + 1));
+        return a;
+      }
+      default: {
+        ordered_json o = ordered_json::object();
+        for (int n = static_cast<int>(rng() % 4); n > 0; --n) o["k" + std::to_string(n)] = random_value(depth + 1);
+        return o;
+      }
+    }
+  };
+  const char noise[] = "{}[],:\"\\ 0-1e.tfnu\x01\xc3\xff";
+  int refused = 0;
+  for (int round = 0; round < 2000; ++round) {
+    const ordered_json value = random_value(0);
+    const std::string text = value.dump(rng() % 2 ? 1 : -1);
+    Result<ordered_json> back = read_json_value_text(text);
+    ASSERT_TRUE(back) << text << ": " << back.error().message;
+    EXPECT_EQ(*back, value) << text;
+    std::string mutated = text;
+    for (int n = 1 + static_cast<int>(rng() % 2); n > 0; --n) {
+      const std::size_t at = rng() % (mutated.size() + 1);
+      const char c = noise[rng() % (sizeof noise - 1)];
+      if (rng() % 2 && at < mutated.size()) mutated[at] = c;
+      else mutated.insert(at, 1, c);
+    }
+    const bool theirs = ordered_json::accept(mutated);
+    Result<ordered_json> ours = read_json_value_text(mutated);
+    if (ours) {
+      EXPECT_TRUE(theirs) << mutated;
+    } else if (ours.error().message.rfind("duplicate field", 0) != 0) {
+      EXPECT_FALSE(theirs) << mutated << ": " << ours.error().message;
+      ++refused;
+    }
+  }
+  EXPECT_GT(refused, 500);
+}
+
+}  // namespace
+}  // namespace kolvo::api_model

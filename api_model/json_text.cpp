@@ -90,7 +90,6 @@ Status JsonSink::string(std::string_view text) {
   if (error_) return kolvo::fail(*error_);
   if (std::optional<std::string> broken = unicode::utf8_error(text))
     return fail(Error("a text is not UTF-8: " + *broken));
-  // An escape is at most six bytes per byte; check the bound before growing.
   const std::size_t before = text_.size();
   write_json_string(text_, text);
   if (text_.size() > limit_) {
@@ -113,9 +112,14 @@ Status JsonSink::unsigned_integer(std::uint64_t value) {
 }
 
 Status JsonSink::number(double value) {
-  std::string text;
-  append_json_number(text, value);  // at most 24 bytes: kept in the string's own buffer
-  return raw(text);
+  if (error_) return kolvo::fail(*error_);
+  const std::size_t before = text_.size();
+  append_json_number(text_, value);  // at most 24 bytes
+  if (text_.size() > limit_) {
+    text_.resize(before);
+    return fail(Error("the JSON text would be longer than " + std::to_string(limit_) + " bytes"));
+  }
+  return ok();
 }
 
 Status JsonSink::boolean(bool value) { return raw(value ? std::string_view("true") : std::string_view("false")); }

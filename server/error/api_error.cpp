@@ -84,6 +84,8 @@ std::string api_error_body(const ApiError& error) {
 
 JsonAnswer api_error_answer(ApiError error) { return JsonAnswer{error.status, api_error_body(error)}; }
 
+JsonAnswer ApiError::into_response() && { return api_error_answer(std::move(*this)); }
+
 std::string panicked_task_description(std::string_view task, const std::exception_ptr& payload) {
   std::string out = "task " + std::string(task) + " panicked";
   const std::string text = log::panic_text(payload);

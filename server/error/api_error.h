@@ -14,10 +14,15 @@
 
 namespace kolvo::server {
 
+struct JsonAnswer;
+
 struct ApiError {
   std::uint16_t status = 500;
   std::string code;     // lower-case words joined by "_", one of api_error_codes()
   std::string message;  // one sentence for people; may carry the offending value
+
+  // The HTTP answer of the error (api_error_answer), consuming it.
+  JsonAnswer into_response() &&;
   friend bool operator==(const ApiError&, const ApiError&) = default;
 };
 

@@ -52,6 +52,7 @@ TEST(ApiError, AnswerCarriesStatusAndLogsNothing) {
   EXPECT_EQ(JsonAnswer::content_type, "application/json");
   EXPECT_EQ(answer.body, R"({"code":"not_found","message":"unknown design: d1"})");
   EXPECT_EQ(api_error_answer(ApiError{418, "not_found", "odd status kept"}).status, 418);
+  EXPECT_EQ(api_error("unauthorized", "x").into_response().status, 401);
   EXPECT_TRUE(log.lines().empty());
 }
 

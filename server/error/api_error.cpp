@@ -42,15 +42,6 @@ constexpr std::array kCodes{
     ApiErrorCode{"cam_unavailable", 502, "the CAM application does not answer, or it failed partway"},
 };
 
-// The text with every broken UTF-8 sequence as U+FFFD; unchanged when valid.
-std::string valid_utf8(std::string_view text) {
-  if (unicode::is_valid_utf8(text)) return std::string(text);
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (char32_t cp : unicode::decode_utf8(text)) unicode::append_utf8(out, cp);
-  return out;
-}
-
 }  // namespace
 
 std::span<const ApiErrorCode> api_error_codes() { return kCodes; }
@@ -75,9 +66,9 @@ std::string api_error_body(const ApiError& error) {
   std::string body;
   body.reserve(24 + error.code.size() + error.message.size());
   body += "{\"code\":";
-  api_model::write_json_string(body, valid_utf8(error.code));
+  api_model::write_json_string(body, unicode::lossy_utf8(error.code));
   body += ",\"message\":";
-  api_model::write_json_string(body, valid_utf8(error.message));
+  api_model::write_json_string(body, unicode::lossy_utf8(error.message));
   body += '}';
   return body;
 }

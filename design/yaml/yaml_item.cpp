@@ -15,6 +15,7 @@
 #include "design/yaml/named_files.h"
 #include "design/yaml/yaml_placement.h"
 #include "mark/base/plain_number.h"
+#include "mark/base64.h"
 #include "mark/decal_art.h"
 #include "mark/mark_template.h"
 
@@ -173,6 +174,24 @@ std::optional<std::string> resolve_design_asset(std::string_view text, const Val
   return std::nullopt;
 }
 
+namespace {
+
+// A data URI whose Base64 does not decode stays as written (its art fails
+// when drawn), but the user hears of it when the design opens.
+void report_undecodable_data(const Decal& decal, std::uint32_t item, OpenReport& report) {
+  auto undecodable = [](std::string_view text, std::string_view prefix) {
+    return text.starts_with(prefix) && !mark::base64_decode(text.substr(prefix.size()));
+  };
+  if (decal.kind == "raster" && undecodable(decal.payload, mark::kPngDataUriPrefix))
+    store::push_repair_issue(report.issues, IssueKind::INVALID_DECAL, item, decal.part,
+                             "the decal's embedded image is not valid Base64");
+  if (decal.kind == "filledtext" && undecodable(decal.font, mark::kFontDataUriPrefix))
+    store::push_repair_issue(report.issues, IssueKind::INVALID_DECAL, item, decal.part,
+                             "the decal's embedded font is not valid Base64");
+}
+
+}  // namespace
+
 std::vector<Decal> read_yaml_decals(const ValueTree* decals, const YamlItemContext& context, std::uint32_t item,
                                     OpenReport& report) {
   std::vector<Decal> out;
@@ -187,6 +206,7 @@ std::vector<Decal> read_yaml_decals(const ValueTree* decals, const YamlItemConte
     decal = std::move(decal).with_font(
         resolve_yaml_decal_file(kind, text_of(map, "font"), DecalFileRole::Font, context, map, item, report));
     decal = std::move(decal).with_qr(text_of(map, "qrLevel", "L"), text_of(map, "qrEncoding", "compact"));
+    report_undecodable_data(decal, item, report);
     Result<Placement> placement = read_yaml_placement(map);
     if (placement) {
       decal.placement = *placement;

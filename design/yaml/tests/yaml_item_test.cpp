@@ -141,6 +141,21 @@ TEST_F(YamlDecals, FieldsFilesAndAssets) {
             "INVALID_DECAL p: unknown placement: everywhere; placed at its saved x/y instead; kept as written");
 }
 
+TEST_F(YamlDecals, AnUndecodableDataUriIsKeptAndReported) {
+  const std::vector<Decal> decals = read(
+      "[{part: lid, kind: filledtext, font: 'data:font/ttf;base64,AA*A'},"
+      " {part: side, kind: raster, payload: 'data:image/png;base64,iVBO R'},"
+      " {part: top, kind: raster, payload: 'data:image/png;base64,iVBORw=='},"
+      " {part: back, kind: text, font: 'data:font/ttf;base64,*'}]");
+  ASSERT_EQ(decals.size(), 4u);
+  EXPECT_EQ(decals[0].font, "data:font/ttf;base64,AA*A");
+  EXPECT_EQ(decals[1].payload, "data:image/png;base64,iVBO R");
+  // Only the decoding is checked here, and only where the kind reads a data URI.
+  EXPECT_EQ(issues_text(report_),
+            "INVALID_DECAL lid: the decal's embedded font is not valid Base64 | "
+            "INVALID_DECAL side: the decal's embedded image is not valid Base64");
+}
+
 TEST_F(YamlDecals, NamesOutsideTheFolderAreKeptAside) {
   const std::vector<Decal> decals =
       read("[{kind: svg, payload: ../../x.svg}, {kind: svg, payload: /etc/passwd}, {kind: filledtext, font: /etc/f.ttf}]");

@@ -36,8 +36,7 @@ std::string home_expanded(std::string_view name) {
   if (!name.starts_with("~")) return std::string(name);
   const char* home = std::getenv("HOME");
   if (home == nullptr) return std::string(name);
-  std::string text;
-  for (char32_t c : unicode::decode_utf8(home)) unicode::append_utf8(text, c);
+  std::string text = unicode::lossy_utf8(home);
   text.append(name.substr(1));
   return text;
 }

@@ -75,8 +75,7 @@ void read_design_libraries(const ValueTree* libraries, const std::string& folder
     const auto read = [&]() -> Status {
       KOLVO_TRY(std::string bytes, named_bytes(name, folder, roots, true, path));
       product::TomlValue table;
-      std::string text;
-      for (char32_t c : unicode::decode_utf8(bytes)) unicode::append_utf8(text, c);
+      std::string text = unicode::lossy_utf8(bytes);
       auto toml = product::parse_toml(text, product::TomlParseOptions{.datetimes_as_text = false});
       if (toml && toml->is_table()) {
         table = std::move(*toml);

@@ -305,28 +305,7 @@ Result<void, NestError> mark_board(std::size_t board_index, const nest::NestBoar
   return {};
 }
 
-std::optional<std::uint32_t> whole_number(std::string_view digits) {
-  if (digits.empty()) return std::nullopt;
-  for (char c : digits)
-    if (c < '0' || c > '9') return std::nullopt;
-  std::int32_t value = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return static_cast<std::uint32_t>(value);
-}
-
 }  // namespace
-
-std::optional<PieceName> parse_piece_name(std::string_view name) {
-  const std::size_t slash = name.find('/');
-  if (slash == std::string_view::npos) return std::nullopt;
-  const std::size_t hash = name.rfind('#');
-  if (hash == std::string_view::npos || hash < slash) return std::nullopt;
-  const auto item = whole_number(name.substr(0, slash));
-  const auto copy = whole_number(name.substr(hash + 1));
-  if (!item || !copy) return std::nullopt;
-  return PieceName{std::string(name.substr(slash + 1, hash - slash - 1)), *item, *copy};
-}
 
 Result<ItemMarks, NestError> add_item_marks(const std::vector<std::vector<design::BoardMark>>& existing_marks,
                                             const std::vector<nest::NestBoard>& boards,

@@ -21,6 +21,7 @@
 #include "nest/nest_error.h"
 #include "nest/records.h"
 #include "product/part/job_part.h"
+#include "product/part/piece_name.h"
 
 namespace kolvo::job {
 
@@ -55,15 +56,7 @@ Result<ItemMarks, nest::NestError> add_item_marks(const std::vector<std::vector<
                                                   double cut_width, double edge_stock,
                                                   const std::vector<std::vector<OrderBlock>>& order_blocks);
 
-// A job piece name "{item}/{part}#{copy}" read back: the part name is what lies
-// between the first "/" and the last "#" (it may be empty or hold either
-// sign); item and copy are non-empty ASCII digits within the i32 range.
-struct PieceName {
-  std::string part;
-  std::uint32_t item = 0;  // from 0
-  std::uint32_t copy = 0;  // from 0
-  friend bool operator==(const PieceName&, const PieceName&) = default;
-};
-std::optional<PieceName> parse_piece_name(std::string_view name);
+using product::PieceName;
+using product::parse_piece_name;
 
 }  // namespace kolvo::job

@@ -8,6 +8,7 @@
 
 #include "base/cancellation.h"
 #include "base/numeric.h"
+#include "geometry/measures.h"
 #include "nest/similar_blocks.h"
 
 namespace kolvo::nest {
@@ -16,16 +17,6 @@ namespace {
 constexpr const char* kThreadPanicked = "a nest thread panicked";
 
 using ArrayOutcome = Result<std::optional<PassResult>, NestError>;
-
-double shoelace(const Ring& ring) {
-  double twice = 0;
-  for (std::size_t i = 0; i < ring.size(); ++i) {
-    const Point& a = ring[i];
-    const Point& b = ring[(i + 1) % ring.size()];
-    twice += a.x * b.y - b.x * a.y;
-  }
-  return std::fabs(twice) / 2;
-}
 
 // Whether any part id the item stands for is among the ids.
 bool touches(const NestPart& item, const PairTable& pairs, const std::set<std::int32_t>& ids) {
@@ -105,7 +96,7 @@ std::uint32_t min_boards_for(const std::vector<NestPart>& request_parts, const S
 double last_board_area(const PassResult& result) {
   if (result.boards.empty()) return 0;
   double area = 0;
-  for (const PlacedShape& s : result.boards.back()) area += shoelace(s.footprint);
+  for (const PlacedShape& s : result.boards.back()) area += std::fabs(geometry::shoelace_area(s.footprint));
   return area;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "geometry/measures.h"
 #include "geometry/point_location.h"
 #include "mark/base/line_font.h"
 #include "product/build/cut_list.h"
@@ -76,8 +77,6 @@ std::optional<Gap> longest_free_stretch(std::vector<std::pair<double, double>> i
   return best;
 }
 
-double distance(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
-
 // The number of each tab part seated in one of `slot_part`'s slots, beside that slot.
 Result<std::vector<NumberLabel>> joint_number_labels(const std::string& slot_part,
                                                      const std::vector<CutListEntry>& cut_list,
@@ -100,7 +99,8 @@ Result<std::vector<NumberLabel>> joint_number_labels(const std::string& slot_par
     for (const auto& [min_x, max_x] : steps.region_x_spans(strip)) {
       occupied.emplace_back(min_x - mate.clearance, max_x + mate.clearance);
     }
-    std::optional<Gap> gap = longest_free_stretch(std::move(occupied), distance(mate.tabEdge[0], mate.tabEdge[1]));
+    std::optional<Gap> gap =
+        longest_free_stretch(std::move(occupied), geometry::distance(mate.tabEdge[0], mate.tabEdge[1]));
     if (!gap) continue;
 
     std::string text = std::to_string(label->number);
@@ -109,7 +109,7 @@ Result<std::vector<NumberLabel>> joint_number_labels(const std::string& slot_par
     if (!(height >= kMinJointNumberHeight)) continue;
 
     Point from = mate.slotLine[0];
-    double line_length = distance(mate.slotLine[0], mate.slotLine[1]);
+    double line_length = geometry::distance(mate.slotLine[0], mate.slotLine[1]);
     Point along{(mate.slotLine[1].x - from.x) / line_length, (mate.slotLine[1].y - from.y) / line_length};
     double mid = (gap->start + gap->end) / 2.0;
     joint_labels.push_back(NumberLabel{std::nullopt, slot_part, Point{from.x + along.x * mid, from.y + along.y * mid},
@@ -185,7 +185,7 @@ const CutPieceSteps& default_cut_piece_steps() {
       },
       [](const geometry::Polygon& outline, const Edge& edge, EdgeSide side,
          double width) -> Result<geometry::PolygonSet> {
-        const double length = distance(edge[0], edge[1]);
+        const double length = geometry::distance(edge[0], edge[1]);
         const Point d{(edge[1].x - edge[0].x) / length, (edge[1].y - edge[0].y) / length};
         const Point normal = side == EdgeSide::Left ? Point{-d.y, d.x} : Point{d.y, -d.x};
         return joint_band(outline, edge, normal, width);

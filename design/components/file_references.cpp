@@ -17,13 +17,6 @@ namespace {
 
 constexpr std::string_view kAssetPrefix = "asset:";
 
-std::string lossy_utf8(std::string_view raw) {
-  if (unicode::is_valid_utf8(raw)) return std::string(raw);
-  std::string text;
-  for (char32_t code_point : unicode::decode_utf8(raw)) unicode::append_utf8(text, code_point);
-  return text;
-}
-
 Unexpected<Error> unknown_asset(std::string_view reference) {
   return fail("unknown asset: " + std::string(reference.substr(kAssetPrefix.size())));
 }
@@ -74,7 +67,7 @@ std::string resolve_file_reference(std::string_view reference, std::string_view 
   }
   fs::path normal = joined.root_path();
   for (const fs::path& name : names) normal /= name;
-  return lossy_utf8(normal.string());
+  return unicode::lossy_utf8(normal.string());
 }
 
 Result<std::string> resolve_decal_payload(std::string_view kind, std::string_view payload,

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "design/components/setting_readers.h"
+#include "geometry/point.h"
 
 namespace kolvo::design {
 namespace {
@@ -14,13 +15,6 @@ double schema_default(const SettingsSchema& schema, std::string_view key) {
     if (const NumberSetting* number = entry.number()) return number->default_value;
   }
   return 0.0;
-}
-
-// (a + b) / 2 without overflowing when both lie near the largest double.
-double midpoint(double a, double b) {
-  constexpr double half_max = std::numeric_limits<double>::max() / 2;  // 8.988465674311579e307
-  if (std::fabs(a) <= half_max && std::fabs(b) <= half_max) return (a + b) * 0.5;
-  return a * 0.5 + b * 0.5;
 }
 
 }  // namespace
@@ -47,7 +41,7 @@ Result<std::vector<Decal>> legacy_art_decals(const product::Product& product, co
     const double width_fraction = setting_number_or(params, "LOGO_WIDTH_FRAC", 0.5);
     const double height_fraction = setting_number_or(params, "LOGO_HEIGHT_FRAC", 0.55);
     const double band_bottom = thickness + height / 10;  // above the floor joint
-    decals.push_back(Decal::create("long_wall", "svg", logo, length * 0.5, midpoint(height, band_bottom),
+    decals.push_back(Decal::create("long_wall", "svg", logo, length * 0.5, geometry::midpoint(height, band_bottom),
                                    width_fraction * length, (height - band_bottom) * height_fraction, 0, "logo"));
   }
   if (std::string watermark = setting_text(params.find("WATERMARK_PATH")); !watermark.empty()) {

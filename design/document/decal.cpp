@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "base/ascii.h"
 #include "base/unicode.h"
 #include "mark/base/anchor_point.h"
 
@@ -17,16 +18,6 @@ constexpr std::array<std::string_view, 9> kAnchorNames{"center",      "top_left"
 constexpr std::array<std::string_view, 3> kAlignNames{"left", "centre", "right"};
 constexpr std::array<std::string_view, 3> kFinishNames{"inherit", "fill", "outline"};
 constexpr std::array<std::string_view, 2> kFaceNames{"front", "back"};
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
 
 template <class E, std::size_t N>
 std::optional<E> find_name(const std::array<std::string_view, N>& names, std::string_view text) {

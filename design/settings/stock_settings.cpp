@@ -3,6 +3,8 @@
 #include <cctype>
 #include <utility>
 
+#include "base/ascii.h"
+
 namespace kolvo::design {
 
 namespace {
@@ -44,12 +46,6 @@ class StockTable {
   std::vector<SettingEntry> entries_;
 };
 
-std::string upper(std::string_view word) {
-  std::string out(word);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 Status board_group(StockTable& t) {
   const char* g = "Board";
   KOLVO_TRY_STATUS(t.text("MATERIAL", g, "Material", "stock material", kDefaultMaterial));
@@ -65,7 +61,7 @@ Status board_group(StockTable& t) {
                             "some other way)",
                             5, 0, 100));
   for (const char* side : {"left", "right", "top", "bottom"}) {
-    KOLVO_TRY_STATUS(t.number("BORDER_" + upper(side), g, std::string("Extra border, ") + side + " (mm)",
+    KOLVO_TRY_STATUS(t.number("BORDER_" + ascii_upper(side), g, std::string("Extra border, ") + side + " (mm)",
                               std::string("extra solid stock kept clear of parts along the board's ") + side +
                                   " edge, beyond the margin",
                               0, 0, 1000));

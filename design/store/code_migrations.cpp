@@ -76,12 +76,6 @@ constexpr std::array<VentRow, 8> VENT_ROWS = {{
 // cap also ends the search for a web of 0, whose scale never grows.
 constexpr int MAX_DOUBLINGS = 2200;
 
-double bisection_mid(double lo, double hi) {
-  constexpr double HALF_MAX = 8.988465674311579e307;
-  if (std::fabs(hi) > HALF_MAX || std::fabs(lo) > HALF_MAX) return 0.5 * hi + 0.5 * lo;
-  return 0.5 * (hi + lo);
-}
-
 // The cell scale at which the tiling's open fraction with half web `inset`
 // reaches `open`; infinite when no scale does (an open fraction of 1 or more).
 double tiled_scale(const product::Tiling& tiling, double web, double open) {
@@ -95,7 +89,7 @@ double tiled_scale(const product::Tiling& tiling, double web, double open) {
     hi *= 2;
   }
   for (int i = 0; i < 80; ++i) {
-    double mid = bisection_mid(lo, hi);
+    double mid = geometry::midpoint(lo, hi);
     if (open > product::tiling_open_fraction(tiling, mid, inset)) {
       lo = mid;
     } else {

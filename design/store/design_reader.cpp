@@ -495,38 +495,14 @@ Result<std::optional<ValueTree>> node_scalar(const Statement& row, std::string_v
 
 }  // namespace
 
-std::string base64_encode(std::span<const std::uint8_t> bytes) {
-  static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    std::uint32_t chunk = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-    for (int shift : {18, 12, 6, 0}) out += ALPHABET[(chunk >> shift) & 63];
-  }
-  std::size_t rest = bytes.size() - i;
-  if (rest > 0) {
-    std::uint32_t chunk = std::uint32_t{bytes[i]} << 16;
-    if (rest == 2) chunk |= std::uint32_t{bytes[i + 1]} << 8;
-    out += ALPHABET[(chunk >> 18) & 63];
-    out += ALPHABET[(chunk >> 12) & 63];
-    out += rest == 2 ? ALPHABET[(chunk >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
-
 std::optional<std::string> asset_content(const AssetTable& assets, std::string_view key) {
   auto found = assets.find(key);
   if (found == assets.end()) return std::nullopt;
   const AssetFile& file = found->second;
-  if (file.type == "font") return "data:font/ttf;base64," + base64_encode(file.bytes);
-  if (file.type == "png") return "data:image/png;base64," + base64_encode(file.bytes);
+  if (file.type == "font") return std::string(mark::kFontDataUriPrefix) + mark::base64_encode(file.bytes);
+  if (file.type == "png") return std::string(mark::kPngDataUriPrefix) + mark::base64_encode(file.bytes);
   std::string_view raw(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
-  if (unicode::is_valid_utf8(raw)) return std::string(raw);
-  std::string text;
-  for (char32_t code_point : unicode::decode_utf8(raw)) unicode::append_utf8(text, code_point);
-  return text;
+  return unicode::lossy_utf8(raw);
 }
 
 Result<AssetTable> read_assets(Connection& db) {

@@ -20,6 +20,7 @@
 #include "design/store/open_budget.h"
 #include "design/store/repair_report.h"
 #include "design/store/sqlite.h"
+#include "mark/base64.h"
 
 namespace kolvo::design::store {
 
@@ -30,8 +31,7 @@ struct AssetFile {
 };
 using AssetTable = std::map<std::string, AssetFile, std::less<>>;
 
-// Standard Base64 (A-Z a-z 0-9 + /, "=" padding).
-std::string base64_encode(std::span<const std::uint8_t> bytes);
+using mark::base64_encode;
 
 // A font as "data:font/ttf;base64,...", a PNG as "data:image/png;base64,...",
 // anything else (SVG) as its bytes in UTF-8, invalid sequences as U+FFFD; none

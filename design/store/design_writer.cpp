@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "base/ascii.h"
 #include "base/unicode.h"
 #include "design/components/file_references.h"
 #include "design/document/value_tree_depth.h"
@@ -49,13 +50,6 @@ Status bind_optional(Statement& statement, int index, const std::optional<std::i
 
 std::span<const std::uint8_t> text_bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-std::string valid_utf8(std::string_view raw) {
-  if (unicode::is_valid_utf8(raw)) return std::string(raw);
-  std::string text;
-  for (char32_t code_point : unicode::decode_utf8(raw)) unicode::append_utf8(text, code_point);
-  return text;
 }
 
 // Markup begins with "<" once leading white space is passed over.
@@ -201,7 +195,7 @@ Result<std::optional<std::string>> write_svg_asset(AssetWriter& assets, std::str
     if (!assets.read_files) return std::optional<std::string>();
     auto file = exporting::read_checked_file(text, exporting::CheckedFileKind::Svg);
     if (!file) return std::optional<std::string>();  // the name stays as written
-    markup = valid_utf8(*file);
+    markup = unicode::lossy_utf8(*file);
   }
   KOLVO_TRY(std::string key, write_asset_row(assets, "svg", markup, text_bytes(markup)));
   return std::optional<std::string>(std::move(key));
@@ -250,7 +244,7 @@ Result<std::int64_t> write_param_set(SetWriter& sets, AssetWriter& assets, const
     const std::string* text = value.text_if();
     if (text != nullptr && !text->empty() && std::find(file_keys.begin(), file_keys.end(), key) != file_keys.end()) {
       if (key == "FONT") {
-        KOLVO_TRY(asset, write_data_asset(assets, "font", "data:font/ttf;base64,", *text));
+        KOLVO_TRY(asset, write_data_asset(assets, "font", mark::kFontDataUriPrefix, *text));
       } else {
         KOLVO_TRY(asset, write_svg_asset(assets, *text));
       }
@@ -291,7 +285,7 @@ Result<DecalFiles> write_decal_files(AssetWriter& assets, const Decal& decal, bo
     if (decal.kind == "svg") {
       KOLVO_TRY(payload_key, write_svg_asset(assets, decal.payload));
     } else if (raster && decal.kind == "raster") {
-      KOLVO_TRY(payload_key, write_data_asset(assets, "png", "data:image/png;base64,", decal.payload));
+      KOLVO_TRY(payload_key, write_data_asset(assets, "png", mark::kPngDataUriPrefix, decal.payload));
     }
   }
   if (payload_key) {
@@ -301,7 +295,7 @@ Result<DecalFiles> write_decal_files(AssetWriter& assets, const Decal& decal, bo
   }
   std::optional<std::string> font_key;
   if (decal.kind == "filledtext" && !decal.font.empty()) {
-    KOLVO_TRY(font_key, write_data_asset(assets, "font", "data:font/ttf;base64,", decal.font));
+    KOLVO_TRY(font_key, write_data_asset(assets, "font", mark::kFontDataUriPrefix, decal.font));
   }
   if (font_key) {
     files.font_asset = std::move(font_key);
@@ -312,15 +306,11 @@ Result<DecalFiles> write_decal_files(AssetWriter& assets, const Decal& decal, bo
 }
 
 std::string placement_spot_column(PlacementSpot spot) {
-  std::string name(placement_spot_name(spot));
-  for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  return name;
+  return ascii_upper(placement_spot_name(spot));
 }
 
 std::string anchor_column(Anchor anchor) {
-  std::string name(anchor_name(anchor));
-  for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  return name;
+  return ascii_upper(anchor_name(anchor));
 }
 
 namespace {

@@ -72,29 +72,6 @@ Result<ItemMarks, nest::NestError> mark(const std::vector<product::JobPart>& par
                         edge_stock, blocks);
 }
 
-TEST(ParsePieceName, ReadsItemPartAndCopy) {
-  struct Case {
-    const char* name;
-    std::optional<PieceName> want;
-  };
-  const Case cases[] = {
-      {"0/side#0", PieceName{"side", 0, 0}},
-      {"12/a/b#c#3", PieceName{"a/b#c", 12, 3}},
-      {"1/#2", PieceName{"", 1, 2}},
-      {"2147483647/x#0", PieceName{"x", 2147483647u, 0}},
-      {"2147483648/x#0", std::nullopt},
-      {"side#0", std::nullopt},
-      {"0/side", std::nullopt},
-      {"0#1/side", std::nullopt},
-      {"/side#0", std::nullopt},
-      {"0/side#", std::nullopt},
-      {"+1/side#0", std::nullopt},
-      {"1/side#-0", std::nullopt},
-      {"١/side#0", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(parse_piece_name(c.name), c.want) << c.name;
-}
-
 TEST(AddItemMarks, TheFirstCandidateWinsWithIdsInStrokeOrder) {
   const auto parts = job_pieces({{{piece("side", rect(0, 0, 50, 40)), 1}}});
   auto marked = mark(parts, {{{60, 60, 0, 0}}, {300, 200}});

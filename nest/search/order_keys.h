@@ -14,11 +14,4 @@ inline std::int64_t total_order_key(double v) {
   return bits < 0 ? bits ^ 0x7fffffffffffffffll : bits;
 }
 
-// Halfway between a and b without overflowing near the largest doubles.
-inline double midpoint(double a, double b) {
-  constexpr double kHalfMax = 8.988465674311579e307;
-  if (std::fabs(a) <= kHalfMax && std::fabs(b) <= kHalfMax) return (a + b) / 2;
-  return a / 2 + b / 2;
-}
-
 }  // namespace kolvo::nest

@@ -9,6 +9,7 @@
 
 #include "base/cancellation.h"
 #include "base/numeric.h"
+#include "geometry/measures.h"
 #include "nest/search/hull.h"
 #include "nest/search/order_keys.h"
 #include "nest/search/placement_tests.h"
@@ -89,7 +90,7 @@ Result<void, NestError> append_hole_candidates(const Search& s, std::vector<Poin
       const Point lo{hole.bounds.min_x + c, hole.bounds.min_y + c};
       const Point hi{hole.bounds.max_x - c - w, hole.bounds.max_y - c - h};
       if (hi.x < lo.x - 1e-6 || hi.y < lo.y - 1e-6) continue;
-      const Point centre{midpoint(lo.x, hi.x), midpoint(lo.y, hi.y)};
+      const Point centre = geometry::midpoint(lo, hi);
       if (fits_at(s.shape, centre.x, centre.y, s.obstacles)) out.push_back(centre);
       const std::vector<double> ys = grid_values(lo.y, hi.y, 1.0);
       const std::vector<double> xs = grid_values(lo.x, hi.x, 1.0);
@@ -115,7 +116,7 @@ template <class Fits>
 double bisect(double blocked, double free, const Fits& fits) {
   for (;;) {
     if (free - blocked <= kSettleTolerance) return free;
-    const double t = midpoint(blocked, free);
+    const double t = geometry::midpoint(blocked, free);
     if (fits(t)) {
       if (t - blocked > kSettleTolerance) {
         free = t;
@@ -231,13 +232,7 @@ std::vector<double> grid_values(double min, double max, double step) {
 
 std::vector<ContactSample> contact_samples(const Ring& points, double spacing) {
   const Ring hull = hull_or_points(points);
-  double twice_area = 0;
-  for (std::size_t i = 0; i < hull.size(); ++i) {
-    const Point p = hull[i];
-    const Point q = hull[(i + 1) % hull.size()];
-    twice_area += p.x * q.y - q.x * p.y;
-  }
-  const double sign = twice_area / 2 >= 0 ? 1.0 : -1.0;
+  const double sign = geometry::shoelace_area(hull) >= 0 ? 1.0 : -1.0;
   const double d = spacing + 0.5;
   std::vector<ContactSample> out;
   for (std::size_t i = 0; i < hull.size(); ++i) {

@@ -33,13 +33,6 @@ Result<T> lifted(geometry::GeometryResult<T> made) {
   return std::move(made).value();
 }
 
-// (a + b) / 2 without overflowing when either is beyond half the largest double.
-double midpoint(double a, double b) {
-  constexpr double kHalfMax = std::numeric_limits<double>::max() / 2;
-  if (std::fabs(a) > kHalfMax || std::fabs(b) > kHalfMax) return a / 2 + b / 2;
-  return (a + b) / 2;
-}
-
 Result<PartGeometry> box_face(const UrBoxLayout& layout, std::string_view name) {
   KOLVO_TRY(Polygon outline, finger_box_face(layout.spec.box, name));
   return PartGeometry(std::string(name), std::move(outline), layout.t);
@@ -158,7 +151,7 @@ Result<PartGeometry> ur_box_faces(const UrBoxLayout& layout, std::string_view na
 MarkBox ur_box_mark_box(const UrTextFrame& frame) {
   const double m = 0.04 * (frame.right - frame.left);
   const double band = std::fmin(0.25 * (frame.top - m - (frame.bottom + m)), 20.0);
-  return MarkBox{midpoint(frame.left, frame.right), frame.bottom + m + band,
+  return MarkBox{geometry::midpoint(frame.left, frame.right), frame.bottom + m + band,
                  std::fmin((frame.right - m) - (frame.left + m), 100.0), band};
 }
 
@@ -181,7 +174,7 @@ Result<PartGeometry> ur_lid_rules(PartGeometry lid, const UrTextFrame& frame,
       caps.push_back(i == 0 ? y1 - slack / 2 : caps.back() - (fit->paragraph_starts[i] ? 2.0 : 1.5) * h);
       widest = std::fmax(widest, line_text_width(fit->lines[i], h));
     }
-    const double x = midpoint(x0, x1) - widest / 2;
+    const double x = geometry::midpoint(x0, x1) - widest / 2;
     KOLVO_TRY(lid, mark::add_part_art(lines_art(fit->lines, x, caps, h), std::move(lid), "rules", ""));
   }
   if (with_mark) return mark::add_part_art(*maker_mark, std::move(lid), "maker", "qr");

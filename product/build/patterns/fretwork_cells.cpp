@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "geometry/boolean_ops.h"
-#include "geometry/clipper.h"
 #include "geometry/polygon_set.h"
 #include "product/build/patterns/fretwork_shapes.h"
 #include "product/build/patterns/tiling.h"
@@ -50,11 +49,7 @@ std::pair<Point, double> node_at(const NetworkNodes& nodes, NodeRef ref) {
 
 Result<PolygonSet> clip(const std::vector<Polygon>& subject, const std::vector<Polygon>& clip_paths,
                         geometry::ClipOp op) {
-  geometry::Clipper clipper;
-  clipper.add_paths(subject, geometry::PathRole::Subject);
-  clipper.add_paths(clip_paths, geometry::PathRole::Clip);
-  PolygonSet out = clipper.execute(op, geometry::FillRule::NonZero);
-  auto checked = geometry::clip_result(clipper, std::move(out));
+  auto checked = geometry::polygon_clip(subject, clip_paths, op, geometry::FillRule::NonZero);
   if (!checked) return fail(checked.error().text());
   return std::move(checked).value();
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "geometry/boolean_ops.h"
+#include "geometry/measures.h"
 #include "geometry/offset.h"
 #include "geometry/polygon_set.h"
 #include "product/build/patterns/fretwork_shapes.h"
@@ -45,14 +46,12 @@ Result<PolygonSet> offset_one(const Polygon& shape, double distance) {
   return std::move(result).value();
 }
 
-double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
 // The point halfway along the arc about `arc.centre` from v to w.
 Point arc_middle(Point v, Point w, const EdgeArc& arc) {
   const Point c = arc.centre;
   const double a1 = std::atan2(v.y - c.y, v.x - c.x);
   const double a2 = std::atan2(w.y - c.y, w.x - c.x);
-  const double rho = distance(v, c);
+  const double rho = geometry::distance(v, c);
   double sweep;
   if (!arc.clockwise) {
     sweep = geometry::reduce_angle(a2 - a1);
@@ -75,14 +74,14 @@ Result<Polygon> cleaned_ring(const Polygon& source) {
   std::vector<EdgeArc> arcs;
   for (std::size_t i = 0; i < in_vertices.size(); ++i) {
     const EdgeArc edge = i < in_arcs.size() ? in_arcs[i] : EdgeArc::straight();
-    if (!vertices.empty() && distance(in_vertices[i], vertices.back()) < kMergeDistance) {
+    if (!vertices.empty() && geometry::distance(in_vertices[i], vertices.back()) < kMergeDistance) {
       arcs.back() = edge;
       continue;
     }
     vertices.push_back(in_vertices[i]);
     arcs.push_back(edge);
   }
-  while (vertices.size() > 1 && distance(vertices.back(), vertices.front()) < kMergeDistance) {
+  while (vertices.size() > 1 && geometry::distance(vertices.back(), vertices.front()) < kMergeDistance) {
     vertices.pop_back();
     arcs.pop_back();
   }

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "base/ascii.h"
 #include "product/build/patterns/fretwork_tracers.h"
 
 namespace kolvo::product {
@@ -13,21 +14,12 @@ constexpr std::array<std::string_view, 15> kStyleNames{
     "sunburst", "skyline",        "chevrons", "starfield", "waves",   "harlequin", "eight_stars", "shippo",
     "deco_fans", "slatted_cubes", "striped_blocks", "halftone", "pebbles", "network",  "circuit"};
 
-bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<FretworkStyle> fretwork_style_from_name(std::string_view name) {
   if (name.size() > 15) return std::nullopt;
   for (std::size_t code = 0; code < kStyleNames.size(); ++code) {
-    if (same_ignoring_ascii_case(name, kStyleNames[code])) return static_cast<FretworkStyle>(code);
+    if (equals_ignoring_ascii_case(name, kStyleNames[code])) return static_cast<FretworkStyle>(code);
   }
   return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <numbers>
 
+#include "geometry/measures.h"
 #include "product/build/patterns/pattern_numbers.h"
 
 namespace kolvo::product {
@@ -14,17 +15,6 @@ using geometry::Point;
 using Ring = std::vector<Point>;
 
 namespace {
-
-double shoelace_area(const Ring& ring) {
-  double twice = 0.0;
-  const std::size_t n = ring.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const Point& p = ring[i];
-    const Point& q = ring[(i + 1) % n];
-    twice += p.x * q.y - q.x * p.y;
-  }
-  return twice / 2;
-}
 
 Point unit_direction(Point from, Point to) {
   const Point d = to - from;
@@ -156,7 +146,7 @@ const Tiling* vent_tiling(TilePattern pattern) {
 Tiling build_tiling(double ax, double bx, double by, const std::vector<Ring>& tiles) {
   Tiling tiling;
   for (Ring tile : tiles) {
-    if (shoelace_area(tile) < 0) std::reverse(tile.begin(), tile.end());
+    if (geometry::shoelace_area(tile) < 0) std::reverse(tile.begin(), tile.end());
     Point centre;
     if (!tile.empty()) {
       for (const Point& p : tile) centre = centre + p;
@@ -212,7 +202,7 @@ double tiling_open_fraction(const Tiling& tiling, double scale, double inset) {
     scaled.reserve(tile.size());
     for (const Point& p : tile) scaled.push_back(p * scale);
     const Ring shrunk = inset_convex_polygon(scaled, inset);
-    if (!shrunk.empty()) open += shoelace_area(shrunk);
+    if (!shrunk.empty()) open += geometry::shoelace_area(shrunk);
   }
   return open / (scale * scale * tiling.cell_area);
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "geometry/measures.h"
+
 namespace kolvo::product {
 
 using geometry::Point;
@@ -11,17 +13,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// The shoelace sum of the vertices, arcs taken as their chords.
-double shoelace(const std::vector<Point>& v) {
-  double sum = 0.0;
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    const Point a = v[i], b = v[(i + 1) % v.size()];
-    sum += a.x * b.y - b.x * a.y;
-  }
-  return sum;
-}
-
-double length(Point a) { return std::hypot(a.x, a.y); }
 
 }  // namespace
 
@@ -31,7 +22,7 @@ ReliefContour::ReliefContour(const geometry::Polygon& contour, bool hole, double
       keep_points_(keep_points),
       n_(contour.size()),
       radius_(radius),
-      orientation_(shoelace(contour.vertices()) < 0 ? -1.0 : 1.0),
+      orientation_(geometry::shoelace_area(contour.vertices()) < 0 ? -1.0 : 1.0),
       hole_(hole) {}
 
 Point ReliefContour::vertex(std::size_t i) const {
@@ -39,7 +30,7 @@ Point ReliefContour::vertex(std::size_t i) const {
   return contour_->vertices()[i % n_];
 }
 
-double ReliefContour::edge_length(std::size_t i) const { return length(vertex(i + 1) - vertex(i)); }
+double ReliefContour::edge_length(std::size_t i) const { return geometry::norm(vertex(i + 1) - vertex(i)); }
 
 bool ReliefContour::corner_needs_relief(std::size_t j) const {
   if (n_ == 0) return false;
@@ -49,10 +40,10 @@ bool ReliefContour::corner_needs_relief(std::size_t j) const {
   if (is_arc(p) || is_arc(j % n_)) return false;
   const Point a = vertex(p), b = vertex(j), c = vertex(j + 1);
   for (const Point& keep : keep_points_) {
-    if (length(b - keep) < 1e-6) return false;
+    if (geometry::norm(b - keep) < 1e-6) return false;
   }
   const Point h = b - a, m = c - b;
-  const double lh = length(h), lm = length(m);
+  const double lh = geometry::norm(h), lm = geometry::norm(m);
   if (lh < 1e-9 || lm < 1e-9) return false;
   const double turn = std::atan2(cross(h, m) / (lh * lm), dot(h, m) / (lh * lm));
   if (std::fabs(turn) < 1e-9 || std::fabs(kPi - std::fabs(turn)) < 1e-9) return false;
@@ -67,7 +58,7 @@ ReliefEdgeChoice ReliefContour::relief_edge_choice(std::size_t i) const {
   i %= n_;
   const std::size_t p = (i + n_ - 1) % n_;
   const Point to_prev = vertex(p) - vertex(i), to_next = vertex(i + 1) - vertex(i);
-  const double lp = length(to_prev), ln = length(to_next);
+  const double lp = geometry::norm(to_prev), ln = geometry::norm(to_next);
   if (lp < 1e-9 || ln < 1e-9) return {false, i};
   const double cosine = std::fmax(-1.0, std::fmin(1.0, dot(to_prev, to_next) / (lp * ln)));
   const double theta = std::acos(cosine);
@@ -99,7 +90,7 @@ bool ReliefContour::arc_needs_relief(std::size_t i) const {
   if (i >= arcs.size() || !arcs[i].is_arc()) return false;
   const bool reversed = orientation_ <= 0;
   if ((reversed != arcs[i].clockwise) == hole_) return false;  // bends with the material
-  return length(arcs[i].centre - vertex(i)) < radius_ - 1e-9;
+  return geometry::norm(arcs[i].centre - vertex(i)) < radius_ - 1e-9;
 }
 
 std::optional<Point> ReliefContour::arc_midpoint(std::size_t i) const {
@@ -128,7 +119,7 @@ const char* relief_kind_name(ReliefPoint::Kind kind) {
 std::vector<ReliefPoint> contour_reliefs(const geometry::Polygon& contour, bool inside, double radius,
                                          std::span<const Point> skip_points) {
   std::vector<ReliefPoint> points;
-  if (!(radius > 0) || contour.size() < 3 || shoelace(contour.vertices()) == 0) return points;
+  if (!(radius > 0) || contour.size() < 3 || geometry::shoelace_area(contour.vertices()) == 0) return points;
   const ReliefContour scan(contour, inside, radius, skip_points);
   for (std::size_t k = 0; k < scan.size(); ++k) {
     if (scan.corner_needs_relief(k)) {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "geometry/measures.h"
 #include "product/build/patterns/pattern_numbers.h"
 #include "product/build/patterns/tile_pattern.h"
 
@@ -15,15 +16,6 @@ namespace {
 
 using geometry::Point;
 using Ring = std::vector<Point>;
-
-double area_of(const Ring& ring) {
-  double twice = 0;
-  for (std::size_t i = 0; i < ring.size(); ++i) {
-    const Point p = ring[i], q = ring[(i + 1) % ring.size()];
-    twice += p.x * q.y - q.x * p.y;
-  }
-  return twice / 2;
-}
 
 bool is_convex_counter_clockwise(const Ring& ring) {
   const std::size_t n = ring.size();
@@ -80,7 +72,7 @@ TEST(VentTiling, EachTilingFillsItsPeriodWithConvexCounterClockwiseTiles) {
     double farthest = 0;
     for (const Ring& tile : tiling->tiles) {
       EXPECT_TRUE(is_convex_counter_clockwise(tile));
-      sum += area_of(tile);
+      sum += geometry::shoelace_area(tile);
       Point mean;
       for (const Point& p : tile) {
         mean = mean + p;
@@ -145,7 +137,7 @@ TEST(BuildTiling, ClockwiseTileIsReversedAndCentredOnItsVertexMean) {
   ASSERT_EQ(tiling.tiles.size(), 1u);
   EXPECT_EQ(tiling.centres[0], (Point{1, 1}));
   EXPECT_EQ(tiling.tiles[0], (Ring{{2, -1}, {-1, 2}, {-1, -1}}));
-  EXPECT_GT(area_of(tiling.tiles[0]), 0);
+  EXPECT_GT(geometry::shoelace_area(tiling.tiles[0]), 0);
   // Inradius of a 3-3-3√2 right triangle: (3 + 3 − 3√2) / 2.
   EXPECT_NEAR(tiling.min_inradius, (6 - 3 * std::numbers::sqrt2) / 2, 1e-9);
 }
@@ -164,7 +156,7 @@ TEST(TrianglePair, FillsOneRhombicPeriod) {
   const double top = std::numbers::sqrt3;
   EXPECT_EQ(pair[0], (Ring{{0, 0}, {2, 0}, {1, top}}));
   EXPECT_EQ(pair[1], (Ring{{2, 0}, {3, top}, {1, top}}));
-  EXPECT_NEAR(area_of(pair[0]) + area_of(pair[1]), 2.0 * top, 1e-12);
+  EXPECT_NEAR(geometry::shoelace_area(pair[0]) + geometry::shoelace_area(pair[1]), 2.0 * top, 1e-12);
 }
 
 TEST(InsetConvexPolygon, MovesEdgesInwardUntilTheyCollapse) {
@@ -178,7 +170,7 @@ TEST(InsetConvexPolygon, MovesEdgesInwardUntilTheyCollapse) {
   }
   for (double d : {0.5, 0.75, 3.0}) EXPECT_TRUE(inset_convex_polygon(square, d).empty()) << d;
   // A negative distance grows the polygon.
-  EXPECT_NEAR(area_of(inset_convex_polygon(square, -0.5)), 4.0, 1e-12);
+  EXPECT_NEAR(geometry::shoelace_area(inset_convex_polygon(square, -0.5)), 4.0, 1e-12);
   EXPECT_TRUE(inset_convex_polygon({}, 0.1).empty());
 }
 

@@ -122,28 +122,28 @@ JsonFieldSpec<R> json_field(std::string_view key, FieldNeed need, M R::*member, 
 }
 
 template <class R>
-Result<R> read_json_record(const JsonRecordSpec<R>& spec, JsonReader& in, R record = R{}) {
+Result<R> read_json_record(const JsonRecordSpec<R>& descriptor, JsonReader& in, R record = R{}) {
   KOLVO_TRY(JsonKind kind, in.peek());
-  const std::string expected = "struct " + std::string(spec.name);
+  const std::string expected = "struct " + std::string(descriptor.name);
   if (kind == JsonKind::Object) {
     KOLVO_TRY_STATUS(in.begin_object());
-    std::vector<bool> seen(spec.fields.size(), false);
+    std::vector<bool> seen(descriptor.fields.size(), false);
     for (;;) {
       KOLVO_TRY(std::optional<std::string> key, in.next_key());
       if (!key) break;
       std::size_t at = 0;
-      while (at < spec.fields.size() && spec.fields[at].key != *key) ++at;
-      if (at == spec.fields.size()) {
+      while (at < descriptor.fields.size() && descriptor.fields[at].key != *key) ++at;
+      if (at == descriptor.fields.size()) {
         KOLVO_TRY_STATUS(in.skip_value());
         continue;
       }
       if (seen[at]) return in.fail_at(in.key_offset(), "duplicate field `" + *key + "`");
       seen[at] = true;
-      KOLVO_TRY_STATUS(spec.fields[at].read(in, record));
+      KOLVO_TRY_STATUS(descriptor.fields[at].read(in, record));
     }
-    for (std::size_t at = 0; at < spec.fields.size(); ++at)
-      if (!seen[at] && spec.fields[at].need == FieldNeed::Required)
-        return in.fail_at(in.offset() - 1, "missing field `" + std::string(spec.fields[at].key) + "`");
+    for (std::size_t at = 0; at < descriptor.fields.size(); ++at)
+      if (!seen[at] && descriptor.fields[at].need == FieldNeed::Required)
+        return in.fail_at(in.offset() - 1, "missing field `" + std::string(descriptor.fields[at].key) + "`");
     return record;
   }
   if (kind == JsonKind::Array) {
@@ -151,14 +151,14 @@ Result<R> read_json_record(const JsonRecordSpec<R>& spec, JsonReader& in, R reco
     const std::size_t start = in.offset() - 1;
     std::size_t count = 0;
     bool open = true;
-    for (const JsonFieldSpec<R>& field : spec.fields) {
+    for (const JsonFieldSpec<R>& field : descriptor.fields) {
       if (open) {
         KOLVO_TRY(open, in.next_element());
       }
       if (!open) {
         if (field.need == FieldNeed::Defaulted) continue;
         return in.fail_at(start, "invalid length " + std::to_string(count) + ", expected " + expected + " with " +
-                                     std::to_string(spec.fields.size()) + " elements");
+                                     std::to_string(descriptor.fields.size()) + " elements");
       }
       KOLVO_TRY_STATUS(field.read(in, record));
       ++count;
@@ -170,7 +170,7 @@ Result<R> read_json_record(const JsonRecordSpec<R>& spec, JsonReader& in, R reco
         KOLVO_TRY_STATUS(in.skip_value());
         ++count;
       }
-      if (count > spec.fields.size())
+      if (count > descriptor.fields.size())
         return in.fail_at(start, "invalid length " + std::to_string(count) + ", expected fewer elements in array");
     }
     return record;
@@ -179,8 +179,8 @@ Result<R> read_json_record(const JsonRecordSpec<R>& spec, JsonReader& in, R reco
 }
 
 template <class R>
-auto record_form(const JsonRecordSpec<R>& spec) {
-  return [&spec](JsonReader& in) { return read_json_record(spec, in); };
+auto record_form(const JsonRecordSpec<R>& descriptor) {
+  return [&descriptor](JsonReader& in) { return read_json_record(descriptor, in); };
 }
 
 // A whole text read by `form`: the value, then nothing but white space.
@@ -193,8 +193,8 @@ auto read_json_text(std::string_view text, Form form) -> Result<FormValue<Form>>
 }
 
 template <class R>
-Result<R> read_json_record_text(const JsonRecordSpec<R>& spec, std::string_view text) {
-  return read_json_text(text, record_form(spec));
+Result<R> read_json_record_text(const JsonRecordSpec<R>& descriptor, std::string_view text) {
+  return read_json_text(text, record_form(descriptor));
 }
 
 }  // namespace kolvo::api_model

@@ -37,14 +37,14 @@ struct Tool {
 };
 
 const JsonRecordSpec<Slot>& slot_spec() {
-  static const JsonRecordSpec<Slot> spec{"Slot",
+  static const JsonRecordSpec<Slot> descriptor{"Slot",
                                          {json_field("row", FieldNeed::Required, &Slot::row, read_i32),
                                           json_field("depth", FieldNeed::Defaulted, &Slot::depth, read_f64)}};
-  return spec;
+  return descriptor;
 }
 
 const JsonRecordSpec<Tool>& tool_spec() {
-  static const JsonRecordSpec<Tool> spec{
+  static const JsonRecordSpec<Tool> descriptor{
       "Tool",
       {json_field("id", FieldNeed::Required, &Tool::id, read_text),
        json_field("count", FieldNeed::Required, &Tool::count, read_i32),
@@ -52,7 +52,7 @@ const JsonRecordSpec<Tool>& tool_spec() {
        json_field("note", FieldNeed::Defaulted, &Tool::note, optional_form(read_text)),
        json_field("slots", FieldNeed::Defaulted, &Tool::slots, list_form(record_form(slot_spec()))),
        json_field("on", FieldNeed::Defaulted, &Tool::on, read_boolean)}};
-  return spec;
+  return descriptor;
 }
 
 TEST(JsonRecord, ReadsRecords) {

@@ -14,37 +14,14 @@
 #include "base/log.h"
 #include "service/deferred_join.h"
 #include "service/tests/log_capture.h"
+#include "service/tests/record.h"
 
 namespace kolvo::service {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-// Collects what tasks report, from whatever thread they run on.
-class Record {
- public:
-  void add(std::string entry) {
-    std::lock_guard lock(lock_);
-    entries_.push_back(std::move(entry));
-    changed_.notify_all();
-  }
-  // Waits (bounded) until `count` entries arrived; returns them.
-  std::vector<std::string> wait_for(std::size_t count, std::chrono::seconds limit = 10s) {
-    std::unique_lock lock(lock_);
-    changed_.wait_for(lock, limit, [&] { return entries_.size() >= count; });
-    return entries_;
-  }
-  std::vector<std::string> now() {
-    std::lock_guard lock(lock_);
-    return entries_;
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable changed_;
-  std::vector<std::string> entries_;
-};
+using testing::Record;
 
 TEST(SchedulerTest, RunsInHandInOrderNoEarlierThanTheDelayOnTheTimerThread) {
   auto started = Scheduler::start();

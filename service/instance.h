@@ -1,0 +1,96 @@
+// One GUI process per user. The first process takes an exclusive lock on
+// `{folder}/{name}.lock` and listens on the local stream socket
+// `{folder}/{name}.sock`; a later launch finds the lock held, sends the file it
+// was asked to open (or nothing) over that socket and ends.
+//
+// A hand-off message is the whole byte stream of one connection: the UTF-8
+// absolute path of the file to open, or empty; at most 65,536 bytes. The
+// listener takes peers of the same user only and gives each at most 5 s.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "base/result.h"
+
+namespace kolvo::service {
+
+inline constexpr std::size_t kHandoffLimit = 65536;
+inline constexpr std::chrono::seconds kHandoffReadLimit{5};
+
+// The GUI's folder: `.kolvo` in the home folder (HOME), or `.kolvo` relative
+// to the working folder when HOME is unset or blank.
+std::filesystem::path instance_folder();
+
+// Creates `folder` and its missing ancestors, each new one readable by its
+// owner only (0700); folders that exist are left as they are.
+Status create_private_folder(const std::filesystem::path& folder);
+
+class InstanceLock {
+ public:
+  // The lock taken, or nothing when another process (or another open in this
+  // one) holds it, or the failure to create the folder or open the file. The
+  // file is created when missing and never truncated nor deleted.
+  static Result<std::optional<InstanceLock>> take(const std::filesystem::path& folder, std::string_view name);
+
+  InstanceLock(InstanceLock&& other) noexcept;
+  InstanceLock& operator=(InstanceLock&& other) noexcept;
+  ~InstanceLock();
+
+  // Unlocks and closes the file; an unlock failure is logged at debug level.
+  // A second call does nothing.
+  void release();
+
+ private:
+  explicit InstanceLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+std::filesystem::path handoff_socket_path(const std::filesystem::path& folder, std::string_view name);
+
+// Sends `message` to the running instance and closes the connection, which
+// marks its end. A failure (no listener, a path longer than the socket address
+// holds, a send that cannot finish within 5 s) is logged at debug level and
+// returned.
+Status hand_off(const std::filesystem::path& folder, std::string_view name, std::string_view message);
+
+// Called on the listener thread with the path, or nothing for an empty
+// message. It should only pass the path on (the UI posts a task to its thread).
+using HandoffHandler = std::function<void(std::optional<std::string>)>;
+
+class HandoffListener {
+ public:
+  // Removes a socket file left by an earlier process, binds and listens, and
+  // starts the thread "launch-handoff".
+  static Result<std::unique_ptr<HandoffListener>> start(const std::filesystem::path& folder, std::string_view name,
+                                                        HandoffHandler handler);
+  // Stops and joins.
+  ~HandoffListener();
+  HandoffListener(const HandoffListener&) = delete;
+  HandoffListener& operator=(const HandoffListener&) = delete;
+
+  // Wakes the listener thread, joins it and removes the socket file; runs once.
+  void stop();
+
+  const std::filesystem::path& socket_path() const { return path_; }
+
+ private:
+  HandoffListener(std::filesystem::path path, int listen_fd, int wake_read, int wake_write);
+  void listen_loop(HandoffHandler handler);
+
+  std::filesystem::path path_;
+  int listen_fd_;
+  int wake_read_;   // the thread polls it beside the socket; stop writes one byte
+  int wake_write_;
+  std::atomic<bool> stopped_{false};
+  std::thread thread_;
+};
+
+}  // namespace kolvo::service

@@ -12,10 +12,10 @@
 
 namespace kolvo::product {
 
-// The section's `ribs` (absent: none; rounded half away from zero, at least 0)
-// spread over walls.inside_length: t, a gap, the first rib, and so on. t and
-// the inside length are read even for no ribs. Fails with "expected a number,
-// got {}" or the scope's message.
+// The section's `ribs` (absent: none; a whole number from 0 to 1000) spread
+// over walls.inside_length: t, a gap, the first rib, and so on. t and the
+// inside length are read even for no ribs. Fails with "expected a number, got
+// {}", "{} is not a whole number from 0 to 1000" or the scope's message.
 Result<std::vector<double>> rib_positions(EvalScope& scope, const SpecTable& section);
 
 // (inside length − n × t) / (n + 1).

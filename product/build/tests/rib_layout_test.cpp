@@ -35,13 +35,26 @@ TEST(RibPositions, SpreadBetweenTheEndWalls) {
   const Case cases[] = {
       {TomlValue::integer(2), {105, 207}},  // gap (300 − 12) / 3 = 96
       {TomlValue::string("two"), {105, 207}},
-      {TomlValue::floating(2.5), {79.5, 156, 232.5}},  // 3 ribs, gap 70.5
-      {TomlValue::integer(-1), {}},
+      {TomlValue::floating(3.0), {79.5, 156, 232.5}},  // gap 70.5
+      {TomlValue::integer(0), {}},
   };
   for (const Case& c : cases) {
     auto positions = rib_positions(scope, section({{"ribs", c.ribs}})).value();
     ASSERT_EQ(positions.size(), c.positions.size());
     for (std::size_t i = 0; i < positions.size(); ++i) EXPECT_NEAR(positions[i], c.positions[i], 1e-9);
+  }
+  // The count sizes the list, so it is a whole number within the cap.
+  auto most = rib_positions(scope, section({{"ribs", TomlValue::integer(1000)}}));
+  ASSERT_TRUE(most);
+  EXPECT_EQ(most->size(), 1000u);
+  const std::pair<TomlValue, const char*> refused[] = {
+      {TomlValue::floating(2.5), "2.5"}, {TomlValue::floating(0.4), "0.4"}, {TomlValue::integer(-1), "-1"},
+      {TomlValue::integer(1001), "1001"}, {TomlValue::floating(1e9), "1000000000"},
+      {TomlValue::floating(NAN), "NaN"}};
+  for (const auto& [ribs, shown] : refused) {
+    auto positions = rib_positions(scope, section({{"ribs", ribs}}));
+    ASSERT_FALSE(positions) << shown;
+    EXPECT_EQ(positions.error().message, std::string(shown) + " is not a whole number from 0 to 1000");
   }
   EXPECT_TRUE(rib_positions(scope, section({})).value().empty());
   EXPECT_EQ(rib_positions(scope, section({{"ribs", TomlValue::string("'many'")}})).error().message,

@@ -162,4 +162,8 @@ Result<std::vector<CutListEntry>> build_cut_list(EvalScope& scope, const mark::S
   return cut_list;
 }
 
+Result<std::uint32_t> part_copy_count(EvalScope& scope, std::string_view part) {
+  return copies_of(scope, part_def(scope.definition(), part));
+}
+
 }  // namespace kolvo::product

@@ -52,4 +52,9 @@ Result<std::vector<CutListEntry>> build_cut_list(EvalScope& scope, const mark::S
 Result<std::vector<CutListEntry>> build_cut_list(EvalScope& scope, const mark::Settings& settings,
                                                  const CutListSteps& steps);
 
+// How many copies of the part are cut: 1 without a definition or a `copies`
+// key, else its value, "expected a number, got {}" or "{} is not a whole
+// number from 0 to 1000".
+Result<std::uint32_t> part_copy_count(EvalScope& scope, std::string_view part);
+
 }  // namespace kolvo::product

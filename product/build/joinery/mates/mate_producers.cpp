@@ -1,0 +1,122 @@
+#include "product/build/joinery/mates/mate_producers.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/not_built.h"
+#include "product/build/cut_list_parts.h"
+#include "product/build/joinery/mates/defined_layout_mates.h"
+#include "product/build/joinery/mates/rack_rail_mates.h"
+#include "product/build/kinds/rack_baffle.h"
+#include "product/expr/part_sections.h"
+
+namespace kolvo::product {
+
+namespace {
+
+// A family recognised by the first part that sets one builder section.
+template <auto Section>
+bool has_part_with(const Definition& definition) {
+  for (const auto& entry : definition.parts) {
+    if (entry.second.*Section) return true;
+  }
+  return false;
+}
+
+// The family is ours but its mates are not in the program yet.
+MateAnswer not_built_answer(const std::string& family) {
+  return MateAnswer::failed(not_built_yet("the joint mates of " + family).error);
+}
+
+MateAnswer dice_tower_mates(EvalScope& scope) {
+  if (!has_part_with<&PartDef::dice_tower>(scope.definition())) return MateAnswer::declined();
+  return not_built_answer("a dice tower");
+}
+
+MateAnswer ur_box_mates(EvalScope& scope) {
+  if (!has_part_with<&PartDef::ur_box>(scope.definition())) return MateAnswer::declined();
+  return not_built_answer("an Ur box");
+}
+
+MateAnswer rack_mini_mates(EvalScope& scope) {
+  if (!has_part_with<&PartDef::rack_mini>(scope.definition())) return MateAnswer::declined();
+  return not_built_answer("a mini rack");
+}
+
+MateAnswer rack_cantilever_mates(EvalScope& scope) {
+  if (!has_part_with<&PartDef::rack_cantilever>(scope.definition())) return MateAnswer::declined();
+  return not_built_answer("a cantilever rack shelf");
+}
+
+MateAnswer rack_shelf_mates(EvalScope& scope) {
+  if (!has_part_with<&PartDef::rack_shelf>(scope.definition())) return MateAnswer::declined();
+  return not_built_answer("a rack shelf");
+}
+
+// Only the first cable manager part counts, and only when its face is named
+// by a plain text.
+MateAnswer rack_manager_mates(EvalScope& scope) {
+  for (const auto& entry : scope.definition().parts) {
+    if (!entry.second.rack_manager) continue;
+    const TomlValue* face = table_entry(*entry.second.rack_manager, "face");
+    if (face == nullptr || !face->is_string()) return MateAnswer::declined();
+    return not_built_answer("a cable manager");
+  }
+  return MateAnswer::declined();
+}
+
+// A baffle and a cheek among the parts cut for the item. When the parts
+// cannot be worked out the family is not ours to report on: the general
+// producer meets the same failure and says so.
+MateAnswer rack_baffle_mates(EvalScope& scope) {
+  Result<std::vector<std::string>> parts = parts_to_build(scope);
+  if (!parts) return MateAnswer::declined();
+  bool baffle = false;
+  bool cheek = false;
+  for (const std::string& part : *parts) {
+    Result<std::string> role = rack_baffle_role(scope.definition(), part);
+    if (!role) continue;  // no rack_baffle section: neither role
+    baffle = baffle || *role == "baffle";
+    cheek = cheek || *role == "cheek";
+  }
+  if (!baffle || !cheek) return MateAnswer::declined();
+  return not_built_answer("a rack baffle");
+}
+
+MateAnswer cabinet_mates(EvalScope& scope) {
+  if (!has_part_with<&PartDef::cabinet>(scope.definition())) return MateAnswer::declined();
+  return not_built_answer("a cabinet");
+}
+
+MateAnswer general_mates(EvalScope& scope) { return MateAnswer::from(defined_layout_mates(scope)); }
+
+constexpr std::array<MateProducer, 10> kProducers{{
+    {"dice_tower_mates", dice_tower_mates},
+    {"ur_box_mates", ur_box_mates},
+    {"rack_mini_mates", rack_mini_mates},
+    {"rack_cantilever_mates", rack_cantilever_mates},
+    {"rack_shelf_mates", rack_shelf_mates},
+    {"rack_manager_mates", rack_manager_mates},
+    {"rack_rail_mates", rack_rail_mates},
+    {"rack_baffle_mates", rack_baffle_mates},
+    {"cabinet_mates", cabinet_mates},
+    {"defined_layout_mates", general_mates},
+}};
+
+}  // namespace
+
+std::span<const MateProducer> mate_producers() { return kProducers; }
+
+MateAnswer producer_mates(EvalScope& scope) { return first_answer(scope, kProducers); }
+
+MateAnswer first_answer(EvalScope& scope, std::span<const MateProducer> producers) {
+  for (const MateProducer& producer : producers) {
+    MateAnswer answer = producer.answer(scope);
+    if (!answer.is_declined()) return answer;
+  }
+  return MateAnswer::declined();
+}
+
+}  // namespace kolvo::product

@@ -1,0 +1,75 @@
+// The server's one implementation of DesignEvents: each event becomes one
+// frame text, encoded once outside any lock, and a copy is pushed into the
+// outbox of every connection that follows it (per design, or globally).
+//
+// Two locks, one per subscriber registry; no operation holds both. While one
+// is held only outbox locks are taken (inside Outbox::push), so the order
+// system-wide is: the design registry's lock, a hub lock, an outbox lock.
+// Subscriber keys come from one counter for both registries and order the
+// visits: earlier registrations receive each frame first.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "server/events/design_events.h"
+#include "service/outbox/outbox.h"
+
+namespace kolvo::server {
+
+inline constexpr std::string_view kProgressReplaceKey = "design-progress";
+
+class EventHub final : public DesignEvents {
+ public:
+  using SubscriberKey = std::uint64_t;
+
+  void design_updated(std::string_view id, std::int32_t revision, api_model::SheetSummary summary) override;
+  void design_progress(std::string_view id, std::string_view stage, std::size_t done, std::size_t total) override;
+  void design_closed(std::string_view id) override;
+  void current_design_changed(const std::optional<std::string>& id) override;
+
+  // A connection of the per-design stream.
+  SubscriberKey register_design(std::string_view design_id, std::shared_ptr<service::Outbox> outbox);
+  // Removes it, closing its outbox with 1000 "normal"; the design's entry goes
+  // with its last subscriber. An unknown key does nothing.
+  void remove_design(std::string_view design_id, SubscriberKey key);
+  // A connection of the global stream: the first frame (when there is one) is
+  // pushed before the connection joins the registry, so it is always the
+  // first the connection receives.
+  SubscriberKey register_global(std::shared_ptr<service::Outbox> outbox, std::optional<std::string> first_frame);
+  void remove_global(SubscriberKey key);
+
+  // How many per-design connections follow the design (0 without an entry).
+  std::size_t follower_count(std::string_view design_id) const;
+  // Whether the design registry is attached, still exists and has this design open.
+  bool design_is_open(std::string_view design_id) const;
+
+  // Sets the registry link once; false (and the link unchanged) when it was set.
+  bool attach_registry(std::weak_ptr<const OpenDesignQuery> registry);
+
+ private:
+  void deliver(std::string_view design_id, const std::string& frame, std::optional<std::string_view> replace_key);
+
+  struct Subscriber {
+    std::shared_ptr<service::Outbox> outbox;
+  };
+  using Subscribers = std::map<SubscriberKey, std::shared_ptr<Subscriber>>;
+
+  mutable std::mutex design_lock_;
+  std::map<std::string, Subscribers, std::less<>> design_subscribers_;
+  mutable std::mutex global_lock_;
+  Subscribers global_subscribers_;
+  std::atomic<SubscriberKey> next_subscriber_{0};
+
+  mutable std::mutex link_lock_;
+  bool link_set_ = false;
+  std::weak_ptr<const OpenDesignQuery> registry_link_;
+};
+
+}  // namespace kolvo::server

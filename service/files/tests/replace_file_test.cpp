@@ -1,0 +1,110 @@
+#include "service/files/replace_file.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "design/store/file_replace.h"
+
+namespace kolvo::service {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempFolder {
+  std::string path;
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "kolvo-replace-XXXXXX").string();
+    path = ::mkdtemp(pattern.data());
+  }
+  ~TempFolder() { fs::remove_all(path); }
+};
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat info{};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode;
+}
+
+std::size_t entries_in(const std::string& folder) {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++n;
+  return n;
+}
+
+TEST(ReplaceFile, ModesOfTheFileAndTheFoldersItCreates) {
+  TempFolder temp;
+  const mode_t old_mask = ::umask(022);
+  const std::string path = temp.path + "/a/b/server.token";
+  ASSERT_TRUE(replace_file(path, "0123", ReplaceOptions{.file_mode = 0600, .folder_mode = 0700}));
+  ::umask(old_mask);
+  EXPECT_EQ(read_text(path), "0123");
+  EXPECT_EQ(mode_of(path) & 07777, 0600u);
+  EXPECT_EQ(mode_of(temp.path + "/a") & 07777, 0700u);
+  EXPECT_EQ(mode_of(temp.path + "/a/b") & 07777, 0700u);
+  EXPECT_EQ(entries_in(temp.path + "/a/b"), 1u) << "no temporary file is left";
+
+  ASSERT_TRUE(replace_file(path, "", ReplaceOptions{.file_mode = 0600, .folder_mode = 0700}));
+  EXPECT_EQ(read_text(path), "");
+}
+
+TEST(ReplaceFile, APlantedLinkIsReplacedNotFollowed) {
+  TempFolder temp;
+  const std::string victim = temp.path + "/victim";
+  { std::ofstream(victim) << "keep"; }
+  const std::string path = temp.path + "/packs.toml";
+  ASSERT_EQ(::symlink(victim.c_str(), path.c_str()), 0);
+  ASSERT_TRUE(replace_file(path, "disabled = []\n"));
+  EXPECT_EQ(read_text(victim), "keep");
+  EXPECT_TRUE(S_ISREG(mode_of(path)));
+  EXPECT_EQ(read_text(path), "disabled = []\n");
+}
+
+TEST(ReplaceFile, AFailedSyncKeepsTheOldContent) {
+  TempFolder temp;
+  const std::string path = temp.path + "/packs.toml";
+  ASSERT_TRUE(replace_file(path, "old"));
+  struct FailingSync final : design::store::FileSteps {
+    int fsync(int) override {
+      errno = EIO;
+      return -1;
+    }
+  } failing;
+  {
+    design::store::ScopedFileSteps steps(failing);
+    Status written = replace_file(path, "new");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message, "cannot write " + path + ": " + std::strerror(EIO));
+  }
+  EXPECT_EQ(read_text(path), "old");
+  EXPECT_EQ(entries_in(temp.path), 1u);
+}
+
+TEST(ReplaceFile, FolderFailures) {
+  TempFolder temp;
+  EXPECT_FALSE(replace_file(temp.path + "/missing/x", "t", ReplaceOptions{.folder_mode = std::nullopt}));
+  { std::ofstream(temp.path + "/plain") << "f"; }
+  Status under_file = replace_file(temp.path + "/plain/x", "t");
+  ASSERT_FALSE(under_file);
+  EXPECT_EQ(under_file.error().message,
+            "cannot create the folder " + temp.path + "/plain: " + std::strerror(ENOTDIR));
+}
+
+}  // namespace
+}  // namespace kolvo::service

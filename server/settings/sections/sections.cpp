@@ -1,0 +1,110 @@
+#include "server/settings/sections/sections.h"
+
+#include <array>
+#include <string_view>
+
+#include "design/settings/machining_settings.h"
+#include "design/settings/stock_settings.h"
+#include "product/product_forms.h"
+
+namespace kolvo::server {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> kMakerProfileKeys = {"MAKER_NAME", "MAKER_URL",  "MAKER_QR",
+                                                                 "MAKER_QR_EC", "MAKER_LOGO", "MAKER_LETTERMARK"};
+
+// The folder part of a path: empty for a bare name, "/" for a file at the root.
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string joined(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  if (folder.back() == '/') return folder + std::string(name);
+  return folder + "/" + std::string(name);
+}
+
+// The path with its extension (after the file name's last dot) replaced by
+// "yaml", or added when the name has none.
+std::string with_yaml_extension(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = path.find_last_of('.');
+  // A leading dot names a hidden file, not an extension.
+  if (dot == std::string::npos || dot <= name_start) return path + ".yaml";
+  return path.substr(0, dot) + ".yaml";
+}
+
+}  // namespace
+
+SettingsSection SettingsSection::make(std::shared_ptr<SettingsStore> files, std::string name,
+                                      design::SettingsSchema schema, std::string title) {
+  return SettingsSection{std::move(name), std::move(title), std::move(files),
+                         std::make_shared<const design::SettingsSchema>(std::move(schema))};
+}
+
+std::shared_ptr<SettingsStore> settings_store(const std::string& config_path) {
+  auto store = std::make_shared<SettingsStore>();
+  store->config = config_path;
+  const std::string folder = folder_of(config_path);
+  store->section_files = {{"maker", joined(folder, "maker.yaml")}, {"setup", joined(folder, "setup.yaml")}};
+  const std::string legacy = with_yaml_extension(config_path);
+  if (legacy != config_path) store->legacy_config = legacy;
+  return store;
+}
+
+Result<design::SettingsSchema> maker_profile_schema() {
+  KOLVO_TRY(std::vector<design::SettingEntry> entries, product::maker_mark_entries());
+  design::SettingsSchema schema;
+  for (design::SettingEntry& entry : entries) {
+    for (std::string_view key : kMakerProfileKeys) {
+      if (entry.key() == key) {
+        schema.entries.push_back(std::move(entry));
+        break;
+      }
+    }
+  }
+  return schema;
+}
+
+Result<design::SettingsSchema> machine_schema() {
+  design::SettingsSchema schema;
+  KOLVO_TRY(design::SettingEntry align,
+            design::choice_setting_def(
+                design::setting_def("PIN_ALIGN", "Alignment pins", "Two-sided boards",
+                                    "how a board worked on both faces is lined up after it is turned over: by its "
+                                    "datum corner, or on dowels through the spoilboard's pin row, drilled once"),
+                {"no", "yes"}, {"Datum corner", "Alignment pins"}, "no"));
+  schema.entries.push_back(std::move(align));
+  KOLVO_TRY(design::SettingsSchema pins, design::PinRow::schema());
+  for (design::SettingEntry& entry : pins.entries) schema.entries.push_back(std::move(entry));
+  struct Bed {
+    std::string_view key, label, help;
+  };
+  const Bed beds[] = {
+      {"BED_X", "Bed X (mm)", "how far the bed reaches along the pin row (0 = not set, no bed check)"},
+      {"BED_Y", "Bed Y (mm)", "how far the bed reaches across the pin row (0 = not set, no bed check)"},
+  };
+  for (const Bed& bed : beds) {
+    KOLVO_TRY(design::SettingEntry entry,
+              design::number_setting(design::setting_def(bed.key, "Bed", bed.label, bed.help), 0, 0, 10000));
+    schema.entries.push_back(std::move(entry));
+  }
+  return schema;
+}
+
+Result<SettingsSections> build_sections(const std::shared_ptr<SettingsStore>& files) {
+  KOLVO_TRY(design::SettingsSchema maker, maker_profile_schema());
+  KOLVO_TRY(design::SettingsSchema setup, design::settings_schema());
+  KOLVO_TRY(design::SettingsSchema machine, machine_schema());
+  return SettingsSections{
+      SettingsSection::make(files, "maker", std::move(maker), "the maker profile"),
+      SettingsSection::make(files, "setup", std::move(setup), "the setup"),
+      SettingsSection::make(files, "machine", std::move(machine), "the machine settings"),
+  };
+}
+
+}  // namespace kolvo::server

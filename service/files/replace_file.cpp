@@ -58,7 +58,6 @@ Status replace_file(const std::string& path, std::string_view bytes, const Repla
   if (options.folder_mode) KOLVO_TRY_STATUS(create_folders(parent_of(path), *options.folder_mode));
   KOLVO_TRY(store::FilePlace place, store::file_place(path));
   KOLVO_TRY(store::TargetLock turn, store::TargetLock::acquire(place));
-  const std::string cannot = "cannot write " + store::shown_path(path) + ": ";
   const std::string temporary = store::temporary_path(place);
   store::remove_quietly(temporary);
   Status written = [&]() -> Status {
@@ -73,12 +72,11 @@ Status replace_file(const std::string& path, std::string_view bytes, const Repla
   }();
   if (!written) {
     store::remove_quietly(temporary);
-    return fail(cannot + written.error().message);
+    return written;
   }
   const Status synced = store::sync_folder(place.folder);
   if (!synced) {
-    return fail(store::shown_path(path) + " was written, but the system did not confirm that it reached the disk: " +
-                synced.error().message);
+    return fail("the system did not confirm that it reached the disk: " + synced.error().message);
   }
   return ok();
 }

@@ -25,7 +25,8 @@ struct ReplaceOptions {
   std::optional<mode_t> folder_mode = 0755;
 };
 
-// Fails with one sentence naming the path and the system's reason.
+// Fails with the reason alone (the system's text, or "cannot create the
+// folder {folder}: {reason}"); callers say which file it was.
 Status replace_file(const std::string& path, std::string_view bytes, const ReplaceOptions& options = {});
 
 // Creates the folder and every missing one above it with `mode`; fails with

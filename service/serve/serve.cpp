@@ -60,9 +60,7 @@ Result<std::optional<std::string>> issue_token(const SocketAddress& address, con
   Status written = replace_file(token_file, *token, ReplaceOptions{.file_mode = 0600, .folder_mode = 0700});
   if (!written) {
     sodium_memzero(token->data(), token->size());
-    return fail(written.error().message.starts_with("cannot write ")
-                    ? written.error().message
-                    : "cannot write " + token_file + ": " + written.error().message);
+    return fail("cannot write " + token_file + ": " + written.error().message);
   }
   return std::optional<std::string>(std::move(*token));
 }

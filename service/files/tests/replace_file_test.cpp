@@ -90,7 +90,7 @@ TEST(ReplaceFile, AFailedSyncKeepsTheOldContent) {
     design::store::ScopedFileSteps steps(failing);
     Status written = replace_file(path, "new");
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().message, "cannot write " + path + ": " + std::strerror(EIO));
+    EXPECT_EQ(written.error().message, std::strerror(EIO));
   }
   EXPECT_EQ(read_text(path), "old");
   EXPECT_EQ(entries_in(temp.path), 1u);

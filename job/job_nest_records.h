@@ -16,16 +16,12 @@
 
 #include "design/settings/board_mark.h"
 #include "design/settings/machining_settings.h"
+#include "job/fill_styles.h"
 #include "job/order_records.h"
 #include "nest/records.h"
 #include "product/part/job_part.h"
 
 namespace kolvo::job {
-
-// The job pipeline's own record of an item, shared by every piece cut for it.
-// Pieces nested without a built job (`nest_parts`) share an empty one; the
-// pipeline's fields join it with the pipeline.
-struct JobItemRecord {};
 
 // The alignment pin row as a board was planned for it: the machine's row, the
 // board width the dowel pair was chosen for and half the pair's spacing. The

@@ -1,0 +1,102 @@
+#include "job/assemble_job.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "base/cancellation.h"
+#include "job/item_parts.h"
+#include "product/build/elements/maker_layout.h"
+
+namespace kolvo::job {
+namespace {
+
+using nest::NestError;
+using product::CutListEntry;
+
+// The id of the part's stock role: the first role listing it, else the
+// product's first role. Only asked of a product that declares roles.
+const std::string& part_role(const std::vector<product::StockRole>& roles, std::string_view part) {
+  for (const product::StockRole& role : roles) {
+    if (std::find(role.parts.begin(), role.parts.end(), part) != role.parts.end()) return role.id;
+  }
+  return roles.front().id;
+}
+
+// Whether a share entry takes the part of that name.
+class ShareFilter {
+ public:
+  ShareFilter(const ItemStockShare& share, const product::Product& product)
+      : share_(share), roles_(product.stock_roles()) {}
+  bool takes(std::string_view part) const {
+    if (!share_.roles || roles_.empty()) return true;
+    const std::string& role = part_role(roles_, part);
+    return std::find(share_.roles->begin(), share_.roles->end(), role) != share_.roles->end();
+  }
+
+ private:
+  const ItemStockShare& share_;
+  std::vector<product::StockRole> roles_;
+};
+
+// The item built under its share entry: its own lists, then what the entry
+// takes appended to the job's.
+Result<void, NestError> build_shared_item(std::vector<product::JobPart>& pieces, std::vector<CutListEntry>& parts,
+                                          const design::JobItem& item, const ItemStockShare& share, std::size_t place) {
+  std::vector<product::JobPart> own_pieces;
+  std::vector<std::vector<CutListEntry>> own_parts;
+  KOLVO_TRY_STATUS(build_item_parts(own_pieces, own_parts, item, order_settings(share.settings, item.params, item.order),
+                                    place));
+  const ShareFilter filter(share, *item.product);
+  for (product::JobPart& piece : own_pieces) {
+    if (filter.takes(piece.geometry->name)) pieces.push_back(std::move(piece));
+  }
+  if (pieces.size() > MAX_JOB_PIECES) return nest::fail(too_many_pieces(pieces.size(), false));
+  for (std::vector<CutListEntry>& list : own_parts) {
+    for (CutListEntry& part : list) {
+      if (!filter.takes(part.geometry.name)) continue;
+      if (part.quantity < 1) return nest::fail(NestError::input("quantity must be >= 1, got 0"));
+      parts.push_back(std::move(part));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+mark::Settings order_settings(const mark::Settings& stock, const mark::Settings& overrides, const std::string& order) {
+  return product::settings_with_text(mark::merge_settings(stock, overrides), "ORDER_NO", order);
+}
+
+Result<std::vector<std::string>> item_warnings(const design::JobItem& item, const mark::Settings& stock) {
+  if (!item.product) return fail("the item has no product");
+  return item.product->warnings(order_settings(stock, item.params, item.order));
+}
+
+Result<BuiltJob, NestError> assemble_job(const mark::Settings& settings, const std::vector<design::JobItem>& items,
+                                         const ItemStockShares& shares, ProgressSink* progress) {
+  BuiltJob job;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (current_token_cancelled()) return nest::fail(NestError::cancelled());
+    const design::JobItem& item = items[i];
+    if (item.enabled) {
+      const ItemStockShare* share = i < shares.size() && shares[i] ? &*shares[i] : nullptr;
+      if (share == nullptr) {
+        std::vector<std::vector<CutListEntry>> lists;
+        KOLVO_TRY_STATUS(build_item_parts(job.pieces, lists, item, order_settings(settings, item.params, item.order), i));
+        for (std::vector<CutListEntry>& list : lists) {
+          for (CutListEntry& part : list) job.geometries.push_back(std::move(part));
+        }
+      } else {
+        KOLVO_TRY_STATUS(build_shared_item(job.pieces, job.geometries, item, *share, i));
+      }
+    }
+    if (progress != nullptr) progress->report("assemble", i + 1, items.size());
+  }
+  if (current_token_cancelled()) return nest::fail(NestError::cancelled());
+  job.items = items;
+  job.settings = settings;
+  return job;
+}
+
+}  // namespace kolvo::job

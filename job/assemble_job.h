@@ -1,0 +1,41 @@
+// The "assemble" stage, the first of every job: each enabled item of the cut
+// list built under the settings of its order (the stock's settings, the item's
+// overrides over them, ORDER_NO the item's order number), its pieces numbered,
+// everything gathered into one BuiltJob. Runs on the calling thread and reads
+// that thread's cancellation token before every item and once after the last.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "design/session_design.h"
+#include "job/built_job.h"
+#include "job/job_nest_records.h"
+#include "mark/base/settings.h"
+#include "nest/nest_error.h"
+
+namespace kolvo::job {
+
+// The stock's settings with the item's overrides over them and ORDER_NO set to
+// the order number (an empty text for none), which wins over an override. The
+// result shares the stock's read-key record (the overrides' when the stock has
+// none), so every key an item's build reads is noted on the job's settings.
+mark::Settings order_settings(const mark::Settings& stock, const mark::Settings& overrides, const std::string& order);
+
+// The product's warnings under the item's order settings, or its failure.
+Result<std::vector<std::string>> item_warnings(const design::JobItem& item, const mark::Settings& stock);
+
+// The job of the items. Progress goes to `progress` (null: none) as stage
+// "assemble", done i + 1 of the item count, disabled items counted. A share
+// entry builds its item with the entry's settings and keeps the parts whose
+// stock role it names (a part's role is the first role listing it, else the
+// product's first role; a product without roles gives all its parts). Fails
+// with Cancelled when the token is cancelled before an item or after the last,
+// with build_item_parts' failures, with "quantity must be >= 1, got 0" for a
+// shared part of quantity 0, and when the job would pass MAX_JOB_PIECES. On a
+// failure nothing is returned but the failure.
+Result<BuiltJob, nest::NestError> assemble_job(const mark::Settings& settings, const std::vector<design::JobItem>& items,
+                                               const ItemStockShares& shares, ProgressSink* progress);
+
+}  // namespace kolvo::job

@@ -1,0 +1,47 @@
+// The job of one stock after its "assemble" stage: every enabled item built
+// into its parts under its order's settings, one numbered piece per copy. The
+// nest or the manual layout places its pieces next; the records are built on
+// one thread and then only read (geometry and item records are shared).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "design/session_design.h"
+#include "mark/base/settings.h"
+#include "product/part/cut_list_entry.h"
+#include "product/part/job_part.h"
+
+namespace kolvo::job {
+
+// The most pieces one job may hold, every serial-numbered copy counted. A
+// design's quantities (each up to 2^32 - 1 through the API) size the builds and
+// the piece list, so the total is checked before either grows past it.
+inline constexpr std::uint64_t MAX_JOB_PIECES = 100000;
+
+struct BuiltJob {
+  std::vector<design::JobItem> items;  // every item given, disabled ones too, in cut-list order
+  // One per copy of every part of the enabled items, in item order; within an
+  // item in build order. Each `geometries` entry of quantity q gives q
+  // consecutive pieces.
+  std::vector<product::JobPart> pieces;
+  std::vector<product::CutListEntry> geometries;  // one per built part, quantity at least 1
+  mark::Settings settings;  // the job's settings, its read-key record shared
+};
+
+// What one item gives to the job of one stock when the design cuts its parts
+// from several stocks: the item is built with `settings` in place of the job's,
+// and only the parts whose stock role is named in `roles` are taken (all of
+// them when there is no list).
+struct ItemStockShare {
+  mark::Settings settings;
+  std::optional<std::vector<std::string>> roles;
+};
+
+// One entry per item by position; a missing entry, or none, builds the item
+// with the job's settings and takes all its parts.
+using ItemStockShares = std::vector<std::optional<ItemStockShare>>;
+
+}  // namespace kolvo::job

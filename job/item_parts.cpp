@@ -1,0 +1,139 @@
+#include "job/item_parts.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/unicode.h"
+#include "job/fill_styles.h"
+#include "product/build/elements/maker_layout.h"
+#include "product/decals_mounts.h"
+#include "product/item_part_settings.h"
+
+namespace kolvo::job {
+namespace {
+
+using nest::NestError;
+using product::CutListEntry;
+
+// The item's own faults are input failures; the product's and the geometry's
+// keep their texts as message failures.
+NestError job_failure(Error error) {
+  if (error.code == product::kItemInputCode) return NestError::input(std::move(error.message));
+  return NestError::from_message(std::move(error.message));
+}
+
+template <class T>
+Result<T, NestError> job_result(Result<T> result) {
+  if (!result) return nest::fail(job_failure(std::move(result).error()));
+  return std::move(result).value();
+}
+
+std::shared_ptr<const JobItemRecord> item_context(const design::JobItem& item) {
+  auto styles = std::make_shared<FillStyles>();
+  styles->default_style = item.fill_finish;
+  for (const design::Decal& decal : item.decals) {
+    if (decal.fill_finish != FillStyle::Inherit) styles->blocks.try_emplace(decal.block, decal.fill_finish);
+  }
+  return styles;
+}
+
+// A signed 64-bit decimal: an optional sign, then digits only; none for an
+// empty text or one out of range.
+std::optional<std::int64_t> serial_number(std::string_view text) {
+  std::string_view digits = text;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  // from_chars takes a leading "-" but no "+".
+  const std::string_view parsed = text.front() == '+' ? digits : text;
+  std::int64_t value = 0;
+  auto [end, error] = std::from_chars(parsed.data(), parsed.data() + parsed.size(), value);
+  if (error != std::errc() || end != parsed.data() + parsed.size()) return std::nullopt;
+  return value;
+}
+
+std::uint64_t piece_count(const std::vector<CutListEntry>& parts) {
+  std::uint64_t count = 0;
+  for (const CutListEntry& part : parts) count += part.quantity;
+  return count;
+}
+
+}  // namespace
+
+nest::NestError too_many_pieces(std::uint64_t count, bool at_least) {
+  return NestError::input("the job would cut " + std::string(at_least ? "at least " : "") + std::to_string(count) +
+                          " pieces, more than the " + std::to_string(MAX_JOB_PIECES) +
+                          " one job can cut; lower the item quantities");
+}
+
+Result<std::vector<CutListEntry>, NestError> item_part_geometries(const design::JobItem& item,
+                                                                  const mark::Settings& settings) {
+  if (!item.product) return nest::fail(NestError::input("the item has no product"));
+  const product::Product& product = *item.product;
+  KOLVO_TRY(std::vector<CutListEntry> parts, job_result(product.cut_pieces_with_tab_marks(settings)));
+  KOLVO_TRY(std::vector<design::Decal> decals, job_result(product::fill_decal_payloads(item.decals, product, settings)));
+  KOLVO_TRY(parts, job_result(product::apply_decals(parts, decals, product::curve_fit_settings(settings))));
+  const double thickness = settings.number("T", 5.0);
+  const double tool = settings.number("TOOL", 3.175);
+  KOLVO_TRY(parts, job_result(product::apply_mounts(parts, item.mounts, thickness, tool)));
+  return product::apply_sheet_sides(std::move(parts), settings);
+}
+
+Result<void, NestError> build_item_parts(std::vector<product::JobPart>& pieces,
+                                         std::vector<std::vector<CutListEntry>>& part_lists,
+                                         const design::JobItem& item, const mark::Settings& order_settings,
+                                         std::size_t place) {
+  if (!item.product) return nest::fail(NestError::input("the item has no product"));
+  const product::JobItemContext context{"item-" + std::to_string(place) + " product-" + std::string(item.product->id()),
+                                        place, item_context(item)};
+  product::CopyCounters counters;
+  const std::string serial(unicode::trim_white_space(order_settings.text_or_number("SERIAL_NO", "")));
+  const std::uint32_t copies = item.quantity;
+  const std::optional<std::int64_t> first = copies > 1 ? serial_number(serial) : std::nullopt;
+
+  if (first) {
+    // Saturating serials would engrave one number on two copies.
+    const std::int64_t last_step = copies - 1;
+    if (*first > std::numeric_limits<std::int64_t>::max() - last_step) {
+      return nest::fail(NestError::input("serial number " + serial + " cannot number " + std::to_string(copies) +
+                                         " copies: the later serials would pass 9223372036854775807"));
+    }
+    if (pieces.size() + copies > MAX_JOB_PIECES) return nest::fail(too_many_pieces(pieces.size() + copies, true));
+    for (std::uint32_t k = 0; k < copies; ++k) {
+      const std::string copy_serial = k == 0 ? serial : std::to_string(*first + static_cast<std::int64_t>(k));
+      const mark::Settings copy_settings = product::settings_with_text(order_settings, "SERIAL_NO", copy_serial);
+      KOLVO_TRY(std::vector<CutListEntry> parts, item_part_geometries(item, copy_settings));
+      const std::uint64_t total = pieces.size() + piece_count(parts);
+      if (total > MAX_JOB_PIECES) return nest::fail(too_many_pieces(total, false));
+      product::expand_part_copies(pieces, parts, context, counters);
+      part_lists.push_back(std::move(parts));
+    }
+    return {};
+  }
+
+  if (copies == 0) return nest::fail(NestError::input("factor must be >= 1, got 0"));
+  KOLVO_TRY(std::vector<CutListEntry> parts, item_part_geometries(item, order_settings));
+  std::uint64_t total = pieces.size();
+  for (CutListEntry& part : parts) {
+    const std::uint64_t quantity = std::uint64_t{part.quantity} * copies;
+    if (quantity > std::numeric_limits<std::uint32_t>::max()) {
+      return nest::fail(NestError::input("number too large to fit in target type"));
+    }
+    part.quantity = static_cast<std::uint32_t>(quantity);
+    total += quantity;
+  }
+  if (total > MAX_JOB_PIECES) return nest::fail(too_many_pieces(total, false));
+  product::expand_part_copies(pieces, parts, context, counters);
+  part_lists.push_back(std::move(parts));
+  return {};
+}
+
+}  // namespace kolvo::job

@@ -1,0 +1,62 @@
+#include "job/item_parts_probe.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "job/assemble_job.h"
+#include "product/decals_mounts.h"
+#include "product/item_part_settings.h"
+
+namespace kolvo::job {
+namespace {
+
+using design::repair::ItemParts;
+using product::CutListEntry;
+
+class TrialParts final : public ItemParts {
+ public:
+  explicit TrialParts(std::vector<CutListEntry> parts) : parts_(std::move(parts)) {}
+
+  std::vector<std::string> part_names() const override {
+    std::vector<std::string> names;
+    names.reserve(parts_.size());
+    for (const CutListEntry& part : parts_) names.push_back(part.geometry.name);
+    return names;
+  }
+
+  Status draw_decal(const design::Decal& decal, const product::Product& product,
+                    const mark::Settings& settings) override {
+    KOLVO_TRY(std::vector<design::Decal> filled, product::fill_decal_payloads({decal}, product, settings));
+    KOLVO_TRY(parts_, product::apply_decals(parts_, filled, product::curve_fit_settings(settings)));
+    return ok();
+  }
+
+  Status cut_mount(const design::Mount& mount, double thickness, double tool) override {
+    KOLVO_TRY(parts_, product::apply_mounts(parts_, {mount}, thickness, tool));
+    return ok();
+  }
+
+ private:
+  std::vector<CutListEntry> parts_;
+};
+
+class JobItemPartsProbe final : public design::repair::ItemPartsProbe {
+ public:
+  Result<std::unique_ptr<ItemParts>> assemble(const design::JobItem& item, const mark::Settings& stock) const override {
+    if (!item.product) return fail("the item has no product");
+    KOLVO_TRY(std::vector<CutListEntry> parts,
+              item.product->cut_pieces_with_tab_marks(order_settings(stock, item.params, item.order)));
+    return std::unique_ptr<ItemParts>(std::make_unique<TrialParts>(std::move(parts)));
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<const design::repair::ItemPartsProbe> make_item_parts_probe() {
+  return std::make_shared<const JobItemPartsProbe>();
+}
+
+void install_item_parts_probe() { design::repair::set_item_parts_probe(make_item_parts_probe()); }
+
+}  // namespace kolvo::job

@@ -1,0 +1,30 @@
+// The two steps of building an item's parts that its settings decide besides
+// the product itself: the template fields of its decals filled from the
+// product's readouts and the settings, and the back faces kept only on boards
+// worked on both sides.
+#pragma once
+
+#include <vector>
+
+#include "base/result.h"
+#include "design/document/decal.h"
+#include "mark/base/settings.h"
+#include "product/part/cut_list_entry.h"
+#include "product/product.h"
+
+namespace kolvo::product {
+
+// The decals with their payloads filled by the mark templates: double-brace
+// fields from the product's readouts (label, value) for the settings, then
+// single-brace settings keys. A decal whose text comes out the same is copied
+// unchanged. The readouts are asked only when some payload holds a
+// double-brace field; their failure is the result.
+Result<std::vector<design::Decal>> fill_decal_payloads(const std::vector<design::Decal>& decals,
+                                                       const Product& product, const mark::Settings& settings);
+
+// SHEET_SIDES (a number as its text; default "one"): exactly "two" keeps the
+// parts as they are; otherwise every back-face record is dropped, quantities
+// kept. Cannot fail.
+std::vector<CutListEntry> apply_sheet_sides(std::vector<CutListEntry> parts, const mark::Settings& settings);
+
+}  // namespace kolvo::product

@@ -5,6 +5,7 @@
 
 #include "app/version.h"
 #include "design/yaml/yaml_design.h"
+#include "job/item_parts_probe.h"
 #include "product/product_services.h"
 
 namespace {
@@ -25,6 +26,7 @@ constexpr std::string_view kUsage =
 int main(int argc, char** argv) {
   kolvo::product::install_product_services();
   kolvo::design::yaml::install_yaml_design_reader();
+  kolvo::job::install_item_parts_probe();
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "-V" || arg == "--version") {

@@ -13,6 +13,7 @@
 #include "base/unicode.h"
 #include "design/yaml/loader/yaml_load.h"
 #include "product/definition/toml_document.h"
+#include "service/files/paths.h"
 #include "service/files/replace_file.h"
 
 namespace kolvo::server {
@@ -152,9 +153,8 @@ std::set<std::string> read_pack_choice(const std::string& packs_path) {
     log::warn(kPacksLogTarget, "Ignoring unreadable pack choice " + packs_path + ": " + ids.error().message);
     return {};
   }
-  // packs.toml's stem with the extension "yaml".
-  const std::string legacy = packs_path.substr(0, packs_path.size() - std::string_view(".toml").size()) + ".yaml";
-  if (!packs_path.ends_with(".toml") || !is_regular_file(legacy)) return {};
+  const std::string legacy = service::with_extension(packs_path, "yaml");
+  if (!is_regular_file(legacy)) return {};
   Result<std::vector<design::ValueTree>> documents = [&]() -> Result<std::vector<design::ValueTree>> {
     KOLVO_TRY(std::string text, read_text_file(legacy));
     return design::yaml::load_yaml_documents(text, legacy);

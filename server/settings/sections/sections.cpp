@@ -6,6 +6,7 @@
 #include "design/settings/machining_settings.h"
 #include "design/settings/stock_settings.h"
 #include "product/product_forms.h"
+#include "service/files/paths.h"
 
 namespace kolvo::server {
 
@@ -27,17 +28,6 @@ std::string joined(const std::string& folder, std::string_view name) {
   return folder + "/" + std::string(name);
 }
 
-// The path with its extension (after the file name's last dot) replaced by
-// "yaml", or added when the name has none.
-std::string with_yaml_extension(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-  const std::size_t dot = path.find_last_of('.');
-  // A leading dot names a hidden file, not an extension.
-  if (dot == std::string::npos || dot <= name_start) return path + ".yaml";
-  return path.substr(0, dot) + ".yaml";
-}
-
 }  // namespace
 
 SettingsSection SettingsSection::make(std::shared_ptr<SettingsStore> files, std::string name,
@@ -51,7 +41,7 @@ std::shared_ptr<SettingsStore> settings_store(const std::string& config_path) {
   store->config = config_path;
   const std::string folder = folder_of(config_path);
   store->section_files = {{"maker", joined(folder, "maker.yaml")}, {"setup", joined(folder, "setup.yaml")}};
-  const std::string legacy = with_yaml_extension(config_path);
+  const std::string legacy = service::with_extension(config_path, "yaml");
   if (legacy != config_path) store->legacy_config = legacy;
   return store;
 }

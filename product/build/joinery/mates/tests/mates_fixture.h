@@ -8,9 +8,12 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "product/build/joinery/mates/mate_answer.h"
 #include "product/build/joinery/tab_slot_mates.h"
+#include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product::testing {
 
@@ -81,5 +84,24 @@ inline void expect_sound(const Mates& mates) {
     EXPECT_TRUE(all_finite(mates[i])) << "mate " << i;
   }
 }
+
+using Values = std::vector<std::pair<std::string, ExprValue>>;
+
+// A definition from TOML and a scope whose named values (which win over every
+// other source of a name) are built up by the test.
+struct MateFixture {
+  std::unique_ptr<Definition> definition;
+  std::unique_ptr<EvalScope> scope;
+
+  MateFixture(std::string_view toml, const Values& values, CutParams cut = router_cut()) {
+    KindFixture base(toml, {}, cut);
+    definition = std::move(base.definition);
+    ValueMap map;
+    for (const auto& [k, v] : values) map.insert_or_assign(k, v);
+    scope = std::make_unique<EvalScope>(*definition, std::move(map), cut);
+  }
+
+  EvalScope& operator*() { return *scope; }
+};
 
 }  // namespace kolvo::product::testing

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, everything the build, the tests and the program need.
 # Idempotent: packages already present are skipped, so a second run does nothing.
+# Also installs the npm validators of tools/api-check from their lock file.
 # The lists live in scripts/packages.d/*.txt, one package a line, '#' starts a comment.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,15 +13,28 @@ for pkg in $wanted; do
     missing+=("$pkg")
   fi
 done
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
 fi
-echo "setup: installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}" >&2
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The test-only validators of the API documents (tools/api-check), pinned by
+# their lock file and installed again only when it changes. Debian's npm only
+# where node came without one (a NodeSource nodejs brings its own and
+# conflicts with Debian's npm package).
+if ! command -v npm >/dev/null 2>&1; then
+  echo "setup: installing npm" >&2
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends npm
+fi
+check="$here/../tools/api-check"
+if [ ! -f "$check/node_modules/.package-lock.json" ] || [ "$check/package-lock.json" -nt "$check/node_modules/.package-lock.json" ]; then
+  echo "setup: installing the API document validators" >&2
+  (cd "$check" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >&2)
+fi

@@ -27,7 +27,7 @@ bool has_part_with(const Definition& definition) {
 
 // The family is ours but its mates are not in the program yet.
 MateAnswer not_built_answer(const std::string& family) {
-  return MateAnswer::failed(not_built_yet("the joint mates of " + family).error);
+  return MateAnswer::failed(not_built_yet("the joint mate producer for " + family).error);
 }
 
 MateAnswer dice_tower_mates(EvalScope& scope) {

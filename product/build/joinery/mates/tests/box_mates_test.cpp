@@ -273,6 +273,28 @@ TEST(PlateJointMates, BandBottomIsHeldOnTheEdgesWhoseSidesHaveTabs) {
     ASSERT_TRUE(mates) << mates.error().message;
     expect_mates_near(*mates, c.want);
   }
+  // Without a copies key, a wall part that runs on round the walls (a
+  // wrapping window) also binds each edge to its side's copy.
+  testing::Values all_held = tabs;
+  all_held[3].second = numbers({30});
+  all_held[5].second = numbers({30});
+  auto wrapped = bottom_box(kTwoParts,
+                            "[parts.front]\nfeatures = [{ window = { field = \"w\", pattern = \"'hex'\", wrap = "
+                            "\"'yes'\" } }]\n[joints.base]\ncaptured_bottom = { plate = \"bottom\" }\n",
+                            all_held);
+  auto spread = plate_joint_mates(*wrapped, kCut, "captured_bottom");
+  ASSERT_TRUE(spread) << spread.error().message;
+  ASSERT_EQ(spread->size(), 4u);
+  for (std::int32_t j = 0; j < 4; ++j) {
+    EXPECT_EQ((*spread)[j].slotCopy, j / 2) << j;
+    EXPECT_EQ((*spread)[j].tabCopy, kAnyCopy) << j;
+  }
+  auto plain = bottom_box(kTwoParts, "[joints.base]\ncaptured_bottom = { plate = \"bottom\" }\n", all_held);
+  auto kept = plate_joint_mates(*plain, kCut, "captured_bottom");
+  ASSERT_TRUE(kept) << kept.error().message;
+  ASSERT_EQ(kept->size(), 4u);
+  for (const TabSlotMate& m : *kept) EXPECT_EQ(m.slotCopy, kAnyCopy);
+
   // Every side's list must read, even of a side that is not held.
   testing::Values broken = tabs;
   broken[5].second = num(3);

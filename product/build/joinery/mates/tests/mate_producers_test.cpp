@@ -158,7 +158,7 @@ TEST(MateProducers, RecognisedFamiliesAnswerInTableOrder) {
     }
     ASSERT_TRUE(answer.is_failed());
     EXPECT_EQ(answer.error().code, "not_built");
-    EXPECT_EQ(answer.error().message, "the joint mates of " + c.family + " is not built yet");
+    EXPECT_EQ(answer.error().message, "the joint mate producer for " + c.family + " is not built yet");
   }
 }
 

@@ -18,11 +18,16 @@ std::vector<std::thread>& parked() {
 void join_or_defer(std::thread& thread) {
   if (!thread.joinable()) return;
   if (thread.get_id() == std::this_thread::get_id()) {
-    std::lock_guard lock(parked_lock);
-    parked().push_back(std::move(thread));
+    park_for_join(std::move(thread));
     return;
   }
   thread.join();
+}
+
+void park_for_join(std::thread thread) {
+  if (!thread.joinable()) return;
+  std::lock_guard lock(parked_lock);
+  parked().push_back(std::move(thread));
 }
 
 void join_deferred_threads() {

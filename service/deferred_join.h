@@ -12,6 +12,10 @@ namespace kolvo::service {
 // `join_deferred_threads` when called from `thread` itself.
 void join_or_defer(std::thread& thread);
 
+// Parks `thread` without waiting: for a thread that is ending but whose end
+// the caller may not wait for.
+void park_for_join(std::thread thread);
+
 // Joins every parked thread (each has finished or is finishing its last work).
 // Called once at UI shut-down, after the lanes and connections were closed.
 void join_deferred_threads();

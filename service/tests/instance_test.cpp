@@ -207,9 +207,11 @@ TEST_F(InstanceTest, APeerOfAnotherUserIsRefused) {
     const std::string& path = listener->socket_path().native();
     std::memcpy(address.sun_path, path.data(), path.size());
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
-    ssize_t n = ::write(fd, "/etc/shadow", 11);
+    // The listener may already have refused the connection: no SIGPIPE.
+    ssize_t n = ::send(fd, "/etc/shadow", 11, MSG_NOSIGNAL);
+    (void)n;
     ::close(fd);
-    ::_exit(n == 11 ? 0 : 4);
+    ::_exit(0);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/events/frames/frames.h"
+#include "service/router/router.h"
 #include "tests/support/source_dir.h"
 
 namespace kolvo::server {
@@ -252,6 +253,67 @@ TEST(ApiDocuments, EveryRouteHasItsOperationAndNoOther) {
            {"/designs/{id}", "delete"}, {"/components/{name}", "delete"}, {"/designs/{id}/save", "post"},
            {"/stock-library/{name}", "delete"}}) {
     EXPECT_FALSE(doc["paths"][path][method]["responses"]["204"].contains("content")) << path;
+  }
+}
+
+// The whole route table, the stream and document routes included, registers
+// without a fault, and the dispatch answers the table's edge cases.
+TEST(ApiDocuments, TheRouteTableDispatches) {
+  service::Router router;
+  const auto answering = [](std::string name) {
+    return [name](service::Request& request) {
+      std::string body = name;
+      for (const auto& [key, value] : request.captures) body += " " + key + "=" + value;
+      return service::Response::with_body(200, "text/plain", body);
+    };
+  };
+  for (const char* path : {"/health", "/openapi.json", "/asyncapi.json"}) router.get(path, answering(path));
+  for (const Route& route : kRoutes) router.route(route.method, route.path, answering(route.operation));
+  router.get("/designs/{id}/events", answering("designEvents")).get("/events", answering("globalEvents"));
+  ASSERT_TRUE(router.status()) << router.status().error().message;
+
+  struct Case {
+    const char* method;
+    const char* path;
+    std::uint16_t status;
+    const char* body_or_allow;
+  };
+  const Case cases[] = {
+      {"GET", "/designs/current", 200, "getCurrentDesign"},
+      {"GET", "/designs/d-1", 200, "getDesign id=d-1"},
+      {"GET", "/designs/load", 405, "POST"},
+      {"DELETE", "/designs/current", 405, "GET,HEAD"},
+      {"POST", "/designs/d-1/export", 200, "export id=d-1"},
+      {"POST", "/designs/d-1/export/files", 200, "exportToFolder id=d-1"},
+      {"POST", "/designs/d-1/export-job", 200, "exportJob id=d-1"},
+      {"GET", "/designs/d-1/export", 405, "POST"},
+      {"GET", "/designs/d-1/export/files", 405, "POST"},
+      {"GET", "/designs/d-1/export-job", 405, "POST"},
+      {"PATCH", "/designs/d-1", 405, "GET,HEAD,DELETE"},
+      {"GET", "/designs/d-1/items/i-1", 405, "PATCH,DELETE"},
+      {"GET", "/stock-library/oak", 405, "PUT,DELETE"},
+      {"DELETE", "/packs", 405, "GET,HEAD,PUT"},
+      {"PATCH", "/maker-profile/schema", 405, "GET,HEAD"},
+      {"HEAD", "/designs/d-1/sheet", 200, "getSheet id=d-1"},
+      {"DELETE", "/designs/d-1/items/i-1/decals/x", 200, "removeDecal decal=x id=d-1 item=i-1"},
+      {"DELETE", "/designs/d-1/kept-aside/0", 200, "removeKeptAside id=d-1 index=0"},
+      {"GET", "/designs/d-1/events", 200, "designEvents id=d-1"},
+      {"GET", "/nowhere", 404, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.path);
+    service::Request request;
+    request.method = c.method;
+    request.path = c.path;
+    const service::Response answer = router.handle(request);
+    EXPECT_EQ(answer.status, c.status);
+    if (c.status == 405) {
+      ASSERT_NE(answer.header("Allow"), nullptr);
+      EXPECT_EQ(*answer.header("Allow"), c.body_or_allow);
+      EXPECT_TRUE(answer.body.empty());
+    } else {
+      EXPECT_EQ(answer.body, c.body_or_allow);
+    }
   }
 }
 

@@ -197,4 +197,10 @@ std::string format_json(double value) {
   return out;
 }
 
+std::string format_one_decimal(double value) {
+  std::string text = format_fixed_decimals(value, 1);
+  if (text.ends_with(".0")) text.resize(text.size() - 2);
+  return text;
+}
+
 }  // namespace kolvo

@@ -52,5 +52,9 @@ std::string format_fixed(double value, int decimals);
 std::string format_json(double value);
 // The same text appended to `out`, formatted in a stack buffer.
 void append_json_number(std::string& out, double value);
+// Lengths shown to people in short: format_fixed_decimals with one decimal, a
+// trailing ".0" dropped: 406.4 gives "406.4", 12 gives "12", 9.96 gives "10",
+// -0.04 gives "-0"; "NaN", "Infinity", "-Infinity".
+std::string format_one_decimal(double value);
 
 }  // namespace kolvo

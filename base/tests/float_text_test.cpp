@@ -84,6 +84,32 @@ TEST(FloatText, FixedDecimalForms) {
   EXPECT_EQ(format_fixed(-std::numeric_limits<double>::max(), 1).size(), 312u);
 }
 
+// The short length form drops a trailing ".0" of the one-decimal form, and
+// keeps the sign of a value that rounds to zero.
+TEST(FloatText, OneDecimalForm) {
+  struct Case {
+    double value;
+    const char* one_decimal_fixed;
+    const char* one_decimal;
+  };
+  for (Case c : {
+           Case{406.4, "406.4", "406.4"},
+           Case{12.0, "12.0", "12"},
+           Case{600.25, "600.3", "600.3"},
+           Case{9.96, "10.0", "10"},
+           Case{0.95, "1.0", "1"},
+           Case{-1.25, "-1.3", "-1.3"},
+           Case{-0.04, "-0.0", "-0"},
+           Case{0.0, "0.0", "0"},
+           Case{1e21, "1000000000000000000000.0", "1000000000000000000000"},
+       }) {
+    EXPECT_EQ(format_fixed_decimals(c.value, 1), c.one_decimal_fixed) << c.value;
+    EXPECT_EQ(format_one_decimal(c.value), c.one_decimal) << c.value;
+  }
+  EXPECT_EQ(format_one_decimal(std::nan("")), "NaN");
+  EXPECT_EQ(format_one_decimal(-std::numeric_limits<double>::infinity()), "-Infinity");
+}
+
 // Away from halves both forms agree: check the shortest-digit rounding against
 // printf's on random values whose digits after the cut are not a half.
 TEST(FloatText, FixedDecimalsAgreeAwayFromHalves) {

@@ -1,6 +1,8 @@
 #include "nest/search/hull.h"
 #include "nest/search/order_keys.h"
 
+#include "geometry/point_order.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,13 +13,6 @@ namespace {
 // Dividing by 1e-9 (not multiplying by 1e9) fixes the exact doubles produced;
 // nearbyint rounds ties to even under the default rounding mode.
 double snap(double v) { return std::nearbyint(v / 1e-9) * 1e-9; }
-
-bool sorts_before(const Point& a, const Point& b) {
-  const std::int64_t ax = total_order_key(a.x);
-  const std::int64_t bx = total_order_key(b.x);
-  if (ax != bx) return ax < bx;
-  return total_order_key(a.y) < total_order_key(b.y);
-}
 
 double turn(const Point& o, const Point& a, const Point& p) {
   return (a.x - o.x) * (p.y - o.y) - (a.y - o.y) * (p.x - o.x);
@@ -39,7 +34,7 @@ std::vector<Point> convex_hull(const std::vector<Point>& points) {
   std::vector<Point> sorted;
   sorted.reserve(points.size());
   for (const Point& p : points) sorted.push_back({snap(p.x), snap(p.y)});
-  std::stable_sort(sorted.begin(), sorted.end(), sorts_before);
+  geometry::sort_points_xy(sorted);
   std::vector<Point> lower = chain(sorted.begin(), sorted.end());
   std::vector<Point> upper = chain(sorted.rbegin(), sorted.rend());
   std::vector<Point> hull;

@@ -99,6 +99,12 @@ PartGeometry add_polygons(PartGeometry part, std::vector<Polygon> polygons, cons
   return part;
 }
 
+PartGeometry add_fastener_polygon(PartGeometry part, Polygon polygon) {
+  std::vector<Polygon> one;
+  one.push_back(std::move(polygon));
+  return add_polygons(std::move(part), std::move(one), "fastener", 0, 0);
+}
+
 PartGeometry with_back_face(PartGeometry part, std::unique_ptr<PartGeometry> back) {
   part.back = std::move(back);
   return part;

@@ -80,6 +80,9 @@ Result<geometry::Polygon> horizontal_obround(const Obround& obround);
 PartGeometry add_polygons(PartGeometry part, std::vector<geometry::Polygon> polygons, const std::string& group,
                           std::uint8_t block, std::uint8_t glyph);
 
+// One fastener shape added as a hole under "fastener", block and glyph tokens 0.
+PartGeometry add_fastener_polygon(PartGeometry part, geometry::Polygon polygon);
+
 // The part with its back record replaced (none clears it).
 PartGeometry with_back_face(PartGeometry part, std::unique_ptr<PartGeometry> back);
 

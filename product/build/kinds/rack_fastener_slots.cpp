@@ -11,13 +11,13 @@ namespace kolvo::product {
 Result<PartGeometry> add_fastener_slots(std::uint32_t units, bool ten_inch, std::string name, double thickness,
                                         geometry::Polygon outline) {
   KOLVO_TRY_STATUS(check_rack_units(units));
-  std::vector<geometry::Polygon> slots;
+  PartGeometry part(std::move(name), std::move(outline), thickness);
   for (const geometry::Point& p : rack_ear_hole_points(units, ten_inch)) {
     KOLVO_TRY(Obround obround, check_obround(p.x, p.y, rack::kEarSlotW, rack::kEarSlotH));
     KOLVO_TRY(geometry::Polygon slot, horizontal_obround(obround));
-    slots.push_back(std::move(slot));
+    part = add_fastener_polygon(std::move(part), std::move(slot));
   }
-  return add_polygons(PartGeometry(std::move(name), std::move(outline), thickness), std::move(slots), "fastener", 0, 0);
+  return part;
 }
 
 }  // namespace kolvo::product

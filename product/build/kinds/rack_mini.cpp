@@ -87,12 +87,12 @@ Result<PartGeometry> rack_mini_rail(const RackMiniLayout& l, std::string name) {
       if (!l.square_holes) {
         auto hole = Polygon::circle(kHoleX, y, 3.25);
         if (!hole) return fail(hole.error().to_error());
-        part = add_polygons(std::move(part), {std::move(hole).value()}, "fastener", 0, 0);
+        part = add_fastener_polygon(std::move(part), std::move(hole).value());
         continue;
       }
       auto square = Polygon::rect(kHoleX - 4.75, y - 4.75, 9.5, 9.5);
       if (!square) return fail(square.error().to_error());
-      part = add_polygons(std::move(part), {std::move(square).value()}, "fastener", 0, 0);
+      part = add_fastener_polygon(std::move(part), std::move(square).value());
       if (l.t - 2 > 0) {
         // A 2 mm flange is left for the cage nut's clips.
         const double w = std::min(2 * (kHoleX - std::min(l.cut_web, 4.0)), 11.0);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "product/build/kinds/rack_constants.h"
+#include "product/build/kinds/rack_fastener_slots.h"
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {
@@ -78,6 +79,30 @@ TEST(RackPanelLayout, PanelsAndEarSlotsByStandardAndUnits) {
   EXPECT_EQ(ten[6].x, 245.2625);
   EXPECT_NEAR(ten[3].y, 50.405, 1e-12);
   EXPECT_TRUE(rack_ear_hole_points(0, false).empty());
+}
+
+// Each ear point gets one 10 x 6.5 mm slot, added one at a time as a
+// fastener hole with both tokens 0.
+TEST(RackPanelLayout, FastenerSlotsAtEveryEarPoint) {
+  for (const bool ten_inch : {false, true}) {
+    SCOPED_TRACE(ten_inch ? "10-inch" : "19-inch");
+    auto outline = geometry::Polygon::rect(0, 0, ten_inch ? 254 : 482.6, 43.66);
+    ASSERT_TRUE(outline);
+    auto part = add_fastener_slots(1, ten_inch, "face", 3, std::move(outline).value());
+    ASSERT_TRUE(part) << part.error().message;
+    ASSERT_EQ(part->holes.size(), 6u);
+    EXPECT_EQ(part->holes_groups, std::vector<std::string>(6, "fastener"));
+    EXPECT_EQ(part->block_tokens, std::vector<std::uint8_t>(6, 0));
+    EXPECT_EQ(part->glyph_tokens, std::vector<std::uint8_t>(6, 0));
+    const double left = ten_inch ? 8.7375 : 8.75;
+    const double right = ten_inch ? 245.2625 : 473.85;
+    for (std::size_t i = 0; i < 6; ++i) {
+      const Rect& box = part->holes[i].bounds();
+      EXPECT_NEAR((box.min_x + box.max_x) / 2, i < 3 ? left : right, 1e-9) << i;
+      EXPECT_NEAR(box.max_x - box.min_x, 10, 1e-9) << i;
+      EXPECT_NEAR(box.max_y - box.min_y, 6.5, 1e-9) << i;
+    }
+  }
 }
 
 TEST(RackPanelLayout, EarSlotGapsRepeatAcrossUnits) {

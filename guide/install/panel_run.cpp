@@ -1,5 +1,6 @@
 #include "guide/install/panel_run.h"
 
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -305,7 +306,11 @@ Result<PanelRun> build_panel_run(const std::vector<RunMember>& members) {
     }
     panels.push_back(std::move(read.slots));
   }
+  return lay_out_run(panels, run);
+}
 
+PanelRun lay_out_run(const std::vector<PanelSlots>& panels, const RunSettings& run) {
+  assert(!panels.empty() && "a run lays out at least one panel");
   std::vector<double> left_edges;
   double edge = run.joint_gap / 2;
   for (const PanelSlots& panel : panels) {

@@ -105,6 +105,10 @@ struct ColumnCandidate {
   double x = 0.0;  // along the run from its origin
 };
 
+// The run laid over the studs from its panels (at least one) and the first
+// panel's settings: the part of build_panel_run after the members are read.
+PanelRun lay_out_run(const std::vector<PanelSlots>& panels, const RunSettings& settings);
+
 // Slot centres grouped into columns: sorted by sort_points_xy, a centre within
 // 1e-6 of the last column's x joins it.
 std::vector<SlotColumn> slot_columns(std::vector<geometry::Point> centres);

@@ -3,7 +3,6 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
-#include <numeric>
 
 #include "base/float_text.h"
 #include "base/numeric.h"
@@ -79,7 +78,7 @@ Result<MemberRead> read_member(const RunMember& member) {
   for (std::size_t i = 0; i < holes; ++i) {
     if (panel->holes_groups[i] == "fastener") continue;
     const geometry::Rect& hole = panel->holes[i].bounds();
-    centres.push_back({std::midpoint(hole.min_x, hole.max_x) - box.min_x, std::midpoint(hole.min_y, hole.max_y) - box.min_y});
+    centres.push_back({geometry::midpoint(hole.min_x, hole.max_x) - box.min_x, geometry::midpoint(hole.min_y, hole.max_y) - box.min_y});
   }
   MemberRead read;
   read.slots.name = name;

@@ -7,6 +7,7 @@
 
 #include "geometry/measures.h"
 #include "geometry/point_location.h"
+#include "geometry/segment_points.h"
 #include "product/part/polygon_moves.h"
 
 namespace kolvo::product {
@@ -19,7 +20,6 @@ using geometry::Polygon;
 constexpr double kParallelDot = 0.999;
 constexpr std::size_t kParallelSearch = 8;
 constexpr double kCombPieceSide = 60.0;
-constexpr double kMarkReach = 1e-4;
 constexpr double kFacingDot = -0.99;
 constexpr double kContactSpacing = 30.0;
 constexpr double kEndMargin = 22.0;
@@ -165,10 +165,7 @@ MarkState mark_state(Point start, Point end, std::span<const EdgeMark> marks, bo
   MarkState state = MarkState::Unmarked;
   for (const EdgeMark& mark : marks) {
     if (skip_scale_marks && mark.scale) continue;
-    if (!(geometry::distance_to_segment(start, mark.from, mark.to) <= kMarkReach) ||
-        !(geometry::distance_to_segment(end, mark.from, mark.to) <= kMarkReach)) {
-      continue;
-    }
+    if (!geometry::segment_holds_points(mark.from, mark.to, start, end)) continue;
     if (!mark.tab) return MarkState::Untabbable;
     state = MarkState::TabMarked;
   }

@@ -136,12 +136,19 @@ TEST(InstallPages, KeptTogether) {
     EXPECT_NEAR(builder.cursor_y, PAGE_TOP - (total - 12), 1e-9);
   }
   {
-    SCOPED_TRACE("a fresh page takes them even when taller than what is left");
+    SCOPED_TRACE("a fresh page takes them even when they are taller than a page");
     GuidePageBuilder builder(styles.body);
     ASSERT_TRUE(start_new_page(builder));
-    builder.cursor_y = MARGIN + 10;
-    ASSERT_TRUE(place_kept_together(builder, step));
-    EXPECT_EQ(builder.page_count, 0u);
+    std::string long_text = "word";
+    for (int i = 0; i < 2000; ++i) long_text += " word";
+    const std::array<GuideBlock, 4> tall{Space{12}, Paragraph{"Step 1", styles.step_heading, false}, Space{3},
+                                         Paragraph{long_text, styles.body, false}};
+    ASSERT_TRUE(place_kept_together(builder, tall));
+    auto pages = finish_guide_pages(std::move(builder));
+    ASSERT_TRUE(pages);
+    // No empty page before the heading: it opens the first page.
+    ASSERT_FALSE(pages->empty());
+    EXPECT_NE((*pages)[0].content.find("(Step 1) Tj"), std::string::npos);
   }
 }
 
@@ -151,7 +158,7 @@ TEST(InstallPages, WholeGuideReadsBack) {
   auto pdf = installation_guide_pdf(two_panel_run());
   ASSERT_TRUE(pdf) << pdf.error().message;
   testing::write_file("installation_pages.pdf", *pdf);
-  EXPECT_EQ(testing::check_and_render(path), 3);
+  EXPECT_EQ(testing::check_and_render(path), 4);  // the notes run onto a page of their own
   const std::string text = testing::pdf_text(path);
   for (const char* wanted : {"Panels", "Spacers and hardware", "Layout", "Spacer columns", "Where the pegs go",
                              "Steps", "Step 6", "2\u00be", "\u00d7", "600.3 mm", "stud 4"}) {

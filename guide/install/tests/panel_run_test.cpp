@@ -271,15 +271,19 @@ TEST(PanelRun, WarningsPastTheReach) {
 }
 
 TEST(PanelRun, InstallationGuideOfARealRun) {
-  auto run = build_panel_run({member("Left panel", {{"JOINT_GAP", 1.0}}), member("Middle", {{"JOINT_GAP", 1.0}}),
-                              member("Right panel", {{"JOINT_GAP", 1.0}})});
+  // Panels 559 mm wide with a 1 mm gap over studs 560 mm apart: every seam on a stud.
+  const std::vector<std::pair<std::string, mark::SettingValue>> values{{"JOINT_GAP", 1.0}, {"STUD_SPACING", 560.0}};
+  auto run = build_panel_run({member("Left panel", values), member("Middle", values), member("Right panel", values)});
   ASSERT_TRUE(run) << run.error().message;
+  EXPECT_EQ(run->columns[1].off_centre, 0);
+  EXPECT_EQ(run->columns[2].off_centre, 0);
+  EXPECT_TRUE(run->warnings.empty());
   auto pdf = installation_guide_pdf(*run);
   ASSERT_TRUE(pdf) << pdf.error().message;
   const auto path = testing::scratch_file("installation.pdf");
   testing::remove_renders(path);
   testing::write_file("installation.pdf", *pdf);
-  EXPECT_EQ(testing::check_and_render(path), 3);
+  EXPECT_EQ(testing::check_and_render(path), 3);  // tables, layout, steps
   const std::string text = testing::pdf_text(path);
   for (const char* wanted : {"Panels", "Left panel", "Seam spacer", "End spacer", "Layout", "stud 1", "Spacer columns",
                              "Seam 2", "Where the pegs go", "Step 5", "cabinet screw"}) {

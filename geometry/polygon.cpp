@@ -211,7 +211,7 @@ GeometryResult<Polygon> Polygon::create(std::vector<Point> vertices) {
 
 GeometryResult<Polygon> Polygon::with_arcs(std::vector<Point> vertices, std::vector<EdgeArc> edge_arcs) {
   if (vertices.size() < 2) return fail(too_few_vertices(vertices.size()));
-  if (edge_arcs.size() != vertices.size()) {
+  if (!edge_arcs.empty() && edge_arcs.size() != vertices.size()) {
     return fail(GeometryError::invalid_argument("edgeArcs size (" + std::to_string(edge_arcs.size()) +
                                                 ") must match vertices size (" +
                                                 std::to_string(vertices.size()) + ")"));

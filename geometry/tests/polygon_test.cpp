@@ -109,6 +109,11 @@ TEST(PolygonConstruction, ArcListsAreKeptOnlyWhenTheyCarryArcsOrChords) {
   EXPECT_TRUE(chords.segments().empty());
   EXPECT_DOUBLE_EQ(chords.signed_area(), 0.5);
 
+  // An empty list means every edge is straight.
+  Polygon bare = must(Polygon::with_arcs({{0, 0}, {1, 0}, {0, 1}}, {}));
+  EXPECT_TRUE(bare.edge_arcs().empty());
+  EXPECT_EQ(bare, plain);
+
   Polygon two = must(Polygon::create({{0, 0}, {1, 1}}));
   EXPECT_EQ(two.signed_area(), 0.0);
 }

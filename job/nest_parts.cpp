@@ -36,7 +36,7 @@ std::vector<nest::KeepOut> datum_label_keep_outs(bool show_counter_and_text, std
 }
 
 Result<JobNest, nest::NestError> nest_parts(const std::vector<product::CutListEntry>& geometries, double W,
-                                            double L, double s) {
+                                            double L, double s, std::shared_ptr<ProgressSink> progress) {
   JobNestInput input;
   product::CopyCounters counters;
   const product::JobItemContext context{"", 0, std::make_shared<const JobItemRecord>()};
@@ -55,7 +55,7 @@ Result<JobNest, nest::NestError> nest_parts(const std::vector<product::CutListEn
   sheet.array_gap = s;
 
   input.part_orders.assign(input.parts.size(), PartOrder{OrderPlacing::automatic(), ""});
-  input.progress = std::make_shared<NoProgress>();
+  input.progress = progress ? std::move(progress) : std::make_shared<NoProgress>();
   input.sheet_furniture = 0;
   return run_job_nest(input, sheet, nullptr, {});
 }

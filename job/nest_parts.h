@@ -1,10 +1,11 @@
 // Nesting a plain list of part geometries, without a built job: the assembly
 // guides and the sheet view lay parts out on boards of a stock's size with
 // this. The parts are dressed up as a one-order job (no stock settings, no pin
-// row, no progress) and run through the job nest. Millimetres.
+// row) and run through the job nest. Millimetres.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -17,10 +18,12 @@
 namespace kolvo::job {
 
 // The parts (each geometry with its copy count; read only) nested on W x L
-// boards with spacing s between parts and from the edges. Fails as the job
-// nest does, Cancelled included when the calling thread's token is set.
+// boards with spacing s between parts and from the edges, the nest's progress
+// reported to `progress` when one is given, as the job nest reports it. Fails
+// as the job nest does, Cancelled included when the calling thread's token is
+// set.
 Result<JobNest, nest::NestError> nest_parts(const std::vector<product::CutListEntry>& geometries, double W,
-                                            double L, double s);
+                                            double L, double s, std::shared_ptr<ProgressSink> progress = nullptr);
 
 // The two keep-outs every board's datum corner needs: the 10 mm square at the
 // origin and the strip beside it for its label line, as wide as "(5,5)" plus 4

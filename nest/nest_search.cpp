@@ -9,6 +9,7 @@
 #include "base/cancellation.h"
 #include "base/numeric.h"
 #include "geometry/measures.h"
+#include "nest/progress.h"
 #include "nest/similar_blocks.h"
 
 namespace kolvo::nest {
@@ -135,21 +136,57 @@ std::vector<ArrayPlan> array_plans(std::uint32_t n, std::uint32_t budget) {
   return plans;
 }
 
+namespace {
+
+struct PlannedPass {
+  std::int32_t group = 0;  // the id of the group's first part
+  ArrayPlan plan;
+};
+
+// The plan passes to try, in order: each group's plans while the budget lasts.
+std::vector<PlannedPass> planned_passes(const std::vector<std::vector<NestPart>>& groups) {
+  std::vector<PlannedPass> out;
+  for (const std::vector<NestPart>& group : groups) {
+    const auto budget = static_cast<std::uint32_t>(kMaxPlanPasses - out.size());
+    for (const ArrayPlan& plan : array_plans(static_cast<std::uint32_t>(group.size()), budget))
+      out.push_back({group.front().id, plan});
+    if (out.size() >= kMaxPlanPasses) break;
+  }
+  return out;
+}
+
+}  // namespace
+
 Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_parts,
                                           const std::vector<NestPart>& parts, const PairTable& pairs,
                                           const SearchSettings& settings, const std::vector<KeepOut>& keep_outs) {
   const std::uint32_t min_boards = min_boards_for(request_parts, settings, keep_outs);
+  // Every pass counts each part once; the caller counts the search as one
+  // step a part, so each pass gets its share of those steps.
+  const std::uint64_t count = request_parts.size();
+  const double steps = static_cast<double>(count);
+  double left = steps;
+  auto share = [&](double fraction) {
+    const double s = left * fraction;
+    left -= s;
+    return s;
+  };
 
-  SecondThread second(parts, pairs, settings, keep_outs);
-  auto plain = run_nest_pass(parts, settings, keep_outs, pairs, {});
-  ArrayOutcome arrays = second.join();
-  if (!plain) return fail(plain.error());
-
-  PassResult best = std::move(*plain);
+  PassResult best;
+  ArrayOutcome arrays = std::optional<PassResult>{};
+  {
+    ScopedProgressShare first(share(0.5), count);
+    SecondThread second(parts, pairs, settings, keep_outs);
+    auto plain = run_nest_pass(parts, settings, keep_outs, pairs, {});
+    arrays = second.join();
+    if (!plain) return fail(plain.error());
+    best = std::move(*plain);
+  }
   if (best.boards.size() > 1) {
     auto similar = make_similar_blocks(parts, settings);
     if (!similar) return fail(similar.error());
     if (!similar->blocks.empty()) {
+      ScopedProgressShare blocks_share(share(0.2), count);
       auto blocks = run_nest_pass(similar->items, settings, keep_outs, pairs, similar->blocks);
       if (!blocks) return fail(blocks.error());
       best = better_result(std::move(*blocks), std::move(best), min_boards);
@@ -159,17 +196,13 @@ Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_p
   if (*arrays) best = better_result(std::move(**arrays), std::move(best), min_boards);
   if (best.boards.size() <= min_boards) return best;
 
-  std::uint32_t attempts = 0;
-  for (const std::vector<NestPart>& group : retry_groups(parts, pairs, settings, best)) {
-    const std::uint32_t budget = attempts > kMaxPlanPasses ? 0 : kMaxPlanPasses - attempts;
-    for (const ArrayPlan& plan : array_plans(static_cast<std::uint32_t>(group.size()), budget)) {
-      auto planned = run_array_pass(parts, pairs, settings, keep_outs, {{group.front().id, plan}});
-      if (!planned) return fail(planned.error());
-      if (*planned) best = better_result(std::move(**planned), std::move(best), min_boards);
-      ++attempts;
-      if (best.boards.size() <= min_boards) return best;
-    }
-    if (attempts >= kMaxPlanPasses) break;
+  const std::vector<PlannedPass> plans = planned_passes(retry_groups(parts, pairs, settings, best));
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    ScopedProgressShare plan_share(share(1.0 / static_cast<double>(plans.size() - i)), count);
+    auto planned = run_array_pass(parts, pairs, settings, keep_outs, {{plans[i].group, plans[i].plan}});
+    if (!planned) return fail(planned.error());
+    if (*planned) best = better_result(std::move(**planned), std::move(best), min_boards);
+    if (best.boards.size() <= min_boards) return best;
   }
   return best;
 }

@@ -20,7 +20,7 @@ std::uint64_t grouped_count(const BlockMap& blocks) {
 Result<void, NestError> count_progress(std::size_t parts) {
   const NestProgressContext context = progress_context();
   if (!context.report_function) return {};
-  const std::uint64_t done = add_progress_done(parts);
+  const std::uint64_t done = add_progress_parts(parts);
   const std::uint64_t value = context.total == 0 ? 0 : std::min(done, context.total - 1);
   return report_nest_progress(value);
 }
@@ -45,6 +45,7 @@ std::vector<std::uint32_t> expand_item_ids(std::int32_t id, const PairTable& pai
 Result<PassResult, NestError> run_nest_pass(const std::vector<NestPart>& items, const SearchSettings& settings,
                                             const std::vector<KeepOut>& keep_outs, const PairTable& pairs,
                                             const BlockMap& blocks) {
+  count_nest_pass();
   std::vector<BoardWork> open;
   // Distinct shapes by first appearance; equal shapes share an index and with
   // it the boards' search caches.

@@ -1,7 +1,10 @@
 #include "nest/progress.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
+
+#include "base/numeric.h"
 
 namespace kolvo::nest {
 namespace {
@@ -20,6 +23,34 @@ NestProgressContext exchange_progress_context(NestProgressContext context) {
 }
 
 std::uint64_t add_progress_done(std::uint64_t amount) { return thread_context().done += amount; }
+
+std::uint64_t add_progress_parts(std::uint64_t parts) {
+  NestProgressContext& context = thread_context();
+  if (context.scale == 1.0) return context.done += parts;
+  context.carried += static_cast<double>(parts) * context.scale;
+  const double whole = std::floor(context.carried);
+  context.carried -= whole;
+  return context.done += saturating_cast<std::uint64_t>(whole);
+}
+
+void count_nest_pass() { ++thread_context().passes; }
+
+ScopedProgressShare::ScopedProgressShare(double steps, std::uint64_t parts) {
+  NestProgressContext& context = thread_context();
+  const double whole = std::floor(context.carried + (steps > 0 ? steps : 0.0));
+  end_ = context.done + saturating_cast<std::uint64_t>(whole);
+  saved_scale_ = context.scale;
+  saved_carried_ = context.carried + (steps > 0 ? steps : 0.0) - whole;
+  context.scale = parts == 0 || !(steps > 0) ? 0.0 : steps / static_cast<double>(parts);
+  context.carried = 0;
+}
+
+ScopedProgressShare::~ScopedProgressShare() {
+  NestProgressContext& context = thread_context();
+  context.done = std::max(context.done, end_);
+  context.scale = saved_scale_;
+  context.carried = saved_carried_;
+}
 
 Result<void, NestError> report_nest_progress(std::uint64_t value) {
   NestProgressContext& context = thread_context();

@@ -23,6 +23,9 @@ struct NestProgressContext {
   std::uint64_t total = 0;          // no report exceeds it
   std::uint64_t done = 0;           // the passes' running count
   std::uint64_t last_reported = 0;  // the last value handed to the function
+  double scale = 1.0;               // steps a counted part adds: the share of the pass running
+  double carried = 0;               // a step's fraction counted but not yet added to `done`
+  std::uint64_t passes = 0;         // nest passes started on the thread
 };
 
 // A copy of the calling thread's context.
@@ -31,6 +34,11 @@ NestProgressContext progress_context();
 NestProgressContext exchange_progress_context(NestProgressContext context);
 // Adds to the calling thread's running count and returns the new count.
 std::uint64_t add_progress_done(std::uint64_t amount);
+// Adds `parts` placed parts at the current scale (whole steps to the running
+// count, the fraction carried to the next call) and returns the new count.
+std::uint64_t add_progress_parts(std::uint64_t parts);
+// Counts one more pass started on the calling thread.
+void count_nest_pass();
 
 // Reports min(max(value, last reported), total) when that is above the last
 // report: Cancelled instead when the thread's token is cancelled (the function
@@ -49,6 +57,25 @@ class ScopedNestProgress {
 
  private:
   NestProgressContext saved_;
+};
+
+// A stretch of a search (one pass, or several) that adds `steps` to the
+// running count in all while its passes count `parts` parts: each counted part
+// adds steps / parts. When the stretch ends, early or not, the count is topped
+// up to the stretch's end and the outer scale put back, so the passes after it
+// go on rising from there. A search whose passes each count its n parts thus
+// spreads its n steps over every pass instead of spending them on the first.
+class ScopedProgressShare {
+ public:
+  ScopedProgressShare(double steps, std::uint64_t parts);
+  ~ScopedProgressShare();
+  ScopedProgressShare(const ScopedProgressShare&) = delete;
+  ScopedProgressShare& operator=(const ScopedProgressShare&) = delete;
+
+ private:
+  std::uint64_t end_ = 0;
+  double saved_scale_ = 1.0;
+  double saved_carried_ = 0;
 };
 
 }  // namespace kolvo::nest

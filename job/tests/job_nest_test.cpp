@@ -290,8 +290,14 @@ TEST(NestParts, OneOrFiveCopiesOrNone) {
   EXPECT_FALSE(one->sheet.pin_row);
   expect_valid(*one);
 
-  auto five = nest_parts({{piece("tile", rect(0, 0, 80, 60)), 5}}, 600, 400, 6);
+  auto sink = std::make_shared<Recorder>();
+  auto five = nest_parts({{piece("tile", rect(0, 0, 80, 60)), 5}}, 600, 400, 6, sink);
   ASSERT_TRUE(five);
+  // The nest's progress reaches the sink given, rising to the total.
+  ASSERT_FALSE(sink->reports.empty());
+  for (std::size_t i = 1; i < sink->reports.size(); ++i)
+    EXPECT_GT(std::get<1>(sink->reports[i]), std::get<1>(sink->reports[i - 1]));
+  EXPECT_EQ(sink->reports.back(), (std::tuple<std::string, std::uint64_t, std::uint64_t>{"nest", 5, 5}));
   ASSERT_EQ(five->parts.size(), 5u);
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(five->parts[i].label, "0/tile#" + std::to_string(i));
   EXPECT_EQ(five->sheet.keep_outs[1].width, coord + product::stroke_text_width("5/5") + 6 + 4);

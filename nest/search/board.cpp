@@ -140,7 +140,7 @@ Result<PlacedShape, NestError> place_through_transform(const NestPart& part, con
     for (const geometry::Polygon& hole : *part.holes) {
       auto moved_hole = transform_part_polygon(hole, *part.outline, transform);
       if (!moved_hole) return fail(moved_hole.error());
-      auto hole_points = polygon_points(*moved_hole);
+      auto hole_points = polygon_points_on_side(*moved_hole, RingSide::Enclosed);
       if (!hole_points) return fail(hole_points.error());
       placed.holes.push_back(std::move(*hole_points));
     }

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "base/numeric.h"
-#include "geometry/flatten.h"
 #include "geometry/offset.h"
 #include "geometry/polygon_set.h"
 #include "product/part/polygon_parts.h"
@@ -17,44 +16,41 @@ using geometry::EdgeArc;
 using geometry::EdgeArcKind;
 using geometry::Polygon;
 
-constexpr double kChord = 3.0;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kArcTolerance = 0.1;  // mm a ring may stand off its true arc
+constexpr int kMostArcPieces = 1024;   // past this, fewer and longer pieces: still on their side, just looser
 
-Result<Polygon, NestError> flattened(const Polygon& polygon) {
-  auto flat = geometry::flatten_arcs(polygon, kChord);
-  if (!flat) return fail(error_from_display(flat.error()));
-  return std::move(flat).value();
+// The pieces an arc is cut into: none turns more than a quarter turn, and the
+// tangent corner over each stands at most kArcTolerance off the arc (a chord
+// under it then lies closer still).
+int arc_pieces(double radius, double sweep) {
+  double step = kHalfPi;
+  if (radius > kArcTolerance) step = std::fmin(step, 2 * std::acos(radius / (radius + kArcTolerance)));
+  const int n = saturating_cast<int>(std::ceil(std::fabs(sweep) / step - 1e-9));
+  return clamp(n, 1, kMostArcPieces);
 }
 
-// Appends the points after `a` that replace the chord a -> b of an arc about
-// `centre`: the chord is cut into pieces of at most a quarter turn, and each
-// piece gives its tangent corner and its end on the arc. b itself is left to
-// the next edge.
-void append_tangent_corners(Point a, Point b, Point centre, bool clockwise, Ring& out) {
-  const double radius = std::hypot(a.x - centre.x, a.y - centre.y);
-  const double a0 = std::atan2(a.y - centre.y, a.x - centre.x);
-  const double a1 = std::atan2(b.y - centre.y, b.x - centre.x);
-  const double sweep = geometry::arc_sweep(a0, a1, clockwise);
-  const int pieces = std::max(1, saturating_cast<int>(std::ceil(std::fabs(sweep) / (kHalfPi + 1e-12))));
-  const double step = sweep / pieces;
-  const double reach = radius / std::cos(step / 2);
-  for (int k = 0; k < pieces; ++k) {
-    const double mid_angle = a0 + (k + 0.5) * step;
-    out.push_back({centre.x + reach * std::cos(mid_angle), centre.y + reach * std::sin(mid_angle)});
-    if (k + 1 < pieces) {
-      const double end_angle = a0 + (k + 1) * step;
-      out.push_back({centre.x + radius * std::cos(end_angle), centre.y + radius * std::sin(end_angle)});
+// Appends the points after the arc's start that replace it: the ends of
+// chords inside the circle, or the corners of tangents outside it (the points
+// where consecutive tangents meet; the tangent points between them lie on the
+// straight run and are left out). The arc's end is left to the next edge.
+void append_arc_points(const geometry::EdgeSegment& arc, bool outside, Ring& out) {
+  const int pieces = arc_pieces(arc.radius, arc.sweep);
+  const double step = arc.sweep / pieces;
+  const Point c = arc.centre;
+  if (outside) {
+    const double reach = arc.radius / std::cos(step / 2);
+    for (int k = 0; k < pieces; ++k) {
+      const double a = arc.start_angle + (k + 0.5) * step;
+      out.push_back({c.x + reach * std::cos(a), c.y + reach * std::sin(a)});
     }
+    return;
   }
-}
-
-// How far the chord a -> b lies from its arc at its middle.
-double sagitta(Point a, Point b, Point centre, bool clockwise) {
-  const double radius = std::hypot(a.x - centre.x, a.y - centre.y);
-  const double sweep = geometry::arc_sweep(std::atan2(a.y - centre.y, a.x - centre.x),
-                                           std::atan2(b.y - centre.y, b.x - centre.x), clockwise);
-  return radius * (1 - std::cos(sweep / 2));
+  for (int k = 1; k < pieces; ++k) {
+    const double a = arc.start_angle + k * step;
+    out.push_back({c.x + arc.radius * std::cos(a), c.y + arc.radius * std::sin(a)});
+  }
 }
 
 }  // namespace
@@ -103,30 +99,25 @@ EdgeBands EdgeBands::build(const Ring& points) {
 }
 
 Result<Ring, NestError> polygon_points(const Polygon& polygon) {
-  KOLVO_TRY(Polygon flat, flattened(polygon));
-  return flat.vertices();
+  return polygon_points_on_side(polygon, RingSide::Enclosing);
 }
 
-Result<Ring, NestError> polygon_points_on_side(const Polygon& polygon, RingSide side, double allowance) {
-  KOLVO_TRY(Polygon flat, flattened(polygon));
-  const auto& v = flat.vertices();
-  const auto& arcs = flat.edge_arcs();
-  if (arcs.empty()) return v;
+Result<Ring, NestError> polygon_points_on_side(const Polygon& polygon, RingSide side) {
+  const auto& v = polygon.vertices();
+  const auto& segments = polygon.segments();
+  if (segments.empty()) return v;
   // Ring order decides which side of an arc the region lies on: an arc turning
-  // the way the ring runs has its centre inside (a convex arc).
-  const bool ring_clockwise = flat.signed_area() < 0;
+  // the way the ring runs has its centre inside (a convex arc), and the
+  // region's outside is then outside the circle.
+  const bool ring_counter_clockwise = polygon.signed_area() > 0;
   Ring out;
-  out.reserve(v.size());
+  out.reserve(v.size() * 2);
   for (std::size_t i = 0; i < v.size(); ++i) {
     out.push_back(v[i]);
-    if (i >= arcs.size() || arcs[i].kind != EdgeArcKind::Chord) continue;
-    const EdgeArc& e = arcs[i];
-    const Point b = v[(i + 1) % v.size()];
-    const bool convex = e.clockwise == ring_clockwise;
-    const bool wrong_side = (side == RingSide::Enclosing) == convex;
-    if (!wrong_side || std::hypot(b.x - v[i].x, b.y - v[i].y) < 1e-9) continue;
-    if (!(sagitta(v[i], b, e.centre, e.clockwise) > allowance)) continue;
-    append_tangent_corners(v[i], b, e.centre, e.clockwise, out);
+    const geometry::EdgeSegment& e = segments[i];
+    if (!e.is_arc()) continue;
+    const bool convex = (e.sweep > 0) == ring_counter_clockwise;
+    append_arc_points(e, (side == RingSide::Enclosing) == convex, out);
   }
   return out;
 }
@@ -173,21 +164,19 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
   PartShape shape;
   KOLVO_TRY(const Polygon grown, grow_outline(turned, settings.spacing));
   KOLVO_TRY(shape.collision_points, polygon_points(grown));
-  // The in-hole ring must hold the true part: where the clearance is too small
-  // for a chord's sagitta, the convex chords become tangents.
+  // The in-hole ring holds the part grown by the clearance, the hole rings lie
+  // in the true holes: a part accepted in a hole keeps the clearance.
   const double c = settings.in_hole_clearance;
-  const bool same_clearance = c == settings.spacing;
-  Polygon in_hole_grown = grown.clone();
-  if (!same_clearance) {
-    KOLVO_TRY(in_hole_grown, grow_outline(turned, c));
+  if (c == settings.spacing) {
+    shape.in_hole_points = shape.collision_points;
+  } else {
+    KOLVO_TRY(const Polygon in_hole_grown, grow_outline(turned, c));
+    KOLVO_TRY(shape.in_hole_points, polygon_points(in_hole_grown));
   }
-  KOLVO_TRY(shape.in_hole_points, polygon_points_on_side(in_hole_grown, RingSide::Enclosing, c));
   for (const Polygon& hole : *part.holes) {
     auto hole_turned = nest_result(product::turned_quarters(hole, quarter_turns));
     if (!hole_turned) return fail(std::move(hole_turned).error());
-    // Hole rings must lie in the true hole; half the clearance is left for
-    // the tips of the placed part's grown corners.
-    KOLVO_TRY(Ring ring, polygon_points_on_side(*hole_turned, RingSide::Enclosed, c / 2));
+    KOLVO_TRY(Ring ring, polygon_points_on_side(*hole_turned, RingSide::Enclosed));
     shape.holes.push_back(std::move(ring));
   }
   shape.part = part;

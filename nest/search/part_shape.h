@@ -1,7 +1,7 @@
 // One orientation of a part, prepared for the candidate search and the
-// placement tests: point rings (arcs replaced by 3 mm chords), the ring grown
-// by the spacing with its edge bands, the ring grown by the in-hole clearance,
-// the turned holes, the reference bounds and the range of allowed positions.
+// placement tests: point rings (arcs replaced by straight pieces outside the
+// part), the ring grown by the spacing with its edge bands, the ring grown by
+// the in-hole clearance, the turned holes (pieces inside them), the reference bounds and the range of allowed positions.
 //
 // Conventions: millimetres, y up; point lists are closed rings, the last point
 // joined to the first without repeating it. Bounds of a point list skip NaN
@@ -73,24 +73,23 @@ struct PartShape {
   std::int32_t turns = 0;
 };
 
-// The vertex ring of the polygon with its arcs replaced by 3 mm chords (a
-// polygon without arcs gives its own vertices). Fails with a message failure
-// carrying the polygon library's text when an arc needs too many chords.
-Result<Ring, NestError> polygon_points(const geometry::Polygon& polygon);
-
-// Which side of the true (arc) boundary a chorded ring must keep to.
+// Which side of the true (arc) boundary a straight-edged ring keeps to.
 enum class RingSide : std::uint8_t {
-  Enclosing,  // the ring contains the true region: chords of its convex arcs are replaced by tangents
-  Enclosed,   // the ring lies in the true region: chords of its concave arcs are replaced by tangents
+  Enclosing,  // the ring contains the true region: convex arcs become tangents outside them
+  Enclosed,   // the ring lies in the true region: concave arcs become tangents, convex ones chords
 };
 
-// polygon_points, except that every chord that lies on the wrong side of its
-// arc by more than `allowance` (its sagitta against a clearance that must
-// absorb it) is replaced by two tangent edges meeting outside the chord, so the
-// ring keeps to the asked side of the true boundary. With no such chord the
-// ring is polygon_points' ring point for point.
-Result<Ring, NestError> polygon_points_on_side(const geometry::Polygon& polygon, RingSide side,
-                                               double allowance);
+// The polygon's vertex ring with each arc replaced by straight pieces on the
+// asked side of it: chords inside the circle or tangents outside it, each
+// standing at most 0.1 mm off the arc and turning at most a quarter turn (at
+// most 1024 pieces an arc; a longer arc's pieces stand further off, still on
+// their side). A polygon without arcs gives its own vertices. Every ring the
+// search tests is made so, which is what makes the spacing a guarantee: the
+// grown ring holds the true grown outline and the obstacle ring the true part.
+Result<Ring, NestError> polygon_points_on_side(const geometry::Polygon& polygon, RingSide side);
+
+// polygon_points_on_side(polygon, Enclosing): the ring of a region's outline.
+Result<Ring, NestError> polygon_points(const geometry::Polygon& polygon);
 
 // The polygon grown outward by `distance` with round joins on the calling
 // thread; the largest (by bounding-box area) outer piece of the result, or a
@@ -103,10 +102,8 @@ Result<geometry::Polygon, NestError> grow_outline(const geometry::Polygon& polyg
 // fits); a failure when turning or flattening fails. Reads area_width,
 // area_height, spacing, edge_clearance and in_hole_clearance.
 //
-// Where the in-hole clearance is too small to absorb a 3 mm chord's sagitta,
-// the in-hole ring encloses the true part (its convex arcs circumscribed) and
-// the hole rings lie in the true holes (the arcs bulging into them
-// circumscribed), so a part accepted in a hole stays clear of its true edge.
+// The collision and in-hole rings enclose the true part grown by the spacing
+// and the in-hole clearance, the hole rings lie in the true holes.
 Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& part, std::int32_t turns,
                                                              const SearchSettings& settings);
 

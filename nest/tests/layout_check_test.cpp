@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "nest/tests/test_shapes.h"
 
 namespace kolvo::nest::layout_check {
@@ -66,10 +68,20 @@ TEST(LayoutCheck, KeepOutsHolesAndArraysGetTheirOwnGaps) {
   EXPECT_FALSE(check_layout(cells, options, on_one_board({{5, 5, 0, 0}, {24, 5, 1, 0}})).empty());
 }
 
-TEST(LayoutCheck, ChordSagitta) {
-  EXPECT_NEAR(chord_sagitta(3.4), 0.349, 1e-3);
-  EXPECT_DOUBLE_EQ(chord_sagitta(1.5), 1.5);
-  EXPECT_DOUBLE_EQ(chord_sagitta(1.0), 1.0);
+// Discs measured along the diagonal, where chords of their arcs would stand
+// furthest inside: a pair exactly at the gap passes, 0.01 mm closer fails.
+TEST(LayoutCheck, MeasuresGapsOnTheTrueArcs) {
+  for (const double spacing : {0.1, 3.4, 10.0}) {
+    NestOptions options = board_options();
+    options.spacing = spacing;
+    const std::vector<NestPart> discs{part(0, *geometry::Polygon::circle(0, 0, 10)),
+                                      part(1, *geometry::Polygon::circle(0, 0, 10))};
+    const double at = (20 + spacing) / std::sqrt(2.0);
+    const double closer = (20 + spacing - 0.01) / std::sqrt(2.0);
+    EXPECT_TRUE(check_layout(discs, options, on_one_board({{5, 5, 0, 0}, {5 + at, 5 + at, 1, 0}})).empty()) << spacing;
+    EXPECT_FALSE(check_layout(discs, options, on_one_board({{5, 5, 0, 0}, {5 + closer, 5 + closer, 1, 0}})).empty())
+        << spacing;
+  }
 }
 
 }  // namespace

@@ -26,9 +26,9 @@ NestOptions random_options(std::mt19937_64& rng) {
   NestOptions o;
   o.board_length = 260;
   o.board_width = 180;
-  const double spacings[] = {3, 3.4, 5};
+  const double spacings[] = {0, 0.1, 3.4, 10};
   const double clearances[] = {0.22, 1, 3};
-  o.spacing = spacings[rng() % 3];
+  o.spacing = spacings[rng() % 4];
   o.margin = (rng() % 2) * 5.0;
   o.in_hole_clearance = clearances[rng() % 3];
   o.spacing_b = o.spacing;
@@ -119,8 +119,9 @@ TEST(LayoutCrossCheck, FitsAtAgreesWithTheCheckOnSeededPairs) {
           first_vertex_inside_outline(placed[0], placed[1])) {
         continue;
       }
-      // 0.01 mm of gap beyond the spacing, and 0.01 mm for each fine ring's chords.
-      if (fine_distance(placed[0], placed[1]) >= options.spacing + 0.03) {
+      // The nest's rings stand up to 0.1 mm off each arc, the fine rings 0.01
+      // mm inside: a pair further apart than that beyond the spacing is clear.
+      if (fine_distance(placed[0], placed[1]) >= options.spacing + 0.23) {
         ++clear_refused;
         ADD_FAILURE() << "seed " << seed << ": refused at (" << at.x << ", " << at.y << ") though clear; A "
                       << a.outline->size() << " vertices, " << a.holes->size() << " holes, turned " << a_turns << "; B "
@@ -148,9 +149,9 @@ TEST(LayoutCrossCheck, ADiscInARoundHoleStaysInsideTheTrueHole) {
   placed_frame.holes = (*frame_shape)->holes;
   const std::vector<Obstacle> board{Obstacle::from_placed(placed_frame)};
 
-  // The ring the rules would give: the grown disc in plain 3 mm chords, a square.
+  // The grown disc in plain 3 mm chords, a square inside the true grown disc.
   PartShape unmended = **disc_shape;
-  unmended.in_hole_points = *polygon_points(grow_outline(*disc.outline, 0.22).value());
+  unmended.in_hole_points = geometry::flatten_arcs(grow_outline(*disc.outline, 0.22).value(), 3.0)->vertices();
   unmended.in_hole_bounds = ring_bounds(unmended.in_hole_points);
   ASSERT_EQ(unmended.in_hole_points.size(), 4u);
 

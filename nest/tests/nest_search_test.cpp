@@ -157,24 +157,34 @@ TEST(NestSearch, NoPartsGiveTheEmptyResult) {
 }
 
 // Twelve parts that each need a board of their own never reach the bound, so
-// the search tries its plans: no more than twelve plan passes, counted by the
-// progress each pass on the calling thread adds.
-TEST(NestSearch, AtMostTwelvePlanPasses) {
+// the search tries its plans: no more than twelve plan passes on the calling
+// thread. Its twelve steps of progress are spread over all of them: the
+// reports keep rising through the plan passes and end within the twelve.
+TEST(NestSearch, AtMostTwelvePlanPassesAndProgressThroughEach) {
   clear_nest_caches();
   std::vector<NestPart> parts;
   for (int i = 0; i < 6; ++i) parts.push_back(part(i, rect(0, 0, 60, 60)));
   for (int i = 6; i < 12; ++i) parts.push_back(part(i, rect(0, 0, 60, 54)));
   const SearchSettings settings{100, 100, 5, 2.5, 5, 5};
-  ScopedNestProgress progress([](std::uint64_t, std::uint64_t) {}, std::numeric_limits<std::uint64_t>::max());
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;  // (value, passes run by then)
+  ScopedNestProgress progress([&](std::uint64_t done, std::uint64_t) { reports.push_back({done, progress_context().passes}); },
+                              1000);
   auto found = nest_search(parts, parts, {}, settings, {});
   ASSERT_TRUE(found);
   EXPECT_EQ(found->boards.size(), 12u);
-  const std::uint64_t done = progress_context().done;
-  EXPECT_EQ(done % 12, 0u);
   // The plain pass, the blocks pass (the six squares pack into one strip),
   // and at most twelve plan passes; at least the plans of the first group.
-  EXPECT_LE(done / 12, 2u + kMaxPlanPasses);
-  EXPECT_GE(done / 12, 2u + 9u);
+  const std::uint64_t passes = progress_context().passes;
+  EXPECT_LE(passes, 2u + kMaxPlanPasses);
+  EXPECT_GE(passes, 2u + 9u);
+  const std::uint64_t done = progress_context().done;
+  EXPECT_GE(done, 11u);
+  EXPECT_LE(done, 12u);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_GE(reports.back().first, 11u);
+  // A report during the last few passes: the plans are not silent.
+  EXPECT_GE(reports.back().second, passes - 2);
+  for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GT(reports[i].first, reports[i - 1].first);
 }
 
 TEST(NestSearch, ACancelledTokenEndsTheSearchWithEveryThreadJoined) {

@@ -11,7 +11,6 @@
 #include <sstream>
 
 #include "geometry/boolean_ops.h"
-#include "geometry/flatten.h"
 #include "geometry/polygon_set.h"
 #include "product/part/polygon_moves.h"
 #include "product/part/polygon_parts.h"
@@ -29,7 +28,8 @@ using geometry::PolygonSet;
 
 constexpr double kAreaTolerance = 1e-6;  // mm²
 constexpr double kFineSagitta = 0.01;    // mm
-constexpr double kTrueArcSpacing = 3.0;  // spacings from which the true shapes keep apart
+constexpr double kOuterStandOff = 1e-3;  // mm the outer rings stand off their true arcs at most
+constexpr double kGapTolerance = 3e-3;   // mm: rounding plus both outer rings' stand-off
 
 std::string name(const PlacedPart& p) {
   std::ostringstream out;
@@ -57,17 +57,37 @@ std::vector<Point> fine_ring(const Polygon& polygon) {
   return out;
 }
 
-std::vector<Point> chord_ring(const Polygon& polygon) {
-  auto flat = geometry::flatten_arcs(polygon, 3.0);
-  return flat ? flat->vertices() : polygon.vertices();
-}
-
-double largest_sagitta(const Polygon& polygon) {
-  double worst = 0;
-  for (const auto& s : polygon.segments()) {
-    if (s.is_arc()) worst = std::fmax(worst, chord_sagitta(s.radius));
+// The ring with every arc replaced by tangents outside the circle (convex
+// arcs of an outline, concave arcs of a hole) or chords inside it, at most
+// 0.001 mm off the arc: the region of such rings holds the true region, so
+// their distance is at most the true one and at least the true one less 0.002.
+std::vector<Point> outer_ring(const Polygon& polygon, bool is_hole) {
+  const auto& v = polygon.vertices();
+  const auto& segments = polygon.segments();
+  const bool counter_clockwise = polygon.signed_area() > 0;
+  std::vector<Point> out;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    out.push_back(v[i]);
+    if (segments.empty() || !segments[i].is_arc()) continue;
+    const auto& s = segments[i];
+    const bool bulges_out = ((s.sweep > 0) == counter_clockwise) != is_hole;
+    const double step = std::fmin(0.5, 2 * std::acos(s.radius / (s.radius + kOuterStandOff)));
+    const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(s.sweep) / step)));
+    const double piece = s.sweep / n;
+    if (bulges_out) {
+      const double reach = s.radius / std::cos(piece / 2);
+      for (int j = 0; j < n; ++j) {
+        const double a = s.start_angle + piece * (j + 0.5);
+        out.push_back({s.centre.x + reach * std::cos(a), s.centre.y + reach * std::sin(a)});
+      }
+    } else {
+      for (int j = 1; j < n; ++j) {
+        const double a = s.start_angle + piece * j;
+        out.push_back({s.centre.x + s.radius * std::cos(a), s.centre.y + s.radius * std::sin(a)});
+      }
+    }
   }
-  return worst;
+  return out;
 }
 
 BPolygon::ring_type boost_ring(const std::vector<Point>& points) {
@@ -77,11 +97,10 @@ BPolygon::ring_type boost_ring(const std::vector<Point>& points) {
   return ring;
 }
 
-template <class RingOf>
-BPolygon boost_region(const PlacedPart& p, RingOf ring_of) {
+BPolygon boost_region(const PlacedPart& p, bool outer) {
   BPolygon out;
-  out.outer() = boost_ring(ring_of(p.outline));
-  for (const Polygon& hole : p.holes) out.inners().push_back(boost_ring(ring_of(hole)));
+  out.outer() = boost_ring(outer ? outer_ring(p.outline, false) : fine_ring(p.outline));
+  for (const Polygon& hole : p.holes) out.inners().push_back(boost_ring(outer ? outer_ring(hole, true) : fine_ring(hole)));
   bg::correct(out);
   return out;
 }
@@ -100,15 +119,15 @@ PolygonSet region_set(const PlacedPart& p) {
 struct Region {
   const PlacedPart* placed = nullptr;
   PolygonSet exact;
-  BPolygon fine;
-  BPolygon chords;
-  double sagitta = 0;  // the largest 3 mm-chord sagitta of its arcs
+  BPolygon fine;   // inside the true region
+  BPolygon outer;  // holding the true region
+  bg::model::box<BPoint> box;
 };
 
 Region region_of(const PlacedPart& p) {
-  double sagitta = largest_sagitta(p.outline);
-  for (const Polygon& hole : p.holes) sagitta = std::fmax(sagitta, largest_sagitta(hole));
-  return Region{&p, region_set(p), boost_region(p, fine_ring), boost_region(p, chord_ring), sagitta};
+  Region r{&p, region_set(p), boost_region(p, false), boost_region(p, true), {}};
+  bg::envelope(r.outer, r.box);
+  return r;
 }
 
 bool lies_in_a_hole_of(const Region& inner, const Region& outer) {
@@ -134,39 +153,34 @@ bool identical_and_flagged(const PlacedPart& a, const PlacedPart& b) {
 }
 
 void check_apart(const Region& a, const Region& b, const std::string& a_name, const std::string& b_name, double gap,
-                 bool on_true_arcs, std::vector<std::string>& problems) {
-  if (on_true_arcs) {
-    auto common = geometry::polygon_intersection(a.exact, b.exact);
-    if (!common) {
-      problems.push_back("the clip engine failed on " + a_name + " and " + b_name);
-    } else {
-      const double area = std::fabs(geometry::polygons_area(common->polygons()));
-      if (area > kAreaTolerance) {
-        problems.push_back(a_name + " and " + b_name + " share " + std::to_string(area) + " mm² (clip engine)");
-      }
-    }
-    BMulti shared;
-    bg::intersection(a.fine, b.fine, shared);
-    const double fine_area = bg::area(shared);
-    if (fine_area > kAreaTolerance) {
-      problems.push_back(a_name + " and " + b_name + " share " + std::to_string(fine_area) + " mm² (Boost.Geometry)");
+                 std::vector<std::string>& problems) {
+  auto common = geometry::polygon_intersection(a.exact, b.exact);
+  if (!common) {
+    problems.push_back("the clip engine failed on " + a_name + " and " + b_name);
+  } else {
+    const double area = std::fabs(geometry::polygons_area(common->polygons()));
+    if (area > kAreaTolerance) {
+      problems.push_back(a_name + " and " + b_name + " share " + std::to_string(area) + " mm² (clip engine)");
     }
   }
-  const double bound = gap - a.sagitta - b.sagitta - chord_sagitta(gap);
-  if (bound > 0) {
-    const double distance = bg::distance(a.chords, b.chords);
-    if (distance < bound - 1e-6) {
-      problems.push_back(a_name + " and " + b_name + " are " + std::to_string(distance) + " mm apart, less than " +
-                         std::to_string(bound));
-    }
+  BMulti shared;
+  bg::intersection(a.fine, b.fine, shared);
+  const double fine_area = bg::area(shared);
+  if (fine_area > kAreaTolerance) {
+    problems.push_back(a_name + " and " + b_name + " share " + std::to_string(fine_area) + " mm² (Boost.Geometry)");
+  }
+  // The true outlines keep the gap: the outer rings' distance is at most the
+  // true distance, so a pair closer than the gap is always caught.
+  const double bound = std::isnan(gap) ? 0.0 : gap - kGapTolerance;
+  if (bound <= 0 || bg::distance(a.box, b.box) >= bound) return;
+  const double distance = bg::distance(a.outer, b.outer);
+  if (distance < bound) {
+    problems.push_back(a_name + " and " + b_name + " are " + std::to_string(distance) + " mm apart, less than " +
+                       std::to_string(gap));
   }
 }
 
 }  // namespace
-
-double chord_sagitta(double radius) {
-  return radius >= 1.5 ? radius - std::sqrt(radius * radius - 2.25) : radius;
-}
 
 std::pair<std::vector<PlacedPart>, std::vector<std::string>> place_parts(const std::vector<NestPart>& parts,
                                                                          const std::vector<Placement>& placements) {
@@ -216,22 +230,17 @@ std::vector<std::string> check_board(const std::vector<PlacedPart>& placed, cons
     }
     regions.push_back(region_of(p));
   }
-  const bool spaced_on_true_arcs = options.spacing >= kTrueArcSpacing;
   for (std::size_t i = 0; i < regions.size(); ++i) {
     for (std::size_t j = i + 1; j < regions.size(); ++j) {
       const Region& a = regions[i];
       const Region& b = regions[j];
       double gap = options.spacing;
-      bool in_hole = false;
       if (lies_in_a_hole_of(b, a) || lies_in_a_hole_of(a, b)) {
         gap = options.in_hole_clearance;
-        in_hole = true;
       } else if (identical_and_flagged(*a.placed, *b.placed)) {
         gap = std::fmin(options.spacing, options.spacing_b);
       }
-      const bool straight = a.sagitta == 0 && b.sagitta == 0;
-      check_apart(a, b, name(*a.placed), name(*b.placed), gap,
-                  in_hole || straight || (spaced_on_true_arcs && gap >= kTrueArcSpacing), problems);
+      check_apart(a, b, name(*a.placed), name(*b.placed), gap, problems);
     }
     for (std::size_t k = 0; k < options.keep_outs.size(); ++k) {
       const KeepOut& ko = options.keep_outs[k];
@@ -240,7 +249,7 @@ std::vector<std::string> check_board(const std::vector<PlacedPart>& placed, cons
       PlacedPart keep_out_part{{}, {}, *rect, {}};
       const Region keep_out = region_of(keep_out_part);
       check_apart(regions[i], keep_out, name(*regions[i].placed), "keep-out " + std::to_string(k), options.spacing,
-                  spaced_on_true_arcs || regions[i].sagitta == 0, problems);
+                  problems);
     }
   }
   return problems;

@@ -7,13 +7,12 @@
 //  - every part lies on the board less the margin;
 //  - no two part regions (outline less holes), nor a part and a keep-out, share
 //    area: the clip engine's intersection of the true shapes and Boost's of
-//    rings within 0.01 mm of them stay at or below 1e-6 mm² (checked for
-//    spacings of 3 mm and more, for parts in holes and for shapes without
-//    arcs, where the chords of the nest's rings cannot reach past the gap);
-//  - the 3 mm-chord rings the nest works on keep their gap: Boost's distance is
-//    at least the gap less the chords' sagittas (the gap is the spacing, the
-//    in-hole clearance inside a hole, the smaller of spacing and spacing_b
-//    between identical parts that are flagged for it).
+//    rings within 0.01 mm inside them stay at or below 1e-6 mm²;
+//  - the true outlines keep their gap, to 0.003 mm: Boost's distance between
+//    rings that hold the true regions (tangents 0.001 mm outside the arcs) is
+//    at least the gap less 0.003 mm (the gap is the spacing, the in-hole
+//    clearance inside a hole, the smaller of spacing and spacing_b between
+//    identical parts that are flagged for it).
 // Each problem is one sentence naming the parts; an empty list passes.
 #pragma once
 
@@ -33,10 +32,6 @@ struct PlacedPart {
   geometry::Polygon outline;
   std::vector<geometry::Polygon> holes;
 };
-
-// The sagitta of a 3 mm chord on a circle of radius r: r - sqrt(r² - 2.25),
-// or r itself below 1.5.
-double chord_sagitta(double radius);
 
 // The part turned and moved by the placement; a problem text when a move fails.
 std::pair<std::vector<PlacedPart>, std::vector<std::string>> place_parts(

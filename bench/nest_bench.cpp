@@ -1,12 +1,17 @@
 // Whole nests through nest_parts_on_boards on a 2440 x 1220 board, at one
-// processor and all of them: boards, utilisation (placed part area over the
-// boards' area), the last board's fill, unplaced parts and time per set; the
-// growth of the time with the part count; the time from a cancel to the
-// return; the entries the two process-wide caches hold afterwards. Every
-// layout passes the independent layout check once, outside the timing.
+// processor and all of them, beside libnest2d on the same parts: boards,
+// utilisation (placed part area over the boards' area), the last board's fill,
+// unplaced parts and time per set, and the peer's boards, utilisation and the
+// time ratio (Kolvo over libnest2d); strips of fixed width and open length give
+// the density (part area over width times used length) of both. Also the
+// growth of the time with the part count, the time from a cancel to the
+// return, and the entries the two process-wide caches hold afterwards. Every
+// Kolvo layout passes the independent layout check once, outside the timing.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <cmath>
 #include <random>
 #include <string>
@@ -21,8 +26,14 @@
 #include "nest/search/pairs.h"
 #include "nest/search/placement_cache.h"
 #include "nest/search/worker_pool.h"
+#include "job/job_nest.h"
+#include "mark/base/settings.h"
+#include "nest/search/part_shape.h"
 #include "nest/tests/layout_check/layout_check.h"
-#include "product/build/part_builder.h"
+#include "nest_peer.h"
+#include "product/defined_pack.h"
+#include "product/part/job_part.h"
+#include "product/product_services.h"
 
 namespace {
 
@@ -168,26 +179,177 @@ BENCHMARK(BM_NestRectanglesRouter)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->It
 BENCHMARK(BM_NestRectanglesLaser)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_NestIrregular)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-// The catalog's pieces at their defaults, once their kind builders are in the
-// program; until then each is skipped with the builder's own sentence.
-void BM_NestCatalog(benchmark::State& state, const char* kind) {
-  const product::KindBuilder* builder = product::kind_builder(kind);
-  bool built = false;
-  for (const product::KindBuilderRow& row : product::kind_builders())
-    if (row.key == kind) built = static_cast<bool>(row.build);
-  if (builder == nullptr || !built) {
-    state.SkipWithError((std::string("the ") + kind + " builder is not built yet").c_str());
+// The nest beside libnest2d on the same parts and board, one processor or all
+// (range(0): 0 = all, 1 = one); the iteration time is Kolvo's.
+std::vector<bench::PeerPart> peer_parts(const std::vector<NestPart>& parts) {
+  std::vector<bench::PeerPart> out;
+  for (const NestPart& p : parts) {
+    bench::PeerPart peer;
+    for (const geometry::Point& q : polygon_points(*p.outline).value()) peer.outline.push_back({q.x, q.y});
+    peer.may_quarter_turn = p.may_quarter_turn;
+    out.push_back(std::move(peer));
+  }
+  return out;
+}
+
+double placed_area(const std::vector<NestPart>& parts, const NestResult& result) {
+  double placed = 0;
+  for (const NestBoard& b : result.boards)
+    for (const Placement& p : b.placements) placed += part_area(parts, static_cast<std::uint32_t>(p.part));
+  return placed;
+}
+
+struct Compared {
+  std::optional<NestResult> kolvo;
+  bench::PeerResult peer;
+};
+
+Compared compare_with_peer(benchmark::State& state, const std::vector<NestPart>& parts, const NestOptions& options) {
+  const unsigned threads = state.range(0) == 0 ? 0u : 1u;
+  set_nest_processor_count_override(threads == 0 ? std::nullopt : std::optional<unsigned>(1));
+  std::optional<NestResult> last;
+  double seconds = 0;
+  for (auto _ : state) {
+    clear_nest_caches();
+    const auto start = std::chrono::steady_clock::now();
+    auto nested = nest_parts_on_boards(parts, options);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    if (!nested) {
+      state.SkipWithError(nested.error().text().c_str());
+      break;
+    }
+    last = std::move(*nested);
+  }
+  set_nest_processor_count_override(std::nullopt);
+  if (!last) return {};
+  const auto problems = layout_check::check_layout(parts, options, *last);
+  if (!problems.empty()) state.SkipWithError(("invalid layout: " + problems.front()).c_str());
+  const bench::PeerResult peer = bench::libnest2d_nest(peer_parts(parts), options.board_length, options.board_width,
+                                                       options.spacing, options.margin, threads);
+  const double board_area = options.board_length * options.board_width;
+  const double placed = placed_area(parts, *last);
+  double all = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) all += part_area(parts, static_cast<std::uint32_t>(i));
+  state.counters["boards"] = static_cast<double>(last->boards.size());
+  state.counters["unplaced"] = static_cast<double>(last->unplaced.size());
+  state.counters["utilisation"] = last->boards.empty() ? 0 : placed / (board_area * last->boards.size());
+  state.counters["peer_boards"] = static_cast<double>(peer.boards);
+  state.counters["peer_unplaced"] = static_cast<double>(parts.size() - peer.placed);
+  // The peer places hulls; its utilisation counts the true parts it placed.
+  state.counters["peer_utilisation"] =
+      peer.boards == 0 ? 0 : (peer.placed == parts.size() ? all : 0) / (board_area * peer.boards);
+  state.counters["peer_s"] = peer.seconds;
+  state.counters["ratio"] = peer.seconds > 0 ? seconds / peer.seconds : 0;
+  return {std::move(last), peer};
+}
+
+void BM_CompareRectangles(benchmark::State& state) {
+  compare_with_peer(state, rectangles(static_cast<int>(state.range(1)), 11), board(3.4));
+}
+void BM_ComparePolygons(benchmark::State& state) {
+  compare_with_peer(state, irregular(static_cast<int>(state.range(1)), 12), board(3.4));
+}
+BENCHMARK(BM_CompareRectangles)
+    ->ArgsProduct({{0, 1}, {50, 200, 800}})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ComparePolygons)
+    ->ArgsProduct({{0, 1}, {50, 100, 200, 400}})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// A catalog product's pieces at its defaults, `copies` times over.
+std::vector<NestPart> catalog_parts(std::string_view id, std::uint64_t copies) {
+  product::install_product_services();
+  for (const std::string& folder : product::pack_folders()) {
+    auto pack = product::load_pack(folder);
+    if (!pack) continue;
+    for (const auto& source : pack->products()) {
+      auto item = source->instantiate();
+      if (item->id() != id) continue;
+      auto pieces = item->cut_pieces(mark::Settings({}, std::make_shared<mark::ReadKeyRecord>()));
+      if (!pieces) return {};
+      std::vector<product::CutListEntry> entries = *pieces;
+      for (auto& e : entries) e.quantity *= copies;
+      std::vector<product::JobPart> job_parts;
+      product::CopyCounters counters;
+      const product::JobItemContext context{"", 0, std::make_shared<const job::JobItemRecord>()};
+      product::expand_part_copies(job_parts, entries, context, counters);
+      auto parts = job::to_nest_parts(job_parts);
+      return parts ? std::move(*parts) : std::vector<NestPart>{};
+    }
+  }
+  return {};
+}
+
+void BM_CompareCatalog(benchmark::State& state, const char* id) {
+  const std::vector<NestPart> parts = catalog_parts(id, static_cast<std::uint64_t>(state.range(1)));
+  if (parts.empty()) {
+    state.SkipWithError((std::string("the ") + id + " pieces do not build").c_str());
     return;
   }
-  // Building a product's pieces needs the catalog's product layer; this entry
-  // grows with it.
-  state.SkipWithError((std::string("nesting the ") + kind + " pieces is not wired up yet").c_str());
+  compare_with_peer(state, parts, board(3.4));
 }
-BENCHMARK_CAPTURE(BM_NestCatalog, tray_x10, "tray");
-BENCHMARK_CAPTURE(BM_NestCatalog, stackable_bin_x20, "stackable_bin");
-BENCHMARK_CAPTURE(BM_NestCatalog, cabinet, "cabinet");
-BENCHMARK_CAPTURE(BM_NestCatalog, dice_tower, "dice_tower");
-BENCHMARK_CAPTURE(BM_NestCatalog, keychain_x50, "keychain");
+BENCHMARK_CAPTURE(BM_CompareCatalog, tray, "tray")
+    ->ArgsProduct({{0, 1}, {10, 100}})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_CompareCatalog, rack_shelf, "rack_shelf")
+    ->ArgsProduct({{0, 1}, {10, 100}})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_CompareCatalog, project_box, "project_box")
+    ->ArgsProduct({{0, 1}, {10, 100}})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// A stand-in for the SHIRTS strip instance (99 pieces of 8 kinds, half turns
+// only, a strip 40 units wide, no spacing), at 10 mm a unit: random polygons
+// of the instance's sizes, convex and notched, in its counts.
+std::vector<NestPart> shirts_like(std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  const int counts[] = {8, 8, 9, 9, 15, 15, 15, 20};
+  std::vector<NestPart> parts;
+  for (int kind = 0; kind < 8; ++kind) {
+    std::uniform_real_distribution<double> size(30, 120);
+    const double w = std::round(size(rng)), h = std::round(size(rng) * 0.8);
+    std::vector<geometry::Point> v;
+    const int corners = 4 + static_cast<int>(rng() % 5);
+    for (int i = 0; i < corners; ++i) {
+      const double a = 2 * M_PI * i / corners;
+      const double r = std::uniform_real_distribution<double>(0.7, 1.0)(rng) * (i % 3 == 2 ? 0.6 : 1.0);
+      v.push_back({w / 2 + r * w / 2 * std::cos(a), h / 2 + r * h / 2 * std::sin(a)});
+    }
+    const Polygon outline = ring(std::move(v));
+    for (int c = 0; c < counts[kind]; ++c) {
+      NestPart p = make_part(static_cast<std::int32_t>(parts.size()), outline.clone());
+      p.may_quarter_turn = false;
+      parts.push_back(std::move(p));
+    }
+  }
+  return parts;
+}
+
+// The used length: the furthest right any placed part reaches, from the board's edge.
+double used_length(const std::vector<NestPart>& parts, const NestResult& result) {
+  double far = 0;
+  if (result.boards.empty()) return 0;
+  for (const Placement& p : result.boards.front().placements) {
+    const auto& b = parts[static_cast<std::size_t>(p.part)].outline->bounds();
+    const double w = p.turns % 2 == 0 ? b.max_x - b.min_x : b.max_y - b.min_y;
+    far = std::fmax(far, p.x + w);
+  }
+  return far;
+}
+
+void BM_CompareStrip(benchmark::State& state) {
+  const std::vector<NestPart> parts = shirts_like(21);
+  double all = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) all += part_area(parts, static_cast<std::uint32_t>(i));
+  NestOptions options = board(0);
+  options.board_width = 400;
+  options.board_length = 4 * all / options.board_width;  // ample: one board holds them all
+  options.margin = 0;
+  const Compared c = compare_with_peer(state, parts, options);
+  const std::optional<NestResult>& nested = c.kolvo;
+  const bench::PeerResult& peer = c.peer;
+  if (nested && nested->boards.size() == 1 && nested->unplaced.empty())
+    state.counters["density"] = all / (options.board_width * used_length(parts, *nested));
+  if (peer.boards == 1 && peer.placed == parts.size() && peer.used_length > 0)
+    state.counters["peer_density"] = all / (options.board_width * peer.used_length);
+}
+BENCHMARK(BM_CompareStrip)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // Growth with the part count, all processors.
 void BM_NestGrowth(benchmark::State& state) {

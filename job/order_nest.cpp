@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "job/order_fill.h"
 #include "nest/nest_driver.h"
 #include "nest/progress.h"
+#include "nest/search/worker_pool.h"
 #include "product/part/polygon_moves.h"
 #include "product/part/polygon_parts.h"
 
@@ -67,18 +69,18 @@ nest::NestOptions block_nest_options(const OrderNestOptions& options) {
 
 namespace {
 
-// Gathers the order threads' progress for the caller to forward: each
-// thread's reports add what it did since its last report.
+// Gathers the order fills' progress for the caller to forward: each fill's
+// reports add what it did since its last report.
 struct GatheredProgress {
   std::atomic<std::uint64_t> done{0};
   std::mutex mutex;
   std::condition_variable changed;
-  std::size_t finished = 0;
+  bool finished = false;
 
-  void finish_one() {
+  void finish() {
     {
       std::lock_guard lock(mutex);
-      ++finished;
+      finished = true;
     }
     changed.notify_all();
   }
@@ -111,9 +113,10 @@ Outcome run_order_fill(const WorkItem& item, const OrderNestOptions& options,
   }
 }
 
-// Runs every order fill on its own thread and waits for all of them,
-// forwarding their gathered progress through the caller's context. A cancel
-// the forwarding notices is returned once every thread has ended.
+// Runs the order fills on a pool of at most nest_processor_count() workers,
+// started from a helper thread so that this thread stays free to forward their
+// gathered progress through the caller's context. A cancel the forwarding
+// notices is returned once every thread has ended.
 Result<std::vector<Outcome>, NestError> fill_orders(const std::vector<WorkItem>& items,
                                                     const OrderNestOptions& options) {
   std::vector<Outcome> outcomes(items.size(), fail(NestError::from_message(kOrderPanicked)));
@@ -122,37 +125,41 @@ Result<std::vector<Outcome>, NestError> fill_orders(const std::vector<WorkItem>&
   GatheredProgress gathered;
   bool cancelled = false;
   {
-    std::vector<std::jthread> threads;
-    threads.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      try {
-        threads.emplace_back([&, i] {
-          outcomes[i] = run_order_fill(items[i], options, token, caller, gathered);
-          gathered.finish_one();
-        });
-      } catch (...) {
-        gathered.finish_one();  // could not start: its outcome stays "panicked"
-      }
-    }
-    if (caller.report_function) {
-      const std::uint64_t below_total = caller.total == 0 ? 0 : caller.total - 1;
-      for (;;) {
-        bool all_done = false;
-        {
-          std::unique_lock lock(gathered.mutex);
-          all_done = gathered.changed.wait_for(lock, std::chrono::milliseconds(20),
-                                               [&] { return gathered.finished == items.size(); });
+    std::jthread runner;
+    try {
+      runner = std::jthread([&] {
+        try {
+          std::vector<std::size_t> order(items.size());
+          for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+          const std::size_t workers = std::min<std::size_t>(nest::nest_processor_count(), items.size());
+          // Each fill writes its own outcome; a fill that never ran stays "panicked".
+          nest::run_work_items(std::span<std::size_t>(order), workers, [&](std::size_t& i) {
+            outcomes[i] = run_order_fill(items[i], options, token, caller, gathered);
+            return true;
+          });
+        } catch (...) {
         }
-        if (!cancelled) {
-          const std::uint64_t value = std::min(caller.done + gathered.done.load(), below_total);
-          // A cancel noticed here stops the forwarding; the fills notice it
-          // through their own tokens.
-          if (!nest::report_nest_progress(value)) cancelled = true;
-        }
-        if (all_done) break;
-      }
+        gathered.finish();
+      });
+    } catch (...) {
+      gathered.finish();  // could not start: every outcome stays "panicked"
     }
-  }  // every thread joined here
+    const std::uint64_t below_total = caller.total == 0 ? 0 : caller.total - 1;
+    for (;;) {
+      bool all_done = false;
+      {
+        std::unique_lock lock(gathered.mutex);
+        all_done = gathered.changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return gathered.finished; });
+      }
+      if (caller.report_function && !cancelled) {
+        const std::uint64_t value = std::min(caller.done + gathered.done.load(), below_total);
+        // A cancel noticed here stops the forwarding; the fills notice it
+        // through their own tokens.
+        if (!nest::report_nest_progress(value)) cancelled = true;
+      }
+      if (all_done) break;
+    }
+  }  // the runner, and with it every worker, joined here
   if (caller.report_function) nest::add_progress_done(gathered.done.load());
   if (cancelled) return fail(NestError::cancelled());
   return outcomes;

@@ -10,6 +10,7 @@
 #include "base/numeric.h"
 #include "geometry/measures.h"
 #include "nest/progress.h"
+#include "nest/search/worker_pool.h"
 #include "nest/similar_blocks.h"
 
 namespace kolvo::nest {
@@ -46,13 +47,18 @@ std::vector<std::vector<NestPart>> retry_groups(const std::vector<NestPart>& par
 }
 
 // The first array pass on its own thread, under the caller's token and
-// without progress. The outcome is written before the thread ends and read
-// only after the join.
+// without progress, or on one processor in join() on the caller's thread. The
+// outcome is written before the thread ends and read only after the join.
 class SecondThread {
  public:
   SecondThread(const std::vector<NestPart>& parts, const PairTable& pairs, const SearchSettings& settings,
                const std::vector<KeepOut>& keep_outs)
-      : token_(current_cancel_token()) {
+      : token_(current_cancel_token()), parts_(parts), pairs_(pairs), settings_(settings), keep_outs_(keep_outs) {
+    // On one processor the pass runs in join(), on the caller's thread.
+    if (nest_processor_count() < 2) {
+      inline_ = true;
+      return;
+    }
     try {
       thread_ = std::jthread([this, &parts, &pairs, &settings, &keep_outs] {
         try {
@@ -67,16 +73,24 @@ class SecondThread {
       // run this pass.
     }
   }
+  // Whether join() runs the pass (and counts its progress on the caller's thread).
+  bool runs_in_join() const { return inline_; }
   SecondThread(const SecondThread&) = delete;
   SecondThread& operator=(const SecondThread&) = delete;
 
   ArrayOutcome join() {
+    if (inline_) outcome_ = run_array_pass(parts_, pairs_, settings_, keep_outs_, {});
     if (thread_.joinable()) thread_.join();
     return std::move(outcome_);
   }
 
  private:
   std::optional<CancelToken> token_;
+  const std::vector<NestPart>& parts_;
+  const PairTable& pairs_;
+  const SearchSettings& settings_;
+  const std::vector<KeepOut>& keep_outs_;
+  bool inline_ = false;
   ArrayOutcome outcome_ = fail(NestError::from_message(kThreadPanicked));
   std::jthread thread_;  // last: joined (by its destructor too) before the outcome goes
 };
@@ -175,11 +189,15 @@ Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_p
   PassResult best;
   ArrayOutcome arrays = std::optional<PassResult>{};
   {
-    ScopedProgressShare first(share(0.5), count);
     SecondThread second(parts, pairs, settings, keep_outs);
-    auto plain = run_nest_pass(parts, settings, keep_outs, pairs, {});
-    arrays = second.join();
+    Result<PassResult, NestError> plain = PassResult{};
+    {
+      ScopedProgressShare plain_share(share(second.runs_in_join() ? 0.35 : 0.5), count);
+      plain = run_nest_pass(parts, settings, keep_outs, pairs, {});
+    }
     if (!plain) return fail(plain.error());
+    ScopedProgressShare arrays_share(second.runs_in_join() ? share(0.25) : 0.0, count);
+    arrays = second.join();
     best = std::move(*plain);
   }
   if (best.boards.size() > 1) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -392,6 +393,32 @@ TEST(NestOrders, OneProcessorAndAllGiveOneResult) {
       }
     }
   }
+}
+
+std::size_t running_threads() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// On one processor the order fills take turns on one worker beside the
+// caller, however many orders there are, instead of a thread each.
+TEST(NestOrders, FillsShareABoundedPool) {
+  const MixedJob job = mixed_job(6);
+  const OrderNestOptions o = sheet(800, 600);
+  nest::clear_nest_caches();
+  nest::set_nest_processor_count_override(1);
+  const std::size_t before = running_threads();
+  std::size_t most = before;
+  {
+    nest::ScopedNestProgress progress([&](std::uint64_t, std::uint64_t) { most = std::max(most, running_threads()); },
+                                      1000);
+    auto r = nest_orders(job.parts, job.orders, o);
+    ASSERT_TRUE(r) << r.error().text();
+    expect_valid_job(job.parts, job.orders, o, *r);
+  }
+  nest::set_nest_processor_count_override(std::nullopt);
+  EXPECT_LE(most, before + 1);
 }
 
 TEST(NestOrders, ProgressRisesBelowTheTotalAndACancelStopsTheJob) {

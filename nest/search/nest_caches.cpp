@@ -2,12 +2,14 @@
 
 #include "nest/search/pairs.h"
 #include "nest/search/placement_cache.h"
+#include "nest/search/placement_search.h"
 
 namespace kolvo::nest {
 
 void clear_nest_caches() {
   clear_placement_cache();
   clear_pair_cache();
+  clear_prepared_shapes();
 }
 
 }  // namespace kolvo::nest

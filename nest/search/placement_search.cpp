@@ -1,9 +1,12 @@
 #include "nest/search/placement_search.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "base/cancellation.h"
 #include "nest/search/worker_pool.h"
@@ -24,7 +27,74 @@ Ring moved(const Ring& ring, double dx, double dy) {
   return out;
 }
 
+// Prepared shapes by part and orientation: growing an outline runs the clip
+// engine, and the same part is looked for on every open board of every pass.
+// Keys hold the part's polygons, so an address is never reused while cached.
+struct PreparedKey {
+  std::shared_ptr<const geometry::Polygon> outline;
+  std::shared_ptr<const std::vector<geometry::Polygon>> holes;
+  std::int32_t turns = 0;
+  std::array<std::uint64_t, 5> settings{};  // bit patterns of the settings build_part_shape reads
+
+  friend bool operator==(const PreparedKey& a, const PreparedKey& b) {
+    return a.outline == b.outline && a.holes == b.holes && a.turns == b.turns && a.settings == b.settings;
+  }
+};
+
+struct PreparedKeyHash {
+  std::size_t operator()(const PreparedKey& k) const noexcept {
+    std::size_t h = std::hash<const void*>{}(k.outline.get()) ^ (std::hash<const void*>{}(k.holes.get()) << 1);
+    h = h * 0x9e3779b97f4a7c15ull ^ static_cast<std::size_t>(k.turns);
+    for (std::uint64_t v : k.settings) h = h * 0x9e3779b97f4a7c15ull ^ v;
+    return h;
+  }
+};
+
+constexpr std::size_t kPreparedLimit = 4096;  // entries; the map is emptied when full
+
+struct PreparedShapes {
+  std::mutex mutex;
+  std::unordered_map<PreparedKey, std::shared_ptr<const PartShape>, PreparedKeyHash> map;  // null: does not fit
+};
+
+PreparedShapes& prepared_shapes() {
+  static PreparedShapes shapes;
+  return shapes;
+}
+
+PreparedKey prepared_key(const NestPart& part, std::int32_t turns, const SearchSettings& s) {
+  return {part.outline, part.holes, turns,
+          {std::bit_cast<std::uint64_t>(s.area_width), std::bit_cast<std::uint64_t>(s.area_height),
+           std::bit_cast<std::uint64_t>(s.spacing), std::bit_cast<std::uint64_t>(s.edge_clearance),
+           std::bit_cast<std::uint64_t>(s.in_hole_clearance)}};
+}
+
+// The part's shape in one orientation, built once and then shared; null when
+// it does not fit the area.
+Result<std::shared_ptr<const PartShape>, NestError> prepared_shape(const NestPart& part, std::int32_t turns,
+                                                                  const SearchSettings& settings) {
+  PreparedShapes& cache = prepared_shapes();
+  const PreparedKey key = prepared_key(part, turns, settings);
+  {
+    std::lock_guard lock(cache.mutex);
+    if (auto found = cache.map.find(key); found != cache.map.end()) return found->second;
+  }
+  auto built = build_part_shape(part, turns, settings);
+  if (!built) return fail(built.error());
+  std::shared_ptr<const PartShape> shape = *built ? std::make_shared<const PartShape>(std::move(**built)) : nullptr;
+  std::lock_guard lock(cache.mutex);
+  if (cache.map.size() >= kPreparedLimit) cache.map.clear();
+  cache.map.insert_or_assign(key, shape);
+  return shape;
+}
+
 }  // namespace
+
+void clear_prepared_shapes() {
+  PreparedShapes& cache = prepared_shapes();
+  std::lock_guard lock(cache.mutex);
+  cache.map.clear();
+}
 
 double column_step(double spacing) { return std::max(std::min(spacing * 0.5, 5.0), 1.0); }
 
@@ -43,32 +113,32 @@ Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& p
   const std::vector<std::int32_t> table =
       part.may_quarter_turn ? std::vector<std::int32_t>{0, 1, 2, 3} : std::vector<std::int32_t>{0, 2};
 
-  std::vector<PartShape> shapes;
+  std::vector<std::shared_ptr<const PartShape>> shapes;
   for (std::int32_t turns : table) {
     if (current_token_cancelled()) return fail(NestError::cancelled());
-    auto shape = build_part_shape(part, turns, settings);
+    auto shape = prepared_shape(part, turns, settings);
     if (!shape) return fail(shape.error());
-    if (*shape) shapes.push_back(std::move(**shape));
+    if (*shape) shapes.push_back(std::move(*shape));
   }
   if (shapes.empty()) return std::optional<PlacedShape>{};
 
   std::vector<ShapeSearchCache> caches;
   if (cache_map != nullptr) {
     caches.reserve(shapes.size());
-    for (const PartShape& shape : shapes) {
-      auto found = cache_map->find({shape_key, static_cast<std::uint32_t>(shape.turns)});
+    for (const auto& shape : shapes) {
+      auto found = cache_map->find({shape_key, static_cast<std::uint32_t>(shape->turns)});
       if (found != cache_map->end()) {
         caches.push_back(std::move(found->second));
         cache_map->erase(found);
       } else {
-        caches.push_back(make_search_cache(shape, step));
+        caches.push_back(make_search_cache(*shape, step));
       }
     }
   }
   const std::unique_ptr<std::mutex[]> locks(new std::mutex[shapes.size()]);
   std::vector<WorkItem> items;
   for (std::size_t i = 0; i < shapes.size(); ++i)
-    items.push_back({&shapes[i], cache_map != nullptr ? &caches[i] : nullptr, &locks[i]});
+    items.push_back({shapes[i].get(), cache_map != nullptr ? &caches[i] : nullptr, &locks[i]});
 
   const std::size_t workers = std::min<std::size_t>(nest_processor_count(), items.size());
   auto search = [&](WorkItem& item) {
@@ -81,7 +151,7 @@ Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& p
 
   if (cache_map != nullptr)
     for (std::size_t i = 0; i < shapes.size(); ++i)
-      cache_map->insert_or_assign({shape_key, static_cast<std::uint32_t>(shapes[i].turns)}, std::move(caches[i]));
+      cache_map->insert_or_assign({shape_key, static_cast<std::uint32_t>(shapes[i]->turns)}, std::move(caches[i]));
 
   for (const auto& list : lists)
     if (!list) return fail(list.error());
@@ -92,7 +162,7 @@ Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& p
     for (const Candidate& c : *lists[i])
       if (best_shape == nullptr || better_candidate(c, best)) {
         best = c;
-        best_shape = &shapes[i];
+        best_shape = shapes[i].get();
       }
   if (best_shape == nullptr) return std::optional<PlacedShape>{};
 

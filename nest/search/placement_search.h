@@ -36,6 +36,9 @@ Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& p
                                                                const SearchSettings& settings,
                                                                ShapeCacheMap* cache_map, std::uint64_t shape_key);
 
+// Empties the process-wide store of prepared shapes (one per part polygon,
+// orientation and settings, at most 4096, shared by every board and pass).
+void clear_prepared_shapes();
 // Whether candidate c replaces the best so far.
 bool better_candidate(const Candidate& c, const Candidate& best);
 

@@ -1,0 +1,84 @@
+#include "nest_peer.h"
+
+#include <libnest2d/libnest2d.hpp>
+#include <omp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace kolvo::bench {
+namespace {
+
+using libnest2d::Coord;
+using libnest2d::Item;
+
+Coord to_coord(double mm) { return static_cast<Coord>(std::llround(mm * 1e6)); }
+
+// The convex hull, clockwise (the peer's outer contours run so) and closed.
+libnest2d::PolygonImpl clockwise_hull(const std::vector<PeerPoint>& points) {
+  std::vector<PeerPoint> p = points;
+  std::sort(p.begin(), p.end(), [](const PeerPoint& a, const PeerPoint& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  auto cross = [](const PeerPoint& o, const PeerPoint& a, const PeerPoint& b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+  };
+  std::vector<PeerPoint> hull(2 * p.size());
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    while (k >= 2 && cross(hull[k - 2], hull[k - 1], p[i]) <= 0) --k;
+    hull[k++] = p[i];
+  }
+  for (std::size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
+    while (k >= t && cross(hull[k - 2], hull[k - 1], p[i - 1]) <= 0) --k;
+    hull[k++] = p[i - 1];
+  }
+  hull.resize(k > 1 ? k - 1 : k);  // counter-clockwise, not closed
+  libnest2d::PolygonImpl out;
+  for (auto it = hull.rbegin(); it != hull.rend(); ++it) out.Contour.push_back({to_coord(it->x), to_coord(it->y)});
+  if (!out.Contour.empty()) out.Contour.push_back(out.Contour.front());
+  return out;
+}
+
+}  // namespace
+
+PeerResult libnest2d_nest(const std::vector<PeerPart>& parts, double length, double width, double spacing,
+                          double margin, unsigned threads) {
+  std::vector<Item> items;
+  items.reserve(parts.size());
+  bool all_turn = true;
+  for (const PeerPart& part : parts) {
+    items.emplace_back(clockwise_hull(part.outline));
+    all_turn = all_turn && part.may_quarter_turn;
+  }
+  const libnest2d::Box bin(to_coord(length - 2 * margin), to_coord(width - 2 * margin));
+  libnest2d::NestConfig<libnest2d::NfpPlacer, libnest2d::FirstFitSelection> config;
+  config.placer_config.alignment = libnest2d::NfpPlacer::Config::Alignment::DONT_ALIGN;
+  if (all_turn)
+    config.placer_config.rotations = {0.0, libnest2d::Pi / 2, libnest2d::Pi, 3 * libnest2d::Pi / 2};
+  else
+    config.placer_config.rotations = {0.0, libnest2d::Pi};
+  const int old_threads = omp_get_max_threads();
+  omp_set_num_threads(threads == 0 ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))
+                                   : static_cast<int>(threads));
+  const auto start = std::chrono::steady_clock::now();
+  PeerResult result;
+  result.boards = libnest2d::nest(items, bin, to_coord(spacing), config);
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  omp_set_num_threads(old_threads);
+  double first_min_x = INFINITY, first_max_x = -INFINITY;
+  for (const Item& item : items) {
+    if (item.binId() < 0) continue;
+    ++result.placed;
+    result.hull_area += std::fabs(item.area()) / 1e12;
+    if (item.binId() == 0) {
+      const auto box = item.boundingBox();
+      first_min_x = std::min(first_min_x, static_cast<double>(box.minCorner().X) / 1e6);
+      first_max_x = std::max(first_max_x, static_cast<double>(box.maxCorner().X) / 1e6);
+    }
+  }
+  if (first_max_x > first_min_x) result.used_length = first_max_x - std::min(first_min_x, 0.0);
+  return result;
+}
+
+}  // namespace kolvo::bench

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "nest/tests/test_shapes.h"
@@ -9,6 +11,7 @@
 namespace kolvo::nest {
 namespace {
 
+using geometry::EdgeArc;
 using geometry::Polygon;
 using test::part;
 using test::rect;
@@ -71,34 +74,70 @@ TEST(BuildPartShape, HolesAreTurnedAndNotGrown) {
   EXPECT_EQ(ring_bounds((*shape)->holes[0]), (Bounds{-30, -15, -10, -5}));
 }
 
-TEST(PolygonPoints, StraightRingsKeepTheirVerticesAndArcsBecomeChords) {
-  const Polygon tri = test::ring({{0, 0}, {5, 0}, {1, 4}});
-  auto points = polygon_points(tri);
-  ASSERT_TRUE(points.has_value());
-  EXPECT_EQ(*points, tri.vertices());
-  auto circle = polygon_points(*Polygon::circle(0, 0, 30));
-  ASSERT_TRUE(circle.has_value());
-  EXPECT_GT(circle->size(), 60u);  // about 188 mm of circumference in 3 mm chords
-  for (const Point& q : *circle) EXPECT_NEAR(std::hypot(q.x, q.y), 30, 1e-9);
+double ring_area(const Ring& r) {
+  double twice = 0;
+  for (std::size_t i = 0; i < r.size(); ++i) twice += geometry::cross(r[i], r[(i + 1) % r.size()]);
+  return twice / 2;
 }
 
-TEST(PolygonPointsOnSide, TangentsOnlyWhereTheAllowanceIsExceeded) {
-  const Polygon disc = *Polygon::circle(0, 0, 1.72);
-  auto plain = polygon_points(disc);
-  auto enclosing = polygon_points_on_side(disc, RingSide::Enclosing, 0.22);
-  auto roomy = polygon_points_on_side(disc, RingSide::Enclosing, 1.0);
-  auto enclosed = polygon_points_on_side(disc, RingSide::Enclosed, 0.0);
-  ASSERT_TRUE(plain && enclosing && roomy && enclosed);
-  EXPECT_EQ(*roomy, *plain);     // sagitta 0.50 is absorbed by 1.0
-  EXPECT_EQ(*enclosed, *plain);  // a convex arc's chords already lie inside
-  ASSERT_EQ(enclosing->size(), 8u);
-  // Every point of the true circle lies inside the tangent ring: its edges touch the circle.
-  for (std::size_t i = 0; i < enclosing->size(); ++i) {
-    const Point a = (*enclosing)[i];
-    const Point b = (*enclosing)[(i + 1) % enclosing->size()];
-    const double distance = std::fabs(geometry::cross(b - a, Point{0, 0} - a)) / std::hypot(b.x - a.x, b.y - a.y);
-    EXPECT_GE(distance, 1.72 - 1e-9);
+// The least distance from c to the ring's edges.
+double edge_clearance_from(const Ring& r, Point c) {
+  double least = 1e300;
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    const Point a = r[i];
+    const Point b = r[(i + 1) % r.size()];
+    const double t = std::clamp(((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) /
+                                    ((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y)),
+                                0.0, 1.0);
+    least = std::fmin(least, std::hypot(a.x + t * (b.x - a.x) - c.x, a.y + t * (b.y - a.y) - c.y));
   }
+  return least;
+}
+
+TEST(PolygonPoints, StraightRingsKeepTheirVertices) {
+  const Polygon tri = test::ring({{0, 0}, {5, 0}, {1, 4}});
+  for (RingSide side : {RingSide::Enclosing, RingSide::Enclosed}) {
+    auto points = polygon_points_on_side(tri, side);
+    ASSERT_TRUE(points.has_value());
+    EXPECT_EQ(*points, tri.vertices());
+  }
+}
+
+// The enclosing ring holds the true region and stands at most 0.1 mm off it;
+// the enclosed ring lies inside: convex arcs of small and large radius, and a
+// concave arc, whose sides swap.
+TEST(PolygonPoints, ArcsBecomePiecesOnTheAskedSide) {
+  // A 10 mm square whose top edge bows in, about (5, 15).
+  const Polygon bitten = *Polygon::with_arcs({{0, 0}, {10, 0}, {10, 10}, {0, 10}},
+                                             {EdgeArc::straight(), EdgeArc::straight(), EdgeArc::arc({5, 15}, true),
+                                              EdgeArc::straight()});
+  struct Case {
+    const char* what;
+    Polygon polygon;
+    double arc_length;
+  };
+  const Case cases[] = {
+      {"small disc", *Polygon::circle(0, 0, 1.72), 2 * M_PI * 1.72},
+      {"large disc", *Polygon::circle(0, 0, 30), 2 * M_PI * 30},
+      {"stadium", test::slot(40, 6), 2 * M_PI * 6},
+      {"bitten square", bitten.clone(), std::sqrt(50.0) * M_PI / 2},
+  };
+  for (const Case& c : cases) {
+    auto outside = polygon_points(c.polygon);
+    auto inside = polygon_points_on_side(c.polygon, RingSide::Enclosed);
+    ASSERT_TRUE(outside && inside) << c.what;
+    const double area = c.polygon.signed_area();
+    EXPECT_GT(ring_area(*outside), area) << c.what;
+    EXPECT_LE(ring_area(*outside), area + 0.1 * c.arc_length) << c.what;
+    EXPECT_LT(ring_area(*inside), area) << c.what;
+    EXPECT_GE(ring_area(*inside), area - 0.1 * c.arc_length) << c.what;
+  }
+  // Every edge of the large disc's enclosing ring stays outside the circle.
+  EXPECT_GE(edge_clearance_from(polygon_points(*Polygon::circle(0, 0, 30)).value(), {0, 0}), 30 - 1e-9);
+  // The bite's enclosing ring keeps to the arc's own circle (chords), the
+  // enclosed one stands off it (tangents).
+  EXPECT_GE(edge_clearance_from(polygon_points_on_side(bitten, RingSide::Enclosed).value(), {5, 15}),
+            std::sqrt(50.0) - 1e-9);
 }
 
 TEST(GrowOutline, RoundCornersAndTheUngrownFallback) {

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "base/cancellation.h"
+#include "base/parallel_map.h"
 #include "job/order_block.h"
 #include "job/order_fill.h"
 #include "nest/nest_driver.h"
@@ -113,10 +114,11 @@ Outcome run_order_fill(const WorkItem& item, const OrderNestOptions& options,
   }
 }
 
-// Runs the order fills on a pool of at most nest_processor_count() workers,
-// started from a helper thread so that this thread stays free to forward their
-// gathered progress through the caller's context. A cancel the forwarding
-// notices is returned once every thread has ended.
+// Runs the order fills through the one worker loop, at most
+// nest_processor_count() at once within the process-wide budget, from a helper
+// thread so that this thread stays free to forward their gathered progress
+// through the caller's context. A cancel the forwarding notices is returned
+// once every thread has ended.
 Result<std::vector<Outcome>, NestError> fill_orders(const std::vector<WorkItem>& items,
                                                     const OrderNestOptions& options) {
   std::vector<Outcome> outcomes(items.size(), fail(NestError::from_message(kOrderPanicked)));
@@ -131,9 +133,8 @@ Result<std::vector<Outcome>, NestError> fill_orders(const std::vector<WorkItem>&
         try {
           std::vector<std::size_t> order(items.size());
           for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-          const std::size_t workers = std::min<std::size_t>(nest::nest_processor_count(), items.size());
           // Each fill writes its own outcome; a fill that never ran stays "panicked".
-          nest::run_work_items(std::span<std::size_t>(order), workers, [&](std::size_t& i) {
+          (void)parallel_map(std::span<std::size_t>(order), nest::nest_processor_count(), [&](std::size_t& i) {
             outcomes[i] = run_order_fill(items[i], options, token, caller, gathered);
             return true;
           });

@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "base/cancellation.h"
+#include "base/parallel_map.h"
 #include "base/numeric.h"
 #include "geometry/measures.h"
 #include "nest/progress.h"
-#include "nest/search/worker_pool.h"
 #include "nest/similar_blocks.h"
 
 namespace kolvo::nest {
@@ -46,16 +46,19 @@ std::vector<std::vector<NestPart>> retry_groups(const std::vector<NestPart>& par
   return first;
 }
 
-// The first array pass on its own thread, under the caller's token and
-// without progress, or on one processor in join() on the caller's thread. The
+// The first array pass on a thread of its own from the process-wide budget,
+// under the caller's token and without progress, or, with no worker to spare,
+// in join() on the caller's thread. The
 // outcome is written before the thread ends and read only after the join.
 class SecondThread {
  public:
   SecondThread(const std::vector<NestPart>& parts, const PairTable& pairs, const SearchSettings& settings,
                const std::vector<KeepOut>& keep_outs)
       : token_(current_cancel_token()), parts_(parts), pairs_(pairs), settings_(settings), keep_outs_(keep_outs) {
-    // On one processor the pass runs in join(), on the caller's thread.
-    if (nest_processor_count() < 2) {
+    // Without a worker from the process-wide budget (on one processor, or
+    // when other searches hold them all) the pass runs in join(), on the
+    // caller's thread.
+    if (grant_.count() == 0) {
       inline_ = true;
       return;
     }
@@ -91,6 +94,7 @@ class SecondThread {
   const SearchSettings& settings_;
   const std::vector<KeepOut>& keep_outs_;
   bool inline_ = false;
+  parallel_detail::WorkerGrant grant_{1};  // released after the thread below is joined
   ArrayOutcome outcome_ = fail(NestError::from_message(kThreadPanicked));
   std::jthread thread_;  // last: joined (by its destructor too) before the outcome goes
 };

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "base/cancellation.h"
+#include "base/parallel_map.h"
 #include "nest/search/worker_pool.h"
 
 namespace kolvo::nest {
@@ -140,26 +141,26 @@ Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& p
   for (std::size_t i = 0; i < shapes.size(); ++i)
     items.push_back({shapes[i].get(), cache_map != nullptr ? &caches[i] : nullptr, &locks[i]});
 
-  const std::size_t workers = std::min<std::size_t>(nest_processor_count(), items.size());
   auto search = [&](WorkItem& item) {
     std::lock_guard lock(*item.lock);
     return search_shape(*item.shape, obstacles, settings, step, item.cache);
   };
-  // An exception leaves here before the caches go back: they are lost, and
-  // later calls make new ones.
-  auto lists = run_work_items(std::span<WorkItem>(items), workers, search);
+  auto lists = parallel_map(std::span<WorkItem>(items), nest_processor_count(), search);
+  // A search that threw may have left its cache half filled: the caches are
+  // dropped, and later calls make new ones.
+  if (!lists) return fail(NestError::from_message(lists.error().message));
 
   if (cache_map != nullptr)
     for (std::size_t i = 0; i < shapes.size(); ++i)
       cache_map->insert_or_assign({shape_key, static_cast<std::uint32_t>(shapes[i]->turns)}, std::move(caches[i]));
 
-  for (const auto& list : lists)
+  for (const auto& list : *lists)
     if (!list) return fail(list.error());
 
   const PartShape* best_shape = nullptr;
   Candidate best;
-  for (std::size_t i = 0; i < lists.size(); ++i)
-    for (const Candidate& c : *lists[i])
+  for (std::size_t i = 0; i < lists->size(); ++i)
+    for (const Candidate& c : *(*lists)[i])
       if (best_shape == nullptr || better_candidate(c, best)) {
         best = c;
         best_shape = shapes[i].get();

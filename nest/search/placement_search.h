@@ -30,7 +30,8 @@ double column_step(double spacing);
 // before an orientation is prepared or a search saw it (the caches are put
 // back either way); a failure of a shape's preparation unchanged. With a cache
 // map, the caches of (shape_key, turns) are taken out for the searches and put
-// back afterwards. An exception in a worker is thrown here after the join.
+// back afterwards. A search that throws fails the call with the worker loop's
+// sentence once every worker has ended, its caches dropped.
 Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& part,
                                                                const std::vector<Obstacle>& obstacles,
                                                                const SearchSettings& settings,

@@ -1,21 +1,11 @@
 #include "nest/search/worker_pool.h"
 
+#include "base/parallel_map.h"
+
 namespace kolvo::nest {
-namespace {
 
-std::atomic<unsigned> processor_override{0};  // 0: none
+unsigned nest_processor_count() { return processor_count(); }
 
-}  // namespace
-
-unsigned nest_processor_count() {
-  const unsigned forced = processor_override.load(std::memory_order_relaxed);
-  if (forced != 0) return forced;
-  const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : n;
-}
-
-void set_nest_processor_count_override(std::optional<unsigned> count) {
-  processor_override.store(count ? (*count == 0 ? 1 : *count) : 0, std::memory_order_relaxed);
-}
+void set_nest_processor_count_override(std::optional<unsigned> count) { set_processor_count_override(count); }
 
 }  // namespace kolvo::nest

@@ -167,43 +167,6 @@ TEST(SearchPlacement, ACancelDuringTheSearchGivesCancelledOrTheFullAnswerAndPuts
   EXPECT_GT(cancelled, 0);
 }
 
-TEST(WorkerPool, AnExceptionInAWorkerIsThrownOnTheCallerAfterTheJoin) {
-  std::vector<int> items{0, 1, 2, 3, 4, 5, 6, 7};
-  std::atomic<int> finished{0};
-  auto fn = [&](int& i) {
-    if (i == 2) throw std::runtime_error("item 2 failed");
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ++finished;
-    return i;
-  };
-  try {
-    run_work_items(std::span<int>(items), 4, fn);
-    FAIL() << "no exception";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "item 2 failed");
-  }
-  // Every worker had ended when the exception arrived: nothing runs later.
-  const int seen = finished.load();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(finished.load(), seen);
-}
-
-TEST(WorkerPool, ResultsInItemOrderWithTheCallersToken) {
-  std::vector<int> items(50);
-  for (int i = 0; i < 50; ++i) items[i] = i;
-  CancelToken token;
-  for (std::size_t workers : {1u, 2u, 4u}) {
-    auto out = run_with_token(&token, [&] {
-      return run_work_items(std::span<int>(items), workers, [&](int& i) {
-        EXPECT_TRUE(current_cancel_token() == token);
-        return i * 2;
-      });
-    });
-    ASSERT_EQ(out.size(), 50u);
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(out[i], 2 * i);
-  }
-}
-
 // Places the parts one by one where search_placement puts them.
 NestResult nest_greedily(const std::vector<NestPart>& parts, const NestOptions& options, bool cached) {
   const SearchSettings settings = test::settings_for(options);

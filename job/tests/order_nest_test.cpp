@@ -401,8 +401,9 @@ std::size_t running_threads() {
   return n;
 }
 
-// On one processor the order fills take turns on one worker beside the
-// caller, however many orders there are, instead of a thread each.
+// On one processor the order fills, and the searches inside them, take turns
+// on one thread beside the caller, however many orders there are, instead of
+// a thread or two each.
 TEST(NestOrders, FillsShareABoundedPool) {
   const MixedJob job = mixed_job(6);
   const OrderNestOptions o = sheet(800, 600);

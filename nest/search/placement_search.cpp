@@ -99,6 +99,12 @@ void clear_prepared_shapes() {
 
 double column_step(double spacing) { return std::max(std::min(spacing * 0.5, 5.0), 1.0); }
 
+double shape_step(double spacing, const PartShape& shape) {
+  const double side = std::fmin(shape.bounds.max_x - shape.bounds.min_x, shape.bounds.max_y - shape.bounds.min_y);
+  const double scaled = side / kStepsPerSide;
+  return std::isfinite(scaled) ? std::fmax(column_step(spacing), scaled) : column_step(spacing);
+}
+
 bool better_candidate(const Candidate& c, const Candidate& best) {
   const double ds = std::fabs(c.score - best.score);
   if (ds >= 0.5) return c.score > best.score;
@@ -110,7 +116,6 @@ Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& p
                                                                const std::vector<Obstacle>& obstacles,
                                                                const SearchSettings& settings,
                                                                ShapeCacheMap* cache_map, std::uint64_t shape_key) {
-  const double step = column_step(settings.spacing);
   const std::vector<std::int32_t> table =
       part.may_quarter_turn ? std::vector<std::int32_t>{0, 1, 2, 3} : std::vector<std::int32_t>{0, 2};
 
@@ -132,7 +137,7 @@ Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& p
         caches.push_back(std::move(found->second));
         cache_map->erase(found);
       } else {
-        caches.push_back(make_search_cache(*shape, step));
+        caches.push_back(make_search_cache(*shape, shape_step(settings.spacing, *shape)));
       }
     }
   }
@@ -143,7 +148,7 @@ Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& p
 
   auto search = [&](WorkItem& item) {
     std::lock_guard lock(*item.lock);
-    return search_shape(*item.shape, obstacles, settings, step, item.cache);
+    return search_shape(*item.shape, obstacles, settings, shape_step(settings.spacing, *item.shape), item.cache);
   };
   auto lists = parallel_map(std::span<WorkItem>(items), nest_processor_count(), search);
   // A search that threw may have left its cache half filled: the caches are

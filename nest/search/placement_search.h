@@ -24,6 +24,11 @@ using ShapeCacheMap = std::map<std::pair<std::uint64_t, std::uint32_t>, ShapeSea
 
 // The column step of a search: spacing / 2, kept between 1 and 5 mm.
 double column_step(double spacing);
+// The grid step of one shape's search: the column step, or the smaller side
+// of the shape's bounds over kStepsPerSide when that is coarser, so that the
+// grid scales with the parts rather than with the board's millimetres (a
+// 4900 mm strip is not 4900 columns for parts a metre across).
+double shape_step(double spacing, const PartShape& shape);
 
 // The part's best place among the obstacles: no place when no orientation fits
 // or yields a candidate; Cancelled when the calling thread's token is set

@@ -92,8 +92,9 @@ Result<void, NestError> append_hole_candidates(const Search& s, std::vector<Poin
       if (hi.x < lo.x - 1e-6 || hi.y < lo.y - 1e-6) continue;
       const Point centre = geometry::midpoint(lo, hi);
       if (fits_at(s.shape, centre.x, centre.y, s.obstacles)) out.push_back(centre);
-      const std::vector<double> ys = grid_values(lo.y, hi.y, 1.0);
-      const std::vector<double> xs = grid_values(lo.x, hi.x, 1.0);
+      const double step = std::fmax(1.0, std::fmin(w, h) / kStepsPerSide);
+      const std::vector<double> ys = grid_values(lo.y, hi.y, step);
+      const std::vector<double> xs = grid_values(lo.x, hi.x, step);
       bool found = false;
       for (std::size_t r = 0; r < ys.size() && !found; ++r) {
         // A large hole's millimetre grid is long work of its own.

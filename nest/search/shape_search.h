@@ -27,6 +27,11 @@
 
 namespace kolvo::nest {
 
+// How many grid steps the smaller side of a part spans at most: the grids of
+// a search are no finer than that side over kStepsPerSide (nor than 1 mm in a
+// hole, nor than the column step on the board).
+inline constexpr double kStepsPerSide = 8;
+
 struct ContactSample {
   Point point;   // on the hull of the shape's points, in shape coordinates
   Point offset;  // pointing out of the hull, of length spacing + 0.5

@@ -2,7 +2,9 @@
 // the independent layout check. CI runs a few thousand cases.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
+#include <string>
 #include <sstream>
 
 #include "geometry/flatten.h"
@@ -133,6 +135,56 @@ TEST(LayoutCrossCheck, FitsAtAgreesWithTheCheckOnSeededPairs) {
   EXPECT_EQ(clear_refused, 0);
   EXPECT_GT(accepted, cases / 10);
   EXPECT_GT(in_holes, 20) << "too few cases placed in holes";
+}
+
+// A part beside a placed one, along x for squares (straight edges meeting) and
+// along the diagonal for discs (arcs against arcs, where chords would cut in).
+// Exactly at the spacing the check accepts the pair; the placement tests,
+// which count an edge shared exactly as touching, accept it once it stands
+// off by what the rings allow (a micrometre for straight edges, 0.1 mm for
+// each arc's ring); 0.01 mm closer than the spacing both refuse it.
+TEST(LayoutCrossCheck, PartsAtTheSpacingFitAndCloserOnesDoNot) {
+  struct Shape {
+    const char* what;
+    Polygon outline;
+    double size;       // of the bounds, square
+    double diagonal;   // 1 along x, sqrt(2) along the diagonal
+    double stand_off;  // the rings' allowance beyond the spacing
+  };
+  const Shape shapes[] = {
+      {"squares", test::rect(0, 0, 20, 20), 20, 1, 1e-3},
+      {"discs", *Polygon::circle(0, 0, 10), 20, std::sqrt(2.0), 0.21},
+  };
+  for (const double spacing : {0.0, 0.1, 3.4, 10.0}) {
+    for (const Shape& sh : shapes) {
+      const NestOptions options{{}, 200, 200, spacing, 0, spacing, spacing};
+      const SearchSettings settings = test::settings_for(options);
+      const NestPart a = test::part(0, sh.outline.clone());
+      const NestPart b = test::part(1, sh.outline.clone());
+      auto a_shape = build_part_shape(a, 0, settings);
+      auto b_shape = build_part_shape(b, 0, settings);
+      ASSERT_TRUE(a_shape && *a_shape && b_shape && *b_shape);
+      const std::vector<Obstacle> board{Obstacle::from_placed(test::placed_at(**a_shape, 20, 20, 0))};
+      auto at = [&](double gap) {
+        // The centre distance is size + gap for discs along the diagonal too.
+        const double d = sh.diagonal == 1 ? sh.size + gap : (sh.size + gap) / sh.diagonal;
+        return Point{20 + d, sh.diagonal == 1 ? 20 : 20 + d};
+      };
+      const Point exact = at(spacing);
+      const Point fit = at(spacing + sh.stand_off);
+      const Point close = at(spacing - 0.01);
+      const std::string label = std::string(sh.what) + " at " + std::to_string(spacing);
+      EXPECT_TRUE(fits_at(**b_shape, fit.x, fit.y, board)) << label;
+      auto [placed, problems] = layout_check::place_parts({a, b}, {{20, 20, 0, 0}, {exact.x, exact.y, 1, 0}});
+      const auto found = layout_check::check_board(placed, options);
+      EXPECT_TRUE(found.empty()) << label << ": " << (found.empty() ? "" : found.front());
+      if (spacing > 0) {
+        EXPECT_FALSE(fits_at(**b_shape, close.x, close.y, board)) << label;
+        auto [near, near_problems] = layout_check::place_parts({a, b}, {{20, 20, 0, 0}, {close.x, close.y, 1, 0}});
+        EXPECT_FALSE(layout_check::check_board(near, options).empty()) << label;
+      }
+    }
+  }
 }
 
 TEST(LayoutCrossCheck, ADiscInARoundHoleStaysInsideTheTrueHole) {

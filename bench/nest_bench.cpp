@@ -185,7 +185,9 @@ std::vector<bench::PeerPart> peer_parts(const std::vector<NestPart>& parts) {
   std::vector<bench::PeerPart> out;
   for (const NestPart& p : parts) {
     bench::PeerPart peer;
-    for (const geometry::Point& q : polygon_points(*p.outline).value()) peer.outline.push_back({q.x, q.y});
+    const auto ring = polygon_points(*p.outline);
+    if (ring)
+      for (const geometry::Point& q : *ring) peer.outline.push_back({q.x, q.y});
     peer.may_quarter_turn = p.may_quarter_turn;
     out.push_back(std::move(peer));
   }

@@ -126,14 +126,38 @@ Result<ArtRecord> linear_scale_paths(const LinearScale& scale, double x, double 
   const double label_pitch = scale.inches ? kInch : 10.0;
   const std::int64_t last = whole_steps(scale.length, label_pitch);
   const double top = label_top(scale, y);
+  // The numbers 1 and 2 bound the unit's room (the labels are all drawn
+  // alike, so the room sits the same on a scale zeroed at the right).
+  Box one;
+  Box two;
   for (std::int64_t j = scale.without_zero ? 1 : 0; j <= last; ++j) {
     KOLVO_TRY(ArtRecord label,
               scale_label_paths(scale, std::to_string(j), label_pitch * static_cast<double>(j), x, top));
+    if (j == 1) one = art_box(label);
+    if (j == 2) two = art_box(label);
     art = append_path_set(art, label);
   }
   if (scale.with_unit && scale.length >= 1.5 * label_pitch) {
-    KOLVO_TRY(ArtRecord unit, scale_label_paths(scale, scale.inches ? "in" : "cm", 1.5 * label_pitch, x, top));
-    art = append_path_set(art, unit);
+    // The unit between 1 and 2 keeps a gap of a third of the label height
+    // from each, set smaller where the full height would run into them
+    // ("1 cm 2", never "1cm2"), and is left off where even half the height
+    // does not fit.
+    const std::string_view unit_text = scale.inches ? "in" : "cm";
+    const double gap = scale.label_height / 3.0;
+    double height = scale.label_height;
+    if (!one.empty() && !two.empty()) {
+      const double room = std::max(one.lo, two.lo) - std::min(one.hi, two.hi) - 2.0 * gap;
+      const Box full = art_box(label_strokes(unit_text, scale.label_height, top));
+      const double width = full.empty() ? 0.0 : full.hi - full.lo;
+      if (width > room) height = room > 0.0 ? scale.label_height * room / width : 0.0;
+    }
+    if (height >= scale.label_height / 2.0) {
+      LinearScale unit_scale = scale;
+      unit_scale.label_height = height;
+      // Centred on the room's middle line, cap line level with the numbers'.
+      KOLVO_TRY(ArtRecord unit, scale_label_paths(unit_scale, unit_text, 1.5 * label_pitch, x, top));
+      art = append_path_set(art, unit);
+    }
   }
   return art;
 }

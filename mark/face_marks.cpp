@@ -188,6 +188,12 @@ Result<PartGeometry> build_angular_scale(EvalScope& scope, PartGeometry part, co
   scale.inward = true;
   scale.end_labels = !without_end_labels;
   KOLVO_TRY(ArtRecord art, angular_scale_paths(scale));
+  // The centre the degrees are read about, marked up from the baseline as
+  // long as a ten-degree tick.
+  if (scale.long_tick > 0) {
+    art.paths.push_back(product::path_from_points({geometry::Point{0, 0}, geometry::Point{0, scale.long_tick}}));
+    art.path_tokens.push_back(-1);
+  }
   return add_part_art(art, std::move(part), "ticks", "");
 }
 

@@ -6,6 +6,7 @@
 #include "design/settings/product_scope.h"
 #include "product/definition/read_definitions.h"
 #include "product/assembly_numbers.h"
+#include "product/cut_piece_check.h"
 #include "product/product_checks.h"
 #include "product/product_forms.h"
 #include "product/readouts.h"
@@ -104,12 +105,32 @@ std::vector<StockRole> DefinedProduct::stock_roles() const {
   return roles;
 }
 
+namespace {
+
+// An item with nothing to cut is not a cut list that happens to be empty: a
+// job would take it silently and make nothing.
+Status guard_pieces(const DefinedProduct& product, const std::vector<CutListEntry>& pieces) {
+  if (pieces.empty()) return fail(product.title() + " has no parts to cut from sheet stock.");
+  return check_cut_pieces(pieces);
+}
+
+}  // namespace
+
+// No piece leaves a product that its checks refuse or that cannot be cut as
+// drawn: the checks' own sentence first, then the pieces' soundness.
 Result<std::vector<CutListEntry>> DefinedProduct::cut_pieces(const Settings& settings) const {
-  return product::cut_pieces(*this, settings, default_cut_piece_steps());
+  KOLVO_TRY_STATUS(check(settings));
+  KOLVO_TRY(std::vector<CutListEntry> pieces, product::cut_pieces(*this, settings, default_cut_piece_steps()));
+  KOLVO_TRY_STATUS(guard_pieces(*this, pieces));
+  return pieces;
 }
 
 Result<std::vector<CutListEntry>> DefinedProduct::cut_pieces_with_tab_marks(const Settings& settings) const {
-  return product::cut_pieces_with_tab_marks(*this, settings, default_cut_piece_steps());
+  KOLVO_TRY_STATUS(check(settings));
+  KOLVO_TRY(std::vector<CutListEntry> pieces,
+            product::cut_pieces_with_tab_marks(*this, settings, default_cut_piece_steps()));
+  KOLVO_TRY_STATUS(guard_pieces(*this, pieces));
+  return pieces;
 }
 
 Result<std::shared_ptr<const SettingsSchema>> DefinedProduct::product_settings_schema() const {

@@ -9,6 +9,7 @@
 #include "geometry/offset.h"
 #include "mark/part_holes.h"
 #include "base/numeric.h"
+#include "design/settings/machining_settings.h"
 #include "product/build/assembly_grid.h"
 #include "product/build/checks/text_template.h"
 #include "product/build/cut_list_parts.h"
@@ -202,7 +203,9 @@ Status check_lid_notches(EvalScope& scope) {
     const double gap = height - t - band_top;
     const double needed = std::min(web, 4.0);
     if (needed > gap) {
-      return fail("the lid notches come within " + fixed(gap, 1) + " mm of the bottom slots — make the box at least " +
+      // A gap that is gone is no distance to name: the notches reach the slots.
+      const std::string where = gap > 0.0 ? "come within " + fixed(gap, 1) + " mm of" : "run into";
+      return fail("the lid notches " + where + " the bottom slots — make the box at least " +
                   fixed(needed - gap, 1) + " mm taller, or leave the lid off");
     }
   }
@@ -386,6 +389,34 @@ Status check_product(const DefinedProduct& product, const mark::Settings& settin
   return check_parts(scope, parts, effective, steps);
 }
 
+namespace {
+
+// A piece larger than the board inside its clamping border, either way
+// round, can never be nested: the item is warned, naming the piece and both
+// sizes.
+std::vector<std::string> board_fit_warnings(const std::vector<CutListEntry>& pieces, const mark::Settings& settings) {
+  const double board_w = settings.number("SHEET_W", 1200.0);
+  const double board_l = settings.number("SHEET_L", 600.0);
+  const double border = design::clamp_border_setting(settings);
+  const double room_long = std::max(board_w, board_l) - 2.0 * border;
+  const double room_short = std::min(board_w, board_l) - 2.0 * border;
+  auto mm = [](double value) { return format_display(round_half_away(value * 10.0) / 10.0); };
+  std::vector<std::string> texts;
+  for (const CutListEntry& entry : pieces) {
+    const geometry::Rect& box = entry.geometry.outline.bounds();
+    const double a = box.max_x - box.min_x;
+    const double b = box.max_y - box.min_y;
+    if (std::max(a, b) <= room_long + 1e-9 && std::min(a, b) <= room_short + 1e-9) continue;
+    texts.push_back("The part \"" + entry.geometry.name + "\" (" + mm(a) + " × " + mm(b) + " mm) is larger than the " +
+                    mm(room_long) + " × " + mm(room_short) + " mm a " + mm(board_w) + " × " + mm(board_l) +
+                    " mm board leaves inside its " + mm(border) +
+                    " mm clamping border: it will not nest on this stock.");
+  }
+  return texts;
+}
+
+}  // namespace
+
 Result<std::vector<std::string>> product_warnings(const DefinedProduct& product, const mark::Settings& settings) {
   // Unlike the checks and readouts, the settings are used as given.
   KOLVO_TRY(EvalScope scope, product.scope(settings));
@@ -396,6 +427,10 @@ Result<std::vector<std::string>> product_warnings(const DefinedProduct& product,
     if (!value.as_bool()) continue;
     KOLVO_TRY(std::string text, render_template(warning.text, scope));
     texts.push_back(std::move(text));
+  }
+  // Pieces that cannot be built are the checks' and the build's to report.
+  if (auto pieces = product.cut_pieces(settings)) {
+    for (std::string& text : board_fit_warnings(*pieces, settings)) texts.push_back(std::move(text));
   }
   return texts;
 }

@@ -184,6 +184,36 @@ TEST(LinearScale, UnitLabelNeedsRoomForOneAndAHalfLabelSteps) {
   }
 }
 
+// The unit stands apart from the numbers around it at every label height:
+// a third of the height clear of "1" and of "2", set smaller where the full
+// height would run into them, and left off where half the height would.
+TEST(LinearScale, UnitLabelKeepsClearOfTheNumbersBesideIt) {
+  for (double height : {2.0, 3.0, 4.0, 5.0, 6.0, 8.0}) {
+    SCOPED_TRACE(height);
+    LinearScale s = mm_scale(100, height);
+    s.with_unit = true;
+    auto art = linear_scale_paths(s, 0, 0);
+    ASSERT_TRUE(art);
+    const auto glyphs = glyph_boxes(*art);
+    // 0 … 9, then "10": twelve glyphs, and the unit's two when drawn.
+    ASSERT_TRUE(glyphs.size() == 12u || glyphs.size() == 14u);
+    if (glyphs.size() == 12u) continue;
+    std::vector<Box> boxes;
+    for (const auto& [token, box] : glyphs) boxes.push_back(box);
+    const Box one = boxes[1];
+    const Box two = boxes[2];
+    const Box c = boxes[12];
+    const Box m = boxes[13];
+    EXPECT_GE(c.lo - one.hi, height / 3 - 1e-9);
+    EXPECT_GE(two.lo - m.hi, height / 3 - 1e-9);
+    EXPECT_GE(m.yhi - std::min(c.ylo, m.ylo), 0.0);
+  }
+  // At the ruler's 3 mm the unit is drawn.
+  auto art = linear_scale_paths([] { LinearScale s = mm_scale(100, 3.0); s.with_unit = true; return s; }(), 0, 0);
+  ASSERT_TRUE(art);
+  EXPECT_EQ(glyph_boxes(*art).size(), 14u);
+}
+
 TEST(LinearScale, ZeroAtRightCountsFromTheFarEnd) {
   LinearScale s = mm_scale(100);
   s.zero_at_right = true;

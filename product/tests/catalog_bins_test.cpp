@@ -33,7 +33,8 @@ Variation with_values(const std::string& id, const std::string& what,
   return {what, settings};
 }
 
-// Every variation builds; returns the names of the pieces cut in any of them.
+// Every variation builds, each part cut as often as its text says; returns
+// the names of the pieces cut in any of them.
 std::map<std::string, std::size_t> walk(const std::string& id, std::vector<Variation> extra = {}) {
   std::map<std::string, std::size_t> seen;
   std::unique_ptr<Product> product = catalog_product(id);
@@ -43,29 +44,17 @@ std::map<std::string, std::size_t> walk(const std::string& id, std::vector<Varia
   VariationCounts counts;
   std::vector<Variation> all = variations(defined, counts);
   for (Variation& v : extra) all.push_back(std::move(v));
-  for (const Variation& variation : all) {
-    const std::string where = id + " at " + variation.what;
-    auto pieces = product->cut_pieces(variation.settings);
-    EXPECT_TRUE(pieces.has_value()) << where << ": " << pieces.error().message;
-    if (!pieces) continue;
-    EXPECT_FALSE(pieces->empty()) << where;
+  walk_variations(*product, all, [&](const Variation& variation, const std::string& where,
+                                     const std::vector<CutListEntry>& pieces) {
     std::map<std::string, std::uint32_t> cut;
-    for (const CutListEntry& entry : *pieces) {
+    for (const CutListEntry& entry : pieces) {
       expect_valid(entry.geometry, where + ", " + entry.geometry.name);
       EXPECT_FALSE(cut.contains(entry.geometry.name)) << where << ": " << entry.geometry.name << " twice";
       cut[entry.geometry.name] = entry.quantity;
       ++seen[entry.geometry.name];
     }
     EXPECT_EQ(cut, text_copies(defined, variation.settings, where)) << where;
-
-    Status checked = product->check(variation.settings);
-    EXPECT_TRUE(checked.has_value()) << where << " fails its checks: " << checked.error().message;
-    auto readouts = product->readouts(variation.settings);
-    EXPECT_TRUE(readouts.has_value()) << where << ": " << readouts.error().message;
-    EXPECT_TRUE(!readouts || !readouts->empty()) << where;
-    auto warnings = product->warnings(variation.settings);
-    EXPECT_TRUE(warnings.has_value()) << where << ": " << warnings.error().message;
-  }
+  });
   return seen;
 }
 

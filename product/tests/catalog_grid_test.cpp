@@ -32,26 +32,31 @@ TEST(CatalogGrid, TheProduceBoxCutsItsAssemblyGridWhenAskedFor) {
   VariationCounts counts;
   std::vector<Variation> all = variations(defined, counts);
   ASSERT_GT(counts.presets, 0u);
-  std::size_t with_grid = 0;
+  std::vector<Variation> jigged;
   for (const Variation& variation : all) {
     for (const char* jig : {"none", "spacers"}) {
       Settings settings = variation.settings;
       settings.set("JIG", std::string(jig));
-      const bool asked = std::string(jig) == "spacers";
-      const std::string where = variation.what + " with JIG " + jig;
-      auto pieces = product->cut_pieces(settings);
-      ASSERT_TRUE(pieces.has_value()) << where << ": " << pieces.error().message;
-      // A preset writes its sizes into the item's settings.
-      const double l = number(settings, "L", 0.0);
-      const double w = number(settings, "W", 0.0);
-      std::map<std::string, const CutListEntry*> bars;
-      for (const CutListEntry& entry : *pieces) {
-        const std::string& name = entry.geometry.name;
-        if (name == "jig_long" || name == "jig_cross") bars[name] = &entry;
-      }
-      if (!asked) {
-        EXPECT_TRUE(bars.empty()) << where;
-      } else {
+      jigged.push_back({variation.what + " with JIG " + jig, settings});
+    }
+  }
+  std::size_t with_grid = 0;
+  walk_variations(
+      *product, jigged,
+      [&](const Variation& variation, const std::string& where, const std::vector<CutListEntry>& pieces) {
+        const bool asked = variation.settings.text("JIG", "") == "spacers";
+        // A preset writes its sizes into the item's settings.
+        const double l = number(variation.settings, "L", 0.0);
+        const double w = number(variation.settings, "W", 0.0);
+        std::map<std::string, const CutListEntry*> bars;
+        for (const CutListEntry& entry : pieces) {
+          const std::string& name = entry.geometry.name;
+          if (name == "jig_long" || name == "jig_cross") bars[name] = &entry;
+        }
+        if (!asked) {
+          EXPECT_TRUE(bars.empty()) << where;
+          return;
+        }
         ++with_grid;
         ASSERT_EQ(bars.size(), 2u) << where;
         for (const auto& [name, entry] : bars) {
@@ -63,11 +68,8 @@ TEST(CatalogGrid, TheProduceBoxCutsItsAssemblyGridWhenAskedFor) {
           EXPECT_NEAR(box.max_y - box.min_y, 5 * t, 1e-6) << where << ", " << name;
           EXPECT_NEAR(box.max_x - box.min_x, (name == "jig_long" ? l : w) + 12, 1e-6) << where << ", " << name;
         }
-      }
-      Status checked = product->check(settings);
-      EXPECT_TRUE(checked.has_value()) << where << " fails its checks: " << checked.error().message;
-    }
-  }
+      },
+      false);
   EXPECT_EQ(with_grid, all.size());
 }
 

@@ -43,31 +43,37 @@ std::vector<std::string> expected_names(const Expected& e, const Settings& s) {
   return names;
 }
 
-void expect_builds(const Expected& e, Settings settings, const std::string& where) {
+// Every variation, with the product's fixed settings, builds valid pieces
+// under the expected names and passes its checks.
+void expect_builds(const Expected& e, std::vector<Variation> all) {
   std::unique_ptr<Product> product = catalog_product(e.id);
   ASSERT_NE(product, nullptr) << e.id;
-  for (const auto& [key, value] : e.fixed) settings.set(key, value);
-  auto pieces = product->cut_pieces(settings);
-  ASSERT_TRUE(pieces.has_value()) << where << ": " << pieces.error().code << ": " << pieces.error().message;
-  ASSERT_FALSE(pieces->empty()) << where;
-  for (const CutListEntry& entry : *pieces) {
-    Status valid = validate_whole(entry.geometry);
-    EXPECT_TRUE(valid.has_value()) << where << ", " << entry.geometry.name << ": " << valid.error().message;
-    EXPECT_GT(entry.quantity, 0u) << where << ", " << entry.geometry.name;
+  for (Variation& variation : all) {
+    for (const auto& [key, value] : e.fixed) variation.settings.set(key, value);
   }
-  std::vector<std::string> names = names_of(*pieces);
-  std::vector<std::string> expected = expected_names(e, settings);
-  std::sort(names.begin(), names.end());
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(names, expected) << where;
-  Status checked = product->check(settings);
-  if (std::string(e.id) == "rack_blank" && settings.text("FACE", "") == "fans") {
-    // A baffle would block the fans: the one combination its check refuses.
-    ASSERT_FALSE(checked.has_value()) << where;
-    EXPECT_TRUE(checked.error().message.starts_with("BAFFLE=yes: a baffle behind case fans")) << where;
-    return;
-  }
-  EXPECT_TRUE(checked.has_value()) << where << " fails its checks: " << checked.error().message;
+  // A baffle would block the fans: the one combination its check refuses,
+  // and so its pieces are refused with the check's sentence.
+  std::erase_if(all, [&](const Variation& variation) {
+    if (std::string(e.id) != "rack_blank" || variation.settings.text("FACE", "") != "fans") return false;
+    auto pieces = product->cut_pieces(variation.settings);
+    EXPECT_FALSE(pieces.has_value()) << variation.what;
+    EXPECT_TRUE(!pieces && pieces.error().message.starts_with("BAFFLE=yes: a baffle behind case fans")) << variation.what;
+    return true;
+  });
+  walk_variations(
+      *product, all,
+      [&](const Variation& variation, const std::string& where, const std::vector<CutListEntry>& pieces) {
+        for (const CutListEntry& entry : pieces) {
+          Status valid = validate_whole(entry.geometry);
+          EXPECT_TRUE(valid.has_value()) << where << ", " << entry.geometry.name << ": " << valid.error().message;
+        }
+        std::vector<std::string> names = names_of(pieces);
+        std::vector<std::string> expected = expected_names(e, variation.settings);
+        std::sort(names.begin(), names.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected) << where;
+      },
+      false);
 }
 
 const std::vector<Expected>& products() {
@@ -88,11 +94,9 @@ TEST(CatalogRackmini, EveryVariationBuildsAndPassesItsChecks) {
     ASSERT_NE(product, nullptr) << e.id;
     const auto& defined = static_cast<const DefinedProduct&>(*product);
     VariationCounts counts;
-    const std::vector<Variation> all = variations(defined, counts);
+    std::vector<Variation> all = variations(defined, counts);
     EXPECT_GT(counts.choices, 0u) << e.id;
-    for (const Variation& variation : all) {
-      expect_builds(e, variation.settings, std::string(e.id) + " at " + variation.what);
-    }
+    expect_builds(e, std::move(all));
   }
 }
 
@@ -120,12 +124,12 @@ TEST(CatalogRackmini, TenInchAndExtremeSettingsBuild) {
     std::unique_ptr<Product> product = catalog_product(c.id);
     ASSERT_NE(product, nullptr) << c.id;
     Settings settings = default_settings(static_cast<const DefinedProduct&>(*product));
-    std::string where = c.id;
+    std::string what;
     for (const auto& [key, value] : c.with) {
       settings.set(key, value);
-      where += " " + key;
+      what += " " + key;
     }
-    expect_builds(*e, settings, where);
+    expect_builds(*e, {{what, settings}});
   }
 }
 

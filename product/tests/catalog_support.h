@@ -3,8 +3,11 @@
 // alternative) and the validity of a built piece as every consumer needs it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,6 +106,37 @@ inline std::vector<Variation> variations(const DefinedProduct& product, Variatio
     }
   }
   return all;
+}
+
+// One built variation as a walk hands it on: what it is, where to say it
+// failed, and its pieces.
+using PiecesVisit =
+    std::function<void(const Variation& variation, const std::string& where, const std::vector<CutListEntry>& pieces)>;
+
+// The strict walk of the catalog tests: every variation builds (any refusal
+// fails, "not built yet" included), each piece at least once, the item passes
+// its checks and answers its readouts (not empty, for products that give
+// readouts) and warnings; `visit` then judges the pieces. Returns how many
+// variations were walked.
+inline std::size_t walk_variations(const Product& product, const std::vector<Variation>& all,
+                                   const PiecesVisit& visit = {}, bool gives_readouts = true) {
+  for (const Variation& variation : all) {
+    const std::string where = std::string(product.id()) + " at " + variation.what;
+    auto pieces = product.cut_pieces(variation.settings);
+    EXPECT_TRUE(pieces.has_value()) << where << ": " << pieces.error().code << ": " << pieces.error().message;
+    if (!pieces) continue;
+    EXPECT_FALSE(pieces->empty()) << where;
+    for (const CutListEntry& entry : *pieces) EXPECT_GE(entry.quantity, 1u) << where << ", " << entry.geometry.name;
+    if (visit) visit(variation, where, *pieces);
+    Status checked = product.check(variation.settings);
+    EXPECT_TRUE(checked.has_value()) << where << " fails its checks: " << checked.error().message;
+    auto readouts = product.readouts(variation.settings);
+    EXPECT_TRUE(readouts.has_value()) << where << ": " << readouts.error().message;
+    EXPECT_TRUE(!gives_readouts || !readouts || !readouts->empty()) << where;
+    auto warnings = product.warnings(variation.settings);
+    EXPECT_TRUE(warnings.has_value()) << where << ": " << warnings.error().message;
+  }
+  return all.size();
 }
 
 // A ring every consumer can cut: finite vertices, no edge shorter than 1e-9.

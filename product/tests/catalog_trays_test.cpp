@@ -42,19 +42,12 @@ Walked walk(const std::string& id, std::vector<Variation> extra = {}) {
   std::vector<Variation> all = variations(defined, counts);
   for (Variation& v : extra) all.push_back(std::move(v));
   EXPECT_GT(counts.presets, 0u) << id;
-  for (const Variation& variation : all) {
-    ++walked.variations;
-    const std::string where = id + " at " + variation.what;
-    auto pieces = product->cut_pieces(variation.settings);
-    EXPECT_TRUE(pieces.has_value()) << where << ": " << pieces.error().message;
-    if (!pieces) continue;
-    EXPECT_FALSE(pieces->empty()) << where;
-    std::map<std::string, std::uint32_t> expected = text_copies(defined, variation.settings, where);
+  walked.variations = walk_variations(*product, all, [&](const Variation& variation, const std::string& where,
+                                                         const std::vector<CutListEntry>& pieces) {
     std::map<std::string, std::uint32_t> cut;
     bool dividers = false;
-    for (const CutListEntry& entry : *pieces) {
+    for (const CutListEntry& entry : pieces) {
       expect_valid(entry.geometry, where + ", " + entry.geometry.name);
-      EXPECT_GE(entry.quantity, 1u) << where << ", " << entry.geometry.name;
       if (is_tray_divider(entry.geometry.name)) {
         dividers = true;
         continue;
@@ -62,17 +55,9 @@ Walked walk(const std::string& id, std::vector<Variation> extra = {}) {
       EXPECT_FALSE(cut.contains(entry.geometry.name)) << where << ": " << entry.geometry.name << " twice";
       cut[entry.geometry.name] = entry.quantity;
     }
-    EXPECT_EQ(cut, expected) << where;
+    EXPECT_EQ(cut, text_copies(defined, variation.settings, where)) << where;
     walked.with_dividers += dividers ? 1 : 0;
-
-    Status checked = product->check(variation.settings);
-    EXPECT_TRUE(checked.has_value()) << where << " fails its checks: " << checked.error().message;
-    auto readouts = product->readouts(variation.settings);
-    EXPECT_TRUE(readouts.has_value()) << where << ": " << readouts.error().message;
-    EXPECT_TRUE(!readouts || !readouts->empty()) << where;
-    auto warnings = product->warnings(variation.settings);
-    EXPECT_TRUE(warnings.has_value()) << where << ": " << warnings.error().message;
-  }
+  });
   return walked;
 }
 

@@ -107,7 +107,7 @@ CheckOutcome check_tray(EvalScope& scope, std::string_view part, const mark::Set
   if (built || built.error().code == "not_built") return built;
   return fail("L=" + fixed(layout.l, 0) + ", W=" + fixed(layout.w, 0) + ", H=" + fixed(layout.h, 0) +
               ", T=" + fixed(layout.t, 1) + " mm, LAYOUT=" + format_split_counts(layout.counts) +
-              " does not fit: " + built.error().message);
+              " does not fit: " + built.error().message + "; make the tray larger or split it into fewer bays");
 }
 
 CheckOutcome check_divider(EvalScope& scope, std::string_view part, const mark::Settings&) {

@@ -107,6 +107,77 @@ Result<mark::ArtRecord> qr_art(const mark::MakerIdentity& maker, const mark::Mak
   return art;
 }
 
+// The branding keeps this far from every hole (a divider's floor slots, a
+// drain hole) and stays out of the strips between holes that are narrower.
+constexpr double kHoleClearance = 2.0;
+constexpr int kSplitDepth = 4;
+
+struct Region {
+  double x = 0.0;
+  double y = 0.0;
+  double w = 0.0;
+  double d = 0.0;
+  double area() const { return w * d; }
+};
+
+bool meets(const geometry::Rect& box, const Region& r) {
+  return box.min_x < r.x + r.w && box.max_x > r.x && box.min_y < r.y + r.d && box.max_y > r.y;
+}
+
+// The parts of `r` that no box reaches, found by cutting it where the boxes'
+// spans along one axis leave gaps, then each covered run along the other
+// axis, `depth` levels deep.
+void free_regions(const std::vector<geometry::Rect>& boxes, const Region& r, bool along_x, int depth,
+                  std::vector<Region>& out) {
+  std::vector<std::pair<double, double>> spans;
+  for (const geometry::Rect& box : boxes) {
+    if (!meets(box, r)) continue;
+    spans.emplace_back(along_x ? box.min_x : box.min_y, along_x ? box.max_x : box.max_y);
+  }
+  if (spans.empty()) {
+    out.push_back(r);
+    return;
+  }
+  if (depth == 0) return;
+  std::sort(spans.begin(), spans.end());
+  const double lo = along_x ? r.x : r.y;
+  const double hi = along_x ? r.x + r.w : r.y + r.d;
+  auto slab = [&](double a, double b) {
+    return along_x ? Region{a, r.y, b - a, r.d} : Region{r.x, a, r.w, b - a};
+  };
+  double cursor = lo;
+  std::size_t i = 0;
+  while (i < spans.size()) {
+    double start = std::fmax(spans[i].first, lo);
+    double end = std::fmin(spans[i].second, hi);
+    for (++i; i < spans.size() && spans[i].first <= end; ++i) end = std::fmax(end, std::fmin(spans[i].second, hi));
+    if (start > cursor) out.push_back(slab(cursor, start));
+    free_regions(boxes, slab(start, end), !along_x, depth - 1, out);
+    cursor = std::fmax(cursor, end);
+  }
+  if (hi > cursor) out.push_back(slab(cursor, hi));
+}
+
+// The largest stretch of the w × d area clear of the holes; the whole area
+// when no hole reaches into it.
+Region branding_region(const PartGeometry& part, double w, double d) {
+  std::vector<geometry::Rect> boxes;
+  for (const geometry::Polygon& hole : part.holes) {
+    const geometry::Rect& b = hole.bounds();
+    boxes.push_back(geometry::Rect{b.min_x - kHoleClearance, b.min_y - kHoleClearance, b.max_x + kHoleClearance,
+                                   b.max_y + kHoleClearance});
+  }
+  const Region whole{0.0, 0.0, w, d};
+  std::vector<Region> found;
+  free_regions(boxes, whole, true, kSplitDepth, found);
+  free_regions(boxes, whole, false, kSplitDepth, found);
+  Region best{0.0, 0.0, 0.0, 0.0};
+  for (const Region& r : found) {
+    if (r.area() > best.area()) best = r;
+  }
+  return best;
+}
+
 }  // namespace
 
 double measure_line_text(std::string_view text, double height) {
@@ -127,8 +198,13 @@ Status check_panel_qr_modules(const mark::MakerQrMode& mode, double module_size,
               " mm panel — turn the QR off, enlarge the part, or lower MAKER_QR_EC");
 }
 
-Result<PartGeometry> engrave_bottom_branding(PartGeometry part, double w, double d, const std::vector<SizeRow>& rows,
-                                             const mark::Settings& settings) {
+Result<PartGeometry> engrave_bottom_branding(PartGeometry part, double full_w, double full_d,
+                                             const std::vector<SizeRow>& rows, const mark::Settings& settings) {
+  // Laid out in the largest stretch of the area that the part's holes leave
+  // clear, from that stretch's corner (ox, oy).
+  const Region region = branding_region(part, full_w, full_d);
+  const double w = region.w, d = region.d, ox = region.x, oy = region.y;
+  if (!(w > 0) || !(d > 0)) return part;
   const bool mark_on = settings.text("MAKER_MARK", "yes") == "yes";
   const bool sizing = settings.text("SIZING", "yes") == "yes";
   const mark::MakerQrMode mode = mark::maker_qr_mode(settings);
@@ -168,24 +244,24 @@ Result<PartGeometry> engrave_bottom_branding(PartGeometry part, double w, double
   if (text) {
     // A quarter turn counter-clockwise into the left strip: reading upward.
     KOLVO_TRY(mark::ArtRecord turned,
-              mark::transform_path_set(maker_text(maker, lines, h), mark::Affine{0, -1, 1, 0, strip / 2, d / 2}));
+              mark::transform_path_set(maker_text(maker, lines, h), mark::Affine{0, -1, 1, 0, ox + strip / 2, oy + d / 2}));
     KOLVO_TRY(part, mark::add_part_art(turned, std::move(part), "maker", ""));
   }
-  double x0 = (w - middle.width) / 2;
+  double x0 = ox + (w - middle.width) / 2;
   if (logo) {
     const double r = middle.aspect, side = middle.height;
-    KOLVO_TRY(mark::ArtRecord fitted, fit_logo_in_box(*art, x0 + side * r / 2, d / 2, side * r, side));
+    KOLVO_TRY(mark::ArtRecord fitted, fit_logo_in_box(*art, x0 + side * r / 2, oy + d / 2, side * r, side));
     KOLVO_TRY(part, mark::add_part_art(fitted, std::move(part), "", ""));
     x0 += side * r + (r > 0 ? 2 : 0);
   }
   if (mark_on && mode.with_qr) {
-    KOLVO_TRY(mark::ArtRecord code, qr_art(maker, mode, x0, d / 2 + middle.height / 2, middle.height, w, d));
+    KOLVO_TRY(mark::ArtRecord code, qr_art(maker, mode, x0, oy + d / 2 + middle.height / 2, middle.height, w, d));
     KOLVO_TRY(part, mark::add_part_art(code, std::move(part), "", "qr"));
   }
   if (table) {
     // A quarter turn clockwise into the right strip: reading downward.
     KOLVO_TRY(mark::ArtRecord turned, mark::transform_path_set(size_table_text(rows, label_width, value_width, h),
-                                                               mark::Affine{0, 1, -1, 0, w - strip / 2, d / 2}));
+                                                               mark::Affine{0, 1, -1, 0, ox + w - strip / 2, oy + d / 2}));
     KOLVO_TRY(part, mark::add_part_art(turned, std::move(part), "sizing", "sizing"));
   }
   return part;

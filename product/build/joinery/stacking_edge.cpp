@@ -73,7 +73,7 @@ Status check_edge_features(std::string_view edge_name, double length, double rea
     if (!f.at_end && (lo < t - kTolerance || hi > length - t + kTolerance)) {
       return fail(name + " edge feature at " + mm(f.at) + " mm (width " + mm(f.width) + " mm) falls outside [" +
                   mm(t) + ", " + mm(length - t) + "] mm on a " + mm(length) + " mm span " + interval +
-                  "; mark it EdgeFeature::at_end if it is deliberately a board-end joint");
+                  "; it needs a material thickness of board beside it at each end");
     }
     if (previous != nullptr && lo < hi_of(*previous) - kTolerance) {
       return fail(name + " edge features at " + mm(previous->at) + " mm and " + mm(f.at) + " mm overlap");

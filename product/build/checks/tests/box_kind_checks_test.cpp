@@ -57,8 +57,8 @@ TEST(DividerCheck, GridAgainstTheInsideSize) {
   EXPECT_EQ(divider({.x = 43}), "no objection");
   EXPECT_EQ(divider({.x = 44}),
             "grid X=44, Y=2 does not fit the 330 × 195 × 79 mm internal size at T=5.0 mm: top edge feature at 7.500 mm "
-            "(width 5.200 mm) falls outside [5.000, 325.000] mm on a 330.000 mm span (interval [4.900, 10.100]); mark "
-            "it EdgeFeature::at_end if it is deliberately a board-end joint; use fewer spots or a thinner material");
+            "(width 5.200 mm) falls outside [5.000, 325.000] mm on a 330.000 mm span (interval [4.900, 10.100]); it "
+            "needs a material thickness of board beside it at each end; use fewer spots or a thinner material");
   // The cross boards are notched for the long ones, and built only with more
   // than one spot along the length.
   EXPECT_EQ(divider({.x = 2, .y = 25}), "no objection");
@@ -166,15 +166,16 @@ TEST(TrayCheck, BuildTrialOfTheWholeTray) {
       {60, 12.5, counts({2, 3}), "no objection"},
       {60, 12, counts({2, 3}),
        "L=200, W=60, H=12, T=6.0 mm, LAYOUT=[2, 3] does not fit: top edge feature at 16.000 mm (depth 6.000 mm) "
-       "leaves no material: depth must be < 6.000 mm (height 12.000 mm less the 6.000 mm web)"},
+       "leaves no material: depth must be < 6.000 mm (height 12.000 mm less the 6.000 mm web); make the tray larger or "
+       "split it into fewer bays"},
       // Open bays have no crossings.
       {60, 12, counts({1, 1}), "no objection"},
       // A middle bay split into 4 on a narrow tray: its row dividers' 15 mm
       // floor tabs do not fit their 24.9 mm boards.
       {36.9, 50, counts({1, 4, 1}),
        "L=200, W=37, H=50, T=6.0 mm, LAYOUT=[1, 4, 1] does not fit: bottom edge feature at 12.450 mm (width 15.000 "
-       "mm) falls outside [6.000, 18.900] mm on a 24.900 mm span (interval [4.950, 19.950]); mark it "
-       "EdgeFeature::at_end if it is deliberately a board-end joint"},
+       "mm) falls outside [6.000, 18.900] mm on a 24.900 mm span (interval [4.950, 19.950]); it needs "
+       "a material thickness of board beside it at each end; make the tray larger or split it into fewer bays"},
       {60, 50, counts({1, 4, 1}), "no objection"},
   };
   for (const Case& c : cases) {
@@ -198,7 +199,8 @@ TEST(TrayCheck, RolesTrialAndMark) {
     return fail("depth must be non-zero");
   };
   EXPECT_EQ(problem(check_tray(*f, "bottom", kNoMark, refuses)),
-            "L=200, W=120, H=50, T=6.0 mm, LAYOUT=[2, 3] does not fit: depth must be non-zero");
+            "L=200, W=120, H=50, T=6.0 mm, LAYOUT=[2, 3] does not fit: depth must be non-zero; make the tray larger or "
+            "split it into fewer bays");
   const TrayTrial unbuilt = [](EvalScope&, const TrayLayout&, const Settings&) -> Status {
     return fail("the tray's lid is not built yet", "not_built");
   };

@@ -74,7 +74,7 @@ TEST(StackingEdge, ChecksRefuseFeaturesThatDoNotFit) {
        "top edge features at 20.000 mm and 30.000 mm overlap"},
       {"a feature at a corner", 100, 30, 5, {{}, {}, {notch(2.5, 5, 2)}, {}},
        "left end edge feature at 2.500 mm (width 5.000 mm) falls outside [5.000, 25.000] mm on a 30.000 mm span "
-       "(interval [0.000, 5.000]); mark it EdgeFeature::at_end if it is deliberately a board-end joint"},
+       "(interval [0.000, 5.000]); it needs a material thickness of board beside it at each end"},
       {"a board-end joint at the corner", 100, 30, 5, {{}, {}, {notch(2.5, 5, 2, true)}, {}}, ""},
       {"a feature off the edge", 100, 30, 5, {{}, {}, {}, {notch(29, 4, 2, true)}},
        "right end edge feature at 29.000 mm (width 4.000 mm) straddles off the 30.000 mm span "

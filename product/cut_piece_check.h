@@ -1,0 +1,29 @@
+// The last word on every piece a product hands out: a laser or router must be
+// able to cut it as drawn. A piece passes when its outline and holes are
+// finite closed rings without a zero-length edge, no ring crosses or touches
+// itself or another, every hole lies inside the outline and outside every
+// other hole, material is left, and every engraving, score line and pocket
+// (the back face's included) lies on the part and off its holes.
+//
+// Arcs are judged by chords at most 0.01 mm from the arc, so rings closer
+// than that count as touching. Cost: one sort and sweep over every edge of
+// the piece, then a point test per hole and per mark through box filters;
+// about linear in the piece's vertices for ordinary pieces.
+#pragma once
+
+#include <vector>
+
+#include "base/result.h"
+#include "product/part/cut_list_entry.h"
+#include "product/part/part_geometry.h"
+
+namespace kolvo::product {
+
+// Passes, or fails with a sentence naming the part and what is wrong with it
+// ("The part \"cheek\" cannot be cut: a hole runs over its edge. …").
+Status check_cut_piece(const PartGeometry& piece);
+
+// Every piece of a cut list, in order; the first failure is the answer.
+Status check_cut_pieces(const std::vector<CutListEntry>& pieces);
+
+}  // namespace kolvo::product

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The catalog's long sweep (not part of CI): every product under the four
+# stocks with many seeded random settings besides the defaults, presets,
+# choices and bounds the CI run takes. One process per stock, each with its
+# own seed range; every invalid piece, unwarned oversized piece and unclear
+# refusal is printed with its settings, ready to become a case of the catalog
+# tests; the run fails when there is any.
+#   scripts/catalog_sweep.sh [random sets per product] [seed]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+sets=${1:-200}
+seed=${2:-1}
+build="$root/build/sweep"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLVO_TESTS=ON >/dev/null
+cmake --build "$build" -j "${KOLVO_SWEEP_JOBS:-4}" --target kolvo_product_tests
+out="$build/catalog_sweep"
+rm -rf "$out" && mkdir -p "$out"
+pids=()
+for stock in 0 1 2 3; do
+  KOLVO_SWEEP_RANDOM="$sets" KOLVO_SWEEP_SEED="$seed" nice -n 19 "$build/product/kolvo_product_tests" \
+    --gtest_filter="Stocks/CatalogSweep.NoInvalidPieceAndOnlyClearRefusals/$stock" >"$out/$stock.log" 2>&1 &
+  pids+=($!)
+done
+status=0
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+grep -h "Failure\|^  \|refuses with\|unwarned\|built, " "$out"/*.log || true
+exit $status

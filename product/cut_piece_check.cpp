@@ -1,6 +1,7 @@
 #include "product/cut_piece_check.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "geometry/point.h"
 #include "geometry/point_location.h"
 #include "geometry/polygon.h"
+#include "geometry/polygon_set.h"
 #include "geometry/rect.h"
 
 namespace kolvo::product {
@@ -176,47 +178,112 @@ std::optional<bool> consecutive_fault(const Edge& e, const Edge& f, const FlatRi
   return touches(first->a, second->a, second->b) || touches(second->b, first->a, first->b);
 }
 
+// A uniform grid over the piece's box holding the cut rings' edges by the
+// cells their boxes cover, so that an edge meets only the edges near it.
+class EdgeGrid {
+ public:
+  EdgeGrid(const Rect& box, std::size_t edge_count) : box_(box) {
+    const double w = std::max(box.max_x - box.min_x, kTouch);
+    const double h = std::max(box.max_y - box.min_y, kTouch);
+    const double cells = std::clamp(static_cast<double>(edge_count), 1.0, 1048576.0);
+    const double side = std::sqrt(w * h / cells);
+    columns_ = static_cast<std::size_t>(std::clamp(std::ceil(w / side), 1.0, 1024.0));
+    rows_ = static_cast<std::size_t>(std::clamp(std::ceil(h / side), 1.0, 1024.0));
+    cell_w_ = w / static_cast<double>(columns_);
+    cell_h_ = h / static_cast<double>(rows_);
+    cells_.resize(columns_ * rows_);
+  }
+
+  void insert(std::uint32_t id, const Edge& e) {
+    for_cells(e, [&](std::vector<std::uint32_t>& cell) { cell.push_back(id); });
+  }
+
+  // Every id in the cells the edge's box covers (an id may come more than once).
+  template <class Visit>
+  void near(const Edge& e, Visit&& visit) const {
+    const auto [c0, c1, r0, r1] = span(e);
+    for (std::size_t r = r0; r <= r1; ++r) {
+      for (std::size_t c = c0; c <= c1; ++c) {
+        for (std::uint32_t id : cells_[r * columns_ + c]) visit(id);
+      }
+    }
+  }
+
+ private:
+  std::size_t index(double v, double lo, double step, std::size_t count) const {
+    const double at = std::floor((v - lo) / step);
+    if (!(at > 0)) return 0;
+    return std::min(static_cast<std::size_t>(at), count - 1);
+  }
+  std::array<std::size_t, 4> span(const Edge& e) const {
+    return {index(e.min_x - kTouch, box_.min_x, cell_w_, columns_), index(e.max_x + kTouch, box_.min_x, cell_w_, columns_),
+            index(std::min(e.a.y, e.b.y) - kTouch, box_.min_y, cell_h_, rows_),
+            index(std::max(e.a.y, e.b.y) + kTouch, box_.min_y, cell_h_, rows_)};
+  }
+  template <class Visit>
+  void for_cells(const Edge& e, Visit&& visit) {
+    const auto [c0, c1, r0, r1] = span(e);
+    for (std::size_t r = r0; r <= r1; ++r) {
+      for (std::size_t c = c0; c <= c1; ++c) visit(cells_[r * columns_ + c]);
+    }
+  }
+
+  Rect box_;
+  std::size_t columns_ = 1;
+  std::size_t rows_ = 1;
+  double cell_w_ = 1;
+  double cell_h_ = 1;
+  std::vector<std::vector<std::uint32_t>> cells_;
+};
+
+bool boxes_apart(const Edge& e, const Edge& f) {
+  return e.min_x > f.max_x + kTouch || f.min_x > e.max_x + kTouch ||
+         std::min(e.a.y, e.b.y) > std::max(f.a.y, f.b.y) + kTouch ||
+         std::min(f.a.y, f.b.y) > std::max(e.a.y, e.b.y) + kTouch;
+}
+
 // The first pair of rings whose edges meet where they should not: a ring with
 // itself, two cut rings, or a mark with a cut ring (marks may cross marks).
-std::optional<Fault> first_meeting(const std::vector<FlatRing>& rings) {
-  std::vector<Edge> edges;
+std::optional<Fault> first_meeting(const std::vector<FlatRing>& rings, const Rect& box) {
+  std::vector<Edge> cuts;
+  std::vector<Edge> marks;
   for (std::uint32_t r = 0; r < rings.size(); ++r) {
     const auto& points = rings[r].points;
     const std::size_t n = rings[r].closed ? points.size() : points.size() - 1;
+    auto& into = rings[r].role == RingRole::Mark ? marks : cuts;
     for (std::size_t i = 0; i < n && points.size() >= 2; ++i) {
       const Point a = points[i];
       const Point b = points[(i + 1) % points.size()];
-      edges.push_back(Edge{a, b, std::min(a.x, b.x), std::max(a.x, b.x), r, static_cast<std::uint32_t>(i)});
+      into.push_back(Edge{a, b, std::min(a.x, b.x), std::max(a.x, b.x), r, static_cast<std::uint32_t>(i)});
     }
   }
-  std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) { return e.min_x < f.min_x; });
+  EdgeGrid grid(box, cuts.size());
+  for (std::uint32_t i = 0; i < cuts.size(); ++i) grid.insert(i, cuts[i]);
   std::optional<Fault> found;
   auto note = [&](std::uint32_t a, std::uint32_t b) {
     const Fault fault{std::min(a, b), std::max(a, b)};
     if (!found || std::pair(fault.ring, fault.other) < std::pair(found->ring, found->other)) found = fault;
   };
-  for (std::size_t i = 0; i < edges.size(); ++i) {
-    const Edge& e = edges[i];
-    const bool e_mark = rings[e.ring].role == RingRole::Mark;
-    for (std::size_t j = i + 1; j < edges.size() && edges[j].min_x <= e.max_x + kTouch; ++j) {
-      const Edge& f = edges[j];
-      const bool f_mark = rings[f.ring].role == RingRole::Mark;
-      if (e_mark && f_mark) continue;
-      if (std::min(e.a.y, e.b.y) > std::max(f.a.y, f.b.y) + kTouch ||
-          std::min(f.a.y, f.b.y) > std::max(e.a.y, e.b.y) + kTouch) {
-        continue;
-      }
-      if (e_mark || f_mark) {
-        // A mark may lie along a cut line or end on it; only a crossing cuts it.
-        if (cross_properly(e, f)) note(e.ring, f.ring);
-        continue;
-      }
+  for (std::uint32_t i = 0; i < cuts.size(); ++i) {
+    const Edge& e = cuts[i];
+    grid.near(e, [&](std::uint32_t j) {
+      if (j <= i) return;
+      const Edge& f = cuts[j];
+      if (boxes_apart(e, f)) return;
       if (std::optional<bool> spike = consecutive_fault(e, f, rings[e.ring])) {
         if (*spike) note(e.ring, f.ring);
-        continue;
+        return;
       }
       if (meet(e, f)) note(e.ring, f.ring);
-    }
+    });
+  }
+  // A mark may lie along a cut line or end on it; only a crossing cuts it.
+  for (const Edge& m : marks) {
+    if (found) break;
+    grid.near(m, [&](std::uint32_t j) {
+      const Edge& f = cuts[j];
+      if (!boxes_apart(m, f) && cross_properly(m, f)) note(f.ring, m.ring);
+    });
   }
   return found;
 }
@@ -239,14 +306,29 @@ geometry::Location locate(const FlatRing& ring, Point p) {
   return inside ? geometry::Location::Inside : geometry::Location::Outside;
 }
 
-// A point of the mark that is not on a cut line (the first corner when all are).
-Point probe_point(const FlatRing& mark, const FlatRing& cut) {
+// Flat rings as a set of straight-edged polygons, for the set's gridded
+// point location (even-odd over its rings).
+geometry::PolygonSet flat_set(const std::vector<const FlatRing*>& rings) {
+  std::vector<Polygon> polygons;
+  polygons.reserve(rings.size());
+  for (const FlatRing* ring : rings) {
+    if (auto polygon = Polygon::create(ring->points)) polygons.push_back(std::move(*polygon));
+  }
+  return geometry::PolygonSet::create(std::move(polygons));
+}
+
+geometry::Location locate_in(const geometry::PolygonSet& set, Point p) { return geometry::locate_point(set, p.x, p.y); }
+
+// A point of the mark that is not on a cut line (the first corner when all
+// are), by the given point location.
+template <class Locate>
+Point probe_point(const FlatRing& mark, Locate&& where) {
   for (Point p : mark.points) {
-    if (locate(cut, p) != geometry::Location::OnBoundary) return p;
+    if (where(p) != geometry::Location::OnBoundary) return p;
   }
   for (std::size_t i = 0; i + 1 < mark.points.size(); ++i) {
     const Point m = geometry::midpoint(mark.points[i], mark.points[i + 1]);
-    if (locate(cut, m) != geometry::Location::OnBoundary) return m;
+    if (where(m) != geometry::Location::OnBoundary) return m;
   }
   return mark.points.front();
 }
@@ -331,8 +413,7 @@ Status check_cut_piece(const PartGeometry& piece) {
   if (piece.back) add_marks(*piece.back, true, rings, mark_fault);
   if (mark_fault) return refuse(piece, *mark_fault);
 
-  if (!(piece.outline.signed_area() > 0.0)) return refuse(piece, "its outline runs the wrong way round");
-  if (std::optional<Fault> fault = first_meeting(rings)) {
+  if (std::optional<Fault> fault = first_meeting(rings, rings[0].box)) {
     const FlatRing& a = rings[fault->ring];
     const FlatRing& b = rings[fault->other];
     if (b.role == RingRole::Mark) {
@@ -345,6 +426,7 @@ Status check_cut_piece(const PartGeometry& piece) {
     return refuse(piece, "two of its holes run into each other");
   }
 
+  if (!(piece.outline.signed_area() > 0.0)) return refuse(piece, "its outline runs the wrong way round");
   // No cut ring meets another: each hole lies wholly inside or outside the
   // outline and each other hole, and so does each mark.
   const FlatRing& outline = rings[0];
@@ -369,9 +451,12 @@ Status check_cut_piece(const PartGeometry& piece) {
   std::vector<std::size_t> by_x;
   for (std::size_t h = 1; h < cut_rings; ++h) by_x.push_back(h);
   std::sort(by_x.begin(), by_x.end(), [&](std::size_t a, std::size_t b) { return rings[a].box.min_x < rings[b].box.min_x; });
+  const geometry::PolygonSet outline_set = flat_set({&outline});
   for (std::size_t m = cut_rings; m < rings.size(); ++m) {
     const FlatRing& mark = rings[m];
-    if (!box_within(mark.box, outline.box) || locate(outline, probe_point(mark, outline)) == geometry::Location::Outside) {
+    if (!box_within(mark.box, outline.box) ||
+        locate_in(outline_set, probe_point(mark, [&](Point p) { return locate_in(outline_set, p); })) ==
+            geometry::Location::Outside) {
       return refuse(piece, what_mark(mark) + " runs off its edge");
     }
     const auto end = std::upper_bound(by_x.begin(), by_x.end(), mark.box.max_x + kTouch,
@@ -379,7 +464,7 @@ Status check_cut_piece(const PartGeometry& piece) {
     for (auto at = by_x.begin(); at != end; ++at) {
       const FlatRing& hole = rings[*at];
       if (!boxes_meet(mark.box, hole.box)) continue;
-      if (locate(hole, probe_point(mark, hole)) == geometry::Location::Inside) {
+      if (locate(hole, probe_point(mark, [&](Point p) { return locate(hole, p); })) == geometry::Location::Inside) {
         return refuse(piece, what_mark(mark) + " runs into a hole");
       }
       // A solid area or a pocket round a hole would engrave or mill over it;
@@ -392,16 +477,19 @@ Status check_cut_piece(const PartGeometry& piece) {
   }
   // Solid areas are read even-odd (a letter's counter is a ring of its own),
   // so a hole is covered when an odd number of one face's areas hold it.
-  for (std::size_t h = 1; h < cut_rings; ++h) {
-    const Point p = rings[h].points.front();
-    for (bool back : {false, true}) {
-      std::size_t holding = 0;
-      for (std::size_t m = cut_rings; m < rings.size(); ++m) {
-        const FlatRing& mark = rings[m];
-        if (mark.kind != MarkKind::Fill || mark.back != back || !box_within(rings[h].box, mark.box)) continue;
-        if (locate(mark, p) == geometry::Location::Inside) ++holding;
+  for (bool back : {false, true}) {
+    std::vector<const FlatRing*> fills;
+    for (std::size_t m = cut_rings; m < rings.size(); ++m) {
+      if (rings[m].kind == MarkKind::Fill && rings[m].back == back && rings[m].points.size() >= 3) {
+        fills.push_back(&rings[m]);
       }
-      if (holding % 2 == 1) return refuse(piece, "an engraving covers a hole");
+    }
+    if (fills.empty()) continue;
+    const geometry::PolygonSet fill_set = flat_set(fills);
+    for (std::size_t h = 1; h < cut_rings; ++h) {
+      if (locate_in(fill_set, rings[h].points.front()) == geometry::Location::Inside) {
+        return refuse(piece, "an engraving covers a hole");
+      }
     }
   }
   return ok();

@@ -24,7 +24,6 @@
 #include <iostream>
 #include <numbers>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -163,11 +162,23 @@ bool reads_as_a_maker_sentence(const std::string& message) {
   std::string unquoted;
   bool quoted = false;
   for (char c : message) {
-    if (c == '"') quoted = !quoted;
-    else if (!quoted) unquoted += c;
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted) {
+      unquoted += c;
+    }
   }
-  static const std::regex code_name("[a-z][a-z0-9]*_[a-z0-9_]+|::|\\bgot |must be [<>]|\\s-[0-9]");
-  return !std::regex_search(unquoted, code_name);
+  for (const char* internal : {"::", "got ", "must be >", "must be <"}) {
+    if (unquoted.find(internal) != std::string::npos) return false;
+  }
+  auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t i = 1; i + 1 < unquoted.size(); ++i) {
+    const char c = unquoted[i];
+    if (c == '_' && (lower(unquoted[i - 1]) || digit(unquoted[i - 1])) && lower(unquoted[i + 1])) return false;
+    if (c == '-' && unquoted[i - 1] == ' ' && digit(unquoted[i + 1])) return false;
+  }
+  return true;
 }
 
 struct Stock {

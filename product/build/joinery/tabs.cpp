@@ -1,5 +1,6 @@
 #include "product/build/joinery/tabs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -53,6 +54,24 @@ void drop_corner_spikes(std::vector<Point>& out, std::vector<EdgeArc>& arcs, std
   if (start_spike) {
     out.erase(out.begin() + static_cast<std::ptrdiff_t>(start));
     arcs.erase(arcs.begin() + static_cast<std::ptrdiff_t>(start));
+  }
+  // A notch as deep as the neighbouring edge is long (a tab without recess
+  // beside an inset of one thickness) ends on that edge's far corner: with
+  // the spike gone the two points fall together, and the second goes.
+  if (!start_spike && !end_spike) return;
+  for (std::size_t i = std::max<std::size_t>(start, 1); i < out.size() && out.size() > 3;) {
+    if (std::hypot(out[i].x - out[i - 1].x, out[i].y - out[i - 1].y) <= kShortestEdge && !arcs[i - 1].is_arc()) {
+      // The zero-length edge (i - 1) goes; edge i keeps its arc.
+      out.erase(out.begin() + static_cast<std::ptrdiff_t>(i));
+      arcs.erase(arcs.begin() + static_cast<std::ptrdiff_t>(i - 1));
+    } else {
+      ++i;
+    }
+  }
+  if (out.size() > 3 && std::hypot(out.back().x - out.front().x, out.back().y - out.front().y) <= kShortestEdge &&
+      !arcs.back().is_arc()) {
+    out.pop_back();
+    arcs.pop_back();
   }
 }
 

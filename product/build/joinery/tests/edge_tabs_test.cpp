@@ -78,6 +78,27 @@ TEST(GrowEdgeTabs, NotchesAtACornerLeaveNoSpike) {
   EXPECT_EQ(grow_edge_tabs(rect(0, 0, 100, 20), 0, std::vector<TabInterval>{{0, 10}}, 3).value().size(), 7u);
 }
 
+// A tab as deep as the step beside it (a joint without tab recess next to an
+// inset of one thickness) ends on the step's far corner: the corner between
+// goes as a spike and the point it leaves twice goes once, so no edge of no
+// length is left.
+TEST(GrowEdgeTabs, ATabAsDeepAsTheStepBesideItLeavesNoZeroLengthEdge) {
+  const Polygon stepped = Polygon::create({{0, 0}, {20, 0}, {20, 5}, {10, 5}, {10, 20}, {0, 20}}).value();
+  Polygon first = grow_edge_tabs(stepped, 3, std::vector<TabInterval>{{0, 5}}, 10).value();
+  EXPECT_EQ(first.vertices(), (std::vector<Point>{{0, 0}, {20, 0}, {20, 5}, {20, 10}, {10, 10}, {10, 20}, {0, 20}}));
+  expect_sound(first, "tab at the step");
+  // The same at the end of an edge, where the next corner takes the tab.
+  const Polygon hooked = Polygon::create({{0, 0}, {10, 0}, {10, 15}, {20, 15}, {20, 20}, {0, 20}}).value();
+  Polygon last = grow_edge_tabs(hooked, 1, std::vector<TabInterval>{{10, 15}}, 10).value();
+  EXPECT_EQ(last.vertices(), (std::vector<Point>{{0, 0}, {10, 0}, {10, 10}, {20, 10}, {20, 15}, {20, 20}, {0, 20}}));
+  expect_sound(last, "tab into the hook");
+  for (std::size_t i = 0; i < last.size(); ++i) {
+    const Point a = last.vertices()[i];
+    const Point b = last.vertices()[(i + 1) % last.size()];
+    EXPECT_GT(std::hypot(b.x - a.x, b.y - a.y), 1e-9) << i;
+  }
+}
+
 TEST(GrowEdgeTabs, Refusals) {
   const Polygon square = rect(0, 0, 10, 10);
   // An arc edge is refused before the index is looked at.

@@ -18,7 +18,8 @@ rm -rf "$out" && mkdir -p "$out"
 pids=()
 for stock in 0 1 2 3; do
   KOLVO_SWEEP_RANDOM="$sets" KOLVO_SWEEP_SEED="$seed" nice -n 19 "$build/product/kolvo_product_tests" \
-    --gtest_filter="Stocks/CatalogSweep.NoInvalidPieceAndOnlyClearRefusals/$stock" >"$out/$stock.log" 2>&1 &
+    --gtest_also_run_disabled_tests \
+    --gtest_filter="Stocks/CatalogSweep.DISABLED_NoInvalidPieceAndOnlyClearRefusals/$stock" >"$out/$stock.log" 2>&1 &
   pids+=($!)
 done
 status=0

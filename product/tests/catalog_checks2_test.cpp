@@ -85,9 +85,10 @@ TEST(CatalogChecks, DeskSignTextHeightsAgainstTheFaces) {
       EXPECT_EQ(over.error().message, "TEXT_H " + format_display(over_h) + " mm does not fit this face; " +
                                           format_fixed(most, 1) + " mm is the most that does")
           << where;
-      // The pieces still build at that height: the check is the only guard.
+      // The pieces are refused with the check's own sentence.
       auto pieces = product->cut_pieces(settings);
-      EXPECT_TRUE(pieces.has_value()) << where << ": " << pieces.error().message;
+      ASSERT_FALSE(pieces.has_value()) << where;
+      EXPECT_EQ(pieces.error().message, over.error().message) << where;
       settings.set(key, 0.0);
     }
   }

@@ -184,7 +184,9 @@ TEST(CatalogChecks, RackOneStepPastEachThreshold) {
       {"rack_blank", {{"FACE", text("vents")}}, "VENT_BORDER", 18.0, 19.0,
        "no vent fits a 1U panel with VENT_BORDER 19.0 mm and VENT_SIZE 5.0 mm beside the maker's mark — lower "
        "VENT_BORDER or VENT_SIZE, narrow BRAND_W, or add a unit"},
-      {"rack_shelf", {{"VENT_TOP", text("yes")}}, "VENT_BORDER", 3.2, 3.1,
+      // At 3.2 mm the vents reach the front's maker's mark, whose lines then
+      // run into them: the pieces are refused until the mark keeps clear.
+      {"rack_shelf", {{"VENT_TOP", text("yes")}}, "VENT_BORDER", std::nullopt, 3.1,
        "VENT_BORDER (3.10 mm) is thinner than the 3.18 mm cut web (min(T, TOOL)); use at least 3.18 mm"},
       {"rack_shelf_cantilever", {{"VENT", text("yes")}}, "VENT_BORDER", 3.2, 3.1,
        "VENT_BORDER (3.10 mm) is thinner than the 3.18 mm cut web (min(T, TOOL)); use at least 3.18 mm"},

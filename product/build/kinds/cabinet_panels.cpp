@@ -158,10 +158,14 @@ std::vector<double> roller_tick_positions(double runner_length) {
   return {};
 }
 
+constexpr double kRunnerLineClearance = 2.0;
+
 Result<PartGeometry> cabinet_slide_marks(const CabinetLayout& layout, PartGeometry part, bool mirror) {
   const bool roller = layout.slides.slide == "roller";
   const std::vector<double> ticks = roller ? roller_tick_positions(layout.slides.roller_length) : std::vector<double>{};
-  const double depth = layout.shelf_depth;
+  // The runner line stops short of the back's mortise band, which starts at
+  // the clear depth (less half the fit): an engraving into a slot is refused.
+  const double depth = layout.shelf_depth - kRunnerLineClearance;
   std::vector<Polygon> marks;
   for (std::size_t i = 0; i < layout.openings.size() && i < layout.opening_bottoms.size(); ++i) {
     if (fill_of(layout, i) != "drawers") continue;

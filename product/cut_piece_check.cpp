@@ -467,12 +467,8 @@ Status check_cut_piece(const PartGeometry& piece) {
       if (locate(hole, probe_point(mark, [&](Point p) { return locate(hole, p); })) == geometry::Location::Inside) {
         return refuse(piece, what_mark(mark) + " runs into a hole");
       }
-      // A solid area or a pocket round a hole would engrave or mill over it;
-      // a drawn line round it (a ring about a hanging hole) leaves it clear.
-      if (mark.kind == MarkKind::Pocket && box_within(hole.box, mark.box) &&
-          locate(mark, hole.points.front()) == geometry::Location::Inside) {
-        return refuse(piece, "a pocket covers a hole");
-      }
+      // A pocket round a hole is a counterbore or a pocketed face with its
+      // cut-throughs: it may hold holes; only its edge must stay off them.
     }
   }
   // Solid areas are read even-odd (a letter's counter is a ring of its own),

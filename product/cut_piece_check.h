@@ -3,12 +3,14 @@
 // finite closed rings without a zero-length edge, no ring crosses or touches
 // itself or another, every hole lies inside the outline and outside every
 // other hole, material is left, and every engraving, score line and pocket
-// (the back face's included) lies on the part and off its holes.
+// (the back face's included) lies on the part and off its holes: no mark
+// crosses a cut line or lies in a hole, and no solid engraved area covers a
+// hole (a pocket may hold holes: a counterbore, a pocketed face's cut-throughs).
 //
 // Arcs are judged by chords at most 0.01 mm from the arc, so rings closer
-// than that count as touching. Cost: one sort and sweep over every edge of
-// the piece, then a point test per hole and per mark through box filters;
-// about linear in the piece's vertices for ordinary pieces.
+// than that count as touching. Cost: the cut rings' edges in a uniform grid,
+// each edge met against its cells' edges, then a gridded point test per hole
+// and per mark; about linear in the piece's vertices for ordinary pieces.
 #pragma once
 
 #include <vector>

@@ -115,7 +115,13 @@ std::vector<Case> cases() {
     PartGeometry p = plate();
     p.holes = {circle(30, 25, 3)};
     p.pockets = {Pocket{std::nullopt, rect(20, 15, 20, 20), 2, true, false}};
-    all.push_back({"a pocket over a hole", p, "a pocket covers a hole"});
+    all.push_back({"a counterbore round a hole", p, ""});
+  }
+  {
+    PartGeometry p = plate();
+    p.holes = {circle(30, 25, 3)};
+    p.pockets = {Pocket{std::nullopt, rect(29, 15, 20, 20), 2, true, false}};
+    all.push_back({"a pocket whose edge crosses a hole", p, "a pocket runs into a hole"});
   }
   {
     PartGeometry p = plate();

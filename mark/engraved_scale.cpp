@@ -145,17 +145,26 @@ Result<ArtRecord> linear_scale_paths(const LinearScale& scale, double x, double 
     const std::string_view unit_text = scale.inches ? "in" : "cm";
     const double gap = scale.label_height / 3.0;
     double height = scale.label_height;
+    double centre = 1.5 * label_pitch;
     if (!one.empty() && !two.empty()) {
-      const double room = std::max(one.lo, two.lo) - std::min(one.hi, two.hi) - 2.0 * gap;
+      const double left = std::min(one.hi, two.hi) + gap;   // the room, in absolute x
+      const double right = std::max(one.lo, two.lo) - gap;
       const Box full = art_box(label_strokes(unit_text, scale.label_height, top));
       const double width = full.empty() ? 0.0 : full.hi - full.lo;
-      if (width > room) height = room > 0.0 ? scale.label_height * room / width : 0.0;
+      const double at = scale.zero_at_right ? x + scale.length - centre : x + centre;
+      if (at - width / 2 < left || at + width / 2 > right) {
+        // Centred in the room instead, and smaller where even that is short.
+        const double middle = (left + right) / 2.0;
+        centre = scale.zero_at_right ? x + scale.length - middle : middle - x;
+        const double room = right - left;
+        if (width > room) height = room > 0.0 ? scale.label_height * room / width : 0.0;
+      }
     }
     if (height >= scale.label_height / 2.0) {
       LinearScale unit_scale = scale;
       unit_scale.label_height = height;
-      // Centred on the room's middle line, cap line level with the numbers'.
-      KOLVO_TRY(ArtRecord unit, scale_label_paths(unit_scale, unit_text, 1.5 * label_pitch, x, top));
+      // Centred in the room, cap line level with the numbers'.
+      KOLVO_TRY(ArtRecord unit, scale_label_paths(unit_scale, unit_text, centre, x, top));
       art = append_path_set(art, unit);
     }
   }

@@ -206,7 +206,8 @@ TEST(FaceMarkScales, LinearUnitsSidesAndFlip) {
 TEST(FaceMarkScales, AngularAndRay) {
   auto protractor = built("{ angular_scale = { radius = 40, tick_lengths = [4, 2.5, 1.5], label_height = 0 } }");
   ASSERT_TRUE(protractor) << protractor.error().message;
-  EXPECT_EQ(std::count(protractor->score_tokens.begin(), protractor->score_tokens.end(), 0xFFFFFFFFu), 181);
+  // 181 degree ticks and the centre mark.
+  EXPECT_EQ(std::count(protractor->score_tokens.begin(), protractor->score_tokens.end(), 0xFFFFFFFFu), 182);
   EXPECT_EQ(protractor->score_groups[0], "ticks");
   EXPECT_TRUE(protractor->edge_marks.empty());
 

@@ -253,8 +253,12 @@ TEST(DefinedProduct, OperationsNotInTheProgramYetFailClearly) {
     EXPECT_EQ(error.code, "not_built");
     EXPECT_NE(error.message.find("is not built yet"), std::string::npos) << error.message;
   };
-  // The cut list is built: a product without parts cuts nothing.
-  EXPECT_TRUE(product.cut_pieces(settings).value().empty());
+  // A product without parts has nothing a job could cut: that is a failure
+  // naming the product, not an empty cut list a job would take silently.
+  auto nothing = product.cut_pieces(settings);
+  ASSERT_FALSE(nothing);
+  EXPECT_NE(nothing.error().message.find("has no parts to cut from sheet stock"), std::string::npos)
+      << nothing.error().message;
   expect_not_built(product.cut_pieces_with_tab_marks(settings).error());
   expect_not_built(product.tab_slot_mates(settings).error());
   expect_not_built(product.printed_models(settings).error());

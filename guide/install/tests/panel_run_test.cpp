@@ -271,22 +271,30 @@ TEST(PanelRun, WarningsPastTheReach) {
 }
 
 TEST(PanelRun, InstallationGuideOfARealRun) {
-  // Panels 559 mm wide with a 1 mm gap over studs 560 mm apart: every seam on a stud.
+  // Panels 559 mm wide with a 1 mm gap over studs 560 mm apart: every seam on
+  // a stud. The studs then stand at the run's two edges, so the nearest slot
+  // column of each end is 30 mm off its stud, past the end spacer's reach,
+  // and the guide says so in a note for each.
   const std::vector<std::pair<std::string, mark::SettingValue>> values{{"JOINT_GAP", 1.0}, {"STUD_SPACING", 560.0}};
   auto run = build_panel_run({member("Left panel", values), member("Middle", values), member("Right panel", values)});
   ASSERT_TRUE(run) << run.error().message;
   EXPECT_EQ(run->columns[1].off_centre, 0);
   EXPECT_EQ(run->columns[2].off_centre, 0);
-  EXPECT_TRUE(run->warnings.empty());
+  ASSERT_EQ(run->warnings.size(), 2u);
+  EXPECT_EQ(run->warnings[0].rfind("The left end spacers' screws stand 30.0 mm off stud 1's centre", 0), 0u)
+      << run->warnings[0];
+  EXPECT_EQ(run->warnings[1].rfind("The right end spacers' screws stand 30.0 mm off stud 4's centre", 0), 0u)
+      << run->warnings[1];
   auto pdf = installation_guide_pdf(*run);
   ASSERT_TRUE(pdf) << pdf.error().message;
   const auto path = testing::scratch_file("installation.pdf");
   testing::remove_renders(path);
   testing::write_file("installation.pdf", *pdf);
-  EXPECT_EQ(testing::check_and_render(path), 3);  // tables, layout, steps
+  EXPECT_EQ(testing::check_and_render(path), 4);  // tables, layout with its notes, steps
   const std::string text = testing::pdf_text(path);
   for (const char* wanted : {"Panels", "Left panel", "Seam spacer", "End spacer", "Layout", "stud 1", "Spacer columns",
-                             "Seam 2", "Where the pegs go", "Step 5", "cabinet screw"}) {
+                             "Seam 2", "Where the pegs go", "Note.", "past the 10.0 mm reach", "Step 5",
+                             "cabinet screw"}) {
     EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
   }
 }

@@ -180,7 +180,7 @@ Result<PartGeometry> cut_shelf_vent(const ShelfVentRequest& vent, double tool, P
 }
 
 Result<PartGeometry> face_vent(PartGeometry part, const RackShelfLayout& layout, const ShelfVentRequest& vent,
-                               double lift) {
+                               double lift, bool keep_brand) {
   // The rails stand symmetrically about the panel's middle, so the rear
   // face's mirrored rails take the same field and columns.
   KOLVO_TRY(std::vector<double> rails, rack_shelf_rail_positions(layout));
@@ -192,6 +192,13 @@ Result<PartGeometry> face_vent(PartGeometry part, const RackShelfLayout& layout,
   for (std::size_t i = 1; i + 1 < rails.size(); ++i) {
     KOLVO_TRY(Rect column, checked_rect(rails[i] - h, field.min_y, rails[i] + h, field.max_y));
     keep_outs.push_back(column);
+  }
+  // The maker's strip is engraved, so no vent cell may open under it.
+  if (keep_brand && layout.face.brand) {
+    const Rect& b = *layout.face.brand;
+    KOLVO_TRY(Rect strip, checked_rect(b.min_x - layout.cut_web, b.min_y - layout.cut_web, b.max_x + layout.cut_web,
+                                       b.max_y + layout.cut_web));
+    keep_outs.push_back(strip);
   }
   return cut_shelf_vent(vent, layout.face.tool, std::move(part), field, keep_outs);
 }
@@ -213,7 +220,7 @@ Result<PartGeometry> rack_shelf_front_face(const RackShelfLayout& layout, const 
     KOLVO_TRY(Segment line, strap_slot_line(layout, strap, false));
     KOLVO_TRY(part, cut_shelf_slots(std::move(part), layout, strap_row(layout), line));
   }
-  if (vent) return face_vent(std::move(part), layout, *vent, 0.0);
+  if (vent) return face_vent(std::move(part), layout, *vent, 0.0, true);
   return part;
 }
 
@@ -239,7 +246,7 @@ Result<PartGeometry> rack_shelf_rear_face(const RackShelfLayout& layout, const R
     KOLVO_TRY(part, cut_slots_along_edge(std::move(part), strap_row(layout), line, layout.joint_allowance,
                                          layout.mortise_w, lift));
   }
-  if (vent) return face_vent(std::move(part), layout, *vent, lift);
+  if (vent) return face_vent(std::move(part), layout, *vent, lift, false);
   return part;
 }
 

@@ -195,6 +195,9 @@ Result<ExprValue> rack_shelf_value(const RackShelfLayout& layout, std::string_vi
   if (member == "length") return ExprValue::num(layout.length);
   if (member == "rail_h") return ExprValue::num(layout.rail_h);
   if (member == "min_tab") return ExprValue::num(5);
+  // The highest a face's engraving may reach and stay a cut web clear of the
+  // slot row the top's tabs go into.
+  if (member == "mark_top") return ExprValue::num(layout.top_y - layout.mortise_w / 2 - layout.cut_web);
   if (member == "rail_gap") {
     KOLVO_TRY(std::vector<double> rails, rack_shelf_rail_positions(layout));
     return ExprValue::num((rails[1] - rails[0]) - layout.mortise_w);

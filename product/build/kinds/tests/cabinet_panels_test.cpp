@@ -109,7 +109,8 @@ TEST(CabinetPanels, ShelfPinsSlideLinesAndTicks) {
     EXPECT_EQ(cabinet_side(l)->holes.size(), 2 * rows) << height;
   }
 
-  // Roller runners of 450: the line 16 above the floor with five ticks.
+  // Roller runners of 450: the line 16 above the floor with five ticks, the
+  // line stopping 2 short of the clear depth so it stays off the back's slots.
   l.fills = {};
   l.openings = {180};
   l.opening_bottoms = {256};
@@ -121,7 +122,7 @@ TEST(CabinetPanels, ShelfPinsSlideLinesAndTicks) {
   ASSERT_EQ(marked->engrave_contours.size(), 6u);
   const Rect& line = marked->engrave_contours[0].bounds();
   EXPECT_NEAR((line.min_x + line.max_x) / 2, 272, 1e-9);
-  EXPECT_NEAR(line.max_y, 520, 1e-9);
+  EXPECT_NEAR(line.max_y, 518, 1e-9);
   const double ticks[] = {37, 165, 261, 389, 421};
   for (std::size_t i = 0; i < 5; ++i) {
     const Rect& tick = marked->engrave_contours[i + 1].bounds();
@@ -146,7 +147,7 @@ TEST(CabinetPanels, ShelfPinsSlideLinesAndTicks) {
   EXPECT_EQ(cabinet_slide_marks(l, PartGeometry("side", *geometry::Polygon::rect(0, 0, 5, 5), 18), false)
                 .error()
                 .message,
-            "height must be > 0, got 0");
+            "height must be > 0, got -2");
   // Four openings under one "shelves" entry all get pins.
   l.shelf_depth = 520;
   l.fills = {"shelves"};

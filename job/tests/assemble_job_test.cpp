@@ -181,7 +181,8 @@ TEST(BuildItemParts, CountsThatCannotBeCutAreRefusedBeforeTheyGrow) {
 TEST(ItemPartGeometries, DecalsMountsAndSheetSides) {
   JobItem item = item_of(fixture(), 1);
   item.decals = {design::Decal::create("front", "qr", "{{Width}} {{orderno}}", 70, 25, 20, 20, 0, "code"),
-                 design::Decal::create("bottom", "rect", "", 40, 20, 30, 10, 1, "plate")};
+                 design::Decal::create("bottom", "rect", "", 40, 20, 30, 10, 1, "plate"),
+                 design::Decal::create("bottom", "text", "No. {{orderno}}", 40, 33, 30, 5, 0, "plate")};
   item.mounts = {design::Mount{"side", 0, 0, 5, 10, 0, {design::PlacementSpot::Center, design::Anchor::Center, 0, 0, 0}}};
   for (const char* sides : {"one", "two"}) {
     auto parts = item_part_geometries(item, mark::Settings(mark::Settings::Map{{"ORDER_NO", "17"}, {"SHEET_SIDES", sides}}));
@@ -189,6 +190,8 @@ TEST(ItemPartGeometries, DecalsMountsAndSheetSides) {
     ASSERT_EQ(parts->size(), 3u);
     const product::PartGeometry& front = (*parts)[0].geometry;
     EXPECT_FALSE(front.fill_areas.empty() && front.engrave_contours.empty());
+    // The rectangle's area, then the text's strokes.
+    EXPECT_FALSE((*parts)[1].geometry.score_paths.empty());
     EXPECT_EQ(front.back != nullptr, std::string(sides) == "two") << sides;
     const product::PartGeometry& side = (*parts)[2].geometry;
     ASSERT_EQ(side.holes.size(), 1u);

@@ -169,6 +169,15 @@ TEST(BuildItemParts, CountsThatCannotBeCutAreRefusedBeforeTheyGrow) {
     EXPECT_EQ(product->log->builds.size(), c.builds) << c.what;
     EXPECT_TRUE(built.pieces.empty()) << c.what;
   }
+  // A copy that fails keeps the pieces and lists of the copies built before it.
+  FixtureOptions third;
+  third.parts_fail = "the third copy cannot be built";
+  third.fail_from = 3;
+  const Built partial = build(item_of(fixture(third), 4), {{"SERIAL_NO", "10"}});
+  ASSERT_FALSE(partial.status);
+  EXPECT_EQ(partial.status.error(), nest::NestError::from_message("the third copy cannot be built"));
+  EXPECT_EQ(partial.lists.size(), 2u);
+  EXPECT_EQ(partial.pieces.size(), 8u);
   // The largest job that may be cut is cut.
   FixtureOptions one;
   one.one_part = true;

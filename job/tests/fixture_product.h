@@ -30,6 +30,7 @@ struct FixtureOptions {
   bool roles = true;
   bool one_part = false;  // only the front, quantity 1
   std::optional<std::string> parts_fail;  // the cut list fails with this sentence
+  std::size_t fail_from = 1;              // from this build on (counted from 1)
 };
 
 class FixtureProduct final : public design::test::StubProduct {
@@ -46,7 +47,7 @@ class FixtureProduct final : public design::test::StubProduct {
     log->builds.push_back(s.text_or_number("SERIAL_NO", "") + "|" + s.text_or_number("ORDER_NO", "<none>") + "|" +
                           s.text_or_number("T", ""));
     if (log->cancel && log->builds.size() == log->cancel_at) log->cancel->cancel();
-    if (options_.parts_fail) return fail(*options_.parts_fail);
+    if (options_.parts_fail && log->builds.size() >= options_.fail_from) return fail(*options_.parts_fail);
     std::vector<product::CutListEntry> parts;
     product::PartGeometry front = product::add_polygons(plate("front", 100, 50),
                                                         {geometry::Polygon::circle(20, 25, 5).value()}, "", 0, 0);

@@ -3,9 +3,12 @@
 // and the face-on-face capture mate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "product/build/elements/captured_bottom.h"
 #include "product/build/joinery/mates/capture_mate.h"
 #include "product/build/joinery/mates/plate_joint_mates.h"
 #include "product/build/joinery/mates/tests/mates_fixture.h"
@@ -219,6 +222,23 @@ TEST(PlateJointMates, RabbetedBottomRestsOnTheWallsAndItsRibsStandBetweenSides0A
   ASSERT_EQ(mates->size(), 6u);
   EXPECT_EQ((*mates)[5].slotPart, "back");
   EXPECT_EQ((*mates)[5].slotCopy, 0);
+}
+
+// Each edge mate runs along a tongue of the plate the plate builder cuts.
+TEST(PlateJointMates, RabbetEdgesAreTheBuiltPlatesTongues) {
+  auto fixture = bottom_box(kTwoParts, "[joints.base]\ncaptured_bottom = { style = \"'rabbet'\", plate = \"bottom\" }\n");
+  auto mates = plate_joint_mates(*fixture, kCut, "captured_bottom");
+  ASSERT_TRUE(mates) << mates.error().message;
+  auto plate = rabbet_bottom_plate(*fixture, "bottom");
+  ASSERT_TRUE(plate) << plate.error().message;
+  const std::vector<geometry::Point>& ring = plate->outline.vertices();
+  ASSERT_EQ(mates->size(), 4u);
+  for (const TabSlotMate& mate : *mates) {
+    const auto start = std::find(ring.begin(), ring.end(), mate.tabEdge[0]);
+    ASSERT_NE(start, ring.end()) << mate.tabEdge[0].x << ", " << mate.tabEdge[0].y;
+    const auto next = std::next(start) == ring.end() ? ring.begin() : std::next(start);
+    EXPECT_EQ(*next, mate.tabEdge[1]);  // the tongue's outer edge, in the outline's direction
+  }
 }
 
 // The rib count sizes the list of mates, so it is held to whole numbers up to 1000.

@@ -174,6 +174,56 @@ t_slide = { from = "walls.top", into = "nowhere", neck = 8, catch = 2, head = 4,
   EXPECT_FALSE(map->at("loose").face_up);  // a part the definition lacks faces down
 }
 
+// The slot lines against the plate builder's own T-slots: on an odd ring and
+// with the plate either way up, each side's slots sit along its mate's line
+// at the joint's centres, within a board of it.
+TEST(WallTSlideMates, SlotLinesRunThroughThePlatesSlots) {
+  for (bool face_up : {false, true}) {
+    SCOPED_TRACE(face_up ? "face up" : "face down");
+    MateFixture fixture(ring_toml(5, 60, kPanels,
+                                  std::string("[parts.base]\nplate = { offset = 0, face = \"") +
+                                      (face_up ? "up" : "down") + R"(" }
+[joints.feet]
+t_slide = { from = "walls.bottom", into = "base", neck = 8, catch = 2, head = 4, slide = 3 }
+)"),
+                        {{"feet.slide", num(3)}, {"feet.turn", num(0)}, {"feet.centres", numbers({20, 50})}},
+                        ring_cut());
+    RingContext context;
+    context.sides = fixture.scope->wall_sides().value();
+    context.joints = joints_list(*fixture.definition);
+    auto map = t_slide_slot_map(*fixture, context.joints);
+    ASSERT_TRUE(map) << map.error().message;
+    context.tslides = *map;
+    const std::vector<TSlideSlot>& slots = context.tslides.at("feet").slots;
+    ASSERT_EQ(slots.size(), 10u);
+    for (std::size_t e = 0; e < 5; ++e) {
+      SCOPED_TRACE(e);
+      auto mates = wall_t_slide_mates(*fixture, context, e, "walls.bottom", 0);
+      ASSERT_TRUE(mates) << mates.error().message;
+      const TabSlotMate& mate = (*mates)[0];
+      EXPECT_EQ(mate.depth, slots[2 * e].pocket_depth);
+      EXPECT_EQ(mate.further[2], slots[2 * e].slide_vector.x);
+      EXPECT_EQ(mate.further[3], slots[2 * e].slide_vector.y);
+      const geometry::Point a = mate.slotLine[0];
+      const geometry::Point b = mate.slotLine[1];
+      const double len = std::hypot(b.x - a.x, b.y - a.y);
+      const geometry::Point u{(b.x - a.x) / len, (b.y - a.y) / len};
+      for (std::size_t j = 0; j < 2; ++j) {
+        const geometry::Polygon& outline = slots[2 * e + j].outline;
+        geometry::Point mid{0, 0};
+        for (const geometry::Point& v : outline.vertices()) {
+          mid.x += v.x / static_cast<double>(outline.size());
+          mid.y += v.y / static_cast<double>(outline.size());
+        }
+        const double along = (mid.x - a.x) * u.x + (mid.y - a.y) * u.y;
+        const double across = (mid.x - a.x) * u.y - (mid.y - a.y) * u.x;
+        EXPECT_NEAR(along, j == 0 ? 20 : 50, 1e-6) << "slot " << j;
+        EXPECT_LT(std::fabs(across), 6.0) << "slot " << j;
+      }
+    }
+  }
+}
+
 // Corners: the next side's copy, the interior angle, the corner's reach.
 TEST(RingMates, CornersMeetTheNextSideAtTheInteriorAngle) {
   const struct {

@@ -121,6 +121,13 @@ std::filesystem::path handoff_socket_path(const std::filesystem::path& folder, s
   return folder / (std::string(name) + ".sock");
 }
 
+std::string handoff_message(const std::optional<std::filesystem::path>& file) {
+  if (!file) return {};
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(*file, error);
+  return unicode::lossy_utf8(error ? file->native() : absolute.native());
+}
+
 namespace {
 
 Status send_handoff(const std::filesystem::path& path, std::string_view message) {

@@ -55,6 +55,11 @@ class InstanceLock {
 
 std::filesystem::path handoff_socket_path(const std::filesystem::path& folder, std::string_view name);
 
+// The message of a later launch: its file made absolute against the working
+// folder without resolving links (unchanged when that fails), as UTF-8 with
+// bytes that are not replaced by U+FFFD; empty without a file.
+std::string handoff_message(const std::optional<std::filesystem::path>& file);
+
 // Sends `message` to the running instance and closes the connection, which
 // marks its end. A failure (no listener, a path longer than the socket address
 // holds, a send that cannot finish within 5 s) is logged at debug level and

@@ -222,6 +222,31 @@ TEST_F(InstanceTest, APeerOfAnotherUserIsRefused) {
   EXPECT_TRUE(logs.contains("failed to receive a launch handoff: the sender belongs to another user (uid 65534)"));
 }
 
+TEST_F(InstanceTest, ASecondLaunchHandsItsFileToTheFirst) {
+  // The first launch: the lock, then the listener once its UI is up.
+  auto primary = InstanceLock::take(folder(), "kolvo");
+  ASSERT_TRUE(primary && primary->has_value());
+  Record record;
+  auto listener = listen(record);
+  ASSERT_TRUE(listener);
+  // The second launch finds the lock held and hands over its relative file.
+  auto secondary = InstanceLock::take(folder(), "kolvo");
+  ASSERT_TRUE(secondary);
+  ASSERT_FALSE(secondary->has_value());
+  ASSERT_TRUE(hand_off(folder(), "kolvo", handoff_message(fs::path("boxes/tray.kolvo"))));
+  ASSERT_TRUE(hand_off(folder(), "kolvo", handoff_message(std::nullopt)));
+  EXPECT_EQ(record.wait_for(2),
+            (std::vector<std::string>{(fs::current_path() / "boxes/tray.kolvo").native(), "<none>"}));
+}
+
+TEST(HandoffMessageTest, AbsoluteUtf8PathsWithoutResolvingLinks) {
+  const fs::path here = fs::current_path();
+  EXPECT_EQ(handoff_message(std::nullopt), "");
+  EXPECT_EQ(handoff_message(fs::path("a/../b.kolvo")), (here / "a/../b.kolvo").native());
+  EXPECT_EQ(handoff_message(fs::path("/abs/link/x.kolvo")), "/abs/link/x.kolvo");
+  EXPECT_EQ(handoff_message(fs::path("/tmp/caf\xe9.kolvo")), "/tmp/caf\xef\xbf\xbd.kolvo");
+}
+
 TEST(InstanceFolderTest, HomeOrTheWorkingFolder) {
   const char* saved = std::getenv("HOME");
   std::string kept = saved ? saved : "";

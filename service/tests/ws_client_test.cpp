@@ -445,6 +445,11 @@ TEST(WsClientTest, ConnectFailuresNameTheUrlAndCallNoHandler) {
     EXPECT_TRUE(starts_with(handle.error().message, "cannot connect to " + url + ": ")) << handle.error().message;
     EXPECT_TRUE(record.now().empty());
   }
+  // A limit too large to add to the present time imposes none.
+  auto unlimited = WsClient::create(refused, std::chrono::nanoseconds::max())->connect(WsHandlers{});
+  ASSERT_FALSE(unlimited);
+  EXPECT_TRUE(starts_with(unlimited.error().message, "cannot connect to " + refused + ": "))
+      << unlimited.error().message;
   // A header that would split the request is refused before any traffic.
   auto split = WsClient::create(refused, 10s, {{"Authorization", "Bearer x\r\nOrigin: http://evil"}});
   auto handle = split->connect(WsHandlers{});
@@ -530,7 +535,9 @@ TEST(WsClientTest, TwoConnectsAreTwoConnectionsOnTheirOwnThreads) {
 }
 
 TEST(WsClientTest, AHandleDroppedOnItsSocketThreadIsJoinedAtShutDown) {
-  auto peer = TestPeer::websocket([](ServerSocket& ws, const auto&) {
+  std::promise<void> stored;
+  auto peer = TestPeer::websocket([go = stored.get_future().share()](ServerSocket& ws, const auto&) {
+    go.wait_for(10s);  // until the test holds the handle
     send_frame(ws.next_layer(), 0x8, close_payload(1000, "done"));
     read_frame(ws.next_layer());
   });
@@ -542,7 +549,9 @@ TEST(WsClientTest, AHandleDroppedOnItsSocketThreadIsJoinedAtShutDown) {
     closed.set_value();
   };
   *slot = connect_or_fail(peer->url(), std::move(handlers));
-  ASSERT_TRUE(*slot);
+  const bool connected = *slot != nullptr;
+  stored.set_value();
+  ASSERT_TRUE(connected);
   ASSERT_EQ(closed.get_future().wait_for(10s), std::future_status::ready);
   peer->finish();
   join_deferred_threads();

@@ -117,6 +117,15 @@ TEST(MateProducers, TheFirstAnswerThatIsNotDeclinedEndsTheWalk) {
 
   const MateProducer none[] = {{"a", declines}, {"a", declines}};
   EXPECT_TRUE(first_answer(*plain, none).is_declined());
+
+  // Handed on as a Result: the mates or the failure, unchanged.
+  Result<Mates> failure = first_answer(*plain, failure_first).into_result();
+  ASSERT_FALSE(failure);
+  EXPECT_EQ(failure.error().message, "no way");
+  KindFixture rail_fixture = rail(6, 6);
+  Result<Mates> mates = rack_rail_mates(*rail_fixture).into_result();
+  ASSERT_TRUE(mates);
+  EXPECT_EQ(mates->size(), 3u);
 }
 
 TEST(MateProducers, AskedInTheFixedOrderEndingInTheGeneralProducer) {

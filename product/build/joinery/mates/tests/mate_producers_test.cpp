@@ -186,6 +186,14 @@ TEST(MateProducers, UnrecognisedFamiliesFallThroughToTheGeneralProducer) {
       EXPECT_TRUE(producer.answer(*fixture).is_declined()) << producer.name;
     }
   }
+  // When the cut parts cannot be worked out the baffle family is not claimed:
+  // the general producer meets the same failure and reports it.
+  KindFixture broken(
+      "[parts.a]\ncut = 3\nrack_baffle = { role = \"baffle\" }\n[parts.b]\nrack_baffle = { role = \"cheek\" }\n", {});
+  EXPECT_TRUE(mate_producers()[7].answer(*broken).is_declined());
+  MateAnswer answer = producer_mates(*broken);
+  ASSERT_TRUE(answer.is_failed());
+  EXPECT_EQ(answer.error().message, "expected true or false, got 3");
 }
 
 }  // namespace

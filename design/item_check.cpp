@@ -13,17 +13,13 @@ bool is_name_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// The stock's settings with the item's values laid over them and the item's
-// order number as ORDER_NO (an empty text for none); they share the stock's
-// record of keys read, so whatever the checks read is noted on the stock.
-mark::Settings item_order_settings(const mark::Settings& stock, const mark::Settings& params,
-                                   const std::string& order) {
-  mark::Settings merged = mark::merge_settings(stock, params);
+}  // namespace
+
+mark::Settings order_settings(const mark::Settings& stock, const mark::Settings& overrides, const std::string& order) {
+  mark::Settings merged = mark::merge_settings(stock, overrides);
   merged.set("ORDER_NO", mark::SettingValue(order));
   return merged;
 }
-
-}  // namespace
 
 bool is_shared_stock_param(std::string_view key) {
   return std::find(std::begin(kSharedStockParams), std::end(kSharedStockParams), key) !=
@@ -89,7 +85,7 @@ Status check_item(const JobItem& item, const mark::Settings& stock, const std::s
                   "; give the block one finish, or put the decals in blocks of their own");
     }
   }
-  const mark::Settings settings = item_order_settings(stock, item.params, item.order);
+  const mark::Settings settings = order_settings(stock, item.params, item.order);
   KOLVO_TRY(std::shared_ptr<const SettingsSchema> schema, item.product->product_settings_schema());
   KOLVO_TRY_STATUS(validate_settings(schema->entries, settings));
   return item.product->check(settings);

@@ -25,6 +25,13 @@ inline constexpr std::string_view kSharedStockParams[] = {"T",         "TOOL",  
 
 bool is_shared_stock_param(std::string_view key);
 
+// The settings an item is built and checked with: the stock's, the item's
+// overrides over them, ORDER_NO set to the order number (an empty text for
+// none), which wins over an override. The result shares the stock's read-key
+// record (the overrides' when the stock has none), so every key read is noted
+// on the stock.
+mark::Settings order_settings(const mark::Settings& stock, const mark::Settings& overrides, const std::string& order);
+
 // The distinct single-brace placeholder names of a decal payload, in order of
 // first appearance: "{" not preceded by "{", one or more of [A-Za-z0-9_], "}"
 // not followed by "}". "{{name}}" is a maker's-mark template, no placeholder.

@@ -6,7 +6,6 @@
 
 #include "base/cancellation.h"
 #include "job/item_parts.h"
-#include "product/build/elements/maker_layout.h"
 
 namespace kolvo::job {
 namespace {
@@ -63,10 +62,6 @@ Result<void, NestError> build_shared_item(std::vector<product::JobPart>& pieces,
 }
 
 }  // namespace
-
-mark::Settings order_settings(const mark::Settings& stock, const mark::Settings& overrides, const std::string& order) {
-  return product::settings_with_text(mark::merge_settings(stock, overrides), "ORDER_NO", order);
-}
 
 Result<std::vector<std::string>> item_warnings(const design::JobItem& item, const mark::Settings& stock) {
   if (!item.product) return fail("the item has no product");

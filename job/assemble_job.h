@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "design/item_check.h"
 #include "design/session_design.h"
 #include "job/built_job.h"
 #include "job/job_nest_records.h"
@@ -17,11 +18,9 @@
 
 namespace kolvo::job {
 
-// The stock's settings with the item's overrides over them and ORDER_NO set to
-// the order number (an empty text for none), which wins over an override. The
-// result shares the stock's read-key record (the overrides' when the stock has
-// none), so every key an item's build reads is noted on the job's settings.
-mark::Settings order_settings(const mark::Settings& stock, const mark::Settings& overrides, const std::string& order);
+// An item is always built with the settings of its order (the design check
+// makes them the same way).
+using design::order_settings;
 
 // The product's warnings under the item's order settings, or its failure.
 Result<std::vector<std::string>> item_warnings(const design::JobItem& item, const mark::Settings& stock);

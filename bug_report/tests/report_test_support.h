@@ -1,0 +1,136 @@
+// Helpers of the bug-report tests: hexadecimal texts, the test intake's key
+// pair (made for these tests only; it opens nothing real) and an opener of
+// sealed containers that runs the seal's steps in reverse.
+#pragma once
+
+#include <sodium.h>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "bug_report/seal.h"
+
+namespace kolvo::bug_report::testing {
+
+inline constexpr const char* kIntakePrivateHex = "904ac6df85a328b9abf4abbff574133bec0daf2d39bffbc4dc6621482eba9766";
+inline constexpr const char* kIntakePublicHex = "4be4255ae473e95023e98c8a45a82dcf6d4254327fae540c086fcf6aa0c62943";
+
+inline std::vector<std::uint8_t> from_hex(std::string_view text) {
+  std::vector<std::uint8_t> out;
+  const auto value = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+    out.push_back(static_cast<std::uint8_t>(value(text[i]) << 4 | value(text[i + 1])));
+  }
+  return out;
+}
+
+inline std::string to_hex(std::span<const std::uint8_t> bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const std::uint8_t b : bytes) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
+// The archive inside a container, or why it does not open.
+inline Result<std::vector<std::uint8_t>, std::string> open_container(std::span<const std::uint8_t> container,
+                                                                    std::string_view private_hex = kIntakePrivateHex) {
+  if (container.size() < kSealOverhead) return Unexpected<std::string>{"too short"};
+  const std::vector<std::uint8_t> secret = from_hex(private_hex);
+  std::array<std::uint8_t, 32> intake_public{};
+  crypto_scalarmult_base(intake_public.data(), secret.data());
+  const std::uint8_t* ephemeral = container.data() + 6;
+  std::array<std::uint8_t, 32> shared{};
+  if (crypto_scalarmult(shared.data(), secret.data(), ephemeral) != 0) return Unexpected<std::string>{"weak key"};
+  std::array<std::uint8_t, 64> salt{};
+  std::copy(ephemeral, ephemeral + 32, salt.begin());
+  std::copy(intake_public.begin(), intake_public.end(), salt.begin() + 32);
+  std::array<std::uint8_t, 32> key{};
+  const auto* info = reinterpret_cast<const std::uint8_t*>(kSealInfo.data());
+  seal_steps::hkdf_sha256_first_block(salt, shared, std::span(info, kSealInfo.size()), key);
+  std::vector<std::uint8_t> archive(container.size() - kSealOverhead);
+  unsigned long long length = 0;
+  if (crypto_aead_xchacha20poly1305_ietf_decrypt(archive.data(), &length, nullptr, container.data() + 62,
+                                                 container.size() - 62, nullptr, 0, container.data() + 38,
+                                                 key.data()) != 0) {
+    return Unexpected<std::string>{"the tag does not match"};
+  }
+  archive.resize(static_cast<std::size_t>(length));
+  return archive;
+}
+
+}  // namespace kolvo::bug_report::testing
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tests/support/source_dir.h"
+
+namespace kolvo::bug_report::testing {
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents at the end of the test.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kolvo-report-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+inline std::string read_file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void write_file_bytes(const std::string& path, std::span<const std::uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Runs a shell command line; its exit status and standard output.
+struct CommandResult {
+  int status = -1;
+  std::string out;
+};
+inline CommandResult run_command(const std::string& line) {
+  CommandResult result;
+  FILE* pipe = ::popen(line.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+inline std::string open_report_script() {
+  return std::string(KOLVO_SOURCE_DIR) + "/bug_report/testing/open_report.py";
+}
+
+}  // namespace kolvo::bug_report::testing

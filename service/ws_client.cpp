@@ -254,7 +254,9 @@ class FrameTracker {
   bool end_frame() {
     in_payload_ = false;
     if (is_close_ && !close_payload_) {
-      close_payload_ = collected_;
+      // A Close payload past the 125 bytes of a control frame is kept as one
+      // byte, which no code fits: it is judged a protocol violation.
+      close_payload_ = collecting_ ? collected_ : std::string(1, '\0');
       return true;
     }
     return false;

@@ -212,6 +212,11 @@ TEST(WsClientTest, TheServersCloseCodeIsJudgedOnTheWireAndInOnClose) {
       {"1006 on the wire", close_payload(1006, "gone"), "close:1002:Protocol violation", 1002, "Protocol violation"},
       {"below 1000", close_payload(999, ""), "close:1002:Protocol violation", 1002, "Protocol violation"},
       {"reserved 2000", close_payload(2000, ""), "close:1002:Protocol violation", 1002, "Protocol violation"},
+      {"a reason that is not UTF-8", close_payload(1000, "\xc3"), "close:1002:Protocol violation", 1002,
+       "Protocol violation"},
+      {"a one-byte payload", std::string(1, '\x03'), "close:1002:Protocol violation", 1002, "Protocol violation"},
+      {"a payload past the 125 bytes of a control frame", close_payload(1000, std::string(124, 'r')),
+       "close:1002:Protocol violation", 1002, "Protocol violation"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -334,27 +339,40 @@ TEST(WsClientTest, AThrowingOnFrameIsLoggedAndTheConnectionStaysOpen) {
   EXPECT_TRUE(logs.contains("ERROR [ws-client] lib_mirrow::panic: an event frame panicked: bad frame"));
 }
 
-TEST(WsClientTest, AMessagePastTheLimitEndsTheConnectionWithAnError) {
-  Frame answer;
-  auto peer = TestPeer::websocket([&](ServerSocket& ws, const auto&) {
-    // Only the header: the client refuses the announced length before any payload.
-    std::uint64_t len = kWsMessageLimit + 1;
-    std::string head = {static_cast<char>(0x81), static_cast<char>(127)};
-    for (int shift = 56; shift >= 0; shift -= 8) head.push_back(static_cast<char>((len >> shift) & 0xff));
-    asio::write(ws.next_layer(), asio::buffer(head));
-    answer = read_frame(ws.next_layer());
-    ws.next_layer().shutdown(tcp::socket::shutdown_both);
-  });
-  Record record;
-  auto handle = connect_or_fail(peer->url(), recording(record));
-  ASSERT_TRUE(handle);
-  auto got = record.wait_for(1);
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_TRUE(starts_with(got[0], "error:")) << got[0];
-  EXPECT_NE(got[0], "error:the connection ended");
-  peer->finish();
-  EXPECT_EQ(answer.opcode, 0x8);
-  EXPECT_EQ(answer.close_code(), 1009);
+TEST(WsClientTest, ReadFailuresEndTheConnectionThroughOnError) {
+  // The frame header of a message one byte past the limit: the client refuses
+  // the announced length before any payload arrives.
+  std::string too_big = {static_cast<char>(0x81), static_cast<char>(127)};
+  for (int shift = 56; shift >= 0; shift -= 8)
+    too_big.push_back(static_cast<char>(((kWsMessageLimit + 1) >> shift) & 0xff));
+  struct Case {
+    std::string name;
+    std::string bytes;        // what the peer writes
+    std::uint16_t answered;   // the code of the client's Close
+  };
+  const Case cases[] = {
+      {"past 256 MiB", too_big, 1009},
+      {"a text frame that is not UTF-8", std::string("\x81\x03" "a\xff\xfe", 5), 1007},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frame answer;
+    auto peer = TestPeer::websocket([&](ServerSocket& ws, const auto&) {
+      asio::write(ws.next_layer(), asio::buffer(c.bytes));
+      answer = read_frame(ws.next_layer());
+      ws.next_layer().shutdown(tcp::socket::shutdown_both);
+    });
+    Record record;
+    auto handle = connect_or_fail(peer->url(), recording(record));
+    ASSERT_TRUE(handle);
+    auto got = record.wait_for(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(starts_with(got[0], "error:")) << got[0];
+    EXPECT_NE(got[0], "error:the connection ended");
+    peer->finish();
+    EXPECT_EQ(answer.opcode, 0x8);
+    EXPECT_EQ(answer.close_code(), c.answered);
+  }
 }
 
 TEST(WsClientTest, TheHandleSendsCompactJsonAndStopsWithClientClosing) {

@@ -34,8 +34,7 @@ std::vector<design::JobItem> fifty_items() {
 
 void BM_AssembleFiftyItems(benchmark::State& state) {
   const std::vector<design::JobItem> items = fifty_items();
-  const mark::Settings stock(mark::Settings::Map{{"T", 5.0}, {"TOOL", 3.175}},
-                             std::make_shared<mark::ReadKeyRecord>());
+  const mark::Settings stock(mark::Settings::Map{{"T", 5.0}, {"TOOL", 3.175}}, std::make_shared<mark::ReadKeyRecord>());
   std::size_t pieces = 0;
   for (auto _ : state) {
     auto job = job::assemble_job(stock, items, {}, nullptr);

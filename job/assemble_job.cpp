@@ -44,8 +44,8 @@ Result<void, NestError> build_shared_item(std::vector<product::JobPart>& pieces,
                                           const design::JobItem& item, const ItemStockShare& share, std::size_t place) {
   std::vector<product::JobPart> own_pieces;
   std::vector<std::vector<CutListEntry>> own_parts;
-  KOLVO_TRY_STATUS(build_item_parts(own_pieces, own_parts, item, order_settings(share.settings, item.params, item.order),
-                                    place));
+  KOLVO_TRY_STATUS(
+      build_item_parts(own_pieces, own_parts, item, order_settings(share.settings, item.params, item.order), place));
   const ShareFilter filter(share, *item.product);
   for (product::JobPart& piece : own_pieces) {
     if (filter.takes(piece.geometry->name)) pieces.push_back(std::move(piece));
@@ -78,7 +78,8 @@ Result<BuiltJob, NestError> assemble_job(const mark::Settings& settings, const s
       const ItemStockShare* share = i < shares.size() && shares[i] ? &*shares[i] : nullptr;
       if (share == nullptr) {
         std::vector<std::vector<CutListEntry>> lists;
-        KOLVO_TRY_STATUS(build_item_parts(job.pieces, lists, item, order_settings(settings, item.params, item.order), i));
+        KOLVO_TRY_STATUS(
+            build_item_parts(job.pieces, lists, item, order_settings(settings, item.params, item.order), i));
         for (std::vector<CutListEntry>& list : lists) {
           for (CutListEntry& part : list) job.geometries.push_back(std::move(part));
         }

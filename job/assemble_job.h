@@ -34,7 +34,8 @@ Result<std::vector<std::string>> item_warnings(const design::JobItem& item, cons
 // with build_item_parts' failures, with "quantity must be >= 1, got 0" for a
 // shared part of quantity 0, and when the job would pass MAX_JOB_PIECES. On a
 // failure nothing is returned but the failure.
-Result<BuiltJob, nest::NestError> assemble_job(const mark::Settings& settings, const std::vector<design::JobItem>& items,
-                                               const ItemStockShares& shares, ProgressSink* progress);
+Result<BuiltJob, nest::NestError> assemble_job(const mark::Settings& settings,
+                                               const std::vector<design::JobItem>& items, const ItemStockShares& shares,
+                                               ProgressSink* progress);
 
 }  // namespace kolvo::job

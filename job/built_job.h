@@ -28,7 +28,7 @@ struct BuiltJob {
   // consecutive pieces.
   std::vector<product::JobPart> pieces;
   std::vector<product::CutListEntry> geometries;  // one per built part, quantity at least 1
-  mark::Settings settings;  // the job's settings, its read-key record shared
+  mark::Settings settings;                        // the job's settings, its read-key record shared
 };
 
 // What one item gives to the job of one stock when the design cuts its parts

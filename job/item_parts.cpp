@@ -79,7 +79,8 @@ Result<std::vector<CutListEntry>, NestError> item_part_geometries(const design::
   if (!item.product) return nest::fail(NestError::input("the item has no product"));
   const product::Product& product = *item.product;
   KOLVO_TRY(std::vector<CutListEntry> parts, job_result(product.cut_pieces_with_tab_marks(settings)));
-  KOLVO_TRY(std::vector<design::Decal> decals, job_result(product::fill_decal_payloads(item.decals, product, settings)));
+  KOLVO_TRY(std::vector<design::Decal> decals,
+            job_result(product::fill_decal_payloads(item.decals, product, settings)));
   KOLVO_TRY(parts, job_result(product::apply_decals(parts, decals, product::curve_fit_settings(settings))));
   const double thickness = settings.number("T", 5.0);
   const double tool = settings.number("TOOL", 3.175);

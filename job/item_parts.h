@@ -25,7 +25,7 @@ namespace kolvo::job {
 // item's own faults (an unknown part, a mount too near an edge) are input
 // failures; the product's and the geometry's are message failures.
 Result<std::vector<product::CutListEntry>, nest::NestError> item_part_geometries(const design::JobItem& item,
-                                                                                const mark::Settings& settings);
+                                                                                 const mark::Settings& settings);
 
 // Appends the item's pieces (scope "item-{place} product-{id}", labels
 // "{place}/{part}#{copy}" counted per part name over all of the item's builds)

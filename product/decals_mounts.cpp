@@ -39,20 +39,30 @@ geometry::Point anchor_offset(Anchor anchor, double w, double h) {
   switch (anchor) {
     case Anchor::TopLeft:
     case Anchor::MiddleLeft:
-    case Anchor::BottomLeft: gx = -w / 2; break;
+    case Anchor::BottomLeft:
+      gx = -w / 2;
+      break;
     case Anchor::TopRight:
     case Anchor::MiddleRight:
-    case Anchor::BottomRight: gx = w / 2; break;
-    default: break;
+    case Anchor::BottomRight:
+      gx = w / 2;
+      break;
+    default:
+      break;
   }
   switch (anchor) {
     case Anchor::TopLeft:
     case Anchor::TopCenter:
-    case Anchor::TopRight: gy = h / 2; break;
+    case Anchor::TopRight:
+      gy = h / 2;
+      break;
     case Anchor::BottomLeft:
     case Anchor::BottomCenter:
-    case Anchor::BottomRight: gy = -h / 2; break;
-    default: break;
+    case Anchor::BottomRight:
+      gy = -h / 2;
+      break;
+    default:
+      break;
   }
   return {gx, gy};
 }
@@ -83,8 +93,8 @@ mark::DecalArtRequest art_request(const design::Decal& decal) {
 // in the canvas's frame.
 Result<PartGeometry> draw_decal(PartGeometry canvas, const design::Decal& decal, const CurveFit& curve) {
   const design::Decal placed = place_decal_box(decal, canvas);
-  KOLVO_TRY(std::shared_ptr<const mark::Art> art, mark::render_decal_art(art_request(placed), curve.cut_width,
-                                                                         curve.laser));
+  KOLVO_TRY(std::shared_ptr<const mark::Art> art,
+            mark::render_decal_art(art_request(placed), curve.cut_width, curve.laser));
   // Only the turn modulo 4 counts; a negative count turns clockwise.
   const auto turns = static_cast<std::uint32_t>(((placed.quarter_turns % 4) + 4) % 4);
   return mark::place_art_on_part(std::move(canvas), art, placed.x, placed.y, placed.width, placed.height,
@@ -99,8 +109,8 @@ std::string mount_fault_text(const design::Mount& mount, double clearance, std::
 
 // Whether the footprint reaches into the hole grown by the clearance.
 Result<bool> meets_cut(const geometry::Polygon& hole, const geometry::Polygon& footprint, double clearance) {
-  auto grown = geometry::offset_polygon_set(geometry::PolygonSet::create({hole.clone()}), clearance,
-                                            geometry::OffsetOptions{});
+  auto grown =
+      geometry::offset_polygon_set(geometry::PolygonSet::create({hole.clone()}), clearance, geometry::OffsetOptions{});
   if (!grown) return geometry_fault(grown.error());
   auto common = geometry::polygon_intersection(*grown, geometry::PolygonSet::create({footprint.clone()}));
   if (!common) return geometry_fault(common.error());
@@ -128,8 +138,8 @@ CurveFit curve_fit_settings(const mark::Settings& settings) {
   return curve;
 }
 
-geometry::Point resolve_placement(const design::Placement& placement, const geometry::Rect& bounds, double x,
-                                  double y, double w, double h) {
+geometry::Point resolve_placement(const design::Placement& placement, const geometry::Rect& bounds, double x, double y,
+                                  double w, double h) {
   if (placement.is_blank()) return {x, y};
   const geometry::Point g = anchor_offset(placement.anchor, w, h);
   const double m = placement.placement_margin;
@@ -142,8 +152,12 @@ geometry::Point resolve_placement(const design::Placement& placement, const geom
       px = mid_x;
       py = mid_y;
       break;
-    case PlacementSpot::CenterH: px = mid_x; break;
-    case PlacementSpot::CenterV: py = mid_y; break;
+    case PlacementSpot::CenterH:
+      px = mid_x;
+      break;
+    case PlacementSpot::CenterV:
+      py = mid_y;
+      break;
     case PlacementSpot::TopLeft:
       px = bounds.min_x + m;
       py = bounds.max_y - m;

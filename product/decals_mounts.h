@@ -46,8 +46,8 @@ CurveFit curve_fit_settings(const mark::Settings& settings);
 // placement gives (x, y) unchanged; a spot's point (with the offsets) is where
 // the placement's anchor of the box lands. "center_h" keeps y and "center_v"
 // keeps x as given.
-geometry::Point resolve_placement(const design::Placement& placement, const geometry::Rect& bounds, double x,
-                                  double y, double w, double h);
+geometry::Point resolve_placement(const design::Placement& placement, const geometry::Rect& bounds, double x, double y,
+                                  double w, double h);
 
 // A copy of the decal with x and y resolved against the part's outline bounds.
 design::Decal place_decal_box(const design::Decal& decal, const PartGeometry& part);
@@ -72,7 +72,6 @@ Result<geometry::Polygon> mount_footprint(const design::Mount& mount, const geom
 // "of another cut"). Also "a mount is placed on no part '{part}'" and
 // "quantity must be >= 1, got {}"; geometry failures pass unchanged.
 Result<std::vector<CutListEntry>> apply_mounts(const std::vector<CutListEntry>& parts,
-                                               const std::vector<design::Mount>& mounts, double thickness,
-                                               double tool);
+                                               const std::vector<design::Mount>& mounts, double thickness, double tool);
 
 }  // namespace kolvo::product

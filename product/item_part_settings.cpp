@@ -9,8 +9,8 @@
 
 namespace kolvo::product {
 
-Result<std::vector<design::Decal>> fill_decal_payloads(const std::vector<design::Decal>& decals,
-                                                       const Product& product, const mark::Settings& settings) {
+Result<std::vector<design::Decal>> fill_decal_payloads(const std::vector<design::Decal>& decals, const Product& product,
+                                                       const mark::Settings& settings) {
   const bool has_fields = std::any_of(decals.begin(), decals.end(), [](const design::Decal& decal) {
     return !mark::find_template_placeholders(decal.payload).empty();
   });

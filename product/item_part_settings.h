@@ -19,8 +19,8 @@ namespace kolvo::product {
 // single-brace settings keys. A decal whose text comes out the same is copied
 // unchanged. The readouts are asked only when some payload holds a
 // double-brace field; their failure is the result.
-Result<std::vector<design::Decal>> fill_decal_payloads(const std::vector<design::Decal>& decals,
-                                                       const Product& product, const mark::Settings& settings);
+Result<std::vector<design::Decal>> fill_decal_payloads(const std::vector<design::Decal>& decals, const Product& product,
+                                                       const mark::Settings& settings);
 
 // SHEET_SIDES (a number as its text; default "one"): exactly "two" keeps the
 // parts as they are; otherwise every back-face record is dropped, quantities

@@ -1,6 +1,8 @@
 // The "assemble" stage: one item's builds (once, or once per serial number),
 // its decals, mounts and sheet sides; the whole job under its orders'
 // settings, with stock shares, progress, cancellation and the piece cap.
+#include "job/assemble_job.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "base/cancellation.h"
-#include "job/assemble_job.h"
 #include "job/item_parts.h"
 #include "job/tests/fixture_product.h"
 #include "tests/support/piece_checks.h"
@@ -142,19 +143,40 @@ TEST(BuildItemParts, CountsThatCannotBeCutAreRefusedBeforeTheyGrow) {
   const Case cases[] = {
       {"quantity 0", 0, {}, false, "factor must be >= 1, got 0", 0},
       {"quantity 0 with a serial", 0, {{"SERIAL_NO", "5"}}, false, "factor must be >= 1, got 0", 0},
-      {"a part's quantity times the item's passes 32 bits", max32, {}, false,
-       "number too large to fit in target type", 1},
-      {"serials past the 64-bit limit", 2, {{"SERIAL_NO", "9223372036854775807"}}, false,
-       "serial number 9223372036854775807 cannot number 2 copies: the later serials would pass 9223372036854775807", 0},
-      {"the last of many serials past the limit", 10, {{"SERIAL_NO", "9223372036854775800"}}, false,
+      {"a part's quantity times the item's passes 32 bits",
+       max32,
+       {},
+       false,
+       "number too large to fit in target type",
+       1},
+      {"serials past the 64-bit limit",
+       2,
+       {{"SERIAL_NO", "9223372036854775807"}},
+       false,
+       "serial number 9223372036854775807 cannot number 2 copies: the later serials would pass 9223372036854775807",
+       0},
+      {"the last of many serials past the limit",
+       10,
+       {{"SERIAL_NO", "9223372036854775800"}},
+       false,
        "serial number 9223372036854775800 cannot number 10 copies: the later serials would pass 9223372036854775807",
        0},
-      {"more pieces than a job can cut", 25001, {}, false,
-       "the job would cut 100004 pieces, more than the 100000 one job can cut; lower the item quantities", 1},
-      {"more serial copies than a job can cut", 100001, {{"SERIAL_NO", "1"}}, true,
+      {"more pieces than a job can cut",
+       25001,
+       {},
+       false,
+       "the job would cut 100004 pieces, more than the 100000 one job can cut; lower the item quantities",
+       1},
+      {"more serial copies than a job can cut",
+       100001,
+       {{"SERIAL_NO", "1"}},
+       true,
        "the job would cut at least 100001 pieces, more than the 100000 one job can cut; lower the item quantities",
        0},
-      {"the largest quantity with serials", max32, {{"SERIAL_NO", "1"}}, true,
+      {"the largest quantity with serials",
+       max32,
+       {{"SERIAL_NO", "1"}},
+       true,
        "the job would cut at least 4294967295 pieces, more than the 100000 one job can cut; lower the item "
        "quantities",
        0},
@@ -192,9 +214,11 @@ TEST(ItemPartGeometries, DecalsMountsAndSheetSides) {
   item.decals = {design::Decal::create("front", "qr", "{{Width}} {{orderno}}", 70, 25, 20, 20, 0, "code"),
                  design::Decal::create("bottom", "rect", "", 40, 20, 30, 10, 1, "plate"),
                  design::Decal::create("bottom", "text", "No. {{orderno}}", 40, 33, 30, 5, 0, "plate")};
-  item.mounts = {design::Mount{"side", 0, 0, 5, 10, 0, {design::PlacementSpot::Center, design::Anchor::Center, 0, 0, 0}}};
+  item.mounts = {
+      design::Mount{"side", 0, 0, 5, 10, 0, {design::PlacementSpot::Center, design::Anchor::Center, 0, 0, 0}}};
   for (const char* sides : {"one", "two"}) {
-    auto parts = item_part_geometries(item, mark::Settings(mark::Settings::Map{{"ORDER_NO", "17"}, {"SHEET_SIDES", sides}}));
+    auto parts =
+        item_part_geometries(item, mark::Settings(mark::Settings::Map{{"ORDER_NO", "17"}, {"SHEET_SIDES", sides}}));
     ASSERT_TRUE(parts) << parts.error().text();
     ASSERT_EQ(parts->size(), 3u);
     const product::PartGeometry& front = (*parts)[0].geometry;
@@ -296,7 +320,8 @@ TEST(AssembleJob, ItemsInOrderWithTheirPlacesKept) {
 
 std::vector<std::string> part_names(const BuiltJob& job) {
   std::vector<std::string> out;
-  for (const CutListEntry& part : job.geometries) out.push_back(part.geometry.name + "x" + std::to_string(part.quantity));
+  for (const CutListEntry& part : job.geometries)
+    out.push_back(part.geometry.name + "x" + std::to_string(part.quantity));
   return out;
 }
 
@@ -312,14 +337,23 @@ TEST(AssembleJob, StockSharesTakeTheirRoles) {
   };
   const Case cases[] = {
       {"no entry", true, std::nullopt, {"frontx1", "bottomx2", "sidex1"}, "||3"},
-      {"all parts on the entry's settings", true, ItemStockShare{entry_settings, std::nullopt},
-       {"frontx1", "bottomx2", "sidex1"}, "||12"},
+      {"all parts on the entry's settings",
+       true,
+       ItemStockShare{entry_settings, std::nullopt},
+       {"frontx1", "bottomx2", "sidex1"},
+       "||12"},
       {"the bottom role", true, ItemStockShare{entry_settings, Names{"bottom"}}, {"bottomx2"}, "||12"},
-      {"a part in no role is in the first", true, ItemStockShare{entry_settings, Names{"walls"}},
-       {"frontx1", "sidex1"}, "||12"},
+      {"a part in no role is in the first",
+       true,
+       ItemStockShare{entry_settings, Names{"walls"}},
+       {"frontx1", "sidex1"},
+       "||12"},
       {"an empty role list", true, ItemStockShare{entry_settings, Names{}}, {}, "||12"},
-      {"an empty role list, a product without roles", false, ItemStockShare{entry_settings, Names{}},
-       {"frontx1", "bottomx2", "sidex1"}, "||12"},
+      {"an empty role list, a product without roles",
+       false,
+       ItemStockShare{entry_settings, Names{}},
+       {"frontx1", "bottomx2", "sidex1"},
+       "||12"},
   };
   for (const Case& c : cases) {
     FixtureOptions options;
@@ -355,7 +389,8 @@ TEST(AssembleJob, FailuresEndTheRun) {
   EXPECT_EQ(cancelled.error().text(), "placement cancelled: its token was cancelled");
   // A token cancelled before the run builds nothing.
   auto early = fixture();
-  auto before = run_with_token(&token, [&] { return assemble_job(mark::Settings(), {item_of(early, 1)}, {}, nullptr); });
+  auto before =
+      run_with_token(&token, [&] { return assemble_job(mark::Settings(), {item_of(early, 1)}, {}, nullptr); });
   ASSERT_FALSE(before);
   EXPECT_TRUE(before.error().is_cancelled());
   EXPECT_TRUE(early->log->builds.empty());

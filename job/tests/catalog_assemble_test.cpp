@@ -40,8 +40,13 @@ std::optional<design::Mount> mount_with_room(const std::vector<product::CutListE
     const geometry::Rect& box = part.geometry.outline.bounds();
     for (int i = 1; i < 10; ++i) {
       for (int j = 1; j < 10; ++j) {
-        const design::Mount mount{part.geometry.name, box.min_x + (box.max_x - box.min_x) * i / 10,
-                                  box.min_y + (box.max_y - box.min_y) * j / 10, 3, 0, 0, {}};
+        const design::Mount mount{part.geometry.name,
+                                  box.min_x + (box.max_x - box.min_x) * i / 10,
+                                  box.min_y + (box.max_y - box.min_y) * j / 10,
+                                  3,
+                                  0,
+                                  0,
+                                  {}};
         if (product::apply_mounts({part}, {mount}, t, tool)) return mount;
       }
     }

@@ -20,7 +20,7 @@
 namespace kolvo::job::testing {
 
 struct FixtureLog {
-  std::vector<std::string> builds;  // "SERIAL_NO|ORDER_NO|T" of each build, in order
+  std::vector<std::string> builds;    // "SERIAL_NO|ORDER_NO|T" of each build, in order
   std::optional<CancelToken> cancel;  // cancelled by the build numbered `cancel_at` (from 1)
   std::size_t cancel_at = 0;
 };
@@ -28,7 +28,7 @@ struct FixtureLog {
 struct FixtureOptions {
   std::string id = "fixture-box";
   bool roles = true;
-  bool one_part = false;  // only the front, quantity 1
+  bool one_part = false;                  // only the front, quantity 1
   std::optional<std::string> parts_fail;  // the cut list fails with this sentence
   std::size_t fail_from = 1;              // from this build on (counted from 1)
 };
@@ -49,8 +49,8 @@ class FixtureProduct final : public design::test::StubProduct {
     if (log->cancel && log->builds.size() == log->cancel_at) log->cancel->cancel();
     if (options_.parts_fail && log->builds.size() >= options_.fail_from) return fail(*options_.parts_fail);
     std::vector<product::CutListEntry> parts;
-    product::PartGeometry front = product::add_polygons(plate("front", 100, 50),
-                                                        {geometry::Polygon::circle(20, 25, 5).value()}, "", 0, 0);
+    product::PartGeometry front =
+        product::add_polygons(plate("front", 100, 50), {geometry::Polygon::circle(20, 25, 5).value()}, "", 0, 0);
     front.back = std::make_unique<product::PartGeometry>(plate("front", 100, 50));
     front.back->engrave_contours.push_back(geometry::Polygon::rect(10, 10, 20, 10).value());
     parts.push_back({std::move(front), 1});

@@ -1,8 +1,9 @@
 // The job's trial of an item's decals and mounts for the design check: on its
 // own, and live, in a design file opened through the store and repaired with
 // the probe installed.
-#include <gtest/gtest.h>
+#include "design/repair/item_parts_probe.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,7 +13,6 @@
 
 #include "design/catalog.h"
 #include "design/repair/design_repair.h"
-#include "design/repair/item_parts_probe.h"
 #include "design/store/open_design.h"
 #include "design/store/save_design.h"
 #include "job/item_parts_probe.h"
@@ -61,8 +61,8 @@ TEST(ItemPartsProbe, TriesEachDecalAndMountAsTheJobWould) {
 
   // A product whose parts cannot be built gives its own failure, code kept.
   design::JobItem stub;
-  stub.product = std::make_shared<design::test::StubProduct>("stub",
-                                                             product::CatalogEntry{"misc", "Misc", std::nullopt, false});
+  stub.product =
+      std::make_shared<design::test::StubProduct>("stub", product::CatalogEntry{"misc", "Misc", std::nullopt, false});
   auto none = probe->assemble(stub, mark::Settings());
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().code, "not_built");
@@ -96,8 +96,8 @@ struct ProbeInstalled {
 };
 
 struct ScratchFile {
-  std::filesystem::path path = std::filesystem::temp_directory_path() /
-                               ("kolvo-probe-" + std::to_string(::getpid()) + ".kolvo");
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("kolvo-probe-" + std::to_string(::getpid()) + ".kolvo");
   ~ScratchFile() {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
@@ -107,8 +107,9 @@ struct ScratchFile {
 TEST(ItemPartsProbe, AnOpenedDesignKeepsWhatTheJobWouldRefuseAside) {
   ProbeInstalled probe;
   design::Catalog catalog;
-  catalog.products.emplace("fixture-box", design::CatalogProduct{{"misc", "Misc", std::nullopt, false},
-                                                                 std::make_shared<FixtureSource>(), 0});
+  catalog.products.emplace(
+      "fixture-box",
+      design::CatalogProduct{{"misc", "Misc", std::nullopt, false}, std::make_shared<FixtureSource>(), 0});
   catalog.packs.push_back(std::make_unique<FixturePack>());
 
   design::Design saved;

@@ -2,6 +2,8 @@
 // the back face seen from behind, the clearance checks and their sentences;
 // the decal payload fields and the sheet sides. Accepted mounts are measured
 // again with Boost.Geometry.
+#include "product/decals_mounts.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +15,6 @@
 
 #include "design/tests/stub_product.h"
 #include "geometry/polygon.h"
-#include "product/decals_mounts.h"
 #include "product/item_part_settings.h"
 #include "product/part/contour_builder.h"
 #include "tests/support/boost_reference.h"
@@ -76,14 +77,26 @@ TEST(ResolvePlacement, SpotsAnchorsAndOffsets) {
     geometry::Point want;
   };
   const Case cases[] = {
-      {"bottom_right anchored bottom_right", {PlacementSpot::BottomRight, Anchor::BottomRight, 5, 0, 0}, 0, 0,
+      {"bottom_right anchored bottom_right",
+       {PlacementSpot::BottomRight, Anchor::BottomRight, 5, 0, 0},
+       0,
+       0,
        {85, 10}},
-      {"bottom_right anchored centre: half outside", {PlacementSpot::BottomRight, Anchor::Center, 5, 0, 0}, 0, 0,
+      {"bottom_right anchored centre: half outside",
+       {PlacementSpot::BottomRight, Anchor::Center, 5, 0, 0},
+       0,
+       0,
        {95, 5}},
-      {"center_h keeps y, anchor and offset move x", {PlacementSpot::CenterH, Anchor::TopLeft, 5, 3, 7}, 1, 2,
+      {"center_h keeps y, anchor and offset move x",
+       {PlacementSpot::CenterH, Anchor::TopLeft, 5, 3, 7},
+       1,
+       2,
        {50 + 3 + 10, 2}},
       {"center_v keeps x", {PlacementSpot::CenterV, Anchor::BottomLeft, 5, 3, 7}, 1, 2, {1, 25 + 7 + 5}},
-      {"top_left with margin and offsets", {PlacementSpot::TopLeft, Anchor::TopLeft, 2, 1, -1}, 0, 0,
+      {"top_left with margin and offsets",
+       {PlacementSpot::TopLeft, Anchor::TopLeft, 2, 1, -1},
+       0,
+       0,
        {2 + 1 + 10, 50 - 2 - 1 - 5}},
       {"center", {PlacementSpot::Center, Anchor::Center, 9, 0, 0}, 7, 7, {50, 25}},
       {"blank ignores margin, anchor and offsets", {std::nullopt, Anchor::TopRight, 9, 4, 4}, 12, 13, {12, 13}},
@@ -114,7 +127,8 @@ TEST(ApplyDecals, FrontDecalsDrawInOrderAndBackDecalsAreSeenFromBehind) {
   // The two front decals, in decal order: the one at x 70, then the corner one.
   ASSERT_EQ(engraved_count(front), 2u);
   PartGeometry first = front;
-  if (first.engrave_contours.size() > 1) first.engrave_contours.erase(first.engrave_contours.begin() + 1, first.engrave_contours.end());
+  if (first.engrave_contours.size() > 1)
+    first.engrave_contours.erase(first.engrave_contours.begin() + 1, first.engrave_contours.end());
   if (first.fill_areas.size() > 1) first.fill_areas.erase(first.fill_areas.begin() + 1, first.fill_areas.end());
   EXPECT_NEAR(engraved_bounds(first).min_x, 65, 1e-6);
   const Rect both = engraved_bounds(front);
@@ -152,7 +166,10 @@ TEST(ApplyDecals, Refusals) {
        "decal targets unknown part: lid",
        true},
       {"no parts at all", {}, {rect_decal("front", 0, 0, 5, 5)}, "decal targets unknown part: front", true},
-      {"quantity 0 with no decal on it", zero, {rect_decal("front", 50, 25, 5, 5)}, "quantity must be >= 1, got 0",
+      {"quantity 0 with no decal on it",
+       zero,
+       {rect_decal("front", 50, 25, 5, 5)},
+       "quantity must be >= 1, got 0",
        true},
       {"quantity 0 and no decals", zero, {}, "quantity must be >= 1, got 0", true},
       {"an art failure passes unchanged",
@@ -200,17 +217,41 @@ TEST(ApplyMounts, ClearanceFromTheEdgeAndOtherCuts) {
     std::string message;  // empty: cut
   };
   const Case cases[] = {
-      {"6 mm hole 5 mm from the edge, clearance 4", {round("front", 5, 40, 6)}, 5, 6.35,
+      {"6 mm hole 5 mm from the edge, clearance 4",
+       {round("front", 5, 40, 6)},
+       5,
+       6.35,
        "the 6.0 mm mount on front at (5.0, 40.0) comes within 4.0 mm of the edge; move it or make it smaller"},
-      {"clearance is T when it is thinner", {round("front", 5.5, 40, 6)}, 3, 6.35,
+      {"clearance is T when it is thinner",
+       {round("front", 5.5, 40, 6)},
+       3,
+       6.35,
        "the 6.0 mm mount on front at (5.5, 40.0) comes within 3.0 mm of the edge; move it or make it smaller"},
       {"clearance is T when TOOL is no number", {round("front", 5.5, 40, 6)}, 2, kNaN, ""},
       {"3 mm clearance passes where 4 would not", {round("front", 6.5, 40, 6)}, 3, 6.35, ""},
-      {"a slot across the edge", {Mount{"side", 55, 15, 4, 10, 0, {}}}, 5, 3.175,
+      {"a slot across the edge",
+       {Mount{"side", 55, 15, 4, 10, 0, {}}},
+       5,
+       3.175,
        "the 4.0 mm mount on side at (55.0, 15.0) comes within 3.2 mm of the edge; move it or make it smaller"},
-      {"a mount in the clearance of the part's hole", {round("front", 30, 25, 4)}, 5, 6.35,
+      {"a mount in the clearance of the part's hole",
+       {round("front", 30, 25, 4)},
+       5,
+       6.35,
        "the 4.0 mm mount on front at (30.0, 25.0) comes within 4.0 mm of another cut; move it or make it smaller"},
-      {"a second mount in the clearance of the first", {round("front", 60, 25, 6), round("front", 68, 25, 6)}, 5,
+      {"a slot in the clearance of the part's hole",
+       {Mount{"front", 32, 25, 4, 6, 0, {}}},
+       5,
+       6.35,
+       "the 4.0 mm mount on front at (32.0, 25.0) comes within 4.0 mm of another cut; move it or make it smaller"},
+      {"a round hole in the clearance of an upright slot",
+       {Mount{"front", 60, 25, 4, 10, 90, {}}, round("front", 66, 25, 4)},
+       5,
+       6.35,
+       "the 4.0 mm mount on front at (66.0, 25.0) comes within 4.0 mm of another cut; move it or make it smaller"},
+      {"a second mount in the clearance of the first",
+       {round("front", 60, 25, 6), round("front", 68, 25, 6)},
+       5,
        6.35,
        "the 6.0 mm mount on front at (68.0, 25.0) comes within 4.0 mm of another cut; move it or make it smaller"},
       {"two mounts well apart", {round("front", 60, 25, 6), round("front", 80, 25, 6)}, 5, 6.35, ""},
@@ -292,9 +333,9 @@ class ReadoutProduct final : public design::test::StubProduct {
 TEST(FillDecalPayloads, FieldsFromReadoutsAndSettings) {
   const ReadoutProduct product(false);
   const mark::Settings settings(mark::Settings::Map{{"ORDER_NO", "A-12"}, {"SHEET_W", 600}});
-  const std::vector<Decal> decals = {rect_decal("front", 0, 0, 5, 5),
-                                     Decal::create("front", "text", "{{Inside Width}} / {{orderno}} / {SHEET_W}", 0, 0,
-                                                   5, 5, 0, "")};
+  const std::vector<Decal> decals = {
+      rect_decal("front", 0, 0, 5, 5),
+      Decal::create("front", "text", "{{Inside Width}} / {{orderno}} / {SHEET_W}", 0, 0, 5, 5, 0, "")};
   auto filled = fill_decal_payloads(decals, product, settings);
   ASSERT_TRUE(filled) << filled.error().message;
   ASSERT_EQ(filled->size(), 2u);
@@ -306,8 +347,8 @@ TEST(FillDecalPayloads, FieldsFromReadoutsAndSettings) {
 
   // Readouts are asked only for a double-brace field; their failure is the result then.
   const ReadoutProduct failing(true);
-  auto plain = fill_decal_payloads({Decal::create("front", "text", "no fields {SHEET_W}", 0, 0, 5, 5, 0, "")},
-                                   failing, settings);
+  auto plain = fill_decal_payloads({Decal::create("front", "text", "no fields {SHEET_W}", 0, 0, 5, 5, 0, "")}, failing,
+                                   settings);
   ASSERT_TRUE(plain);
   EXPECT_EQ((*plain)[0].payload, "no fields 600.0");
   EXPECT_EQ(*failing.calls, 0);

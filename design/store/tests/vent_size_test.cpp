@@ -84,5 +84,53 @@ TEST(VentSize, TiledPatternSizeReachesTheOpenFraction) {
   migrate_rest(db);
 }
 
+// The migration sizes tiled vents through the live tiling code (the other
+// patterns by a closed form): what it gives for every pattern at two open
+// fractions is pinned here, so that a change to a tiling that would change how
+// old designs open fails this test first.
+TEST(VentSize, EveryPatternsSizeIsPinned) {
+  const struct {
+    std::string_view pattern;
+    double open;
+    double hole;
+    std::string_view size;
+  } cases[] = {
+      {"hexagons", 0.55, 1, "5.74"},
+      {"hexagons", 0.3, 2.5, "2.5"},
+      {"cairo", 0.55, 1, "5.74"},
+      {"cairo", 0.3, 2.5, "2.5"},
+      {"triangles", 0.55, 1, "5.74"},
+      {"triangles", 0.3, 2.5, "2.5"},
+      {"squares", 0.55, 1, "5.74"},
+      {"squares", 0.3, 2.5, "2.5"},
+      {"rhombille", 0.55, 1, "5.74"},
+      {"rhombille", 0.3, 2.5, "2.5"},
+      {"asanoha", 0.55, 1, "5.74"},
+      {"asanoha", 0.3, 2.5, "2.5"},
+      {"kisrhombille", 0.55, 1, "5.74"},
+      {"kisrhombille", 0.3, 2.5, "2.5"},
+      {"trihexagonal", 0.55, 1, "8.88"},
+      {"trihexagonal", 0.3, 2.5, "3.44"},
+      {"octagons", 0.55, 1, "7.3"},
+      {"octagons", 0.3, 2.5, "3.02"},
+      {"brick", 0.55, 1, "3.92"},
+      {"brick", 0.3, 2.5, "2.5"},
+      {"basketweave", 0.55, 1, "3.92"},
+      {"basketweave", 0.3, 2.5, "2.5"},
+  };
+  for (const auto& each : cases) {
+    Connection db = database_through(20);
+    add_design(db);
+    add_item(db, 1, 0, "coaster");
+    add_text(db, own_set(1), "VENT_PATTERN", std::string(each.pattern));
+    add_real(db, own_set(1), "VENT_OPEN", each.open);
+    add_real(db, own_set(1), "VENT_HOLE", each.hole);
+    migrate_through(db, 21);
+    const std::string size = number(db, own_set(1), "VENT_SIZE");
+    EXPECT_EQ(size, each.size) << each.pattern << " open " << each.open << " hole " << each.hole;
+    migrate_rest(db);
+  }
+}
+
 }  // namespace
 }  // namespace kolvo::design::store

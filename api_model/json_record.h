@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -101,11 +102,12 @@ auto entries_form(Form form) {
   return [form](JsonReader& in) -> Result<std::vector<std::pair<std::string, FormValue<Form>>>> {
     KOLVO_TRY_STATUS(in.begin_object());
     std::vector<std::pair<std::string, FormValue<Form>>> entries;
+    // A set, not a scan of the entries: a map of a million keys stays linear.
+    std::unordered_set<std::string> keys;
     for (;;) {
       KOLVO_TRY(std::optional<std::string> key, in.next_key());
       if (!key) return entries;
-      for (const auto& entry : entries)
-        if (entry.first == *key) return in.fail_at(in.key_offset(), "duplicate field `" + *key + "`");
+      if (!keys.insert(*key).second) return in.fail_at(in.key_offset(), "duplicate field `" + *key + "`");
       KOLVO_TRY(auto value, form(in));
       entries.emplace_back(std::move(*key), std::move(value));
     }

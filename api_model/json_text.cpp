@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/float_text.h"
+#include "base/siphash.h"
 #include "base/utf8_error.h"
 
 namespace kolvo::api_model {
@@ -389,62 +390,6 @@ void shorten_long_strings(ordered_json& value) {
       for (auto& member : at->get_ref<ordered_json::object_t&>()) pending.push_back(&member.second);
     }
   }
-}
-
-namespace {
-
-constexpr std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
-
-struct SipState {
-  std::uint64_t v0, v1, v2, v3;
-  void round() {
-    v0 += v1;
-    v1 = rotl(v1, 13);
-    v1 ^= v0;
-    v0 = rotl(v0, 32);
-    v2 += v3;
-    v3 = rotl(v3, 16);
-    v3 ^= v2;
-    v0 += v3;
-    v3 = rotl(v3, 21);
-    v3 ^= v0;
-    v2 += v1;
-    v1 = rotl(v1, 17);
-    v1 ^= v2;
-    v2 = rotl(v2, 32);
-  }
-};
-
-std::uint64_t load_le64(const unsigned char* p) {
-  std::uint64_t x = 0;
-  for (int i = 7; i >= 0; --i) x = (x << 8) | p[i];
-  return x;
-}
-
-}  // namespace
-
-// SipHash with one compression round per block and three finalisation rounds.
-std::uint64_t siphash13(std::string_view bytes, std::uint64_t k0, std::uint64_t k1) {
-  SipState s{k0 ^ 0x736f6d6570736575ULL, k1 ^ 0x646f72616e646f6dULL, k0 ^ 0x6c7967656e657261ULL,
-             k1 ^ 0x7465646279746573ULL};
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t whole = bytes.size() / 8 * 8;
-  for (std::size_t at = 0; at < whole; at += 8) {
-    const std::uint64_t m = load_le64(p + at);
-    s.v3 ^= m;
-    s.round();
-    s.v0 ^= m;
-  }
-  std::uint64_t last = static_cast<std::uint64_t>(bytes.size() & 0xff) << 56;
-  for (std::size_t at = whole; at < bytes.size(); ++at) last |= static_cast<std::uint64_t>(p[at]) << (8 * (at - whole));
-  s.v3 ^= last;
-  s.round();
-  s.v0 ^= last;
-  s.v2 ^= 0xff;
-  s.round();
-  s.round();
-  s.round();
-  return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
 std::string compact_replacement(std::string_view text) {

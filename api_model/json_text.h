@@ -165,8 +165,6 @@ void value_push_f64(nlohmann::ordered_json& array, double value);
 inline constexpr std::size_t kCompactStringBytes = 256;
 void shorten_long_strings(nlohmann::ordered_json& value);
 
-// SipHash-1-3 of the bytes under a 128-bit key given as two little-endian halves.
-std::uint64_t siphash13(std::string_view bytes, std::uint64_t k0 = 0, std::uint64_t k1 = 0);
 // "<{length} bytes, {16 hex digits}>": the digest is SipHash-1-3 under the zero
 // key of the text's bytes followed by one byte 0xFF, lower case, zero-padded.
 std::string compact_replacement(std::string_view text);

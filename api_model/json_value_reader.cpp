@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -49,11 +50,14 @@ Result<ordered_json> read_json_value(JsonReader& in) {
       KOLVO_TRY_STATUS(in.begin_object());
       ordered_json object = ordered_json::object();
       auto& members = object.get_ref<ordered_json::object_t&>();
+      // The object's own find is a linear scan: a body of a million members
+      // would take hours to read through it, so repeated keys are found here.
+      std::unordered_set<std::string> keys;
       for (;;) {
         KOLVO_TRY(std::optional<std::string> key, in.next_key());
         if (!key) return object;
         const std::size_t key_at = in.key_offset();
-        if (members.find(*key) != members.end()) return in.fail_at(key_at, "duplicate field `" + *key + "`");
+        if (!keys.insert(*key).second) return in.fail_at(key_at, "duplicate field `" + *key + "`");
         KOLVO_TRY(ordered_json member, read_json_value(in));
         members.emplace_back(std::move(*key), std::move(member));
       }

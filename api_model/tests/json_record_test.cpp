@@ -156,6 +156,33 @@ TEST(JsonRecord, FreeFormValuesKeepKindsAndOrder) {
   EXPECT_EQ(twice.error().message, "duplicate field `k` at line 1 column 8");
 }
 
+// An object of 200,000 members reads in linear time as a free-form value and
+// as a map, and a key repeated at its very end is still found (a scan of the
+// members for each key would take minutes here).
+TEST(JsonRecord, LargeObjectsFindRepeatedKeysInLinearTime) {
+  constexpr int kMembers = 200000;
+  std::string text = "{";
+  for (int i = 0; i < kMembers; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+  const std::string whole = text + "}";
+  const std::string repeated = text + ",\"k0\":1}";
+
+  Result<ordered_json> value = read_json_value_text(whole);
+  ASSERT_TRUE(value) << value.error().message;
+  EXPECT_EQ(value->size(), std::size_t{kMembers});
+  Result<ordered_json> twice = read_json_value_text(repeated);
+  ASSERT_FALSE(twice);
+  EXPECT_EQ(twice.error().message.rfind("duplicate field `k0`", 0), 0u) << twice.error().message;
+
+  const auto map = entries_form(read_i64);
+  auto entries = read_json_text(whole, map);
+  ASSERT_TRUE(entries) << entries.error().message;
+  EXPECT_EQ(entries->size(), std::size_t{kMembers});
+  EXPECT_EQ(entries->back(), (std::pair<std::string, std::int64_t>{"k199999", 199999}));
+  auto map_twice = read_json_text(repeated, map);
+  ASSERT_FALSE(map_twice);
+  EXPECT_EQ(map_twice.error().message.rfind("duplicate field `k0`", 0), 0u) << map_twice.error().message;
+}
+
 // Differential check with nlohmann's parser: texts it writes read back equal,
 // and on mutated texts both accept or refuse alike (without repeated keys,
 // which nlohmann accepts, and within the depth limit).

@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/siphash.h"
+
 namespace kolvo::api_model {
 namespace {
 

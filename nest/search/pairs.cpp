@@ -7,7 +7,7 @@
 
 #include "nest/search/obstacle.h"
 #include "nest/search/placement_tests.h"
-#include "nest/search/siphash.h"
+#include "base/siphash.h"
 #include "product/part/polygon_moves.h"
 #include "product/part/polygon_parts.h"
 

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cmath>
 
-#include "nest/search/siphash.h"
+#include "base/siphash.h"
 
 namespace kolvo::nest {
 namespace {

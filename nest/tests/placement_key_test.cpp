@@ -7,7 +7,6 @@
 #include <limits>
 #include <string_view>
 
-#include "nest/search/siphash.h"
 #include "nest/tests/test_shapes.h"
 
 namespace kolvo::nest {
@@ -16,43 +15,6 @@ namespace {
 using test::part;
 using geometry::Polygon;
 using test::rect;
-
-std::uint64_t siphash(std::string_view text) {
-  SipHasher13 h;
-  h.write(std::as_bytes(std::span(text.data(), text.size())));
-  return h.finish();
-}
-
-// Digests of CPython 3.11's hash(bytes) under PYTHONHASHSEED=0, SipHash-1-3 with the zero key.
-TEST(SipHash13, MatchesCPythonsBytesHash) {
-  struct Case {
-    std::string_view bytes;
-    std::uint64_t digest;
-  };
-  const std::string_view zero("\0", 1);
-  std::string sixty_four;
-  for (int i = 0; i < 64; ++i) sixty_four.push_back(static_cast<char>(i));
-  const Case cases[] = {
-      {zero, 0x68a914128e01e473ull},
-      {"\x01", 0x44bc103b1f8540edull},
-      {"abc", 0xc03bc3a0042630f2ull},
-      {"12345678", 0x3489982430560a87ull},
-      {"123456789abcdef", 0xf3543d992ba71328ull},
-      {"0123456789abcdef", 0x1d42b30f7e060c24ull},
-      {sixty_four, 0x75e05fd5bbc870c6ull},
-  };
-  for (const Case& c : cases) EXPECT_EQ(siphash(c.bytes), c.digest) << c.bytes.size() << " bytes";
-}
-
-TEST(SipHash13, WordsAndBytesFeedTheSameStream) {
-  SipHasher13 words, bytes;
-  words.write_u8(0x30);
-  words.write_u64(0x3837363534333231ull);  // "12345678", little-endian
-  words.write_u8(0x39);
-  for (char c : std::string_view("0123456789")) bytes.write_u8(static_cast<std::uint8_t>(c));
-  EXPECT_EQ(words.finish(), bytes.finish());
-  EXPECT_EQ(bytes.finish(), siphash("0123456789"));
-}
 
 double with_payload(std::uint64_t payload, bool negative = false) {
   return std::bit_cast<double>((negative ? 0xfff0000000000000ull : 0x7ff0000000000000ull) | payload);

@@ -1,8 +1,8 @@
-#include "nest/search/siphash.h"
+#include "base/siphash.h"
 
 #include <bit>
 
-namespace kolvo::nest {
+namespace kolvo {
 namespace {
 
 struct State {
@@ -64,7 +64,16 @@ void SipHasher13::write_u64(std::uint64_t value) {
 }
 
 void SipHasher13::write(std::span<const std::byte> bytes) {
-  for (std::byte b : bytes) write_u8(static_cast<std::uint8_t>(b));
+  std::size_t at = 0;
+  while (at < bytes.size() && tail_size_ != 0) write_u8(static_cast<std::uint8_t>(bytes[at++]));
+  // Whole blocks straight from the text once no partial block is waiting.
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t block = 0;
+    for (int i = 7; i >= 0; --i) block = (block << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    absorb(block);
+    length_ += 8;
+  }
+  for (; at < bytes.size(); ++at) write_u8(static_cast<std::uint8_t>(bytes[at]));
 }
 
 std::uint64_t SipHasher13::finish() const {
@@ -80,4 +89,10 @@ std::uint64_t SipHasher13::finish() const {
   return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
-}  // namespace kolvo::nest
+std::uint64_t siphash13(std::string_view bytes, std::uint64_t k0, std::uint64_t k1) {
+  SipHasher13 hasher(k0, k1);
+  hasher.write(std::as_bytes(std::span(bytes.data(), bytes.size())));
+  return hasher.finish();
+}
+
+}  // namespace kolvo

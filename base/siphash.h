@@ -1,14 +1,16 @@
 // SipHash-1-3 with a 128-bit key (one compression round per 8-byte block,
 // three finalisation rounds, the stream length in the last block), fed
-// incrementally. The placement cache key uses it with the zero key so that its
+// incrementally or over one text. The nest's placement cache key and the
+// compact answer's digest of long texts use it with fixed keys, so that their
 // digests are the same on every machine and in every run.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
-namespace kolvo::nest {
+namespace kolvo {
 
 class SipHasher13 {
  public:
@@ -29,4 +31,7 @@ class SipHasher13 {
   std::uint64_t length_ = 0;
 };
 
-}  // namespace kolvo::nest
+// The digest of one text under the key (k0, k1), two little-endian halves.
+std::uint64_t siphash13(std::string_view bytes, std::uint64_t k0 = 0, std::uint64_t k1 = 0);
+
+}  // namespace kolvo

@@ -17,6 +17,7 @@
 #include "base/log.h"
 #include "base/unicode.h"
 #include "base/utf8_error.h"
+#include "service/files/replace_file.h"
 
 namespace kolvo::service {
 namespace {
@@ -46,6 +47,10 @@ Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
   return address;
 }
 
+// The folder and its missing ancestors, each new one its owner's only; folders
+// that exist keep their modes.
+Status create_private_folders(const std::filesystem::path& folder) { return create_folders(folder.native(), 0700); }
+
 // Milliseconds left until `deadline`, at least 0, for poll().
 int millis_until(std::chrono::steady_clock::time_point deadline) {
   auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -60,27 +65,10 @@ std::filesystem::path instance_folder() {
   return ".kolvo";
 }
 
-Status create_private_folder(const std::filesystem::path& folder) {
-  std::filesystem::path prefix;
-  for (const auto& part : folder) {
-    prefix /= part;
-    if (part == prefix.root_path() || part.empty()) continue;
-    if (::mkdir(prefix.c_str(), 0700) == 0) continue;
-    int error = errno;
-    if (error == EEXIST) {
-      struct stat info {};
-      if (::stat(prefix.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
-      return fail("cannot create the folder " + prefix.native() + ": a file of that name is in the way");
-    }
-    return fail("cannot create the folder " + prefix.native() + ": " + system_text(error));
-  }
-  return ok();
-}
-
 // ---------------------------------------------------------------- the lock
 
 Result<std::optional<InstanceLock>> InstanceLock::take(const std::filesystem::path& folder, std::string_view name) {
-  KOLVO_TRY_STATUS(create_private_folder(folder));
+  KOLVO_TRY_STATUS(create_private_folders(folder));
   std::filesystem::path path = folder / (std::string(name) + ".lock");
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return fail("cannot open the lock file " + path.native() + ": " + system_text(errno));
@@ -181,7 +169,7 @@ Result<std::unique_ptr<HandoffListener>> HandoffListener::start(const std::files
                                                                std::string_view name, HandoffHandler handler) {
   std::filesystem::path path = handoff_socket_path(folder, name);
   KOLVO_TRY(sockaddr_un address, socket_address(path));
-  KOLVO_TRY_STATUS(create_private_folder(folder));
+  KOLVO_TRY_STATUS(create_private_folders(folder));
   // A socket file left by a process that ended abnormally.
   if (::unlink(path.c_str()) != 0 && errno != ENOENT)
     return fail("cannot remove the old hand-off socket " + path.native() + ": " + system_text(errno));

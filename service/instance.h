@@ -29,10 +29,6 @@ inline constexpr std::chrono::seconds kHandoffReadLimit{5};
 // to the working folder when HOME is unset or blank.
 std::filesystem::path instance_folder();
 
-// Creates `folder` and its missing ancestors, each new one readable by its
-// owner only (0700); folders that exist are left as they are.
-Status create_private_folder(const std::filesystem::path& folder);
-
 class InstanceLock {
  public:
   // The lock taken, or nothing when another process (or another open in this

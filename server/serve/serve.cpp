@@ -1,0 +1,480 @@
+// The one translation unit that holds Boost.Beast and Asio for serving.
+#include "server/serve/serve.h"
+
+// Beast 1.74's HTTP parser trips g++ 12's flow analysis on boost::optional,
+// and Asio's recycling allocator of coroutine frames its new/delete pairing
+// check (false reports from inlined header code, not from this file).
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "base/log.h"
+#include "base/unicode.h"
+#include "server/blocking_pool/blocking_pool.h"
+#include "server/error/api_error.h"
+#include "service/serve/serve.h"
+
+namespace kolvo::server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using service::Request;
+using service::Response;
+using service::SocketAddress;
+
+namespace {
+
+constexpr std::string_view kLogTarget = "lib_mirrow::serve";
+constexpr std::uint32_t kHeaderLimit = 65536;
+
+tcp::endpoint to_endpoint(const SocketAddress& address) {
+  if (address.family == SocketAddress::Family::V4) {
+    asio::ip::address_v4::bytes_type bytes{};
+    std::copy_n(address.bytes.begin(), 4, bytes.begin());
+    return {asio::ip::address_v4(bytes), address.port};
+  }
+  asio::ip::address_v6::bytes_type bytes{};
+  std::copy_n(address.bytes.begin(), 16, bytes.begin());
+  return {asio::ip::address_v6(bytes), address.port};
+}
+
+SocketAddress from_endpoint(const tcp::endpoint& endpoint) {
+  const asio::ip::address address = endpoint.address();
+  if (address.is_v4()) {
+    const auto bytes = address.to_v4().to_bytes();
+    return SocketAddress::v4({bytes[0], bytes[1], bytes[2], bytes[3]}, endpoint.port());
+  }
+  const auto bytes = address.to_v6().to_bytes();
+  std::array<std::uint8_t, 16> copy{};
+  std::copy(bytes.begin(), bytes.end(), copy.begin());
+  return SocketAddress::v6(copy, endpoint.port());
+}
+
+std::string endpoint_text(const SocketAddress& address) {
+  const std::string host = address.address_text();
+  const std::string port = std::to_string(address.port);
+  return address.family == SocketAddress::Family::V6 ? "[" + host + "]:" + port : host + ":" + port;
+}
+
+std::string_view text_of(beast::string_view view) { return {view.data(), view.size()}; }
+
+Response error_response(ApiError error) {
+  JsonAnswer answer = std::move(error).into_response();
+  return Response::with_body(answer.status, JsonAnswer::content_type, std::move(answer.body));
+}
+
+Response payload_too_large(std::uint64_t limit) {
+  return error_response(api_error(
+      "payload_too_large", "request body exceeds the server's maximum size (" + std::to_string(limit) + " bytes)"));
+}
+
+// Accept failures that pass: a full descriptor table or a peer that left
+// before its connection was taken. Serving goes on after a short pause.
+bool transient_accept_error(const boost::system::error_code& ec) {
+  return ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
+         ec == asio::error::no_memory || ec == asio::error::connection_aborted ||
+         ec == asio::error::connection_reset || ec == asio::error::interrupted;
+}
+
+}  // namespace
+
+struct Connection {
+  explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
+  beast::tcp_stream stream;
+  bool idle = true;  // waiting for the next request's header
+
+  void close() {
+    boost::system::error_code ignored;
+    stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream.close();
+  }
+};
+
+struct Server::Impl {
+  ServeConfig config;
+  service::Router router;
+  std::optional<std::string> token;
+  asio::io_context io{1};
+  std::vector<tcp::acceptor> acceptors;
+  std::vector<std::string> listening;
+  std::uint16_t port = 0;
+  BlockingPool pool;
+  std::thread io_thread;
+  std::optional<asio::signal_set> signals;
+
+  // Touched on the I/O thread only.
+  std::set<std::shared_ptr<Connection>> connections;
+  bool stopping = false;
+  asio::steady_timer grace{io};
+
+  // Shared with the callers' threads.
+  std::mutex lock;
+  std::condition_variable stop_wanted;
+  bool stop_requested = false;
+  std::optional<std::string> first_failure;
+  bool stopped = false;
+  Status result;
+
+  Impl(ServeConfig c, service::Router r)
+      : config(std::move(c)),
+        router(std::move(r)),
+        pool(config.blocking_threads == 0 ? BlockingPool::default_threads() : config.blocking_threads) {}
+
+  void request_stop() {
+    {
+      std::lock_guard guard(lock);
+      stop_requested = true;
+    }
+    stop_wanted.notify_all();
+  }
+
+  void fail_listener(std::string reason) {
+    {
+      std::lock_guard guard(lock);
+      if (!first_failure) first_failure = std::move(reason);
+    }
+    request_stop();
+  }
+
+  // On the I/O thread.
+  void begin_stop() {
+    if (stopping) return;
+    stopping = true;
+    log::trace(kLogTarget, "received graceful shutdown signal. Telling tasks to shutdown");
+    boost::system::error_code ignored;
+    for (tcp::acceptor& acceptor : acceptors) acceptor.close(ignored);
+    if (signals) signals->cancel(ignored);
+    for (const auto& connection : connections) {
+      if (connection->idle) connection->close();
+    }
+    if (connections.empty()) return;
+    grace.expires_after(config.stop_grace);
+    grace.async_wait([this](const boost::system::error_code& ec) {
+      if (ec) return;
+      if (!connections.empty()) {
+        log::debug(kLogTarget, "closing " + std::to_string(connections.size()) + " connections still open after the grace period");
+      }
+      for (const auto& connection : connections) connection->close();
+    });
+  }
+
+  void connection_ended(const std::shared_ptr<Connection>& connection) {
+    connections.erase(connection);
+    if (stopping && connections.empty()) grace.cancel();
+  }
+
+  // The route's answer, made on the blocking pool; the coroutine resumes on
+  // the I/O thread. The work guard keeps the I/O loop running until then.
+  asio::awaitable<Result<Response, ApiError>> on_pool(Request request) {
+    using Answer = Result<Response, ApiError>;
+    return asio::async_initiate<decltype(asio::use_awaitable), void(Answer)>(
+        [this, request = std::move(request)](auto handler) mutable {
+          using HandlerType = decltype(handler);
+          auto shared = std::make_shared<HandlerType>(std::move(handler));
+          auto guard = std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(io.get_executor());
+          auto shared_request = std::make_shared<Request>(std::move(request));
+          auto deliver = [shared, guard](Answer answer) {
+            asio::post(guard->get_executor(),
+                       [shared, answer = std::move(answer)]() mutable { (*shared)(std::move(answer)); });
+            guard->reset();
+          };
+          const bool queued = pool.run<Response>(
+              "route " + shared_request->method + " " + shared_request->path,
+              [this, shared_request] { return router.handle(std::move(*shared_request)); }, deliver);
+          if (!queued) deliver(Unexpected<ApiError>{failed_task_error("the blocking pool has stopped")});
+        },
+        asio::use_awaitable);
+  }
+
+  asio::awaitable<void> serve_connection(std::shared_ptr<Connection> connection);
+  asio::awaitable<void> accept_loop(tcp::acceptor& acceptor);
+  void spawn_connection(tcp::socket socket);
+};
+
+asio::awaitable<void> Server::Impl::accept_loop(tcp::acceptor& acceptor) {
+  asio::steady_timer pause(io);
+  for (;;) {
+    boost::system::error_code ec;
+    tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+    if (stopping) co_return;
+    if (!ec) {
+      spawn_connection(std::move(socket));
+      continue;
+    }
+    if (ec == asio::error::operation_aborted) co_return;
+    if (transient_accept_error(ec)) {
+      log::warn(kLogTarget, "accept failed, retrying: " + ec.message());
+      pause.expires_after(std::chrono::milliseconds(100));
+      co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+      if (stopping) co_return;
+      continue;
+    }
+    fail_listener("cannot accept on " + listening.front() + ": " + ec.message());
+    co_return;
+  }
+}
+
+void Server::Impl::spawn_connection(tcp::socket socket) {
+  auto connection = std::make_shared<Connection>(std::move(socket));
+  connections.insert(connection);
+  asio::co_spawn(io, serve_connection(connection), [this, connection](const std::exception_ptr& thrown) {
+    if (thrown) log::log_panic("a connection", thrown);
+    connection_ended(connection);
+  });
+}
+
+asio::awaitable<void> Server::Impl::serve_connection(std::shared_ptr<Connection> connection) {
+  beast::tcp_stream& stream = connection->stream;
+  std::optional<SocketAddress> peer;
+  {
+    boost::system::error_code ec;
+    const tcp::endpoint remote = stream.socket().remote_endpoint(ec);
+    if (!ec) peer = from_endpoint(remote);
+  }
+  beast::flat_buffer buffer;
+  for (;;) {
+    connection->idle = true;
+    if (stopping) break;
+    boost::system::error_code ec;
+    http::request_parser<http::empty_body> head;
+    head.header_limit(kHeaderLimit);
+    head.body_limit(config.body_limit);
+    stream.expires_after(config.idle_timeout);
+    // A method without a body may announce any length: it is discarded, so
+    // the limit is checked by counting (below), not on the header.
+    co_await http::async_read_header(stream, buffer, head, asio::redirect_error(asio::use_awaitable, ec));
+    connection->idle = false;
+    const bool announced_too_long = ec == http::error::body_limit;
+    if (ec && !announced_too_long) {
+      if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
+          ec == asio::error::eof || ec == asio::error::connection_reset || stopping) {
+        break;
+      }
+      // A malformed or oversized header: answered, then the connection closes.
+      http::response<http::empty_body> refusal{
+          ec == http::error::header_limit ? http::status::request_header_fields_too_large : http::status::bad_request,
+          11};
+      refusal.keep_alive(false);
+      refusal.prepare_payload();
+      stream.expires_after(config.idle_timeout);
+      co_await http::async_write(stream, refusal, asio::redirect_error(asio::use_awaitable, ec));
+      break;
+    }
+
+    const http::verb verb = head.get().method();
+    const bool takes_body = verb != http::verb::get && verb != http::verb::head;
+    const bool expects_continue =
+        beast::iequals(head.get()[http::field::expect], "100-continue") && head.get().version() >= 11;
+
+    Request request;
+    request.method = std::string(text_of(head.get().method_string()));
+    {
+      const std::string_view target = text_of(head.get().target());
+      const std::size_t mark = target.find('?');
+      request.path = std::string(target.substr(0, mark));
+      if (mark != std::string_view::npos) request.query = std::string(target.substr(mark + 1));
+    }
+    for (const auto& field : head.get()) {
+      request.headers.push_back({std::string(text_of(field.name_string())), std::string(text_of(field.value()))});
+    }
+    request.peer = peer;
+    const bool wants_keep_alive = head.get().keep_alive();
+    const unsigned version = head.get().version();
+
+    bool close_after = false;
+    std::optional<Response> answer;
+    if (takes_body && (announced_too_long || head.chunked() || head.content_length())) {
+      if (announced_too_long) {
+        answer = payload_too_large(config.body_limit);
+        close_after = true;  // the body is never read
+      } else {
+        if (expects_continue && !head.is_done()) {
+          http::response<http::empty_body> go_on{http::status::continue_, 11};
+          stream.expires_after(config.idle_timeout);
+          co_await http::async_write(stream, go_on, asio::redirect_error(asio::use_awaitable, ec));
+          if (ec) break;
+        }
+        http::request_parser<http::string_body> full{std::move(head)};
+        full.body_limit(config.body_limit);
+        stream.expires_after(config.body_timeout);
+        co_await http::async_read(stream, buffer, full, asio::redirect_error(asio::use_awaitable, ec));
+        if (ec == http::error::body_limit) {
+          answer = payload_too_large(config.body_limit);
+          close_after = true;
+        } else if (ec) {
+          break;
+        } else {
+          request.body = std::move(full.get().body());
+        }
+      }
+    } else if (!head.is_done()) {
+      // No body is read for this method: discard it up to the limit. The
+      // client is not asked to go on; one that sends anyway is read past.
+      if (expects_continue) {
+        close_after = true;
+      } else {
+        http::request_parser<http::buffer_body> discard{std::move(head)};
+        discard.body_limit(boost::none);
+        std::uint64_t seen = 0;
+        std::array<char, 16384> sink;
+        stream.expires_after(config.body_timeout);
+        while (!discard.is_done()) {
+          discard.get().body().data = sink.data();
+          discard.get().body().size = sink.size();
+          co_await http::async_read(stream, buffer, discard, asio::redirect_error(asio::use_awaitable, ec));
+          if (ec == http::error::need_buffer) ec = {};
+          if (ec) break;
+          seen += sink.size() - discard.get().body().size;
+          if (seen > config.body_limit) {
+            close_after = true;
+            break;
+          }
+        }
+        if (ec) break;
+      }
+    }
+
+    if (!answer) {
+      Result<Response, ApiError> routed = co_await on_pool(std::move(request));
+      answer = routed ? std::move(*routed) : error_response(std::move(routed).error());
+    }
+
+    const bool keep_alive = wants_keep_alive && !close_after && !stopping;
+    http::response<http::string_body> response;
+    response.version(version);
+    response.result(answer->status);
+    for (const service::Header& header : answer->headers) response.insert(header.name, header.value);
+    response.body() = std::move(answer->body);
+    response.keep_alive(keep_alive);
+    response.prepare_payload();
+    stream.expires_after(config.body_timeout);
+    if (verb == http::verb::head) {
+      http::response_serializer<http::string_body> serializer{response};
+      co_await http::async_write_header(stream, serializer, asio::redirect_error(asio::use_awaitable, ec));
+    } else {
+      co_await http::async_write(stream, response, asio::redirect_error(asio::use_awaitable, ec));
+    }
+    if (ec || !keep_alive) break;
+  }
+  connection->close();
+}
+
+Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Server::~Server() { (void)stop(); }
+
+Result<std::unique_ptr<Server>> Server::start(ServeConfig config, service::Router router) {
+  KOLVO_TRY(const SocketAddress address, service::bind_address(config.host, config.port));
+  KOLVO_TRY(std::optional<std::string> token, service::issue_token(address, config.token_file));
+  KOLVO_TRY_STATUS(router.status());
+  auto impl = std::make_unique<Impl>(std::move(config), service::require_token(std::move(router), token));
+  impl->token = std::move(token);
+
+  auto bind = [&impl](const SocketAddress& where) -> Result<SocketAddress> {
+    boost::system::error_code ec;
+    tcp::acceptor acceptor(impl->io);
+    const tcp::endpoint endpoint = to_endpoint(where);
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec && endpoint.protocol() == tcp::v6()) acceptor.set_option(asio::ip::v6_only(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    tcp::endpoint local;
+    if (!ec) local = acceptor.local_endpoint(ec);
+    if (ec) return fail("cannot bind " + endpoint_text(where) + ": " + ec.message());
+    const SocketAddress bound = from_endpoint(local);
+    impl->acceptors.push_back(std::move(acceptor));
+    impl->listening.push_back(endpoint_text(bound));
+    return bound;
+  };
+  KOLVO_TRY(const SocketAddress first, bind(address));
+  impl->port = first.port;
+  if (address == SocketAddress::v4({127, 0, 0, 1}, address.port)) {
+    std::array<std::uint8_t, 16> loopback6{};
+    loopback6[15] = 1;
+    const SocketAddress companion = SocketAddress::v6(loopback6, first.port);
+    Result<SocketAddress> second = bind(companion);
+    if (!second) {
+      const std::string reason = second.error().message.substr(second.error().message.find(": ") + 2);
+      log::info(kLogTarget, "listening on " + endpoint_text(first) + " only, not " + endpoint_text(companion) +
+                                ": " + reason);
+    }
+  }
+
+  Impl& state = *impl;
+  if (state.config.watch_signals) {
+    boost::system::error_code ec;
+    state.signals.emplace(state.io);
+    state.signals->add(SIGINT, ec);
+    if (!ec) state.signals->add(SIGTERM, ec);
+    if (ec) {
+      // Without the interrupt there is no way to ask for the stop: stop at once.
+      log::warn(kLogTarget, "cannot watch the console interrupt: " + ec.message());
+      state.request_stop();
+    } else {
+      state.signals->async_wait([&state](const boost::system::error_code& error, int) {
+        if (!error) state.request_stop();
+      });
+    }
+  }
+  for (tcp::acceptor& acceptor : state.acceptors) {
+    asio::co_spawn(state.io, state.accept_loop(acceptor), [&state](const std::exception_ptr& thrown) {
+      if (thrown) state.fail_listener("the listener task panicked: " + log::panic_text(thrown));
+    });
+  }
+  state.io_thread = std::thread([&state] {
+    log::set_thread_name("kolvo-serve");
+    for (;;) {
+      const bool finished = log::catch_logged("the serving loop", [&state] { state.io.run(); });
+      if (finished) break;
+    }
+  });
+  return std::unique_ptr<Server>(new Server(std::move(impl)));
+}
+
+std::uint16_t Server::port() const { return impl_->port; }
+std::vector<std::string> Server::listening() const { return impl_->listening; }
+const std::optional<std::string>& Server::token() const { return impl_->token; }
+
+void Server::wait_for_stop() {
+  std::unique_lock guard(impl_->lock);
+  impl_->stop_wanted.wait(guard, [this] { return impl_->stop_requested; });
+}
+
+void Server::request_stop() { impl_->request_stop(); }
+
+Status Server::stop() {
+  if (!impl_) return ok();
+  Impl& state = *impl_;
+  if (state.stopped) return state.result;
+  asio::post(state.io, [&state] { state.begin_stop(); });
+  if (state.io_thread.joinable()) state.io_thread.join();
+  state.pool.stop();
+  state.stopped = true;
+  std::lock_guard guard(state.lock);
+  if (state.first_failure) state.result = fail("serving failed: " + *state.first_failure);
+  return state.result;
+}
+
+}  // namespace kolvo::server

@@ -1,0 +1,88 @@
+// `kolvo --server`: start-up, serving over HTTP/1.1 and the orderly stop.
+//
+// A request is read header first. Its body, up to the body limit, is read
+// only for methods that carry one; a longer body is refused with 413
+// "payload_too_large" before the route runs. GET and HEAD bodies are
+// discarded up to the limit; past it the answer is sent and the connection
+// closed. `Expect: 100-continue` is answered before a body is read. Every
+// handler runs on the server's blocking pool, never on the serving thread.
+//
+// Every read is bounded: a connection that sends nothing for the idle
+// time-out (30 s), or does not finish its header within it, is closed. At
+// stop nothing more is accepted, connections waiting for a request are
+// closed, requests in progress finish and their connections then close, and
+// whatever is still open after the grace period (5 s) is closed by force.
+// Every thread is joined before `stop` returns.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "service/router/router.h"
+
+namespace kolvo::server {
+
+inline constexpr std::uint16_t kDefaultPort = 8788;
+
+struct ServeConfig {
+  std::optional<std::string> host;  // KOLVO_HOST's text; none or blank: 127.0.0.1
+  std::uint16_t port = kDefaultPort;  // 0: the system chooses
+  std::string token_file;             // written only for a non-loopback address
+  std::uint64_t body_limit = 33554432;
+  std::chrono::milliseconds idle_timeout{30000};  // header and keep-alive wait
+  std::chrono::milliseconds body_timeout{300000};  // reading one whole body
+  std::chrono::milliseconds stop_grace{5000};
+  std::size_t blocking_threads = 0;  // 0: the pool's default
+  bool watch_signals = false;        // SIGINT and SIGTERM request the stop
+};
+
+class Server {
+ public:
+  // Works out the address, writes the token file when one is needed, binds
+  // the listener (and the ::1 companion of 127.0.0.1) and starts serving.
+  // Failures are the start's sentences; nothing is served then.
+  static Result<std::unique_ptr<Server>> start(ServeConfig config, service::Router router);
+
+  ~Server();  // stop()
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // The port of the first listener as bound.
+  std::uint16_t port() const;
+  // The bound listeners' addresses as text, "127.0.0.1:8788" and "[::1]:8788".
+  std::vector<std::string> listening() const;
+  // The token a request from another machine must carry; none on loopback.
+  const std::optional<std::string>& token() const;
+
+  // Blocks until a stop is requested (request_stop, or a watched signal) or
+  // a listener fails.
+  void wait_for_stop();
+  // Thread-safe; returns at once.
+  void request_stop();
+  // The orderly stop, bounded by the grace period; joins every thread.
+  // Gives the first listener failure as "serving failed: {reason}".
+  Status stop();
+
+  struct Impl;
+
+ private:
+  explicit Server(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// The three fixed routes: GET /health ("ok"), /openapi.json, /asyncapi.json.
+service::Router core_routes();
+
+// Start-up from the per-user folder and the environment (KOLVO_HOST), the
+// listening line on standard error, serving until SIGINT or SIGTERM, the
+// stopping line. Nothing on a clean stop, else the one failure sentence.
+Status serve_on_port(std::uint16_t port, const std::optional<std::string>& program_path);
+// The `--server` mode's entry: serve_on_port on the calling thread.
+Status run_server(std::uint16_t port, const std::optional<std::string>& program_path);
+
+}  // namespace kolvo::server

@@ -1,0 +1,63 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/unicode.h"
+#include "server/serve/serve.h"
+#include "server/specs/documents.h"
+#include "server/state/server_state.h"
+
+namespace kolvo::server {
+
+namespace {
+
+// KOLVO_HOST; a value that is not UTF-8 counts as unset.
+std::optional<std::string> host_from_environment() {
+  const char* value = std::getenv("KOLVO_HOST");
+  if (!value || !unicode::is_valid_utf8(value)) return std::nullopt;
+  return std::string(value);
+}
+
+// The library file's path with its last component replaced.
+std::string token_path_for(const std::string& library) {
+  const std::size_t slash = library.find_last_of('/');
+  return slash == std::string::npos ? std::string("server.token") : library.substr(0, slash + 1) + "server.token";
+}
+
+}  // namespace
+
+service::Router core_routes() {
+  using service::Request;
+  using service::Response;
+  service::Router router;
+  router.get("/health", [](Request&) { return Response::with_body(200, "text/plain; charset=utf-8", "ok"); });
+  router.get("/openapi.json",
+             [](Request&) { return Response::with_body(200, "application/json", std::string(openapi_document())); });
+  router.get("/asyncapi.json",
+             [](Request&) { return Response::with_body(200, "application/json", std::string(asyncapi_document())); });
+  return router;
+}
+
+Status serve_on_port(std::uint16_t port, const std::optional<std::string>& program_path) {
+  Result<ServerParts> parts = load_app_state(program_path);
+  if (!parts) return fail(parts.error().message);
+  ServeConfig config;
+  config.host = host_from_environment();
+  config.port = port;
+  config.token_file = token_path_for(parts->library);
+  config.body_limit = parts->body_limit;
+  config.watch_signals = true;
+  KOLVO_TRY(std::unique_ptr<Server> server, Server::start(std::move(config), core_routes()));
+  std::fprintf(stderr, "kolvo-server listening on http://localhost:%u\n", static_cast<unsigned>(server->port()));
+  std::fflush(stderr);
+  server->wait_for_stop();
+  Status stopped = server->stop();
+  std::fprintf(stderr, "Stopping kolvo-server on port %u\n", static_cast<unsigned>(server->port()));
+  std::fflush(stderr);
+  return stopped;
+}
+
+Status run_server(std::uint16_t port, const std::optional<std::string>& program_path) {
+  return serve_on_port(port, program_path);
+}
+
+}  // namespace kolvo::server

@@ -39,11 +39,11 @@ std::int32_t tab_count(const CabinetLayout& c, double tab_pitch, double i, doubl
   return static_cast<std::int32_t>(count < 2 ? 1 : std::min<std::int64_t>(count, INT32_MAX));
 }
 
-bool names(const std::vector<std::string>& panels, std::string_view panel) {
-  return std::find(panels.begin(), panels.end(), panel) != panels.end();
-}
-
 }  // namespace
+
+bool cabinet_leaves_off(const CabinetLayout& layout, std::string_view panel) {
+  return std::find(layout.open_panels.begin(), layout.open_panels.end(), panel) != layout.open_panels.end();
+}
 
 Result<ExprValue::List> cabinet_list(EvalScope& scope, const SpecTable& section, std::string_view key) {
   const TomlValue* entry = section.arg(key);
@@ -138,10 +138,10 @@ Result<CabinetLayout> cabinet_layout(EvalScope& scope, std::string_view part) {
 Result<ExprValue> cabinet_value(EvalScope& scope, std::string_view part, std::string_view name) {
   KOLVO_TRY(CabinetLayout c, cabinet_layout(scope, part));
   if (name == "copies") {
-    return ExprValue::num(2.0 - (names(c.open_panels, "top") ? 1 : 0) - (names(c.open_panels, "bottom") ? 1 : 0));
+    return ExprValue::num(2.0 - (cabinet_leaves_off(c, "top") ? 1 : 0) - (cabinet_leaves_off(c, "bottom") ? 1 : 0));
   }
-  if (name == "has_back") return ExprValue::boolean(!names(c.open_panels, "back"));
-  if (name == "omits_bottom") return ExprValue::boolean(names(c.open_panels, "bottom"));
+  if (name == "has_back") return ExprValue::boolean(!cabinet_leaves_off(c, "back"));
+  if (name == "omits_bottom") return ExprValue::boolean(cabinet_leaves_off(c, "bottom"));
   if (name == "shelf_depth") return ExprValue::num(c.shelf_depth);
   if (name == "slide_length") return ExprValue::num(c.slides.roller_length);
   if (name == "opening_width") return ExprValue::num(c.opening_width);

@@ -60,6 +60,10 @@ struct CabinetLayout {
 // got {}" or the scope's message; the first failing read ends it.
 Result<CabinetLayout> cabinet_layout(EvalScope& scope, std::string_view part);
 
+// Whether an entry of open_panels is exactly `panel` ("top", "bottom",
+// "back"): that panel is left off.
+bool cabinet_leaves_off(const CabinetLayout& layout, std::string_view panel);
+
 // The key's value evaluated, as a list: "cabinet has no {}" when missing,
 // "{} is {}, not a list" when it is not one.
 Result<ExprValue::List> cabinet_list(EvalScope& scope, const SpecTable& section, std::string_view key);

@@ -114,7 +114,7 @@ Result<PartGeometry> build_rack_cantilever(EvalScope& scope, std::string_view pa
 }
 
 Result<PartGeometry> mini_rack_side(const RackMiniLayout& l, std::string name) {
-  const double inside = l.units * rack::kUnit + 10;
+  const double inside = rack_mini_inside_height(l);
   KOLVO_TRY(PartGeometry side, rack_mini_ring_board(l, std::move(name), rack_mini_ring_height(l), false));
   // The rails' tab row: the same rule and span as the rail's own edge.
   const double end_room = l.cut_web;

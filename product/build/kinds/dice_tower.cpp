@@ -37,14 +37,27 @@ PositionRow middle_tab(double length) { return PositionRow{{length / 2}, std::fm
 // The board length of a baffle reaching across d.
 double baffle_length(const DiceTowerLayout& layout, double d) { return dice_tower_reach(layout, d) / kCos35; }
 
-// Four tabs spread along the floor's length; the floor and the sides' floor
-// mortises share the row.
-Result<PositionRow> floor_row(const DiceTowerLayout& layout) {
+}  // namespace
+
+Result<PositionRow> dice_tower_floor_row(const DiceTowerLayout& layout) {
   const double span = layout.side_l - layout.t;
   const double m = layout.web + std::fmax(layout.fit, 0.0);
   const double usable = span - 2 * m;
   return pitched_positions(span, layout.web, layout.fit, PitchSpec{std::fmin(usable / 8, kLongestTab), usable, 0.0, 4});
 }
+
+Segment dice_tower_floor_line(const DiceTowerLayout& layout) {
+  const double y = layout.floor_y + layout.t / 2;
+  return Segment{Point{0, y}, Point{layout.side_l, y}};
+}
+
+Segment dice_tower_ramp_line(const DiceTowerLayout& layout) {
+  const double t = layout.t;
+  const Point from{layout.front_x - (t / 2) * kSin25, layout.floor_top + 1 + (t / 2) * kCos25};
+  return Segment{from, Point{from.x + layout.ramp_len * kCos25, from.y + layout.ramp_len * kSin25}};
+}
+
+namespace {
 
 Result<PartGeometry> mortises(PartGeometry part, const DiceTowerLayout& layout, const PositionRow& row, Point from,
                               Point to) {
@@ -60,6 +73,31 @@ Segment baffle_line(const DiceTowerLayout& layout, double x0, double y0, double 
   return Segment{Point{x0 + dx, y0 + dy}, Point{x0 + dir * r + dx, y0 - r * kTan35 + dy}};
 }
 
+}  // namespace
+
+Segment dice_tower_side_baffle_line(const DiceTowerLayout& layout, std::uint32_t j, std::uint32_t k) {
+  const bool from_front = k % 2 == 0;
+  const double x0 = from_front ? layout.front_x + 1 : layout.back_x - 1;
+  return baffle_line(layout, x0, dice_tower_baffle_drop(layout, j), dice_tower_reach(layout, layout.depth),
+                     from_front ? 1.0 : -1.0);
+}
+
+Segment dice_tower_wall_baffle_line(const DiceTowerLayout& layout, std::uint32_t j, std::uint32_t k, bool back) {
+  const double t = layout.t;
+  const double b = back ? layout.floor_top : layout.floor_top + layout.slot_h;
+  // On the back wall an even baffle hangs from the side at x = t + w.
+  const bool from_far = k % 2 == 0;
+  const double x0 = from_far ? t + layout.w - 1 : t + 1;
+  Segment line = baffle_line(layout, x0, dice_tower_baffle_drop(layout, j) - b, dice_tower_reach(layout, layout.w),
+                             from_far ? -1.0 : 1.0);
+  if (!back) {
+    for (Point& p : line) p.x = layout.w + 2 * t - p.x;
+  }
+  return line;
+}
+
+namespace {
+
 Result<PartGeometry> plain_side(const DiceTowerLayout& layout) {
   const double t = layout.t;
   const double l = layout.side_l;
@@ -74,22 +112,19 @@ Result<PartGeometry> plain_side(const DiceTowerLayout& layout) {
   KOLVO_TRY(outline, cut_finger_joint(outline, 3, true, layout.cut, dice_tower_fingers(layout.h - ft), depth));
   PartGeometry side("side", std::move(outline), t);
 
-  KOLVO_TRY(PositionRow floor, floor_row(layout));
-  const double floor_mid = layout.floor_y + t / 2;
-  KOLVO_TRY(side, mortises(std::move(side), layout, floor, {0, floor_mid}, {l, floor_mid}));
+  KOLVO_TRY(PositionRow floor, dice_tower_floor_row(layout));
+  const Segment floor_line = dice_tower_floor_line(layout);
+  KOLVO_TRY(side, mortises(std::move(side), layout, floor, floor_line[0], floor_line[1]));
 
-  const Point ramp_from{layout.front_x - (t / 2) * kSin25, ft + 1 + (t / 2) * kCos25};
-  const Point ramp_to{ramp_from.x + layout.ramp_len * kCos25, ramp_from.y + layout.ramp_len * kSin25};
-  KOLVO_TRY(side, mortises(std::move(side), layout, middle_tab(layout.ramp_len), ramp_from, ramp_to));
+  const Segment ramp = dice_tower_ramp_line(layout);
+  KOLVO_TRY(side, mortises(std::move(side), layout, middle_tab(layout.ramp_len), ramp[0], ramp[1]));
 
   const double r = dice_tower_reach(layout, layout.depth);
   const PositionRow tab = middle_tab(r / kCos35);
   std::uint32_t k = 0;
   for (std::uint32_t j = 0; j < layout.baffles; ++j) {
     if (!front_to_back(layout, j)) continue;
-    const bool from_front = k % 2 == 0;
-    const double x0 = from_front ? layout.front_x + 1 : layout.back_x - 1;
-    const Segment line = baffle_line(layout, x0, dice_tower_baffle_drop(layout, j), r, from_front ? 1.0 : -1.0);
+    const Segment line = dice_tower_side_baffle_line(layout, j, k);
     KOLVO_TRY(side, mortises(std::move(side), layout, tab, line[0], line[1]));
     ++k;
   }
@@ -139,13 +174,7 @@ Result<PartGeometry> dice_tower_wall(const DiceTowerLayout& layout, bool back) {
   std::uint32_t k = 0;
   for (std::uint32_t j = 0; j < layout.baffles; ++j) {
     if (front_to_back(layout, j)) continue;
-    // On the back wall an even baffle hangs from the side at x = t + w.
-    const bool from_far = k % 2 == 0;
-    const double x0 = from_far ? t + layout.w - 1 : t + 1;
-    Segment line = baffle_line(layout, x0, dice_tower_baffle_drop(layout, j) - b, r, from_far ? -1.0 : 1.0);
-    if (!back) {
-      for (Point& p : line) p.x = across - p.x;
-    }
+    const Segment line = dice_tower_wall_baffle_line(layout, j, k, back);
     KOLVO_TRY(wall, mortises(std::move(wall), layout, tab, line[0], line[1]));
     ++k;
   }
@@ -179,7 +208,7 @@ Result<PartGeometry> dice_tower_back_wall(const DiceTowerLayout& layout, const m
 }
 
 Result<PartGeometry> dice_tower_floor(const DiceTowerLayout& layout) {
-  KOLVO_TRY(PositionRow row, floor_row(layout));
+  KOLVO_TRY(PositionRow row, dice_tower_floor_row(layout));
   return tabbed_rect_panel("floor", TabbedPanelSpec{std::move(row), layout.w, layout.side_l}, layout.t,
                            layout.cut.tab_recess);
 }

@@ -17,6 +17,7 @@
 #include "mark/base/art_record.h"
 #include "mark/base/settings.h"
 #include "product/build/elements/maker_qr_fit.h"
+#include "product/build/joinery/tab_row.h"
 #include "product/build/kinds/dice_tower_layout.h"
 #include "product/part/part_geometry.h"
 
@@ -28,6 +29,18 @@ Result<std::string> dice_tower_part_role(const SpecTable& section);
 // The finger count of an upright joint of the given height: round(height / 20)
 // half away from zero, at least 3, made odd; saturated to 32 bits.
 std::int32_t dice_tower_fingers(double height);
+
+// Where the boards seat, as the builders cut their mortises. On `side`: the
+// floor's row of four tabs spread along it (fails when the side is too short
+// to hold them) and its line, the ramp's line rising at 25 degrees, and
+// front-to-back baffle j (the k-th such) from its root down its slope; on
+// right_side each is turned over about side_l / 2. On the back (back true) or
+// front wall: side-to-side baffle j, the k-th such, from its root down.
+Result<PositionRow> dice_tower_floor_row(const DiceTowerLayout& layout);
+Segment dice_tower_floor_line(const DiceTowerLayout& layout);
+Segment dice_tower_ramp_line(const DiceTowerLayout& layout);
+Segment dice_tower_side_baffle_line(const DiceTowerLayout& layout, std::uint32_t j, std::uint32_t k);
+Segment dice_tower_wall_baffle_line(const DiceTowerLayout& layout, std::uint32_t j, std::uint32_t k, bool back);
 
 // `side` or `right_side` (the side turned over about side_l / 2), each
 // decorated with the SIDE_ keys on its outer face.

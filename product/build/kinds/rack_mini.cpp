@@ -1,6 +1,7 @@
 #include "product/build/kinds/rack_mini.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -30,9 +31,25 @@ constexpr double kEndPlay = 5;
 
 double fit_plus(const RackMiniLayout& l) { return std::max(l.fit, 0.0); }
 double tab_depth(const RackMiniLayout& l) { return l.t - l.cut.tab_recess; }
-double inside_height(const RackMiniLayout& l) { return l.units * rack::kUnit + 2 * kEndPlay; }
+double inside_height(const RackMiniLayout& l) { return rack_mini_inside_height(l); }
 
 }  // namespace
+
+double rack_mini_inside_height(const RackMiniLayout& l) { return l.units * rack::kUnit + 2 * kEndPlay; }
+
+std::array<Segment, 4> rack_mini_face_lines(const RackMiniLayout& l, double face_h) {
+  const double big_l = rack_mini_ring_width(l);
+  const double big_j = rack_mini_ring_height(l);
+  const double cx = rack::kNineteenInch.panel_w / 2;
+  const double cy = face_h / 2;
+  const double x0 = cx - big_j / 2, x1 = cx + big_j / 2;
+  const double y0 = cy - big_l / 2, y1 = cy + big_l / 2;
+  const double half = l.t / 2;
+  return {{{Point{x1 - half, y0}, Point{x1 - half, y1}},
+           {Point{x1, y1 - half}, Point{x0, y1 - half}},
+           {Point{x0 + half, y1}, Point{x0 + half, y0}},
+           {Point{x0, y0 + half}, Point{x1, y0 + half}}}};
+}
 
 Result<PositionRow> tab_row_positions(double span, double clearance, double pitch) {
   const double g = span - 2 * clearance;
@@ -114,23 +131,14 @@ Result<PartGeometry> rack_mini_faceplate(const RackMiniLayout& l) {
   KOLVO_TRY(PartGeometry part, add_fastener_slots(n, false, "face", l.t, std::move(rect).value()));
   const double big_l = rack_mini_ring_width(l);
   const double big_j = rack_mini_ring_height(l);
-  const double cx = panel_w / 2;
-  const double cy = h / 2;
-  const double x0 = cx - big_j / 2, x1 = cx + big_j / 2;
-  const double y0 = cy - big_l / 2, y1 = cy + big_l / 2;
-  const double half = l.t / 2;
+  const double x0 = panel_w / 2 - big_j / 2;
+  const double y0 = h / 2 - big_l / 2;
   const double clearance = l.t + l.cut_web + fit_plus(l);
   KOLVO_TRY(PositionRow along_l, tab_row_positions(big_l, clearance, 60));
   KOLVO_TRY(PositionRow along_j, tab_row_positions(big_j, clearance, 60));
-  const struct {
-    Segment line;
-    const PositionRow* row;
-  } walls[] = {{{Point{x1 - half, y0}, Point{x1 - half, y1}}, &along_l},
-               {{Point{x1, y1 - half}, Point{x0, y1 - half}}, &along_j},
-               {{Point{x0 + half, y1}, Point{x0 + half, y0}}, &along_l},
-               {{Point{x0, y0 + half}, Point{x1, y0 + half}}, &along_j}};
-  for (const auto& wall : walls) {
-    KOLVO_TRY(part, cut_slots_along_line(std::move(part), *wall.row, wall.line, l.fit, l.slot_w));
+  const std::array<Segment, 4> lines = rack_mini_face_lines(l, h);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    KOLVO_TRY(part, cut_slots_along_line(std::move(part), i % 2 == 0 ? along_l : along_j, lines[i], l.fit, l.slot_w));
   }
   const double a = l.cut_web + l.slot_w / 2 + l.t / 2;
   KOLVO_TRY(Polygon window, mark::rounded_rect(x0 + a, y0 + a, big_j - 2 * a, big_l - 2 * a, l.corner));

@@ -5,6 +5,7 @@
 // lower-left corner; millimetres.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "base/result.h"
@@ -30,6 +31,15 @@ Result<PartGeometry> rack_mini_ring_board(const RackMiniLayout& layout, std::str
                                           bool top_or_bottom);
 
 Result<PartGeometry> rack_mini_rail(const RackMiniLayout& layout, std::string name);
+
+// The ring's inside height: the rack units and 5 mm of play at each end.
+double rack_mini_inside_height(const RackMiniLayout& layout);
+
+// The four slot lines on a faceplate `face_h` high that the ring's front
+// edges tab into, t / 2 inside the ring turned on its side and centred on
+// the face: along its right end (up), its top (leftward), its left end (down)
+// and its bottom (rightward).
+std::array<Segment, 4> rack_mini_face_lines(const RackMiniLayout& layout, double face_h);
 
 // The 19-inch faceplate of the rack on its side, named "face".
 Result<PartGeometry> rack_mini_faceplate(const RackMiniLayout& layout);

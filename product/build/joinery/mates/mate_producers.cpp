@@ -7,7 +7,10 @@
 
 #include "base/not_built.h"
 #include "product/build/cut_list_parts.h"
+#include "product/build/joinery/mates/cabinet_mates.h"
 #include "product/build/joinery/mates/defined_layout_mates.h"
+#include "product/build/joinery/mates/dice_tower_mates.h"
+#include "product/build/joinery/mates/rack_mini_mates.h"
 #include "product/build/joinery/mates/rack_rail_mates.h"
 #include "product/build/kinds/rack_baffle.h"
 #include "product/expr/part_sections.h"
@@ -30,19 +33,9 @@ MateAnswer not_built_answer(const std::string& family) {
   return MateAnswer::failed(not_built_yet("the joint mate producer for " + family).error);
 }
 
-MateAnswer dice_tower_mates(EvalScope& scope) {
-  if (!has_part_with<&PartDef::dice_tower>(scope.definition())) return MateAnswer::declined();
-  return not_built_answer("a dice tower");
-}
-
 MateAnswer ur_box_mates(EvalScope& scope) {
   if (!has_part_with<&PartDef::ur_box>(scope.definition())) return MateAnswer::declined();
   return not_built_answer("an Ur box");
-}
-
-MateAnswer rack_mini_mates(EvalScope& scope) {
-  if (!has_part_with<&PartDef::rack_mini>(scope.definition())) return MateAnswer::declined();
-  return not_built_answer("a mini rack");
 }
 
 MateAnswer rack_cantilever_mates(EvalScope& scope) {
@@ -83,11 +76,6 @@ MateAnswer rack_baffle_mates(EvalScope& scope) {
   }
   if (!baffle || !cheek) return MateAnswer::declined();
   return not_built_answer("a rack baffle");
-}
-
-MateAnswer cabinet_mates(EvalScope& scope) {
-  if (!has_part_with<&PartDef::cabinet>(scope.definition())) return MateAnswer::declined();
-  return not_built_answer("a cabinet");
 }
 
 MateAnswer general_mates(EvalScope& scope) { return MateAnswer::from(defined_layout_mates(scope)); }

@@ -137,22 +137,27 @@ TEST(MateProducers, AskedInTheFixedOrderEndingInTheGeneralProducer) {
                                              "defined_layout_mates"}));
 }
 
-// The kind families whose mates are not built yet are recognised all the same,
-// and an earlier family in the table wins over a later one.
+// The kind families are recognised by a section alone, so an empty one is
+// answered with its layout's failure (or "not built" while a family's mates
+// are not in the program), never passed on; an earlier family in the table
+// wins over a later one.
 TEST(MateProducers, RecognisedFamiliesAnswerInTableOrder) {
+  auto not_built = [](const std::string& family) {
+    return "the joint mate producer for " + family + " is not built yet";
+  };
   const struct {
     std::string_view toml;
-    std::string family;  // in the not-built sentence; empty: the rail's mates
+    std::string message;  // empty: the rail's mates
   } cases[] = {
-      {"[parts.a]\ncabinet = {}\n[parts.b]\ndice_tower = {}\n", "a dice tower"},
-      {"[parts.a]\nur_box = {}\n", "an Ur box"},
-      {"[parts.a]\nrack_mini = {}\n[parts.b]\nrack_cantilever = {}\n", "a mini rack"},
-      {"[parts.a]\nrack_cantilever = {}\n", "a cantilever rack shelf"},
-      {"[parts.a]\nrack_shelf = {}\n[parts.b]\nrack_manager = { face = \"x\" }\n", "a rack shelf"},
-      {"[parts.a]\nrack_manager = { face = \"front\" }\n", "a cable manager"},
-      {"[parts.a]\ncabinet = {}\n", "a cabinet"},
+      {"[parts.a]\ncabinet = {}\n[parts.b]\ndice_tower = {}\n", "dice_tower has no dice"},
+      {"[parts.a]\nur_box = {}\n", not_built("an Ur box")},
+      {"[parts.a]\nrack_mini = {}\n[parts.b]\nrack_cantilever = {}\n", "rack_mini has no depth"},
+      {"[parts.a]\nrack_cantilever = {}\n", not_built("a cantilever rack shelf")},
+      {"[parts.a]\nrack_shelf = {}\n[parts.b]\nrack_manager = { face = \"x\" }\n", not_built("a rack shelf")},
+      {"[parts.a]\nrack_manager = { face = \"front\" }\n", not_built("a cable manager")},
+      {"[parts.a]\ncabinet = {}\n", "cabinet has no w"},
       {"[parts.a]\nrack_baffle = { role = \"baffle\" }\n[parts.b]\nrack_baffle = { role = \"cheek\" }\n",
-       "a rack baffle"},
+       not_built("a rack baffle")},
       // The rail (7) comes before the baffle (8) and the cabinet (9).
       {"[parts.c]\ncabinet = {}\n[parts.web]\nrack_rail = { u = 1, depth = 300, ledge = 30 }\n", ""},
   };
@@ -160,14 +165,14 @@ TEST(MateProducers, RecognisedFamiliesAnswerInTableOrder) {
     SCOPED_TRACE(c.toml);
     KindFixture fixture(c.toml, {{"TOOL", num(3)}});
     MateAnswer answer = producer_mates(*fixture);
-    if (c.family.empty()) {
+    if (c.message.empty()) {
       ASSERT_TRUE(answer.has_mates());
       EXPECT_EQ(answer.list().size(), 3u);
       continue;
     }
     ASSERT_TRUE(answer.is_failed());
-    EXPECT_EQ(answer.error().code, "not_built");
-    EXPECT_EQ(answer.error().message, "the joint mate producer for " + c.family + " is not built yet");
+    EXPECT_EQ(answer.error().message, c.message);
+    EXPECT_EQ(answer.error().code == "not_built", c.message.ends_with("is not built yet"));
   }
 }
 

@@ -1,0 +1,23 @@
+// The joints of a cabinet carcass: the captured back tabbed into the bottom,
+// the top and both sides, and the sides finger-jointed to the bottom and the
+// top, each of top, bottom and back only when it is not left off; then every
+// mate the definition's own joints describe.
+#pragma once
+
+#include "product/build/joinery/mates/mate_answer.h"
+#include "product/expr/eval_scope.h"
+
+namespace kolvo::product {
+
+// Declines unless a part has a cabinet section; then, from the first such
+// part's layout: back → bottom, back → top, back → side 0, back → side 1,
+// the bottom's two corners, the top's two corners ("top_bottom" copy 0 is the
+// bottom, or the top when the bottom is left off), then the general
+// producer's mates. Each panel is the part whose cabinet role names it
+// ("back", "top_bottom", "side_right" for side copy 0, "side_left" for copy
+// 1, each then any copy of its part); a definition without such a role has
+// the fixed parts "back", "top_bottom" and "side" (copies 0 and 1). Fails with the layout's, a mate check's or the general
+// producer's sentence, keeping none of the cabinet's mates.
+MateAnswer cabinet_mates(EvalScope& scope);
+
+}  // namespace kolvo::product

@@ -6,6 +6,7 @@
 #include <sodium.h>
 
 #include <array>
+#include <ostream>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -14,6 +15,11 @@
 
 #include "base/result.h"
 #include "bug_report/seal.h"
+
+namespace kolvo::bug_report {
+// Failures print as their text in test messages.
+inline void PrintTo(const ReportError& error, std::ostream* out) { *out << error.message(); }
+}  // namespace kolvo::bug_report
 
 namespace kolvo::bug_report::testing {
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/unicode.h"
+#include "bug_report/http_post.h"
 #include "design/component_library/component_item.h"
 #include "design/component_library/component_library.h"
 #include "design/document/value_tree_depth.h"
@@ -456,6 +457,18 @@ void run_component_library(std::string_view input) {
   ::rmdir(folder);
 }
 
+// The upload's answer reader: a status and a body no longer than the input,
+// or one of its failures, always an `Intake` error.
+void run_intake_answer(std::string_view input) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(input.data());
+  auto answer = bug_report::parse_intake_answer(std::span(bytes, input.size()));
+  if (answer) {
+    if (answer->body.size() > input.size()) violated("an answer body longer than the answer");
+  } else if (answer.error().kind != bug_report::ReportError::Kind::Intake) {
+    violated("an answer failure that is not an Intake error");
+  }
+}
+
 constexpr Target kTargets[] = {
     {"toml", run_toml},
     {"expr", run_expr},
@@ -469,6 +482,7 @@ constexpr Target kTargets[] = {
     {"yaml_design", run_yaml_design},
     {"svg_document", run_svg_document},
     {"component_library", run_component_library},
+    {"intake_answer", run_intake_answer},
 };
 
 }  // namespace

@@ -36,6 +36,7 @@ struct Target {
 //   and within the coordinate bound.
 // component_library: read_component_library of the input written to a
 //   scratch library file, then read_component_item of every item table.
+// intake_answer: parse_intake_answer of the input as the bytes of an answer.
 std::span<const Target> targets();
 
 // The target of that name, or null.

@@ -37,6 +37,7 @@
 #include "product/definition/toml_document.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/eval_scope.h"
+#include "service/ws_frames.h"
 
 namespace kolvo::fuzz {
 
@@ -469,6 +470,40 @@ void run_intake_answer(std::string_view input) {
   }
 }
 
+void run_ws_frames(std::string_view input) {
+  // The bytes after a handshake answer, as the server sends them.
+  const std::string stream = "HTTP/1.1 101 Switching Protocols\r\n\r\n" + std::string(input);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(stream.data());
+  service::FrameTracker whole;
+  whole.feed(bytes, stream.size());
+  for (std::size_t chunk = 1; chunk <= 7; ++chunk) {
+    service::FrameTracker parts;
+    for (std::size_t at = 0; at < stream.size(); at += chunk) parts.feed(bytes + at, std::min(chunk, stream.size() - at));
+    if (parts.close_payload() != whole.close_payload() || parts.at_boundary() != whole.at_boundary())
+      violated("the frame tracker depends on how the bytes are split");
+  }
+  if (const auto& payload = whole.close_payload()) {
+    if (payload->size() > 125) violated("a Close payload longer than a control frame holds");
+    service::CloseReport report = service::judge_close_payload(*payload);
+    if (report.protocol_violation) {
+      if (report.code != service::kProtocolError || report.reason != service::kProtocolViolation)
+        violated("a refused Close not reported as 1002 \"Protocol violation\"");
+    } else if (report.code != 1005 && !service::accepted_close_code(report.code)) {
+      violated("a Close code outside the accepted ranges passed");
+    } else if (!unicode::is_valid_utf8(report.reason)) {
+      violated("a Close reason that is not UTF-8 passed");
+    }
+  }
+  const std::string_view first_line = input.substr(0, input.find('\n'));
+  if (auto url = service::parse_ws_url(first_line)) {
+    if (url->host.empty() || url->target.empty() || url->target.front() != '/') violated("a URL without host or path");
+    unsigned port = 0;
+    auto [end, error] = std::from_chars(url->port.data(), url->port.data() + url->port.size(), port);
+    if (error != std::errc() || end != url->port.data() + url->port.size() || port == 0 || port > 65535)
+      violated("a URL port outside 1-65535");
+  }
+}
+
 constexpr Target kTargets[] = {
     {"toml", run_toml},
     {"expr", run_expr},
@@ -483,6 +518,7 @@ constexpr Target kTargets[] = {
     {"svg_document", run_svg_document},
     {"component_library", run_component_library},
     {"intake_answer", run_intake_answer},
+    {"ws_frames", run_ws_frames},
 };
 
 }  // namespace

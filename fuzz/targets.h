@@ -37,6 +37,10 @@ struct Target {
 // component_library: read_component_library of the input written to a
 //   scratch library file, then read_component_item of every item table.
 // intake_answer: parse_intake_answer of the input as the bytes of an answer.
+// ws_frames: the WebSocket client's frame tracker over the input as a
+//   server's bytes, fed whole and in chunks of 1 to 7 bytes (the first Close
+//   payload must not depend on the split), the judgement of that Close, and
+//   parse_ws_url of the input's first line.
 std::span<const Target> targets();
 
 // The target of that name, or null.

@@ -111,7 +111,7 @@ ReportResult<std::vector<Envelope>> list_envelopes(const std::string& folder) {
   return envelopes;
 }
 
-ReportStatus remove_if_present(const std::string& path) {
+ReportVoid remove_if_present(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return report_failure(ReportError::io(std::strerror(errno)));
   return {};
 }
@@ -129,7 +129,7 @@ std::vector<Header> upload_headers(const Envelope& envelope) {
 }
 
 // The upload of one container: accepted (2xx) or why not.
-ReportStatus upload(std::string_view intake_base_url, const Envelope& envelope, const std::string& container) {
+ReportVoid upload(std::string_view intake_base_url, const Envelope& envelope, const std::string& container) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(container.data());
   const std::vector<Header> headers = upload_headers(envelope);
   KOLVO_TRY(IntakeAnswer answer,
@@ -145,7 +145,7 @@ ReportStatus upload(std::string_view intake_base_url, const Envelope& envelope, 
 
 Result<Envelope> read_envelope(std::string_view text) { return api_model::read_json_record_text(envelope_spec(), text); }
 
-ReportStatus send_outbox(const std::string& folder, std::string_view intake_base_url,
+ReportVoid send_outbox(const std::string& folder, std::string_view intake_base_url,
                          const std::function<bool()>& stop_requested) {
   KOLVO_TRY(std::vector<Envelope> envelopes, list_envelopes(folder));
   for (const Envelope& envelope : envelopes) {
@@ -160,7 +160,7 @@ ReportStatus send_outbox(const std::string& folder, std::string_view intake_base
       continue;
     }
     if (read == ReadOutcome::Read) {
-      if (ReportStatus sent = upload(intake_base_url, envelope, container); !sent) {
+      if (ReportVoid sent = upload(intake_base_url, envelope, container); !sent) {
         log::info(kOutboxLog, "bug report " + envelope.id + " not sent yet: " + sent.error().message());
         continue;
       }
@@ -173,7 +173,7 @@ ReportStatus send_outbox(const std::string& folder, std::string_view intake_base
 }
 
 void sweep_outbox(const ReportOutbox& outbox, const std::function<bool()>& stop_requested) {
-  if (ReportStatus pass = send_outbox(outbox.outbox_folder, outbox.intake_base_url, stop_requested); !pass) {
+  if (ReportVoid pass = send_outbox(outbox.outbox_folder, outbox.intake_base_url, stop_requested); !pass) {
     log::warn(kCourierLog, "the bug report outbox cannot be read: " + pass.error().message());
   }
 }

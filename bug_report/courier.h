@@ -45,7 +45,7 @@ Result<Envelope> read_envelope(std::string_view text);
 // a handled entry cannot be removed; upload failures are logged (info) and
 // leave the entry for the next pass. `stop_requested`, when given, is asked
 // before each upload; once it answers true the pass ends with success.
-ReportStatus send_outbox(const std::string& folder, std::string_view intake_base_url,
+ReportVoid send_outbox(const std::string& folder, std::string_view intake_base_url,
                          const std::function<bool()>& stop_requested = {});
 
 // One pass on the handle; a failure is logged as a warning, never returned.

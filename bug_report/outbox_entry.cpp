@@ -90,7 +90,7 @@ ReportResult<std::string> envelope_text(std::string_view id, std::string_view ap
   return std::move(text).value();
 }
 
-ReportStatus store_outbox_entry(const std::string& folder, std::string_view id, std::string_view app,
+ReportVoid store_outbox_entry(const std::string& folder, std::string_view id, std::string_view app,
                                 std::string_view version, std::span<const std::uint8_t> container) {
   KOLVO_TRY(std::string envelope, envelope_text(id, app, version, container));
   // No folders are made here: the outbox's set-up makes the one folder.

@@ -44,7 +44,7 @@ ReportResult<std::string> envelope_text(std::string_view id, std::string_view ap
 // Writes the container, then publishes the envelope. Io with the system's
 // text when a file cannot be written or renamed; a failure after the
 // container was written leaves it without an envelope, which no one sends.
-ReportStatus store_outbox_entry(const std::string& folder, std::string_view id, std::string_view app,
+ReportVoid store_outbox_entry(const std::string& folder, std::string_view id, std::string_view app,
                                 std::string_view version, std::span<const std::uint8_t> container);
 
 }  // namespace kolvo::bug_report

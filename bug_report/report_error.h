@@ -42,7 +42,7 @@ struct ReportError {
 
 template <class T>
 using ReportResult = Result<T, ReportError>;
-using ReportStatus = Result<void, ReportError>;
+using ReportVoid = Result<void, ReportError>;
 
 inline Unexpected<ReportError> report_failure(ReportError error) { return Unexpected<ReportError>{std::move(error)}; }
 

@@ -73,7 +73,7 @@ void hkdf_sha256_first_block(std::span<const std::uint8_t> salt, std::span<const
   sodium_memzero(&state, sizeof state);
 }
 
-ReportStatus check_sealable_length(std::uint64_t length) {
+ReportVoid check_sealable_length(std::uint64_t length) {
   if (length >= kSealMaxArchive) {
     return report_failure(ReportError::seal("message too long: an archive of " + std::to_string(length) +
                                             " bytes is over the " + std::to_string(kSealMaxArchive - 1) +

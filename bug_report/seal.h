@@ -67,7 +67,7 @@ ReportResult<Bytes> xchacha20poly1305_encrypt(std::span<const std::uint8_t, 32> 
                                              std::span<const std::uint8_t> associated = {});
 
 // Whether an archive of this length may be sealed; the failure's message.
-ReportStatus check_sealable_length(std::uint64_t length);
+ReportVoid check_sealable_length(std::uint64_t length);
 
 }  // namespace seal_steps
 

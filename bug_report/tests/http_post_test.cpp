@@ -124,24 +124,7 @@ TEST(IntakeAnswerReader, Answers) {
   }
 }
 
-// Points the system store at a test CA for one test.
-class CertFileOverride {
- public:
-  explicit CertFileOverride(const std::string& file) {
-    if (const char* old = std::getenv("SSL_CERT_FILE")) previous_ = old;
-    ::setenv("SSL_CERT_FILE", file.c_str(), 1);
-  }
-  ~CertFileOverride() {
-    if (previous_) {
-      ::setenv("SSL_CERT_FILE", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("SSL_CERT_FILE");
-    }
-  }
-
- private:
-  std::optional<std::string> previous_;
-};
+using testing::CertFileOverride;
 
 TEST(HttpPost, PlainHttpOnLoopback) {
   auto intake = IntakeStandIn::start(nullptr);

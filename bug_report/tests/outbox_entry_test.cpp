@@ -113,7 +113,7 @@ TEST(OutboxEntry, AFaultNeverLeavesAnEnvelopeWithoutItsContainer) {
       TempFolder folder;
       FailingSteps steps;
       (rename_step ? steps.fail_rename_at : steps.fail_fsync_at) = at;
-      ReportStatus stored;
+      ReportVoid stored;
       {
         design::store::ScopedFileSteps installed(steps);
         stored = store_outbox_entry(folder.path(), kId, "Kolvo", "1", container);

@@ -82,6 +82,7 @@ inline Result<std::vector<std::uint8_t>, std::string> open_container(std::span<c
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "tests/support/source_dir.h"
 
@@ -134,6 +135,27 @@ inline CommandResult run_command(const std::string& line) {
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
+
+// Points the system certificate store at a test CA for one scope.
+class CertFileOverride {
+ public:
+  explicit CertFileOverride(const std::string& file) {
+    if (const char* old = std::getenv("SSL_CERT_FILE")) previous_ = old;
+    ::setenv("SSL_CERT_FILE", file.c_str(), 1);
+  }
+  ~CertFileOverride() {
+    if (previous_) {
+      ::setenv("SSL_CERT_FILE", previous_->c_str(), 1);
+    } else {
+      ::unsetenv("SSL_CERT_FILE");
+    }
+  }
+  CertFileOverride(const CertFileOverride&) = delete;
+  CertFileOverride& operator=(const CertFileOverride&) = delete;
+
+ private:
+  std::optional<std::string> previous_;
+};
 
 inline std::string open_report_script() {
   return std::string(KOLVO_SOURCE_DIR) + "/bug_report/testing/open_report.py";

@@ -1,0 +1,115 @@
+#include "bug_report/outbox_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "base/log.h"
+#include "bug_report/settings.h"
+#include "bug_report/tests/report_test_support.h"
+
+namespace kolvo::bug_report {
+namespace {
+
+using testing::TempFolder;
+
+// Sets (or, with none, unsets) one variable for a scope.
+class Variable {
+ public:
+  Variable(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~Variable() {
+    if (previous_) {
+      ::setenv(name_, previous_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
+};
+
+std::string captured(std::FILE* sink) {
+  std::fflush(sink);
+  std::rewind(sink);
+  std::string out(1 << 14, '\0');
+  out.resize(std::fread(out.data(), 1, out.size(), sink));
+  return out;
+}
+
+TEST(OutboxSetup, UrlAndKeyFromTheBuildOrTheEnvironment) {
+  struct Case {
+    std::optional<std::string> url;
+    std::optional<std::string> key;
+    std::string base_url;
+    std::string key_text;
+    bool warns;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, "https://intake.kolvo.invalid", KOLVO_REPORT_INTAKE_KEY, false},
+      {std::string("https://x.example\xff"), std::string("\xfe"), "https://intake.kolvo.invalid",
+       KOLVO_REPORT_INTAKE_KEY, false},
+      {std::string("http://127.0.0.1:8080///"), std::string(" not hex "), "http://127.0.0.1:8080", " not hex ", false},
+      {std::string("///"), std::string(""), "", "", true},
+      {std::string(""), std::nullopt, "", KOLVO_REPORT_INTAKE_KEY, true},
+      {std::string("https://intake.example/ \\/"), std::nullopt, "https://intake.example/ \\", KOLVO_REPORT_INTAKE_KEY, false},
+      {std::string("http://intake.example"), std::nullopt, "http://intake.example", KOLVO_REPORT_INTAKE_KEY, true},
+  };
+  for (const Case& c : cases) {
+    TempFolder home;
+    std::FILE* sink = std::tmpfile();
+    log::replace_logger_for_testing(std::make_unique<log::Logger>("kolvo", std::nullopt, sink));
+    log::set_max_level(log::LevelFilter::info);
+    std::optional<ReportOutbox> outbox;
+    {
+      const Variable url("QUORVANE_REPORT_URL", c.url);
+      const Variable key("QUORVANE_REPORT_KEY", c.key);
+      outbox = open_report_outbox(home / ".kolvo", nullptr);
+    }
+    const std::string log_text = captured(sink);
+    log::replace_logger_for_testing(nullptr);
+    std::fclose(sink);
+    ASSERT_TRUE(outbox.has_value());
+    EXPECT_EQ(outbox->reports_folder, home / ".kolvo/reports");
+    EXPECT_EQ(outbox->outbox_folder, outbox->reports_folder);
+    EXPECT_TRUE(std::filesystem::is_directory(outbox->outbox_folder)) << "made with its parent";
+    EXPECT_EQ(outbox->intake_base_url, c.base_url) << c.url.value_or("(unset)");
+    EXPECT_EQ(outbox->intake_key_text, c.key_text);
+    EXPECT_EQ(log_text.find("without TLS") != std::string::npos, c.warns) << log_text;
+  }
+}
+
+TEST(OutboxSetup, FolderCases) {
+  TempFolder home;
+  std::filesystem::create_directories(home / ".kolvo/reports");
+  testing::write_file_bytes(home / ".kolvo/reports/kept.json", Bytes{'{', '}'});
+  auto existing = open_report_outbox(home / ".kolvo", nullptr);
+  ASSERT_TRUE(existing.has_value());
+  EXPECT_EQ(testing::read_file_bytes(home / ".kolvo/reports/kept.json"), "{}");
+
+  TempFolder blocked;
+  testing::write_file_bytes(blocked / "reports", Bytes{});
+  std::FILE* sink = std::tmpfile();
+  log::replace_logger_for_testing(std::make_unique<log::Logger>("kolvo", std::nullopt, sink));
+  log::set_max_level(log::LevelFilter::info);
+  auto none = open_report_outbox(blocked.path(), nullptr);
+  const std::string log_text = captured(sink);
+  log::replace_logger_for_testing(nullptr);
+  std::fclose(sink);
+  EXPECT_FALSE(none.has_value());
+  EXPECT_NE(log_text.find("ERROR"), std::string::npos) << log_text;
+  EXPECT_NE(log_text.find("kolvo_ui_app::shell::bug_reports: no bug reports: "), std::string::npos) << log_text;
+  EXPECT_NE(log_text.find("Not a directory"), std::string::npos) << log_text;
+}
+
+}  // namespace
+}  // namespace kolvo::bug_report

@@ -81,8 +81,11 @@ void expect_mates_agree_with_parts(EvalScope& scope, const Settings& settings, c
     const PartGeometry* slot = part(mate.slotPart);
     ASSERT_NE(tab, nullptr) << what << ": the tab part is not cut";
     ASSERT_NE(slot, nullptr) << what << ": the slot part is not cut";
+    // A finger box's fingers stand a whole board proud of their joint line
+    // at the corners, past the depth its mates give (T less the recess).
+    const double reach = mate.kind == MateKind::Finger ? std::max(mate.depth, tab->thickness) : mate.depth;
     for (const geometry::Point& p : mate.tabEdge) {
-      EXPECT_LE(distance_to_outline(tab->outline, p), mate.depth + 1e-6) << what << " tab edge (" << p.x << ", " << p.y << ")";
+      EXPECT_LE(distance_to_outline(tab->outline, p), reach + 1e-6) << what << " tab edge (" << p.x << ", " << p.y << ")";
     }
     ++checked[mate.tabPart + " into " + mate.slotPart];
     const geometry::Rect& box = slot->outline.bounds();
@@ -141,11 +144,9 @@ TEST(CatalogMates, EveryProductAnswersSoundMatesOrSaysWhy) {
   // The families whose producers are still to come; every other family
   // answers mates or a real failure.
   EXPECT_EQ(not_built, (std::set<std::string>{
-                           "the joint mate producer for a cable manager is not built yet",
                            "the joint mate producer for a cantilever rack shelf is not built yet",
                            "the joint mate producer for a rack baffle is not built yet",
                            "the joint mate producer for a rack shelf is not built yet",
-                           "the joint mate producer for an Ur box is not built yet",
                        }));
 }
 

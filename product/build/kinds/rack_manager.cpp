@@ -79,10 +79,14 @@ Result<std::vector<double>> cable_manager_hook_distances(const CableManagerFinge
   return linspace(low, high, static_cast<std::int32_t>(std::max(row_count(k), 1u)));
 }
 
-Result<std::vector<FootSlot>> rack_manager_finger_hooks(const CableManagerFinger& finger, std::uint32_t i) {
+double cable_manager_finger_x(const CableManagerFinger& finger, std::uint32_t i) {
   const double centre = safe_midpoint(finger.field.min_x, finger.field.max_x);
   const double n = cable_manager_fingers(finger);
-  const double x = centre + finger.pitch * (i - (n - 1) / 2);
+  return centre + finger.pitch * (i - (n - 1) / 2);
+}
+
+Result<std::vector<FootSlot>> rack_manager_finger_hooks(const CableManagerFinger& finger, std::uint32_t i) {
+  const double x = cable_manager_finger_x(finger, i);
   KOLVO_TRY(HookProfile profile, cable_manager_hook_profile(finger));
   KOLVO_TRY(std::vector<double> distances, cable_manager_hook_distances(finger));
   std::vector<FootSlot> hooks;

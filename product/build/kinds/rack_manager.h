@@ -51,6 +51,10 @@ Result<HookProfile> cable_manager_hook_profile(const CableManagerFinger& finger)
 // apart, at least one (the middle, when they do not fit).
 Result<std::vector<double>> cable_manager_hook_distances(const CableManagerFinger& finger);
 
+// Where finger i stands across the field: the fingers centred on it, pitch
+// apart.
+double cable_manager_finger_x(const CableManagerFinger& finger, std::uint32_t i);
+
 // Finger i's hooks, top of the field down: the slot each needs in the plate.
 Result<std::vector<FootSlot>> rack_manager_finger_hooks(const CableManagerFinger& finger, std::uint32_t i);
 

@@ -10,8 +10,10 @@
 #include "product/build/joinery/mates/cabinet_mates.h"
 #include "product/build/joinery/mates/defined_layout_mates.h"
 #include "product/build/joinery/mates/dice_tower_mates.h"
+#include "product/build/joinery/mates/rack_manager_mates.h"
 #include "product/build/joinery/mates/rack_mini_mates.h"
 #include "product/build/joinery/mates/rack_rail_mates.h"
+#include "product/build/joinery/mates/ur_box_mates.h"
 #include "product/build/kinds/rack_baffle.h"
 #include "product/expr/part_sections.h"
 
@@ -33,11 +35,6 @@ MateAnswer not_built_answer(const std::string& family) {
   return MateAnswer::failed(not_built_yet("the joint mate producer for " + family).error);
 }
 
-MateAnswer ur_box_mates(EvalScope& scope) {
-  if (!has_part_with<&PartDef::ur_box>(scope.definition())) return MateAnswer::declined();
-  return not_built_answer("an Ur box");
-}
-
 MateAnswer rack_cantilever_mates(EvalScope& scope) {
   if (!has_part_with<&PartDef::rack_cantilever>(scope.definition())) return MateAnswer::declined();
   return not_built_answer("a cantilever rack shelf");
@@ -46,18 +43,6 @@ MateAnswer rack_cantilever_mates(EvalScope& scope) {
 MateAnswer rack_shelf_mates(EvalScope& scope) {
   if (!has_part_with<&PartDef::rack_shelf>(scope.definition())) return MateAnswer::declined();
   return not_built_answer("a rack shelf");
-}
-
-// Only the first cable manager part counts, and only when its face is named
-// by a plain text.
-MateAnswer rack_manager_mates(EvalScope& scope) {
-  for (const auto& entry : scope.definition().parts) {
-    if (!entry.second.rack_manager) continue;
-    const TomlValue* face = table_entry(*entry.second.rack_manager, "face");
-    if (face == nullptr || !face->is_string()) return MateAnswer::declined();
-    return not_built_answer("a cable manager");
-  }
-  return MateAnswer::declined();
 }
 
 // A baffle and a cheek among the parts cut for the item. When the parts

@@ -84,9 +84,11 @@ Response error_response(ApiError error) {
   return Response::with_body(answer.status, JsonAnswer::content_type, std::move(answer.body));
 }
 
-Response payload_too_large(std::uint64_t limit) {
-  return error_response(api_error(
-      "payload_too_large", "request body exceeds the server's maximum size (" + std::to_string(limit) + " bytes)"));
+// The body reader's refusal, made into the error body by limit_request_body
+// like a route's own 413.
+Response payload_too_large(const service::Layer& limit_layer) {
+  Request unused;
+  return limit_layer(unused, [](Request&) { return Response::empty(413); });
 }
 
 // Accept failures that pass: a full descriptor table or a peer that left
@@ -114,6 +116,7 @@ struct Connection {
 struct Server::Impl {
   ServeConfig config;
   service::Router router;
+  service::Layer limit_layer;
   std::optional<std::string> token;
   asio::io_context io{1};
   std::vector<tcp::acceptor> acceptors;
@@ -139,6 +142,7 @@ struct Server::Impl {
   Impl(ServeConfig c, service::Router r)
       : config(std::move(c)),
         router(std::move(r)),
+        limit_layer(limit_request_body(config.body_limit)),
         pool(config.blocking_threads == 0 ? BlockingPool::default_threads() : config.blocking_threads) {}
 
   void request_stop() {
@@ -306,7 +310,7 @@ asio::awaitable<void> Server::Impl::serve_connection(std::shared_ptr<Connection>
     std::optional<Response> answer;
     if (takes_body && (announced_too_long || head.chunked() || head.content_length())) {
       if (announced_too_long) {
-        answer = payload_too_large(config.body_limit);
+        answer = payload_too_large(limit_layer);
         close_after = true;  // the body is never read
       } else {
         if (expects_continue && !head.is_done()) {
@@ -320,7 +324,7 @@ asio::awaitable<void> Server::Impl::serve_connection(std::shared_ptr<Connection>
         stream.expires_after(config.body_timeout);
         co_await http::async_read(stream, buffer, full, asio::redirect_error(asio::use_awaitable, ec));
         if (ec == http::error::body_limit) {
-          answer = payload_too_large(config.body_limit);
+          answer = payload_too_large(limit_layer);
           close_after = true;
         } else if (ec) {
           break;
@@ -388,6 +392,7 @@ Result<std::unique_ptr<Server>> Server::start(ServeConfig config, service::Route
   KOLVO_TRY(const SocketAddress address, service::bind_address(config.host, config.port));
   KOLVO_TRY(std::optional<std::string> token, service::issue_token(address, config.token_file));
   KOLVO_TRY_STATUS(router.status());
+  router.layer(limit_request_body(config.body_limit));
   auto impl = std::make_unique<Impl>(std::move(config), service::require_token(std::move(router), token));
   impl->token = std::move(token);
 

@@ -75,6 +75,10 @@ class Server {
   std::unique_ptr<Impl> impl_;
 };
 
+// The layer that turns every 413 answer, whatever made it, into the API's
+// error body "payload_too_large" naming the limit; other answers pass as made.
+service::Layer limit_request_body(std::uint64_t limit);
+
 // The three fixed routes: GET /health ("ok"), /openapi.json, /asyncapi.json.
 service::Router core_routes();
 

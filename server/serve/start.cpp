@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "base/unicode.h"
+#include "server/error/api_error.h"
 #include "server/serve/serve.h"
 #include "server/specs/documents.h"
 #include "server/state/server_state.h"
@@ -24,6 +25,17 @@ std::string token_path_for(const std::string& library) {
 }
 
 }  // namespace
+
+service::Layer limit_request_body(std::uint64_t limit) {
+  return [limit](service::Request& request, const service::Next& next) {
+    service::Response answer = next(request);
+    if (answer.status != 413) return answer;
+    JsonAnswer refusal = api_error("payload_too_large", "request body exceeds the server's maximum size (" +
+                                                            std::to_string(limit) + " bytes)")
+                             .into_response();
+    return service::Response::with_body(refusal.status, JsonAnswer::content_type, std::move(refusal.body));
+  };
+}
 
 service::Router core_routes() {
   using service::Request;

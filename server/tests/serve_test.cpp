@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/log.h"
 #include "server/specs/documents.h"
 #include "server/tests/test_server.h"
 
@@ -202,10 +203,14 @@ TEST(Serve, BodyLimit) {
     EXPECT_EQ(answer.body,
               R"x({"code":"payload_too_large","message":"request body exceeds the server's maximum size (33554432 bytes)"})x");
   }
-  // Other statuses pass with the route's own body.
+  // Other statuses pass with the route's own body; a route's own 413 gets the error body.
   HttpAnswer own = call({.method = "POST", .url = server.url("/status/422"), .body = std::string("{}")});
   EXPECT_EQ(own.status, 422);
   EXPECT_EQ(own.body, "own body");
+  HttpAnswer routed = call({.method = "POST", .url = server.url("/status/413"), .body = std::string("{}")});
+  EXPECT_EQ(routed.status, 413);
+  EXPECT_EQ(routed.header("Content-Type"), "application/json");
+  EXPECT_TRUE(routed.body.starts_with(R"({"code":"payload_too_large",)")) << routed.body;
   // A GET does not read its body: 40 MB on /health is discarded, not refused.
   HttpAnswer health = call({.method = "GET", .url = server.url("/health"), .body = std::string(40'000'000, 'b')});
   EXPECT_EQ(health.status, 200);
@@ -270,7 +275,8 @@ TEST(Serve, SilentConnectionsTimeOut) {
   EXPECT_TRUE(kept.closed_by_peer(10s)) << "an idle keep-alive connection";
 }
 
-// The stop neither waits for idle or silent clients nor for ever on a busy one.
+// The stop waits neither for idle or silent clients nor for ever on a busy
+// one, and finishes the request in progress.
 TEST(Serve, StopIsBoundedAndFinishesTheRequestInProgress) {
   std::atomic<bool> entered{false};
   service::Router router = echo_router();
@@ -282,7 +288,7 @@ TEST(Serve, StopIsBoundedAndFinishesTheRequestInProgress) {
   ServeConfig config;
   config.host = "127.0.0.1";
   config.port = 0;
-  config.stop_grace = 1000ms;
+  config.stop_grace = 3000ms;
   TestServer server(std::move(router), config);
 
   RawClient idle(server.port());
@@ -290,26 +296,38 @@ TEST(Serve, StopIsBoundedAndFinishesTheRequestInProgress) {
   ASSERT_TRUE(idle.receive("ok").ends_with("ok"));
   RawClient half(server.port());
   ASSERT_TRUE(half.send("GET /health HTTP/1.1\r\nHost: 1"));
-  RawClient stalled(server.port());  // a body that never comes: busy until forced
-  ASSERT_TRUE(stalled.send("POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\nabc"));
   RawClient slow(server.port());
   ASSERT_TRUE(slow.send("GET /slow HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
   for (int i = 0; i < 500 && !entered; ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(entered);
 
   const auto began = std::chrono::steady_clock::now();
-  Status stopped = server.stop();
-  const auto took = std::chrono::steady_clock::now() - began;
-  EXPECT_TRUE(stopped);
-  EXPECT_LT(took, 4s) << "the grace period bounds the stop";
-  EXPECT_GE(took, 900ms) << "the stalled upload had its grace period";
+  EXPECT_TRUE(server.stop());
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 2500ms) << "idle and half-sent connections close at once";
 
   const std::string answer = slow.receive("done", 1s);
   EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
   EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << answer;
   EXPECT_TRUE(answer.ends_with("done"));
-  for (RawClient* client : {&idle, &half, &stalled, &slow}) EXPECT_TRUE(client->closed_by_peer(1s));
+  for (RawClient* client : {&idle, &half, &slow}) EXPECT_TRUE(client->closed_by_peer(1s));
   EXPECT_FALSE(RawClient(server.port()).connected()) << "nothing accepts after the stop";
+}
+
+TEST(Serve, StopForceClosesAStalledUploadAfterTheGrace) {
+  ServeConfig config;
+  config.host = "127.0.0.1";
+  config.port = 0;
+  config.stop_grace = 500ms;
+  TestServer server(echo_router(), config);
+  RawClient stalled(server.port());  // a body that never comes
+  ASSERT_TRUE(stalled.send("POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\nabc"));
+  std::this_thread::sleep_for(100ms);
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_TRUE(server.stop());
+  const auto took = std::chrono::steady_clock::now() - began;
+  EXPECT_GE(took, 450ms) << "a request in progress has its grace period";
+  EXPECT_LT(took, 4s);
+  EXPECT_TRUE(stalled.closed_by_peer(1s));
 }
 
 // The bind address from the host text, the ::1 companion, and the token
@@ -357,6 +375,49 @@ TEST(Serve, HostTable) {
     }
     EXPECT_TRUE((*server)->stop());
   }
+}
+
+// ::1 taken on the port: logged, and serving goes on over IPv4 alone.
+TEST(Serve, CompanionListenerIsOptional) {
+  const int occupant = ::socket(AF_INET6, SOCK_STREAM, 0);
+  const int on = 1;
+  ASSERT_EQ(::setsockopt(occupant, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on), 0);
+  sockaddr_in6 where{};
+  where.sin6_family = AF_INET6;
+  where.sin6_addr = in6addr_loopback;
+  if (::bind(occupant, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 || ::listen(occupant, 1) != 0) {
+    ::close(occupant);
+    GTEST_SKIP() << "no IPv6 loopback on this machine";
+  }
+  socklen_t length = sizeof where;
+  ::getsockname(occupant, reinterpret_cast<sockaddr*>(&where), &length);
+  const std::uint16_t port = ntohs(where.sin6_port);
+
+  // The serving library's own target is written at info level only by a
+  // logger set up for it.
+  std::FILE* log_file = std::tmpfile();
+  log::replace_logger_for_testing(std::make_unique<log::Logger>("lib_mirrow", std::nullopt, log_file));
+  log::set_max_level(log::LevelFilter::info);
+  testing::TempFolder folder;
+  ServeConfig config;
+  config.port = port;
+  config.token_file = folder.path() + "/server.token";
+  Result<std::unique_ptr<Server>> server = Server::start(config, core_routes());
+  ::close(occupant);
+  if (!server) GTEST_SKIP() << "127.0.0.1:" << port << " is taken too: " << server.error().message;
+  const std::string p = std::to_string(port);
+  EXPECT_EQ((*server)->listening(), std::vector<std::string>{"127.0.0.1:" + p});
+  EXPECT_EQ(testing::http_get("http://127.0.0.1:" + p + "/health").body, "ok");
+  EXPECT_TRUE((*server)->stop());
+  log::replace_logger_for_testing(nullptr);
+  log::set_max_level(log::LevelFilter::off);
+  std::rewind(log_file);
+  std::string text;
+  for (int ch; (ch = std::fgetc(log_file)) != EOF;) text += static_cast<char>(ch);
+  std::fclose(log_file);
+  EXPECT_NE(text.find("lib_mirrow::serve: listening on 127.0.0.1:" + p + " only, not [::1]:" + p + ": "),
+            std::string::npos)
+      << text;
 }
 
 TEST(Serve, PortTakenFailsTheStart) {

@@ -165,8 +165,7 @@ TEST(CatalogBins, TheChecksRefuseWhatCannotBeBuilt) {
     bool sound = pieces.has_value() && !pieces->empty();
     for (const CutListEntry& entry : pieces ? *pieces : std::vector<CutListEntry>{}) {
       sound = sound && validate_whole(entry.geometry).has_value();
-      std::string reason;
-      sound = sound && bg::is_valid(to_boost(entry.geometry.outline), reason);
+      sound = sound && testing::outline_and_holes_fault(entry.geometry).empty();
     }
     EXPECT_FALSE(sound) << c.start;
   }

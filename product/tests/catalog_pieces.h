@@ -1,53 +1,28 @@
 // What the strict catalog tests check of every built piece and cut list:
-// Boost.Geometry's independent word on the rings, and the copies a product's
-// text asks for.
+// Boost.Geometry's independent word on the rings (compiled once in the test
+// support library), and the copies a product's text asks for.
 #pragma once
 
 #include <gtest/gtest.h>
-
-#include <boost/geometry.hpp>  // NOLINT
-#include <boost/geometry/geometries/point_xy.hpp>
-#include <boost/geometry/geometries/polygon.hpp>
 
 #include <cstdint>
 #include <map>
 #include <string>
 
-#include "geometry/flatten.h"
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
 #include "product/expr/definition_values.h"
 #include "product/tests/catalog_support.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product::catalog {
-
-namespace bg = boost::geometry;
-using BPoint = bg::model::d2::point_xy<double>;
-using BPolygon = bg::model::polygon<BPoint, false>;
-
-// The ring with its arcs flattened finely, counter-clockwise as Boost takes it
-// (the orientation itself is `validate_whole`'s to judge).
-inline BPolygon to_boost(const geometry::Polygon& ring) {
-  auto flat = geometry::flatten_arcs(ring, 1e-3);
-  EXPECT_TRUE(flat.has_value());
-  BPolygon b;
-  for (const geometry::Point& v : (flat ? *flat : ring).vertices()) b.outer().push_back(BPoint(v.x, v.y));
-  b.outer().push_back(b.outer().front());
-  if (bg::area(b) < 0) bg::reverse(b);
-  return b;
-}
 
 // The piece as every consumer needs it, then Boost.Geometry's word on it: the
 // outline valid, every hole covered by it.
 inline void expect_valid(const PartGeometry& piece, const std::string& where) {
   Status whole = validate_whole(piece);
   EXPECT_TRUE(whole.has_value()) << where << ": " << whole.error().message;
-  const BPolygon outline = to_boost(piece.outline);
-  std::string reason;
-  EXPECT_TRUE(bg::is_valid(outline, reason)) << where << " outline: " << reason;
-  for (std::size_t i = 0; i < piece.holes.size(); ++i) {
-    EXPECT_TRUE(bg::covered_by(to_boost(piece.holes[i]), outline)) << where << ": hole " << i << " leaves the outline";
-  }
+  EXPECT_EQ(testing::outline_and_holes_fault(piece), "") << where;
 }
 
 // Each part the text cuts, with the copies its text gives, under the part's

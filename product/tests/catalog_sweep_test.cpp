@@ -2,7 +2,7 @@
 // it: every product at its defaults, each preset, each choice, each number at
 // its minimum and its maximum, and seeded random sets, under the default stock
 // and under stocks of 3 and 12 mm and without a tab recess. Every piece that
-// comes back is judged by Boost.Geometry on a flattening of the test's own
+// comes back is judged by Boost.Geometry on a flattening of the tests' own
 // (outline valid, holes inside and apart, material left, no zero-length edge),
 // with its engravings, score lines and pockets on the part and off its holes,
 // and a piece too large for the board inside its clamping border must be
@@ -13,10 +13,6 @@
 // long run in scripts/catalog_sweep.sh takes many), KOLVO_SWEEP_SEED the seed.
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>  // NOLINT
-#include <boost/geometry/geometries/linestring.hpp>
-#include <boost/geometry/geometries/point_xy.hpp>
-#include <boost/geometry/geometries/polygon.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -30,16 +26,12 @@
 #include "base/float_text.h"
 #include "product/defined_pack.h"
 #include "product/tests/catalog_support.h"
+#include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
 namespace {
 
 using namespace catalog;  // NOLINT: the shared catalog helpers
-
-namespace bg = boost::geometry;
-using BPoint = bg::model::d2::point_xy<double>;
-using BPolygon = bg::model::polygon<BPoint, false>;  // counter-clockwise outer ring
-using BLine = bg::model::linestring<BPoint>;
 
 // The default board (1200 × 600) inside its 5 mm clamping border.
 constexpr double kBoardLong = 1190.0;
@@ -49,102 +41,6 @@ std::size_t env_count(const char* name, std::size_t fallback) {
   const char* text = std::getenv(name);
   if (text == nullptr || *text == '\0') return fallback;
   return static_cast<std::size_t>(std::strtoull(text, nullptr, 10));
-}
-
-// The test's own arc flattening: chords at most 2° of turn and 0.002 mm from
-// the arc, from the ring's corners and its arcs' centres.
-std::vector<BPoint> own_flattening(const geometry::Polygon& ring) {
-  std::vector<BPoint> out;
-  const auto& v = ring.vertices();
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    out.emplace_back(v[i].x, v[i].y);
-    if (!ring.has_arcs() || !ring.segments()[i].is_arc()) continue;
-    const geometry::EdgeSegment& arc = ring.segments()[i];
-    const double sag_step = 2.0 * std::acos(std::max(-1.0, 1.0 - 0.002 / arc.radius));
-    const double step = std::min(std::numbers::pi / 90.0, sag_step);
-    const int chords = std::max(1, static_cast<int>(std::ceil(std::fabs(arc.sweep) / step)));
-    for (int k = 1; k < chords; ++k) {
-      const double angle = arc.start_angle + arc.sweep * k / chords;
-      out.emplace_back(arc.centre.x + arc.radius * std::cos(angle), arc.centre.y + arc.radius * std::sin(angle));
-    }
-  }
-  return out;
-}
-
-void close_ring(BPolygon::ring_type& ring, bool counter_clockwise) {
-  ring.push_back(ring.front());
-  if ((bg::area(ring) > 0) != counter_clockwise) std::reverse(ring.begin(), ring.end());
-}
-
-BPolygon boost_piece(const PartGeometry& piece) {
-  BPolygon polygon;
-  for (const BPoint& p : own_flattening(piece.outline)) polygon.outer().push_back(p);
-  close_ring(polygon.outer(), true);
-  for (const geometry::Polygon& hole : piece.holes) {
-    BPolygon::ring_type inner;
-    for (const BPoint& p : own_flattening(hole)) inner.push_back(p);
-    close_ring(inner, false);
-    polygon.inners().push_back(std::move(inner));
-  }
-  return polygon;
-}
-
-bool has_zero_length_edge(const geometry::Polygon& ring) {
-  const auto& v = ring.vertices();
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (std::hypot(v[(i + 1) % v.size()].x - v[i].x, v[(i + 1) % v.size()].y - v[i].y) <= 1e-9) return true;
-  }
-  return false;
-}
-
-// What is wrong with the piece as Boost.Geometry sees it; empty when nothing.
-std::string piece_fault(const PartGeometry& piece) {
-  if (has_zero_length_edge(piece.outline)) return "a zero-length outline edge";
-  for (const geometry::Polygon& hole : piece.holes) {
-    if (has_zero_length_edge(hole)) return "a zero-length hole edge";
-  }
-  const BPolygon body = boost_piece(piece);
-  std::string reason;
-  if (!bg::is_valid(body, reason)) return "invalid: " + reason;
-  if (!(bg::area(body) > 0)) return "no net area";
-  // Marks of a face: closed ones drawn as lines, solid areas and pockets as
-  // regions, score lines as lines, each covered by the body.
-  auto faces = std::vector<const PartGeometry*>{&piece};
-  if (piece.back) faces.push_back(piece.back.get());
-  for (const PartGeometry* face : faces) {
-    for (const geometry::Polygon& contour : face->engrave_contours) {
-      BLine line;
-      for (const BPoint& p : own_flattening(contour)) line.push_back(p);
-      line.push_back(line.front());
-      if (!bg::covered_by(line, body)) return "an engraved line off the part or over a hole";
-    }
-    auto region_off = [&](const geometry::Polygon& region) {
-      BPolygon area;
-      for (const BPoint& p : own_flattening(region)) area.outer().push_back(p);
-      close_ring(area.outer(), true);
-      return !bg::covered_by(area, body);
-    };
-    // Solid areas are read even-odd: an area may hold its letter's counter.
-    bg::model::multi_polygon<BPolygon> solid;
-    for (const geometry::Polygon& area : face->fill_areas) {
-      BPolygon region;
-      for (const BPoint& p : own_flattening(area)) region.outer().push_back(p);
-      close_ring(region.outer(), true);
-      bg::model::multi_polygon<BPolygon> next;
-      bg::sym_difference(solid, region, next);
-      solid = std::move(next);
-    }
-    if (!solid.empty() && !bg::covered_by(solid, body)) return "an engraved area off the part or over a hole";
-    for (const Pocket& pocket : face->pockets) {
-      if (region_off(pocket.region)) return "a pocket off the part or over a hole";
-    }
-    for (const geometry::Path& path : face->score_paths) {
-      BLine line;
-      for (const geometry::Point& p : path.vertices) line.emplace_back(p.x, p.y);
-      if (line.size() >= 2 && !bg::covered_by(line, body)) return "a score line off the part or over a hole";
-    }
-  }
-  return {};
 }
 
 bool fits_board(const PartGeometry& piece) {
@@ -248,7 +144,7 @@ std::vector<Variation> sweep_variations(const DefinedProduct& product, std::size
   return all;
 }
 
-class CatalogSweep : public testing::TestWithParam<std::size_t> {};
+class CatalogSweep : public ::testing::TestWithParam<std::size_t> {};
 
 // Not in CI until the faults it still finds are mended (see the README's
 // list); scripts/catalog_sweep.sh runs it.
@@ -287,7 +183,7 @@ TEST_P(CatalogSweep, DISABLED_NoInvalidPieceAndOnlyClearRefusals) {
         auto warnings = product->warnings(settings);
         ASSERT_TRUE(warnings.has_value()) << where << ": " << warnings.error().message;
         for (const CutListEntry& entry : *pieces) {
-          const std::string fault = piece_fault(entry.geometry);
+          const std::string fault = testing::catalog_piece_fault(entry.geometry);
           EXPECT_TRUE(fault.empty()) << where << ", " << entry.geometry.name << ": " << fault;
           if (fits_board(entry.geometry)) continue;
           EXPECT_FALSE(default_stock && variation.what == "defaults")
@@ -304,7 +200,7 @@ TEST_P(CatalogSweep, DISABLED_NoInvalidPieceAndOnlyClearRefusals) {
   EXPECT_GT(built, refused);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stocks, CatalogSweep, testing::Range<std::size_t>(0, std::size(kStocks)));
+INSTANTIATE_TEST_SUITE_P(Stocks, CatalogSweep, ::testing::Range<std::size_t>(0, std::size(kStocks)));
 
 }  // namespace
 }  // namespace kolvo::product

@@ -160,6 +160,7 @@ bool covered_by(const Shapes& inner, const Shapes& outer) { return bg::covered_b
 bool intersects(const Shapes& a, const Shapes& b) { return bg::intersects(fixed(a), fixed(b)); }
 bool within(Point p, const Shapes& shapes) { return bg::within(BPoint(p.x, p.y), fixed(shapes)); }
 bool covered_by(Point p, const Shapes& shapes) { return bg::covered_by(BPoint(p.x, p.y), fixed(shapes)); }
+bool covered_by(const Line& l, const Shapes& shapes) { return bg::covered_by(line(l), fixed(shapes)); }
 
 namespace {
 BMulti run(const Shapes& a, const Shapes& b, geometry::ClipOp op) {

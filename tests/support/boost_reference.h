@@ -98,6 +98,8 @@ bool covered_by(const Shapes& inner, const Shapes& outer);
 bool intersects(const Shapes& a, const Shapes& b);
 bool within(Point p, const Shapes& shapes);
 bool covered_by(Point p, const Shapes& shapes);
+// The line nowhere outside the shapes (it may run along their edges).
+bool covered_by(const Line& line, const Shapes& shapes);
 
 // --- Boolean operations and buffers ------------------------------------------
 

@@ -1,6 +1,8 @@
 #include "tests/support/piece_checks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace kolvo::product::testing {
 
@@ -91,6 +93,100 @@ void expect_flat_part(const PartGeometry& part, const std::string& where) {
       EXPECT_FALSE(reference::intersects(holes[i], holes[j])) << hole << " meets hole " << j;
     }
   }
+}
+
+
+namespace {
+
+// Chords at most 2° of turn and 0.002 mm from each arc, from the ring's
+// corners and its arcs' own centres.
+reference::Ring fine_ring(const geometry::Polygon& ring) {
+  reference::Ring out;
+  const auto& v = ring.vertices();
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    out.push_back(v[i]);
+    if (!ring.has_arcs() || !ring.segments()[i].is_arc()) continue;
+    const geometry::EdgeSegment& arc = ring.segments()[i];
+    const double sag_step = 2.0 * std::acos(std::max(-1.0, 1.0 - 0.002 / arc.radius));
+    const double step = std::min(std::numbers::pi / 90.0, sag_step);
+    const int chords = std::max(1, static_cast<int>(std::ceil(std::fabs(arc.sweep) / step)));
+    for (int k = 1; k < chords; ++k) {
+      const double angle = arc.start_angle + arc.sweep * k / chords;
+      out.push_back({arc.centre.x + arc.radius * std::cos(angle), arc.centre.y + arc.radius * std::sin(angle)});
+    }
+  }
+  return out;
+}
+
+// The ring turned counter-clockwise, or clockwise for a hole.
+reference::Ring turned(reference::Ring ring, bool counter_clockwise) {
+  if ((reference::signed_area(ring) > 0) != counter_clockwise) std::reverse(ring.begin(), ring.end());
+  return ring;
+}
+
+bool has_zero_length_edge(const geometry::Polygon& ring) {
+  const auto& v = ring.vertices();
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (std::hypot(v[(i + 1) % v.size()].x - v[i].x, v[(i + 1) % v.size()].y - v[i].y) <= 1e-9) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string outline_and_holes_fault(const PartGeometry& piece) {
+  auto outline = reference::chord_ring(piece.outline, 1e-3);
+  if (!outline) return "the outline does not flatten: " + outline.error().message;
+  const reference::Shape body(turned(*outline, true));
+  if (std::string reason = reference::shape_problem(body); !reason.empty()) return "outline: " + reason;
+  for (std::size_t i = 0; i < piece.holes.size(); ++i) {
+    auto hole = reference::chord_ring(piece.holes[i], 1e-3);
+    if (!hole) return "hole " + std::to_string(i) + " does not flatten: " + hole.error().message;
+    if (!reference::covered_by(reference::Shape(turned(*hole, true)), body)) {
+      return "hole " + std::to_string(i) + " leaves the outline";
+    }
+  }
+  return {};
+}
+
+std::string catalog_piece_fault(const PartGeometry& piece) {
+  if (has_zero_length_edge(piece.outline)) return "a zero-length outline edge";
+  for (const geometry::Polygon& hole : piece.holes) {
+    if (has_zero_length_edge(hole)) return "a zero-length hole edge";
+  }
+  reference::Shape body(turned(fine_ring(piece.outline), true));
+  for (const geometry::Polygon& hole : piece.holes) body.holes.push_back(turned(fine_ring(hole), false));
+  if (std::string reason = reference::shape_problem(body); !reason.empty()) return "invalid: " + reason;
+  const reference::Shapes whole(body);
+  if (!(reference::area(whole) > 0)) return "no net area";
+  std::vector<const PartGeometry*> faces{&piece};
+  if (piece.back) faces.push_back(piece.back.get());
+  for (const PartGeometry* face : faces) {
+    for (const geometry::Polygon& contour : face->engrave_contours) {
+      reference::Line line{fine_ring(contour)};
+      if (!line.points.empty()) line.points.push_back(line.points.front());
+      if (!reference::covered_by(line, whole)) return "an engraved line off the part or over a hole";
+    }
+    // Solid areas are read even-odd: an area may hold its letter's counter.
+    reference::Shapes solid;
+    for (const geometry::Polygon& area : face->fill_areas) {
+      solid = reference::boolean(solid, reference::Shape(turned(fine_ring(area), true)), geometry::ClipOp::Xor);
+    }
+    if (!solid.parts.empty() && !reference::covered_by(solid, whole)) {
+      return "an engraved area off the part or over a hole";
+    }
+    for (const Pocket& pocket : face->pockets) {
+      if (!reference::covered_by(reference::Shape(turned(fine_ring(pocket.region), true)), whole)) {
+        return "a pocket off the part or over a hole";
+      }
+    }
+    for (const geometry::Path& path : face->score_paths) {
+      if (path.vertices.size() >= 2 && !reference::covered_by(reference::Line{path.vertices}, whole)) {
+        return "a score line off the part or over a hole";
+      }
+    }
+  }
+  return {};
 }
 
 }  // namespace kolvo::product::testing

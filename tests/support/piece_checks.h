@@ -44,6 +44,19 @@ void expect_flat_ring(const geometry::Polygon& ring, bool outline, const std::st
 // vent generator's own tests.
 void expect_flat_part(const PartGeometry& part, const std::string& where);
 
+// --- Whole catalog pieces ----------------------------------------------------
+
+// The outline, its arcs flattened by `geometry::flatten_arcs` at 1e-3, valid
+// to Boost, and every hole covered by it; empty when so, else what is wrong.
+std::string outline_and_holes_fault(const PartGeometry& piece);
+
+// The catalog sweep's independent word on a piece, empty when it may be cut:
+// arcs flattened here, not by the project (chords at most 2° of turn and
+// 0.002 mm from the arc), no zero-length edge, the body (outline less holes)
+// valid to Boost with area, and on each face every engraved line, solid area
+// (read even-odd), pocket and score line covered by the body.
+std::string catalog_piece_fault(const PartGeometry& piece);
+
 }  // namespace kolvo::product::testing
 
 namespace kolvo::product::testing_support {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -141,6 +144,60 @@ TEST(PieceChecks, EachFaultFails) {
   };
   for (const Case& c : cases) EXPECT_NE(c.failures.find(c.says), std::string::npos) << c.fault << ": " << c.failures;
   EXPECT_EQ(failures_of([] { expect_sound_part(plate_with({rect(5, 5, 5, 5)}), "p"); }), "");
+}
+
+// The catalog sweep's judge: a plate with marks on and off it, one fault at a time.
+TEST(PieceChecks, CatalogPieceFaultNamesEachFault) {
+  using product::PartGeometry;
+  auto sound = [] {
+    PartGeometry part = plate_with({rect(5, 5, 5, 5)});
+    part.score_paths.push_back({{{15, 2}, {35, 2}}, {}});
+    part.engrave_contours.push_back(rect(20, 10, 5, 5));
+    part.fill_areas.push_back(rect(30, 12, 6, 6));
+    part.fill_areas.push_back(rect(32, 14, 2, 2));  // a counter inside the area
+    part.pockets.push_back(product::Pocket{std::nullopt, rect(12, 12, 4, 4), 1.0});
+    return part;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(PartGeometry&)> change;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"nothing", [](PartGeometry&) {}, ""},
+      {"a score line across the hole", [](PartGeometry& p) { p.score_paths.push_back({{{2, 7}, {12, 7}}, {}}); },
+       "a score line off the part or over a hole"},
+      {"an engraving off the edge", [](PartGeometry& p) { p.engrave_contours.push_back(rect(38, 10, 5, 5)); },
+       "an engraved line off the part or over a hole"},
+      {"a solid area in the hole", [](PartGeometry& p) { p.fill_areas.push_back(rect(6, 6, 2, 2)); },
+       "an engraved area off the part or over a hole"},
+      {"a pocket over the hole's edge",
+       [](PartGeometry& p) { p.pockets.push_back(product::Pocket{std::nullopt, rect(8, 8, 4, 4), 1.0}); },
+       "a pocket off the part or over a hole"},
+      {"holes that overlap", [](PartGeometry& p) { p.holes.push_back(rect(8, 8, 5, 5)); }, "invalid: "},
+      {"a repeated outline vertex",
+       [](PartGeometry& p) { p.outline = *Polygon::create({{0, 0}, {40, 0}, {40, 0}, {40, 20}, {0, 20}}); },
+       "a zero-length outline edge"},
+      {"a score line off the back",
+       [](PartGeometry& p) {
+         auto back = std::make_unique<PartGeometry>("plate", rect(0, 0, 40, 20), 3);
+         back->score_paths.push_back({{{30, 10}, {45, 10}}, {}});
+         p.back = std::move(back);
+       },
+       "a score line off the part or over a hole"},
+  };
+  for (const Case& c : cases) {
+    PartGeometry part = sound();
+    c.change(part);
+    const std::string fault = product::testing::catalog_piece_fault(part);
+    if (std::string_view(c.fault).empty()) {
+      EXPECT_EQ(fault, "") << c.what;
+    } else {
+      EXPECT_EQ(fault.rfind(c.fault, 0), 0u) << c.what << ": " << fault;
+    }
+  }
+  EXPECT_EQ(product::testing::outline_and_holes_fault(sound()), "");
+  EXPECT_EQ(product::testing::outline_and_holes_fault(plate_with({rect(35, 5, 10, 5)})), "hole 0 leaves the outline");
 }
 
 TEST(PieceChecks, KeepApartAndAllInside) {

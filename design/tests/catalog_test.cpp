@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "design/tests/stub_product.h"
+#include "product/tests/stub_product.h"
 #include "product/defined_pack.h"
 
 namespace kolvo::design {
@@ -14,7 +14,7 @@ class StubSource final : public ProductSource {
  public:
   StubSource(std::string id, CatalogEntry shelf) : id_(std::move(id)), shelf_(std::move(shelf)) {}
   std::unique_ptr<Product> into_product() && override { return product(); }
-  std::unique_ptr<Product> product() const override { return std::make_unique<test::StubProduct>(id_, shelf_); }
+  std::unique_ptr<Product> product() const override { return std::make_unique<product::test::StubProduct>(id_, shelf_); }
   std::unique_ptr<Product> instantiate() const override { return product(); }
 
  private:

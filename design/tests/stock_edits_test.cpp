@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "design/tests/stub_product.h"
+#include "product/tests/stub_product.h"
 
 namespace kolvo::design {
 namespace {
 
 std::shared_ptr<const product::Product> product_of(std::string id, std::vector<std::string> roles = {}) {
-  return std::make_shared<test::StubProduct>(std::move(id), product::CatalogEntry{"misc", "Misc", {}, false},
+  return std::make_shared<product::test::StubProduct>(std::move(id), product::CatalogEntry{"misc", "Misc", {}, false},
                                              std::move(roles));
 }
 

@@ -417,7 +417,7 @@ TEST(ItemWarnings, UnderTheOrderSettings) {
   auto warnings = item_warnings(item, mark::Settings());
   ASSERT_TRUE(warnings);
   EXPECT_EQ(*warnings, (std::vector<std::string>{"order 0042"}));
-  auto stub = item_warnings(item_of(std::make_shared<design::test::StubProduct>(
+  auto stub = item_warnings(item_of(std::make_shared<product::test::StubProduct>(
                                         "stub", product::CatalogEntry{"misc", "Misc", std::nullopt, false}),
                                     1),
                             mark::Settings());

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/cancellation.h"
-#include "design/tests/stub_product.h"
+#include "product/tests/stub_product.h"
 #include "geometry/polygon.h"
 #include "product/part/contour_builder.h"
 #include "product/part/cut_list_entry.h"
@@ -33,7 +33,7 @@ struct FixtureOptions {
   std::size_t fail_from = 1;              // from this build on (counted from 1)
 };
 
-class FixtureProduct final : public design::test::StubProduct {
+class FixtureProduct final : public product::test::StubProduct {
  public:
   explicit FixtureProduct(FixtureOptions options = {})
       : StubProduct(options.id, {"misc", "Misc", std::nullopt, false}), options_(std::move(options)) {}

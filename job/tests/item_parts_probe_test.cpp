@@ -62,7 +62,7 @@ TEST(ItemPartsProbe, TriesEachDecalAndMountAsTheJobWould) {
   // A product whose parts cannot be built gives its own failure, code kept.
   design::JobItem stub;
   stub.product =
-      std::make_shared<design::test::StubProduct>("stub", product::CatalogEntry{"misc", "Misc", std::nullopt, false});
+      std::make_shared<product::test::StubProduct>("stub", product::CatalogEntry{"misc", "Misc", std::nullopt, false});
   auto none = probe->assemble(stub, mark::Settings());
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().code, "not_built");

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "design/tests/stub_product.h"
+#include "product/tests/stub_product.h"
 #include "geometry/polygon.h"
 #include "product/item_part_settings.h"
 #include "product/part/contour_builder.h"
@@ -316,7 +316,7 @@ TEST(CurveFitSettings, ReadsToleranceMachineAndCutWidth) {
   }
 }
 
-class ReadoutProduct final : public design::test::StubProduct {
+class ReadoutProduct final : public product::test::StubProduct {
  public:
   explicit ReadoutProduct(bool fails) : StubProduct("tray", {"misc", "Misc", std::nullopt, false}), fails_(fails) {}
   Result<std::vector<ReadoutRow>> readouts(const Settings&) const override {

@@ -17,7 +17,7 @@
 #include "design/session_design.h"
 #include "design/settings/settings_schema.h"
 #include "design/store/repair_report.h"
-#include "design/tests/stub_product.h"
+#include "product/tests/stub_product.h"
 
 namespace kolvo::design::store {
 // Readable findings in test failures.
@@ -39,7 +39,7 @@ struct FakeProductDef {
   std::shared_ptr<long> checks = std::make_shared<long>(0);  // calls of check, shared by copies
 };
 
-class FakeProduct final : public design::test::StubProduct {
+class FakeProduct final : public product::test::StubProduct {
  public:
   explicit FakeProduct(FakeProductDef def)
       : StubProduct(def.id, {"misc", "Misc", std::nullopt, false}, def.roles), def_(std::move(def)) {}

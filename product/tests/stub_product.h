@@ -7,7 +7,7 @@
 
 #include "product/product.h"
 
-namespace kolvo::design::test {
+namespace kolvo::product::test {
 
 class StubProduct : public product::Product {
  public:
@@ -72,4 +72,4 @@ class StubProduct : public product::Product {
   std::vector<std::string> roles_;
 };
 
-}  // namespace kolvo::design::test
+}  // namespace kolvo::product::test

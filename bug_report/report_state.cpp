@@ -51,11 +51,11 @@ std::vector<std::pair<ReportCategory, std::string>> category_choices(const Repor
 }
 
 std::optional<std::string> status_text(const ReportState& state) {
-  switch (state.stage) {
-    case ReportStage::Gathering: return "Gathering the report\u2026";
-    case ReportStage::Sent: return "Sent. Thank you for the report.";
-    case ReportStage::Failed: return state.failure;
-    case ReportStage::Editing: break;
+  switch (state.status) {
+    case ReportStatus::Gathering: return "Gathering the report\u2026";
+    case ReportStatus::Sent: return "Sent. Thank you for the report.";
+    case ReportStatus::Failed: return state.failure;
+    case ReportStatus::Editing: break;
   }
   if (unicode::trim_white_space(state.form.title).empty()) return "Give the report a title.";
   if (!state.form.keep) return "A report is sent only with the consent to keep it while the bug is fixed.";
@@ -141,10 +141,10 @@ void gather_finished(ReportController& controller, ReportResult<GatheredReport> 
     ReportState& state = controller.state();
     if (result) {
       state.gathered = std::move(result).value();
-      state.stage = ReportStage::Editing;
+      state.status = ReportStatus::Editing;
       state.failure.clear();
     } else {
-      state.stage = ReportStage::Failed;
+      state.status = ReportStatus::Failed;
       state.failure = "The report could not be made: " + result.error().message();
     }
   }

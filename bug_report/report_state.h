@@ -58,13 +58,13 @@ struct GatheredReport {
   std::string id_text() const;  // lower-case hyphenated
 };
 
-enum class ReportStage { Gathering, Editing, Sent, Failed };
+enum class ReportStatus { Gathering, Editing, Sent, Failed };
 
 struct ReportState {
   ReportForm form;
   std::string selected = "report";
   std::optional<GatheredReport> gathered;
-  ReportStage stage = ReportStage::Gathering;
+  ReportStatus status = ReportStatus::Gathering;
   std::string failure;  // the message of Failed
 };
 

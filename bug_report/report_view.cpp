@@ -30,7 +30,7 @@ std::string first_characters(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, at));
 }
 
-AttachmentPreview preview_of(const Attachment& attachment, ReportStage stage) {
+AttachmentPreview preview_of(const Attachment& attachment, ReportStatus stage) {
   const std::string_view data(reinterpret_cast<const char*>(attachment.data.data()), attachment.data.size());
   AttachmentPreview preview;
   preview.name = attachment.name;
@@ -39,7 +39,7 @@ AttachmentPreview preview_of(const Attachment& attachment, ReportStage stage) {
                                         : size_label(data.size()) + " of binary data";
   if (attachment.name == "screenshot.png") preview.image = attachment.data;
   preview.included = attachment.included;
-  preview.can_toggle = stage == ReportStage::Editing && !attachment.required;
+  preview.can_toggle = stage == ReportStatus::Editing && !attachment.required;
   return preview;
 }
 
@@ -64,7 +64,7 @@ ReportView report_view(ReportController& controller) {
   }
   const std::optional<std::string> message = status_text(state);
   view.can_send = !message;
-  view.editable = state.stage == ReportStage::Gathering || state.stage == ReportStage::Editing;
+  view.editable = state.status == ReportStatus::Gathering || state.status == ReportStatus::Editing;
   view.damaged_label = "It damaged a part, a tool or a machine";
   view.keep_label =
       "Keep this report and its attachments for up to " + std::to_string(kRetentionDays) + " days to fix the bug";
@@ -72,7 +72,7 @@ ReportView report_view(ReportController& controller) {
   if (state.gathered) {
     for (const Attachment& attachment : state.gathered->attachments) {
       if (attachment.name == state.selected) {
-        view.preview = preview_of(attachment, state.stage);
+        view.preview = preview_of(attachment, state.status);
         break;
       }
     }

@@ -83,10 +83,10 @@ void send_report(ReportController& controller, BackgroundSends& sends) {
     const ReportForm form = state.form;
     if (!state.gathered) return;
     if (ReportVoid kept = seal_and_store(controller.outbox(), *state.gathered, form); kept) {
-      state.stage = ReportStage::Sent;
+      state.status = ReportStatus::Sent;
       stored = true;
     } else {
-      state.stage = ReportStage::Failed;
+      state.status = ReportStatus::Failed;
       state.failure = "The report could not be kept: " + kept.error().message();
     }
   }

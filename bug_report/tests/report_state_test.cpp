@@ -33,7 +33,7 @@ TEST(ReportState, SizeLabels) {
 TEST(ReportState, StatusMessages) {
   ReportState state;
   EXPECT_EQ(status_text(state), "Gathering the report\u2026");
-  state.stage = ReportStage::Editing;
+  state.status = ReportStatus::Editing;
   state.gathered = gathered_with({});
   state.form.title = " \u3000\t";
   state.form.keep = true;
@@ -55,9 +55,9 @@ TEST(ReportState, StatusMessages) {
   state.gathered->attachments.back().included = false;
   EXPECT_EQ(estimated_sealed_size(state), kFixedAllowance);
 
-  state.stage = ReportStage::Sent;
+  state.status = ReportStatus::Sent;
   EXPECT_EQ(status_text(state), "Sent. Thank you for the report.");
-  state.stage = ReportStage::Failed;
+  state.status = ReportStatus::Failed;
   state.failure = "The report could not be made: disk full";
   EXPECT_EQ(status_text(state), "The report could not be made: disk full");
 }
@@ -145,7 +145,7 @@ TEST(ReportState, GatheringResults) {
   EXPECT_EQ(calls, 2);
   {
     std::lock_guard<std::mutex> hold(controller->state_lock());
-    EXPECT_EQ(controller->state().stage, ReportStage::Failed);
+    EXPECT_EQ(controller->state().status, ReportStatus::Failed);
     EXPECT_EQ(status_text(controller->state()), "The report could not be made: Permission denied");
     EXPECT_TRUE(controller->state().gathered.has_value()) << "the gathered report stays";
   }
@@ -153,7 +153,7 @@ TEST(ReportState, GatheringResults) {
   gather_finished(*controller, gathered_with({}));
   EXPECT_EQ(calls, 2);
   std::lock_guard<std::mutex> hold(controller->state_lock());
-  EXPECT_EQ(controller->state().stage, ReportStage::Editing);
+  EXPECT_EQ(controller->state().status, ReportStatus::Editing);
 }
 
 }  // namespace

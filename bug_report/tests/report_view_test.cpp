@@ -84,7 +84,7 @@ TEST(ReportView, RowsPreviewsAndStatus) {
 
   {
     std::lock_guard<std::mutex> hold(controller->state_lock());
-    controller->state().stage = ReportStage::Sent;
+    controller->state().status = ReportStatus::Sent;
   }
   selected(*controller, "screenshot.png");
   view = report_view(*controller);

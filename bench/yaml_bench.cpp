@@ -31,7 +31,7 @@ std::string yaml_text() {
 }
 
 void BM_OpenYamlDesign(benchmark::State& state) {
-  install_yaml_design_reader();
+  yaml::install_yaml_design_reader();
   std::string pattern = (std::filesystem::temp_directory_path() / "kolvo-yaml-bench-XXXXXX").string();
   const std::string folder = mkdtemp(pattern.data()) != nullptr ? pattern : "/tmp";
   const std::string path = folder + "/design.yaml";

@@ -43,6 +43,7 @@
 #include "base/log.h"
 #include "base/unicode.h"
 #include "service/deferred_join.h"
+#include "service/outbox/channel.h"
 #include "service/ws_frames.h"
 
 namespace kolvo::service {
@@ -161,62 +162,28 @@ class WireStream {
 
 // ---------------------------------------------------------------- channels
 
-// The unbounded command queue: the handle sends, the connection task
-// receives. The wake-up runs under the lock, so it never outlives the task's
-// run time: the task clears it (`receiver_done`) before the run time goes.
-class CommandQueue {
- public:
-  // False (the command dropped) once the senders closed or the receiver is gone.
-  bool push(WsCommand command) {
-    std::lock_guard lock(lock_);
-    if (senders_gone_ || receiver_gone_) return false;
-    items_.push_back(std::move(command));
-    if (wake_) wake_();
-    return true;
-  }
-  void close_senders() {
-    std::lock_guard lock(lock_);
-    senders_gone_ = true;
-    if (wake_) wake_();
-  }
-  bool open() {
-    std::lock_guard lock(lock_);
-    return !senders_gone_ && !receiver_gone_;
-  }
+// The command channel is the outbox's channel, unbounded: the handle sends,
+// the connection task receives. A send is followed by a wake-up that posts a
+// pass of the relay onto the task's run time; the wake-up runs under this lock
+// and the task clears it before its run time goes, so it never reaches a run
+// time that is gone.
+using CommandSender = ChannelSender<WsCommand>;
+using CommandReceiver = ChannelReceiver<WsCommand>;
 
-  void set_wake(std::function<void()> wake) {
+class CommandWaker {
+ public:
+  void set(std::function<void()> wake) {
     std::lock_guard lock(lock_);
     wake_ = std::move(wake);
   }
-  // A command, or Stop once every sender is gone and the queue is empty, or
-  // nothing while the queue is empty and open.
-  std::optional<WsCommand> take() {
+  void clear() { set(nullptr); }
+  void notify() {
     std::lock_guard lock(lock_);
-    if (!items_.empty()) {
-      WsCommand command = std::move(items_.front());
-      items_.pop_front();
-      return command;
-    }
-    if (senders_gone_) return WsCommand{WsCommand::Stop{}};
-    return std::nullopt;
-  }
-  bool ready() {
-    std::lock_guard lock(lock_);
-    return !items_.empty() || senders_gone_;
-  }
-  void receiver_done() {
-    std::deque<WsCommand> dropped;
-    std::lock_guard lock(lock_);
-    receiver_gone_ = true;
-    wake_ = nullptr;
-    dropped.swap(items_);
+    if (wake_) wake_();
   }
 
  private:
   std::mutex lock_;
-  std::deque<WsCommand> items_;
-  bool senders_gone_ = false;
-  bool receiver_gone_ = false;
   std::function<void()> wake_;
 };
 
@@ -270,14 +237,15 @@ std::optional<std::chrono::steady_clock::time_point> deadline_after(std::chrono:
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(asio::io_context& io, std::string url, std::chrono::nanoseconds connect_timeout,
-             std::vector<WsHeader> headers, WsHandlers handlers, std::shared_ptr<CommandQueue> commands,
-             std::shared_ptr<ReadyChannel> ready)
+             std::vector<WsHeader> headers, WsHandlers handlers, CommandReceiver commands,
+             std::shared_ptr<CommandWaker> waker, std::shared_ptr<ReadyChannel> ready)
       : io_(io),
         url_(std::move(url)),
         connect_timeout_(connect_timeout),
         headers_(std::move(headers)),
         handlers_(std::move(handlers)),
-        commands_(std::move(commands)),
+        commands_(std::in_place, std::move(commands)),
+        waker_(std::move(waker)),
         ready_(std::move(ready)),
         resolver_(io),
         ws_(io),
@@ -306,6 +274,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void start_read();
   void on_read(const error_code& ec);
   void pump();
+  bool take_command();
   void handle_incoming(Incoming message);
   void write_text(std::string text);
   void stop();
@@ -317,7 +286,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::chrono::nanoseconds connect_timeout_;
   std::vector<WsHeader> headers_;
   WsHandlers handlers_;
-  std::shared_ptr<CommandQueue> commands_;
+  std::optional<CommandReceiver> commands_;  // dropped at the end: later sends fail at once
+  std::shared_ptr<CommandWaker> waker_;
   std::shared_ptr<ReadyChannel> ready_;
   WsUrl parts_;
   tcp::resolver resolver_;
@@ -387,7 +357,7 @@ void Connection::on_handshake(const error_code& ec) {
   connect_timer_.cancel();
   phase_ = Phase::open;
   ready_->send(std::nullopt);
-  commands_->set_wake([&io = io_, weak = weak_from_this()] {
+  waker_->set([&io = io_, weak = weak_from_this()] {
     asio::post(io, [weak] {
       if (auto self = weak.lock()) self->pump();
     });
@@ -411,28 +381,35 @@ void Connection::on_read(const error_code& ec) {
 }
 
 // One step of the relay at a time: a command or the incoming message parked
-// by the last read (a fair pick when both wait), never while a write is out.
+// by the last read, never while a write is out. When both wait, a coin decides
+// which is looked at first.
 void Connection::pump() {
   while (phase_ == Phase::open && !writing_) {
-    bool command_ready = commands_->ready();
-    bool message_ready = parked_.has_value();
-    if (!command_ready && !message_ready) break;
-    bool take_command = command_ready && (!message_ready || (random_() & 1) != 0);
-    if (take_command) {
-      std::optional<WsCommand> command = commands_->take();
-      if (!command) continue;
-      if (auto* text = std::get_if<WsCommand::Text>(&command->value)) {
-        write_text(std::move(text->text));
-      } else {
-        stop();
-      }
-    } else {
-      Incoming message = std::move(*parked_);
-      parked_.reset();
-      handle_incoming(std::move(message));
-    }
+    bool command_first = !parked_ || (random_() & 1) != 0;
+    if (command_first && take_command()) continue;
+    if (!parked_) break;
+    Incoming message = std::move(*parked_);
+    parked_.reset();
+    handle_incoming(std::move(message));
   }
   if (phase_ == Phase::open && !writing_ && !reading_ && !parked_) start_read();
+}
+
+// Carries out the next command, or the stop once every sender is gone; false
+// when no command waits.
+bool Connection::take_command() {
+  if (!commands_) return false;
+  std::optional<WsCommand> command = commands_->try_receive();
+  if (!command) {
+    if (!commands_->finished()) return false;
+    command = WsCommand{WsCommand::Stop{}};
+  }
+  if (auto* text = std::get_if<WsCommand::Text>(&command->value)) {
+    write_text(std::move(text->text));
+  } else {
+    stop();
+  }
+  return true;
 }
 
 void Connection::handle_incoming(Incoming message) {
@@ -493,7 +470,8 @@ void Connection::start_close_timer() {
 void Connection::end() {
   if (phase_ == Phase::ended) return;
   phase_ = Phase::ended;
-  commands_->receiver_done();
+  waker_->clear();
+  commands_.reset();
   error_code ignored;
   connect_timer_.cancel();
   close_timer_.cancel();
@@ -505,46 +483,58 @@ void Connection::end() {
 
 // The body of the socket thread: runs the connection task to its end.
 void run_connection(std::unique_ptr<asio::io_context> io, std::string url, std::chrono::nanoseconds connect_timeout,
-                    std::vector<WsHeader> headers, WsHandlers handlers, std::shared_ptr<CommandQueue> commands,
-                    std::shared_ptr<ReadyChannel> ready) {
+                    std::vector<WsHeader> headers, WsHandlers handlers, CommandReceiver commands,
+                    std::shared_ptr<CommandWaker> waker, std::shared_ptr<ReadyChannel> ready) {
   log::set_thread_name("ws-client");
   // A throw from on_close or on_error would otherwise end the process here.
   log::catch_logged("the connection's close handler", [&] {
     std::make_shared<Connection>(*io, std::move(url), connect_timeout, std::move(headers), std::move(handlers),
-                                 commands, ready)
+                                 std::move(commands), waker, ready)
         ->start();
     io->run();
   });
-  commands->receiver_done();
-  io.reset();  // the connection and its handlers go with the run time
+  waker->clear();
+  io.reset();  // the connection, its command receiver and its handlers go with the run time
   ready->sender_done();
 }
 
+// The handle's operations may come from any thread at once: one lock over the
+// sender, which is dropped by the stop so that the channel closes.
 class SocketHandle final : public WsHandle {
  public:
-  SocketHandle(std::shared_ptr<CommandQueue> commands, std::thread thread)
-      : commands_(std::move(commands)), thread_(std::move(thread)) {}
+  SocketHandle(CommandSender sender, std::shared_ptr<CommandWaker> waker, std::thread thread)
+      : sender_(std::in_place, std::move(sender)), waker_(std::move(waker)), thread_(std::move(thread)) {}
   ~SocketHandle() override {
-    commands_->push(WsCommand{WsCommand::Stop{}});
-    commands_->close_senders();
+    stop_sending();
     join_or_defer(thread_);
   }
   void send(const nlohmann::ordered_json& value) override {
-    if (!commands_->open()) return;
+    std::lock_guard lock(lock_);
+    if (!sender_) return;
     auto text = api_model::json_value_text(value);
     if (!text) {
       log::warn("lib_mirrow::ws_client", "a value was not sent: " + text.error().message);
       return;
     }
-    commands_->push(WsCommand{WsCommand::Text{std::move(text).value()}});
+    // Unbounded: never waits. After the task ended the text is dropped.
+    if (sender_->send(WsCommand{WsCommand::Text{std::move(text).value()}}, std::chrono::milliseconds(0)) ==
+        SendOutcome::Sent)
+      waker_->notify();
   }
-  void close() override {
-    commands_->push(WsCommand{WsCommand::Stop{}});
-    commands_->close_senders();
-  }
+  void close() override { stop_sending(); }
 
  private:
-  std::shared_ptr<CommandQueue> commands_;
+  void stop_sending() {
+    std::lock_guard lock(lock_);
+    if (!sender_) return;
+    (void)sender_->send(WsCommand{WsCommand::Stop{}}, std::chrono::milliseconds(0));
+    sender_.reset();
+    waker_->notify();
+  }
+
+  std::mutex lock_;
+  std::optional<CommandSender> sender_;
+  std::shared_ptr<CommandWaker> waker_;
   std::thread thread_;
 };
 
@@ -556,7 +546,8 @@ std::shared_ptr<WsClient> WsClient::create(std::string url, std::chrono::nanosec
 }
 
 Result<std::shared_ptr<WsHandle>> WsClient::connect(WsHandlers handlers) const {
-  auto commands = std::make_shared<CommandQueue>();
+  auto [sender, receiver] = make_channel<WsCommand>(0);
+  auto waker = std::make_shared<CommandWaker>();
   auto ready = std::make_shared<ReadyChannel>();
   std::unique_ptr<asio::io_context> io;
   try {
@@ -571,27 +562,24 @@ Result<std::shared_ptr<WsHandle>> WsClient::connect(WsHandlers handlers) const {
   std::thread thread;
   try {
     thread = std::thread(run_connection, std::move(io), url_, connect_timeout_, headers_, std::move(handlers),
-                         commands, ready);
+                         std::move(receiver), waker, ready);
   } catch (const std::system_error& e) {
     return fail(std::string("cannot start the socket thread: ") + e.what());
   }
   std::string failure;
   switch (ready->wait(limit, failure)) {
     case ReadyChannel::Outcome::open:
-      return std::shared_ptr<WsHandle>(std::make_shared<SocketHandle>(commands, std::move(thread)));
+      return std::shared_ptr<WsHandle>(std::make_shared<SocketHandle>(std::move(sender), waker, std::move(thread)));
     case ReadyChannel::Outcome::failed:
-      commands->close_senders();
       thread.join();  // it ends right after its report
       return fail(std::move(failure));
     case ReadyChannel::Outcome::ended_silently:
-      commands->close_senders();
       thread.join();
       return fail("the socket thread ended before connecting");
     case ReadyChannel::Outcome::timed_out:
       break;
   }
-  // The task missed its own limit; it is told to stop and joined at shut-down.
-  commands->close_senders();
+  // The task missed its own limit; it ends by its own timer and is joined at shut-down.
   park_for_join(std::move(thread));
   return fail("connecting to " + url_ + " timed out");
 }

@@ -21,6 +21,7 @@
 
 #include <condition_variable>
 #include <csignal>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -263,14 +264,14 @@ asio::awaitable<void> Server::Impl::serve_connection(std::shared_ptr<Connection>
     boost::system::error_code ec;
     http::request_parser<http::empty_body> head;
     head.header_limit(kHeaderLimit);
-    head.body_limit(config.body_limit);
-    stream.expires_after(config.idle_timeout);
     // A method without a body may announce any length: it is discarded, so
-    // the limit is checked by counting (below), not on the header.
+    // the limit is checked by counting (below); the others' announced
+    // length is checked once the header is in.
+    head.body_limit(std::numeric_limits<std::uint64_t>::max());  // Beast 1.74 reads none as 0
+    stream.expires_after(config.idle_timeout);
     co_await http::async_read_header(stream, buffer, head, asio::redirect_error(asio::use_awaitable, ec));
     connection->idle = false;
-    const bool announced_too_long = ec == http::error::body_limit;
-    if (ec && !announced_too_long) {
+    if (ec) {
       if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
           ec == asio::error::eof || ec == asio::error::connection_reset || stopping) {
         break;
@@ -288,6 +289,7 @@ asio::awaitable<void> Server::Impl::serve_connection(std::shared_ptr<Connection>
 
     const http::verb verb = head.get().method();
     const bool takes_body = verb != http::verb::get && verb != http::verb::head;
+    const bool announced_too_long = takes_body && head.content_length() && *head.content_length() > config.body_limit;
     const bool expects_continue =
         beast::iequals(head.get()[http::field::expect], "100-continue") && head.get().version() >= 11;
 
@@ -339,7 +341,7 @@ asio::awaitable<void> Server::Impl::serve_connection(std::shared_ptr<Connection>
         close_after = true;
       } else {
         http::request_parser<http::buffer_body> discard{std::move(head)};
-        discard.body_limit(boost::none);
+        discard.body_limit(std::numeric_limits<std::uint64_t>::max());
         std::uint64_t seen = 0;
         std::array<char, 16384> sink;
         stream.expires_after(config.body_timeout);

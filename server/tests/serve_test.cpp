@@ -212,9 +212,16 @@ TEST(Serve, BodyLimit) {
   EXPECT_EQ(routed.header("Content-Type"), "application/json");
   EXPECT_TRUE(routed.body.starts_with(R"({"code":"payload_too_large",)")) << routed.body;
   // A GET does not read its body: 40 MB on /health is discarded, not refused.
-  HttpAnswer health = call({.method = "GET", .url = server.url("/health"), .body = std::string(40'000'000, 'b')});
-  EXPECT_EQ(health.status, 200);
-  EXPECT_EQ(health.body, "ok");
+  // With curl's Expect the body is not asked for; without it, it is read and dropped.
+  for (const char* expect : {"Expect: 100-continue", "Expect:"}) {
+    SCOPED_TRACE(expect);
+    HttpAnswer health =
+        call({.method = "GET", .url = server.url("/health"), .headers = {expect}, .body = std::string(40'000'000, 'b')});
+    EXPECT_EQ(health.status, 200);
+    EXPECT_EQ(health.body, "ok");
+    HttpAnswer small = call({.method = "GET", .url = server.url("/health"), .headers = {expect}, .body = std::string(1000, 'b')});
+    EXPECT_EQ(small.body, "ok");
+  }
   EXPECT_EQ(testing::http_get(server.url("/health")).body, "ok");
 }
 

@@ -75,7 +75,17 @@ void expect_mates_agree_with_parts(EvalScope& scope, const Settings& settings, c
     }
     return &found->second;
   };
+  // A box's walls are built from the walls as a whole, and their mates are
+  // the general producer's, checked with the boxes.
+  std::vector<std::string> walls;
+  if (scope.definition().walls) {
+    auto sides = scope.wall_sides();
+    ASSERT_TRUE(sides) << where << ": " << sides.error().message;
+    walls = std::move(sides).value();
+  }
+  auto is_wall = [&](const std::string& name) { return std::find(walls.begin(), walls.end(), name) != walls.end(); };
   for (const TabSlotMate& mate : mates) {
+    if (is_wall(mate.tabPart) || is_wall(mate.slotPart)) continue;
     const std::string what = where + ": " + mate.tabPart + " into " + mate.slotPart;
     const PartGeometry* tab = part(mate.tabPart);
     const PartGeometry* slot = part(mate.slotPart);
@@ -144,8 +154,6 @@ TEST(CatalogMates, EveryProductAnswersSoundMatesOrSaysWhy) {
   // The families whose producers are still to come; every other family
   // answers mates or a real failure.
   EXPECT_EQ(not_built, (std::set<std::string>{
-                           "the joint mate producer for a cantilever rack shelf is not built yet",
-                           "the joint mate producer for a rack baffle is not built yet",
                            "the joint mate producer for a rack shelf is not built yet",
                        }));
 }

@@ -111,13 +111,17 @@ Result<std::vector<double>> cantilever_rear_hook_positions(const CantileverLayou
   return spread(a, b);
 }
 
-Result<Polygon> hook_slot(const CantileverLayout& l, const Segment& line, double distance) {
+Result<FootSlot> cantilever_hook_foot(const CantileverLayout& l, const Segment& line, double distance) {
   const Point d = line[1] - line[0];
   const double length = std::hypot(d.x, d.y);
   const Point u = d * (1.0 / length);
   const Point c = line[0] + u * distance;
   KOLVO_TRY(HookProfile profile, cantilever_hook_profile(l));
-  KOLVO_TRY(FootSlot slot, t_slide_foot_slot(c, u, true, profile, l.slack, l.t));
+  return t_slide_foot_slot(c, u, true, profile, l.slack, l.t);
+}
+
+Result<Polygon> hook_slot(const CantileverLayout& l, const Segment& line, double distance) {
+  KOLVO_TRY(FootSlot slot, cantilever_hook_foot(l, line, distance));
   return std::move(slot.outline);
 }
 

@@ -14,6 +14,7 @@
 #include "base/result.h"
 #include "geometry/polygon.h"
 #include "geometry/rect.h"
+#include "product/build/joinery/t_slide/foot.h"
 #include "product/build/joinery/tab_row.h"
 #include "product/build/kinds/rack_cantilever_layout.h"
 #include "product/build/kinds/rack_vents.h"
@@ -28,6 +29,10 @@ Result<std::vector<double>> cantilever_hook_positions(const CantileverLayout& la
 
 // Distances of the back's hooks up from the sides' bottom edge.
 Result<std::vector<double>> cantilever_rear_hook_positions(const CantileverLayout& layout);
+
+// The foot slot of one hook `distance` along the segment, with the slide
+// that seats it; hook_slot keeps only its outline.
+Result<FootSlot> cantilever_hook_foot(const CantileverLayout& layout, const Segment& line, double distance);
 
 // The slot of one hook `distance` along the segment.
 Result<geometry::Polygon> hook_slot(const CantileverLayout& layout, const Segment& line, double distance);

@@ -10,6 +10,8 @@
 #include "product/build/joinery/mates/cabinet_mates.h"
 #include "product/build/joinery/mates/defined_layout_mates.h"
 #include "product/build/joinery/mates/dice_tower_mates.h"
+#include "product/build/joinery/mates/rack_baffle_mates.h"
+#include "product/build/joinery/mates/rack_cantilever_mates.h"
 #include "product/build/joinery/mates/rack_manager_mates.h"
 #include "product/build/joinery/mates/rack_mini_mates.h"
 #include "product/build/joinery/mates/rack_rail_mates.h"
@@ -35,32 +37,9 @@ MateAnswer not_built_answer(const std::string& family) {
   return MateAnswer::failed(not_built_yet("the joint mate producer for " + family).error);
 }
 
-MateAnswer rack_cantilever_mates(EvalScope& scope) {
-  if (!has_part_with<&PartDef::rack_cantilever>(scope.definition())) return MateAnswer::declined();
-  return not_built_answer("a cantilever rack shelf");
-}
-
 MateAnswer rack_shelf_mates(EvalScope& scope) {
   if (!has_part_with<&PartDef::rack_shelf>(scope.definition())) return MateAnswer::declined();
   return not_built_answer("a rack shelf");
-}
-
-// A baffle and a cheek among the parts cut for the item. When the parts
-// cannot be worked out the family is not ours to report on: the general
-// producer meets the same failure and says so.
-MateAnswer rack_baffle_mates(EvalScope& scope) {
-  Result<std::vector<std::string>> parts = parts_to_build(scope);
-  if (!parts) return MateAnswer::declined();
-  bool baffle = false;
-  bool cheek = false;
-  for (const std::string& part : *parts) {
-    Result<std::string> role = rack_baffle_role(scope.definition(), part);
-    if (!role) continue;  // no rack_baffle section: neither role
-    baffle = baffle || *role == "baffle";
-    cheek = cheek || *role == "cheek";
-  }
-  if (!baffle || !cheek) return MateAnswer::declined();
-  return not_built_answer("a rack baffle");
 }
 
 MateAnswer general_mates(EvalScope& scope) { return MateAnswer::from(defined_layout_mates(scope)); }

@@ -152,12 +152,12 @@ TEST(MateProducers, RecognisedFamiliesAnswerInTableOrder) {
       {"[parts.a]\ncabinet = {}\n[parts.b]\ndice_tower = {}\n", "dice_tower has no dice"},
       {"[parts.a]\nur_box = {}\n", "ur_box has no cell"},
       {"[parts.a]\nrack_mini = {}\n[parts.b]\nrack_cantilever = {}\n", "rack_mini has no depth"},
-      {"[parts.a]\nrack_cantilever = {}\n", not_built("a cantilever rack shelf")},
+      {"[parts.a]\nrack_cantilever = {}\n", "a shelf part names its face"},
       {"[parts.a]\nrack_shelf = {}\n[parts.b]\nrack_manager = { face = \"x\" }\n", not_built("a rack shelf")},
       {"[parts.a]\nrack_manager = { face = \"front\" }\n", "front is not a rack panel"},
       {"[parts.a]\ncabinet = {}\n", "cabinet has no w"},
       {"[parts.a]\nrack_baffle = { role = \"baffle\" }\n[parts.b]\nrack_baffle = { role = \"cheek\" }\n",
-       not_built("a rack baffle")},
+       "a baffle names its face"},
       // The rail (7) comes before the baffle (8) and the cabinet (9).
       {"[parts.c]\ncabinet = {}\n[parts.web]\nrack_rail = { u = 1, depth = 300, ledge = 30 }\n", ""},
   };

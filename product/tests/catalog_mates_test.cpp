@@ -151,11 +151,9 @@ TEST(CatalogMates, EveryProductAnswersSoundMatesOrSaysWhy) {
                             "top_bottom into face"}) {
     EXPECT_GT(checked[joint], 0u) << joint;
   }
-  // The families whose producers are still to come; every other family
-  // answers mates or a real failure.
-  EXPECT_EQ(not_built, (std::set<std::string>{
-                           "the joint mate producer for a rack shelf is not built yet",
-                       }));
+  // Every family's producer is built: none answers "not built".
+  EXPECT_TRUE(not_built.empty()) << *not_built.begin();
+
 }
 
 }  // namespace

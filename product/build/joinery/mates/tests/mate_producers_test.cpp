@@ -138,13 +138,9 @@ TEST(MateProducers, AskedInTheFixedOrderEndingInTheGeneralProducer) {
 }
 
 // The kind families are recognised by a section alone, so an empty one is
-// answered with its layout's failure (or "not built" while a family's mates
-// are not in the program), never passed on; an earlier family in the table
-// wins over a later one.
+// answered with its layout's failure, never passed on (and never "not
+// built"); an earlier family in the table wins over a later one.
 TEST(MateProducers, RecognisedFamiliesAnswerInTableOrder) {
-  auto not_built = [](const std::string& family) {
-    return "the joint mate producer for " + family + " is not built yet";
-  };
   const struct {
     std::string_view toml;
     std::string message;  // empty: the rail's mates
@@ -153,7 +149,7 @@ TEST(MateProducers, RecognisedFamiliesAnswerInTableOrder) {
       {"[parts.a]\nur_box = {}\n", "ur_box has no cell"},
       {"[parts.a]\nrack_mini = {}\n[parts.b]\nrack_cantilever = {}\n", "rack_mini has no depth"},
       {"[parts.a]\nrack_cantilever = {}\n", "a shelf part names its face"},
-      {"[parts.a]\nrack_shelf = {}\n[parts.b]\nrack_manager = { face = \"x\" }\n", not_built("a rack shelf")},
+      {"[parts.a]\nrack_shelf = {}\n[parts.b]\nrack_manager = { face = \"x\" }\n", "a shelf part names its face"},
       {"[parts.a]\nrack_manager = { face = \"front\" }\n", "front is not a rack panel"},
       {"[parts.a]\ncabinet = {}\n", "cabinet has no w"},
       {"[parts.a]\nrack_baffle = { role = \"baffle\" }\n[parts.b]\nrack_baffle = { role = \"cheek\" }\n",
@@ -172,7 +168,7 @@ TEST(MateProducers, RecognisedFamiliesAnswerInTableOrder) {
     }
     ASSERT_TRUE(answer.is_failed());
     EXPECT_EQ(answer.error().message, c.message);
-    EXPECT_EQ(answer.error().code == "not_built", c.message.ends_with("is not built yet"));
+    EXPECT_NE(answer.error().code, "not_built");
   }
 }
 

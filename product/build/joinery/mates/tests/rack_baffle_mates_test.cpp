@@ -65,7 +65,7 @@ TEST(RackBaffleMates, EachCheekIntoTheFaceThenThePlateLeftThenRight) {
 // The family is told by the parts cut for the item: a cheek that is not cut,
 // or none at all, leaves the product to the later producers.
 TEST(RackBaffleMates, DeclinesWithoutACutBaffleAndCheek) {
-  for (const std::string cheeks : {std::string("[parts.cheek]\ncut = false") + std::string(kCheek), std::string()}) {
+  for (const std::string& cheeks : {std::string("[parts.cheek]\ncut = false") + std::string(kCheek), std::string()}) {
     KindFixture fixture = baffle(cheeks);
     EXPECT_TRUE(rack_baffle_mates(*fixture).is_declined()) << cheeks;
   }

@@ -14,7 +14,13 @@ std::size_t BlockingPool::default_threads() {
 BlockingPool::BlockingPool(std::size_t threads) {
   const std::size_t count = std::clamp<std::size_t>(threads, 1, kMaxThreads);
   threads_.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this, i] { work_loop(i); });
+  try {
+    for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this, i] { work_loop(i); });
+  } catch (...) {
+    // The threads already started are joined before the failure leaves.
+    stop();
+    throw;
+  }
 }
 
 BlockingPool::~BlockingPool() { stop(); }

@@ -30,6 +30,8 @@ class BlockingPool {
   static constexpr std::size_t kMaxThreads = 64;
   static std::size_t default_threads();
 
+  // Throws std::system_error when a thread cannot be started (the started
+  // ones joined first); the server's start turns that into its sentence.
   explicit BlockingPool(std::size_t threads = default_threads());
   ~BlockingPool();
   BlockingPool(const BlockingPool&) = delete;

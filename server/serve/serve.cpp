@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "base/log.h"
@@ -395,7 +396,12 @@ Result<std::unique_ptr<Server>> Server::start(ServeConfig config, service::Route
   KOLVO_TRY(std::optional<std::string> token, service::issue_token(address, config.token_file));
   KOLVO_TRY_STATUS(router.status());
   router.layer(limit_request_body(config.body_limit));
-  auto impl = std::make_unique<Impl>(std::move(config), service::require_token(std::move(router), token));
+  std::unique_ptr<Impl> impl;
+  try {
+    impl = std::make_unique<Impl>(std::move(config), service::require_token(std::move(router), token));
+  } catch (const std::system_error& error) {
+    return fail(std::string("cannot start the runtime: ") + error.what());
+  }
   impl->token = std::move(token);
 
   auto bind = [&impl](const SocketAddress& where) -> Result<SocketAddress> {
@@ -450,13 +456,18 @@ Result<std::unique_ptr<Server>> Server::start(ServeConfig config, service::Route
       if (thrown) state.fail_listener("the listener task panicked: " + log::panic_text(thrown));
     });
   }
-  state.io_thread = std::thread([&state] {
-    log::set_thread_name("kolvo-serve");
-    for (;;) {
-      const bool finished = log::catch_logged("the serving loop", [&state] { state.io.run(); });
-      if (finished) break;
-    }
-  });
+  try {
+    state.io_thread = std::thread([&state] {
+      log::set_thread_name("kolvo-serve");
+      for (;;) {
+        const bool finished = log::catch_logged("the serving loop", [&state] { state.io.run(); });
+        if (finished) break;
+      }
+    });
+  } catch (const std::system_error& error) {
+    // The pool's threads are joined as the state goes.
+    return fail(std::string("cannot start the runtime: ") + error.what());
+  }
   return std::unique_ptr<Server>(new Server(std::move(impl)));
 }
 

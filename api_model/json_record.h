@@ -7,7 +7,8 @@
 //                bad value         the value's own failure
 //   array form   ends early        a defaulted field keeps its value; any other
 //                                  fails "invalid length {n}, expected struct R with N elements"
-//                too long          "invalid length {n}, expected fewer elements in array"
+//                too long          "invalid length {n}, expected fewer elements in array", or
+//                                  "trailing characters" at the first extra element when told
 //   other kinds                    "invalid type: {found}, expected struct R"
 // Every message ends " at line L column C". The first failure ends the reading.
 //
@@ -34,6 +35,9 @@ enum class FieldNeed {
   Defaulted,  // object and array: keeps the record's initial value
   Optional,   // object: keeps the initial value; array: invalid length
 };
+
+// What an array form longer than its record reports.
+enum class ExtraElements : std::uint8_t { FewerInArray, TrailingCharacters };
 
 template <class R>
 struct JsonFieldSpec {
@@ -124,7 +128,8 @@ JsonFieldSpec<R> json_field(std::string_view key, FieldNeed need, M R::*member, 
 }
 
 template <class R>
-Result<R> read_json_record(const JsonRecordSpec<R>& descriptor, JsonReader& in, R record = R{}) {
+Result<R> read_json_record(const JsonRecordSpec<R>& descriptor, JsonReader& in, R record = R{},
+                           ExtraElements extra = ExtraElements::FewerInArray) {
   KOLVO_TRY(JsonKind kind, in.peek());
   const std::string expected = "struct " + std::string(descriptor.name);
   if (kind == JsonKind::Object) {
@@ -169,6 +174,7 @@ Result<R> read_json_record(const JsonRecordSpec<R>& descriptor, JsonReader& in, 
       for (;;) {
         KOLVO_TRY(bool more, in.next_element());
         if (!more) break;
+        if (extra == ExtraElements::TrailingCharacters) return in.fail_at(in.offset(), "trailing characters");
         KOLVO_TRY_STATUS(in.skip_value());
         ++count;
       }

@@ -14,6 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "api_model/json_record.h"
+#include "api_model/json_text.h"
+#include "api_model/json_value_reader.h"
 #include "base/unicode.h"
 #include "bug_report/http_post.h"
 #include "design/component_library/component_item.h"
@@ -504,6 +509,64 @@ void run_ws_frames(std::string_view input) {
   }
 }
 
+// A record with every form of field the answer and body readers use.
+struct FuzzRecord {
+  std::int32_t count = 0;
+  double size = 0.0;
+  bool on = false;
+  std::string name;
+  std::optional<std::uint64_t> serial;
+  std::vector<std::uint32_t> ids;
+  std::vector<std::pair<std::string, std::string>> labels;
+  std::vector<std::int64_t> nested_counts;
+};
+
+struct FuzzInner {
+  std::int64_t count = 0;
+};
+
+// The input as a JSON text, read three ways: as a free-form value, whose
+// compact text must read back to the same text; as a record of every field
+// form; as a list of records. Each either reads or fails with a sentence no
+// longer than the input allows.
+void run_json_record(std::string_view input) {
+  using namespace api_model;
+  auto bounded = [&](const Error& error) {
+    if (error.message.size() > input.size() + 256) violated("a JSON reading's message outgrows its input");
+  };
+  if (auto value = read_json_value_text(input)) {
+    auto text = json_value_text(*value);
+    if (!text) violated("a value read from JSON does not write: " + text.error().message);
+    auto again = read_json_value_text(*text);
+    if (!again) violated("the written text of a value does not read back: " + again.error().message);
+    auto twice = json_value_text(*again);
+    if (!twice || *twice != *text) violated("a value's written text changes when read back and written again");
+  } else {
+    bounded(value.error());
+  }
+
+  static const JsonRecordSpec<FuzzInner> inner{"FuzzInner", {json_field("count", FieldNeed::Required, &FuzzInner::count, read_i64)}};
+  static const JsonRecordSpec<FuzzRecord> record{
+      "FuzzRecord",
+      {
+          json_field("count", FieldNeed::Required, &FuzzRecord::count, read_i32),
+          json_field("size", FieldNeed::Defaulted, &FuzzRecord::size, read_f64),
+          json_field("on", FieldNeed::Defaulted, &FuzzRecord::on, read_boolean),
+          json_field("name", FieldNeed::Defaulted, &FuzzRecord::name, read_text),
+          json_field("serial", FieldNeed::Optional, &FuzzRecord::serial, optional_form(read_u64)),
+          json_field("ids", FieldNeed::Defaulted, &FuzzRecord::ids, list_form(read_u32)),
+          json_field("labels", FieldNeed::Defaulted, &FuzzRecord::labels, entries_form(read_text)),
+          JsonFieldSpec<FuzzRecord>{"inner", FieldNeed::Defaulted,
+                                    [](JsonReader& in, FuzzRecord& r) -> Status {
+                                      KOLVO_TRY(auto list, list_form(record_form(inner))(in));
+                                      for (const FuzzInner& each : list) r.nested_counts.push_back(each.count);
+                                      return ok();
+                                    }},
+      }};
+  if (auto read = read_json_record_text(record, input); !read) bounded(read.error());
+  if (auto list = read_json_text(input, list_form(record_form(record))); !list) bounded(list.error());
+}
+
 constexpr Target kTargets[] = {
     {"toml", run_toml},
     {"expr", run_expr},
@@ -517,6 +580,7 @@ constexpr Target kTargets[] = {
     {"yaml_design", run_yaml_design},
     {"svg_document", run_svg_document},
     {"component_library", run_component_library},
+    {"json_record", run_json_record},
     {"intake_answer", run_intake_answer},
     {"ws_frames", run_ws_frames},
 };

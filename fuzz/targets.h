@@ -36,6 +36,9 @@ struct Target {
 //   and within the coordinate bound.
 // component_library: read_component_library of the input written to a
 //   scratch library file, then read_component_item of every item table.
+// json_record: the JSON readers of bodies and answers: a free-form value
+//   (its written text reads back to itself), a record of every field form
+//   and a list of such records.
 // intake_answer: parse_intake_answer of the input as the bytes of an answer.
 // ws_frames: the WebSocket client's frame tracker over the input as a
 //   server's bytes, fed whole and in chunks of 1 to 7 bytes (the first Close

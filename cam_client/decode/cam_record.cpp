@@ -75,3 +75,101 @@ Result<std::int64_t> I64Form::value(const ordered_json& v) const {
 }
 
 }  // namespace kolvo::cam_client
+
+namespace kolvo::cam_client {
+
+namespace {
+thread_local int value_depth = 0;
+}  // namespace
+
+ValueDepth::ValueDepth() : over_(++value_depth > kCamMaxDepth) {}
+ValueDepth::~ValueDepth() { --value_depth; }
+Status ValueDepth::status() const {
+  if (over_) return fail("recursion limit exceeded");
+  return ok();
+}
+
+std::string expected_names(const std::vector<std::string_view>& names) {
+  auto quoted = [](std::string_view name) { return "`" + std::string(name) + "`"; };
+  if (names.size() == 1) return quoted(names[0]);
+  if (names.size() == 2) return quoted(names[0]) + " or " + quoted(names[1]);
+  std::string text = "one of ";
+  for (std::size_t at = 0; at < names.size(); ++at) {
+    if (at > 0) text += ", ";
+    text += quoted(names[at]);
+  }
+  return text;
+}
+
+std::optional<std::uint8_t> EnumNames::find(std::string_view name) const {
+  for (std::size_t at = 0; at < names.size(); ++at)
+    if (names[at] == name) return static_cast<std::uint8_t>(at);
+  return std::nullopt;
+}
+
+Result<std::uint8_t> EnumNames::text(JsonReader& in) const {
+  KOLVO_TRY(api_model::JsonKind kind, in.peek());
+  if (kind == api_model::JsonKind::String) {
+    const std::size_t start = in.offset();
+    KOLVO_TRY(std::string name, in.read_string());
+    std::optional<std::uint8_t> code = find(name);
+    if (!code) return in.fail_at(start, "unknown variant `" + name + "`, expected " + expected_names(names));
+    return *code;
+  }
+  if (kind != api_model::JsonKind::Object) return in.fail_at_token("expected value");
+  KOLVO_TRY_STATUS(in.begin_object());
+  KOLVO_TRY(std::optional<std::string> name, in.next_key());
+  if (!name) return in.fail_at(in.offset() - 1, "expected value");
+  std::optional<std::uint8_t> code = find(*name);
+  if (!code)
+    return in.fail_at(in.key_offset(), "unknown variant `" + *name + "`, expected " + expected_names(names));
+  KOLVO_TRY(api_model::JsonKind member, in.peek());
+  if (member != api_model::JsonKind::Null) return in.invalid_type("unit");
+  KOLVO_TRY_STATUS(in.read_null());
+  KOLVO_TRY(std::optional<std::string> second, in.next_key());
+  if (second) return in.fail_at(in.key_offset(), "expected value");
+  return *code;
+}
+
+Result<std::uint8_t> EnumNames::value(const ordered_json& v) const {
+  std::string name;
+  const ordered_json* member = nullptr;
+  if (v.is_string()) {
+    name = v.get<std::string>();
+  } else if (v.is_object()) {
+    if (v.size() != 1) return fail("invalid value: map, expected map with a single key");
+    name = v.begin().key();
+    member = &v.begin().value();
+  } else {
+    return value_invalid_type(v, "string or map");
+  }
+  std::optional<std::uint8_t> code = find(name);
+  if (!code) return fail("unknown variant `" + name + "`, expected " + expected_names(names));
+  if (member && !member->is_null()) return value_invalid_type(*member, "unit");
+  return *code;
+}
+
+Result<TextMapForm::Value> TextMapForm::text(JsonReader& in) const {
+  KOLVO_TRY_STATUS(in.begin_object());
+  Value entries;
+  for (;;) {
+    KOLVO_TRY(std::optional<std::string> key, in.next_key());
+    if (!key) return entries;
+    KOLVO_TRY(std::string text, in.read_string());
+    entries.insert_or_assign(std::move(*key), std::move(text));
+  }
+}
+
+Result<TextMapForm::Value> TextMapForm::value(const ordered_json& v) const {
+  if (!v.is_object()) return value_invalid_type(v, "a map");
+  ValueDepth level;
+  KOLVO_TRY_STATUS(level.status());
+  Value entries;
+  for (const auto& [key, member] : v.items()) {
+    if (!member.is_string()) return value_invalid_type(member, "a string");
+    entries.insert_or_assign(key, member.get<std::string>());
+  }
+  return entries;
+}
+
+}  // namespace kolvo::cam_client

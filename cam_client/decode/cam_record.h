@@ -16,7 +16,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <map>
+#include <memory>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -41,6 +44,21 @@ inline constexpr int kCamMaxDepth = 127;
 std::string describe_value(const ordered_json& value);
 // "invalid type: {found}, expected {what}" for a value of the tree.
 Unexpected<Error> value_invalid_type(const ordered_json& value, std::string_view what);
+
+// Counts the levels of arrays and objects a value-tree reading is inside, on
+// this thread, so that a deep chain of nested records fails "recursion limit
+// exceeded" at the same level as in answer text instead of exhausting the stack.
+class ValueDepth {
+ public:
+  ValueDepth();
+  ~ValueDepth();
+  ValueDepth(const ValueDepth&) = delete;
+  ValueDepth& operator=(const ValueDepth&) = delete;
+  Status status() const;
+
+ private:
+  bool over_;
+};
 
 // Forms: each reads one value from answer text (`text`) and from a value tree
 // (`value`) into the same type.
@@ -92,6 +110,8 @@ struct ListForm {
   Result<Value> text(JsonReader& in) const { return api_model::list_form([this](JsonReader& r) { return inner.text(r); })(in); }
   Result<Value> value(const ordered_json& v) const {
     if (!v.is_array()) return value_invalid_type(v, "a sequence");
+    ValueDepth level;
+    KOLVO_TRY_STATUS(level.status());
     Value items;
     items.reserve(v.size());
     for (const ordered_json& element : v) {
@@ -100,6 +120,48 @@ struct ListForm {
     }
     return items;
   }
+};
+
+// The accepted names of an enumeration for "unknown variant" messages: "`A`",
+// "`A` or `B`", "one of `A`, `B`, `C`".
+std::string expected_names(const std::vector<std::string_view>& names);
+
+// An enumeration of plain names, its values numbered from 0 in the order of
+// `names`: a string holding a name, or an object whose one member is a name
+// with the value null.
+//   answer text  any other kind, and an object of no or several members,
+//                fail "expected value"
+//   value tree   any other kind "invalid type: {found}, expected string or
+//                map"; an object of no or several members "invalid value:
+//                map, expected map with a single key"; a member value that is
+//                not null "invalid type: {found}, expected unit"
+struct EnumNames {
+  std::vector<std::string_view> names;
+  Result<std::uint8_t> text(JsonReader& in) const;
+  Result<std::uint8_t> value(const ordered_json& v) const;
+  std::optional<std::uint8_t> find(std::string_view name) const;
+};
+
+template <class E>
+struct EnumForm {
+  using Value = E;
+  const EnumNames* names;
+  Result<E> text(JsonReader& in) const {
+    KOLVO_TRY(std::uint8_t code, names->text(in));
+    return static_cast<E>(code);
+  }
+  Result<E> value(const ordered_json& v) const {
+    KOLVO_TRY(std::uint8_t code, names->value(v));
+    return static_cast<E>(code);
+  }
+};
+
+// An object whose member values are strings, held by key; a key given twice
+// keeps the later value.
+struct TextMapForm {
+  using Value = std::map<std::string, std::string>;
+  Result<Value> text(JsonReader& in) const;
+  Result<Value> value(const ordered_json& v) const;
 };
 
 template <class R>
@@ -117,19 +179,42 @@ struct CamRecordSpec {
   api_model::JsonRecordSpec<R> text_spec;  // the same table for the text reader
 };
 
-template <class R, class M, class F>
-CamFieldSpec<R> cam_field(std::string_view key, FieldNeed need, M R::*member, F form) {
-  return CamFieldSpec<R>{key, need,
-                         [member, form](JsonReader& in, R& record) -> Status {
-                           KOLVO_TRY(auto item, form.text(in));
-                           record.*member = std::move(item);
-                           return ok();
-                         },
-                         [member, form](const ordered_json& v, R& record) -> Status {
-                           KOLVO_TRY(auto item, form.value(v));
-                           record.*member = std::move(item);
-                           return ok();
-                         }};
+// A member read by `form`. R names the record when the member belongs to a
+// base of it.
+template <class R = void, class M, class C, class F>
+auto cam_field(std::string_view key, FieldNeed need, M C::*member, F form) {
+  using Rec = std::conditional_t<std::is_void_v<R>, C, R>;
+  return CamFieldSpec<Rec>{key, need,
+                           [member, form](JsonReader& in, Rec& record) -> Status {
+                             KOLVO_TRY(auto item, form.text(in));
+                             record.*member = std::move(item);
+                             return ok();
+                           },
+                           [member, form](const ordered_json& v, Rec& record) -> Status {
+                             KOLVO_TRY(auto item, form.value(v));
+                             record.*member = std::move(item);
+                             return ok();
+                           }};
+}
+
+// A member whose null keeps the record's default instead of failing.
+template <class R = void, class M, class C, class F>
+auto cam_field_null_default(std::string_view key, M C::*member, F form) {
+  using Rec = std::conditional_t<std::is_void_v<R>, C, R>;
+  return CamFieldSpec<Rec>{key, FieldNeed::Defaulted,
+                           [member, form](JsonReader& in, Rec& record) -> Status {
+                             KOLVO_TRY(api_model::JsonKind kind, in.peek());
+                             if (kind == api_model::JsonKind::Null) return in.read_null();
+                             KOLVO_TRY(auto item, form.text(in));
+                             record.*member = std::move(item);
+                             return ok();
+                           },
+                           [member, form](const ordered_json& v, Rec& record) -> Status {
+                             if (v.is_null()) return ok();
+                             KOLVO_TRY(auto item, form.value(v));
+                             record.*member = std::move(item);
+                             return ok();
+                           }};
 }
 
 template <class R>
@@ -151,6 +236,8 @@ template <class R>
 Result<R> read_cam_value(const CamRecordSpec<R>& spec, const ordered_json& v) {
   const std::string expected = "struct " + std::string(spec.name);
   R record{};
+  ValueDepth level;
+  if (v.is_object() || v.is_array()) KOLVO_TRY_STATUS(level.status());
   if (v.is_object()) {
     // An object of the tree holds each key once, so only the field table's
     // own keys are looked up.
@@ -188,6 +275,29 @@ struct RecordForm {
   const CamRecordSpec<R>* spec;
   Result<R> text(JsonReader& in) const { return read_cam_text(*spec, in); }
   Result<R> value(const ordered_json& v) const { return read_cam_value(*spec, v); }
+};
+
+// An optional nested record held on the heap (a chain or tree of records of
+// one kind): null is none. The table comes from a function, since a record
+// that nests itself names its own table while that table is being built.
+template <class R>
+struct OptionalBoxForm {
+  using Value = std::unique_ptr<R>;
+  const CamRecordSpec<R>& (*spec)();
+  Result<Value> text(JsonReader& in) const {
+    KOLVO_TRY(api_model::JsonKind kind, in.peek());
+    if (kind == api_model::JsonKind::Null) {
+      KOLVO_TRY_STATUS(in.read_null());
+      return Value();
+    }
+    KOLVO_TRY(R record, read_cam_text(spec(), in));
+    return std::make_unique<R>(std::move(record));
+  }
+  Result<Value> value(const ordered_json& v) const {
+    if (v.is_null()) return Value();
+    KOLVO_TRY(R record, read_cam_value(spec(), v));
+    return std::make_unique<R>(std::move(record));
+  }
 };
 
 // A whole answer text: the record, then nothing but white space.

@@ -175,8 +175,15 @@ std::string catalog_piece_fault(const PartGeometry& piece) {
     if (!solid.parts.empty() && !reference::covered_by(solid, whole)) {
       return "an engraved area off the part or over a hole";
     }
+    // A pocket may hold holes (a counterbore round a hole, a pocketed face's
+    // cut-throughs): it lies on the outline, and only its edge must stay
+    // off the holes.
+    const reference::Shapes outline_only(reference::Shape(body.outer));
     for (const Pocket& pocket : face->pockets) {
-      if (!reference::covered_by(reference::Shape(turned(fine_ring(pocket.region), true)), whole)) {
+      const reference::Ring edge = turned(fine_ring(pocket.region), true);
+      reference::Line rim{edge};
+      if (!rim.points.empty()) rim.points.push_back(rim.points.front());
+      if (!reference::covered_by(reference::Shape(edge), outline_only) || !reference::covered_by(rim, whole)) {
         return "a pocket off the part or over a hole";
       }
     }

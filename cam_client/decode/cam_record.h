@@ -268,18 +268,19 @@ Result<R> read_cam_value(const CamRecordSpec<R>& spec, const ordered_json& v) {
   return value_invalid_type(v, expected);
 }
 
-// A nested record as a member's or element's form.
+// A nested record as a member's or element's form. The table comes from a
+// function, since a record that nests itself names its own table while that
+// table is being built.
 template <class R>
 struct RecordForm {
   using Value = R;
-  const CamRecordSpec<R>* spec;
-  Result<R> text(JsonReader& in) const { return read_cam_text(*spec, in); }
-  Result<R> value(const ordered_json& v) const { return read_cam_value(*spec, v); }
+  const CamRecordSpec<R>& (*spec)();
+  Result<R> text(JsonReader& in) const { return read_cam_text(spec(), in); }
+  Result<R> value(const ordered_json& v) const { return read_cam_value(spec(), v); }
 };
 
 // An optional nested record held on the heap (a chain or tree of records of
-// one kind): null is none. The table comes from a function, since a record
-// that nests itself names its own table while that table is being built.
+// one kind): null is none.
 template <class R>
 struct OptionalBoxForm {
   using Value = std::unique_ptr<R>;

@@ -104,7 +104,7 @@ const CamRecordSpec<PathModifierDto>& path_modifier_spec() {
        cam_field_null_default("cut_side", &PathModifierDto::cut_side, EnumForm<CutSide>{&cut_side_names()}),
        cam_field_null_default("fillet_ratio", &PathModifierDto::fillet_ratio, F64Form{}),
        cam_field_null_default("corner_markers", &PathModifierDto::corner_markers,
-                              ListForm<RecordForm<Vec3>>{{&vec3_spec()}})});
+                              ListForm<RecordForm<Vec3>>{{&vec3_spec}})});
   return spec;
 }
 
@@ -116,7 +116,7 @@ const CamRecordSpec<PathDto>& path_spec() {
        cam_field("closed", FieldNeed::Defaulted, &PathDto::closed, BoolForm{}),
        cam_field("attributes", FieldNeed::Defaulted, &PathDto::attributes, TextMapForm{}),
        cam_field("modifier", FieldNeed::Defaulted, &PathDto::modifier,
-                 OptionalForm<RecordForm<PathModifierDto>>{{&path_modifier_spec()}}),
+                 OptionalForm<RecordForm<PathModifierDto>>{{&path_modifier_spec}}),
        cam_field("base", FieldNeed::Defaulted, &PathDto::base, OptionalBoxForm<PathDto>{&path_spec}),
        cam_field("direction", FieldNeed::Defaulted, &PathDto::direction, OptionalForm<TextForm>{}),
        cam_field("length", FieldNeed::Defaulted, &PathDto::length, F64Form{})});
@@ -127,7 +127,7 @@ Result<PathDto> read_path_payload(const ordered_json& value) { return read_cam_v
 Result<PathDto> decode_path(std::string_view text) { return decode_cam_text(path_spec(), text); }
 
 Result<std::optional<PathModifierDto>> read_path_modifier_payload(const ordered_json& value) {
-  return OptionalForm<RecordForm<PathModifierDto>>{{&path_modifier_spec()}}.value(value);
+  return OptionalForm<RecordForm<PathModifierDto>>{{&path_modifier_spec}}.value(value);
 }
 
 Status write_path_modifier(api_model::JsonSink& sink, const PathModifierDto& modifier) {

@@ -23,7 +23,11 @@ Result<Vec2> read_vec2(JsonReader& in) { return read_cam_text(vec2_spec(), in); 
 Result<Vec3> read_vec3(JsonReader& in) { return read_cam_text(vec3_spec(), in); }
 Result<Vec3> decode_vec3(std::string_view text) { return decode_cam_text(vec3_spec(), text); }
 Result<Vec2> read_vec2_payload(const ordered_json& value) { return read_cam_value(vec2_spec(), value); }
-Result<Vec3> read_vec3_payload(const ordered_json& value) { return read_cam_value(vec3_spec(), value); }
+Result<Vec3> read_vec3_payload(const ordered_json& value) {
+  Result<Vec3> point = read_cam_value(vec3_spec(), value);
+  if (!point) return fail("malformed event payload for Vec3: " + point.error().message);
+  return point;
+}
 
 Status write_vec2(api_model::JsonSink& sink, const Vec2& point) {
   api_model::ObjectWriter object(sink);

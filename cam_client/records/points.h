@@ -34,6 +34,8 @@ Result<Vec3> read_vec3(JsonReader& in);
 Result<Vec3> decode_vec3(std::string_view text);
 // From one value of an event's value tree.
 Result<Vec2> read_vec2_payload(const ordered_json& value);
+// A point out of an event payload (the setup's stock, an operation's entry
+// point): a failure reads "malformed event payload for Vec3: {message}".
 Result<Vec3> read_vec3_payload(const ordered_json& value);
 
 // Written as {"x":…,"y":…[,"z":…]}; a coordinate that is not finite is null.

@@ -12,8 +12,9 @@
 namespace kolvo::cam_client {
 namespace {
 
-// One input, what the answer-text reader and the event-value reader (the
-// same text parsed by nlohmann first) give: a point or a whole message.
+// One input, what the answer-text reader and the event-payload reader (the
+// same text parsed by nlohmann first, its message after "malformed event
+// payload for Vec3: ") give: a point or a whole message.
 struct Case {
   const char* input;
   std::optional<Vec3> point;  // both sources agree on a valid input
@@ -61,7 +62,7 @@ TEST(Vec3Record, ReadsFromTextAndValueTrees) {
     EXPECT_EQ(text.error().message, c.text_message);
     if (c.value_message) {
       ASSERT_FALSE(value);
-      EXPECT_EQ(value.error().message, c.value_message);
+      EXPECT_EQ(value.error().message, std::string("malformed event payload for Vec3: ") + c.value_message);
     } else {
       ASSERT_TRUE(value) << value.error().message;
       EXPECT_EQ(*value, (Vec3{2, 0, 0}));

@@ -1,0 +1,116 @@
+#include "cam_client/records/path_group.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace kolvo::cam_client {
+namespace {
+
+PathGroupDto group(std::string id, std::vector<std::string> path_ids = {}, std::vector<PathGroupDto> children = {}) {
+  PathGroupDto g;
+  g.id = std::move(id);
+  g.path_ids = std::move(path_ids);
+  g.children = std::move(children);
+  return g;
+}
+
+TEST(PathGroupRecord, ReadsFromTextAndValueTrees) {
+  PathGroupDto tree = group("top", {"p1"}, {group("mid", {}, {group("leaf", {"p2", "p3"})})});
+  tree.name = "Outer";
+  struct Case {
+    const char* input;
+    std::optional<PathGroupDto> group;
+    const char* text_message;
+    const char* value_message;
+  };
+  const std::vector<Case> cases = {
+      {"{}", PathGroupDto{}, nullptr, nullptr},
+      {R"({"id":"top","name":"Outer","path_ids":["p1"],"children":[{"id":"mid","children":[)"
+       R"(["leaf","",["p2","p3"]]]}]})",
+       tree, nullptr, nullptr},
+      {R"({"children":null})", std::nullopt, "invalid type: null, expected a sequence at line 1 column 13",
+       "invalid type: null, expected a sequence"},
+      {R"({"path_ids":null})", std::nullopt, "invalid type: null, expected a sequence at line 1 column 13",
+       "invalid type: null, expected a sequence"},
+      {R"({"path_ids":["a",3]})", std::nullopt, "invalid type: integer `3`, expected a string at line 1 column 18",
+       "invalid type: integer `3`, expected a string"},
+      {R"({"children":[{"children":[{"name":false}]}]})", std::nullopt,
+       "invalid type: boolean `false`, expected a string at line 1 column 35",
+       "invalid type: boolean `false`, expected a string"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    Result<PathGroupDto> text = decode_path_group(c.input);
+    Result<PathGroupDto> value = read_path_group_payload(nlohmann::ordered_json::parse(c.input));
+    if (c.group) {
+      ASSERT_TRUE(text) << text.error().message;
+      EXPECT_EQ(*text, *c.group);
+      ASSERT_TRUE(value) << value.error().message;
+      EXPECT_EQ(*value, *c.group);
+      continue;
+    }
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().message, c.text_message);
+    ASSERT_FALSE(value);
+    EXPECT_EQ(value.error().message, c.value_message);
+  }
+  Result<std::vector<PathGroupDto>> list =
+      read_path_groups_payload(nlohmann::ordered_json::parse(R"([{"id":"a"},{"id":"b"},{"id":5}])"));
+  ASSERT_FALSE(list);
+  EXPECT_EQ(list.error().message, "invalid type: integer `5`, expected a string");
+}
+
+TEST(PathGroupList, EditsActOnEveryTopLevelMatchOnly) {
+  const std::vector<PathGroupDto> start = {group("g0"), group("g1", {"old"}), group("g2", {}, {group("g1", {"child"})}),
+                                           group("g1"), group("g3")};
+  std::vector<PathGroupDto> groups = start;
+  set_group_path_ids(groups, "g1", {"p1", "p2"});
+  EXPECT_EQ(groups[1].path_ids, (std::vector<std::string>{"p1", "p2"}));
+  EXPECT_EQ(groups[3].path_ids, (std::vector<std::string>{"p1", "p2"}));
+  EXPECT_EQ(groups[2].children[0].path_ids, (std::vector<std::string>{"child"}));
+  EXPECT_TRUE(groups[0].path_ids.empty());
+
+  rename_group(groups, "g1", "Renamed");
+  EXPECT_EQ(groups[1].name, "Renamed");
+  EXPECT_EQ(groups[3].name, "Renamed");
+  EXPECT_EQ(groups[2].children[0].name, "");
+
+  remove_group(groups, "g1");
+  ASSERT_EQ(groups.size(), 3u);
+  EXPECT_EQ(groups[0].id, "g0");
+  EXPECT_EQ(groups[1].id, "g2");
+  EXPECT_EQ(groups[1].children.size(), 1u);
+  EXPECT_EQ(groups[2].id, "g3");
+  const std::vector<PathGroupDto> before = groups;
+  remove_group(groups, "G1");
+  EXPECT_EQ(groups, before);
+  EXPECT_NE(groups, start);
+}
+
+TEST(PathGroupRecord, DeepTreesCopyCompareAndReleaseWithoutRecursion) {
+  constexpr std::size_t kLevels = 200000;
+  PathGroupDto root = group("0", {"p"});
+  PathGroupDto* deepest = &root;
+  for (std::size_t at = 1; at < kLevels; ++at) {
+    deepest->children.push_back(group(std::to_string(at)));
+    deepest->children.push_back(group("side"));
+    deepest = &deepest->children.front();
+  }
+  PathGroupDto copy = root;
+  EXPECT_EQ(copy, root);
+  deepest->name = "changed";
+  EXPECT_NE(copy, root);
+  PathGroupDto assigned;
+  assigned = copy;
+  EXPECT_EQ(assigned, copy);
+  assigned = PathGroupDto{};
+  EXPECT_TRUE(assigned.children.empty());
+}
+
+}  // namespace
+}  // namespace kolvo::cam_client

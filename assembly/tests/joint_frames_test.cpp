@@ -1,0 +1,141 @@
+#include "assembly/joint_frames.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace kolvo::assembly {
+namespace {
+
+using geometry::Point;
+using geometry::Polygon;
+using product::Frame3;
+using product::MateKind;
+using product::Vec3;
+
+std::shared_ptr<const PartGeometry> piece(double w, double h, double t) {
+  return std::make_shared<const PartGeometry>(PartGeometry("p", Polygon::rect(0, 0, w, h).value(), t));
+}
+
+void expect_frame_near(const Frame3& a, const Frame3& b, double tol = 1e-9) {
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(a.origin[i], b.origin[i], tol) << "origin " << i;
+    EXPECT_NEAR(a.u[i], b.u[i], tol) << "u " << i;
+    EXPECT_NEAR(a.v[i], b.v[i], tol) << "v " << i;
+    EXPECT_NEAR(a.w[i], b.w[i], tol) << "w " << i;
+  }
+}
+
+TabSlotMate joint(MateKind kind, Line2 tab_edge, Line2 slot_line) {
+  TabSlotMate m;
+  m.tabPart = "tab";
+  m.slotPart = "slot";
+  m.kind = kind;
+  m.tabEdge = tab_edge;
+  m.slotLine = slot_line;
+  m.depth = 3;
+  return m;
+}
+
+TEST(PlaceAcrossJoint, TabsStandOnTheSlotLine) {
+  // A slot line with equal material on both sides (left normal (0, 1)); a tab
+  // with its material above its edge.
+  const auto slot = piece(60, 40, 6);
+  const auto tab = piece(40, 30, 4);
+  struct Case {
+    const char* what;
+    MateKind kind;
+    bool back;
+    Frame3 want;
+  };
+  const Case cases[] = {
+      {"tab in slot", MateKind::TabSlot, false, {{10, 18, 6}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}}},
+      {"from the back", MateKind::TabSlot, true, {{10, 18, 0}, {1, 0, 0}, {0, 0, -1}, {0, 1, 0}}},
+      {"edge notch", MateKind::EdgeNotch, false, {{10, 20, 6}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TabSlotMate j = joint(c.kind, {{{0, 0}, {40, 0}}}, {{{10, 20}, {50, 20}}});
+    j.flags[0] = c.back ? 1 : 0;
+    BodySideCache cache;
+    auto placed = place_across_joint(cache, j, false, CopyPlacement{slot, Frame3{}}, CopyPlacement{tab, {}});
+    ASSERT_TRUE(placed) << placed.error().message;
+    EXPECT_EQ(placed->part.get(), tab.get());
+    expect_frame_near(placed->frame, c.want);
+  }
+}
+
+TEST(PlaceAcrossJoint, FingerCornerAndItsAngleFactor) {
+  const auto known = piece(100, 50, 6);
+  const auto other = piece(100, 50, 4);
+  const TabSlotMate square = joint(MateKind::Finger, {{{0, 0}, {100, 0}}}, {{{0, 0}, {100, 0}}});
+  BodySideCache cache;
+  auto placed = place_across_joint(cache, square, true, CopyPlacement{known, Frame3{}}, CopyPlacement{other, {}});
+  ASSERT_TRUE(placed) << placed.error().message;
+  expect_frame_near(placed->frame, Frame3{{0, -4, 6}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}});
+
+  // The origin's height is k·tK·sin(angle): k = 1/tan(a/2) up to a right angle, sin(a) past it.
+  for (auto [angle, k] : {std::pair{std::numbers::pi / 3, std::sqrt(3.0)},
+                          std::pair{2 * std::numbers::pi / 3, std::sin(2 * std::numbers::pi / 3)},
+                          std::pair{std::numbers::pi / 2, 1.0}}) {
+    SCOPED_TRACE(angle);
+    TabSlotMate j = square;
+    j.angle = angle;
+    auto f = finger_frame(cache, j, true, CopyPlacement{known, Frame3{}}, other);
+    ASSERT_TRUE(f);
+    EXPECT_NEAR(f->frame.origin[2] / (6 * std::sin(angle)), k, 1e-9);
+  }
+}
+
+TEST(PlaceAcrossJoint, LayerIsRefusedAndBodySideErrorsPassOn) {
+  const auto p = piece(10, 10, 3);
+  BodySideCache cache;
+  auto layer = place_across_joint(cache, joint(MateKind::Layer, {{{0, 0}, {10, 0}}}, {{{0, 0}, {10, 0}}}), true,
+                                  CopyPlacement{p, Frame3{}}, CopyPlacement{p, {}});
+  ASSERT_FALSE(layer);
+  EXPECT_EQ(layer.error().message, "a layer joins rigid pieces, not parts");
+
+  PartGeometry hollow("hollow", Polygon::rect(0, 0, 10, 10).value(), 3);
+  hollow.holes.push_back(Polygon::rect(0, 0, 10, 10).value());
+  auto failed = place_across_joint(cache, joint(MateKind::TabSlot, {{{0, 0}, {10, 0}}}, {{{0, 5}, {10, 5}}}), false,
+                                   CopyPlacement{p, Frame3{}},
+                                   CopyPlacement{std::make_shared<const PartGeometry>(std::move(hollow)), {}});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message, "hollow has no material beside its line");
+}
+
+TEST(PlaceAcrossJoint, SlotFromTabAndBackGivesTheTabAgain) {
+  // A slot line with more material below it, so the found side differs from
+  // both named ones in some cases.
+  const auto slot = piece(80, 60, 6);
+  const auto tab = piece(40, 30, 4);
+  // An orthonormal tab frame that is neither axis-aligned nor at the origin.
+  const Frame3 tab_frame = product::turn_placement(Frame3{{5, -7, 11}}, {1, 2, 3}, {0.6, 0, 0.8}, 0.7);
+  const MateKind kinds[] = {MateKind::TabSlot, MateKind::EdgeNotch, MateKind::TwistLock,
+                            MateKind::TSlide,  MateKind::Butt,      MateKind::Straddle};
+  for (MateKind kind : kinds) {
+    for (std::uint8_t back : {0, 1}) {
+      for (std::uint8_t side : {0, 1, 2}) {
+        for (double angle : {std::numbers::pi / 3, std::numbers::pi / 2, 2.0}) {
+          SCOPED_TRACE(testing::Message() << product::mate_kind_name(kind) << " back " << int(back) << " side "
+                                          << int(side) << " angle " << angle);
+          TabSlotMate j = joint(kind, {{{5, 0}, {35, 0}}}, {{{10, 40}, {70, 40}}});
+          j.flags[0] = back;
+          j.marker = side;
+          j.angle = angle;
+          j.clearance = 0.3;
+          BodySideCache cache;
+          auto slot_placed = place_across_joint(cache, j, true, CopyPlacement{tab, tab_frame}, CopyPlacement{slot, {}});
+          ASSERT_TRUE(slot_placed) << slot_placed.error().message;
+          auto tab_again = place_across_joint(cache, j, false, *slot_placed, CopyPlacement{tab, {}});
+          ASSERT_TRUE(tab_again) << tab_again.error().message;
+          expect_frame_near(tab_again->frame, tab_frame);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kolvo::assembly

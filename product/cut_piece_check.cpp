@@ -277,11 +277,15 @@ std::optional<Fault> first_meeting(const std::vector<FlatRing>& rings, const Rec
       if (meet(e, f)) note(e.ring, f.ring);
     });
   }
-  // A mark may lie along a cut line or end on it; only a crossing cuts it.
+  // A mark may lie along a cut line or end on it; only a crossing cuts it. A
+  // pocket may run out past the outline (a rebate is cut from below the edge
+  // so that the cutter leaves the wall cleanly): over the waste it cuts air.
   for (const Edge& m : marks) {
     if (found) break;
+    const bool pocket = rings[m.ring].kind == MarkKind::Pocket;
     grid.near(m, [&](std::uint32_t j) {
       const Edge& f = cuts[j];
+      if (pocket && rings[f.ring].role == RingRole::Outline) return;
       if (!boxes_apart(m, f) && cross_properly(m, f)) note(f.ring, m.ring);
     });
   }
@@ -454,9 +458,18 @@ Status check_cut_piece(const PartGeometry& piece) {
   const geometry::PolygonSet outline_set = flat_set({&outline});
   for (std::size_t m = cut_rings; m < rings.size(); ++m) {
     const FlatRing& mark = rings[m];
-    if (!box_within(mark.box, outline.box) ||
-        locate_in(outline_set, probe_point(mark, [&](Point p) { return locate_in(outline_set, p); })) ==
-            geometry::Location::Outside) {
+    if (mark.kind == MarkKind::Pocket) {
+      // It need only reach the part: a corner of it on the part, or a corner
+      // of the part inside it.
+      const bool reaches =
+          std::any_of(mark.points.begin(), mark.points.end(),
+                      [&](Point p) { return locate_in(outline_set, p) != geometry::Location::Outside; }) ||
+          std::any_of(outline.points.begin(), outline.points.end(),
+                      [&](Point p) { return locate(mark, p) == geometry::Location::Inside; });
+      if (!reaches) return refuse(piece, "a pocket lies off it");
+    } else if (!box_within(mark.box, outline.box) ||
+               locate_in(outline_set, probe_point(mark, [&](Point p) { return locate_in(outline_set, p); })) ==
+                   geometry::Location::Outside) {
       return refuse(piece, what_mark(mark) + " runs off its edge");
     }
     const auto end = std::upper_bound(by_x.begin(), by_x.end(), mark.box.max_x + kTouch,

@@ -124,6 +124,17 @@ std::vector<Case> cases() {
     all.push_back({"a pocket whose edge crosses a hole", p, "a pocket runs into a hole"});
   }
   {
+    // A rebate cut from below the bottom edge, so the cutter leaves the wall.
+    PartGeometry p = plate();
+    p.pockets = {Pocket{std::nullopt, rect(6, -6, 88, 12), 3, true, true}};
+    all.push_back({"a rebate run out past the edge", p, ""});
+  }
+  {
+    PartGeometry p = plate();
+    p.pockets = {Pocket{std::nullopt, rect(20, -20, 20, 10), 3, true, false}};
+    all.push_back({"a pocket wholly off the part", p, "a pocket lies off it"});
+  }
+  {
     PartGeometry p = plate();
     p.back = std::make_unique<PartGeometry>("side", rect(0, 0, 100, 50), 6);
     p.back->engrave_contours = {rect(-5, 20, 10, 5)};

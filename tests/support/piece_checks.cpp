@@ -176,14 +176,18 @@ std::string catalog_piece_fault(const PartGeometry& piece) {
       return "an engraved area off the part or over a hole";
     }
     // A pocket may hold holes (a counterbore round a hole, a pocketed face's
-    // cut-throughs): it lies on the outline, and only its edge must stay
-    // off the holes.
+    // cut-throughs) and run out past the outline (a rebate cut from below the
+    // edge): it must reach the part, and its edge must stay off the holes.
     const reference::Shapes outline_only(reference::Shape(body.outer));
+    const geometry::Rect far = reference::envelope(outline_only);
+    reference::Shape off_holes(reference::box_ring({far.min_x - 1e4, far.min_y - 1e4, far.max_x + 1e4, far.max_y + 1e4}));
+    off_holes.holes = body.holes;
     for (const Pocket& pocket : face->pockets) {
       const reference::Ring edge = turned(fine_ring(pocket.region), true);
       reference::Line rim{edge};
       if (!rim.points.empty()) rim.points.push_back(rim.points.front());
-      if (!reference::covered_by(reference::Shape(edge), outline_only) || !reference::covered_by(rim, whole)) {
+      if (!reference::intersects(reference::Shape(edge), outline_only) ||
+          !reference::covered_by(rim, reference::Shapes(off_holes))) {
         return "a pocket off the part or over a hole";
       }
     }

@@ -54,8 +54,9 @@ std::string outline_and_holes_fault(const PartGeometry& piece);
 // arcs flattened here, not by the project (chords at most 2° of turn and
 // 0.002 mm from the arc), no zero-length edge, the body (outline less holes)
 // valid to Boost with area, and on each face every engraved line, solid area
-// (read even-odd) and score line covered by the body, and every pocket on the
-// outline with its edge off the holes (a pocket may hold holes).
+// (read even-odd) and score line covered by the body, and every pocket
+// reaching the part with its edge off the holes (a pocket may hold holes and
+// run out past the outline).
 std::string catalog_piece_fault(const PartGeometry& piece);
 
 }  // namespace kolvo::product::testing

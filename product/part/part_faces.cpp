@@ -37,6 +37,27 @@ Result<PartGeometry> turned_over(const PartGeometry& part, double x) {
                          [x](geometry::Point p) { return geometry::Point{2.0 * x - p.x, p.y}; });
 }
 
+Result<PartGeometry> turned_over_face(const PartGeometry& part, double x) {
+  PartGeometry out = part.clone();
+  KOLVO_TRY(out.outline, mirrored_polygon(part.outline, x));
+  for (geometry::Polygon& hole : out.holes) {
+    KOLVO_TRY(hole, mirrored_polygon(hole, x));
+  }
+  for (geometry::Polygon& window : out.windows) {
+    KOLVO_TRY(window, mirrored_polygon(window, x));
+  }
+  for (Pocket& pocket : out.pockets) {
+    KOLVO_TRY(pocket.region, mirrored_polygon(pocket.region, x));
+    pocket.from_front = !pocket.from_front;
+  }
+  for (EdgeMark& mark : out.edge_marks) {
+    mark.from.x = 2.0 * x - mark.from.x;
+    mark.to.x = 2.0 * x - mark.to.x;
+  }
+  for (geometry::Point& p : out.tab_points) p.x = 2.0 * x - p.x;
+  return PartGeometry::validate(std::move(out));
+}
+
 PartGeometry add_window_hole(PartGeometry part, geometry::Polygon hole) {
   std::vector<geometry::Polygon> holes;
   holes.push_back(std::move(hole));

@@ -22,6 +22,11 @@ geometry::Path mirrored_path(const geometry::Path& path, double x);
 // The piece seen from its back: every outline, hole, pocket, path and mark
 // mirrored about the vertical line through x, rings kept counter-clockwise.
 Result<PartGeometry> turned_over(const PartGeometry& part, double x);
+// The piece turned over onto its other face as the assembly shows it: the cut
+// geometry (outline, holes, nest windows, pockets, edge marks and tab points)
+// mirrored about the vertical line through x and each pocket's face flipped,
+// while the engraved art and score paths stay as drawn. The back is copied.
+Result<PartGeometry> turned_over_face(const PartGeometry& part, double x);
 
 // The polygon added as one through hole under "window" (block token 0, no
 // glyph token).

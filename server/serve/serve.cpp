@@ -396,9 +396,11 @@ Result<std::unique_ptr<Server>> Server::start(ServeConfig config, service::Route
   KOLVO_TRY(std::optional<std::string> token, service::issue_token(address, config.token_file));
   KOLVO_TRY_STATUS(router.status());
   router.layer(limit_request_body(config.body_limit));
+  service::Router served = service::require_token(std::move(router), token);
+  if (config.outermost) served.layer(config.outermost);
   std::unique_ptr<Impl> impl;
   try {
-    impl = std::make_unique<Impl>(std::move(config), service::require_token(std::move(router), token));
+    impl = std::make_unique<Impl>(std::move(config), std::move(served));
   } catch (const std::system_error& error) {
     return fail(std::string("cannot start the runtime: ") + error.what());
   }

@@ -39,6 +39,8 @@ struct ServeConfig {
   std::chrono::milliseconds stop_grace{5000};
   std::size_t blocking_threads = 0;  // 0: the pool's default
   bool watch_signals = false;        // SIGINT and SIGTERM request the stop
+  // Runs outside the token check, for every request (the safety layer).
+  service::Layer outermost{};
 };
 
 class Server {

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "base/unicode.h"
+#include "server/error/api_error.h"
+
 namespace kolvo::server {
 
 namespace {
@@ -72,7 +75,21 @@ const RouteInfo* RouteIndex::find(std::string_view method, std::string_view path
 
 RouteTable& RouteTable::add(std::string_view method, std::string_view pattern, std::string_view operation,
                             BodyKind body, service::Handler handler) {
-  router_.route(method, pattern, std::move(handler));
+  // Captures reach the handler percent-decoded, once; one that does not
+  // decode to UTF-8 text is a malformed request.
+  router_.route(method, pattern, [handler = std::move(handler)](service::Request& request) {
+    for (auto& [name, value] : request.captures) {
+      std::optional<std::string> decoded = service::percent_decode(value);
+      if (!decoded || !unicode::is_valid_utf8(*decoded)) {
+        JsonAnswer answer = api_error("invalid_request", "the path segment " + unicode::lossy_utf8(value) +
+                                                             " is not percent-encoded UTF-8 text")
+                                .into_response();
+        return service::Response::with_body(answer.status, JsonAnswer::content_type, std::move(answer.body));
+      }
+      value = std::move(*decoded);
+    }
+    return handler(request);
+  });
   routes_.push_back(RouteInfo{std::string(method), std::string(pattern), std::string(operation), body});
   return *this;
 }
@@ -81,6 +98,12 @@ RouteTable& RouteTable::merge(RouteTable other) {
   router_.merge(std::move(other.router_));
   routes_.insert(routes_.end(), std::make_move_iterator(other.routes_.begin()),
                  std::make_move_iterator(other.routes_.end()));
+  return *this;
+}
+
+RouteTable& RouteTable::merge_router(service::Router other, std::vector<RouteInfo> routes) {
+  router_.merge(std::move(other));
+  routes_.insert(routes_.end(), std::make_move_iterator(routes.begin()), std::make_move_iterator(routes.end()));
   return *this;
 }
 

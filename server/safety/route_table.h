@@ -46,6 +46,8 @@ class RouteTable {
                   service::Handler handler);
   // Moves every route of `other` in, under their own paths and layers.
   RouteTable& merge(RouteTable other);
+  // Moves in a plain router whose routes `routes` lists.
+  RouteTable& merge_router(service::Router other, std::vector<RouteInfo> routes);
   // Wraps every route (and the 404 and 405 answers) in `layer`.
   RouteTable& layer(service::Layer layer);
 

@@ -1,0 +1,13 @@
+#include "server/designs/design_routes.h"
+
+namespace kolvo::server {
+
+RouteTable cam_routes(const AppState& /*state*/) {
+  RouteTable table;
+  table.add("GET", "/cam/machines", "listCamMachines", BodyKind::none, not_built("listCamMachines"));
+  table.add("GET", "/cam/tools", "listCamTools", BodyKind::none, not_built("listCamTools"));
+  table.add("PATCH", "/designs/{id}/cam", "setCamSettings", BodyKind::record, not_built("setCamSettings"));
+  return table;
+}
+
+}  // namespace kolvo::server

@@ -1,0 +1,13 @@
+#include "server/designs/design_routes.h"
+
+namespace kolvo::server {
+
+RouteTable previews_routes(const AppState& /*state*/) {
+  RouteTable table;
+  table.add("GET", "/designs/{id}/products/{product}/preview", "previewProduct", BodyKind::none, not_built("previewProduct"));
+  table.add("GET", "/designs/{id}/products/{product}/fit", "fitProduct", BodyKind::none, not_built("fitProduct"));
+  table.add("GET", "/designs/{id}/items/{item}/render", "renderItem", BodyKind::none, not_built("renderItem"));
+  return table;
+}
+
+}  // namespace kolvo::server

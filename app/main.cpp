@@ -12,6 +12,8 @@
 #include "design/yaml/yaml_design.h"
 #include "job/item_parts_probe.h"
 #include "product/product_services.h"
+#include "server/router/router.h"
+#include "server/safety/safety.h"
 #include "server/serve/serve.h"
 
 namespace {
@@ -72,7 +74,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (server) {
-    const kolvo::Status served = kolvo::server::run_server(port, std::string(argv[0]));
+    const kolvo::Status served = kolvo::server::run_server(
+        port, std::string(argv[0]), [](const kolvo::server::ServerParts& parts) {
+          kolvo::server::RouteTable table = kolvo::server::build_router(parts);
+          kolvo::service::Layer safety = kolvo::server::safety_check(table.index());
+          return kolvo::server::ServedRoutes{std::move(table).into_router(), std::move(safety)};
+        });
     if (!served) {
       std::fprintf(stderr, "%s\n", served.error().message.c_str());
       return 1;

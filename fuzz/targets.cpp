@@ -42,6 +42,8 @@
 #include "product/definition/toml_document.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/eval_scope.h"
+#include "server/router/router.h"
+#include "server/safety/safety.h"
 #include "service/ws_frames.h"
 
 namespace kolvo::fuzz {
@@ -567,6 +569,28 @@ void run_json_record(std::string_view input) {
   if (auto list = read_json_text(input, list_form(record_form(record))); !list) bounded(list.error());
 }
 
+void run_router_dispatch(std::string_view input) {
+  // The table needs no state to be dispatched: its handlers take theirs when built.
+  static const server::RouteTable table = server::build_router(server::ServerParts{});
+  static const auto index = table.index();
+  const std::size_t space = input.find(' ');
+  service::Request request;
+  request.method = std::string(input.substr(0, space));
+  request.path = space == std::string_view::npos ? "/" : std::string(input.substr(space + 1));
+  request.headers = {{"Host", "127.0.0.1:8788"}};
+  request.peer = service::SocketAddress::v4({127, 0, 0, 1}, 1);
+  (void)server::safety_refusal(request, *index);
+  const server::RouteInfo* route = index->find(request.method, request.path);
+  const service::Response answer = table.router().handle(request);
+  if (answer.status == 404 || answer.status == 405) {
+    if (route) violated("a listed route answered 404 or 405");
+    if ((answer.status == 405) != (answer.header("Allow") != nullptr)) violated("a 405 without Allow, or Allow on another");
+    if (!answer.body.empty()) violated("a 404 or 405 with a body");
+  } else if (!route) {
+    violated("a request that no listed route takes was answered " + std::to_string(answer.status));
+  }
+}
+
 constexpr Target kTargets[] = {
     {"toml", run_toml},
     {"expr", run_expr},
@@ -583,6 +607,7 @@ constexpr Target kTargets[] = {
     {"json_record", run_json_record},
     {"intake_answer", run_intake_answer},
     {"ws_frames", run_ws_frames},
+    {"router_dispatch", run_router_dispatch},
 };
 
 }  // namespace

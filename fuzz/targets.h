@@ -44,6 +44,9 @@ struct Target {
 //   server's bytes, fed whole and in chunks of 1 to 7 bytes (the first Close
 //   payload must not depend on the split), the judgement of that Close, and
 //   parse_ws_url of the input's first line.
+// router_dispatch: the server's route table asked "METHOD target" (the
+//   input up to its first blank, and the rest): every answer is one listed
+//   route's, or 404 or 405 with an empty body, and 405 alone with Allow.
 std::span<const Target> targets();
 
 // The target of that name, or null.

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,11 +85,21 @@ service::Layer limit_request_body(std::uint64_t limit);
 // The three fixed routes: GET /health ("ok"), /openapi.json, /asyncapi.json.
 service::Router core_routes();
 
+struct ServerParts;
+
+// What the host serves: the route table and the layer outside its token check.
+struct ServedRoutes {
+  service::Router router;
+  service::Layer outermost{};
+};
+using RouteBuilder = std::function<ServedRoutes(const ServerParts&)>;
+
 // Start-up from the per-user folder and the environment (KOLVO_HOST), the
-// listening line on standard error, serving until SIGINT or SIGTERM, the
-// stopping line. Nothing on a clean stop, else the one failure sentence.
-Status serve_on_port(std::uint16_t port, const std::optional<std::string>& program_path);
+// routes `routes` builds from the parts, the listening line on standard
+// error, serving until SIGINT or SIGTERM, the stopping line. Nothing on a
+// clean stop, else the one failure sentence.
+Status serve_on_port(std::uint16_t port, const std::optional<std::string>& program_path, const RouteBuilder& routes);
 // The `--server` mode's entry: serve_on_port on the calling thread.
-Status run_server(std::uint16_t port, const std::optional<std::string>& program_path);
+Status run_server(std::uint16_t port, const std::optional<std::string>& program_path, const RouteBuilder& routes);
 
 }  // namespace kolvo::server

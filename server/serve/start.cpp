@@ -49,7 +49,7 @@ service::Router core_routes() {
   return router;
 }
 
-Status serve_on_port(std::uint16_t port, const std::optional<std::string>& program_path) {
+Status serve_on_port(std::uint16_t port, const std::optional<std::string>& program_path, const RouteBuilder& routes) {
   Result<ServerParts> parts = load_app_state(program_path);
   if (!parts) return fail(parts.error().message);
   ServeConfig config;
@@ -58,7 +58,9 @@ Status serve_on_port(std::uint16_t port, const std::optional<std::string>& progr
   config.token_file = token_path_for(parts->library);
   config.body_limit = parts->body_limit;
   config.watch_signals = true;
-  KOLVO_TRY(std::unique_ptr<Server> server, Server::start(std::move(config), core_routes()));
+  ServedRoutes served = routes(*parts);
+  config.outermost = std::move(served.outermost);
+  KOLVO_TRY(std::unique_ptr<Server> server, Server::start(std::move(config), std::move(served.router)));
   std::fprintf(stderr, "kolvo-server listening on http://localhost:%u\n", static_cast<unsigned>(server->port()));
   std::fflush(stderr);
   server->wait_for_stop();
@@ -68,8 +70,8 @@ Status serve_on_port(std::uint16_t port, const std::optional<std::string>& progr
   return stopped;
 }
 
-Status run_server(std::uint16_t port, const std::optional<std::string>& program_path) {
-  return serve_on_port(port, program_path);
+Status run_server(std::uint16_t port, const std::optional<std::string>& program_path, const RouteBuilder& routes) {
+  return serve_on_port(port, program_path, routes);
 }
 
 }  // namespace kolvo::server

@@ -45,6 +45,18 @@ python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); sys.exit(d.get("ope
 status=$(curl --noproxy '*' -sS --max-time 10 -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/asyncapi.json")
 [ "$status" = "200" ] || fail "/asyncapi.json answered $status"
 
+# The whole route table behind the safety layer: a handler still to come
+# answers 501, a page from a foreign origin is refused, a wrong method is 405.
+status=$(curl --noproxy '*' -sS --max-time 10 -o "$work/body" -w '%{http_code}' -X POST "http://127.0.0.1:$port/designs")
+[ "$status" = "501" ] || fail "POST /designs answered $status"
+grep -q '"code":"not_built"' "$work/body" || fail "POST /designs answered $(cat "$work/body")"
+status=$(curl --noproxy '*' -sS --max-time 10 -o /dev/null -w '%{http_code}' -H 'Origin: http://evil.example' \
+  "http://127.0.0.1:$port/health")
+[ "$status" = "403" ] || fail "a foreign Origin answered $status"
+allow=$(curl --noproxy '*' -sS --max-time 10 -o /dev/null -D - -X DELETE "http://127.0.0.1:$port/packs" |
+  tr -d '\r' | sed -n 's/^[Aa]llow: //p')
+[ "$allow" = "GET,HEAD,PUT" ] || fail "DELETE /packs allowed '$allow'"
+
 kill -INT "$pid"
 i=0
 while kill -0 "$pid" 2>/dev/null && [ $i -lt 200 ]; do

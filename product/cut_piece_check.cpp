@@ -244,7 +244,8 @@ bool boxes_apart(const Edge& e, const Edge& f) {
 
 // The first pair of rings whose edges meet where they should not: a ring with
 // itself, two cut rings, or a mark with a cut ring (marks may cross marks).
-std::optional<Fault> first_meeting(const std::vector<FlatRing>& rings, const Rect& box) {
+// `runs_out` is set for each pocket ring whose edge crosses the outline.
+std::optional<Fault> first_meeting(const std::vector<FlatRing>& rings, const Rect& box, std::vector<char>& runs_out) {
   std::vector<Edge> cuts;
   std::vector<Edge> marks;
   for (std::uint32_t r = 0; r < rings.size(); ++r) {
@@ -285,8 +286,12 @@ std::optional<Fault> first_meeting(const std::vector<FlatRing>& rings, const Rec
     const bool pocket = rings[m.ring].kind == MarkKind::Pocket;
     grid.near(m, [&](std::uint32_t j) {
       const Edge& f = cuts[j];
-      if (pocket && rings[f.ring].role == RingRole::Outline) return;
-      if (!boxes_apart(m, f) && cross_properly(m, f)) note(f.ring, m.ring);
+      if (boxes_apart(m, f) || !cross_properly(m, f)) return;
+      if (pocket && rings[f.ring].role == RingRole::Outline) {
+        runs_out[m.ring] = 1;
+        return;
+      }
+      note(f.ring, m.ring);
     });
   }
   return found;
@@ -417,7 +422,8 @@ Status check_cut_piece(const PartGeometry& piece) {
   if (piece.back) add_marks(*piece.back, true, rings, mark_fault);
   if (mark_fault) return refuse(piece, *mark_fault);
 
-  if (std::optional<Fault> fault = first_meeting(rings, rings[0].box)) {
+  std::vector<char> runs_out(rings.size(), 0);
+  if (std::optional<Fault> fault = first_meeting(rings, rings[0].box, runs_out)) {
     const FlatRing& a = rings[fault->ring];
     const FlatRing& b = rings[fault->other];
     if (b.role == RingRole::Mark) {
@@ -459,9 +465,10 @@ Status check_cut_piece(const PartGeometry& piece) {
   for (std::size_t m = cut_rings; m < rings.size(); ++m) {
     const FlatRing& mark = rings[m];
     if (mark.kind == MarkKind::Pocket) {
-      // It need only reach the part: a corner of it on the part, or a corner
-      // of the part inside it.
+      // It need only reach the part: its edge crossing the outline, a corner
+      // of it on the part, or a corner of the part inside it.
       const bool reaches =
+          runs_out[m] != 0 ||
           std::any_of(mark.points.begin(), mark.points.end(),
                       [&](Point p) { return locate_in(outline_set, p) != geometry::Location::Outside; }) ||
           std::any_of(outline.points.begin(), outline.points.end(),

@@ -130,6 +130,13 @@ std::vector<Case> cases() {
     all.push_back({"a rebate run out past the edge", p, ""});
   }
   {
+    // A groove across the whole part, run out at both edges: no corner of
+    // either lies in the other.
+    PartGeometry p = plate();
+    p.pockets = {Pocket{std::nullopt, rect(40, -3, 5, 56), 3, true, true}};
+    all.push_back({"a groove run out at both edges", p, ""});
+  }
+  {
     PartGeometry p = plate();
     p.pockets = {Pocket{std::nullopt, rect(20, -20, 20, 10), 3, true, false}};
     all.push_back({"a pocket wholly off the part", p, "a pocket lies off it"});

@@ -41,11 +41,6 @@ bool same_holes(const std::shared_ptr<const std::vector<geometry::Polygon>>& a,
   return true;
 }
 
-bool same_placing(const OrderPlacing& a, const OrderPlacing& b) {
-  if (a.mode != b.mode) return false;
-  return a.mode != OrderPlacing::Mode::Fixed || (a.width == b.width && a.length == b.length);
-}
-
 NestKey make_key(std::vector<NestPart> parts, const std::vector<PartOrder>& part_orders, const SheetLayout& sheet) {
   NestKey key;
   key.parts = std::move(parts);
@@ -157,7 +152,7 @@ bool same_nest_parts(const std::vector<NestPart>& a, const std::vector<NestPart>
 bool same_part_orders(const std::vector<PartOrder>& a, const std::vector<PartOrder>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].number != b[i].number || !same_placing(a[i].placing, b[i].placing)) return false;
+    if (!same_order(a[i], b[i])) return false;
   return true;
 }
 
@@ -179,7 +174,7 @@ std::vector<std::string> board_labels(const std::vector<nest::NestBoard>& boards
       if (p.part < 0 || static_cast<std::size_t>(p.part) >= part_orders.size()) continue;
       const PartOrder& order = part_orders[static_cast<std::size_t>(p.part)];
       const bool seen = std::any_of(orders.begin(), orders.end(), [&](const PartOrder* o) {
-        return o->number == order.number && same_placing(o->placing, order.placing);
+        return same_order(*o, order);
       });
       if (!seen) orders.push_back(&order);
     }

@@ -2,6 +2,15 @@
 
 namespace kolvo::job {
 
+bool same_placing(const OrderPlacing& a, const OrderPlacing& b) {
+  if (a.mode != b.mode) return false;
+  return a.mode != OrderPlacing::Mode::Fixed || (a.width == b.width && a.length == b.length);
+}
+
+bool same_order(const PartOrder& a, const PartOrder& b) {
+  return a.number == b.number && same_placing(a.placing, b.placing);
+}
+
 nest::NestOptions nest_options_of(const OrderNestOptions& options, double board_length, double board_width) {
   return {options.keep_outs, board_length,          board_width,      options.spacing,
           options.margin,    options.in_hole_clearance, options.spacing_b};

@@ -8,33 +8,31 @@
 #include <string>
 #include <vector>
 
+#include "design/document/design_document.h"
 #include "geometry/path.h"
 #include "geometry/polygon.h"
 #include "nest/records.h"
 
 namespace kolvo::job {
 
-// How an order's parts are laid out: kept together in the smallest rectangle
-// that holds them (Auto), confined to a rectangle of `width` x `length`
-// (Fixed), or nested into the room the other orders leave (Distribute).
-struct OrderPlacing {
-  enum class Mode : std::uint8_t { Auto, Fixed, Distribute };
-  Mode mode = Mode::Auto;
-  double width = 0;   // Fixed only
-  double length = 0;  // Fixed only
-
-  static OrderPlacing automatic() { return {}; }
-  static OrderPlacing fixed(double width, double length) { return {Mode::Fixed, width, length}; }
-  static OrderPlacing distribute() { return {Mode::Distribute, 0, 0}; }
-  friend bool operator==(const OrderPlacing&, const OrderPlacing&) = default;
-};
+// How an order's parts are laid out: the design's own record (kept together
+// in the smallest rectangle that holds them, confined to a fixed rectangle, or
+// nested into the room the other orders leave).
+using OrderPlacing = design::OrderPlacing;
 
 // The order of one part; entry i of the job's list belongs to the part whose
-// id is i. Orders are told apart by their numbers alone.
+// id is i. The order nest tells orders apart by their numbers alone; they
+// agree with `same_order` while an order's items share one placing.
 struct PartOrder {
   OrderPlacing placing;
   std::string number;
 };
+
+// Equal placings: equal modes and, for a fixed one, equal sizes as numbers (a
+// NaN never matches).
+bool same_placing(const OrderPlacing& a, const OrderPlacing& b);
+// The same order: equal numbers and the same placing.
+bool same_order(const PartOrder& a, const PartOrder& b);
 
 // The job-level settings.
 struct OrderNestOptions {

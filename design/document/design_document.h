@@ -78,6 +78,7 @@ struct OrderPlacing {
   double width = 0.0;  // mm, for Fixed only
   double length = 0.0;
 
+  static OrderPlacing automatic() { return {}; }
   static OrderPlacing fixed(double width, double length) { return {Mode::Fixed, width, length}; }
   static OrderPlacing distribute() { return {Mode::Distribute, 0.0, 0.0}; }
   friend bool operator==(const OrderPlacing&, const OrderPlacing&) = default;

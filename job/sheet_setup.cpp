@@ -1,0 +1,49 @@
+#include "job/sheet_setup.h"
+
+#include "design/settings/machining_settings.h"
+#include "job/order_block.h"
+#include "product/part/board_marks.h"
+#include "product/part/piece_name.h"
+
+namespace kolvo::job {
+
+std::vector<PartOrder> piece_labels(std::span<const product::JobPart> pieces,
+                                    std::span<const design::JobItem> items) {
+  std::vector<PartOrder> orders;
+  orders.reserve(pieces.size());
+  for (const product::JobPart& piece : pieces) {
+    const auto name = product::parse_piece_name(piece.label);
+    if (!name || name->item >= items.size()) {
+      orders.push_back(PartOrder{});
+      continue;
+    }
+    const design::JobItem& item = items[name->item];
+    orders.push_back(PartOrder{item.placing, item.order});
+  }
+  return orders;
+}
+
+double label_width(std::string_view number) {
+  if (number.empty()) return 0.0;
+  return product::stroke_text_width(order_label_text(number));
+}
+
+SheetSetup sheet_setup(const mark::Settings& settings, std::span<const PartOrder> orders) {
+  SheetSetup setup;
+  double widest = 0.0;
+  for (const PartOrder& order : orders) {
+    const double w = label_width(order.number);
+    if (w > widest) {
+      widest = w;
+      setup.widest_label = order.number;
+    }
+  }
+  setup.width = settings.number("SHEET_W", 800.0);
+  setup.length = settings.number("SHEET_L", 1200.0);
+  setup.spacing = design::keep_stock_setting(settings);
+  const std::string furniture = settings.text_or_number("SHEET_FURNITURE", "yes");
+  setup.furniture = furniture == "align" ? 1 : furniture == "no" ? 2 : 0;
+  return setup;
+}
+
+}  // namespace kolvo::job

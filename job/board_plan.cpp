@@ -1,0 +1,194 @@
+#include "job/board_plan.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <compare>
+#include <cstdint>
+#include <optional>
+
+#include "base/float_text.h"
+#include "design/settings/machining_settings.h"
+#include "design/settings/pin_row_checks.h"
+#include "job/assemble_job.h"
+#include "job/nest_parts.h"
+
+namespace kolvo::job {
+
+namespace {
+
+constexpr const char* kNoPairSuffix =
+    ": the board takes no pair, so its back cannot be lined up on the pins; use a longer board, or line it up by "
+    "its datum corner with no pin row";
+
+double hole_radius(const design::PinRow& row) { return (row.d + row.fit) / 2.0; }
+
+// Half the side of the square kept clear round a pin hole: the hole's radius,
+// a millimetre of slack and three either side of it.
+double square_half(const design::PinRow& row) { return ((hole_radius(row) + 3.0) + 1.0) + 3.0; }
+
+std::vector<nest::KeepOut> board_mark_keep_outs(const SheetSetup& setup, std::size_t piece_count) {
+  switch (setup.furniture) {
+    case 1: return {{0, 0, 10, 10}};
+    case 2: return {};
+    default:
+      return datum_label_keep_outs(piece_count >= 2 || !setup.widest_label.empty(), piece_count,
+                                   setup.widest_label);
+  }
+}
+
+// The square and the keep-out stay at least `spacing` apart along x or y.
+bool in_conflict(const nest::KeepOut& square, const nest::KeepOut& k, double spacing) {
+  return !(k.x >= square.x + square.width + spacing || square.x >= k.x + k.width + spacing ||
+           k.y >= square.y + square.height + spacing || square.y >= k.y + k.height + spacing);
+}
+
+// Every spacing between two dowels, each value once, widest first.
+std::vector<double> candidate_spacings(const std::vector<double>& holes) {
+  std::vector<double> spacings;
+  for (std::size_t i = 0; i < holes.size(); ++i) {
+    for (std::size_t j = i + 1; j < holes.size(); ++j) {
+      const double d = holes[j] - holes[i];
+      const bool seen = std::any_of(spacings.begin(), spacings.end(), [&](double s) {
+        return std::bit_cast<std::uint64_t>(s) == std::bit_cast<std::uint64_t>(d);
+      });
+      if (!seen) spacings.push_back(d);
+    }
+  }
+  std::sort(spacings.begin(), spacings.end(),
+            [](double a, double b) { return std::strong_order(a, b) == std::strong_ordering::greater; });
+  return spacings;
+}
+
+// Half the widest usable dowel spacing, or none.
+std::optional<double> choose_half_spacing(const design::PinRow& row, double width, double spacing,
+                                          const std::vector<nest::KeepOut>& marks) {
+  for (const double d : candidate_spacings(row.holes)) {
+    const double half = d / 2.0;
+    if (!(width / 2.0 - half >= row.edge)) continue;
+    if (!marks.empty()) {
+      bool clear = true;
+      for (const nest::KeepOut& square : pin_hole_squares(row, width, half)) {
+        for (const nest::KeepOut& k : marks) {
+          if (in_conflict(square, k, spacing)) {
+            clear = false;
+            break;
+          }
+        }
+        if (!clear) break;
+      }
+      if (!clear) continue;
+    }
+    if (design::seat_pin_pair(row.holes, width, half)) return half;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<nest::KeepOut> pin_hole_squares(const design::PinRow& row, double width, double half_spacing) {
+  const double h = square_half(row);
+  const double z = 2.0 * h;
+  return {{width / 2.0 - half_spacing - h, row.edge - h, z, z}, {width / 2.0 + half_spacing - h, row.edge - h, z, z}};
+}
+
+Result<SheetLayout> plan_board(const mark::Settings& settings, const SheetSetup& setup,
+                               std::span<const product::JobPart> pieces) {
+  SheetLayout plan;
+  const std::vector<nest::KeepOut> marks = board_mark_keep_outs(setup, pieces.size());
+  const double W = setup.width;
+  const double L = setup.length;
+  const bool scored_both_faces = design::machining_settings(settings) == design::ScoreEdges::FrontBack;
+  const bool two_sided = scored_both_faces || std::any_of(pieces.begin(), pieces.end(), [](const product::JobPart& p) {
+                           return p.geometry && p.geometry->back;
+                         });
+  const double clamp = design::clamp_border_setting(settings);
+  if (two_sided) {
+    KOLVO_TRY(design::PinRow row, design::pin_row_settings(settings));
+    const double spacing = design::keep_stock_setting(settings);
+    const double r = hole_radius(row);
+    const Status accepted = design::check_pin_row(row);
+    const bool reaches = !(L + 1e-9 < r + row.edge);
+    std::optional<double> half;
+    if (accepted && reaches) half = choose_half_spacing(row, W, spacing, marks);
+    if (row.holes.size() < 2) {
+      plan.pin_row_warnings.push_back(
+          "two-sided job with no alignment pin row: each board is registered by its datum corner, so the back "
+          "face's alignment is not guaranteed");
+    } else if (!accepted) {
+      plan.pin_row_warnings.push_back("the alignment pin row is not possible: " + accepted.error().message +
+                                      kNoPairSuffix);
+    } else if (!reaches) {
+      plan.pin_row_warnings.push_back("the " + format_fixed(L, 0) + " mm board does not reach the pin row, its holes " +
+                                      format_fixed(row.edge, 1) + " mm up it" + kNoPairSuffix);
+    } else if (!half) {
+      plan.pin_row_warnings.push_back("the " + format_fixed(W, 0) +
+                                      " mm board is too short for the innermost alignment pin pair clear of its "
+                                      "ends and marks" +
+                                      kNoPairSuffix);
+    } else {
+      const double tool = settings.number("TOOL", 3.175);
+      if (settings.text("MACHINING", "router_laser") != "laser" && !(row.d + row.fit >= tool)) {
+        plan.pin_row_warnings.push_back("the " + format_fixed(tool, 3) + " mm cutter is wider than the pin hole (" +
+                                        format_fixed(row.d + row.fit, 3) +
+                                        " mm): cut the pin holes on the laser or with a smaller cutter");
+      }
+      const auto trim = design::trim_corner_settings(settings);
+      if (trim && trim->first > clamp) {
+        plan.pin_row_warnings.push_back("the reference corner's " + format_fixed(trim->first, 1) +
+                                        " mm trim is wider than the " + format_fixed(clamp, 1) +
+                                        " mm clamping border: widen the border to at least the trim, so nothing on "
+                                        "the board reaches into the trimmed strip");
+      }
+      plan.pin_row = SheetPinRow{row, W, *half, scored_both_faces};
+    }
+  }
+
+  plan.keep_outs = marks;
+  if (plan.pin_row) {
+    for (const nest::KeepOut& square : pin_hole_squares(plan.pin_row->row, W, plan.pin_row->half_spacing))
+      plan.keep_outs.push_back(square);
+  }
+  const double cut = design::cut_width_setting(settings);
+  const double c = cut + clamp;
+  const auto strip = [&](const char* key) {
+    const double b = settings.number(key, 0.0);
+    return b > 0 ? b + c - setup.spacing : 0.0;
+  };
+  if (const double t = strip("BORDER_LEFT"); t > 0) plan.keep_outs.push_back({0, 0, t, L});
+  if (const double t = strip("BORDER_RIGHT"); t > 0) plan.keep_outs.push_back({W - t, 0, t, L});
+  if (const double t = strip("BORDER_TOP"); t > 0) plan.keep_outs.push_back({0, L - t, W, t});
+  if (const double t = strip("BORDER_BOTTOM"); t > 0) plan.keep_outs.push_back({0, 0, W, t});
+
+  plan.width = W;
+  plan.length = L;
+  plan.keep_stock = setup.spacing;
+  plan.cut_width = cut;
+  plan.cut_plus_edge = c;
+  plan.edge_stock = clamp;
+  plan.edge_stock_on = settings.text("SHEET_EDGE_STOCK", "no") == "yes";
+  const std::string marks_mode = settings.text_or_number("ITEM_MARKS", "no");
+  plan.item_marks = marks_mode == "yes" ? 1 : marks_mode == "order" ? 2 : 0;
+  const double part_spacing = design::keep_stock_setting(settings);
+  const std::string web = settings.text("WEB_REMOVAL", "off");
+  plan.part_gap = web == "off" ? part_spacing : 1.1 * cut;
+  plan.array_gap = web == "arrays" ? 1.1 * cut : part_spacing;
+  return plan;
+}
+
+Result<std::vector<std::string>> job_warnings(const std::vector<std::string>& plan_warnings,
+                                              const mark::Settings& settings,
+                                              std::span<const design::JobItem> items) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const design::JobItem& item = items[i];
+    if (!item.enabled) continue;
+    KOLVO_TRY(std::vector<std::string> warnings, item_warnings(item, settings));
+    const std::string title = item.product ? item.product->title() : std::string();
+    for (const std::string& w : warnings) out.push_back("item " + std::to_string(i + 1) + ", " + title + ": " + w);
+  }
+  out.insert(out.end(), plan_warnings.begin(), plan_warnings.end());
+  return out;
+}
+
+}  // namespace kolvo::job

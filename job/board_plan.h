@@ -1,0 +1,43 @@
+// The board plan every layout of a job starts from, automatic or manual: the
+// rectangles parts keep clear of (board marks, the pin-hole surrounds, extra
+// border strips), the gaps and margins, the alignment pin pair of a two-sided
+// job and the plan's warnings; and the job's warnings, the items' before the
+// plan's. Pin-row problems are warnings: the board then falls back to its
+// datum corner. Millimetres, origin at the board's datum corner, y up.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "design/session_design.h"
+#include "job/job_nest_records.h"
+#include "job/sheet_setup.h"
+#include "mark/base/settings.h"
+#include "product/part/job_part.h"
+
+namespace kolvo::job {
+
+// The board plan. The job is two-sided when SCORE_EDGES is "front_back" on a
+// router job or a piece has a back face; its pin pair is the widest dowel
+// spacing whose holes keep PIN_EDGE from the board's sides, stay the part
+// spacing clear of the board marks, and seat on a pair of the row
+// (`design::seat_pin_pair`). When none does, a warning says why and the plan
+// has no pin row. Fails only when `pin_row_settings` does.
+Result<SheetLayout> plan_board(const mark::Settings& settings, const SheetSetup& setup,
+                               std::span<const product::JobPart> pieces);
+
+// The two 2h-wide squares kept clear round the pin holes of a pair of half
+// spacing `half_spacing` on a board of width `width`, h = r + 7 for the hole
+// radius r: left, then right.
+std::vector<nest::KeepOut> pin_hole_squares(const design::PinRow& row, double width, double half_spacing);
+
+// "item {n}, {product title}: {warning}" for each warning of every enabled
+// item, n its 1-based place among all items (disabled ones counted), then the
+// plan's warnings. The first failing item's failure is the result.
+Result<std::vector<std::string>> job_warnings(const std::vector<std::string>& plan_warnings,
+                                              const mark::Settings& settings,
+                                              std::span<const design::JobItem> items);
+
+}  // namespace kolvo::job

@@ -35,7 +35,8 @@ std::string excerpt(std::string_view text) {
 
 }  // namespace
 
-JsonReader::JsonReader(std::string_view text, int max_depth) : text_(text), max_depth_(max_depth) {}
+JsonReader::JsonReader(std::string_view text, int max_depth, SkippedDepth skipped)
+    : text_(text), max_depth_(max_depth), skipped_(skipped) {}
 
 Unexpected<Error> JsonReader::fail_at(std::size_t offset, std::string_view message) const {
   std::size_t line = 1, column = 1;
@@ -268,7 +269,7 @@ Result<std::string> JsonReader::read_string(std::string_view what) {
 }
 
 Status JsonReader::enter() {
-  if (depth_ >= max_depth_) return fail_at_token("recursion limit exceeded");
+  if (depth_ >= max_depth_ && !skipping_free_) return fail_at_token("recursion limit exceeded");
   ++depth_;
   first_ += '1';
   return ok();
@@ -343,27 +344,40 @@ Result<std::optional<std::string>> JsonReader::next_key() {
 }
 
 Status JsonReader::skip_value() {
-  KOLVO_TRY(Token token, scan());
-  switch (token.kind) {
-    case JsonKind::Array: {
-      KOLVO_TRY_STATUS(begin_array());
-      for (;;) {
-        KOLVO_TRY(bool more, next_element());
-        if (!more) return ok();
-        KOLVO_TRY_STATUS(skip_value());
+  // A loop over the open containers, not recursion: with the depth not
+  // counted a skipped value may nest as deep as the text is long.
+  const bool was_free = skipping_free_;
+  skipping_free_ = was_free || skipped_ == SkippedDepth::Free;
+  Status done = [this]() -> Status {
+    std::string open;  // ']' or '}' per container opened here
+    bool value_next = true;
+    for (;;) {
+      if (value_next) {
+        KOLVO_TRY(Token token, scan());
+        if (token.kind == JsonKind::Array) {
+          KOLVO_TRY_STATUS(begin_array());
+          open += ']';
+        } else if (token.kind == JsonKind::Object) {
+          KOLVO_TRY_STATUS(begin_object());
+          open += '}';
+        } else if (token.kind == JsonKind::String) {
+          KOLVO_TRY_STATUS(scan_string_into(nullptr));
+        } else {
+          at_ = token.end;
+        }
       }
-    }
-    case JsonKind::Object: {
-      KOLVO_TRY_STATUS(begin_object());
-      for (;;) {
+      if (open.empty()) return ok();
+      if (open.back() == ']') {
+        KOLVO_TRY(value_next, next_element());
+      } else {
         KOLVO_TRY(std::optional<std::string> key, next_key());
-        if (!key) return ok();
-        KOLVO_TRY_STATUS(skip_value());
+        value_next = key.has_value();
       }
+      if (!value_next) open.pop_back();
     }
-    case JsonKind::String: return scan_string_into(nullptr);
-    default: at_ = token.end; return ok();
-  }
+  }();
+  skipping_free_ = was_free;
+  return done;
 }
 
 Status JsonReader::finish() {

@@ -25,8 +25,12 @@ inline constexpr int kMaxJsonDepth = 128;
 
 class JsonReader {
  public:
+  // How the depth limit treats a value passed over by skip_value.
+  enum class SkippedDepth : std::uint8_t { Counted, Free };
+
   // The text must outlive the reader.
-  explicit JsonReader(std::string_view text, int max_depth = kMaxJsonDepth);
+  explicit JsonReader(std::string_view text, int max_depth = kMaxJsonDepth,
+                      SkippedDepth skipped = SkippedDepth::Counted);
 
   // The kind of the value that comes next (white space skipped).
   Result<JsonKind> peek();
@@ -50,7 +54,8 @@ class JsonReader {
   Status begin_object();
   Result<std::optional<std::string>> next_key();
 
-  // Passes over one value of any kind, bounded by the depth limit.
+  // Passes over one value of any kind in a loop, bounded by the depth limit
+  // unless the reader was made with SkippedDepth::Free.
   Status skip_value();
   // Only white space may follow: else "trailing characters".
   Status finish();
@@ -86,6 +91,8 @@ class JsonReader {
   std::size_t key_start_ = 0;
   int depth_ = 0;
   int max_depth_;
+  SkippedDepth skipped_;
+  bool skipping_free_ = false;  // inside a skip_value whose depth is not counted
   // Per open container, whether an element or member was already read.
   std::string first_;  // one byte per open container: '1' before its first entry
 };

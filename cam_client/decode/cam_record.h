@@ -36,7 +36,8 @@ using api_model::JsonReader;
 using nlohmann::ordered_json;
 
 // Arrays and objects nest at most this deep in a CAM answer, the outermost
-// counting as the first level.
+// counting as the first level; the value of an unknown key, passed over
+// unread, is not counted.
 inline constexpr int kCamMaxDepth = 127;
 
 // What a value of the tree is called in messages: "null", "boolean `true`",
@@ -304,7 +305,7 @@ struct OptionalBoxForm {
 // A whole answer text: the record, then nothing but white space.
 template <class R>
 Result<R> decode_cam_text(const CamRecordSpec<R>& spec, std::string_view text) {
-  JsonReader in(text, kCamMaxDepth);
+  JsonReader in(text, kCamMaxDepth, JsonReader::SkippedDepth::Free);
   KOLVO_TRY(R record, read_cam_text(spec, in));
   KOLVO_TRY_STATUS(in.finish());
   return record;

@@ -114,3 +114,41 @@ TEST(PathGroupRecord, DeepTreesCopyCompareAndReleaseWithoutRecursion) {
 
 }  // namespace
 }  // namespace kolvo::cam_client
+
+namespace kolvo::cam_client {
+namespace {
+
+TEST(PathGroupRecord, AnUnknownKeysValueIsSkippedAtAnyDepth) {
+  for (std::size_t depth : {126u, 127u, 128u, 100000u}) {
+    SCOPED_TRACE(depth);
+    const std::string text = R"({"id":"g","extra":)" + std::string(depth, '[') + std::string(depth, ']') +
+                             R"(,"more":{"a":[{"b":"]"}]},"name":"n"})";
+    Result<PathGroupDto> from_text = decode_path_group(text);
+    ASSERT_TRUE(from_text) << from_text.error().message;
+    EXPECT_EQ(from_text->id, "g");
+    EXPECT_EQ(from_text->name, "n");
+    // nlohmann copies a tree by recursion, so the value tree stays shallow.
+    if (depth > 128) continue;
+    Result<PathGroupDto> from_value = read_path_group_payload(nlohmann::ordered_json::parse(text));
+    ASSERT_TRUE(from_value) << from_value.error().message;
+    EXPECT_EQ(*from_value, *from_text);
+  }
+  // Skipped values must still be well formed.
+  Result<PathGroupDto> broken = decode_path_group(R"({"extra":[[1,]],"id":"g"})");
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().message, "trailing comma at line 1 column 14");
+  // Known members still count every level: children nested past the bound fail.
+  std::string deep;
+  for (int at = 0; at < 64; ++at) deep += R"({"children":[)";
+  deep += "{}";
+  for (int at = 0; at < 64; ++at) deep += "]}";
+  Result<PathGroupDto> too_deep = decode_path_group(deep);
+  ASSERT_FALSE(too_deep);
+  EXPECT_EQ(too_deep.error().message.substr(0, 24), "recursion limit exceeded");
+  Result<PathGroupDto> too_deep_value = read_path_group_payload(nlohmann::ordered_json::parse(deep));
+  ASSERT_FALSE(too_deep_value);
+  EXPECT_EQ(too_deep_value.error().message, "recursion limit exceeded");
+}
+
+}  // namespace
+}  // namespace kolvo::cam_client

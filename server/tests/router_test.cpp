@@ -31,14 +31,8 @@ class ServedTable : public ::testing::Test {
     const ConfigPaths paths{folder_->path() + "/library.toml", folder_->path() + "/kolvo.toml"};
     Result<ServerParts> parts = build_server_parts(paths, empty_choice(folder_->path()), std::nullopt);
     ASSERT_TRUE(parts) << parts.error().message;
-    RouteTable table = build_router(*parts);
-    routes_ = new std::vector<RouteInfo>(table.routes());
-    ServeConfig config;
-    config.port = 0;
-    config.host = "127.0.0.1";
-    config.body_limit = parts->body_limit;
-    config.outermost = safety_check(table.index());
-    server_ = new testing::TestServer(std::move(table).into_router(), std::move(config));
+    routes_ = new std::vector<RouteInfo>(build_router(*parts).routes());
+    server_ = testing::TestServer::whole_table(*parts).release();
   }
   static void TearDownTestSuite() {
     delete server_;

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <mutex>
 
+#include "server/router/router.h"
+#include "server/safety/safety.h"
+
 namespace kolvo::server::testing {
 
 TempFolder::TempFolder() {
@@ -137,6 +140,16 @@ HttpAnswer http_get(const std::string& url, std::vector<std::string> headers) {
     return {};
   }
   return std::move(*answer);
+}
+
+std::unique_ptr<TestServer> TestServer::whole_table(const ServerParts& parts) {
+  RouteTable table = build_router(parts);
+  ServeConfig config;
+  config.port = 0;
+  config.host = "127.0.0.1";
+  config.body_limit = parts.body_limit;
+  config.outermost = safety_check(table.index());
+  return std::make_unique<TestServer>(std::move(table).into_router(), std::move(config));
 }
 
 }  // namespace kolvo::server::testing

@@ -19,6 +19,7 @@
 
 #include "base/result.h"
 #include "server/serve/serve.h"
+#include "server/state/server_state.h"
 #include "service/router/router.h"
 
 namespace kolvo::server::testing {
@@ -43,6 +44,9 @@ class TestServer {
   // failure, and port() is then 0.
   explicit TestServer(service::Router router = core_routes(), void (*adjust)(ServeConfig&) = nullptr);
   explicit TestServer(service::Router router, ServeConfig config);
+  // The whole route table of these parts, as `kolvo --server` serves it:
+  // the safety layer outside the token check outside build_router's table.
+  static std::unique_ptr<TestServer> whole_table(const ServerParts& parts);
   ~TestServer();
 
   std::uint16_t port() const;

@@ -17,7 +17,7 @@ endfunction()
 # (tests/support) and reused by every test target (the compile options match:
 # all come from this file and the top-level CMakeLists.txt).
 function(kolvo_use_test_pch name)
-  target_compile_options(${name} PRIVATE -fpch-preprocess)
+  target_compile_options(${name} PRIVATE -fpch-preprocess ${KOLVO_TEST_CODE_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM kolvo_test_pch)
 endfunction()
 

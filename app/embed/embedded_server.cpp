@@ -50,24 +50,28 @@ std::string loopback_base(const std::vector<std::string>& listening, std::uint16
   return "http://" + host + tail;
 }
 
-// Polls /health at once, then after 20, 40, 80, 160, 320 and then 500 ms
-// pauses, each probe bounded by what is left of the wait.
+// Polls /health at once, then after each ready_pause, each probe bounded by
+// what is left of the wait.
 bool answers_health(const client::Client& client, std::chrono::milliseconds ready_timeout) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + ready_timeout;
-  std::chrono::milliseconds pause = kFirstPause;
-  for (;;) {
+  for (int failed = 0;; ++failed) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left <= std::chrono::milliseconds(0)) return false;
     if (client.get_text("/health", std::max(left, std::chrono::milliseconds(1)))) return true;
     const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (after <= std::chrono::milliseconds(0)) return false;
-    std::this_thread::sleep_for(std::min(pause, after));
-    pause = std::min(pause * 2, kLongestPause);
+    std::this_thread::sleep_for(std::min(ready_pause(failed), after));
   }
 }
 
 }  // namespace
+
+std::chrono::milliseconds ready_pause(int failed_probes) {
+  std::chrono::milliseconds pause = kFirstPause;
+  for (int i = 0; i < failed_probes && pause < kLongestPause; ++i) pause *= 2;
+  return std::min(pause, kLongestPause);
+}
 
 server::ServedRoutes served_routes(const server::ServerParts& parts) {
   server::RouteTable table = server::build_router(parts);

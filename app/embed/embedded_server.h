@@ -23,6 +23,10 @@ namespace kolvo::app {
 
 inline constexpr std::chrono::milliseconds kReadyTimeout{30'000};
 
+// The pause after the n-th failed /health probe (from 0): 20 ms, doubled
+// each time, at most 500 ms.
+std::chrono::milliseconds ready_pause(int failed_probes);
+
 struct EmbedSettings {
   std::chrono::milliseconds ready_timeout = kReadyTimeout;
   client::HttpSettings http{};  // the settings of the handle's client

@@ -147,5 +147,29 @@ TEST_F(Program, TheLogFileIsMadeOwnerOnlyAndEmptiedPastFourMebibytes) {
   }
 }
 
+// Lines of other targets than the program's own reach the log at warn; the
+// level KOLVO_LOG names holds them back too.
+TEST_F(Program, WarningsReachTheLogFileAndStandardError) {
+  std::filesystem::create_directories(home_.path() + "/kolvo");
+  std::ofstream(home_.path() + "/kolvo/packs.toml") << "this is [not toml";
+  const Finished warned = run({"--server", "--port", "0"}, {{"KOLVO_HOST", "localhost"}});
+  EXPECT_EQ(warned.status, 1);
+  const std::string line_head = " WARN  [main] kolvo_server::catalog::packs: Ignoring unreadable pack choice " +
+                                home_.path() + "/kolvo/packs.toml: ";
+  const std::string log = read_file(log_path());
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_EQ(log.find(line_head), 24u) << log;  // after "2026-03-05T07:04:09.031Z"
+  EXPECT_EQ(log[10], 'T');
+  EXPECT_EQ(log[23], 'Z');
+  EXPECT_TRUE(warned.err.starts_with(log)) << warned.err;
+  EXPECT_TRUE(warned.err.ends_with("the host must be an IP address, got: localhost\n")) << warned.err;
+
+  std::filesystem::remove(log_path());
+  const Finished quiet = run({"--server", "--port", "0"}, {{"KOLVO_HOST", "localhost"}, {"KOLVO_LOG", " ERROR "}});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(read_file(log_path()), "");
+  EXPECT_EQ(quiet.err, "the host must be an IP address, got: localhost\n");
+}
+
 }  // namespace
 }  // namespace kolvo::app

@@ -281,6 +281,12 @@ TEST_F(Hosted, MovedStoppedAndReleasedHandles) {
   EXPECT_TRUE(first->client().get_text("/health"));
 }
 
+TEST(ReadyPause, DoublesFromTwentyToFiveHundredMilliseconds) {
+  const int expected[] = {20, 40, 80, 160, 320, 500, 500, 500};
+  for (int n = 0; n < 8; ++n) EXPECT_EQ(ready_pause(n).count(), expected[n]) << n;
+  EXPECT_EQ(ready_pause(1000).count(), 500);
+}
+
 TEST(BuildServerState, ReadsThePerUserFolder) {
   server::testing::TempFolder home;
   ScopedEnv home_env("HOME", home.path());

@@ -46,7 +46,14 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// The threads of this process. A first thread is started and joined before
+// counting, so that a sanitizer's own helper thread is there already.
 std::size_t thread_count() {
+  static const bool warmed = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)warmed;
   std::size_t count = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
   return count;

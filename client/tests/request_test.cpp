@@ -180,6 +180,28 @@ TEST(RequestBytes, SendOnlyTheTwoJsonHeaders) {
   EXPECT_EQ(requests[4], "GET /a/../b%2F?q=1 HTTP/1.1\r\n" + host + "Accept: application/json\r\n\r\n");
 }
 
+// A proxy named in the environment is not used for the loopback server.
+TEST(RequestBytes, LoopbackCallsBypassAProxy) {
+  ScriptedPeer server({{http_answer(200, "text/plain", "direct")}});
+  ScriptedPeer proxy({{http_answer(200, "text/plain", "proxied")}});
+  const char* old = std::getenv("http_proxy");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  ::setenv("http_proxy", proxy.url().c_str(), 1);
+  const std::vector<std::string> bases{server.url(), "http://localhost:" + std::to_string(server.port())};
+  for (const std::string& base : bases) {
+    ClientResult<std::string> text = Client::create(base).get_text("/health");
+    if (!text && base.find("localhost") != std::string::npos) continue;  // localhost may name ::1 first
+    ASSERT_TRUE(text) << base << ": " << text.error().message;
+    EXPECT_EQ(*text, "direct") << base;
+  }
+  if (saved) {
+    ::setenv("http_proxy", saved->c_str(), 1);
+  } else {
+    ::unsetenv("http_proxy");
+  }
+  EXPECT_TRUE(proxy.requests().empty());
+}
+
 // Answers our server never sends, each from the scripted peer.
 TEST(RequestAnswers, ScriptedAnswersMapAsTheCoreSays) {
   const std::string plain = "upstream \xFF\xFE down";

@@ -2,7 +2,11 @@
 // against a scripted peer for the answers our server never gives.
 #include "client/client.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -281,6 +285,41 @@ TEST(RequestFailures, TransportFailuresNameTheUrl) {
                                                                        std::chrono::milliseconds(200));
   ASSERT_FALSE(per_call);
   EXPECT_NE(per_call.error().message.find(" failed: "), std::string::npos);
+}
+
+// A listener whose queue is full drops new connection attempts unanswered:
+// the connect time-out, not the call's, ends the call.
+TEST(RequestFailures, AConnectionNobodyAnswersEndsAtTheConnectTimeout) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  std::vector<int> fillers;
+  for (int i = 0; i < 2; ++i) {
+    const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    (void)::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    fillers.push_back(filler);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  HttpSettings settings;
+  settings.connect_timeout = std::chrono::milliseconds(300);
+  settings.request_timeout = std::chrono::milliseconds(5000);
+  const std::string base = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  const auto began = std::chrono::steady_clock::now();
+  ClientResult<Answer> answer = Client::create(base, settings).request("GET", "/health");
+  const auto waited = std::chrono::steady_clock::now() - began;
+  for (const int fd : fillers) ::close(fd);
+  ::close(listener);
+  ASSERT_FALSE(answer);
+  EXPECT_TRUE(answer.error().message.starts_with("request to " + base + "/health failed: Failed to connect"))
+      << answer.error().message;
+  EXPECT_NE(answer.error().message.find("Timeout"), std::string::npos) << answer.error().message;
+  EXPECT_GE(waited, std::chrono::milliseconds(300));
+  EXPECT_LT(waited, std::chrono::seconds(3));
 }
 
 TEST(RequestFailures, RequestsThatWouldBreakTheRequestLineAreNotSent) {

@@ -315,9 +315,9 @@ TEST(RequestFailures, AConnectionNobodyAnswersEndsAtTheConnectTimeout) {
   for (const int fd : fillers) ::close(fd);
   ::close(listener);
   ASSERT_FALSE(answer);
-  EXPECT_TRUE(answer.error().message.starts_with("request to " + base + "/health failed: Failed to connect"))
-      << answer.error().message;
-  EXPECT_NE(answer.error().message.find("Timeout"), std::string::npos) << answer.error().message;
+  // curl words it "Connection timeout after 300 ms" or "Failed to connect … after 300 ms: Timeout was reached".
+  EXPECT_TRUE(answer.error().message.starts_with("request to " + base + "/health failed: ")) << answer.error().message;
+  EXPECT_NE(answer.error().message.find("onnect"), std::string::npos) << answer.error().message;
   EXPECT_GE(waited, std::chrono::milliseconds(300));
   EXPECT_LT(waited, std::chrono::seconds(3));
 }

@@ -87,6 +87,11 @@ service::Router core_routes();
 
 struct ServerParts;
 
+// KOLVO_HOST as set; a value that is not UTF-8 counts as unset.
+std::optional<std::string> host_from_environment();
+// The token file beside the library file: its last component replaced by "server.token".
+std::string token_path_for(const std::string& library);
+
 // What the host serves: the route table and the layer outside its token check.
 struct ServedRoutes {
   service::Router router;

@@ -9,22 +9,16 @@
 
 namespace kolvo::server {
 
-namespace {
-
-// KOLVO_HOST; a value that is not UTF-8 counts as unset.
 std::optional<std::string> host_from_environment() {
   const char* value = std::getenv("KOLVO_HOST");
   if (!value || !unicode::is_valid_utf8(value)) return std::nullopt;
   return std::string(value);
 }
 
-// The library file's path with its last component replaced.
 std::string token_path_for(const std::string& library) {
   const std::size_t slash = library.find_last_of('/');
   return slash == std::string::npos ? std::string("server.token") : library.substr(0, slash + 1) + "server.token";
 }
-
-}  // namespace
 
 service::Layer limit_request_body(std::uint64_t limit) {
   return [limit](service::Request& request, const service::Next& next) {

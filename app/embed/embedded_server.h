@@ -1,0 +1,80 @@
+// The local server hosted inside this process (the GUI when no server
+// answers, the headless export, the reference figures): the same route table
+// behind the same safety and token layers as `kolvo --server`, on a server
+// of its own, reached through a Client of the loopback URL it bound.
+//
+// Start blocks until GET /health answers (at most the ready time-out, 30 s);
+// stop ends serving and joins every thread of the hosted server before it
+// returns (within the server's grace period for requests in progress).
+// Every failure is a ClientError with the code "server_not_started".
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/client.h"
+#include "server/serve/serve.h"
+
+namespace kolvo::app {
+
+inline constexpr std::chrono::milliseconds kReadyTimeout{30'000};
+
+// The pause after the n-th failed /health probe (from 0): 20 ms, doubled
+// each time, at most 500 ms.
+std::chrono::milliseconds ready_pause(int failed_probes);
+
+struct EmbedSettings {
+  std::chrono::milliseconds ready_timeout = kReadyTimeout;
+  client::HttpSettings http{};  // the settings of the handle's client
+};
+
+// What `kolvo --server` serves: build_router's table, the safety check outside it.
+server::ServedRoutes served_routes(const server::ServerParts& parts);
+
+// The server's state from the per-user configuration, packs and settings;
+// a failure as "cannot build the server: {reason}".
+client::ClientResult<server::ServerParts> build_server_state(const std::optional<std::string>& program_path);
+
+class EmbeddedServer {
+ public:
+  // With a port, KOLVO_HOST names the address (blank or unset: 127.0.0.1);
+  // without one, 127.0.0.1 on a port the system chooses and KOLVO_HOST is
+  // not read. The state is read, not kept: the routes hold their own shares.
+  static client::ClientResult<EmbeddedServer> start(const server::ServerParts& state,
+                                                    std::optional<std::uint16_t> port,
+                                                    const EmbedSettings& settings = {});
+
+  EmbeddedServer(EmbeddedServer&& other) noexcept = default;
+  EmbeddedServer& operator=(EmbeddedServer&& other) noexcept;
+  ~EmbeddedServer();  // stop()
+
+  // Ends serving and joins the server's threads; a second call does nothing.
+  // Calls through client() fail as a closed port does from then on.
+  void stop();
+  bool running() const { return server_ != nullptr; }
+
+  // For "http://localhost:{port}" when the server listens on both loopback
+  // addresses; otherwise for the one loopback address that reaches it
+  // ("http://127.0.0.1:{port}" or "http://[::1]:{port}"), since the other
+  // may be another program's.
+  const client::Client& client() const { return client_; }
+  std::uint16_t port() const { return port_; }
+  // The bound listeners as "127.0.0.1:8788" and "[::1]:8788".
+  const std::vector<std::string>& listening() const { return listening_; }
+
+ private:
+  EmbeddedServer(std::unique_ptr<server::Server> server, client::Client client, std::uint16_t port,
+                 std::vector<std::string> listening)
+      : server_(std::move(server)), client_(std::move(client)), port_(port), listening_(std::move(listening)) {}
+
+  std::unique_ptr<server::Server> server_;
+  client::Client client_;
+  std::uint16_t port_ = 0;
+  std::vector<std::string> listening_;
+};
+
+}  // namespace kolvo::app

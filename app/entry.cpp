@@ -1,0 +1,83 @@
+#include "app/entry.h"
+
+#include <cstdio>
+
+#include "app/embed/embedded_server.h"
+#include "app/version.h"
+#include "base/not_built.h"
+#include "service/instance.h"
+
+namespace kolvo::app {
+
+namespace {
+
+// Writes to a closed or full stream are ignored: they never fail the program.
+void write_out(std::FILE* stream, std::string_view text) {
+  if (!text.empty()) (void)std::fwrite(text.data(), 1, text.size(), stream);
+  (void)std::fflush(stream);
+}
+
+int general_form_failure(const std::string& message) {
+  write_out(stderr, message + "\n\n" + std::string(kHelpText) + "\n");
+  return 2;
+}
+
+}  // namespace
+
+std::string user_dir() { return service::instance_folder().string(); }
+
+int print_outcome(const Result<std::string>& outcome) {
+  if (outcome) {
+    write_out(stdout, *outcome + "\n");
+    return 0;
+  }
+  write_out(stderr, outcome.error().message + "\n");
+  return 1;
+}
+
+Status run_gui(const LaunchOptions&) { return not_built_yet("the design window"); }
+
+Result<std::string> run_export_mode(const ExportArgs&) { return not_built_yet("the headless export"); }
+
+Result<std::string> run_reference_figures(const std::string&, const std::string&, const std::string&) {
+  return not_built_yet("the reference figures mode");
+}
+
+int run_entry(std::span<const std::string> args, const std::optional<std::string>& program_path) {
+  if (is_figures_form(args)) {
+    if (args.size() != 4) {
+      write_out(stderr, std::string(kFiguresUsage) + "\n");
+      return 2;
+    }
+    return print_outcome(run_reference_figures(args[1], args[2], args[3]));
+  }
+  if (is_export_form(args)) {
+    Result<ExportArgs> parsed = parse_export_form(args);
+    if (!parsed) {
+      write_out(stderr, parsed.error().message + "\n" + std::string(kExportUsage) + "\n");
+      return 2;
+    }
+    return print_outcome(run_export_mode(*parsed));
+  }
+  Result<LaunchOptions> parsed = parse_general_form(args);
+  if (!parsed) return general_form_failure(parsed.error().message);
+  const LaunchOptions& options = *parsed;
+  if (options.help) {
+    write_out(stdout, std::string(kHelpText) + "\n");
+    return 0;
+  }
+  if (options.version) {
+    write_out(stdout, std::string("kolvo ") + KOLVO_VERSION + "\n");
+    return 0;
+  }
+  Status ran = options.mode == LaunchMode::ServerOnly
+                   ? server::run_server(options.port, program_path, served_routes)
+                   : run_gui(options);
+  if (!ran) {
+    write_out(stderr, ran.error().message + "\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace kolvo::app

@@ -1,0 +1,34 @@
+// The program entry's dispatch: the command line read in its three grammars,
+// one mode run, its outcome written out and turned into the exit status
+// (0 success, help and version; 1 the mode failed; 2 an unusable command line).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "app/command_line.h"
+#include "base/result.h"
+
+namespace kolvo::app {
+
+// The per-user folder: ".kolvo" in the home folder, else ".kolvo" relative to
+// the working folder.
+std::string user_dir();
+
+// A success text on standard output (0), a failure text on standard error
+// (1), each with a line feed.
+int print_outcome(const Result<std::string>& outcome);
+
+// The modes still to come fail with their "not built yet" sentence.
+Status run_gui(const LaunchOptions& options);
+Result<std::string> run_export_mode(const ExportArgs& args);
+Result<std::string> run_reference_figures(const std::string& fixtures, const std::string& out,
+                                          const std::string& reference_page);
+
+// Everything after the log's set-up: `args` without the program's name,
+// `program_path` the program's own path (a development build is told by it).
+int run_entry(std::span<const std::string> args, const std::optional<std::string>& program_path);
+
+}  // namespace kolvo::app

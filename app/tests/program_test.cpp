@@ -1,0 +1,175 @@
+// The kolvo program as a user runs it: its texts on standard output and
+// standard error, its exit statuses and its log file, each in a fresh HOME.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/tests/subprocess.h"
+#include "app/version.h"
+#include "tests/support/source_dir.h"
+
+namespace kolvo::app {
+namespace {
+
+using testing::Finished;
+using testing::Launch;
+using testing::run_kolvo;
+using testing::TempDir;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The help as printed: the help text and one more line feed.
+std::string golden_help() { return read_file(std::string(KOLVO_SOURCE_DIR) + "/app/tests/golden/help.txt"); }
+
+class Program : public ::testing::Test {
+ protected:
+  Finished run(std::vector<std::string> args, std::map<std::string, std::optional<std::string>> env = {}) {
+    Launch launch;
+    launch.args = std::move(args);
+    launch.env = {{"HOME", home_.path()}, {"USERPROFILE", std::nullopt}, {"KOLVO_LOG", std::nullopt},
+                  {"KOLVO_HOST", std::nullopt}, {"KOLVO_LIBRARY", std::nullopt}, {"KOLVO_CONFIG", std::nullopt}};
+    for (auto& [name, value] : env) launch.env[name] = value;
+    return run_kolvo(launch);
+  }
+  std::string log_path() const { return home_.path() + "/.kolvo/kolvo.log"; }
+
+  TempDir home_;
+};
+
+TEST_F(Program, HelpAndVersion) {
+  const std::string help = golden_help();
+  ASSERT_FALSE(help.empty());
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"-h"}, {"-h", "-V"}, {"-V", "--help"}, {"--help", "--server"}, {"file", "-h", "--port", "0"}}) {
+    const Finished done = run(args);
+    EXPECT_EQ(done.status, 0) << args.front();
+    EXPECT_EQ(done.out, help) << args.front();
+    EXPECT_EQ(done.err, "");
+  }
+  for (const char* flag : {"-V", "--version"}) {
+    const Finished done = run({flag});
+    EXPECT_EQ(done.status, 0);
+    EXPECT_EQ(done.out, std::string("kolvo ") + KOLVO_VERSION + "\n");
+    EXPECT_EQ(done.err, "");
+  }
+}
+
+TEST_F(Program, UnusableCommandLinesExitTwoWithTheirUsage) {
+  const std::string help = golden_help();
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string figures = "Usage: kolvo --figures <fixtures-dir> <out-dir> <reference-page>\n";
+  const std::string export_usage = "Usage: kolvo --export <design.kolvo> --out <dir> [--3d]\n";
+  const Case cases[] = {
+      {{"-h", "--bogus"}, "Unknown option: --bogus\n\n" + help},
+      {{"--port"}, "--port requires a value\n\n" + help},
+      {{"--port", "65536"}, "--port must be in [0, 65535], got: 65536\n\n" + help},
+      {{"--server", "--client"}, "--server cannot be combined with --client or --server-url\n\n" + help},
+      {{"--figures", "a", "b"}, figures},
+      {{"--figures"}, figures},
+      {{"--out", "dir"}, "--export <design.kolvo> is required with --out\n" + export_usage},
+      {{"--export=", "--out", "dir"}, "--export requires a path\n" + export_usage},
+      {{"--export", "d", "--out", "o", "-h"}, "Unknown argument: -h\n" + export_usage},
+  };
+  for (const Case& c : cases) {
+    const Finished done = run(c.args);
+    EXPECT_EQ(done.status, 2) << c.args.front();
+    EXPECT_EQ(done.out, "") << c.args.front();
+    EXPECT_EQ(done.err, c.err) << c.args.front();
+  }
+}
+
+TEST_F(Program, ModesStillToComeFailWithTheirSentence) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{}, "the design window is not built yet\n"},
+      {{"--port", "0", "a.kolvo"}, "the design window is not built yet\n"},
+      {{"--client", "--port", "9000"}, "the design window is not built yet\n"},
+      {{"--export", "d.kolvo", "--out", "dir", "--3d"}, "the headless export is not built yet\n"},
+      {{"--figures", "a", "--out", "c"}, "the reference figures mode is not built yet\n"},
+  };
+  for (const Case& c : cases) {
+    const Finished done = run(c.args);
+    EXPECT_EQ(done.status, 1) << (c.args.empty() ? "(none)" : c.args.front());
+    EXPECT_EQ(done.out, "");
+    EXPECT_EQ(done.err, c.err);
+  }
+}
+
+TEST_F(Program, ServerModeFailureIsItsSentence) {
+  const Finished done = run({"--server", "--port", "0", "ignored.kolvo"}, {{"KOLVO_HOST", "localhost"}});
+  EXPECT_EQ(done.status, 1);
+  EXPECT_EQ(done.out, "");
+  EXPECT_EQ(done.err, "the host must be an IP address, got: localhost\n");
+}
+
+// `kolvo --help | true`: the reader is gone before the text is written.
+TEST_F(Program, AClosedStandardOutputDoesNotEndTheProgram) {
+  for (const char* flag : {"--help", "--version"}) {
+    Launch launch;
+    launch.args = {flag};
+    launch.env = {{"HOME", home_.path()}};
+    launch.close_stdout = true;
+    const Finished done = run_kolvo(launch);
+    EXPECT_EQ(done.signal, 0) << flag;
+    EXPECT_EQ(done.status, 0) << flag;
+  }
+}
+
+TEST_F(Program, TheLogFileIsMadeOwnerOnlyAndEmptiedPastFourMebibytes) {
+  ASSERT_EQ(run({"--version"}).status, 0);
+  struct stat info{};
+  ASSERT_EQ(::stat((home_.path() + "/.kolvo").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_TRUE(std::filesystem::is_regular_file(log_path()));
+  EXPECT_EQ(std::filesystem::file_size(log_path()), 0u);
+
+  for (const std::uintmax_t size : {std::uintmax_t{4194304}, std::uintmax_t{4194305}}) {
+    {
+      std::ofstream out(log_path(), std::ios::binary | std::ios::trunc);
+      out << std::string(size, 'x');
+    }
+    ASSERT_EQ(run({"--version"}).status, 0);
+    EXPECT_EQ(std::filesystem::file_size(log_path()), size == 4194304 ? size : 0u) << size;
+  }
+}
+
+// Lines of other targets than the program's own reach the log at warn; the
+// level KOLVO_LOG names holds them back too.
+TEST_F(Program, WarningsReachTheLogFileAndStandardError) {
+  std::filesystem::create_directories(home_.path() + "/kolvo");
+  std::ofstream(home_.path() + "/kolvo/packs.toml") << "this is [not toml";
+  const Finished warned = run({"--server", "--port", "0"}, {{"KOLVO_HOST", "localhost"}});
+  EXPECT_EQ(warned.status, 1);
+  const std::string line_head = " WARN  [main] kolvo_server::catalog::packs: Ignoring unreadable pack choice " +
+                                home_.path() + "/kolvo/packs.toml: ";
+  const std::string log = read_file(log_path());
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_EQ(log.find(line_head), 24u) << log;  // after "2026-03-05T07:04:09.031Z"
+  EXPECT_EQ(log[10], 'T');
+  EXPECT_EQ(log[23], 'Z');
+  EXPECT_TRUE(warned.err.starts_with(log)) << warned.err;
+  EXPECT_TRUE(warned.err.ends_with("the host must be an IP address, got: localhost\n")) << warned.err;
+
+  std::filesystem::remove(log_path());
+  const Finished quiet = run({"--server", "--port", "0"}, {{"KOLVO_HOST", "localhost"}, {"KOLVO_LOG", " ERROR "}});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(read_file(log_path()), "");
+  EXPECT_EQ(quiet.err, "the host must be an IP address, got: localhost\n");
+}
+
+}  // namespace
+}  // namespace kolvo::app

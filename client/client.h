@@ -1,0 +1,113 @@
+// The request core of the server client: one blocking HTTP exchange per call,
+// its own connection each time, and one failure record for everything that
+// can go wrong on the way (`ClientError`).
+//
+// A call sends only "Accept: application/json" and, with a body, "Content-Type:
+// application/json"; the URL is the base followed directly by the path, which
+// the caller has already encoded. Every wait is bounded: the connection within
+// 10 s, the whole exchange within the call's time-out (10 min, the export
+// calls 4 h), the answer body at 256 MiB. Nothing is retried or logged here.
+//
+// Thread safety: a `Client` and its copies may be used from any number of
+// threads at once; copies share their settings and nothing else.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace kolvo::client {
+
+inline constexpr std::chrono::milliseconds kConnectTimeout{10'000};
+inline constexpr std::chrono::milliseconds kRequestTimeout{10 * 60 * 1000};
+// The export calls write whole job folders before they answer.
+inline constexpr std::chrono::milliseconds kExportRequestTimeout{4 * 60 * 60 * 1000};
+inline constexpr std::size_t kAnswerBodyLimit = std::size_t{256} << 20;
+
+// The failure of every call: "transport" with status 0 when no usable answer
+// came; otherwise the server's code ("error" when it named none) and status.
+struct ClientError {
+  std::string code;
+  std::string message;
+  std::uint16_t status = 0;
+
+  static ClientError transport(std::string message) { return ClientError{"transport", std::move(message), 0}; }
+  // "{code}: {message}", as the launcher writes a failure.
+  std::string text() const { return code + ": " + message; }
+  friend bool operator==(const ClientError&, const ClientError&) = default;
+};
+
+template <class T>
+using ClientResult = Result<T, ClientError>;
+
+inline Unexpected<ClientError> client_failure(ClientError error) { return Unexpected<ClientError>{std::move(error)}; }
+
+// A 2xx answer: its status and whole body.
+struct Answer {
+  std::uint16_t status = 0;
+  std::string body;
+};
+
+// The settings every copy of a client shares. Tests shorten them; the program
+// keeps the defaults.
+struct HttpSettings {
+  std::chrono::milliseconds connect_timeout = kConnectTimeout;
+  std::chrono::milliseconds request_timeout = kRequestTimeout;
+  std::size_t answer_limit = kAnswerBodyLimit;
+};
+
+// Sets up the HTTP library once per process (the program does so in main,
+// before any thread starts; later calls do nothing). Client::create calls it too.
+void init_http_client();
+
+class Client {
+ public:
+  // Every trailing "/" of the base URL removed. Cannot fail: a base that is
+  // no http or https URL fails each call as "not built".
+  static Client create(std::string_view base_url, HttpSettings settings = {});
+
+  const std::string& base() const { return base_; }
+  const HttpSettings& settings() const { return *settings_; }
+  // The design stock a bound client's calls name; none on a new client.
+  const std::optional<std::string>& stock() const { return stock_; }
+
+  // One exchange: `method` to base + `path`, with `body` as JSON when given.
+  // A 2xx status gives the answer; any other status the server's error body
+  // as a ClientError; `timeout` (none: the settings' request time-out) bounds
+  // the whole exchange.
+  ClientResult<Answer> request(std::string_view method, std::string_view path,
+                               std::optional<std::string> body = std::nullopt,
+                               std::optional<std::chrono::milliseconds> timeout = std::nullopt) const;
+
+  // GET `path`; the body as text, invalid UTF-8 replaced by U+FFFD.
+  ClientResult<std::string> get_text(std::string_view path,
+                                     std::optional<std::chrono::milliseconds> timeout = std::nullopt) const;
+
+ private:
+  Client(std::string base, std::shared_ptr<const HttpSettings> settings)
+      : base_(std::move(base)), settings_(std::move(settings)) {}
+
+  std::string base_;
+  std::shared_ptr<const HttpSettings> settings_;
+  std::optional<std::string> stock_;
+};
+
+// ASCII letters, digits and "*-._" as they are; every other byte as "%XX"
+// (upper-case hexadecimal), so any text becomes exactly one path segment.
+std::string encode_path_segment(std::string_view text);
+
+// "/designs/{design}/items/{item}" with both ids encoded, then `suffix` as it is.
+std::string item_path(std::string_view design_id, std::string_view item_id, std::string_view suffix);
+
+// The ClientError of a non-2xx answer: the error body's "code" and "message"
+// when it reads as the server's error record, else "error" and the whole body
+// as text (invalid UTF-8 replaced by U+FFFD).
+ClientError error_from_answer(std::uint16_t status, std::string_view body);
+
+}  // namespace kolvo::client

@@ -28,4 +28,17 @@ bool is_arc_edge(const geometry::Polygon& contour, std::size_t i);
 // Edge i's arc measures; none when it is not an arc edge or lies past the vertices.
 std::optional<ArcEdge> arc_edge(const geometry::Polygon& contour, std::size_t i);
 
+// Whether edge i continues both its neighbours smoothly: the tangents at each
+// of its ends and its neighbour's have a dot product above 0.999.
+bool joins_smoothly(const geometry::Polygon& contour, std::size_t i);
+
+// The point at `angle` on the arc's circle, and the unit normal there that
+// points out of the region the contour encloses (the radius, reversed where a
+// probe 0.1 out along it lands inside the contour).
+struct ArcPoint {
+  geometry::Point point;
+  geometry::Point normal;
+};
+ArcPoint arc_point(const geometry::Polygon& contour, const ArcEdge& arc, double angle);
+
 }  // namespace kolvo::panels

@@ -11,7 +11,6 @@
 #include "export/panels/tab_selection.h"
 #include "export/panels/tab_warnings.h"
 #include "geometry/measures.h"
-#include "geometry/point_location.h"
 #include "geometry/segment_points.h"
 #include "product/part/tab_edges.h"
 
@@ -23,7 +22,6 @@ using geometry::Point;
 using geometry::Polygon;
 
 constexpr int kSpotAttempts = 24;
-constexpr double kSmoothDot = 0.999;
 
 bool has_scale_lines(const product::PartGeometry& piece) {
   return std::any_of(piece.edge_marks.begin(), piece.edge_marks.end(),
@@ -50,10 +48,6 @@ void add_scale_edge_sites(std::vector<TabSite>& candidates, const product::PartG
   }
 }
 
-bool joins_smoothly_at(const Polygon& outline, std::size_t before, std::size_t after) {
-  return dot(product::edge_tangent(outline, before, false), product::edge_tangent(outline, after, true)) > kSmoothDot;
-}
-
 // The spot at angle theta on the first arc that holds it clear of its ends,
 // or none.
 std::optional<TabSite> spot_at(const Polygon& outline, double theta, const PanelContext& panel, double d) {
@@ -61,22 +55,15 @@ std::optional<TabSite> spot_at(const Polygon& outline, double theta, const Panel
   for (std::size_t j = 0; j < n; ++j) {
     const std::optional<ArcEdge> arc = arc_edge(outline, j);
     if (!arc) return std::nullopt;
-    const bool smooth = joins_smoothly_at(outline, (j + n - 1) % n, j) && joins_smoothly_at(outline, j, (j + 1) % n);
-    const double margin = (smooth ? 1.5 : (d + 3.0) / 2.0) / arc->radius;
+    const double margin = (joins_smoothly(outline, j) ? 1.5 : (d + 3.0) / 2.0) / arc->radius;
     const double sweep = std::fabs(arc->sweep);
     const double sign = arc->sweep < 0.0 ? -1.0 : 1.0;
     const double off = wrap_turn((theta - arc->start_angle) * sign);
     if (!(margin <= off && off <= sweep - margin)) continue;
     const double t = off / sweep;
-    const double phi = arc->start_angle + t * arc->sweep;
-    const Point p{arc->centre.x + arc->radius * std::cos(phi), arc->centre.y + arc->radius * std::sin(phi)};
-    const Point radial = p - arc->centre;
-    const double m = geometry::norm(radial);
-    Point u{radial.x / m, radial.y / m};
-    const Point probe = p + u * 0.1;
-    if (geometry::locate_point(outline, probe.x, probe.y) == geometry::Location::Inside) u = u * -1.0;
-    if (!reaches_stock(outline, p.x, p.y, u.x, u.y, d, panel)) return std::nullopt;
-    return TabSite{p, u, j, t, sweep * arc->radius, SiteKind::Arc, product::tab_side(u), true};
+    const ArcPoint at = arc_point(outline, *arc, arc->start_angle + t * arc->sweep);
+    if (!reaches_stock(outline, at.point.x, at.point.y, at.normal.x, at.normal.y, d, panel)) return std::nullopt;
+    return TabSite{at.point, at.normal, j, t, sweep * arc->radius, SiteKind::Arc, product::tab_side(at.normal), true};
   }
   return std::nullopt;
 }

@@ -6,7 +6,6 @@
 #include "export/panels/arc_edges.h"
 #include "export/panels/stock_reach.h"
 #include "geometry/measures.h"
-#include "geometry/point_location.h"
 #include "geometry/segment_points.h"
 #include "product/part/tab_edges.h"
 
@@ -29,7 +28,6 @@ struct EdgeRecord {
 };
 
 constexpr double kCornerArcSweep = 1.8849555921538759;  // 0.6 π: 108 degrees
-constexpr double kSmoothDot = 0.999;
 constexpr double kHalfPi = 1.5707963267948966;
 
 std::size_t prev_edge(std::size_t i, std::size_t n) { return (i + n - 1) % n; }
@@ -125,14 +123,6 @@ bool arc_forbidden(Point from, Point to, std::span<const EdgeMark> lines, bool s
   });
 }
 
-bool joins_smoothly(const Polygon& contour, std::size_t i) {
-  const std::size_t n = contour.size();
-  return dot(product::edge_tangent(contour, prev_edge(i, n), false), product::edge_tangent(contour, i, true)) >
-             kSmoothDot &&
-         dot(product::edge_tangent(contour, i, false), product::edge_tangent(contour, next_edge(i, n), true)) >
-             kSmoothDot;
-}
-
 // The middle, then the points facing 0, 90, 180 and 270 degrees, each taken
 // to the nearer end when past the arc and kept `margin` (an angle) from its
 // ends; a fraction within 1e-9 of one listed is not listed again.
@@ -168,14 +158,8 @@ void add_arc_sites(std::vector<TabSite>& sites, const Polygon& contour, std::spa
     const double margin = (joins_smoothly(contour, i) ? 1.5 : end_margin) / arc->radius;
     if (2.0 * margin >= sweep) continue;
     for (const double f : arc_fractions(*arc, margin)) {
-      const double angle = arc->start_angle + f * arc->sweep;
-      const Point point{arc->centre.x + arc->radius * std::cos(angle), arc->centre.y + arc->radius * std::sin(angle)};
-      const Point radial = point - arc->centre;
-      const double m = geometry::norm(radial);
-      Point u{radial.x / m, radial.y / m};
-      const Point probe = point + u * 0.1;
-      if (geometry::locate_point(contour, probe.x, probe.y) == geometry::Location::Inside) u = u * -1.0;
-      sites.push_back(make_site(contour, point, u, i, f, arc->radius * sweep, SiteKind::Arc, d, panel));
+      const ArcPoint at = arc_point(contour, *arc, arc->start_angle + f * arc->sweep);
+      sites.push_back(make_site(contour, at.point, at.normal, i, f, arc->radius * sweep, SiteKind::Arc, d, panel));
     }
   }
 }

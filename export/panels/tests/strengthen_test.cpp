@@ -4,15 +4,13 @@
 
 #include <vector>
 
+#include "export/panels/tests/tab_shapes.h"
+
 namespace kolvo::panels {
 namespace {
 
 using geometry::Point;
-
-TabSite site(double x, double y, Side side, std::size_t edge, double t = 0.5, SiteKind kind = SiteKind::Prime) {
-  const Point normals[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-  return TabSite{{x, y}, normals[static_cast<int>(side)], edge, t, 100.0, kind, side, true};
-}
+using test_shapes::site;
 
 const TabGoal kGoal{{0, 0}, {100, 100}, 30, 3};
 

@@ -11,11 +11,7 @@ namespace kolvo::panels {
 namespace {
 
 using geometry::Point;
-
-TabSite site(double x, double y, Side side, SiteKind kind, std::size_t edge, double t = 0.5) {
-  const Point normals[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-  return TabSite{{x, y}, normals[static_cast<int>(side)], edge, t, 100.0, kind, side, true};
-}
+using test_shapes::site;
 
 TabGoal goal(std::uint64_t count, double spacing = 30.0, double w = 100, double h = 100) {
   return TabGoal{{0, 0}, {w, h}, spacing, count};
@@ -29,28 +25,28 @@ std::vector<Side> sides_of(const std::vector<TabSite>& sites) {
 
 TEST(PreferredCandidates, BestKindPerSide) {
   const std::vector<TabSite> mixed{
-      site(0, 0, Side::PlusX, SiteKind::Short, 0),     site(0, 1, Side::PlusX, SiteKind::Longest, 1),
-      site(0, 2, Side::PlusX, SiteKind::Prime, 2),     site(0, 3, Side::PlusY, SiteKind::ScaleEdge, 3),
-      site(0, 4, Side::PlusY, SiteKind::Arc, 4),       site(0, 5, Side::MinusX, SiteKind::Short, 5),
-      site(0, 6, Side::MinusY, SiteKind::Longest, 6),  site(0, 7, Side::MinusY, SiteKind::Longest, 7),
-      site(0, 8, Side::PlusX, SiteKind::Prime, 8),
+      site(0, 0, Side::PlusX, 0, 0.5, SiteKind::Short),     site(0, 1, Side::PlusX, 1, 0.5, SiteKind::Longest),
+      site(0, 2, Side::PlusX, 2, 0.5, SiteKind::Prime),     site(0, 3, Side::PlusY, 3, 0.5, SiteKind::ScaleEdge),
+      site(0, 4, Side::PlusY, 4, 0.5, SiteKind::Arc),       site(0, 5, Side::MinusX, 5, 0.5, SiteKind::Short),
+      site(0, 6, Side::MinusY, 6, 0.5, SiteKind::Longest),  site(0, 7, Side::MinusY, 7, 0.5, SiteKind::Longest),
+      site(0, 8, Side::PlusX, 8, 0.5, SiteKind::Prime),
   };
   std::vector<std::size_t> edges;
   for (const TabSite& s : preferred_candidates(mixed)) edges.push_back(s.edge);
   EXPECT_EQ(edges, (std::vector<std::size_t>{2, 3, 6, 7, 8}));
 
   // Arcs take part only where no candidate anywhere is Prime or Longest.
-  const std::vector<TabSite> arcs{site(0, 0, Side::PlusX, SiteKind::Arc, 0), site(0, 1, Side::PlusY, SiteKind::Short, 1),
-                                  site(0, 2, Side::PlusY, SiteKind::Arc, 2),
-                                  site(0, 3, Side::MinusY, SiteKind::ScaleEdge, 3),
-                                  site(0, 4, Side::MinusY, SiteKind::Arc, 4)};
+  const std::vector<TabSite> arcs{site(0, 0, Side::PlusX, 0, 0.5, SiteKind::Arc), site(0, 1, Side::PlusY, 1, 0.5, SiteKind::Short),
+                                  site(0, 2, Side::PlusY, 2, 0.5, SiteKind::Arc),
+                                  site(0, 3, Side::MinusY, 3, 0.5, SiteKind::ScaleEdge),
+                                  site(0, 4, Side::MinusY, 4, 0.5, SiteKind::Arc)};
   edges.clear();
   for (const TabSite& s : preferred_candidates(arcs)) edges.push_back(s.edge);
   EXPECT_EQ(edges, (std::vector<std::size_t>{0, 2, 4}));
-  EXPECT_TRUE(preferred_candidates({site(0, 0, Side::PlusX, SiteKind::Short, 0)}).empty());
+  EXPECT_TRUE(preferred_candidates({site(0, 0, Side::PlusX, 0, 0.5, SiteKind::Short)}).empty());
 
-  const std::vector<TabSite> scale{site(0, 0, Side::PlusX, SiteKind::ScaleEdge, 0),
-                                   site(0, 1, Side::PlusX, SiteKind::Prime, 1)};
+  const std::vector<TabSite> scale{site(0, 0, Side::PlusX, 0, 0.5, SiteKind::ScaleEdge),
+                                   site(0, 1, Side::PlusX, 1, 0.5, SiteKind::Prime)};
   EXPECT_EQ(sites_off_scale_edges(scale), (std::vector<TabSite>{scale[1]}));
 }
 
@@ -73,9 +69,9 @@ TEST(SelectTabSites, OneSitePerSideInSideOrder) {
 
 TEST(SelectTabSites, ScarcestSideFirstScaleEdgesOnlyForMissingSides) {
   const std::vector<TabSite> candidates{
-      site(100, 20, Side::PlusX, SiteKind::ScaleEdge, 1, 0.2), site(100, 50, Side::PlusX, SiteKind::ScaleEdge, 1, 0.5),
-      site(100, 80, Side::PlusX, SiteKind::ScaleEdge, 1, 0.8), site(0, 20, Side::MinusX, SiteKind::Prime, 3, 0.8),
-      site(0, 80, Side::MinusX, SiteKind::Prime, 3, 0.2),      site(20, 0, Side::MinusY, SiteKind::Prime, 0, 0.2),
+      site(100, 20, Side::PlusX, 1, 0.2, SiteKind::ScaleEdge), site(100, 50, Side::PlusX, 1, 0.5, SiteKind::ScaleEdge),
+      site(100, 80, Side::PlusX, 1, 0.8, SiteKind::ScaleEdge), site(0, 20, Side::MinusX, 3, 0.8, SiteKind::Prime),
+      site(0, 80, Side::MinusX, 3, 0.2, SiteKind::Prime),      site(20, 0, Side::MinusY, 0, 0.2, SiteKind::Prime),
   };
   std::vector<TabSite> chosen;
   select_tab_sites(chosen, candidates, goal(5));
@@ -91,19 +87,19 @@ TEST(SelectTabSites, ScarcestSideFirstScaleEdgesOnlyForMissingSides) {
   EXPECT_EQ(sides_of(two), (std::vector<Side>{Side::MinusY, Side::MinusX}));
 
   // One Prime site on PlusX against several on MinusX: PlusX goes first.
-  const std::vector<TabSite> lopsided{site(0, 20, Side::MinusX, SiteKind::Prime, 3, 0.8),
-                                      site(0, 50, Side::MinusX, SiteKind::Prime, 3, 0.5),
-                                      site(0, 80, Side::MinusX, SiteKind::Prime, 3, 0.2),
-                                      site(100, 50, Side::PlusX, SiteKind::Prime, 1, 0.5)};
+  const std::vector<TabSite> lopsided{site(0, 20, Side::MinusX, 3, 0.8, SiteKind::Prime),
+                                      site(0, 50, Side::MinusX, 3, 0.5, SiteKind::Prime),
+                                      site(0, 80, Side::MinusX, 3, 0.2, SiteKind::Prime),
+                                      site(100, 50, Side::PlusX, 1, 0.5, SiteKind::Prime)};
   std::vector<TabSite> pair;
   select_tab_sites(pair, lopsided, goal(2));
   EXPECT_EQ(sides_of(pair), (std::vector<Side>{Side::PlusX, Side::MinusX}));
 }
 
 TEST(SelectTabSites, ShortOnlyAndArcsComeThroughTheTopUp) {
-  const std::vector<TabSite> shorts{site(0, 10, Side::MinusX, SiteKind::Short, 0), site(50, 0, Side::MinusY, SiteKind::Short, 1),
-                                    site(100, 40, Side::PlusX, SiteKind::Short, 2), site(60, 100, Side::PlusY, SiteKind::Short, 3),
-                                    site(10, 100, Side::PlusY, SiteKind::Short, 4)};
+  const std::vector<TabSite> shorts{site(0, 10, Side::MinusX, 0, 0.5, SiteKind::Short), site(50, 0, Side::MinusY, 1, 0.5, SiteKind::Short),
+                                    site(100, 40, Side::PlusX, 2, 0.5, SiteKind::Short), site(60, 100, Side::PlusY, 3, 0.5, SiteKind::Short),
+                                    site(10, 100, Side::PlusY, 4, 0.5, SiteKind::Short)};
   std::vector<TabSite> chosen;
   select_tab_sites(chosen, shorts, goal(4));
   EXPECT_EQ(chosen.size(), 3u);
@@ -111,9 +107,9 @@ TEST(SelectTabSites, ShortOnlyAndArcsComeThroughTheTopUp) {
 
   // Prime sites and arcs: the arcs enter only through the top-up, when the
   // Prime sites leave fewer than three.
-  const std::vector<TabSite> prime_and_arcs{site(0, 50, Side::MinusX, SiteKind::Prime, 0),
-                                            site(50, 100, Side::PlusY, SiteKind::Arc, 2),
-                                            site(100, 50, Side::PlusX, SiteKind::Arc, 1)};
+  const std::vector<TabSite> prime_and_arcs{site(0, 50, Side::MinusX, 0, 0.5, SiteKind::Prime),
+                                            site(50, 100, Side::PlusY, 2, 0.5, SiteKind::Arc),
+                                            site(100, 50, Side::PlusX, 1, 0.5, SiteKind::Arc)};
   std::vector<TabSite> with_arcs;
   select_tab_sites(with_arcs, prime_and_arcs, goal(4));
   ASSERT_EQ(with_arcs.size(), 3u);
@@ -125,9 +121,9 @@ TEST(SelectTabSites, ShortOnlyAndArcsComeThroughTheTopUp) {
 TEST(SelectTabSites, BridgeSitesAlreadyChosenCount) {
   // A bridge site on PlusX marks that side present and keeps PlusX sites 30 away.
   const std::vector<TabSite> candidates{
-      site(100, 40, Side::PlusX, SiteKind::Prime, 1, 0.4), site(100, 90, Side::PlusX, SiteKind::Prime, 1, 0.9),
-      site(0, 50, Side::MinusX, SiteKind::Prime, 3, 0.5)};
-  std::vector<TabSite> chosen{site(100, 50, Side::PlusX, SiteKind::Prime, 1, 0.5)};
+      site(100, 40, Side::PlusX, 1, 0.4, SiteKind::Prime), site(100, 90, Side::PlusX, 1, 0.9, SiteKind::Prime),
+      site(0, 50, Side::MinusX, 3, 0.5, SiteKind::Prime)};
+  std::vector<TabSite> chosen{site(100, 50, Side::PlusX, 1, 0.5, SiteKind::Prime)};
   select_tab_sites(chosen, candidates, goal(3));
   ASSERT_EQ(chosen.size(), 3u);
   EXPECT_EQ(chosen[1].side, Side::MinusX);
@@ -135,15 +131,15 @@ TEST(SelectTabSites, BridgeSitesAlreadyChosenCount) {
 }
 
 TEST(TopUpTabSites, Cases) {
-  const std::vector<TabSite> shorts{site(0, 10, Side::MinusX, SiteKind::Short, 0), site(50, 0, Side::MinusY, SiteKind::Short, 1),
-                                    site(100, 40, Side::PlusX, SiteKind::Short, 2), site(60, 100, Side::PlusY, SiteKind::Short, 3),
-                                    site(10, 100, Side::PlusY, SiteKind::Short, 4)};
-  const std::vector<TabSite> arcs{site(100, 100, Side::PlusX, SiteKind::Arc, 5), site(0, 100, Side::MinusX, SiteKind::Arc, 6)};
+  const std::vector<TabSite> shorts{site(0, 10, Side::MinusX, 0, 0.5, SiteKind::Short), site(50, 0, Side::MinusY, 1, 0.5, SiteKind::Short),
+                                    site(100, 40, Side::PlusX, 2, 0.5, SiteKind::Short), site(60, 100, Side::PlusY, 3, 0.5, SiteKind::Short),
+                                    site(10, 100, Side::PlusY, 4, 0.5, SiteKind::Short)};
+  const std::vector<TabSite> arcs{site(100, 100, Side::PlusX, 5, 0.5, SiteKind::Arc), site(0, 100, Side::MinusX, 6, 0.5, SiteKind::Arc)};
   std::vector<TabSite> both = shorts;
   both.insert(both.end(), arcs.begin(), arcs.end());
-  const TabSite east = site(100, 70, Side::PlusX, SiteKind::Prime, 7);
-  const TabSite west = site(0, 70, Side::MinusX, SiteKind::Prime, 8);
-  const TabSite north = site(30, 100, Side::PlusY, SiteKind::Prime, 9);
+  const TabSite east = site(100, 70, Side::PlusX, 7, 0.5, SiteKind::Prime);
+  const TabSite west = site(0, 70, Side::MinusX, 8, 0.5, SiteKind::Prime);
+  const TabSite north = site(30, 100, Side::PlusY, 9, 0.5, SiteKind::Prime);
   struct Case {
     const char* name;
     std::vector<TabSite> chosen;
@@ -170,8 +166,8 @@ TEST(TopUpTabSites, Cases) {
     }
   }
   // A Short candidate that is a chosen site, or too near one, is never added.
-  const std::vector<TabSite> near{site(30, 100, Side::PlusY, SiteKind::Short, 9), site(40, 100, Side::PlusY, SiteKind::Short, 3),
-                                  site(30, 95, Side::MinusY, SiteKind::Short, 2)};
+  const std::vector<TabSite> near{site(30, 100, Side::PlusY, 9, 0.5, SiteKind::Short), site(40, 100, Side::PlusY, 3, 0.5, SiteKind::Short),
+                                  site(30, 95, Side::MinusY, 2, 0.5, SiteKind::Short)};
   std::vector<TabSite> chosen{north};
   top_up_tab_sites(chosen, near, goal(4));
   EXPECT_EQ(chosen, (std::vector<TabSite>{north}));

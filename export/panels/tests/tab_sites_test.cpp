@@ -5,15 +5,13 @@
 #include <cmath>
 #include <vector>
 
+#include "export/panels/tests/tab_shapes.h"
+
 namespace kolvo::panels {
 namespace {
 
 using geometry::Point;
-
-TabSite site(double x, double y, Side side = Side::PlusX, std::size_t edge = 0, double t = 0.5) {
-  const Point normals[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-  return TabSite{{x, y}, normals[static_cast<int>(side)], edge, t, 100.0, SiteKind::Prime, side, true};
-}
+using test_shapes::site;
 
 TabGoal goal(double w, double h, double spacing = 30.0, std::uint64_t count = 4) {
   return TabGoal{{0, 0}, {w, h}, spacing, count};

@@ -14,8 +14,8 @@
 namespace kolvo::panels {
 
 // The site's point (x, y) and its outward unit normal (nx, ny); d is the cutter
-// diameter. Pure. Cost: about 2 x twice_cutter probes of the stock (5 x that
-// more for the window hosts) and 30 d probes of the part; callers keep the
+// diameter. Pure. Cost: about 2 x twice_cutter probes of the stock (half as
+// many again of the window hosts) and 30 d probes of the part; callers keep the
 // cutter within the tool's range. A cutter diameter that is not finite has no
 // clearance walk that ends, so it never reaches.
 bool reaches_stock(const geometry::Polygon& part, double x, double y, double nx, double ny, double d,

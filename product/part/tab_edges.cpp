@@ -25,11 +25,6 @@ constexpr double kContactSpacing = 30.0;
 constexpr double kEndMargin = 22.0;
 constexpr std::size_t kMaxContacts = 8;
 
-std::uint8_t side_of(Point n) {
-  if (std::fabs(n.x) >= std::fabs(n.y)) return n.x >= 0.0 ? 0 : 2;
-  return n.y >= 0.0 ? 1 : 3;
-}
-
 // The edge measures of one outline; indices are taken modulo the vertex count.
 class OutlineEdges {
  public:
@@ -53,26 +48,12 @@ class OutlineEdges {
     return {d.x / m, d.y / m};
   }
 
-  bool is_arc(std::size_t i) const {
-    const auto& arcs = outline_.edge_arcs();
-    return i < arcs.size() && arcs[i].kind == geometry::EdgeArcKind::Arc;
-  }
   bool is_straight(std::size_t i) const {
     const auto& arcs = outline_.edge_arcs();
     return i >= arcs.size() || arcs[i].kind == geometry::EdgeArcKind::Straight;
   }
 
-  // The tangent at the edge's start (at_end false) or end: the direction of a
-  // straight edge; for an arc the radius vector turned a quarter in the arc's sense.
-  Point tangent(std::size_t i, bool at_end) const {
-    if (!is_arc(i)) return direction(i);
-    const geometry::EdgeArc& arc = outline_.edge_arcs()[i];
-    const Point r = (at_end ? end(i) : start(i)) - arc.centre;
-    const double m = geometry::norm(r);
-    if (!(m > 0.0)) return {0.0, 0.0};
-    const Point u{r.x / m, r.y / m};
-    return arc.clockwise ? Point{u.y, -u.x} : Point{-u.y, u.x};
-  }
+  Point tangent(std::size_t i, bool at_end) const { return edge_tangent(outline_, i, !at_end); }
 
   // The outward normal: the left-hand normal (dy, -dx) / length, flipped when a
   // probe 0.1 mm out along it lands inside the outline. No direction for an
@@ -183,6 +164,31 @@ std::vector<TabEdge> candidates_of(const PartGeometry& piece, double tab_width) 
 
 }  // namespace
 
+Side tab_side(Point n) {
+  if (std::fabs(n.x) >= std::fabs(n.y)) return n.x >= 0.0 ? Side::PlusX : Side::MinusX;
+  return n.y >= 0.0 ? Side::PlusY : Side::MinusY;
+}
+
+Point edge_tangent(const Polygon& contour, std::size_t edge, bool at_start) {
+  const std::vector<Point>& v = contour.vertices();
+  if (v.empty()) return {0.0, 0.0};
+  const std::size_t i = edge % v.size();
+  const Point from = v[i];
+  const Point to = v[(i + 1) % v.size()];
+  const auto& arcs = contour.edge_arcs();
+  if (i >= arcs.size() || arcs[i].kind != geometry::EdgeArcKind::Arc) {
+    const Point d = to - from;
+    const double m = geometry::norm(d);
+    if (!(m >= 1e-9)) return {0.0, 0.0};
+    return {d.x / m, d.y / m};
+  }
+  const Point r = (at_start ? from : to) - arcs[i].centre;
+  const double m = geometry::norm(r);
+  if (!(m > 0.0)) return {0.0, 0.0};
+  const Point u{r.x / m, r.y / m};
+  return arcs[i].clockwise ? Point{u.y, -u.x} : Point{-u.y, u.x};
+}
+
 void tab_edge_candidates(const Polygon& outline, std::span<const EdgeMark> edge_marks, TabEdgeOptions options,
                          double tab_width, const TabEdgeCollector& collect) {
   const OutlineEdges edges(outline);
@@ -221,12 +227,12 @@ void collect_tab_edge(std::vector<TabEdge>& edges, std::size_t edge, Point start
   edges.push_back(TabEdge{start, normal, edge, Point{d.x / length, d.y / length}, length});
 }
 
-std::vector<EdgeContact> facing_edge_contacts(const PartGeometry& first, std::uint64_t first_index,
+std::vector<Bridge> facing_edge_contacts(const PartGeometry& first, std::uint64_t first_index,
                                               const PartGeometry& second, std::uint64_t second_index,
                                               double tab_width) {
   const std::vector<TabEdge> on_second = candidates_of(second, tab_width);
   const std::vector<TabEdge> on_first = candidates_of(first, tab_width);
-  std::vector<EdgeContact> contacts;
+  std::vector<Bridge> contacts;
   if (on_first.empty() || on_second.empty()) return contacts;
   const double margin = std::max(1.25 * tab_width, kEndMargin);
   const double widest = 2.0 * tab_width;
@@ -248,10 +254,10 @@ std::vector<EdgeContact> facing_edge_contacts(const PartGeometry& first, std::ui
             count == 1 ? (from + to) / 2.0 : from + static_cast<double>(k) * (to - from) / static_cast<double>(count - 1);
         const Point a = s.start + s.direction * along;
         const Point b = a + s.normal * gap;
-        const EdgeSite site_a{a, s.normal, s.edge, along / s.length, s.length, 0, side_of(s.normal), 1};
-        const EdgeSite site_b{b,        p.normal, p.edge, dot(b - p.start, p.direction) / p.length,
-                              p.length, 0,        side_of(p.normal), 1};
-        contacts.push_back(EdgeContact{first_index, second_index, site_a, site_b});
+        const TabSite site_a{a, s.normal, s.edge, along / s.length, s.length, SiteKind::Prime, tab_side(s.normal), true};
+        const TabSite site_b{b,        p.normal, p.edge, dot(b - p.start, p.direction) / p.length,
+                             p.length, SiteKind::Prime, tab_side(p.normal), true};
+        contacts.push_back(Bridge{first_index, second_index, site_a, site_b});
       }
     }
   }

@@ -5,6 +5,7 @@
 #include <boost/geometry.hpp>  // NOLINT
 #include <boost/geometry/geometries/box.hpp>
 #include <boost/geometry/geometries/linestring.hpp>
+#include <boost/geometry/geometries/multi_point.hpp>
 #include <boost/geometry/geometries/multi_polygon.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
@@ -138,6 +139,18 @@ double distance(Point p, const Shapes& shapes) { return bg::distance(BPoint(p.x,
 double distance(const Line& a, const Line& b) { return bg::distance(line(a), line(b)); }
 double distance(const Line& l, Point p) { return bg::distance(line(l), BPoint(p.x, p.y)); }
 double distance(const Line& l, const Shapes& shapes) { return bg::distance(line(l), fixed(shapes)); }
+
+Ring convex_hull(const std::vector<Point>& points) {
+  if (points.empty()) return {};
+  bg::model::multi_point<BPoint> cloud;
+  for (const Point& p : points) cloud.push_back(BPoint(p.x, p.y));
+  BPolygon hull;
+  bg::convex_hull(cloud, hull);
+  Ring ring = open(hull.outer());
+  // Boost gives the hull clockwise whatever the polygon type's orientation.
+  if (ring.size() > 2 && signed_area(ring) < 0.0) std::reverse(ring.begin(), ring.end());
+  return ring;
+}
 
 geometry::Rect envelope(const Shapes& shapes) {
   if (shapes.parts.empty()) {

@@ -87,6 +87,9 @@ double distance(Point p, const Shapes& shapes);
 double distance(const Line& a, const Line& b);
 double distance(const Line& line, Point p);
 double distance(const Line& line, const Shapes& shapes);
+// Boost's convex hull of the points as an open counter-clockwise ring (Boost
+// may keep collinear points); empty for no point.
+Ring convex_hull(const std::vector<Point>& points);
 // Bounds; an empty input gives an empty (inverted) rectangle.
 geometry::Rect envelope(const Shapes& shapes);
 geometry::Rect envelope(const Line& line);

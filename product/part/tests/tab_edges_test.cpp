@@ -184,28 +184,30 @@ TEST(TabEdgeCandidates, EdgeMarksDecideInOrder) {
 PartGeometry square(double x, double y, double w, double h) { return PartGeometry("sq", rect(x, y, w, h), 3.0); }
 
 TEST(FacingEdgeContacts, TwoSquaresFiveMillimetresApart) {
-  const std::vector<EdgeContact> contacts =
+  const std::vector<Bridge> contacts =
       facing_edge_contacts(square(0, 0, 100, 100), 3, square(105, 0, 100, 100), 9, 6.0);
   ASSERT_EQ(contacts.size(), 2u);
-  const EdgeContact expected[] = {
-      {3, 9, EdgeSite{{100, 22}, {1, 0}, 1, 0.22, 100, 0, 0, 1}, EdgeSite{{105, 22}, {-1, 0}, 3, 0.78, 100, 0, 2, 1}},
-      {3, 9, EdgeSite{{100, 78}, {1, 0}, 1, 0.78, 100, 0, 0, 1}, EdgeSite{{105, 78}, {-1, 0}, 3, 0.22, 100, 0, 2, 1}},
+  const Bridge expected[] = {
+      {3, 9, TabSite{{100, 22}, {1, 0}, 1, 0.22, 100, SiteKind::Prime, Side::PlusX, true},
+       TabSite{{105, 22}, {-1, 0}, 3, 0.78, 100, SiteKind::Prime, Side::MinusX, true}},
+      {3, 9, TabSite{{100, 78}, {1, 0}, 1, 0.78, 100, SiteKind::Prime, Side::PlusX, true},
+       TabSite{{105, 78}, {-1, 0}, 3, 0.22, 100, SiteKind::Prime, Side::MinusX, true}},
   };
   for (int k = 0; k < 2; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(contacts[k].first, 3u);
-    EXPECT_EQ(contacts[k].second, 9u);
-    for (auto [got, want] : {std::pair{contacts[k].on_first, expected[k].on_first},
-                             std::pair{contacts[k].on_second, expected[k].on_second}}) {
+    EXPECT_EQ(contacts[k].piece_a, 3u);
+    EXPECT_EQ(contacts[k].piece_b, 9u);
+    for (auto [got, want] : {std::pair{contacts[k].site_a, expected[k].site_a},
+                             std::pair{contacts[k].site_b, expected[k].site_b}}) {
       EXPECT_NEAR(got.point.x, want.point.x, 1e-12);
       EXPECT_NEAR(got.point.y, want.point.y, 1e-12);
       EXPECT_EQ(got.normal, want.normal);
       EXPECT_EQ(got.edge, want.edge);
-      EXPECT_NEAR(got.fraction, want.fraction, 1e-12);
+      EXPECT_NEAR(got.t, want.t, 1e-12);
       EXPECT_EQ(got.edge_length, want.edge_length);
-      EXPECT_EQ(got.lead, 0);
+      EXPECT_EQ(got.kind, SiteKind::Prime);
       EXPECT_EQ(got.side, want.side);
-      EXPECT_EQ(got.trail, 1);
+      EXPECT_TRUE(got.holds);
     }
   }
 }
@@ -230,11 +232,11 @@ TEST(FacingEdgeContacts, GapStretchAndCount) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<EdgeContact> contacts = facing_edge_contacts(c.first, 0, c.second, 1, 6.0);
+    const std::vector<Bridge> contacts = facing_edge_contacts(c.first, 0, c.second, 1, 6.0);
     ASSERT_EQ(contacts.size(), c.positions.size());
     for (std::size_t k = 0; k < contacts.size(); ++k) {
-      EXPECT_NEAR(contacts[k].on_first.point.y, c.positions[k], 1e-9);
-      EXPECT_NEAR(contacts[k].on_second.point.x - contacts[k].on_first.point.x, c.second.outline.bounds().min_x - 
+      EXPECT_NEAR(contacts[k].site_a.point.y, c.positions[k], 1e-9);
+      EXPECT_NEAR(contacts[k].site_b.point.x - contacts[k].site_a.point.x, c.second.outline.bounds().min_x - 
                   c.first.outline.bounds().max_x, 1e-12);
     }
   }
@@ -261,6 +263,47 @@ TEST(RepeatContacts, GapsOnBothAxes) {
   auto failed = repeat_contacts(broken, 6.0, 5.0, RepeatAxis::X);
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error().message, "block/glyph tokens must be parallel to their geometry");
+}
+
+TEST(EdgeTangent, StraightAndArcEdgesBothWaysWithWrappedIndices) {
+  // A half disc of radius 10 about the origin: edge 0 the counter-clockwise arc
+  // from (10, 0) over the top to (-10, 0), edge 1 the diameter back.
+  const Polygon half =
+      Polygon::with_arcs({{10, 0}, {-10, 0}}, {EdgeArc::arc({0, 0}, false), EdgeArc::straight()}).value();
+  // The lower half disc run clockwise: edge 0 the diameter, edge 1 the arc
+  // clockwise from (10, 0) under the origin back to (-10, 0).
+  const Polygon cw =
+      Polygon::with_arcs({{-10, 0}, {10, 0}}, {EdgeArc::straight(), EdgeArc::arc({0, 0}, true)}).value();
+  struct Case {
+    const Polygon* contour;
+    std::size_t edge;
+    bool at_start;
+    Point want;
+  };
+  const Case cases[] = {
+      {&half, 0, true, {0, 1}},   {&half, 0, false, {0, -1}}, {&half, 1, true, {1, 0}},
+      {&half, 3, false, {1, 0}},  {&half, 2, true, {0, 1}},   {&cw, 1, true, {0, -1}},
+      {&cw, 1, false, {0, 1}},    {&cw, 0, true, {1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "edge " << c.edge << (c.at_start ? " start" : " end"));
+    const Point got = edge_tangent(*c.contour, c.edge, c.at_start);
+    EXPECT_NEAR(got.x, c.want.x, 1e-12);
+    EXPECT_NEAR(got.y, c.want.y, 1e-12);
+  }
+  EXPECT_EQ(edge_tangent(ring({{0, 0}, {0, 0}, {5, 0}}), 0, true), (Point{0, 0}));
+}
+
+TEST(TabSide, LargerComponentWithZeroAndNegativeZeroNotNegative) {
+  struct Case {
+    Point normal;
+    Side want;
+  };
+  const Case cases[] = {{{1, 0}, Side::PlusX},          {{-1, 0}, Side::MinusX},  {{0, 1}, Side::PlusY},
+                        {{0, -1}, Side::MinusY},        {{0.6, -0.6}, Side::PlusX}, {{-0.6, 0.6}, Side::MinusX},
+                        {{-0.0, 0.0}, Side::PlusX},     {{0.1, -0.9}, Side::MinusY}, {{0.0, -0.0}, Side::PlusX},
+                        {{-1e-9, 0.5}, Side::PlusY}};
+  for (const Case& c : cases) EXPECT_EQ(tab_side(c.normal), c.want) << c.normal.x << ", " << c.normal.y;
 }
 
 }  // namespace

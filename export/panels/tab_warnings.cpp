@@ -1,0 +1,83 @@
+#include "export/panels/tab_warnings.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "export/panels/arc_edges.h"
+#include "geometry/measures.h"
+#include "geometry/segment_points.h"
+#include "product/part/piece_name.h"
+
+namespace kolvo::panels {
+
+namespace {
+
+using geometry::Point;
+
+// "panel {N}, item {M}, {name}": M is the item's place in the cut list plus
+// one, read from the piece's name, 1 when the name does not read.
+std::string piece_label(const product::JobPart& part, std::size_t panel_number) {
+  const std::optional<product::PieceName> name = product::parse_piece_name(part.label);
+  const std::uint64_t item = name ? static_cast<std::uint64_t>(name->item) + 1 : 1;
+  return "panel " + std::to_string(panel_number) + ", item " + std::to_string(item) + ", " + part.geometry->name;
+}
+
+// Whether the edge of the part's own outline that holds the spot lies on a scale line.
+bool on_scale_edge(const product::PartGeometry& part, const OutlineSpot& spot) {
+  const std::vector<Point>& v = part.outline.vertices();
+  const std::size_t n = v.size();
+  const Point a = n == 0 ? Point{} : v[spot.edge % n];
+  const Point b = n == 0 ? Point{} : v[(spot.edge + 1) % n];
+  return std::any_of(part.edge_marks.begin(), part.edge_marks.end(), [&](const product::EdgeMark& line) {
+    return line.scale && geometry::segment_holds_points(line.from, line.to, a, b);
+  });
+}
+
+}  // namespace
+
+Result<TabReports, nest::NestError> tabs_on_flagged_edges(const job::JobNest& job, std::span<const TabbedPanel> panels,
+                                                          std::size_t board, std::size_t offset) {
+  TabReports reports;
+  if (board >= panels.size() || board >= job.boards.size()) return reports;
+  const std::vector<nest::Placement>& placements = job.boards[board].placements;
+  const std::vector<PieceTabs>& holders = panels[board].holders;
+  const std::size_t count = std::min(placements.size(), holders.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int32_t p = placements[i].part;
+    if (p < 0 || static_cast<std::size_t>(p) >= job.parts.size() || job.parts[p].geometry == nullptr) {
+      return nest::fail(nest::NestError::input("no part " + std::to_string(p)));
+    }
+    const product::JobPart& part = job.parts[static_cast<std::size_t>(p)];
+    const std::string label = piece_label(part, board + offset + 1);
+    const PieceTabs& h = holders[i];
+    if (!h.well_held) reports.notes.push_back(label + ": " + h.note);
+    if (std::any_of(h.tabs.begin(), h.tabs.end(),
+                    [&](const OutlineSpot& spot) { return on_scale_edge(*part.geometry, spot); })) {
+      reports.scale_edge_pieces.push_back(label);
+    }
+  }
+  return reports;
+}
+
+std::vector<std::string> tab_warnings(const TabReports& reports) {
+  std::vector<std::string> warnings = reports.notes;
+  for (const std::string& label : reports.scale_edge_pieces) {
+    warnings.push_back(label + ": tabbed on a scale edge, having no other; sand the nib flush after cutting");
+  }
+  return warnings;
+}
+
+double outline_perimeter(const geometry::Polygon& outline) {
+  const std::vector<Point>& v = outline.vertices();
+  double total = 0.0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (const std::optional<ArcEdge> arc = arc_edge(outline, i)) {
+      total += arc->radius * std::fabs(arc->sweep);
+    } else {
+      total += geometry::distance(v[i], v[(i + 1) % v.size()]);
+    }
+  }
+  return total;
+}
+
+}  // namespace kolvo::panels

@@ -33,6 +33,7 @@
 #include "server/designs/state/edit_failure.h"
 #include "server/events/design_events.h"
 #include "server/state/design_registry.h"
+#include "server/state/nest_threads.h"
 
 namespace kolvo::server {
 
@@ -121,18 +122,19 @@ void record_unbuildable_item(std::map<std::string, std::string>& unbuildable, co
                              const std::string& message);
 
 // The open design: shared by the registry, the routes at work on it and its
-// nest threads (those only weakly). The id, the event sink, the section readers
-// and the setup values are fixed at opening and read without the lock; the
+// nest threads (those only weakly). The id, the event sink, the section readers,
+// the nest threads and the setup values are fixed at opening and read without the lock; the
 // state only under `mutex`. `nest_landed` is notified after the mutex is
 // released, whenever a nest lands or fails and when the design closes; a
 // waiter re-checks the state under the mutex after every wake.
 class DesignSession {
  public:
   DesignSession(std::string session_id, std::shared_ptr<DesignEvents> sink, SectionReaders sections,
-                design::ParamSet setup_values, DesignState initial)
+                std::weak_ptr<NestThreads> threads, design::ParamSet setup_values, DesignState initial)
       : id(std::move(session_id)),
         events(std::move(sink)),
         readers(std::move(sections)),
+        nests(std::move(threads)),
         setup(std::move(setup_values)),
         state(std::move(initial)) {}
   DesignSession(const DesignSession&) = delete;
@@ -141,6 +143,7 @@ class DesignSession {
   const std::string id;  // compared byte for byte
   const std::shared_ptr<DesignEvents> events;
   const SectionReaders readers;    // maker profile and machine values for rebuilds
+  const std::weak_ptr<NestThreads> nests;  // the server's nest threads (the registry owns them)
   const design::ParamSet setup;    // the setup overlay the design was opened with
   std::mutex mutex;
   std::condition_variable nest_landed;

@@ -1,0 +1,426 @@
+// The rebuild and its nest threads on real jobs and nests: the announcement
+// once every stock has landed, stale results of superseded edits, removed
+// stocks, a thread that cannot start, the probe of unbuildable items, the
+// jobs' stock-role split, the stock-parameter check and the waits for a
+// stock's nest.
+#include "server/designs/rebuild/rebuild.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "geometry/polygon.h"
+#include "job/tests/fixture_product.h"
+#include "product/tests/stub_product.h"
+#include "server/designs/relations/item_relations.h"
+#include "server/designs/stocks/design_stocks.h"
+
+namespace kolvo::server {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The events a design raised, in order.
+class RecordingEvents final : public DesignEvents {
+ public:
+  struct Updated {
+    std::string id;
+    std::int32_t revision;
+    api_model::SheetSummary summary;
+  };
+  void design_updated(std::string_view id, std::int32_t revision, api_model::SheetSummary summary) override {
+    std::lock_guard lock(mutex_);
+    updates_.push_back({std::string(id), revision, std::move(summary)});
+    changed_.notify_all();
+  }
+  void design_progress(std::string_view, std::string_view stage, std::size_t, std::size_t) override {
+    std::lock_guard lock(mutex_);
+    stages_.push_back(std::string(stage));
+  }
+  void design_closed(std::string_view) override {}
+  void current_design_changed(const std::optional<std::string>&) override {}
+
+  std::vector<Updated> updates() const {
+    std::lock_guard lock(mutex_);
+    return updates_;
+  }
+  std::vector<std::string> stages() const {
+    std::lock_guard lock(mutex_);
+    return stages_;
+  }
+  // Waits (at most 60 s) for the n-th update.
+  bool wait_for_updates(std::size_t n) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 60s, [&] { return updates_.size() >= n; });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<Updated> updates_;
+  std::vector<std::string> stages_;
+};
+
+// A product cut as plates, whose build fails below a thickness and which
+// keeps the settings of every build.
+class PlateProduct final : public product::test::StubProduct {
+ public:
+  struct Options {
+    std::string id = "plates";
+    std::vector<product::StockRole> roles;
+    double min_t = 0.0;  // a build with T below this fails
+  };
+  explicit PlateProduct(Options options)
+      : StubProduct(options.id, {"misc", "Misc", std::nullopt, false}), options_(std::move(options)) {}
+  std::vector<product::StockRole> stock_roles() const override { return options_.roles; }
+  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
+    {
+      std::lock_guard lock(builds_lock);
+      builds.push_back(s);
+    }
+    const double t = s.number("T", 5.0);
+    if (t < options_.min_t) return fail("a " + std::to_string(static_cast<int>(t)) + " mm board is too thin for a box");
+    std::vector<product::CutListEntry> parts;
+    parts.push_back({product::PartGeometry("wall", geometry::Polygon::rect(0, 0, 60, 40).value(), t), 2});
+    parts.push_back({product::PartGeometry("bottom", geometry::Polygon::rect(0, 0, 50, 30).value(), t), 1});
+    return parts;
+  }
+  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
+    return cut_pieces_with_tab_marks(s);
+  }
+  Result<std::vector<std::string>> warnings(const product::Settings&) const override {
+    return std::vector<std::string>{};
+  }
+  Status check(const product::Settings&) const override { return ok(); }
+
+  mutable std::mutex builds_lock;
+  mutable std::vector<product::Settings> builds;
+
+ private:
+  Options options_;
+};
+
+StoredItem item_of(std::string id, std::shared_ptr<const product::Product> product) {
+  StoredItem item;
+  item.id = std::move(id);
+  item.body.product = std::move(product);
+  return item;
+}
+
+struct Harness {
+  std::shared_ptr<RecordingEvents> events = std::make_shared<RecordingEvents>();
+  std::shared_ptr<NestThreads> threads = std::make_shared<NestThreads>();
+  std::shared_ptr<DesignSession> session;
+
+  Harness() {
+    DesignState state;
+    state.stocks.default_params.insert_or_assign("SHEET_W", 400.0);
+    state.stocks.default_params.insert_or_assign("SHEET_L", 300.0);
+    state.stocks.default_params.insert_or_assign("T", 18.0);
+    SectionReaders readers;
+    readers.machine = [] { return Result<mark::Settings>(mark::Settings()); };
+    session = std::make_shared<DesignSession>("design-1", events, readers, threads, design::ParamSet{},
+                                              std::move(state));
+  }
+  ~Harness() { threads->close(); }
+
+  // The edit protocol of every edit route.
+  EditResult<> edit(const std::function<void(DesignState&)>& change) {
+    std::lock_guard lock(session->mutex);
+    DesignState& state = session->state;
+    DesignSnapshot snapshot = clone_design_state(state);
+    change(state);
+    EditResult<> done = resolve_item_relations(state.items, item_stock_params(state));
+    if (done) done = rebuild_and_start_nest(session, state);
+    if (!done) {
+      assign_design_state(std::move(snapshot), state);
+      return done;
+    }
+    return commit_rebuild(*session, state);
+  }
+
+  template <class F>
+  auto locked(F&& read) {
+    std::lock_guard lock(session->mutex);
+    return read(session->state);
+  }
+};
+
+std::shared_ptr<const product::Product> plates(PlateProduct::Options options = {}) {
+  return std::make_shared<PlateProduct>(std::move(options));
+}
+
+TEST(Rebuild, TwoQuickEditsAnnounceOnlyTheSecondWhenItsNestsLand) {
+  Harness h;
+  {
+    // Both edits under one hold of the lock: the first edit's nests cannot
+    // land before the second supersedes them.
+    std::lock_guard lock(h.session->mutex);
+    DesignState& state = h.session->state;
+    state.stocks.others.push_back({"stock-2", "mdf", mark::Settings({{"SHEET_W", 400.0}, {"SHEET_L", 300.0}})});
+    state.items.push_back(item_of("a", plates()));
+    StoredItem b = item_of("b", plates());
+    b.body.stock = "stock-2";
+    state.items.push_back(b);
+    ASSERT_TRUE(rebuild_and_start_nest(h.session, state));
+    ASSERT_TRUE(commit_rebuild(*h.session, state));
+    state.items[0].body.quantity = 2;
+    ASSERT_TRUE(rebuild_and_start_nest(h.session, state));
+    ASSERT_TRUE(commit_rebuild(*h.session, state));
+    EXPECT_EQ(state.revision, 2u);
+    EXPECT_TRUE(state.nest_pending);
+    EXPECT_EQ(state.nest_slots.find("stock-1")->generation, 2u);
+  }
+  ASSERT_TRUE(h.events->wait_for_updates(1));
+  std::this_thread::sleep_for(200ms);  // a stale landing would announce by now
+  h.threads->close();
+  const auto updates = h.events->updates();
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0].id, "design-1");
+  EXPECT_EQ(updates[0].revision, 2);
+  EXPECT_EQ(updates[0].summary.pieces, 3 * 2 + 3);  // the second edit's parts: a twice, b once
+  EXPECT_EQ(updates[0].summary.parts, 4);
+  h.locked([](DesignState& state) {
+    EXPECT_FALSE(state.nest_pending);
+    for (const auto& [id, slot] : state.nest_slots) {
+      EXPECT_NE(slot.result, nullptr) << id;
+      EXPECT_EQ(slot.generation, 2u) << id;
+    }
+    EXPECT_EQ(state.parts.size(), 4u);
+  });
+
+}
+
+TEST(Rebuild, AnEditAfterNestsLandedAnnouncesAtCommitAndAgainOnLanding) {
+  Harness h;
+  ASSERT_TRUE(h.edit([](DesignState& state) { state.items.push_back(item_of("a", plates())); }));
+  ASSERT_TRUE(h.events->wait_for_updates(1));
+  EXPECT_EQ(h.events->updates()[0].revision, 1);
+  ASSERT_TRUE(h.edit([](DesignState& state) { state.items[0].body.quantity = 2; }));
+  ASSERT_TRUE(h.events->wait_for_updates(3));
+  const auto updates = h.events->updates();
+  EXPECT_EQ(updates[1].revision, 2);
+  EXPECT_EQ(updates[1].summary.pieces, 6);  // the new parts over the previous boards
+  EXPECT_EQ(updates[2].revision, 2);
+  EXPECT_EQ(updates[2].summary.pieces, 6);
+  EXPECT_TRUE(updates[2].summary.fits);
+}
+
+TEST(Rebuild, ARemovedStocksNestIsCancelledAndItsSlotGoes) {
+  Harness h;
+  CancelToken second;
+  {
+    std::lock_guard lock(h.session->mutex);
+    DesignState& state = h.session->state;
+    state.stocks.others.push_back({"stock-2", "", mark::Settings({{"SHEET_W", 400.0}, {"SHEET_L", 300.0}})});
+    state.items.push_back(item_of("a", plates()));
+    ASSERT_TRUE(rebuild_and_start_nest(h.session, state));
+    second = state.nest_slots.find("stock-2")->token;
+    EXPECT_FALSE(second.is_cancelled());
+    state.stocks.others.clear();
+    ASSERT_TRUE(rebuild_and_start_nest(h.session, state));
+    EXPECT_TRUE(second.is_cancelled());
+    EXPECT_EQ(state.nest_slots.size(), 1u);
+    EXPECT_EQ(state.nest_slots.find("stock-2"), nullptr);
+  }
+}
+
+TEST(Rebuild, AThreadThatCannotStartLeavesNoNestOfTheFailedEdit) {
+  Harness h;
+  ASSERT_TRUE(h.edit([](DesignState& state) {
+    state.stocks.others.push_back({"stock-2", "", mark::Settings({{"SHEET_W", 400.0}, {"SHEET_L", 300.0}})});
+    state.items.push_back(item_of("a", plates()));
+    StoredItem b = item_of("b", plates());
+    b.body.stock = "stock-2";
+    state.items.push_back(b);
+  }));
+  ASSERT_TRUE(h.events->wait_for_updates(1));
+  const auto before = h.locked([](DesignState& state) {
+    return std::pair(state.nest_slots.find("stock-1")->last_good, state.revision);
+  });
+
+  int starts = 0;
+  h.threads->set_start_gate([&starts](std::string_view) -> Status {
+    return ++starts == 2 ? Status(fail("Resource temporarily unavailable")) : ok();
+  });
+  const EditResult<> failed = h.edit([](DesignState& state) { state.items[0].body.quantity = 5; });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), EditFailure::invalid("cannot start the nest: Resource temporarily unavailable"));
+  h.threads->set_start_gate(nullptr);
+  h.threads->close();  // the nest started for stock 1 has run to its end
+  h.locked([&](DesignState& state) {
+    EXPECT_EQ(state.revision, before.second);
+    EXPECT_EQ(state.items[0].body.quantity, 1u);  // rolled back
+    for (const auto& [id, slot] : state.nest_slots) {
+      EXPECT_EQ(slot.result, nullptr) << id;
+      ASSERT_TRUE(slot.failure) << id;
+      EXPECT_EQ(slot.failure->message, "cannot start the nest: Resource temporarily unavailable") << id;
+      EXPECT_EQ(slot.parts.size(), 2u) << id;  // the parts before the failed edit
+    }
+    EXPECT_EQ(state.nest_slots.find("stock-1")->last_good, before.first);
+  });
+  EXPECT_EQ(h.events->updates().size(), 1u);
+}
+
+TEST(Rebuild, TheProbeDisablesTheOneFailingItemOfThree) {
+  Harness h;
+  auto failing = std::make_shared<job::testing::FixtureProduct>(
+      job::testing::FixtureOptions{.id = "broken", .parts_fail = "the lid does not close"});
+  const EditResult<> opened = h.edit([&](DesignState& state) {
+    state.items = {item_of("a", plates()), item_of("b", failing), item_of("c", plates())};
+    state.isolate_unbuildable = true;
+  });
+  ASSERT_TRUE(opened) << opened.error().text();
+  h.locked([](DesignState& state) {
+    EXPECT_EQ(state.unbuildable_items, (std::map<std::string, std::string>{{"b", "the lid does not close"}}));
+    EXPECT_FALSE(state.isolate_unbuildable);
+    EXPECT_EQ(state.parts.size(), 4u);  // a and c
+    EXPECT_TRUE(state.items[1].body.enabled);
+  });
+  // Without the probe the failure stands, and the rollback keeps the map as it was.
+  const EditResult<> again = h.edit([&](DesignState& state) {
+    state.unbuildable_items.clear();
+    state.items[0].body.quantity = 2;
+  });
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), EditFailure::invalid("the lid does not close"));
+  h.locked([](DesignState& state) {
+    EXPECT_EQ(state.unbuildable_items.size(), 1u);
+    EXPECT_EQ(state.items[0].body.quantity, 1u);
+  });
+}
+
+TEST(Rebuild, RolesSplitAnItemOverItsStocks) {
+  auto product = std::make_shared<PlateProduct>(PlateProduct::Options{
+      .id = "drawer", .roles = {{"walls", "Walls", {"wall"}}, {"bottom", "Bottom", {"bottom"}}}});
+  design::JobItem item;
+  item.product = product;
+  item.stock_roles = {{"bottom", "stock-2"}};
+  const std::vector<design::Stock> stocks = {{"stock-1", "", mark::Settings({{"T", 18.0}})},
+                                             {"stock-2", "", mark::Settings({{"T", 6.0}})}};
+  auto jobs = build_stock_jobs(stocks, {item}, nullptr);
+  ASSERT_TRUE(jobs) << jobs.error().text();
+  ASSERT_EQ(jobs->size(), 2u);
+  EXPECT_EQ((*jobs)[0].stock_id, "stock-1");
+  ASSERT_EQ((*jobs)[0].job.geometries.size(), 1u);
+  EXPECT_EQ((*jobs)[0].job.geometries[0].geometry.name, "wall");
+  ASSERT_EQ((*jobs)[1].job.geometries.size(), 1u);
+  EXPECT_EQ((*jobs)[1].job.geometries[0].geometry.name, "bottom");
+  std::lock_guard lock(product->builds_lock);
+  ASSERT_EQ(product->builds.size(), 2u);
+  for (const product::Settings& built : product->builds) {
+    EXPECT_EQ(built.number("T", 0), 18.0);         // the walls' stock
+    EXPECT_EQ(built.number("bottom:T", 0), 6.0);   // the bottom's beside it
+    EXPECT_EQ(built.number("walls:T", 0), 18.0);
+  }
+
+  // A stock no enabled item is cut from gives a job without parts; the jobs
+  // keep the stock order, whatever the items' order.
+  design::JobItem plain;
+  plain.product = plates();
+  plain.stock = "stock-2";
+  auto two = build_stock_jobs({stocks[0], stocks[1], {"stock-3", "", {}}}, {plain}, nullptr);
+  ASSERT_TRUE(two);
+  ASSERT_EQ(two->size(), 3u);
+  EXPECT_TRUE((*two)[0].job.geometries.empty());
+  EXPECT_EQ((*two)[1].job.geometries.size(), 2u);
+  EXPECT_TRUE((*two)[2].job.geometries.empty());
+  EXPECT_EQ(build_stock_jobs({}, {plain}, nullptr).error().text(), "a design needs a stock");
+}
+
+TEST(Rebuild, StockParametersAreCheckedOnlyAgainstTheItemsCutFromThatStock) {
+  Harness h;
+  ASSERT_TRUE(h.edit([](DesignState& state) {
+    state.items.push_back(item_of("box", plates({.id = "box", .roles = {}, .min_t = 12.0})));  // on the default stock
+  }));
+  h.locked([](DesignState& state) {
+    design::ParamSet thin;
+    thin.insert_or_assign("T", 3.0);
+    thin.insert_or_assign("SHEET_W", 400.0);
+    // A new 3 mm stock carries no item yet: accepted.
+    EXPECT_TRUE(check_stock_params(state, "stock-2", thin));
+    // The default stock at 3 mm would no longer build the box.
+    const EditResult<> refused = check_stock_params(state, "stock-1", thin);
+    EXPECT_FALSE(refused);
+    if (!refused) {
+      EXPECT_EQ(refused.error(), EditFailure::invalid("a 3 mm board is too thin for a box"));
+    }
+    // Known not to build: not tried.
+    state.unbuildable_items["box"] = "too thin";
+    EXPECT_TRUE(check_stock_params(state, "stock-1", thin));
+    // Outside the schema: refused before any build.
+    design::ParamSet wide;
+    wide.insert_or_assign("SHEET_W", -5.0);
+    EXPECT_FALSE(check_stock_params(state, "stock-1", wide));
+  });
+}
+
+TEST(Rebuild, WithAHoldTheEditChangesTheStateOnly) {
+  Harness h;
+  h.locked([](DesignState& state) { state.rebuild_hold = 1; });
+  ASSERT_TRUE(h.edit([](DesignState& state) { state.items.push_back(item_of("a", plates())); }));
+  h.locked([](DesignState& state) {
+    EXPECT_EQ(state.items.size(), 1u);
+    EXPECT_EQ(state.revision, 0u);
+    EXPECT_TRUE(state.nest_slots.empty());
+    EXPECT_TRUE(state.parts.empty());
+  });
+  EXPECT_EQ(h.threads->count(), 0u);
+  EXPECT_TRUE(h.events->updates().empty());
+}
+
+TEST(Rebuild, WaitsForAStocksNest) {
+  Harness h;
+  EXPECT_EQ(await_stock_job(*h.session, std::nullopt, 1s).error(), EditFailure::not_found("no stock stock-1"));
+  ASSERT_TRUE(h.edit([](DesignState& state) { state.items.push_back(item_of("a", plates())); }));
+  const EditResult<NestedJob> landed = await_stock_job(*h.session, std::nullopt);
+  ASSERT_TRUE(landed) << landed.error().text();
+  EXPECT_EQ((*landed)->parts.size(), 3u);
+  EXPECT_EQ(await_stock_job(*h.session, "stock-9", 1s).error(), EditFailure::not_found("no stock stock-9"));
+
+  // A slot that never lands: the wait ends after its limit with a sentence.
+  h.locked([](DesignState& state) {
+    state.nest_slots.insert_or_assign("stuck", NestSlot{});
+  });
+  EXPECT_EQ(await_stock_job(*h.session, "stuck", 1100ms).error(),
+            EditFailure::invalid("the nest of stock stuck did not land within 1 second"));
+
+  // Closing the design wakes a waiter at once.
+  std::optional<EditResult<NestedJob>> woken;
+  std::thread waiter([&] { woken = await_stock_job(*h.session, "stuck"); });
+  std::this_thread::sleep_for(50ms);
+  shut_down_design(*h.session);
+  waiter.join();
+  ASSERT_TRUE(woken);
+  EXPECT_EQ(woken->error(), EditFailure::design_closed());
+  h.locked([](DesignState& state) {
+    EXPECT_TRUE(state.closed);
+    for (const auto& [id, slot] : state.nest_slots) EXPECT_TRUE(slot.closed) << id;
+    EXPECT_NE(state.nest_slots.find("stock-1")->result, nullptr);  // a landed result stays
+  });
+  EXPECT_EQ(h.edit([](DesignState&) {}).error(), EditFailure::design_closed());
+}
+
+TEST(Rebuild, StoppingTheServerWakesAWaiter) {
+  Harness h;
+  h.locked([](DesignState& state) {
+    state.nest_slots.insert_or_assign("stock-1", NestSlot{});
+  });
+  std::optional<EditResult<NestedJob>> woken;
+  std::thread waiter([&] { woken = await_stock_job(*h.session, std::nullopt); });
+  std::this_thread::sleep_for(50ms);
+  h.threads->close();
+  waiter.join();
+  ASSERT_TRUE(woken);
+  EXPECT_EQ(woken->error(), EditFailure::invalid("the server is stopping"));
+}
+
+}  // namespace
+}  // namespace kolvo::server

@@ -147,10 +147,19 @@ Result<LayoutCheck, NestError> check_layout(std::span<const product::JobPart> pi
     if (found == index.end()) continue;
     const product::JobPart& piece = *found->second;
     if (piece.geometry == nullptr) return fail(NestError::input("no part " + piece.label));
-    KOLVO_TRY(Polygon outline, posed_outline(piece.geometry->outline, pose));
     PlacedOutline entry;
     entry.pose = &pose;
     entry.piece = &piece;
+    if (!std::isfinite(pose.x) || !std::isfinite(pose.y)) {
+      // No outline can be moved there (the polygon library refuses a point
+      // that is not finite): the pose is off its board and overlaps nothing,
+      // rather than one bad pose failing the verdict on all the others.
+      constexpr double kNoBound = std::numeric_limits<double>::quiet_NaN();
+      entry.bounds = Rect{kNoBound, kNoBound, kNoBound, kNoBound};
+      placed.push_back(std::move(entry));
+      continue;
+    }
+    KOLVO_TRY(Polygon outline, posed_outline(piece.geometry->outline, pose));
     entry.bounds = outline.bounds();
     entry.on_board = pose_board_in_range(pose) && lies_on_board(entry.bounds, width, length);
     KOLVO_TRY(entry.ring, nest::polygon_points(outline));

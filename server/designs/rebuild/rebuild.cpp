@@ -7,9 +7,10 @@
 #include <utility>
 
 #include "base/log.h"
-#include "base/not_built.h"
 #include "design/store/layout_pieces.h"
 #include "job/nest_job.h"
+#include "job/place_job.h"
+#include "job/placement_checks.h"
 #include "server/designs/stocks/design_stocks.h"
 #include "server/designs/summary/sheet_summary.h"
 
@@ -33,15 +34,10 @@ bool every_slot_landed(const DesignState& state) {
                      [](const auto& entry) { return entry.second.landed(); });
 }
 
-// The manual layout's placements of one job's pieces, and the layout of a job
-// at hand-made placements, come with the job pipeline's manual layout.
-Result<std::vector<design::PiecePose>> placements_of_job(const job::BuiltJob& /*job*/,
-                                                         const std::vector<design::PiecePose>& /*placements*/) {
-  return not_built_yet("keeping a manual layout's placements through a rebuild");
-}
-Result<job::JobNest, nest::NestError> place_job_manually(const job::BuiltJob& /*job*/,
-                                                         const std::vector<design::PiecePose>& /*placements*/) {
-  return nest::fail(nest::NestError::from_message("laying a stock's job out at hand-made placements is not built yet"));
+// The manual layout's placements of one job's pieces, in the layout's order.
+std::vector<design::PiecePose> placements_of_job(const job::BuiltJob& job,
+                                                 const std::vector<design::PiecePose>& placements) {
+  return job::collect_piece_name_set(placements, job.pieces);
 }
 
 // What a nest thread owns.
@@ -67,7 +63,7 @@ NestOutcome nest_outcome(const NestRun& run) {
   run_with_token(&run.token, [&] {
     try {
       if (run.manual) {
-        outcome.result = place_job_manually(*run.job, *run.manual);
+        outcome.result = job::place_job(*run.job, *run.manual);
       } else {
         auto reporter = std::make_shared<ProgressReporter>(run.design_id, run.events);
         outcome.result = job::nest_job(*run.job, reporter, run.previous.get());
@@ -150,11 +146,11 @@ void ProgressReporter::report(std::string_view stage, std::uint64_t done, std::u
   if (total > 1 && events_ != nullptr) events_->design_progress(design_id_, stage, done, total);
 }
 
-Result<std::vector<design::PiecePose>> kept_manual_placements(const std::vector<StockJob>& jobs,
-                                                              const std::vector<design::PiecePose>& placements) {
+std::vector<design::PiecePose> kept_manual_placements(const std::vector<StockJob>& jobs,
+                                                      const std::vector<design::PiecePose>& placements) {
   std::vector<design::PiecePose> kept;
   for (const StockJob& job : jobs) {
-    KOLVO_TRY(std::vector<design::PiecePose> own, placements_of_job(job.job, placements));
+    const std::vector<design::PiecePose> own = placements_of_job(job.job, placements);
     kept.insert(kept.end(), own.begin(), own.end());
   }
   return kept;
@@ -207,10 +203,9 @@ EditResult<> rebuild_and_start_nest(const std::shared_ptr<DesignSession>& sessio
 
   std::optional<std::vector<design::PiecePose>> manual;
   if (state.manual_layout) {
-    Result<std::vector<design::PiecePose>> kept = kept_manual_placements(jobs, *state.manual_layout);
-    if (!kept) return fail(invalid_from(kept.error()));
-    if (Status once = design::store::check_pieces_placed_once(*kept); !once) return fail(invalid_from(once.error()));
-    manual = std::move(kept).value();
+    std::vector<design::PiecePose> kept = kept_manual_placements(jobs, *state.manual_layout);
+    if (Status once = design::store::check_pieces_placed_once(kept); !once) return fail(invalid_from(once.error()));
+    manual = std::move(kept);
   }
 
   // Nothing fails with a design error past this point but a thread's start.
@@ -241,8 +236,7 @@ EditResult<> rebuild_and_start_nest(const std::shared_ptr<DesignSession>& sessio
     run.design_id = session->id;
     run.stock_id = job.stock_id;
     if (manual) {
-      Result<std::vector<design::PiecePose>> own = placements_of_job(job.job, *manual);
-      run.manual = own ? std::move(own).value() : std::vector<design::PiecePose>{};
+      run.manual = placements_of_job(job.job, *manual);
     } else {
       run.previous = slot->last_good;
     }

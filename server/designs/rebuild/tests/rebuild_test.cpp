@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -374,6 +375,51 @@ TEST(Rebuild, WithAHoldTheEditChangesTheStateOnly) {
   });
   EXPECT_EQ(h.threads->count(), 0u);
   EXPECT_TRUE(h.events->updates().empty());
+}
+
+TEST(Rebuild, AManualLayoutKeepsThePlacementsOfPiecesThatStillExist) {
+  Harness h;
+  ASSERT_TRUE(h.edit([](DesignState& state) {
+    state.items = {item_of("a", plates()), item_of("b", plates())};
+  }));
+  const EditResult<NestedJob> automatic = await_stock_job(*h.session, std::nullopt);
+  ASSERT_TRUE(automatic) << automatic.error().text();
+  // Every piece by hand where the automatic nest put it, plus one of an item
+  // that is then removed.
+  std::vector<design::PiecePose> poses;
+  for (const nest::NestBoard& board : (*automatic)->boards) {
+    for (const nest::Placement& p : board.placements)
+      poses.push_back({(*automatic)->parts[p.part].label, 0, p.x, p.y, 90 * p.turns});
+  }
+  ASSERT_EQ(poses.size(), 6u);
+  std::vector<std::string> removed;  // item b's pieces (items are numbered from 0)
+  for (const design::PiecePose& pose : poses)
+    if (pose.piece.rfind("1/", 0) == 0) removed.push_back(pose.piece);
+  ASSERT_EQ(removed.size(), 3u);
+
+  const EditResult<> twice = h.edit([&](DesignState& state) {
+    std::vector<design::PiecePose> doubled = poses;
+    doubled.push_back(poses.front());
+    state.manual_layout = doubled;
+  });
+  ASSERT_FALSE(twice);
+  EXPECT_EQ(twice.error(), EditFailure::invalid("piece placed more than once: " + poses.front().piece));
+  h.locked([](DesignState& state) { EXPECT_FALSE(state.manual_layout.has_value()); });
+
+  ASSERT_TRUE(h.edit([&](DesignState& state) { state.manual_layout = poses; }));
+  const EditResult<NestedJob> manual = await_stock_job(*h.session, std::nullopt);
+  ASSERT_TRUE(manual) << manual.error().text();
+  EXPECT_TRUE((*manual)->unplaced.empty());
+  ASSERT_FALSE((*manual)->boards.empty());
+
+  // Item b goes: its pieces' placements go with it.
+  ASSERT_TRUE(h.edit([&](DesignState& state) { state.items.pop_back(); }));
+  h.locked([&](DesignState& state) {
+    ASSERT_TRUE(state.manual_layout.has_value());
+    EXPECT_EQ(state.manual_layout->size(), 3u);
+    for (const design::PiecePose& pose : *state.manual_layout)
+      EXPECT_EQ(std::count(removed.begin(), removed.end(), pose.piece), 0) << pose.piece;
+  });
 }
 
 TEST(Rebuild, WaitsForAStocksNest) {

@@ -110,7 +110,7 @@ void run_stock_nest(const NestRun& run) {
     std::lock_guard lock(session->mutex);
     land_outcome(*session, run, std::move(outcome));
   }
-  session->nest_landed.notify_all();
+  session->announce_landing();
 }
 
 // Builds the jobs; with the probe flag set and a failing build, finds and
@@ -257,7 +257,7 @@ EditResult<> rebuild_and_start_nest(const std::shared_ptr<DesignSession>& sessio
         fail_started_slot(*other, text);
         other->parts = std::move(parts);
       }
-      session->nest_landed.notify_all();
+      session->announce_landing();
       return fail(EditFailure::invalid(text));
     }
     started.emplace_back(slot, std::move(before));
@@ -282,7 +282,7 @@ void shut_down_design(DesignSession& session) {
     session.state.closed = true;
     for (auto& [id, slot] : session.state.nest_slots) close_nest_slot(slot);
   }
-  session.nest_landed.notify_all();
+  session.announce_landing();
 }
 
 EditResult<NestedJob> await_stock_job(DesignSession& session, const std::optional<std::string>& stock_id,

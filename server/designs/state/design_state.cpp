@@ -28,4 +28,30 @@ void record_unbuildable_item(std::map<std::string, std::string>& unbuildable, co
   unbuildable.insert_or_assign(item_id, message);
 }
 
+std::uint64_t LandingSignal::count() const {
+  std::lock_guard guard(lock_);
+  return count_;
+}
+
+void LandingSignal::on_next(std::uint64_t seen, std::function<void()> wake) {
+  {
+    std::lock_guard guard(lock_);
+    if (seen == count_) {
+      waiting_.push_back(std::move(wake));
+      return;
+    }
+  }
+  wake();
+}
+
+void LandingSignal::notify() {
+  std::vector<std::function<void()>> woken;
+  {
+    std::lock_guard guard(lock_);
+    ++count_;
+    woken.swap(waiting_);
+  }
+  for (std::function<void()>& wake : woken) wake();
+}
+
 }  // namespace kolvo::server

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -121,6 +122,27 @@ std::vector<design::JobItem> clone_items_for_rebuild(const std::map<std::string,
 void record_unbuildable_item(std::map<std::string, std::string>& unbuildable, const std::string& item_id,
                              const std::string& message);
 
+// What wakes a waiter that holds no thread (an asynchronous view awaiting a
+// stock's nest): a count of landings, and callbacks that each run once, at the
+// next landing after the count they were given. A waiter reads the count under
+// the session's mutex, finds nothing landed, and registers with that count, so
+// a landing in between is never missed. Callbacks run on the landing thread,
+// possibly with the session's mutex held: they must only hand the wake-up on
+// (post it to their executor), never take the session's mutex themselves.
+class LandingSignal {
+ public:
+  std::uint64_t count() const;
+  // Runs `wake` at the next landing, or at once when one came after `seen`.
+  void on_next(std::uint64_t seen, std::function<void()> wake);
+  // A landing: the count goes up and every registered callback runs once.
+  void notify();
+
+ private:
+  mutable std::mutex lock_;
+  std::uint64_t count_ = 0;                     // guarded by lock_
+  std::vector<std::function<void()>> waiting_;  // guarded by lock_
+};
+
 // The open design: shared by the registry, the routes at work on it and its
 // nest threads (those only weakly). The id, the event sink, the section readers,
 // the nest threads and the setup values are fixed at opening and read without the lock; the
@@ -147,7 +169,15 @@ class DesignSession {
   const design::ParamSet setup;    // the setup overlay the design was opened with
   std::mutex mutex;
   std::condition_variable nest_landed;
-  DesignState state;  // guarded by mutex
+  LandingSignal landing;  // the same wake-ups as nest_landed, for waiters without a thread
+  DesignState state;      // guarded by mutex
+
+  // Wakes every waiter, blocked or not: after a nest lands or fails, a nest
+  // cannot start, or the design closes.
+  void announce_landing() {
+    nest_landed.notify_all();
+    landing.notify();
+  }
 };
 
 }  // namespace kolvo::server

@@ -261,5 +261,21 @@ TEST(DesignState, BuildCopiesDisableTheUnbuildableItemsOnly) {
   EXPECT_EQ(state.unbuildable_items, (std::map<std::string, std::string>{{"item-1", "fails again"}}));
 }
 
+TEST(LandingSignal, AWaiterRegisteredWithTheCountItSawMissesNoLanding) {
+  LandingSignal signal;
+  int woken = 0;
+  const std::uint64_t seen = signal.count();
+  signal.on_next(seen, [&woken] { ++woken; });
+  EXPECT_EQ(woken, 0);
+  signal.notify();
+  EXPECT_EQ(woken, 1);
+  signal.notify();
+  EXPECT_EQ(woken, 1);  // once only
+  // A landing between reading the count and registering: woken at once.
+  signal.on_next(seen, [&woken] { ++woken; });
+  EXPECT_EQ(woken, 2);
+  EXPECT_EQ(signal.count(), 2u);
+}
+
 }  // namespace
 }  // namespace kolvo::server

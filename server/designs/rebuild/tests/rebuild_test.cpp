@@ -454,6 +454,30 @@ TEST(Rebuild, WaitsForAStocksNest) {
   EXPECT_EQ(h.edit([](DesignState&) {}).error(), EditFailure::design_closed());
 }
 
+TEST(Rebuild, ClosingTheNestThreadsWhileNestsRunJoinsThemAll) {
+  Harness h;
+  ASSERT_TRUE(h.edit([](DesignState& state) {
+    state.stocks.others.push_back({"stock-2", "", mark::Settings({{"SHEET_W", 200.0}, {"SHEET_L", 150.0}})});
+    for (int i = 0; i < 6; ++i) {
+      StoredItem item = item_of("i" + std::to_string(i), std::make_shared<job::testing::FixtureProduct>());
+      item.body.quantity = 8;
+      if (i % 2) item.body.stock = "stock-2";
+      state.items.push_back(item);
+    }
+  }));
+  ASSERT_TRUE(h.edit([](DesignState& state) { state.items[0].body.quantity = 9; }));
+  h.threads->close();
+  EXPECT_EQ(h.threads->count(), 0u);
+  // Whatever landed before the close, every slot is of the latest rebuild.
+  h.locked([](DesignState& state) {
+    for (const auto& [id, slot] : state.nest_slots) EXPECT_EQ(slot.generation, 2u) << id;
+  });
+  // The session goes with its last holder, the nests being gone.
+  std::weak_ptr<DesignSession> weak = h.session;
+  h.session.reset();
+  EXPECT_TRUE(weak.expired());
+}
+
 TEST(Rebuild, StoppingTheServerWakesAWaiter) {
   Harness h;
   h.locked([](DesignState& state) {

@@ -22,6 +22,8 @@
 #include "product/tests/stub_product.h"
 #include "server/designs/relations/item_relations.h"
 #include "server/designs/stocks/design_stocks.h"
+#include "server/events/event_hub.h"
+#include "service/outbox/outbox.h"
 
 namespace kolvo::server {
 namespace {
@@ -197,6 +199,51 @@ TEST(Rebuild, TwoQuickEditsAnnounceOnlyTheSecondWhenItsNestsLand) {
     EXPECT_EQ(state.parts.size(), 4u);
   });
 
+}
+
+TEST(Rebuild, TheHubsSubscribersGetProgressAndOneDesignUpdated) {
+  auto hub = std::make_shared<EventHub>();
+  service::OutboxChannel channel = service::outbox_channel();
+  auto outbox = service::Outbox::start(channel.sink);
+  hub->register_design("design-9", outbox);
+  auto threads = std::make_shared<NestThreads>();
+  DesignState state;
+  state.stocks.default_params.insert_or_assign("SHEET_W", 400.0);
+  state.stocks.default_params.insert_or_assign("SHEET_L", 300.0);
+  state.items = {item_of("a", plates()), item_of("b", plates())};
+  SectionReaders readers;
+  readers.machine = [] { return Result<mark::Settings>(mark::Settings()); };
+  auto session = std::make_shared<DesignSession>("design-9", hub, readers, threads, design::ParamSet{},
+                                                 std::move(state));
+  {
+    std::lock_guard lock(session->mutex);
+    ASSERT_TRUE(rebuild_and_start_nest(session, session->state));
+    ASSERT_TRUE(commit_rebuild(*session, session->state));
+  }
+  std::vector<std::string> frames;
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < until) {
+    std::optional<service::Outgoing> next = channel.frames.receive(100ms);
+    if (!next) {
+      if (!frames.empty() && frames.back().find("\"design-updated\"") != std::string::npos) break;
+      continue;
+    }
+    if (const auto* text = std::get_if<service::OutgoingText>(&*next)) frames.push_back(text->text);
+  }
+  threads->close();
+  std::size_t updated = 0, progress = 0;
+  for (const std::string& frame : frames) {
+    if (frame.find("\"type\":\"design-updated\"") != std::string::npos) {
+      ++updated;
+      EXPECT_NE(frame.find("\"revision\":1"), std::string::npos) << frame;
+      EXPECT_NE(frame.find("\"pieces\":6"), std::string::npos) << frame;
+    }
+    if (frame.find("\"type\":\"design-progress\"") != std::string::npos) ++progress;
+  }
+  EXPECT_EQ(updated, 1u);
+  EXPECT_GT(progress, 0u) << "the assembly of two items reports its stage";
+  outbox->close(1000, "normal");
+  outbox->join();
 }
 
 TEST(Rebuild, AnEditAfterNestsLandedAnnouncesAtCommitAndAgainOnLanding) {

@@ -59,6 +59,22 @@ std::string text_of(const SettingsDocument& values, const char* key) {
   return text ? *text : "<not text>";
 }
 
+// Python's reading of a TOML file as compact JSON.
+std::string python_reads(const std::string& path) {
+  const std::string command = "python3 -c \"import tomllib, json, sys; "
+                              "print(json.dumps(tomllib.load(open(sys.argv[1], 'rb')), separators=(',', ':')))\" '" +
+                              path + "'";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return "popen failed";
+  std::string out;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  if (status != 0) return "python3 failed: " + out;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
 TEST(SettingsFile, NothingToReadMakesNoFile) {
   Fixture f;
   EXPECT_TRUE(load_section(f.sections.maker).empty());
@@ -84,6 +100,9 @@ TEST(SettingsFile, LegacyFilesAreTakenInOnce) {
     EXPECT_TRUE(std::get<ValueTree::Map>(document.find("setup")->value).empty());
     ASSERT_NE(document.find("other"), nullptr);
   }
+  // The file written from them holds the same document, the section files over kolvo.yaml's.
+  EXPECT_EQ(python_reads(f.config()),
+            "{\"maker\":{\"MAKER_NAME\":\"Bench & Board\"},\"other\":{\"kept\":1},\"setup\":{}}");
   // Once the file exists the legacy files are not read again.
   put(f.folder.file("maker.yaml"), "MAKER_NAME: Changed\n");
   EXPECT_EQ(text_of(load_section(f.sections.maker), "MAKER_NAME"), "Bench & Board");
@@ -141,22 +160,6 @@ TEST(SettingsFile, AHandEditIsReadAtTheNextRead) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   put(f.config(), "[machine]\nBED_X = 250\n");
   EXPECT_EQ(settings_of(load_section(f.sections.machine)).number("BED_X", 0), 250.0);
-}
-
-// Python's reading of a TOML file as compact JSON.
-std::string python_reads(const std::string& path) {
-  const std::string command = "python3 -c \"import tomllib, json, sys; "
-                              "print(json.dumps(tomllib.load(open(sys.argv[1], 'rb')), separators=(',', ':')))\" '" +
-                              path + "'";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return "popen failed";
-  std::string out;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  if (status != 0) return "python3 failed: " + out;
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
 }
 
 TEST(SettingsFile, WrittenFilesReadBackInPython) {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <stdexcept>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -44,9 +46,13 @@ class RecordingEvents final : public DesignEvents {
     changed_.notify_all();
   }
   void design_progress(std::string_view, std::string_view stage, std::size_t, std::size_t) override {
-    std::lock_guard lock(mutex_);
-    stages_.push_back(std::string(stage));
+    {
+      std::lock_guard lock(mutex_);
+      stages_.push_back(std::string(stage));
+    }
+    if (stage == "nest" && throw_in_nest) throw std::runtime_error("the sink broke");
   }
+  std::atomic<bool> throw_in_nest = false;  // a panic inside the nest, on its thread
   void design_closed(std::string_view) override {}
   void current_design_changed(const std::optional<std::string>&) override {}
 
@@ -259,6 +265,31 @@ TEST(Rebuild, AnEditAfterNestsLandedAnnouncesAtCommitAndAgainOnLanding) {
   EXPECT_EQ(updates[2].revision, 2);
   EXPECT_EQ(updates[2].summary.pieces, 6);
   EXPECT_TRUE(updates[2].summary.fits);
+}
+
+TEST(Rebuild, ANestThatPanicsFailsItsSlotAndKeepsTheLastGoodResult) {
+  Harness h;
+  ASSERT_TRUE(h.edit([](DesignState& state) { state.items = {item_of("a", plates()), item_of("b", plates())}; }));
+  ASSERT_TRUE(h.events->wait_for_updates(1));
+  const NestedJob good = h.locked([](DesignState& state) { return state.nest_slots.find("stock-1")->last_good; });
+  ASSERT_NE(good, nullptr);
+  const auto stages = h.events->stages();
+  ASSERT_NE(std::find(stages.begin(), stages.end(), "nest"), stages.end()) << "the nest reports its stage";
+
+  h.events->throw_in_nest = true;
+  ASSERT_TRUE(h.edit([](DesignState& state) { state.items[0].body.quantity = 2; }));
+  ASSERT_TRUE(h.events->wait_for_updates(3));  // at the commit, and when the failed nest landed
+  h.threads->close();
+  EXPECT_EQ(h.events->updates()[2].revision, 2);
+  h.locked([&](DesignState& state) {
+    const NestSlot& slot = *state.nest_slots.find("stock-1");
+    EXPECT_EQ(slot.result, nullptr);
+    ASSERT_TRUE(slot.failure);
+    EXPECT_EQ(*slot.failure, EditFailure::invalid("the nest failed unexpectedly"));
+    EXPECT_EQ(slot.last_good, good);
+    EXPECT_FALSE(state.nest_pending);
+  });
+  EXPECT_EQ(await_stock_job(*h.session, std::nullopt, 1s).error(), EditFailure::invalid("the nest failed unexpectedly"));
 }
 
 TEST(Rebuild, ARemovedStocksNestIsCancelledAndItsSlotGoes) {

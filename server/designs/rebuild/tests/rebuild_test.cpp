@@ -166,6 +166,37 @@ std::shared_ptr<const product::Product> plates(PlateProduct::Options options = {
   return std::make_shared<PlateProduct>(std::move(options));
 }
 
+TEST(Rebuild, SyncingTheSlotsMovesKeepsAddsAndRetires) {
+  DesignState state;
+  for (const char* id : {"s1", "s2", "s3"}) {
+    NestSlot slot;
+    slot.generation = 5;
+    state.nest_slots.insert_or_assign(id, slot);
+  }
+  const CancelToken s1 = state.nest_slots.find("s1")->token;
+  const CancelToken s2 = state.nest_slots.find("s2")->token;
+  sync_stock_nests(state, {"s3", "new", "s1", "new"});
+  std::vector<std::string> order;
+  for (const auto& [id, slot] : state.nest_slots) order.push_back(id);
+  EXPECT_EQ(order, (std::vector<std::string>{"s3", "new", "s1"}));
+  EXPECT_EQ(state.nest_slots.find("s1")->token, s1);  // moved over unchanged
+  EXPECT_EQ(state.nest_slots.find("s1")->generation, 5u);
+  EXPECT_FALSE(s1.is_cancelled());
+  EXPECT_TRUE(s2.is_cancelled());  // retired
+  const NestSlot& fresh = *state.nest_slots.find("new");
+  EXPECT_EQ(fresh.generation, 0u);
+  EXPECT_FALSE(fresh.closed);
+  EXPECT_FALSE(fresh.landed());
+
+  state.closed = true;
+  sync_stock_nests(state, {"s3", "late"});
+  const NestSlot& late = *state.nest_slots.find("late");
+  EXPECT_TRUE(late.closed);
+  EXPECT_EQ(late.generation, 1u);
+  EXPECT_TRUE(late.token.is_cancelled());
+  EXPECT_EQ(late.failure, EditFailure::design_closed());
+}
+
 TEST(Rebuild, TwoQuickEditsAnnounceOnlyTheSecondWhenItsNestsLand) {
   Harness h;
   {

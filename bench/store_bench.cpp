@@ -14,6 +14,7 @@
 
 #include "design/store/open_design.h"
 #include "design/store/save_design.h"
+#include "design/store/tests/crafted_files.h"
 
 namespace {
 
@@ -94,5 +95,35 @@ void BM_OpenLargestDesign(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenLargestDesign)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Each crafted file of the hostile-file tests (made with the sqlite3 tool
+// from a small saved design) fails its open within 2 s; the tests hold them
+// only to a generous bound, as a guard against hangs under the sanitizers.
+void BM_OpenCraftedFile(benchmark::State& state, const store::crafted::CraftedCase& crafted) {
+  const Catalog catalog;
+  const std::string path = scratch_file() + "." + crafted.name;
+  Status saved = store::crafted::save_small_design(path, crafted.params);
+  if (!saved) return state.SkipWithError(saved.error().message.c_str());
+  const std::string refused = store::crafted::run_sqlite3(path, crafted.sql);
+  if (!refused.empty()) return state.SkipWithError(refused.c_str());
+  for (auto _ : state) {
+    store::RepairReport notes;
+    auto design = store::open_design_file(path, catalog, notes);
+    if (design) return state.SkipWithError("a crafted file opened");
+    if (!design.error().message.ends_with(crafted.message)) {
+      return state.SkipWithError(design.error().message.c_str());
+    }
+  }
+}
+
+const bool crafted_registered = [] {
+  for (const store::crafted::CraftedCase& crafted : store::crafted::crafted_cases()) {
+    benchmark::RegisterBenchmark((std::string("BM_OpenCraftedFile/") + crafted.name).c_str(), BM_OpenCraftedFile,
+                                 crafted)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+  }
+  return true;
+}();
 
 }  // namespace

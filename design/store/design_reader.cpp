@@ -291,7 +291,11 @@ Status RowReader::read_sets(Connection& db) {
     }
   }
   sort_rows(elements, [](const ElementRow& row) { return std::tie(row.set, row.key, row.position); });
-  const auto list_entries = [&](std::int64_t set, const std::string& key, std::size_t& values) {
+  // A list's entries are copied for each row naming the list, so a set
+  // that names one list many times (a crafted file without the table's key)
+  // is stopped at the limit, not after a square of copies.
+  const std::size_t limit = budget_->limits().values;
+  const auto list_entries = [&](std::int64_t set, const std::string& key, std::size_t& values) -> Result<ParamValue> {
     const auto before = [](const ElementRow& row, const std::pair<std::int64_t, const std::string&>& probe) {
       return row.set != probe.first ? row.set < probe.first : row.key < probe.second;
     };
@@ -299,9 +303,9 @@ Status RowReader::read_sets(Connection& db) {
     ParamValue::List entries;
     for (auto at = std::lower_bound(elements.begin(), elements.end(), probe, before);
          at != elements.end() && at->set == set && at->key == key; ++at) {
+      if (++values > limit) return fail("the design holds more than " + std::to_string(limit) + " parameter values");
       entries.push_back(at->value);
     }
-    values += entries.size();
     return ParamValue(std::move(entries));
   };
 
@@ -344,7 +348,8 @@ Status RowReader::read_sets(Connection& db) {
     if (i == 0 || params[i - 1].set != param.set) rows = &sets_.at(param.set);
     ++rows->values;
     if (param.form == ParamRow::Form::List) {
-      rows->set.insert_or_assign(param.key, list_entries(param.set, param.key, rows->values));
+      KOLVO_TRY(ParamValue list, list_entries(param.set, param.key, rows->values));
+      rows->set.insert_or_assign(std::move(param.key), std::move(list));
     } else if (param.form == ParamRow::Form::Asset) {
       if (const std::string* found = content(param.asset_key)) {
         rows->set.insert_or_assign(std::move(param.key), ParamValue(*found));

@@ -56,6 +56,16 @@ inline const std::vector<CraftedCase>& crafted_cases() {
        "stock) SELECT k, k, product, quantity, param_set, retained_set, enabled, order_id, fits_in, stacked, "
        "fill_finish, stock FROM n, item WHERE item.id = 1;",
        "the design holds more than 500000 parameter values", 1000},
+      // One list of 60,000 entries named by 60,000 rows of its set (the
+      // table's key dropped): a square of copies if each row copied it whole.
+      {"repeated_list",
+       "PRAGMA foreign_keys=OFF; CREATE TABLE p2 AS SELECT * FROM param; DROP TABLE param; "
+       "ALTER TABLE p2 RENAME TO param; "
+       "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < 59999) "
+       "INSERT INTO param (set_id, key, position, kind) SELECT (SELECT param_set FROM item), 'L', 10 + k, 'list' "
+       "FROM n; WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < 59999) "
+       "INSERT INTO param_element SELECT (SELECT param_set FROM item), 'L', k, 'integer', k, NULL, NULL FROM n;",
+       "the design holds more than 500000 parameter values", 0},
       {"many_items",
        "WITH RECURSIVE n(k) AS (SELECT 2 UNION ALL SELECT k + 1 FROM n WHERE k < 100000) INSERT INTO item (id, "
        "position, product, quantity, param_set, retained_set, enabled, order_id, fits_in, stacked, fill_finish, "

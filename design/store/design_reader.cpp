@@ -362,6 +362,8 @@ Status RowReader::read_sets(Connection& db) {
   }
   for (auto& [id, set] : sets_) {
     for (const auto& [key, value] : set.set) set.bytes += key.size() + text_bytes(value);
+    // Each reference reports a missing file with its key, twice over.
+    for (const std::string& key : set.missing) set.bytes += 2 * key.size();
   }
   return ok();
 }

@@ -66,6 +66,17 @@ inline const std::vector<CraftedCase>& crafted_cases() {
        "FROM n; WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < 59999) "
        "INSERT INTO param_element SELECT (SELECT param_set FROM item), 'L', k, 'integer', k, NULL, NULL FROM n;",
        "the design holds more than 500000 parameter values", 0},
+      // Ten parameters with 1 MiB keys whose embedded file is missing, in a
+      // set 5,000 items share: each item's finding names each key.
+      {"missing_files",
+       "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < 9) INSERT INTO param (set_id, "
+       "key, position, kind, asset_key) SELECT (SELECT param_set FROM item), k || replace(hex(zeroblob(524288)), "
+       "'0', 'k'), 10 + k, 'asset', 'none' FROM n;"
+       "WITH RECURSIVE n(k) AS (SELECT 2 UNION ALL SELECT k + 1 FROM n WHERE k < 5000) INSERT INTO item (id, "
+       "position, product, quantity, param_set, retained_set, enabled, order_id, fits_in, stacked, fill_finish, "
+       "stock) SELECT k, k, product, quantity, param_set, retained_set, enabled, order_id, fits_in, stacked, "
+       "fill_finish, stock FROM n, item WHERE item.id = 1;",
+       "the design's embedded files and texts come to more than 128 MiB"},
       {"many_items",
        "WITH RECURSIVE n(k) AS (SELECT 2 UNION ALL SELECT k + 1 FROM n WHERE k < 100000) INSERT INTO item (id, "
        "position, product, quantity, param_set, retained_set, enabled, order_id, fits_in, stacked, fill_finish, "

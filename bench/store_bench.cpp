@@ -4,11 +4,11 @@
 // into memory, checks it, finds nothing to migrate and reads it back.
 // Goals: the 10,000-item open under 1 s; each crafted file's open under 2 s.
 // Measured (Release) on the shared 15-core machine under a load of 11 to 27:
-// a save 303 ms wall (161 ms CPU); a 500-item open 30 to 42 ms; the 10,000-item
-// open (a 20 MB file) 460 to 800 ms wall, 460 to 640 ms CPU (3.1 s before
-// the rows were read table by table); the crafted files 0.4 to 134 ms each.
-// The file's quick check without its CHECK constraints takes 0.10 s in the
-// sqlite3 shell, with them 0.61 s.
+// a save 137 to 303 ms; a 500-item open 30 to 42 ms; the 10,000-item open (a
+// 20 MB file) 460 to 660 ms CPU (3.1 s before the rows were read table by
+// table), its wall time up to 1.7 s when the machine was most loaded; the
+// crafted files 0.4 to 130 ms each. The file's quick check without its CHECK
+// constraints takes 0.10 s in the sqlite3 shell, with them 0.61 s.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>

@@ -10,6 +10,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "export/boards/board_layers.h"
 #include "export/formats/svg_reader.h"
 #include "job/tests/job_test_pieces.h"
 
@@ -310,6 +312,26 @@ TEST(ExportBoardFiles, EveryFileReadsBackAndRenders) {
     if (++holes == 2) break;
   }
   EXPECT_EQ(holes, 2u);
+
+  // The back file's veneer of the side: the back veneer polygon, flipped.
+  auto back = read_svg_shapes(all[1].second);
+  ASSERT_TRUE(back) << back.error().text();
+  const auto side = std::find_if(back->shapes.begin(), back->shapes.end(),
+                                 [](const SvgShape& s) { return s.label == "side.0.back-veneer-0"; });
+  ASSERT_NE(side, back->shapes.end());
+  const auto pieces_of_job = pieces(true);
+  auto placed = pieces_of_job[0].geometry->placed({20, 40, 0, 0});
+  ASSERT_TRUE(placed);
+  auto veneer = back_veneer_polygons(*placed, W, c.cutter_radius);
+  ASSERT_TRUE(veneer);
+  ASSERT_EQ(veneer->size(), 1u);
+  const auto& want = (*veneer)[0].vertices();
+  ASSERT_GE(side->path.vertices.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_NEAR(side->path.vertices[i].x, want[i].x, 1e-6);
+    EXPECT_NEAR(side->path.vertices[i].y, L - want[i].y, 1e-6);
+  }
+  EXPECT_NEAR(want[0].x, W - 20 - 0.1, 1e-9);  // mirrored about the board's centre line, 0.1 inside
 
   if (!have("xmllint") || !have("rsvg-convert")) GTEST_SKIP() << "xmllint or rsvg-convert is not installed";
   const fs::path dir = fs::temp_directory_path() / ("kolvo-board-files-" + std::to_string(::getpid()));

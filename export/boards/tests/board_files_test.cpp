@@ -132,7 +132,7 @@ TEST(CornerTrim, ThePassesOfThePartsTable) {
     for (std::size_t i = 0; i < c.passes.size(); ++i) EXPECT_NEAR((*passes)[i], c.passes[i], 1e-9);
   }
   // A cut of a micrometre, or a trim without end, would pass without bound.
-  for (const auto [width, cut] : {std::pair{2.0, 1e-6}, std::pair{std::numeric_limits<double>::infinity(), 0.2}}) {
+  for (const auto& [width, cut] : {std::pair{2.0, 1e-6}, std::pair{std::numeric_limits<double>::infinity(), 0.2}}) {
     auto capped = corner_trim_passes(width, cut);
     ASSERT_FALSE(capped) << width << " " << cut;
     EXPECT_EQ(capped.error().kind, nest::NestErrorKind::Input);
@@ -142,6 +142,23 @@ TEST(CornerTrim, ThePassesOfThePartsTable) {
   auto thousand = corner_trim_passes(800.1, 1.0);  // 799.6 down to 0.4 by 0.8: just within the cap
   ASSERT_TRUE(thousand);
   EXPECT_EQ(thousand->size(), 1000u);
+}
+
+TEST(CornerTrim, ThePathsOfAPinnedBoard) {
+  // A laser's 0.2 mm kerf and TRIM_WIDTH 2: 13 passes, two paths each, from
+  // 1.1 mm outside the board, "pin trim depth@" the thickness plus overcut.
+  BoardExportContext c = context_of({{"MACHINING", "laser"}, {"TRIM_CORNER", "yes"}, {"T", 6.0}, {"PIN_OVERCUT", 0.5}});
+  auto files = export_board_files(c, 0, pieces(false), kPlacements, pinned_marks());
+  ASSERT_TRUE(files) << files.error().text();
+  const std::string& pins = files->front().second;
+  EXPECT_TRUE(has(pins, "id=\"corner-trim-25\""));
+  EXPECT_FALSE(has(pins, "id=\"corner-trim-26\""));
+  EXPECT_TRUE(has(pins, "class=\"pin trim depth@6.500\""));
+  // The first pass's first path: up the left edge at x -0.02 from y -1.1 to
+  // the trim's 40 mm length, then out; in page coordinates y is 100 - y.
+  EXPECT_TRUE(has(pins, "class=\"pin trim depth@6.500\" id=\"corner-trim-0\" d=\"M -0.02 101.1 L -0.02 60 L -1.1 60\""))
+      << pins;
+  EXPECT_EQ(c.pinned_boards.at(0).trim, (CornerTrim{true, 2, 40}));
 }
 
 TEST(ExportBoardFiles, WhichFilesABoardGets) {

@@ -5,7 +5,6 @@
 
 #include "export/boards/veneer_score.h"
 #include "geometry/point_location.h"
-#include "mark/back_face.h"
 #include "mark/part_art.h"
 #include "product/part/part_faces.h"
 
@@ -127,7 +126,7 @@ Result<product::PartGeometry, NestError> mirrored_back_face(const product::PartG
     out.fill_tokens.push_back(i < back.fill_tokens.size() ? back.fill_tokens[i] : kNoGlyph);
   }
   for (std::size_t i = 0; i < back.score_paths.size(); ++i) {
-    out.score_paths.push_back(mark::mirror_path_about_x(back.score_paths[i], axis));
+    out.score_paths.push_back(product::mirrored_path(back.score_paths[i], axis));
     out.score_groups.push_back(i < back.score_groups.size() ? back.score_groups[i] : std::string());
     out.score_tokens.push_back(i < back.score_tokens.size() ? back.score_tokens[i] : kNoGlyph);
   }

@@ -262,3 +262,20 @@ TEST(PlaceJob, ACancelledRebuildEndsCancelled) {
 
 }  // namespace
 }  // namespace kolvo::job
+
+namespace kolvo::job {
+namespace {
+
+TEST(PlaceJob, ABoardRectangleTheLibraryRefusesEndsTheRun) {
+  // A board of no width: the border of two orders reaches past it and the
+  // board's rectangle to clip it to is refused.
+  const BuiltJob job = built({fixture_item("7", OrderPlacing::automatic()), fixture_item("8", OrderPlacing::automatic())},
+                             {{"SHEET_W", 0.0}});
+  auto laid = place_job(job, std::vector{pose("0/side#0", 0, 10, 100), pose("1/side#0", 0, 10, 300)});
+  ASSERT_FALSE(laid);
+  EXPECT_EQ(laid.error().kind, nest::NestErrorKind::Message);
+  EXPECT_EQ(laid.error().message, "invalid argument: width must be > 0, got 0.0");
+}
+
+}  // namespace
+}  // namespace kolvo::job

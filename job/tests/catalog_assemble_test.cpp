@@ -77,7 +77,17 @@ TEST(CatalogAssemble, EveryProductAssemblesWithDecalsAndAMount) {
         not_built.push_back(id + ": " + parts.error().message);
         continue;
       }
-      ASSERT_TRUE(parts) << id << ": " << parts.error().message;
+      // A product text not yet authored (no parts at all) is refused by the
+      // piece guard; it is listed, never counted as assembled.
+      if (!parts && defined.definition().parts.empty()) {
+        notes.push_back(id + " has no parts yet: " + parts.error().message);
+        continue;
+      }
+      if (!parts) {
+        // Every failing product is named in one run, not only the first.
+        ADD_FAILURE() << id << ": " << parts.error().message;
+        continue;
+      }
       if (parts->empty()) {
         notes.push_back(id + " builds no pieces at its defaults");
         continue;

@@ -1,9 +1,22 @@
 #include "product/build/joinery/mates/item_mates.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <limits>
 #include <string>
 
 #include "base/not_built.h"
+#include "base/numeric.h"
+#include "product/build/elements/prism_face.h"
+#include "product/build/joinery/finger_box.h"
+#include "product/build/joinery/mates/tray_mates.h"
+#include "product/build/kinds/divider_tray.h"
+#include "product/build/kinds/tray.h"
+#include "product/build/spec_readers.h"
 #include "product/build/joinery/mates/mate_producers.h"
 #include "product/build/joinery/tab_row.h"
 #include "product/build/joinery/tab_slot_mates.h"
@@ -27,10 +40,101 @@ MateAnswer family_not_built(const char* family) {
   return MateAnswer::failed(not_built_yet(std::string(family) + "'s assembly").error);
 }
 
+// A part's prism role, or nothing when it has no `frustum` section or the
+// section does not read: such a part is simply not a prism part.
+std::optional<PrismRole> prism_role(const Definition& definition, const std::string& part) {
+  auto section = part_kind_section(definition, part, "frustum", "");
+  if (!section) return std::nullopt;
+  auto role = prism_part_role(*section);
+  if (!role) return std::nullopt;
+  return *role;
+}
+
+}  // namespace
+
+std::optional<std::string> find_prism_plate(const Definition& definition, bool far) {
+  for (const auto& [name, part] : definition.parts) {
+    const std::optional<PrismRole> role = prism_role(definition, name);
+    if (!role) continue;
+    if (const PrismPlate* plate = std::get_if<PrismPlate>(&*role); plate && plate->far == far) return name;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::pair<std::uint32_t, std::string>> prism_walls(const Definition& definition) {
+  std::vector<std::pair<std::uint32_t, std::string>> walls;
+  for (const auto& [name, part] : definition.parts) {
+    const std::optional<PrismRole> role = prism_role(definition, name);
+    if (!role) continue;
+    if (const PrismWall* wall = std::get_if<PrismWall>(&*role)) {
+      walls.emplace_back(static_cast<std::uint32_t>(wall->index), name);
+    }
+  }
+  return walls;
+}
+
+namespace {
+
+// Each wall's two joints with the end plates: the plates' edges (the three
+// sides of their triangle) in slots across the wall, near its ends.
+Result<Mates> prism_part_mates(EvalScope& scope) {
+  const Definition& definition = scope.definition();
+  std::vector<std::pair<std::uint32_t, std::string>> walls = prism_walls(definition);
+  std::stable_sort(walls.begin(), walls.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const std::optional<std::string> near_plate = find_prism_plate(definition, false);
+  if (!near_plate) return fail("a prism has a near end");
+  const std::optional<std::string> far_plate = find_prism_plate(definition, true);
+  if (!far_plate) return fail("a prism has a far end");
+  if (walls.empty()) return fail("a prism has faces");
+  KOLVO_TRY(PrismFace face, frustum_face(scope, walls.front().second));
+  const double t = face.t;
+  const double tool = face.tool;
+  const double u = face.cut.laser ? face.cut.joint_fit - face.cut.kerf : face.cut.joint_fit;
+  const double slot = std::isnan(tool) ? t + u : std::max(t + u, tool);
+  const double end_room = std::isnan(tool) ? t : std::min(t, tool);
+  const double F = face.face;
+  const double s = 1.7320508075688772;
+  const double A = t * s;
+  const double Pw = F - t * s;
+  const double U = t + (F - 2 * s * t) * s / 2;
+  const double h = F / 2;
+  const double g = F * s / 2;
+  const double V = (U - g) * s / 2;
+  const double d = std::max(end_room, std::isnan(tool) ? 2.0 : std::min(tool, 2.0)) + slot / 2;
+  auto mirrored = [&](const Segment& e) { return Segment{{{F - e[0].x, e[0].y}, {F - e[1].x, e[1].y}}}; };
+  Mates mates;
+  for (std::size_t k = 0; k < walls.size(); ++k) {
+    Segment edge;
+    double x0 = -V;
+    double x1 = 0;
+    if (k == 0) {
+      edge = {{{A, t}, {Pw, t}}};
+      x0 = A;
+      x1 = Pw;
+    } else if (k == 1) {
+      edge = {{{h, U}, {A, t}}};
+      x1 = -(s / 2) * (t - g) - 0.5 * (A - h);
+    } else {
+      edge = {{{h, U}, {Pw, t}}};
+      x1 = -(s / 2) * (t - g) + 0.5 * (Pw - h);
+    }
+    // The third wall is turned end for end; walls past it keep the others' ends.
+    const double near_y = k == 2 ? face.length - d : d;
+    const double far_y = k == 2 ? d : face.length - d;
+    const std::string& wall = walls[k].second;
+    KOLVO_TRY(TabSlotMate near_mate, make_tab_slot_mate(MateKind::TabSlot, *near_plate, edge, wall,
+                                                        {{{x0, near_y}, {x1, near_y}}}, u, slot));
+    mates.push_back(std::move(near_mate));
+    KOLVO_TRY(TabSlotMate far_mate, make_tab_slot_mate(MateKind::TabSlot, *far_plate, mirrored(edge), wall,
+                                                       {{{x0, far_y}, {x1, far_y}}}, u, slot));
+    mates.push_back(std::move(far_mate));
+  }
+  return mates;
+}
+
 MateAnswer prism_mates(EvalScope& scope) {
-  const bool near_plate = first_part(scope.definition(), [](const PartDef& p) { return p.frustum.has_value(); });
-  if (!near_plate) return MateAnswer::declined();
-  return family_not_built("a prism");
+  if (!find_prism_plate(scope.definition(), false)) return MateAnswer::declined();
+  return MateAnswer::from(prism_part_mates(scope));
 }
 
 MateAnswer pocket_stand_mates(EvalScope& scope) {
@@ -40,18 +144,70 @@ MateAnswer pocket_stand_mates(EvalScope& scope) {
   return family_not_built("a pocket stand");
 }
 
+Result<Mates> tray_part_mates(EvalScope& scope, const std::string& part) {
+  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "tray", part + " is not part of a tray"));
+  KOLVO_TRY(TrayLayout layout, tray_layout(scope, section));
+  return tray_mates(layout);
+}
+
 MateAnswer tray_family_mates(EvalScope& scope) {
-  if (!first_part(scope.definition(), [](const PartDef& p) { return p.tray.has_value(); })) {
-    return MateAnswer::declined();
+  const std::string* part = first_part(scope.definition(), [](const PartDef& p) { return p.tray.has_value(); });
+  if (!part) return MateAnswer::declined();
+  return MateAnswer::from(tray_part_mates(scope, *part));
+}
+
+// The box, then each comb along the inside of a long wall (its foot in the
+// bottom, its ends in the sides), then each divider against the front's
+// notch it is dealt: the notches shared out evenly, several dividers to one
+// notch when there are more dividers than notches.
+Result<Mates> divider_tray_part_mates(EvalScope& scope, const std::string& part) {
+  KOLVO_TRY(DividerTrayLayout layout, part_divider_tray_layout(scope, part));
+  const double t = layout.t;
+  const double u = layout.fit;
+  const double l = layout.l;
+  const double w = layout.w;
+  const double h = layout.h;
+  KOLVO_TRY(Mates mates, finger_box_mates(divider_tray_box(layout)));
+  const double g = 1.5 * t + std::max(u, 0.0) + layout.web;
+  const double ch = layout.comb_h;
+  const double cl = layout.comb_l;
+  for (std::int32_t j = 0; j < 2; ++j) {
+    const double y = j == 0 ? g : w - g;
+    const Segment edges[3] = {{{{0, 0}, {cl, 0}}}, {{{0, 0}, {0, ch}}}, {{{cl, 0}, {cl, ch}}}};
+    const char* slots[3] = {"bottom", "left_side", "right_side"};
+    const Segment lines[3] = {{{{l - t, y}, {t, y}}}, {{{w - y, t}, {w - y, t + ch}}}, {{{y, t}, {y, t + ch}}}};
+    for (int k = 0; k < 3; ++k) {
+      KOLVO_TRY(TabSlotMate made, make_tab_slot_mate(MateKind::TabSlot, "comb", edges[k], slots[k], lines[k], u, u + t));
+      KOLVO_TRY(TabSlotMate bound, with_copies(made, j, kAnyCopy));
+      mates.push_back(std::move(bound));
+    }
   }
-  return family_not_built("a tray");
+  const std::vector<double> notches = divider_slot_positions(layout);
+  const double n = static_cast<double>(notches.size());
+  for (std::uint32_t i = 0; i < layout.dividers; ++i) {
+    std::size_t q = 0;
+    if (!notches.empty()) {
+      const double at = round_half_away((i + 1.0) * (n + 1) / (layout.dividers + 1.0) - 1);
+      q = at <= 0 ? 0 : std::min(static_cast<std::size_t>(at), notches.size() - 1);
+    }
+    const double x = notches.empty() ? 0.0 : notches[q];
+    KOLVO_TRY(TabSlotMate made,
+              make_tab_slot_mate(MateKind::Butt, "divider", {{{w - 2 * t - u, 1 + t}, {w - 2 * t - u, h - t - 2}}},
+                                 "front", {{{x + t / 2, 1 + 2 * t}, {x + t / 2, h - 2}}}, u / 2, t));
+    if (i > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+      return fail("number too large to fit in target type");
+    }
+    KOLVO_TRY(TabSlotMate bound, with_copies(made, static_cast<std::int32_t>(i), 0));
+    mates.push_back(std::move(bound));
+  }
+  return mates;
 }
 
 MateAnswer divider_tray_mates(EvalScope& scope) {
-  if (!first_part(scope.definition(), [](const PartDef& p) { return p.divider_tray.has_value(); })) {
-    return MateAnswer::declined();
-  }
-  return family_not_built("a divider tray");
+  const std::string* part =
+      first_part(scope.definition(), [](const PartDef& p) { return p.divider_tray.has_value(); });
+  if (!part) return MateAnswer::declined();
+  return MateAnswer::from(divider_tray_part_mates(scope, *part));
 }
 
 MateAnswer stackable_bin_mates(EvalScope& scope) {

@@ -6,6 +6,12 @@
 // first answer that is not declined is the item's, unchanged.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "product/build/joinery/mates/mate_answer.h"
 #include "product/expr/eval_scope.h"
 
@@ -19,5 +25,12 @@ Result<Mates> item_mates(EvalScope& scope);
 // of it. A divider grid with fewer than two cells either way has no
 // crossings and answers an empty list.
 MateAnswer divider_grid_mates(EvalScope& scope);
+
+// The prism's lookups by the role a part's `frustum` section gives it; a part
+// whose section does not read is no prism part. The first plate (in
+// definition order) whose `far` flag is `far`, and every wall with its index
+// in definition order.
+std::optional<std::string> find_prism_plate(const Definition& definition, bool far);
+std::vector<std::pair<std::uint32_t, std::string>> prism_walls(const Definition& definition);
 
 }  // namespace kolvo::product

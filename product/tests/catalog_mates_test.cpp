@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "geometry/measures.h"
+#include "product/build/cut_list.h"
 #include "product/build/cut_list_parts.h"
 #include "product/build/joinery/mates/mate_producers.h"
 #include "product/build/part_builder.h"
@@ -154,6 +155,107 @@ TEST(CatalogMates, EveryProductAnswersSoundMatesOrSaysWhy) {
   // Every family's producer is built: none answers "not built".
   EXPECT_TRUE(not_built.empty()) << *not_built.begin();
 
+}
+
+}  // namespace
+}  // namespace kolvo::product
+
+namespace kolvo::product {
+namespace {
+
+using namespace catalog;  // NOLINT: the shared catalog helpers
+
+// The families the defined product assembles itself and does not yet: each
+// must still answer exactly so, and a built one must leave the list.
+const std::map<std::string, std::string> kNotBuiltFamilies{
+    {"stackable_bin", "a stackable bin's assembly is not built yet"},
+    {"leaflet_display", "a pocket stand's assembly is not built yet"},
+    {"jack_o_lantern", "a pumpkin stem's assembly is not built yet"},
+};
+
+bool own_family(const Definition& definition) {
+  for (const auto& entry : definition.parts) {
+    const PartDef& part = entry.second;
+    if (part.tray || part.divider_tray || part.divider || part.frustum) return true;
+  }
+  return false;
+}
+
+// Slot 24 itself, over the whole catalog: it answers every product (the
+// families not built yet fail so by name), each mate passes its check, and
+// the families the defined product assembles itself give mates whose edges
+// lie on the pieces their builders cut.
+TEST(CatalogMates, TheProductSlotAnswersEveryProduct) {
+  VariationCounts counts;
+  std::set<std::string> families_seen;
+  std::size_t own_mates = 0;
+  for (const std::string& folder : pack_folders()) {
+    auto pack = load_pack(folder);
+    ASSERT_TRUE(pack.has_value()) << pack.error().message;
+    for (const auto& source : pack->products()) {
+      std::unique_ptr<Product> product = source->instantiate();
+      const auto& defined = static_cast<const DefinedProduct&>(*product);
+      const std::string id(product->id());
+      for (const Variation& variation : variations(defined, counts)) {
+        const std::string where = id + " at " + variation.what;
+        const Settings settings = effective_settings(defined.definition(), variation.settings);
+        auto mates = product->tab_slot_mates(settings);
+        if (auto family = kNotBuiltFamilies.find(id); family != kNotBuiltFamilies.end()) {
+          ASSERT_FALSE(mates) << where;
+          EXPECT_EQ(mates.error().code, "not_built") << where;
+          EXPECT_EQ(mates.error().message, family->second) << where;
+          families_seen.insert(id);
+          continue;
+        }
+        // The lantern's hinge names no turning part and no arm: a known fault
+        // of its text (the handle is not authored).
+        if (id == "lantern") {
+          ASSERT_FALSE(mates) << where;
+          EXPECT_EQ(mates.error().message, "pivot has no arm") << where;
+          continue;
+        }
+        auto scope = defined.scope(settings);
+        if (!scope) continue;  // the catalog test reports a scope that does not build
+        if (!mates) {
+          // A refused value: a sentence, never "not built".
+          EXPECT_NE(mates.error().code, "not_built") << where << ": " << mates.error().message;
+          EXPECT_FALSE(mates.error().message.empty()) << where;
+          continue;
+        }
+        for (const TabSlotMate& mate : *mates) {
+          auto checked = check_tab_slot_mate(mate);
+          ASSERT_TRUE(checked) << where << ": " << checked.error().message;
+          EXPECT_TRUE(finite(mate)) << where << ": " << mate.tabPart << " into " << mate.slotPart;
+        }
+        if (!own_family(defined.definition())) continue;
+        auto cut = build_cut_list(*scope, settings);
+        ASSERT_TRUE(cut) << where << ": " << cut.error().message;
+        std::map<std::string, const PartGeometry*> built;
+        for (const CutListEntry& entry : *cut) built.emplace(entry.geometry.name, &entry.geometry);
+        for (const TabSlotMate& mate : *mates) {
+          const std::string what = where + ": " + mate.tabPart + " into " + mate.slotPart;
+          ASSERT_TRUE(built.contains(mate.tabPart)) << what << ": the tab part is not cut";
+          ASSERT_TRUE(built.contains(mate.slotPart)) << what << ": the slot part is not cut";
+          const PartGeometry& tab = *built.at(mate.tabPart);
+          const PartGeometry& slot = *built.at(mate.slotPart);
+          const double reach = mate.kind == MateKind::Finger ? std::max(mate.depth, tab.thickness) : mate.depth;
+          for (const geometry::Point& p : mate.tabEdge) {
+            EXPECT_LE(distance_to_outline(tab.outline, p), reach + 1e-6)
+                << what << " tab edge (" << p.x << ", " << p.y << ")";
+          }
+          const geometry::Rect& box = slot.outline.bounds();
+          for (const geometry::Point& p : mate.slotLine) {
+            EXPECT_TRUE(p.x >= box.min_x - 1e-6 && p.x <= box.max_x + 1e-6 && p.y >= box.min_y - 1e-6 &&
+                        p.y <= box.max_y + 1e-6)
+                << what << " slot line (" << p.x << ", " << p.y << ")";
+          }
+          ++own_mates;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(families_seen.size(), kNotBuiltFamilies.size());
+  EXPECT_GT(own_mates, 0u);
 }
 
 }  // namespace

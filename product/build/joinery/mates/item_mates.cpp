@@ -13,6 +13,7 @@
 #include "base/numeric.h"
 #include "product/build/elements/prism_face.h"
 #include "product/build/joinery/finger_box.h"
+#include "product/build/joinery/mates/bin_mates.h"
 #include "product/build/joinery/mates/tray_mates.h"
 #include "product/build/kinds/divider_tray.h"
 #include "product/build/kinds/tray.h"
@@ -210,11 +211,16 @@ MateAnswer divider_tray_mates(EvalScope& scope) {
   return MateAnswer::from(divider_tray_part_mates(scope, *part));
 }
 
-MateAnswer stackable_bin_mates(EvalScope& scope) {
-  if (!first_part(scope.definition(), [](const PartDef& p) { return p.stackable_bin.has_value(); })) {
-    return MateAnswer::declined();
-  }
-  return family_not_built("a stackable bin");
+Result<Mates> bin_part_mates(EvalScope& scope, const std::string& part) {
+  KOLVO_TRY(StackableBinLayout layout, part_stackable_bin_layout(scope, part));
+  return stackable_bin_mates(layout);
+}
+
+MateAnswer stackable_bin_family_mates(EvalScope& scope) {
+  const std::string* part =
+      first_part(scope.definition(), [](const PartDef& p) { return p.stackable_bin.has_value(); });
+  if (!part) return MateAnswer::declined();
+  return MateAnswer::from(bin_part_mates(scope, *part));
 }
 
 Result<Mates> pumpkin_stem_mates(EvalScope& scope) {
@@ -258,7 +264,7 @@ Result<Mates> item_mates(EvalScope& scope) {
   // answer as producers do, and the walk goes on past a decline only.
   constexpr MateAnswer (*kFamilies[])(EvalScope&) = {
       prism_mates,        pocket_stand_mates, tray_family_mates, divider_tray_mates, divider_grid_mates,
-      stackable_bin_mates,
+      stackable_bin_family_mates,
   };
   for (auto family : kFamilies) {
     MateAnswer answer = family(scope);

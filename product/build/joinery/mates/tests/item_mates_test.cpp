@@ -13,11 +13,13 @@
 
 #include "product/build/joinery/finger_box.h"
 #include "product/build/joinery/mates/assembly_number.h"
+#include "product/build/joinery/mates/bin_mates.h"
 #include "product/build/joinery/mates/joint_tab_marks.h"
 #include "product/build/joinery/mates/tests/mates_fixture.h"
 #include "product/build/joinery/mates/tray_mates.h"
 #include "product/build/kinds/divider_layouts.h"
 #include "product/build/kinds/divider_tray.h"
+#include "product/build/kinds/stackable_bin.h"
 #include "product/build/kinds/tray.h"
 #include "product/build/spec_readers.h"
 
@@ -309,6 +311,63 @@ frustum = { role = "plate", far = true, face = 60, length = 200 }
 )",
                        {{"TOOL", num(3.175)}}, router(4, 0.1));
   EXPECT_FALSE(find_prism_plate(*only_far.definition, false));
+}
+
+// ---- Stackable bin ----
+
+StackableBinLayout bin(double tool, double fit, const char* clips = "'none'", const char* jig = "'none'") {
+  const std::string toml = std::string(R"(
+[parts.bottom]
+stackable_bin = { role = "bottom", w = 120, d = 160, h = 100, front = 0.4, clips = ")") + clips + R"(", jig = ")" +
+                           jig + R"(", link = "'none'" }
+)";
+  KindFixture fixture(toml, {{"TOOL", num(tool)}}, router(6, fit));
+  auto layout = part_stackable_bin_layout(*fixture, "bottom");
+  EXPECT_TRUE(layout) << layout.error().message;
+  return *layout;
+}
+
+TEST(BinMates, BottomSidesBackAndRetainer) {
+  // T 6, tool 6, clearance 0.1: the board depth is 6.1 and the bottom's slot
+  // line lies at 3 + max(3.05 + 6 - 3, 6) = 9.05 on the sides.
+  const StackableBinLayout layout = bin(6, 0.1);
+  const std::array<TabRow, 4> edges = stackable_bin_bottom_edges(layout);
+  auto right = bin_side_mate(edges, layout, "right_side", 1);
+  ASSERT_TRUE(right) << right.error().message;
+  EXPECT_EQ(right->tabEdge[0], edges[1].end);
+  EXPECT_EQ(right->tabEdge[1], edges[1].start);
+  const double d = std::hypot(edges[1].end.x - edges[1].start.x, edges[1].end.y - edges[1].start.y);
+  testing::expect_mate_near(*right, expected_mate(MateKind::TabSlot, "bottom",
+                                                  {edges[1].end.x, edges[1].end.y, edges[1].start.x, edges[1].start.y},
+                                                  "right_side", {0, 9.05, d, 9.05}, 0.1, 6.1));
+  EXPECT_EQ(bin_side_mate(edges, layout, "right_side", 4).error().message, "no bottom edge 4");
+
+  // Without clips or bars: the two bottom mates, then the back's three and
+  // the retainer's two, the back's marked by the side they face.
+  auto mates = stackable_bin_mates(layout);
+  ASSERT_TRUE(mates) << mates.error().message;
+  testing::expect_sound(*mates);
+  ASSERT_EQ(mates->size(), 7u);
+  const std::uint8_t markers[] = {0, 0, 1, 2, 2, 0, 0};
+  const char* slots[] = {"right_side", "left_side", "right_side", "left_side", "bottom", "left_side", "right_side"};
+  for (std::size_t i = 0; i < 7; ++i) {
+    EXPECT_EQ((*mates)[i].marker, markers[i]) << i;
+    EXPECT_EQ((*mates)[i].slotPart, slots[i]) << i;
+  }
+  // The retainer's two lines are mirror images front to back.
+  EXPECT_NEAR((*mates)[6].slotLine[0].x, 160 - (*mates)[5].slotLine[0].x, 1e-9);
+  EXPECT_NEAR((*mates)[6].slotLine[1].y, (*mates)[5].slotLine[1].y, 1e-9);
+
+  // A clip pair and the jig's bars straddle the right side, each its own copy.
+  auto all = stackable_bin_mates(bin(6, 0.1, "'pair'", "'bars'"));
+  ASSERT_TRUE(all) << all.error().message;
+  ASSERT_EQ(all->size(), 12u);
+  for (std::size_t i = 7; i < 12; ++i) {
+    EXPECT_EQ((*all)[i].kind, MateKind::Straddle);
+    EXPECT_EQ((*all)[i].slotPart, "right_side");
+    EXPECT_EQ((*all)[i].tabCopy, static_cast<std::int32_t>(i < 9 ? i - 7 : i - 9));
+    EXPECT_EQ((*all)[i].flags[1], i < 9 ? 1 : 0);
+  }
 }
 
 // ---- Joint tab marks ----

@@ -168,14 +168,13 @@ using namespace catalog;  // NOLINT: the shared catalog helpers
 // The families the defined product assembles itself and does not yet: each
 // must still answer exactly so, and a built one must leave the list.
 const std::map<std::string, std::string> kNotBuiltFamilies{
-    {"leaflet_display", "a pocket stand's assembly is not built yet"},
     {"jack_o_lantern", "a pumpkin stem's assembly is not built yet"},
 };
 
 bool own_family(const Definition& definition) {
   for (const auto& entry : definition.parts) {
     const PartDef& part = entry.second;
-    if (part.tray || part.divider_tray || part.divider || part.frustum || part.stackable_bin) return true;
+    if (part.tray || part.divider_tray || part.divider || part.frustum || part.stackable_bin || part.pocket_stand) return true;
   }
   return false;
 }

@@ -11,11 +11,13 @@
 
 #include "base/not_built.h"
 #include "base/numeric.h"
+#include "product/build/cut_list_parts.h"
 #include "product/build/elements/prism_face.h"
 #include "product/build/joinery/finger_box.h"
 #include "product/build/joinery/mates/bin_mates.h"
 #include "product/build/joinery/mates/tray_mates.h"
 #include "product/build/kinds/divider_tray.h"
+#include "product/build/kinds/pocket_stand_layout.h"
 #include "product/build/kinds/tray.h"
 #include "product/build/spec_readers.h"
 #include "product/build/joinery/mates/mate_producers.h"
@@ -25,6 +27,8 @@
 
 namespace kolvo::product {
 namespace {
+
+using geometry::Point;
 
 // The first part of the definition whose section `has` finds; null for none.
 template <class Has>
@@ -58,6 +62,14 @@ std::optional<std::string> find_prism_plate(const Definition& definition, bool f
     const std::optional<PrismRole> role = prism_role(definition, name);
     if (!role) continue;
     if (const PrismPlate* plate = std::get_if<PrismPlate>(&*role); plate && plate->far == far) return name;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> find_pocket_stand_part(const Definition& definition, std::string_view role) {
+  for (const auto& [name, part] : definition.parts) {
+    auto found = pocket_stand_part_role(definition, name);
+    if (found && *found == role) return name;
   }
   return std::nullopt;
 }
@@ -138,11 +150,76 @@ MateAnswer prism_mates(EvalScope& scope) {
   return MateAnswer::from(prism_part_mates(scope));
 }
 
-MateAnswer pocket_stand_mates(EvalScope& scope) {
-  if (!first_part(scope.definition(), [](const PartDef& p) { return p.pocket_stand.has_value(); })) {
-    return MateAnswer::declined();
+// A board of the stand seated in the cheeks: its edge at x = board_w into the
+// cheek and its edge at x = 0 into the right cheek along the mirrored seat
+// line, or both edges into the two copies of one cheek part.
+Result<Mates> pocket_stand_board_mates(const PocketStandLayout& layout, const std::string& board, double length,
+                                       const Segment& seat, bool right_cheek_cut, const std::string& cheek) {
+  const double depth = layout.t - layout.cut.tab_recess;
+  const Segment far_edge{{{layout.board_w, 0}, {layout.board_w, length}}};
+  const Segment near_edge{{{0, 0}, {0, length}}};
+  Mates mates;
+  if (right_cheek_cut) {
+    const double F = layout.margin;
+    const double X = layout.origin_x + (layout.t + F + layout.pocket) * layout.cos_a - (layout.t + F) * layout.sin_a;
+    const Segment mirrored{{{X - seat[0].x, seat[0].y}, {X - seat[1].x, seat[1].y}}};
+    KOLVO_TRY(TabSlotMate a, make_tab_slot_mate(MateKind::TabSlot, board, far_edge, cheek, seat, layout.fit, depth));
+    KOLVO_TRY(TabSlotMate b,
+              make_tab_slot_mate(MateKind::TabSlot, board, near_edge, "right_cheek", mirrored, layout.fit, depth));
+    mates.push_back(std::move(a));
+    mates.push_back(std::move(b));
+    return mates;
   }
-  return family_not_built("a pocket stand");
+  KOLVO_TRY(TabSlotMate a, make_tab_slot_mate(MateKind::TabSlot, board, far_edge, cheek, seat, layout.fit, depth));
+  KOLVO_TRY(TabSlotMate a0, with_copies(a, kAnyCopy, 0));
+  KOLVO_TRY(TabSlotMate b, make_tab_slot_mate(MateKind::TabSlot, board, near_edge, cheek, seat, layout.fit, depth));
+  KOLVO_TRY(TabSlotMate b1, with_copies(b, kAnyCopy, 1));
+  mates.push_back(std::move(a0));
+  mates.push_back(std::move(b1));
+  return mates;
+}
+
+Result<Mates> pocket_stand_part_mates(EvalScope& scope, const std::string& back, const std::string& front,
+                                      const std::string& floor, const std::string& cheek) {
+  KOLVO_TRY(std::vector<std::string> made, parts_to_build(scope));
+  const bool right_cheek = std::find(made.begin(), made.end(), "right_cheek") != made.end();
+  KOLVO_TRY(PocketStandLayout layout, pocket_stand_layout(scope, back));
+  const double t = layout.t;
+  // The pocket's frame leaned back into the cheek's.
+  auto R = [&](double u, double v) {
+    return Point{layout.origin_x + u * layout.cos_a + v * layout.sin_a,
+                 layout.origin_y - u * layout.sin_a + v * layout.cos_a};
+  };
+  struct Board {
+    const std::string& name;
+    double span;
+    Segment seat;
+    bool marked;
+  };
+  const Board boards[3] = {
+      {back, t + layout.back_h, {{R(layout.pocket + t / 2, -t), R(layout.pocket + t / 2, layout.back_h)}}, true},
+      {front, t + layout.front_h, {{R(-t / 2, -t), R(-t / 2, layout.front_h)}}, false},
+      {floor, layout.pocket, {{R(0, -t / 2), R(layout.pocket, -t / 2)}}, false},
+  };
+  Mates mates;
+  for (const Board& b : boards) {
+    KOLVO_TRY(Mates pair, pocket_stand_board_mates(layout, b.name, b.span, b.seat, right_cheek, cheek));
+    for (TabSlotMate& m : pair) {
+      if (b.marked) m.marker = m.slotPart == "right_cheek" ? 2 : 1;
+      mates.push_back(std::move(m));
+    }
+  }
+  return mates;
+}
+
+MateAnswer pocket_stand_mates(EvalScope& scope) {
+  const Definition& definition = scope.definition();
+  const std::optional<std::string> back = find_pocket_stand_part(definition, "back");
+  const std::optional<std::string> front = find_pocket_stand_part(definition, "front");
+  const std::optional<std::string> floor = find_pocket_stand_part(definition, "floor");
+  const std::optional<std::string> cheek = find_pocket_stand_part(definition, "cheek");
+  if (!back || !front || !floor || !cheek) return MateAnswer::declined();
+  return MateAnswer::from(pocket_stand_part_mates(scope, *back, *front, *floor, *cheek));
 }
 
 Result<Mates> tray_part_mates(EvalScope& scope, const std::string& part) {

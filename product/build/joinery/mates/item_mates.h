@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,5 +33,9 @@ MateAnswer divider_grid_mates(EvalScope& scope);
 // in definition order.
 std::optional<std::string> find_prism_plate(const Definition& definition, bool far);
 std::vector<std::pair<std::uint32_t, std::string>> prism_walls(const Definition& definition);
+
+// The first part whose pocket-stand role is exactly `role`; parts whose role
+// does not read are passed over.
+std::optional<std::string> find_pocket_stand_part(const Definition& definition, std::string_view role);
 
 }  // namespace kolvo::product

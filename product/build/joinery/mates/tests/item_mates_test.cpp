@@ -18,6 +18,7 @@
 #include "product/build/joinery/mates/tests/mates_fixture.h"
 #include "product/build/joinery/mates/tray_mates.h"
 #include "product/build/kinds/divider_layouts.h"
+#include "product/build/pocket_stand_builder.h"
 #include "product/build/kinds/divider_tray.h"
 #include "product/build/kinds/stackable_bin.h"
 #include "product/build/kinds/tray.h"
@@ -367,6 +368,73 @@ TEST(BinMates, BottomSidesBackAndRetainer) {
     EXPECT_EQ((*all)[i].slotPart, "right_side");
     EXPECT_EQ((*all)[i].tabCopy, static_cast<std::int32_t>(i < 9 ? i - 7 : i - 9));
     EXPECT_EQ((*all)[i].flags[1], i < 9 ? 1 : 0);
+  }
+}
+
+// ---- Pocket stand ----
+
+std::string pocket_stand_text(bool right_cheek, double angle) {
+  const std::string keys = "board_w = 80, pocket = 30, angle = " + std::to_string(angle) +
+                           ", back_h = 120, front_h = 50 }";
+  std::string toml = "[parts.cheek]\npocket_stand = { role = \"cheek\", " + keys + "\n";
+  if (right_cheek) toml += "[parts.right_cheek]\npocket_stand = { role = \"right_cheek\", " + keys + "\n";
+  for (const char* role : {"back", "front", "floor"}) {
+    toml += std::string("[parts.") + role + "]\npocket_stand = { role = \"" + role + "\", " + keys + "\n";
+  }
+  return toml;
+}
+
+TEST(ItemMates, PocketStandBoardsIntoTheCheeks) {
+  // Two copies of one cheek: each board's two edges into copies 0 and 1
+  // along the one seat line; the back's marked 1.
+  KindFixture pair(pocket_stand_text(false, 15), {{"TOOL", num(3.175)}}, router(5, 0.2));
+  EXPECT_EQ(find_pocket_stand_part(*pair.definition, "cheek"), "cheek");
+  auto mates = item_mates(*pair);
+  ASSERT_TRUE(mates) << mates.error().message;
+  testing::expect_sound(*mates);
+  ASSERT_EQ(mates->size(), 6u);
+  const char* boards[] = {"back", "back", "front", "front", "floor", "floor"};
+  for (std::size_t i = 0; i < 6; ++i) {
+    const TabSlotMate& m = (*mates)[i];
+    EXPECT_EQ(m.tabPart, boards[i]);
+    EXPECT_EQ(m.slotPart, "cheek");
+    EXPECT_EQ(m.slotCopy, static_cast<std::int32_t>(i % 2));
+    EXPECT_EQ(m.marker, i < 2 ? 1 : 0);
+    EXPECT_DOUBLE_EQ(m.tabEdge[0].x, i % 2 == 0 ? 80 : 0);
+  }
+  EXPECT_EQ((*mates)[0].slotLine, (*mates)[1].slotLine);
+
+  // A cut right cheek takes each board's near edge along the mirrored line,
+  // its back mate marked 2; the mirror is the one the builder turns the
+  // right cheek over by, so each seat line runs along the middle of its row
+  // of slots in the cheek that is cut.
+  for (double angle : {0.0, 15.0}) {
+    SCOPED_TRACE(angle);
+    KindFixture both(pocket_stand_text(true, angle), {{"TOOL", num(3.175)}}, router(5, 0.2));
+    auto with_right = item_mates(*both);
+    ASSERT_TRUE(with_right) << with_right.error().message;
+    ASSERT_EQ(with_right->size(), 6u);
+    EXPECT_EQ((*with_right)[1].slotPart, "right_cheek");
+    EXPECT_EQ((*with_right)[1].marker, 2);
+    EXPECT_EQ((*with_right)[0].marker, 1);
+    for (const char* cheek : {"cheek", "right_cheek"}) {
+      auto piece = build_pocket_stand_part(*both, cheek, mark::Settings());
+      ASSERT_TRUE(piece) << piece.error().message;
+      ASSERT_FALSE(piece->holes.empty());
+      for (const geometry::Polygon& slot : piece->holes) {
+        const geometry::Rect& box = slot.bounds();
+        const Point c{(box.min_x + box.max_x) / 2, (box.min_y + box.max_y) / 2};
+        bool on_a_line = false;
+        for (const TabSlotMate& m : *with_right) {
+          if (m.slotPart != cheek) continue;
+          const Point a = m.slotLine[0];
+          const Point b = m.slotLine[1];
+          const double cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+          on_a_line = on_a_line || std::fabs(cross) / std::hypot(b.x - a.x, b.y - a.y) < 1e-6;
+        }
+        EXPECT_TRUE(on_a_line) << cheek << " slot at (" << c.x << ", " << c.y << ")";
+      }
+    }
   }
 }
 

@@ -165,12 +165,6 @@ namespace {
 
 using namespace catalog;  // NOLINT: the shared catalog helpers
 
-// The families the defined product assembles itself and does not yet: each
-// must still answer exactly so, and a built one must leave the list.
-const std::map<std::string, std::string> kNotBuiltFamilies{
-    {"jack_o_lantern", "a pumpkin stem's assembly is not built yet"},
-};
-
 bool own_family(const Definition& definition) {
   for (const auto& entry : definition.parts) {
     const PartDef& part = entry.second;
@@ -179,13 +173,13 @@ bool own_family(const Definition& definition) {
   return false;
 }
 
-// Slot 24 itself, over the whole catalog: it answers every product (the
-// families not built yet fail so by name), each mate passes its check, and
-// the families the defined product assembles itself give mates whose edges
-// lie on the pieces their builders cut.
+// Slot 24 itself, over the whole catalog: it answers every product (none
+// "not built"), each mate passes its check, and the families the defined
+// product assembles itself (and the pumpkin stem's mates after the general
+// producer's) give mates whose edges lie on the pieces their builders cut.
 TEST(CatalogMates, TheProductSlotAnswersEveryProduct) {
   VariationCounts counts;
-  std::set<std::string> families_seen;
+  std::set<std::string> stems_checked;
   std::size_t own_mates = 0;
   for (const std::string& folder : pack_folders()) {
     auto pack = load_pack(folder);
@@ -198,13 +192,6 @@ TEST(CatalogMates, TheProductSlotAnswersEveryProduct) {
         const std::string where = id + " at " + variation.what;
         const Settings settings = effective_settings(defined.definition(), variation.settings);
         auto mates = product->tab_slot_mates(settings);
-        if (auto family = kNotBuiltFamilies.find(id); family != kNotBuiltFamilies.end()) {
-          ASSERT_FALSE(mates) << where;
-          EXPECT_EQ(mates.error().code, "not_built") << where;
-          EXPECT_EQ(mates.error().message, family->second) << where;
-          families_seen.insert(id);
-          continue;
-        }
         // The lantern's hinge names no turning part and no arm: a known fault
         // of its text (the handle is not authored).
         if (id == "lantern") {
@@ -216,6 +203,7 @@ TEST(CatalogMates, TheProductSlotAnswersEveryProduct) {
         if (!scope) continue;  // the catalog test reports a scope that does not build
         if (!mates) {
           // A refused value: a sentence, never "not built".
+          // (Every family is built.)
           EXPECT_NE(mates.error().code, "not_built") << where << ": " << mates.error().message;
           EXPECT_FALSE(mates.error().message.empty()) << where;
           continue;
@@ -225,12 +213,16 @@ TEST(CatalogMates, TheProductSlotAnswersEveryProduct) {
           ASSERT_TRUE(checked) << where << ": " << checked.error().message;
           EXPECT_TRUE(finite(mate)) << where << ": " << mate.tabPart << " into " << mate.slotPart;
         }
-        if (!own_family(defined.definition())) continue;
+        const bool own = own_family(defined.definition());
+        auto is_stem = [](const TabSlotMate& m) { return m.tabPart == "stem" || m.tabPart == "stem_side"; };
+        if (!own && std::none_of(mates->begin(), mates->end(), is_stem)) continue;
         auto cut = build_cut_list(*scope, settings);
         ASSERT_TRUE(cut) << where << ": " << cut.error().message;
         std::map<std::string, const PartGeometry*> built;
         for (const CutListEntry& entry : *cut) built.emplace(entry.geometry.name, &entry.geometry);
         for (const TabSlotMate& mate : *mates) {
+          if (!own && !is_stem(mate)) continue;
+          if (is_stem(mate)) stems_checked.insert(mate.tabPart);
           const std::string what = where + ": " + mate.tabPart + " into " + mate.slotPart;
           ASSERT_TRUE(built.contains(mate.tabPart)) << what << ": the tab part is not cut";
           ASSERT_TRUE(built.contains(mate.slotPart)) << what << ": the slot part is not cut";
@@ -252,8 +244,55 @@ TEST(CatalogMates, TheProductSlotAnswersEveryProduct) {
       }
     }
   }
-  EXPECT_EQ(families_seen.size(), kNotBuiltFamilies.size());
+  EXPECT_EQ(stems_checked, (std::set<std::string>{"stem", "stem_side"}));
   EXPECT_GT(own_mates, 0u);
+}
+
+}  // namespace
+}  // namespace kolvo::product
+
+namespace kolvo::product {
+namespace {
+
+// The stem's mates against the lid that is cut: the line of its feet runs
+// through the two foot slots, and each side piece's line through the slot of
+// its tab, on either side of the stem.
+TEST(CatalogMates, PumpkinStemMatesMeetTheLidsCuts) {
+  std::unique_ptr<Product> product = catalog::catalog_product("jack_o_lantern");
+  ASSERT_NE(product, nullptr);
+  const auto& defined = static_cast<const DefinedProduct&>(*product);
+  const Settings settings = catalog::default_settings(defined);
+  auto mates = product->tab_slot_mates(settings);
+  ASSERT_TRUE(mates) << mates.error().message;
+  auto pieces = product->cut_pieces(settings);
+  ASSERT_TRUE(pieces) << pieces.error().message;
+  const PartGeometry* lid = nullptr;
+  for (const CutListEntry& entry : *pieces) {
+    if (entry.geometry.name == "lid") lid = &entry.geometry;
+  }
+  ASSERT_NE(lid, nullptr);
+  std::size_t stem_mates = 0;
+  for (const TabSlotMate& m : *mates) {
+    if (m.tabPart != "stem" && m.tabPart != "stem_side") continue;
+    ++stem_mates;
+    EXPECT_EQ(m.slotPart, "lid");
+    EXPECT_EQ(m.flags[0], 1);
+    const geometry::Point a = m.slotLine[0];
+    const geometry::Point b = m.slotLine[1];
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    std::size_t through = 0;
+    for (const geometry::Polygon& hole : lid->holes) {
+      const geometry::Rect& box = hole.bounds();
+      const geometry::Point c{(box.min_x + box.max_x) / 2, (box.min_y + box.max_y) / 2};
+      const double off = std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / len;
+      const double along = ((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / len;
+      // A foot slot's box centre sits a little off its line where the slot
+      // widens for the hook; within half a board of it.
+      if (off < m.depth / 2 && along > -1e-6 && along < len + 1e-6 && hole.signed_area() < 500) ++through;
+    }
+    EXPECT_GE(through, m.tabPart == "stem" ? 2u : 1u) << m.tabPart << " copy " << m.tabCopy;
+  }
+  EXPECT_EQ(stem_mates, 3u);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <limits>
 #include <string>
 
-#include "base/not_built.h"
 #include "base/numeric.h"
 #include "product/build/cut_list_parts.h"
 #include "product/build/elements/prism_face.h"
@@ -18,6 +17,7 @@
 #include "product/build/joinery/mates/tray_mates.h"
 #include "product/build/kinds/divider_tray.h"
 #include "product/build/kinds/pocket_stand_layout.h"
+#include "product/build/kinds/pumpkin_stem_layout.h"
 #include "product/build/kinds/tray.h"
 #include "product/build/spec_readers.h"
 #include "product/build/joinery/mates/mate_producers.h"
@@ -37,12 +37,6 @@ const std::string* first_part(const Definition& definition, Has has) {
     if (has(part)) return &name;
   }
   return nullptr;
-}
-
-// A family the program recognises but cannot assemble yet: a clear failure,
-// never a guess by a later producer.
-MateAnswer family_not_built(const char* family) {
-  return MateAnswer::failed(not_built_yet(std::string(family) + "'s assembly").error);
 }
 
 // A part's prism role, or nothing when it has no `frustum` section or the
@@ -300,9 +294,40 @@ MateAnswer stackable_bin_family_mates(EvalScope& scope) {
   return MateAnswer::from(bin_part_mates(scope, *part));
 }
 
+// The stem's hooked feet through the lid's foot slots, and its two side
+// pieces' tabs in the slots either side of it, laid out as the lid's cuts are.
 Result<Mates> pumpkin_stem_mates(EvalScope& scope) {
-  if (!first_part(scope.definition(), [](const PartDef& p) { return p.pumpkin_stem.has_value(); })) return Mates{};
-  return not_built_yet("a pumpkin stem's assembly");
+  const std::string* part =
+      first_part(scope.definition(), [](const PartDef& p) { return p.pumpkin_stem.has_value(); });
+  if (!part) return Mates{};
+  KOLVO_TRY(bool made, part_is_included(scope, *part));
+  if (!made) return Mates{};
+  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), *part, "pumpkin_stem",
+                                                 *part + " is not part of a pumpkin stem"));
+  KOLVO_TRY(PumpkinStemLayout layout, pumpkin_stem_layout(scope, section));
+  const CutParams& cut = scope.cut_params();
+  const double t = layout.thickness;
+  const double u = layout.joint;
+  const double us = std::max(u, cut.fit_clearance - (cut.laser ? cut.kerf : 0.0));
+  const double r = layout.half_length;
+  const Point d = layout.direction;
+  const Point a = layout.across;
+  Mates mates;
+  KOLVO_TRY(TabSlotMate stem, make_tab_slot_mate(MateKind::TwistLock, "stem", {{{0, 0}, {2 * r, 0}}}, "lid",
+                                                 {{{-r * d.x, -r * d.y}, {r * d.x, r * d.y}}}, std::max(us, 0.0), t));
+  mates.push_back(std::move(stem));
+  const double from = layout.side_offset;
+  const double to = layout.side_offset + layout.side_length;
+  for (std::int32_t copy = 0; copy < 2; ++copy) {
+    const double k = copy == 0 ? 1.0 : -1.0;
+    KOLVO_TRY(TabSlotMate side,
+              make_tab_slot_mate(MateKind::TabSlot, "stem_side", {{{0, 0}, {layout.side_length, 0}}}, "lid",
+                                 {{{k * from * a.x, k * from * a.y}, {k * to * a.x, k * to * a.y}}}, u, u + t));
+    KOLVO_TRY(TabSlotMate bound, with_copies(side, copy, kAnyCopy));
+    mates.push_back(std::move(bound));
+  }
+  for (TabSlotMate& m : mates) m.flags[0] = 1;
+  return mates;
 }
 
 Result<Mates> grid_mates(EvalScope& scope, const std::string& part) {

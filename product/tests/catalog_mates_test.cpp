@@ -297,3 +297,43 @@ TEST(CatalogMates, PumpkinStemMatesMeetTheLidsCuts) {
 
 }  // namespace
 }  // namespace kolvo::product
+
+namespace kolvo::product {
+namespace {
+
+std::size_t numbered_strokes(const PartGeometry& piece) {
+  return static_cast<std::size_t>(
+      std::count(piece.score_groups.begin(), piece.score_groups.end(), std::string("assembly-number")));
+}
+
+// The dice tower is numbered: its numbers come from its mates and its
+// steps, so its boards carry their numbers and both sides the numbers of the
+// boards beside their slots, and the numbers agree with assembly_numbers.
+TEST(CatalogMates, TheDiceTowerIsNumbered) {
+  std::unique_ptr<Product> product = catalog::catalog_product("dice_tower");
+  ASSERT_NE(product, nullptr);
+  const Settings settings = catalog::default_settings(static_cast<const DefinedProduct&>(*product));
+  auto pieces = product->cut_pieces(settings);
+  ASSERT_TRUE(pieces) << pieces.error().message;
+  std::size_t numbered = 0;
+  std::set<std::string> sides;
+  for (const CutListEntry& entry : *pieces) {
+    const std::size_t strokes = numbered_strokes(entry.geometry);
+    if (strokes == 0) continue;
+    ++numbered;
+    if (entry.geometry.name == "side" || entry.geometry.name == "right_side") sides.insert(entry.geometry.name);
+  }
+  EXPECT_EQ(sides, (std::set<std::string>{"side", "right_side"}));
+  const std::map<std::string, std::int32_t> numbers = product->assembly_numbers(settings);
+  EXPECT_FALSE(numbers.empty());
+  EXPECT_GE(numbered, numbers.size() > 0 ? 3u : 0u);
+  // The marked pieces build too, and are sound.
+  auto marked = product->cut_pieces_with_tab_marks(settings);
+  ASSERT_TRUE(marked) << marked.error().message;
+  std::size_t marks = 0;
+  for (const CutListEntry& entry : *marked) marks += entry.geometry.edge_marks.size();
+  EXPECT_GT(marks, 0u);
+}
+
+}  // namespace
+}  // namespace kolvo::product

@@ -406,3 +406,16 @@ TEST(AssemblyModel, LeftHandedFoldMirrorsDrawnAndTurnsBuiltOver) {
 
 }  // namespace
 }  // namespace kolvo::assembly
+
+namespace kolvo::assembly {
+namespace {
+
+TEST(FoldPlan, FromTheProductsFoldFrame) {
+  const product::FoldFrame fold = product::with_drawn_in(
+      product::fold_frame_from_points("bottom", product::Frame3{{1, 2, 3}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}), {"lid"});
+  const FoldPlan plan = FoldPlan::from(fold);
+  EXPECT_EQ(plan, (FoldPlan{"bottom", {"lid"}, product::Frame3{{1, 2, 3}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}}));
+}
+
+}  // namespace
+}  // namespace kolvo::assembly

@@ -1,5 +1,6 @@
 #include "assembly/same_placement.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -43,6 +44,41 @@ std::int64_t step(std::int64_t c, int d) {
   return c + d;
 }
 
+double distance(const Vec3& p, const Vec3& q) { return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]); }
+
+// Key points listed in the same order and each within the tolerance of its
+// counterpart: the common case of a placement met again, answered without
+// the grid.
+bool same_in_order(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!(distance(a[i], b[i]) < kMatch)) return false;
+  }
+  return true;
+}
+
+// A point of `a` beyond `b`'s box by more than the tolerance (with room for
+// rounding) can have no partner: the usual answer for two different
+// placements, again without the grid. Not finite points are left to the grid.
+bool outside_box(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
+  constexpr double kSlack = 2 * kMatch;
+  Vec3 lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+          std::numeric_limits<double>::infinity()};
+  Vec3 hi{-lo[0], -lo[1], -lo[2]};
+  for (const Vec3& q : b) {
+    for (int k = 0; k < 3; ++k) {
+      if (!std::isfinite(q[k])) return false;
+      lo[k] = std::min(lo[k], q[k]);
+      hi[k] = std::max(hi[k], q[k]);
+    }
+  }
+  for (const Vec3& p : a) {
+    for (int k = 0; k < 3; ++k) {
+      if (p[k] < lo[k] - kSlack || p[k] > hi[k] + kSlack) return true;
+    }
+  }
+  return false;
+}
+
 double midpoint(double a, double b) {
   if (std::fabs(a) <= kHalfMax && std::fabs(b) <= kHalfMax) return (a + b) / 2;
   return a / 2 + b / 2;
@@ -72,6 +108,8 @@ bool same_placement(const CopyPlacement& a, const CopyPlacement& b) {
   const std::vector<Vec3> pa = placement_points(a);
   const std::vector<Vec3> pb = placement_points(b);
   if (pa.size() != pb.size()) return false;
+  if (same_in_order(pa, pb)) return true;
+  if (outside_box(pa, pb)) return false;
   std::unordered_map<Cell, std::vector<Vec3>, CellHash> grid;
   for (const Vec3& q : pb) grid[cell_of(q)].push_back(q);
   for (const Vec3& p : pa) {
@@ -83,7 +121,7 @@ bool same_placement(const CopyPlacement& a, const CopyPlacement& b) {
           auto it = grid.find({step(c[0], dx), step(c[1], dy), step(c[2], dz)});
           if (it == grid.end()) continue;
           for (const Vec3& q : it->second) {
-            if (std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]) < kMatch) {
+            if (distance(p, q) < kMatch) {
               found = true;
               break;
             }

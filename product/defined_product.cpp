@@ -6,6 +6,8 @@
 #include "design/settings/product_scope.h"
 #include "product/definition/read_definitions.h"
 #include "product/assembly_numbers.h"
+#include "product/build/checks/assembly_steps.h"
+#include "product/build/joinery/mates/item_mates.h"
 #include "product/cut_piece_check.h"
 #include "product/product_checks.h"
 #include "product/product_forms.h"
@@ -214,8 +216,9 @@ std::vector<RetiredRecord> DefinedProduct::retired_params() const {
   return records;
 }
 
-Result<std::vector<TabSlotMate>> DefinedProduct::tab_slot_mates(const Settings&) const {
-  return not_built_yet("the assembly mates of a product");
+Result<std::vector<TabSlotMate>> DefinedProduct::tab_slot_mates(const Settings& settings) const {
+  KOLVO_TRY(EvalScope scope, this->scope(settings));
+  return item_mates(scope);
 }
 
 bool DefinedProduct::is_built_upside_down(const Settings& settings) const {
@@ -236,8 +239,10 @@ Result<std::optional<FoldFrame>> DefinedProduct::fold_frame(const Settings&) con
   return not_built_yet("the fold frame");
 }
 
-Result<Subassemblies> DefinedProduct::subassembly_plan(const Settings&) const {
-  return not_built_yet("the sub-assembly plan");
+Result<Subassemblies> DefinedProduct::subassembly_plan(const Settings& settings) const {
+  KOLVO_TRY(EvalScope scope, this->scope(settings));
+  const std::vector<Step> steps = definition_.assembly;
+  return evaluate_assembly_steps(steps, scope);
 }
 
 Result<std::optional<PlacedParts>> DefinedProduct::linked_assembly(const Settings&) const {

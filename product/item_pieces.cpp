@@ -10,6 +10,8 @@
 #include "mark/base/line_font.h"
 #include "product/build/cut_list.h"
 #include "product/build/joinery/assembly_labels.h"
+#include "product/build/joinery/mates/assembly_number.h"
+#include "product/build/joinery/mates/joint_tab_marks.h"
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
 #include "product/expr/line_text.h"
@@ -147,6 +149,24 @@ struct MarkModes {
   std::optional<int> slot;
 };
 
+// The parts of each plain step in step order, a sub-assembly's steps in
+// place of the sub-assembly.
+void add_fitting_steps(const std::vector<AssemblyStep>& steps, std::vector<std::vector<std::string>>& out) {
+  for (const AssemblyStep& step : steps) {
+    if (step.name) {
+      add_fitting_steps(step.steps, out);
+    } else {
+      out.push_back(step.parts);
+    }
+  }
+}
+
+std::vector<std::vector<std::string>> fitting_steps(const Subassemblies& plan) {
+  std::vector<std::vector<std::string>> out;
+  add_fitting_steps(plan, out);
+  return out;
+}
+
 MarkModes mark_modes(MateKind kind) {
   switch (kind) {
     case MateKind::TabSlot: return {1, std::nullopt};
@@ -171,13 +191,11 @@ const CutPieceSteps& default_cut_piece_steps() {
       [](const DefinedProduct& product, const mark::Settings& settings) {
         return product.subassembly_plan(settings);
       },
-      [](const std::vector<CutListEntry>&, const std::vector<TabSlotMate>&,
-         const Subassemblies&) -> Result<std::vector<NumberLabel>> {
-        return not_built_yet("the assembly number labels");
+      [](const std::vector<CutListEntry>& cut_list, const std::vector<TabSlotMate>& mates,
+         const Subassemblies& plan) -> Result<std::vector<NumberLabel>> {
+        return assembly_order_labels(cut_list, mates, fitting_steps(plan));
       },
-      [](const PartGeometry&, const NumberLabel&) -> Result<PartGeometry> {
-        return not_built_yet("engraving an assembly number");
-      },
+      engrave_assembly_number,
       [](const geometry::Polygon& outline, const Edge& edge) -> Result<EdgeSide> {
         KOLVO_TRY(Point normal, joint_band_side(outline, edge));
         const Point along = edge[1] - edge[0];
@@ -200,9 +218,7 @@ const CutPieceSteps& default_cut_piece_steps() {
       [](const std::string& text) -> Result<double> {
         return LineText(text, 1.0, mark::line_font()).advance_width(1.0);
       },
-      [](const PartGeometry&, const Edge&, int, double) -> Result<std::vector<EdgeMark>> {
-        return not_built_yet("the joint tab marks");
-      },
+      joint_tab_marks,
   };
   return steps;
 }

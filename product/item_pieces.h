@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "product/build/checks/assembly_steps.h"
 #include "geometry/point.h"
 #include "geometry/polygon_set.h"
 #include "mark/base/settings.h"
@@ -25,9 +26,10 @@
 namespace kolvo::product {
 
 class DefinedProduct;
-struct Subassembly;
 
-using Subassemblies = std::vector<std::shared_ptr<const Subassembly>>;
+// The product's own assembly steps for an item, sub-assemblies with their
+// steps inside.
+using Subassemblies = std::vector<AssemblyStep>;
 
 // The operations the item's pieces are made with. Each fails with a message
 // that is passed through unchanged.

@@ -28,13 +28,11 @@
 namespace kolvo::product {
 
 // The settings form record and the decal record live below the product layer;
-// the records of the layers above that answer the other operations (a
-// sub-assembly of the assembly steps, a placed 3-D part, a printed-part model)
-// are handed out behind shared handles so that this interface does not depend
-// on them.
+// the records of the layers above that answer the other operations (a placed
+// 3-D part, a printed-part model) are handed out behind shared handles so that
+// this interface does not depend on them.
 using SettingsSchema = design::SettingsSchema;
 using Decal = design::Decal;
-struct Subassembly;
 struct PlacedPart;
 struct PrintedModel;
 

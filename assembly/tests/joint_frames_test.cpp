@@ -139,3 +139,90 @@ TEST(PlaceAcrossJoint, SlotFromTabAndBackGivesTheTabAgain) {
 
 }  // namespace
 }  // namespace kolvo::assembly
+
+namespace kolvo::assembly {
+namespace {
+
+TEST(PlaceAcrossJoint, PivotStandsItsEdgeIntoTheSlotPart) {
+  const auto slot = piece(60, 40, 6);
+  const auto tab = piece(40, 30, 4);
+  TabSlotMate j = joint(MateKind::Pivot, {{{0, 0}, {40, 0}}}, {{{10, 20}, {50, 20}}});
+  // Body sides, flags and clearance play no part.
+  j.flags[0] = 1;
+  j.marker = 2;
+  j.clearance = 0.7;
+  BodySideCache cache;
+  auto placed = place_across_joint(cache, j, false, CopyPlacement{slot, Frame3{}}, CopyPlacement{tab, {}});
+  ASSERT_TRUE(placed) << placed.error().message;
+  // The tab's edge runs down into the slot part from the slot line's start on
+  // its top face; the tab's plane holds the slot line.
+  expect_frame_near(placed->frame, Frame3{{10, 22, 6}, {0, 0, -1}, {1, 0, 0}, {0, -1, 0}});
+  EXPECT_EQ(cache.size(), 0u);
+  auto back = place_across_joint(cache, j, true, *placed, CopyPlacement{slot, {}});
+  ASSERT_TRUE(back) << back.error().message;
+  expect_frame_near(back->frame, Frame3{});
+
+  // And the round trip from a turned, moved slot frame.
+  const Frame3 turned = product::turn_placement(Frame3{{5, -7, 11}}, {1, 2, 3}, {0.6, 0, 0.8}, 0.7);
+  auto t = place_across_joint(cache, j, false, CopyPlacement{slot, turned}, CopyPlacement{tab, {}});
+  auto s = place_across_joint(cache, j, true, *t, CopyPlacement{slot, {}});
+  ASSERT_TRUE(s);
+  expect_frame_near(s->frame, turned);
+}
+
+TEST(PlaceAcrossJoint, HalfLapCrossesMidPlaneOnMidPlane) {
+  const auto known = piece(100, 50, 6);
+  const auto other = piece(80, 40, 4);
+  struct Case {
+    const char* what;
+    Line2 other_line;
+    Frame3 want;
+  };
+  const Case cases[] = {
+      // Material above both lines: the other line runs up across the known
+      // part, square to it, its middle on the known line's middle.
+      {"material left of the other line", {{{0, 0}, {80, 0}}}, {{48, 0, -37}, {0, 0, 1}, {0, -1, 0}, {1, 0, 0}}},
+      // Run the other way, its material lies to the right: w reverses and
+      // the mid-plane stays at x = 50.
+      {"material right of the other line", {{{80, 0}, {0, 0}}}, {{52, 0, 43}, {0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (double angle : {std::numbers::pi / 2, std::numbers::pi / 2 + 5e-7}) {
+      TabSlotMate j = joint(MateKind::HalfLap, {{{0, 0}, {100, 0}}}, c.other_line);
+      j.angle = angle;
+      BodySideCache cache;
+      auto placed = place_across_joint(cache, j, true, CopyPlacement{known, Frame3{}}, CopyPlacement{other, {}});
+      ASSERT_TRUE(placed) << placed.error().message;
+      // Within the right-angle tolerance no cosine or sine enters: exact.
+      EXPECT_EQ(placed->frame, c.want);
+    }
+  }
+  // Off the right angle the other line leans by the angle in the plane of
+  // the known line and the known part's normal.
+  TabSlotMate lean = joint(MateKind::HalfLap, {{{0, 0}, {100, 0}}}, {{{0, 0}, {80, 0}}});
+  lean.angle = std::numbers::pi / 3;
+  BodySideCache cache;
+  auto placed = place_across_joint(cache, lean, true, CopyPlacement{known, Frame3{}}, CopyPlacement{other, {}});
+  ASSERT_TRUE(placed);
+  EXPECT_NEAR(placed->frame.u[0], 0.5, 1e-12);
+  EXPECT_NEAR(placed->frame.u[2], std::sqrt(3.0) / 2, 1e-12);
+
+  // Notch depths add up: a notch 20 deep in each part moves the crossing 40
+  // into the known part's material.
+  PartGeometry notched_known("k", Polygon::rect(0, 20, 100, 30).value(), 6);
+  PartGeometry notched_other("o", Polygon::rect(0, 20, 80, 20).value(), 4);
+  const auto nk = std::make_shared<const PartGeometry>(notched_known);
+  const auto no = std::make_shared<const PartGeometry>(notched_other);
+  TabSlotMate deep = joint(MateKind::HalfLap, {{{0, 0}, {100, 0}}}, {{{0, 0}, {80, 0}}});
+  auto at = place_across_joint(cache, deep, true, CopyPlacement{nk, Frame3{}}, CopyPlacement{no, {}});
+  ASSERT_TRUE(at) << at.error().message;
+  EXPECT_NEAR(at->frame.origin[1] - placed->frame.origin[1], 40, 1e-9);
+  // And back: the known part from the other, as it was.
+  auto again = place_across_joint(cache, deep, false, *at, CopyPlacement{nk, {}});
+  ASSERT_TRUE(again) << again.error().message;
+  expect_frame_near(again->frame, Frame3{});
+}
+
+}  // namespace
+}  // namespace kolvo::assembly

@@ -259,12 +259,13 @@ TEST(DefinedProduct, OperationsNotInTheProgramYetFailClearly) {
   ASSERT_FALSE(nothing);
   EXPECT_NE(nothing.error().message.find("has no parts to cut from sheet stock"), std::string::npos)
       << nothing.error().message;
-  expect_not_built(product.cut_pieces_with_tab_marks(settings).error());
-  expect_not_built(product.tab_slot_mates(settings).error());
+  EXPECT_EQ(product.cut_pieces_with_tab_marks(settings).error().message, nothing.error().message);
+  // Nothing to join: no mates, and no steps of its own.
+  EXPECT_EQ(product.tab_slot_mates(settings).value(), std::vector<TabSlotMate>{});
+  EXPECT_TRUE(product.subassembly_plan(settings).value().empty());
   expect_not_built(product.printed_models(settings).error());
   expect_not_built(product.fitting(settings).error());
   expect_not_built(product.fold_frame(settings).error());
-  expect_not_built(product.subassembly_plan(settings).error());
   expect_not_built(product.linked_assembly(settings).error());
   expect_not_built(product.assembly(settings).error());
   expect_not_built(product.stacking_frame(settings).error());

@@ -8,6 +8,7 @@
 #include "base/float_text.h"
 #include "product/build/checks/readout_values.h"
 #include "product/build/joinery/box_parts.h"
+#include "product/build/joinery/mates/tray_mates.h"
 #include "product/build/kinds/divider.h"
 #include "product/build/kinds/divider_layouts.h"
 #include "product/build/kinds/divider_tray.h"
@@ -63,9 +64,10 @@ const TrayTrial& default_tray_trial() {
     for (const auto& [name, part] : scope.definition().parts) {
       if (part.tray) KOLVO_TRY_STATUS(build_tray_part(scope, name, settings));
     }
-    // Then the dividers cut with it; where they stand in the assembled tray
-    // is the assembly's to place.
+    // Then the dividers cut with it, and the joints that place every board
+    // in the assembled tray.
     KOLVO_TRY_STATUS(tray_extra_parts(layout));
+    KOLVO_TRY_STATUS(tray_mates(layout));
     return ok();
   };
   return trial;

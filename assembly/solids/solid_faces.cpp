@@ -258,18 +258,23 @@ void add_wall_faces(std::vector<PlainTriangle>& out, const std::vector<Point>& r
 
 std::vector<SolidTriangle> place_solid_triangles(const product::PlacedPart& part, std::uint64_t index,
                                                  const std::vector<SolidTriangle>& triangles) {
+  std::vector<SolidTriangle> placed;
+  placed.reserve(triangles.size());
+  append_placed_triangles(placed, part, index, triangles);
+  return placed;
+}
+
+void append_placed_triangles(std::vector<SolidTriangle>& placed, const product::PlacedPart& part,
+                             std::uint64_t index, const std::vector<SolidTriangle>& triangles) {
   const product::Frame3& f = part.frame;
   const Point3 o{f.origin[0], f.origin[1], f.origin[2]};
   const Point3 x{f.u[0], f.u[1], f.u[2]}, y{f.v[0], f.v[1], f.v[2]}, z{f.w[0], f.w[1], f.w[2]};
   const bool mirrors = exporting::dot(exporting::cross(x, y), z) < 0;
   auto place = [&](const Point3& p) { return o + x * p.x + y * p.y + z * p.z; };
-  std::vector<SolidTriangle> placed;
-  placed.reserve(triangles.size());
   for (const SolidTriangle& t : triangles) {
     const Point3 a = place(t.a), b = place(t.b), c = place(t.c);
     placed.push_back(mirrors ? SolidTriangle{a, c, b, index, t.engraved} : SolidTriangle{a, b, c, index, t.engraved});
   }
-  return placed;
 }
 
 std::uint64_t VertexWelder::cell_key(const Point3& point, int dx, int dy, int dz) const {

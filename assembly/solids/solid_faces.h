@@ -82,6 +82,9 @@ void add_wall_faces(std::vector<PlainTriangle>& out, const std::vector<geometry:
 // frame mirrors (negative determinant). `part` becomes `index`.
 std::vector<SolidTriangle> place_solid_triangles(const product::PlacedPart& part, std::uint64_t index,
                                                  const std::vector<SolidTriangle>& triangles);
+// The same appended to `out`, for models that gather many parts.
+void append_placed_triangles(std::vector<SolidTriangle>& out, const product::PlacedPart& part, std::uint64_t index,
+                             const std::vector<SolidTriangle>& triangles);
 
 // The welding state of one mesh build; used by one thread.
 class VertexWelder {

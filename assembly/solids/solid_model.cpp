@@ -76,13 +76,19 @@ Result<std::shared_ptr<const PanelMesh>> cached_mesh(const std::shared_ptr<const
 }  // namespace
 
 Result<std::vector<SolidTriangle>> build_solid_model(std::span<const product::PlacedPart> parts) {
-  std::vector<SolidTriangle> model;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (!parts[i].part) return fail("placed part " + parts[i].name + " has no piece");
-    KOLVO_TRY(std::shared_ptr<const PanelMesh> mesh, cached_mesh(parts[i].part));
-    std::vector<SolidTriangle> placed = place_solid_triangles(parts[i], i, mesh->triangles);
-    model.insert(model.end(), placed.begin(), placed.end());
+  // Every mesh first (shares keep evicted ones alive), then one allocation.
+  std::vector<std::shared_ptr<const PanelMesh>> meshes;
+  meshes.reserve(parts.size());
+  std::size_t total = 0;
+  for (const product::PlacedPart& part : parts) {
+    if (!part.part) return fail("placed part " + part.name + " has no piece");
+    KOLVO_TRY(std::shared_ptr<const PanelMesh> mesh, cached_mesh(part.part));
+    total += mesh->triangles.size();
+    meshes.push_back(std::move(mesh));
   }
+  std::vector<SolidTriangle> model;
+  model.reserve(total);
+  for (std::size_t i = 0; i < parts.size(); ++i) append_placed_triangles(model, parts[i], i, meshes[i]->triangles);
   return model;
 }
 

@@ -22,6 +22,11 @@
 #include <fstream>
 #include <unistd.h>
 
+// OpenCASCADE keeps its type registry and reader settings in statics it never
+// frees; the leak checker of the sanitizer build is told to pass over them
+// (by module name) so that it still judges our own code in these tests.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libTK\n"; }
+
 namespace kolvo::testing {
 namespace {
 

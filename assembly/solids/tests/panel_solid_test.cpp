@@ -165,6 +165,18 @@ TEST(PanelSolid, TouchingEngravingsJoinAndTJunctionsAreSplit) {
   const auto mesh = mesh_of(part);
   EXPECT_EQ(testing::open_edge_count(mesh), 0u);
   EXPECT_GT(testing::mesh_volume(mesh), 0);
+  // The tall wall at x = 0 above the engraving meets the step's corner
+  // (0, 40, 0.6) inside its lower edge: it is fanned through that corner.
+  const Point3 corner{0, 39.99, 0.6};
+  bool fanned = false;
+  for (const SolidTriangle& t : mesh) {
+    if (t.a.x != 0 || t.b.x != 0 || t.c.x != 0) continue;
+    const bool tall = std::fmax(t.a.z, std::fmax(t.b.z, t.c.z)) > 0.6;  // above the engraving: the wall's fan
+    for (const Point3& p : {t.a, t.b, t.c}) {
+      if (tall && p.z == 0.6 && std::fabs(p.y - corner.y) < 0.02) fanned = true;
+    }
+  }
+  EXPECT_TRUE(fanned);
 }
 
 TEST(PanelSolid, ArcsAndAnEmptyFaceAndTheArcLimit) {

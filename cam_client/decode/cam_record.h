@@ -240,6 +240,7 @@ struct CamFieldSpec {
 
 template <class R>
 struct CamRecordSpec {
+  using Record = R;
   std::string_view name;  // messages say "struct {name}"
   std::vector<CamFieldSpec<R>> fields;
   api_model::JsonRecordSpec<R> text_spec;  // the same table for the text reader

@@ -181,6 +181,21 @@ TEST(PathRecord, LongChainsCopyCompareAndReleaseWithoutRecursion) {
   EXPECT_EQ(head.id, "0");
 }
 
+TEST(PathKeys, MatchersFollowTheFieldTables) {
+  EXPECT_EQ(path_dto_field_index("id"), 0u);
+  EXPECT_EQ(path_dto_field_index("length"), 7u);
+  EXPECT_EQ(path_dto_field_index("Length"), 8u);
+  EXPECT_EQ(path_modifier_dto_field_index("corner_markers"), 4u);
+  EXPECT_EQ(path_modifier_dto_field_index("paths"), 5u);
+  Result<ModifierStyle> wall = path_modifier_style_from_name("SHORT_WALL");
+  ASSERT_TRUE(wall);
+  EXPECT_EQ(*wall, ModifierStyle::ShortWall);
+  Result<ModifierStyle> lower = path_modifier_style_from_name("corner");
+  ASSERT_FALSE(lower);
+  EXPECT_EQ(lower.error().message,
+            "unknown variant `corner`, expected one of `CORNER`, `HORIZONTAL`, `VERTICAL`, `LONG_WALL`, `SHORT_WALL`");
+}
+
 TEST(PathModifierWriter, WritesAllMembersInOrder) {
   PathModifierDto modifier;
   modifier.diameter = std::numeric_limits<double>::quiet_NaN();

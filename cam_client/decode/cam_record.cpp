@@ -114,6 +114,38 @@ Result<std::int64_t> whole_buffered(const BufferedValue& v, std::int64_t min, st
 
 }  // namespace
 
+Result<std::int64_t> read_whole_text(JsonReader& in, std::int64_t min, std::int64_t max, std::string_view what) {
+  KOLVO_TRY(api_model::JsonKind kind, in.peek());
+  if (kind != api_model::JsonKind::Integer) return in.invalid_type(what);
+  auto wrong_value = [&](const std::string& found) {
+    return in.fail_at_token("invalid value: integer `" + found + "`, expected " + std::string(what));
+  };
+  // A reading that fails leaves the reader before the token for the next try.
+  if (Result<std::uint64_t> n = in.read_unsigned(std::numeric_limits<std::uint64_t>::max(), "u64")) {
+    if (*n > static_cast<std::uint64_t>(max)) return wrong_value(std::to_string(*n));
+    return static_cast<std::int64_t>(*n);
+  }
+  if (Result<std::int64_t> n = in.read_integer(std::numeric_limits<std::int64_t>::min(),
+                                               std::numeric_limits<std::int64_t>::max(), "i64")) {
+    if (*n == 0) return in.fail_at_token("invalid type: floating point `-0.0`, expected " + std::string(what));
+    if (*n < min) return wrong_value(std::to_string(*n));
+    return *n;
+  }
+  KOLVO_TRY(double n, in.read_number());
+  return in.fail_at_token("invalid type: floating point `" + format_debug(n) + "`, expected " + std::string(what));
+}
+
+Result<std::int32_t> I32Form::text(JsonReader& in) const {
+  KOLVO_TRY(std::int64_t n, read_whole_text(in, std::numeric_limits<std::int32_t>::min(),
+                                            std::numeric_limits<std::int32_t>::max(), "i32"));
+  return static_cast<std::int32_t>(n);
+}
+
+Result<std::int64_t> I64Form::text(JsonReader& in) const {
+  return read_whole_text(in, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                         "i64");
+}
+
 Result<std::int32_t> I32Form::buffered(BufferedValue& v) const {
   KOLVO_TRY(std::int64_t n, whole_buffered(v, std::numeric_limits<std::int32_t>::min(),
                                            std::numeric_limits<std::int32_t>::max(), "i32"));

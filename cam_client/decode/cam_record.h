@@ -91,15 +91,21 @@ struct BoolForm {
   Result<bool> value(const ordered_json& v) const;
   Result<bool> buffered(BufferedValue& v) const;
 };
+// A whole number of a width from answer text, as the other sources see it:
+// the literal -0 and an integer beyond 64 bits are floats, so the wrong type
+// ("invalid type: floating point `-0.0`, expected i32"); an integer outside
+// the width the wrong value.
+Result<std::int64_t> read_whole_text(JsonReader& in, std::int64_t min, std::int64_t max, std::string_view what);
+
 struct I32Form {
   using Value = std::int32_t;
-  Result<std::int32_t> text(JsonReader& in) const { return api_model::read_i32(in); }
+  Result<std::int32_t> text(JsonReader& in) const;
   Result<std::int32_t> value(const ordered_json& v) const;
   Result<std::int32_t> buffered(BufferedValue& v) const;
 };
 struct I64Form {
   using Value = std::int64_t;
-  Result<std::int64_t> text(JsonReader& in) const { return api_model::read_i64(in); }
+  Result<std::int64_t> text(JsonReader& in) const;
   Result<std::int64_t> value(const ordered_json& v) const;
   Result<std::int64_t> buffered(BufferedValue& v) const;
 };
@@ -374,8 +380,6 @@ Result<R> read_cam_value(const CamRecordSpec<R>& spec, const ordered_json& v) {
     KOLVO_TRY_STATUS(read_cam_members(spec, v, record));
     return record;
   }
-  if (v.size() > spec.fields.size())
-    return fail("invalid length " + std::to_string(v.size()) + ", expected fewer elements in array");
   for (std::size_t at = 0; at < spec.fields.size(); ++at) {
     const CamFieldSpec<R>& field = spec.fields[at];
     if (at >= v.size()) {
@@ -384,6 +388,9 @@ Result<R> read_cam_value(const CamRecordSpec<R>& spec, const ordered_json& v) {
     }
     KOLVO_TRY_STATUS(field.value(v[at], record));
   }
+  // Only once its fields have read is an array found too long.
+  if (v.size() > spec.fields.size())
+    return fail("invalid length " + std::to_string(v.size()) + ", expected fewer elements in array");
   return record;
 }
 

@@ -85,10 +85,9 @@ TEST(ProjectRecord, CaseTableOverEverySource) {
        R"(invalid type: string "7", expected i32)"},
       {R"({"clients":7e0})", std::nullopt, "invalid type: floating point `7e0`, expected i32 at line 1 column 12",
        "invalid type: floating point `7.0`, expected i32"},
-      // A literal too large for 64 bits: the text reader calls it an integer
-      // out of range, the others hold it as the float it became.
+      // A literal too large for 64 bits is a float to every source.
       {R"({"revision":18446744073709551616})", std::nullopt,
-       "invalid value: integer `18446744073709551616`, expected i64 at line 1 column 13",
+       "invalid type: floating point `1.8446744073709552e19`, expected i64 at line 1 column 13",
        "invalid type: floating point `1.8446744073709552e19`, expected i64"},
       {R"({"name":null})", std::nullopt, "invalid type: null, expected a string at line 1 column 9",
        "invalid type: null, expected a string"},
@@ -132,21 +131,20 @@ TEST(ProjectRecord, CaseTableOverEverySource) {
   testing::check_record_rows(project_spec(), rows);
 }
 
-TEST(ProjectRecord, ANegativeZeroIsAFloatOnlyOnceBuffered) {
-  // The text reader takes the literal -0 as an integer; a buffered value
-  // holds it as the float it is, which no integer field takes.
-  Result<ProjectDto> text = decode_cam_text(project_spec(), R"({"clients":-0})");
-  ASSERT_TRUE(text) << text.error().message;
-  EXPECT_EQ(text->clients, 0);
-  JsonReader in = cam_text_reader(R"({"clients":-0,"clearance":-0})");
+TEST(ProjectRecord, ANegativeZeroIsAFloatToTheReadersThatTellKindsApart) {
+  // nlohmann's tree holds the literal -0 as the integer 0; the text reader
+  // and a buffered value hold it as the float it is, which no integer field
+  // takes.
+  const std::vector<Row<ProjectDto>> rows = {
+      {R"({"clients":-0})", ProjectDto{}, "invalid type: floating point `-0.0`, expected i32 at line 1 column 12", "",
+       "invalid type: floating point `-0.0`, expected i32", ""},
+      {R"({"clearance":-0})", ProjectDto{}, "", ""},
+  };
+  testing::check_record_rows(project_spec(), rows);
+  JsonReader in = cam_text_reader(R"({"clearance":-0})");
   Result<BufferedValue> buffered = read_buffered(in);
   ASSERT_TRUE(buffered);
-  ASSERT_EQ(buffered->map.size(), 2u);
-  EXPECT_EQ(buffered->map[0].value.kind, BufferedValue::Kind::Float);
-  EXPECT_TRUE(std::signbit(buffered->map[1].value.float_value));
-  Result<ProjectDto> from_buffered = read_cam_buffered(project_spec(), *buffered);
-  ASSERT_FALSE(from_buffered);
-  EXPECT_EQ(from_buffered.error().message, "invalid type: floating point `-0.0`, expected i32");
+  EXPECT_TRUE(std::signbit(buffered->map[0].value.float_value));
 }
 
 TEST(ProjectRecord, ReadsFromPairsTakingOnlyItsOwnKeys) {

@@ -23,6 +23,8 @@
 #include "bug_report/http_post.h"
 #include "cam_client/decode/buffered.h"
 #include "cam_client/decode/cam_record.h"
+#include "cam_client/records/job.h"
+#include "cam_client/records/operation.h"
 #include "cam_client/records/part.h"
 #include "cam_client/records/path.h"
 #include "cam_client/records/path_group.h"
@@ -639,6 +641,17 @@ void run_cam_json(std::string_view input) {
   record(project_spec(), "ProjectDto");
   record(path_spec(), "PathDto");
   record(path_group_spec(), "PathGroupDto");
+  record(operation_spec(), "OperationDto");
+  record(group_spec(), "GroupDto");
+  record(job_spec(), "JobDto");
+  record(tool_preset_spec(), "ToolPresetDto");
+  record(undo_state_spec(), "UndoStateDto");
+  // The lists of a project state's answer.
+  for (auto read_list : {+[](api_model::JsonReader& in) { return read_operation_list(in).has_value(); },
+                         +[](api_model::JsonReader& in) { return read_group_list(in).has_value(); }}) {
+    api_model::JsonReader in = cam_text_reader(input);
+    (void)read_list(in);
+  }
   cam_sources_agree<PartStateDto>(
       input, tree, "PartStateDto", [](std::string_view text) { return decode_part_state(text); },
       [](const nlohmann::ordered_json& v) { return read_part_state_payload(v); },

@@ -196,6 +196,36 @@ TEST(PathKeys, MatchersFollowTheFieldTables) {
             "unknown variant `corner`, expected one of `CORNER`, `HORIZONTAL`, `VERTICAL`, `LONG_WALL`, `SHORT_WALL`");
 }
 
+TEST(PathTextReaders, ReadAtTheReadersPosition) {
+  const std::string text = R"([{"id":"a","length":2}, null, "LONG_WALL", {"OUTSIDE":null}, null, 5])";
+  JsonReader in = cam_text_reader(text);
+  ASSERT_TRUE(in.begin_array());
+  ASSERT_TRUE(*in.next_element());
+  Result<PathDto> path = read_path_dto(in);
+  ASSERT_TRUE(path) << path.error().message;
+  EXPECT_EQ(path->length, 2.0);
+  ASSERT_TRUE(*in.next_element());
+  Result<std::optional<PathModifierDto>> modifier = read_path_modifier(in);
+  ASSERT_TRUE(modifier);
+  EXPECT_FALSE(modifier->has_value());
+  ASSERT_TRUE(*in.next_element());
+  Result<ModifierStyle> style = read_path_modifier_style(in);
+  ASSERT_TRUE(style);
+  EXPECT_EQ(*style, ModifierStyle::LongWall);
+  ASSERT_TRUE(*in.next_element());
+  Result<CutSide> outside = read_cut_side(in);
+  ASSERT_TRUE(outside);
+  EXPECT_EQ(*outside, CutSide::Outside);
+  ASSERT_TRUE(*in.next_element());
+  Result<CutSide> inside = read_cut_side(in);
+  ASSERT_TRUE(inside);
+  EXPECT_EQ(*inside, CutSide::Inside);
+  ASSERT_TRUE(*in.next_element());
+  Result<CutSide> number = read_cut_side(in);
+  ASSERT_FALSE(number);
+  EXPECT_EQ(number.error().message, "expected value at line 1 column 68");
+}
+
 TEST(PathModifierWriter, WritesAllMembersInOrder) {
   PathModifierDto modifier;
   modifier.diameter = std::numeric_limits<double>::quiet_NaN();

@@ -29,6 +29,7 @@
 #include "cam_client/records/path.h"
 #include "cam_client/records/path_group.h"
 #include "cam_client/records/project.h"
+#include "cam_client/records/project_state.h"
 #include "design/component_library/component_item.h"
 #include "design/component_library/component_library.h"
 #include "design/document/value_tree_depth.h"
@@ -656,6 +657,15 @@ void run_cam_json(std::string_view input) {
       input, tree, "PartStateDto", [](std::string_view text) { return decode_part_state(text); },
       [](const nlohmann::ordered_json& v) { return read_part_state_payload(v); },
       [](BufferedValue& v) { return read_flattened_buffered(part_state_spec(), v); });
+  cam_sources_agree<ProjectStateDto>(
+      input, tree, "ProjectStateDto",
+      [](std::string_view text) -> Result<ProjectStateDto> {
+        KOLVO_TRY(std::optional<ProjectStateDto> state, read_project_state_text(text));
+        if (!state) return fail("an empty body");
+        return std::move(*state);
+      },
+      [](const nlohmann::ordered_json& v) { return read_project_state_payload(v); },
+      [](BufferedValue& v) { return read_flattened_buffered(project_state_spec(), v); });
   // Whatever setup reads writes its waste areas so that they read back equal.
   if (Result<ProjectDto> project = decode_cam_text(project_spec(), input)) {
     for (const WasteAreaDto& area : project->waste_areas) {

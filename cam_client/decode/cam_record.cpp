@@ -146,6 +146,36 @@ Result<std::int64_t> I64Form::text(JsonReader& in) const {
                          "i64");
 }
 
+Result<std::uint64_t> U64Form::text(JsonReader& in) const {
+  KOLVO_TRY(api_model::JsonKind kind, in.peek());
+  if (kind != api_model::JsonKind::Integer) return in.invalid_type("u64");
+  if (Result<std::uint64_t> n = in.read_unsigned(std::numeric_limits<std::uint64_t>::max(), "u64")) return *n;
+  if (Result<std::int64_t> n = in.read_integer(std::numeric_limits<std::int64_t>::min(),
+                                               std::numeric_limits<std::int64_t>::max(), "i64")) {
+    if (*n == 0) return in.fail_at_token("invalid type: floating point `-0.0`, expected u64");
+    return in.fail_at_token("invalid value: integer `" + std::to_string(*n) + "`, expected u64");
+  }
+  KOLVO_TRY(double n, in.read_number());
+  return in.fail_at_token("invalid type: floating point `" + format_debug(n) + "`, expected u64");
+}
+
+Result<std::uint64_t> U64Form::value(const ordered_json& v) const {
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+  if (v.is_number_integer()) {
+    const std::int64_t n = v.get<std::int64_t>();
+    if (n < 0) return fail("invalid value: " + describe_value(v) + ", expected u64");
+    return static_cast<std::uint64_t>(n);
+  }
+  return value_invalid_type(v, "u64");
+}
+
+Result<std::uint64_t> U64Form::buffered(BufferedValue& v) const {
+  if (v.kind == BufferedValue::Kind::Unsigned) return v.unsigned_value;
+  if (v.kind == BufferedValue::Kind::Signed)
+    return fail("invalid value: " + describe_buffered(v) + ", expected u64");
+  return buffered_invalid_type(v, "u64");
+}
+
 Result<std::int32_t> I32Form::buffered(BufferedValue& v) const {
   KOLVO_TRY(std::int64_t n, whole_buffered(v, std::numeric_limits<std::int32_t>::min(),
                                            std::numeric_limits<std::int32_t>::max(), "i32"));

@@ -110,6 +110,15 @@ struct I64Form {
   Result<std::int64_t> buffered(BufferedValue& v) const;
 };
 
+// An unsigned 64-bit whole number: a negative integer is the wrong value,
+// a float (-0 and integers beyond 64 bits included) the wrong type.
+struct U64Form {
+  using Value = std::uint64_t;
+  Result<std::uint64_t> text(JsonReader& in) const;
+  Result<std::uint64_t> value(const ordered_json& v) const;
+  Result<std::uint64_t> buffered(BufferedValue& v) const;
+};
+
 // null is none, anything else read by the inner form.
 template <class F>
 struct OptionalForm {

@@ -77,8 +77,9 @@ std::vector<std::pair<std::string, std::string>> grouped(std::vector<std::pair<s
   std::vector<bool> moved(headers.size(), false);
   for (std::size_t at = 0; at < headers.size(); ++at) {
     if (moved[at]) continue;
+    const std::string name = headers[at].first;  // the entries are moved out below
     for (std::size_t same = at; same < headers.size(); ++same) {
-      if (moved[same] || headers[same].first != headers[at].first) continue;
+      if (moved[same] || headers[same].first != name) continue;
       moved[same] = true;
       out.push_back(std::move(headers[same]));
     }

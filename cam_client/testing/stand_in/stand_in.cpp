@@ -27,7 +27,7 @@ ScriptedAnswer http_answer(int status, std::string body, std::vector<std::pair<s
   std::string raw = "HTTP/1.1 " + std::to_string(status) + " X\r\n";
   for (const auto& [name, value] : headers) raw += name + ": " + value + "\r\n";
   raw += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-  return {std::move(raw), std::chrono::milliseconds(0)};
+  return {std::move(raw), std::chrono::milliseconds(0), false};
 }
 
 namespace {
@@ -235,8 +235,12 @@ struct CamStandIn::State {
       }
       auto queue = scripted.find(request.method + " " + request.target);
       if (queue != scripted.end() && !queue->second.empty()) {
-        answer = std::move(queue->second.front());
-        queue->second.pop_front();
+        if (queue->second.front().repeat) {
+          answer = queue->second.front();
+        } else {
+          answer = std::move(queue->second.front());
+          queue->second.pop_front();
+        }
       } else {
         answer = answer_from_store(request);
       }

@@ -24,6 +24,7 @@ namespace kolvo::cam_client::testing {
 struct ScriptedAnswer {
   std::string raw;                       // the answer's bytes exactly as sent
   std::chrono::milliseconds delay{0};    // waited before sending them
+  bool repeat = false;                   // given again and again, never used up
 };
 
 // "HTTP/1.1 {status} X", the headers in order, Content-Length and

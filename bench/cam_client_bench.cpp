@@ -29,7 +29,7 @@ std::string large_state() {
       paths.push_back({{"id", id},
                        {"name", "outline " + std::to_string(path)},
                        {"closed", true},
-                       {"attributes", {{"class", "cut contour_outside"}, {"stroke", "#000000"}}},
+                       {"attributes", {{"class", "cut contour_outside"}, {"stroke", "#000000"}, {"layer", "cut"}}},
                        {"modifier", path % 4 == 0 ? ordered_json{{"style", "CORNER"}, {"diameter", 6.35}} : ordered_json()},
                        {"direction", "cw"},
                        {"length", 1234.5678 + path}});

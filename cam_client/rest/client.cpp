@@ -89,7 +89,7 @@ CamResult<CamRequest> json_request(const CamClient& client, std::string_view met
     request.headers.emplace_back("Content-Type", "application/json");
     request.body = std::move(*text);
   }
-  Result<std::string> key = client.idempotency_key();
+  Result<std::string> key = client.idempotency_key ? client.idempotency_key() : new_uuid_text();
   if (!key) return cam_fail(CamError::invalid("could not retrieve random bytes for uuid: " + key.error().message));
   request.headers.emplace_back("Idempotency-Key", std::move(*key));
   return request;
@@ -102,8 +102,12 @@ CamResult<CamAnswer> execute(const CamClient& client, const CamRequest& request)
     if (answer) return std::move(*answer);
     last_error = answer.error().message;
     if (attempt + 1 < client.retry.attempts) {
-      const std::chrono::nanoseconds delay = client.retry.backoff(attempt);
-      if (delay > std::chrono::nanoseconds::zero()) client.sleep(delay);
+      const std::chrono::nanoseconds delay = client.retry.backoff ? client.retry.backoff(attempt) : default_backoff(attempt);
+      if (delay <= std::chrono::nanoseconds::zero()) continue;
+      if (client.sleep)
+        client.sleep(delay);
+      else
+        std::this_thread::sleep_for(delay);
     }
   }
   return cam_fail(CamError::api(

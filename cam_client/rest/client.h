@@ -84,8 +84,9 @@ struct CamClient {
   std::shared_ptr<CamTransport> transport;
   CamRetryPolicy retry;
   CamClientOptions options = CamClientOptions::defaults();
-  // How the client waits between attempts and makes idempotency keys; the
-  // tests put recorders here.
+  // How the client waits between attempts and makes idempotency keys (when
+  // empty: sleeping on the calling thread, fresh random UUIDs); the tests put
+  // recorders here.
   std::function<void(std::chrono::nanoseconds)> sleep;
   std::function<Result<std::string>()> idempotency_key;
 };

@@ -346,6 +346,20 @@ TEST(CamRest, AnswerTablesServedRaw) {
       [&] { return export_gcode(f->client, "p1", GcodeExportRequest{}); });
 }
 
+TEST(CamRest, GcodeExportBodies) {
+  EXPECT_EQ(gcode_export_body(GcodeExportRequest{}).dump(), R"({"z_datum":null,"per_tool_files":null})");
+  EXPECT_EQ(gcode_export_body(GcodeExportRequest{"x", false, std::nullopt}).dump(),
+            R"({"z_datum":"x","per_tool_files":false})");
+  EXPECT_EQ(gcode_export_body(GcodeExportRequest{std::nullopt, std::nullopt, true}).dump(),
+            R"({"z_datum":null,"per_tool_files":null,"include_gcode":true})");
+  auto f = start();
+  ASSERT_FALSE(export_gcode(f->client, "p 1", GcodeExportRequest{"x", false, std::nullopt}));
+  const std::vector<testing::LoggedRequest> log = f->stand_in->log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].target, "/projects/p%201/export/gcode");
+  EXPECT_EQ(log[0].body, R"({"z_datum":"x","per_tool_files":false})");
+}
+
 TEST(CamRest, StatusesAndTheProjectList) {
   for (std::uint16_t status : {200, 299}) EXPECT_TRUE(is_success(CamAnswer{{}, "", status}));
   for (std::uint16_t status : {199, 300, 304, 404}) EXPECT_FALSE(is_success(CamAnswer{{}, "", status}));

@@ -1,8 +1,12 @@
 // kolvo-cam-stand-in [--port N]: serves the CAM stand-in on 127.0.0.1 (port
 // 0: any free one), prints its URL on a line of its own, and stops at SIGINT
 // or SIGTERM, or when its standard input closes.
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 
 #include <charconv>
 #include <cstdio>
@@ -40,17 +44,24 @@ int main(int argc, char** argv) {
   }
   std::printf("%s\n", (*stand_in)->url().c_str());
   std::fflush(stdout);
-  // Standard input closing stops it as a signal does.
-  std::thread watcher([] {
-    char byte;
-    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+  // Standard input closing stops it as a signal does. The watcher looks in
+  // every 200 ms whether it should end, so that it can be joined.
+  std::atomic<bool> ending{false};
+  std::thread watcher([&ending] {
+    while (!ending.load()) {
+      pollfd input{STDIN_FILENO, POLLIN, 0};
+      const int ready = ::poll(&input, 1, 200);
+      if (ready < 0 && errno != EINTR) break;
+      if (ready <= 0) continue;
+      char byte;
+      if (::read(STDIN_FILENO, &byte, 1) <= 0) break;
     }
-    ::kill(::getpid(), SIGTERM);
+    if (!ending.load()) ::kill(::getpid(), SIGTERM);
   });
   int signal = 0;
   sigwait(&stops, &signal);
+  ending.store(true);
   (*stand_in)->stop();
-  // The watcher may still be blocked on its read; the process ends with it.
-  watcher.detach();
+  watcher.join();
   return 0;
 }

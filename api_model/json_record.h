@@ -44,6 +44,11 @@ struct JsonFieldSpec {
   std::string_view key;
   FieldNeed need;
   std::function<Status(JsonReader&, R&)> read;
+  // A second name the field answers to, or empty. A field met under either
+  // name twice is "duplicate field" naming `key`.
+  std::string_view alias = {};
+
+  bool answers_to(std::string_view name) const { return key == name || (!alias.empty() && alias == name); }
 };
 
 template <class R>
@@ -139,12 +144,13 @@ Result<R> read_json_record(const JsonRecordSpec<R>& descriptor, JsonReader& in, 
       KOLVO_TRY(std::optional<std::string> key, in.next_key());
       if (!key) break;
       std::size_t at = 0;
-      while (at < descriptor.fields.size() && descriptor.fields[at].key != *key) ++at;
+      while (at < descriptor.fields.size() && !descriptor.fields[at].answers_to(*key)) ++at;
       if (at == descriptor.fields.size()) {
         KOLVO_TRY_STATUS(in.skip_value());
         continue;
       }
-      if (seen[at]) return in.fail_at(in.key_offset(), "duplicate field `" + *key + "`");
+      if (seen[at])
+        return in.fail_at(in.key_offset(), "duplicate field `" + std::string(descriptor.fields[at].key) + "`");
       seen[at] = true;
       KOLVO_TRY_STATUS(descriptor.fields[at].read(in, record));
     }

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_set>
+#include <iterator>
+#include <unordered_map>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -11,7 +12,7 @@ namespace kolvo::api_model {
 
 using nlohmann::ordered_json;
 
-Result<ordered_json> read_json_value(JsonReader& in) {
+Result<ordered_json> read_json_value(JsonReader& in, RepeatedKeys repeated) {
   KOLVO_TRY(JsonKind kind, in.peek());
   switch (kind) {
     case JsonKind::Null:
@@ -42,7 +43,7 @@ Result<ordered_json> read_json_value(JsonReader& in) {
       for (;;) {
         KOLVO_TRY(bool more, in.next_element());
         if (!more) return array;
-        KOLVO_TRY(ordered_json element, read_json_value(in));
+        KOLVO_TRY(ordered_json element, read_json_value(in, repeated));
         array.get_ref<ordered_json::array_t&>().push_back(std::move(element));
       }
     }
@@ -52,14 +53,18 @@ Result<ordered_json> read_json_value(JsonReader& in) {
       auto& members = object.get_ref<ordered_json::object_t&>();
       // The object's own find is a linear scan: a body of a million members
       // would take hours to read through it, so repeated keys are found here.
-      std::unordered_set<std::string> keys;
+      std::unordered_map<std::string, std::size_t> places;
       for (;;) {
         KOLVO_TRY(std::optional<std::string> key, in.next_key());
         if (!key) return object;
         const std::size_t key_at = in.key_offset();
-        if (!keys.insert(*key).second) return in.fail_at(key_at, "duplicate field `" + *key + "`");
-        KOLVO_TRY(ordered_json member, read_json_value(in));
-        members.emplace_back(std::move(*key), std::move(member));
+        auto [place, fresh] = places.try_emplace(*key, members.size());
+        if (!fresh && repeated == RepeatedKeys::Refuse) return in.fail_at(key_at, "duplicate field `" + *key + "`");
+        KOLVO_TRY(ordered_json member, read_json_value(in, repeated));
+        if (fresh)
+          members.emplace_back(std::move(*key), std::move(member));
+        else
+          std::next(members.begin(), static_cast<std::ptrdiff_t>(place->second))->second = std::move(member);
       }
     }
   }

@@ -21,6 +21,15 @@
 #include "api_model/json_value_reader.h"
 #include "base/unicode.h"
 #include "bug_report/http_post.h"
+#include "cam_client/decode/buffered.h"
+#include "cam_client/decode/cam_record.h"
+#include "cam_client/records/job.h"
+#include "cam_client/records/operation.h"
+#include "cam_client/records/part.h"
+#include "cam_client/records/path.h"
+#include "cam_client/records/path_group.h"
+#include "cam_client/records/project.h"
+#include "cam_client/records/project_state.h"
 #include "design/component_library/component_item.h"
 #include "design/component_library/component_library.h"
 #include "design/document/value_tree_depth.h"
@@ -590,6 +599,84 @@ void run_router_dispatch(std::string_view input) {
     violated("a request that no listed route takes was answered " + std::to_string(answer.status));
   }
 }
+// The CAM application's records from the input as answer text and as the
+// value tree an event carries (the text parsed by the project's own reader):
+// where the tree parses, both readings succeed or fail together and give
+// equal records; the buffered reading of the same text runs too. A part
+// state's reading, written pieces read back, and every message stays within
+// what the input allows.
+template <class R, class ReadText, class ReadTree, class ReadBuffered>
+void cam_sources_agree(std::string_view input, const nlohmann::ordered_json* tree, std::string_view name,
+                       ReadText read_text, ReadTree read_tree, ReadBuffered read_buffered_value) {
+  auto bounded = [&](const Error& error) {
+    if (error.message.size() > input.size() + 512) violated(std::string(name) + ": a message outgrows its input");
+  };
+  Result<R> text = read_text(input);
+  if (!text) bounded(text.error());
+  api_model::JsonReader in = cam_client::cam_text_reader(input);
+  if (Result<cam_client::BufferedValue> buffered = cam_client::read_buffered(in)) {
+    Result<R> from_buffered = read_buffered_value(*buffered);
+    if (!from_buffered) bounded(from_buffered.error());
+  } else {
+    bounded(buffered.error());
+  }
+  if (!tree) return;
+  Result<R> value = read_tree(*tree);
+  if (!value) bounded(value.error());
+  if (text.has_value() != value.has_value()) violated(std::string(name) + ": text and value tree disagree");
+  if (text && !(*text == *value)) violated(std::string(name) + ": text and value tree give different records");
+}
+
+void run_cam_json(std::string_view input) {
+  using namespace cam_client;
+  Result<nlohmann::ordered_json> parsed = api_model::read_json_value_text(input);
+  const nlohmann::ordered_json* tree = parsed ? &*parsed : nullptr;
+  auto record = [&](const auto& spec, std::string_view name) {
+    using R = typename std::remove_cvref_t<decltype(spec)>::Record;
+    cam_sources_agree<R>(
+        input, tree, name, [&](std::string_view text) { return decode_cam_text(spec, text); },
+        [&](const nlohmann::ordered_json& v) { return read_cam_value(spec, v); },
+        [&](BufferedValue& v) { return read_cam_buffered(spec, v); });
+  };
+  record(part_spec(), "PartDto");
+  record(project_spec(), "ProjectDto");
+  record(path_spec(), "PathDto");
+  record(path_group_spec(), "PathGroupDto");
+  record(operation_spec(), "OperationDto");
+  record(group_spec(), "GroupDto");
+  record(job_spec(), "JobDto");
+  record(tool_preset_spec(), "ToolPresetDto");
+  record(undo_state_spec(), "UndoStateDto");
+  // The lists of a project state's answer.
+  for (auto read_list : {+[](api_model::JsonReader& in) { return read_operation_list(in).has_value(); },
+                         +[](api_model::JsonReader& in) { return read_group_list(in).has_value(); }}) {
+    api_model::JsonReader in = cam_text_reader(input);
+    (void)read_list(in);
+  }
+  cam_sources_agree<PartStateDto>(
+      input, tree, "PartStateDto", [](std::string_view text) { return decode_part_state(text); },
+      [](const nlohmann::ordered_json& v) { return read_part_state_payload(v); },
+      [](BufferedValue& v) { return read_flattened_buffered(part_state_spec(), v); });
+  cam_sources_agree<ProjectStateDto>(
+      input, tree, "ProjectStateDto",
+      [](std::string_view text) -> Result<ProjectStateDto> {
+        KOLVO_TRY(std::optional<ProjectStateDto> state, read_project_state_text(text));
+        if (!state) return fail("an empty body");
+        return std::move(*state);
+      },
+      [](const nlohmann::ordered_json& v) { return read_project_state_payload(v); },
+      [](BufferedValue& v) { return read_flattened_buffered(project_state_spec(), v); });
+  // Whatever setup reads writes its waste areas so that they read back equal.
+  if (Result<ProjectDto> project = decode_cam_text(project_spec(), input)) {
+    for (const WasteAreaDto& area : project->waste_areas) {
+      Result<std::string> written = waste_area_text(area);
+      if (!written) continue;  // a path id that is not valid UTF-8 is refused, not written
+      Result<WasteAreaDto> back = decode_cam_text(waste_area_spec(), *written);
+      if (!back || !(*back == area)) violated("a written waste area does not read back equal");
+    }
+  }
+}
+
 
 constexpr Target kTargets[] = {
     {"toml", run_toml},
@@ -608,6 +695,7 @@ constexpr Target kTargets[] = {
     {"intake_answer", run_intake_answer},
     {"ws_frames", run_ws_frames},
     {"router_dispatch", run_router_dispatch},
+    {"cam_json", run_cam_json},
 };
 
 }  // namespace

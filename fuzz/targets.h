@@ -47,6 +47,12 @@ struct Target {
 // router_dispatch: the server's route table asked "METHOD target" (the
 //   input up to its first blank, and the rest): every answer is one listed
 //   route's, or 404 or 405 with an empty body, and 405 alone with Allow.
+// cam_json: the CAM application's records (part, part state, setup, path,
+//   path group, operation, group, job, tool preset, undo state, project
+//   state) and the operation and group lists from the input as answer text,
+//   as a buffered value and as the value tree of an event (where the input
+//   parses as one): text and tree agree on success and give equal records;
+//   written waste areas read back.
 std::span<const Target> targets();
 
 // The target of that name, or null.

@@ -156,6 +156,27 @@ TEST(JsonRecord, FreeFormValuesKeepKindsAndOrder) {
   EXPECT_EQ(twice.error().message, "duplicate field `k` at line 1 column 8");
 }
 
+// A field answering to a second name reads under either; meeting it under
+// both is a duplicate named by its own key. A free-form value told to keep a
+// repeated key holds it once, at its first place, with the later value.
+TEST(JsonRecord, AliasesAndRepeatedKeysKeptOnce) {
+  static const JsonRecordSpec<Slot> aliased{
+      "Slot", {json_field("row", FieldNeed::Defaulted, &Slot::row, read_i32),
+               JsonFieldSpec<Slot>{"depth", FieldNeed::Defaulted,
+                                   json_field("depth", FieldNeed::Defaulted, &Slot::depth, read_f64).read, "dp"}}};
+  Result<Slot> by_alias = read_json_record_text(aliased, R"({"dp":2.5,"row":1})");
+  ASSERT_TRUE(by_alias) << by_alias.error().message;
+  EXPECT_EQ(*by_alias, (Slot{1, 2.5}));
+  Result<Slot> both = read_json_record_text(aliased, R"({"depth":1,"dp":2})");
+  ASSERT_FALSE(both);
+  EXPECT_EQ(both.error().message, "duplicate field `depth` at line 1 column 12");
+
+  JsonReader in(R"({"b":1,"a":{"k":1,"k":[2]},"b":{"c":3}})");
+  Result<ordered_json> kept = read_json_value(in, RepeatedKeys::KeepFirstPlace);
+  ASSERT_TRUE(kept) << kept.error().message;
+  EXPECT_EQ(*json_value_text(*kept), R"({"b":{"c":3},"a":{"k":[2]}})");
+}
+
 // An object of 200,000 members reads in linear time as a free-form value and
 // as a map, and a key repeated at its very end is still found (a scan of the
 // members for each key would take minutes here).

@@ -1,9 +1,13 @@
 #include "cam_client/decode/cam_record.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
+#include <vector>
 #include <string>
 
+#include "api_model/json_value_reader.h"
 #include "base/float_text.h"
 
 namespace kolvo::cam_client {
@@ -74,6 +78,120 @@ Result<std::int64_t> I64Form::value(const ordered_json& v) const {
   return whole_value(v, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), "i64");
 }
 
+Result<double> F64Form::buffered(BufferedValue& v) const {
+  if (!v.is_number()) return buffered_invalid_type(v, "f64");
+  return v.as_double();
+}
+
+Result<std::string> TextForm::buffered(BufferedValue& v) const {
+  if (v.kind != BufferedValue::Kind::Text) return buffered_invalid_type(v, "a string");
+  return std::move(v.text);
+}
+
+Result<bool> BoolForm::buffered(BufferedValue& v) const {
+  if (v.kind != BufferedValue::Kind::Boolean) return buffered_invalid_type(v, "a boolean");
+  return v.boolean;
+}
+
+namespace {
+
+// The buffered counterpart of whole_value: a float stays the wrong type,
+// whatever its value, as it was in the text.
+Result<std::int64_t> whole_buffered(const BufferedValue& v, std::int64_t min, std::int64_t max,
+                                    std::string_view what) {
+  if (v.kind == BufferedValue::Kind::Unsigned) {
+    if (v.unsigned_value > static_cast<std::uint64_t>(max))
+      return fail("invalid value: " + describe_buffered(v) + ", expected " + std::string(what));
+    return static_cast<std::int64_t>(v.unsigned_value);
+  }
+  if (v.kind == BufferedValue::Kind::Signed) {
+    if (v.signed_value < min || v.signed_value > max)
+      return fail("invalid value: " + describe_buffered(v) + ", expected " + std::string(what));
+    return v.signed_value;
+  }
+  return buffered_invalid_type(v, what);
+}
+
+}  // namespace
+
+Result<std::int64_t> read_whole_text(JsonReader& in, std::int64_t min, std::int64_t max, std::string_view what) {
+  KOLVO_TRY(api_model::JsonKind kind, in.peek());
+  if (kind != api_model::JsonKind::Integer) return in.invalid_type(what);
+  auto wrong_value = [&](const std::string& found) {
+    return in.fail_at_token("invalid value: integer `" + found + "`, expected " + std::string(what));
+  };
+  // A reading that fails leaves the reader before the token for the next try.
+  if (Result<std::uint64_t> n = in.read_unsigned(std::numeric_limits<std::uint64_t>::max(), "u64")) {
+    if (*n > static_cast<std::uint64_t>(max)) return wrong_value(std::to_string(*n));
+    return static_cast<std::int64_t>(*n);
+  }
+  if (Result<std::int64_t> n = in.read_integer(std::numeric_limits<std::int64_t>::min(),
+                                               std::numeric_limits<std::int64_t>::max(), "i64")) {
+    if (*n == 0) return in.fail_at_token("invalid type: floating point `-0.0`, expected " + std::string(what));
+    if (*n < min) return wrong_value(std::to_string(*n));
+    return *n;
+  }
+  KOLVO_TRY(double n, in.read_number());
+  return in.fail_at_token("invalid type: floating point `" + format_debug(n) + "`, expected " + std::string(what));
+}
+
+Result<std::int32_t> I32Form::text(JsonReader& in) const {
+  KOLVO_TRY(std::int64_t n, read_whole_text(in, std::numeric_limits<std::int32_t>::min(),
+                                            std::numeric_limits<std::int32_t>::max(), "i32"));
+  return static_cast<std::int32_t>(n);
+}
+
+Result<std::int64_t> I64Form::text(JsonReader& in) const {
+  return read_whole_text(in, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                         "i64");
+}
+
+Result<std::uint64_t> U64Form::text(JsonReader& in) const {
+  KOLVO_TRY(api_model::JsonKind kind, in.peek());
+  if (kind != api_model::JsonKind::Integer) return in.invalid_type("u64");
+  if (Result<std::uint64_t> n = in.read_unsigned(std::numeric_limits<std::uint64_t>::max(), "u64")) return *n;
+  if (Result<std::int64_t> n = in.read_integer(std::numeric_limits<std::int64_t>::min(),
+                                               std::numeric_limits<std::int64_t>::max(), "i64")) {
+    if (*n == 0) return in.fail_at_token("invalid type: floating point `-0.0`, expected u64");
+    return in.fail_at_token("invalid value: integer `" + std::to_string(*n) + "`, expected u64");
+  }
+  KOLVO_TRY(double n, in.read_number());
+  return in.fail_at_token("invalid type: floating point `" + format_debug(n) + "`, expected u64");
+}
+
+Result<std::uint64_t> U64Form::value(const ordered_json& v) const {
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+  if (v.is_number_integer()) {
+    const std::int64_t n = v.get<std::int64_t>();
+    if (n < 0) return fail("invalid value: " + describe_value(v) + ", expected u64");
+    return static_cast<std::uint64_t>(n);
+  }
+  return value_invalid_type(v, "u64");
+}
+
+Result<std::uint64_t> U64Form::buffered(BufferedValue& v) const {
+  if (v.kind == BufferedValue::Kind::Unsigned) return v.unsigned_value;
+  if (v.kind == BufferedValue::Kind::Signed)
+    return fail("invalid value: " + describe_buffered(v) + ", expected u64");
+  return buffered_invalid_type(v, "u64");
+}
+
+Result<std::int32_t> I32Form::buffered(BufferedValue& v) const {
+  KOLVO_TRY(std::int64_t n, whole_buffered(v, std::numeric_limits<std::int32_t>::min(),
+                                           std::numeric_limits<std::int32_t>::max(), "i32"));
+  return static_cast<std::int32_t>(n);
+}
+
+Result<std::int64_t> I64Form::buffered(BufferedValue& v) const {
+  return whole_buffered(v, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                        "i64");
+}
+
+Unexpected<Error> sequence_too_long(std::size_t length, std::size_t count) {
+  return fail("invalid length " + std::to_string(length) + ", expected " + std::to_string(count) +
+              (count == 1 ? " element in sequence" : " elements in sequence"));
+}
+
 }  // namespace kolvo::cam_client
 
 namespace kolvo::cam_client {
@@ -88,6 +206,7 @@ Status ValueDepth::status() const {
   if (over_) return fail("recursion limit exceeded");
   return ok();
 }
+bool ValueDepth::fits(int levels) { return value_depth + levels <= kCamMaxDepth; }
 
 std::string expected_names(const std::vector<std::string_view>& names) {
   auto quoted = [](std::string_view name) { return "`" + std::string(name) + "`"; };
@@ -105,6 +224,12 @@ std::optional<std::uint8_t> EnumNames::find(std::string_view name) const {
   for (std::size_t at = 0; at < names.size(); ++at)
     if (names[at] == name) return static_cast<std::uint8_t>(at);
   return std::nullopt;
+}
+
+Result<std::uint8_t> EnumNames::from_name(std::string_view name) const {
+  std::optional<std::uint8_t> code = find(name);
+  if (!code) return fail("unknown variant `" + std::string(name) + "`, expected " + expected_names(names));
+  return *code;
 }
 
 Result<std::uint8_t> EnumNames::text(JsonReader& in) const {
@@ -143,10 +268,20 @@ Result<std::uint8_t> EnumNames::value(const ordered_json& v) const {
   } else {
     return value_invalid_type(v, "string or map");
   }
-  std::optional<std::uint8_t> code = find(name);
-  if (!code) return fail("unknown variant `" + name + "`, expected " + expected_names(names));
+  KOLVO_TRY(std::uint8_t code, from_name(name));
   if (member && !member->is_null()) return value_invalid_type(*member, "unit");
-  return *code;
+  return code;
+}
+
+Result<std::uint8_t> EnumNames::buffered(BufferedValue& v) const {
+  if (v.kind == BufferedValue::Kind::Text) return from_name(v.text);
+  if (v.kind != BufferedValue::Kind::Map) return buffered_invalid_type(v, "string or map");
+  if (v.map.size() != 1) return fail("invalid value: map, expected map with a single key");
+  KOLVO_TRY(std::uint8_t code, from_name(v.map.front().key));
+  const BufferedValue& member = v.map.front().value;
+  const bool unit = member.is_unit() || (member.kind == BufferedValue::Kind::Map && member.map.empty());
+  if (!unit) return buffered_invalid_type(member, "unit");
+  return code;
 }
 
 Result<TextMapForm::Value> TextMapForm::text(JsonReader& in) const {
@@ -170,6 +305,55 @@ Result<TextMapForm::Value> TextMapForm::value(const ordered_json& v) const {
     entries.insert_or_assign(key, member.get<std::string>());
   }
   return entries;
+}
+
+Result<TextMapForm::Value> TextMapForm::buffered(BufferedValue& v) const {
+  if (v.kind != BufferedValue::Kind::Map) return buffered_invalid_type(v, "a map");
+  Value entries;
+  for (BufferedMember& member : v.map) {
+    if (member.value.kind != BufferedValue::Kind::Text) return buffered_invalid_type(member.value, "a string");
+    entries.insert_or_assign(std::move(member.key), std::move(member.value.text));
+  }
+  return entries;
+}
+
+Result<JsonObjectForm::Value> JsonObjectForm::text(JsonReader& in) const {
+  KOLVO_TRY(api_model::JsonKind kind, in.peek());
+  if (kind != api_model::JsonKind::Object) return in.invalid_type("a map");
+  return api_model::read_json_value(in, api_model::RepeatedKeys::KeepFirstPlace);
+}
+
+namespace {
+
+// The levels of arrays and objects in a value, counted without recursion and
+// without going further than `limit`: past it the answer is limit + 1.
+int levels_within(const ordered_json& value, int limit) {
+  int deepest = 0;
+  std::vector<std::pair<const ordered_json*, int>> pending{{&value, 1}};
+  while (!pending.empty()) {
+    auto [at, level] = pending.back();
+    pending.pop_back();
+    if (!at->is_structured()) continue;
+    deepest = std::max(deepest, level);
+    if (deepest > limit) return deepest;
+    for (const ordered_json& inner : *at) pending.emplace_back(&inner, level + 1);
+  }
+  return deepest;
+}
+
+}  // namespace
+
+Result<JsonObjectForm::Value> JsonObjectForm::value(const ordered_json& v) const {
+  if (!v.is_object()) return value_invalid_type(v, "a map");
+  // nlohmann copies a value by recursion: a tree is copied only once it is
+  // known to fit under the bound.
+  if (!ValueDepth::fits(levels_within(v, kCamMaxDepth))) return fail("recursion limit exceeded");
+  return v;
+}
+
+Result<JsonObjectForm::Value> JsonObjectForm::buffered(BufferedValue& v) const {
+  if (v.kind != BufferedValue::Kind::Map) return buffered_invalid_type(v, "a map");
+  return buffered_to_json(v);
 }
 
 }  // namespace kolvo::cam_client

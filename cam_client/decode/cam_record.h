@@ -1,23 +1,31 @@
-// One field table per CAM record, read from either of the CAM application's
-// sources with the same result for the same input:
-//   answer text   over the strict pull reader, nesting bounded at 127 levels,
-//                 every message ending " at line L column C"; an array form
-//                 longer than its record fails "trailing characters" at the
-//                 first extra element.
-//   event value   a parsed value tree (nlohmann::ordered_json); an array form
-//                 longer than its record fails "invalid length {n}, expected
-//                 fewer elements in array"; messages carry no position.
-// Both sources share the object and array rules of api_model/json_record.h:
-// unknown keys skipped, a key met twice "duplicate field `k`", a required key
-// absent "missing field `k`", a short array keeping its defaulted fields.
+// One field table per CAM record, read from each of the CAM application's
+// three sources with the same result for the same input, except where noted:
+//   answer text     over the strict pull reader, nesting bounded at 127 levels,
+//                   every message ending " at line L column C"; an array form
+//                   longer than its record fails "trailing characters" at the
+//                   first extra element.
+//   buffered value  (decode/buffered.h) the members a flattened record set
+//                   aside, and converted event payloads; an array form longer
+//                   than its record fails, after its fields are read, "invalid
+//                   length {n}, expected {N} elements in sequence".
+//   event value     a parsed value tree (nlohmann::ordered_json), bounded at
+//                   the same 127 levels; an array form longer than its record
+//                   fails "invalid length {n}, expected fewer elements in
+//                   array"; an object holds each key once.
+// All three share the object and array rules: members taken in their order,
+// unknown keys skipped whole, a key met twice "duplicate field `k`" (under
+// its name or its alias, naming the field by its name), a required key absent
+// "missing field `k`", a short array keeping its defaulted fields. Messages
+// other than the text's carry no position.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -28,17 +36,13 @@
 #include "api_model/json_reader.h"
 #include "api_model/json_record.h"
 #include "base/result.h"
+#include "cam_client/decode/buffered.h"
 
 namespace kolvo::cam_client {
 
 using api_model::FieldNeed;
 using api_model::JsonReader;
 using nlohmann::ordered_json;
-
-// Arrays and objects nest at most this deep in a CAM answer, the outermost
-// counting as the first level; the value of an unknown key, passed over
-// unread, is not counted.
-inline constexpr int kCamMaxDepth = 127;
 
 // What a value of the tree is called in messages: "null", "boolean `true`",
 // "integer `-3`", "floating point `3.0`", "string \"x\"", "sequence", "map".
@@ -56,37 +60,63 @@ class ValueDepth {
   ValueDepth(const ValueDepth&) = delete;
   ValueDepth& operator=(const ValueDepth&) = delete;
   Status status() const;
+  // Whether a value nested `levels` deep fits under the levels already open.
+  static bool fits(int levels);
 
  private:
   bool over_;
 };
 
-// Forms: each reads one value from answer text (`text`) and from a value tree
-// (`value`) into the same type.
+// "invalid length {n}, expected {count} elements in sequence" ("1 element").
+Unexpected<Error> sequence_too_long(std::size_t length, std::size_t count);
+
+// Forms: each reads one value from answer text (`text`), from a value tree
+// (`value`) and from a buffered value (`buffered`, which may move texts out)
+// into the same type.
 struct F64Form {
   using Value = double;
   Result<double> text(JsonReader& in) const { return in.read_number("f64"); }
   Result<double> value(const ordered_json& v) const;
+  Result<double> buffered(BufferedValue& v) const;
 };
 struct TextForm {
   using Value = std::string;
   Result<std::string> text(JsonReader& in) const { return in.read_string(); }
   Result<std::string> value(const ordered_json& v) const;
+  Result<std::string> buffered(BufferedValue& v) const;
 };
 struct BoolForm {
   using Value = bool;
   Result<bool> text(JsonReader& in) const { return in.read_bool(); }
   Result<bool> value(const ordered_json& v) const;
+  Result<bool> buffered(BufferedValue& v) const;
 };
+// A whole number of a width from answer text, as the other sources see it:
+// the literal -0 and an integer beyond 64 bits are floats, so the wrong type
+// ("invalid type: floating point `-0.0`, expected i32"); an integer outside
+// the width the wrong value.
+Result<std::int64_t> read_whole_text(JsonReader& in, std::int64_t min, std::int64_t max, std::string_view what);
+
 struct I32Form {
   using Value = std::int32_t;
-  Result<std::int32_t> text(JsonReader& in) const { return api_model::read_i32(in); }
+  Result<std::int32_t> text(JsonReader& in) const;
   Result<std::int32_t> value(const ordered_json& v) const;
+  Result<std::int32_t> buffered(BufferedValue& v) const;
 };
 struct I64Form {
   using Value = std::int64_t;
-  Result<std::int64_t> text(JsonReader& in) const { return api_model::read_i64(in); }
+  Result<std::int64_t> text(JsonReader& in) const;
   Result<std::int64_t> value(const ordered_json& v) const;
+  Result<std::int64_t> buffered(BufferedValue& v) const;
+};
+
+// An unsigned 64-bit whole number: a negative integer is the wrong value,
+// a float (-0 and integers beyond 64 bits included) the wrong type.
+struct U64Form {
+  using Value = std::uint64_t;
+  Result<std::uint64_t> text(JsonReader& in) const;
+  Result<std::uint64_t> value(const ordered_json& v) const;
+  Result<std::uint64_t> buffered(BufferedValue& v) const;
 };
 
 // null is none, anything else read by the inner form.
@@ -94,10 +124,17 @@ template <class F>
 struct OptionalForm {
   using Value = std::optional<typename F::Value>;
   F inner;
-  Result<Value> text(JsonReader& in) const { return api_model::optional_form([this](JsonReader& r) { return inner.text(r); })(in); }
+  Result<Value> text(JsonReader& in) const {
+    return api_model::optional_form([this](JsonReader& r) { return inner.text(r); })(in);
+  }
   Result<Value> value(const ordered_json& v) const {
     if (v.is_null()) return Value();
     KOLVO_TRY(auto item, inner.value(v));
+    return Value(std::move(item));
+  }
+  Result<Value> buffered(BufferedValue& v) const {
+    if (v.is_unit()) return Value();
+    KOLVO_TRY(auto item, inner.buffered(v));
     return Value(std::move(item));
   }
 };
@@ -108,18 +145,37 @@ template <class F>
 struct ListForm {
   using Value = std::vector<typename F::Value>;
   F inner;
-  Result<Value> text(JsonReader& in) const { return api_model::list_form([this](JsonReader& r) { return inner.text(r); })(in); }
+  Result<Value> text(JsonReader& in) const {
+    return api_model::list_form([this](JsonReader& r) { return inner.text(r); })(in);
+  }
   Result<Value> value(const ordered_json& v) const {
     if (!v.is_array()) return value_invalid_type(v, "a sequence");
     ValueDepth level;
     KOLVO_TRY_STATUS(level.status());
     Value items;
-    items.reserve(v.size());
+    items.reserve(reserved(v.size()));
     for (const ordered_json& element : v) {
       KOLVO_TRY(auto item, inner.value(element));
       items.push_back(std::move(item));
     }
     return items;
+  }
+  Result<Value> buffered(BufferedValue& v) const {
+    if (v.kind != BufferedValue::Kind::Sequence) return buffered_invalid_type(v, "a sequence");
+    Value items;
+    items.reserve(reserved(v.sequence.size()));
+    for (BufferedValue& element : v.sequence) {
+      KOLVO_TRY(auto item, inner.buffered(element));
+      items.push_back(std::move(item));
+    }
+    return items;
+  }
+
+ private:
+  // Room for the array up front, but never more than 1 MiB of elements: a
+  // count is no promise that the elements will read.
+  static std::size_t reserved(std::size_t count) {
+    return std::min(count, (std::size_t{1} << 20) / sizeof(typename F::Value));
   }
 };
 
@@ -129,18 +185,23 @@ std::string expected_names(const std::vector<std::string_view>& names);
 
 // An enumeration of plain names, its values numbered from 0 in the order of
 // `names`: a string holding a name, or an object whose one member is a name
-// with the value null.
+// with the value null (from a buffered value, null or an empty map).
 //   answer text  any other kind, and an object of no or several members,
 //                fail "expected value"
 //   value tree   any other kind "invalid type: {found}, expected string or
-//                map"; an object of no or several members "invalid value:
+//   and buffered map"; an object of no or several members "invalid value:
 //                map, expected map with a single key"; a member value that is
 //                not null "invalid type: {found}, expected unit"
 struct EnumNames {
   std::vector<std::string_view> names;
   Result<std::uint8_t> text(JsonReader& in) const;
   Result<std::uint8_t> value(const ordered_json& v) const;
+  Result<std::uint8_t> buffered(BufferedValue& v) const;
   std::optional<std::uint8_t> find(std::string_view name) const;
+  // The code's name; the code must be one of the names'.
+  std::string_view name_of(std::uint8_t code) const { return names.at(code); }
+  // The value of that name, or the unknown-variant failure listing the names.
+  Result<std::uint8_t> from_name(std::string_view name) const;
 };
 
 template <class E>
@@ -155,14 +216,29 @@ struct EnumForm {
     KOLVO_TRY(std::uint8_t code, names->value(v));
     return static_cast<E>(code);
   }
+  Result<E> buffered(BufferedValue& v) const {
+    KOLVO_TRY(std::uint8_t code, names->buffered(v));
+    return static_cast<E>(code);
+  }
 };
 
-// An object whose member values are strings, held by key; a key given twice
-// keeps the later value.
+// An object whose member values are strings, held by key in byte order; a
+// key given twice keeps the later value.
 struct TextMapForm {
   using Value = std::map<std::string, std::string>;
   Result<Value> text(JsonReader& in) const;
   Result<Value> value(const ordered_json& v) const;
+  Result<Value> buffered(BufferedValue& v) const;
+};
+
+// A free-form JSON object: its members, nested values and all, in the order
+// they came; a member named twice keeps its first place and its later value.
+// Anything but an object fails "invalid type: {found}, expected a map".
+struct JsonObjectForm {
+  using Value = ordered_json;
+  Result<Value> text(JsonReader& in) const;
+  Result<Value> value(const ordered_json& v) const;
+  Result<Value> buffered(BufferedValue& v) const;
 };
 
 template <class R>
@@ -171,10 +247,15 @@ struct CamFieldSpec {
   FieldNeed need;
   std::function<Status(JsonReader&, R&)> text;
   std::function<Status(const ordered_json&, R&)> value;
+  std::function<Status(BufferedValue&, R&)> buffered;
+  std::string_view alias = {};  // a second name the field answers to
+
+  bool answers_to(std::string_view name) const { return key == name || (!alias.empty() && alias == name); }
 };
 
 template <class R>
 struct CamRecordSpec {
+  using Record = R;
   std::string_view name;  // messages say "struct {name}"
   std::vector<CamFieldSpec<R>> fields;
   api_model::JsonRecordSpec<R> text_spec;  // the same table for the text reader
@@ -193,6 +274,11 @@ auto cam_field(std::string_view key, FieldNeed need, M C::*member, F form) {
                            },
                            [member, form](const ordered_json& v, Rec& record) -> Status {
                              KOLVO_TRY(auto item, form.value(v));
+                             record.*member = std::move(item);
+                             return ok();
+                           },
+                           [member, form](BufferedValue& v, Rec& record) -> Status {
+                             KOLVO_TRY(auto item, form.buffered(v));
                              record.*member = std::move(item);
                              return ok();
                            }};
@@ -215,15 +301,59 @@ auto cam_field_null_default(std::string_view key, M C::*member, F form) {
                              KOLVO_TRY(auto item, form.value(v));
                              record.*member = std::move(item);
                              return ok();
+                           },
+                           [member, form](BufferedValue& v, Rec& record) -> Status {
+                             if (v.is_unit()) return ok();
+                             KOLVO_TRY(auto item, form.buffered(v));
+                             record.*member = std::move(item);
+                             return ok();
                            }};
+}
+
+// The same field answering to a second name as well.
+template <class R>
+CamFieldSpec<R> with_alias(CamFieldSpec<R> field, std::string_view alias) {
+  field.alias = alias;
+  return field;
 }
 
 template <class R>
 CamRecordSpec<R> cam_record(std::string_view name, std::vector<CamFieldSpec<R>> fields) {
   api_model::JsonRecordSpec<R> text_spec{name, {}};
   text_spec.fields.reserve(fields.size());
-  for (const CamFieldSpec<R>& field : fields) text_spec.fields.push_back({field.key, field.need, field.text});
+  for (const CamFieldSpec<R>& field : fields)
+    text_spec.fields.push_back({field.key, field.need, field.text, field.alias});
   return CamRecordSpec<R>{name, std::move(fields), std::move(text_spec)};
+}
+
+// The key matcher of a record: the index of the field whose name (or alias)
+// equals `key` exactly, in declaration order, or the number of fields for a
+// key to skip.
+template <class R>
+std::size_t cam_field_index(const CamRecordSpec<R>& spec, std::string_view key) {
+  std::size_t at = 0;
+  while (at < spec.fields.size() && !spec.fields[at].answers_to(key)) ++at;
+  return at;
+}
+
+template <class R>
+Unexpected<Error> duplicate_field(const CamFieldSpec<R>& field) {
+  return fail("duplicate field `" + std::string(field.key) + "`");
+}
+
+// After an object: the first required field in field order not met.
+template <class R>
+Status check_required(const CamRecordSpec<R>& spec, const std::vector<bool>& seen) {
+  for (std::size_t at = 0; at < spec.fields.size(); ++at)
+    if (!seen[at] && spec.fields[at].need == FieldNeed::Required)
+      return fail("missing field `" + std::string(spec.fields[at].key) + "`");
+  return ok();
+}
+
+template <class R>
+Unexpected<Error> array_too_short(const CamRecordSpec<R>& spec, std::size_t length) {
+  return fail("invalid length " + std::to_string(length) + ", expected struct " + std::string(spec.name) + " with " +
+              std::to_string(spec.fields.size()) + " elements");
 }
 
 // A record from answer text at the reader's position.
@@ -232,41 +362,89 @@ Result<R> read_cam_text(const CamRecordSpec<R>& spec, JsonReader& in) {
   return api_model::read_json_record(spec.text_spec, in, R{}, api_model::ExtraElements::TrailingCharacters);
 }
 
+// The members of an object of the tree, in their order, into `record`. The
+// caller has counted the object's level.
+template <class R>
+Status read_cam_members(const CamRecordSpec<R>& spec, const ordered_json& object, R& record) {
+  std::vector<bool> seen(spec.fields.size(), false);
+  for (const auto& [key, member] : object.items()) {
+    const std::size_t at = cam_field_index(spec, key);
+    if (at == spec.fields.size()) continue;
+    // Only a name and its alias can meet here: the tree holds a key once.
+    if (seen[at]) return duplicate_field(spec.fields[at]);
+    seen[at] = true;
+    KOLVO_TRY_STATUS(spec.fields[at].value(member, record));
+  }
+  return check_required(spec, seen);
+}
+
 // A record from one value of an event's value tree.
 template <class R>
 Result<R> read_cam_value(const CamRecordSpec<R>& spec, const ordered_json& v) {
-  const std::string expected = "struct " + std::string(spec.name);
   R record{};
+  if (!v.is_object() && !v.is_array()) return value_invalid_type(v, "struct " + std::string(spec.name));
   ValueDepth level;
-  if (v.is_object() || v.is_array()) KOLVO_TRY_STATUS(level.status());
+  KOLVO_TRY_STATUS(level.status());
   if (v.is_object()) {
-    // An object of the tree holds each key once, so only the field table's
-    // own keys are looked up.
-    for (const CamFieldSpec<R>& field : spec.fields) {
-      auto found = v.find(field.key);
-      if (found == v.end()) {
-        if (field.need == FieldNeed::Required) return fail("missing field `" + std::string(field.key) + "`");
-        continue;
-      }
-      KOLVO_TRY_STATUS(field.value(*found, record));
-    }
+    KOLVO_TRY_STATUS(read_cam_members(spec, v, record));
     return record;
   }
-  if (v.is_array()) {
-    if (v.size() > spec.fields.size())
-      return fail("invalid length " + std::to_string(v.size()) + ", expected fewer elements in array");
-    for (std::size_t at = 0; at < spec.fields.size(); ++at) {
-      const CamFieldSpec<R>& field = spec.fields[at];
-      if (at >= v.size()) {
-        if (field.need == FieldNeed::Defaulted) continue;
-        return fail("invalid length " + std::to_string(v.size()) + ", expected " + expected + " with " +
-                    std::to_string(spec.fields.size()) + " elements");
-      }
-      KOLVO_TRY_STATUS(field.value(v[at], record));
+  for (std::size_t at = 0; at < spec.fields.size(); ++at) {
+    const CamFieldSpec<R>& field = spec.fields[at];
+    if (at >= v.size()) {
+      if (field.need == FieldNeed::Defaulted) continue;
+      return array_too_short(spec, v.size());
     }
-    return record;
+    KOLVO_TRY_STATUS(field.value(v[at], record));
   }
-  return value_invalid_type(v, expected);
+  // Only once its fields have read is an array found too long.
+  if (v.size() > spec.fields.size())
+    return fail("invalid length " + std::to_string(v.size()) + ", expected fewer elements in array");
+  return record;
+}
+
+// The reader from flattened pairs: walks the pairs in order, takes (and
+// marks) each whose key is one of the record's, and leaves the others for
+// whoever set them aside. A field met twice is a duplicate.
+template <class R>
+Status read_cam_pairs_into(const CamRecordSpec<R>& spec, BufferedPairs& pairs, R& record) {
+  std::vector<bool> seen(spec.fields.size(), false);
+  for (BufferedMember& pair : pairs) {
+    if (pair.taken) continue;
+    const std::size_t at = cam_field_index(spec, pair.key);
+    if (at == spec.fields.size()) continue;
+    pair.taken = true;
+    if (seen[at]) return duplicate_field(spec.fields[at]);
+    seen[at] = true;
+    BufferedValue value = std::move(pair.value);
+    KOLVO_TRY_STATUS(spec.fields[at].buffered(value, record));
+  }
+  return check_required(spec, seen);
+}
+
+template <class R>
+Result<R> read_cam_pairs(const CamRecordSpec<R>& spec, BufferedPairs& pairs) {
+  R record{};
+  KOLVO_TRY_STATUS(read_cam_pairs_into(spec, pairs, record));
+  return record;
+}
+
+// A record from one buffered value, which it takes over.
+template <class R>
+Result<R> read_cam_buffered(const CamRecordSpec<R>& spec, BufferedValue& v) {
+  if (v.kind == BufferedValue::Kind::Map) return read_cam_pairs(spec, v.map);
+  if (v.kind != BufferedValue::Kind::Sequence) return buffered_invalid_type(v, "struct " + std::string(spec.name));
+  R record{};
+  for (std::size_t at = 0; at < spec.fields.size(); ++at) {
+    const CamFieldSpec<R>& field = spec.fields[at];
+    if (at >= v.sequence.size()) {
+      if (field.need == FieldNeed::Defaulted) continue;
+      return array_too_short(spec, v.sequence.size());
+    }
+    KOLVO_TRY_STATUS(field.buffered(v.sequence[at], record));
+  }
+  if (v.sequence.size() > spec.fields.size()) return sequence_too_long(v.sequence.size(), spec.fields.size());
+  return record;
 }
 
 // A nested record as a member's or element's form. The table comes from a
@@ -278,6 +456,7 @@ struct RecordForm {
   const CamRecordSpec<R>& (*spec)();
   Result<R> text(JsonReader& in) const { return read_cam_text(spec(), in); }
   Result<R> value(const ordered_json& v) const { return read_cam_value(spec(), v); }
+  Result<R> buffered(BufferedValue& v) const { return read_cam_buffered(spec(), v); }
 };
 
 // An optional nested record held on the heap (a chain or tree of records of
@@ -300,15 +479,101 @@ struct OptionalBoxForm {
     KOLVO_TRY(R record, read_cam_value(spec(), v));
     return std::make_unique<R>(std::move(record));
   }
+  Result<Value> buffered(BufferedValue& v) const {
+    if (v.is_unit()) return Value();
+    KOLVO_TRY(R record, read_cam_buffered(spec(), v));
+    return std::make_unique<R>(std::move(record));
+  }
 };
+
+// A reader over a whole answer text for the CAM application's bound.
+inline JsonReader cam_text_reader(std::string_view text) {
+  return JsonReader(text, kCamMaxDepth, JsonReader::SkippedDepth::Free);
+}
 
 // A whole answer text: the record, then nothing but white space.
 template <class R>
 Result<R> decode_cam_text(const CamRecordSpec<R>& spec, std::string_view text) {
-  JsonReader in(text, kCamMaxDepth, JsonReader::SkippedDepth::Free);
+  JsonReader in = cam_text_reader(text);
   KOLVO_TRY(R record, read_cam_text(spec, in));
   KOLVO_TRY_STATUS(in.finish());
   return record;
 }
+
+// A record with a flattened member (a part state holds its part's members at
+// its own level): its own members are read into its own fields at once; every
+// other member is set aside and, once the object has ended, read as the
+// flattened record `Inner` by its own table. Only the object shape is taken.
+template <class Outer, class Inner>
+struct FlattenedSpec {
+  CamRecordSpec<Outer> own;  // its name is the outer record's
+  Inner Outer::*rest;
+  const CamRecordSpec<Inner>& (*rest_spec)();
+};
+
+template <class Outer, class Inner>
+Result<Outer> read_flattened_text(const FlattenedSpec<Outer, Inner>& spec, JsonReader& in) {
+  KOLVO_TRY(api_model::JsonKind kind, in.peek());
+  if (kind != api_model::JsonKind::Object) return in.invalid_type("struct " + std::string(spec.own.name));
+  KOLVO_TRY_STATUS(in.begin_object());
+  Outer record{};
+  std::vector<bool> seen(spec.own.fields.size(), false);
+  BufferedPairs pairs;
+  for (;;) {
+    KOLVO_TRY(std::optional<std::string> key, in.next_key());
+    if (!key) break;
+    const std::size_t at = cam_field_index(spec.own, *key);
+    if (at == spec.own.fields.size()) {
+      // Counted against the nesting bound, unlike a skipped value.
+      KOLVO_TRY(BufferedValue value, read_buffered(in));
+      pairs.push_back(BufferedMember{std::move(*key), std::move(value), false});
+      continue;
+    }
+    if (seen[at]) return in.fail_at(in.key_offset(), duplicate_field(spec.own.fields[at]).error.message);
+    seen[at] = true;
+    KOLVO_TRY_STATUS(spec.own.fields[at].text(in, record));
+  }
+  // Failures found from here on are placed at the object's closing brace.
+  const std::size_t end = in.offset() - 1;
+  if (Status own = check_required(spec.own, seen); !own) return in.fail_at(end, own.error().message);
+  Result<Inner> rest = read_cam_pairs(spec.rest_spec(), pairs);
+  if (!rest) return in.fail_at(end, rest.error().message);
+  record.*spec.rest = std::move(*rest);
+  return record;
+}
+
+template <class Outer, class Inner>
+Result<Outer> read_flattened_buffered(const FlattenedSpec<Outer, Inner>& spec, BufferedValue& v) {
+  if (v.kind != BufferedValue::Kind::Map) return buffered_invalid_type(v, "struct " + std::string(spec.own.name));
+  Outer record{};
+  // The outer record takes its own members first; they read in the order they came.
+  KOLVO_TRY_STATUS(read_cam_pairs_into(spec.own, v.map, record));
+  KOLVO_TRY(Inner rest, read_cam_pairs(spec.rest_spec(), v.map));
+  record.*spec.rest = std::move(rest);
+  return record;
+}
+
+template <class Outer, class Inner>
+Result<Outer> read_flattened_value(const FlattenedSpec<Outer, Inner>& spec, const ordered_json& v) {
+  if (!v.is_object()) return value_invalid_type(v, "struct " + std::string(spec.own.name));
+  ValueDepth level;
+  KOLVO_TRY_STATUS(level.status());
+  Outer record{};
+  KOLVO_TRY_STATUS(read_cam_members(spec.own, v, record));
+  // The flattened record skips the outer record's members as unknown.
+  Inner rest{};
+  KOLVO_TRY_STATUS(read_cam_members(spec.rest_spec(), v, rest));
+  record.*spec.rest = std::move(rest);
+  return record;
+}
+
+template <class Outer, class Inner>
+struct FlattenedForm {
+  using Value = Outer;
+  const FlattenedSpec<Outer, Inner>& (*spec)();
+  Result<Outer> text(JsonReader& in) const { return read_flattened_text(spec(), in); }
+  Result<Outer> value(const ordered_json& v) const { return read_flattened_value(spec(), v); }
+  Result<Outer> buffered(BufferedValue& v) const { return read_flattened_buffered(spec(), v); }
+};
 
 }  // namespace kolvo::cam_client

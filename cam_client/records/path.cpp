@@ -123,6 +123,31 @@ const CamRecordSpec<PathDto>& path_spec() {
   return spec;
 }
 
+std::size_t path_dto_field_index(std::string_view key) { return cam_field_index(path_spec(), key); }
+std::size_t path_modifier_dto_field_index(std::string_view key) {
+  return cam_field_index(path_modifier_spec(), key);
+}
+Result<ModifierStyle> path_modifier_style_from_name(std::string_view name) {
+  KOLVO_TRY(std::uint8_t code, modifier_style_names().from_name(name));
+  return static_cast<ModifierStyle>(code);
+}
+
+Result<PathDto> read_path_dto(JsonReader& in) { return read_cam_text(path_spec(), in); }
+Result<std::optional<PathModifierDto>> read_path_modifier(JsonReader& in) {
+  return OptionalForm<RecordForm<PathModifierDto>>{{&path_modifier_spec}}.text(in);
+}
+Result<ModifierStyle> read_path_modifier_style(JsonReader& in) {
+  return EnumForm<ModifierStyle>{&modifier_style_names()}.text(in);
+}
+Result<CutSide> read_cut_side(JsonReader& in) {
+  KOLVO_TRY(api_model::JsonKind kind, in.peek());
+  if (kind == api_model::JsonKind::Null) {
+    KOLVO_TRY_STATUS(in.read_null());
+    return CutSide::Inside;
+  }
+  return EnumForm<CutSide>{&cut_side_names()}.text(in);
+}
+
 Result<PathDto> read_path_payload(const ordered_json& value) { return read_cam_value(path_spec(), value); }
 Result<PathDto> decode_path(std::string_view text) { return decode_cam_text(path_spec(), text); }
 

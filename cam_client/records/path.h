@@ -62,6 +62,20 @@ void release_base(PathDto& path);
 const CamRecordSpec<PathModifierDto>& path_modifier_spec();
 const CamRecordSpec<PathDto>& path_spec();
 
+// Key matchers: the field's index in declaration order, or the field count
+// (8 and 5) for a key to skip.
+std::size_t path_dto_field_index(std::string_view key);
+std::size_t path_modifier_dto_field_index(std::string_view key);
+// The style of that spelling, or the unknown-variant failure listing the five.
+Result<ModifierStyle> path_modifier_style_from_name(std::string_view name);
+
+// From answer text at the reader's position: a path, an optional modifier
+// (null is none), a style, and a cut side (null is INSIDE).
+Result<PathDto> read_path_dto(JsonReader& in);
+Result<std::optional<PathModifierDto>> read_path_modifier(JsonReader& in);
+Result<ModifierStyle> read_path_modifier_style(JsonReader& in);
+Result<CutSide> read_cut_side(JsonReader& in);
+
 Result<PathDto> read_path_payload(const ordered_json& value);
 Result<PathDto> decode_path(std::string_view text);
 // null is none.

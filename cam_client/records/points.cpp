@@ -21,6 +21,8 @@ const CamRecordSpec<Vec3>& vec3_spec() {
 
 Result<Vec2> read_vec2(JsonReader& in) { return read_cam_text(vec2_spec(), in); }
 Result<Vec3> read_vec3(JsonReader& in) { return read_cam_text(vec3_spec(), in); }
+Result<Vec2> read_vec2(BufferedValue& value) { return read_cam_buffered(vec2_spec(), value); }
+Result<Vec3> read_vec3(BufferedValue& value) { return read_cam_buffered(vec3_spec(), value); }
 Result<Vec3> decode_vec3(std::string_view text) { return decode_cam_text(vec3_spec(), text); }
 Result<Vec2> read_vec2_payload(const ordered_json& value) { return read_cam_value(vec2_spec(), value); }
 Result<Vec3> read_vec3_payload(const ordered_json& value) {

@@ -30,6 +30,9 @@ const CamRecordSpec<Vec3>& vec3_spec();
 // From answer text at the reader's position (a member's or element's value).
 Result<Vec2> read_vec2(JsonReader& in);
 Result<Vec3> read_vec3(JsonReader& in);
+// From one buffered value, which it takes over.
+Result<Vec2> read_vec2(BufferedValue& value);
+Result<Vec3> read_vec3(BufferedValue& value);
 // A whole answer text holding one point.
 Result<Vec3> decode_vec3(std::string_view text);
 // From one value of an event's value tree.

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cam_client/tests/sources.h"
+
 namespace kolvo::cam_client {
 namespace {
 
@@ -19,7 +21,7 @@ PathGroupDto group(std::string id, std::vector<std::string> path_ids = {}, std::
   return g;
 }
 
-TEST(PathGroupRecord, ReadsFromTextAndValueTrees) {
+TEST(PathGroupRecord, ReadsFromEverySource) {
   PathGroupDto tree = group("top", {"p1"}, {group("mid", {}, {group("leaf", {"p2", "p3"})})});
   tree.name = "Outer";
   struct Case {
@@ -43,22 +45,10 @@ TEST(PathGroupRecord, ReadsFromTextAndValueTrees) {
        "invalid type: boolean `false`, expected a string at line 1 column 35",
        "invalid type: boolean `false`, expected a string"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.input);
-    Result<PathGroupDto> text = decode_path_group(c.input);
-    Result<PathGroupDto> value = read_path_group_payload(nlohmann::ordered_json::parse(c.input));
-    if (c.group) {
-      ASSERT_TRUE(text) << text.error().message;
-      EXPECT_EQ(*text, *c.group);
-      ASSERT_TRUE(value) << value.error().message;
-      EXPECT_EQ(*value, *c.group);
-      continue;
-    }
-    ASSERT_FALSE(text);
-    EXPECT_EQ(text.error().message, c.text_message);
-    ASSERT_FALSE(value);
-    EXPECT_EQ(value.error().message, c.value_message);
-  }
+  std::vector<testing::Row<PathGroupDto>> rows;
+  for (const Case& c : cases)
+    rows.push_back({c.input, c.group, c.text_message ? c.text_message : "", c.value_message ? c.value_message : ""});
+  testing::check_record_rows(path_group_spec(), rows);
   Result<std::vector<PathGroupDto>> list =
       read_path_groups_payload(nlohmann::ordered_json::parse(R"([{"id":"a"},{"id":"b"},{"id":5}])"));
   ASSERT_FALSE(list);

@@ -9,21 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cam_client/tests/sources.h"
+
 namespace kolvo::cam_client {
 namespace {
-
-// What each source gives for one input: the answer-text reader, and the
-// event-value reader over the same text parsed by nlohmann first.
-template <class R>
-struct Outcome {
-  Result<R> text;
-  Result<R> value;
-};
-
-template <class R>
-Outcome<R> read_both(const CamRecordSpec<R>& spec, const std::string& input) {
-  return {decode_cam_text(spec, input), read_cam_value(spec, nlohmann::ordered_json::parse(input))};
-}
 
 PathDto path_with(std::string id, std::unique_ptr<PathDto> base = nullptr) {
   PathDto path;
@@ -32,7 +21,7 @@ PathDto path_with(std::string id, std::unique_ptr<PathDto> base = nullptr) {
   return path;
 }
 
-TEST(PathModifierRecord, ReadsFromTextAndValueTrees) {
+TEST(PathModifierRecord, ReadsFromEverySource) {
   PathModifierDto defaults;
   PathModifierDto vertical;
   vertical.style = ModifierStyle::Vertical;
@@ -44,6 +33,7 @@ TEST(PathModifierRecord, ReadsFromTextAndValueTrees) {
     std::optional<PathModifierDto> modifier;
     const char* text_message;  // none where both sources give one message below
     const char* value_message;
+    const char* buffered_message = testing::kSame;
   };
   const std::vector<Case> cases = {
       {R"({"style":"CORNER"})", defaults, nullptr, nullptr},
@@ -59,7 +49,7 @@ TEST(PathModifierRecord, ReadsFromTextAndValueTrees) {
       {R"([])", std::nullopt, "invalid length 0, expected struct PathModifierDto with 5 elements at line 1 column 1",
        "invalid length 0, expected struct PathModifierDto with 5 elements"},
       {R"(["CORNER",1,"INSIDE",0.1,[],6])", std::nullopt, "trailing characters at line 1 column 29",
-       "invalid length 6, expected fewer elements in array"},
+       "invalid length 6, expected fewer elements in array", "invalid length 6, expected 5 elements in sequence"},
       {R"({"style":"corner"})", std::nullopt,
        "unknown variant `corner`, expected one of `CORNER`, `HORIZONTAL`, `VERTICAL`, `LONG_WALL`, `SHORT_WALL` at "
        "line 1 column 10",
@@ -69,7 +59,7 @@ TEST(PathModifierRecord, ReadsFromTextAndValueTrees) {
        "unknown variant `inside`, expected `INSIDE` or `OUTSIDE`"},
       {R"({"style":{"LONG_WALL":1}})", std::nullopt, "invalid type: integer `1`, expected unit at line 1 column 23",
        "invalid type: integer `1`, expected unit"},
-      // The two sources word a wrong kind for an enumeration differently.
+      // The text words a wrong kind for an enumeration its own way.
       {R"({"style":{}})", std::nullopt, "expected value at line 1 column 11",
        "invalid value: map, expected map with a single key"},
       {R"({"style":{"CORNER":null,"VERTICAL":null}})", std::nullopt, "expected value at line 1 column 25",
@@ -84,24 +74,14 @@ TEST(PathModifierRecord, ReadsFromTextAndValueTrees) {
        R"(invalid type: string "x", expected struct Vec3 at line 1 column 45)",
        R"(invalid type: string "x", expected struct Vec3)"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.input);
-    Outcome<PathModifierDto> got = read_both(path_modifier_spec(), c.input);
-    if (c.modifier) {
-      ASSERT_TRUE(got.text) << got.text.error().message;
-      EXPECT_EQ(*got.text, *c.modifier);
-      ASSERT_TRUE(got.value) << got.value.error().message;
-      EXPECT_EQ(*got.value, *c.modifier);
-      continue;
-    }
-    ASSERT_FALSE(got.text);
-    EXPECT_EQ(got.text.error().message, c.text_message);
-    ASSERT_FALSE(got.value);
-    EXPECT_EQ(got.value.error().message, c.value_message);
-  }
+  std::vector<testing::Row<PathModifierDto>> rows;
+  for (const Case& c : cases)
+    rows.push_back({c.input, c.modifier, c.text_message ? c.text_message : "", c.value_message ? c.value_message : "",
+                    c.buffered_message});
+  testing::check_record_rows(path_modifier_spec(), rows);
 }
 
-TEST(PathRecord, ReadsFromTextAndValueTrees) {
+TEST(PathRecord, ReadsFromEverySource) {
   PathDto named;
   named.name = "outline";
   named.closed = true;
@@ -136,21 +116,10 @@ TEST(PathRecord, ReadsFromTextAndValueTrees) {
        std::nullopt, R"(invalid type: string "1", expected f64 at line 1 column 97)",
        R"(invalid type: string "1", expected f64)"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.input);
-    Outcome<PathDto> got = read_both(path_spec(), c.input);
-    if (c.path) {
-      ASSERT_TRUE(got.text) << got.text.error().message;
-      EXPECT_EQ(*got.text, *c.path);
-      ASSERT_TRUE(got.value) << got.value.error().message;
-      EXPECT_EQ(*got.value, *c.path);
-      continue;
-    }
-    ASSERT_FALSE(got.text);
-    EXPECT_EQ(got.text.error().message, c.text_message);
-    ASSERT_FALSE(got.value);
-    EXPECT_EQ(got.value.error().message, c.value_message);
-  }
+  std::vector<testing::Row<PathDto>> rows;
+  for (const Case& c : cases)
+    rows.push_back({c.input, c.path, c.text_message ? c.text_message : "", c.value_message ? c.value_message : ""});
+  testing::check_record_rows(path_spec(), rows);
   // A text map keeps the later of two values for one key in answer text.
   Result<PathDto> repeated = decode_path(R"({"attributes":{"k":"1","k":"2"}})");
   ASSERT_TRUE(repeated) << repeated.error().message;
@@ -210,6 +179,51 @@ TEST(PathRecord, LongChainsCopyCompareAndReleaseWithoutRecursion) {
   release_base(head);
   EXPECT_EQ(head.chain_length(), 1u);
   EXPECT_EQ(head.id, "0");
+}
+
+TEST(PathKeys, MatchersFollowTheFieldTables) {
+  EXPECT_EQ(path_dto_field_index("id"), 0u);
+  EXPECT_EQ(path_dto_field_index("length"), 7u);
+  EXPECT_EQ(path_dto_field_index("Length"), 8u);
+  EXPECT_EQ(path_modifier_dto_field_index("corner_markers"), 4u);
+  EXPECT_EQ(path_modifier_dto_field_index("paths"), 5u);
+  Result<ModifierStyle> wall = path_modifier_style_from_name("SHORT_WALL");
+  ASSERT_TRUE(wall);
+  EXPECT_EQ(*wall, ModifierStyle::ShortWall);
+  Result<ModifierStyle> lower = path_modifier_style_from_name("corner");
+  ASSERT_FALSE(lower);
+  EXPECT_EQ(lower.error().message,
+            "unknown variant `corner`, expected one of `CORNER`, `HORIZONTAL`, `VERTICAL`, `LONG_WALL`, `SHORT_WALL`");
+}
+
+TEST(PathTextReaders, ReadAtTheReadersPosition) {
+  const std::string text = R"([{"id":"a","length":2}, null, "LONG_WALL", {"OUTSIDE":null}, null, 5])";
+  JsonReader in = cam_text_reader(text);
+  ASSERT_TRUE(in.begin_array());
+  ASSERT_TRUE(*in.next_element());
+  Result<PathDto> path = read_path_dto(in);
+  ASSERT_TRUE(path) << path.error().message;
+  EXPECT_EQ(path->length, 2.0);
+  ASSERT_TRUE(*in.next_element());
+  Result<std::optional<PathModifierDto>> modifier = read_path_modifier(in);
+  ASSERT_TRUE(modifier);
+  EXPECT_FALSE(modifier->has_value());
+  ASSERT_TRUE(*in.next_element());
+  Result<ModifierStyle> style = read_path_modifier_style(in);
+  ASSERT_TRUE(style);
+  EXPECT_EQ(*style, ModifierStyle::LongWall);
+  ASSERT_TRUE(*in.next_element());
+  Result<CutSide> outside = read_cut_side(in);
+  ASSERT_TRUE(outside);
+  EXPECT_EQ(*outside, CutSide::Outside);
+  ASSERT_TRUE(*in.next_element());
+  Result<CutSide> inside = read_cut_side(in);
+  ASSERT_TRUE(inside);
+  EXPECT_EQ(*inside, CutSide::Inside);
+  ASSERT_TRUE(*in.next_element());
+  Result<CutSide> number = read_cut_side(in);
+  ASSERT_FALSE(number);
+  EXPECT_EQ(number.error().message, "expected value at line 1 column 68");
 }
 
 TEST(PathModifierWriter, WritesAllMembersInOrder) {

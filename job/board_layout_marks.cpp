@@ -29,17 +29,29 @@ constexpr double kTickTo = 7.0;
 constexpr std::array<Point, 4> kTickDirections = {Point{1, 0}, Point{0, 1}, Point{-1, 0}, Point{0, -1}};
 constexpr double kSmallestItemMarkHeight = 1.5;
 
+// The descenders of the line font's "(", "/" and "#" reach 2.003 mm below
+// the baseline, 0.003 mm past the board's bottom edge for a line whose cap
+// line is 8 mm up: moved onto the edge, so that every mark lies on its board
+// and the check that guards each drawing and export passes.
+void keep_on_board_edge(std::vector<BoardMark>& marks, std::size_t from) {
+  for (std::size_t i = from; i < marks.size(); ++i)
+    for (Point& p : marks[i].path.vertices)
+      if (p.y < 0) p.y = 0;
+}
+
 std::vector<BoardMark> furniture(std::uint8_t mode, std::size_t B, std::size_t n, std::size_t piece_count,
                                  const std::string& label) {
   if (mode != 0 && mode != 1) return {};
   std::vector<BoardMark> marks = product::datum_test_marks();
   if (mode == 1) return marks;
+  const std::size_t text_from = marks.size();
   double x = product::item_text_marks(marks, kDatumText, "datum-coord", kFurnitureTextX) + kFurnitureTextGap;
   if (piece_count >= 2)
     x = product::item_text_marks(marks, std::to_string(B) + "/" + std::to_string(n),
                                  "panel-" + std::to_string(B) + "-label", x) +
         kFurnitureTextGap;
   if (!label.empty()) product::item_text_marks(marks, order_label_text(label), "panel-" + std::to_string(B) + "-order", x);
+  keep_on_board_edge(marks, text_from);
   return marks;
 }
 

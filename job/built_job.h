@@ -21,6 +21,12 @@ namespace kolvo::job {
 // the piece list, so the total is checked before either grows past it.
 inline constexpr std::uint64_t MAX_JOB_PIECES = 100000;
 
+// The most boards one job may lay out. A manual pose names its board by a
+// stored 32-bit number and the board count follows the largest one, so a pose
+// naming a board at or past this places nothing (the layout check calls it off
+// its board) rather than making billions of empty boards.
+inline constexpr std::uint32_t MAX_JOB_BOARDS = 10000;
+
 struct BuiltJob {
   std::vector<design::JobItem> items;  // every item given, disabled ones too, in cut-list order
   // One per copy of every part of the enabled items, in item order; within an

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "design/document/design_document.h"
 #include "design/settings/board_mark.h"
 #include "design/settings/machining_settings.h"
 #include "job/fill_styles.h"
@@ -90,8 +91,11 @@ struct NestKey {
 };
 
 // The key of a nested job that the job pipeline laid out without a nest run
-// (the manual layout); such a result is never reused by a nest run.
-struct NoNestRunKey {};
+// (the manual layout): a copy of the poses it was laid out from, which the
+// layout checks judge again. Such a result is never reused by a nest run.
+struct NoNestRunKey {
+  std::vector<design::PiecePose> placements;
+};
 
 using JobNestKey = std::variant<NestKey, NoNestRunKey>;
 

@@ -191,6 +191,7 @@ OrderBlock write_order_block(const PartOrder& order, std::string_view label_text
 }
 
 Result<OrderBlock, NestError> build_order_block(const PartOrder& order, const std::vector<Placement>& placements,
+                                                const std::vector<Placement>& obstacles,
                                                 const std::vector<NestPart>& parts, nest::BoardSize board,
                                                 double spacing, double margin, double border_offset) {
   auto outlines = placed_outlines(placements, parts);
@@ -216,7 +217,7 @@ Result<OrderBlock, NestError> build_order_block(const PartOrder& order, const st
   auto outside = geometry::polygon_difference(set_of(std::move(*box)), std::vector<Polygon>{outline->clone()});
   if (!outside) return fail(nest::error_from_display(outside.error()));
   const BoardRect inside{ob.min_x, ob.min_y, ob.max_x - ob.min_x, ob.max_y - ob.min_y};
-  auto placed = place_one_part(label, parts, placements, spacing, inside, outer_pieces(outside->polygons()));
+  auto placed = place_one_part(label, parts, obstacles, spacing, inside, outer_pieces(outside->polygons()));
   if (!placed) return fail(placed.error());
   if (*placed) return write_order_block(order, text, label, std::move(*outline), **placed);
 
@@ -241,7 +242,7 @@ Result<OrderBlock, NestError> build_order_block(const PartOrder& order, const st
   for (const BoardRect& candidate : candidates) {
     const std::optional<BoardRect> usable = clipped_to_board(candidate, board, margin);
     if (!usable) continue;
-    auto beside = place_one_part(label, parts, placements, spacing, *usable, {});
+    auto beside = place_one_part(label, parts, obstacles, spacing, *usable, {});
     if (!beside) return fail(beside.error());
     if (!*beside) continue;
     std::vector<Polygon> with_label = std::move(*outlines);

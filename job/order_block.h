@@ -51,12 +51,15 @@ Result<geometry::Polygon, nest::NestError> order_outline(const std::vector<geome
 OrderBlock write_order_block(const PartOrder& order, std::string_view label_text, const nest::NestPart& label_part,
                              geometry::Polygon outline, const nest::Placement& label_placement);
 
-// The block of one board of the order's own nest. `board`, `spacing` and
-// `margin` are the job's (the label beside the parts stays within the
-// margins); `border_offset` the distance of the border from the parts. An
+// The block of the order's placed parts `placements`. The label keeps clear
+// of every part of `obstacles`: on the board of the order's own nest the same
+// list, on a board laid out by hand all the board's placements. `board`,
+// `spacing` and `margin` are the job's (the label beside the parts stays within
+// the margins); `border_offset` the distance of the border from the parts. An
 // order without a number gets no label and no label search.
 Result<OrderBlock, nest::NestError> build_order_block(const PartOrder& order,
                                                       const std::vector<nest::Placement>& placements,
+                                                      const std::vector<nest::Placement>& obstacles,
                                                       const std::vector<nest::NestPart>& parts,
                                                       nest::BoardSize board, double spacing, double margin,
                                                       double border_offset);

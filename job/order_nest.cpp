@@ -336,7 +336,7 @@ Result<OrderNestResult, NestError> nest_orders(const std::vector<NestPart>& part
       const bool turnable = std::all_of(board.placements.begin(), board.placements.end(), [&](const Placement& p) {
         return valid_index(p.part, parts.size()) && parts[static_cast<std::size_t>(p.part)].may_quarter_turn;
       });
-      auto block = build_order_block(items[i].order, board.placements, parts, board_size(options), options.spacing,
+      auto block = build_order_block(items[i].order, board.placements, board.placements, parts, board_size(options), options.spacing,
                                      options.margin, options.border_offset);
       if (!block) return fail(block.error());
       block_items.push_back({std::move(*block), std::move(board.placements), turnable});

@@ -93,6 +93,18 @@ TEST(BoardLayoutMarks, TheTextLineReadsCoordinateCounterAndOrder) {
   // "#0042" strokes: the order label text, not the bare number.
   std::vector<BoardMark> expected;
   product::item_text_marks(expected, "#0042", "panel-1-order", order_x);
+  // The font's "#" reaches a little below the board's edge: that end is moved
+  // onto the edge, so every furniture mark lies on the board.
+  bool below = false;
+  for (BoardMark& m : expected)
+    for (auto& v : m.path.vertices)
+      if (v.y < 0) {
+        below = true;
+        v.y = 0;
+      }
+  EXPECT_TRUE(below);
+  for (const BoardMark& m : marks)
+    for (const auto& v : m.path.vertices) EXPECT_GE(v.y, 0.0) << m.id;
   std::vector<BoardMark> got;
   for (const BoardMark& m : marks)
     if (m.id.rfind("panel-1-order-", 0) == 0) got.push_back(m);

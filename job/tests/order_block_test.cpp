@@ -162,7 +162,7 @@ class OrderBlockTest : public ::testing::Test {
 TEST_F(OrderBlockTest, AnOrderWithoutANumberHasNoLabelAndNoSearch) {
   const std::vector<NestPart> parts = {box(0, 100, 50), box(1, 60, 50)};
   const std::vector<Placement> placements = {{10, 10, 0, 0}, {113, 10, 1, 0}};
-  auto block = build_order_block({OrderPlacing::automatic(), ""}, placements, parts, board, 3, 5, 2);
+  auto block = build_order_block({OrderPlacing::automatic(), ""}, placements, placements, parts, board, 3, 5, 2);
   ASSERT_TRUE(block) << block.error().text();
   EXPECT_TRUE(block->number.empty());
   EXPECT_TRUE(block->label.empty());
@@ -176,7 +176,7 @@ TEST_F(OrderBlockTest, TheLabelTakesAGapInsideTheBorder) {
   const std::vector<NestPart> parts = {box(0, 100, 20), box(1, 100, 20), box(2, 30, 10), box(3, 30, 10)};
   const std::vector<Placement> placements = {{0, 0, 0, 0}, {0, 30, 1, 0}, {0, 20, 2, 0}, {70, 20, 3, 0}};
   ASSERT_LE(mark::line_text_width(mark::line_font(), "#0007", 6), 38);
-  auto block = build_order_block({OrderPlacing::fixed(300, 200), "7"}, placements, parts, board, 1, 5, 2);
+  auto block = build_order_block({OrderPlacing::fixed(300, 200), "7"}, placements, placements, parts, board, 1, 5, 2);
   ASSERT_TRUE(block) << block.error().text();
   EXPECT_EQ(block->number, "7");
   EXPECT_EQ(block->placing, OrderPlacing::fixed(300, 200));
@@ -192,11 +192,25 @@ TEST_F(OrderBlockTest, TheLabelTakesAGapInsideTheBorder) {
   EXPECT_TRUE(product::bit_equal(block->outline, *unchanged));
 }
 
+TEST_F(OrderBlockTest, TheLabelKeepsClearOfTheObstaclesNotOnlyTheOrdersParts) {
+  // The frame of the test above, with another order's part lying in its gap:
+  // the label leaves the gap, while the border still holds only the order's parts.
+  const std::vector<NestPart> parts = {box(0, 100, 20), box(1, 100, 20), box(2, 30, 10), box(3, 30, 10), box(4, 36, 6)};
+  const std::vector<Placement> placements = {{0, 0, 0, 0}, {0, 30, 1, 0}, {0, 20, 2, 0}, {70, 20, 3, 0}};
+  std::vector<Placement> obstacles = placements;
+  obstacles.push_back({32, 22, 4, 0});
+  auto block = build_order_block({OrderPlacing::automatic(), "7"}, placements, obstacles, parts, board, 1, 5, 2);
+  ASSERT_TRUE(block) << block.error().text();
+  const auto at = label_shift(*block);
+  ASSERT_TRUE(at);
+  EXPECT_GE(at->y, 50 + 1 - 1e-6);  // above the frame, a spacing clear of it
+}
+
 TEST_F(OrderBlockTest, ATightOrdersLabelGoesAboveAndTheBorderGrows) {
   const std::vector<NestPart> parts = {box(0, 100, 50)};
   const std::vector<Placement> placements = {{10, 10, 0, 0}};
   for (double spacing : {0.0, 0.5, 2.0, 5.0}) {
-    auto block = build_order_block({OrderPlacing::automatic(), "42"}, placements, parts, board, spacing, 5, 2);
+    auto block = build_order_block({OrderPlacing::automatic(), "42"}, placements, placements, parts, board, spacing, 5, 2);
     ASSERT_TRUE(block) << block.error().text();
     ASSERT_FALSE(block->label.empty()) << spacing;
     const auto at = label_shift(*block);
@@ -213,14 +227,14 @@ TEST_F(OrderBlockTest, ATightOrdersLabelGoesAboveAndTheBorderGrows) {
 
 TEST_F(OrderBlockTest, PartsFillingTheBoardLeaveNoRoomForALabel) {
   const std::vector<NestPart> parts = {box(0, 990, 990)};
-  auto block = build_order_block({OrderPlacing::automatic(), "A7"}, {{5, 5, 0, 0}}, parts, board, 3, 5, 2);
+  auto block = build_order_block({OrderPlacing::automatic(), "A7"}, {{5, 5, 0, 0}}, {{5, 5, 0, 0}}, parts, board, 3, 5, 2);
   ASSERT_TRUE(block) << block.error().text();
   EXPECT_EQ(block->number, "A7");
   EXPECT_TRUE(block->label.empty());
 }
 
 TEST_F(OrderBlockTest, APlacementOfAnUnknownPartFails) {
-  auto block = build_order_block({OrderPlacing::automatic(), "7"}, {{0, 0, 4, 0}}, {box(0, 10, 10)}, board, 3, 5, 2);
+  auto block = build_order_block({OrderPlacing::automatic(), "7"}, {{0, 0, 4, 0}}, {{0, 0, 4, 0}}, {box(0, 10, 10)}, board, 3, 5, 2);
   ASSERT_FALSE(block);
   EXPECT_EQ(block.error(), nest::NestError::input("no shape 4"));
 }

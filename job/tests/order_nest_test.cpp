@@ -107,7 +107,7 @@ void expect_valid_job(const std::vector<NestPart>& parts, const std::vector<Part
 // An order board as a block item, as the order nest makes it.
 OrderBlockItem item_of(const PartOrder& order, const std::vector<Placement>& placements,
                        const std::vector<NestPart>& parts, const OrderNestOptions& o, bool turnable) {
-  auto block = build_order_block(order, placements, parts, {o.board_length, o.board_width}, o.spacing, o.margin,
+  auto block = build_order_block(order, placements, placements, parts, {o.board_length, o.board_width}, o.spacing, o.margin,
                                  o.border_offset);
   EXPECT_TRUE(block) << block.error().text();
   return {std::move(*block), placements, turnable};

@@ -139,4 +139,51 @@ std::vector<ReliefPoint> contour_reliefs(const geometry::Polygon& contour, bool 
   return points;
 }
 
+namespace {
+
+// The point r from `from` towards `to` (as far as a NaN direction allows).
+Point toward(Point from, Point direction, double r) {
+  const double length = std::hypot(direction.x, direction.y);
+  return {from.x + r * direction.x / length, from.y + r * direction.y / length};
+}
+
+}  // namespace
+
+Result<std::vector<geometry::Polygon>> relief_circles(const geometry::Polygon& contour, bool inside, double radius,
+                                                      std::span<const Point> keep_points) {
+  std::vector<geometry::Polygon> circles;
+  if (!(radius > 0) || contour.size() < 3 || geometry::shoelace_area(contour.vertices()) == 0) return circles;
+  const ReliefContour scan(contour, inside, radius, keep_points);
+  const std::size_t n = scan.size();
+  auto add = [&](Point centre) -> Status {
+    auto circle = geometry::Polygon::circle(centre.x, centre.y, radius);
+    if (!circle) return fail(circle.error().text());
+    circles.push_back(std::move(*circle));
+    return ok();
+  };
+  for (std::size_t j = 0; j < n; ++j) {
+    if (scan.corner_needs_relief(j)) {
+      const Point t = scan.vertex(j);
+      const Point before = scan.vertex(j + n - 1);
+      const Point after = scan.vertex(j + 1);
+      const ReliefEdgeChoice choice = scan.relief_edge_choice(j);
+      Point u;
+      if (choice.usable) {
+        const Point along = choice.edge == j ? after : before;
+        u = {along.x - t.x, along.y - t.y};
+      } else {
+        const double lb = std::hypot(before.x - t.x, before.y - t.y);
+        const double la = std::hypot(after.x - t.x, after.y - t.y);
+        u = {(before.x - t.x) / lb + (after.x - t.x) / la, (before.y - t.y) / lb + (after.y - t.y) / la};
+      }
+      KOLVO_TRY_STATUS(add(toward(t, u, radius)));
+    }
+    if (auto middle = scan.arc_midpoint(j); middle && scan.arc_needs_relief(j)) {
+      const Point c = contour.edge_arcs()[j].centre;
+      KOLVO_TRY_STATUS(add(toward(*middle, {c.x - middle->x, c.y - middle->y}, radius)));
+    }
+  }
+  return circles;
+}
+
 }  // namespace kolvo::product

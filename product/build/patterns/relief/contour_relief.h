@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "base/result.h"
 #include "geometry/point.h"
 #include "geometry/polygon.h"
 
@@ -89,5 +90,16 @@ const char* relief_kind_name(ReliefPoint::Kind kind);
 // Never fails.
 std::vector<ReliefPoint> contour_reliefs(const geometry::Polygon& contour, bool inside, double radius,
                                          std::span<const geometry::Point> skip_points = {});
+
+// The circles a bit of radius r sweeps where it plunges into the contour's
+// relief spots, in vertex order (each vertex's corner circle, then the
+// circle of its edge when that is a tight arc): a bisector relief centred r
+// from the corner down the waste-side bisector, one along an edge centred r
+// from the corner along that edge, a tight arc's centred r from the arc's
+// middle towards its centre. Each passes through its corner or arc middle.
+// Empty when contour_reliefs is; a circle the polygon library refuses fails
+// with its sentence (never for a positive radius).
+Result<std::vector<geometry::Polygon>> relief_circles(const geometry::Polygon& contour, bool inside, double radius,
+                                                      std::span<const geometry::Point> keep_points = {});
 
 }  // namespace kolvo::product

@@ -1,0 +1,80 @@
+// The preview sheet of a nested job: all its boards on one picture in a
+// near-square grid, the plan's part spacing between them, y down. For every
+// placed piece the map from the part's own frame (millimetres, y up, as it was
+// built) to the sheet, which a client inverts to turn a click on the sheet
+// into a point of the part, and by which the guides find a piece on it.
+//
+// Grid of n boards: cols the least c >= 1 with c * c >= n, rows ceil(n / cols)
+// and at least 1; board k in column k mod cols and row k div cols, its origin
+// in the y-up model frame at (col (W + g), row (L + g)); sheet y = H - model y
+// with H = rows L + (rows - 1) g, so row 0 is drawn at the bottom.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "geometry/point.h"
+#include "nest/nest_error.h"
+#include "nest/records.h"
+#include "product/part/job_part.h"
+
+namespace kolvo::exporting {
+
+// The SVG matrix form: an own-frame point (px, py) goes to the sheet point
+// (a px + c py + e, b px + d py + f). (mark::Affine keeps b and c the other
+// way round.)
+struct Affine {
+  double a = 1.0;
+  double b = 0.0;
+  double c = 0.0;
+  double d = 1.0;
+  double e = 0.0;
+  double f = 0.0;
+
+  geometry::Point apply(geometry::Point p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
+  // The own-frame point of a sheet point. The view's maps turn and mirror
+  // only, so their determinant is -1 and they always invert.
+  geometry::Point invert(geometry::Point s) const {
+    const double det = a * d - b * c;
+    const double bx = s.x - e;
+    const double by = s.y - f;
+    return {(d * bx - c * by) / det, (-b * bx + a * by) / det};
+  }
+
+  friend bool operator==(const Affine&, const Affine&) = default;
+};
+
+// One placed piece on the sheet.
+struct PartPlacement {
+  std::string name;           // the part's name, what a decal targets
+  std::string scope;          // the piece's item scope, "item-<place> product-<product>"
+  double local_width = 0.0;   // own-frame outline extent along x, before any turn
+  double local_height = 0.0;  // along y
+  Affine affine;              // own frame to sheet
+  std::int32_t index = 0;     // the placement's piece: its index in the job's pieces
+
+  friend bool operator==(const PartPlacement&, const PartPlacement&) = default;
+};
+
+struct SheetGrid {
+  std::uint64_t cols = 1;
+  std::uint64_t rows = 1;
+};
+
+// The grid of n boards.
+SheetGrid sheet_grid(std::uint64_t boards);
+
+// Every placement, boards in order and a board's placements in order, on
+// boards of width W and length L spaced g apart. Fails with "no part {i}"
+// (kind 0) for a placement naming no piece, or with the failure of turning a
+// part (`PartGeometry::turned`), passed on; nothing is returned with a failure.
+// Each distinct part is turned once per quarter turn, however many copies
+// share it.
+Result<std::vector<PartPlacement>, nest::NestError> board_layout_view(std::span<const product::JobPart> pieces,
+                                                                      std::span<const nest::NestBoard> boards,
+                                                                      double width, double length, double spacing);
+
+}  // namespace kolvo::exporting

@@ -1,0 +1,235 @@
+#include "job/layout_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <numeric>
+#include <string_view>
+#include <utility>
+
+#include "base/float_text.h"
+#include "job/outline_overlap.h"
+#include "nest/search/part_shape.h"
+#include "product/part/part_geometry.h"
+#include "product/part/polygon_moves.h"
+#include "product/part/polygon_parts.h"
+
+namespace kolvo::job {
+
+using geometry::Polygon;
+using geometry::Rect;
+using nest::NestError;
+
+namespace {
+
+constexpr double kOnBoardSlack = 1e-6;
+constexpr double kOverlapSlack = 1e-6;
+
+// One pose of a known piece while the layout is judged.
+struct PlacedOutline {
+  const ManualPlacement* pose = nullptr;
+  const product::JobPart* piece = nullptr;
+  Rect bounds;
+  nest::Ring ring;
+  bool on_board = false;
+};
+
+// Within the board grown by the slack; every comparison is false for a NaN.
+bool lies_on_board(const Rect& b, double width, double length) {
+  return b.min_x >= -kOnBoardSlack && b.min_y >= -kOnBoardSlack && width + kOnBoardSlack >= b.max_x &&
+         length + kOnBoardSlack >= b.max_y;
+}
+
+bool has_nan(const Rect& b) {
+  return std::isnan(b.min_x) || std::isnan(b.min_y) || std::isnan(b.max_x) || std::isnan(b.max_y);
+}
+
+// The bounding boxes overlap by more than the slack on both axes.
+bool boxes_overlap(const Rect& i, const Rect& j) {
+  return j.max_x - kOverlapSlack > i.min_x && i.max_x - kOverlapSlack > j.min_x && j.max_y - kOverlapSlack > i.min_y &&
+         i.max_y - kOverlapSlack > j.min_y;
+}
+
+Result<Polygon, NestError> posed_outline(const Polygon& outline, const ManualPlacement& pose) {
+  // Four quarter turns give back every coordinate exactly (only signs swap),
+  // so the count is taken modulo 4.
+  const auto turns = static_cast<unsigned>(pose_turns(pose.rotation)) & 3u;
+  KOLVO_TRY(Polygon turned, nest::nest_result(product::turned_quarters(outline, turns)));
+  const Rect& b = turned.bounds();
+  return nest::nest_result(product::translated_polygon(turned, pose.x - b.min_x, pose.y - b.min_y));
+}
+
+// The piece ids of every pair of outlines on one board that overlap. The pairs
+// are those whose boxes pass `boxes_overlap`; they are found by a sweep over
+// each board's outlines in order of their least x, so a large layout is not
+// compared pair by pair. An outline with a NaN bound passes no box test.
+std::set<std::string> overlapping_ids(const std::vector<PlacedOutline>& placed) {
+  std::vector<std::size_t> order;
+  order.reserve(placed.size());
+  for (std::size_t i = 0; i < placed.size(); ++i)
+    if (!has_nan(placed[i].bounds)) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const PlacedOutline& p = placed[a];
+    const PlacedOutline& q = placed[b];
+    if (p.pose->board != q.pose->board) return p.pose->board < q.pose->board;
+    return p.bounds.min_x < q.bounds.min_x;
+  });
+  std::set<std::string> ids;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const PlacedOutline& i = placed[order[k]];
+    for (std::size_t m = k + 1; m < order.size(); ++m) {
+      const PlacedOutline& j = placed[order[m]];
+      // Later outlines start further right: once one starts past i's right
+      // side (less the slack), none can overlap i.
+      if (j.pose->board != i.pose->board || !(i.bounds.max_x - kOverlapSlack > j.bounds.min_x)) break;
+      if (!boxes_overlap(i.bounds, j.bounds)) continue;
+      // The earlier pose's ring first, as a pairwise walk in pose order would.
+      const bool i_first = order[k] < order[m];
+      if (rings_overlap(i_first ? i.ring : j.ring, i_first ? j.ring : i.ring)) {
+        ids.insert(i.pose->piece);
+        ids.insert(j.pose->piece);
+      }
+    }
+  }
+  return ids;
+}
+
+std::string outside_message(std::string_view label, std::size_t panel, double width, double length, const Rect& b) {
+  return std::string(label) + " on panel " + std::to_string(panel) + " extends outside the " + format_fixed(width, 0) +
+         " × " + format_fixed(length, 0) + " mm board (bounds x[" + format_fixed(b.min_x, 2) + ", " +
+         format_fixed(b.max_x, 2) + "] y[" + format_fixed(b.min_y, 2) + ", " + format_fixed(b.max_y, 2) + "])";
+}
+
+bool outside_board(const Rect& b, double width, double length) {
+  // Written so that a NaN bound counts as outside.
+  return !(b.min_x >= -kOnBoardSlack) || !(b.min_y >= -kOnBoardSlack) || !(b.max_x <= width + kOnBoardSlack) ||
+         !(b.max_y <= length + kOnBoardSlack);
+}
+
+// The least and greatest coordinates of the mark's points, NaN coordinates
+// left out; a mark with no usable coordinate fails with the polygon library's
+// rectangle sentence.
+Result<Rect, NestError> mark_bounds(const design::BoardMark& mark) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  Rect b{kInf, kInf, -kInf, -kInf};
+  for (const geometry::Point& p : mark.path.vertices) {
+    if (!std::isnan(p.x)) {
+      b.min_x = std::min(b.min_x, p.x);
+      b.max_x = std::max(b.max_x, p.x);
+    }
+    if (!std::isnan(p.y)) {
+      b.min_y = std::min(b.min_y, p.y);
+      b.max_y = std::max(b.max_y, p.y);
+    }
+  }
+  if (b.min_x > b.max_x)
+    return fail(NestError::from_message("minX (" + format_debug(b.min_x) + ") must be <= maxX (" +
+                                        format_debug(b.max_x) + ")"));
+  if (b.min_y > b.max_y)
+    return fail(NestError::from_message("minY (" + format_debug(b.min_y) + ") must be <= maxY (" +
+                                        format_debug(b.max_y) + ")"));
+  return b;
+}
+
+}  // namespace
+
+Result<LayoutCheck, NestError> check_layout(std::span<const product::JobPart> pieces,
+                                            std::span<const ManualPlacement> placements, double width,
+                                            double length) {
+  std::map<std::string_view, const product::JobPart*> index;
+  for (const product::JobPart& piece : pieces) index.insert_or_assign(piece.label, &piece);
+
+  std::vector<PlacedOutline> placed;
+  placed.reserve(placements.size());
+  for (const ManualPlacement& pose : placements) {
+    const auto found = index.find(pose.piece);
+    if (found == index.end()) continue;
+    const product::JobPart& piece = *found->second;
+    if (piece.geometry == nullptr) return fail(NestError::input("no part " + piece.label));
+    PlacedOutline entry;
+    entry.pose = &pose;
+    entry.piece = &piece;
+    if (!std::isfinite(pose.x) || !std::isfinite(pose.y)) {
+      // No outline can be moved there (the polygon library refuses a point
+      // that is not finite): the pose is off its board and overlaps nothing,
+      // rather than one bad pose failing the verdict on all the others.
+      constexpr double kNoBound = std::numeric_limits<double>::quiet_NaN();
+      entry.bounds = Rect{kNoBound, kNoBound, kNoBound, kNoBound};
+      placed.push_back(std::move(entry));
+      continue;
+    }
+    KOLVO_TRY(Polygon outline, posed_outline(piece.geometry->outline, pose));
+    entry.bounds = outline.bounds();
+    entry.on_board = pose_board_in_range(pose) && lies_on_board(entry.bounds, width, length);
+    KOLVO_TRY(entry.ring, nest::polygon_points(outline));
+    placed.push_back(std::move(entry));
+  }
+
+  const std::set<std::string> overlapping = overlapping_ids(placed);
+  LayoutCheck check;
+  check.placements.reserve(placed.size());
+  std::set<std::string_view> named;
+  for (const PlacedOutline& p : placed) {
+    PlacementCheck c;
+    c.piece_id = p.pose->piece;
+    c.board = p.pose->board;
+    c.x = p.pose->x;
+    c.y = p.pose->y;
+    c.rotation_deg = p.pose->rotation;
+    c.part = p.piece->geometry->name;
+    c.on_board = p.on_board;
+    c.overlaps = overlapping.contains(p.pose->piece);
+    c.valid = c.on_board && !c.overlaps;
+    check.placements.push_back(std::move(c));
+    named.insert(p.pose->piece);
+  }
+  for (const product::JobPart& piece : pieces)
+    if (!named.contains(piece.label)) check.unplaced.push_back(piece.label);
+  return check;
+}
+
+std::vector<const PlacementCheck*> invalid_placements(std::span<const PlacementCheck> checks) {
+  std::vector<const PlacementCheck*> out;
+  for (const PlacementCheck& c : checks)
+    if (!c.valid) out.push_back(&c);
+  return out;
+}
+
+Result<std::set<std::string>, NestError> manual_layout_overlaps(const JobNest& job) {
+  const NoNestRunKey* manual = std::get_if<NoNestRunKey>(&job.key);
+  if (manual == nullptr) return std::set<std::string>{};
+  KOLVO_TRY(LayoutCheck check, check_layout(job.parts, manual->placements, job.sheet.width, job.sheet.length));
+  std::set<std::string> ids;
+  for (const PlacementCheck& c : check.placements)
+    if (c.overlaps) ids.insert(c.piece_id);
+  return ids;
+}
+
+Result<void, NestError> place_board_parts(const JobNest& job) {
+  const double width = job.sheet.width;
+  const double length = job.sheet.length;
+  for (std::size_t k = 0; k < job.boards.size(); ++k) {
+    const std::size_t panel = k + 1;
+    for (const nest::Placement& p : job.boards[k].placements) {
+      if (p.part < 0 || static_cast<std::size_t>(p.part) >= job.parts.size() ||
+          job.parts[static_cast<std::size_t>(p.part)].geometry == nullptr)
+        return fail(NestError::input("no part " + std::to_string(p.part)));
+      const product::PartGeometry& part = *job.parts[static_cast<std::size_t>(p.part)].geometry;
+      const product::PiecePlacement at{p.x, p.y, p.part, static_cast<std::uint32_t>(p.turns) & 3u};
+      KOLVO_TRY(product::PartGeometry moved, nest::nest_result(part.placed(at)));
+      const Rect& b = moved.outline.bounds();
+      if (outside_board(b, width, length))
+        return fail(NestError::from_message(outside_message("part '" + part.name + "'", panel, width, length, b)));
+    }
+    if (k >= job.board_marks.size()) continue;
+    for (const design::BoardMark& mark : job.board_marks[k]) {
+      KOLVO_TRY(Rect b, mark_bounds(mark));
+      if (outside_board(b, width, length))
+        return fail(NestError::from_message(outside_message("furniture '" + mark.id + "'", panel, width, length, b)));
+    }
+  }
+  return {};
+}
+
+}  // namespace kolvo::job

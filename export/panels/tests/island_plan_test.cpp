@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "export/panels/tests/tab_shapes.h"
 #include "geometry/measures.h"
 #include "tests/support/boost_reference.h"
@@ -135,6 +137,12 @@ TEST(PlanIslands, WindowsNotAmongTheHolesAndHostsWithTwoWebWindows) {
   EXPECT_EQ(plan->web_windows.size(), 2u);
   EXPECT_NEAR(geometry::polygons_area(plan->host_area.polygons()), 200 * 200 - 2 * 80 * 180, 1e-9);
   EXPECT_GT(plan->islands.size(), 1u);
+
+  // An offset the library refuses fails the plan as a geometry failure, nothing partial kept.
+  const auto refused = plan_islands(pieces, std::numeric_limits<double>::quiet_NaN());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, nest::NestErrorKind::Message);
+  EXPECT_NE(refused.error().message.find("invalid argument"), std::string::npos) << refused.error().message;
 
   // No pieces, no windows.
   plan = plan_islands({}, kD);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numbers>
 
 #include "export/panels/tests/tab_shapes.h"
@@ -102,6 +103,13 @@ TEST(ClassifyStockRegions, NoPiecesAndRefusedBoards) {
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().kind, nest::NestErrorKind::Message);
   EXPECT_EQ(got.error().message, "invalid argument: width must be > 0, got 0.0");
+  // An offset the library refuses (a NaN cutter) is a geometry failure too.
+  const std::vector<Polygon> one = {rect(10, 10, 20, 20)};
+  const std::vector<std::vector<Polygon>> none(1);
+  got = classify_stock_regions(300, 200, std::numeric_limits<double>::quiet_NaN(), one, none, {});
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().kind, nest::NestErrorKind::Message);
+  EXPECT_NE(got.error().message.find("invalid argument"), std::string::npos) << got.error().message;
   got = classify_stock_regions(300, -1, 3, {}, {}, {});
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().message, "invalid argument: height must be > 0, got -1.0");

@@ -2,8 +2,13 @@
 // parameters an item, two decals sharing one SVG and a mount each. The save is one pass over the design, one
 // backup into the temporary file and one rename; the open copies the file
 // into memory, checks it, finds nothing to migrate and reads it back.
-// Measured on the shared 8-core machine under a load of about 22: a save
-// 349 ms wall (132 ms CPU); an open 254 ms wall (120 ms CPU).
+// Goals: the 10,000-item open under 1 s; each crafted file's open under 2 s.
+// Measured (Release) on the shared 15-core machine under a load of 11 to 27:
+// a save 137 to 303 ms; a 500-item open 30 to 42 ms; the 10,000-item open (a
+// 20 MB file) 460 to 660 ms CPU (3.1 s before the rows were read table by
+// table), its wall time up to 1.7 s when the machine was most loaded; the
+// crafted files 0.4 to 130 ms each. The file's quick check without its CHECK
+// constraints takes 0.10 s in the sqlite3 shell, with them 0.61 s.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -14,6 +19,7 @@
 
 #include "design/store/open_design.h"
 #include "design/store/save_design.h"
+#include "design/store/tests/crafted_files.h"
 
 namespace {
 
@@ -94,5 +100,35 @@ void BM_OpenLargestDesign(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenLargestDesign)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Each crafted file of the hostile-file tests (made with the sqlite3 tool
+// from a small saved design) fails its open within 2 s; the tests hold them
+// only to a generous bound, as a guard against hangs under the sanitizers.
+void BM_OpenCraftedFile(benchmark::State& state, const store::crafted::CraftedCase& crafted) {
+  const Catalog catalog;
+  const std::string path = scratch_file() + "." + crafted.name;
+  Status saved = store::crafted::save_small_design(path, crafted.params);
+  if (!saved) return state.SkipWithError(saved.error().message.c_str());
+  const std::string refused = store::crafted::run_sqlite3(path, crafted.sql);
+  if (!refused.empty()) return state.SkipWithError(refused.c_str());
+  for (auto _ : state) {
+    store::RepairReport notes;
+    auto design = store::open_design_file(path, catalog, notes);
+    if (design) return state.SkipWithError("a crafted file opened");
+    if (!design.error().message.ends_with(crafted.message)) {
+      return state.SkipWithError(design.error().message.c_str());
+    }
+  }
+}
+
+const bool crafted_registered = [] {
+  for (const store::crafted::CraftedCase& crafted : store::crafted::crafted_cases()) {
+    benchmark::RegisterBenchmark((std::string("BM_OpenCraftedFile/") + crafted.name).c_str(), BM_OpenCraftedFile,
+                                 crafted)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+  }
+  return true;
+}();
 
 }  // namespace

@@ -125,13 +125,26 @@ Status check_plain_schema(Connection& copy) {
   return ok();
 }
 
+// SQLite's quick check of the whole copy: the shape of every table's and
+// index's b-tree, each page used once, the free list, and NOT NULL columns.
+// The schema's CHECK constraints are left out of it: evaluating them row by
+// row costs six times the rest of the check on a large design, and they
+// guard nothing the reader lets pass, since the reader checks each value it
+// reads itself (a value of the wrong kind fails the open with a sentence, an
+// unknown name is a repair finding).
 Status check_quick(Connection& copy) {
-  KOLVO_TRY(Statement check, copy.prepare("PRAGMA quick_check"));
-  KOLVO_TRY(bool row, check.step());
-  if (!row) return ok();
-  KOLVO_TRY(std::string first, check.text(check.column_name(0)));
-  if (first != "ok") return fail(first);
-  return ok();
+  KOLVO_TRY_STATUS(copy.execute_batch("PRAGMA ignore_check_constraints = ON"));
+  Status whole = [&]() -> Status {
+    KOLVO_TRY(Statement check, copy.prepare("PRAGMA quick_check"));
+    KOLVO_TRY(bool row, check.step());
+    if (!row) return ok();
+    KOLVO_TRY(std::string first, check.text(check.column_name(0)));
+    if (first != "ok") return fail(first);
+    return ok();
+  }();
+  // Migrations may write to the copy next, under the constraints.
+  KOLVO_TRY_STATUS(copy.execute_batch("PRAGMA ignore_check_constraints = OFF"));
+  return whole;
 }
 
 Status check_application_id(Connection& copy) {

@@ -65,7 +65,10 @@ Result<Connection> Connection::open_memory() {
 }
 
 Result<Connection> Connection::open_file_copy(int fd, std::size_t size) {
-  KOLVO_TRY(Connection connection, open_memory());
+  // Without the connection's mutex: every column read would otherwise take
+  // and release it, a tenth of reading a large design.
+  KOLVO_TRY(Connection connection,
+            open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX));
   // SQLite owns the buffer from here: it frees it when the copy closes and
   // may grow it while the copy is migrated.
   auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(size > 0 ? size : 1));
@@ -258,15 +261,16 @@ std::string Statement::column_name(int index) const {
   return name != nullptr ? std::string(name) : std::string();
 }
 
-Result<int> Statement::column_index(std::string_view column) const {
-  auto found = columns_.find(column);
-  if (found == columns_.end()) return fail("The query has no column " + std::string(column));
-  return found->second;
+Result<Statement::Column> Statement::column(std::string_view name) const {
+  auto found = columns_.find(name);
+  if (found == columns_.end()) return fail("The query has no column " + std::string(name));
+  return Column{found->second, found->first};
 }
 
-Result<StorageClass> Statement::storage(std::string_view column) const {
-  KOLVO_TRY(int index, column_index(column));
-  switch (sqlite3_column_type(stmt_, index)) {
+namespace {
+
+StorageClass storage_at(sqlite3_stmt* stmt, int index) {
+  switch (sqlite3_column_type(stmt, index)) {
     case SQLITE_INTEGER: return StorageClass::Integer;
     case SQLITE_FLOAT: return StorageClass::Real;
     case SQLITE_TEXT: return StorageClass::Text;
@@ -275,61 +279,115 @@ Result<StorageClass> Statement::storage(std::string_view column) const {
   }
 }
 
-Result<int> Statement::column_of(std::string_view column, std::initializer_list<StorageClass> accepted,
-                                 std::string_view wanted) const {
-  KOLVO_TRY(int index, column_index(column));
-  KOLVO_TRY(StorageClass found, storage(column));
+}  // namespace
+
+StorageClass Statement::storage(Column column) const { return storage_at(stmt_, column.index); }
+
+Status Statement::check_kind(Column column, std::initializer_list<StorageClass> accepted,
+                             std::string_view wanted) const {
+  const StorageClass found = storage(column);
   for (StorageClass each : accepted) {
-    if (each == found) return index;
+    if (each == found) return ok();
   }
-  return fail("Column " + std::string(column) + " holds " + std::string(storage_class_phrase(found)) +
+  return fail("Column " + std::string(column.name) + " holds " + std::string(storage_class_phrase(found)) +
               " where " + std::string(wanted) + " was expected");
 }
 
-Result<std::int64_t> Statement::integer(std::string_view column) const {
-  KOLVO_TRY(int index, column_of(column, {StorageClass::Integer}, "an integer"));
-  return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, index));
+Result<std::int64_t> Statement::integer(Column column) const {
+  KOLVO_TRY_STATUS(check_kind(column, {StorageClass::Integer}, "an integer"));
+  return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, column.index));
 }
 
-Result<std::optional<std::int64_t>> Statement::optional_integer(std::string_view column) const {
-  KOLVO_TRY(int index, column_of(column, {StorageClass::Integer, StorageClass::Null}, "an integer or no value"));
-  if (sqlite3_column_type(stmt_, index) == SQLITE_NULL) return std::optional<std::int64_t>();
-  return std::optional<std::int64_t>(sqlite3_column_int64(stmt_, index));
+Result<std::optional<std::int64_t>> Statement::optional_integer(Column column) const {
+  KOLVO_TRY_STATUS(check_kind(column, {StorageClass::Integer, StorageClass::Null}, "an integer or no value"));
+  if (sqlite3_column_type(stmt_, column.index) == SQLITE_NULL) return std::optional<std::int64_t>();
+  return std::optional<std::int64_t>(sqlite3_column_int64(stmt_, column.index));
 }
 
-Result<double> Statement::number(std::string_view column) const {
-  KOLVO_TRY(int index, column_of(column, {StorageClass::Integer, StorageClass::Real}, "a number"));
-  return sqlite3_column_double(stmt_, index);
+std::optional<std::int64_t> Statement::integer_if(Column column) const {
+  if (sqlite3_column_type(stmt_, column.index) != SQLITE_INTEGER) return std::nullopt;
+  return sqlite3_column_int64(stmt_, column.index);
 }
 
-Result<std::optional<double>> Statement::optional_number(std::string_view column) const {
-  KOLVO_TRY(int index, column_of(column, {StorageClass::Integer, StorageClass::Real, StorageClass::Null},
-                                 "a number or no value"));
-  if (sqlite3_column_type(stmt_, index) == SQLITE_NULL) return std::optional<double>();
-  return std::optional<double>(sqlite3_column_double(stmt_, index));
+Result<double> Statement::number(Column column) const {
+  KOLVO_TRY_STATUS(check_kind(column, {StorageClass::Integer, StorageClass::Real}, "a number"));
+  return sqlite3_column_double(stmt_, column.index);
 }
 
-Result<std::string> Statement::text(std::string_view column) const {
-  KOLVO_TRY(int index, column_of(column, {StorageClass::Text}, "a text"));
-  const unsigned char* data = sqlite3_column_text(stmt_, index);
-  int size = sqlite3_column_bytes(stmt_, index);
-  if (data == nullptr) return std::string();
-  return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
+Result<std::optional<double>> Statement::optional_number(Column column) const {
+  KOLVO_TRY_STATUS(check_kind(column, {StorageClass::Integer, StorageClass::Real, StorageClass::Null},
+                              "a number or no value"));
+  if (sqlite3_column_type(stmt_, column.index) == SQLITE_NULL) return std::optional<double>();
+  return std::optional<double>(sqlite3_column_double(stmt_, column.index));
 }
 
-Result<std::optional<std::string>> Statement::optional_text(std::string_view column) const {
-  KOLVO_TRY(StorageClass found, storage(column));
-  if (found == StorageClass::Null) return std::optional<std::string>();
-  KOLVO_TRY(std::string value, text(column));
-  return std::optional<std::string>(std::move(value));
+Result<std::string_view> Statement::text_view(Column column) const {
+  KOLVO_TRY_STATUS(check_kind(column, {StorageClass::Text}, "a text"));
+  const unsigned char* data = sqlite3_column_text(stmt_, column.index);
+  int size = sqlite3_column_bytes(stmt_, column.index);
+  if (data == nullptr) return std::string_view();
+  return std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
 }
 
-Result<std::vector<std::uint8_t>> Statement::blob(std::string_view column) const {
-  KOLVO_TRY(int index, column_of(column, {StorageClass::Blob}, "a blob"));
-  const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, index));
-  int size = sqlite3_column_bytes(stmt_, index);
+Result<std::string> Statement::text(Column column) const {
+  KOLVO_TRY(std::string_view text, text_view(column));
+  return std::string(text);
+}
+
+Result<std::optional<std::string>> Statement::optional_text(Column column) const {
+  if (sqlite3_column_type(stmt_, column.index) == SQLITE_NULL) return std::optional<std::string>();
+  KOLVO_TRY(std::string_view text, text_view(column));
+  return std::optional<std::string>(std::string(text));
+}
+
+Result<std::vector<std::uint8_t>> Statement::blob(Column column) const {
+  KOLVO_TRY_STATUS(check_kind(column, {StorageClass::Blob}, "a blob"));
+  const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column.index));
+  int size = sqlite3_column_bytes(stmt_, column.index);
   if (data == nullptr || size <= 0) return std::vector<std::uint8_t>();
   return std::vector<std::uint8_t>(data, data + size);
+}
+
+// By name: the column looked up, then read as above.
+Result<StorageClass> Statement::storage(std::string_view name) const {
+  KOLVO_TRY(Column found, column(name));
+  return storage(found);
+}
+Result<std::int64_t> Statement::integer(std::string_view name) const {
+  KOLVO_TRY(Column found, column(name));
+  return integer(found);
+}
+Result<std::optional<std::int64_t>> Statement::optional_integer(std::string_view name) const {
+  KOLVO_TRY(Column found, column(name));
+  return optional_integer(found);
+}
+Result<std::optional<std::int64_t>> Statement::integer_if(std::string_view name) const {
+  KOLVO_TRY(Column found, column(name));
+  return integer_if(found);
+}
+Result<double> Statement::number(std::string_view name) const {
+  KOLVO_TRY(Column found, column(name));
+  return number(found);
+}
+Result<std::optional<double>> Statement::optional_number(std::string_view name) const {
+  KOLVO_TRY(Column found, column(name));
+  return optional_number(found);
+}
+Result<std::string_view> Statement::text_view(std::string_view name) const {
+  KOLVO_TRY(Column found, column(name));
+  return text_view(found);
+}
+Result<std::string> Statement::text(std::string_view name) const {
+  KOLVO_TRY(Column found, column(name));
+  return text(found);
+}
+Result<std::optional<std::string>> Statement::optional_text(std::string_view name) const {
+  KOLVO_TRY(Column found, column(name));
+  return optional_text(found);
+}
+Result<std::vector<std::uint8_t>> Statement::blob(std::string_view name) const {
+  KOLVO_TRY(Column found, column(name));
+  return blob(found);
 }
 
 // ---------------------------------------------------------------------------

@@ -45,7 +45,8 @@ class Connection {
   // journal or `-wal`/`-shm` file is read or made beside it and a read-only
   // folder is no obstacle. The copy may be written (migrated). Fails with
   // the system's text when the bytes cannot be read, or when the file ends
-  // before `size` bytes.
+  // before `size` bytes. The copy is one thread's own: SQLite takes no
+  // locks for it, so it must not be used by two threads at once.
   static Result<Connection> open_file_copy(int fd, std::size_t size);
 
   Connection(Connection&& other) noexcept;
@@ -114,6 +115,14 @@ class Statement {
   Status reset();
   Status clear_bindings();
 
+  // A column of the result by its name, found once: reads through it skip
+  // the name's lookup (the form for loops over many rows).
+  struct Column {
+    int index = 0;
+    std::string_view name;  // the statement's own copy
+  };
+  Result<Column> column(std::string_view name) const;
+
   // The current row's column of that name. Reads fail with a sentence naming
   // the column and what it holds when the storage class is not the one asked
   // for; `number` takes an integer or a real, the optional forms take null too.
@@ -123,8 +132,24 @@ class Statement {
   Result<double> number(std::string_view column) const;
   Result<std::optional<double>> optional_number(std::string_view column) const;
   Result<std::string> text(std::string_view column) const;
+  // The text without a copy: valid until the statement steps or resets.
+  Result<std::string_view> text_view(std::string_view column) const;
+  // The integer when the column holds one, none when it holds anything else.
+  Result<std::optional<std::int64_t>> integer_if(std::string_view column) const;
   Result<std::optional<std::string>> optional_text(std::string_view column) const;
   Result<std::vector<std::uint8_t>> blob(std::string_view column) const;
+
+  // The same reads through a column found before.
+  StorageClass storage(Column column) const;
+  Result<std::int64_t> integer(Column column) const;
+  Result<std::optional<std::int64_t>> optional_integer(Column column) const;
+  Result<double> number(Column column) const;
+  Result<std::optional<double>> optional_number(Column column) const;
+  Result<std::string> text(Column column) const;
+  Result<std::string_view> text_view(Column column) const;
+  std::optional<std::int64_t> integer_if(Column column) const;
+  Result<std::optional<std::string>> optional_text(Column column) const;
+  Result<std::vector<std::uint8_t>> blob(Column column) const;
 
   // Columns of the result, in order.
   int column_count() const;
@@ -134,9 +159,7 @@ class Statement {
   friend class Connection;
   Statement(sqlite3* db, sqlite3_stmt* stmt);
   Status check(int code) const;
-  Result<int> column_index(std::string_view column) const;
-  Result<int> column_of(std::string_view column, std::initializer_list<StorageClass> accepted,
-                        std::string_view wanted) const;
+  Status check_kind(Column column, std::initializer_list<StorageClass> accepted, std::string_view wanted) const;
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;

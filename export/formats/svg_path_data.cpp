@@ -6,6 +6,8 @@
 // Bézier curves and non-circular arcs are flattened and fitted one segment at
 // a time; circular arcs under a similarity stay exact.
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -32,6 +34,39 @@ bool is_command(char c) {
 }
 
 enum class ControlKind { None, Cubic, Quadratic };
+
+// The corners of the curve's own box: its ends and the points where x or y
+// turns (the roots in (0, 1) of the derivative, one quadratic per axis).
+std::array<Point, 4> cubic_box(const geometry::CubicBezier& curve) {
+  const auto at = [&](double t) {
+    const double u = 1 - t;
+    return curve.p0 * (u * u * u) + curve.p1 * (3 * u * u * t) + curve.p2 * (3 * u * t * t) + curve.p3 * (t * t * t);
+  };
+  Point low{std::min(curve.p0.x, curve.p3.x), std::min(curve.p0.y, curve.p3.y)};
+  Point high{std::max(curve.p0.x, curve.p3.x), std::max(curve.p0.y, curve.p3.y)};
+  const auto take = [&](double t) {
+    if (!(t > 0 && t < 1)) return;
+    const Point p = at(t);
+    low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+    high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+  };
+  for (int axis = 0; axis < 2; ++axis) {
+    const auto v = [&](Point p) { return axis == 0 ? p.x : p.y; };
+    const double a = v(curve.p3) - 3 * v(curve.p2) + 3 * v(curve.p1) - v(curve.p0);
+    const double b = 2 * (v(curve.p2) - 2 * v(curve.p1) + v(curve.p0));
+    const double c = v(curve.p1) - v(curve.p0);
+    if (std::abs(a) < 1e-300) {
+      if (std::abs(b) > 1e-300) take(-c / b);
+      continue;
+    }
+    const double discriminant = b * b - 4 * a * c;
+    if (discriminant < 0) continue;
+    const double root = std::sqrt(discriminant);
+    take((-b + root) / (2 * a));
+    take((-b - root) / (2 * a));
+  }
+  return {low, Point{high.x, low.y}, high, Point{low.x, high.y}};
+}
 
 class PathBuilder {
  public:
@@ -144,6 +179,13 @@ class PathBuilder {
 
   SvgStatus cubic_to(Point c1, Point c2, Point p) {
     const geometry::CubicBezier curve{mapped(current_), mapped(c1), mapped(c2), mapped(p)};
+    // The bounds first: a far control point would otherwise ask for millions
+    // of samples before any coordinate was checked. Non-finite points fail
+    // here too (the box of a curve through one is not finite).
+    for (const Point& control : {curve.p0, curve.p1, curve.p2, curve.p3}) {
+      if (!std::isfinite(control.x) || !std::isfinite(control.y)) KOLVO_TRY_STATUS(check_point(control));
+    }
+    for (const Point& corner : cubic_box(curve)) KOLVO_TRY_STATUS(check_point(corner));
     std::vector<Point> samples{curve.p0};
     auto flattened = geometry::flatten_cubic_bezier(curve, mapping_.tolerance / 4, 0, samples);
     if (!flattened) return fail(from_geometry(flattened.error()));

@@ -16,6 +16,10 @@ namespace kolvo::product {
 // that a counter-clockwise ring stays counter-clockwise. Fails with the
 // polygon constructor's message.
 Result<geometry::Polygon> mirrored_polygon(const geometry::Polygon& polygon, double x);
+// Mirrored about the horizontal line through y, run the other way round as
+// mirrored_polygon is: vertex i is source vertex n - 1 - i, each arc side keeps
+// its clockwise flag with its centre mirrored. Fails as mirrored_polygon fails.
+Result<geometry::Polygon> mirrored_y(const geometry::Polygon& polygon, double y);
 // Mirrored about the vertical line through x; a path keeps its direction.
 geometry::Path mirrored_path(const geometry::Path& path, double x);
 

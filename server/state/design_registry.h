@@ -17,6 +17,7 @@
 #include "base/result.h"
 #include "mark/base/settings.h"
 #include "server/events/design_events.h"
+#include "server/state/nest_threads.h"
 
 namespace kolvo::server {
 
@@ -46,7 +47,11 @@ class DesignRegistry final : public OpenDesignQuery {
   std::size_t followers(std::string_view design_id) const;
 
   DesignEvents& events() const { return *events_; }
+  const std::shared_ptr<DesignEvents>& events_handle() const { return events_; }
   const SectionReaders& readers() const { return readers_; }
+  // The server's nest threads; sessions reach them weakly. Closing them (at
+  // stop, never under a session's lock) cancels and joins every nest.
+  const std::shared_ptr<NestThreads>& nest_threads() const { return nest_threads_; }
 
  private:
   mutable std::mutex lock_;
@@ -56,6 +61,8 @@ class DesignRegistry final : public OpenDesignQuery {
   SectionReaders readers_;
   mutable std::mutex hook_lock_;
   FollowersHook followers_;  // guarded by hook_lock_
+  // Last, so that it goes first: the nests are joined while what they report to lives.
+  std::shared_ptr<NestThreads> nest_threads_ = std::make_shared<NestThreads>();
 };
 
 }  // namespace kolvo::server

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/log.h"
-#include "base/not_built.h"
+#include "server/settings/store/settings_file.h"
 #include "product/defined_pack.h"
 #include "product/definition/toml_document.h"
 #include "service/files/paths.h"
@@ -63,12 +63,10 @@ std::string_view file_stem(std::string_view path) {
   return name;
 }
 
-// The section's values through the configuration store, which comes with
-// the settings routes.
+// The section's current values from the settings file (none, with a logged
+// warning, when the file cannot be read).
 SectionValuesReader section_reader(SettingsSection section) {
-  return [section = std::move(section)]() -> Result<mark::Settings> {
-    return not_built_yet("reading the saved values of " + section.title);
-  };
+  return [section = std::move(section)]() -> Result<mark::Settings> { return settings_of(load_section(section)); };
 }
 
 // The packs of PACK_FILES in order of first appearance, drafts left out.

@@ -165,6 +165,57 @@ std::string decal_row(int position, std::string_view rest) {
          "face, text_align) VALUES (1, " + std::to_string(position) + ", " + std::string(rest) + ")";
 }
 
+// Each owned table is read in one pass and sorted in memory: rows stored in
+// any order come back by item and position, the findings item by item, a
+// set two items name is built once and charged twice, and rows no item or
+// set names are passed over.
+TEST(ReadDesign, RowsStoredInAnyOrderComeBackByOwnerAndPosition) {
+  Connection db = current_file();
+  add_current_item(db, 1, 0);
+  add_current_item(db, 2, 1);
+  const auto decal = [](int item, int position, std::string_view part, std::string_view payload_asset,
+                        std::string_view face, std::string_view align) {
+    return "INSERT INTO decal (item_id, position, part, kind, payload_text, payload_asset, x, y, width, height, "
+           "quarter_turns, block, placement_margin, anchor, offset_x, offset_y, face, text_align) VALUES (" +
+           std::to_string(item) + ", " + std::to_string(position) + ", '" + std::string(part) + "', 'svg', " +
+           (payload_asset.empty() ? std::string("'<svg/>', NULL") : "NULL, '" + std::string(payload_asset) + "'") +
+           ", 0, 0, 1, 1, 0, 'b', 0, 'CENTER', 0, 0, '" + std::string(face) + "', '" + std::string(align) + "');";
+  };
+  exec(db, "PRAGMA foreign_keys = OFF; PRAGMA ignore_check_constraints = ON;" + decal(2, 1, "q1", "", "front", "left") +
+               decal(2, 0, "q0", "gone", "front", "left") + decal(1, 1, "p1", "", "side", "left") +
+               decal(99, 0, "orphan", "", "front", "left") + decal(1, 0, "p0", "", "front", "diagonal") +
+               "PRAGMA ignore_check_constraints = OFF;");
+  exec(db, "UPDATE item SET param_set = " + std::to_string(own_set(1)) + " WHERE id = 2");
+  add_text(db, own_set(1), "B", "b");
+  add_integer(db, own_set(1), "A", 1);
+  exec(db, "UPDATE param SET position = 1 WHERE key = 'B'; UPDATE param SET position = 0 WHERE key = 'A';"
+           "INSERT INTO param_element VALUES (" + std::to_string(own_set(1)) + ", 'A', 0, 'integer', 5, NULL, NULL);"
+           "INSERT INTO param_set (id) VALUES (77); INSERT INTO param (set_id, key, position, kind, text_value) "
+           "VALUES (77, 'UNNAMED', 0, 'text', 'x')");
+  RepairReport notes;
+  OpenBudget budget;
+  auto read = read_design(db, notes, &budget);
+  ASSERT_TRUE(read) << read.error().message;
+  const Design& design = *read;
+  ASSERT_EQ(design.items.size(), 2u);
+  const ParamSet shared{{"A", ParamValue(1.0)}, {"B", ParamValue("b")}};
+  EXPECT_EQ(design.items[0].params, shared);
+  EXPECT_EQ(design.items[1].params, shared);
+  EXPECT_EQ(budget.values, 4u);  // two values, named twice; the unnamed set and the stray entry not at all
+  std::vector<std::string> parts;
+  for (const CutListItem& item : design.items) {
+    for (const Decal& each : item.decals) parts.push_back(each.part);
+  }
+  EXPECT_EQ(parts, (std::vector<std::string>{"p0", "p1", "q0", "q1"}));
+  EXPECT_EQ(notes, (RepairReport{
+                       {0u, std::nullopt, "p0", "unknown text align diagonal; centred instead",
+                        IssueKind::INVALID_DECAL},
+                       {0u, std::nullopt, "p1", "unknown face side; on the front instead", IssueKind::INVALID_DECAL},
+                       {1u, std::nullopt, "q0", "the decal's embedded file gone is missing",
+                        IssueKind::MISSING_REFERENCE},
+                   }));
+}
+
 TEST(ReadDecals, PayloadsFontsAndPlacements) {
   Connection db = current_file();
   add_current_item(db, 1, 0);

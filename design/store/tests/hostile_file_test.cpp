@@ -20,6 +20,7 @@
 #include "design/catalog.h"
 #include "design/store/open_design.h"
 #include "design/store/save_design.h"
+#include "design/store/tests/crafted_files.h"
 #include "design/store/tests/migration_fixture.h"
 
 namespace kolvo::design::store {
@@ -45,16 +46,8 @@ void write_bytes(const std::string& path, std::string_view bytes) {
 
 // A saved design of one item with `params` parameters and one decal.
 std::string saved_design(const ScratchFolder& folder, std::string_view name, int params = 3) {
-  Design design;
-  design.stock.id = "stock-1";
-  CutListItem item;
-  item.product = "tray";
-  for (int k = 0; k < params; ++k) item.params.insert_or_assign("P" + std::to_string(k), ParamValue(double(k)));
-  item.decals.push_back(Decal::create("lid", "text", "Hello", 1, 2, 30, 10, 0, "t"));
-  design.items.push_back(item);
-  design.extras.insert_or_assign("cam", ValueTree::map({{"speed", ValueTree::integer(3)}}));
   const std::string path = folder.file(name);
-  Status saved = write_design_file(path, design, empty_catalog());
+  Status saved = crafted::save_small_design(path, params);
   EXPECT_TRUE(saved) << saved.error().message;
   return path;
 }
@@ -63,17 +56,8 @@ std::string saved_design(const ScratchFolder& folder, std::string_view name, int
 // the tool refuses the SQL.
 void craft(const std::string& path, const std::string& sql) {
   ASSERT_TRUE(have_sqlite_cli()) << "the sqlite3 tool is needed to craft design files";
-  const std::string script = path + ".sql";
-  std::ofstream(script) << sql;
-  const std::string command = "sqlite3 -bail '" + path + "' < '" + script + "' 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  ASSERT_TRUE(pipe);
-  std::string out;
-  char buffer[256];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
-  const int status = pclose(pipe.release());
-  std::filesystem::remove(script);
-  ASSERT_EQ(status, 0) << out;
+  const std::string refused = crafted::run_sqlite3(path, sql);
+  ASSERT_EQ(refused, "");
 }
 
 struct BoundedOpen {
@@ -148,67 +132,7 @@ constexpr long kMemoryBudgetKiB = 512 * 1024;
 
 TEST(HostileDesignFile, CraftedFilesFailWithASentenceWithinTheBudget) {
   ScratchFolder folder;
-  const struct Case {
-    const char* name;
-    std::string sql;
-    std::string message;  // the end of the failure's sentence
-    int params = 3;
-  } cases[] = {
-      // Two nodes of each id under the one before: 2^30 leaves if expanded.
-      {"shared_nodes",
-       "PRAGMA foreign_keys=OFF; DROP TABLE extra_node; CREATE TABLE extra_node (id INTEGER, parent_id INTEGER, "
-       "key TEXT, position INTEGER NOT NULL, kind TEXT NOT NULL, integer_value INTEGER, real_value REAL, "
-       "text_value TEXT); INSERT INTO extra_node VALUES (1, NULL, 'x', 0, 'list', NULL, NULL, NULL);"
-       "WITH RECURSIVE n(k) AS (SELECT 2 UNION ALL SELECT k + 1 FROM n WHERE k < 31) INSERT INTO extra_node "
-       "SELECT k, k - 1, NULL, copy, CASE WHEN k = 31 THEN 'integer' ELSE 'list' END, 1, NULL, NULL "
-       "FROM n, (SELECT 0 AS copy UNION ALL SELECT 1);",
-       "the design's value trees hold node 2 twice"},
-      {"node_cycle",
-       "INSERT INTO extra_node (id, parent_id, key, position, kind) VALUES (900, 901, NULL, 0, 'list'), "
-       "(901, 900, NULL, 0, 'list');",
-       "the design's value trees hold a node that is its own ancestor"},
-      // Computed whenever a decal row is read, whatever the trust settings.
-      {"generated_column",
-       "ALTER TABLE decal ADD COLUMN g BLOB GENERATED ALWAYS AS (zeroblob(1000000000)) VIRTUAL;",
-       "the file holds a generated column, which design files never have"},
-      {"trigger", "CREATE TRIGGER t AFTER INSERT ON item BEGIN SELECT 1; END;",
-       "the file holds a trigger, which design files never have"},
-      {"view", "CREATE VIEW v AS SELECT * FROM item;", "the file holds a view, which design files never have"},
-      // One order id twice: every item would be read once per copy.
-      {"repeated_order",
-       "PRAGMA foreign_keys=OFF; CREATE TABLE o2 AS SELECT * FROM job_order; DROP TABLE job_order; "
-       "ALTER TABLE o2 RENAME TO job_order; INSERT INTO job_order SELECT * FROM job_order;",
-       "the design holds two orders with one id"},
-      // 5,000 items sharing one set of 1,000 values: 5,000,000 values built.
-      {"shared_set",
-       "WITH RECURSIVE n(k) AS (SELECT 2 UNION ALL SELECT k + 1 FROM n WHERE k < 5000) INSERT INTO item (id, "
-       "position, product, quantity, param_set, retained_set, enabled, order_id, fits_in, stacked, fill_finish, "
-       "stock) SELECT k, k, product, quantity, param_set, retained_set, enabled, order_id, fits_in, stacked, "
-       "fill_finish, stock FROM n, item WHERE item.id = 1;",
-       "the design holds more than 500000 parameter values", 1000},
-      {"many_items",
-       "WITH RECURSIVE n(k) AS (SELECT 2 UNION ALL SELECT k + 1 FROM n WHERE k < 100000) INSERT INTO item (id, "
-       "position, product, quantity, param_set, retained_set, enabled, order_id, fits_in, stacked, fill_finish, "
-       "stock) SELECT k, k, product, quantity, param_set, retained_set, enabled, order_id, fits_in, stacked, "
-       "fill_finish, stock FROM n, item WHERE item.id = 1;",
-       "the design holds more than 10000 items"},
-      // One embedded file of 1 MiB named by 1,000 decals: 1,000 copies.
-      {"shared_asset",
-       "INSERT INTO asset (key, type, data) VALUES ('big', 'svg', zeroblob(1048576));"
-       "UPDATE decal SET payload_asset = 'big', payload_text = NULL;"
-       "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 999) INSERT INTO decal "
-       "(item_id, position, part, kind, payload_asset, x, y, width, height, quarter_turns, block, "
-       "placement_margin, anchor, offset_x, offset_y) SELECT 1, k, 'lid', 'text', 'big', 0, 0, 1, 1, 0, 't', 0, "
-       "'CENTER', 0, 0 FROM n;",
-       "the design's embedded files and texts come to more than 128 MiB"},
-      {"quantity", "UPDATE item SET quantity = 4294967295;",
-       "item 1: quantity must be between 1 and 100000, got 4294967295"},
-      {"unreadable_history", "UPDATE flyway_schema_history SET version = 'x1' WHERE version = '3';",
-       "the migration history holds an unreadable version \"x1\""},
-      {"failed_history", "UPDATE flyway_schema_history SET success = 0 WHERE version = '5';",
-       "the migration history records migration 5 as failed"},
-  };
-  for (const Case& c : cases) {
+  for (const crafted::CraftedCase& c : crafted::crafted_cases()) {
     SCOPED_TRACE(c.name);
     const std::string path = saved_design(folder, std::string(c.name) + ".kolvo", c.params);
     craft(path, c.sql);
@@ -319,6 +243,32 @@ TEST(HostileDesignFile, FlippedBitsOpenOrFailWithinTheBudget) {
   auto opened = open_design_file(folder.file("broken.kolvo"), empty_catalog(), notes);
   ASSERT_FALSE(opened);
   EXPECT_TRUE(opened.error().message.starts_with(folder.file("broken.kolvo") + " is not a Kolvo design: "))
+      << opened.error().message;
+}
+
+// The quick check leaves CHECK constraints to the reader (the crafted cases
+// hold one that the reader names) but still walks every page: damage in an
+// index the read never uses is found by it alone, before a row is read.
+TEST(HostileDesignFile, TheQuickCheckFindsDamageThatNoReadMeets) {
+  ScratchFolder folder;
+  const std::string path = saved_design(folder, "index.kolvo");
+  const std::string root = sqlite_cli(path, "SELECT rootpage FROM sqlite_schema WHERE name = 'sqlite_autoindex_param_1';");
+  ASSERT_FALSE(root.empty());
+  std::string bytes = bytes_of(path);
+  const std::size_t page_size =
+      (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+  const std::size_t at = (std::stoul(root) - 1) * page_size;
+  ASSERT_LT(at, bytes.size());
+  ASSERT_EQ(bytes[at], 0x0a);  // an index leaf, the whole index of a small design
+  bytes[at] = 0x01;            // no kind of b-tree page
+  write_bytes(path, bytes);
+  // The parameters themselves still read (the table is whole).
+  EXPECT_EQ(sqlite_cli(path, "SELECT count(*) FROM param NOT INDEXED;"), "3\n");
+
+  RepairReport notes;
+  auto opened = open_design_file(path, empty_catalog(), notes);
+  ASSERT_FALSE(opened);
+  EXPECT_TRUE(opened.error().message.starts_with(path + " is not a Kolvo design: *** in database main ***"))
       << opened.error().message;
 }
 

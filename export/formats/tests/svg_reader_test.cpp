@@ -538,8 +538,10 @@ TEST(SvgReader, PathCoordinatesAreChecked) {
 }
 
 // A few bytes asking for millions of samples: an elliptical arc whose radius
-// or page scale puts it far outside the bound is refused before it is
-// sampled, while a huge radius over a short chord stays a short arc.
+// or page scale puts it far outside the bound, or a Bézier curve with a far
+// control point, is refused before it is sampled, while a huge radius over a
+// short chord stays a short arc and a curve whose control points lie past
+// the bound but which itself stays within it reads.
 TEST(SvgReader, ArcBoundsAreCheckedBeforeSampling) {
   const auto doc = [](const std::string& size, const std::string& body) {
     return "<svg xmlns='http://www.w3.org/2000/svg' " + size + ">" + body + "</svg>";
@@ -554,6 +556,10 @@ TEST(SvgReader, ArcBoundsAreCheckedBeforeSampling) {
        "SVG coordinate exceeds maximum"},
       {doc("width='1' height='1' viewBox='0 0 1e-310 1'", "<path d='M 0 0 A 1 2 0 1 1 1 0'/>"),
        "SVG page scale is out of range"},
+      {doc("width='100mm' height='100mm' viewBox='0 0 100 100'", "<path d='M 0 0 C 1e22 0 0 0 10 10'/>"),
+       "SVG coordinate exceeds maximum"},
+      {doc("width='100mm' height='100mm' viewBox='0 0 100 100'", "<path d='M 0 0 Q 1e22 -1e22 10 10 T 20 0'/>"),
+       "SVG coordinate exceeds maximum"},
       {doc("width='-10mm' height='10mm'", "<rect width='1' height='1'/>"), "SVG width and height must not be negative"},
       {doc("width='10mm' height='-1'", "<rect width='1' height='1'/>"), "SVG width and height must not be negative"},
   };
@@ -569,6 +575,14 @@ TEST(SvgReader, ArcBoundsAreCheckedBeforeSampling) {
                                "<path d='M 0 0 A 1e9 2e9 30 0 1 50 0'/>"));
   ASSERT_EQ(flat.shapes.size(), 1u);
   for (const Point& p : flat.shapes[0].path.vertices) EXPECT_LT(std::abs(p.y), 0.01);
+  // Control points at 300,000 mm; the curve itself peaks near 86,600 mm.
+  SvgShapes loop = read_ok(doc("width='100mm' height='100mm' viewBox='0 0 100 100'",
+                               "<path d='M 0 0 C 0 300000 0 -300000 0 0'/>"));
+  ASSERT_EQ(loop.shapes.size(), 1u);
+  double peak = 0;
+  for (const Point& p : loop.shapes[0].path.vertices) peak = std::max(peak, std::abs(p.y));
+  EXPECT_GT(peak, 80000);  // the fitted vertices, not the curve's own peak
+  EXPECT_LE(peak, 100000);
 }
 
 }  // namespace

@@ -77,3 +77,34 @@ TEST(TurnedOverFace, RefusesWhatTheCheckRefuses) {
 
 }  // namespace
 }  // namespace kolvo::product
+
+namespace kolvo::product {
+namespace {
+
+TEST(MirroredY, ReversesTheRingKeepsArcSensesAndUndoesItself) {
+  // A slot with one rounded end: three straight sides and one arc.
+  const geometry::Polygon slot =
+      *geometry::Polygon::with_arcs({{0, 0}, {40, 0}, {40, 20}, {0, 20}},
+                                    {geometry::EdgeArc::straight(), geometry::EdgeArc::arc({40, 10}, false),
+                                     geometry::EdgeArc::straight(), geometry::EdgeArc::straight()});
+  auto once = mirrored_y(slot, 5);
+  ASSERT_TRUE(once);
+  // Vertex i is source vertex n - 1 - i, y mirrored about 5.
+  const std::vector<geometry::Point> want = {{0, -10}, {40, -10}, {40, 10}, {0, 10}};
+  EXPECT_EQ(once->vertices(), want);
+  EXPECT_GT(once->signed_area(), 0);  // still counter-clockwise
+  // The arc side (source side 1, from (40, 0) to (40, 20)) is result side 1
+  // walked the other way, its centre mirrored and its flag kept.
+  ASSERT_EQ(once->edge_arcs().size(), 4u);
+  EXPECT_TRUE(once->edge_arcs()[1].is_arc());
+  EXPECT_EQ(once->edge_arcs()[1].centre, (geometry::Point{40, 0}));
+  EXPECT_FALSE(once->edge_arcs()[1].clockwise);
+  auto twice = mirrored_y(*once, 5);
+  ASSERT_TRUE(twice);
+  EXPECT_EQ(twice->vertices(), slot.vertices());
+  EXPECT_EQ(twice->edge_arcs()[1], slot.edge_arcs()[1]);
+  EXPECT_NEAR(twice->signed_area(), slot.signed_area(), 1e-9);
+}
+
+}  // namespace
+}  // namespace kolvo::product

@@ -147,9 +147,20 @@ TEST(ServerState, SharedPartsAndTheirWiring) {
   EXPECT_FALSE(parts->registry->set_followers([](std::string_view) { return std::size_t{7}; }));
   EXPECT_EQ(parts->registry->followers("d-1"), 1u) << "the first hook stays";
 
+  // The section readers read the settings file: nothing before it exists,
+  // its values (schema keys only) once written.
   auto reader = parts->registry->readers().machine();
-  ASSERT_FALSE(reader);
-  EXPECT_EQ(reader.error().code, "not_built");
+  ASSERT_TRUE(reader) << reader.error().message;
+  EXPECT_TRUE(reader->values().empty());
+  {
+    std::ofstream file(paths.config);
+    file << "[machine]\nPIN_ALIGN = \"yes\"\nPIN_HOLES = [20, 580]\nOLD_KEY = 1\n";
+  }
+  reader = parts->registry->readers().machine();
+  ASSERT_TRUE(reader) << reader.error().message;
+  EXPECT_EQ(reader->text("PIN_ALIGN", ""), "yes");
+  EXPECT_EQ(reader->int_list("PIN_HOLES", {}), (std::vector<std::int32_t>{20, 580}));
+  EXPECT_EQ(reader->find("OLD_KEY"), nullptr);
 
   AppState app = parts->app_state();
   EXPECT_EQ(app.registry, parts->registry);

@@ -1,0 +1,60 @@
+// The edit route's share of every edit: the rebuild of a 20-item design cut
+// from two stocks (stock list with the machine values, the two stock jobs,
+// the parts, the slots) up to starting its two nest threads, and the commit.
+// The nests themselves run on their own threads and are not waited for; each
+// iteration's rebuild cancels the previous one's. Goal: 15 ms.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "job/tests/fixture_product.h"
+#include "server/designs/rebuild/rebuild.h"
+
+namespace {
+
+using namespace kolvo;
+using namespace kolvo::server;
+
+class QuietEvents final : public DesignEvents {
+ public:
+  void design_updated(std::string_view, std::int32_t, api_model::SheetSummary) override {}
+  void design_progress(std::string_view, std::string_view, std::size_t, std::size_t) override {}
+  void design_closed(std::string_view) override {}
+  void current_design_changed(const std::optional<std::string>&) override {}
+};
+
+void BM_RebuildTwentyItemsOnTwoStocks(benchmark::State& bench) {
+  auto threads = std::make_shared<NestThreads>();
+  DesignState state;
+  state.stocks.default_params.insert_or_assign("SHEET_W", 1200.0);
+  state.stocks.default_params.insert_or_assign("SHEET_L", 600.0);
+  state.stocks.others.push_back({"stock-2", "mdf", mark::Settings({{"SHEET_W", 1200.0}, {"SHEET_L", 600.0},
+                                                                   {"T", 6.0}})});
+  auto product = std::make_shared<job::testing::FixtureProduct>(job::testing::FixtureOptions{.roles = false});
+  for (int i = 0; i < 20; ++i) {
+    StoredItem item;
+    item.id = "item-" + std::to_string(i);
+    item.body.product = product;
+    item.body.order = std::to_string(100 + i % 4);
+    if (i % 2) item.body.stock = "stock-2";
+    state.items.push_back(std::move(item));
+  }
+  SectionReaders readers;
+  readers.machine = [] { return Result<mark::Settings>(mark::Settings(mark::Settings::Map{{"PIN_ALIGN", "no"}})); };
+  auto session = std::make_shared<DesignSession>("bench", std::make_shared<QuietEvents>(), readers, threads,
+                                                 design::ParamSet{}, std::move(state));
+  for (auto _ : bench) {
+    std::lock_guard lock(session->mutex);
+    auto rebuilt = rebuild_and_start_nest(session, session->state);
+    if (!rebuilt) bench.SkipWithError(rebuilt.error().text().c_str());
+    auto committed = commit_rebuild(*session, session->state);
+    benchmark::DoNotOptimize(committed);
+  }
+  threads->close();
+  bench.counters["parts"] = static_cast<double>(session->state.parts.size());
+}
+BENCHMARK(BM_RebuildTwentyItemsOnTwoStocks)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The files a board of an exported job gets besides its front machining
+// files, because it is worked from both faces or registered on the machine's
+// alignment pin row: the pin-hole file (with the trim of its reference
+// corner) of a board carrying pin marks, the back-veneer file of an unpinned
+// board scored on both faces, and the back file of the parts' back-face
+// engraving (and, on a pinned board scored on both faces, the back veneer).
+// The context carried from board to board records what the job's setup sheet
+// words afterwards. Millimetres, board frame y up from the datum corner.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "design/settings/board_mark.h"
+#include "design/settings/machining_settings.h"
+#include "geometry/point.h"
+#include "mark/base/settings.h"
+#include "nest/nest_error.h"
+#include "nest/records.h"
+#include "product/part/job_part.h"
+
+namespace kolvo::exporting {
+
+// The reference-corner trim: TRIM_CORNER "yes" with TRIM_WIDTH and TRIM_LENGTH.
+struct CornerTrim {
+  bool on = false;
+  double width = 0.0;
+  double length = 0.0;
+  friend bool operator==(const CornerTrim&, const CornerTrim&) = default;
+};
+
+// A board that got a pin-hole file, as the setup sheet words its pinning.
+struct PinnedBoard {
+  CornerTrim trim;
+  std::vector<geometry::Point> pins;  // the pin-hole centres, ascending x
+  std::uint64_t panel = 0;            // 0-based panel number
+  double sheet_w = 0.0;
+  bool laser_only = false;
+  bool router_only = false;
+  std::uint8_t score_edges = 0;  // 0 none, 1 front, 2 front and back
+  friend bool operator==(const PinnedBoard&, const PinnedBoard&) = default;
+};
+
+// One per job export.
+struct BoardExportContext {
+  CornerTrim trim;
+  design::PinRow pin_row;
+  std::vector<PinnedBoard> pinned_boards;  // in export order
+  double sheet_w = 0.0;
+  double sheet_l = 0.0;
+  double thickness = 5.0;  // T
+  double cutter_radius = 0.0;
+  double cut_width = 0.0;
+  // The boards (index within the job, whole: a job may pass 65,535 boards)
+  // that got a back file.
+  std::set<std::uint64_t> back_boards;
+  std::uint64_t panel_offset = 0;  // added to a board's index for its 0-based panel number
+  bool laser_only = false;         // MACHINING "laser"
+  bool router_only = false;        // MACHINING "router"
+  std::uint8_t score_edges = 0;    // 0 none, 1 front, 2 front_back (0 on a laser)
+};
+
+// The context of a job's boards of `sheet_w` x `sheet_l`, read from the
+// settings (T, the machining settings, MACHINING, TOOL, the pin row, the
+// corner trim, the cut width, in that order); the pin row's failure.
+Result<BoardExportContext, nest::NestError> board_export_context(const mark::Settings& settings, double sheet_w,
+                                                                 double sheet_l);
+
+// The centre of the first arc side of each "pin" mark, in ascending x (a
+// stable sort in IEEE total order); a pin mark without arcs gives nothing.
+std::vector<geometry::Point> pin_hole_centres(std::span<const design::BoardMark> marks);
+
+// The most passes the corner trim may take.
+inline constexpr std::size_t MAX_CORNER_TRIM_PASSES = 1000;
+
+// The trim's pass offsets, ascending: from TRIM_WIDTH less the cut's radius r
+// down by 1.6 r while above r. Fails with a sentence when that takes more
+// than MAX_CORNER_TRIM_PASSES passes (a tiny cut width, an endless width).
+Result<std::vector<double>, nest::NestError> corner_trim_passes(double trim_width, double cut_width);
+
+// One named SVG file.
+using BoardFile = std::pair<std::string, std::string>;
+
+// The board's extra files, N its panel number from 1: "panel-{N}-pins.svg"
+// or "panel-{N}-veneer-back.svg", then "panel-{N}-back.svg" when a part has a
+// back face (or the pinned board's veneer is scored on the back), appending the board to the context's pinned and back boards as it
+// goes. Fails with "no part {i}" (kind 0) for a placement naming no piece,
+// the placing's failure, a pin-hole radius that is not positive, the trim's
+// pass cap, or an SVG writer's failure (kind 1); no file of the board is
+// returned then. A pinned board's record is appended before its files are
+// written and stays on failure.
+Result<std::vector<BoardFile>, nest::NestError> export_board_files(BoardExportContext& context,
+                                                                   std::uint64_t board_index,
+                                                                   std::span<const product::JobPart> pieces,
+                                                                   std::span<const nest::Placement> placements,
+                                                                   std::span<const design::BoardMark> marks);
+
+}  // namespace kolvo::exporting

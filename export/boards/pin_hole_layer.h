@@ -1,0 +1,26 @@
+// The pin holes of a two-sided board: the board is turned over onto dowels
+// set in the spoilboard's pin row, so it gets matching holes cut through it
+// and a little into the spoilboard. The document is handed back open for the
+// caller's further groups (the per-board export adds the corner trim; the
+// spoilboard job drills the row itself). Millimetres, board frame y up.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "base/result.h"
+#include "export/formats/svg_writer.h"
+#include "geometry/point.h"
+#include "nest/nest_error.h"
+
+namespace kolvo::exporting {
+
+// A document `width` x `height` holding one closed group of class "pin": a
+// circle of `radius` about each centre, in order, ids `prefix` and 0, 1, ...,
+// class "pin hole depth@{depth, three decimals}". A radius that is not
+// positive fails with the circle's sentence (kind 1).
+Result<SvgWriter, nest::NestError> write_pin_hole_layer(std::span<const geometry::Point> centres, double radius,
+                                                        double width, double height, double depth,
+                                                        std::string_view prefix);
+
+}  // namespace kolvo::exporting

@@ -1,0 +1,320 @@
+#include "server/designs/rebuild/rebuild.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <set>
+#include <utility>
+
+#include "base/log.h"
+#include "design/store/layout_pieces.h"
+#include "job/nest_job.h"
+#include "job/place_job.h"
+#include "job/placement_checks.h"
+#include "server/designs/stocks/design_stocks.h"
+#include "server/designs/summary/sheet_summary.h"
+
+namespace kolvo::server {
+
+namespace {
+
+std::int32_t revision_for_events(std::uint32_t revision) {
+  return static_cast<std::int32_t>(std::min<std::uint32_t>(revision, std::numeric_limits<std::int32_t>::max()));
+}
+
+// What "design-updated" carries when no stock gives a summary.
+api_model::SheetSummary empty_summary() {
+  api_model::SheetSummary summary;
+  summary.fits = false;
+  return summary;
+}
+
+bool every_slot_landed(const DesignState& state) {
+  return std::all_of(state.nest_slots.begin(), state.nest_slots.end(),
+                     [](const auto& entry) { return entry.second.landed(); });
+}
+
+// The manual layout's placements of one job's pieces, in the layout's order.
+std::vector<design::PiecePose> placements_of_job(const job::BuiltJob& job,
+                                                 const std::vector<design::PiecePose>& placements) {
+  return job::collect_piece_name_set(placements, job.pieces);
+}
+
+// What a nest thread owns.
+struct NestRun {
+  std::weak_ptr<DesignSession> session;
+  std::shared_ptr<DesignEvents> events;
+  std::string design_id;
+  std::string stock_id;
+  std::shared_ptr<const job::BuiltJob> job;
+  std::optional<std::vector<design::PiecePose>> manual;  // set: the manual layout's placements of this job
+  NestedJob previous;                                     // the automatic nest's previous result
+  CancelToken token;
+  std::uint64_t generation = 0;
+};
+
+// The thread's outcome: a nested job, the pipeline's failure, or a panic.
+struct NestOutcome {
+  std::optional<Result<job::JobNest, nest::NestError>> result;  // none: it panicked
+};
+
+NestOutcome nest_outcome(const NestRun& run) {
+  NestOutcome outcome;
+  run_with_token(&run.token, [&] {
+    try {
+      if (run.manual) {
+        outcome.result = job::place_job(*run.job, *run.manual);
+      } else {
+        auto reporter = std::make_shared<ProgressReporter>(run.design_id, run.events);
+        outcome.result = job::nest_job(*run.job, reporter, run.previous.get());
+      }
+    } catch (...) {
+      log::log_panic("a nest", std::current_exception());
+      outcome.result.reset();
+    }
+  });
+  return outcome;
+}
+
+// Stores the outcome in the slot if it is still the current generation's, and
+// announces the design once every slot has landed. Under the session's mutex.
+void land_outcome(DesignSession& session, const NestRun& run, NestOutcome outcome) {
+  DesignState& state = session.state;
+  NestSlot* slot = state.nest_slots.find(run.stock_id);
+  if (slot != nullptr) {
+    const bool current = slot->generation == run.generation;
+    if (!outcome.result) {
+      if (current && slot->result == nullptr) slot->failure = EditFailure::invalid("the nest failed unexpectedly");
+    } else if (current) {
+      Result<job::JobNest, nest::NestError>& result = *outcome.result;
+      if (result) {
+        slot->result = std::make_shared<const job::JobNest>(std::move(result).value());
+        slot->last_good = slot->result;
+      } else if (!result.error().is_cancelled()) {
+        slot->failure = nest_error_to_message(result.error());
+      }
+    }
+  }
+  if (state.nest_pending && every_slot_landed(state)) {
+    state.nest_pending = false;
+    session.events->design_updated(session.id, revision_for_events(state.revision),
+                                   design_sheet_summary(state.nest_slots).value_or(empty_summary()));
+  }
+}
+
+void run_stock_nest(const NestRun& run) {
+  NestOutcome outcome = nest_outcome(run);
+  std::shared_ptr<DesignSession> session = run.session.lock();
+  if (session == nullptr) return;
+  {
+    std::lock_guard lock(session->mutex);
+    land_outcome(*session, run, std::move(outcome));
+  }
+  session->announce_landing();
+}
+
+// Builds the jobs; with the probe flag set and a failing build, finds and
+// records each item that fails alone, then builds once more without them.
+Result<std::vector<StockJob>, nest::NestError> build_jobs_with_probe(const std::vector<design::Stock>& stocks,
+                                                                      DesignState& state, bool probe,
+                                                                      job::ProgressSink* progress) {
+  auto jobs = build_stock_jobs(stocks, clone_items_for_rebuild(state.unbuildable_items, state.items), progress);
+  if (jobs || !probe) return jobs;
+  for (std::size_t i = 0; i < state.items.size(); ++i) {
+    const StoredItem& item = state.items[i];
+    if (state.unbuildable_items.contains(item.id)) continue;
+    std::vector<design::JobItem> alone = clone_items_for_rebuild({}, state.items);
+    for (std::size_t j = 0; j < alone.size(); ++j)
+      if (j != i) alone[j].enabled = false;
+    auto trial = build_stock_jobs(stocks, alone, nullptr);
+    if (!trial) record_unbuildable_item(state.unbuildable_items, item.id, trial.error().text());
+  }
+  return build_stock_jobs(stocks, clone_items_for_rebuild(state.unbuildable_items, state.items), progress);
+}
+
+// A slot started by a rebuild that then failed: none of its results may land.
+void fail_started_slot(NestSlot& slot, const std::string& text) {
+  ++slot.generation;
+  slot.token.cancel();
+  slot.result.reset();
+  slot.failure = EditFailure::invalid(text);
+}
+
+}  // namespace
+
+void ProgressReporter::report(std::string_view stage, std::uint64_t done, std::uint64_t total) {
+  if (total > 1 && events_ != nullptr) events_->design_progress(design_id_, stage, done, total);
+}
+
+std::vector<design::PiecePose> kept_manual_placements(const std::vector<StockJob>& jobs,
+                                                      const std::vector<design::PiecePose>& placements) {
+  std::vector<design::PiecePose> kept;
+  for (const StockJob& job : jobs) {
+    const std::vector<design::PiecePose> own = placements_of_job(job.job, placements);
+    kept.insert(kept.end(), own.begin(), own.end());
+  }
+  return kept;
+}
+
+std::vector<std::string> stock_ids_of_jobs(const std::vector<StockJob>& jobs) {
+  std::vector<std::string> ids;
+  ids.reserve(jobs.size());
+  for (const StockJob& job : jobs) ids.push_back(job.stock_id);
+  return ids;
+}
+
+void close_nest_slot(NestSlot& slot) {
+  slot.closed = true;
+  ++slot.generation;
+  slot.token.cancel();
+  if (slot.result == nullptr) slot.failure = EditFailure::design_closed();
+}
+
+void sync_stock_nests(DesignState& state, const std::vector<std::string>& stock_ids) {
+  product::OrderedMap<NestSlot> slots;
+  std::set<std::string, std::less<>> taken;
+  for (const std::string& id : stock_ids) {
+    NestSlot* old = taken.contains(id) ? nullptr : state.nest_slots.find(id);
+    if (old != nullptr) {
+      taken.insert(id);
+      slots.insert_or_assign(id, std::move(*old));
+      continue;
+    }
+    NestSlot fresh;
+    if (state.closed) close_nest_slot(fresh);
+    slots.insert_or_assign(id, std::move(fresh));
+  }
+  for (auto& [id, slot] : state.nest_slots) {
+    if (!taken.contains(id)) close_nest_slot(slot);
+  }
+  state.nest_slots = std::move(slots);
+}
+
+EditResult<> rebuild_and_start_nest(const std::shared_ptr<DesignSession>& session, DesignState& state) {
+  if (state.rebuild_hold > 0) return {};
+  if (state.closed) return fail(EditFailure::design_closed());
+  ProgressReporter reporter(session->id, session->events);
+  KOLVO_TRY(const std::vector<design::Stock> stocks, resolve_design_stocks(state.stocks, session->readers.machine));
+  const bool probe = state.isolate_unbuildable;
+  state.isolate_unbuildable = false;
+  auto built = build_jobs_with_probe(stocks, state, probe, &reporter);
+  if (!built) return fail(nest_error_to_message(built.error()));
+  std::vector<StockJob>& jobs = *built;
+
+  std::optional<std::vector<design::PiecePose>> manual;
+  if (state.manual_layout) {
+    std::vector<design::PiecePose> kept = kept_manual_placements(jobs, *state.manual_layout);
+    if (Status once = design::store::check_pieces_placed_once(kept); !once) return fail(invalid_from(once.error()));
+    manual = std::move(kept);
+  }
+
+  // Nothing fails with a design error past this point but a thread's start.
+  state.parts.clear();
+  for (const StockJob& job : jobs) state.parts.insert(state.parts.end(), job.job.geometries.begin(),
+                                                      job.job.geometries.end());
+  if (manual) state.manual_layout = manual;
+  sync_stock_nests(state, stock_ids_of_jobs(jobs));
+
+  std::vector<std::pair<NestSlot*, PartList>> started;  // with the parts each slot had
+  for (StockJob& job : jobs) {
+    NestSlot* slot = state.nest_slots.find(job.stock_id);
+    if (slot == nullptr) continue;
+    PartList before = std::exchange(slot->parts, job.job.geometries);
+    ++slot->generation;
+    slot->result.reset();
+    slot->token.cancel();
+    if (slot->closed) {
+      slot->failure = EditFailure::design_closed();
+      continue;
+    }
+    slot->failure.reset();
+    slot->token = CancelToken();
+
+    NestRun run;
+    run.session = session;
+    run.events = session->events;
+    run.design_id = session->id;
+    run.stock_id = job.stock_id;
+    if (manual) {
+      run.manual = placements_of_job(job.job, *manual);
+    } else {
+      run.previous = slot->last_good;
+    }
+    run.job = std::make_shared<const job::BuiltJob>(std::move(job.job));
+    run.token = slot->token;
+    run.generation = slot->generation;
+
+    const std::shared_ptr<NestThreads> threads = session->nests.lock();
+    Status start = threads == nullptr ? Status(fail("the server is stopping"))
+                                      : threads->start("kolvo-nest-" + std::to_string(slot->generation), slot->token,
+                                                       [run = std::move(run)] { run_stock_nest(run); });
+    if (!start) {
+      const std::string text = "cannot start the nest: " + start.error().message;
+      fail_started_slot(*slot, text);
+      slot->parts = std::move(before);
+      // The nests this rebuild already started are its too: none may land.
+      for (auto& [other, parts] : started) {
+        fail_started_slot(*other, text);
+        other->parts = std::move(parts);
+      }
+      session->announce_landing();
+      return fail(EditFailure::invalid(text));
+    }
+    started.emplace_back(slot, std::move(before));
+  }
+  return {};
+}
+
+EditResult<> commit_rebuild(DesignSession& session, DesignState& state) {
+  if (state.rebuild_hold > 0) return {};
+  if (state.closed) return fail(EditFailure::design_closed());
+  ++state.revision;
+  if (std::optional<api_model::SheetSummary> summary = design_sheet_summary(state.nest_slots))
+    session.events->design_updated(session.id, revision_for_events(state.revision), std::move(*summary));
+  state.nest_pending = std::any_of(state.nest_slots.begin(), state.nest_slots.end(),
+                                   [](const auto& entry) { return entry.second.result == nullptr; });
+  return {};
+}
+
+void shut_down_design(DesignSession& session) {
+  {
+    std::lock_guard lock(session.mutex);
+    session.state.closed = true;
+    for (auto& [id, slot] : session.state.nest_slots) close_nest_slot(slot);
+  }
+  session.announce_landing();
+}
+
+EditResult<NestedJob> await_stock_job(DesignSession& session, const std::optional<std::string>& stock_id,
+                                      std::chrono::milliseconds limit) {
+  using Clock = std::chrono::steady_clock;
+  // Stopping the server closes the nest threads, which notifies no session:
+  // waiters look at the threads' state at least this often.
+  constexpr std::chrono::milliseconds kStopCheck{250};
+  const Clock::time_point deadline = Clock::now() + limit;
+  std::unique_lock lock(session.mutex);
+  for (;;) {
+    const DesignState& state = session.state;
+    const std::string id = stock_id.value_or(state.stocks.default_id);
+    const NestSlot* slot = state.nest_slots.find(id);
+    if (slot == nullptr) return fail(EditFailure::not_found("no stock " + id));
+    if (slot->result != nullptr) return slot->result;
+    if (slot->failure) return fail(*slot->failure);
+    if (state.closed) return fail(EditFailure::design_closed());
+    const std::shared_ptr<NestThreads> threads = session.nests.lock();
+    if (threads == nullptr || threads->closed()) return fail(EditFailure::invalid("the server is stopping"));
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) {
+      const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(limit).count();
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+      const auto counted = [](long long n, const char* unit) {
+        return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
+      };
+      const std::string span = minutes >= 1 ? counted(minutes, "minute") : counted(seconds, "second");
+      return fail(EditFailure::invalid("the nest of stock " + id + " did not land within " + span));
+    }
+    session.nest_landed.wait_until(lock, std::min(deadline, now + kStopCheck));
+  }
+}
+
+}  // namespace kolvo::server

@@ -1,0 +1,98 @@
+#include "server/designs/rebuild/stock_jobs.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "design/item_check.h"
+#include "design/settings/settings_validation.h"
+#include "design/settings/stock_settings.h"
+#include "design/stock_edits.h"
+#include "job/assemble_job.h"
+#include "job/item_parts.h"
+#include "server/designs/stocks/design_stocks.h"
+
+namespace kolvo::server {
+
+namespace {
+
+bool is_cut_from(std::span<const design::Stock> stocks, const design::JobItem& item, std::string_view stock_id) {
+  const std::vector<const design::Stock*> cut_from = design::stocks_of_item(stocks, item);
+  return std::any_of(cut_from.begin(), cut_from.end(), [&](const design::Stock* s) { return s->id == stock_id; });
+}
+
+// The item's settings for a job when its product has stock roles: the first
+// role's stock, and every role's stock settings under "{role}:{key}".
+std::optional<job::ItemStockShare> role_share(std::span<const design::Stock> stocks, const design::JobItem& item,
+                                              std::string_view stock_id) {
+  if (item.product == nullptr) return std::nullopt;
+  const std::vector<product::StockRole> roles = item.product->stock_roles();
+  if (roles.empty()) return std::nullopt;
+  job::ItemStockShare share;
+  share.settings = design::role_stock(stocks, item, roles.front().id).params;
+  std::vector<std::string> here;
+  for (const product::StockRole& role : roles) {
+    const design::Stock& stock = design::role_stock(stocks, item, role.id);
+    for (const auto& [key, value] : stock.params.values()) share.settings.set(role.id + ":" + key, value);
+    if (stock.id == stock_id) here.push_back(role.id);
+  }
+  share.roles = std::move(here);
+  return share;
+}
+
+}  // namespace
+
+Result<StockJob, nest::NestError> build_stock_job(const design::Stock& stock, const design::SessionDesign& design,
+                                                  job::ProgressSink* progress) {
+  const bool used = std::any_of(design.items.begin(), design.items.end(), [&](const design::JobItem& item) {
+    return item.enabled && is_cut_from(design.stocks, item, stock.id);
+  });
+  const std::vector<design::JobItem> items = design::items_for_stock(design, stock.id);
+  job::ItemStockShares shares;
+  if (used) {
+    shares.reserve(design.items.size());
+    for (const design::JobItem& item : design.items) shares.push_back(role_share(design.stocks, item, stock.id));
+  }
+  auto built = job::assemble_job(stock.params, items, shares, progress);
+  if (!built) return Unexpected<nest::NestError>{std::move(built).error()};
+  return StockJob{stock.id, std::move(built).value()};
+}
+
+Result<std::vector<StockJob>, nest::NestError> build_stock_jobs(const std::vector<design::Stock>& stocks,
+                                                                 const std::vector<design::JobItem>& items,
+                                                                 job::ProgressSink* progress) {
+  if (stocks.empty()) return nest::fail(nest::NestError::from_message("a design needs a stock"));
+  design::SessionDesign record;
+  record.stocks = {stocks.front()};
+  record.items = items;
+  auto checked = design::apply_stock_edits(record, stocks);
+  if (!checked) return nest::fail(nest::NestError::from_message(checked.error().message));
+  std::vector<StockJob> jobs;
+  jobs.reserve(checked->stocks.size());
+  for (const design::Stock& stock : checked->stocks) {
+    auto job = build_stock_job(stock, *checked, progress);
+    if (!job) return Unexpected<nest::NestError>{std::move(job).error()};
+    jobs.push_back(std::move(job).value());
+  }
+  return jobs;
+}
+
+EditResult<> check_stock_params(const DesignState& state, std::string_view stock_id,
+                                const design::ParamSet& params) {
+  const mark::Settings settings = params_to_map(params);
+  Result<design::SettingsSchema> schema = design::settings_schema();
+  if (!schema) return fail(invalid_from(schema.error()));
+  if (Status valid = design::validate_settings(schema->entries, settings); !valid)
+    return fail(invalid_from(valid.error()));
+  KOLVO_TRY(const std::vector<design::Stock> stocks, resolve_stock_list(state.stocks));
+  for (const StoredItem& item : state.items) {
+    if (state.unbuildable_items.contains(item.id)) continue;
+    if (!is_cut_from(stocks, item.body, stock_id)) continue;
+    auto parts = job::item_part_geometries(item.body,
+                                           design::order_settings(settings, item.body.params, item.body.order));
+    if (!parts) return fail(nest_error_to_message(parts.error()));
+  }
+  return {};
+}
+
+}  // namespace kolvo::server

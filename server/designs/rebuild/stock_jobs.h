@@ -1,0 +1,52 @@
+// The jobs of a rebuild, one per stock: every item, or every stock role of an
+// item, cut from that stock, assembled with that stock's settings; and the
+// check that a stock's new parameters still build the items cut from it.
+// Both run on the edit's thread under the session's lock and start no thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "design/document/design_document.h"
+#include "design/session_design.h"
+#include "design/settings/stock.h"
+#include "job/built_job.h"
+#include "job/job_nest_records.h"
+#include "nest/nest_error.h"
+#include "server/designs/state/design_state.h"
+
+namespace kolvo::server {
+
+// One stock's job of a rebuild.
+struct StockJob {
+  std::string stock_id;
+  job::BuiltJob job;
+};
+
+// One job per stock, in stock order, from a design of these stocks and item
+// bodies. Fails with "a design needs a stock" for no stock, with the stock
+// list's refusal (a repeated id, an item cut from a stock the list lacks), or
+// with the first job's failure (the jobs built so far are dropped).
+Result<std::vector<StockJob>, nest::NestError> build_stock_jobs(const std::vector<design::Stock>& stocks,
+                                                                 const std::vector<design::JobItem>& items,
+                                                                 job::ProgressSink* progress);
+
+// The job of one stock of the design: every item, those not cut from it
+// disabled. An item whose product has stock roles is built with the settings
+// of its first role's stock, every role's stock settings beside them as
+// "{role}:{key}", and keeps the parts of the roles cut from this stock.
+Result<StockJob, nest::NestError> build_stock_job(const design::Stock& stock, const design::SessionDesign& design,
+                                                  job::ProgressSink* progress);
+
+// Whether the stock with this id may take these parameters: they pass the
+// stock schema, and every item cut from that stock (its own stock, a role's,
+// or by default the first stock), unless known not to build, still builds
+// its parts with them. Items cut from other stocks are not built: their
+// stock does not change. A stock the design does not have yet carries no item.
+// Fails with Invalid and the schema's or the first failing build's sentence.
+EditResult<> check_stock_params(const DesignState& state, std::string_view stock_id,
+                                const design::ParamSet& params);
+
+}  // namespace kolvo::server

@@ -1,0 +1,183 @@
+// The working state of the open design and the session that owns it. Every
+// edit changes the state in place under the session's mutex after taking a
+// snapshot of its editable share, and writes the snapshot back when any step
+// of the edit fails, so a failed edit leaves no trace; what the nest machinery
+// keeps (the nest slots, the closed flag, the revision, the hold count, the
+// owed update, the file data) is never rolled back.
+//
+// The snapshot is the state's editable share itself (DesignState derives from
+// DesignSnapshot), so taking and restoring it are the records' value copies and
+// moves: every field added to the share is covered without a copier to keep
+// up. Copies are deep except for the shared, immutable handles inside the
+// records: products, settings read-key records, nested jobs, cancel tokens.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api_model/cam_settings.h"
+#include "base/cancellation.h"
+#include "design/document/design_document.h"
+#include "design/session_design.h"
+#include "design/settings/stock.h"
+#include "design/store/repair_report.h"
+#include "job/job_nest_records.h"
+#include "product/definition/ordered_map.h"
+#include "product/part/cut_list_entry.h"
+#include "server/designs/state/edit_failure.h"
+#include "server/events/design_events.h"
+#include "server/state/design_registry.h"
+#include "server/state/nest_threads.h"
+
+namespace kolvo::server {
+
+// One cut-list item: the body a product builds from, and what is kept beside
+// it: its id, one id per decal of the body (in decal order) and the maker-QR
+// text the item was added with, if any (empty and absent stay apart).
+struct StoredItem {
+  std::string id;
+  design::JobItem body;
+  std::vector<std::string> decal_ids;
+  std::optional<std::string> maker_qr;
+};
+
+// The design's stocks: the default stock (its id, its name and its parameters
+// with the schema's keys first, in the schema's order) and the other stocks
+// in the design's order.
+struct StockSet {
+  std::string default_id = "stock-1";
+  std::string default_name;
+  design::ParamSet default_params;
+  std::vector<design::Stock> others;
+};
+
+// Built parts, each with its quantity: a stock's job's parts, or the design's.
+using PartList = std::vector<product::CutListEntry>;
+// A nest's result: shared, never changed once made.
+using NestedJob = std::shared_ptr<const job::JobNest>;
+
+// One stock's nest bookkeeping. A slot has landed when it has a current result
+// or a failure; it is running when it has neither.
+struct NestSlot {
+  std::optional<EditFailure> failure;  // what a waiting reader is to get
+  CancelToken token;                   // shared with the slot's running nest thread
+  std::uint64_t generation = 0;        // raised by every rebuild of the slot and by closing
+  NestedJob result;                    // the current generation's result; null while it runs
+  bool closed = false;                 // no nest is started for a closed slot
+  PartList parts;                      // this stock's job's parts of the last rebuild
+  NestedJob last_good;                 // the newest good result of any generation
+
+  bool landed() const { return result != nullptr || failure.has_value(); }
+};
+
+// The editable share of the working state: what an edit's snapshot holds and
+// its rollback restores.
+struct DesignSnapshot {
+  api_model::CamSettings cam;
+  StockSet stocks;
+  std::vector<StoredItem> items;  // the cut list in order; `body.fits_in` indexes this list
+  PartList parts;                 // every stock's parts of the last rebuild, stock by stock
+  // What the design's file holds beyond the cut list, written back on save:
+  // the retained stock sets, the kept-aside items, the extras and what of a
+  // legacy save could not be read. Its stocks, items and layout stay empty
+  // (the live ones are the fields beside it).
+  design::SessionDesign file;
+  design::store::RepairReport notes;           // the notes of the open, in their order
+  std::vector<api_model::CamWarning> warnings;  // kept since the open, in the order added
+  std::optional<std::vector<design::PiecePose>> manual_layout;  // none: automatic layout
+  std::map<std::string, std::string> unbuildable_items;       // item id to its build failure
+  bool isolate_unbuildable = false;  // the next rebuild finds which items fail to build
+};
+
+struct DesignState : DesignSnapshot {
+  product::OrderedMap<NestSlot> nest_slots;  // by stock id, in the last rebuild's stock order
+  bool closed = false;                       // set once; a closed design takes no edit
+  std::uint32_t revision = 0;                // raised once per committed edit
+  std::uint32_t rebuild_hold = 0;            // multi-step operations under way: no rebuild, no commit
+  bool nest_pending = false;                 // a design-updated is owed once every slot has landed
+  std::optional<std::string> file_path;      // the file last opened or saved
+  std::uint32_t saved_revision = 0;          // the revision at that open or save
+};
+
+// A deep copy of the editable share.
+DesignSnapshot clone_design_state(const DesignState& state);
+// Puts every editable field back, dropping what it replaces; the nest slots,
+// flags, counters and file data stay as they are.
+void assign_design_state(DesignSnapshot snapshot, DesignState& state);
+void drop_design_state(DesignSnapshot snapshot);
+
+// The bodies a rebuild builds from, in cut-list order: each item's body copied
+// (the product shared), disabled when the item's id is a key of `unbuildable`.
+std::vector<design::JobItem> clone_items_for_rebuild(const std::map<std::string, std::string>& unbuildable,
+                                                     const std::vector<StoredItem>& items);
+
+// Keeps the message of an item's build failure, replacing one kept before.
+void record_unbuildable_item(std::map<std::string, std::string>& unbuildable, const std::string& item_id,
+                             const std::string& message);
+
+// What wakes a waiter that holds no thread (an asynchronous view awaiting a
+// stock's nest): a count of landings, and callbacks that each run once, at the
+// next landing after the count they were given. A waiter reads the count under
+// the session's mutex, finds nothing landed, and registers with that count, so
+// a landing in between is never missed. Callbacks run on the landing thread,
+// possibly with the session's mutex held: they must only hand the wake-up on
+// (post it to their executor), never take the session's mutex themselves.
+class LandingSignal {
+ public:
+  std::uint64_t count() const;
+  // Runs `wake` at the next landing, or at once when one came after `seen`.
+  void on_next(std::uint64_t seen, std::function<void()> wake);
+  // A landing: the count goes up and every registered callback runs once.
+  void notify();
+
+ private:
+  mutable std::mutex lock_;
+  std::uint64_t count_ = 0;                     // guarded by lock_
+  std::vector<std::function<void()>> waiting_;  // guarded by lock_
+};
+
+// The open design: shared by the registry, the routes at work on it and its
+// nest threads (those only weakly). The id, the event sink, the section readers,
+// the nest threads and the setup values are fixed at opening and read without the lock; the
+// state only under `mutex`. `nest_landed` is notified after the mutex is
+// released, whenever a nest lands or fails and when the design closes; a
+// waiter re-checks the state under the mutex after every wake.
+class DesignSession {
+ public:
+  DesignSession(std::string session_id, std::shared_ptr<DesignEvents> sink, SectionReaders sections,
+                std::weak_ptr<NestThreads> threads, design::ParamSet setup_values, DesignState initial)
+      : id(std::move(session_id)),
+        events(std::move(sink)),
+        readers(std::move(sections)),
+        nests(std::move(threads)),
+        setup(std::move(setup_values)),
+        state(std::move(initial)) {}
+  DesignSession(const DesignSession&) = delete;
+  DesignSession& operator=(const DesignSession&) = delete;
+
+  const std::string id;  // compared byte for byte
+  const std::shared_ptr<DesignEvents> events;
+  const SectionReaders readers;    // maker profile and machine values for rebuilds
+  const std::weak_ptr<NestThreads> nests;  // the server's nest threads (the registry owns them)
+  const design::ParamSet setup;    // the setup overlay the design was opened with
+  std::mutex mutex;
+  std::condition_variable nest_landed;
+  LandingSignal landing;  // the same wake-ups as nest_landed, for waiters without a thread
+  DesignState state;      // guarded by mutex
+
+  // Wakes every waiter, blocked or not: after a nest lands or fails, a nest
+  // cannot start, or the design closes.
+  void announce_landing() {
+    nest_landed.notify_all();
+    landing.notify();
+  }
+};
+
+}  // namespace kolvo::server

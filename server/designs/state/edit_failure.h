@@ -1,0 +1,54 @@
+// The failure of an edit of the open design, also kept by a stock's nest slot
+// as the failure a waiting reader is to get. The routes turn it into their
+// API error; the kinds keep their order (NotFound 0 ... InvalidPlacement 4).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "base/result.h"
+#include "nest/nest_error.h"
+
+namespace kolvo::server {
+
+struct EditFailure {
+  enum class Kind : std::uint8_t { NotFound, Invalid, DesignClosed, LayoutIncomplete, InvalidPlacement };
+
+  Kind kind = Kind::Invalid;
+  std::string message;  // empty for DesignClosed and LayoutIncomplete
+
+  static EditFailure not_found(std::string text) { return {Kind::NotFound, std::move(text)}; }
+  static EditFailure invalid(std::string text) { return {Kind::Invalid, std::move(text)}; }
+  static EditFailure design_closed() { return {Kind::DesignClosed, {}}; }
+  static EditFailure layout_incomplete() { return {Kind::LayoutIncomplete, {}}; }
+  static EditFailure invalid_placement(std::string text) { return {Kind::InvalidPlacement, std::move(text)}; }
+
+  // The sentence: "the design closed", the layout-incomplete sentence, or the
+  // failure's own message.
+  std::string text() const {
+    switch (kind) {
+      case Kind::DesignClosed: return "the design closed";
+      case Kind::LayoutIncomplete:
+        return "the manual layout is incomplete \u2014 place or fix every piece, or return to auto mode";
+      default: return message;
+    }
+  }
+
+  friend bool operator==(const EditFailure&, const EditFailure&) = default;
+};
+
+template <class T = void>
+using EditResult = Result<T, EditFailure>;
+
+// Beside base's `fail`, so that code of this namespace reaches both.
+using kolvo::fail;
+inline Unexpected<EditFailure> fail(EditFailure failure) { return Unexpected<EditFailure>{std::move(failure)}; }
+
+// A lower layer's failure as an edit failure of the invalid kind with its text.
+inline EditFailure invalid_from(const Error& error) { return EditFailure::invalid(error.message); }
+// The job pipeline's failure: its message, or "placement cancelled: its token
+// was cancelled" for a cancelled build or nest.
+inline EditFailure nest_error_to_message(const nest::NestError& error) { return EditFailure::invalid(error.text()); }
+
+}  // namespace kolvo::server

@@ -1,0 +1,110 @@
+#include "server/designs/stocks/design_stocks.h"
+
+#include <string>
+#include <utility>
+
+#include "design/settings/stock_settings.h"
+#include "design/stock_edits.h"
+
+namespace kolvo::server {
+
+EditResult<StockSet> build_stock_set(std::span<const design::Stock> stocks) {
+  if (stocks.empty()) return fail(EditFailure::invalid("a design needs a stock"));
+  Result<design::SettingsSchema> schema = design::settings_schema();
+  if (!schema) return fail(invalid_from(schema.error()));
+  StockSet set;
+  set.default_id = stocks.front().id;
+  set.default_name = stocks.front().name;
+  set.default_params = order_params_by_schema(stocks.front().params, *schema);
+  set.others.assign(stocks.begin() + 1, stocks.end());
+  return set;
+}
+
+design::ParamSet order_params_by_schema(const mark::Settings& params, const design::SettingsSchema& schema) {
+  design::ParamSet ordered;
+  for (const design::SettingEntry& entry : schema.entries) {
+    if (const mark::SettingValue* value = params.find(entry.key())) ordered.insert_or_assign(entry.key(), *value);
+  }
+  for (const auto& [key, value] : params.values()) {
+    if (!ordered.contains(key)) ordered.insert_or_assign(key, value);
+  }
+  return ordered;
+}
+
+std::optional<design::ParamSet> stock_params_by_name(const StockSet& stocks, std::string_view stock_id) {
+  if (stock_id == stocks.default_id) return stocks.default_params;
+  for (const design::Stock& stock : stocks.others) {
+    if (stock.id != stock_id) continue;
+    Result<design::SettingsSchema> schema = design::settings_schema();
+    if (!schema) return std::nullopt;
+    return order_params_by_schema(stock.params, *schema);
+  }
+  return std::nullopt;
+}
+
+mark::Settings params_to_map(const design::ParamSet& params) {
+  mark::Settings::Map map;
+  for (const auto& [key, value] : params) map.insert_or_assign(key, value);
+  return mark::Settings(std::move(map));
+}
+
+std::vector<mark::Settings> item_stock_params(const DesignState& state) {
+  std::vector<mark::Settings> params;
+  params.reserve(state.items.size());
+  for (const StoredItem& item : state.items) {
+    std::optional<design::ParamSet> named;
+    if (item.body.stock) named = stock_params_by_name(state.stocks, *item.body.stock);
+    params.push_back(params_to_map(named ? *named : state.stocks.default_params));
+  }
+  return params;
+}
+
+EditResult<std::vector<design::Stock>> resolve_stock_list(const StockSet& stocks) {
+  Result<design::Stock> first =
+      design::make_stock(stocks.default_id, stocks.default_name, params_to_map(stocks.default_params));
+  if (!first) return fail(invalid_from(first.error()));
+  std::vector<design::Stock> list;
+  list.reserve(stocks.others.size() + 1);
+  list.push_back(std::move(first).value());
+  list.insert(list.end(), stocks.others.begin(), stocks.others.end());
+  return list;
+}
+
+mark::Settings with_machine_params(const mark::Settings& machine, const mark::Settings& stock) {
+  const mark::SettingValue* align = machine.find("PIN_ALIGN");
+  const bool pins = align != nullptr && align->text_if() != nullptr && *align->text_if() == "yes";
+  mark::Settings::Map map = stock.values();
+  for (const auto& [key, value] : machine.values()) map.insert_or_assign(key, value);
+  map.erase("PIN_ALIGN");
+  if (!pins) map.insert_or_assign("PIN_HOLES", mark::SettingValue(mark::SettingValue::List{}));
+  return mark::Settings(std::move(map), stock.read_keys());
+}
+
+EditResult<std::vector<design::Stock>> resolve_design_stocks(const StockSet& stocks,
+                                                            const SectionValuesReader& machine) {
+  if (!machine) return fail(EditFailure::invalid("the machine settings cannot be read: no reader is set"));
+  KOLVO_TRY(std::vector<design::Stock> list, resolve_stock_list(stocks));
+  std::vector<design::Stock> resolved;
+  resolved.reserve(list.size());
+  for (design::Stock& stock : list) {
+    Result<mark::Settings> values = machine();
+    if (!values) return fail(invalid_from(values.error()));
+    Result<design::Stock> made =
+        design::make_stock(stock.id, stock.name, with_machine_params(*values, stock.params));
+    if (!made) return fail(invalid_from(made.error()));
+    resolved.push_back(std::move(made).value());
+  }
+  return resolved;
+}
+
+api_model::CamSettings effective_cam_settings(const DesignState& state) {
+  const design::ParamValue* value = state.stocks.default_params.find("MACHINING");
+  const std::string machining =
+      value != nullptr && value->text_if() != nullptr ? *value->text_if() : std::string("router_laser");
+  api_model::CamSettings cam = state.cam;
+  cam.engrave_machine = machining == "router" ? "router" : "laser";
+  cam.cut_machine = machining == "laser" ? "laser" : "router";
+  return cam;
+}
+
+}  // namespace kolvo::server

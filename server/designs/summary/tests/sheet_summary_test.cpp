@@ -1,0 +1,226 @@
+// The sheet summary on real nests (the job pipeline's assembly and nest of
+// plate products) and on a hand-made nest with a piece in another's hole;
+// the board use is checked against Boost.Geometry's buffers.
+#include "server/designs/summary/sheet_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "geometry/polygon.h"
+#include "job/assemble_job.h"
+#include "job/nest_job.h"
+#include "product/tests/stub_product.h"
+#include "tests/support/boost_reference.h"
+
+namespace kolvo::server {
+namespace {
+
+struct Plate {
+  std::string name;
+  double width = 0.0;
+  double height = 0.0;
+  bool back = false;  // engraved on its back face
+};
+
+// A product cut as the given plates, one of each.
+class PlateProduct final : public product::test::StubProduct {
+ public:
+  explicit PlateProduct(std::vector<Plate> plates)
+      : StubProduct("plates", {"misc", "Misc", std::nullopt, false}), plates_(std::move(plates)) {}
+  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
+    std::vector<product::CutListEntry> parts;
+    for (const Plate& p : plates_) {
+      product::PartGeometry part(p.name, geometry::Polygon::rect(0, 0, p.width, p.height).value(), 5.0);
+      if (p.back) {
+        part.back = std::make_unique<product::PartGeometry>(part);
+        part.back->engrave_contours.push_back(geometry::Polygon::rect(10, 10, 20, 10).value());
+      }
+      parts.push_back({std::move(part), 1});
+    }
+    return parts;
+  }
+  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
+    return cut_pieces_with_tab_marks(s);
+  }
+  Result<std::vector<std::string>> warnings(const product::Settings&) const override {
+    return std::vector<std::string>{};
+  }
+  Status check(const product::Settings&) const override { return ok(); }
+
+ private:
+  std::vector<Plate> plates_;
+};
+
+// One stock's slot after its nest landed: the job's parts and its nested job.
+NestSlot nested_slot(std::vector<Plate> plates) {
+  design::JobItem item;
+  item.product = std::make_shared<PlateProduct>(std::move(plates));
+  const mark::Settings settings({{"SHEET_W", 300.0}, {"SHEET_L", 150.0}, {"SHEET_SIDES", "two"}});
+  auto built = job::assemble_job(settings, {item}, {}, nullptr);
+  EXPECT_TRUE(built) << built.error().text();
+  auto nested = job::nest_job(*built, nullptr, nullptr);
+  EXPECT_TRUE(nested) << nested.error().text();
+  NestSlot slot;
+  slot.parts = built->geometries;
+  slot.last_good = std::make_shared<const job::JobNest>(std::move(nested).value());
+  slot.result = slot.last_good;
+  return slot;
+}
+
+// Boost's area of the piece's outline grown by g, less its holes (each shrunk
+// by g when free, at full size when it holds a piece).
+double reference_use(const product::PartGeometry& part, double g, const std::vector<bool>& hole_holds) {
+  double area = reference::area(reference::buffer(reference::ring_of(part.outline), g, reference::BufferJoin::Round));
+  for (std::size_t i = 0; i < part.holes.size(); ++i) {
+    const reference::Ring hole = reference::ring_of(part.holes[i]);
+    area -= hole_holds[i] ? std::abs(reference::signed_area(hole))
+                          : reference::area(reference::buffer(hole, -g, reference::BufferJoin::Round));
+  }
+  return area;
+}
+
+TEST(SheetSummary, NoNestedStockGivesNoSummary) {
+  product::OrderedMap<NestSlot> slots;
+  EXPECT_FALSE(design_sheet_summary(slots));
+  slots.insert_or_assign("stock-1", NestSlot{});
+  slots.insert_or_assign("stock-2", NestSlot{});
+  EXPECT_FALSE(design_sheet_summary(slots));
+}
+
+TEST(SheetSummary, BoardsAreNumberedThroughAllStocks) {
+  // One plate per board: two stocks of 2 and 3 boards, the second's largest
+  // plate (nested first) engraved on its back.
+  product::OrderedMap<NestSlot> slots;
+  slots.insert_or_assign("stock-1", nested_slot({{"a", 190, 90}, {"b", 190, 90}}));
+  slots.insert_or_assign("stock-2", nested_slot({{"big", 200, 100, true}, {"c", 190, 90}, {"d", 190, 90}}));
+  ASSERT_EQ(slots.find("stock-1")->last_good->boards.size(), 2u);
+  const job::JobNest& second = *slots.find("stock-2")->last_good;
+  ASSERT_EQ(second.boards.size(), 3u);
+  ASSERT_EQ(second.parts[second.boards[0].placements.at(0).part].geometry->name, "big");
+
+  const std::optional<api_model::SheetSummary> summary = design_sheet_summary(slots);
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->parts, 5);
+  EXPECT_EQ(summary->pieces, 5);
+  EXPECT_TRUE(summary->fits);
+  EXPECT_EQ(summary->unplaced, 0);
+  EXPECT_EQ(summary->back_boards, std::vector<std::int32_t>{3});
+  ASSERT_EQ(summary->board_use.size(), 5u);
+
+  // Each board holds one plate: its use is the plate grown by half the gap.
+  std::vector<double> expected;
+  for (const char* stock : {"stock-1", "stock-2"}) {
+    const job::JobNest& nest = *slots.find(stock)->last_good;
+    ASSERT_GT(nest.sheet.keep_stock, 0.0);
+    for (const nest::NestBoard& board : nest.boards) {
+      double use = 0.0;
+      for (const nest::Placement& p : board.placements)
+        use += reference_use(*nest.parts[p.part].geometry, nest.sheet.keep_stock / 2, {});
+      expected.push_back(use / (nest.sheet.width * nest.sheet.length));
+    }
+  }
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(summary->board_use[i], expected[i], 1e-6) << i;
+
+  // The first stock alone, as its own sizing answer.
+  const NestSlot& first = *slots.find("stock-1");
+  const Result<api_model::SheetSummary> alone = stock_sizing_summary(first.parts, *first.last_good);
+  ASSERT_TRUE(alone);
+  EXPECT_TRUE(alone->back_boards.empty());
+  EXPECT_EQ(alone->board_use, std::vector<double>(summary->board_use.begin(), summary->board_use.begin() + 2));
+}
+
+TEST(SheetSummary, APieceTooBigForEveryBoardMakesTheDesignNotFit) {
+  product::OrderedMap<NestSlot> slots;
+  slots.insert_or_assign("stock-1", nested_slot({{"a", 190, 90}}));
+  slots.insert_or_assign("stock-2", nested_slot({{"huge", 400, 400}, {"c", 100, 50}}));
+  slots.insert_or_assign("stock-3", NestSlot{});  // still running: left out
+  const std::optional<api_model::SheetSummary> summary = design_sheet_summary(slots);
+  ASSERT_TRUE(summary);
+  EXPECT_FALSE(summary->fits);
+  EXPECT_EQ(summary->unplaced, 1);
+  EXPECT_EQ(summary->parts, 3);
+  EXPECT_EQ(summary->board_use.size(), 2u);
+}
+
+// A hand-made board: a 100 x 100 frame with two holes, a 20 x 20 piece in the
+// larger hole; one stock whose board fails to place is left out.
+TEST(SheetSummary, AHoleHoldingAPieceCountsAtFullSizeAndAFreeHoleShrinks) {
+  product::PartGeometry frame = product::PartGeometry("frame", geometry::Polygon::rect(0, 0, 100, 100).value(), 5.0);
+  frame.holes = {geometry::Polygon::rect(10, 10, 40, 40).value(), geometry::Polygon::rect(60, 60, 20, 20).value()};
+  frame.holes_groups = {"", ""};
+  frame.block_tokens = {0, 0};
+  frame.glyph_tokens = {0, 0};
+  const product::PartGeometry small("small", geometry::Polygon::rect(0, 0, 20, 20).value(), 5.0);
+
+  job::JobNest nest;
+  nest.parts = {{"1", "1/frame#0", std::make_shared<const product::PartGeometry>(frame), nullptr},
+                {"2", "2/small#0", std::make_shared<const product::PartGeometry>(small), nullptr}};
+  nest.boards = {{{{5, 5, 0, 0}, {25, 25, 1, 0}}, {}}};
+  nest.sheet.width = 200;
+  nest.sheet.length = 150;
+  nest.sheet.keep_stock = 4;
+  const PartList parts = {{frame, 1}, {small, 3}};
+
+  const Result<api_model::SheetSummary> summary = stock_sizing_summary(parts, nest);
+  ASSERT_TRUE(summary) << summary.error().message;
+  EXPECT_EQ(summary->parts, 2);
+  EXPECT_EQ(summary->pieces, 4);
+  ASSERT_EQ(summary->board_use.size(), 1u);
+  const double g = 2.0;
+  const double expected = (reference_use(frame, g, {true, false}) + reference_use(small, g, {})) / (200.0 * 150.0);
+  EXPECT_NEAR(summary->board_use[0], expected, 1e-6);
+  // By hand: the frame grown by 2 (round corners), less 40 x 40, less 16 x 16; the piece grown by 2.
+  const double grown_frame = 100.0 * 100 + 4 * 100 * g + std::numbers::pi * g * g;
+  const double grown_small = 20.0 * 20 + 4 * 20 * g + std::numbers::pi * g * g;
+  EXPECT_NEAR(summary->board_use[0], (grown_frame - 1600 - 256 + grown_small) / 30000.0, 1e-9);
+
+  // A placement naming no piece fails this stock's summary; the design's is
+  // made of the others.
+  job::JobNest broken = nest;
+  broken.boards[0].placements.push_back({0, 0, 7, 0});
+  EXPECT_FALSE(stock_sizing_summary(parts, broken));
+  product::OrderedMap<NestSlot> slots;
+  NestSlot good, bad;
+  good.parts = parts;
+  good.last_good = std::make_shared<const job::JobNest>(nest);
+  bad.parts = parts;
+  bad.last_good = std::make_shared<const job::JobNest>(broken);
+  slots.insert_or_assign("bad", bad);
+  slots.insert_or_assign("good", good);
+  const std::optional<api_model::SheetSummary> merged = design_sheet_summary(slots);
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(merged->board_use, summary->board_use);
+}
+
+TEST(SheetSummary, CountsSaturate) {
+  job::JobNest nest;
+  nest.sheet.width = 10;
+  nest.sheet.length = 10;
+  nest.unplaced.assign(3, 0);
+  const PartList parts = {{product::PartGeometry("a", geometry::Polygon::rect(0, 0, 1, 1).value(), 1), 0xFFFFFFFFu},
+                          {product::PartGeometry("b", geometry::Polygon::rect(0, 0, 1, 1).value(), 1), 0xFFFFFFFFu}};
+  const Result<api_model::SheetSummary> summary = stock_sizing_summary(parts, nest);
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->pieces, 2147483647);
+  EXPECT_EQ(summary->unplaced, 3);
+  EXPECT_FALSE(summary->fits);
+  EXPECT_TRUE(summary->board_use.empty());
+
+  product::OrderedMap<NestSlot> slots;
+  for (const char* id : {"s1", "s2"}) {
+    NestSlot slot;
+    slot.parts = parts;
+    slot.last_good = std::make_shared<const job::JobNest>(nest);
+    slots.insert_or_assign(id, slot);
+  }
+  EXPECT_EQ(design_sheet_summary(slots)->pieces, 2147483647);
+  EXPECT_EQ(design_sheet_summary(slots)->unplaced, 6);
+}
+
+}  // namespace
+}  // namespace kolvo::server

@@ -1,0 +1,65 @@
+// The settings file behind the three settings sections: `kolvo.toml` (or
+// KOLVO_CONFIG) with one top-level table per section. Reads are cached by the
+// file's modification time, so the readers that every rebuild calls cost one
+// metadata query while the file is unchanged; a file edited by hand is read
+// again at the next read. While the file does not exist the older YAML files
+// beside it (kolvo.yaml, maker.yaml, setup.yaml) are taken in once and written
+// into it. Writes replace the file whole (temporary file, synced, renamed,
+// folder synced), so a crash leaves the old file or the new one.
+//
+// The document keeps the file's key order; tables that are not sections, and
+// keys a section's schema does not know, survive every rewrite.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "design/document/design_document.h"
+#include "design/settings/settings_schema.h"
+#include "mark/base/settings.h"
+#include "server/settings/sections/sections.h"
+
+namespace kolvo::server {
+
+// The whole settings document: section name to its table.
+using SettingsDocument = design::ValueTree::Map;
+
+// The document, from the cache while the file's modification time is
+// unchanged. Without a file: the legacy files taken in (and, when that gives
+// anything, written as the settings file). Fails with the system's reason, or
+// "{path} is not TOML: {reason}", or "{path} is not a table of sections", or
+// the write's failure. The caller holds `store.cache_lock`.
+Result<SettingsDocument> read_settings_document(SettingsStore& store);
+
+// Writes the document as the settings file (nulls left out at every depth)
+// and caches it. Fails with "{path}: {reason}", leaving the old file as it
+// was. The caller holds `store.cache_lock`.
+Status write_settings_document(SettingsStore& store, const SettingsDocument& document);
+
+// One section's table under the store's lock: none when the document has no
+// such member, an empty table for a null, or "section {name} of {path} is not
+// a table".
+Result<std::optional<SettingsDocument>> read_settings_section(SettingsStore& store, std::string_view name);
+
+// The first YAML document of a legacy file (null for a file without one);
+// none for a missing file, and none with the warning "Not taking in the
+// unreadable {path}: {reason}" for one that cannot be read or parsed.
+std::optional<design::ValueTree> take_in_legacy_file(const std::string& path);
+
+// The table's members, in their order, whose key the schema has and whose
+// value is set: no null, no text that is blank once trimmed (a text is kept
+// exactly as stored otherwise).
+SettingsDocument keep_schema_values(const design::SettingsSchema& schema, const SettingsDocument& table);
+
+// The section's values; never fails: an unreadable file logs "Ignoring the
+// unreadable {label}: {reason}" and gives none.
+SettingsDocument load_section(const SettingsSection& section);
+
+// Values as a settings map: numbers as numbers, truth values as "true" and
+// "false", texts as they are, lists element by element (nulls left out), and
+// a table as its text.
+mark::Settings settings_of(const SettingsDocument& values);
+
+}  // namespace kolvo::server

@@ -1,0 +1,225 @@
+// The settings file: the legacy files taken in once, the cache by the file's
+// time, schema values only, what survives a rewrite, a failed write leaving
+// the old file byte for byte, and every written file read back by Python's
+// tomllib as the same document.
+#include "server/settings/store/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "design/store/file_replace.h"
+
+namespace kolvo::server {
+namespace {
+
+using design::ValueTree;
+
+struct Folder {
+  std::string path;
+  Folder() {
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/kolvo-settings-XXXXXX";
+    path = ::mkdtemp(pattern.data());
+  }
+  ~Folder() { std::filesystem::remove_all(path); }
+  std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+void put(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Fixture {
+  Folder folder;
+  std::shared_ptr<SettingsStore> store = settings_store(folder.file("kolvo.toml"));
+  SettingsSections sections = build_sections(store).value();
+  std::string config() const { return store->config; }
+};
+
+std::string text_of(const SettingsDocument& values, const char* key) {
+  const ValueTree* value = values.find(key);
+  if (value == nullptr) return "<absent>";
+  const auto* text = std::get_if<std::string>(&value->value);
+  return text ? *text : "<not text>";
+}
+
+// Python's reading of a TOML file as compact JSON.
+std::string python_reads(const std::string& path) {
+  const std::string command = "python3 -c \"import tomllib, json, sys; "
+                              "print(json.dumps(tomllib.load(open(sys.argv[1], 'rb')), separators=(',', ':')))\" '" +
+                              path + "'";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return "popen failed";
+  std::string out;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  if (status != 0) return "python3 failed: " + out;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+TEST(SettingsFile, NothingToReadMakesNoFile) {
+  Fixture f;
+  EXPECT_TRUE(load_section(f.sections.maker).empty());
+  EXPECT_TRUE(load_section(f.sections.setup).empty());
+  EXPECT_TRUE(load_section(f.sections.machine).empty());
+  EXPECT_FALSE(std::filesystem::exists(f.config()));
+}
+
+TEST(SettingsFile, LegacyFilesAreTakenInOnce) {
+  Fixture f;
+  put(f.folder.file("kolvo.yaml"), "maker:\n  MAKER_NAME: From kolvo.yaml\n  MAKER_URL: https://a.example\n"
+                                   "other:\n  kept: 1\n");
+  put(f.folder.file("maker.yaml"), "MAKER_NAME: Bench & Board\n");
+  put(f.folder.file("setup.yaml"), "");
+  const SettingsDocument maker = load_section(f.sections.maker);
+  EXPECT_EQ(text_of(maker, "MAKER_NAME"), "Bench & Board");  // the section's own file wins
+  EXPECT_EQ(text_of(maker, "MAKER_URL"), "<absent>");
+  ASSERT_TRUE(std::filesystem::exists(f.config()));
+  {
+    std::lock_guard lock(f.store->cache_lock);
+    const SettingsDocument document = read_settings_document(*f.store).value();
+    ASSERT_NE(document.find("setup"), nullptr);  // an empty setup.yaml: an empty table, so the setup counts as saved
+    EXPECT_TRUE(std::get<ValueTree::Map>(document.find("setup")->value).empty());
+    ASSERT_NE(document.find("other"), nullptr);
+  }
+  // The file written from them holds the same document, the section files over kolvo.yaml's.
+  EXPECT_EQ(python_reads(f.config()),
+            "{\"maker\":{\"MAKER_NAME\":\"Bench & Board\"},\"other\":{\"kept\":1},\"setup\":{}}");
+  // Once the file exists the legacy files are not read again.
+  put(f.folder.file("maker.yaml"), "MAKER_NAME: Changed\n");
+  EXPECT_EQ(text_of(load_section(f.sections.maker), "MAKER_NAME"), "Bench & Board");
+}
+
+TEST(SettingsFile, AnUnreadableLegacyFileIsSkipped) {
+  Fixture f;
+  put(f.folder.file("maker.yaml"), "MAKER_NAME: [unclosed\n");
+  put(f.folder.file("setup.yaml"), "T: 6\n");
+  EXPECT_TRUE(load_section(f.sections.maker).empty());
+  const SettingsDocument setup = load_section(f.sections.setup);
+  ASSERT_NE(setup.find("T"), nullptr);
+  EXPECT_EQ(std::get<std::int64_t>(setup.find("T")->value), 6);
+}
+
+TEST(SettingsFile, SchemaValuesOnlyAndUnknownKeysSurvive) {
+  Fixture f;
+  put(f.config(), "[setup]\nOLD_PARAM = 3\nMATERIAL = \"  oak  \"\nT = 6.5\n\n[machine]\nPIN_ALIGN = \"   \"\n"
+                  "BED_X = 900\n");
+  const SettingsDocument setup = load_section(f.sections.setup);
+  EXPECT_EQ(setup.find("OLD_PARAM"), nullptr);
+  EXPECT_EQ(text_of(setup, "MATERIAL"), "  oak  ");  // kept exactly as stored
+  const SettingsDocument machine = load_section(f.sections.machine);
+  EXPECT_EQ(machine.find("PIN_ALIGN"), nullptr);  // only blanks: no value
+  const mark::Settings values = settings_of(machine);
+  EXPECT_EQ(values.number("BED_X", 0), 900.0);
+
+  // A rewrite keeps what the schema does not know.
+  std::lock_guard lock(f.store->cache_lock);
+  SettingsDocument document = read_settings_document(*f.store).value();
+  ASSERT_TRUE(write_settings_document(*f.store, document));
+  EXPECT_NE(contents(f.config()).find("OLD_PARAM"), std::string::npos);
+}
+
+TEST(SettingsFile, BrokenFilesGiveNoValuesAndSayWhy) {
+  Fixture f;
+  put(f.config(), "[setup\nT = 6\n");
+  EXPECT_TRUE(load_section(f.sections.setup).empty());
+  auto section = read_settings_section(*f.store, "setup");
+  ASSERT_FALSE(section);
+  EXPECT_EQ(section.error().message.rfind(f.config() + " is not TOML: ", 0), 0u) << section.error().message;
+
+  put(f.config(), "setup = 3\n");
+  section = read_settings_section(*f.store, "setup");
+  ASSERT_FALSE(section);
+  EXPECT_EQ(section.error().message, "section setup of " + f.config() + " is not a table");
+  EXPECT_TRUE(read_settings_section(*f.store, "maker").value() == std::nullopt);
+}
+
+TEST(SettingsFile, AHandEditIsReadAtTheNextRead) {
+  Fixture f;
+  put(f.config(), "[machine]\nBED_X = 100\n");
+  EXPECT_EQ(settings_of(load_section(f.sections.machine)).number("BED_X", 0), 100.0);
+  EXPECT_EQ(settings_of(load_section(f.sections.machine)).number("BED_X", 0), 100.0);  // from the cache
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  put(f.config(), "[machine]\nBED_X = 250\n");
+  EXPECT_EQ(settings_of(load_section(f.sections.machine)).number("BED_X", 0), 250.0);
+}
+
+TEST(SettingsFile, WrittenFilesReadBackInPython) {
+  Fixture f;
+  SettingsDocument machine;
+  machine.insert_or_assign("PIN_ALIGN", ValueTree::text("yes"));
+  machine.insert_or_assign("PIN_HOLES", ValueTree::list({ValueTree::integer(20), ValueTree{}, ValueTree::real(580.5)}));
+  machine.insert_or_assign("GONE", ValueTree{});
+  SettingsDocument maker;
+  maker.insert_or_assign("MAKER_NAME", ValueTree::text("Bench \"&\" Board\n\u00e9"));
+  SettingsDocument document;
+  document.insert_or_assign("machine", ValueTree::map(machine));
+  document.insert_or_assign("maker", ValueTree::map(maker));
+  document.insert_or_assign("flag", ValueTree::boolean(true));
+  {
+    std::lock_guard lock(f.store->cache_lock);
+    ASSERT_TRUE(write_settings_document(*f.store, document));
+  }
+  EXPECT_EQ(python_reads(f.config()),
+            "{\"machine\":{\"PIN_ALIGN\":\"yes\",\"PIN_HOLES\":[20,580.5]},"
+            "\"maker\":{\"MAKER_NAME\":\"Bench \\\"&\\\" Board\\n\\u00e9\"},\"flag\":true}");
+  // Our own reading gives the document without its nulls, in its order.
+  std::lock_guard lock(f.store->cache_lock);
+  f.store->cache.reset();
+  const SettingsDocument back = read_settings_document(*f.store).value();
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_EQ(back[0].first, "machine");
+  const auto& holes = std::get<ValueTree::List>(std::get<ValueTree::Map>(back[0].second.value).find("PIN_HOLES")->value);
+  EXPECT_EQ(holes.size(), 2u);
+}
+
+// Renames fail, as a full disk or a lost mount would make them.
+class FailingRename final : public design::store::FileSteps {
+ public:
+  int rename(const char*, const char*) override {
+    errno = EIO;
+    return -1;
+  }
+};
+
+TEST(SettingsFile, AFailedWriteLeavesTheOldFileByteForByte) {
+  Fixture f;
+  const std::string old = "# mine\n[setup]\nT = 6\n";
+  put(f.config(), old);
+  SettingsDocument document;
+  document.insert_or_assign("setup", ValueTree::map({{"T", ValueTree::integer(9)}}));
+  FailingRename failing;
+  {
+    design::store::ScopedFileSteps steps(failing);
+    std::lock_guard lock(f.store->cache_lock);
+    const Status written = write_settings_document(*f.store, document);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message.rfind(f.config() + ": ", 0), 0u) << written.error().message;
+  }
+  EXPECT_EQ(contents(f.config()), old);
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(f.folder.path)) ++files;
+  EXPECT_EQ(files, 1u);  // no temporary file left behind
+  EXPECT_EQ(settings_of(load_section(f.sections.setup)).number("T", 0), 6.0);
+}
+
+}  // namespace
+}  // namespace kolvo::server

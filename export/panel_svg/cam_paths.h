@@ -1,0 +1,75 @@
+// The machining paths of one placed piece in a panel SVG: a "cut" group of
+// closed paths (pockets, the outline, the holes) whose class is a list of
+// tokens the CAM export reads back: operation, block, depth, countersink, the
+// face cut from, holding tabs and where they sit, whether an inside cut-out
+// is pocketed whole or is a round hole, and the relief points a router needs
+// in its corners. The token grammar is a contract with the CAM side.
+//
+// Coordinates: the placed piece's, millimetres, y up; the SVG has y down,
+// y' = flip_y - y. Tab spots are OutlineSpots (edge, fraction along it).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "export/formats/svg_writer.h"
+#include "export/panels/tabbed_panel.h"
+#include "geometry/point.h"
+#include "geometry/polygon.h"
+#include "nest/nest_error.h"
+#include "product/part/part_geometry.h"
+
+namespace kolvo::exporting {
+
+// What the caller says of the placed piece.
+struct PieceLabel {
+  std::string id;    // the piece's id in the SVG; the stem of every path id
+  std::string name;  // its part entry's name, written as a bare class token
+  double flip_y = 0.0;  // the y about which coordinates are mirrored into the SVG
+};
+
+// Router options; the sheet view and previews leave every list empty and every number 0.
+struct CamPathOptions {
+  std::vector<panels::OutlineSpot> outline_tabs;
+  std::vector<std::vector<panels::OutlineSpot>> inner_tabs;  // per hole; a missing entry means none
+  double tool_radius = 0.0;     // half of TOOL; above 0: automatic tabs, "pocket-fully" and "round"
+  double relief_radius = 0.0;   // the cutter radius for corner reliefs; 0 on a laser
+  double slug_small_mm2 = 0.0;  // SLUG_SMALL_MM2; above 0 automatic tabs say "hta-large" or "hta-small"
+};
+
+// What the class text is told of one contour.
+struct ContourSpec {
+  std::string operation;  // "contour_outside", "contour_inside"
+  std::string block;      // may be empty
+  std::vector<panels::OutlineSpot> tabs;
+  std::vector<geometry::Point> relief_skip;
+  bool auto_tabs = false;
+};
+
+// The text written as one class token: every white-space character (and
+// every control character) as "_", so that a name a user typed cannot split
+// into tokens the CAM side would act on.
+std::string class_token(std::string_view text);
+
+// The class text of a contour: "cut {operation}", its block, name and part
+// tokens, then the automatic-tab, tab, pocket, round and relief tokens as the
+// options and the contour call for them. Never fails.
+std::string contour_class_text(const ContourSpec& spec, std::string_view name, std::string_view part,
+                               const geometry::Polygon& contour, double flip_y, const CamPathOptions& options);
+
+// Whether every edge of the contour is an arc about one centre (within 1e-6),
+// all turning one way, with every vertex at one distance (within 1e-6) above 0.
+bool is_round_contour(const geometry::Polygon& contour);
+
+// The piece's "cut" group in the open document: pockets ("{id}-pocket-{n}",
+// pockets and countersinks counted together), the outline ("{id}-outline")
+// when it is cut, the holes ("{id}-cut-{i}"). Nothing at all for a piece
+// whose outline is not cut and that has no holes or pockets. A writer's
+// failure is returned at once as a geometry failure (kind 1), the group left
+// open: the caller abandons the document.
+Result<void, nest::NestError> write_cam_paths(SvgWriter& writer, const product::PartGeometry& placed,
+                                              const PieceLabel& label, const CamPathOptions& options);
+
+}  // namespace kolvo::exporting

@@ -1,0 +1,88 @@
+#include "export/panel_svg/export_prep.h"
+
+#include "base/float_text.h"
+#include "design/settings/machining_settings.h"
+#include "export/panels/tabbed_panels.h"
+#include "mark/logo_art.h"
+#include "product/decals_mounts.h"
+#include "product/part/polygon_moves.h"
+
+namespace kolvo::exporting {
+namespace {
+
+using nest::NestError;
+
+// The router cut width a fit assumes when no stock says otherwise (TOOL's default).
+constexpr double kDefaultCutWidth = 3.175;
+
+}  // namespace
+
+const char* export_step_word(ExportStep step) {
+  switch (step) {
+    case ExportStep::Cut:
+      return "cut";
+    case ExportStep::Engrave:
+      return "engrave";
+    case ExportStep::Veneer:
+      return "veneer";
+  }
+  return "cut";
+}
+
+Result<std::vector<panels::TabbedPanel>, NestError> check_router_hold(const job::JobNest& job,
+                                                                      const mark::Settings& settings, double tool) {
+  KOLVO_TRY(std::vector<panels::TabbedPanel> built, panels::build_tabbed_panels(job, tool));
+  if (settings.text("MACHINING", "router_laser") == "laser") return built;
+  std::string problems;
+  const auto add = [&](const std::string& problem) {
+    if (!problems.empty()) problems += "; ";
+    problems += problem;
+  };
+  for (std::size_t b = 0; b < built.size(); ++b) {
+    const std::string panel = "panel " + std::to_string(b + 1);
+    const panels::TabbedPanel& tabbed = built[b];
+    const std::vector<nest::Placement> none;
+    const std::vector<nest::Placement>& placements = b < job.boards.size() ? job.boards[b].placements : none;
+    for (std::size_t l = 0; l < tabbed.holders.size() && l < placements.size(); ++l) {
+      if (tabbed.holders[l].held) continue;
+      const std::int32_t part = placements[l].part;
+      if (part < 0 || static_cast<std::size_t>(part) >= job.parts.size() || !job.parts[part].geometry)
+        return fail(NestError::input("no part " + std::to_string(part)));
+      add(panel + ", " + job.parts[part].geometry->name + ": nothing holds it");
+    }
+    for (const geometry::PolygonSet& waste : tabbed.loose_waste) {
+      const geometry::Rect& box = waste.bounds();
+      add(panel + ", waste at (" + format_fixed(box.min_x, 1) + ", " + format_fixed(box.min_y, 1) +
+          "): enclosed between parts, nothing holds it");
+    }
+  }
+  if (problems.empty()) return built;
+  return fail(NestError::input("cannot export a router job that cuts pieces loose: " + problems));
+}
+
+ExportSteps export_step_set(const mark::Settings& settings) {
+  const design::ScoreEdges score = design::machining_settings(settings);
+  const std::string machining = settings.text("MACHINING", "router_laser");
+  settings.note_read("MACHINING");
+  ExportSteps out;
+  out.steps = {ExportStep::Cut, ExportStep::Engrave};
+  out.scoring = score != design::ScoreEdges::None;
+  if (out.scoring) out.steps.insert(ExportStep::Veneer);
+  out.engrave_mode = out.scoring ? 2 : (machining == "router" ? -1 : 1);
+  return out;
+}
+
+ExportStepSet single_step_set(ExportStep step) { return {step}; }
+
+Result<std::vector<product::CutListEntry>> apply_decals_default_fit(const std::vector<product::CutListEntry>& parts,
+                                                                    const std::vector<design::Decal>& decals) {
+  return product::apply_decals(parts, decals, product::CurveFit{mark::kDefaultCurveTolerance, kDefaultCutWidth, false});
+}
+
+Result<product::PartGeometry> shifted_x(const product::PartGeometry& part, double dx) {
+  return part.map_points([dx](const geometry::Polygon& p) { return product::translated_polygon(p, dx, 0); },
+                         [dx](const geometry::Path& p) { return product::translated_path(p, dx, 0); },
+                         [dx](geometry::Point p) { return geometry::Point{p.x + dx, p.y}; });
+}
+
+}  // namespace kolvo::exporting

@@ -1,0 +1,30 @@
+// The board marks the job export adds for a machined panel: one closed mark per
+// area of web the router clears, whose classes tell the CAM export to pocket
+// the whole area from the inside, and the pin-check marks alone for the
+// machining steps that take only those.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "design/settings/board_mark.h"
+#include "geometry/polygon.h"
+
+namespace kolvo::panels {
+
+inline constexpr std::string_view kIslandRole = "island";
+inline constexpr std::string_view kIslandClasses = "cut contour_inside blk-island pocket-fully";
+inline constexpr std::string_view kPinCheckRole = "pincheck";
+
+// Copies of the board's marks, then one island mark per polygon in order: its
+// ring closed, id "panel-{panel}-island-{i}" (panel counted from 1, i the
+// polygon's position), role "island".
+std::vector<design::BoardMark> island_marks(std::span<const design::BoardMark> marks, std::uint64_t panel,
+                                            std::span<const geometry::Polygon> islands);
+
+// Copies of the marks whose role is exactly "pincheck", in order.
+std::vector<design::BoardMark> pin_check_marks(std::span<const design::BoardMark> marks);
+
+}  // namespace kolvo::panels

@@ -69,7 +69,9 @@ TEST(PlanIslands, WhichPiecesLieInAWebWindow) {
     EXPECT_EQ(linked, c.linked) << c.what;
     EXPECT_EQ(plan->web_windows.size(), c.linked.empty() ? 0u : 1u) << c.what;
     EXPECT_EQ(plan->host_area.empty(), c.linked.empty()) << c.what;
-    if (c.linked.empty()) EXPECT_TRUE(plan->islands.empty()) << c.what;
+    if (c.linked.empty()) {
+      EXPECT_TRUE(plan->islands.empty()) << c.what;
+    }
   }
 }
 
@@ -111,7 +113,9 @@ TEST(PlanIslands, IslandsOfAtMostOneSquareMillimetreAreDropped) {
     const auto plan = plan_islands(pieces, kD);
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->islands.size(), c.islands) << c.gap;
-    if (c.islands) EXPECT_NEAR(islands_area(*plan), 88 * c.gap, 1e-6) << c.gap;
+    if (c.islands) {
+      EXPECT_NEAR(islands_area(*plan), 88 * c.gap, 1e-6) << c.gap;
+    }
   }
 }
 

@@ -82,7 +82,9 @@ TEST(PanelPipeline, FixtureDesignAssemblesNestsAndBecomesPanels) {
         EXPECT_TRUE(record.held) << c.web_removal << ": " << record.note;
         EXPECT_FALSE(record.tabs.empty()) << c.web_removal;
       }
-      if (std::string(c.web_removal) != "arrays") EXPECT_EQ(panel.loose_waste.size(), panel.enclosed_waste.size());
+      if (std::string(c.web_removal) != "arrays") {
+        EXPECT_EQ(panel.loose_waste.size(), panel.enclosed_waste.size());
+      }
     }
   }
 }

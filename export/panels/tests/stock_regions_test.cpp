@@ -55,7 +55,9 @@ TEST(ClassifyStockRegions, EnclosedWasteAboveTheCutterSquared) {
     ASSERT_TRUE(got) << got.error().text();
     ASSERT_EQ(got->enclosed_waste.size(), c.waste) << c.side;
     EXPECT_TRUE(got->stock.empty()) << c.side;
-    if (c.waste) EXPECT_NEAR(area_of(got->enclosed_waste[0]), (c.side - 4) * (c.side - 4), 1e-9);
+    if (c.waste) {
+      EXPECT_NEAR(area_of(got->enclosed_waste[0]), (c.side - 4) * (c.side - 4), 1e-9);
+    }
   }
 }
 

@@ -195,7 +195,9 @@ void check_panel(const TabbedPanel& panel, const job::JobNest& job, const nest::
         << what;
   }
   for (const PolygonSet& loose : panel.loose_waste) EXPECT_TRUE(is_copy_of_some(loose, panel.enclosed_waste)) << what;
-  if (!arrays) EXPECT_EQ(panel.loose_waste.size(), panel.enclosed_waste.size()) << what;
+  if (!arrays) {
+    EXPECT_EQ(panel.loose_waste.size(), panel.enclosed_waste.size()) << what;
+  }
 
   const auto plan = plan_islands(pieces, kD).value();
   EXPECT_EQ(panel.web_cuts.empty(), plan.islands.empty() && panel.loose_waste.size() == panel.enclosed_waste.size())

@@ -10,6 +10,7 @@
 #include "assembly/oblique_slabs/slice_sweep.h"
 #include "assembly/oblique_slabs/vec3_math.h"
 #include "geometry/boolean_ops.h"
+#include "geometry/point.h"
 #include "mark/base/art_transform.h"
 
 namespace kolvo::assembly {
@@ -134,6 +135,13 @@ Result<bool> oblique_slabs_meet(const PlacedPart& a, const PlacedPart& b, double
   return sweep_section_contact(*region_a, *region_b, s->polygons());
 }
 
+// The part with its frame moved by −offset.
+PlacedPart moved_by(const PlacedPart& p, const Vec3& offset) {
+  product::Frame3 frame = p.frame;
+  frame.origin = sm::sub(frame.origin, offset);
+  return PlacedPart{p.name, p.part, frame};
+}
+
 Result<bool> slabs_meet(const PlacedPart& a, const PlacedPart& b, double t) {
   const double n = sm::dot(a.frame.w, b.frame.w);
   if (std::fabs(n) > 0.999999999) return parallel_slabs_meet(a, b, t);
@@ -145,10 +153,20 @@ Result<bool> slabs_meet(const PlacedPart& a, const PlacedPart& b, double t) {
 
 Result<bool> slab_contact(const PlacedPart& a, const PlacedPart& b, double tolerance) {
   if (!a.part || !b.part) return false;
-  if (!boxes_touch(product::placed_part_bounds_3d(a), product::placed_part_bounds_3d(b))) return false;
-  auto a_slabs = slabs_of_placed_part(a);
+  const product::Bounds3 a_box = product::placed_part_bounds_3d(a);
+  const product::Bounds3 b_box = product::placed_part_bounds_3d(b);
+  if (!boxes_touch(a_box, b_box)) return false;
+  // Every step is unchanged by moving both parts alike, so the test runs about
+  // the middle of the boxes' overlap: parts far from the origin (1e7 mm) then
+  // keep their millimetres' precision through the projections, the clips and
+  // the centroids, which at such distances would lose it to cancellation.
+  Vec3 middle{};
+  for (int i = 0; i < 3; ++i) {
+    middle[i] = geometry::midpoint(std::fmax(a_box.min[i], b_box.min[i]), std::fmin(a_box.max[i], b_box.max[i]));
+  }
+  auto a_slabs = slabs_of_placed_part(moved_by(a, middle));
   if (!a_slabs) return fail(a_slabs.error());
-  auto b_slabs = slabs_of_placed_part(b);
+  auto b_slabs = slabs_of_placed_part(moved_by(b, middle));
   if (!b_slabs) return fail(b_slabs.error());
   const double t = std::fmax(tolerance, std::fmax(a.part->press, b.part->press));
   for (const PlacedPart& sa : *a_slabs) {

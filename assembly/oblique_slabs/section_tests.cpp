@@ -70,9 +70,14 @@ Result<Polygon> hull_region(const std::vector<Point>& points) {
 }
 
 Result<double> centroid_clearance(const Polygon& polygon) {
-  auto c = polygon.centroid();
+  // Measured about the first vertex: the same distances, without the
+  // cancellation a centroid of coordinates far from the origin suffers.
+  const Point base = polygon.vertices().empty() ? Point{} : polygon.vertices()[0];
+  auto local = mark::transform_polygon(polygon, mark::Affine{1, 0, 0, 1, -base.x, -base.y});
+  if (!local) return fail(local.error());
+  auto c = local->centroid();
   if (!c) return fail(c.error().to_error());
-  const std::vector<Point>& v = polygon.vertices();
+  const std::vector<Point>& v = local->vertices();
   double best = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < v.size(); ++i) {
     const Point& p = v[i];

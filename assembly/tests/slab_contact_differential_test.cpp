@@ -293,11 +293,15 @@ int seeds_per_kind() {
   return 1000;
 }
 
-void run_kind(Kind kind, std::uint64_t salt) {
-  const int seeds = seeds_per_kind();
+struct Counts {
   int yes_checked = 0, no_checked = 0, exact_checked = 0;
-  for (int i = 0; i < seeds; ++i) {
-    const std::uint64_t seed = salt * 1000003 + static_cast<std::uint64_t>(i);
+};
+
+void check_seed(Kind kind, std::uint64_t seed, Counts& counts) {
+  int& yes_checked = counts.yes_checked;
+  int& no_checked = counts.no_checked;
+  int& exact_checked = counts.exact_checked;
+  {
     const Pair p = random_pair(seed, kind);
     PartGeometry piece_b = p.b.piece();
     piece_b.press = p.press_b;
@@ -305,6 +309,9 @@ void run_kind(Kind kind, std::uint64_t salt) {
     const PlacedPart b = place(std::move(piece_b), p.fb, "b");
     auto got = slab_contact(a, b, p.tolerance);
     ASSERT_TRUE(got.has_value()) << "seed " << seed << ": " << got.error().message;
+    auto reverse = slab_contact(b, a, p.tolerance);
+    ASSERT_TRUE(reverse.has_value()) << "seed " << seed << ": " << reverse.error().message;
+    EXPECT_EQ(*reverse, *got) << "seed " << seed << ": the answer depends on the order of the parts";
     const double t = std::max(p.tolerance, p.press_b);
     std::mt19937_64 rng(seed ^ 0x9e3779b97f4a7c15ULL);
     if (sampled_common_point(p, t + 0.01, rng)) {
@@ -322,6 +329,13 @@ void run_kind(Kind kind, std::uint64_t salt) {
       }
     }
   }
+}
+
+void run_kind(Kind kind, std::uint64_t salt) {
+  const int seeds = seeds_per_kind();
+  Counts counts;
+  for (int i = 0; i < seeds; ++i) check_seed(kind, salt * 1000003 + static_cast<std::uint64_t>(i), counts);
+  const int yes_checked = counts.yes_checked, no_checked = counts.no_checked, exact_checked = counts.exact_checked;
   // The references must have judged a good share of the pairs both ways.
   EXPECT_GT(yes_checked, seeds / 10);
   EXPECT_GT(no_checked, seeds / 10);
@@ -335,6 +349,16 @@ void run_kind(Kind kind, std::uint64_t salt) {
 TEST(SlabContactDifferential, ParallelPairsAgreeWithBoostGeometry) { run_kind(Kind::Parallel, 1); }
 TEST(SlabContactDifferential, PerpendicularPairsAgreeWithSampledPoints) { run_kind(Kind::Perpendicular, 2); }
 TEST(SlabContactDifferential, ObliquePairsAgreeWithSampledPoints) { run_kind(Kind::Oblique, 3); }
+
+// Oblique pairs 1e7 mm from the origin that the long run found met while
+// their boxes lay apart: the cross-section's centroid, taken in coordinates of
+// that size, had lost its millimetres to cancellation, and the quick accept
+// around it let a pair through.
+TEST(SlabContactDifferential, FarObliquePairsTheLongRunFound) {
+  Counts counts;
+  for (std::uint64_t seed : {3005111u, 3008169u, 3009929u, 3013441u, 3014732u}) check_seed(Kind::Oblique, seed, counts);
+  EXPECT_EQ(counts.no_checked, 5);
+}
 
 }  // namespace
 }  // namespace kolvo::assembly

@@ -56,6 +56,12 @@ TEST(SectionTests, CentroidClearanceIsTheChebyshevDistanceToTheNearestEdgeLine) 
   auto repeated = centroid_clearance(Polygon::create({{0, 0}, {4, 0}, {4, 0}, {4, 2}, {0, 2}}).value());
   ASSERT_TRUE(repeated.has_value());
   EXPECT_NEAR(*repeated, 1, 1e-12);
+  // Far from the origin the clearance keeps its millimetres.
+  auto far = centroid_clearance(Polygon::create({{14959700, 1141070}, {14959710.3, 1141071.1}, {14959703.7, 1141074.9}}).value());
+  ASSERT_TRUE(far.has_value());
+  auto near = centroid_clearance(Polygon::create({{0, 0}, {10.3, 1.1}, {3.7, 4.9}}).value());
+  ASSERT_TRUE(near.has_value());
+  EXPECT_NEAR(*far, *near, 1e-6);
   auto flat = centroid_clearance(Polygon::create({{0, 0}, {4, 0}, {8, 0}}).value());
   ASSERT_FALSE(flat.has_value());
   EXPECT_NE(flat.error().message.find("degenerate"), std::string::npos) << flat.error().message;

@@ -135,6 +135,28 @@ Result<bool> oblique_slabs_meet(const PlacedPart& a, const PlacedPart& b, double
   return sweep_section_contact(*region_a, *region_b, s->polygons());
 }
 
+// A part's slabs, the floors made on first need.
+class LazySlabs {
+ public:
+  explicit LazySlabs(const PlacedPart& part) : part_(part), slabs_{cut_slab_of_placed_part(part)} {}
+
+  // The slab at `index`, or null past the last one.
+  Result<const PlacedPart*> at(std::size_t index) {
+    if (index >= slabs_.size() && !floors_made_) {
+      floors_made_ = true;
+      auto floors = floor_slabs_of_placed_part(part_);
+      if (!floors) return fail(floors.error());
+      for (PlacedPart& f : *floors) slabs_.push_back(std::move(f));
+    }
+    return index < slabs_.size() ? &slabs_[index] : nullptr;
+  }
+
+ private:
+  const PlacedPart& part_;
+  std::vector<PlacedPart> slabs_;
+  bool floors_made_ = false;
+};
+
 // The part with its frame moved by −offset.
 PlacedPart moved_by(const PlacedPart& p, const Vec3& offset) {
   product::Frame3 frame = p.frame;
@@ -164,19 +186,26 @@ Result<bool> slab_contact(const PlacedPart& a, const PlacedPart& b, double toler
   for (int i = 0; i < 3; ++i) {
     middle[i] = geometry::midpoint(std::fmax(a_box.min[i], b_box.min[i]), std::fmin(a_box.max[i], b_box.max[i]));
   }
-  auto a_slabs = slabs_of_placed_part(moved_by(a, middle));
-  if (!a_slabs) return fail(a_slabs.error());
-  auto b_slabs = slabs_of_placed_part(moved_by(b, middle));
-  if (!b_slabs) return fail(b_slabs.error());
   const double t = std::fmax(tolerance, std::fmax(a.part->press, b.part->press));
-  for (const PlacedPart& sa : *a_slabs) {
-    for (const PlacedPart& sb : *b_slabs) {
-      auto meet = slabs_meet(sa, sb, t);
+  // Slab pairs in order, the first slabs of both first; the floors of pockets
+  // are only cut out when a pair needs them.
+  const PlacedPart a_moved = moved_by(a, middle);
+  const PlacedPart b_moved = moved_by(b, middle);
+  LazySlabs a_slabs(a_moved);
+  LazySlabs b_slabs(b_moved);
+  for (std::size_t i = 0;; ++i) {
+    auto sa = a_slabs.at(i);
+    if (!sa) return fail(sa.error());
+    if (!*sa) return false;
+    for (std::size_t j = 0;; ++j) {
+      auto sb = b_slabs.at(j);
+      if (!sb) return fail(sb.error());
+      if (!*sb) break;
+      auto meet = slabs_meet(**sa, **sb, t);
       if (!meet) return fail(meet.error());
       if (*meet) return true;
     }
   }
-  return false;
 }
 
 }  // namespace kolvo::assembly

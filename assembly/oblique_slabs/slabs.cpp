@@ -59,7 +59,15 @@ bool boxes_meet(const Rect& window, const Rect& box) {
 }  // namespace
 
 Result<std::vector<PlacedPart>> slabs_of_placed_part(const PlacedPart& placed) {
-  if (!placed.part || placed.part->pockets.empty()) return std::vector<PlacedPart>{placed};
+  std::vector<PlacedPart> slabs{cut_slab_of_placed_part(placed)};
+  auto floors = floor_slabs_of_placed_part(placed);
+  if (!floors) return fail(floors.error());
+  for (PlacedPart& f : *floors) slabs.push_back(std::move(f));
+  return slabs;
+}
+
+PlacedPart cut_slab_of_placed_part(const PlacedPart& placed) {
+  if (!placed.part || placed.part->pockets.empty()) return placed;
   const PartGeometry& piece = *placed.part;
   PartGeometry cut = piece.clone();
   cut.pockets.clear();
@@ -67,7 +75,13 @@ Result<std::vector<PlacedPart>> slabs_of_placed_part(const PlacedPart& placed) {
   pocket_outlines.reserve(piece.pockets.size());
   for (const product::Pocket& pocket : piece.pockets) pocket_outlines.push_back(pocket.region);
   cut = product::add_polygons(std::move(cut), std::move(pocket_outlines), "pocket", 0, 0);
-  std::vector<PlacedPart> slabs{PlacedPart::make(placed.name, std::move(cut), placed.frame)};
+  return PlacedPart::make(placed.name, std::move(cut), placed.frame);
+}
+
+Result<std::vector<PlacedPart>> floor_slabs_of_placed_part(const PlacedPart& placed) {
+  std::vector<PlacedPart> slabs;
+  if (!placed.part) return slabs;
+  const PartGeometry& piece = *placed.part;
   for (const product::Pocket& pocket : piece.pockets) {
     if (piece.thickness - pocket.depth <= 1e-6) continue;  // cut through: already a hole of the first slab
     auto floors = floor_slabs(placed, pocket);

@@ -32,6 +32,12 @@ using product::Vec3;
 // clip engine cannot finish the floor's intersection.
 Result<std::vector<PlacedPart>> slabs_of_placed_part(const PlacedPart& placed);
 
+// The two halves of `slabs_of_placed_part`, for callers that may stop before
+// they need the floors: the first slab (cannot fail), and the floor slabs in
+// pocket order.
+PlacedPart cut_slab_of_placed_part(const PlacedPart& placed);
+Result<std::vector<PlacedPart>> floor_slabs_of_placed_part(const PlacedPart& placed);
+
 // The slab's face (outline less cut-outs) in the coordinates (a·P, b·P). With a
 // window, only the cut-outs whose mapped box meets it are subtracted. Fails with
 // the polygon constructor's or the clip engine's sentence.

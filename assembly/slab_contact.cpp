@@ -39,16 +39,34 @@ std::pair<double, double> band_along(const PlacedPart& slab, const Vec3& n) {
   return {std::fmin(base, top), std::fmax(base, top)};
 }
 
-// The box of the slab's outline in the coordinates (a·P, b·P).
-Result<Rect> mapped_outline_box(const PlacedPart& slab, const Vec3& a, const Vec3& b) {
+// The map of the slab's own (x, y) to the coordinates (a·P, b·P).
+mark::Affine plane_map(const PlacedPart& slab, const Vec3& a, const Vec3& b) {
   const product::Frame3& f = slab.frame;
-  const mark::Affine map{sm::dot(a, f.u), sm::dot(a, f.v), sm::dot(b, f.u),
-                         sm::dot(b, f.v), sm::dot(a, f.origin), sm::dot(b, f.origin)};
-  auto mapped = mark::transform_polygon(slab.part->outline, map);
-  if (!mapped) return fail(mapped.error());
-  return mapped->bounds();
+  return mark::Affine{sm::dot(a, f.u), sm::dot(a, f.v), sm::dot(b, f.u),
+                      sm::dot(b, f.v), sm::dot(a, f.origin), sm::dot(b, f.origin)};
 }
 
+bool boxes_meet(const Rect& p, const Rect& q) {
+  return p.max_x >= q.min_x && q.max_x >= p.min_x && p.max_y >= q.min_y && q.max_y >= p.min_y;
+}
+
+// The slab's cut-outs in the plane whose boxes meet `window`, each turned
+// counter-clockwise so that together they cover their union under the
+// non-zero rule, however they overlap.
+Status add_cut_outs(const PlacedPart& slab, const mark::Affine& map, const Rect& window, std::vector<Polygon>& out) {
+  for (const Polygon& hole : slab.part->holes) {
+    auto mapped = mark::transform_polygon(hole, map);
+    if (!mapped) return fail(mapped.error());
+    if (!boxes_meet(window, mapped->bounds())) continue;
+    out.push_back(mapped->signed_area() < 0.0 ? mapped->reversed() : std::move(*mapped));
+  }
+  return {};
+}
+
+// The faces' common area is that of the outlines' intersection less every
+// cut-out of either slab: (A − HA) ∩ (B − HB) = (A ∩ B) − (HA ∪ HB). Outlines
+// that share no area settle the pair with one clip; cut-outs away from the
+// other slab's outline cannot change the result and are left out.
 Result<bool> parallel_slabs_meet(const PlacedPart& a, const PlacedPart& b, double t) {
   const Vec3& n = a.frame.w;
   const auto [a_lo, a_hi] = band_along(a, n);
@@ -57,18 +75,25 @@ Result<bool> parallel_slabs_meet(const PlacedPart& a, const PlacedPart& b, doubl
   if (!(overlap > 1e-6)) return false;
   const Vec3 e1 = sm::horizontal_axis_across(n);
   const Vec3 e2 = sm::cross(n, e1);
-  auto a_box = mapped_outline_box(a, e1, e2);
-  if (!a_box) return fail(a_box.error());
-  auto b_box = mapped_outline_box(b, e1, e2);
-  if (!b_box) return fail(b_box.error());
-  // Cut-outs wholly outside the other slab cannot change the intersection.
-  auto a_face = project_slab_region(a, e1, e2, *b_box);
-  if (!a_face) return fail(a_face.error());
-  auto b_face = project_slab_region(b, e1, e2, *a_box);
-  if (!b_face) return fail(b_face.error());
-  auto common = geometry::polygon_intersection(*a_face, *b_face);
+  const mark::Affine a_map = plane_map(a, e1, e2);
+  const mark::Affine b_map = plane_map(b, e1, e2);
+  auto a_outline = mark::transform_polygon(a.part->outline, a_map);
+  if (!a_outline) return fail(a_outline.error());
+  auto b_outline = mark::transform_polygon(b.part->outline, b_map);
+  if (!b_outline) return fail(b_outline.error());
+  const Rect a_box = a_outline->bounds();
+  const Rect b_box = b_outline->bounds();
+  auto common = geometry::polygon_intersection(PolygonSet(std::vector<Polygon>{std::move(*a_outline)}),
+                                               PolygonSet(std::vector<Polygon>{std::move(*b_outline)}));
   if (!common) return fail(common.error().to_error());
-  return geometry::polygons_area(common->polygons()) > 1e-6;
+  if (!(geometry::polygons_area(common->polygons()) > 1e-6)) return false;
+  std::vector<Polygon> cut_outs;
+  if (auto added = add_cut_outs(a, a_map, b_box, cut_outs); !added) return fail(added.error());
+  if (auto added = add_cut_outs(b, b_map, a_box, cut_outs); !added) return fail(added.error());
+  if (cut_outs.empty()) return true;
+  auto faces = geometry::polygon_difference(*common, cut_outs);
+  if (!faces) return fail(faces.error().to_error());
+  return geometry::polygons_area(faces->polygons()) > 1e-6;
 }
 
 Result<bool> perpendicular_slabs_meet(const PlacedPart& a, const PlacedPart& b, double t) {

@@ -1,6 +1,6 @@
 // slab_contact for the three kinds of slab pairs, each in a pair that meets
-// and one that only touches (the planner asks both), with a through hole and
-// a pocket so that the projections clip. Goals: parallel under 20 µs,
+// (argument 1) and one that only touches (0), as the planner asks both, with
+// a through hole and a pocket so that the projections clip. Goals: parallel under 20 µs,
 // perpendicular under 50 µs, oblique under 200 µs per call.
 #include <benchmark/benchmark.h>
 
@@ -20,8 +20,9 @@ using kolvo::product::Frame3;
 using kolvo::product::PartGeometry;
 using kolvo::product::PlacedPart;
 
-PartGeometry panel(double w, double h, double t) {
+PartGeometry panel(double w, double h, double t, bool cut = true) {
   PartGeometry p("panel", Polygon::rect(0, 0, w, h).value(), t);
+  if (!cut) return p;
   p = kolvo::product::add_polygons(std::move(p), {Polygon::rect(w * 0.1, h * 0.3, w * 0.1, h * 0.3).value()},
                                    "window", 0, 0);
   p.pockets.push_back(kolvo::product::Pocket{std::nullopt, Polygon::rect(w * 0.6, h * 0.2, w * 0.3, h * 0.5).value(),
@@ -51,6 +52,16 @@ void BM_Parallel(benchmark::State& state) {
   run(state, a, b, meets);
 }
 BENCHMARK(BM_Parallel)->Arg(1)->Arg(0);
+
+// The same pair as plain panels, without the hole and the pocket.
+void BM_ParallelPlain(benchmark::State& state) {
+  const bool meets = state.range(0) != 0;
+  const PlacedPart a = PlacedPart::make("a", panel(300, 200, 6, false), Frame3{});
+  const PlacedPart b = PlacedPart::make("b", panel(300, 200, 6, false),
+                                        frame({50, 40, meets ? 5.0 : 6.0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}));
+  run(state, a, b, meets);
+}
+BENCHMARK(BM_ParallelPlain)->Arg(1)->Arg(0);
 
 void BM_Perpendicular(benchmark::State& state) {
   const bool meets = state.range(0) != 0;

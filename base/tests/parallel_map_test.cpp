@@ -174,5 +174,110 @@ TEST_F(ParallelMapTest, OneProcessorRunsEverythingOnTheCaller) {
   EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
 }
 
+
+TEST_F(ParallelMapTest, NoItemsCallNothingAndOneItemRunsOnTheCaller) {
+  set_processor_count_override(8);
+  std::vector<int> none;
+  int calls = 0;
+  auto empty = parallel_map(std::span<int>(none), [&](int&) { return ++calls; });
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->empty());
+  EXPECT_EQ(calls, 0);
+  std::vector<int> one{41};
+  auto single = parallel_map(std::span<int>(one), [](int& i) { return std::make_pair(i + 1, std::this_thread::get_id()); });
+  ASSERT_TRUE(single);
+  ASSERT_EQ(single->size(), 1u);
+  EXPECT_EQ((*single)[0], std::make_pair(42, std::this_thread::get_id()));
+}
+
+TEST_F(ParallelMapTest, TenItemsOnFourProcessorsRunOnFourThreadsEachItemOnce) {
+  set_processor_count_override(4);
+  std::vector<int> items(10);
+  for (int i = 0; i < 10; ++i) items[i] = i;
+  std::vector<std::atomic<int>> runs(10);
+  std::set<std::thread::id> threads;
+  std::mutex lock;
+  auto out = parallel_map(std::span<const int>(items), [&](const int& i) {
+    {
+      std::lock_guard guard(lock);
+      threads.insert(std::this_thread::get_id());
+    }
+    ++runs[static_cast<std::size_t>(i)];
+    // Each item waits (boundedly) until four threads have taken one, so a
+    // fifth thread or a missing fourth shows.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+      {
+        std::lock_guard guard(lock);
+        if (threads.size() >= 4) break;
+      }
+      if (std::chrono::steady_clock::now() > deadline) break;
+      std::this_thread::sleep_for(100us);
+    }
+    // Later items finish first.
+    std::this_thread::sleep_for(std::chrono::microseconds(100 * (10 - i)));
+    return i * i;
+  });
+  ASSERT_TRUE(out);
+  EXPECT_EQ(threads.size(), 4u);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(runs[static_cast<std::size_t>(i)].load(), 1) << i;
+    EXPECT_EQ((*out)[static_cast<std::size_t>(i)], i * i);
+  }
+}
+
+TEST_F(ParallelMapTest, FailedResultsKeepTheirPlaces) {
+  set_processor_count_override(4);
+  std::vector<int> items{0, 1, 2, 3, 4, 5};
+  auto out = parallel_map(std::span<int>(items), [](int& i) -> Result<int> {
+    if (i == 3 || i == 1) return fail("item " + std::to_string(i) + " failed");
+    return i * 10;
+  });
+  ASSERT_TRUE(out);
+  ASSERT_EQ(out->size(), 6u);
+  for (int i = 0; i < 6; ++i) {
+    const Result<int>& r = (*out)[static_cast<std::size_t>(i)];
+    if (i == 1 || i == 3) {
+      ASSERT_FALSE(r) << i;
+      EXPECT_EQ(r.error().message, "item " + std::to_string(i) + " failed");
+    } else {
+      ASSERT_TRUE(r) << i;
+      EXPECT_EQ(*r, i * 10);
+    }
+  }
+}
+
+// Views × bands: a map inside a map on 64 processors runs on at most 64
+// threads at once, not 64².
+TEST_F(ParallelMapTest, NestedMapsOnSixtyFourProcessorsStayWithinSixtyFourThreads) {
+  set_processor_count_override(64);
+  Concurrency busy;
+  thread_local int depth = 0;
+  auto enter = [&] {
+    if (depth++ == 0) busy.enter();
+  };
+  auto leave = [&] {
+    if (--depth == 0) busy.leave();
+  };
+  auto inner = [&](int& i) {
+    enter();
+    std::this_thread::sleep_for(50us);
+    leave();
+    return i;
+  };
+  auto outer = [&](std::vector<int>& bands) {
+    enter();
+    auto got = parallel_map(std::span<int>(bands), inner);
+    leave();
+    return got ? static_cast<int>(got->size()) : -1;
+  };
+  std::vector<std::vector<int>> views(64, std::vector<int>(64, 1));
+  auto out = parallel_map(std::span<std::vector<int>>(views), outer);
+  ASSERT_TRUE(out);
+  for (int n : *out) EXPECT_EQ(n, 64);
+  EXPECT_LE(busy.most.load(), 64);
+  EXPECT_GE(busy.most.load(), 2);
+}
+
 }  // namespace
 }  // namespace kolvo

@@ -1,0 +1,312 @@
+#include "assembly/render/view_image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "assembly/solids/solid_model.h"
+#include "base/parallel_map.h"
+
+namespace kolvo::assembly {
+namespace {
+
+using exporting::cross;
+using exporting::dot;
+using exporting::length;
+
+constexpr double kNoDepth = -std::numeric_limits<double>::infinity();
+// Neighbours within two samples along the axes: a covered sample next to a
+// boundary within that reach is drawn as outline.
+constexpr int kNeighbours[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {2, 0}, {-2, 0}, {0, 2}, {0, -2}};
+constexpr double kCreaseCosine = 0.9396926207859084;  // cos 20°
+constexpr double kParallelCosine = 0.999999999;
+constexpr double kPlaneGap = 0.05;  // mm between parallel planes that still counts as one face
+constexpr double kDepthStep = 2.0;  // sample units of depth
+
+bool finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+std::uint32_t shaded(std::uint32_t base, double shade) {
+  std::uint32_t out = 0;
+  for (int shift : {16, 8, 0}) {
+    const double channel = std::floor(shade * static_cast<double>((base >> shift) & 0xFF) + 0.5);
+    out |= static_cast<std::uint32_t>(std::clamp(channel, 0.0, 255.0)) << shift;
+  }
+  return out;
+}
+
+[[noreturn]] void picture_too_large(std::uint64_t width, std::uint64_t height) {
+  std::fprintf(stderr, "rasterize_view: a %llu × %llu picture is beyond the %llu pixel side its callers promise\n",
+               static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
+               static_cast<unsigned long long>(kMaxViewSide));
+  std::abort();
+}
+
+// The samples of one band: its own sample rows and two more above and below.
+struct BandSamples {
+  std::int64_t first_row;  // a
+  std::int64_t end_row;    // b, exclusive
+  std::int64_t columns;    // 2W
+  std::vector<double> depth;
+  std::vector<std::uint64_t> face;
+
+  BandSamples(std::int64_t a, std::int64_t b, std::int64_t cols)
+      : first_row(a), end_row(b), columns(cols),
+        depth(static_cast<std::size_t>((b - a) * cols), kNoDepth),
+        face(static_cast<std::size_t>((b - a) * cols), 0) {}
+
+  std::size_t at(std::int64_t i, std::int64_t j) const {
+    return static_cast<std::size_t>((j - first_row) * columns + i);
+  }
+  bool kept(std::int64_t i, std::int64_t j) const { return i >= 0 && i < columns && j >= first_row && j < end_row; }
+};
+
+// The span of sample row centre y across the triangle, widened to whole
+// samples by the caller; false when no edge reaches the row.
+bool row_span(const ViewRaster::Drawable& t, double y, double& low, double& high) {
+  low = std::numeric_limits<double>::infinity();
+  high = -low;
+  bool any = false;
+  for (int e = 0; e < 3; ++e) {
+    const int f = (e + 1) % 3;
+    const double ya = t.sy[e], yb = t.sy[f], xa = t.sx[e], xb = t.sx[f];
+    if (y < std::min(ya, yb) || y > std::max(ya, yb)) continue;
+    any = true;
+    if (std::fabs(ya - yb) < 2.220446049250313e-16) {
+      low = std::min({low, xa, xb});
+      high = std::max({high, xa, xb});
+    } else {
+      const double x = xa + (y - ya) * (xb - xa) / (yb - ya);
+      low = std::min(low, x);
+      high = std::max(high, x);
+    }
+  }
+  return any;
+}
+
+void draw_triangle(const ViewRaster::Drawable& t, BandSamples& band) {
+  const std::int64_t rows_from = std::max(t.first_row, band.first_row);
+  const std::int64_t rows_to = std::min(t.last_row, band.end_row - 1);
+  const double y_low = std::min({t.sy[0], t.sy[1], t.sy[2]});
+  const double y_high = std::max({t.sy[0], t.sy[1], t.sy[2]});
+  for (std::int64_t j = rows_from; j <= rows_to; ++j) {
+    const double py = static_cast<double>(j) + 0.5;
+    double low = 0, high = 0;
+    if (!row_span(t, std::clamp(py, y_low, y_high), low, high)) continue;
+    const std::int64_t from = std::max(static_cast<std::int64_t>(std::floor(low - 1)), t.first_column);
+    const std::int64_t to = std::min(static_cast<std::int64_t>(std::ceil(high + 1)), t.last_column);
+    for (std::int64_t i = from; i <= to; ++i) {
+      const double px = static_cast<double>(i) + 0.5;
+      const double w0 = ((t.sx[1] - px) * (t.sy[2] - py) - (t.sx[2] - px) * (t.sy[1] - py)) / t.area;
+      const double w1 = ((t.sx[2] - px) * (t.sy[0] - py) - (t.sx[0] - px) * (t.sy[2] - py)) / t.area;
+      const double w2 = ((t.sx[0] - px) * (t.sy[1] - py) - (t.sx[1] - px) * (t.sy[0] - py)) / t.area;
+      if (w0 < -1e-12 || w1 < -1e-12 || w2 < -1e-12) continue;
+      const double depth = w0 * t.sz[0] + w1 * t.sz[1] + w2 * t.sz[2];
+      const std::size_t s = band.at(i, j);
+      if (depth > band.depth[s]) {  // strictly: on a tie the triangle drawn first stays
+        band.depth[s] = depth;
+        band.face[s] = t.face;
+      }
+    }
+  }
+}
+
+bool is_outline_sample(const ViewRaster& raster, const BandSamples& band, std::int64_t i, std::int64_t j) {
+  const std::uint64_t own = band.face[band.at(i, j)];
+  const ViewRaster::Face& f = raster.faces[own];
+  for (const auto& step : kNeighbours) {
+    const std::int64_t ni = i + step[0], nj = j + step[1];
+    if (!band.kept(ni, nj)) return true;
+    const std::size_t n = band.at(ni, nj);
+    if (band.depth[n] == kNoDepth) return true;
+    const std::uint64_t other = band.face[n];
+    if (other == own) continue;
+    const ViewRaster::Face& g = raster.faces[other];
+    if (g.part != f.part) return true;
+    const double cosine = dot(f.normal, g.normal);
+    if (cosine < kCreaseCosine) return true;
+    if (cosine > kParallelCosine && std::fabs(f.offset - g.offset) > kPlaneGap) return true;
+    const double plane = f.z0 + f.dz_dx * (static_cast<double>(ni) + 0.5) + f.dz_dy * (static_cast<double>(nj) + 0.5);
+    if (std::fabs(band.depth[n] - plane) > kDepthStep) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ViewBasis view_basis(const Point3& direction) {
+  const double size = length(direction);
+  // A NaN length fails the test too: a direction that is not finite looks down.
+  const Point3 d = size >= 1e-12 && std::isfinite(size) ? direction / size : Point3{0, 0, 1};
+  Point3 r{-d.y, d.x, 0};
+  const double across = length(r);
+  // Looking straight up or down, every horizontal axis is perpendicular to d.
+  r = across < 1e-12 ? Point3{1, 0, 0} : r / across;
+  return {d, r, cross(d, r)};
+}
+
+Result<std::vector<ViewTriangle>, nest::NestError> project_view_triangles(std::span<const product::PlacedPart> parts,
+                                                                          const ViewBasis& basis) {
+  auto model = build_solid_model(parts);
+  if (!model) return nest::fail(nest::error_from_display(model.error()));
+  const Point3& d = basis.toward;
+  const Point3& r = basis.right;
+  const Point3& u = basis.up;
+  // Mostly from the viewer, somewhat from above and a little from the left.
+  const Point3 light = d * 0.881917103688197 - r * 0.15430334996209194 + u * 0.44543540318737407;
+  std::vector<ViewTriangle> out;
+  out.reserve(model->size() / 2);
+  for (const SolidTriangle& t : *model) {
+    if (!finite(t.a) || !finite(t.b) || !finite(t.c)) continue;
+    Point3 n = cross(t.b - t.a, t.c - t.a);
+    const double size = length(n);
+    n = size < 1e-12 ? Point3{0, 0, 0} : n / size;
+    if (!(dot(n, d) > 1e-9)) continue;  // turned away, edge-on or degenerate
+    const double shade = 0.65 + 0.35 * std::max(dot(n, light), 0.0);
+    ViewTriangle v;
+    const Point3* corners[3] = {&t.a, &t.b, &t.c};
+    for (int k = 0; k < 3; ++k) {
+      v.x[k] = dot(r, *corners[k]);
+      v.y[k] = -dot(u, *corners[k]);
+      v.z[k] = dot(d, *corners[k]);
+    }
+    v.normal = n;
+    v.offset = dot(n, t.a);
+    v.part = t.part;
+    v.colour = shaded(t.engraved ? kMarkColour : kFaceColour, shade);
+    out.push_back(v);
+  }
+  return out;
+}
+
+ViewRaster prepare_view_raster(std::span<const ViewTriangle> triangles, double origin_x, double origin_y, double scale,
+                               std::uint64_t width, std::uint64_t height) {
+  if (width > kMaxViewSide || height > kMaxViewSide) picture_too_large(width, height);
+  ViewRaster raster;
+  raster.width = width;
+  raster.height = height;
+  raster.faces.resize(triangles.size());
+  const double k = 2.0 * scale;  // samples per millimetre
+  const double last_column = static_cast<double>(2 * width) - 1;
+  const double last_row = static_cast<double>(2 * height) - 1;
+  for (std::size_t index = 0; index < triangles.size(); ++index) {
+    const ViewTriangle& v = triangles[index];
+    ViewRaster::Face& face = raster.faces[index];
+    face.normal = v.normal;
+    face.offset = v.offset;
+    face.part = v.part;
+    face.colour = v.colour;
+    ViewRaster::Drawable t;
+    t.face = index;
+    bool usable = finite(v.normal) && std::isfinite(v.offset);
+    for (int c = 0; c < 3; ++c) {
+      t.sx[c] = (v.x[c] - origin_x) * k;
+      t.sy[c] = (v.y[c] - origin_y) * k;
+      t.sz[c] = v.z[c] * k;
+      usable = usable && std::isfinite(t.sx[c]) && std::isfinite(t.sy[c]) && std::isfinite(t.sz[c]);
+    }
+    // A triangle that is not finite takes part in nothing: no sample shows it.
+    if (!usable) continue;
+    t.area = (t.sx[1] - t.sx[0]) * (t.sy[2] - t.sy[0]) - (t.sx[2] - t.sx[0]) * (t.sy[1] - t.sy[0]);
+    if (std::fabs(t.area) < 1e-12) continue;
+    face.dz_dx = ((t.sy[2] - t.sy[0]) * (t.sz[1] - t.sz[0]) - (t.sy[1] - t.sy[0]) * (t.sz[2] - t.sz[0])) / t.area;
+    face.dz_dy = ((t.sx[1] - t.sx[0]) * (t.sz[2] - t.sz[0]) - (t.sx[2] - t.sx[0]) * (t.sz[1] - t.sz[0])) / t.area;
+    face.z0 = t.sz[0] - t.sx[0] * face.dz_dx - t.sy[0] * face.dz_dy;
+    // Bounds in doubles first: the box is cut to the grid before it becomes integers.
+    const double c0 = std::max(std::floor(std::min({t.sx[0], t.sx[1], t.sx[2]})), 0.0);
+    const double c1 = std::min(std::ceil(std::max({t.sx[0], t.sx[1], t.sx[2]})), last_column);
+    const double r0 = std::max(std::floor(std::min({t.sy[0], t.sy[1], t.sy[2]})), 0.0);
+    const double r1 = std::min(std::ceil(std::max({t.sy[0], t.sy[1], t.sy[2]})), last_row);
+    if (c0 > c1 || r0 > r1) continue;
+    t.first_column = static_cast<std::int64_t>(c0);
+    t.last_column = static_cast<std::int64_t>(c1);
+    t.first_row = static_cast<std::int64_t>(r0);
+    t.last_row = static_cast<std::int64_t>(r1);
+    raster.drawables.push_back(t);
+  }
+  return raster;
+}
+
+std::vector<std::uint32_t> render_band(const ViewRaster& raster, std::uint64_t first_row) {
+  const auto W = static_cast<std::int64_t>(raster.width);
+  const auto H = static_cast<std::int64_t>(raster.height);
+  const auto s = static_cast<std::int64_t>(first_row);
+  const std::int64_t e = std::min(H, s + static_cast<std::int64_t>(kBandRows));
+  if (s >= e) return {};
+  BandSamples band(std::max<std::int64_t>(2 * s - 2, 0), std::min(2 * H, 2 * e + 2), 2 * W);
+  for (const ViewRaster::Drawable& t : raster.drawables) draw_triangle(t, band);
+
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>((e - s) * W), 0);
+  for (std::int64_t y = s; y < e; ++y) {
+    for (std::int64_t x = 0; x < W; ++x) {
+      std::uint32_t red = 0, green = 0, blue = 0, covered = 0;
+      for (std::int64_t j = 2 * y; j < 2 * y + 2; ++j) {
+        for (std::int64_t i = 2 * x; i < 2 * x + 2; ++i) {
+          const std::size_t at = band.at(i, j);
+          if (band.depth[at] == kNoDepth) continue;
+          const std::uint32_t colour =
+              is_outline_sample(raster, band, i, j) ? kOutlineColour : raster.faces[band.face[at]].colour;
+          red += (colour >> 16) & 0xFF;
+          green += (colour >> 8) & 0xFF;
+          blue += colour & 0xFF;
+          ++covered;
+        }
+      }
+      if (covered == 0) continue;
+      const double c = covered;
+      auto mean = [c](std::uint32_t sum) { return static_cast<std::uint32_t>(std::floor(sum / c + 0.5)); };
+      const auto alpha = static_cast<std::uint32_t>(std::floor(c * 255 * 0.25 + 0.5));
+      pixels[static_cast<std::size_t>((y - s) * W + x)] = alpha << 24 | mean(red) << 16 | mean(green) << 8 | mean(blue);
+    }
+  }
+  return pixels;
+}
+
+ViewImage rasterize_view(std::span<const ViewTriangle> triangles, double origin_x, double origin_y, double scale,
+                         std::uint64_t width, std::uint64_t height) {
+  if (width > kMaxViewSide || height > kMaxViewSide) picture_too_large(width, height);
+  const ViewRaster raster = prepare_view_raster(triangles, origin_x, origin_y, scale, width, height);
+  std::vector<std::uint64_t> starts;
+  for (std::uint64_t row = 0; row < height; row += kBandRows) starts.push_back(row);
+  auto bands = parallel_map(std::span<const std::uint64_t>(starts),
+                            [&raster](const std::uint64_t& first) { return render_band(raster, first); });
+  // A band throws only when its memory runs out; the map has joined every band by now.
+  if (!bands) throw std::runtime_error(bands.error().message);
+  ViewImage image;
+  image.width = width;
+  image.height = height;
+  image.scale = scale;
+  image.pixels.assign(static_cast<std::size_t>(width * height), 0);
+  for (std::size_t b = 0; b < bands->size(); ++b) {
+    const std::vector<std::uint32_t>& band = (*bands)[b];
+    std::copy(band.begin(), band.end(), image.pixels.begin() + static_cast<std::ptrdiff_t>(starts[b] * width));
+  }
+  return image;
+}
+
+Result<ViewImage, nest::NestError> draw_view_image(std::span<const product::PlacedPart> parts,
+                                                   const Point3& direction, const ViewFrame& frame) {
+  if (frame.side > kMaxViewSide) {
+    return nest::fail(nest::NestError::from_message("a picture of " + std::to_string(frame.side) +
+                                                    " pixels a side is larger than the " +
+                                                    std::to_string(kMaxViewSide) + " that can be drawn"));
+  }
+  const ViewBasis basis = view_basis(direction);
+  auto triangles = project_view_triangles(parts, basis);
+  if (!triangles) return nest::fail(triangles.error());
+  const double margin = 1.06 * frame.radius;  // 6 % on every side
+  const double scale = static_cast<double>(frame.side) / (2 * margin);
+  const double origin_x = dot(basis.right, frame.centre) - margin;
+  const double origin_y = -dot(basis.up, frame.centre) - margin;
+  try {
+    return rasterize_view(*triangles, origin_x, origin_y, scale, frame.side, frame.side);
+  } catch (const std::exception& e) {
+    return nest::fail(nest::NestError::from_message(e.what()));
+  }
+}
+
+}  // namespace kolvo::assembly

@@ -1,0 +1,129 @@
+// The software renderer of the guide pictures, the 3-D assembly's item picture
+// and the server's assembled view: placed parts become solids, the solids'
+// front faces shaded triangles in view coordinates, and the triangles pixels
+// drawn in bands of 16 rows on the workers of parallel_map, with a depth
+// buffer of 2 × 2 samples per pixel and outlines where faces meet at an edge.
+//
+// Conventions: millimetres in the placed parts' frame, z up. View x runs along
+// the basis' right axis, view y downward (−up, so that it grows with the rows),
+// view z toward the viewer (larger is nearer). Sample coordinates are view
+// millimetres times 2 × scale, measured from the picture's top-left corner; a
+// sample (i, j) has its centre at (i + 0.5, j + 0.5).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "assembly/solids/solid_faces.h"
+#include "base/result.h"
+#include "nest/nest_error.h"
+#include "product/part/placed_part.h"
+
+namespace kolvo::assembly {
+
+// A rendered picture. Each pixel word holds alpha in bits 24-31, red in 16-23,
+// green in 8-15 and blue in 0-7, not premultiplied; 0 where no part shows.
+struct ViewImage {
+  std::vector<std::uint32_t> pixels;  // row by row from the top, width × height of them
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+  double scale = 0.0;  // pixels per millimetre
+};
+
+// An orthographic camera: three unit vectors in the frame of the placed parts.
+struct ViewBasis {
+  Point3 toward;  // d, from the item toward the viewer
+  Point3 right;   // r
+  Point3 up;      // u
+};
+
+// One visible triangle in view coordinates (millimetres).
+struct ViewTriangle {
+  std::array<double, 3> x{};  // r · P of the three vertices
+  std::array<double, 3> y{};  // −(u · P)
+  std::array<double, 3> z{};  // d · P
+  Point3 normal;              // the unit normal of the triangle, in the parts' frame
+  double offset = 0.0;        // normal · P0
+  std::uint64_t part = 0;     // index of the triangle's placed part in the drawn list
+  std::uint32_t colour = 0;   // red, green, blue packed as in the pixels, alpha bits 0
+};
+
+// The size and place of a picture: the centre of what is drawn, the radius it
+// must hold and the side of the square picture in pixels.
+struct ViewFrame {
+  Point3 centre;
+  double radius = 0.0;
+  std::uint64_t side = 0;
+};
+
+inline constexpr std::uint32_t kFaceColour = 0xF2DEB9;     // (242, 222, 185)
+inline constexpr std::uint32_t kMarkColour = 0x1C1816;     // (28, 24, 22)
+inline constexpr std::uint32_t kOutlineColour = 0x141414;  // (20, 20, 20)
+// The largest side rasterize_view takes; its callers bound their sizes to it.
+inline constexpr std::uint64_t kMaxViewSide = 4096;
+inline constexpr std::uint64_t kBandRows = 16;
+
+// The camera looking along −direction. A zero or non-finite direction looks
+// down from above (d = (0, 0, 1)); a vertical one, where the horizontal right
+// axis (0, 0, 1) × d vanishes, takes r = (1, 0, 0).
+ViewBasis view_basis(const Point3& direction);
+
+// The solid model's triangles that face the viewer, shaded with one fixed
+// light, in the model's order; faces turned away, edge-on or degenerate (and
+// those with coordinates that are not finite) are dropped. Fails with the
+// solid model's message.
+Result<std::vector<ViewTriangle>, nest::NestError> project_view_triangles(std::span<const product::PlacedPart> parts,
+                                                                          const ViewBasis& basis);
+
+// The triangles prepared for the bands: sample coordinates, depth planes and
+// boxes. Built once per picture and shared read-only by the band workers.
+struct ViewRaster {
+  struct Face {  // one per given triangle, drawable or not
+    Point3 normal;
+    double offset = 0.0;
+    std::uint64_t part = 0;
+    std::uint32_t colour = 0;
+    double dz_dx = 0.0;  // the depth plane in sample units: z = z0 + dz_dx·x + dz_dy·y
+    double dz_dy = 0.0;
+    double z0 = 0.0;
+  };
+  struct Drawable {
+    std::array<double, 3> sx{};
+    std::array<double, 3> sy{};
+    std::array<double, 3> sz{};
+    double area = 0.0;  // twice the signed area in samples², |area| ≥ 1e-12
+    std::int64_t first_column = 0, last_column = 0, first_row = 0, last_row = 0;  // inclusive, inside the grid
+    std::uint64_t face = 0;  // index into faces
+  };
+  std::vector<Face> faces;
+  std::vector<Drawable> drawables;  // in the given order
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+};
+
+ViewRaster prepare_view_raster(std::span<const ViewTriangle> triangles, double origin_x, double origin_y, double scale,
+                               std::uint64_t width, std::uint64_t height);
+
+// The pixels of the band of rows first_row .. min(height, first_row + 16) − 1,
+// row by row. Reads the raster only; may run on several threads at once.
+std::vector<std::uint32_t> render_band(const ViewRaster& raster, std::uint64_t first_row);
+
+// The picture of width × height pixels whose top-left corner lies at view
+// point (origin_x, origin_y), at `scale` pixels per millimetre. Cannot fail:
+// a width or height above kMaxViewSide is a contract violation that ends the
+// process before anything is allocated. Throws only when a band's memory
+// runs out (std::runtime_error, once every band has ended).
+ViewImage rasterize_view(std::span<const ViewTriangle> triangles, double origin_x, double origin_y, double scale,
+                         std::uint64_t width, std::uint64_t height);
+
+// The parts seen along `direction`, the frame's centre in the middle of a
+// square picture of frame.side pixels that spans 2 × 1.06 × radius
+// millimetres. Fails with the solid model's message, or when frame.side is
+// above kMaxViewSide.
+Result<ViewImage, nest::NestError> draw_view_image(std::span<const product::PlacedPart> parts,
+                                                   const Point3& direction, const ViewFrame& frame);
+
+}  // namespace kolvo::assembly

@@ -314,6 +314,18 @@ TEST_F(DesignSessions, AnExceptionMidEditPutsTheSnapshotBack) {
   EXPECT_EQ(body_of(call("POST", "/designs/" + id + "/test-edit"))["revision"], 2);
 }
 
+TEST_F(DesignSessions, AHeldSessionNeitherRebuildsNorCommits) {
+  const std::string id = create();
+  {
+    RebuildHold hold(parts_->registry->current());
+    const HttpAnswer held = call("POST", "/designs/" + id + "/test-edit");
+    EXPECT_EQ(held.status, 200);
+    EXPECT_EQ(body_of(held)["revision"], 0);  // changed, not committed
+    EXPECT_EQ(body_of(held)["stock"]["T"], 9);
+  }
+  EXPECT_EQ(body_of(call("POST", "/designs/" + id + "/test-edit"))["revision"], 1);
+}
+
 TEST_F(DesignSessions, ACloseWithFollowersWaitsForTheLast) {
   const std::string id = create();
   // A follower as an event stream makes one: a subscription of the real hub,

@@ -124,7 +124,9 @@ TEST_F(ServedTable, EveryRouteReachesItsOwnHandler) {
   // The literal path wins over the design id.
   auto current = call("GET", "/designs/current");
   ASSERT_TRUE(current);
-  EXPECT_EQ(nlohmann::json::parse(current->body)["message"], "no design is currently open");
+  // (createDesign above opened one): the open design, not "unknown design: current".
+  EXPECT_EQ(current->status, 200);
+  EXPECT_TRUE(nlohmann::json::parse(current->body).contains("revision"));
 }
 
 TEST_F(ServedTable, UnknownPathsAndHead) {

@@ -66,7 +66,8 @@ class ServedTable : public ::testing::Test {
 };
 
 // The operations whose handlers are built; every other one answers 501.
-const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDesign", "closeDesign"};
+const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDesign", "closeDesign",
+                                      "designEvents", "globalEvents"};
 
 std::string code_of(const HttpAnswer& answer) {
   const auto json = nlohmann::json::parse(answer.body, nullptr, false);
@@ -214,6 +215,9 @@ TEST_F(ServedTable, ForeignOriginsAndHostsAreRefusedEverywhere) {
     auto rebound = with("Host: evil.example:" + std::to_string(server_->port()));
     ASSERT_TRUE(rebound);
     EXPECT_EQ(rebound->status, 403);
+    // The own origin passes the layer (a stream's upgrade, its key dropped so
+    // that curl is not switched to a WebSocket, is then the route's 400).
+    if (!upgrade.empty()) upgrade.pop_back();
     auto mine = with(own);
     ASSERT_TRUE(mine);
     EXPECT_NE(mine->status, 403);

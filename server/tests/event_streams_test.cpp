@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string>
 #include <thread>
@@ -318,10 +319,59 @@ TEST_F(EventStreams, AClientThatNeverReadsIsClosedAndOthersLoseNothing) {
   EXPECT_EQ(expected, kFrames + 1);
 }
 
+TEST_F(EventStreams, FiftyClientsLoseNoFrame) {
+  const std::string id = create();
+  std::vector<std::unique_ptr<Follower>> design_followers, global_followers;
+  std::vector<std::thread> connecting;
+  std::mutex joined;
+  for (int i = 0; i < 50; ++i) {
+    connecting.emplace_back([&, i] {
+      auto follower = follow(i % 2 == 0 ? "/designs/" + id + "/events" : "/events");
+      std::lock_guard lock(joined);
+      (i % 2 == 0 ? design_followers : global_followers).push_back(std::move(follower));
+    });
+  }
+  for (std::thread& t : connecting) t.join();
+  for (auto& f : design_followers) ASSERT_TRUE(f->wait_entry("frame:"));
+  for (auto& f : global_followers) ASSERT_TRUE(f->wait_entry("frame:"));
+  ASSERT_TRUE(wait_followers(id, 25));
+  // 200 revisions from another thread, progress in between (replaced in a
+  // queue that falls behind, so never counted).
+  std::thread editor([&] {
+    api_model::SheetSummary summary;
+    for (int revision = 1; revision <= 200; ++revision) {
+      parts_->events->design_progress(id, "nest", static_cast<std::size_t>(revision), 200);
+      parts_->events->design_updated(id, revision, summary);
+    }
+  });
+  editor.join();
+  for (auto& f : design_followers) {
+    ASSERT_TRUE(f->wait_entry(R"(frame:{"type":"design-updated","id":")" + id + R"(","revision":200,)", 30s));
+    int last = 0;  // the first frame (revision 0) comes first here: nothing was raised before it
+    std::size_t count = 0;
+    for (const std::string& frame : f->frames_of("design-updated")) {
+      const int revision = json::parse(frame)["revision"];
+      if (count++ > 0) EXPECT_GT(revision, last);
+      last = revision;
+    }
+    EXPECT_EQ(count, 201u);
+  }
+  // Two more opens: every global client ends on the open design.
+  create();
+  const std::string last_open = create();
+  const std::string current = json::parse(call("GET", "/designs/current").body)["id"];
+  EXPECT_EQ(current, last_open);
+  for (auto& f : global_followers) {
+    ASSERT_TRUE(f->wait_entry(R"(frame:{"type":"current-design-changed","id":")" + current, 30s));
+    EXPECT_EQ(f->frames_of("current-design-changed").back(),
+              R"({"type":"current-design-changed","id":")" + current + R"("})");
+  }
+}
+
 TEST_F(EventStreams, StopClosesEveryStreamGoingAway) {
   const std::string id = create();
   std::vector<std::unique_ptr<Follower>> followers;
-  for (int i = 0; i < 10; ++i) followers.push_back(follow(i % 2 == 0 ? "/events" : "/designs/" + id + "/events"));
+  for (int i = 0; i < 50; ++i) followers.push_back(follow(i % 2 == 0 ? "/events" : "/designs/" + id + "/events"));
   for (auto& f : followers) ASSERT_TRUE(f->wait_entry("frame:"));
   const auto asked = std::chrono::steady_clock::now();
   EXPECT_TRUE(server_->stop());

@@ -1,13 +1,73 @@
 #include "server/designs/design_routes.h"
 
+#include <memory>
+#include <utility>
+
+#include "base/log.h"
+#include "server/designs/answers/design_view.h"
+#include "server/designs/frame/frame.h"
+#include "server/designs/sessions/sessions.h"
+
 namespace kolvo::server {
 
-RouteTable core_design_routes(const AppState& /*state*/) {
+namespace {
+
+// POST /designs: a blank design from the saved setup, made the open design;
+// always answered in full.
+service::Response create_design(const AppState& state, service::Request&) {
+  DesignRegistry& registry = *state.registry;
+  mark::Settings setup;
+  if (registry.readers().setup) {
+    Result<mark::Settings> read = registry.readers().setup();
+    if (read) {
+      setup = std::move(*read);
+    } else {
+      // The stock still opens at the schema's defaults: a setup that cannot
+      // be read refuses its values as a refused value would be.
+      log::warn("kolvo_server::design::registry", "the setup section could not be read: " + read.error().message);
+    }
+  }
+  Result<std::shared_ptr<DesignSession>, ApiError> session = open_design_session(registry, setup_overlay(setup));
+  if (!session) return error_response(std::move(session.error()));
+  replace_current_design(registry, *session);
+  return design_response(**session, false, 201);
+}
+
+service::Response get_current_design(const AppState& state, service::Request& request) {
+  FrameResult<bool> compact = extract_compact_query(request);
+  if (!compact) return std::move(compact.error());
+  std::shared_ptr<DesignSession> session = state.registry->current();
+  if (session == nullptr) return error_response(api_error("not_found", "no design is currently open"));
+  return design_response(*session, *compact, 200);
+}
+
+service::Response get_design(const AppState& state, service::Request& request) {
+  const std::string id = path_param(request, "id");
+  FrameResult<bool> compact = extract_compact_query(request);
+  if (!compact) return std::move(compact.error());
+  Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, id);
+  if (!session) return error_response(std::move(session.error()));
+  return design_response(**session, *compact, 200);
+}
+
+service::Response close_design(const AppState& state, service::Request& request) {
+  const std::string id = path_param(request, "id");
+  if (!close_session(*state.registry, id)) return error_response(api_error("not_found", "unknown design: " + id));
+  return service::Response::empty(204);
+}
+
+service::Handler bound(const AppState& state, service::Response (*route)(const AppState&, service::Request&)) {
+  return [state, route](service::Request& request) { return route(state, request); };
+}
+
+}  // namespace
+
+RouteTable core_design_routes(const AppState& state) {
   RouteTable table;
-  table.add("POST", "/designs", "createDesign", BodyKind::none, not_built("createDesign"));
-  table.add("GET", "/designs/current", "getCurrentDesign", BodyKind::none, not_built("getCurrentDesign"));
-  table.add("GET", "/designs/{id}", "getDesign", BodyKind::none, not_built("getDesign"));
-  table.add("DELETE", "/designs/{id}", "closeDesign", BodyKind::none, not_built("closeDesign"));
+  table.add("POST", "/designs", "createDesign", BodyKind::none, bound(state, create_design));
+  table.add("GET", "/designs/current", "getCurrentDesign", BodyKind::none, bound(state, get_current_design));
+  table.add("GET", "/designs/{id}", "getDesign", BodyKind::none, bound(state, get_design));
+  table.add("DELETE", "/designs/{id}", "closeDesign", BodyKind::none, bound(state, close_design));
   table.add("PATCH", "/designs/{id}/stock", "setStock", BodyKind::record, not_built("setStock"));
   table.add("POST", "/designs/{id}/items", "addItem", BodyKind::record, not_built("addItem"));
   table.add("PATCH", "/designs/{id}/items/{item}", "setItem", BodyKind::record, not_built("setItem"));

@@ -1,5 +1,7 @@
 #include "server/events/event_hub.h"
 
+#include <algorithm>
+
 #include <utility>
 
 #include "server/events/frames/frames.h"
@@ -48,22 +50,37 @@ EventHub::SubscriberKey EventHub::register_design(std::string_view design_id,
   return key;
 }
 
-void EventHub::remove_design(std::string_view design_id, SubscriberKey key) {
+bool EventHub::remove_design(std::string_view design_id, SubscriberKey key) {
   std::shared_ptr<Subscriber> removed;
+  bool last = false;
   {
     std::lock_guard guard(design_lock_);
     auto entry = design_subscribers_.find(design_id);
-    if (entry == design_subscribers_.end()) return;
+    if (entry == design_subscribers_.end()) return false;
     auto found = entry->second.find(key);
     if (found != entry->second.end()) {
       removed = std::move(found->second);
       entry->second.erase(found);
       removed->outbox->close(service::kCloseNormal, "normal");
     }
-    if (entry->second.empty()) design_subscribers_.erase(entry);
+    if (entry->second.empty()) {
+      design_subscribers_.erase(entry);
+      last = true;
+    }
   }
   // `removed` goes here, outside the lock: were it the outbox's last owner,
   // its release joins the drainer.
+  return last;
+}
+
+std::chrono::milliseconds EventHub::ping_every() const {
+  std::lock_guard guard(ping_lock_);
+  return ping_every_;
+}
+
+void EventHub::set_ping_every(std::chrono::milliseconds period) {
+  std::lock_guard guard(ping_lock_);
+  ping_every_ = std::max(period, std::chrono::milliseconds(1));
 }
 
 EventHub::SubscriberKey EventHub::register_global(std::shared_ptr<service::Outbox> outbox,

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -37,8 +38,10 @@ class EventHub final : public DesignEvents {
   // A connection of the per-design stream.
   SubscriberKey register_design(std::string_view design_id, std::shared_ptr<service::Outbox> outbox);
   // Removes it, closing its outbox with 1000 "normal"; the design's entry goes
-  // with its last subscriber. An unknown key does nothing.
-  void remove_design(std::string_view design_id, SubscriberKey key);
+  // with its last subscriber. An unknown key does nothing. True when this
+  // removal took the design's last follower: the caller then completes a
+  // close of the design deferred while it was followed (outside every hub lock).
+  bool remove_design(std::string_view design_id, SubscriberKey key);
   // A connection of the global stream: the first frame (when there is one) is
   // pushed before the connection joins the registry, so it is always the
   // first the connection receives.
@@ -49,6 +52,10 @@ class EventHub final : public DesignEvents {
   std::size_t follower_count(std::string_view design_id) const;
   // Whether the design registry is attached, still exists and has this design open.
   bool design_is_open(std::string_view design_id) const;
+
+  // The ping period of the event connections, read by each as it starts: 10 s.
+  std::chrono::milliseconds ping_every() const;
+  void set_ping_every(std::chrono::milliseconds period);  // tests; a period of 0 counts as 1 ms
 
   // Sets the registry link once; false (and the link unchanged) when it was set.
   bool attach_registry(std::weak_ptr<const OpenDesignQuery> registry);
@@ -66,6 +73,9 @@ class EventHub final : public DesignEvents {
   mutable std::mutex global_lock_;
   Subscribers global_subscribers_;
   std::atomic<SubscriberKey> next_subscriber_{0};
+
+  mutable std::mutex ping_lock_;
+  std::chrono::milliseconds ping_every_{10000};  // guarded by ping_lock_
 
   mutable std::mutex link_lock_;
   bool link_set_ = false;

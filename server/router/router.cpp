@@ -1,6 +1,7 @@
 #include "server/router/router.h"
 
 #include "server/designs/design_routes.h"
+#include "server/router/event_streams.h"
 #include "server/serve/serve.h"
 
 namespace kolvo::server {
@@ -47,10 +48,12 @@ RouteTable settings_group(const ServerParts& /*parts*/) {
   return table;
 }
 
-RouteTable stream_group(const std::shared_ptr<EventHub>& /*events*/) {
+RouteTable stream_group(const std::shared_ptr<EventHub>& events, const std::shared_ptr<DesignRegistry>& registry) {
   RouteTable table;
-  table.add("GET", "/designs/{id}/events", "designEvents", BodyKind::none, not_built("designEvents"));
-  table.add("GET", "/events", "globalEvents", BodyKind::none, not_built("globalEvents"));
+  table.add("GET", "/designs/{id}/events", "designEvents", BodyKind::none,
+            [events, registry](service::Request& request) { return design_events(events, registry, request); });
+  table.add("GET", "/events", "globalEvents", BodyKind::none,
+            [events, registry](service::Request& request) { return global_events(events, registry, request); });
   return table;
 }
 
@@ -60,7 +63,7 @@ RouteTable build_router(const ServerParts& parts) {
   RouteTable table = core_group();
   table.merge(catalog_group(parts.catalog));
   table.merge(settings_group(parts));
-  table.merge(stream_group(parts.events));
+  table.merge(stream_group(parts.events, parts.registry));
   table.merge(design_router(parts.app_state()));
   return table;
 }

@@ -18,6 +18,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
 
 #include <condition_variable>
 #include <csignal>
@@ -33,6 +34,7 @@
 #include "base/unicode.h"
 #include "server/blocking_pool/blocking_pool.h"
 #include "server/error/api_error.h"
+#include "service/outbox/outbox.h"
 #include "service/serve/serve.h"
 
 namespace kolvo::server {
@@ -40,6 +42,7 @@ namespace kolvo::server {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
+namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using service::Request;
 using service::Response;
@@ -101,7 +104,239 @@ bool transient_accept_error(const boost::system::error_code& ec) {
          ec == asio::error::connection_reset || ec == asio::error::interrupted;
 }
 
+
+// The send queue's sink of one event stream: it hands each frame to the
+// connection loop on the I/O thread (at most one waits; the drainer blocks
+// until the loop took it, at most 120 s) and its close request overtakes any
+// frame. A close or the loop's end wakes a blocked send, which then fails
+// "connection closed", so the drainer ends.
+class StreamSink final : public service::OutboxSink {
+ public:
+  static constexpr std::chrono::milliseconds kSendLimit{120000};
+  explicit StreamSink(std::function<void()> wake) : wake_(std::move(wake)) {}
+
+  Status send(std::string_view text) override {
+    {
+      std::unique_lock guard(lock_);
+      const bool room = changed_.wait_for(guard, kSendLimit, [&] { return !frame_ || gone_ || close_; });
+      if (gone_ || close_) return fail("connection closed");
+      if (!room) {
+        close_ = service::OutgoingClose{"send error: the connection took no frame for 120 seconds",
+                                        service::kCloseInternal};
+        changed_.notify_all();
+        guard.unlock();
+        wake_();
+        return fail("the connection took no frame for 120 seconds");
+      }
+      frame_ = std::string(text);
+    }
+    wake_();
+    return ok();
+  }
+  void close(std::uint16_t code, std::string_view reason) override {
+    {
+      std::lock_guard guard(lock_);
+      if (close_ || gone_) return;
+      close_ = service::OutgoingClose{std::string(reason), code};
+      changed_.notify_all();
+    }
+    wake_();
+  }
+
+  // The loop's side, on the I/O thread.
+  std::optional<service::OutgoingClose> take_close() {
+    std::lock_guard guard(lock_);
+    if (!close_ || close_taken_) return std::nullopt;
+    close_taken_ = true;
+    return close_;
+  }
+  std::optional<std::string> take_frame() {
+    std::lock_guard guard(lock_);
+    if (close_) return std::nullopt;  // a waiting close goes before every frame; frames after it never go
+    std::optional<std::string> frame = std::move(frame_);
+    frame_.reset();
+    changed_.notify_all();
+    return frame;
+  }
+  void loop_ended() {
+    std::lock_guard guard(lock_);
+    gone_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::function<void()> wake_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::optional<std::string> frame_;           // guarded by lock_
+  std::optional<service::OutgoingClose> close_;  // guarded by lock_
+  bool close_taken_ = false;                   // guarded by lock_
+  bool gone_ = false;                          // guarded by lock_
+};
+
+// Whether a frame's "type" member is exactly `type`; a text that is not a
+// JSON object, or whose "type" is missing, repeated or not a string, is not.
+bool frame_has_type(std::string_view text, std::string_view type) {
+  const std::string key = "\"type\"";
+  std::size_t count = 0;
+  bool matches = false;
+  // The frames are the hub's own compact JSON: a member name is a quoted key
+  // followed by ':'. A cheap scan avoids a parse of every frame.
+  for (std::size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + key.size())) {
+    std::size_t after = at + key.size();
+    while (after < text.size() && (text[after] == ' ' || text[after] == '\t' || text[after] == '\n' || text[after] == '\r')) ++after;
+    if (after >= text.size() || text[after] != ':') continue;
+    ++after;
+    while (after < text.size() && (text[after] == ' ' || text[after] == '\t' || text[after] == '\n' || text[after] == '\r')) ++after;
+    ++count;
+    const std::string quoted = "\"" + std::string(type) + "\"";
+    matches = text.substr(after, quoted.size()) == quoted;
+  }
+  return count == 1 && matches && !text.empty() && text.front() == '{';
+}
+
 }  // namespace
+
+// One upgraded event-stream connection, served by callbacks on the I/O
+// thread: one read always pending (messages dropped), at most one write at a
+// time (a frame, a Ping or the Close), each bounded by the write time-out.
+struct EventStream : std::enable_shared_from_this<EventStream> {
+  EventStream(beast::tcp_stream stream, std::shared_ptr<const service::StreamUpgrade> how,
+              std::chrono::milliseconds write_limit)
+      : ws(std::move(stream)),
+        upgrade(std::move(how)),
+        ping_timer(ws.get_executor()),
+        write_timer(ws.get_executor()),
+        write_timeout(write_limit) {}
+
+  websocket::stream<beast::tcp_stream> ws;
+  std::shared_ptr<const service::StreamUpgrade> upgrade;
+  std::shared_ptr<StreamSink> sink;
+  std::shared_ptr<service::Outbox> outbox;
+  asio::steady_timer ping_timer;
+  asio::steady_timer write_timer;
+  std::chrono::milliseconds write_timeout;
+  std::chrono::steady_clock::time_point next_ping;
+  beast::flat_buffer read_buffer;
+  std::string out;
+  std::size_t pings_due = 0;
+  bool writing = false;
+  bool ended = false;
+  bool frames_first = true;  // alternates frames and pings when both wait
+  bool started = false;      // the route's start has run: the loop may write
+  std::function<void()> on_end;
+
+  void run() {
+    started = true;
+    next_ping = std::chrono::steady_clock::now() + upgrade->ping_every;
+    read_next();
+    schedule_ping();
+    pump();
+  }
+
+  void read_next() {
+    ws.async_read(read_buffer, [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+      if (ec) return self->end();
+      self->read_buffer.consume(self->read_buffer.size());
+      self->read_next();
+    });
+  }
+
+  void schedule_ping() {
+    ping_timer.expires_at(next_ping);
+    ping_timer.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
+      if (ec || self->ended) return;
+      ++self->pings_due;
+      self->next_ping += self->upgrade->ping_every;  // late ticks come in a burst
+      self->schedule_ping();
+      self->pump();
+    });
+  }
+
+  void pump() {
+    if (ended || writing || !started) return;
+    if (std::optional<service::OutgoingClose> close = sink->take_close()) return write_close(close->code, close->reason);
+    const bool ping_now = pings_due > 0 && !frames_first;
+    frames_first = !frames_first;
+    if (!ping_now) {
+      if (std::optional<std::string> frame = sink->take_frame()) return write_frame(std::move(*frame));
+    }
+    if (pings_due > 0) {
+      --pings_due;
+      return write_ping();
+    }
+  }
+
+  void arm_write_timer() {
+    writing = true;
+    write_timer.expires_after(write_timeout);
+    write_timer.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
+      if (ec || !self->writing) return;
+      log::debug(kLogTarget, "an event stream's write took too long; closing it");
+      self->force_close();
+    });
+  }
+  void write_done() {
+    writing = false;
+    write_timer.cancel();
+  }
+
+  void write_frame(std::string text) {
+    out = std::move(text);
+    const bool closing = upgrade->closing_type && frame_has_type(out, *upgrade->closing_type);
+    arm_write_timer();
+    ws.text(true);
+    ws.async_write(asio::buffer(out), [self = shared_from_this(), closing](const boost::system::error_code& ec,
+                                                                          std::size_t) {
+      self->write_done();
+      if (ec) return self->end();
+      if (closing) return self->write_close(service::kCloseNormal, "the design closed");
+      self->pump();
+    });
+  }
+
+  void write_ping() {
+    arm_write_timer();
+    ws.async_ping({}, [self = shared_from_this()](const boost::system::error_code& ec) {
+      self->write_done();
+      if (ec) return self->end();
+      self->pump();
+    });
+  }
+
+  void write_close(std::uint16_t code, const std::string& reason) {
+    if (ended) return;
+    arm_write_timer();
+    websocket::close_reason why;
+    why.code = code;
+    why.reason = reason;
+    ws.async_close(why, [self = shared_from_this()](const boost::system::error_code&) {
+      self->write_done();
+      self->end();
+    });
+  }
+
+  // From the server's stop: Close 1001 unless the loop is closing already.
+  void going_away() {
+    if (sink) sink->close(1001, "the server is stopping");
+  }
+  void force_close() {
+    boost::system::error_code ignored;
+    beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(ws).close();
+  }
+
+  void end() {
+    if (ended) return;
+    ended = true;
+    boost::system::error_code ignored;
+    ping_timer.cancel(ignored);
+    write_timer.cancel(ignored);
+    if (sink) sink->loop_ended();
+    force_close();
+    if (on_end) std::exchange(on_end, nullptr)();
+  }
+};
 
 struct Connection {
   explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
@@ -130,6 +365,7 @@ struct Server::Impl {
 
   // Touched on the I/O thread only.
   std::set<std::shared_ptr<Connection>> connections;
+  std::set<std::shared_ptr<EventStream>> streams;  // upgraded, until their loops and `finish` end
   bool stopping = false;
   asio::steady_timer grace{io};
 
@@ -174,21 +410,54 @@ struct Server::Impl {
     for (const auto& connection : connections) {
       if (connection->idle) connection->close();
     }
-    if (connections.empty()) return;
+    for (const auto& stream : streams) stream->going_away();
+    if (connections.empty() && streams.empty()) return;
     grace.expires_after(config.stop_grace);
     grace.async_wait([this](const boost::system::error_code& ec) {
       if (ec) return;
-      if (!connections.empty()) {
-        log::debug(kLogTarget, "closing " + std::to_string(connections.size()) + " connections still open after the grace period");
+      if (!connections.empty() || !streams.empty()) {
+        log::debug(kLogTarget, "closing " + std::to_string(connections.size() + streams.size()) +
+                                   " connections still open after the grace period");
       }
       for (const auto& connection : connections) connection->close();
+      for (const auto& stream : streams) stream->force_close();
     });
   }
 
   void connection_ended(const std::shared_ptr<Connection>& connection) {
     connections.erase(connection);
-    if (stopping && connections.empty()) grace.cancel();
+    if (stopping && connections.empty() && streams.empty()) grace.cancel();
   }
+  void stream_ended(const std::shared_ptr<EventStream>& stream) {
+    streams.erase(stream);
+    if (stopping && connections.empty() && streams.empty()) grace.cancel();
+  }
+
+  // Runs `work` on the blocking pool and resumes on the I/O thread when it is
+  // done (or was dropped by a stopped pool); a throw is logged by the pool.
+  asio::awaitable<void> run_on_pool(std::string task, std::function<void()> work) {
+    return asio::async_initiate<decltype(asio::use_awaitable), void()>(
+        [this, task = std::move(task), work = std::move(work)](auto handler) mutable {
+          using HandlerType = decltype(handler);
+          auto shared = std::make_shared<HandlerType>(std::move(handler));
+          auto guard = std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(io.get_executor());
+          auto deliver = [shared, guard]() {
+            asio::post(guard->get_executor(), [shared]() mutable { (*shared)(); });
+            guard->reset();
+          };
+          const bool queued = pool.run<bool>(
+              std::move(task), [work = std::move(work)] { work(); return true; },
+              [deliver](Result<bool, ApiError>) { deliver(); });
+          if (!queued) deliver();
+        },
+        asio::use_awaitable);
+  }
+
+  // By reference: g++ 12 destroys class temporaries of a co_await
+  // expression twice, so the caller passes its own locals.
+  asio::awaitable<void> serve_stream(const std::shared_ptr<Connection>& connection,
+                                     const http::request<http::empty_body>& head,
+                                     const std::shared_ptr<const service::StreamUpgrade>& upgrade);
 
   // The route's answer, made on the blocking pool; the coroutine resumes on
   // the I/O thread. The work guard keeps the I/O loop running until then.
@@ -289,6 +558,7 @@ asio::awaitable<void> Server::Impl::serve_connection(std::shared_ptr<Connection>
     }
 
     const http::verb verb = head.get().method();
+    bool asks_upgrade = verb == http::verb::get && websocket::is_upgrade(head.get());
     const bool takes_body = verb != http::verb::get && verb != http::verb::head;
     const bool announced_too_long = takes_body && head.content_length() && *head.content_length() > config.body_limit;
     const bool expects_continue =
@@ -338,6 +608,7 @@ asio::awaitable<void> Server::Impl::serve_connection(std::shared_ptr<Connection>
     } else if (!head.is_done()) {
       // No body is read for this method: discard it up to the limit. The
       // client is not asked to go on; one that sends anyway is read past.
+      asks_upgrade = false;  // an upgrade carries no body
       if (expects_continue) {
         close_after = true;
       } else {
@@ -366,6 +637,17 @@ asio::awaitable<void> Server::Impl::serve_connection(std::shared_ptr<Connection>
       Result<Response, ApiError> routed = co_await on_pool(std::move(request));
       answer = routed ? std::move(*routed) : error_response(std::move(routed).error());
     }
+    if (answer->status == 101) {
+      // Only a route's acceptance of a real upgrade switches protocols; the
+      // route layers (safety, token) have run by now.
+      if (answer->upgrade != nullptr && asks_upgrade && !close_after && !stopping) {
+        const http::request<http::empty_body> upgrade_head = head.release();
+        const std::shared_ptr<const service::StreamUpgrade> upgrade = std::move(answer->upgrade);
+        co_await serve_stream(connection, upgrade_head, upgrade);
+        co_return;
+      }
+      answer = error_response(failed_task_error("a route answered 101 without an upgrade"));
+    }
 
     const bool keep_alive = wants_keep_alive && !close_after && !stopping;
     http::response<http::string_body> response;
@@ -385,6 +667,56 @@ asio::awaitable<void> Server::Impl::serve_connection(std::shared_ptr<Connection>
     if (ec || !keep_alive) break;
   }
   connection->close();
+}
+
+asio::awaitable<void> Server::Impl::serve_stream(const std::shared_ptr<Connection>& connection,
+                                                 const http::request<http::empty_body>& head,
+                                                 const std::shared_ptr<const service::StreamUpgrade>& upgrade) {
+  auto stream = std::make_shared<EventStream>(std::move(connection->stream), upgrade, config.stream_write_timeout);
+  connection->idle = false;
+  beast::get_lowest_layer(stream->ws).expires_never();
+  websocket::stream_base::timeout limits = websocket::stream_base::timeout::suggested(beast::role_type::server);
+  limits.idle_timeout = websocket::stream_base::none();  // the loop's own Pings and write time-out bound it
+  stream->ws.set_option(limits);
+  stream->ws.read_message_max(std::size_t{1} << 20);
+  boost::system::error_code ec;
+  co_await stream->ws.async_accept(head, asio::redirect_error(asio::use_awaitable, ec));
+  if (ec) co_return;  // the client went away during the handshake: nothing was started
+
+  // From here `finish` always runs once `start` has.
+  streams.insert(stream);
+  std::weak_ptr<EventStream> weak = stream;
+  stream->sink = std::make_shared<StreamSink>([this, weak] {
+    asio::post(io, [weak] {
+      if (auto live = weak.lock()) live->pump();
+    });
+  });
+  stream->outbox = service::Outbox::start(stream->sink);
+  stream->on_end = [this, stream] {
+    // The route's end of the stream (unsubscribe, a deferred close) may wait
+    // for locks: on the pool. The queue is let go there too, so its drainer
+    // is never joined on this thread.
+    const bool queued = pool.post([upgrade = stream->upgrade, outbox = std::move(stream->outbox)]() mutable {
+      if (upgrade->finish) upgrade->finish();
+      if (outbox) outbox->close(service::kCloseNormal, "normal");
+      outbox.reset();
+    });
+    if (!queued) {
+      if (stream->upgrade->finish) stream->upgrade->finish();
+      stream->outbox.reset();
+    }
+    asio::post(io, [this, stream] { stream_ended(stream); });
+  };
+  // Nothing is written before the start is done, so the end (and `finish`)
+  // cannot overtake it.
+  std::string task = "the start of an event stream";
+  std::function<void()> start = [upgrade, outbox = stream->outbox] {
+    if (upgrade->start) upgrade->start(outbox);
+  };
+  auto started = run_on_pool(std::move(task), std::move(start));
+  co_await std::move(started);
+  if (stopping) stream->going_away();
+  stream->run();
 }
 
 Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

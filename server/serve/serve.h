@@ -13,6 +13,13 @@
 // closed, requests in progress finish and their connections then close, and
 // whatever is still open after the grace period (5 s) is closed by force.
 // Every thread is joined before `stop` returns.
+//
+// WebSocket event streams: a route that accepts an upgrade answers 101 with
+// a StreamUpgrade (service/router/http.h); only then is the handshake made.
+// The connection loop sends the queue's frames, a Ping every period, and the
+// queue's Close; a client's messages are read and dropped (1 MiB at most,
+// past it 1009). At stop every stream is sent Close 1001 "the server is
+// stopping" and closed by force once the grace period is over.
 #pragma once
 
 #include <chrono>
@@ -38,6 +45,9 @@ struct ServeConfig {
   std::chrono::milliseconds idle_timeout{30000};  // header and keep-alive wait
   std::chrono::milliseconds body_timeout{300000};  // reading one whole body
   std::chrono::milliseconds stop_grace{5000};
+  // The longest one write to an event-stream client may take: a client that
+  // reads nothing has its connection closed then.
+  std::chrono::milliseconds stream_write_timeout{30000};
   std::size_t blocking_threads = 0;  // 0: the pool's default
   bool watch_signals = false;        // SIGINT and SIGTERM request the stop
   // Runs outside the token check, for every request (the safety layer).

@@ -1,5 +1,7 @@
 #include "server/state/design_registry.h"
 
+#include <utility>
+
 namespace kolvo::server {
 
 DesignRegistry::DesignRegistry(std::shared_ptr<DesignEvents> events, SectionReaders readers)
@@ -8,6 +10,48 @@ DesignRegistry::DesignRegistry(std::shared_ptr<DesignEvents> events, SectionRead
 std::optional<std::string> DesignRegistry::open_design_id() const {
   std::lock_guard guard(lock_);
   return open_id_;
+}
+
+std::shared_ptr<DesignSession> DesignRegistry::find(std::string_view id) const {
+  std::lock_guard guard(lock_);
+  if (open_ == nullptr || !open_id_ || *open_id_ != id) return nullptr;
+  return open_;
+}
+
+std::shared_ptr<DesignSession> DesignRegistry::current() const {
+  std::lock_guard guard(lock_);
+  return open_;
+}
+
+std::shared_ptr<DesignSession> DesignRegistry::install(std::string id, std::shared_ptr<DesignSession> session) {
+  std::lock_guard guard(lock_);
+  {
+    std::lock_guard pending(pending_lock_);
+    pending_close_.reset();
+  }
+  open_id_ = std::move(id);
+  return std::exchange(open_, std::move(session));
+}
+
+DesignRegistry::CloseStep DesignRegistry::close_step(std::string_view id) {
+  std::lock_guard guard(lock_);
+  if (open_ == nullptr || !open_id_ || *open_id_ != id) return {};
+  if (followers(id) > 0) {
+    std::lock_guard pending(pending_lock_);
+    pending_close_ = std::string(id);
+    return CloseStep{true, nullptr};
+  }
+  {
+    std::lock_guard pending(pending_lock_);
+    pending_close_.reset();
+  }
+  open_id_.reset();
+  return CloseStep{true, std::exchange(open_, nullptr)};
+}
+
+std::optional<std::string> DesignRegistry::pending_close() const {
+  std::lock_guard pending(pending_lock_);
+  return pending_close_;
 }
 
 bool DesignRegistry::set_followers(FollowersHook hook) {

@@ -65,6 +65,10 @@ class ServedTable : public ::testing::Test {
   static inline testing::TestServer* server_ = nullptr;
 };
 
+// The operations whose handlers are built; every other one answers 501.
+const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDesign", "closeDesign",
+                                      "designEvents", "globalEvents"};
+
 std::string code_of(const HttpAnswer& answer) {
   const auto json = nlohmann::json::parse(answer.body, nullptr, false);
   return json.is_object() && json.contains("code") ? json["code"].get<std::string>() : "";
@@ -109,6 +113,9 @@ TEST_F(ServedTable, EveryRouteReachesItsOwnHandler) {
     } else if (route.operation == "getOpenApi" || route.operation == "getAsyncApi") {
       EXPECT_EQ(answer->status, 200);
       EXPECT_FALSE(nlohmann::json::parse(answer->body, nullptr, false).is_discarded());
+    } else if (kBuilt.contains(route.operation)) {
+      EXPECT_NE(answer->status, 501);
+      EXPECT_NE(code_of(*answer), "not_built");
     } else {
       EXPECT_EQ(answer->status, 501);
       EXPECT_EQ(code_of(*answer), "not_built");
@@ -118,7 +125,9 @@ TEST_F(ServedTable, EveryRouteReachesItsOwnHandler) {
   // The literal path wins over the design id.
   auto current = call("GET", "/designs/current");
   ASSERT_TRUE(current);
-  EXPECT_EQ(nlohmann::json::parse(current->body)["message"], "getCurrentDesign is not built yet");
+  // (createDesign above opened one): the open design, not "unknown design: current".
+  EXPECT_EQ(current->status, 200);
+  EXPECT_TRUE(nlohmann::json::parse(current->body).contains("revision"));
 }
 
 TEST_F(ServedTable, UnknownPathsAndHead) {
@@ -149,7 +158,8 @@ TEST_F(ServedTable, CapturesArePercentDecodedOnce) {
   }
   auto answer = call("GET", "/designs/%2541");  // "%41" after one decoding: still a valid id text
   ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->status, 501);
+  EXPECT_EQ(answer->status, 404);
+  EXPECT_EQ(nlohmann::json::parse(answer->body)["message"], "unknown design: %41");
 }
 
 TEST_F(ServedTable, BodyRoutesKeepTheCeilingAndTheMediaType) {
@@ -205,6 +215,9 @@ TEST_F(ServedTable, ForeignOriginsAndHostsAreRefusedEverywhere) {
     auto rebound = with("Host: evil.example:" + std::to_string(server_->port()));
     ASSERT_TRUE(rebound);
     EXPECT_EQ(rebound->status, 403);
+    // The own origin passes the layer (a stream's upgrade, its key dropped so
+    // that curl is not switched to a WebSocket, is then the route's 400).
+    if (!upgrade.empty()) upgrade.pop_back();
     auto mine = with(own);
     ASSERT_TRUE(mine);
     EXPECT_NE(mine->status, 403);

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,10 +51,25 @@ struct Request {
   const std::string* header(std::string_view name) const;
 };
 
+class Outbox;
+
+// What a route that accepts a WebSocket upgrade hands the server with its 101
+// answer: the server completes the handshake and runs the connection loop;
+// the route's own work runs on the blocking pool, `start` once the socket is
+// upgraded (with the connection's send queue, before the loop), `finish`
+// after the loop has ended. Neither runs when the upgrade fails.
+struct StreamUpgrade {
+  std::optional<std::string> closing_type;  // after a frame of this "type": Close 1000 "the design closed"
+  std::chrono::milliseconds ping_every{10000};
+  std::function<void(const std::shared_ptr<Outbox>&)> start;
+  std::function<void()> finish;
+};
+
 struct Response {
   std::uint16_t status = 200;
   std::vector<Header> headers;
   std::string body;
+  std::shared_ptr<const StreamUpgrade> upgrade;  // set only with status 101
 
   // A status with no header and no body (404, 405, 204).
   static Response empty(std::uint16_t status);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "base/saturate.h"
 #include "design/store/layout_pieces.h"
 #include "job/nest_job.h"
 #include "job/place_job.h"
@@ -18,9 +19,7 @@ namespace kolvo::server {
 
 namespace {
 
-std::int32_t revision_for_events(std::uint32_t revision) {
-  return static_cast<std::int32_t>(std::min<std::uint32_t>(revision, std::numeric_limits<std::int32_t>::max()));
-}
+std::int32_t revision_for_events(std::uint32_t revision) { return saturating_narrow<std::int32_t>(revision); }
 
 // What "design-updated" carries when no stock gives a summary.
 api_model::SheetSummary empty_summary() {

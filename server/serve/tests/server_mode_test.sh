@@ -47,9 +47,24 @@ status=$(curl --noproxy '*' -sS --max-time 10 -o /dev/null -w '%{http_code}' "ht
 
 # The whole route table behind the safety layer: a handler still to come
 # answers 501, a page from a foreign origin is refused, a wrong method is 405.
-status=$(curl --noproxy '*' -sS --max-time 10 -o "$work/body" -w '%{http_code}' -X POST "http://127.0.0.1:$port/designs")
-[ "$status" = "501" ] || fail "POST /designs answered $status"
-grep -q '"code":"not_built"' "$work/body" || fail "POST /designs answered $(cat "$work/body")"
+status=$(curl --noproxy '*' -sS --max-time 10 -o "$work/body" -w '%{http_code}' "http://127.0.0.1:$port/products")
+[ "$status" = "501" ] || fail "GET /products answered $status"
+grep -q '"code":"not_built"' "$work/body" || fail "GET /products answered $(cat "$work/body")"
+
+# A design opened, read in full and compact, and closed.
+status=$(curl --noproxy '*' -sS --max-time 30 -o "$work/design" -w '%{http_code}' -X POST "http://127.0.0.1:$port/designs")
+[ "$status" = "201" ] || fail "POST /designs answered $status"
+id=$(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d["revision"] == 0 and d["stocks"][0]["id"] == "stock-1"; print(d["id"])' "$work/design") ||
+  fail "POST /designs answered $(cat "$work/design")"
+for query in "" "?compact=true"; do
+  status=$(curl --noproxy '*' -sS --max-time 10 -o "$work/read" -w '%{http_code}' "http://127.0.0.1:$port/designs/$id$query")
+  [ "$status" = "200" ] || fail "GET /designs/$id$query answered $status"
+  cmp -s "$work/read" "$work/design" || fail "GET /designs/$id$query differs from the created design"
+done
+status=$(curl --noproxy '*' -sS --max-time 10 -o /dev/null -w '%{http_code}' -X DELETE "http://127.0.0.1:$port/designs/$id")
+[ "$status" = "204" ] || fail "DELETE /designs/$id answered $status"
+status=$(curl --noproxy '*' -sS --max-time 10 -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/designs/$id")
+[ "$status" = "404" ] || fail "GET /designs/$id after its close answered $status"
 status=$(curl --noproxy '*' -sS --max-time 10 -o /dev/null -w '%{http_code}' -H 'Origin: http://evil.example' \
   "http://127.0.0.1:$port/health")
 [ "$status" = "403" ] || fail "a foreign Origin answered $status"

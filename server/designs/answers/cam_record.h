@@ -1,0 +1,31 @@
+// The design answer's member "cam": the design's CAM settings written as held,
+// in the two forms of the JSON writer (straight into the answer's buffer, or
+// as an ordered JSON value for the compact answer and for the CAM settings
+// patch), with the same members, order and values. Nothing is checked or
+// normalised here: the settings' own module does that where they are read.
+//
+// The record always has 23 members; "entry_mode" joins them only for "ramp"
+// or "helix" (exact text), and "machine" only when set, as the last member.
+// A laser override is {power_percent, speed_mm, empty}, `empty` computed.
+#pragma once
+
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "api_model/cam_settings.h"
+#include "api_model/json_text.h"
+#include "base/result.h"
+
+namespace kolvo::server {
+
+// Writes the member `cam` of the enclosing object.
+Status write_cam_settings(api_model::ObjectWriter& design, const api_model::CamSettings& cam);
+// Writes one member whose value is a laser override object.
+Status write_laser_override(api_model::ObjectWriter& object, std::string_view name,
+                            const api_model::LaserOverride& laser);
+
+nlohmann::ordered_json cam_settings_to_value(const api_model::CamSettings& cam);
+nlohmann::ordered_json laser_override_to_value(const api_model::LaserOverride& laser);
+
+}  // namespace kolvo::server

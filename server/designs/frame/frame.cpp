@@ -1,0 +1,158 @@
+#include "server/designs/frame/frame.h"
+
+#include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/unicode.h"
+#include "server/designs/answers/design_view.h"
+#include "server/designs/rebuild/rebuild.h"
+#include "server/designs/relations/item_relations.h"
+#include "server/designs/stocks/design_stocks.h"
+
+namespace kolvo::server {
+
+namespace {
+
+constexpr std::string_view kQueryRefusal = "Failed to deserialize query string: ";
+
+service::Response plain_refusal(std::string text) {
+  return service::Response::with_body(400, "text/plain; charset=utf-8", std::move(text));
+}
+
+// One pair's key or value of a URL-encoded query: "+" is a space, escapes
+// decoded; none when an escape is malformed.
+std::optional<std::string> form_decode(std::string_view text) {
+  std::string spaced(text);
+  for (char& c : spaced)
+    if (c == '+') c = ' ';
+  return service::percent_decode(spaced);
+}
+
+// Where UTF-8 first breaks: the length of the longest valid prefix, found by
+// whole sequences (a lead byte and its continuation bytes), in one pass.
+std::size_t valid_utf8_prefix(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || at + length > text.size() || !unicode::is_valid_utf8(text.substr(at, length))) return at;
+    at += length;
+  }
+  return at;
+}
+
+}  // namespace
+
+service::Response error_response(ApiError error) {
+  JsonAnswer answer = api_error_answer(std::move(error));
+  return service::Response::with_body(answer.status, JsonAnswer::content_type, std::move(answer.body));
+}
+
+Result<std::shared_ptr<DesignSession>, ApiError> find_design(const AppState& state, std::string_view id) {
+  std::shared_ptr<DesignSession> session = state.registry ? state.registry->find(id) : nullptr;
+  if (session == nullptr) return Unexpected<ApiError>{api_error("not_found", "unknown design: " + std::string(id))};
+  return session;
+}
+
+std::string path_param(const service::Request& request, std::string_view name) {
+  const auto found = request.captures.find(name);
+  return found == request.captures.end() ? std::string() : found->second;
+}
+
+FrameResult<bool> extract_compact_query(const service::Request& request) {
+  std::optional<bool> compact;
+  std::string_view rest = request.query;
+  while (!rest.empty()) {
+    const std::size_t amp = rest.find('&');
+    const std::string_view pair = rest.substr(0, amp);
+    rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+    if (pair.empty()) continue;
+    const std::size_t eq = pair.find('=');
+    const std::optional<std::string> key = form_decode(pair.substr(0, eq));
+    const std::optional<std::string> value =
+        form_decode(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
+    if (!key || !value) return Unexpected<FrameRefusal>{plain_refusal(std::string(kQueryRefusal) + "invalid percent-encoding")};
+    if (*key != "compact") continue;
+    if (compact) return Unexpected<FrameRefusal>{plain_refusal(std::string(kQueryRefusal) + "duplicate field `compact`")};
+    if (*value == "true") {
+      compact = true;
+    } else if (*value == "false") {
+      compact = false;
+    } else {
+      return Unexpected<FrameRefusal>{
+          plain_refusal(std::string(kQueryRefusal) + "provided string was not `true` or `false`")};
+    }
+  }
+  return compact.value_or(false);
+}
+
+bool is_blank_body(std::string_view body) {
+  if (!unicode::is_valid_utf8(body)) return false;
+  for (char32_t c : unicode::decode_utf8(body))
+    if (!unicode::is_white_space(c)) return false;
+  return true;
+}
+
+FrameResult<std::string_view> read_body_string(const service::Request& request) {
+  const std::string_view body = request.body;
+  if (unicode::is_valid_utf8(body)) return body;
+  const std::size_t at = valid_utf8_prefix(body);
+  return Unexpected<FrameRefusal>{plain_refusal("Request body didn't contain valid UTF-8: invalid utf-8 sequence from index " +
+                                                std::to_string(at))};
+}
+
+ApiError api_error_from_edit(std::string_view invalid_code, const EditFailure& failure) {
+  switch (failure.kind) {
+    case EditFailure::Kind::NotFound: return api_error("not_found", failure.message);
+    case EditFailure::Kind::Invalid: return api_error(invalid_code, failure.message);
+    case EditFailure::Kind::DesignClosed: return api_error("not_found", failure.text());
+    case EditFailure::Kind::LayoutIncomplete: return api_error("layout_incomplete", failure.text());
+    case EditFailure::Kind::InvalidPlacement: return api_error("invalid_placement", failure.message);
+  }
+  return api_error("internal", "internal server error");
+}
+
+Result<void, ApiError> apply_design_edit(const std::shared_ptr<DesignSession>& session, const DesignEdit& edit) {
+  std::lock_guard lock(session->mutex);
+  DesignState& state = session->state;
+  std::optional<DesignSnapshot> snapshot;
+  const auto refuse = [&](const EditFailure& failure) -> Result<void, ApiError> {
+    return Unexpected<ApiError>{api_error_from_edit(edit.invalid_code, failure)};
+  };
+  try {
+    if (edit.check) {
+      if (EditResult<> checked = edit.check(state); !checked) return refuse(checked.error());
+    }
+    if (state.closed) return refuse(EditFailure::design_closed());
+    snapshot = clone_design_state(state);
+    EditResult<> changed = edit.apply ? edit.apply(state) : EditResult<>{};
+    if (changed) {
+      const std::vector<mark::Settings> stocks = item_stock_params(state);
+      changed = resolve_item_relations(state.items, stocks);
+    }
+    if (changed) changed = rebuild_and_start_nest(session, state);
+    if (!changed) {
+      assign_design_state(std::move(*snapshot), state);
+      return refuse(changed.error());
+    }
+    // A design closed under the edit stays closed: nothing to put back.
+    if (EditResult<> committed = commit_rebuild(*session, state); !committed) return refuse(committed.error());
+    return {};
+  } catch (...) {
+    if (snapshot) assign_design_state(std::move(*snapshot), state);
+    return Unexpected<ApiError>{failed_task_error(panicked_task_description(edit.task, std::current_exception()))};
+  }
+}
+
+service::Response run_design_edit(const AppState& state, std::string_view design_id, bool compact,
+                                  std::uint16_t status, const DesignEdit& edit) {
+  Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, design_id);
+  if (!session) return error_response(std::move(session.error()));
+  if (Result<void, ApiError> edited = apply_design_edit(*session, edit); !edited)
+    return error_response(std::move(edited.error()));
+  return design_response(**session, compact, status);
+}
+
+}  // namespace kolvo::server

@@ -1,0 +1,116 @@
+// The frame every route on the open design is built on: the request taken
+// apart (the design id, the `compact` flag, the body read as one strict JSON
+// record), the design found by its id, the edit applied to the session whole
+// or not at all, and the outcome made an HTTP answer.
+//
+// Every handler already runs on the server's blocking pool, so the work here
+// blocks its own pool thread only; the serving threads never wait for it. The
+// media type of a body is the safety layer's (415 before any handler), never
+// checked here.
+//
+// Locks: `find_design` takes only the registry's lock, for one comparison; an
+// edit takes only the session's lock, from its first read to its commit or
+// restore. The two are never nested, so a lookup never waits for an edit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "api_model/json_record.h"
+#include "base/result.h"
+#include "server/designs/state/design_state.h"
+#include "server/error/api_error.h"
+#include "server/state/server_state.h"
+#include "service/router/http.h"
+
+namespace kolvo::server {
+
+// The answer to a request the frame refuses: an error body, or one of the
+// HTTP framework's plain-text refusals (a malformed query or body text).
+using FrameRefusal = service::Response;
+
+template <class T>
+using FrameResult = Result<T, FrameRefusal>;
+
+service::Response error_response(ApiError error);
+
+// The open session whose id equals `id` byte for byte (no trimming, no case
+// folding); else 404 "not_found" "unknown design: {id}".
+Result<std::shared_ptr<DesignSession>, ApiError> find_design(const AppState& state, std::string_view id);
+
+// A path capture as the route layer decoded it ("" when the route has none).
+std::string path_param(const service::Request& request, std::string_view name);
+
+// The optional query flag `compact`: false when absent; "true" or "false",
+// every other key ignored. Refusals are plain text, 400: "Failed to
+// deserialize query string: provided string was not `true` or `false`", or
+// "... : duplicate field `compact`".
+FrameResult<bool> extract_compact_query(const service::Request& request);
+
+// Empty, or nothing but Unicode white space.
+bool is_blank_body(std::string_view body);
+
+// The body as text: 400 plain text "Request body didn't contain valid UTF-8:
+// ..." when it is not UTF-8.
+FrameResult<std::string_view> read_body_string(const service::Request& request);
+
+// What a blank body means to a route.
+enum class BlankBody : std::uint8_t {
+  EmptyRecord,  // a record with every member absent
+  Refused,      // the route refuses it with its own message (given to read_request_record)
+};
+
+// The body read as one record: a blank body as the route says, else the
+// strict reader (duplicate keys, unknown keys skipped, the array form, the
+// depth limit, nothing but JSON white space after the value); its refusal is
+// 400 "invalid_request" with the reader's sentence and place.
+template <class R>
+FrameResult<R> read_request_record(const service::Request& request, const api_model::JsonRecordSpec<R>& spec,
+                                   BlankBody blank = BlankBody::EmptyRecord, std::string_view blank_message = {}) {
+  FrameResult<std::string_view> text = read_body_string(request);
+  if (!text) return Unexpected<FrameRefusal>{std::move(text.error())};
+  std::string_view body = *text;
+  if (is_blank_body(body)) {
+    if (blank == BlankBody::Refused)
+      return Unexpected<FrameRefusal>{error_response(api_error("invalid_request", std::string(blank_message)))};
+    body = "{}";
+  }
+  api_model::JsonReader in(body);
+  Result<R> record = api_model::read_json_record(spec, in, R{}, api_model::ExtraElements::TrailingCharacters);
+  Status finished = record ? in.finish() : Status(fail(record.error()));
+  if (!finished) return Unexpected<FrameRefusal>{error_response(api_error("invalid_request", finished.error().message))};
+  return std::move(*record);
+}
+
+// An edit failure as the API's error: `invalid_code` ("invalid_params" or
+// "invalid_request", as the route says) for Invalid only.
+ApiError api_error_from_edit(std::string_view invalid_code, const EditFailure& failure);
+
+// One edit of the open design, in two steps under one hold of the session's
+// lock: `check` reads the state and refuses (the design untouched); `apply`
+// changes it in place after the snapshot. Then the item relations are
+// resolved, the design rebuilt and its nests started, and the edit committed.
+struct DesignEdit {
+  std::string task;  // the operation's name, for the log of a failed task
+  std::string invalid_code = "invalid_request";
+  std::function<EditResult<>(const DesignState&)> check;  // may be empty
+  std::function<EditResult<>(DesignState&)> apply;
+};
+
+// Applies the edit. A failure after the snapshot puts the snapshot back, so
+// the design and its revision are as before; a design closed under the edit
+// answers "the design closed" and is not restored. An exception escaping any
+// step is caught here: the snapshot is put back (the state is never left half
+// changed for the next edit) and the answer is the failed-task error, 500
+// "internal", logged once under kolvo_server::error.
+Result<void, ApiError> apply_design_edit(const std::shared_ptr<DesignSession>& session, const DesignEdit& edit);
+
+// The whole frame of an editing route after its body is read: the lookup, the
+// edit, and the design answered with `status` (or the error).
+service::Response run_design_edit(const AppState& state, std::string_view design_id, bool compact,
+                                  std::uint16_t status, const DesignEdit& edit);
+
+}  // namespace kolvo::server

@@ -1,0 +1,421 @@
+// The two event streams over real WebSockets on the whole route table: the
+// project's WebSocket client and python3-websockets as peers, raw TCP for
+// broken upgrades and for a client that never reads; the first frames, the
+// closing frame, the deferred close, queue overflow and the stop.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "server/router/router.h"
+#include "server/safety/safety.h"
+#include "server/tests/test_server.h"
+#include "service/tests/record.h"
+#include "service/ws_client.h"
+
+namespace kolvo::server {
+namespace {
+
+using namespace std::chrono_literals;
+using json = nlohmann::ordered_json;
+using service::testing::Record;
+using testing::http_call;
+using testing::HttpAnswer;
+using testing::HttpCall;
+
+PackChoice empty_choice(const std::string& folder) {
+  return PackChoice{folder + "/packs.toml", std::make_shared<DisabledPacks>()};
+}
+
+// One follower: every frame as "frame:{json}", then "close:{code}:{reason}" or "error:...".
+struct Follower {
+  Record record;
+  std::shared_ptr<service::WsHandle> handle;
+
+  std::vector<std::string> frames_of(const std::string& type) {
+    std::vector<std::string> out;
+    for (const std::string& entry : record.now())
+      if (entry.rfind("frame:", 0) == 0 && json::parse(entry.substr(6))["type"] == type) out.push_back(entry.substr(6));
+    return out;
+  }
+  // Waits (bounded) for an entry starting with `prefix`.
+  std::optional<std::string> wait_entry(const std::string& prefix, std::chrono::seconds limit = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (std::size_t seen = 1;; ++seen) {
+      for (const std::string& entry : record.now())
+        if (entry.rfind(prefix, 0) == 0) return entry;
+      if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+      record.wait_for(record.now().size() + 1, 1s);
+    }
+  }
+};
+
+class EventStreams : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::make_unique<testing::TempFolder>();
+    const ConfigPaths paths{folder_->path() + "/library.toml", folder_->path() + "/kolvo.toml"};
+    Result<ServerParts> parts = build_server_parts(paths, empty_choice(folder_->path()), std::nullopt);
+    ASSERT_TRUE(parts) << parts.error().message;
+    parts_ = std::make_unique<ServerParts>(std::move(*parts));
+    parts_->events->set_ping_every(200ms);
+    RouteTable table = build_router(*parts_);
+    ServeConfig config;
+    config.port = 0;
+    config.host = "127.0.0.1";
+    config.outermost = safety_check(table.index());
+    config.stream_write_timeout = 1000ms;
+    config.stop_grace = 3000ms;
+    server_ = std::make_unique<testing::TestServer>(std::move(table).into_router(), std::move(config));
+  }
+  void TearDown() override { server_.reset(); }
+
+  std::string ws_url(const std::string& path) const {
+    return "ws://127.0.0.1:" + std::to_string(server_->port()) + path;
+  }
+  std::unique_ptr<Follower> follow(const std::string& path) {
+    auto follower = std::make_unique<Follower>();
+    service::WsHandlers handlers;
+    Record* record = &follower->record;
+    handlers.on_frame = [record](json value) -> std::optional<std::string> {
+      record->add("frame:" + value.dump());
+      return std::nullopt;
+    };
+    handlers.on_close = [record](std::uint16_t code, std::string reason) {
+      record->add("close:" + std::to_string(code) + ":" + reason);
+    };
+    handlers.on_error = [record](std::string message) { record->add("error:" + message); };
+    auto handle = service::WsClient::create(ws_url(path), 10s)->connect(std::move(handlers));
+    EXPECT_TRUE(handle) << handle.error().message;
+    if (handle) follower->handle = std::move(*handle);
+    return follower;
+  }
+  HttpAnswer call(std::string method, const std::string& path, std::vector<std::string> headers = {}) {
+    Result<HttpAnswer> answer =
+        http_call(HttpCall{.method = std::move(method), .url = server_->url(path), .headers = std::move(headers)});
+    EXPECT_TRUE(answer);
+    return answer ? std::move(*answer) : HttpAnswer{};
+  }
+  std::string create() {
+    const HttpAnswer created = call("POST", "/designs");
+    EXPECT_EQ(created.status, 201);
+    return json::parse(created.body)["id"];
+  }
+  bool wait_followers(const std::string& id, std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (parts_->events->follower_count(id) != count) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+
+  std::unique_ptr<testing::TempFolder> folder_;
+  std::unique_ptr<ServerParts> parts_;
+  std::unique_ptr<testing::TestServer> server_;
+};
+
+// A raw request on a fresh TCP connection: the answer's head and body (by
+// its Content-Length), read for at most 2 s.
+std::string raw_exchange(std::uint16_t port, const std::string& request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return "";
+  }
+  (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string answer;
+  timeval wait{2, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  char chunk[4096];
+  for (ssize_t n; (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) {
+    answer.append(chunk, static_cast<std::size_t>(n));
+    const std::size_t head_end = answer.find("\r\n\r\n");
+    if (head_end == std::string::npos) continue;
+    std::size_t length = 0;
+    const std::size_t field = answer.find("Content-Length: ");
+    if (field != std::string::npos && field < head_end) length = std::stoul(answer.substr(field + 16));
+    if (answer.size() >= head_end + 4 + length) break;
+  }
+  ::close(fd);
+  return answer;
+}
+
+// A client that upgrades and then reads nothing, with a tiny receive buffer,
+// until told to go.
+class SilentClient {
+ public:
+  SilentClient(std::uint16_t port, const std::string& request) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int buffer = 1024;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+      (void)::send(fd_, request.data(), request.size(), MSG_NOSIGNAL);
+  }
+  ~SilentClient() { ::close(fd_); }
+
+ private:
+  int fd_ = -1;
+};
+
+std::string upgrade_request(const std::string& path, std::uint16_t port, const std::vector<std::string>& headers) {
+  std::string text = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  for (const std::string& header : headers) text += header + "\r\n";
+  return text + "\r\n";
+}
+
+const std::vector<std::string> kGoodUpgrade = {"Connection: Upgrade", "Upgrade: websocket",
+                                               "Sec-WebSocket-Version: 13",
+                                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ=="};
+
+TEST_F(EventStreams, MalformedUpgradesAreRefusedBeforeAnythingIsRegistered) {
+  const std::string id = create();
+  struct Case {
+    const char* name;
+    std::vector<std::string> headers;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"no key", {"Connection: Upgrade", "Upgrade: websocket", "Sec-WebSocket-Version: 13"}, "HTTP/1.1 400"},
+      {"version 12", {"Connection: Upgrade", "Upgrade: websocket", "Sec-WebSocket-Version: 12",
+                      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ=="}, "HTTP/1.1 426"},
+      {"no upgrade header", {"Connection: Upgrade", "Sec-WebSocket-Version: 13",
+                             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ=="}, "HTTP/1.1 400"},
+      {"plain GET", {}, "HTTP/1.1 400"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string path : {"/designs/" + id + "/events", std::string("/events")}) {
+      const std::string answer = raw_exchange(server_->port(), upgrade_request(path, server_->port(), c.headers));
+      EXPECT_EQ(answer.rfind(c.status, 0), 0u) << answer;
+      EXPECT_EQ(answer.find("not_found"), std::string::npos);
+    }
+    EXPECT_EQ(parts_->events->follower_count(id), 0u);
+  }
+  // A foreign Origin is the safety layer's, on the upgrade too.
+  std::vector<std::string> foreign = kGoodUpgrade;
+  foreign.push_back("Origin: http://evil.example");
+  const std::string refused = raw_exchange(server_->port(), upgrade_request("/events", server_->port(), foreign));
+  EXPECT_EQ(refused.rfind("HTTP/1.1 403", 0), 0u) << refused;
+}
+
+TEST_F(EventStreams, UnknownIdsAnswer404BeforeTheUpgrade) {
+  const std::string id = create();
+  std::string upper = id;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const auto& [path, shown] : std::vector<std::pair<std::string, std::string>>{
+           {"nothing", "nothing"}, {upper, upper}, {id + "%20", id + " "}}) {
+    const HttpAnswer answer = call("GET", "/designs/" + path + "/events", kGoodUpgrade);
+    EXPECT_EQ(answer.status, 404);
+    EXPECT_EQ(answer.body, R"({"code":"not_found","message":"unknown design: )" + shown + R"("})");
+  }
+}
+
+TEST_F(EventStreams, FollowersGetAFirstFrameEveryLaterOneAndTheClosingFrame) {
+  const std::string id = create();
+  auto first = follow("/designs/" + id + "/events");
+  auto second = follow("/designs/" + id + "/events");
+  for (Follower* f : {first.get(), second.get()}) {
+    const std::optional<std::string> frame = f->wait_entry("frame:");
+    ASSERT_TRUE(frame);
+    const json value = json::parse(frame->substr(6));
+    EXPECT_EQ(value["type"], "design-updated");
+    EXPECT_EQ(value["id"], id);
+    EXPECT_EQ(value["revision"], 0);
+  }
+  ASSERT_TRUE(wait_followers(id, 2));
+  api_model::SheetSummary summary;
+  parts_->events->design_updated(id, 7, summary);
+  for (Follower* f : {first.get(), second.get()}) {
+    ASSERT_TRUE(f->wait_entry(R"(frame:{"type":"design-updated","id":")" + id + R"(","revision":7)"));
+  }
+  // Replacing the design closes its streams after "design-closed".
+  const std::string next = create();
+  for (Follower* f : {first.get(), second.get()}) {
+    ASSERT_TRUE(f->wait_entry("close:")) << f->record.now().size();
+    const std::vector<std::string> entries = f->record.now();
+    EXPECT_EQ(entries.back(), "close:1000:the design closed");
+    EXPECT_EQ(entries[entries.size() - 2], R"(frame:{"type":"design-closed","id":")" + id + R"("})");
+  }
+  EXPECT_TRUE(wait_followers(id, 0));
+}
+
+TEST_F(EventStreams, TheGlobalStreamFollowsTheOpenDesign) {
+  auto global = follow("/events");
+  ASSERT_TRUE(global->wait_entry("frame:"));
+  EXPECT_EQ(global->record.now().front(), R"(frame:{"type":"current-design-changed","id":null})");
+  const std::string id = create();
+  ASSERT_TRUE(global->wait_entry(R"(frame:{"type":"current-design-changed","id":")" + id));
+  auto late = follow("/events");
+  ASSERT_TRUE(late->wait_entry("frame:"));
+  EXPECT_EQ(late->record.now().front(), R"(frame:{"type":"current-design-changed","id":")" + id + R"("})");
+  // Pings keep coming; the connection stays open.
+  std::this_thread::sleep_for(600ms);
+  EXPECT_EQ(late->wait_entry("close:", 0s), std::nullopt);
+}
+
+TEST_F(EventStreams, ACloseWaitsForTheLastFollower) {
+  auto global = follow("/events");
+  const std::string id = create();
+  auto follower = follow("/designs/" + id + "/events");
+  ASSERT_TRUE(follower->wait_entry("frame:"));
+  ASSERT_TRUE(wait_followers(id, 1));
+  EXPECT_EQ(call("DELETE", "/designs/" + id).status, 204);
+  EXPECT_EQ(call("GET", "/designs/" + id).status, 200);  // still open
+  follower->handle->close();
+  ASSERT_TRUE(wait_followers(id, 0));
+  ASSERT_TRUE(global->wait_entry(R"(frame:{"type":"current-design-changed","id":null})"));
+  EXPECT_EQ(call("GET", "/designs/current").status, 404);
+}
+
+TEST_F(EventStreams, AClientThatNeverReadsIsClosedAndOthersLoseNothing) {
+  const std::string id = create();
+  auto reader = follow("/designs/" + id + "/events");
+  ASSERT_TRUE(reader->wait_entry("frame:"));
+  SilentClient silent(server_->port(), upgrade_request("/designs/" + id + "/events", server_->port(), kGoodUpgrade));
+  ASSERT_TRUE(wait_followers(id, 2));
+  api_model::SheetSummary summary;
+  summary.back_boards.assign(200, 1);  // a frame of about a kilobyte
+  constexpr int kFrames = 3000;
+  for (int revision = 1; revision <= kFrames; ++revision) {
+    parts_->events->design_updated(id, revision, summary);
+    if (revision % 100 == 0) {  // paced to the reader, so only the silent client falls 256 frames behind
+      ASSERT_TRUE(reader->wait_entry(R"(frame:{"type":"design-updated","id":")" + id + R"(","revision":)" +
+                                     std::to_string(revision) + ","));
+    }
+  }
+  // The silent client's loop ends within the write time-out; the reader has every frame.
+  EXPECT_TRUE(wait_followers(id, 1));
+  ASSERT_TRUE(reader->wait_entry(R"(frame:{"type":"design-updated","id":")" + id + R"(","revision":)" +
+                                 std::to_string(kFrames) + ","));
+  int expected = 1;
+  for (const std::string& frame : reader->frames_of("design-updated")) {
+    const int revision = json::parse(frame)["revision"];
+    if (revision == 0) continue;
+    EXPECT_EQ(revision, expected++);
+  }
+  EXPECT_EQ(expected, kFrames + 1);
+}
+
+TEST_F(EventStreams, FiftyClientsLoseNoFrame) {
+  const std::string id = create();
+  std::vector<std::unique_ptr<Follower>> design_followers, global_followers;
+  std::vector<std::thread> connecting;
+  std::mutex joined;
+  for (int i = 0; i < 50; ++i) {
+    connecting.emplace_back([&, i] {
+      auto follower = follow(i % 2 == 0 ? "/designs/" + id + "/events" : "/events");
+      std::lock_guard lock(joined);
+      (i % 2 == 0 ? design_followers : global_followers).push_back(std::move(follower));
+    });
+  }
+  for (std::thread& t : connecting) t.join();
+  for (auto& f : design_followers) ASSERT_TRUE(f->wait_entry("frame:"));
+  for (auto& f : global_followers) ASSERT_TRUE(f->wait_entry("frame:"));
+  ASSERT_TRUE(wait_followers(id, 25));
+  // 200 revisions from another thread, progress in between (replaced in a
+  // queue that falls behind, so never counted).
+  std::thread editor([&] {
+    api_model::SheetSummary summary;
+    for (int revision = 1; revision <= 200; ++revision) {
+      parts_->events->design_progress(id, "nest", static_cast<std::size_t>(revision), 200);
+      parts_->events->design_updated(id, revision, summary);
+    }
+  });
+  editor.join();
+  for (auto& f : design_followers) {
+    ASSERT_TRUE(f->wait_entry(R"(frame:{"type":"design-updated","id":")" + id + R"(","revision":200,)", 30s));
+    int last = 0;  // the first frame (revision 0) comes first here: nothing was raised before it
+    std::size_t count = 0;
+    for (const std::string& frame : f->frames_of("design-updated")) {
+      const int revision = json::parse(frame)["revision"];
+      if (count++ > 0) EXPECT_GT(revision, last);
+      last = revision;
+    }
+    EXPECT_EQ(count, 201u);
+  }
+  // Two more opens: every global client ends on the open design.
+  create();
+  const std::string last_open = create();
+  const std::string current = json::parse(call("GET", "/designs/current").body)["id"];
+  EXPECT_EQ(current, last_open);
+  for (auto& f : global_followers) {
+    ASSERT_TRUE(f->wait_entry(R"(frame:{"type":"current-design-changed","id":")" + current, 30s));
+    EXPECT_EQ(f->frames_of("current-design-changed").back(),
+              R"({"type":"current-design-changed","id":")" + current + R"("})");
+  }
+}
+
+TEST_F(EventStreams, StopClosesEveryStreamGoingAway) {
+  const std::string id = create();
+  std::vector<std::unique_ptr<Follower>> followers;
+  for (int i = 0; i < 50; ++i) followers.push_back(follow(i % 2 == 0 ? "/events" : "/designs/" + id + "/events"));
+  for (auto& f : followers) ASSERT_TRUE(f->wait_entry("frame:"));
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_TRUE(server_->stop());
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
+  for (auto& f : followers) {
+    const std::optional<std::string> closed = f->wait_entry("close:");
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(*closed, "close:1001:the server is stopping");
+  }
+  EXPECT_EQ(parts_->events->follower_count(id), 0u);
+}
+
+TEST_F(EventStreams, AnotherImplementationFollowsTheStreams) {
+  const std::string id = create();
+  const std::string script =
+      "import asyncio, json, sys, websockets\n"
+      "async def main():\n"
+      "    async with websockets.connect(sys.argv[1]) as g, websockets.connect(sys.argv[2]) as d:\n"
+      "        print(await g.recv()); print(await d.recv())\n"
+      "        try:\n"
+      "            await d.send('x' * (2 << 20))\n"
+      "            await d.recv()\n"
+      "        except websockets.ConnectionClosed as closed:\n"
+      "            print(closed.rcvd.code)\n"
+      "asyncio.run(main())\n";
+  const std::string path = folder_->path() + "/peer.py";
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fputs(script.c_str(), file);
+  std::fclose(file);
+  const std::string command = "/usr/bin/python3 " + path + " " + ws_url("/events") + " " +
+                              ws_url("/designs/" + id + "/events") + " 2>&1";
+  std::FILE* peer = ::popen(command.c_str(), "r");
+  ASSERT_NE(peer, nullptr);
+  std::string output;
+  char chunk[512];
+  while (std::fgets(chunk, sizeof chunk, peer) != nullptr) output += chunk;
+  const int status = ::pclose(peer);
+  EXPECT_EQ(status, 0) << output;
+  const std::string expected_first = R"({"type":"current-design-changed","id":")" + id + "\"}\n";
+  EXPECT_EQ(output.rfind(expected_first, 0), 0u) << output;
+  EXPECT_NE(output.find(R"({"type":"design-updated","id":")" + id + R"(","revision":0)"), std::string::npos) << output;
+  EXPECT_NE(output.find("\n1009\n"), std::string::npos) << output;  // a message past 1 MiB
+}
+
+}  // namespace
+}  // namespace kolvo::server

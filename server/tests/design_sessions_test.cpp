@@ -281,7 +281,9 @@ TEST_F(DesignSessions, LookupsNeverWaitForAnEditOrAnOpen) {
     const HttpAnswer answer = call("GET", path);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 100ms);
     EXPECT_EQ(answer.status, 200);
-    if (std::string(path) == "/designs/current") EXPECT_EQ(body_of(answer)["id"], *current);
+    if (std::string(path) == "/designs/current") {
+      EXPECT_EQ(body_of(answer)["id"], *current);
+    }
   }
   EXPECT_EQ(open.wait_for(0ms), std::future_status::timeout);  // it waits to close the held design
   gate_->release();

@@ -207,7 +207,7 @@ TEST_F(EventStreams, MalformedUpgradesAreRefusedBeforeAnythingIsRegistered) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const std::string path : {"/designs/" + id + "/events", std::string("/events")}) {
+    for (const std::string& path : {"/designs/" + id + "/events", std::string("/events")}) {
       const std::string answer = raw_exchange(server_->port(), upgrade_request(path, server_->port(), c.headers));
       EXPECT_EQ(answer.rfind(c.status, 0), 0u) << answer;
       EXPECT_EQ(answer.find("not_found"), std::string::npos);
@@ -351,7 +351,9 @@ TEST_F(EventStreams, FiftyClientsLoseNoFrame) {
     std::size_t count = 0;
     for (const std::string& frame : f->frames_of("design-updated")) {
       const int revision = json::parse(frame)["revision"];
-      if (count++ > 0) EXPECT_GT(revision, last);
+      if (count++ > 0) {
+        EXPECT_GT(revision, last);
+      }
       last = revision;
     }
     EXPECT_EQ(count, 201u);

@@ -1,5 +1,9 @@
 #include "server/designs/answers/param_json.h"
 
+// g++ 12 cannot follow a std::optional holding a variant with a vector member
+// through the switch below and warns that the vector may be uninitialised.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <cmath>
 #include <cstdint>
 #include <string>

@@ -77,6 +77,11 @@ bool reads_as_a_maker_sentence(const std::string& message) {
   return true;
 }
 
+// The piece guard's own sentence ("The part "…" cannot be cut: …").
+bool caught_by_the_guard(const std::string& message) {
+  return message.starts_with("The part \"") && message.find("\" cannot be cut: ") != std::string::npos;
+}
+
 struct Stock {
   const char* name;
   std::vector<std::pair<const char*, double>> values;
@@ -173,6 +178,10 @@ TEST_P(CatalogSweep, DISABLED_NoInvalidPieceAndOnlyClearRefusals) {
           const Error& error = pieces.error();
           EXPECT_NE(error.code, "not_built") << where << ": " << error.message;
           EXPECT_TRUE(reads_as_a_maker_sentence(error.message)) << where << " refuses with: " << error.message;
+          // The soundness guard is the last word, not the answer: a piece it
+          // refuses is one the builders drew wrong or the checks let through.
+          EXPECT_FALSE(caught_by_the_guard(error.message)) << where << " builds a piece the guard refuses: "
+                                                           << error.message;
           // A product with no parts of its own (printed, or not yet authored) says so.
           const bool has_parts = !defined.definition().parts.empty() || defined.definition().walls.has_value();
           EXPECT_FALSE(has_parts && default_stock && variation.what == "defaults") << where << ": " << error.message;

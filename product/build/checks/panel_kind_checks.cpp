@@ -289,6 +289,20 @@ CheckOutcome check_skadis_panel(EvalScope& scope, std::string_view part, const m
                   format_fixed(tool, 3) + " mm TOOL; use a larger hole or a smaller cutter");
     }
   }
+  // Backing strips take their screws in the borders above and below the
+  // slots, each hole with a web on either side of it.
+  if (layout.mount == SkadisMount::strips && !layout.lattice.slots.empty()) {
+    KOLVO_TRY(ExprValue bottom, skadis_panel_value(layout, "bottom"));
+    KOLVO_TRY(ExprValue top, skadis_panel_value(layout, "top"));
+    const double border = std::min(bottom.as_num(), top.as_num());
+    const double needs = layout.screw_d + 2 * web;
+    if (border < needs - 1e-9) {
+      return fail("MOUNT_HOLES=strips: the " + format_fixed(std::max(border, 0.0), 1) +
+                  " mm border beside the slots has no room for the " + format_fixed(layout.screw_d, 1) +
+                  " mm screw holes and a " + format_fixed(web, 1) + " mm web either side (" +
+                  format_fixed(needs, 1) + " mm) — widen BORDER_TOP and BORDER_BOTTOM, or screw through strapping");
+    }
+  }
   return ok();
 }
 

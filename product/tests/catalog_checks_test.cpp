@@ -211,6 +211,35 @@ TEST(CatalogChecks, PegboardOneStepPastEachThreshold) {
   for (const Threshold& t : cases) expect_threshold(t);
 }
 
+// Checks added where the catalog sweep found settings that leave no room:
+// each refuses one step past its threshold with its own sentence, in place of
+// a piece the soundness guard would have to stop.
+TEST(CatalogChecks, SweepFindingsOneStepPastEachThreshold) {
+  const std::vector<Threshold> cases{
+      {"keychain", {{"RING_HOLE", 12.0}}, "RING_INSET", 7.5, 7.4,
+       "A 12 mm ring hole 7.4 mm down from the top leaves it no rim: set the ring inset to at least 7.5 mm or make "
+       "the hole smaller."},
+      // A short, wide pill whose ring hole sits low takes the whole face.
+      {"keychain", {{"OUTLINE", text("oval")}, {"L", 40.7}, {"W", 78.7}, {"RING_HOLE", 12.0}}, "RING_INSET",
+       std::nullopt, 22.1, "QR: the face has no room left for a QR code beside its hole and text — clear QR, or enlarge the part"},
+      {"project_box", {{"T", 12.0}}, "W", 44.0, 43.0,
+       "A 43 mm side has no room for the bottom's tab between its corner joints in 12 mm stock: make the box at "
+       "least 44 mm wide and long or use thinner stock."},
+      {"dice_tower", {{"SIZE", text("custom")}, {"BAFFLES", 5.0}}, "H", 321.0, 320.0,
+       "A 320 mm tower is too short for 5 baffles above its ramp and exit: make it at least 321 mm tall, use fewer "
+       "baffles, or let the height be fitted."},
+      {"safety_sign", {{"WIDTH", 58.0}}, "CORNER", 24.0, 24.1,
+       "A 58 mm sign with 24.1 mm corners has no room left for its symbol: make the corners smaller or the sign "
+       "wider."},
+      // Joined at its top and bottom, the panel's slots run to its edges.
+      {"skadis_panel", {{"ALIGN", text("yes")}, {"JOINS", text("ends")}}, "MOUNT_HOLES", text("strapping"),
+       text("strips"),
+       "MOUNT_HOLES=strips: the 2.5 mm border beside the slots has no room for the 4.5 mm screw holes and a 3.2 mm "
+       "web either side (10.8 mm) — widen BORDER_TOP and BORDER_BOTTOM, or screw through strapping"},
+  };
+  for (const Threshold& t : cases) expect_threshold(t);
+}
+
 }  // namespace
 }  // namespace kolvo::product
 

@@ -222,6 +222,10 @@ TEST(CatalogChecks, SweepFindingsOneStepPastEachThreshold) {
       // A short, wide pill whose ring hole sits low takes the whole face.
       {"keychain", {{"OUTLINE", text("oval")}, {"L", 40.7}, {"W", 78.7}, {"RING_HOLE", 12.0}}, "RING_INSET",
        std::nullopt, 22.1, "QR: the face has no room left for a QR code beside its hole and text — clear QR, or enlarge the part"},
+      // A leaf narrows towards its top, where the cord hole is.
+      {"zipper_pull", {{"OUTLINE", text("leaf")}, {"L", 47.8}, {"W", 10.7}}, "CORD_D", std::nullopt, 6.2,
+       "The 6.2 mm hole comes within 1.5 mm of the edge of this 10.7 mm wide fob: make the hole smaller or the fob "
+       "wider, or choose another shape."},
       {"project_box", {{"T", 12.0}}, "W", 44.0, 43.0,
        "A 43 mm side has no room for the bottom's tab between its corner joints in 12 mm stock: make the box at "
        "least 44 mm wide and long or use thinner stock."},

@@ -126,8 +126,11 @@ Result<PartGeometry> mini_rack_side(const RackMiniLayout& l, std::string name) {
                                          l.slot_w));
   }
   if (!l.handles) return side;
-  // fmax passes over a depth that is not a number, as the handle_w readout does.
-  const double length = std::fmin(std::fmax(0.44 * l.depth, 100.0), 140.0);
+  // fmax passes over a depth that is not a number, as the handle_w readout
+  // does; the hole keeps a cut web clear of the rails' slot rows (thick stock
+  // makes them deep).
+  const double length =
+      std::fmin(std::fmin(std::fmax(0.44 * l.depth, 100.0), 140.0), l.depth - 2 * (2 * l.cut_web + l.slot_w));
   const double width = std::fmin(0.3 * length, 40.0);
   const double side_length = rack_mini_ring_height(l);
   KOLVO_TRY(Polygon handle, mark::obround_any_orientation(width, length));

@@ -219,6 +219,16 @@ TEST(CatalogChecks, SweepFindingsOneStepPastEachThreshold) {
       {"keychain", {{"RING_HOLE", 12.0}}, "RING_INSET", 7.5, 7.4,
        "A 12 mm ring hole 7.4 mm down from the top leaves it no rim: set the ring inset to at least 7.5 mm or make "
        "the hole smaller."},
+      // The layout's own verdicts on the rails and the bracing.
+      {"rack_shelf", {{"T", 12.0}}, "U", 2.0, 1.0,
+       "The side rails of a 1U shelf in 12 mm stock leave no room for their end tabs: add a unit or use thinner "
+       "stock."},
+      {"rack_shelf", {}, "DEPTH", 160.0, 155.0,
+       "The X braces have no room in a 155 mm deep shelf of 5 mm stock: make it deeper, use fewer centre supports "
+       "or use thinner stock."},
+      // Thick stock's deep slot rows leave the handle less room.
+      {"rack_mini_10", {{"T", 12.0}, {"U", 3.0}, {"REAR_RAILS", text("yes")}, {"HANDLES", text("yes")}}, "DEPTH",
+       130.0, std::nullopt, ""},
       // A short, wide pill whose ring hole sits low takes the whole face.
       {"keychain", {{"OUTLINE", text("oval")}, {"L", 40.7}, {"W", 78.7}, {"RING_HOLE", 12.0}}, "RING_INSET",
        std::nullopt, 22.1, "QR: the face has no room left for a QR code beside its hole and text — clear QR, or enlarge the part"},

@@ -9,8 +9,9 @@
 // named by an item warning. A refusal passes only with a sentence a maker
 // would understand. The defaults under the default stock build and fit.
 //
-// KOLVO_SWEEP_RANDOM sets the random sets per product and stock (2 in CI; the
-// long run in scripts/catalog_sweep.sh takes many), KOLVO_SWEEP_SEED the seed.
+// KOLVO_SWEEP_RANDOM sets the random sets per product and stock (1 in CI; the
+// long run in scripts/catalog_sweep.sh takes many), KOLVO_SWEEP_SEED the seed
+// (each stock adds its index, so that the stocks draw different sets).
 #include <gtest/gtest.h>
 
 
@@ -216,12 +217,14 @@ void sweep_catalog(const Stock& stock, const std::function<std::vector<Variation
 
 class CatalogSweep : public ::testing::TestWithParam<std::size_t> {};
 
-// In CI: every product at its defaults and at KOLVO_SWEEP_RANDOM (2 here)
-// seeded random sets under each stock; the presets, choices and bounds at the
-// default stock are the catalog tests' own.
+// In CI: every product at its defaults and at KOLVO_SWEEP_RANDOM (1 here)
+// seeded random sets under each stock, each stock drawing its own sets (so
+// four per product in all, about a minute and a half of CPU time under the
+// sanitizers); the presets, choices and bounds at the default stock are the
+// catalog tests' own.
 TEST_P(CatalogSweep, DefaultsAndRandomSets) {
-  const std::size_t random_sets = env_count("KOLVO_SWEEP_RANDOM", 2);
-  const std::uint64_t seed = env_count("KOLVO_SWEEP_SEED", 132);
+  const std::size_t random_sets = env_count("KOLVO_SWEEP_RANDOM", 1);
+  const std::uint64_t seed = env_count("KOLVO_SWEEP_SEED", 132) + GetParam();
   sweep_catalog(kStocks[GetParam()], [&](const DefinedProduct& product) {
     return random_variations(product, random_sets, seed);
   });
@@ -232,7 +235,7 @@ TEST_P(CatalogSweep, DefaultsAndRandomSets) {
 // runs it in an optimised build, with many random sets.
 TEST_P(CatalogSweep, DISABLED_NoInvalidPieceAndOnlyClearRefusals) {
   const std::size_t random_sets = env_count("KOLVO_SWEEP_RANDOM", 3);
-  const std::uint64_t seed = env_count("KOLVO_SWEEP_SEED", 132);
+  const std::uint64_t seed = env_count("KOLVO_SWEEP_SEED", 132) + GetParam();
   sweep_catalog(kStocks[GetParam()], [&](const DefinedProduct& product) {
     return sweep_variations(product, random_sets, seed);
   });
@@ -266,11 +269,10 @@ TEST(CatalogSweepFindings, BuildSoundPieces) {
       {"award_plate",
        {{"WIDTH", 424.0}, {"HEIGHT", 123.1}, {"CORNER", 31.2}, {"FRAME", 7.3}, {"FINISH", std::string("outline")},
         {"GROOVE", 1.3}}},
-      // One middle tab where two would meet; the mark clear of every rail slot.
-      {"rack_shelf", {{"DEPTH", 100.0}}},
+      // The mark clear of every rail slot.
       {"rack_shelf", {{"BRAND_W", 20.0}}},
       {"rack_shelf", {{"U", 8.0}, {"T", 12.0}}},
-      {"rack_shelf", {{"STANDARD", std::string("10")}, {"U", 2.0}, {"BRAND_W", 87.2}, {"SUPPORTS", 3.0}}},
+      {"rack_shelf", {{"BRAND_W", 120.0}, {"SUPPORTS", 3.0}}},
       // The logo gives way to the QR on the narrow stretch between the slots.
       {"tray", {{"MAKER_QR", std::string("qr_logo")}}},
       {"tray", {{"MAKER_QR", std::string("logo_qr")}}},

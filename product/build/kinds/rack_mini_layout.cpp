@@ -75,10 +75,7 @@ Result<ExprValue> rack_mini_value(const RackMiniLayout& layout, std::string_view
   if (member == "holes") return ExprValue::num((layout.rear_rails ? 12.0 : 6.0) * layout.units);
   if (member == "fingers") return ExprValue::num(layout.fingers);
   // fmax passes over a NaN depth, giving 100.
-  if (member == "handle_w") {
-    return ExprValue::num(std::fmin(std::fmin(140.0, std::fmax(layout.depth * 0.44, 100.0)),
-                                    layout.depth - 2 * (2 * layout.cut_web + layout.slot_w)));
-  }
+  if (member == "handle_w") return ExprValue::num(std::fmin(140.0, std::fmax(layout.depth * 0.44, 100.0)));
   if (member == "handle_room") return ExprValue::num(layout.depth - 2 * (2 * layout.cut_web + layout.slot_w));
   if (member == "face_units") {
     KOLVO_TRY(std::uint32_t units, rack_mini_face_units(layout));

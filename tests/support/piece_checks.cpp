@@ -198,12 +198,22 @@ std::string catalog_piece_fault(const PartGeometry& piece) {
       if (!reference::covered_by(line, whole)) return "an engraved line off the part or over a hole";
     }
     // Solid areas are read even-odd: an area may hold its letter's counter.
-    reference::Shapes solid;
+    // The even-odd region lies within the union of its rings, so when every
+    // ring lies on the body there is nothing more to judge; only otherwise is
+    // the region itself worked out (ring by ring, which is slow for the
+    // hundreds of a QR code's modules).
+    std::vector<reference::Shape> rings;
+    bool all_on = true;
     for (const geometry::Polygon& area : face->fill_areas) {
-      solid = reference::boolean(solid, reference::Shape(turned(fine_ring(area), true)), geometry::ClipOp::Xor);
+      rings.emplace_back(turned(fine_ring(area), true));
+      all_on = all_on && reference::covered_by(reference::Shapes(rings.back()), whole);
     }
-    if (!solid.parts.empty() && !reference::covered_by(solid, whole)) {
-      return "an engraved area off the part or over a hole";
+    if (!all_on) {
+      reference::Shapes solid;
+      for (const reference::Shape& ring : rings) solid = reference::boolean(solid, ring, geometry::ClipOp::Xor);
+      if (!solid.parts.empty() && !reference::covered_by(solid, whole)) {
+        return "an engraved area off the part or over a hole";
+      }
     }
     // A pocket may hold holes (a counterbore round a hole, a pocketed face's
     // cut-throughs) and run out past the outline (a rebate cut from below the

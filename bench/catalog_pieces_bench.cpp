@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "product/build/elements/wrapped_vents.h"
 #include "product/cut_piece_check.h"
 #include "product/defined_pack.h"
 #include "product/defined_product.h"
@@ -86,6 +87,7 @@ void BM_CutPieces(benchmark::State& state) {
   if (item == nullptr) return state.SkipWithError("no such product");
   bool built = false;
   for (auto _ : state) {
+    product::forget_wrapped_vent_band();  // each build as the first of its settings
     auto pieces = item->cut_pieces(settings);
     built = pieces.has_value();
     benchmark::DoNotOptimize(pieces);
@@ -102,6 +104,7 @@ void BM_BuildOnly(benchmark::State& state) {
   if (item == nullptr) return state.SkipWithError("no such product");
   const auto& defined = static_cast<const product::DefinedProduct&>(*item);
   for (auto _ : state) {
+    product::forget_wrapped_vent_band();
     auto pieces = product::cut_pieces(defined, settings, product::default_cut_piece_steps());
     benchmark::DoNotOptimize(pieces);
   }

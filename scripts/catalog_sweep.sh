@@ -24,5 +24,5 @@ for stock in 0 1 2 3; do
 done
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
-grep -h "Failure\|^  \|refuses with\|unwarned\|built, " "$out"/*.log || true
+grep -h "Failure\|^  \|refuses with\|guard refuses\|unwarned\|built, " "$out"/*.log || true
 exit $status

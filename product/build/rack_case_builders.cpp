@@ -127,9 +127,22 @@ Result<PartGeometry> mini_rack_side(const RackMiniLayout& l, std::string name) {
   }
   if (!l.handles) return side;
   // fmax passes over a depth that is not a number, as the handle_w readout does.
-  const double length = std::fmin(std::fmax(0.44 * l.depth, 100.0), 140.0);
-  const double width = std::fmin(0.3 * length, 40.0);
+  double length = std::fmin(std::fmax(0.44 * l.depth, 100.0), 140.0);
+  double width = std::fmin(0.3 * length, 40.0);
   const double side_length = rack_mini_ring_height(l);
+  // Where a slot of the rails' rows stands across the hole (thick stock makes
+  // the rows deep), the hole keeps 0.5 mm of the side from the row (the
+  // least depth leaves 0.7 mm in 6 mm stock).
+  const double least_end = l.cut_web + l.slot_w + 0.5;
+  const bool crosses_a_slot = std::any_of(row.positions.begin(), row.positions.end(), [&](double at) {
+    const double x = l.t + at;
+    const double half = (row.width + l.fit) / 2 + 0.5;
+    return x + half > side_length / 2 - width / 2 && x - half < side_length / 2 + width / 2;
+  });
+  if (crosses_a_slot && l.depth / 2 - length / 2 < least_end) {
+    length = l.depth - 2 * least_end;
+    width = std::fmin(0.3 * length, 40.0);
+  }
   KOLVO_TRY(Polygon handle, mark::obround_any_orientation(width, length));
   KOLVO_TRY(handle, translated_polygon(handle, side_length / 2 - width / 2, l.depth / 2 - length / 2));
   side.windows.push_back(handle.clone());

@@ -211,6 +211,49 @@ TEST(CatalogChecks, PegboardOneStepPastEachThreshold) {
   for (const Threshold& t : cases) expect_threshold(t);
 }
 
+// Checks added where the catalog sweep found settings that leave no room:
+// each refuses one step past its threshold with its own sentence, in place of
+// a piece the soundness guard would have to stop.
+TEST(CatalogChecks, SweepFindingsOneStepPastEachThreshold) {
+  const std::vector<Threshold> cases{
+      {"keychain", {{"RING_HOLE", 12.0}}, "RING_INSET", 7.5, 7.4,
+       "A 12 mm ring hole 7.4 mm down from the top leaves it no rim: set the ring inset to at least 7.5 mm or make "
+       "the hole smaller."},
+      // The layout's own verdicts on the rails and the bracing.
+      {"rack_shelf", {{"T", 12.0}}, "U", 2.0, 1.0,
+       "The side rails of a 1U shelf in 12 mm stock leave no room for their end tabs: add a unit or use thinner "
+       "stock."},
+      {"rack_shelf", {}, "DEPTH", 160.0, 155.0,
+       "The X braces have no room in a 155 mm deep shelf of 5 mm stock: make it deeper, use fewer centre supports "
+       "or use thinner stock."},
+      // Thick stock's deep slot rows leave the handle less room.
+      {"rack_mini_10", {{"T", 12.0}, {"U", 3.0}, {"REAR_RAILS", text("yes")}, {"HANDLES", text("yes")}}, "DEPTH",
+       130.0, std::nullopt, ""},
+      // A short, wide pill whose ring hole sits low takes the whole face.
+      {"keychain", {{"OUTLINE", text("oval")}, {"L", 40.7}, {"W", 78.7}, {"RING_HOLE", 12.0}}, "RING_INSET",
+       std::nullopt, 22.1, "QR: the face has no room left for a QR code beside its hole and text — clear QR, or enlarge the part"},
+      // A leaf narrows towards its top, where the cord hole is.
+      {"zipper_pull", {{"OUTLINE", text("leaf")}, {"L", 47.8}, {"W", 10.7}}, "CORD_D", std::nullopt, 6.2,
+       "The 6.2 mm hole comes within 1.5 mm of the edge of this 10.7 mm wide fob: make the hole smaller or the fob "
+       "wider, or choose another shape."},
+      {"project_box", {{"T", 12.0}}, "W", 44.0, 43.0,
+       "A 43 mm side has no room for the bottom's tab between its corner joints in 12 mm stock: make the box at "
+       "least 44 mm wide and long or use thinner stock."},
+      {"dice_tower", {{"SIZE", text("custom")}, {"BAFFLES", 5.0}}, "H", 321.0, 320.0,
+       "A 320 mm tower is too short for 5 baffles above its ramp and exit: make it at least 321 mm tall, use fewer "
+       "baffles, or let the height be fitted."},
+      {"safety_sign", {{"WIDTH", 58.0}}, "CORNER", 24.0, 24.1,
+       "A 58 mm sign with 24.1 mm corners has no room left for its symbol: make the corners smaller or the sign "
+       "wider."},
+      // Joined at its top and bottom, the panel's slots run to its edges.
+      {"skadis_panel", {{"ALIGN", text("yes")}, {"JOINS", text("ends")}}, "MOUNT_HOLES", text("strapping"),
+       text("strips"),
+       "MOUNT_HOLES=strips: the 2.5 mm border beside the slots has no room for the 4.5 mm screw holes and a 3.2 mm "
+       "web either side (10.8 mm) — widen BORDER_TOP and BORDER_BOTTOM, or screw through strapping"},
+  };
+  for (const Threshold& t : cases) expect_threshold(t);
+}
+
 }  // namespace
 }  // namespace kolvo::product
 

@@ -9,14 +9,16 @@
 // named by an item warning. A refusal passes only with a sentence a maker
 // would understand. The defaults under the default stock build and fit.
 //
-// KOLVO_SWEEP_RANDOM sets the random sets per product and stock (3 here; the
-// long run in scripts/catalog_sweep.sh takes many), KOLVO_SWEEP_SEED the seed.
+// KOLVO_SWEEP_RANDOM sets the random sets per product and stock (1 in CI; the
+// long run in scripts/catalog_sweep.sh takes many), KOLVO_SWEEP_SEED the seed
+// (each stock adds its index, so that the stocks draw different sets).
 #include <gtest/gtest.h>
 
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <numbers>
 #include <random>
@@ -75,6 +77,11 @@ bool reads_as_a_maker_sentence(const std::string& message) {
     if (c == '-' && unquoted[i - 1] == ' ' && digit(unquoted[i + 1])) return false;
   }
   return true;
+}
+
+// The piece guard's own sentence ("The part "…" cannot be cut: …").
+bool caught_by_the_guard(const std::string& message) {
+  return message.starts_with("The part \"") && message.find("\" cannot be cut: ") != std::string::npos;
 }
 
 struct Stock {
@@ -144,15 +151,21 @@ std::vector<Variation> sweep_variations(const DefinedProduct& product, std::size
   return all;
 }
 
-class CatalogSweep : public ::testing::TestWithParam<std::size_t> {};
+// The defaults and `random_sets` seeded random sets of a product, without
+// the presets, choices and bounds.
+std::vector<Variation> random_variations(const DefinedProduct& product, std::size_t random_sets, std::uint64_t seed) {
+  std::vector<Variation> all = sweep_variations(product, random_sets, seed);
+  std::vector<Variation> kept;
+  for (Variation& variation : all) {
+    if (variation.what == "defaults" || variation.what.starts_with("random set ")) kept.push_back(std::move(variation));
+  }
+  return kept;
+}
 
-// Not in CI until the faults it still finds are mended (see the README's
-// list); scripts/catalog_sweep.sh runs it.
-TEST_P(CatalogSweep, DISABLED_NoInvalidPieceAndOnlyClearRefusals) {
-  const Stock& stock = kStocks[GetParam()];
+// Every catalog product's variations (as `of` gives them) built under the
+// stock, each piece judged and each refusal read.
+void sweep_catalog(const Stock& stock, const std::function<std::vector<Variation>(const DefinedProduct&)>& of) {
   const bool default_stock = stock.values.empty();
-  const std::size_t random_sets = env_count("KOLVO_SWEEP_RANDOM", 3);
-  const std::uint64_t seed = env_count("KOLVO_SWEEP_SEED", 132);
   std::size_t built = 0;
   std::size_t refused = 0;
   for (const std::string& folder : pack_folders()) {
@@ -161,9 +174,7 @@ TEST_P(CatalogSweep, DISABLED_NoInvalidPieceAndOnlyClearRefusals) {
     for (const auto& source : pack->products()) {
       std::unique_ptr<Product> product = source->instantiate();
       const auto& defined = static_cast<const DefinedProduct&>(*product);
-      // The other stocks take the defaults, the bounds and the random sets.
-      std::vector<Variation> all = sweep_variations(defined, random_sets, seed);
-      for (const Variation& variation : all) {
+      for (const Variation& variation : of(defined)) {
         Settings settings = variation.settings;
         for (const auto& [key, value] : stock.values) settings.set(key, value);
         const std::string where = std::string(product->id()) + " at " + variation.what + " on " + stock.name;
@@ -173,6 +184,10 @@ TEST_P(CatalogSweep, DISABLED_NoInvalidPieceAndOnlyClearRefusals) {
           const Error& error = pieces.error();
           EXPECT_NE(error.code, "not_built") << where << ": " << error.message;
           EXPECT_TRUE(reads_as_a_maker_sentence(error.message)) << where << " refuses with: " << error.message;
+          // The soundness guard is the last word, not the answer: a piece it
+          // refuses is one the builders drew wrong or the checks let through.
+          EXPECT_FALSE(caught_by_the_guard(error.message)) << where << " builds a piece the guard refuses: "
+                                                           << error.message;
           // A product with no parts of its own (printed, or not yet authored) says so.
           const bool has_parts = !defined.definition().parts.empty() || defined.definition().walls.has_value();
           EXPECT_FALSE(has_parts && default_stock && variation.what == "defaults") << where << ": " << error.message;
@@ -200,6 +215,32 @@ TEST_P(CatalogSweep, DISABLED_NoInvalidPieceAndOnlyClearRefusals) {
   EXPECT_GT(built, refused);
 }
 
+class CatalogSweep : public ::testing::TestWithParam<std::size_t> {};
+
+// In CI: every product at its defaults and at KOLVO_SWEEP_RANDOM (1 here)
+// seeded random sets under each stock, each stock drawing its own sets (so
+// four per product in all, about a minute and a half of CPU time under the
+// sanitizers); the presets, choices and bounds at the default stock are the
+// catalog tests' own.
+TEST_P(CatalogSweep, DefaultsAndRandomSets) {
+  const std::size_t random_sets = env_count("KOLVO_SWEEP_RANDOM", 1);
+  const std::uint64_t seed = env_count("KOLVO_SWEEP_SEED", 132) + GetParam();
+  sweep_catalog(kStocks[GetParam()], [&](const DefinedProduct& product) {
+    return random_variations(product, random_sets, seed);
+  });
+}
+
+// The whole sweep (presets, choices and bounds under every stock besides the
+// random sets): minutes under the sanitizers, so scripts/catalog_sweep.sh
+// runs it in an optimised build, with many random sets.
+TEST_P(CatalogSweep, DISABLED_NoInvalidPieceAndOnlyClearRefusals) {
+  const std::size_t random_sets = env_count("KOLVO_SWEEP_RANDOM", 3);
+  const std::uint64_t seed = env_count("KOLVO_SWEEP_SEED", 132) + GetParam();
+  sweep_catalog(kStocks[GetParam()], [&](const DefinedProduct& product) {
+    return sweep_variations(product, random_sets, seed);
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(Stocks, CatalogSweep, ::testing::Range<std::size_t>(0, std::size(kStocks)));
 
 }  // namespace
@@ -209,6 +250,49 @@ namespace kolvo::product {
 namespace {
 
 using namespace catalog;  // NOLINT: the shared catalog helpers
+
+// Settings at which the sweep found pieces the guard had to refuse, or a
+// refusal where there is room: each now builds, and every piece is sound to
+// the judge.
+TEST(CatalogSweepFindings, BuildSoundPieces) {
+  struct Case {
+    const char* id;
+    std::vector<std::pair<const char*, mark::SettingValue>> values;
+  };
+  const std::vector<Case> cases{
+      // Score ticks computed onto the hypotenuse.
+      {"set_square", {{"ANGLE", std::string("30")}}},
+      {"set_square", {{"ANGLE", std::string("45")}, {"SIZE", 500.0}}},
+      // The header band and the frame's dark areas leave the holes a rim.
+      {"warning_sign", {{"HOLES", std::string("corners")}}},
+      {"award_plate", {{"FRAME", 20.0}}},
+      {"award_plate",
+       {{"WIDTH", 424.0}, {"HEIGHT", 123.1}, {"CORNER", 31.2}, {"FRAME", 7.3}, {"FINISH", std::string("outline")},
+        {"GROOVE", 1.3}}},
+      // The mark clear of every rail slot.
+      {"rack_shelf", {{"BRAND_W", 20.0}}},
+      {"rack_shelf", {{"U", 8.0}, {"T", 12.0}}},
+      {"rack_shelf", {{"BRAND_W", 120.0}, {"SUPPORTS", 3.0}}},
+      // The logo gives way to the QR on the narrow stretch between the slots.
+      {"tray", {{"MAKER_QR", std::string("qr_logo")}}},
+      {"tray", {{"MAKER_QR", std::string("logo_qr")}}},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<Product> product = catalog_product(c.id);
+    ASSERT_NE(product, nullptr) << c.id;
+    Settings settings = default_settings(static_cast<const DefinedProduct&>(*product));
+    std::string where = c.id;
+    for (const auto& [key, value] : c.values) {
+      settings.set(key, value);
+      where += std::string(" ") + key;
+    }
+    auto pieces = product->cut_pieces(settings);
+    ASSERT_TRUE(pieces.has_value()) << where << ": " << pieces.error().message;
+    for (const CutListEntry& entry : *pieces) {
+      EXPECT_EQ(testing::catalog_piece_fault(entry.geometry), "") << where << ", " << entry.geometry.name;
+    }
+  }
+}
 
 // The protractor marks the centre its degrees are read about, up from the
 // middle of its baseline, at every radius.

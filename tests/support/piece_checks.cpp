@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace kolvo::product::testing {
 
@@ -124,6 +125,34 @@ reference::Ring turned(reference::Ring ring, bool counter_clockwise) {
   return ring;
 }
 
+// An open path with its arcs in chords as fine as fine_ring's, each arc from
+// its start vertex about its centre the way it turns to its end vertex.
+std::vector<geometry::Point> fine_path(const geometry::Path& path) {
+  std::vector<geometry::Point> out;
+  const auto& v = path.vertices;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    out.push_back(v[i]);
+    if (i + 1 >= v.size() || i >= path.arcs.size() || !path.arcs[i].is_arc()) continue;
+    const geometry::Point c = path.arcs[i].centre;
+    const double radius = std::hypot(v[i].x - c.x, v[i].y - c.y);
+    const double start = std::atan2(v[i].y - c.y, v[i].x - c.x);
+    double sweep = std::atan2(v[i + 1].y - c.y, v[i + 1].x - c.x) - start;
+    if (path.arcs[i].clockwise) {
+      while (sweep >= 0) sweep -= 2 * std::numbers::pi;
+    } else {
+      while (sweep <= 0) sweep += 2 * std::numbers::pi;
+    }
+    const double sag_step = 2.0 * std::acos(std::max(-1.0, 1.0 - 0.002 / std::max(radius, 1e-9)));
+    const double step = std::min(std::numbers::pi / 90.0, sag_step);
+    const int chords = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / step)));
+    for (int k = 1; k < chords; ++k) {
+      const double angle = start + sweep * k / chords;
+      out.push_back({c.x + radius * std::cos(angle), c.y + radius * std::sin(angle)});
+    }
+  }
+  return out;
+}
+
 bool has_zero_length_edge(const geometry::Polygon& ring) {
   const auto& v = ring.vertices();
   for (std::size_t i = 0; i < v.size(); ++i) {
@@ -159,6 +188,7 @@ std::string catalog_piece_fault(const PartGeometry& piece) {
   if (std::string reason = reference::shape_problem(body); !reason.empty()) return "invalid: " + reason;
   const reference::Shapes whole(body);
   if (!(reference::area(whole) > 0)) return "no net area";
+  std::optional<reference::Shapes> loose;  // the body grown by 1e-6, made when first needed
   std::vector<const PartGeometry*> faces{&piece};
   if (piece.back) faces.push_back(piece.back.get());
   for (const PartGeometry* face : faces) {
@@ -168,12 +198,22 @@ std::string catalog_piece_fault(const PartGeometry& piece) {
       if (!reference::covered_by(line, whole)) return "an engraved line off the part or over a hole";
     }
     // Solid areas are read even-odd: an area may hold its letter's counter.
-    reference::Shapes solid;
+    // The even-odd region lies within the union of its rings, so when every
+    // ring lies on the body there is nothing more to judge; only otherwise is
+    // the region itself worked out (ring by ring, which is slow for the
+    // hundreds of a QR code's modules).
+    std::vector<reference::Shape> rings;
+    bool all_on = true;
     for (const geometry::Polygon& area : face->fill_areas) {
-      solid = reference::boolean(solid, reference::Shape(turned(fine_ring(area), true)), geometry::ClipOp::Xor);
+      rings.emplace_back(turned(fine_ring(area), true));
+      all_on = all_on && reference::covered_by(reference::Shapes(rings.back()), whole);
     }
-    if (!solid.parts.empty() && !reference::covered_by(solid, whole)) {
-      return "an engraved area off the part or over a hole";
+    if (!all_on) {
+      reference::Shapes solid;
+      for (const reference::Shape& ring : rings) solid = reference::boolean(solid, ring, geometry::ClipOp::Xor);
+      if (!solid.parts.empty() && !reference::covered_by(solid, whole)) {
+        return "an engraved area off the part or over a hole";
+      }
     }
     // A pocket may hold holes (a counterbore round a hole, a pocketed face's
     // cut-throughs) and run out past the outline (a rebate cut from below the
@@ -191,10 +231,16 @@ std::string catalog_piece_fault(const PartGeometry& piece) {
         return "a pocket off the part or over a hole";
       }
     }
+    // A score line may start or end on a cut edge (a scale's ticks run in
+    // from it); a point computed onto the edge lands a rounding off it, so a
+    // line Boost finds outside is judged again against the body grown by
+    // 1e-6 mm, far finer than any laser.
     for (const geometry::Path& path : face->score_paths) {
-      if (path.vertices.size() >= 2 && !reference::covered_by(reference::Line{path.vertices}, whole)) {
-        return "a score line off the part or over a hole";
-      }
+      if (path.vertices.size() < 2) continue;
+      const reference::Line line{fine_path(path)};
+      if (reference::covered_by(line, whole)) continue;
+      if (!loose) loose = reference::buffer(whole, 1e-6, reference::BufferJoin::Miter);
+      if (!reference::covered_by(line, *loose)) return "a score line off the part or over a hole";
     }
   }
   return {};

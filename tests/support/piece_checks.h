@@ -54,7 +54,8 @@ std::string outline_and_holes_fault(const PartGeometry& piece);
 // arcs flattened here, not by the project (chords at most 2° of turn and
 // 0.002 mm from the arc), no zero-length edge, the body (outline less holes)
 // valid to Boost with area, and on each face every engraved line, solid area
-// (read even-odd) and score line covered by the body, and every pocket
+// (read even-odd) and score line covered by the body (a score line to within
+// 1e-6 mm, so that a tick computed onto an edge passes), and every pocket
 // reaching the part with its edge off the holes (a pocket may hold holes and
 // run out past the outline).
 std::string catalog_piece_fault(const PartGeometry& piece);

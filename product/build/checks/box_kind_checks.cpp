@@ -86,8 +86,10 @@ CheckOutcome check_tray(EvalScope& scope, std::string_view part, const mark::Set
   KOLVO_TRY(TrayLayout layout, tray_layout(scope, section));
   const double inner_l = layout.inner_l, inner_w = layout.inner_w;
   if (!(inner_l > 0) || !(inner_w > 0)) {
-    return fail("tray is too small for its walls: internal footprint is " + fixed(inner_l, 0) + " × " +
-                fixed(inner_w, 0) + " mm");
+    // A side with no room left reads as 0, never as a negative length.
+    auto room = [](double x) { return x > 0 ? x : 0.0; };
+    return fail("tray is too small for its walls: internal footprint is " + fixed(room(inner_l), 0) + " × " +
+                fixed(room(inner_w), 0) + " mm");
   }
   KOLVO_TRY_STATUS(check_bottom_maker_mark(inner_l, inner_w, settings));
   const std::size_t bays = layout.counts.size();

@@ -1,11 +1,15 @@
 #include "product/build/checks/kind_checks.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/float_text.h"
+#include "geometry/flatten.h"
+#include "geometry/measures.h"
+#include "geometry/point_location.h"
 #include "mark/mark_readers.h"
 #include "mark/qr/qr_plate.h"
 #include "product/build/checks/box_kind_checks.h"
@@ -18,6 +22,8 @@
 #include "product/build/kinds/rack_cantilever_layout.h"
 #include "product/build/kinds/rack_shelf_faces.h"
 #include "product/build/kinds/rack_shelf_layout.h"
+#include "product/build/kinds/upright_fob.h"
+#include "product/build/kinds/upright_fob_shape.h"
 #include "product/build/spec_readers.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/eval.h"
@@ -116,7 +122,29 @@ CheckOutcome check_dice_tower(EvalScope& scope, std::string_view part, const mar
   return ok();
 }
 
+// The fob's hole keeps a rim of kFobHoleRim to the outline all round (a
+// leaf or house narrows towards the top, where the hole is).
+constexpr double kFobHoleRim = 1.5;
+
 CheckOutcome check_upright_fob(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+  KOLVO_TRY(UprightFobShape shape, upright_fob_shape(scope, part));
+  KOLVO_TRY(geometry::Polygon outline, upright_fob_outline(shape));
+  KOLVO_TRY(ExprValue hole_y, upright_fob_value(shape, "hole_y"));
+  const geometry::Point centre{shape.w / 2, hole_y.as_num()};
+  auto flat = geometry::flatten_arcs(outline, 0.01);
+  if (flat) {
+    double room = std::numeric_limits<double>::infinity();
+    const auto& v = flat->vertices();
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      room = std::min(room, geometry::distance_to_segment(centre, v[i], v[(i + 1) % v.size()]));
+    }
+    const bool inside = geometry::locate_point(*flat, centre.x, centre.y) == geometry::Location::Inside;
+    if (!inside || room < shape.ring_r + kFobHoleRim - 1e-9) {
+      return fail("The " + format_display(2 * shape.ring_r) + " mm hole comes within " + format_display(kFobHoleRim) +
+                  " mm of the edge of this " + format_display(shape.w) +
+                  " mm wide fob: make the hole smaller or the fob wider, or choose another shape.");
+    }
+  }
   KOLVO_TRY_STATUS(upright_fob_qr_readouts(scope, part, settings));
   return ok();
 }

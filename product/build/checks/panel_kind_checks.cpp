@@ -94,6 +94,8 @@ Result<std::optional<std::string>> prism_reason(EvalScope& scope, std::string_vi
   const double allowance = std::max(effective_joint_fit(cut), 0.0);
   const double tab = std::max(std::min(face->t, face->tool), std::min(face->tool, 2.0));
   if (std::max(cut.material_thickness + 4, face->tool) > edge - 2 * (allowance + tab)) {
+    // Thick stock can eat the whole end: then there is no edge to quote.
+    if (!(edge >= 0.05)) return Reason("the stock's thickness leaves the ends no edge for a tab");
     return Reason("the ends' " + format_fixed(edge, 1) + " mm edges leave no room for a tab");
   }
   Result<PrismField> field = frustum_face_field(*face);
@@ -273,8 +275,10 @@ CheckOutcome check_skadis_panel(EvalScope& scope, std::string_view part, const m
   if (radius > 0) {
     const double least = corner_clearance(layout.lattice, radius);
     if (least < web - 1e-9) {
-      return fail("CORNER_R (" + format_fixed(radius, 1) + " mm) brings the rounded corner " + format_fixed(least, 1) +
-                  " mm from a slot, inside the " + format_fixed(web, 1) + " mm web the board needs — make it smaller");
+      // Below 0.05 mm the corner reaches the slot (or cuts into it): no gap to quote.
+      const std::string gap = least >= 0.05 ? format_fixed(least, 1) + " mm from a slot" : "into a slot";
+      return fail("CORNER_R (" + format_fixed(radius, 1) + " mm) brings the rounded corner " + gap + ", inside the " +
+                  format_fixed(web, 1) + " mm web the board needs — make it smaller");
     }
   }
   // Strapping and strips are screwed on through holes of MOUNT_HOLE_D.
@@ -283,6 +287,20 @@ CheckOutcome check_skadis_panel(EvalScope& scope, std::string_view part, const m
     if (layout.screw_d < tool - 1e-6) {
       return fail("MOUNT_HOLE_D (" + format_fixed(layout.screw_d, 1) + " mm) is narrower than the " +
                   format_fixed(tool, 3) + " mm TOOL; use a larger hole or a smaller cutter");
+    }
+  }
+  // Backing strips take their screws in the borders above and below the
+  // slots, each hole with a web on either side of it.
+  if (layout.mount == SkadisMount::strips && !layout.lattice.slots.empty()) {
+    KOLVO_TRY(ExprValue bottom, skadis_panel_value(layout, "bottom"));
+    KOLVO_TRY(ExprValue top, skadis_panel_value(layout, "top"));
+    const double border = std::min(bottom.as_num(), top.as_num());
+    const double needs = layout.screw_d + 2 * web;
+    if (border < needs - 1e-9) {
+      return fail("MOUNT_HOLES=strips: the " + format_fixed(std::max(border, 0.0), 1) +
+                  " mm border beside the slots has no room for the " + format_fixed(layout.screw_d, 1) +
+                  " mm screw holes and a " + format_fixed(web, 1) + " mm web either side (" +
+                  format_fixed(needs, 1) + " mm) — widen BORDER_TOP and BORDER_BOTTOM, or screw through strapping");
     }
   }
   return ok();

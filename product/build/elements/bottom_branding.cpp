@@ -89,13 +89,17 @@ mark::ArtRecord size_table_text(const std::vector<SizeRow>& rows, double label_w
 
 // The QR code of the web address, H × H with its top-left corner at (x0, top);
 // its dark modules as filled areas of token 0.
-Result<mark::ArtRecord> qr_art(const mark::MakerIdentity& maker, const mark::MakerQrMode& mode, double x0, double top,
-                               double side, double w, double d) {
+// The maker's web address encoded as written: not compacted (no upper-cased
+// scheme or host), so that it reads back exactly as the maker gave it.
+Result<mark::QrSymbol> maker_qr_symbol(const mark::MakerIdentity& maker) {
   const std::string& address = maker.web_address;
   const std::string payload = address.find("://") != std::string::npos ? address : "https://" + address;
-  // Encoded as written: the address is not compacted (no upper-cased scheme
-  // or host), so that it reads back exactly as the maker gave it.
-  KOLVO_TRY(mark::QrSymbol symbol, mark::encode_qr(payload, true, maker.qr.level));
+  return mark::encode_qr(payload, true, maker.qr.level);
+}
+
+Result<mark::ArtRecord> qr_art(const mark::MakerIdentity& maker, const mark::MakerQrMode& mode, double x0, double top,
+                               double side, double w, double d) {
+  KOLVO_TRY(mark::QrSymbol symbol, maker_qr_symbol(maker));
   const double module = side / symbol.size();
   KOLVO_TRY_STATUS(check_panel_qr_modules(mode, module, w, d));
   const auto count = static_cast<std::size_t>(symbol.size());
@@ -217,8 +221,18 @@ Result<PartGeometry> engrave_bottom_branding(PartGeometry part, double full_w, d
   const bool table = sizing && !rows.empty();
   if (!mark_on && !table) return part;
 
-  const bool logo = mark_on && mode.with_logo && art.has_value();
-  const MiddleBlock middle = middle_block(mark_on, mode, logo ? art_aspect(**art) : 0.0, w, d);
+  bool logo = mark_on && mode.with_logo && art.has_value();
+  MiddleBlock middle = middle_block(mark_on, mode, logo ? art_aspect(**art) : 0.0, w, d);
+  if (logo && mode.with_qr) {
+    // On a narrow stretch (between a divider's floor slots) the logo beside
+    // the QR can shrink it under the module floor: the QR, which the maker
+    // asked to be read, keeps the middle alone then.
+    KOLVO_TRY(mark::QrSymbol symbol, maker_qr_symbol(maker));
+    if (middle.height / symbol.size() < 0.499999999) {
+      logo = false;
+      middle = middle_block(mark_on, mode, 0.0, w, d);
+    }
+  }
   const double strip = middle.width > 0 ? (w - middle.width) / 2 - 2 : w / 2;  // A
 
   double h = 4.0;

@@ -5,6 +5,11 @@
 #include <string>
 #include <utility>
 
+#include "geometry/boolean_ops.h"
+#include "geometry/clipper.h"
+#include "geometry/offset.h"
+#include "geometry/polygon_set.h"
+#include "geometry/rect.h"
 #include "mark/face_marks.h"
 #include "mark/mark_readers.h"
 #include "product/build/elements/back_face.h"
@@ -25,8 +30,74 @@ const FaceMarkBuilder& face_mark_builder() {
   return builder;
 }
 
-Result<PartGeometry> add_face_marks(PartGeometry part, EvalScope& scope, std::string_view part_name,
-                                    const mark::Settings& settings, const FaceMarkBuilder& build) {
+namespace {
+
+// The bare rim a solid engraving leaves round a hole, so that the laser's
+// raster never runs into a cut-through.
+constexpr double kHoleRim = 1.0;
+
+bool boxes_meet(const geometry::Rect& a, const geometry::Rect& b) {
+  return a.min_x <= b.max_x && b.min_x <= a.max_x && a.min_y <= b.max_y && b.min_y <= a.max_y;
+}
+
+// The face's solid areas with the holes, grown by the rim, taken out. The
+// areas of one group and token (one glyph with its counters, one block of
+// art) are read even-odd and clipped together, keeping their group and token;
+// a face whose areas reach no hole comes back unchanged.
+Status keep_fills_off_holes(PartGeometry& face, const std::vector<geometry::Polygon>& holes) {
+  if (holes.empty() || face.fill_areas.empty()) return ok();
+  std::vector<geometry::Rect> hole_boxes;
+  for (const geometry::Polygon& hole : holes) {
+    geometry::Rect box = hole.bounds();
+    hole_boxes.push_back({box.min_x - kHoleRim, box.min_y - kHoleRim, box.max_x + kHoleRim, box.max_y + kHoleRim});
+  }
+  const std::size_t n = face.fill_areas.size();
+  std::vector<char> reaches(n, 0);
+  bool any = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const geometry::Rect& box = face.fill_areas[i].bounds();
+    reaches[i] = std::any_of(hole_boxes.begin(), hole_boxes.end(), [&](const geometry::Rect& h) { return boxes_meet(box, h); });
+    any = any || reaches[i] != 0;
+  }
+  if (!any) return ok();
+  auto grown = geometry::offset_polygon_set(geometry::PolygonSet::create(holes), kHoleRim, geometry::OffsetOptions{});
+  if (!grown) return fail(grown.error().text());
+  std::vector<geometry::Polygon> areas;
+  std::vector<std::string> groups;
+  std::vector<std::uint32_t> tokens;
+  std::vector<char> done(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (done[i]) continue;
+    // Every area of this group and token, reached or not: one even-odd shape.
+    std::vector<geometry::Polygon> shape;
+    bool reached = false;
+    for (std::size_t j = i; j < n; ++j) {
+      if (done[j] || face.fill_groups[j] != face.fill_groups[i] || face.fill_tokens[j] != face.fill_tokens[i]) continue;
+      done[j] = 1;
+      reached = reached || reaches[j] != 0;
+      shape.push_back(face.fill_areas[j]);
+    }
+    if (reached) {
+      auto kept =
+          geometry::polygon_clip(shape, grown->polygons(), geometry::ClipOp::Difference, geometry::FillRule::EvenOdd);
+      if (!kept) return fail(kept.error().text());
+      shape = std::move(*kept).take_polygons();
+    }
+    for (geometry::Polygon& ring : shape) {
+      areas.push_back(std::move(ring));
+      groups.push_back(face.fill_groups[i]);
+      tokens.push_back(face.fill_tokens[i]);
+    }
+  }
+  face.fill_areas = std::move(areas);
+  face.fill_groups = std::move(groups);
+  face.fill_tokens = std::move(tokens);
+  return ok();
+}
+
+// The entries drawn as written, over the holes as they fall.
+Result<PartGeometry> draw_face_marks(PartGeometry part, EvalScope& scope, std::string_view part_name,
+                                     const mark::Settings& settings, const FaceMarkBuilder& build) {
   const PartDef* def = part_def(scope.definition(), part_name);
   if (def == nullptr) return part;
   for (const SpecTable& entry : def->marks) {
@@ -46,6 +117,16 @@ Result<PartGeometry> add_face_marks(PartGeometry part, EvalScope& scope, std::st
                 return build(entry, scope, std::move(blank), settings);
               }));
   }
+  return part;
+}
+
+}  // namespace
+
+Result<PartGeometry> add_face_marks(PartGeometry part, EvalScope& scope, std::string_view part_name,
+                                    const mark::Settings& settings, const FaceMarkBuilder& build) {
+  KOLVO_TRY(part, draw_face_marks(std::move(part), scope, part_name, settings, build));
+  KOLVO_TRY_STATUS(keep_fills_off_holes(part, part.holes));
+  if (part.back) KOLVO_TRY_STATUS(keep_fills_off_holes(*part.back, part.holes));
   return part;
 }
 

@@ -36,7 +36,9 @@ const FaceMarkBuilder& face_mark_builder();
 
 // Every face-mark entry of the part whose `when` holds, in the order written,
 // drawn on the front, or with `back` true on the back face (the back's earlier
-// engraving kept). Unchanged for a part with no definition or no face marks.
+// engraving kept). Solid areas on either face then leave the part's holes and
+// a 1 mm rim round each bare, so that no raster runs into a cut-through.
+// Unchanged for a part with no definition or no face marks.
 Result<PartGeometry> add_face_marks(PartGeometry part, EvalScope& scope, std::string_view part_name,
                                     const mark::Settings& settings, const FaceMarkBuilder& build = face_mark_builder());
 

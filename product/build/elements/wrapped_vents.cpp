@@ -1,6 +1,8 @@
 #include "product/build/elements/wrapped_vents.h"
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "geometry/boolean_ops.h"
 #include "geometry/polygon_set.h"
@@ -27,7 +29,62 @@ bool boxes_meet(const Rect& a, const Rect& b) {
   return a.max_x >= b.min_x && b.max_x >= a.min_x && a.max_y >= b.min_y && b.max_y >= a.min_y;
 }
 
+// The band's openings: every panel of a ring cuts its share of one band, so
+// the band is laid out once and each panel after the first (the ring's
+// panels are built one after another on one thread) takes a copy. One entry
+// per thread, replaced by the next band; the inputs are compared exactly.
+struct BandEntry {
+  Rect rect;
+  VentSpec spec;
+  std::vector<Polygon> cells;
+};
+
+std::optional<BandEntry>& last_band() {
+  thread_local std::optional<BandEntry> last;
+  return last;
+}
+
+Result<std::vector<Polygon>> band_openings(const Rect& band_rect, const VentSpec& band_spec) {
+  std::optional<BandEntry>& last = last_band();
+  if (last && last->rect == band_rect && last->spec == band_spec) return last->cells;
+  last.reset();
+  KOLVO_TRY(std::vector<Polygon> cells, vent_openings(band_rect, band_spec));
+  last = BandEntry{band_rect, band_spec, cells};
+  return cells;
+}
+
+struct FretworkEntry {
+  FretworkStyle style;
+  FretworkField field;
+  std::vector<Polygon> openings;
+};
+
+bool same_field(const FretworkField& a, const FretworkField& b) {
+  return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1 && a.web == b.web &&
+         a.min_hole == b.min_hole && a.corner == b.corner && a.clip == b.clip;
+}
+
+std::optional<FretworkEntry>& last_fretwork() {
+  thread_local std::optional<FretworkEntry> last;
+  return last;
+}
+
 }  // namespace
+
+Result<std::vector<Polygon>> wrapped_fretwork_openings(FretworkStyle style, const FretworkField& field) {
+  std::optional<FretworkEntry>& last = last_fretwork();
+  if (last && last->style == style && same_field(last->field, field)) return last->openings;
+  last.reset();
+  KOLVO_TRY(std::vector<Polygon> cells, trace_fretwork(style, field));
+  KOLVO_TRY(std::vector<Polygon> openings, fretwork_outline(cells, field.web, field.min_hole, field.corner));
+  last = FretworkEntry{style, field, openings};
+  return openings;
+}
+
+void forget_wrapped_vent_band() {
+  last_band().reset();
+  last_fretwork().reset();
+}
 
 VentSpec box_vent_spec(double size, std::vector<Rect> keep_outs, double web, double corner, bool clip,
                        TilePattern pattern) {
@@ -50,6 +107,13 @@ Result<RegionCells> cells_within_region(const std::vector<Polygon>& cells, doubl
   const PolygonSet window({*frame});
   RegionCells sorted;
   for (const Polygon& cell : cells) {
+    // Cells far from the region (most of a ring's band) are passed over
+    // before they are moved.
+    const Rect& at = cell.bounds();
+    if (region.max_x < at.min_x + x_shift - 1e-6 || at.max_x + x_shift + 1e-6 < region.min_x ||
+        region.max_y < at.min_y - 1e-6 || at.max_y + 1e-6 < region.min_y) {
+      continue;
+    }
     KOLVO_TRY(Polygon moved, translated_polygon(cell, x_shift, 0.0));
     const Rect box = moved.bounds();
     if (region.max_x < box.min_x || box.max_x < region.min_x || region.max_y < box.min_y ||
@@ -73,7 +137,7 @@ Result<std::vector<Polygon>> wrapped_vent_cells(const Rect& region, const VentSp
   VentSpec band_spec = cell_spec;
   band_spec.clip_edges = true;
   KOLVO_TRY(Rect band_rect, checked_rect(0.0, band.y0, band.total, band.y1));
-  KOLVO_TRY(std::vector<Polygon> cells, vent_openings(band_rect, band_spec));
+  KOLVO_TRY(std::vector<Polygon> cells, band_openings(band_rect, band_spec));
   KOLVO_TRY(RegionCells sorted, cells_within_region(cells, -band.offset, region, cell_spec.clip_edges));
 
   std::vector<Rect> windows;

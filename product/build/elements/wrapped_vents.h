@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "geometry/polygon.h"
 #include "geometry/rect.h"
+#include "product/build/patterns/fretwork_style.h"
 #include "product/build/patterns/vent_openings.h"
 
 namespace kolvo::product {
@@ -47,7 +48,21 @@ Result<RegionCells> cells_within_region(const std::vector<geometry::Polygon>& ce
 // itself always trims at its ends. Fails with "minX ({}) must be <= maxX ({})"
 // or "minY ({}) must be <= maxY ({})" for an inverted band or keep-out, or the
 // generator's or the finishing's error.
+//
+// Cost: the band is laid out whole (every wall's share); the walls of one
+// ring ask for the same band one after another, so the calling thread keeps
+// the last band laid out and answers an exactly equal band from it.
 Result<std::vector<geometry::Polygon>> wrapped_vent_cells(const geometry::Rect& region, const VentSpec& cell_spec,
                                                           const WrapBand& band);
+
+// A fretwork band's openings (the style traced over the field and outlined
+// with the web, the tool's width and the bit's rounding), kept per thread
+// like the grille's band above, since each wall of a ring cuts its share of
+// one band.
+Result<std::vector<geometry::Polygon>> wrapped_fretwork_openings(FretworkStyle style, const FretworkField& field);
+
+// Drops the calling thread's kept bands, so that the next ring is laid out
+// from nothing (for measuring a first build).
+void forget_wrapped_vent_band();
 
 }  // namespace kolvo::product

@@ -24,7 +24,8 @@ Result<std::vector<CutListEntry>> collect_cut_entries(std::vector<std::pair<Part
 Status check_inside_size(std::string_view noun, std::string_view size_name, double thickness, double a, double b,
                          double c) {
   if (a > 0 && b > 0 && c > 0) return ok();
-  auto whole = [](double x) { return format_fixed_decimals(x, 0); };
+  // A size with no room left reads as 0: a maker has no use for "-3" or "-0".
+  auto whole = [](double x) { return format_fixed_decimals(x <= 0 ? 0.0 : x, 0); };
   return fail(std::string(noun) + " is too small for its " + whole(thickness) + " mm walls: " +
               std::string(size_name) + " is " + whole(a) + " × " + whole(b) + " × " + whole(c) + " mm");
 }

@@ -23,7 +23,8 @@ Result<std::vector<CutListEntry>> collect_cut_entries(std::vector<std::pair<Part
 
 // Whether a box, bin, tray or lid still has room inside its walls: fails, when
 // a size is not above 0 (NaN included), with "{noun} is too small for its {t}
-// mm walls: {size name} is {a} × {b} × {c} mm", the numbers without decimals.
+// mm walls: {size name} is {a} × {b} × {c} mm", the numbers without decimals
+// and a size of 0 or less written 0.
 Status check_inside_size(std::string_view noun, std::string_view size_name, double thickness, double a, double b,
                          double c);
 

@@ -47,8 +47,7 @@ Result<std::vector<Polygon>> wrapped_fretwork(FretworkStyle style, const Rect& r
   if (!(tool > 0) || bit < 0) return fail("web and minHole must be > 0, corner >= 0");
   KOLVO_TRY(Rect strip, checked_rect(0.0, wrap.y0, wrap.strip, wrap.y1));
   const FretworkField field{strip.min_x, strip.min_y, strip.max_x, strip.max_y, web, tool, bit, clip};
-  KOLVO_TRY(std::vector<Polygon> cells, trace_fretwork(style, field));
-  KOLVO_TRY(std::vector<Polygon> openings, fretwork_outline(cells, web, tool, bit));
+  KOLVO_TRY(std::vector<Polygon> openings, wrapped_fretwork_openings(style, field));
   KOLVO_TRY(RegionCells stretch, cells_within_region(openings, -wrap.offset, region, clip));
   KOLVO_TRY(std::vector<Polygon> finished, fretwork_outline(stretch.trimmed, web, tool, bit));
   std::vector<Polygon> result = std::move(stretch.whole);

@@ -60,6 +60,9 @@ Result<std::optional<ShelfVent>> rack_shelf_vent(EvalScope& scope, const SpecTab
 }
 
 Result<PositionRow> even_tab_row(double length) {
+  // Two tabs 40 mm in from the ends need 5 mm of edge between them; a
+  // shorter length takes one tab in the middle.
+  if (!(length - 80 >= 25)) return PositionRow{{length / 2}, 20.0};
   double n = std::floor((length - 80) / 120 + 0.5);
   if (!(n >= 3)) n = 2;
   KOLVO_TRY(std::vector<double> positions, linspace(40, length - 40, row_count(n)));

@@ -46,7 +46,8 @@ std::string rack_shelf_part_role(const SpecTable& section);
 Result<std::optional<ShelfVent>> rack_shelf_vent(EvalScope& scope, const SpecTable& section);
 
 // The even row along a length: floor((L − 80) / 120 + 0.5) positions, at
-// least 2 when that is below 3, from 40 to L − 40; width 20.
+// least 2 when that is below 3, from 40 to L − 40; width 20. Below L = 105
+// the two would stand less than 5 mm apart: one tab at L / 2 instead.
 Result<PositionRow> even_tab_row(double length);
 
 // The end row of a rail-high member across rail_h.

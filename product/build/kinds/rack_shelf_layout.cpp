@@ -198,6 +198,23 @@ Result<ExprValue> rack_shelf_value(const RackShelfLayout& layout, std::string_vi
   // The highest a face's engraving may reach and stay a cut web clear of the
   // slot row the top's tabs go into.
   if (member == "mark_top") return ExprValue::num(layout.top_y - layout.mortise_w / 2 - layout.cut_web);
+  // The widest span of the face's maker's strip that keeps a cut web clear of
+  // every rail's slot (the sides' and the supports'), from mark_left to
+  // mark_right; both 0 without a strip.
+  if (member == "mark_left" || member == "mark_right") {
+    if (!layout.face.brand) return ExprValue::num(0);
+    KOLVO_TRY(std::vector<double> rails, rack_shelf_rail_positions(layout));
+    const double reach = layout.mortise_w / 2 + layout.cut_web;
+    double from = layout.face.brand->min_x;
+    std::pair<double, double> best{from, from};
+    for (double x : rails) {
+      if (x - reach > from && x - reach - from > best.second - best.first) best = {from, x - reach};
+      from = std::max(from, x + reach);
+    }
+    const double to = layout.face.brand->max_x;
+    if (to - from > best.second - best.first) best = {from, to};
+    return ExprValue::num(member == "mark_left" ? best.first : std::min(best.second, to));
+  }
   if (member == "rail_gap") {
     KOLVO_TRY(std::vector<double> rails, rack_shelf_rail_positions(layout));
     return ExprValue::num((rails[1] - rails[0]) - layout.mortise_w);

@@ -165,8 +165,13 @@ Result<std::optional<UprightFaceQr>> upright_face_qr(EvalScope& scope, const Spe
   const double height = column.top - column.bottom;
   const double side = std::max(0.0, std::min(column.width, (with_logo ? 0.55 : 1.0) * height));
   const double module = side / symbol.size();
+  const std::string key = literal_text(face, "qr_key", "QR");
+  if (!(side > 0)) {
+    // The hole and the text band already take the whole face.
+    return fail(key + ": the face has no room left for a QR code beside its hole and text — clear " + key +
+                ", or enlarge the part");
+  }
   if (module < kModuleFloor - 1e-9) {
-    const std::string key = literal_text(face, "qr_key", "QR");
     return fail(key + ": the QR would engrave at " + format_fixed(module, 2) + " mm modules, under the " +
                 format_display(kModuleFloor) + " mm floor in a " + format_fixed(column.width, 1) + " mm wide, " +
                 format_fixed(height, 1) + " mm tall field — clear " + key + ", or enlarge the part");

@@ -1,6 +1,9 @@
 #include "product/build/patterns/vent_fit.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cmath>
 #include <numeric>
 #include <optional>
@@ -54,6 +57,73 @@ bool boxes_touch(const Rect& k, const Rect& b) {
 }
 
 Rect moved(const Rect& b, Point by) { return {b.min_x + by.x, b.min_y + by.y, b.max_x + by.x, b.max_y + by.y}; }
+
+// The grown keep-outs in a uniform grid of buckets over their joint box, so
+// that a cell meets only the keep-outs near it (a rack shelf's top has
+// hundreds of slots under thousands of cells).
+class GuardGrid {
+ public:
+  explicit GuardGrid(const std::vector<Rect>& guards) : guards_(guards), stamp_(guards.size(), 0) {
+    if (guards.empty()) return;
+    box_ = guards.front();
+    for (const Rect& g : guards) {
+      box_ = {std::min(box_.min_x, g.min_x), std::min(box_.min_y, g.min_y), std::max(box_.max_x, g.max_x),
+              std::max(box_.max_y, g.max_y)};
+    }
+    side_ = static_cast<std::size_t>(std::clamp(std::ceil(std::sqrt(static_cast<double>(guards.size()))), 1.0, 64.0));
+    cell_w_ = std::max((box_.max_x - box_.min_x) / static_cast<double>(side_), 1e-9);
+    cell_h_ = std::max((box_.max_y - box_.min_y) / static_cast<double>(side_), 1e-9);
+    buckets_.resize(side_ * side_);
+    for (std::size_t g = 0; g < guards.size(); ++g) {
+      const auto [c0, c1, r0, r1] = span(guards[g]);
+      for (std::size_t r = r0; r <= r1; ++r) {
+        for (std::size_t c = c0; c <= c1; ++c) buckets_[r * side_ + c].push_back(g);
+      }
+    }
+  }
+
+  // Appends, in ascending order, every keep-out whose box comes within d of b.
+  void near(const Rect& b, double d, std::vector<std::size_t>& out) {
+    if (guards_.empty()) return;
+    const Rect q{b.min_x - d, b.min_y - d, b.max_x + d, b.max_y + d};
+    if (q.max_x < box_.min_x || q.max_y < box_.min_y || box_.max_x < q.min_x || box_.max_y < q.min_y) return;
+    ++round_;
+    const std::size_t first = out.size();
+    const auto [c0, c1, r0, r1] = span(q);
+    for (std::size_t r = r0; r <= r1; ++r) {
+      for (std::size_t c = c0; c <= c1; ++c) {
+        for (std::size_t g : buckets_[r * side_ + c]) {
+          if (stamp_[g] == round_) continue;
+          stamp_[g] = round_;
+          const Rect& k = guards_[g];
+          const bool far = k.max_x + d < b.min_x || k.max_y + d < b.min_y || b.max_x < k.min_x - d || b.max_y < k.min_y - d;
+          if (!far) out.push_back(g);
+        }
+      }
+    }
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+  }
+
+ private:
+  std::size_t index(double v, double lo, double step) const {
+    const double at = std::floor((v - lo) / step);
+    if (!(at > 0)) return 0;
+    return std::min(static_cast<std::size_t>(at), side_ - 1);
+  }
+  std::array<std::size_t, 4> span(const Rect& r) const {
+    return {index(r.min_x, box_.min_x, cell_w_), index(r.max_x, box_.min_x, cell_w_), index(r.min_y, box_.min_y, cell_h_),
+            index(r.max_y, box_.min_y, cell_h_)};
+  }
+
+  const std::vector<Rect>& guards_;
+  Rect box_{};
+  std::size_t side_ = 1;
+  double cell_w_ = 1;
+  double cell_h_ = 1;
+  std::vector<std::vector<std::size_t>> buckets_;
+  std::vector<std::uint64_t> stamp_;
+  std::uint64_t round_ = 0;
+};
 
 // The tile's entry, computed on first use within this scale.
 Result<const TileEntry*> tile_entry(std::vector<TileEntry>& cache, TilePattern pattern, std::uint64_t tile, double s,
@@ -116,6 +186,7 @@ Status score_scale(TilePattern pattern, const Rect& rect, double s, double h, do
   }
 
   const double d = reach;
+  GuardGrid grid(guards);
   std::vector<TileEntry> cache;
   double base = 0.0;
   std::vector<OffsetCell> scored;
@@ -128,11 +199,7 @@ Status score_scale(TilePattern pattern, const Rect& rect, double s, double h, do
       continue;  // no offset brings it inside
     }
     const std::size_t first = cell_guards.size();
-    for (std::size_t g = 0; g < guards.size(); ++g) {
-      const Rect& k = guards[g];
-      const bool far = k.max_x + d < b.min_x || k.max_y + d < b.min_y || b.max_x < k.min_x - d || b.max_y < k.min_y - d;
-      if (!far) cell_guards.push_back(g);
-    }
+    grid.near(b, d, cell_guards);
     const std::size_t count = cell_guards.size() - first;
     const bool always_inside = rect.min_x <= b.min_x - d && rect.min_y <= b.min_y - d && b.max_x + d <= rect.max_x &&
                                b.max_y + d <= rect.max_y;

@@ -25,6 +25,8 @@ struct VentSizing {
 
   static VentSizing size(double across) { return {Kind::Size, across}; }
   static VentSizing target_open(double fraction) { return {Kind::TargetOpen, fraction}; }
+
+  friend bool operator==(const VentSizing&, const VentSizing&) = default;
 };
 
 // The generator's input; read only.
@@ -37,6 +39,8 @@ struct VentSpec {
   bool fit = false;                       // run the lattice fit
   bool clip_edges = false;                // trim edge-crossing openings instead of dropping them
   TilePattern pattern = tile_pattern::kHexagons;
+
+  friend bool operator==(const VentSpec&, const VentSpec&) = default;
 };
 
 // The openings inside the rectangle in cell order, then the trimmed edge

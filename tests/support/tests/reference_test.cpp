@@ -167,6 +167,22 @@ TEST(PieceChecks, CatalogPieceFaultNamesEachFault) {
       {"nothing", [](PartGeometry&) {}, ""},
       {"a score line across the hole", [](PartGeometry& p) { p.score_paths.push_back({{{2, 7}, {12, 7}}, {}}); },
        "a score line off the part or over a hole"},
+      // A score line's arcs are judged on their curve, not their chord.
+      {"a score arc round the hole whose chord crosses it",
+       [](PartGeometry& p) {
+         p.score_paths.push_back({{{3, 7.5}, {12, 7.5}}, {geometry::EdgeArc::arc({7.5, 7.5}, true)}});
+       },
+       ""},
+      {"a score arc through the hole whose chord is clear",
+       [](PartGeometry& p) {
+         p.score_paths.push_back({{{3, 12}, {12, 12}}, {geometry::EdgeArc::arc({7.5, 12}, false)}});
+       },
+       "a score line off the part or over a hole"},
+      // A tick computed onto the edge may land a rounding past it; a real overrun fails.
+      {"a score tick a rounding past the edge",
+       [](PartGeometry& p) { p.score_paths.push_back({{{15, -1e-12}, {15, 4}}, {}}); }, ""},
+      {"a score tick past the edge", [](PartGeometry& p) { p.score_paths.push_back({{{15, -1e-3}, {15, 4}}, {}}); },
+       "a score line off the part or over a hole"},
       {"an engraving off the edge", [](PartGeometry& p) { p.engrave_contours.push_back(rect(38, 10, 5, 5)); },
        "an engraved line off the part or over a hole"},
       {"a solid area in the hole", [](PartGeometry& p) { p.fill_areas.push_back(rect(6, 6, 2, 2)); },

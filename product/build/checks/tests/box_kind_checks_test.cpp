@@ -113,7 +113,7 @@ TEST(TrayCheck, WorkedThresholds) {
        "a bay split into 11 is too fine: the 5.2 mm slots overrun the 4.5 mm row pitch"},
       {{.l = 200, .w = 60, .h = 12, .layout = counts({9}), .t = 5}, "no objection"},
       {{.l = 12, .w = 100}, "tray is too small for its walls: internal footprint is 0 × 88 mm"},
-      {{.w = 11}, "tray is too small for its walls: internal footprint is 188 × -1 mm"},
+      {{.w = 11}, "tray is too small for its walls: internal footprint is 188 × 0 mm"},
       // An end bay split into 4 at W = 36.9: the first row divider stands
       // 6.2 mm in, too close to the corner fingers for its mortise.
       {{.w = 36.9, .layout = counts({4, 1})},

@@ -221,9 +221,10 @@ TEST(SkadisPanelCheck, CornersAndScrewHoles) {
   EXPECT_EQ(pegboard(0), "no objection");
   EXPECT_EQ(pegboard(2), "no objection");
   EXPECT_EQ(pegboard(60), "no objection");
-  const std::string round = pegboard(100);
-  EXPECT_TRUE(round.starts_with("CORNER_R (100.0 mm) brings the rounded corner ")) << round;
-  EXPECT_TRUE(round.ends_with(" mm from a slot, inside the 3.2 mm web the board needs — make it smaller")) << round;
+  // A corner that reaches the slots has no gap to quote (never a negative one).
+  EXPECT_EQ(pegboard(100),
+            "CORNER_R (100.0 mm) brings the rounded corner into a slot, inside the 3.2 mm web the board needs — make "
+            "it smaller");
   EXPECT_EQ(pegboard(0, "strapping", 3),
             "MOUNT_HOLE_D (3.0 mm) is narrower than the 3.175 mm TOOL; use a larger hole or a smaller cutter");
   EXPECT_EQ(pegboard(0, "strapping", 3.175), "no objection");

@@ -74,8 +74,10 @@ std::int64_t value_as_integer(const nlohmann::ordered_json& value) {
     case nlohmann::ordered_json::value_t::boolean: return value.get<bool>() ? 1 : 0;
     case nlohmann::ordered_json::value_t::string: {
       std::string_view text = unicode::trim_white_space(value.get_ref<const std::string&>());
-      if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-      if (text.empty() || text.front() == '+') return 0;
+      if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (text.empty() || text.front() == '-' || text.front() == '+') return 0;
+      }
       std::int64_t whole = 0;
       auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), whole, 10);
       if (error != std::errc() || end != text.data() + text.size()) return 0;

@@ -171,6 +171,8 @@ void reorder_in_group(std::vector<OperationDto>& operations, const std::vector<s
     keys[at] = operations[*child].id;
     lists[operations[*child].id].push_back(at);
   }
+  // Keyless operations move out; the keys view ids of keyed ones, which are
+  // only copied, so every key stays valid.
   std::vector<OperationDto> out;
   out.reserve(operations.size());
   bool emitted = false;

@@ -145,6 +145,14 @@ Result<std::vector<GroupDto>> read_group_list(JsonReader& in) {
   return ListForm<RecordForm<GroupDto>>{{&group_spec}}.text(in);
 }
 
+Result<std::vector<GroupDto>> read_group_list(const ordered_json& value) {
+  return ListForm<RecordForm<GroupDto>>{{&group_spec}}.value(value);
+}
+
+Result<std::vector<OperationDto>> read_operation_list(const ordered_json& value) {
+  return ListForm<RecordForm<OperationDto>>{{&operation_spec}}.value(value);
+}
+
 Result<GroupDto> read_group_dto(const ordered_json& value) { return read_cam_value(group_spec(), value); }
 Result<EntryStrategyDto> read_entry_strategy_dto(const ordered_json& value) {
   return read_cam_value(entry_strategy_spec(), value);

@@ -135,6 +135,11 @@ Result<std::vector<GroupDto>> read_group_list(JsonReader& in);
 
 // From one value of an event's value tree.
 Result<GroupDto> read_group_dto(const ordered_json& value);
+// An array of groups or operations from a value tree; anything else (null
+// included) fails "invalid type: {found}, expected a sequence", and the first
+// element that fails gives its error.
+Result<std::vector<GroupDto>> read_group_list(const ordered_json& value);
+Result<std::vector<OperationDto>> read_operation_list(const ordered_json& value);
 Result<EntryStrategyDto> read_entry_strategy_dto(const ordered_json& value);
 Result<OperationDto> read_operation_payload(const ordered_json& value);
 Result<TabsSpecDto> read_tabs_spec_payload(const ordered_json& value);

@@ -44,6 +44,11 @@ struct JoiningRing {
   std::vector<Point> points;
   std::vector<std::uint32_t> prev;
   std::vector<std::uint32_t> next;
+  // A bridge copies its two end vertices. `origin` names the face vertex a
+  // vertex was copied from (itself for face vertices); `next_copy` chains the
+  // copies of one face vertex, starting at that vertex.
+  std::vector<std::uint32_t> origin;
+  std::vector<std::uint32_t> next_copy;
   BoxGrid edge_grid;
   BoxGrid vertex_grid;
   double eps = 0;
@@ -59,6 +64,26 @@ struct JoiningRing {
   bool is_reflex(std::uint32_t v) const {
     const Point a = points[prev[v]];
     return cross(points[v] - a, points[next[v]] - a) < 0;
+  }
+
+  // Whether the direction from v to p points into the face between v's two
+  // edges (the ring runs counter-clockwise, the face on its left).
+  bool wedge_contains(std::uint32_t v, Point p) const {
+    const Point c = points[v], to_next = points[next[v]] - c, to_prev = points[prev[v]] - c, d = p - c;
+    if (is_reflex(v)) return cross(to_next, d) > 0 || cross(d, to_prev) > 0;
+    return cross(to_next, d) > 0 && cross(d, to_prev) > 0;
+  }
+
+  // Of v and the other copies of its face vertex, the one whose wedge holds
+  // the direction to p; v when none does. Every bridge at a vertex splits its
+  // wedge, so the copies' wedges share out the face vertex's wedge between
+  // them, and a bridge spliced in at any other copy would cross the earlier
+  // bridges there.
+  std::uint32_t copy_facing(std::uint32_t v, Point p) const {
+    for (std::uint32_t c = origin[v]; c != kNoVertex; c = next_copy[c]) {
+      if (wedge_contains(c, p)) return c;
+    }
+    return v;
   }
 
   void bridge_hole(const std::vector<Point>& hole);
@@ -115,9 +140,16 @@ void JoiningRing::bridge_hole(const std::vector<Point>& hole) {
     if (replaces) join = v, join_angle = angle, join_dist = dist;
   });
 
-  // 5. Splice the hole in: J -> H -> ... -> (before H) -> H' -> J' -> o, the
+  // 5. A join vertex that earlier bridges copied: the copy facing H.
+  join = copy_facing(join, h);
+
+  // 6. Splice the hole in: J -> H -> ... -> (before H) -> H' -> J' -> o, the
   // primed copies nudged sideways so the two bridge edges do not coincide.
-  const Point jp = points[join];
+  // J' is nudged from the face vertex J copies, never from an earlier copy:
+  // nudges that added up from bridge to bridge would carry a copy across an
+  // earlier bridge's return edge and turn that slit inside out.
+  const std::uint32_t source = origin[join];
+  const Point jp = points[source];
   const std::uint32_t after = next[join];
   const double dx = h.x - jp.x, dy = h.y - jp.y, len = std::hypot(dx, dy);
   const Point offset = len > 0 ? Point{1e-7 * dy / len, 1e-7 * -dx / len} : Point{0, 0};
@@ -129,6 +161,15 @@ void JoiningRing::bridge_hole(const std::vector<Point>& hole) {
   const auto last = static_cast<std::uint32_t>(points.size() - 1);
   prev.resize(points.size(), kNoVertex);
   next.resize(points.size(), kNoVertex);
+  origin.resize(points.size());
+  next_copy.resize(points.size(), kNoVertex);
+  for (std::uint32_t v = first; v < last - 1; ++v) origin[v] = v;
+  origin[last - 1] = first;
+  next_copy[last - 1] = next_copy[first];
+  next_copy[first] = last - 1;
+  origin[last] = source;
+  next_copy[last] = next_copy[source];
+  next_copy[source] = last;
   next[join] = first;
   prev[first] = join;
   for (std::uint32_t v = first; v < last; ++v) {
@@ -138,7 +179,7 @@ void JoiningRing::bridge_hole(const std::vector<Point>& hole) {
   next[last] = after;
   prev[after] = last;
 
-  // 6. The grids only grow: edge J is listed again in its new form.
+  // 7. The grids only grow: edge J is listed again in its new form.
   insert_edge(join);
   for (std::uint32_t v = first; v <= last; ++v) {
     insert_vertex(v);
@@ -268,9 +309,12 @@ std::vector<Triangle> triangulate(const std::vector<Point>& outer,
   ring.points = outer;
   ring.prev.resize(n_outer);
   ring.next.resize(n_outer);
+  ring.origin.resize(n_outer);
+  ring.next_copy.assign(n_outer, kNoVertex);
   for (std::uint32_t i = 0; i < n_outer; ++i) {
     ring.prev[i] = (i + n_outer - 1) % n_outer;
     ring.next[i] = (i + 1) % n_outer;
+    ring.origin[i] = i;
   }
   for (std::uint32_t i = 0; i < n_outer; ++i) ring.insert_vertex(i);
   for (std::uint32_t i = 0; i < n_outer; ++i) ring.insert_edge(i);

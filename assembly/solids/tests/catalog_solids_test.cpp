@@ -42,12 +42,10 @@ double expected_volume(const product::PartGeometry& g) {
   return volume;
 }
 
-// Meshes known to come out open, each for a fault outside this folder: the
-// built triangulation bridges the engraved letters of the desk sign's base to
-// the corner its slot's bridge already uses, and the joined ring then runs
-// over itself (overlapping cap triangles; the cap warning names the part).
-// Each must still be open here, so that a mend is noticed and the entry dropped.
-const std::set<std::string> kKnownOpen = {"desk_sign, base"};
+// Meshes known to come out open, each for a fault outside this folder (none
+// now). Each must still be open here, so that a mend is noticed and the entry
+// dropped.
+const std::set<std::string> kKnownOpen = {};
 
 TEST(CatalogSolids, EveryPartAtItsDefaultsIsAClosedOutwardMeshOfItsVolume) {
   std::size_t parts = 0;

@@ -39,7 +39,11 @@ std::string ids(const std::vector<OperationDto>& operations) {
 ProjectStateDto state_of(std::vector<OperationDto> operations, std::vector<std::string> group_ids = {}) {
   ProjectStateDto state;
   state.operations = std::move(operations);
-  for (std::string& id : group_ids) state.groups.push_back(GroupDto{.id = std::move(id)});
+  for (std::string& id : group_ids) {
+    GroupDto group;
+    group.id = std::move(id);
+    state.groups.push_back(std::move(group));
+  }
   return state;
 }
 

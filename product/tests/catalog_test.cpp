@@ -188,9 +188,6 @@ struct KnownFault {
   const char* message;
 };
 constexpr KnownFault kKnownFaults[] = {
-    // The band's dark fill runs over the top-corner mounting holes.
-    {"warning_sign at HOLES=corners",
-     "The part \"sign\" cannot be cut: an engraving covers a hole. Change the sizes or options so that it has room."},
     // The hinge's pivot names no turning part and no arm: the handle is not authored.
     {"lantern at defaults", "pivot has no arm"},
     {"lantern at PATTERN=none", "pivot has no arm"},

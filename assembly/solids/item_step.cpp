@@ -1,0 +1,100 @@
+#include "assembly/solids/item_step.h"
+
+#include <utility>
+#include <vector>
+
+#include "export/formats/step_model.h"
+#include "geometry/boolean_ops.h"
+#include "product/part/part_faces.h"
+
+namespace kolvo::assembly {
+namespace {
+
+using exporting::Profile;
+using exporting::StepError;
+using exporting::StepResult;
+using geometry::Polygon;
+
+exporting::Vec3 vec(const product::Vec3& v) { return {v[0], v[1], v[2]}; }
+
+// The material of a profile whose holes the writer refused: the outline less
+// the union of its holes, when that is one ring with holes inside it.
+std::optional<Profile> united_profile(const Polygon& outline, const std::vector<Polygon>& holes) {
+  auto cut_away = geometry::polygon_union(holes, {});
+  if (!cut_away) return std::nullopt;
+  auto material = geometry::polygon_difference(geometry::PolygonSet(std::vector<Polygon>{outline}),
+                                               cut_away->polygons());
+  if (!material) return std::nullopt;
+  std::optional<Polygon> outer;
+  std::vector<Polygon> inner;
+  for (const Polygon& ring : material->polygons()) {
+    if (ring.signed_area() > 0) {
+      if (outer) return std::nullopt;  // the holes cut the part apart
+      outer = ring;
+    } else {
+      inner.push_back(ring);
+    }
+  }
+  if (!outer) return std::nullopt;
+  auto profile = Profile::create(std::move(*outer), std::move(inner));
+  if (!profile) return std::nullopt;
+  return std::move(profile).value();
+}
+
+StepResult<Profile> part_profile(const std::string& name, Polygon outline, std::vector<Polygon> holes) {
+  auto profile = Profile::create(outline, holes);
+  if (profile) return profile;
+  if (!holes.empty()) {
+    if (std::optional<Profile> mended = united_profile(outline, holes)) return std::move(*mended);
+  }
+  return exporting::fail(StepError::invalid_argument(name + ": " + profile.error().message));
+}
+
+}  // namespace
+
+std::string solid_error_message(const StepError& error) { return error.text(); }
+
+StepResult<exporting::Solid> placed_part_solid(const product::PlacedPart& part) {
+  if (!part.part) return exporting::fail(StepError::invalid_argument(part.name + " has no piece"));
+  const product::PartGeometry& g = *part.part;
+  const exporting::Vec3 x = vec(part.frame.u), y = vec(part.frame.v), z = vec(part.frame.w);
+  const double det = exporting::dot(exporting::cross(x, y), z);
+  Polygon outline = g.outline;
+  std::vector<Polygon> holes = g.holes;
+  if (det < 0) {
+    for (Polygon& hole : holes) {
+      auto mirrored = product::mirrored_y(hole, 0.0);
+      if (!mirrored) return exporting::fail(StepError::invalid_argument(mirrored.error().message));
+      hole = std::move(mirrored).value();
+    }
+    auto mirrored = product::mirrored_y(outline, 0.0);
+    if (!mirrored) return exporting::fail(StepError::invalid_argument(mirrored.error().message));
+    outline = std::move(mirrored).value();
+  }
+  auto profile = part_profile(part.name, std::move(outline), std::move(holes));
+  if (!profile) return exporting::fail(std::move(profile).error());
+  auto solid = exporting::Solid::extrude(std::move(profile).value(), vec(part.frame.origin), x, z, g.thickness);
+  if (!solid) return solid;
+  solid->name = part.name;
+  return solid;
+}
+
+Result<std::string> write_step_model(const std::string& name, std::span<const product::PlacedPart> parts) {
+  std::vector<exporting::Solid> solids;
+  {
+    const std::vector<product::PlacedPart> mirrored = product::mirror_placed_parts_x(parts);
+    solids.reserve(mirrored.size());
+    for (const product::PlacedPart& part : mirrored) {
+      auto solid = placed_part_solid(part);
+      if (!solid) return fail(solid_error_message(solid.error()));
+      solids.push_back(std::move(solid).value());
+    }
+  }
+  auto model = exporting::StepModel::create(name, std::move(solids));
+  if (!model) return fail(solid_error_message(model.error()));
+  auto text = model->to_step();
+  if (!text) return fail(solid_error_message(text.error()));
+  return std::move(text).value();
+}
+
+}  // namespace kolvo::assembly

@@ -1,0 +1,35 @@
+// The STEP model of an assembled item: one extruded solid per placed part,
+// profiles with their arcs, the arrangement mirrored in x about the middle of
+// its bounds, handed to the STEP writer. The job export writes one for the
+// parts as assembled and one for the parts moved apart.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "base/result.h"
+#include "export/formats/solid.h"
+#include "export/formats/step_error.h"
+#include "product/part/placed_part.h"
+
+namespace kolvo::assembly {
+
+// The writer's error as the user reads it: "invalid argument: " and its text.
+std::string solid_error_message(const exporting::StepError& error);
+
+// The part's extrusion, named after it: its outline and holes as the profile
+// (mirrored in y for a left-handed frame), laid in the plane of the frame's
+// origin and x axis (made orthogonal to z) and swept along z by the piece's
+// thickness. Holes that touch or overlap each other or the outline are
+// united and cut from the outline first (the same material); a profile still
+// refused fails with "{part}: " and the writer's sentence. Then, in this order,
+// "zDir must not be degenerate", "xDir and zDir must not be parallel" and
+// "thickness must be a positive finite value, got {}".
+exporting::StepResult<exporting::Solid> placed_part_solid(const product::PlacedPart& part);
+
+// The STEP text of the parts mirrored in x, one solid per part in list order,
+// or the first failure through solid_error_message ("a StepModel must contain
+// at least one solid" for no parts). The list is not changed.
+Result<std::string> write_step_model(const std::string& name, std::span<const product::PlacedPart> parts);
+
+}  // namespace kolvo::assembly

@@ -1,0 +1,336 @@
+#include "assembly/solids/panel_solid.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "geometry/boolean_ops.h"
+#include "geometry/measures.h"
+#include "geometry/offset.h"
+#include "geometry/stroke.h"
+
+namespace kolvo::assembly {
+namespace {
+
+using geometry::Polygon;
+using geometry::PolygonSet;
+
+constexpr double kWeldTolerance = 0.0002;
+constexpr double kDegenerate = 1e-6;
+constexpr double kJunctionAlong = 0.0002;
+constexpr double kJunctionOff = 0.0001;
+constexpr double kGridCell = 1.0;
+
+template <class T>
+Result<T> geo(geometry::GeometryResult<T> result) {
+  if (!result) return fail(result.error().text());
+  return std::move(result).value();
+}
+
+geometry::OffsetOptions offset_options() {
+  geometry::OffsetOptions options;
+  options.threads = geometry::ThreadCount::one();
+  options.miter_limit = 2.0;
+  return options;
+}
+
+Result<PolygonSet> united(std::vector<PolygonSet> sets) {
+  if (sets.size() == 1) return std::move(sets.front());
+  return geo(geometry::polygon_union_all(sets, geometry::FillRule::NonZero));
+}
+
+Result<PolygonSet> difference(const PolygonSet& subject, const PolygonSet& clip) {
+  return geo(geometry::polygon_difference(subject, clip.polygons()));
+}
+
+// 1. The outline less its holes, arcs as chords.
+Result<PolygonSet> base_face(const product::PartGeometry& part) {
+  PolygonSet outline(std::vector<Polygon>{part.outline});
+  PolygonSet holes;
+  if (part.holes.size() == 1) {
+    holes = PolygonSet(std::vector<Polygon>{part.holes.front()});
+  } else if (part.holes.size() > 1) {
+    KOLVO_TRY(holes, geo(geometry::polygon_union(part.holes, {})));
+  }
+  KOLVO_TRY(PolygonSet face, difference(outline, holes));
+  return flatten_polygons(face.polygons());
+}
+
+// 2. Everything engraved as one region: areas whole, outlines as 0.6 mm bands,
+// paths as 0.6 mm strokes, grown by 0.01 so that touching pieces join.
+Result<PolygonSet> engraving_region(const product::PartGeometry& part) {
+  std::vector<PolygonSet> sets;
+  for (const Polygon& area : part.fill_areas) sets.emplace_back(std::vector<Polygon>{area});
+  for (const Polygon& outline : part.engrave_contours) {
+    PolygonSet ring(std::vector<Polygon>{outline});
+    KOLVO_TRY(PolygonSet outer, geo(geometry::offset_polygon_set(ring, 0.3, offset_options())));
+    KOLVO_TRY(PolygonSet inner, geo(geometry::offset_polygon_set(ring, -0.3, offset_options())));
+    KOLVO_TRY(PolygonSet band, difference(outer, inner));
+    sets.push_back(std::move(band));
+  }
+  for (const geometry::Path& path : part.score_paths) {
+    KOLVO_TRY(PolygonSet stroke, geo(geometry::stroke_polyline(path.vertices, 0.3)));
+    sets.push_back(std::move(stroke));
+  }
+  if (sets.empty()) return PolygonSet();
+  KOLVO_TRY(PolygonSet region, united(std::move(sets)));
+  if (!region.empty()) {
+    KOLVO_TRY(region, geo(geometry::offset_polygon_set(region, 0.01, offset_options())));
+  }
+  return flatten_polygons(region.polygons());
+}
+
+// 3. The heights where the cross-section changes, ascending, each once.
+std::vector<double> panel_levels(const product::PartGeometry& part, bool engraved) {
+  const double t = part.thickness;
+  std::vector<double> levels{0.0, t};
+  if (engraved && t > kEngravingDepth) levels.push_back(kEngravingDepth);
+  for (const product::Pocket& pocket : part.pockets) {
+    const double h = pocket.from_front ? pocket.depth : t - pocket.depth;
+    if (0 < h && h < t) levels.push_back(h);
+  }
+  std::sort(levels.begin(), levels.end());
+  levels.erase(std::unique(levels.begin(), levels.end(),
+                           [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }),
+               levels.end());
+  return levels;
+}
+
+struct Slab {
+  double low = 0;
+  double high = 0;
+  PolygonSet material;
+  PolygonSet cut;
+};
+
+// 4. Per slab what is cut away (engraving above 0.6, covering pockets) and
+// what material stays.
+Result<std::vector<Slab>> panel_slabs(const product::PartGeometry& part, const std::vector<double>& levels,
+                                      const PolygonSet& base, const PolygonSet& engraving) {
+  std::vector<std::optional<PolygonSet>> flat_pockets(part.pockets.size());
+  std::vector<Slab> slabs;
+  for (std::size_t i = 0; i + 1 < levels.size(); ++i) {
+    Slab slab{levels[i], levels[i + 1], {}, {}};
+    const double mid = geometry::midpoint(slab.low, slab.high);
+    if (mid < kEngravingDepth) slab.cut = engraving.clone();
+    for (std::size_t k = 0; k < part.pockets.size(); ++k) {
+      const product::Pocket& pocket = part.pockets[k];
+      const bool covers = pocket.from_front ? pocket.depth > mid : part.thickness - pocket.depth < mid;
+      if (!covers) continue;
+      if (!flat_pockets[k]) {
+        KOLVO_TRY(PolygonSet flat, flatten_polygons({pocket.region}));
+        flat_pockets[k] = std::move(flat);
+      }
+      KOLVO_TRY(slab.cut, geo(geometry::polygon_union(slab.cut.polygons(), flat_pockets[k]->polygons())));
+    }
+    if (!slab.cut.empty()) {
+      KOLVO_TRY(slab.material, difference(base, slab.cut));
+    } else {
+      slab.material = base.clone();
+    }
+    slabs.push_back(std::move(slab));
+  }
+  return slabs;
+}
+
+struct Mesh {
+  std::vector<PlainTriangle> triangles;
+  std::vector<bool> engraved;  // parallel to triangles
+};
+
+// 5. Bottom cap, walls, the steps between slabs, top cap.
+Status panel_faces(Mesh& mesh, const std::vector<Slab>& slabs, bool with_engraving, std::string_view name) {
+  if (slabs.empty()) return ok();
+  auto sync = [&](bool engraved) { mesh.engraved.resize(mesh.triangles.size(), engraved); };
+  KOLVO_TRY_STATUS(add_cap_faces(mesh.triangles, slabs.front().material.polygons(), slabs.front().low, true, name));
+  sync(false);
+  for (const Slab& slab : slabs) {
+    KOLVO_TRY(std::vector<FaceRegion> regions, split_regions(slab.material.polygons()));
+    for (FaceRegion& region : regions) {
+      add_wall_faces(mesh.triangles, region.outer, slab.low, slab.high);
+      for (std::vector<geometry::Point>& hole : region.holes) {
+        if (geometry::shoelace_area(hole) > 0) std::reverse(hole.begin(), hole.end());
+        add_wall_faces(mesh.triangles, hole, slab.low, slab.high);
+      }
+    }
+  }
+  sync(false);
+  for (std::size_t i = 0; i + 1 < slabs.size(); ++i) {
+    const Slab& below = slabs[i];
+    const Slab& above = slabs[i + 1];
+    const double u = below.high;
+    if (!below.cut.empty()) {
+      KOLVO_TRY(PolygonSet down, geo(geometry::polygon_intersection(above.material, below.cut)));
+      KOLVO_TRY_STATUS(add_cap_faces(mesh.triangles, down.polygons(), u, true, name));
+    }
+    sync(with_engraving && u == kEngravingDepth);
+    if (!above.cut.empty()) {
+      KOLVO_TRY(PolygonSet up, geo(geometry::polygon_intersection(below.material, above.cut)));
+      KOLVO_TRY_STATUS(add_cap_faces(mesh.triangles, up.polygons(), u, false, name));
+    }
+    sync(false);
+  }
+  KOLVO_TRY_STATUS(add_cap_faces(mesh.triangles, slabs.back().material.polygons(), slabs.back().high, false, name));
+  sync(false);
+  return ok();
+}
+
+double longest_edge(const Point3& a, const Point3& b, const Point3& c) {
+  return std::fmax(exporting::length(b - a), std::fmax(exporting::length(c - b), exporting::length(a - c)));
+}
+
+// 7. Corners welded; triangles too short or too thin dropped.
+std::vector<SolidTriangle> welded_triangles(const Mesh& mesh) {
+  VertexWelder welder(kWeldTolerance);
+  std::vector<SolidTriangle> kept;
+  kept.reserve(mesh.triangles.size());
+  for (std::size_t i = 0; i < mesh.triangles.size(); ++i) {
+    const PlainTriangle& t = mesh.triangles[i];
+    const Point3 a = welder.weld(t.a), b = welder.weld(t.b), c = welder.weld(t.c);
+    const double longest = longest_edge(a, b, c);
+    if (longest < kDegenerate) continue;
+    if (exporting::length(exporting::cross(b - a, c - a)) / longest < kDegenerate) continue;
+    kept.push_back({a, b, c, 0, mesh.engraved[i]});
+  }
+  return kept;
+}
+
+struct Cell {
+  std::int64_t x = 0, y = 0, z = 0;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+struct CellHash {
+  std::size_t operator()(const Cell& c) const {
+    using H = exporting::ExactPointHash;
+    return H::mix(H::mix(H::mix(0, static_cast<std::uint64_t>(c.x)), static_cast<std::uint64_t>(c.y)),
+                  static_cast<std::uint64_t>(c.z));
+  }
+};
+
+std::int64_t grid_index(double value) {
+  if (std::isnan(value)) return 0;
+  const double f = std::floor(value / kGridCell);
+  if (f >= 9.2e18) return std::numeric_limits<std::int64_t>::max() / 2;
+  if (f <= -9.2e18) return std::numeric_limits<std::int64_t>::min() / 2;
+  return static_cast<std::int64_t>(f);
+}
+
+Cell cell_of(const Point3& p) { return {grid_index(p.x), grid_index(p.y), grid_index(p.z)}; }
+
+using EdgeSet = std::unordered_set<exporting::ExactEdge, exporting::ExactPointHash>;
+using VertexGrid = std::unordered_map<Cell, std::vector<Point3>, CellHash>;
+
+bool has_edge(const EdgeSet& edges, const Point3& from, const Point3& to) {
+  return edges.contains(exporting::ExactEdge{exporting::ExactPoint(from), exporting::ExactPoint(to)});
+}
+
+// 8. The ends of every edge whose reverse is missing, in 1 mm cells.
+VertexGrid open_edge_ends(const std::vector<SolidTriangle>& triangles, const EdgeSet& edges) {
+  VertexGrid grid;
+  std::unordered_set<exporting::ExactPoint, exporting::ExactPointHash> entered;
+  auto enter = [&](const Point3& p) {
+    if (entered.insert(exporting::ExactPoint(p)).second) grid[cell_of(p)].push_back(p);
+  };
+  for (const SolidTriangle& t : triangles) {
+    const Point3 corners[3] = {t.a, t.b, t.c};
+    for (int k = 0; k < 3; ++k) {
+      const Point3& from = corners[k];
+      const Point3& to = corners[(k + 1) % 3];
+      if (!has_edge(edges, to, from)) {
+        enter(from);
+        enter(to);
+      }
+    }
+  }
+  return grid;
+}
+
+// 9.1–9.3. The open-edge ends lying inside the edge a→b, ordered from a.
+std::vector<Point3> points_inside_edge(const Point3& a, const Point3& b, const VertexGrid& grid) {
+  const Point3 d = b - a;
+  const double length = exporting::length(d);
+  double steps = std::ceil(length / kGridCell);
+  if (!(steps >= 1)) steps = 1;
+  steps = std::fmin(steps, 1 << 20);  // a panel edge is never a kilometre long
+  const auto n = static_cast<std::int64_t>(steps);
+  std::unordered_set<Cell, CellHash> visited;
+  std::vector<Point3> found;
+  for (std::int64_t j = 0; j <= n; ++j) {
+    const Point3 sample = a + d * (static_cast<double>(j) / static_cast<double>(n));
+    const Cell centre = cell_of(sample);
+    for (int v = 0; v < 27; ++v) {
+      const Cell cell{centre.x + v / 9 - 1, centre.y + (v / 3) % 3 - 1, centre.z + v % 3 - 1};
+      if (!visited.insert(cell).second) continue;
+      auto in = grid.find(cell);
+      if (in == grid.end()) continue;
+      for (const Point3& p : in->second) {
+        const double t = exporting::dot(p - a, d) / (length * length);
+        if (!(t * length > kJunctionAlong) || !((1 - t) * length > kJunctionAlong)) continue;
+        if (!(exporting::length(p - (a + d * t)) < kJunctionOff)) continue;
+        found.push_back(p);
+      }
+    }
+  }
+  sort_points_along(found, a, d);
+  return found;
+}
+
+// 9. A triangle with points of other triangles' open edges inside its own
+// open edges becomes a fan about its centroid through those points.
+std::vector<SolidTriangle> split_t_junctions(const std::vector<SolidTriangle>& triangles) {
+  EdgeSet edges;
+  edges.reserve(triangles.size() * 3);
+  for (const SolidTriangle& t : triangles) {
+    edges.insert({exporting::ExactPoint(t.a), exporting::ExactPoint(t.b)});
+    edges.insert({exporting::ExactPoint(t.b), exporting::ExactPoint(t.c)});
+    edges.insert({exporting::ExactPoint(t.c), exporting::ExactPoint(t.a)});
+  }
+  const VertexGrid grid = open_edge_ends(triangles, edges);
+  std::vector<SolidTriangle> out;
+  out.reserve(triangles.size());
+  std::vector<Point3> loop;
+  for (const SolidTriangle& t : triangles) {
+    const Point3 corners[3] = {t.a, t.b, t.c};
+    loop.clear();
+    for (int k = 0; k < 3; ++k) {
+      const Point3& from = corners[k];
+      const Point3& to = corners[(k + 1) % 3];
+      loop.push_back(from);
+      if (grid.empty() || has_edge(edges, to, from)) continue;
+      for (const Point3& p : points_inside_edge(from, to, grid)) loop.push_back(p);
+    }
+    if (loop.size() == 3) {
+      out.push_back(t);
+      continue;
+    }
+    const Point3 centre = (t.a + t.b + t.c) / 3.0;
+    for (std::size_t k = 0; k < loop.size(); ++k) {
+      out.push_back({centre, loop[k], loop[(k + 1) % loop.size()], t.part, t.engraved});
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<std::vector<SolidTriangle>> build_panel_solid(const product::PartGeometry& geometry, bool with_engraving) {
+  KOLVO_TRY(PolygonSet base, base_face(geometry));
+  PolygonSet engraving;
+  if (with_engraving) {
+    KOLVO_TRY(engraving, engraving_region(geometry));
+  }
+  const std::vector<double> levels = panel_levels(geometry, !engraving.empty());
+  KOLVO_TRY(std::vector<Slab> slabs, panel_slabs(geometry, levels, base, engraving));
+  Mesh mesh;
+  KOLVO_TRY_STATUS(panel_faces(mesh, slabs, with_engraving, geometry.name));
+  return split_t_junctions(welded_triangles(mesh));
+}
+
+}  // namespace kolvo::assembly

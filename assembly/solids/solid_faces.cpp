@@ -1,0 +1,345 @@
+#include "assembly/solids/solid_faces.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "base/float_text.h"
+#include "base/log.h"
+#include "geometry/flatten.h"
+#include "geometry/measures.h"
+#include "geometry/point_location.h"
+#include "geometry/triangulate.h"
+
+namespace kolvo::assembly {
+namespace {
+
+using geometry::Point;
+using geometry::Polygon;
+
+constexpr double kChordTolerance = 0.4;
+constexpr double kMinRegionArea = 0.05;
+constexpr std::string_view kLogTarget = "kolvo_assembly::solids";
+
+Result<Polygon> flattened(const Polygon& polygon) {
+  auto flat = geometry::flatten_arcs(polygon, kChordTolerance);
+  if (!flat) return fail(flat.error().text());
+  return std::move(flat).value();
+}
+
+bool bounds_hold(const geometry::Rect& box, Point p) {
+  return p.x >= box.min_x && p.x <= box.max_x && p.y >= box.min_y && p.y <= box.max_y;
+}
+
+// ---- The triangulation cache -------------------------------------------------
+//
+// Keys are the regions' exact coordinates; values are shared, read-only
+// triangle lists, so an entry evicted while a caller still reads it stays
+// alive for that caller. The lock covers look-up, stamping, insertion and
+// eviction only.
+
+using TriangleList = std::vector<geometry::Triangle>;
+using RegionKey = std::vector<std::uint64_t>;
+
+struct RegionKeyHash {
+  std::size_t operator()(const RegionKey& key) const {
+    std::size_t seed = key.size();
+    for (std::uint64_t word : key) seed = exporting::ExactPointHash::mix(seed, word);
+    return seed;
+  }
+};
+
+struct CacheEntry {
+  std::shared_ptr<const TriangleList> triangles;
+  std::uint64_t stamp = 0;
+};
+
+struct TriangulationCache {
+  std::mutex lock;
+  std::unordered_map<RegionKey, CacheEntry, RegionKeyHash> entries;
+  std::uint64_t counter = 0;
+  std::uint64_t triangulations = 0;
+};
+
+TriangulationCache& cache() {
+  static TriangulationCache* instance = new TriangulationCache();  // lives to the end of the process
+  return *instance;
+}
+
+void append_ring_key(RegionKey& key, const std::vector<Point>& ring) {
+  key.push_back(ring.size());
+  for (const Point& p : ring) {
+    key.push_back(std::bit_cast<std::uint64_t>(p.x));
+    key.push_back(std::bit_cast<std::uint64_t>(p.y));
+  }
+}
+
+RegionKey region_key(const FaceRegion& region) {
+  RegionKey key;
+  append_ring_key(key, region.outer);
+  for (const auto& hole : region.holes) append_ring_key(key, hole);
+  return key;
+}
+
+double triangles_area(const TriangleList& triangles) {
+  double sum = 0;
+  for (const geometry::Triangle& t : triangles) sum += 0.5 * geometry::cross(t.b - t.a, t.c - t.a);
+  return sum;
+}
+
+// The area the region's triangles should cover: the outer ring's less its
+// holes'. A finished clipping covers it to rounding (the bridges' 1e-7 nudges
+// included); a stalled one leaves part of it out.
+bool covers_region(const FaceRegion& region, const TriangleList& triangles) {
+  double expected = std::fabs(geometry::shoelace_area(region.outer));
+  for (const auto& hole : region.holes) {
+    if (hole.size() >= 3) expected -= std::fabs(geometry::shoelace_area(hole));
+  }
+  const double got = triangles_area(triangles);
+  return std::fabs(got - expected) <= 1e-6 * std::fabs(geometry::shoelace_area(region.outer)) + 1e-6;
+}
+
+std::string region_bounds_text(const FaceRegion& region) {
+  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  for (const Point& p : region.outer) {
+    x0 = std::fmin(x0, p.x), y0 = std::fmin(y0, p.y), x1 = std::fmax(x1, p.x), y1 = std::fmax(y1, p.y);
+  }
+  return "(" + format_display(x0) + ", " + format_display(y0) + ") to (" + format_display(x1) + ", " +
+         format_display(y1) + ")";
+}
+
+std::shared_ptr<const TriangleList> region_triangles(const FaceRegion& region, std::string_view part_name) {
+  TriangulationCache& c = cache();
+  RegionKey key = region_key(region);
+  {
+    std::lock_guard guard(c.lock);
+    ++c.counter;
+    if (auto found = c.entries.find(key); found != c.entries.end()) {
+      found->second.stamp = c.counter;
+      return found->second.triangles;
+    }
+  }
+  auto built = std::make_shared<const TriangleList>(geometry::triangulate(region.outer, region.holes));
+  const bool finished = covers_region(region, *built);
+  std::lock_guard guard(c.lock);
+  ++c.counter;
+  ++c.triangulations;
+  if (auto found = c.entries.find(key); found != c.entries.end()) {
+    found->second.stamp = c.counter;
+    return found->second.triangles;
+  }
+  if (!finished) {
+    // Once per entry: only the triangulation that enters the cache says so.
+    log::warn(kLogTarget, "the face of " + (part_name.empty() ? std::string("a part") : std::string(part_name)) +
+                              " over " + region_bounds_text(region) +
+                              " could not be fully triangulated: its cap has a gap and the mesh is not closed");
+  }
+  c.entries.emplace(std::move(key), CacheEntry{built, c.counter});
+  if (c.entries.size() > kTriangulationCacheCapacity) {
+    auto oldest = c.entries.begin();
+    for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
+      if (it->second.stamp < oldest->second.stamp) oldest = it;
+    }
+    c.entries.erase(oldest);
+  }
+  return built;
+}
+
+std::int64_t total_order_key(double value) {
+  const auto bits = std::bit_cast<std::int64_t>(value);
+  return bits < 0 ? bits ^ std::numeric_limits<std::int64_t>::max() : bits;
+}
+
+std::int64_t saturating_floor(double value) {
+  if (std::isnan(value)) return 0;
+  const double f = std::floor(value);
+  if (f >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
+  if (f <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(f);
+}
+
+double distance(const Point3& a, const Point3& b) { return exporting::length(a - b); }
+
+}  // namespace
+
+Result<std::vector<FaceRegion>> split_regions(const std::vector<Polygon>& polygons) {
+  const std::size_t n = polygons.size();
+  std::vector<double> area(n);
+  for (std::size_t i = 0; i < n; ++i) area[i] = std::fabs(polygons[i].signed_area());
+
+  // Depth and parent (smallest container, first among equals) of each polygon.
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> depth(n, 0), parent(n, kNone);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (polygons[k].vertices().empty()) continue;
+    const Point p = polygons[k].vertices().front();
+    const geometry::Rect& kb = polygons[k].bounds();
+    for (std::size_t j = 0; j < n; ++j) {
+      if (j == k || !(area[k] < area[j])) continue;
+      const geometry::Rect& jb = polygons[j].bounds();
+      if (!bounds_hold(jb, p) || kb.max_x - kb.min_x > jb.max_x - jb.min_x) continue;
+      if (geometry::locate_point(polygons[j], p.x, p.y) != geometry::Location::Inside) continue;
+      ++depth[k];
+      if (parent[k] == kNone || area[j] < area[parent[k]]) parent[k] = j;
+    }
+  }
+
+  std::vector<FaceRegion> regions;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (depth[i] % 2 != 0 || !(area[i] > kMinRegionArea)) continue;
+    FaceRegion region;
+    for (std::size_t h = 0; h < n; ++h) {
+      if (parent[h] != i || !(area[h] > kMinRegionArea)) continue;
+      KOLVO_TRY(Polygon flat, flattened(polygons[h]));
+      std::vector<Point> ring = clean_ring(flat.vertices());
+      if (ring.size() >= 3) region.holes.push_back(std::move(ring));
+    }
+    KOLVO_TRY(Polygon flat, flattened(polygons[i]));
+    if (flat.signed_area() < 0) flat = flat.reversed();
+    region.outer = clean_ring(flat.vertices());
+    if (region.outer.size() >= 3) regions.push_back(std::move(region));
+  }
+  return regions;
+}
+
+std::vector<Point> clean_ring(std::vector<Point> points) {
+  if (points.size() < 3) return points;
+  while (true) {
+    bool removed = false;
+    std::size_t i = 0;
+    while (i < points.size() && points.size() > 2) {
+      const std::size_t count = points.size();
+      const std::size_t prev = (i + count - 1) % count, next = (i + 1) % count;
+      const Point a = points[prev], p = points[i], b = points[next];
+      if (std::sqrt(geometry::dist2(a, p)) < 0.0005) {
+        points[prev] = geometry::midpoint(a, p);
+        points.erase(points.begin() + static_cast<std::ptrdiff_t>(i));
+        removed = true;
+        continue;
+      }
+      const double d = std::sqrt(geometry::dist2(a, b));
+      if (d < 0.0005 || std::fabs(geometry::cross(b - a, p - a)) / d < 0.00005) {
+        points.erase(points.begin() + static_cast<std::ptrdiff_t>(i));
+        removed = true;
+        continue;
+      }
+      ++i;
+    }
+    if (!(removed && points.size() > 2)) return points;
+  }
+}
+
+Status add_cap_faces(std::vector<PlainTriangle>& out, const std::vector<Polygon>& polygons, double z,
+                     bool facing_down, std::string_view part_name) {
+  KOLVO_TRY(std::vector<FaceRegion> regions, split_regions(polygons));
+  for (const FaceRegion& region : regions) {
+    std::shared_ptr<const TriangleList> triangles = region_triangles(region, part_name);
+    for (const geometry::Triangle& t : *triangles) {
+      const Point3 a{t.a.x, t.a.y, z}, b{t.b.x, t.b.y, z}, c{t.c.x, t.c.y, z};
+      out.push_back(facing_down ? PlainTriangle{a, c, b} : PlainTriangle{a, b, c});
+    }
+  }
+  return ok();
+}
+
+void add_wall_faces(std::vector<PlainTriangle>& out, const std::vector<Point>& ring, double z_low, double z_high) {
+  const std::size_t n = ring.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point p = ring[i], q = ring[(i + 1) % n];
+    const Point3 p_low{p.x, p.y, z_low}, q_low{q.x, q.y, z_low}, q_high{q.x, q.y, z_high}, p_high{p.x, p.y, z_high};
+    out.push_back({p_low, q_low, q_high});
+    out.push_back({p_low, q_high, p_high});
+  }
+}
+
+std::vector<SolidTriangle> place_solid_triangles(const product::PlacedPart& part, std::uint64_t index,
+                                                 const std::vector<SolidTriangle>& triangles) {
+  std::vector<SolidTriangle> placed;
+  placed.reserve(triangles.size());
+  append_placed_triangles(placed, part, index, triangles);
+  return placed;
+}
+
+void append_placed_triangles(std::vector<SolidTriangle>& placed, const product::PlacedPart& part,
+                             std::uint64_t index, const std::vector<SolidTriangle>& triangles) {
+  const product::Frame3& f = part.frame;
+  const Point3 o{f.origin[0], f.origin[1], f.origin[2]};
+  const Point3 x{f.u[0], f.u[1], f.u[2]}, y{f.v[0], f.v[1], f.v[2]}, z{f.w[0], f.w[1], f.w[2]};
+  const bool mirrors = exporting::dot(exporting::cross(x, y), z) < 0;
+  auto place = [&](const Point3& p) { return o + x * p.x + y * p.y + z * p.z; };
+  for (const SolidTriangle& t : triangles) {
+    const Point3 a = place(t.a), b = place(t.b), c = place(t.c);
+    placed.push_back(mirrors ? SolidTriangle{a, c, b, index, t.engraved} : SolidTriangle{a, b, c, index, t.engraved});
+  }
+}
+
+std::uint64_t VertexWelder::cell_key(const Point3& point, int dx, int dy, int dz) const {
+  constexpr std::uint64_t kMask = (std::uint64_t{1} << 21) - 1;
+  // Unsigned arithmetic wraps where a saturated index plus an offset would overflow.
+  const auto ix = static_cast<std::uint64_t>(saturating_floor(point.x / tolerance_)) + static_cast<std::uint64_t>(dx);
+  const auto iy = static_cast<std::uint64_t>(saturating_floor(point.y / tolerance_)) + static_cast<std::uint64_t>(dy);
+  const auto iz = static_cast<std::uint64_t>(saturating_floor(point.z / tolerance_)) + static_cast<std::uint64_t>(dz);
+  return ((ix & kMask) << 42) | ((iy & kMask) << 21) | (iz & kMask);
+}
+
+Point3 VertexWelder::weld(const Point3& point) {
+  const exporting::ExactPoint exact(point);
+  if (auto found = seen_.find(exact); found != seen_.end()) return found->second;
+  Point3 canonical = point;
+  bool matched = false;
+  if (!cells_.empty()) {
+    std::uint64_t visited[27];
+    int visited_count = 0;
+    for (int v = 0; v < 27 && !matched; ++v) {
+      const std::uint64_t key = cell_key(point, v / 9 - 1, (v / 3) % 3 - 1, v % 3 - 1);
+      if (std::find(visited, visited + visited_count, key) != visited + visited_count) continue;
+      visited[visited_count++] = key;
+      auto cell = cells_.find(key);
+      if (cell == cells_.end()) continue;
+      for (const Point3& stored : cell->second) {
+        if (distance(stored, point) < tolerance_) {
+          canonical = stored;
+          matched = true;
+          break;
+        }
+      }
+    }
+  }
+  if (!matched) cells_[cell_key(point, 0, 0, 0)].push_back(point);
+  seen_.emplace(exact, canonical);
+  return canonical;
+}
+
+Result<geometry::PolygonSet> flatten_polygons(const std::vector<Polygon>& polygons) {
+  std::vector<Polygon> flat;
+  flat.reserve(polygons.size());
+  for (const Polygon& polygon : polygons) {
+    KOLVO_TRY(Polygon one, flattened(polygon));
+    flat.push_back(std::move(one));
+  }
+  return geometry::PolygonSet(std::move(flat));
+}
+
+void sort_points_along(std::vector<Point3>& points, const Point3& base, const Point3& dir) {
+  std::stable_sort(points.begin(), points.end(), [&](const Point3& p, const Point3& q) {
+    return total_order_key(exporting::dot(p - base, dir)) < total_order_key(exporting::dot(q - base, dir));
+  });
+}
+
+TriangulationCacheStats triangulation_cache_stats() {
+  TriangulationCache& c = cache();
+  std::lock_guard guard(c.lock);
+  return {c.entries.size(), c.triangulations};
+}
+
+void clear_triangulation_cache() {
+  TriangulationCache& c = cache();
+  std::lock_guard guard(c.lock);
+  c.entries.clear();
+}
+
+}  // namespace kolvo::assembly

@@ -1,0 +1,123 @@
+#include "assembly/solids/solid_model.h"
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+#include "assembly/solids/panel_solid.h"
+
+namespace kolvo::assembly {
+namespace {
+
+// A cached mesh with a share of its piece: while the entry lives no other
+// piece can take the piece's address.
+struct PanelMesh {
+  std::shared_ptr<const product::PartGeometry> piece;
+  std::vector<SolidTriangle> triangles;
+};
+
+struct Slot {
+  std::shared_ptr<const PanelMesh> mesh;
+  std::uint64_t stamp = 0;
+};
+
+struct SolidCache {
+  std::mutex lock;
+  std::unordered_map<const product::PartGeometry*, Slot> entries;
+  std::uint64_t counter = 0;
+  std::uint64_t builds = 0;
+};
+
+SolidCache& cache() {
+  static SolidCache* instance = new SolidCache();  // lives to the end of the process
+  return *instance;
+}
+
+std::shared_ptr<const PanelMesh> look_up(SolidCache& c, const product::PartGeometry* key) {
+  std::lock_guard guard(c.lock);
+  ++c.counter;
+  auto found = c.entries.find(key);
+  if (found == c.entries.end()) return nullptr;
+  found->second.stamp = c.counter;
+  return found->second.mesh;
+}
+
+std::shared_ptr<const PanelMesh> insert(SolidCache& c, std::shared_ptr<const PanelMesh> built) {
+  std::lock_guard guard(c.lock);
+  ++c.counter;
+  const product::PartGeometry* key = built->piece.get();
+  if (auto found = c.entries.find(key); found != c.entries.end()) {
+    found->second.stamp = c.counter;  // another thread was first
+    return found->second.mesh;
+  }
+  c.entries.emplace(key, Slot{built, c.counter});
+  if (c.entries.size() > kSolidCacheCapacity) {
+    auto oldest = c.entries.begin();
+    for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
+      if (it->second.stamp < oldest->second.stamp) oldest = it;
+    }
+    c.entries.erase(oldest);
+  }
+  return built;
+}
+
+Result<std::shared_ptr<const PanelMesh>> cached_mesh(const std::shared_ptr<const product::PartGeometry>& piece) {
+  SolidCache& c = cache();
+  if (auto hit = look_up(c, piece.get())) return hit;
+  {
+    std::lock_guard guard(c.lock);
+    ++c.builds;
+  }
+  KOLVO_TRY(std::vector<SolidTriangle> triangles, build_panel_solid(*piece, true));
+  return insert(c, std::make_shared<const PanelMesh>(PanelMesh{piece, std::move(triangles)}));
+}
+
+}  // namespace
+
+Result<std::vector<SolidTriangle>> build_solid_model(std::span<const product::PlacedPart> parts) {
+  // Every mesh first (shares keep evicted ones alive), then one allocation.
+  std::vector<std::shared_ptr<const PanelMesh>> meshes;
+  meshes.reserve(parts.size());
+  std::size_t total = 0;
+  for (const product::PlacedPart& part : parts) {
+    if (!part.part) return fail("placed part " + part.name + " has no piece");
+    KOLVO_TRY(std::shared_ptr<const PanelMesh> mesh, cached_mesh(part.part));
+    total += mesh->triangles.size();
+    meshes.push_back(std::move(mesh));
+  }
+  std::vector<SolidTriangle> model;
+  model.reserve(total);
+  for (std::size_t i = 0; i < parts.size(); ++i) append_placed_triangles(model, parts[i], i, meshes[i]->triangles);
+  return model;
+}
+
+Result<std::vector<PlainTriangle>> build_plain_solid_model(std::span<const product::PlacedPart> parts) {
+  std::vector<PlainTriangle> model;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (!parts[i].part) return fail("placed part " + parts[i].name + " has no piece");
+    KOLVO_TRY(std::vector<SolidTriangle> mesh, build_panel_solid(*parts[i].part, false));
+    for (const SolidTriangle& t : place_solid_triangles(parts[i], i, mesh)) model.push_back({t.a, t.b, t.c});
+  }
+  return model;
+}
+
+SolidCacheStats solid_cache_stats() {
+  SolidCache& c = cache();
+  std::lock_guard guard(c.lock);
+  return {c.entries.size(), c.builds};
+}
+
+bool solid_cache_holds(const product::PartGeometry* piece) {
+  SolidCache& c = cache();
+  std::lock_guard guard(c.lock);
+  return c.entries.contains(piece);
+}
+
+void clear_solid_cache() {
+  SolidCache& c = cache();
+  std::lock_guard guard(c.lock);
+  c.entries.clear();
+}
+
+}  // namespace kolvo::assembly

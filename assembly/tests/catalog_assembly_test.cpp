@@ -9,6 +9,7 @@
 #include <cmath>
 #include <utility>
 #include <map>
+#include <numbers>
 #include <string>
 
 #include "assembly/assembled_view.h"
@@ -18,8 +19,10 @@
 #include "geometry/boolean_ops.h"
 #include "product/defined_pack.h"
 #include "product/defined_product.h"
+#include "product/expr/definition_values.h"
 #include "product/printed_models.h"
 #include "product/product_services.h"
+#include "product/spacer_models/spacer_shapes.h"
 #include "product/tests/catalog_support.h"
 #include "tests/support/step_reference.h"
 
@@ -157,6 +160,80 @@ TEST(CatalogAssembly, EveryProductOfSeveralPiecesAssemblesClosed) {
         << id << " assembles now: drop it from kKnownFaults";
   }
   EXPECT_GT(assembled, 30u);
+}
+
+// The volume each printed model must have: the 48-gon tube, the tetrahedron
+// less its two tips (each a 1/64 of it), the spacer's footprint times height.
+double printed_volume(const product::PrintedModel& model, const product::SpecTable& entry,
+                      const std::map<std::string, double>& numbers) {
+  if (model.name == "standoff") {
+    const double ring = numbers.at("d") * numbers.at("d") / 4 - numbers.at("bore") * numbers.at("bore") / 4;
+    return 0.5 * 48 * std::sin(2 * std::numbers::pi / 48) * ring * numbers.at("length");
+  }
+  if (model.name == "die") {
+    const double a = numbers.at("edge");
+    return a * a * a / (6 * std::sqrt(2.0)) * (1 - 2.0 / 64);
+  }
+  for (const auto& shape : product::spacers::kSpacerShapes) {
+    if (shape.file == "skadis_" + model.name) return product::spacers::spacer_volume(shape);
+  }
+  ADD_FAILURE() << "no volume for " << model.name << " of " << entry.name;
+  return 0;
+}
+
+TEST(CatalogAssembly, EveryPrintedModelReadsBackClosedWithItsVolume) {
+  product::install_product_services();
+  const struct {
+    const char* id;
+    std::vector<std::pair<std::string, std::string>> values;
+    std::size_t models;
+  } items[] = {{"royal_game_of_ur", {}, 1}, {"skadis_panel", {{"MOUNT_HOLES", "strips"}}, 1},
+               {"skadis_stud_spacers", {}, 2}};
+  for (const auto& item : items) {
+    SCOPED_TRACE(item.id);
+    std::unique_ptr<product::Product> product = product::catalog::catalog_product(item.id);
+    ASSERT_NE(product, nullptr);
+    const auto& defined = static_cast<const product::DefinedProduct&>(*product);
+    product::Settings settings = product::catalog::default_settings(defined);
+    for (const auto& [key, value] : item.values) settings.set(key, value);
+    auto models = product->printed_models(settings);
+    ASSERT_TRUE(models) << models.error().message;
+    ASSERT_EQ(models->size(), item.models);
+    auto scope = defined.scope(settings);
+    ASSERT_TRUE(scope) << scope.error().message;
+    std::size_t k = 0;
+    for (const product::SpecTable& entry : defined.definition().printed) {
+      if (!product::eval_condition(*scope, entry.when).value()) continue;
+      const product::PrintedModel& model = *(*models)[k++];
+      std::map<std::string, double> numbers;
+      for (const char* key : {"d", "bore", "length", "edge"}) {
+        if (entry.arg(key) != nullptr) numbers[key] = product::spec_table_require_number(*scope, entry, key).value();
+      }
+      std::string text;
+      if (model.step_text) {
+        text = *model.step_text;
+      } else {
+        std::vector<exporting::Solid> solids;
+        for (const product::ModelBody& body : model.bodies) solids.push_back(body.solid);
+        text = exporting::StepModel::create(model.name, std::move(solids)).value().to_step().value();
+      }
+      const testing::StepReadBack back = testing::read_step_text(text);
+      ASSERT_TRUE(back.read) << back.failure;
+      ASSERT_EQ(back.solids.size(), 1u) << model.name;
+      EXPECT_TRUE(back.solids[0].closed) << model.name;
+      const double want = printed_volume(model, entry, numbers);
+      EXPECT_NEAR(back.solids[0].volume, want, 1e-6 * want) << model.name;
+    }
+    EXPECT_EQ(k, models->size());
+  }
+  // The panel's standoffs are one per screw.
+  std::unique_ptr<product::Product> panel = product::catalog::catalog_product("skadis_panel");
+  const auto& defined = static_cast<const product::DefinedProduct&>(*panel);
+  product::Settings settings = product::catalog::default_settings(defined);
+  settings.set("MOUNT_HOLES", std::string("strapping"));
+  auto models = panel->printed_models(settings).value();
+  ASSERT_EQ(models.size(), 1u);
+  EXPECT_EQ(models[0]->count, defined.scope(settings).value().number("skadis_panel.mounts").value());
 }
 
 }  // namespace

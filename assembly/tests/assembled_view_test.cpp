@@ -72,6 +72,19 @@ TEST(AssembledItem, DecalsAreFilledAndEngravedOnTheirPart) {
     more += after - before;
   }
   EXPECT_GT(more, 0u);
+  // A readout that fails only leaves the decals' fields unfilled: the item is
+  // still assembled, with its decal.
+  product::Definition broken = defined(sign).definition();
+  product::ReadoutDef bad;
+  bad.label = "Bad";
+  bad.text = "{NOWHERE}";
+  broken.readouts.push_back(bad);
+  const DefinedProduct broken_sign = DefinedProduct::from_definition(broken).value();
+  ASSERT_FALSE(broken_sign.readouts(settings));
+  auto still = broken_sign.assembly_with_decals(settings, {decal});
+  ASSERT_TRUE(still) << still.error().message;
+  ASSERT_TRUE(*still);
+  EXPECT_EQ(names(**still), names(**marked));
   auto stray = std::make_shared<const product::Decal>(product::Decal::create("lid", "text", "x", 0, 0, 5, 5, 0, ""));
   EXPECT_EQ(sign->assembly_with_decals(settings, {stray}).error().message, "decal targets unknown part: lid");
 }

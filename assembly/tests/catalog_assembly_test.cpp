@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 #include <map>
@@ -221,6 +222,13 @@ TEST(CatalogAssembly, EveryPrintedModelReadsBackClosedWithItsVolume) {
       ASSERT_TRUE(back.read) << back.failure;
       ASSERT_EQ(back.solids.size(), 1u) << model.name;
       EXPECT_TRUE(back.solids[0].closed) << model.name;
+      for (const auto& shape : product::spacers::kSpacerShapes) {
+        if (shape.file != "skadis_" + model.name) continue;
+        const std::array<double, 3> extent{shape.width, shape.depth, shape.height};
+        for (int axis = 0; axis < 3; ++axis) {
+          EXPECT_NEAR(back.solids[0].max[axis] - back.solids[0].min[axis], extent[axis], 1e-6) << model.name;
+        }
+      }
       const double want = printed_volume(model, entry, numbers);
       EXPECT_NEAR(back.solids[0].volume, want, 1e-6 * want) << model.name;
     }

@@ -179,6 +179,24 @@ TEST(LinkedAssembly, CopiesSideBySideAndTheirClips) {
             "no clip frames hinge_frames");
 }
 
+// The next bin of a stack stands on the first: lifted by the assembled
+// bin's own height, so that its feet meet the rim and nothing overlaps.
+TEST(StackingFrame, TheNextBinStandsOnTheFirst) {
+  install();
+  std::unique_ptr<product::Product> bin = product::catalog::catalog_product("stackable_bin");
+  ASSERT_NE(bin, nullptr);
+  const Settings settings = product::catalog::default_settings(defined(bin));
+  auto parts = bin->assembly(settings);
+  ASSERT_TRUE(parts) << parts.error().message;
+  std::vector<product::PlacedPart> list;
+  for (const auto& part : **parts) list.push_back(*part);
+  const product::Bounds3 bounds = product::placed_parts_bounds(list);
+  auto frame = bin->stacking_frame(settings);
+  ASSERT_TRUE(frame) << frame.error().message;
+  ASSERT_TRUE(*frame);
+  EXPECT_NEAR((*frame)->origin[2], bounds.max[2] - bounds.min[2], 1e-9);
+}
+
 TEST(AssembledView, TurnedToTheFrontOrOnlyMirrored) {
   install();
   std::unique_ptr<product::Product> tray = product::catalog::catalog_product("tray");

@@ -5,6 +5,7 @@
 
 #include "app/entry.h"
 #include "app/logging.h"
+#include "assembly/assembled_view.h"
 #include "client/client.h"
 #include "design/yaml/yaml_design.h"
 #include "job/item_parts_probe.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   kolvo::app::install_logging(kolvo::app::user_dir());
   kolvo::client::init_http_client();  // before any thread starts
   kolvo::product::install_product_services();
+  kolvo::assembly::install_assembly_services();
   kolvo::design::yaml::install_yaml_design_reader();
   kolvo::job::install_item_parts_probe();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

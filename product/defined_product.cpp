@@ -5,14 +5,15 @@
 
 #include "design/settings/product_scope.h"
 #include "product/definition/read_definitions.h"
+#include "product/assembled_item.h"
 #include "product/assembly_numbers.h"
 #include "product/build/checks/assembly_steps.h"
 #include "product/build/joinery/mates/item_mates.h"
 #include "product/cut_piece_check.h"
 #include "product/product_checks.h"
+#include "product/printed_models.h"
 #include "product/product_forms.h"
 #include "product/readouts.h"
-#include "base/not_built.h"
 
 namespace kolvo::product {
 namespace {
@@ -229,14 +230,17 @@ std::map<std::string, std::int32_t> DefinedProduct::assembly_numbers(const Setti
   return assembly_number_map(*this, settings, default_cut_piece_steps());
 }
 
-Result<std::vector<std::shared_ptr<const PrintedModel>>> DefinedProduct::printed_models(const Settings&) const {
-  return not_built_yet("the printed part models");
+Result<std::vector<std::shared_ptr<const PrintedModel>>> DefinedProduct::printed_models(
+    const Settings& settings) const {
+  return product_printed_models(*this, settings);
 }
 
-Result<FittingList> DefinedProduct::fitting(const Settings&) const { return not_built_yet("the fitting texts"); }
+Result<FittingList> DefinedProduct::fitting(const Settings& settings) const {
+  return product_fitting(*this, settings);
+}
 
-Result<std::optional<FoldFrame>> DefinedProduct::fold_frame(const Settings&) const {
-  return not_built_yet("the fold frame");
+Result<std::optional<FoldFrame>> DefinedProduct::fold_frame(const Settings& settings) const {
+  return product_fold_frame(*this, settings);
 }
 
 Result<Subassemblies> DefinedProduct::subassembly_plan(const Settings& settings) const {
@@ -245,9 +249,8 @@ Result<Subassemblies> DefinedProduct::subassembly_plan(const Settings& settings)
   return evaluate_assembly_steps(steps, scope);
 }
 
-Result<std::optional<PlacedParts>> DefinedProduct::linked_assembly(const Settings&) const {
-  if (!definition_.linked) return std::optional<PlacedParts>();
-  return not_built_yet("the linked assembly");
+Result<std::optional<PlacedParts>> DefinedProduct::linked_assembly(const Settings& settings) const {
+  return product_linked_assembly(*this, settings);
 }
 
 Result<std::optional<PlacedParts>> DefinedProduct::assembly(const Settings& settings) const {
@@ -255,13 +258,12 @@ Result<std::optional<PlacedParts>> DefinedProduct::assembly(const Settings& sett
 }
 
 Result<std::optional<PlacedParts>> DefinedProduct::assembly_with_decals(
-    const Settings&, const std::vector<std::shared_ptr<const Decal>>&) const {
-  return not_built_yet("the assembled model");
+    const Settings& settings, const std::vector<std::shared_ptr<const Decal>>& decals) const {
+  return product_assembly(*this, settings, decals);
 }
 
-Result<std::optional<Frame3>> DefinedProduct::stacking_frame(const Settings&) const {
-  if (!definition_.stacking) return std::optional<Frame3>();
-  return not_built_yet("the stacking frame");
+Result<std::optional<Frame3>> DefinedProduct::stacking_frame(const Settings& settings) const {
+  return product_stacking_frame(*this, settings);
 }
 
 std::unique_ptr<Product> DefinedProduct::into_product() && {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "product/assembled_item.h"
 #include "product/defined_pack.h"
 #include "product/definition/read_definition.h"
 #include "product/definition/toml_document.h"
@@ -246,7 +247,7 @@ TEST(DefinedProduct, CompiledInProductsHaveTheirShelvesAndFlags) {
   }
 }
 
-TEST(DefinedProduct, OperationsNotInTheProgramYetFailClearly) {
+TEST(DefinedProduct, APartlessProductAnswersOrFailsClearly) {
   DefinedProduct product = product_of("id = \"a\"\ncategory = \"misc\"\nstacking = { at = 5 }\n[linked]\nbeside = 1\ncopies = 2\n");
   Settings settings;
   auto expect_not_built = [](const Error& error) {
@@ -263,12 +264,16 @@ TEST(DefinedProduct, OperationsNotInTheProgramYetFailClearly) {
   // Nothing to join: no mates, and no steps of its own.
   EXPECT_EQ(product.tab_slot_mates(settings).value(), std::vector<TabSlotMate>{});
   EXPECT_TRUE(product.subassembly_plan(settings).value().empty());
-  expect_not_built(product.printed_models(settings).error());
-  expect_not_built(product.fitting(settings).error());
-  expect_not_built(product.fold_frame(settings).error());
+  EXPECT_TRUE(product.printed_models(settings).value().empty());
+  EXPECT_EQ(product.fitting(settings).value(), FittingList{});
+  // Without a fold the frame comes from the single piece, and there is none.
+  EXPECT_EQ(product.fold_frame(settings).error().message, nothing.error().message);
+  EXPECT_EQ(product.stacking_frame(settings).value(), (Frame3{{0, 0, 5}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}));
+  // The assembly model lives a layer above; not installed here, its slots say so.
+  ASSERT_FALSE(assembly_model_service_installed());
   expect_not_built(product.linked_assembly(settings).error());
   expect_not_built(product.assembly(settings).error());
-  expect_not_built(product.stacking_frame(settings).error());
+  expect_not_built(product.assembly_with_decals(settings, {}).error());
   EXPECT_TRUE(product.assembly_numbers(settings).empty());
   EXPECT_FALSE(product.is_built_upside_down(settings));
 

@@ -1,0 +1,1 @@
+kolvo_bench(assembled_item_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/assembled_item_bench.cpp DEPS kolvo_assembly kolvo_product)

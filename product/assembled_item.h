@@ -1,0 +1,50 @@
+// How an item goes together: its fitting texts, the frame its root part
+// stands in, the placed parts of the assembled item (with decals or without),
+// copies linked side by side and the frame a second copy stacks at. The
+// defined product answers its 3-D slots here.
+//
+// The assembly model is built a layer above the products: the assembly layer
+// installs its builder at start-up (install_assembly_model_service); until it
+// does, the assembled item, its decorated form and its linked copies fail as
+// not built yet.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "base/result.h"
+#include "product/part/cut_list_entry.h"
+#include "product/part/frames.h"
+#include "product/part/placed_part.h"
+#include "product/part/tab_slot_mate.h"
+#include "product/product.h"
+
+namespace kolvo::product {
+
+class DefinedProduct;
+
+// The built copies of the assembled item, folded from the pieces across the
+// mates from the fold's root part.
+using AssemblyModelService = std::function<Result<std::vector<PlacedPart>>(
+    std::span<const CutListEntry> pieces, std::span<const TabSlotMate> mates, const FoldFrame& fold)>;
+
+// Replaces the installed builder; an empty function uninstalls it. Call at
+// start-up; calls already running keep the builder they started with.
+void install_assembly_model_service(AssemblyModelService service);
+bool assembly_model_service_installed();
+
+// A hardware count rounded half up and saturated to 32 bits; NaN gives 0.
+std::int32_t hardware_count(double count);
+
+Result<FittingList> product_fitting(const DefinedProduct& product, const Settings& settings);
+Result<std::optional<FoldFrame>> product_fold_frame(const DefinedProduct& product, const Settings& settings);
+Result<std::optional<PlacedParts>> product_assembly(const DefinedProduct& product, const Settings& settings,
+                                                    const std::vector<std::shared_ptr<const Decal>>& decals);
+Result<std::optional<PlacedParts>> product_linked_assembly(const DefinedProduct& product, const Settings& settings);
+Result<std::optional<Frame3>> product_stacking_frame(const DefinedProduct& product, const Settings& settings);
+
+}  // namespace kolvo::product

@@ -51,7 +51,12 @@ PeerResult libnest2d_nest(const std::vector<PeerPart>& parts, double length, dou
     items.emplace_back(clockwise_hull(part.outline));
     all_turn = all_turn && part.may_quarter_turn;
   }
-  const libnest2d::Box bin(to_coord(length - 2 * margin), to_coord(width - 2 * margin));
+  // The peer grows every item by half the spacing and leaves the bin as it
+  // is, so its bin reaches half the spacing past the band Kolvo keeps free
+  // along the edges (the larger of the margin and half the spacing): the
+  // parts themselves keep the same distance from the edge in both.
+  const double band = std::max(margin, spacing / 2) - spacing / 2;
+  const libnest2d::Box bin(to_coord(length - 2 * band), to_coord(width - 2 * band));
   libnest2d::NestConfig<libnest2d::NfpPlacer, libnest2d::FirstFitSelection> config;
   config.placer_config.alignment = libnest2d::NfpPlacer::Config::Alignment::DONT_ALIGN;
   if (all_turn)
@@ -77,7 +82,8 @@ PeerResult libnest2d_nest(const std::vector<PeerPart>& parts, double length, dou
       first_max_x = std::max(first_max_x, static_cast<double>(box.maxCorner().X) / 1e6);
     }
   }
-  if (first_max_x > first_min_x) result.used_length = first_max_x - std::min(first_min_x, 0.0);
+  // The pile's own extent: where the peer put it along the strip does not count.
+  if (first_max_x > first_min_x) result.used_length = first_max_x - first_min_x;
   return result;
 }
 

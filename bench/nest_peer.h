@@ -25,7 +25,7 @@ struct PeerResult {
   std::size_t boards = 0;
   std::size_t placed = 0;      // parts on a board
   double seconds = 0;          // the nest alone, conversions excluded
-  double used_length = 0;      // the furthest x any placed hull reaches on the first board, less the margin
+  double used_length = 0;      // the x extent of the hulls placed on the first board
   double hull_area = 0;        // of the placed parts' hulls
 };
 

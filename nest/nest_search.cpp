@@ -119,7 +119,15 @@ double last_board_area(const PassResult& result) {
   return area;
 }
 
-bool candidate_wins(const PassResult& candidate, const PassResult& best, std::uint32_t min_boards) {
+double last_board_reach(const PassResult& result, bool along_x) {
+  if (result.boards.empty()) return 0;
+  double reach = 0;
+  for (const PlacedShape& s : result.boards.back())
+    for (const Point& p : s.footprint) reach = std::fmax(reach, along_x ? p.x : p.y);
+  return reach;
+}
+
+bool candidate_wins(const PassResult& candidate, const PassResult& best, std::uint32_t min_boards, bool along_x) {
   if (candidate.unplaced.size() != best.unplaced.size()) return candidate.unplaced.size() < best.unplaced.size();
   if (candidate.boards.size() != best.boards.size()) return candidate.boards.size() < best.boards.size();
   // Each key answers win, lose or undecided.
@@ -133,15 +141,24 @@ bool candidate_wins(const PassResult& candidate, const PassResult& best, std::ui
     if (b < a - 0.001) return false;
     return std::nullopt;
   };
+  // The shorter the last board's used length, the larger its offcut.
+  auto reach = [&]() -> std::optional<bool> {
+    const double a = last_board_reach(candidate, along_x), b = last_board_reach(best, along_x);
+    if (a < b - 0.001) return true;
+    if (b < a - 0.001) return false;
+    return std::nullopt;
+  };
   const bool grouped_first = best.boards.size() > min_boards;
   const std::optional<bool> first = grouped_first ? grouped() : area();
   if (first) return *first;
-  const std::optional<bool> second = grouped_first ? area() : grouped();
-  return second.value_or(false);
+  const std::optional<bool> second = grouped_first ? area() : reach();
+  if (second) return *second;
+  const std::optional<bool> third = grouped_first ? reach() : grouped();
+  return third.value_or(false);
 }
 
-PassResult better_result(PassResult candidate, PassResult best, std::uint32_t min_boards) {
-  return candidate_wins(candidate, best, min_boards) ? std::move(candidate) : std::move(best);
+PassResult better_result(PassResult candidate, PassResult best, std::uint32_t min_boards, bool along_x) {
+  return candidate_wins(candidate, best, min_boards, along_x) ? std::move(candidate) : std::move(best);
 }
 
 std::vector<ArrayPlan> array_plans(std::uint32_t n, std::uint32_t budget) {
@@ -179,6 +196,7 @@ Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_p
                                           const std::vector<NestPart>& parts, const PairTable& pairs,
                                           const SearchSettings& settings, const std::vector<KeepOut>& keep_outs) {
   const std::uint32_t min_boards = min_boards_for(request_parts, settings, keep_outs);
+  const bool along_x = !(settings.area_height > settings.area_width);
   // Every pass counts each part once; the caller counts the search as one
   // step a part, so each pass gets its share of those steps.
   const std::uint64_t count = request_parts.size();
@@ -211,11 +229,11 @@ Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_p
       ScopedProgressShare blocks_share(share(0.2), count);
       auto blocks = run_nest_pass(similar->items, settings, keep_outs, pairs, similar->blocks);
       if (!blocks) return fail(blocks.error());
-      best = better_result(std::move(*blocks), std::move(best), min_boards);
+      best = better_result(std::move(*blocks), std::move(best), min_boards, along_x);
     }
   }
   if (!arrays) return fail(arrays.error());
-  if (*arrays) best = better_result(std::move(**arrays), std::move(best), min_boards);
+  if (*arrays) best = better_result(std::move(**arrays), std::move(best), min_boards, along_x);
   if (best.boards.size() <= min_boards) return best;
 
   const std::vector<PlannedPass> plans = planned_passes(retry_groups(parts, pairs, settings, best));
@@ -223,7 +241,7 @@ Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_p
     ScopedProgressShare plan_share(share(1.0 / static_cast<double>(plans.size() - i)), count);
     auto planned = run_array_pass(parts, pairs, settings, keep_outs, {{plans[i].group, plans[i].plan}});
     if (!planned) return fail(planned.error());
-    if (*planned) best = better_result(std::move(**planned), std::move(best), min_boards);
+    if (*planned) best = better_result(std::move(**planned), std::move(best), min_boards, along_x);
     if (best.boards.size() <= min_boards) return best;
   }
   return best;

@@ -28,12 +28,19 @@ std::uint32_t min_boards_for(const std::vector<NestPart>& request_parts, const S
 // The summed shoelace areas of the footprints on the last board; 0 without boards.
 double last_board_area(const PassResult& result);
 
+// How far the footprints on the last board reach along x (along_x) or y,
+// from the board's edge; 0 without boards.
+double last_board_reach(const PassResult& result, bool along_x);
+
 // Whether the candidate beats best: fewer unplaced, then fewer boards, then
-// more grouped parts and a last board smaller by more than 0.001 mm² (grouped
-// first while the boards exceed min_boards, area first otherwise).
-bool candidate_wins(const PassResult& candidate, const PassResult& best, std::uint32_t min_boards);
+// more grouped parts, a last board smaller by more than 0.001 mm² and one
+// whose parts reach less far along the board's longer side (along_x: x) by
+// more than 0.001 mm (grouped, area, reach while the boards exceed
+// min_boards; area, reach, grouped otherwise).
+bool candidate_wins(const PassResult& candidate, const PassResult& best, std::uint32_t min_boards,
+                    bool along_x = true);
 // The one of the two to keep (best when nothing decides).
-PassResult better_result(PassResult candidate, PassResult best, std::uint32_t min_boards);
+PassResult better_result(PassResult candidate, PassResult best, std::uint32_t min_boards, bool along_x = true);
 
 // The split plans of a group of n, in trial order, at most `budget` of them.
 std::vector<ArrayPlan> array_plans(std::uint32_t n, std::uint32_t budget);

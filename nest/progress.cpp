@@ -37,6 +37,10 @@ void count_nest_pass() { ++thread_context().passes; }
 
 ScopedProgressShare::ScopedProgressShare(double steps, std::uint64_t parts) {
   NestProgressContext& context = thread_context();
+  // Without a sink nothing is counted, so a nest run without one leaves the
+  // thread's count as it found it.
+  if (!context.report_function) return;
+  active_ = true;
   const double whole = std::floor(context.carried + (steps > 0 ? steps : 0.0));
   end_ = context.done + saturating_cast<std::uint64_t>(whole);
   saved_scale_ = context.scale;
@@ -46,6 +50,7 @@ ScopedProgressShare::ScopedProgressShare(double steps, std::uint64_t parts) {
 }
 
 ScopedProgressShare::~ScopedProgressShare() {
+  if (!active_) return;
   NestProgressContext& context = thread_context();
   context.done = std::max(context.done, end_);
   context.scale = saved_scale_;

@@ -65,6 +65,7 @@ class ScopedNestProgress {
 // up to the stretch's end and the outer scale put back, so the passes after it
 // go on rising from there. A search whose passes each count its n parts thus
 // spreads its n steps over every pass instead of spending them on the first.
+// Without a report function on the thread it changes nothing.
 class ScopedProgressShare {
  public:
   ScopedProgressShare(double steps, std::uint64_t parts);
@@ -73,6 +74,7 @@ class ScopedProgressShare {
   ScopedProgressShare& operator=(const ScopedProgressShare&) = delete;
 
  private:
+  bool active_ = false;  // the thread's context had a report function
   std::uint64_t end_ = 0;
   double saved_scale_ = 1.0;
   double saved_carried_ = 0;

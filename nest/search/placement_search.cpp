@@ -105,6 +105,21 @@ double shape_step(double spacing, const PartShape& shape) {
   return std::isfinite(scaled) ? std::fmax(column_step(spacing), scaled) : column_step(spacing);
 }
 
+double pile_end(const std::vector<Obstacle>& obstacles, const SearchSettings& settings) {
+  const bool along_x = !(settings.area_height > settings.area_width);
+  double end = settings.edge_clearance;
+  for (const Obstacle& o : obstacles) end = std::fmax(end, along_x ? o.bounds.max_x : o.bounds.max_y);
+  return end;
+}
+
+double growth_penalty(const Candidate& c, const PartShape& shape, const SearchSettings& settings, double pile) {
+  const bool along_x = !(settings.area_height > settings.area_width);
+  const double far = along_x ? c.x + (shape.bounds.max_x - shape.bounds.min_x)
+                             : c.y + (shape.bounds.max_y - shape.bounds.min_y);
+  const double growth = far - pile;
+  return growth > 0 ? kGrowthWeight * growth : 0.0;
+}
+
 bool better_candidate(const Candidate& c, const Candidate& best) {
   const double ds = std::fabs(c.score - best.score);
   if (ds >= 0.5) return c.score > best.score;
@@ -162,14 +177,17 @@ Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& p
   for (const auto& list : *lists)
     if (!list) return fail(list.error());
 
+  const double pile = pile_end(obstacles, settings);
   const PartShape* best_shape = nullptr;
   Candidate best;
   for (std::size_t i = 0; i < lists->size(); ++i)
-    for (const Candidate& c : *(*lists)[i])
+    for (Candidate c : *(*lists)[i]) {
+      c.score -= growth_penalty(c, *shapes[i], settings, pile);
       if (best_shape == nullptr || better_candidate(c, best)) {
         best = c;
         best_shape = shapes[i].get();
       }
+    }
   if (best_shape == nullptr) return std::optional<PlacedShape>{};
 
   const double dx = best.x - best_shape->bounds.min_x;

@@ -45,6 +45,15 @@ Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& p
 // Empties the process-wide store of prepared shapes (one per part polygon,
 // orientation and settings, at most 4096, shared by every board and pass).
 void clear_prepared_shapes();
+// How much contact score one millimetre of growth of the pile along the
+// area's longer side costs.
+inline constexpr double kGrowthWeight = 2.0;
+// How far along the area's longer side (x when the extents are equal) the
+// obstacles reach; the edge clearance on an empty board.
+double pile_end(const std::vector<Obstacle>& obstacles, const SearchSettings& settings);
+// The score a candidate loses for the length by which the shape standing
+// there would reach past the pile's end: kGrowthWeight per millimetre.
+double growth_penalty(const Candidate& c, const PartShape& shape, const SearchSettings& settings, double pile);
 // Whether candidate c replaces the best so far.
 bool better_candidate(const Candidate& c, const Candidate& best);
 

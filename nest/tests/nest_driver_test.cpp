@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <random>
 #include <limits>
 #include <thread>
 
@@ -173,6 +175,41 @@ TEST(NestPartsOnBoards, SeededRequestsNestValidly) {
       for (const NestBoard& b : nested->boards)
         for (const Placement& p : b.placements) EXPECT_GE(p.part, 0);
     }
+}
+
+// On a strip far longer than the parts need, the parts gather at its start
+// rather than spreading along it: the used length stays within twice the
+// length the parts' area alone would take, at every spacing, and the result
+// passes the layout check. (Ranking positions by contact alone laid the parts
+// out in rows along the whole strip, a quarter of it filled.)
+TEST(NestPartsOnBoards, AStripIsFilledFromItsStartWithoutSpreading) {
+  clear_nest_caches();
+  std::mt19937_64 rng(5);
+  std::vector<NestPart> parts;
+  double area = 0;
+  for (int i = 0; i < 30; ++i) {
+    parts.push_back(test::random_part(i, rng));
+    area += std::fabs(parts.back().outline->signed_area());
+  }
+  for (double spacing : {0.0, 3.4}) {
+    NestOptions options;
+    options.board_width = 150;
+    options.board_length = 4 * area / options.board_width;
+    options.spacing = spacing;
+    options.in_hole_clearance = spacing;
+    options.spacing_b = spacing;
+    auto nested = nest_parts_on_boards(parts, options);
+    ASSERT_TRUE(nested) << nested.error().text();
+    ASSERT_EQ(nested->boards.size(), 1u);
+    EXPECT_TRUE(nested->unplaced.empty());
+    const auto problems = layout_check::check_layout(parts, options, *nested);
+    EXPECT_TRUE(problems.empty()) << spacing << joined(problems);
+    const auto [placed, failures] = layout_check::place_parts(parts, nested->boards.front().placements);
+    ASSERT_TRUE(failures.empty());
+    double reach = 0;
+    for (const layout_check::PlacedPart& p : placed) reach = std::fmax(reach, p.outline.bounds().max_x);
+    EXPECT_LT(reach, 2 * area / options.board_width) << "spacing " << spacing;
+  }
 }
 
 // The same request at one processor and all, with the process caches cold and

@@ -136,6 +136,38 @@ TEST(BetterResult, UnplacedThenBoardsThenGroupedAndLastBoardArea) {
   EXPECT_EQ(last_board_area(PassResult{}), 0);
 }
 
+// The same two footprints, the last board's moved `shift` along x or y.
+PassResult shifted(double shift, bool along_x, std::uint64_t grouped = 0) {
+  PassResult r = result_of(2, 0, grouped, 10);
+  for (Point& p : r.boards.back().front().footprint) (along_x ? p.x : p.y) += shift;
+  return r;
+}
+
+TEST(BetterResult, EqualAreasGoToTheShorterReachAlongTheLongerSide) {
+  struct Case {
+    const char* what;
+    PassResult candidate, best;
+    std::uint32_t min_boards;
+    bool along_x;
+    bool candidate_kept;
+  };
+  const Case cases[] = {
+      {"at the bound the shorter reach along x wins", shifted(0, true), shifted(40, true), 2, true, true},
+      {"... and the longer loses", shifted(40, true), shifted(0, true), 2, true, false},
+      {"along y the x reach decides nothing", shifted(0, true), shifted(40, true), 2, false, false},
+      {"along y the y reach decides", shifted(0, false), shifted(40, false), 2, false, true},
+      {"reaches 0.0005 apart decide nothing", shifted(0, true), shifted(0.0005, true), 2, true, false},
+      {"at the bound reach comes before grouping", shifted(0, true), shifted(40, true, 9), 2, true, true},
+      {"above the bound grouping comes before reach", shifted(0, true), shifted(40, true, 9), 1, true, false},
+      {"above the bound reach decides equal grouping", shifted(0, true, 9), shifted(40, true, 9), 1, true, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(candidate_wins(c.candidate, c.best, c.min_boards, c.along_x), c.candidate_kept) << c.what;
+  EXPECT_EQ(last_board_reach(shifted(40, true), true), 50);
+  EXPECT_EQ(last_board_reach(shifted(40, true), false), 1);
+  EXPECT_EQ(last_board_reach(PassResult{}, true), 0);
+}
+
 TEST(ArrayPlans, ChunkPairsThenSingleChunksLargestFirst) {
   using Plans = std::vector<ArrayPlan>;
   EXPECT_EQ(array_plans(3, 12), (Plans{{{2}, 1}}));

@@ -45,6 +45,35 @@ TEST(BetterCandidate, TiesByScoreThenLowerYThenLowerX) {
   for (const Case& c : cases) EXPECT_EQ(better_candidate(c.c, c.best), c.replaces) << c.what;
 }
 
+TEST(GrowthPenalty, TwicePerMillimetrePastThePileAlongTheLongerSide) {
+  const SearchSettings wide{200, 100, 3, 5, 3, 0};
+  const SearchSettings tall{100, 200, 3, 5, 3, 0};
+  EXPECT_EQ(pile_end({}, wide), 5);  // an empty board: the edge clearance
+  PlacedShape placed;
+  placed.outline = {{5, 5}, {45, 5}, {45, 75}, {5, 75}};
+  placed.footprint = placed.outline;
+  placed.part = 0;
+  const std::vector<Obstacle> one = obstacles_of({placed});
+  EXPECT_EQ(pile_end(one, wide), 45);
+  EXPECT_EQ(pile_end(one, tall), 75);
+  auto shape = build_part_shape(part(1, rect(0, 0, 20, 10)), 0, wide);
+  ASSERT_TRUE(shape && *shape);
+  struct Case {
+    const char* what;
+    Candidate at;
+    const SearchSettings& settings;
+    double pile;
+    double penalty;
+  };
+  const Case cases[] = {
+      {"within the pile: free", {10, 80, 0}, wide, 45, 0},
+      {"ending exactly at the pile's end: free", {25, 0, 0}, wide, 45, 0},
+      {"10 mm past: 20", {35, 0, 0}, wide, 45, 20},
+      {"on a tall area y counts, not x", {150, 70, 0}, tall, 75, 2 * 5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(growth_penalty(c.at, **shape, c.settings, c.pile), c.penalty) << c.what;
+}
+
 TEST(ColumnStep, HalfTheSpacingBetweenOneAndFive) {
   EXPECT_EQ(column_step(3), 1.5);
   EXPECT_EQ(column_step(0), 1);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <stdlib.h>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -52,6 +53,7 @@
 #include "product/expr/definition_values.h"
 #include "product/expr/eval_scope.h"
 #include "server/router/router.h"
+#include "server/state/server_state.h"
 #include "server/safety/safety.h"
 #include "service/ws_frames.h"
 
@@ -578,9 +580,24 @@ void run_json_record(std::string_view input) {
   if (auto list = read_json_text(input, list_form(record_form(record))); !list) bounded(list.error());
 }
 
+// The server's parts as `kolvo --server` builds them, over a private folder
+// made once per process (the built handlers reach the design registry).
+const server::ServerParts& fuzz_server_parts() {
+  static const server::ServerParts parts = [] {
+    char folder[] = "/tmp/kolvo-fuzz-router-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) violated("cannot make the router's folder");
+    const std::string root(folder);
+    const server::ConfigPaths paths{root + "/library.toml", root + "/kolvo.toml"};
+    Result<server::ServerParts> built = server::build_server_parts(
+        paths, server::PackChoice{root + "/packs.toml", std::make_shared<server::DisabledPacks>()}, std::nullopt);
+    if (!built) violated("the server's parts did not build: " + built.error().message);
+    return std::move(*built);
+  }();
+  return parts;
+}
+
 void run_router_dispatch(std::string_view input) {
-  // The table needs no state to be dispatched: its handlers take theirs when built.
-  static const server::RouteTable table = server::build_router(server::ServerParts{});
+  static const server::RouteTable table = server::build_router(fuzz_server_parts());
   static const auto index = table.index();
   const std::size_t space = input.find(' ');
   service::Request request;
@@ -591,8 +608,11 @@ void run_router_dispatch(std::string_view input) {
   (void)server::safety_refusal(request, *index);
   const server::RouteInfo* route = index->find(request.method, request.path);
   const service::Response answer = table.router().handle(request);
-  if (answer.status == 404 || answer.status == 405) {
-    if (route) violated("a listed route answered 404 or 405");
+  // The router's own 404 and 405 are empty; a handler's 404 (no such design)
+  // carries its error body and comes from a listed route.
+  const bool router_answer = answer.status == 405 || (answer.status == 404 && answer.body.empty());
+  if (router_answer) {
+    if (route) violated("a listed route answered the router's 404 or 405");
     if ((answer.status == 405) != (answer.header("Allow") != nullptr)) violated("a 405 without Allow, or Allow on another");
     if (!answer.body.empty()) violated("a 404 or 405 with a body");
   } else if (!route) {

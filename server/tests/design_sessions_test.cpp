@@ -221,6 +221,14 @@ TEST_F(DesignSessions, AnnouncementsComeInOrder) {
   const std::string first = create();
   const std::string second = create();
   ASSERT_EQ(call("DELETE", "/designs/" + second).status, 204);
+  // A close overtakes the frames still queued: let the drainer hand on the
+  // three announcements first (bounded), so a slow machine loses none.
+  auto announced = [&] {
+    std::size_t count = 0;
+    for (const std::string& frame : sink->frames()) count += frame.find("current-design-changed") != std::string::npos;
+    return count;
+  };
+  for (int wait = 0; wait < 1000 && announced() < 3; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   parts_->events->remove_global(0);
   outbox->close(1000, "normal");
   outbox->join();

@@ -53,6 +53,10 @@ struct Target {
 //   as a buffered value and as the value tree of an event (where the input
 //   parses as one): text and tree agree on success and give equal records;
 //   written waste areas read back.
+// cam_settings: the CAM settings patch over the input as JSON text: merged
+//   into the default settings as the design answer writes them, read and
+//   converted; settings that convert are in their normal form and read back
+//   equal from what the answer writes of them; neither merge argument changes.
 std::span<const Target> targets();
 
 // The target of that name, or null.

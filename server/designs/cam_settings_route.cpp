@@ -12,6 +12,7 @@
 #include "api_model/json_reader.h"
 #include "api_model/json_value_reader.h"
 #include "api_model/merge_patch.h"
+#include "base/unicode.h"
 #include "server/designs/answers/cam_record.h"
 #include "server/designs/answers/design_view.h"
 #include "server/designs/frame/frame.h"
@@ -23,10 +24,12 @@ namespace {
 
 using nlohmann::ordered_json;
 
-// The body as one JSON object; a blank body is the empty patch.
+// The body, trimmed of Unicode white space, as one JSON object; a blank body
+// is the empty patch.
 Result<ordered_json, ApiError> read_patch(std::string_view body) {
-  if (is_blank_body(body)) return ordered_json::object();
-  api_model::JsonReader in(body);
+  const std::string_view text = unicode::trim_white_space(body);
+  if (text.empty()) return ordered_json::object();
+  api_model::JsonReader in(text);
   Result<ordered_json> value = api_model::read_json_value(in);
   Status finished = value ? in.finish() : Status(fail(value.error()));
   if (!finished) return Unexpected<ApiError>{api_error("invalid_request", "malformed JSON: " + finished.error().message)};

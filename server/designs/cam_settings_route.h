@@ -11,10 +11,11 @@
 namespace kolvo::server {
 
 // In this order, the first failure answering: the `compact` query, the body
-// as UTF-8 (the framework's plain-text refusals); a blank body is an empty
-// patch, other text must be one JSON value (400 "invalid_request" "malformed
-// JSON: {reason at line L column C}") and an object (400 "a CAM settings
-// patch must be a JSON object"), all before the design is looked up (404
+// as UTF-8 (the framework's plain-text refusals). Trimmed of Unicode white
+// space at both ends, a blank body is an empty patch; other text must be one
+// JSON value (400 "invalid_request" "malformed JSON: {reason at line L
+// column C}") and an object (400 "a CAM settings patch must be a JSON
+// object"), all before the design is looked up (404
 // "unknown design: {id}"). Then, under the session's lock, the settings as
 // the design answer writes them are merged with the patch, read back and
 // converted (400 "invalid CAM settings: {reason}", nothing changed), stored

@@ -125,6 +125,7 @@ TEST_F(CamSettingsRoute, MergesMemberByMemberAndAnswersTheNextRevision) {
       {R"({"engrave_tool":""})", "engrave_tool", R"("")"},
       {"", "engrave_tool", R"("")"},
       {" \n\t ", "engrave_tool", R"("")"},
+      {"\u00a0\u2003{\"engrave_tool\":\"\"}\u3000", "engrave_tool", R"("")"},
       {"{}", "engrave_tool", R"("")"},
   };
   std::int64_t revision = design()["revision"];

@@ -109,7 +109,9 @@ std::string compose_instructions(const PanelSummary& panel, const GcodeState& st
     out += "Run the steps in this order. The notes under each say how to set the board up for it.\n";
     std::size_t k = 0;
     for (const BuiltProject& project : panel_projects->projects) {
-      out += "\n" + std::to_string(++k) + ". " + project.name + "\n";
+      out += '\n';
+      out += std::to_string(++k);
+      out += ". " + project.name + "\n";
       program_lines(project, out);
       indented_block(project.notes, out);
       if (project.setup_sheet) indented_block(*project.setup_sheet, out);

@@ -79,6 +79,11 @@ std::string numbers_block(DesignSession& session) {
   return block;
 }
 
+design::ParamSet design_params_copy(DesignSession& session) {
+  std::lock_guard lock(session.mutex);
+  return session.state.stocks.default_params;
+}
+
 EditResult<std::vector<ItemPanels>> item_panel_parts(DesignSession& session, std::optional<std::int64_t> only_panel) {
   KOLVO_TRY(const std::vector<design::Stock> stocks, session_stock_list(session));
   std::vector<PlacedPiece> pieces;

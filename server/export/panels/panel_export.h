@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "design/document/design_document.h"
 #include "design/settings/stock.h"
 #include "server/designs/state/design_state.h"
 #include "server/export/text/job_texts.h"
@@ -42,6 +43,10 @@ EditResult<std::vector<design::Stock>> session_stock_list(DesignSession& session
 // then "Serial No. {serial}" of each item whose SERIAL_NO (text, or number in
 // plain form) is not blank, joined by line feeds; empty when there are none.
 std::string numbers_block(DesignSession& session);
+
+// A copy of the design's parameters (the default stock's, schema keys first),
+// taken under the session's mutex and released before it returns.
+design::ParamSet design_params_copy(DesignSession& session);
 
 // One part of an item on one panel, with its pieces' labels there in the
 // order they are placed: "{n}" when the item has at most one copy of the part

@@ -86,6 +86,15 @@ TEST(PanelExport, NumbersBlockRepeatsBlanksAndOrder) {
     s.session->state.items = {item_of("a", tray()), with_serial(item_of("b", tag()), "")};
   }
   EXPECT_EQ(numbers_block(*s.session), "");
+  // The design's parameters are copied out; the copy does not follow later edits.
+  design::ParamSet params = design_params_copy(*s.session);
+  EXPECT_EQ(params, testing::board_params(400, 300));
+  {
+    std::lock_guard lock(s.session->mutex);
+    s.session->state.stocks.default_params.insert_or_assign("T", 9.0);
+  }
+  EXPECT_EQ(*params.find("T"), mark::SettingValue(6.0));
+  EXPECT_EQ(*design_params_copy(*s.session).find("T"), mark::SettingValue(9.0));
 }
 
 // Where every piece of every stock's job lies: panel (from 0) and name.

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,12 @@ std::string path_param(const service::Request& request, std::string_view name);
 // deserialize query string: provided string was not `true` or `false`", or
 // "... : duplicate field `compact`".
 FrameResult<bool> extract_compact_query(const service::Request& request);
+
+// The decoded value of the one query pair whose decoded key is exactly `key`
+// ("+" a space, escapes decoded; untrimmed, possibly empty); none when no pair
+// has that key. Refusals are plain text, 400: "Failed to deserialize query
+// string: duplicate field `{key}`" or "... : invalid percent-encoding".
+FrameResult<std::optional<std::string>> extract_query_text(const service::Request& request, std::string_view key);
 
 // Empty, or nothing but Unicode white space.
 bool is_blank_body(std::string_view body);

@@ -34,6 +34,19 @@ double diagonal(const product::Bounds3& b) { return sm::length(sm::sub(b.max, b.
 
 }  // namespace
 
+MotionLengths motion_lengths_for(std::span<const PlacedPart> poses, double clearance) {
+  double thickest = -std::numeric_limits<double>::infinity();
+  double thinnest = std::numeric_limits<double>::infinity();
+  for (const PlacedPart& p : poses) {
+    const double t = p.part->thickness;
+    if (std::isnan(t)) continue;
+    thickest = std::max(thickest, t);
+    thinnest = std::min(thinnest, t);
+  }
+  const double reach = std::isinf(thickest) && thickest < 0 ? 30.0 : std::fmax(6 * thickest, 30.0);
+  return MotionLengths{reach, 0.5 * thinnest, clearance};
+}
+
 std::string vec3_text(const Vec3& v) { return exporting::debug_form(exporting::Vec3{v[0], v[1], v[2]}); }
 
 std::string_view base_name(std::string_view name) {

@@ -37,6 +37,11 @@ struct MotionLengths {
   double clearance = 0.0;   // handed to the slab contact test
 };
 
+// The lengths the planner sweeps with over these poses: reach max(6 × the
+// greatest thickness, 30), step half the smallest thickness (+∞ with no
+// poses), NaN thicknesses skipped.
+MotionLengths motion_lengths_for(std::span<const PlacedPart> poses, double clearance);
+
 // A refusal (blocked: the copies cannot go in that way, or a geometric step
 // failed) or a fault of the input (not blocked: the poses lack a copy, or a
 // sweep too long to sample).

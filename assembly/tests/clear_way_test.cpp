@@ -5,28 +5,12 @@
 #include <cmath>
 #include <limits>
 
-#include "geometry/polygon.h"
+#include "assembly/tests/planner_fixtures.h"
 
 namespace kolvo::assembly {
 namespace {
 
-using geometry::Polygon;
-using product::Frame3;
-
-PlacedPart board(const char* name, Polygon outline, double t, const Frame3& frame = {}) {
-  return PlacedPart::make(name, product::PartGeometry(name, std::move(outline), t), frame);
-}
-
-// A 100 × 100 base, 3 mm thick, with a 100 × 50 wall standing on its top face.
-std::vector<PlacedPart> wall_on_base() {
-  Frame3 standing;
-  standing.origin = {0, 51.5, 3};
-  standing.u = {1, 0, 0};
-  standing.v = {0, 0, 1};
-  standing.w = {0, -1, 0};
-  return {board("base", Polygon::rect(0, 0, 100, 100).value(), 3),
-          board("wall", Polygon::rect(0, 0, 100, 50).value(), 3, standing)};
-}
+using namespace fixtures;
 
 const MotionLengths kLengths{30, 1.5, 0.2};
 

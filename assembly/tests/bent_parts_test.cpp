@@ -7,6 +7,7 @@
 
 #include "geometry/measures.h"
 #include "product/part/placed_part.h"
+#include "tests/support/boost_reference.h"
 
 namespace kolvo::assembly {
 namespace {
@@ -56,6 +57,37 @@ TEST(BentParts, MembersCutFreePiecesNamedInMemberOrder) {
   EXPECT_EQ((*posed)[1].part->thickness, 3.0);
   // The input's piece is untouched.
   EXPECT_NEAR(area(parts[1]), 2000, 1e-9);
+}
+
+TEST(BentParts, AnObliqueCutAgreesWithBoostGeometry) {
+  // An L-shaped piece whose long leg is a member hinged on a slant.
+  const Polygon l = Polygon::create({{0, 0}, {120, 0}, {120, 30}, {30, 30}, {30, 90}, {0, 90}}).value();
+  const Polygon area_of_member = Polygon::create({{40, -10}, {140, -10}, {140, 45}, {30, 25}}).value();
+  const BentMember m{"l", area_of_member, "", {35, 10}, {125, 27}, 3, 4, 0, false};
+  const std::vector<PlacedPart> parts{PlacedPart::make("l", product::PartGeometry("l", l, 3.0), {})};
+  auto posed = bend_placed_parts(parts, std::vector<MemberBend>{{m, 0.0}});
+  ASSERT_TRUE(posed) << posed.error().message;
+  ASSERT_EQ(posed->size(), 2u);
+  const reference::Ring piece = reference::ring_of(l);
+  const reference::Ring staying = reference::ring_of((*posed)[0].part->outline);
+  const reference::Ring free_piece = reference::ring_of((*posed)[1].part->outline);
+  // Boost's own free region: the piece within the member beyond the pivot line.
+  const double length = m.length();
+  const geometry::Point along{(m.hinge_end.x - m.hinge_start.x) / length, (m.hinge_end.y - m.hinge_start.y) / length};
+  const geometry::Point pivot{m.hinge_start.x + 0.15 * length * along.x, m.hinge_start.y + 0.15 * length * along.y};
+  const auto at = [&](double a, double c) {
+    return geometry::Point{pivot.x + 1000 * a * along.x + 1000 * c * along.y,
+                           pivot.y + 1000 * a * along.y - 1000 * c * along.x};
+  };
+  const reference::Ring beyond{at(0, 1), at(1, 1), at(1, -1), at(0, -1)};
+  const reference::Shapes expected_free =
+      reference::intersection(reference::intersection(piece, reference::ring_of(area_of_member)), beyond);
+  // The cut's half-plane reaches 10^6 mm, which costs the clip's crossings a
+  // few 1e-5 mm along a 30 mm cut.
+  EXPECT_NEAR(reference::area(free_piece), reference::area(expected_free), 1e-3);
+  EXPECT_NEAR(reference::boolean_area(free_piece, expected_free, geometry::ClipOp::Xor), 0, 2e-3);
+  EXPECT_NEAR(reference::area(staying) + reference::area(free_piece), reference::area(piece), 1e-6);
+  EXPECT_NEAR(reference::boolean_area(staying, free_piece, geometry::ClipOp::Intersection), 0, 1e-6);
 }
 
 TEST(BentParts, ZeroFractionCutsWithoutTurning) {

@@ -15,16 +15,6 @@ using product::StepPose;
 
 bool has_pose(const SequenceStep& step, StepPose::Kind kind) { return step.step.pose && step.step.pose->kind == kind; }
 
-AssemblyMove new_assembly_move(std::string name, std::vector<PlacedPart> parts, double hold,
-                               std::optional<std::uint64_t> step) {
-  AssemblyMove m;
-  m.name = std::move(name);
-  m.parts = std::move(parts);
-  m.hold = hold;
-  m.step = step;
-  return m;
-}
-
 // The turn of a named motion, its pivot carried by the spread that the first
 // turned copy still has from the next step on.
 MoveTurn spread_turn(const ExplodedModel& model, const MoveTurn& turn, std::size_t i) {
@@ -118,7 +108,7 @@ Status flex_moves(const MoveInput& input, std::vector<AssemblyMove>& moves) {
     }
     KOLVO_TRY(std::vector<PlacedPart> parts, flex_placed_parts(table, move.parts, BendLimit{limit, settle, search},
                                                                obstacles ? &*obstacles : nullptr));
-    move.parts = std::move(parts);
+    move = move_with_parts(move, std::move(parts), move.members);
   }
   return ok();
 }
@@ -147,11 +137,29 @@ void carry_members(const MoveInput& input, std::vector<AssemblyMove>& moves) {
         }
       }
     }
-    move.members = carried;
+    move = move_with_parts(move, move.parts, carried);
   }
 }
 
 }  // namespace
+
+AssemblyMove new_assembly_move(std::string name, std::vector<PlacedPart> parts, double hold,
+                               std::optional<std::uint64_t> step) {
+  AssemblyMove m;
+  m.name = std::move(name);
+  m.parts = std::move(parts);
+  m.hold = hold;
+  m.step = step;
+  return m;
+}
+
+AssemblyMove move_with_parts(const AssemblyMove& move, std::vector<PlacedPart> parts,
+                             std::vector<BentMember> members) {
+  AssemblyMove out = move;
+  out.parts = std::move(parts);
+  out.members = std::move(members);
+  return out;
+}
 
 std::vector<BentMember> bent_members_of_step(const SequenceStep& step, bool named) {
   std::vector<BentMember> out;

@@ -39,6 +39,14 @@ struct MoveInput {
   double clearance = 0.0;            // the fit clearance; flexed copies are tested at 0.75 × it
 };
 
+// A move with this name, parts, hold and step; no turn, view, joints or
+// members, not quick. The guides append moves of their own with it.
+AssemblyMove new_assembly_move(std::string name, std::vector<PlacedPart> parts, double hold,
+                               std::optional<std::uint64_t> step);
+// A copy of the move with its parts and members replaced.
+AssemblyMove move_with_parts(const AssemblyMove& move, std::vector<PlacedPart> parts,
+                             std::vector<BentMember> members);
+
 // Members of the step whose name is among the step's copies (named) or not.
 std::vector<BentMember> bent_members_of_step(const SequenceStep& step, bool named);
 // The members of other copies that this step bends itself (untagged).

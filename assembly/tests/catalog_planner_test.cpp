@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "assembly/copy_order.h"
 #include "assembly/model.h"
 #include "assembly/render/assembly_view.h"
+#include "assembly/render/view_png.h"
 #include "assembly/sequence_builder.h"
 #include "assembly/step_motion.h"
 #include "base/cancellation.h"
@@ -77,6 +80,18 @@ void expect_frames_near(const product::Frame3& a, const product::Frame3& b, cons
     EXPECT_NEAR(a.v[k], b.v[k], 1e-9) << name;
     EXPECT_NEAR(a.w[k], b.w[k], 1e-9) << name;
   }
+}
+
+// Writes the item's picture where KOLVO_PICTURES names a folder, to be looked at.
+void keep_picture(const std::vector<PlacedPart>& parts, const std::string& name) {
+  const char* folder = std::getenv("KOLVO_PICTURES");
+  if (folder == nullptr) return;
+  auto image = render_assembly_view(parts, 320);
+  ASSERT_TRUE(image) << image.error().message;
+  auto png = encode_view_png(*image);
+  ASSERT_TRUE(png) << png.error().text();
+  std::ofstream(std::string(folder) + "/" + name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
 }
 
 TEST(CatalogPlanner, EveryAssemblingProductGetsASequenceMotionsMovesAndAPicture) {
@@ -151,6 +166,10 @@ TEST(CatalogPlanner, EveryAssemblingProductGetsASequenceMotionsMovesAndAPicture)
         }
         auto picture = render_assembly_view(posed, 96);
         ASSERT_TRUE(picture) << picture.error().message;
+        if (label == "defaults") {
+          keep_picture(posed, std::string(item->id()) + ".png");
+          keep_picture(moves->front().parts, std::string(item->id()) + "-exploded.png");
+        }
         EXPECT_TRUE(
             std::any_of(picture->pixels.begin(), picture->pixels.end(), [](std::uint32_t p) { return p != 0; }));
         ++planned;

@@ -144,20 +144,12 @@ ApiError api_error_from_edit(std::string_view invalid_code, const EditFailure& f
   return api_error("internal", "internal server error");
 }
 
-Result<void, ApiError> apply_design_edit(const std::shared_ptr<DesignSession>& session, const DesignEdit& edit) {
-  std::lock_guard lock(session->mutex);
-  DesignState& state = session->state;
-  std::optional<DesignSnapshot> snapshot;
-  const auto refuse = [&](const EditFailure& failure) -> Result<void, ApiError> {
-    return Unexpected<ApiError>{api_error_from_edit(edit.invalid_code, failure)};
-  };
+EditResult<> apply_checked_edit(const std::shared_ptr<DesignSession>& session, DesignState& state,
+                                const std::function<EditResult<>(DesignState&)>& apply) {
+  if (state.closed) return fail(EditFailure::design_closed());
+  std::optional<DesignSnapshot> snapshot = clone_design_state(state);
   try {
-    if (edit.check) {
-      if (EditResult<> checked = edit.check(state); !checked) return refuse(checked.error());
-    }
-    if (state.closed) return refuse(EditFailure::design_closed());
-    snapshot = clone_design_state(state);
-    EditResult<> changed = edit.apply ? edit.apply(state) : EditResult<>{};
+    EditResult<> changed = apply ? apply(state) : EditResult<>{};
     if (changed) {
       const std::vector<mark::Settings> stocks = item_stock_params(state);
       changed = resolve_item_relations(state.items, stocks);
@@ -165,13 +157,31 @@ Result<void, ApiError> apply_design_edit(const std::shared_ptr<DesignSession>& s
     if (changed) changed = rebuild_and_start_nest(session, state);
     if (!changed) {
       assign_design_state(std::move(*snapshot), state);
-      return refuse(changed.error());
+      return changed;
     }
+    snapshot.reset();
     // A design closed under the edit stays closed: nothing to put back.
-    if (EditResult<> committed = commit_rebuild(*session, state); !committed) return refuse(committed.error());
-    return {};
+    return commit_rebuild(*session, state);
   } catch (...) {
     if (snapshot) assign_design_state(std::move(*snapshot), state);
+    throw;
+  }
+}
+
+Result<void, ApiError> apply_design_edit(const std::shared_ptr<DesignSession>& session, const DesignEdit& edit) {
+  std::lock_guard lock(session->mutex);
+  DesignState& state = session->state;
+  const auto refuse = [&](const EditFailure& failure) -> Result<void, ApiError> {
+    return Unexpected<ApiError>{api_error_from_edit(edit.invalid_code, failure)};
+  };
+  try {
+    if (edit.check) {
+      if (EditResult<> checked = edit.check(state); !checked) return refuse(checked.error());
+    }
+    if (EditResult<> edited = apply_checked_edit(session, state, edit.apply); !edited) return refuse(edited.error());
+    return {};
+  } catch (...) {
+    // The snapshot, if one was taken, is back in place.
     return Unexpected<ApiError>{failed_task_error(panicked_task_description(edit.task, std::current_exception()))};
   }
 }

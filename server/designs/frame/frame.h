@@ -107,6 +107,17 @@ struct DesignEdit {
   std::function<EditResult<>(DesignState&)> apply;
 };
 
+// The steps of every edit once its checks have passed, with the session's
+// lock held by the caller and `state` the session's: DesignClosed on a closed
+// design (nothing changed); else the snapshot, `apply`, the item relations
+// against each item's stock, the rebuild with its nests started, and the
+// commit (nothing committed while a rebuild hold lives). A failure of `apply`,
+// the relations or the rebuild puts the snapshot back and is returned as it
+// came; a design closed under the edit stays closed. An exception escaping
+// any step puts the snapshot back and goes on to the caller.
+EditResult<> apply_checked_edit(const std::shared_ptr<DesignSession>& session, DesignState& state,
+                                const std::function<EditResult<>(DesignState&)>& apply);
+
 // Applies the edit. A failure after the snapshot puts the snapshot back, so
 // the design and its revision are as before; a design closed under the edit
 // answers "the design closed" and is not restored. An exception escaping any

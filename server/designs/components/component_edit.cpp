@@ -134,6 +134,7 @@ EditResult<> add_component_edit(std::string_view library, const design::Catalog&
   if (state.closed) return fail(EditFailure::design_closed());
   DesignSnapshot backup = clone_design_state(state);
   std::optional<EditFailure> item_failure;
+  std::size_t added_items = 0;
   try {
     HeldRebuilds hold(state);
     for (design::JobItem& item : component.items) {
@@ -152,11 +153,17 @@ EditResult<> add_component_edit(std::string_view library, const design::Catalog&
         item_failure = added.error();
         break;
       }
+      ++added_items;
     }
   } catch (...) {
     // Nothing of a request that broke stays: the caller answers 500.
     assign_design_state(std::move(backup), state);
     throw;
+  }
+  if (item_failure && added_items == 0) {
+    // Nothing was added: nothing to rebuild, no new revision.
+    assign_design_state(std::move(backup), state);
+    return fail(*item_failure);
   }
   EditResult<> rebuilt = rebuild_and_start_nest(session, state);
   if (!rebuilt) {

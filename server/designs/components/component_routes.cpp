@@ -136,7 +136,12 @@ service::Response list_components(const AppState& state, service::Request&) {
 }
 
 service::Response remove_component_route(const AppState& state, service::Request& request) {
-  Result<bool> removed = design::remove_component(state.library, path_param(request, "name"));
+  const std::string name = path_param(request, "name");
+  // A name the library lacks (a missing file or folder included) writes nothing.
+  Result<product::TomlValue> library = design::read_component_library(state.library);
+  if (!library) return library_error("write", library.error());
+  if (library->find(name) == nullptr) return service::Response::empty(204);
+  Result<bool> removed = design::remove_component(state.library, name);
   if (!removed) return library_error("write", removed.error());
   return service::Response::empty(204);
 }

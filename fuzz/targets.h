@@ -53,6 +53,8 @@ struct Target {
 //   as a buffered value and as the value tree of an event (where the input
 //   parses as one): text and tree agree on success and give equal records;
 //   written waste areas read back.
+// when: eval_when and tokenize_when of the input, with names looked up to every
+//   JSON kind; both give one answer for one text.
 std::span<const Target> targets();
 
 // The target of that name, or null.

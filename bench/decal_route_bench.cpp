@@ -22,6 +22,7 @@
 #include "product/tests/stub_product.h"
 #include "server/designs/edits/item_admission.h"
 #include "server/designs/rebuild/rebuild.h"
+#include "server/designs/sessions/sessions.h"
 #include "server/router/router.h"
 #include "server/safety/safety.h"
 #include "server/serve/serve.h"

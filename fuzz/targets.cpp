@@ -720,6 +720,8 @@ void run_cam_settings(std::string_view input) {
   if (!again) violated("written CAM settings do not read: " + again.error().message);
   Result<CamSettings> back = CamSettings::from_raw(*again);
   if (!back || !(*back == *cam)) violated("written CAM settings read back different");
+}
+
 // An `x-when` condition: eval_when of the input with names that look up to
 // values of every JSON kind; the tokens, where there are any, read the same
 // twice, and the evaluation gives the same answer twice (it keeps no state).

@@ -56,17 +56,12 @@ double profile_volume(const product::PartGeometry& g) {
 }
 
 // Products whose pieces or mates do not yet close the fold, each for a fault
-// of its product text or builder outside the assembly: the cabinet's mates
-// name its sides by role while its pieces are both cut as "side"; the
-// drawer's ribs and the rack rail's ears have no mates; the rack drawer's and
-// rack shelf's mates place one piece twice; the lantern's hinge pivot names
-// no arm; two loose clips have nothing to hold them together.
+// of its product text or builder outside the assembly: the rack drawer's
+// notched face fingers its deck in upside down against the sides' hooks; the
+// lantern's hinge pivot names no arm; two loose clips have nothing to hold
+// them together.
 const std::vector<std::pair<std::string, std::string>> kKnownFaults = {
-    {"cabinet", "names a part not in the cut list: side_right"},
-    {"drawer", "unplaced rib"},
-    {"rack_rail", "unplaced ear"},
     {"rack_drawer", "places another copy of"},
-    {"rack_shelf", "places another copy of"},
     {"lantern", "pivot has no arm"},
     {"stackable_bin_clip", "unplaced clip"},
 };

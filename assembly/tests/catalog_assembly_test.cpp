@@ -59,11 +59,9 @@ double profile_volume(const product::PartGeometry& g) {
 
 // Products whose pieces or mates do not yet close the fold, each for a fault
 // of its product text or builder outside the assembly: the rack drawer's
-// notched face fingers its deck in upside down against the sides' hooks; the
-// lantern's hinge pivot names no arm.
+// notched face fingers its deck in upside down against the sides' hooks.
 const std::vector<std::pair<std::string, std::string>> kKnownFaults = {
     {"rack_drawer", "places another copy of"},
-    {"lantern", "pivot has no arm"},
 };
 
 constexpr std::size_t kMostHolesReadBack = 60;

@@ -198,13 +198,6 @@ TEST(CatalogMates, TheProductSlotAnswersEveryProduct) {
         const std::string where = id + " at " + variation.what;
         const Settings settings = effective_settings(defined.definition(), variation.settings);
         auto mates = product->tab_slot_mates(settings);
-        // The lantern's hinge names no turning part and no arm: a known fault
-        // of its text (the handle is not authored).
-        if (id == "lantern") {
-          ASSERT_FALSE(mates) << where;
-          EXPECT_EQ(mates.error().message, "pivot has no arm") << where;
-          continue;
-        }
         auto scope = defined.scope(settings);
         if (!scope) continue;  // the catalog test reports a scope that does not build
         if (!mates) {

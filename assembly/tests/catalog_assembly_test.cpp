@@ -58,11 +58,9 @@ double profile_volume(const product::PartGeometry& g) {
 }
 
 // Products whose pieces or mates do not yet close the fold, each for a fault
-// of its product text or builder outside the assembly: the rack drawer's
-// notched face fingers its deck in upside down against the sides' hooks.
-const std::vector<std::pair<std::string, std::string>> kKnownFaults = {
-    {"rack_drawer", "places another copy of"},
-};
+// of its product text or builder outside the assembly, with the failure it
+// must still show. None is listed now; the list stays for the next one found.
+const std::vector<std::pair<std::string, std::string>> kKnownFaults = {};
 
 constexpr std::size_t kMostHolesReadBack = 60;
 

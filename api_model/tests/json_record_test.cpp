@@ -292,6 +292,30 @@ TEST(JsonRecord, LargeObjectsFindRepeatedKeysInLinearTime) {
   EXPECT_EQ(map_twice.error().message.rfind("duplicate field `k0`", 0), 0u) << map_twice.error().message;
 }
 
+// Objects of every size up to past the point where repeated keys are looked
+// up in a table: a key given again, early or late, is refused, or kept once at
+// its first place with the later value, as nlohmann's parser keeps it.
+TEST(JsonRecord, RepeatedKeysFoundInObjectsOfEverySize) {
+  for (int size = 1; size <= 40; ++size) {
+    std::string text = "{";
+    for (int i = 0; i < size; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    for (int again = 0; again < size; ++again) {
+      const std::string repeated = text + ",\"k" + std::to_string(again) + "\":\"x\",\"z\":true}";
+      JsonReader kept_in(repeated);
+      Result<ordered_json> kept = read_json_value(kept_in, RepeatedKeys::KeepFirstPlace);
+      ASSERT_TRUE(kept) << repeated << ": " << kept.error().message;
+      EXPECT_EQ(kept->dump(), ordered_json::parse(repeated).dump()) << repeated;
+      Result<ordered_json> refused = read_json_value_text(repeated);
+      ASSERT_FALSE(refused) << repeated;
+      EXPECT_EQ(refused.error().message.rfind("duplicate field `k" + std::to_string(again) + "`", 0), 0u)
+          << refused.error().message;
+    }
+    Result<ordered_json> whole = read_json_value_text(text + "}");
+    ASSERT_TRUE(whole) << text;
+    EXPECT_EQ(whole->size(), static_cast<std::size_t>(size));
+  }
+}
+
 // Differential check with nlohmann's parser: texts it writes read back equal,
 // and on mutated texts both accept or refuse alike (without repeated keys,
 // which nlohmann accepts, and within the depth limit).

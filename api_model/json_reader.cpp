@@ -221,22 +221,28 @@ Status JsonReader::scan_string_into(std::string* out, bool* escaped) {
   ++at_;  // the opening quotation mark
   for (;;) {
     const std::size_t run = at_;
-    // Eight bytes at a time while none ends the run, then byte by byte.
+    // Eight bytes at a time while none ends the run, then byte by byte, in
+    // locals (a store to the reader per byte would be kept, as the text's
+    // bytes may alias it).
+    const char* const data = text_.data();
+    const std::size_t size = text_.size();
+    std::size_t end = run;
     std::uint64_t high = 0;  // the top bit of any byte of the run past ASCII
-    while (text_.size() - at_ >= 8) {
+    while (size - end >= 8) {
       std::uint64_t word = 0;
-      std::memcpy(&word, text_.data() + at_, 8);
+      std::memcpy(&word, data + end, 8);
       if (ends_run(word)) break;
       high |= word;
-      at_ += 8;
+      end += 8;
     }
-    while (at_ < text_.size()) {
-      const unsigned char c = static_cast<unsigned char>(text_[at_]);
+    while (end < size) {
+      const unsigned char c = static_cast<unsigned char>(data[end]);
       if (c == '"' || c == '\\' || c < 0x20) break;
       high |= c;
-      ++at_;
+      ++end;
     }
-    const std::string_view bytes = text_.substr(run, at_ - run);
+    at_ = end;
+    const std::string_view bytes(data + run, end - run);
     // A run of ASCII alone is valid UTF-8 as it stands.
     if (high & kHighBits) {
       if (std::optional<std::string> broken = unicode::utf8_error(bytes)) return fail_at(run, *broken);

@@ -81,6 +81,13 @@ void refresh_operations(ReconcileWatchdog& watchdog, ReconcileTarget& target) {
   const bool adopted = target.adopt_operations(std::move(fetched->operations), revision);
   if (!adopted) watchdog.recheck_soon.store(true);
   reconcile_line(watchdog, "ops", millis, count, adopted, revision);
+  if (!adopted && revision > target.snapshot()->project.revision) {
+    // The replica is behind the server: operations of a later revision can
+    // never be adopted, and refreshing them again would wait forever. The
+    // whole state brings the replica up, operations included.
+    reconcile_now(watchdog, target);
+    return;
+  }
   if (watchdog.interval) rearm_no_later(watchdog, std::max<std::chrono::nanoseconds>(*watchdog.interval, 2s));
 }
 

@@ -179,6 +179,24 @@ TEST(ProjectReplica, RandomScriptsEndEqualToTheApplication) {
   }
 }
 
+// An event that asks for an operations refresh, then a dropped one: the
+// refresh finds the server ahead, and the whole state brings the replica up
+// (refreshing the operations again and again would never catch up).
+TEST(ProjectReplica, ARefreshBehindTheServerFetchesTheWholeState) {
+  auto f = start_stand_in(Duration{1, 0}, Duration{10, 0});
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(f->stand_in->add_operation(f->project, numbered_operation(1)));
+  auto opened = ProjectReplica::open(f->client, f->project, quick());
+  ASSERT_TRUE(opened) << opened.error().text();
+  ASSERT_TRUE(f->stand_in->edit(f->project, [](ProjectModel& model) { return model.set_enabled("op1", false); }));
+  ASSERT_TRUE(opened->wait_for_revision(3));
+  f->stand_in->drop_events(1);
+  ASSERT_TRUE(f->stand_in->edit(f->project, [](ProjectModel& model) { return model.rename_operation("op1", "Outline"); }));
+  ASSERT_TRUE(opened->wait_for_revision(4));
+  EXPECT_EQ(*opened->snapshot(), server_state(*f));
+  EXPECT_TRUE(opened->close());
+}
+
 TEST(ProjectReplica, WaitsTimeOutWithTheRevisionsAndCloseWakesWaiters) {
   auto f = start_stand_in(std::nullopt, Duration{0, 250000000});
   ASSERT_TRUE(f);

@@ -251,11 +251,13 @@ CamResult<std::shared_ptr<service::WsHandle>> Subscription::attempt(bool resync)
     return cam_fail(internal_error(connected.error().message));
   }
   std::shared_ptr<service::WsHandle> connection = std::move(*connected);
+  // Read before the subscribe goes out: its ack carries the server's present
+  // revision and raises the last revision, and a resync from there would
+  // skip the very events it is meant to bring.
+  const std::int64_t since = last_revision_.load();
   connection->send(channel_frame("subscribe"));
   if (resync && channel_.kind == SubscriptionChannel::Kind::Project)
-    connection->send(ordered_json{{"type", "resync"},
-                                  {"project_id", channel_.project_id},
-                                  {"since_revision", last_revision_.load()}});
+    connection->send(ordered_json{{"type", "resync"}, {"project_id", channel_.project_id}, {"since_revision", since}});
   if (closed_.load()) waiter->complete(AckState::Failed);
   {
     std::unique_lock<std::mutex> hold(waiter->lock);

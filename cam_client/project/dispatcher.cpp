@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -110,11 +111,29 @@ void ProjectDispatcher::deliver_job(const JobFrame& event) {
   call_listeners([&](ProjectListener& listener) { (listener.*operation)(*decoded); });
 }
 
+void ProjectDispatcher::hand_back(SharedState state) {
+  if (!state) return;
+  std::lock_guard<std::mutex> hold(released_lock_);
+  released_.push_back(std::move(state));
+}
+
+void ProjectDispatcher::hand_back(DispatchMessage message) {
+  if (auto* applied = std::get_if<DispatchMessage::Applied>(&message.value)) return hand_back(std::move(applied->state));
+  if (auto* adopted = std::get_if<DispatchMessage::Adopted>(&message.value)) return hand_back(std::move(adopted->state));
+}
+
+std::vector<SharedState> ProjectDispatcher::take_released() {
+  std::lock_guard<std::mutex> hold(released_lock_);
+  return std::exchange(released_, {});
+}
+
 void ProjectDispatcher::run_listener_loop() {
   SharedState latest;
   bool pending = false;
   for (;;) {
     DispatchMessage message = take();
+    // The state this message replaces goes back to the thread that made it.
+    SharedState previous = latest;
     bool check = false;
     if (auto* applied = std::get_if<DispatchMessage::Applied>(&message.value)) {
       latest = applied->state;
@@ -129,6 +148,8 @@ void ProjectDispatcher::run_listener_loop() {
       if (pending) notify_state_changed(*this, latest);
       return;
     }
+    hand_back(std::move(previous));
+    hand_back(std::move(message));
     if (!check) continue;
     // The call is owed until the run of state changes ends.
     if (front_is_state_change()) {

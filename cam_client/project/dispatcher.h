@@ -91,6 +91,11 @@ class ProjectDispatcher {
   // owed `on_state_changed` first.
   void run_listener_loop();
 
+  // The states the listener thread has finished with. Released on the
+  // replica thread, which made them: a large state freed on another thread
+  // than the one that allocated it costs several times its copy.
+  std::vector<SharedState> take_released();
+
   // Calls `call` on a copy of the registry, in order, each failure contained.
   template <class Call>
   void call_listeners(Call&& call) {
@@ -111,6 +116,8 @@ class ProjectDispatcher {
   DispatchMessage take();
   bool front_is_state_change();
   void deliver_job(const JobFrame& event);
+  void hand_back(SharedState state);
+  void hand_back(DispatchMessage message);
 
   const std::string project_id_;
   mutable std::shared_mutex registry_lock_;
@@ -118,6 +125,8 @@ class ProjectDispatcher {
   std::mutex queue_lock_;
   std::condition_variable wake_;
   std::deque<DispatchMessage> queue_;
+  std::mutex released_lock_;
+  std::vector<SharedState> released_;
 };
 
 // Calls the listener operation of the event's type, its records found in

@@ -248,6 +248,7 @@ void apply_event(ReplicaCore& core, EventFrame frame) {
     core.dispatcher->push(DispatchMessage{DispatchMessage::Applied{std::move(published), std::move(*event)}});
     core.state_signal.notify_all();
   }
+  core.dispatcher->take_released().clear();
   ReconcileWatchdog& watchdog = *core.watchdog;
   rearm_watchdog(watchdog, watchdog.recheck_soon.load() ? std::optional<std::chrono::nanoseconds>(kRecheckDelay)
                                                         : watchdog.interval);
@@ -258,6 +259,7 @@ void run_replica_thread(const std::shared_ptr<ReplicaCore>& core) {
     std::optional<EventFrame> frame = core->events->next_frame(kFramePoll);
     if (!frame) {
       if (core->closed.load()) return;
+      core->dispatcher->take_released().clear();  // a quiet second: let go of what the listeners are done with
       continue;
     }
     if (std::holds_alternative<ResubscribedFrame>(*frame)) {

@@ -107,6 +107,59 @@ bool is_setup_section(std::string_view section) {
   return false;
 }
 
+// The channel name a library subscription follows in a session's set.
+constexpr const char* kLibraryChannel = "#library";
+
+ordered_json library_fixture() {
+  ordered_json machines = ordered_json::array();
+  machines.push_back({{"id", "m1"},
+                      {"name", "Router 1200"},
+                      {"manufacturer", "Shop"},
+                      {"min_rpm", 6000},
+                      {"max_rpm", 24000},
+                      {"max_feed_rate", 6000.0},
+                      {"work_area", {{"x", 1220.0}, {"y", 2440.0}, {"z", 150.0}}},
+                      {"supports_tool_change", true},
+                      {"supports_spindle", true},
+                      {"mist_coolant", {{"on_command", "M7"}, {"off_command", "M9"}}},
+                      {"pin_row", {{"holes", {100, 400, 700}}, {"row_y", 20.0}, {"diameter", 8.0}, {"depth", 12.0}}},
+                      {"tool_table", {{"pockets", 8}, {"tools", {{{"pocket", 1}, {"tool_id", "t1"}}, {{"pocket", 2}, {"tool_id", "t2"}}}}}},
+                      {"gcode_units", "mm"},
+                      {"output_decimals", 3},
+                      {"collet", {3.175, 8.0}},
+                      {"enabled", true},
+                      {"is_default_machine", true},
+                      {"meta", {{"is_default", true}, {"is_user_modified", false}}}});
+  machines.push_back({{"id", "m2"},
+                      {"name", "Laser 600"},
+                      {"supports_laser", true},
+                      {"gcode_dialect", "grbl"},
+                      {"pin_row", {{"holes", ordered_json::array()}, {"edge", 5.5}}},
+                      {"tool_table", {{"pockets", 1}, {"tools", ordered_json::array()}}},
+                      {"program_number", 100},
+                      {"enabled", false}});
+  ordered_json tools = ordered_json::array();
+  for (int n = 1; n <= 10; ++n)
+    tools.push_back({{"id", "t" + std::to_string(n)},
+                     {"kind", n % 3 == 0 ? "v_bit" : "end_mill"},
+                     {"properties", {{"diameter", 1.5 * n}, {"flutes", 2}}},
+                     {"meta", {{"is_default", n < 5}, {"is_user_modified", false}}},
+                     {"origin_ids", n == 4 ? ordered_json{"t1"} : ordered_json::array()}});
+  ordered_json materials = ordered_json::array();
+  for (const char* name : {"Plywood", "MDF", "Acrylic", "Walnut"})
+    materials.push_back({{"id", std::string("mat-") + name},
+                         {"name", name},
+                         {"category", std::string(name) == "Acrylic" ? ordered_json("plastic") : ordered_json()}});
+  ordered_json presets = ordered_json::array();
+  presets.push_back({{"id", "tp1"}, {"tool_id", "t1"}, {"properties", {{"name", "Plywood fast"}, {"materials", "Plywood, MDF ,"}}}});
+  presets.push_back({{"id", "tp2"}, {"tool_id", "t2"}, {"properties", {{"name", "Acrylic"}, {"materials", "Acrylic"}}}});
+  presets.push_back({{"id", "tp3"}, {"tool_id", "t3"}, {"properties", {{"name", "Any"}, {"materials", 7}}}});
+  return {{"machines", std::move(machines)},
+          {"tools", std::move(tools)},
+          {"materials", std::move(materials)},
+          {"tool_presets", std::move(presets)}};
+}
+
 struct StoredProject {
   explicit StoredProject(ordered_json state) : model(std::move(state)) {}
   ProjectModel model;
@@ -171,6 +224,7 @@ struct CamStandIn::State {
   int drops = 0;
   std::vector<LoggedRequest> logged;
   std::map<std::string, StoredProject> projects;  // by id
+  ordered_json library = library_fixture();
   int created = 0;
   int jobs = 0;
 
@@ -267,7 +321,10 @@ struct CamStandIn::State {
         --refusals_left;
         return error("subscribe", "unavailable", "the event stream is not available");
       }
-      if (!for_project) return ack("subscribe", std::nullopt);  // the library and project-list channels
+      if (!for_project) {  // the library and project-list channels
+        if (frame.value("channel", "") == "library") session.follow(kLibraryChannel);
+        return ack("subscribe", std::nullopt);
+      }
       auto found = projects.find(id);
       if (found == projects.end()) return error("subscribe", "not_found", "no such project");
       session.follow(id);
@@ -286,6 +343,7 @@ struct CamStandIn::State {
     }
     if (type == "unsubscribe") {
       if (for_project) session.unfollow(id);
+      if (frame.value("channel", "") == "library") session.unfollow(kLibraryChannel);
       return ack("unsubscribe", std::nullopt);
     }
   }
@@ -326,6 +384,8 @@ struct CamStandIn::State {
       projects.emplace(id, StoredProject(state));
       return json_answer(201, project_record(state));
     }
+    for (const char* list : {"machines", "tools", "materials", "tool_presets"})
+      if (method == "GET" && target == "/" + std::string(list)) return json_answer(200, library[list]);
     if (method == "GET" && target == "/projects") {
       ordered_json list = ordered_json::array();
       for (const auto& [id, stored] : projects) {
@@ -652,6 +712,41 @@ std::vector<ModelEvent> CamStandIn::events(const std::string& project_id) const 
   std::lock_guard<std::mutex> hold(state_->lock);
   auto found = state_->projects.find(project_id);
   return found == state_->projects.end() ? std::vector<ModelEvent>() : found->second.log;
+}
+
+ordered_json CamStandIn::library() const {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  return state_->library;
+}
+
+bool CamStandIn::edit_library(const std::string& kind, const std::string& action, const ordered_json& entry) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  const std::string list_name = kind == "tool_preset" ? "tool_presets" : kind + "s";
+  if (!state_->library.contains(list_name)) return false;
+  ordered_json& list = state_->library[list_name];
+  ordered_json data;
+  const ordered_json id = entry.is_object() && entry.contains("id") ? entry["id"] : entry;
+  if (action == "deleted") {
+    for (std::size_t at = 0; at < list.size();)
+      if (list[at]["id"] == id)
+        list.erase(at);
+      else
+        ++at;
+    data = {{kind + "_id", id}};
+  } else {
+    bool replaced = false;
+    for (ordered_json& held : list)
+      if (held["id"] == id) {
+        held = entry;
+        replaced = true;
+        break;
+      }
+    if (!replaced) list.push_back(entry);
+    data = {{kind, entry}};
+  }
+  const std::string frame = ordered_json{{"type", "library." + kind + "." + action}, {"ts", now_text()}, {"data", data}}.dump();
+  state_->broadcast(kLibraryChannel, frame);
+  return true;
 }
 
 void CamStandIn::drop_events(int count) {

@@ -72,6 +72,15 @@ class CamStandIn {
   // there is no such project.
   std::optional<ModelEvent> edit(const std::string& project_id,
                                  const std::function<ModelEvent(ProjectModel&)>& change);
+  // The library's four lists ("machines", "tools", "materials",
+  // "tool_presets"), as GET answers them: a fixture of two machines with pin
+  // rows and tool tables, ten tools, four materials and three presets.
+  nlohmann::ordered_json library() const;
+  // One library change announced as "library.{kind}.{action}" to the
+  // library channel: an upsert replaces the entry of its id or appends it
+  // (data {kind: entry}); the action "deleted" removes every entry of that
+  // id (data {"{kind}_id": id}). False for a kind of no list.
+  bool edit_library(const std::string& kind, const std::string& action, const nlohmann::ordered_json& entry);
   // Every event a stored project announced, in order.
   std::vector<ModelEvent> events(const std::string& project_id) const;
   void stop();

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cam_client/tests/stand_in_fixture.h"
+#include "service/deferred_join.h"
 #include "service/tests/log_capture.h"
 
 namespace kolvo::cam_client {
@@ -323,6 +324,9 @@ TEST(LibraryReplica, ClosesWithItsThreadsAlsoFromAListener) {
   ASSERT_TRUE(f->stand_in->edit_library("machine", "changed", json{{"id", "m3"}}));
   ASSERT_TRUE(eventually([&] { return releaser->done.load(); }));
   EXPECT_TRUE(eventually([&] { return testing::thread_count() == threads; }));
+  // The listener thread could not join itself: it waits, ended, for the
+  // program's shut-down, as every thread let go on itself does.
+  service::join_deferred_threads();
   // The seed fails: the subscription is ended, nothing is left running.
   f->stand_in->script("GET", "/machines", {testing::http_answer(500, "x")});
   auto broken = LibraryReplica::open(f->client, testing::quick_tuning());

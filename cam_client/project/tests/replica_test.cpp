@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <set>
 
@@ -220,6 +221,27 @@ TEST(ProjectReplica, WaitsTimeOutWithTheRevisionsAndCloseWakesWaiters) {
   EXPECT_TRUE(replica.wait_for_revision(2));
   EXPECT_EQ(replica.snapshot()->project.safe_z, 12.5);
   EXPECT_TRUE(replica.close());
+}
+
+// A time-out too long for the clock is no deadline: the wait does not fail
+// at once, and ends when the project is closed.
+TEST(ProjectReplica, ATimeOutBeyondTheClockWaitsUntilClosed) {
+  auto f = start_stand_in(std::nullopt, Duration{std::numeric_limits<std::uint64_t>::max(), 0});
+  ASSERT_TRUE(f);
+  auto opened = ProjectReplica::open(f->client, f->project, quick());
+  ASSERT_TRUE(opened) << opened.error().text();
+  std::atomic<bool> ended{false};
+  CamResult<void> waited;
+  std::thread writer([&] {
+    waited = opened->wait_for_created_revision(5);
+    ended.store(true);
+  });
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(ended.load());
+  EXPECT_TRUE(opened->close());
+  writer.join();
+  ASSERT_FALSE(waited);
+  EXPECT_EQ(waited.error().text(), "project " + f->project + " was closed");
 }
 
 TEST(ProjectReplica, CreatedIdsAreTakenOnceAfterTheirRevision) {

@@ -17,9 +17,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api_model/cam_settings.h"
+#include "api_model/cam_settings_reader.h"
 #include "api_model/json_record.h"
 #include "api_model/json_text.h"
 #include "api_model/json_value_reader.h"
+#include "api_model/merge_patch.h"
 #include "base/unicode.h"
 #include "bug_report/http_post.h"
 #include "cam_client/decode/buffered.h"
@@ -38,6 +41,7 @@
 #include "design/document/value_tree_depth.h"
 #include "design/document/value_tree_text.h"
 #include "design/store/open_design.h"
+#include "server/designs/answers/cam_record.h"
 #include "design/yaml/document_reading.h"
 #include "design/yaml/loader/yaml_load.h"
 #include "design/yaml/yaml_design.h"
@@ -710,6 +714,25 @@ void run_cam_json(std::string_view input) {
   }
 }
 
+// The input as a CAM settings patch over the default settings.
+void run_cam_settings(std::string_view input) {
+  using namespace api_model;
+  Result<nlohmann::ordered_json> patch = read_json_value_text(input);
+  if (!patch) return;
+  const nlohmann::ordered_json current = server::cam_settings_to_value(default_cam_settings());
+  const nlohmann::ordered_json current_copy = current, patch_copy = *patch;
+  const nlohmann::ordered_json merged = apply_merge_patch(&current, *patch);
+  if (current != current_copy || *patch != patch_copy) violated("a merge patch changed its arguments");
+  Result<RawCamSettings> raw = read_cam_settings(merged);
+  if (!raw) return;
+  Result<CamSettings> cam = CamSettings::from_raw(*raw);
+  if (!cam) return;
+  if (!(normalize_cam_settings(*cam) == *cam)) violated("converted CAM settings are not in their normal form");
+  Result<RawCamSettings> again = read_cam_settings(server::cam_settings_to_value(*cam));
+  if (!again) violated("written CAM settings do not read: " + again.error().message);
+  Result<CamSettings> back = CamSettings::from_raw(*again);
+  if (!back || !(*back == *cam)) violated("written CAM settings read back different");
+}
 
 constexpr Target kTargets[] = {
     {"toml", run_toml},
@@ -729,6 +752,7 @@ constexpr Target kTargets[] = {
     {"ws_frames", run_ws_frames},
     {"router_dispatch", run_router_dispatch},
     {"cam_json", run_cam_json},
+    {"cam_settings", run_cam_settings},
 };
 
 }  // namespace

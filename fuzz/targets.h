@@ -54,6 +54,10 @@ struct Target {
 //   event (where the input parses as one): text and tree agree on success and
 //   give equal records; written waste areas read back; the tree also decoded
 //   as an event frame and applied as each library event.
+// cam_settings: the CAM settings patch over the input as JSON text: merged
+//   into the default settings as the design answer writes them, read and
+//   converted; settings that convert are in their normal form and read back
+//   equal from what the answer writes of them; neither merge argument changes.
 std::span<const Target> targets();
 
 // The target of that name, or null.

@@ -66,8 +66,8 @@ class ServedTable : public ::testing::Test {
 };
 
 // The operations whose handlers are built; every other one answers 501.
-const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDesign", "closeDesign",
-                                      "designEvents", "globalEvents"};
+const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDesign",    "closeDesign",
+                                      "setCamSettings", "designEvents",   "globalEvents"};
 
 std::string code_of(const HttpAnswer& answer) {
   const auto json = nlohmann::json::parse(answer.body, nullptr, false);
@@ -170,16 +170,18 @@ TEST_F(ServedTable, BodyRoutesKeepTheCeilingAndTheMediaType) {
     ++body_routes;
     SCOPED_TRACE(route.method + " " + route.pattern);
     const std::string path = sample_path(route.pattern);
+    // A built handler finds no design "x"; the others are not built.
+    const long reached = kBuilt.contains(route.operation) ? 404 : 501;
     auto blank = call(route.method, path, {}, std::string());
     ASSERT_TRUE(blank);
-    EXPECT_EQ(blank->status, 501);  // reaches the handler
+    EXPECT_EQ(blank->status, reached);  // reaches the handler
     auto plain = call(route.method, path, {"Content-Type: text/plain"}, std::string("{}"));
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->status, 415);
     EXPECT_EQ(code_of(*plain), "unsupported_media_type");
     auto json = call(route.method, path, {"Content-Type: application/json; charset=utf-8"}, std::string("{}"));
     ASSERT_TRUE(json);
-    EXPECT_EQ(json->status, 501);
+    EXPECT_EQ(json->status, reached);
     auto too_long = call(route.method, path, {"Content-Type: application/json"}, at_limit + " ");
     ASSERT_TRUE(too_long);
     EXPECT_EQ(too_long->status, 413);

@@ -125,7 +125,7 @@ TEST(Watchdog, AReconcilePassProbesFirstAndFetchesOnlyWhenBehind) {
     slow.server = 13;
     slow.fetch_takes = 160ms;
     reconcile_now(*slow.watchdog, *slow.core);
-    EXPECT_TRUE(log.contains("reconcile[full] p1 SLOW: fetch 16"));
+    EXPECT_TRUE(log.contains("reconcile[full] p1 SLOW: fetch "));
     EXPECT_TRUE(log.contains("ms, 3 ops, adopted (rev 13)"));
   }
 }

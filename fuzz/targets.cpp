@@ -27,6 +27,7 @@
 #include "bug_report/http_post.h"
 #include "cam_client/decode/buffered.h"
 #include "cam_client/decode/cam_record.h"
+#include "cam_client/library/library.h"
 #include "cam_client/records/job.h"
 #include "cam_client/records/operation.h"
 #include "cam_client/records/part.h"
@@ -34,6 +35,7 @@
 #include "cam_client/records/path_group.h"
 #include "cam_client/records/project.h"
 #include "cam_client/records/project_state.h"
+#include "cam_client/subscription/subscription.h"
 #include "design/component_library/component_item.h"
 #include "design/component_library/component_library.h"
 #include "design/document/value_tree_depth.h"
@@ -672,6 +674,17 @@ void run_cam_json(std::string_view input) {
   record(job_spec(), "JobDto");
   record(tool_preset_spec(), "ToolPresetDto");
   record(undo_state_spec(), "UndoStateDto");
+  record(machine_spec(), "MachineDto");
+  record(material_spec(), "MaterialDto");
+  if (tree) {
+    // An event frame as the subscription's router decodes it, and a library
+    // event applied to an empty library.
+    (void)decode_event_frame(*tree);
+    (void)pong_text(*tree);
+    LibrarySnapshot library;
+    for (const char* kind : {"machine", "tool", "material", "tool_preset"})
+      for (const char* action : {"changed", "deleted"}) (void)apply_library_event(kind, action, *tree, library);
+  }
   // The lists of a project state's answer.
   for (auto read_list : {+[](api_model::JsonReader& in) { return read_operation_list(in).has_value(); },
                          +[](api_model::JsonReader& in) { return read_group_list(in).has_value(); }}) {

@@ -113,6 +113,12 @@ struct I32Form {
   Result<std::int32_t> value(const ordered_json& v) const;
   Result<std::int32_t> buffered(BufferedValue& v) const;
 };
+struct U8Form {
+  using Value = std::uint8_t;
+  Result<std::uint8_t> text(JsonReader& in) const;
+  Result<std::uint8_t> value(const ordered_json& v) const;
+  Result<std::uint8_t> buffered(BufferedValue& v) const;
+};
 struct I64Form {
   using Value = std::int64_t;
   Result<std::int64_t> text(JsonReader& in) const;

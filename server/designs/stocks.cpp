@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "api_model/json_record.h"
+#include "api_model/json_text.h"
+#include "base/unicode.h"
 #include "api_model/json_value_reader.h"
 #include "design/session_design.h"
 #include "design/settings/settings_validation.h"
@@ -23,6 +25,7 @@
 #include "server/designs/rebuild/stock_jobs.h"
 #include "server/designs/stock_routes.h"
 #include "server/designs/stocks/design_stocks.h"
+#include "server/stock_library/stock_library.h"
 
 namespace kolvo::server {
 
@@ -83,6 +86,24 @@ const api_model::JsonRecordSpec<AddStockBody>& add_stock_spec() {
                              api_model::optional_form(api_model::read_text)),
        api_model::json_field("library", FieldNeed::Defaulted, &AddStockBody::library,
                              api_model::optional_form(api_model::read_text))}};
+  return spec;
+}
+
+struct SaveLibraryBody {
+  std::optional<std::string> design;
+  std::optional<std::string> stock;
+  std::optional<json> params;
+};
+
+const api_model::JsonRecordSpec<SaveLibraryBody>& save_library_spec() {
+  static const api_model::JsonRecordSpec<SaveLibraryBody> spec{
+      "SaveLibraryStockRequest",
+      {api_model::json_field("design", FieldNeed::Defaulted, &SaveLibraryBody::design,
+                             api_model::optional_form(api_model::read_text)),
+       api_model::json_field("stock", FieldNeed::Defaulted, &SaveLibraryBody::stock,
+                             api_model::optional_form(api_model::read_text)),
+       api_model::json_field("params", FieldNeed::Defaulted, &SaveLibraryBody::params,
+                             api_model::optional_form(read_object))}};
   return spec;
 }
 
@@ -338,13 +359,20 @@ service::Response add_stock(const AppState& state, service::Request& request) {
     }
     return design_response(*session, *compact, 201);
   }
-  if (body->library) return not_built("addStock from the stock library")(request);
-
-  // A new stock: its parameters checked before the design's lock is taken.
-  EditResult<mark::Settings> params =
-      patch_stock_params(json::object(), body->params ? *body->params : json::object());
+  // A new or a library stock: its parameters checked (and the library read)
+  // before the design's lock is taken.
+  json given = body->params ? *body->params : json::object();
+  std::string name = body->name.value_or("");
+  if (body->library) {
+    Result<std::vector<LibraryStock>, ApiError> library = load_stock_library(stock_library_path_for(state.library));
+    if (!library) return error_response(std::move(library.error()));
+    const LibraryStock* kept = find_library_stock(*library, *body->library);
+    if (kept == nullptr) return refusal("not_found", "no library stock " + *body->library);
+    if (!body->name) name = kept->name;
+    given = kept->params;
+  }
+  EditResult<mark::Settings> params = patch_stock_params(json::object(), given);
   if (!params) return error_response(api_error_from_edit("invalid_params", params.error()));
-  const std::string name = body->name.value_or("");
   const DesignEdit append = stock_set_edit(
       "addStock", "invalid_params", [&](const DesignState& design) -> EditResult<StockSet> {
         KOLVO_TRY(design::SessionDesign record, stock_record(design));
@@ -359,6 +387,57 @@ service::Response add_stock(const AppState& state, service::Request& request) {
   return run_design_edit(state, id, *compact, 201, append);
 }
 
+service::Response list_library_stocks(const AppState& state) {
+  Result<std::vector<LibraryStock>, ApiError> stocks = load_stock_library(stock_library_path_for(state.library));
+  if (!stocks) return error_response(std::move(stocks.error()));
+  json list = json::array();
+  for (const LibraryStock& stock : *stocks) list.push_back(json{{"name", stock.name}, {"params", stock.params}});
+  Result<std::string> text = api_model::json_value_text(list);
+  if (!text) return error_response(failed_task_error(text.error().message));
+  return service::Response::with_body(200, JsonAnswer::content_type, std::move(*text));
+}
+
+service::Response save_library_stock(const AppState& state, service::Request& request) {
+  const std::string name = path_param(request, "name");
+  if (unicode::trim_white_space(name).empty()) return refusal("invalid_request", "missing name");
+  FrameResult<SaveLibraryBody> body = read_request_record(request, save_library_spec());
+  if (!body) return std::move(body.error());
+  json params = json::object();
+  if (body->design && body->stock) {
+    Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, *body->design);
+    if (!session) return error_response(std::move(session.error()));
+    std::unique_lock lock((*session)->mutex);
+    EditResult<std::vector<design::Stock>> stocks = resolve_stock_list((*session)->state.stocks);
+    lock.unlock();
+    if (!stocks) return error_response(api_error_from_edit("invalid_request", stocks.error()));
+    const design::Stock* stock = find_stock(*stocks, *body->stock);
+    if (stock == nullptr) return refusal("not_found", "unknown stock: " + *body->stock);
+    params = param_map_to_json(stock->params);
+  } else if (body->params) {
+    params = *body->params;
+  }
+  const std::string path = stock_library_path_for(state.library);
+  {
+    StockLibraryTurn turn(path);
+    Result<std::vector<LibraryStock>, ApiError> stocks = load_stock_library(path);
+    if (!stocks) return error_response(std::move(stocks.error()));
+    keep_library_stock(*stocks, name, params);
+    if (Result<void, ApiError> saved = save_stock_library(path, *stocks); !saved)
+      return error_response(std::move(saved.error()));
+  }
+  Result<std::string> text = api_model::json_value_text(json{{"name", name}, {"params", params}});
+  if (!text) return error_response(failed_task_error(text.error().message));
+  return service::Response::with_body(200, JsonAnswer::content_type, std::move(*text));
+}
+
+service::Response remove_library_stock(const AppState& state, service::Request& request) {
+  const std::string path = stock_library_path_for(state.library);
+  StockLibraryTurn turn(path);
+  if (Result<void, ApiError> removed = remove_library_stock(path, path_param(request, "name")); !removed)
+    return error_response(std::move(removed.error()));
+  return service::Response::empty(204);
+}
+
 RouteTable stocks_routes(const AppState& state) {
   RouteTable table;
   table.add("POST", "/designs/{id}/stocks", "addStock", BodyKind::record,
@@ -369,9 +448,12 @@ RouteTable stocks_routes(const AppState& state) {
             [state](service::Request& request) { return remove_stock(state, request); });
   table.add("POST", "/designs/{id}/stocks/{stock}/move", "moveStock", BodyKind::record,
             [state](service::Request& request) { return move_stock(state, request); });
-  table.add("GET", "/stock-library", "listLibraryStocks", BodyKind::none, not_built("listLibraryStocks"));
-  table.add("PUT", "/stock-library/{name}", "saveLibraryStock", BodyKind::record, not_built("saveLibraryStock"));
-  table.add("DELETE", "/stock-library/{name}", "removeLibraryStock", BodyKind::none, not_built("removeLibraryStock"));
+  table.add("GET", "/stock-library", "listLibraryStocks", BodyKind::none,
+            [state](service::Request&) { return list_library_stocks(state); });
+  table.add("PUT", "/stock-library/{name}", "saveLibraryStock", BodyKind::record,
+            [state](service::Request& request) { return save_library_stock(state, request); });
+  table.add("DELETE", "/stock-library/{name}", "removeLibraryStock", BodyKind::none,
+            [state](service::Request& request) { return remove_library_stock(state, request); });
   return table;
 }
 

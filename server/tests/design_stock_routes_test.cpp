@@ -7,6 +7,7 @@
 
 #include <future>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "design/session_design.h"
 #include "server/designs/edits/item_admission.h"
 #include "server/router/router.h"
+#include "server/tests/route_test_support.h"
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
@@ -271,6 +273,96 @@ TEST_F(DesignStockRoutes, MovingAStockReordersAndPicksTheDefault) {
     expect_refused("POST", "/stocks/stock-2/move", body, 400, "invalid_request", "missing to");
   for (const char* body : {R"({"to":-1})", R"({"to":"1"})", R"({"to":1.5})"})
     expect_refused("POST", "/stocks/stock-2/move", body, 400, "invalid_request", "invalid ...");
+}
+
+
+TEST_F(DesignStockRoutes, TheLibraryKeepsStocksAcrossDesigns) {
+  const std::string file = folder_.path() + "/stock-library.toml";
+  EXPECT_EQ(call("GET", "/stock-library").body, "[]");
+  EXPECT_EQ(call("DELETE", "/stock-library/Oak").status, 204);
+  EXPECT_FALSE(testing::read_whole_file(file));
+  // A missing library has no stock to add.
+  expect_refused("POST", "/stocks", R"({"library":"Oak"})", 404, "not_found", "no library stock Oak");
+
+  const auto put = [this](const std::string& name, const std::string& body) {
+    return call("PUT", "/stock-library/" + name, body);
+  };
+  EXPECT_EQ(put("Empty", "").body, R"({"name":"Empty","params":{}})");
+  EXPECT_EQ(put("Oak", R"({"design":")" + id_ + R"(","params":{"T":12,"MATERIAL":"Oak"}})").body,
+            R"({"name":"Oak","params":{"T":12,"MATERIAL":"Oak"}})");
+  add_stock(R"({"name":"Walnut","params":{"T":7}})");
+  const HttpAnswer from_design =
+      put("%20Walnut", R"({"design":")" + id_ + R"(","stock":"stock-2","params":{"T":1}})");
+  EXPECT_EQ(from_design.status, 200) << from_design.body;
+  EXPECT_EQ(json::parse(from_design.body)["name"], " Walnut");
+  EXPECT_EQ(json::parse(from_design.body)["params"]["T"], 7);
+  // Keeping a name again keeps its place.
+  put("Oak", R"({"params":{"T":15}})");
+  const json listed = json::parse(call("GET", "/stock-library").body);
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[1].dump(), R"({"name":"Oak","params":{"T":15}})");
+  const json file_read = testing::toml_as_json(file);
+  EXPECT_EQ(file_read["stock"].size(), 3u);
+
+  struct Refusal {
+    std::string name, body;
+    long status;
+    std::string code, message;
+  };
+  const std::vector<Refusal> refusals = {
+      {"%20%20", "not json", 400, "invalid_request", "missing name"},
+      {"Ash", "null", 400, "invalid_request", "invalid type: null, expected struct SaveLibraryStockRequest..."},
+      {"Ash", R"({"design":"nope","stock":"stock-1"})", 404, "not_found", "unknown design: nope"},
+      {"Ash", R"({"design":")" + id_ + R"(","stock":"stock-9"})", 404, "not_found", "unknown stock: stock-9"},
+      {"Ash", R"({"params":{"T":null}})", 422, "library_error", "failed to write the stock library: ..."},
+  };
+  const std::string before = *testing::read_whole_file(file);
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.name + " " + refusal.body);
+    const HttpAnswer answer = put(refusal.name, refusal.body);
+    EXPECT_EQ(answer.status, refusal.status) << answer.body;
+    const json error = json::parse(answer.body, nullptr, false);
+    EXPECT_EQ(error.value("code", ""), refusal.code);
+    const std::string message = error.value("message", "");
+    if (refusal.message.ends_with("..."))
+      EXPECT_TRUE(message.starts_with(refusal.message.substr(0, refusal.message.size() - 3))) << message;
+    else
+      EXPECT_EQ(message, refusal.message);
+    EXPECT_EQ(testing::read_whole_file(file), before);
+  }
+
+  // Into a design: the entry's name unless one is given, its parameters checked.
+  EXPECT_EQ(stock_of(add_stock(R"({"library":"Oak"})"), "stock-3")["given_name"], "Oak");
+  EXPECT_EQ(stock_of(add_stock(R"({"library":"Oak"})"), "stock-4")["params"]["T"], 15);
+  EXPECT_EQ(stock_of(add_stock(R"({"library":" Walnut","name":""})"), "stock-5")["given_name"], "");
+  expect_refused("POST", "/stocks", R"({"library":"oak"})", 404, "not_found", "no library stock oak");
+  expect_refused("POST", "/stocks", R"({"library":""})", 404, "not_found", "no library stock ");
+  put("Bad", R"({"params":{"T":-2}})");
+  expect_refused("POST", "/stocks", R"({"library":"Bad"})", 400, "invalid_params", "T = -2 is outside [...");
+
+  for (const char* name : {"Empty", "Oak", "%20Walnut", "Bad"}) EXPECT_EQ(call("DELETE", std::string("/stock-library/") + name).status, 204);
+  EXPECT_EQ(testing::read_whole_file(file), "stock = []\n");
+  EXPECT_EQ(call("GET", "/stock-library").body, "[]");
+}
+
+TEST_F(DesignStockRoutes, ParallelSavesOfTheLibraryKeepEveryName) {
+  constexpr int kRounds = 100;
+  for (int round = 0; round < kRounds; ++round) {
+    auto first = std::async(std::launch::async, [this, round] {
+      return call("PUT", "/stock-library/a" + std::to_string(round), R"({"params":{"T":3}})").status;
+    });
+    auto second = std::async(std::launch::async, [this, round] {
+      return call("PUT", "/stock-library/b" + std::to_string(round), R"({"params":{"T":4}})").status;
+    });
+    ASSERT_EQ(first.get(), 200);
+    ASSERT_EQ(second.get(), 200);
+  }
+  const json listed = json::parse(call("GET", "/stock-library").body);
+  std::set<std::string> names;
+  for (const json& stock : listed) names.insert(stock["name"].get<std::string>());
+  EXPECT_EQ(listed.size(), 2u * kRounds);
+  EXPECT_EQ(names.size(), 2u * kRounds);
+  EXPECT_EQ(testing::toml_as_json(folder_.path() + "/stock-library.toml")["stock"].size(), 2u * kRounds);
 }
 
 }  // namespace

@@ -6,7 +6,13 @@
 // revision as they were.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "server/error/api_error.h"
 
 #include "server/designs/state/design_state.h"
 #include "server/state/server_state.h"
@@ -34,5 +40,40 @@ service::Response move_stock(const AppState& state, service::Request& request);
 // along unchecked. Invalid with the check's sentence.
 EditResult<mark::Settings> patch_stock_params(const nlohmann::ordered_json& current,
                                               const nlohmann::ordered_json& patch);
+
+// The body of POST /designs/{id}/stocks; `copy` wins over `library`, which
+// wins over `params`.
+struct AddStockRequest {
+  std::optional<std::string> name;
+  std::optional<nlohmann::ordered_json> params;
+  std::optional<std::string> copy;
+  std::optional<std::string> library;
+};
+
+// The stock renamed (trimmed; blank: named from its material and thickness)
+// and/or its parameters patched by patch_stock_params. The stock is found and
+// the patch checked first on the list as read now (the early 400), then both
+// again under the design's lock, over the stock as it is then. A changed
+// default stock is checked against every item it carries, any other changed
+// stock against the items cut from it. Invalid answers invalid_params.
+Result<void, ApiError> edit_design_stock(const std::shared_ptr<DesignSession>& session, const std::string& stock_id,
+                                         const std::optional<std::string>& name,
+                                         const std::optional<nlohmann::ordered_json>& patch);
+
+// Removes a stock no item is cut from, unless it is the only one; the next
+// stock becomes the default when the default goes. Invalid answers invalid_request.
+Result<void, ApiError> remove_design_stock(const std::shared_ptr<DesignSession>& session, const std::string& stock_id);
+
+// A stock of these parameters (over the defaults, checked before the lock)
+// last in the list under the next free "stock-N" id. Nothing is built from
+// it yet, so no item is checked against it.
+Result<void, ApiError> append_new_stock(const std::shared_ptr<DesignSession>& session, const std::string& name,
+                                        const nlohmann::ordered_json& params);
+
+// A copy right after its source (named "{name} (copy)", then renamed by a
+// second edit when the request names it), a library stock (the library only
+// read, 404 "no library stock {name}"), or a new stock.
+Result<void, ApiError> add_design_stock(const std::shared_ptr<DesignSession>& session, const AddStockRequest& request,
+                                        const std::string& library_path);
 
 }  // namespace kolvo::server

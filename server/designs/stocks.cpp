@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -68,23 +69,17 @@ const api_model::JsonRecordSpec<EditStockBody>& edit_stock_spec() {
   return spec;
 }
 
-struct AddStockBody {
-  std::optional<std::string> name;
-  std::optional<json> params;
-  std::optional<std::string> copy;
-  std::optional<std::string> library;
-};
 
-const api_model::JsonRecordSpec<AddStockBody>& add_stock_spec() {
-  static const api_model::JsonRecordSpec<AddStockBody> spec{
+const api_model::JsonRecordSpec<AddStockRequest>& add_stock_spec() {
+  static const api_model::JsonRecordSpec<AddStockRequest> spec{
       "AddStockRequest",
-      {api_model::json_field("name", FieldNeed::Defaulted, &AddStockBody::name,
+      {api_model::json_field("name", FieldNeed::Defaulted, &AddStockRequest::name,
                              api_model::optional_form(api_model::read_text)),
-       api_model::json_field("params", FieldNeed::Defaulted, &AddStockBody::params,
+       api_model::json_field("params", FieldNeed::Defaulted, &AddStockRequest::params,
                              api_model::optional_form(read_object)),
-       api_model::json_field("copy", FieldNeed::Defaulted, &AddStockBody::copy,
+       api_model::json_field("copy", FieldNeed::Defaulted, &AddStockRequest::copy,
                              api_model::optional_form(api_model::read_text)),
-       api_model::json_field("library", FieldNeed::Defaulted, &AddStockBody::library,
+       api_model::json_field("library", FieldNeed::Defaulted, &AddStockRequest::library,
                              api_model::optional_form(api_model::read_text))}};
   return spec;
 }
@@ -107,6 +102,8 @@ const api_model::JsonRecordSpec<SaveLibraryBody>& save_library_spec() {
   return spec;
 }
 
+Result<std::uint64_t> read_place(JsonReader& in) { return in.read_unsigned(UINT64_MAX, "usize"); }
+
 struct MoveStockBody {
   std::optional<std::uint64_t> to;
 };
@@ -115,7 +112,7 @@ const api_model::JsonRecordSpec<MoveStockBody>& move_stock_spec() {
   static const api_model::JsonRecordSpec<MoveStockBody> spec{
       "MoveStockRequest",
       {api_model::json_field("to", FieldNeed::Defaulted, &MoveStockBody::to,
-                             api_model::optional_form([](JsonReader& in) { return in.read_unsigned(UINT64_MAX, "usize"); }))}};
+                             api_model::optional_form(read_place))}};
   return spec;
 }
 
@@ -196,7 +193,8 @@ EditResult<mark::Settings> patch_stock_params(const json& current, const json& p
     for (const auto& [key, value] : layer->items()) merged[key] = value;
   }
   mark::Settings params = json_params_to_map(merged);
-  if (Status valid = design::validate_settings(schema->entries, params); !valid) return fail(invalid_from(valid.error()));
+  if (Status valid = design::validate_settings(schema->entries, params); !valid)
+    return fail(invalid_from(valid.error()));
   return params;
 }
 
@@ -214,56 +212,43 @@ service::Response set_stock(const AppState& state, service::Request& request) {
   return design_response(**session, *compact, 200);
 }
 
-service::Response set_design_stock(const AppState& state, service::Request& request) {
-  const std::string id = path_param(request, "id");
-  const std::string stock_id = path_param(request, "stock");
-  FrameResult<bool> compact = extract_compact_query(request);
-  if (!compact) return std::move(compact.error());
-  FrameResult<EditStockBody> body = read_request_record(request, edit_stock_spec());
-  if (!body) return std::move(body.error());
-  Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, id);
-  if (!session) return error_response(std::move(session.error()));
-
+Result<void, ApiError> edit_design_stock(const std::shared_ptr<DesignSession>& session, const std::string& stock_id,
+                                         const std::optional<std::string>& name, const std::optional<json>& patch) {
   // The early answer: the stock found and the patch checked on a copy of the
   // list read now. The edit merges again under its own lock, over the stock
   // as it is then, so a patch committed in between is not lost.
-  const auto patched = [&body, &stock_id](const std::vector<design::Stock>& stocks) -> EditResult<design::Stock> {
+  const auto patched = [&](const std::vector<design::Stock>& stocks) -> EditResult<design::Stock> {
     const design::Stock* stock = find_stock(stocks, stock_id);
     if (stock == nullptr) return fail(EditFailure::invalid("no stock " + stock_id));
     design::Stock edited = *stock;
-    if (body->patch) {
-      KOLVO_TRY(edited.params, patch_stock_params(param_map_to_json(stock->params), *body->patch));
+    if (patch) {
+      KOLVO_TRY(edited.params, patch_stock_params(param_map_to_json(stock->params), *patch));
     }
     return edited;
   };
   {
-    std::unique_lock lock((*session)->mutex);
-    EditResult<std::vector<design::Stock>> stocks = resolve_stock_list((*session)->state.stocks);
+    std::unique_lock lock(session->mutex);
+    EditResult<std::vector<design::Stock>> stocks = resolve_stock_list(session->state.stocks);
     lock.unlock();
     EditResult<design::Stock> early = stocks ? patched(*stocks) : EditResult<design::Stock>(fail(stocks.error()));
-    if (!early) return error_response(api_error_from_edit("invalid_params", early.error()));
+    if (!early) return Unexpected<ApiError>{api_error_from_edit("invalid_params", early.error())};
   }
-  const DesignEdit edit = stock_set_edit(
-      "setDesignStock", "invalid_params", [&](const DesignState& design) -> EditResult<StockSet> {
-        KOLVO_TRY(design::SessionDesign record, stock_record(design));
-        KOLVO_TRY(design::Stock stock, patched(record.stocks));
-        std::optional<mark::Settings> params;
-        if (body->patch) params = stock.params;
-        Result<design::SessionDesign> edited = design::edit_stock(record, stock_id, body->name, std::move(params));
-        if (!edited) return fail(invalid_from(edited.error()));
-        const design::Stock* changed = body->patch ? find_stock(edited->stocks, stock_id) : nullptr;
-        return checked_stock_set(design, edited->stocks, changed);
-      });
-  return run_design_edit(state, id, *compact, 200, edit);
+  const auto edit = [&](const DesignState& design) -> EditResult<StockSet> {
+    KOLVO_TRY(design::SessionDesign record, stock_record(design));
+    KOLVO_TRY(design::Stock stock, patched(record.stocks));
+    std::optional<mark::Settings> params;
+    if (patch) params = stock.params;
+    Result<design::SessionDesign> edited = design::edit_stock(record, stock_id, name, std::move(params));
+    if (!edited) return fail(invalid_from(edited.error()));
+    const design::Stock* changed = patch ? find_stock(edited->stocks, stock_id) : nullptr;
+    return checked_stock_set(design, edited->stocks, changed);
+  };
+  return apply_design_edit(session, stock_set_edit("setDesignStock", "invalid_params", edit));
 }
 
-service::Response remove_stock(const AppState& state, service::Request& request) {
-  const std::string id = path_param(request, "id");
-  const std::string stock_id = path_param(request, "stock");
-  FrameResult<bool> compact = extract_compact_query(request);
-  if (!compact) return std::move(compact.error());
-  const DesignEdit edit = stock_set_edit(
-      "removeStock", "invalid_request", [&](const DesignState& design) -> EditResult<StockSet> {
+Result<void, ApiError> remove_design_stock(const std::shared_ptr<DesignSession>& session, const std::string& stock_id) {
+  return apply_design_edit(
+      session, stock_set_edit("removeStock", "invalid_request", [&](const DesignState& design) -> EditResult<StockSet> {
         KOLVO_TRY(design::SessionDesign record, stock_record(design));
         const auto found = std::find_if(record.stocks.begin(), record.stocks.end(),
                                         [&](const design::Stock& s) { return s.id == stock_id; });
@@ -278,8 +263,88 @@ service::Response remove_stock(const AppState& state, service::Request& request)
         Result<design::SessionDesign> checked = design::apply_stock_edits(record, remaining);
         if (!checked) return fail(invalid_from(checked.error()));
         return checked_stock_set(design, checked->stocks, nullptr);
-      });
-  return run_design_edit(state, id, *compact, 200, edit);
+      }));
+}
+
+Result<void, ApiError> append_new_stock(const std::shared_ptr<DesignSession>& session, const std::string& name,
+                                        const json& params) {
+  // Checked before the design's lock is taken.
+  EditResult<mark::Settings> checked_params = patch_stock_params(json::object(), params);
+  if (!checked_params) return Unexpected<ApiError>{api_error_from_edit("invalid_params", checked_params.error())};
+  return apply_design_edit(
+      session, stock_set_edit("addStock", "invalid_params", [&](const DesignState& design) -> EditResult<StockSet> {
+        KOLVO_TRY(design::SessionDesign record, stock_record(design));
+        std::vector<design::Stock> stocks = record.stocks;
+        Result<design::Stock> made = design::make_stock(design::next_stock_id(stocks), name, *checked_params);
+        if (!made) return fail(invalid_from(made.error()));
+        stocks.push_back(std::move(*made));
+        Result<design::SessionDesign> checked = design::apply_stock_edits(record, stocks);
+        if (!checked) return fail(invalid_from(checked.error()));
+        return checked_stock_set(design, checked->stocks, nullptr);
+      }));
+}
+
+Result<void, ApiError> add_design_stock(const std::shared_ptr<DesignSession>& session, const AddStockRequest& request,
+                                        const std::string& library_path) {
+  if (request.copy) {
+    const std::string& source_id = *request.copy;
+    std::string copy_id;
+    Result<void, ApiError> copied = apply_design_edit(
+        session, stock_set_edit("addStock", "invalid_params", [&](const DesignState& design) -> EditResult<StockSet> {
+          KOLVO_TRY(design::SessionDesign record, stock_record(design));
+          std::vector<design::Stock> stocks = record.stocks;
+          const auto source = std::find_if(stocks.begin(), stocks.end(),
+                                           [&](const design::Stock& s) { return s.id == source_id; });
+          if (source == stocks.end()) return fail(EditFailure::invalid("no stock " + source_id));
+          design::Stock made = *source;
+          made.id = design::next_stock_id(stocks);
+          const std::string base = source->name.empty() ? design::stock_display_name(source->params) : source->name;
+          made = design::rename_stock(std::move(made), base + " (copy)");
+          copy_id = made.id;
+          stocks.insert(source + 1, std::move(made));
+          Result<design::SessionDesign> checked = design::apply_stock_edits(record, stocks);
+          if (!checked) return fail(invalid_from(checked.error()));
+          return checked_stock_set(design, checked->stocks, nullptr);
+        }));
+    if (!copied || !request.name) return copied;
+    // A second edit of its own: the copy stays under its " (copy)" name if
+    // the rename is refused.
+    return edit_design_stock(session, copy_id, request.name, std::nullopt);
+  }
+  if (request.library) {
+    // Only read, and before the design's lock is taken.
+    Result<std::vector<LibraryStock>, ApiError> library = load_stock_library(library_path);
+    if (!library) return Unexpected<ApiError>{std::move(library.error())};
+    const LibraryStock* kept = find_library_stock(*library, *request.library);
+    if (kept == nullptr) return Unexpected<ApiError>{api_error("not_found", "no library stock " + *request.library)};
+    return append_new_stock(session, request.name.value_or(kept->name), kept->params);
+  }
+  return append_new_stock(session, request.name.value_or(""), request.params.value_or(json::object()));
+}
+
+service::Response set_design_stock(const AppState& state, service::Request& request) {
+  const std::string id = path_param(request, "id");
+  FrameResult<bool> compact = extract_compact_query(request);
+  if (!compact) return std::move(compact.error());
+  FrameResult<EditStockBody> body = read_request_record(request, edit_stock_spec());
+  if (!body) return std::move(body.error());
+  Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, id);
+  if (!session) return error_response(std::move(session.error()));
+  const std::string stock_id = path_param(request, "stock");
+  if (Result<void, ApiError> edited = edit_design_stock(*session, stock_id, body->name, body->patch); !edited)
+    return error_response(std::move(edited.error()));
+  return design_response(**session, *compact, 200);
+}
+
+service::Response remove_stock(const AppState& state, service::Request& request) {
+  const std::string id = path_param(request, "id");
+  FrameResult<bool> compact = extract_compact_query(request);
+  if (!compact) return std::move(compact.error());
+  Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, id);
+  if (!session) return error_response(std::move(session.error()));
+  if (Result<void, ApiError> removed = remove_design_stock(*session, path_param(request, "stock")); !removed)
+    return error_response(std::move(removed.error()));
+  return design_response(**session, *compact, 200);
 }
 
 service::Response move_stock(const AppState& state, service::Request& request) {
@@ -306,6 +371,7 @@ service::Response move_stock(const AppState& state, service::Request& request) {
         stocks.insert(stocks.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
         Result<design::SessionDesign> checked = design::apply_stock_edits(record, stocks);
         if (!checked) return fail(invalid_from(checked.error()));
+        // The new default is checked against every item it now carries.
         return checked_stock_set(design, checked->stocks, nullptr);
       });
   return run_design_edit(state, id, *compact, 200, edit);
@@ -315,76 +381,13 @@ service::Response add_stock(const AppState& state, service::Request& request) {
   const std::string id = path_param(request, "id");
   FrameResult<bool> compact = extract_compact_query(request);
   if (!compact) return std::move(compact.error());
-  FrameResult<AddStockBody> body = read_request_record(request, add_stock_spec());
+  FrameResult<AddStockRequest> body = read_request_record(request, add_stock_spec());
   if (!body) return std::move(body.error());
-  Result<std::shared_ptr<DesignSession>, ApiError> found = find_design(state, id);
-  if (!found) return error_response(std::move(found.error()));
-  const std::shared_ptr<DesignSession>& session = *found;
-
-  if (body->copy) {
-    const std::string source_id = *body->copy;
-    auto copy_id = std::make_shared<std::string>();
-    const DesignEdit copy = stock_set_edit(
-        "addStock", "invalid_params", [&, copy_id](const DesignState& design) -> EditResult<StockSet> {
-          KOLVO_TRY(design::SessionDesign record, stock_record(design));
-          std::vector<design::Stock> stocks = record.stocks;
-          const auto source = std::find_if(stocks.begin(), stocks.end(),
-                                           [&](const design::Stock& s) { return s.id == source_id; });
-          if (source == stocks.end()) return fail(EditFailure::invalid("no stock " + source_id));
-          design::Stock made = *source;
-          made.id = design::next_stock_id(stocks);
-          const std::string base = source->name.empty() ? design::stock_display_name(source->params) : source->name;
-          made = design::rename_stock(std::move(made), base + " (copy)");
-          *copy_id = made.id;
-          stocks.insert(source + 1, std::move(made));
-          Result<design::SessionDesign> checked = design::apply_stock_edits(record, stocks);
-          if (!checked) return fail(invalid_from(checked.error()));
-          return checked_stock_set(design, checked->stocks, nullptr);
-        });
-    Result<void, ApiError> copied = apply_design_edit(session, copy);
-    if (!copied) return error_response(std::move(copied.error()));
-    if (body->name) {
-      // A second edit of its own: the copy stays under its " (copy)" name if
-      // the rename is refused.
-      const std::string name = *body->name;
-      const DesignEdit rename = stock_set_edit(
-          "addStock", "invalid_params", [&, copy_id](const DesignState& design) -> EditResult<StockSet> {
-            KOLVO_TRY(design::SessionDesign record, stock_record(design));
-            Result<design::SessionDesign> edited = design::edit_stock(record, *copy_id, name, std::nullopt);
-            if (!edited) return fail(invalid_from(edited.error()));
-            return checked_stock_set(design, edited->stocks, nullptr);
-          });
-      Result<void, ApiError> renamed = apply_design_edit(session, rename);
-      if (!renamed) return error_response(std::move(renamed.error()));
-    }
-    return design_response(*session, *compact, 201);
-  }
-  // A new or a library stock: its parameters checked (and the library read)
-  // before the design's lock is taken.
-  json given = body->params ? *body->params : json::object();
-  std::string name = body->name.value_or("");
-  if (body->library) {
-    Result<std::vector<LibraryStock>, ApiError> library = load_stock_library(stock_library_path_for(state.library));
-    if (!library) return error_response(std::move(library.error()));
-    const LibraryStock* kept = find_library_stock(*library, *body->library);
-    if (kept == nullptr) return refusal("not_found", "no library stock " + *body->library);
-    if (!body->name) name = kept->name;
-    given = kept->params;
-  }
-  EditResult<mark::Settings> params = patch_stock_params(json::object(), given);
-  if (!params) return error_response(api_error_from_edit("invalid_params", params.error()));
-  const DesignEdit append = stock_set_edit(
-      "addStock", "invalid_params", [&](const DesignState& design) -> EditResult<StockSet> {
-        KOLVO_TRY(design::SessionDesign record, stock_record(design));
-        std::vector<design::Stock> stocks = record.stocks;
-        Result<design::Stock> made = design::make_stock(design::next_stock_id(stocks), name, *params);
-        if (!made) return fail(invalid_from(made.error()));
-        stocks.push_back(std::move(*made));
-        Result<design::SessionDesign> checked = design::apply_stock_edits(record, stocks);
-        if (!checked) return fail(invalid_from(checked.error()));
-        return checked_stock_set(design, checked->stocks, nullptr);
-      });
-  return run_design_edit(state, id, *compact, 201, append);
+  Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, id);
+  if (!session) return error_response(std::move(session.error()));
+  if (Result<void, ApiError> added = add_design_stock(*session, *body, stock_library_path_for(state.library)); !added)
+    return error_response(std::move(added.error()));
+  return design_response(**session, *compact, 201);
 }
 
 service::Response list_library_stocks(const AppState& state) {

@@ -69,7 +69,21 @@ class ServedTable : public ::testing::Test {
 const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDesign",    "closeDesign",
                                       "setCamSettings", "designEvents",   "globalEvents", "addDecal",
                                       "setDecal",       "removeDecal",    "listComponents", "removeComponent",
-                                      "saveComponent",  "addComponent"};
+                                      "saveComponent",  "addComponent",
+                                      // The catalog, the settings sections, the design's stocks and the stock library.
+                                      "listProducts", "listCategories", "listPacks", "setEnabledPacks",
+                                      "describeProduct", "describeStock", "listEngravingFonts", "getMakerProfile",
+                                      "setMakerProfile", "describeMakerProfile", "getSetup", "setSetup",
+                                      "describeSetup", "getMachine", "setMachine", "describeMachine", "setStock",
+                                      "addStock", "setDesignStock", "removeStock", "moveStock",
+                                      "listLibraryStocks", "saveLibraryStock", "removeLibraryStock"};
+
+// Built body routes that answer a blank body or "{}" before any design
+// lookup: they refuse it (400), or, saving a library stock, store it (200).
+const std::map<std::string, long> kBodyAnswers = {
+    {"setEnabledPacks", 400}, {"setMakerProfile", 400}, {"setSetup", 400},         {"setMachine", 400},
+    {"setStock", 400},        {"moveStock", 400},       {"saveLibraryStock", 200},
+};
 
 std::string code_of(const HttpAnswer& answer) {
   const auto json = nlohmann::json::parse(answer.body, nullptr, false);
@@ -176,7 +190,11 @@ TEST_F(ServedTable, BodyRoutesKeepTheCeilingAndTheMediaType) {
     // judge the whole body first, and refuse an empty one before the lookup.
     const bool body_first = route.operation == "addDecal" || route.operation == "saveComponent" ||
                             route.operation == "addComponent";
-    const long reached = body_first ? 400 : kBuilt.contains(route.operation) ? 404 : 501;
+    const auto own = kBodyAnswers.find(route.operation);
+    const long reached = own != kBodyAnswers.end() ? own->second
+                         : body_first               ? 400
+                         : kBuilt.contains(route.operation) ? 404
+                                                            : 501;
     auto blank = call(route.method, path, {}, std::string());
     ASSERT_TRUE(blank);
     EXPECT_EQ(blank->status, reached);  // reaches the handler

@@ -66,8 +66,10 @@ class ServedTable : public ::testing::Test {
 };
 
 // The operations whose handlers are built; every other one answers 501.
-const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDesign",    "closeDesign",
-                                      "setCamSettings", "designEvents",   "globalEvents"};
+const std::set<std::string> kBuilt = {"createDesign",  "getCurrentDesign", "getDesign",     "closeDesign",
+                                      "setCamSettings", "designEvents",    "globalEvents",  "getSheet",
+                                      "getPlacements",  "getTabs",         "checkSizing",   "getParts",
+                                      "getPieceOutline"};
 
 std::string code_of(const HttpAnswer& answer) {
   const auto json = nlohmann::json::parse(answer.body, nullptr, false);

@@ -24,7 +24,9 @@
 #include <nlohmann/json.hpp>
 
 #include "design/settings/machining_settings.h"
+#include "design/settings/board_mark.h"
 #include "export/formats/number_formats.h"
+#include "export/formats/svg_writer.h"
 #include "geometry/polygon.h"
 #include "product/part/contour_builder.h"
 #include "product/tests/stub_product.h"
@@ -195,6 +197,48 @@ std::vector<Point> path_points(const std::string& svg, const std::string& id) {
   return points;
 }
 
+// Inverts the affine at a sheet point: the point of the part's own frame.
+Point own_point(const json& affine, Point sheet) {
+  const double a = affine["a"], b = affine["b"], c = affine["c"], d = affine["d"], e = affine["e"], f = affine["f"];
+  const double det = a * d - b * c;
+  const double x = sheet.x - e, y = sheet.y - f;
+  return {(d * x - c * y) / det, (-b * x + a * y) / det};
+}
+
+double distance_to_ring(const Polygon& ring, Point p) {
+  double best = INFINITY;
+  const auto& v = ring.vertices();
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const Point a = v[i], b = v[(i + 1) % v.size()];
+    if (i < ring.edge_arcs().size() && ring.edge_arcs()[i].is_arc()) {
+      const Point c = ring.edge_arcs()[i].centre;
+      best = std::min(best, std::abs(std::hypot(p.x - c.x, p.y - c.y) - std::hypot(a.x - c.x, a.y - c.y)));
+      continue;
+    }
+    const double ex = b.x - a.x, ey = b.y - a.y;
+    const double t = std::clamp(((p.x - a.x) * ex + (p.y - a.y) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
+    best = std::min(best, std::hypot(p.x - a.x - t * ex, p.y - a.y - t * ey));
+  }
+  return best;
+}
+
+// Every view of the open design's stock-1 against the drawn sheets: each
+// drawn outline vertex, taken back through its placement's affine, is a
+// vertex of the part's own outline; the back draws it mirrored within its
+// board; every tab lies on a placed part's outline or hole; each piece's
+// outline route is its own outline moved to the origin.
+// A piece id as a path segment.
+std::string piece_path(std::string label) {
+  std::string out;
+  for (const char c : label) {
+    if (c == '/') out += "%2F";
+    else if (c == '#') out += "%23";
+    else if (c == ' ') out += "%20";
+    else out += c;
+  }
+  return out;
+}
+
 class Views : public ::testing::Test {
  protected:
   void SetUp() override { start(8); }
@@ -236,7 +280,7 @@ class Views : public ::testing::Test {
   }
 
   // A design of its own events, its stock W x L, made the open design.
-  std::string open_design() {
+  std::string open_design(double width = kW, double length = kL) {
     DesignRegistry& registry = *parts_->registry;
     Result<std::shared_ptr<DesignSession>, ApiError> fresh = open_design_session(registry, {});
     EXPECT_TRUE(fresh);
@@ -247,8 +291,8 @@ class Views : public ::testing::Test {
       state.cam = (*fresh)->state.cam;
     }
     shut_down_design(**fresh);
-    state.stocks.default_params.insert_or_assign("SHEET_W", kW);
-    state.stocks.default_params.insert_or_assign("SHEET_L", kL);
+    state.stocks.default_params.insert_or_assign("SHEET_W", width);
+    state.stocks.default_params.insert_or_assign("SHEET_L", length);
     state.stocks.default_params.insert_or_assign("SHEET_SIDES", "two");  // keeps the back faces
     session_ = std::make_shared<DesignSession>("design-v", events_, registry.readers(), registry.nest_threads(),
                                                design::ParamSet{}, std::move(state));
@@ -298,6 +342,8 @@ class Views : public ::testing::Test {
     EXPECT_EQ(render.status, 0) << render.output;
     return answer.body;
   }
+
+  void cross_check(const std::string& id);
 
   double gap() {
     std::lock_guard lock(session_->mutex);
@@ -418,34 +464,7 @@ TEST_F(Views, SheetGridsPlaceBoardsInANearSquare) {
   }
 }
 
-// Inverts the affine at a sheet point: the point of the part's own frame.
-Point own_point(const json& affine, Point sheet) {
-  const double a = affine["a"], b = affine["b"], c = affine["c"], d = affine["d"], e = affine["e"], f = affine["f"];
-  const double det = a * d - b * c;
-  const double x = sheet.x - e, y = sheet.y - f;
-  return {(d * x - c * y) / det, (-b * x + a * y) / det};
-}
-
-double distance_to_ring(const Polygon& ring, Point p) {
-  double best = INFINITY;
-  const auto& v = ring.vertices();
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    const Point a = v[i], b = v[(i + 1) % v.size()];
-    if (i < ring.edge_arcs().size() && ring.edge_arcs()[i].is_arc()) {
-      const Point c = ring.edge_arcs()[i].centre;
-      best = std::min(best, std::abs(std::hypot(p.x - c.x, p.y - c.y) - std::hypot(a.x - c.x, a.y - c.y)));
-      continue;
-    }
-    const double ex = b.x - a.x, ey = b.y - a.y;
-    const double t = std::clamp(((p.x - a.x) * ex + (p.y - a.y) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
-    best = std::min(best, std::hypot(p.x - a.x - t * ex, p.y - a.y - t * ey));
-  }
-  return best;
-}
-
-TEST_F(Views, PlacementsTabsAndOutlinesAgreeWithTheDrawnSheet) {
-  const std::string id = open_design();
-  set_items(3);
+void Views::cross_check(const std::string& id) {
   const std::string front = valid_sheet("/designs/" + id + "/sheet");
   const std::string back = valid_sheet("/designs/" + id + "/sheet?face=back");
   if (const char* keep = std::getenv("KOLVO_KEEP_SHEETS")) {
@@ -453,76 +472,96 @@ TEST_F(Views, PlacementsTabsAndOutlinesAgreeWithTheDrawnSheet) {
     std::ofstream(std::string(keep) + "/back.svg") << back;
   }
   const json placements = get_json("/designs/" + id + "/placements");
-  ASSERT_GE(placements.size(), 9u);
-  const json sizing = get_json("/designs/" + id + "/sizing");
-  ASSERT_GE(sizing["board_use"].size(), 3u) << "the fixture is meant to need a grid of two rows";
+  const json tabs = get_json("/designs/" + id + "/tabs");
+  NestedJob job;
+  {
+    std::lock_guard lock(session_->mutex);
+    job = session_->state.nest_slots.find("stock-1")->result;
+  }
+  ASSERT_NE(job, nullptr);
+  std::size_t placed = 0;
+  for (const auto& board : job->boards) placed += board.placements.size();
+  ASSERT_EQ(placements.size(), placed);
+  const double pitch = job->sheet.width + job->sheet.keep_stock;
 
-  // The own-frame outlines, by part name, as the product builds them.
-  std::map<std::string, Polygon> own;
-  own.emplace("front", Polygon::rect(0, 0, 100, 60).value());
-  own.emplace("tongue", round_ended("tongue").outline);
-  own.emplace("lid", Polygon::rect(0, 0, 120, 50).value());
-
-  std::size_t back_faces = 0;
   for (const json& p : placements) {
-    const std::string name = p["name"];
-    const std::string group = name + "." + std::to_string(p["index"].get<int>());
+    const int index = p["index"];
+    const product::PartGeometry& part = *job->parts.at(index).geometry;
+    const std::string group = part.name + "." + std::to_string(index);
     SCOPED_TRACE(group);
+    EXPECT_EQ(p["name"], part.name);
+    EXPECT_EQ(p["scope"], job->parts.at(index).item);
     const json& affine = p["affine"];
     EXPECT_DOUBLE_EQ(affine["a"].get<double>() * affine["d"].get<double>() -
                          affine["b"].get<double>() * affine["c"].get<double>(),
                      -1.0);
-    EXPECT_EQ(p["scope"], "item-0 product-view-box");
+    const geometry::Rect& box = part.outline.bounds();
+    EXPECT_DOUBLE_EQ(p["local_width"].get<double>(), box.max_x - box.min_x);
+    EXPECT_DOUBLE_EQ(p["local_height"].get<double>(), box.max_y - box.min_y);
     const std::vector<Point> drawn = path_points(front, group + "-outline");
-    ASSERT_FALSE(drawn.empty()) << "no outline drawn for " << group;
-    const Polygon& ring = own.at(name);
-    EXPECT_DOUBLE_EQ(p["local_width"].get<double>(), ring.bounds().max_x - ring.bounds().min_x);
-    EXPECT_DOUBLE_EQ(p["local_height"].get<double>(), ring.bounds().max_y - ring.bounds().min_y);
-    // Every drawn vertex, taken back through the affine, is a vertex of the
-    // part's own outline (within the sheet's six decimals).
+    if (part.cut) {
+      ASSERT_FALSE(drawn.empty()) << "no outline drawn for " << group;
+    }
     for (const Point& sheet : drawn) {
-      const Point back_home = own_point(affine, sheet);
+      const Point home = own_point(affine, sheet);
       double nearest = INFINITY;
-      for (const Point& v : ring.vertices()) nearest = std::min(nearest, std::hypot(v.x - back_home.x, v.y - back_home.y));
+      for (const Point& v : part.outline.vertices()) nearest = std::min(nearest, std::hypot(v.x - home.x, v.y - home.y));
       EXPECT_LT(nearest, 1e-5) << sheet.x << "," << sheet.y;
     }
-    // The back draws the same outline mirrored within its board.
     const std::vector<Point> mirrored = path_points(back, group + "-outline");
-    ASSERT_EQ(mirrored.size(), drawn.size());
-    const double e = affine["e"];
-    const double board_left = std::floor((e + 1e-9) / (kW + gap())) * (kW + gap());
+    EXPECT_EQ(mirrored.size(), drawn.size());
+    const double board_left = std::floor((affine["e"].get<double>() + 1e-9) / pitch) * pitch;
     for (const Point& m : mirrored) {
-      const Point unmirrored{2 * board_left + kW - m.x, m.y};
+      const Point unmirrored{2 * board_left + job->sheet.width - m.x, m.y};
       double nearest = INFINITY;
       for (const Point& d : drawn) nearest = std::min(nearest, std::hypot(d.x - unmirrored.x, d.y - unmirrored.y));
       EXPECT_LT(nearest, 1e-5);
     }
-    if (name == "front") {
-      ++back_faces;
+    if (part.back != nullptr && !part.back->engrave_contours.empty()) {
       EXPECT_NE(back.find("id=\"" + group + "-engrave-0\""), std::string::npos);
-      EXPECT_NE(back.find("id=\"" + group + "-cut-0\""), std::string::npos);
     }
     EXPECT_EQ(back.find("id=\"" + group + "-pocket-0\""), std::string::npos);
+
+    const HttpAnswer outline = get("/designs/" + id + "/pieces/" + piece_path(job->parts.at(index).label) + "/outline");
+    ASSERT_EQ(outline.status, 200) << outline.body;
+    const json answered = json::parse(outline.body);
+    geometry::Path moved = design::close_path(geometry::Path{part.outline.vertices(), part.outline.edge_arcs()});
+    for (Point& v : moved.vertices) v = {v.x - box.min_x, v.y - box.min_y};
+    for (EdgeArc& arc : moved.arcs) arc.centre = {arc.centre.x - box.min_x, arc.centre.y - box.min_y};
+    std::string want;
+    ASSERT_TRUE(exporting::write_path_data(want, moved, true));
+    EXPECT_EQ(answered["path"], want);
+    EXPECT_EQ(answered["piece_id"], job->parts.at(index).label);
   }
-  EXPECT_EQ(back_faces, 3u);
-  EXPECT_NE(front.find("<g class=\"skeleton\" id=\"skeleton-1\""), std::string::npos);
   EXPECT_EQ(back.find("class=\"skeleton\""), std::string::npos);
 
-  // Every tab point lies on a drawn outline or hole: taken back through its
-  // placement's affine, it lies on the part's own ring.
-  const json tabs = get_json("/designs/" + id + "/tabs");
-  ASSERT_FALSE(tabs.empty());
   for (const json& t : tabs) {
     const Point sheet{t["x"].get<double>(), t["y"].get<double>()};
     double best = INFINITY;
     for (const json& p : placements) {
+      const product::PartGeometry& part = *job->parts.at(p["index"].get<int>()).geometry;
       const Point home = own_point(p["affine"], sheet);
-      const std::string name = p["name"];
-      best = std::min(best, distance_to_ring(own.at(name), home));
-      if (name == "front") best = std::min(best, distance_to_ring(Polygon::circle(25, 30, 8).value(), home));
+      best = std::min(best, distance_to_ring(part.outline, home));
+      for (const Polygon& hole : part.holes) best = std::min(best, distance_to_ring(hole, home));
     }
     EXPECT_LT(best, 1.5e-3) << sheet.x << "," << sheet.y;
   }
+}
+
+TEST_F(Views, PlacementsTabsAndOutlinesAgreeWithTheDrawnSheet) {
+  const std::string id = open_design();
+  set_items(3);
+  const json sizing = get_json("/designs/" + id + "/sizing");
+  ASSERT_GE(sizing["board_use"].size(), 3u) << "the fixture is meant to need a grid of two rows";
+  ASSERT_NO_FATAL_FAILURE(cross_check(id));
+  const std::string front = get("/designs/" + id + "/sheet").body;
+  EXPECT_NE(front.find("<g class=\"skeleton\" id=\"skeleton-1\""), std::string::npos);
+  EXPECT_FALSE(get_json("/designs/" + id + "/tabs").empty());
+  const std::string back = get("/designs/" + id + "/sheet?face=back").body;
+  std::size_t engraved = 0;
+  for (std::size_t at = back.find("-engrave-0\""); at != std::string::npos; at = back.find("-engrave-0\"", at + 1))
+    ++engraved;
+  EXPECT_EQ(engraved, 3u);  // one per front piece, the only part with a back face
 
   // The outline route: the part's own outline moved to the origin.
   std::string label;
@@ -549,6 +588,49 @@ TEST_F(Views, PlacementsTabsAndOutlinesAgreeWithTheDrawnSheet) {
   EXPECT_EQ(get("/designs/" + id + "/pieces/" + encoded + "/outline?stock=%20stock-1").body, outline.body);
   expect_error(get("/designs/" + id + "/pieces/" + encoded + "/outline?stock=stock-99"), 404, "not_found",
                "no stock stock-99");
+}
+
+TEST_F(Views, CatalogDesignsAgreeAcrossTheViews) {
+  const std::string id = open_design(600, 400);
+  DesignEdit edit;
+  edit.task = "catalog";
+  edit.apply = [this](DesignState& design) -> EditResult<> {
+    std::uint32_t n = 0;
+    for (const auto& [product, quantity] : std::vector<std::pair<std::string, std::uint32_t>>{
+             {"tray", 1}, {"tag", 3}, {"cutting_board", 1}, {"ruler", 2}}) {
+      StoredItem item;
+      item.id = "item-" + std::to_string(++n);
+      item.body.product = parts_->catalog.catalog->find_product(product);
+      if (item.body.product == nullptr) return fail(EditFailure::invalid("no product " + product));
+      item.body.quantity = quantity;
+      design.items.push_back(std::move(item));
+    }
+    return {};
+  };
+  const Result<void, ApiError> added = apply_design_edit(session_, edit);
+  ASSERT_TRUE(added) << added.error().message;
+  ASSERT_NO_FATAL_FAILURE(cross_check(id));
+  const json sizing = get_json("/designs/" + id + "/sizing");
+  EXPECT_EQ(sizing["fits"], true);
+}
+
+TEST_F(Views, AnUnplacedPieceMakesTheStockNotFitAndStillHasItsOutline) {
+  const std::string id = open_design(130, 90);  // the 120 x 50 lid fits no board, turned or not
+  set_items(1);
+  const json sizing = get_json("/designs/" + id + "/sizing");
+  EXPECT_EQ(sizing["fits"], false);
+  EXPECT_GE(sizing["unplaced"].get<int>(), 1);
+  std::string lid;
+  {
+    std::lock_guard lock(session_->mutex);
+    const NestedJob& job = session_->state.nest_slots.find("stock-1")->result;
+    for (const std::uint32_t index : job->unplaced)
+      if (job->parts[index].geometry->name == "lid") lid = job->parts[index].label;
+  }
+  ASSERT_FALSE(lid.empty()) << "the lid was meant to find no place";
+  for (const json& p : get_json("/designs/" + id + "/placements")) EXPECT_NE(p["name"], "lid");
+  EXPECT_EQ(get("/designs/" + id + "/pieces/" + piece_path(lid) + "/outline").body,
+            R"({"piece_id":")" + lid + R"(","width":120.0,"height":50.0,"path":"M 0 0 L 120 0 L 120 50 L 0 50 L 0 0 Z"})");
 }
 
 TEST_F(Views, SizingAndPartsReportTheLatestBuild) {

@@ -653,6 +653,12 @@ TEST_F(Views, SizingAndPartsReportTheLatestBuild) {
   EXPECT_EQ(parts.body,
             R"([{"name":"front","quantity":2},{"name":"tongue","quantity":2},{"name":"say \"hi\"\t","quantity":2}])");
   expect_error(get("/designs/nothing/parts"), 404, "not_found", "unknown design: nothing");
+  {
+    // A count past the signed 32-bit range is answered capped.
+    std::lock_guard lock(session_->mutex);
+    session_->state.parts.push_back({product::PartGeometry("many", Polygon::rect(0, 0, 1, 1).value(), 5), 4294967295u});
+  }
+  EXPECT_NE(get("/designs/" + id + "/parts").body.find(R"({"name":"many","quantity":2147483647}])"), std::string::npos);
   set_items(0);
   EXPECT_EQ(get("/designs/" + id + "/parts").body, "[]");
 }
@@ -728,6 +734,20 @@ TEST_F(Views, ClosingTheDesignAnswersItsWaiters) {
   std::this_thread::sleep_for(100ms);
   ASSERT_TRUE(close_session(*parts_->registry, id));
   expect_error(waiting.get(), 404, "not_found", "the design closed");
+  events_->gate->release();
+}
+
+TEST_F(Views, StoppingTheServerAnswersAWaitingView) {
+  const std::string id = open_design();
+  events_->gate = std::make_shared<Gate>();
+  set_items(1);
+  ASSERT_TRUE(events_->gate->wait_entered());
+  auto waiting = std::async(std::launch::async, [&] { return get("/designs/" + id + "/sheet"); });
+  std::this_thread::sleep_for(200ms);
+  const auto stop_started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(server_->stop());
+  EXPECT_LT(std::chrono::steady_clock::now() - stop_started, 10s);
+  expect_error(waiting.get(), 400, "invalid_request", "the server is stopping");
   events_->gate->release();
 }
 

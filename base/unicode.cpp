@@ -1,6 +1,8 @@
 #include "base/unicode.h"
 #include "base/utf8_error.h"
 
+#include <cstdint>
+
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -48,6 +50,13 @@ char32_t simple_lower(char32_t code_point) {
 
 bool is_white_space(char32_t code_point) {
   return u_hasBinaryProperty(static_cast<UChar32>(code_point), UCHAR_WHITE_SPACE);
+}
+
+bool is_alphanumeric(char32_t code_point) {
+  const auto c = static_cast<UChar32>(code_point);
+  if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
+  const std::int8_t category = u_charType(c);
+  return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER || category == U_OTHER_NUMBER;
 }
 
 std::string_view trim_white_space(std::string_view text) {

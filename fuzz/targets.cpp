@@ -54,6 +54,7 @@
 #include "product/definition/read_definition.h"
 #include "product/definition/read_definitions.h"
 #include "product/definition/toml_document.h"
+#include "api_model/when.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/eval_scope.h"
 #include "server/router/router.h"
@@ -721,6 +722,26 @@ void run_cam_settings(std::string_view input) {
   if (!back || !(*back == *cam)) violated("written CAM settings read back different");
 }
 
+// An `x-when` condition: eval_when of the input with names that look up to
+// values of every JSON kind; the tokens, where there are any, read the same
+// twice, and the evaluation gives the same answer twice (it keeps no state).
+void run_when(std::string_view input) {
+  const api_model::WhenLookup lookup = [](std::string_view name) -> std::optional<nlohmann::ordered_json> {
+    switch (name.size() % 6) {
+      case 0: return std::nullopt;
+      case 1: return nlohmann::ordered_json(static_cast<double>(name.size()));
+      case 2: return nlohmann::ordered_json(std::string(name));
+      case 3: return nlohmann::ordered_json(name.size() % 2 == 0);
+      case 4: return nlohmann::ordered_json::array({1, "a"});
+      default: return nlohmann::ordered_json(nullptr);
+    }
+  };
+  const std::optional<std::vector<api_model::WhenToken>> tokens = api_model::tokenize_when(input);
+  if (tokens != api_model::tokenize_when(input)) violated("the tokens of one text differ");
+  if (api_model::eval_when(input, lookup) != api_model::eval_when(input, lookup))
+    violated("one condition evaluated two ways");
+}
+
 constexpr Target kTargets[] = {
     {"toml", run_toml},
     {"expr", run_expr},
@@ -740,6 +761,7 @@ constexpr Target kTargets[] = {
     {"router_dispatch", run_router_dispatch},
     {"cam_json", run_cam_json},
     {"cam_settings", run_cam_settings},
+    {"when", run_when},
 };
 
 }  // namespace

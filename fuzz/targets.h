@@ -57,6 +57,8 @@ struct Target {
 //   into the default settings as the design answer writes them, read and
 //   converted; settings that convert are in their normal form and read back
 //   equal from what the answer writes of them; neither merge argument changes.
+// when: eval_when and tokenize_when of the input, with names looked up to every
+//   JSON kind; both give one answer for one text.
 std::span<const Target> targets();
 
 // The target of that name, or null.

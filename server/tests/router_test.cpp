@@ -66,10 +66,11 @@ class ServedTable : public ::testing::Test {
 };
 
 // The operations whose handlers are built; every other one answers 501.
-const std::set<std::string> kBuilt = {"createDesign",  "getCurrentDesign", "getDesign",     "closeDesign",
-                                      "setCamSettings", "designEvents",    "globalEvents",  "getSheet",
-                                      "getPlacements",  "getTabs",         "checkSizing",   "getParts",
-                                      "getPieceOutline"};
+const std::set<std::string> kBuilt = {"createDesign",   "getCurrentDesign", "getDesign",      "closeDesign",
+                                      "setCamSettings", "designEvents",     "globalEvents",   "addDecal",
+                                      "setDecal",       "removeDecal",      "listComponents", "removeComponent",
+                                      "saveComponent",  "addComponent",     "getSheet",       "getPlacements",
+                                      "getTabs",        "checkSizing",      "getParts",       "getPieceOutline"};
 
 std::string code_of(const HttpAnswer& answer) {
   const auto json = nlohmann::json::parse(answer.body, nullptr, false);
@@ -172,8 +173,11 @@ TEST_F(ServedTable, BodyRoutesKeepTheCeilingAndTheMediaType) {
     ++body_routes;
     SCOPED_TRACE(route.method + " " + route.pattern);
     const std::string path = sample_path(route.pattern);
-    // A built handler finds no design "x"; the others are not built.
-    const long reached = kBuilt.contains(route.operation) ? 404 : 501;
+    // A built handler finds no design "x"; the others are not built. A few
+    // judge the whole body first, and refuse an empty one before the lookup.
+    const bool body_first = route.operation == "addDecal" || route.operation == "saveComponent" ||
+                            route.operation == "addComponent";
+    const long reached = body_first ? 400 : kBuilt.contains(route.operation) ? 404 : 501;
     auto blank = call(route.method, path, {}, std::string());
     ASSERT_TRUE(blank);
     EXPECT_EQ(blank->status, reached);  // reaches the handler

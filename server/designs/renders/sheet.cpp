@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -40,11 +41,11 @@ std::optional<double> parse_board(std::string_view text) {
   if (digits.empty() || digits.front() == '+' || digits.find('(') != std::string_view::npos) return std::nullopt;
   double value = 0.0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error != std::errc() || end != digits.data() + digits.size()) {
-    // Out of range still reads as a double: ±infinity or a zero.
-    if (error == std::errc::result_out_of_range && end == digits.data() + digits.size()) return value;
-    return std::nullopt;
-  }
+  if (end != digits.data() + digits.size()) return std::nullopt;
+  // Out of range still reads as a double (1e400 is infinity, 1e-400 zero);
+  // from_chars leaves the value alone then, strtod rounds it.
+  if (error == std::errc::result_out_of_range) return std::strtod(std::string(text).c_str(), nullptr);
+  if (error != std::errc()) return std::nullopt;
   return value;
 }
 

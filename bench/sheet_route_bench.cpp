@@ -36,7 +36,7 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using kolvo::geometry::Polygon;
 
-// Plates with holes and an engraved back face, five of each: five boards of
+// Plates with holes and an engraved back face, and lids, three of each: five boards of
 // 180 x 120.
 class Plates final : public kolvo::product::test::StubProduct {
  public:
@@ -50,8 +50,8 @@ class Plates final : public kolvo::product::test::StubProduct {
     front.back = std::make_unique<kolvo::product::PartGeometry>(
         kolvo::product::PartGeometry("front", Polygon::rect(0, 0, 100, 60).value(), 5));
     front.back->engrave_contours.push_back(Polygon::rect(10, 10, 30, 12).value());
-    parts.push_back({std::move(front), 5});
-    parts.push_back({kolvo::product::PartGeometry("lid", Polygon::rect(0, 0, 120, 40).value(), 5), 5});
+    parts.push_back({std::move(front), 3});
+    parts.push_back({kolvo::product::PartGeometry("lid", Polygon::rect(0, 0, 120, 40).value(), 5), 3});
     return parts;
   }
   kolvo::Result<std::vector<kolvo::product::CutListEntry>> cut_pieces(const kolvo::product::Settings& s) const override {
@@ -99,7 +99,9 @@ void BM_SheetOfFiveBoards(benchmark::State& state, const char* query) {
   }
   auto job = kolvo::server::await_stock_job(**session, std::nullopt);
   if (!job || (*job)->boards.size() != 5) {
-    state.SkipWithError("the job did not land on five boards");
+    const std::string why = job ? "the job landed on " + std::to_string((*job)->boards.size()) + " boards, not five"
+                                : job.error().message;
+    state.SkipWithError(why.c_str());
     return;
   }
 

@@ -2,6 +2,7 @@
 #include "base/utf8_error.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -33,6 +34,16 @@ bool is_valid_utf8(std::string_view text) {
   if (text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
   int32_t i = 0;
   while (i < length) {
+    // Plain ASCII eight bytes at a time; a word with a byte past ASCII is
+    // read a character at a time.
+    if (length - i >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, s + i, 8);
+      if ((word & 0x8080808080808080) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     UChar32 c;
     U8_NEXT(s, i, length, c);
     if (c < 0) return false;

@@ -285,13 +285,19 @@ Result<std::uint8_t> EnumNames::buffered(BufferedValue& v) const {
 }
 
 Result<TextMapForm::Value> TextMapForm::text(JsonReader& in) const {
-  KOLVO_TRY_STATUS(in.begin_object());
   Value entries;
+  KOLVO_TRY_STATUS(text_fresh(in, entries));
+  return entries;
+}
+
+Status TextMapForm::text_fresh(JsonReader& in, Value& entries) const {
+  KOLVO_TRY_STATUS(in.begin_object());
   for (;;) {
-    KOLVO_TRY(std::optional<std::string> key, in.next_key());
-    if (!key) return entries;
-    KOLVO_TRY(std::string text, in.read_string());
-    entries.insert_or_assign(std::move(*key), std::move(text));
+    KOLVO_TRY(std::optional<std::string_view> key, in.next_key_view());
+    if (!key) return ok();
+    // The later value of a key given twice replaces the earlier.
+    std::string& text = entries.try_emplace(std::string(*key)).first->second;
+    KOLVO_TRY_STATUS(in.read_string_into(text));
   }
 }
 

@@ -697,6 +697,7 @@ TEST_F(Views, WaitingViewsHoldNoPoolThreadSoAnEditStillLands) {
   start(2);
   const std::string id = open_design();
   set_items(1);
+  ASSERT_TRUE(await_stock_job(*session_, std::nullopt));  // the gate is for the next nest
   events_->gate = std::make_shared<Gate>();
   set_items(2);  // its nest is held
   ASSERT_TRUE(events_->gate->wait_entered());

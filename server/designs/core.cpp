@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "server/designs/answers/design_view.h"
 #include "server/designs/frame/frame.h"
+#include "server/designs/renders/views.h"
 #include "server/designs/sessions/sessions.h"
 #include "server/designs/stock_routes.h"
 
@@ -76,8 +77,10 @@ RouteTable core_design_routes(const AppState& state) {
   table.add("DELETE", "/designs/{id}/items/{item}", "removeItem", BodyKind::none, not_built("removeItem"));
   table.add("POST", "/designs/{id}/items/{item}/duplicate", "duplicateItem", BodyKind::none, not_built("duplicateItem"));
   table.add("POST", "/designs/{id}/items/{item}/move", "moveItem", BodyKind::record, not_built("moveItem"));
-  table.add("GET", "/designs/{id}/parts", "getParts", BodyKind::none, not_built("getParts"));
-  table.add("GET", "/designs/{id}/sizing", "checkSizing", BodyKind::none, not_built("checkSizing"));
+  table.add("GET", "/designs/{id}/parts", "getParts", BodyKind::none,
+            [state](service::Request& request) { return parts_route(state, request); });
+  table.add("GET", "/designs/{id}/sizing", "checkSizing", BodyKind::none,
+            [state](service::Request& request) { return sizing_route(state, request); });
   return table;
 }
 

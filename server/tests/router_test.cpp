@@ -76,7 +76,10 @@ const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDe
                                       "setMakerProfile", "describeMakerProfile", "getSetup", "setSetup",
                                       "describeSetup", "getMachine", "setMachine", "describeMachine", "setStock",
                                       "addStock", "setDesignStock", "removeStock", "moveStock",
-                                      "listLibraryStocks", "saveLibraryStock", "removeLibraryStock"};
+                                      "listLibraryStocks", "saveLibraryStock", "removeLibraryStock",
+                                      // The read-only views of a design's job.
+                                      "getSheet", "getPlacements", "getTabs", "checkSizing", "getParts",
+                                      "getPieceOutline"};
 
 // Built body routes that answer a blank body or "{}" before any design
 // lookup: they refuse it (400), or, saving a library stock, store it (200).

@@ -70,6 +70,8 @@ const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDe
                                       "setCamSettings", "designEvents",   "globalEvents", "addDecal",
                                       "setDecal",       "removeDecal",    "listComponents", "removeComponent",
                                       "saveComponent",  "addComponent",
+                                      // The CAM application's library.
+                                      "listCamTools", "listCamMachines",
                                       // The catalog, the settings sections, the design's stocks and the stock library.
                                       "listProducts", "listCategories", "listPacks", "setEnabledPacks",
                                       "describeProduct", "describeStock", "listEngravingFonts", "getMakerProfile",

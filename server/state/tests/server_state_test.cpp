@@ -186,7 +186,8 @@ TEST(ServerState, QuorvaneAddress) {
       {"", "http://127.0.0.1:8787"},
       {"   ", "http://127.0.0.1:8787"},
       {"\xff", "http://127.0.0.1:8787"},
-      {" http://10.0.0.5:9000 ", " http://10.0.0.5:9000 "},
+      {" http://127.0.0.1:9000 ", " http://127.0.0.1:9000 "},
+      {"http://10.0.0.5:9000", "http://127.0.0.1:8787"},
   };
   for (const Case& c : cases) {
     ScopedEnv url("KOLVO_QUORVANE_URL", c.value);

@@ -306,10 +306,12 @@ ModelEvent ProjectModel::change_many_properties(const std::vector<std::pair<std:
 }
 
 ModelEvent ProjectModel::create_group(const std::string& group_id, const std::string& name,
-                                      const std::optional<std::string>& parent_id) {
+                                      const std::optional<std::string>& parent_id, const json& properties) {
   json node{{"id", group_id}, {"type", "group"}, {"name", name}, {"enabled", true}, {"effective_enabled", true}};
   if (parent_id) node["parent_group_id"] = *parent_id;
   json group{{"id", group_id}, {"type", "group"}, {"child_ids", json::array()}};
+  for (const auto& [key, value] : properties.items())
+    if (key != "id" && key != "type" && key != "child_ids") group[key] = value;
   state_["groups"].push_back(group);
   insert_at_subtree_end(node);
   return announce("group.created", json{{"node", std::move(node)}, {"group", std::move(group)}});

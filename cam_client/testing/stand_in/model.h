@@ -73,9 +73,10 @@ class ProjectModel {
   // One properties change per operation, announced together.
   ModelEvent change_many_properties(const std::vector<std::pair<std::string, json>>& changes);
 
-  // Groups: a node in the operations and a record in the groups.
+  // Groups: a node in the operations and a record in the groups (its
+  // settings, such as "auto_optimize" and "tool_preset_id", from `properties`).
   ModelEvent create_group(const std::string& group_id, const std::string& name,
-                          const std::optional<std::string>& parent_id);
+                          const std::optional<std::string>& parent_id, const json& properties = json::object());
   ModelEvent rename_group(const std::string& group_id, const std::string& name);
   // A top-level group; its children move to the top level in place.
   ModelEvent delete_group(const std::string& group_id);

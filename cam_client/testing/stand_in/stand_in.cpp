@@ -107,6 +107,13 @@ bool is_setup_section(std::string_view section) {
   return false;
 }
 
+// Whether a project's state holds a group of that id.
+bool is_group(const ordered_json& state, const std::string& group_id) {
+  for (const ordered_json& group : state["groups"])
+    if (group.value("id", "") == group_id) return true;
+  return false;
+}
+
 // The channel name a library subscription follows in a session's set.
 constexpr const char* kLibraryChannel = "#library";
 
@@ -227,6 +234,8 @@ struct CamStandIn::State {
   ordered_json library = library_fixture();
   int created = 0;
   int jobs = 0;
+  int entities = 0;  // ids of created groups and operations
+  std::optional<std::size_t> body_limit;  // a longer request body is answered 413
 
   // The event streams: their own run time and thread. `sessions` is the
   // event thread's alone; the knobs sit under `lock`.
@@ -484,6 +493,48 @@ struct CamStandIn::State {
       announce(id, stored, stored.model.set_each_path_modifier(entries));
       return json_answer(200, ordered_json{{"revision", stored.model.revision()}});
     }
+    if (method == "POST" && call == "/groups") {
+      if (!body.is_object() || !body.contains("name") || !body["name"].is_string())
+        return error_answer(400, "invalid_request", "a group needs a name");
+      std::optional<std::string> parent;
+      if (body.contains("parent_group_id") && !body["parent_group_id"].is_null()) {
+        if (!body["parent_group_id"].is_string()) return error_answer(400, "invalid_request", "bad parent_group_id");
+        parent = body["parent_group_id"].get<std::string>();
+        if (!is_group(state, *parent)) return error_answer(404, "not_found", "no such group");
+      }
+      const ordered_json properties = body.contains("properties") ? body["properties"] : ordered_json::object();
+      if (!properties.is_object()) return error_answer(400, "invalid_request", "properties must be an object");
+      const std::string group_id = "g" + std::to_string(++entities);
+      announce(id, stored, stored.model.create_group(group_id, body["name"].get<std::string>(), parent, properties));
+      return json_answer(201, ordered_json{{"revision", stored.model.revision()}, {"id", group_id}});
+    }
+    if (method == "POST" && call == "/operations:batch") {
+      if (!body.is_object() || !body.contains("operations") || !body["operations"].is_array())
+        return error_answer(400, "invalid_request", "the request needs a list of operations");
+      for (const ordered_json& operation : body["operations"]) {
+        if (!operation.is_object() || !operation.contains("type") || !operation["type"].is_string() ||
+            !operation.contains("name") || !operation["name"].is_string())
+          return error_answer(400, "invalid_request", "each operation needs a type and a name");
+        const ordered_json parent = operation.value("parent_group_id", ordered_json());
+        if (!parent.is_null() && (!parent.is_string() || !is_group(state, parent.get<std::string>())))
+          return error_answer(404, "not_found", "no such group");
+      }
+      // Each operation is its own event and revision; the answer is the last.
+      ordered_json ids = ordered_json::array();
+      for (const ordered_json& operation : body["operations"]) {
+        ordered_json created = {{"id", "op" + std::to_string(++entities)},
+                                {"type", operation["type"]},
+                                {"name", operation["name"]}};
+        const ordered_json enabled = operation.value("enabled", ordered_json());
+        created["enabled"] = enabled.is_boolean() ? enabled : ordered_json(true);
+        created["effective_enabled"] = created["enabled"];
+        for (const char* key : {"parent_group_id", "tool_preset_id", "edge", "islands", "properties", "tabs", "selector"})
+          if (operation.contains(key) && !operation[key].is_null()) created[key] = operation[key];
+        ids.push_back(created["id"]);
+        announce(id, stored, stored.model.create_operation(std::move(created)));
+      }
+      return json_answer(201, ordered_json{{"revision", stored.model.revision()}, {"ids", std::move(ids)}});
+    }
     if (method == "POST" && call == ":save") {
       if (!body.is_object() || !body.contains("path") || !body["path"].is_string())
         return error_answer(400, "invalid_request", "a save needs a path");
@@ -529,6 +580,8 @@ struct CamStandIn::State {
           answer = std::move(queue->second.front());
           queue->second.pop_front();
         }
+      } else if (body_limit && request.body.size() > *body_limit) {
+        answer = error_answer(413, "payload_too_large", "the request body is larger than the import limit");
       } else {
         in_write = true;
         answer = answer_from_store(request);
@@ -674,6 +727,11 @@ void CamStandIn::script(const std::string& method, const std::string& target, st
   std::lock_guard<std::mutex> hold(state_->lock);
   auto& queue = state_->scripted[method + " " + target];
   for (ScriptedAnswer& answer : answers) queue.push_back(std::move(answer));
+}
+
+void CamStandIn::limit_bodies(std::optional<std::size_t> bytes) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->body_limit = bytes;
 }
 
 void CamStandIn::drop_next(int count) {

@@ -1,7 +1,9 @@
 // A stand-in for the CAM application, for tests: plain HTTP on 127.0.0.1 (port
 // 0 unless told), one request per connection, answering the calls a job send
 // makes from a store of projects (each a ProjectModel with the log of the
-// events it announced; writes answer {"revision":N}), and its WebSocket event
+// events it announced; writes answer {"revision":N}; a group or a batch of
+// operations announces one ".created" event per entity, each at its own
+// revision, and a batch answers the last), and its WebSocket event
 // stream at /v1/events (subscribe and its ack with the project's revision,
 // resync replaying the log above "since_revision", unsubscribe, pongs read).
 // Tests may script raw answers per route, drop the next connections
@@ -61,6 +63,9 @@ class CamStandIn {
   // Answers for "METHOD target" (the target as received), used in turn
   // before the store is asked.
   void script(const std::string& method, const std::string& target, std::vector<ScriptedAnswer> answers);
+  // Requests whose body is longer than `bytes` are answered 413
+  // "payload_too_large" (after the scripts, before the store); none: no limit.
+  void limit_bodies(std::optional<std::size_t> bytes);
   // The next `count` connections are closed once their request is read.
   void drop_next(int count);
   std::vector<LoggedRequest> log() const;

@@ -265,4 +265,11 @@ ApiError cam_error_to_api_error(const CamError& error) {
   return api_error(error.kind() == CamError::Kind::Rejected ? "cam_rejected" : "cam_unavailable", error.text());
 }
 
+JsonAnswer job_export_response(Result<api_model::JobExport, ApiError> result) {
+  if (!result) return ApiError(std::move(result).error()).into_response();
+  Result<std::string> body = api_model::job_export_json(*result);
+  if (!body) return failed_task_error("the job export's answer: " + body.error().message).into_response();
+  return JsonAnswer{200, std::move(*body)};
+}
+
 }  // namespace kolvo::server

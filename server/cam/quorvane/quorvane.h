@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "api_model/cam_machine.h"
+#include "api_model/job_export.h"
 #include "base/result.h"
 #include "cam_client/library/library.h"
 #include "cam_client/library/replica.h"
@@ -128,5 +129,10 @@ std::vector<api_model::CamMachine> machines_of(const cam_client::LibrarySnapshot
 // A gateway failure as a route answers it, the message unchanged:
 // Unavailable 502 "cam_unavailable", Rejected 422 "cam_rejected".
 ApiError cam_error_to_api_error(const CamError& error);
+
+// The answer of the job export and of the pin-row send: 200 with the
+// record's JSON form, or the error's own answer. A record that cannot be
+// written (a text that is not UTF-8) answers 500 "internal".
+JsonAnswer job_export_response(Result<api_model::JobExport, ApiError> result);
 
 }  // namespace kolvo::server

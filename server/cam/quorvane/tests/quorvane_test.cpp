@@ -317,3 +317,35 @@ TEST(QuorvaneGateway, MachinesOfTheLibrary) {
 
 }  // namespace
 }  // namespace kolvo::server
+
+namespace kolvo::server {
+namespace {
+
+TEST(JobExportResponse, BytesAndErrors) {
+  api_model::JobExport job;
+  job.folder = "C:\\jobs\\lid";
+  job.projects.push_back({"panel-1-1-cut", "C:\\jobs\\lid\\panel-1\\1-cut.qvpr", {"C:\\jobs\\lid\\panel-1\\1-cut.nc"},
+                          "C:\\jobs\\lid\\panel-1\\instructions.txt", true, {"tabs \"low\""}});
+  job.projects.push_back({"panel-1-2-engrave", "p.qvpr", {}, std::nullopt, false, {}});
+  job.files = {"a.nc", "b.txt"};
+  job.warnings = {"w"};
+  const JsonAnswer answer = job_export_response(job);
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.body,
+            R"({"folder":"C:\\jobs\\lid","projects":[{"project_name":"panel-1-1-cut",)"
+            R"("qvpr_path":"C:\\jobs\\lid\\panel-1\\1-cut.qvpr","gcode_paths":["C:\\jobs\\lid\\panel-1\\1-cut.nc"],)"
+            R"("setup_sheet_path":"C:\\jobs\\lid\\panel-1\\instructions.txt","valid":true,"issues":["tabs \"low\""]},)"
+            R"({"project_name":"panel-1-2-engrave","qvpr_path":"p.qvpr","gcode_paths":[],"setup_sheet_path":null,)"
+            R"("valid":false,"issues":[]}],"files":["a.nc","b.txt"],"warnings":["w"],"no_gcode":null})");
+
+  api_model::JobExport empty{"out", {}, {}, {}, "no cut tool is chosen"};
+  EXPECT_EQ(job_export_response(empty).body,
+            R"({"folder":"out","projects":[],"files":[],"warnings":[],"no_gcode":"no cut tool is chosen"})");
+
+  const JsonAnswer refused = job_export_response(Unexpected<ApiError>{cam_error_to_api_error(CamError::rejected("r"))});
+  EXPECT_EQ(refused.status, 422);
+  EXPECT_EQ(refused.body, R"({"code":"cam_rejected","message":"r"})");
+}
+
+}  // namespace
+}  // namespace kolvo::server

@@ -261,6 +261,11 @@ CamOutcome<std::vector<std::string>> QuorvaneGateway::open_projects() const {
   return paths;
 }
 
+CamOutcome<std::vector<SentPanel>> QuorvaneGateway::send_job(
+    const SendSettings&, const std::function<void(std::uint64_t, std::uint64_t)>&) const {
+  return Unexpected<CamError>{CamError::unavailable("sending a job to the CAM engine is not built yet")};
+}
+
 ApiError cam_error_to_api_error(const CamError& error) {
   return api_error(error.kind() == CamError::Kind::Rejected ? "cam_rejected" : "cam_unavailable", error.text());
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "cam_client/library/library.h"
 #include "cam_client/library/replica.h"
 #include "cam_client/rest/client.h"
+#include "server/cam/send/records.h"
 #include "server/error/api_error.h"
 
 namespace kolvo::server {
@@ -75,6 +77,10 @@ class CamGateway {
   virtual CamOutcome<std::vector<api_model::CamMachine>> list_machines() const = 0;
   // The file paths of the projects the CAM application has open.
   virtual CamOutcome<std::vector<std::string>> open_projects() const = 0;
+  // Every step of one stock's settings, with the progress callback borrowed
+  // for the call (done, total).
+  virtual CamOutcome<std::vector<SentPanel>> send_job(
+      const SendSettings& settings, const std::function<void(std::uint64_t, std::uint64_t)>& progress) const = 0;
 };
 
 class QuorvaneGateway final : public CamGateway {
@@ -86,6 +92,10 @@ class QuorvaneGateway final : public CamGateway {
   CamOutcome<std::vector<CamTool>> list_tools() const override;
   CamOutcome<std::vector<api_model::CamMachine>> list_machines() const override;
   CamOutcome<std::vector<std::string>> open_projects() const override;
+  // Not built yet: Unavailable "sending a job to the CAM engine is not built
+  // yet", nothing sent.
+  CamOutcome<std::vector<SentPanel>> send_job(
+      const SendSettings& settings, const std::function<void(std::uint64_t, std::uint64_t)>& progress) const override;
 
   std::string url = std::string(kDefaultQuorvaneUrl);  // fixed at start-up
   std::shared_ptr<std::atomic<bool>> silent = std::make_shared<std::atomic<bool>>(false);

@@ -132,6 +132,10 @@ TEST(QuorvaneGateway, DebugText) {
   EXPECT_EQ(gateway.debug_text(), R"(QuorvaneGateway { url: "http://127.0.0.1:1/\"x\"", silent: false })");
   gateway.silent->store(true);
   EXPECT_NE(gateway.debug_text().find("silent: true"), std::string::npos);
+  // Sending is not built: it says so and contacts nothing.
+  auto sent = gateway.send_job(SendSettings{}, [](std::uint64_t, std::uint64_t) {});
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(sent.error(), CamError::unavailable("sending a job to the CAM engine is not built yet"));
 }
 
 TEST(QuorvaneGateway, HealthCheck) {

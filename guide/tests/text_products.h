@@ -45,6 +45,22 @@ outline = { rectangle = [60, 80] }
 )" + more);
 }
 
+// One part, "plate", of the given copies.
+inline product::DefinedProduct plate_product(int copies) {
+  return product_of(R"(id = "plates"
+title = "Plates"
+category = "misc"
+stock = ["T", "TOOL"]
+
+[params.T]
+stock = true
+
+[parts.plate]
+copies = )" + std::to_string(copies) + R"(
+outline = { rectangle = [120, 80] }
+)");
+}
+
 inline mark::Settings stock_settings(double shelves = 3) {
   mark::Settings settings;
   settings.set("T", 6.0);

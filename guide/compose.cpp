@@ -1,12 +1,15 @@
 #include "guide/compose.h"
 
+#include <set>
 #include <unordered_map>
+
 
 #include "guide/pdf/content.h"
 #include "guide/pdf/document.h"
 #include "guide/pdf/image.h"
 #include "guide/pdf/page_model.h"
 #include "guide/pdf/wrap.h"
+#include "guide/picture_decoding.h"
 
 namespace kolvo::guide {
 namespace {
@@ -131,16 +134,27 @@ Result<std::vector<GuideBlock>> step_blocks(const PictureTable& table, const Gui
 
 Result<std::string> compose_guide_pdf(const GuideDocument& document, const GuideViewImages& images) {
   KOLVO_TRY(const std::vector<GuideFont> fonts, guide_fonts());
+  // Each distinct picture once, in order of first use; decoding and deflating
+  // them is most of the work, so they are decoded on the workers of
+  // parallel_map and entered in that order.
+  std::vector<NamedPicture> distinct;
+  {
+    std::set<std::string> seen;
+    for (const GuideView& view : document.all_views()) {
+      if (!seen.insert(view.file_name).second) continue;
+      const std::vector<std::uint8_t>* png = images.find(view.file_name);
+      if (png == nullptr) return fail("no picture " + view.file_name);
+      distinct.emplace_back(view.file_name, png);
+    }
+  }
+  KOLVO_TRY(auto decoded, decode_pictures(distinct));
   std::vector<GuidePdfImage> pictures;
   PictureTable table;
-  for (const GuideView& view : document.all_views()) {
-    if (table.contains(view.file_name)) continue;
-    const std::vector<std::uint8_t>* png = images.find(view.file_name);
-    if (png == nullptr) return fail("no picture " + view.file_name);
-    KOLVO_TRY(const DecodedImage decoded,
-              decode_png_image(pictures, view.file_name,
-                               std::string_view(reinterpret_cast<const char*>(png->data()), png->size())));
-    table.emplace(view.file_name, decoded);
+  for (std::size_t k = 0; k < decoded.size(); ++k) {
+    if (!decoded[k]) return fail(decoded[k].error());
+    GuidePdfImage& image = decoded[k]->front();
+    table.emplace(distinct[k].first, DecodedImage{pictures.size(), image.width, image.height});
+    pictures.push_back(std::move(image));
   }
   std::optional<DecodedImage> logo;
   if (document.logo) {

@@ -137,13 +137,19 @@ Result<std::string> compose_guide_pdf(const GuideDocument& document, const Guide
   // Each distinct picture once, in order of first use; decoding and deflating
   // them is most of the work, so they are decoded on the workers of
   // parallel_map and entered in that order.
+  // The walk stops at the first missing picture, which fails the guide unless
+  // a picture before it fails to decode.
   std::vector<NamedPicture> distinct;
+  std::optional<std::string> missing;
   {
     std::set<std::string> seen;
     for (const GuideView& view : document.all_views()) {
       if (!seen.insert(view.file_name).second) continue;
       const std::vector<std::uint8_t>* png = images.find(view.file_name);
-      if (png == nullptr) return fail("no picture " + view.file_name);
+      if (png == nullptr) {
+        missing = view.file_name;
+        break;
+      }
       distinct.emplace_back(view.file_name, png);
     }
   }
@@ -156,6 +162,7 @@ Result<std::string> compose_guide_pdf(const GuideDocument& document, const Guide
     table.emplace(distinct[k].first, DecodedImage{pictures.size(), image.width, image.height});
     pictures.push_back(std::move(image));
   }
+  if (missing) return fail("no picture " + *missing);
   std::optional<DecodedImage> logo;
   if (document.logo) {
     KOLVO_TRY(logo, decode_png_image(pictures, document.logo->name, document.logo->png));

@@ -120,7 +120,7 @@ TEST(ComposeGuide, AMissingPictureFailsTheWholeGuide) {
   auto bytes = compose_guide_pdf(doc, images);
   ASSERT_FALSE(bytes);
   EXPECT_EQ(bytes.error().message, "no picture step-02.png");
-  images = images_for(doc);
+  // A picture that does not decode, before the missing one, is the failure.
   images.entries[1].second = {1, 2, 3};
   auto broken = compose_guide_pdf(doc, images);
   ASSERT_FALSE(broken);

@@ -67,7 +67,26 @@ class ServedTable : public ::testing::Test {
 
 // The operations whose handlers are built; every other one answers 501.
 const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDesign",    "closeDesign",
-                                      "setCamSettings", "designEvents",   "globalEvents"};
+                                      "setCamSettings", "designEvents",   "globalEvents", "addDecal",
+                                      "setDecal",       "removeDecal",    "listComponents", "removeComponent",
+                                      "saveComponent",  "addComponent",
+                                      // The catalog, the settings sections, the design's stocks and the stock library.
+                                      "listProducts", "listCategories", "listPacks", "setEnabledPacks",
+                                      "describeProduct", "describeStock", "listEngravingFonts", "getMakerProfile",
+                                      "setMakerProfile", "describeMakerProfile", "getSetup", "setSetup",
+                                      "describeSetup", "getMachine", "setMachine", "describeMachine", "setStock",
+                                      "addStock", "setDesignStock", "removeStock", "moveStock",
+                                      "listLibraryStocks", "saveLibraryStock", "removeLibraryStock",
+                                      // The read-only views of a design's job.
+                                      "getSheet", "getPlacements", "getTabs", "checkSizing", "getParts",
+                                      "getPieceOutline"};
+
+// Built body routes that answer a blank body or "{}" before any design
+// lookup: they refuse it (400), or, saving a library stock, store it (200).
+const std::map<std::string, long> kBodyAnswers = {
+    {"setEnabledPacks", 400}, {"setMakerProfile", 400}, {"setSetup", 400},         {"setMachine", 400},
+    {"setStock", 400},        {"moveStock", 400},       {"saveLibraryStock", 200},
+};
 
 std::string code_of(const HttpAnswer& answer) {
   const auto json = nlohmann::json::parse(answer.body, nullptr, false);
@@ -170,8 +189,15 @@ TEST_F(ServedTable, BodyRoutesKeepTheCeilingAndTheMediaType) {
     ++body_routes;
     SCOPED_TRACE(route.method + " " + route.pattern);
     const std::string path = sample_path(route.pattern);
-    // A built handler finds no design "x"; the others are not built.
-    const long reached = kBuilt.contains(route.operation) ? 404 : 501;
+    // A built handler finds no design "x"; the others are not built. A few
+    // judge the whole body first, and refuse an empty one before the lookup.
+    const bool body_first = route.operation == "addDecal" || route.operation == "saveComponent" ||
+                            route.operation == "addComponent";
+    const auto own = kBodyAnswers.find(route.operation);
+    const long reached = own != kBodyAnswers.end() ? own->second
+                         : body_first               ? 400
+                         : kBuilt.contains(route.operation) ? 404
+                                                            : 501;
     auto blank = call(route.method, path, {}, std::string());
     ASSERT_TRUE(blank);
     EXPECT_EQ(blank->status, reached);  // reaches the handler

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/log.h"
 #include "server/designs/answers/param_json.h"
 #include "server/designs/frame/frame.h"
 #include "server/designs/rebuild/stock_jobs.h"
@@ -35,6 +36,15 @@ EditResult<> rebuild_session_with_settings(const std::shared_ptr<DesignSession>&
     design.stocks.default_params = std::move(merged);
     return {};
   });
+}
+
+void renest_current(const DesignRegistry& registry) {
+  const std::shared_ptr<DesignSession> session = registry.current();
+  if (!session) return;
+  EditResult<> rebuilt = rebuild_session_with_settings(session, nlohmann::ordered_json::object());
+  if (!rebuilt)
+    log::warn("kolvo_server::design::registry",
+              "design " + session->id + ": not rebuilt for the machine: " + rebuilt.error().text());
 }
 
 }  // namespace kolvo::server

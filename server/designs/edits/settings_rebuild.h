@@ -13,6 +13,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "server/designs/state/design_state.h"
+#include "server/state/design_registry.h"
 
 namespace kolvo::server {
 
@@ -29,5 +30,14 @@ namespace kolvo::server {
 // design back as it was. No new revision while a rebuild hold lives.
 EditResult<> rebuild_session_with_settings(const std::shared_ptr<DesignSession>& session,
                                            const nlohmann::ordered_json& patch);
+
+// The machine settings' after-save step: the open design, if any, rebuilt
+// with an empty patch, so its stocks take the new machine values and a new
+// nest starts. The registry's lock is held only to take the session; the
+// rebuild then waits for the session's lock, so callers run this on a
+// blocking thread. A failure is logged as the warning "design {id}: not
+// rebuilt for the machine: {sentence}" (kolvo_server::design::registry) and
+// changes nothing else.
+void renest_current(const DesignRegistry& registry);
 
 }  // namespace kolvo::server

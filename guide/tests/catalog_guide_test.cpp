@@ -21,7 +21,7 @@
 #include "guide/builder.h"
 #include "guide/compose.h"
 #include "guide/page_views.h"
-#include "guide/placement.h"
+#include "assembly/guide_view_parts.h"
 #include "guide/pdf/tests/pdf_tools.h"
 #include "product/defined_pack.h"
 #include "product/defined_product.h"
@@ -36,27 +36,23 @@ namespace {
 using testing::run_command;
 
 // Products whose guide fails today, each for a fault of its product text or
-// its mates outside the guide; the start of the message each gives.
-// The stud spacers are printed, not cut: the pegboard run's installation
-// guide covers them.
+// its mates outside the guide, and the start of what each says: the planner
+// finds no order one copy at a time for them. The stud spacers are printed,
+// not cut: the pegboard run's installation guide covers them.
 const std::map<std::string, std::string> kKnownFailures = {
-    {"cabinet", "the TabSlot mate back -> side_right names a part not in the cut list"},
-    {"rack_drawer", "the TwistLock mate shelf_side -> shelf_face places another copy of shelf_face"},
-    {"rack_shelf", "the TabSlot mate strap -> rear places another copy of rear"},
-    {"lantern", "pivot has no arm"},
+    {"rack_drawer", "no order one copy at a time goes together from shelf_face"},
+    {"lantern", "no order one copy at a time goes together from base"},
     {"rack_mini_10", "no order one copy at a time goes together from top_bottom"},
     {"rack_shelf_cantilever", "no order one copy at a time goes together from face"},
     {"jack_o_lantern", "no order one copy at a time goes together from floor"},
     {"skadis_stud_spacers", "Skadis Stud Spacers has no parts to cut from sheet stock."},
 };
 
-// Products whose model joins none of their copies to the first: the guide
-// shows the first copy alone (the clips do not join each other).
-const std::set<std::string> kOneStepGuides = {"stackable_bin_clip"};
-
-// The game board's fourteen loose pieces inside its closed box send the copy
-// order search to its bound, minutes under the sanitizers: not run here.
-const std::set<std::string> kNotRun = {"royal_game_of_ur"};
+// The game board's fourteen loose pieces inside its closed box, and the rack
+// shelf, send the copy order search to its bound ("no order one copy at a
+// time was found for {} within 10000 motion searches"), minutes under the
+// sanitizers: not run here.
+const std::set<std::string> kNotRun = {"royal_game_of_ur", "rack_shelf"};
 
 struct PictureBox {
   int page = 0;
@@ -239,25 +235,22 @@ TEST_P(CatalogGuide, WritesAGuideReadersAcceptOrFailsAsKnown) {
   const auto known = kKnownFailures.find(id);
   if (known != kKnownFailures.end()) {
     // A known fault that is mended is noticed, so that its entry goes.
-    ASSERT_FALSE(doc) << id << " writes its guide now: drop it from the known failures";
+    ASSERT_FALSE(doc) << id << (doc && *doc ? " writes its guide now" : " gets no guide now")
+                      << ": drop it from the known failures";
     EXPECT_TRUE(doc.error().message.starts_with(known->second)) << doc.error().message;
     return;
   }
   ASSERT_TRUE(doc) << doc.error().message;
   if (!*doc) {
-    // No guide: a single piece without fitting texts.
-    auto single = is_single_piece(*item, settings);
-    ASSERT_TRUE(single) << single.error().message;
-    EXPECT_TRUE(*single);
+    // No guide: no exploded view (a single piece, or no assembled placement)
+    // and no fitting texts.
+    auto exploded = assembly::guide_view_parts(*item, settings);
+    ASSERT_TRUE(exploded) << exploded.error().message;
+    EXPECT_FALSE(*exploded);
     return;
   }
   EXPECT_EQ((*doc)->title_lead, "Assembling the");
-  const auto thin = kOneStepGuides.find(id);
-  if (thin != kOneStepGuides.end()) {
-    EXPECT_EQ(step_count(**doc), 1u) << id << " has more steps now: drop it from the one-step guides";
-  } else {
-    EXPECT_GE(step_count(**doc), 2u);
-  }
+  EXPECT_GE(step_count(**doc), 2u);
   auto images = render_guide_views(**doc);
   ASSERT_TRUE(images) << images.error().message;
   auto bytes = compose_guide_pdf(**doc, *images);

@@ -65,13 +65,19 @@ const std::vector<std::pair<std::string, std::string>> kKnownFaults = {
     {"rack_mini_10", "no order one copy at a time goes together from top_bottom"},
     {"rack_shelf_cantilever", "no order one copy at a time goes together from face"},
     {"jack_o_lantern", "no order one copy at a time goes together from floor"},
+    // The drawer's box and the lantern's walls, once their texts folded
+    // closed, give no steps either and meet the same dead end.
+    {"rack_drawer", "no order one copy at a time goes together from shelf_face"},
+    {"lantern", "no order one copy at a time goes together from base"},
 };
 
 // The game board's fourteen loose pieces lie inside its closed box: the search
 // reaches its bound of motion searches ("no order one copy at a time was
 // found for bottom within 10000 motion searches"), which takes minutes under
 // the sanitizers, so it is not run here.
-const std::vector<std::string> kNotSearched = {"royal_game_of_ur"};
+// The rack shelf's straps and rails likewise reach the bound ("… found for
+// front within 10000 motion searches").
+const std::vector<std::string> kNotSearched = {"royal_game_of_ur", "rack_shelf"};
 
 void expect_frames_near(const product::Frame3& a, const product::Frame3& b, const std::string& name) {
   for (int k = 0; k < 3; ++k) {

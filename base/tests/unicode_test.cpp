@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace kolvo::unicode {
-namespace {
+namespace unicode_test {
 
 TEST(Unicode, ValidatesUtf8) {
   struct Case {

@@ -30,6 +30,9 @@ endfunction()
 # helpers' names would clash. Each batch is a generated file of #include lines
 # by path from the checkout, so the compiler cache still keys it relative to
 # the checkout (CMake's own unity files name the sources by absolute path).
+# A file that compiles alone but not in its batch has usually had a call made
+# ambiguous by a header another file of the batch includes: qualify the call.
+# KOLVO_TEST_BATCH_SIZE=1 compiles every file alone.
 set(KOLVO_TEST_BATCH_SIZE 8 CACHE STRING "Test files compiled as one translation unit (1 compiles each alone)")
 
 function(kolvo_test_batches name out)

@@ -33,7 +33,7 @@ endfunction()
 # A file that compiles alone but not in its batch has usually had a call made
 # ambiguous by a header another file of the batch includes: qualify the call.
 # KOLVO_TEST_BATCH_SIZE=1 compiles every file alone.
-set(KOLVO_TEST_BATCH_SIZE 8 CACHE STRING "Test files compiled as one translation unit (1 compiles each alone)")
+set(KOLVO_TEST_BATCH_SIZE 16 CACHE STRING "Test files compiled as one translation unit (1 compiles each alone)")
 
 function(kolvo_test_batches name out)
   set(alone)

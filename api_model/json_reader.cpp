@@ -1,6 +1,7 @@
 #include "api_model/json_reader.h"
 
 #include <cassert>
+#include <cstdint>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +18,26 @@ namespace {
 constexpr std::size_t kExcerptBytes = 60;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr std::uint64_t kLowBits = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// Whether any of the eight bytes of `word` is zero, or below `n` (n <= 128):
+// exact as a yes or no, though not as to which byte.
+constexpr bool has_zero_byte(std::uint64_t word) { return ((word - kLowBits) & ~word & kHighBits) != 0; }
+constexpr bool has_byte_below(std::uint64_t word, unsigned n) {
+  return ((word - kLowBits * n) & ~word & kHighBits) != 0;
+}
+
+// Whether a string's run of plain bytes ends within these eight: at a
+// quotation mark, a backslash or a control character.
+constexpr bool ends_run(std::uint64_t word) {
+  return has_zero_byte(word ^ (kLowBits * '"')) || has_zero_byte(word ^ (kLowBits * '\\')) ||
+         has_byte_below(word, 0x20);
+}
+
+static_assert(!ends_run(0x6162636465666768) && ends_run(0x6162632265666768) && ends_run(0x616263645c666768) &&
+              ends_run(0x616263641f666768) && ends_run(0x6162636465666700) && !ends_run(0xe282ace282ace282));
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -196,17 +217,36 @@ Result<double> JsonReader::read_number(std::string_view what) {
   return value;
 }
 
-Status JsonReader::scan_string_into(std::string* out) {
+Status JsonReader::scan_string_into(std::string* out, bool* escaped) {
   ++at_;  // the opening quotation mark
   for (;;) {
     const std::size_t run = at_;
-    while (at_ < text_.size()) {
-      const unsigned char c = static_cast<unsigned char>(text_[at_]);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++at_;
+    // Eight bytes at a time while none ends the run, then byte by byte, in
+    // locals (a store to the reader per byte would be kept, as the text's
+    // bytes may alias it).
+    const char* const data = text_.data();
+    const std::size_t size = text_.size();
+    std::size_t end = run;
+    std::uint64_t high = 0;  // the top bit of any byte of the run past ASCII
+    while (size - end >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, data + end, 8);
+      if (ends_run(word)) break;
+      high |= word;
+      end += 8;
     }
-    const std::string_view bytes = text_.substr(run, at_ - run);
-    if (std::optional<std::string> broken = unicode::utf8_error(bytes)) return fail_at(run, *broken);
+    while (end < size) {
+      const unsigned char c = static_cast<unsigned char>(data[end]);
+      if (c == '"' || c == '\\' || c < 0x20) break;
+      high |= c;
+      ++end;
+    }
+    at_ = end;
+    const std::string_view bytes(data + run, end - run);
+    // A run of ASCII alone is valid UTF-8 as it stands.
+    if (high & kHighBits) {
+      if (std::optional<std::string> broken = unicode::utf8_error(bytes)) return fail_at(run, *broken);
+    }
     if (out) out->append(bytes);
     if (at_ >= text_.size()) return fail_here("EOF while parsing a string");
     const char c = text_[at_];
@@ -216,6 +256,7 @@ Status JsonReader::scan_string_into(std::string* out) {
     }
     if (c != '\\') return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
     const std::size_t escape = at_;
+    if (escaped) *escaped = true;
     ++at_;
     if (at_ >= text_.size()) return fail_here("EOF while parsing a string");
     const char e = text_[at_++];
@@ -261,11 +302,16 @@ Status JsonReader::scan_string_into(std::string* out) {
 }
 
 Result<std::string> JsonReader::read_string(std::string_view what) {
+  std::string out;
+  KOLVO_TRY_STATUS(read_string_into(out, what));
+  return out;
+}
+
+Status JsonReader::read_string_into(std::string& out, std::string_view what) {
   KOLVO_TRY(Token token, scan());
   if (token.kind != JsonKind::String) return invalid_type(what);
-  std::string out;
-  KOLVO_TRY_STATUS(scan_string_into(&out));
-  return out;
+  out.clear();
+  return scan_string_into(&out);
 }
 
 Status JsonReader::enter() {
@@ -312,6 +358,12 @@ Result<bool> JsonReader::next_element() {
 }
 
 Result<std::optional<std::string>> JsonReader::next_key() {
+  KOLVO_TRY(std::optional<std::string_view> key, next_key_view());
+  if (!key) return std::optional<std::string>();
+  return std::optional<std::string>(std::in_place, *key);
+}
+
+Result<std::optional<std::string_view>> JsonReader::next_key_view() {
   assert(!first_.empty() && "next_key outside an object");
   skip_space();
   if (at_ >= text_.size()) return fail_here("EOF while parsing an object");
@@ -321,7 +373,7 @@ Result<std::optional<std::string>> JsonReader::next_key() {
     ++at_;
     first_.pop_back();
     --depth_;
-    return std::optional<std::string>();
+    return std::optional<std::string_view>();
   }
   if (!opening) {
     if (text_[at_] != ',') return fail_here("expected `,` or `}`");
@@ -333,14 +385,23 @@ Result<std::optional<std::string>> JsonReader::next_key() {
   if (text_[at_] != '"') return fail_here("key must be a string");
   token_start_ = at_;
   key_start_ = at_;
-  std::string key;
-  KOLVO_TRY_STATUS(scan_string_into(&key));
+  // A key without escapes is its own bytes in the text; only one with
+  // escapes is spelled out, into the reader's own buffer.
+  bool escaped = false;
+  KOLVO_TRY_STATUS(scan_string_into(nullptr, &escaped));
+  std::string_view key = text_.substr(key_start_ + 1, at_ - key_start_ - 2);
+  if (escaped) {
+    at_ = key_start_;
+    key_buffer_.clear();
+    KOLVO_TRY_STATUS(scan_string_into(&key_buffer_));
+    key = key_buffer_;
+  }
   skip_space();
   if (at_ >= text_.size()) return fail_here("EOF while parsing an object");
   if (text_[at_] != ':') return fail_here("expected `:`");
   ++at_;
   token_start_ = at_;
-  return std::optional<std::string>(std::move(key));
+  return std::optional<std::string_view>(key);
 }
 
 Status JsonReader::skip_value() {
@@ -370,7 +431,7 @@ Status JsonReader::skip_value() {
       if (open.back() == ']') {
         KOLVO_TRY(value_next, next_element());
       } else {
-        KOLVO_TRY(std::optional<std::string> key, next_key());
+        KOLVO_TRY(std::optional<std::string_view> key, next_key_view());
         value_next = key.has_value();
       }
       if (!value_next) open.pop_back();

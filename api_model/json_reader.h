@@ -45,6 +45,9 @@ class JsonReader {
   // A float or an integer token, as the nearest double.
   Result<double> read_number(std::string_view what = "f64");
   Result<std::string> read_string(std::string_view what = "a string");
+  // The same into `out`, replacing what it held (on failure, its value is
+  // unspecified).
+  Status read_string_into(std::string& out, std::string_view what = "a string");
 
   // Arrays: begin_array, then next_element until it answers false.
   Status begin_array();
@@ -53,6 +56,9 @@ class JsonReader {
   // value comes next.
   Status begin_object();
   Result<std::optional<std::string>> next_key();
+  // The same key as a view, without a copy: valid until the reader's next
+  // call.
+  Result<std::optional<std::string_view>> next_key_view();
 
   // Passes over one value of any kind in a loop, bounded by the depth limit
   // unless the reader was made with SkippedDepth::Free.
@@ -81,7 +87,9 @@ class JsonReader {
   void skip_space();
   Result<Token> scan();  // the next value's token, not consumed for containers
   Result<Token> scan_number();
-  Status scan_string_into(std::string* out);
+  // Scans the string at the reader (its quotation mark) and appends its
+  // value to `out` when given; `escaped` is set when the text used an escape.
+  Status scan_string_into(std::string* out, bool* escaped = nullptr);
   std::string describe(const Token& token) const;
   Status enter();
 
@@ -95,6 +103,7 @@ class JsonReader {
   bool skipping_free_ = false;  // inside a skip_value whose depth is not counted
   // Per open container, whether an element or member was already read.
   std::string first_;  // one byte per open container: '1' before its first entry
+  std::string key_buffer_;  // the last key read, when it held escapes
 };
 
 }  // namespace kolvo::api_model

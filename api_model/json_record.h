@@ -132,16 +132,39 @@ JsonFieldSpec<R> json_field(std::string_view key, FieldNeed need, M R::*member, 
                           }};
 }
 
+// Which fields of a record an object has given so far: a word of bits for
+// the usual record, a heap table only past 64 fields.
+class FieldsSeen {
+ public:
+  explicit FieldsSeen(std::size_t count) {
+    if (count > 64) wide_.assign(count, false);
+  }
+  bool test(std::size_t at) const { return wide_.empty() ? ((bits_ >> at) & 1U) != 0 : wide_[at]; }
+  void set(std::size_t at) {
+    if (wide_.empty()) {
+      bits_ |= std::uint64_t{1} << at;
+    } else {
+      wide_[at] = true;
+    }
+  }
+
+ private:
+  std::uint64_t bits_ = 0;
+  std::vector<bool> wide_;
+};
+
+// A record read into `record`, which holds the values that absent fields
+// keep. On failure `record` holds whatever was read before it.
 template <class R>
-Result<R> read_json_record(const JsonRecordSpec<R>& descriptor, JsonReader& in, R record = R{},
-                           ExtraElements extra = ExtraElements::FewerInArray) {
+Status read_json_record_into(const JsonRecordSpec<R>& descriptor, JsonReader& in, R& record,
+                             ExtraElements extra = ExtraElements::FewerInArray) {
   KOLVO_TRY(JsonKind kind, in.peek());
-  const std::string expected = "struct " + std::string(descriptor.name);
+  auto expected = [&descriptor] { return "struct " + std::string(descriptor.name); };
   if (kind == JsonKind::Object) {
     KOLVO_TRY_STATUS(in.begin_object());
-    std::vector<bool> seen(descriptor.fields.size(), false);
+    FieldsSeen seen(descriptor.fields.size());
     for (;;) {
-      KOLVO_TRY(std::optional<std::string> key, in.next_key());
+      KOLVO_TRY(std::optional<std::string_view> key, in.next_key_view());
       if (!key) break;
       std::size_t at = 0;
       while (at < descriptor.fields.size() && !descriptor.fields[at].answers_to(*key)) ++at;
@@ -149,15 +172,15 @@ Result<R> read_json_record(const JsonRecordSpec<R>& descriptor, JsonReader& in, 
         KOLVO_TRY_STATUS(in.skip_value());
         continue;
       }
-      if (seen[at])
+      if (seen.test(at))
         return in.fail_at(in.key_offset(), "duplicate field `" + std::string(descriptor.fields[at].key) + "`");
-      seen[at] = true;
+      seen.set(at);
       KOLVO_TRY_STATUS(descriptor.fields[at].read(in, record));
     }
     for (std::size_t at = 0; at < descriptor.fields.size(); ++at)
-      if (!seen[at] && descriptor.fields[at].need == FieldNeed::Required)
+      if (!seen.test(at) && descriptor.fields[at].need == FieldNeed::Required)
         return in.fail_at(in.offset() - 1, "missing field `" + std::string(descriptor.fields[at].key) + "`");
-    return record;
+    return ok();
   }
   if (kind == JsonKind::Array) {
     KOLVO_TRY_STATUS(in.begin_array());
@@ -170,7 +193,7 @@ Result<R> read_json_record(const JsonRecordSpec<R>& descriptor, JsonReader& in, 
       }
       if (!open) {
         if (field.need == FieldNeed::Defaulted) continue;
-        return in.fail_at(start, "invalid length " + std::to_string(count) + ", expected " + expected + " with " +
+        return in.fail_at(start, "invalid length " + std::to_string(count) + ", expected " + expected() + " with " +
                                      std::to_string(descriptor.fields.size()) + " elements");
       }
       KOLVO_TRY_STATUS(field.read(in, record));
@@ -187,9 +210,16 @@ Result<R> read_json_record(const JsonRecordSpec<R>& descriptor, JsonReader& in, 
       if (count > descriptor.fields.size())
         return in.fail_at(start, "invalid length " + std::to_string(count) + ", expected fewer elements in array");
     }
-    return record;
+    return ok();
   }
-  return in.invalid_type(expected);
+  return in.invalid_type(expected());
+}
+
+template <class R>
+Result<R> read_json_record(const JsonRecordSpec<R>& descriptor, JsonReader& in, R record = R{},
+                           ExtraElements extra = ExtraElements::FewerInArray) {
+  KOLVO_TRY_STATUS(read_json_record_into(descriptor, in, record, extra));
+  return record;
 }
 
 template <class R>

@@ -1,6 +1,7 @@
 #include "api_model/json_value_reader.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <iterator>
 #include <unordered_map>
@@ -52,19 +53,38 @@ Result<ordered_json> read_json_value(JsonReader& in, RepeatedKeys repeated) {
       ordered_json object = ordered_json::object();
       auto& members = object.get_ref<ordered_json::object_t&>();
       // The object's own find is a linear scan: a body of a million members
-      // would take hours to read through it, so repeated keys are found here.
+      // would take hours to read through it, so past a few members repeated
+      // keys are found in a table of places. A small object, the usual one,
+      // is scanned and builds no table.
+      constexpr std::size_t kScanned = 16;
       std::unordered_map<std::string, std::size_t> places;
+      auto place_of = [&](const std::string& key) -> std::optional<std::size_t> {
+        if (places.empty()) {
+          for (std::size_t at = 0; at < members.size(); ++at)
+            if (std::next(members.begin(), static_cast<std::ptrdiff_t>(at))->first == key) return at;
+          return std::nullopt;
+        }
+        auto found = places.find(key);
+        if (found == places.end()) return std::nullopt;
+        return found->second;
+      };
       for (;;) {
         KOLVO_TRY(std::optional<std::string> key, in.next_key());
         if (!key) return object;
         const std::size_t key_at = in.key_offset();
-        auto [place, fresh] = places.try_emplace(*key, members.size());
-        if (!fresh && repeated == RepeatedKeys::Refuse) return in.fail_at(key_at, "duplicate field `" + *key + "`");
+        const std::optional<std::size_t> place = place_of(*key);
+        if (place && repeated == RepeatedKeys::Refuse) return in.fail_at(key_at, "duplicate field `" + *key + "`");
         KOLVO_TRY(ordered_json member, read_json_value(in, repeated));
-        if (fresh)
-          members.emplace_back(std::move(*key), std::move(member));
-        else
-          std::next(members.begin(), static_cast<std::ptrdiff_t>(place->second))->second = std::move(member);
+        if (place) {
+          std::next(members.begin(), static_cast<std::ptrdiff_t>(*place))->second = std::move(member);
+          continue;
+        }
+        if (!places.empty()) places.emplace(*key, members.size());
+        members.emplace_back(std::move(*key), std::move(member));
+        if (places.empty() && members.size() == kScanned) {
+          std::size_t at = 0;
+          for (const auto& [name, value] : members) places.emplace(name, at++);
+        }
       }
     }
   }

@@ -1,6 +1,9 @@
 #include "base/unicode.h"
 #include "base/utf8_error.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -31,6 +34,16 @@ bool is_valid_utf8(std::string_view text) {
   if (text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
   int32_t i = 0;
   while (i < length) {
+    // Plain ASCII eight bytes at a time; a word with a byte past ASCII is
+    // read a character at a time.
+    if (length - i >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, s + i, 8);
+      if ((word & 0x8080808080808080) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     UChar32 c;
     U8_NEXT(s, i, length, c);
     if (c < 0) return false;
@@ -48,6 +61,13 @@ char32_t simple_lower(char32_t code_point) {
 
 bool is_white_space(char32_t code_point) {
   return u_hasBinaryProperty(static_cast<UChar32>(code_point), UCHAR_WHITE_SPACE);
+}
+
+bool is_alphanumeric(char32_t code_point) {
+  const auto c = static_cast<UChar32>(code_point);
+  if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
+  const std::int8_t category = u_charType(c);
+  return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER || category == U_OTHER_NUMBER;
 }
 
 std::string_view trim_white_space(std::string_view text) {

@@ -15,6 +15,10 @@ bool is_valid_utf8(std::string_view text);
 // Whether the code point has the Unicode White_Space property.
 bool is_white_space(char32_t code_point);
 
+// Whether the code point is a letter or a digit in Unicode's sense: it has the
+// Alphabetic property or the general category Nd, Nl or No ("٢", "Ⅻ", "½").
+bool is_alphanumeric(char32_t code_point);
+
 // `text` without leading and trailing White_Space characters. Invalid UTF-8 is
 // left as it is.
 std::string_view trim_white_space(std::string_view text);

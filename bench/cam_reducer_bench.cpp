@@ -3,13 +3,23 @@
 // on a state of 50 parts, 2,000 paths and 100 operations (10 groups of 9).
 // The copy dominates; the goal for the whole step is under 2 ms. Measured
 // (Release, this machine): properties changed 0.63 ms, operation created
-// 0.53 ms, top-level reorder 0.54 ms, the copy alone 0.49 ms.
+// 0.53 ms, top-level reorder 0.54 ms, the copy alone 0.49 ms. BM_ApplyEvent
+// is the replica's whole step (`apply_event`: the lock, the created-id
+// bookkeeping, the copy, the reduction, the children, the publication, the
+// notice to a running listener thread and the release of the states the
+// listener is done with): 0.7 to 1.1 ms under a load average of 20. When the
+// listener thread released the states itself (freed on another thread than
+// the one that allocated them) it took 2 to 4 ms; drained on the applying
+// thread, 0.54 ms without the release.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include <thread>
+
+#include "cam_client/project/replica.h"
 #include "cam_client/reducer/setup.h"
 #include "cam_client/records/project_state.h"
 
@@ -85,6 +95,55 @@ void BM_CopyOnly(benchmark::State& run) {
   }
 }
 
+void BM_ApplyEvent(benchmark::State& run) {
+  using namespace kolvo::cam_client;
+  auto core = std::make_shared<ReplicaCore>();
+  core->project_id = "p1";
+  core->dispatcher = std::make_shared<ProjectDispatcher>("p1");
+  core->watchdog = std::make_shared<ReconcileWatchdog>();
+  core->state.snapshot = std::make_shared<const ProjectStateDto>(medium_state());
+  std::thread listener([dispatcher = core->dispatcher] { dispatcher->run_listener_loop(); });
+  const ordered_json data =
+      ordered_json::parse(R"({"operation_id":"grp-9-op-8","properties":{"depth":4.0},"resolved":{"feed":900}})");
+  std::int64_t revision = core->state.snapshot->project.revision;
+  for (auto _ : run)
+    apply_event(*core, ProjectEventFrame{std::nullopt, "operation.properties.changed", std::string("p1"), ++revision, data});
+  if (core->snapshot()->project.revision != revision) run.SkipWithError("an event was not applied");
+  core->dispatcher->push(DispatchMessage{DispatchMessage::Stop{}});
+  listener.join();
+  core->closed.store(true);
+}
+
+// The same with the notices drained on the applying thread now and then, the
+// states released where they were made.
+void BM_ApplyEventDrainedInline(benchmark::State& run) {
+  using namespace kolvo::cam_client;
+  auto core = std::make_shared<ReplicaCore>();
+  core->project_id = "p1";
+  core->dispatcher = std::make_shared<ProjectDispatcher>("p1");
+  core->watchdog = std::make_shared<ReconcileWatchdog>();
+  core->state.snapshot = std::make_shared<const ProjectStateDto>(medium_state());
+  const ordered_json data =
+      ordered_json::parse(R"({"operation_id":"grp-9-op-8","properties":{"depth":4.0},"resolved":{"feed":900}})");
+  std::int64_t revision = core->state.snapshot->project.revision;
+  int since_drain = 0;
+  for (auto _ : run) {
+    apply_event(*core, ProjectEventFrame{std::nullopt, "operation.properties.changed", std::string("p1"), ++revision, data});
+    if (++since_drain == 8) {
+      run.PauseTiming();
+      core->dispatcher->push(DispatchMessage{DispatchMessage::Stop{}});
+      core->dispatcher->run_listener_loop();
+      since_drain = 0;
+      run.ResumeTiming();
+    }
+  }
+  core->dispatcher->push(DispatchMessage{DispatchMessage::Stop{}});
+  core->dispatcher->run_listener_loop();
+  core->closed.store(true);
+}
+
+BENCHMARK(BM_ApplyEvent)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApplyEventDrainedInline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PropertiesChanged)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OperationCreated)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TopLevelReorder)->Unit(benchmark::kMicrosecond);

@@ -17,13 +17,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api_model/cam_settings.h"
+#include "api_model/cam_settings_reader.h"
 #include "api_model/json_record.h"
 #include "api_model/json_text.h"
 #include "api_model/json_value_reader.h"
+#include "api_model/merge_patch.h"
 #include "base/unicode.h"
 #include "bug_report/http_post.h"
 #include "cam_client/decode/buffered.h"
 #include "cam_client/decode/cam_record.h"
+#include "cam_client/library/library.h"
 #include "cam_client/records/job.h"
 #include "cam_client/records/operation.h"
 #include "cam_client/records/part.h"
@@ -31,11 +35,13 @@
 #include "cam_client/records/path_group.h"
 #include "cam_client/records/project.h"
 #include "cam_client/records/project_state.h"
+#include "cam_client/subscription/subscription.h"
 #include "design/component_library/component_item.h"
 #include "design/component_library/component_library.h"
 #include "design/document/value_tree_depth.h"
 #include "design/document/value_tree_text.h"
 #include "design/store/open_design.h"
+#include "server/designs/answers/cam_record.h"
 #include "design/yaml/document_reading.h"
 #include "design/yaml/loader/yaml_load.h"
 #include "design/yaml/yaml_design.h"
@@ -50,6 +56,7 @@
 #include "product/definition/read_definition.h"
 #include "product/definition/read_definitions.h"
 #include "product/definition/toml_document.h"
+#include "api_model/when.h"
 #include "product/expr/definition_values.h"
 #include "product/expr/eval_scope.h"
 #include "server/router/router.h"
@@ -667,6 +674,17 @@ void run_cam_json(std::string_view input) {
   record(job_spec(), "JobDto");
   record(tool_preset_spec(), "ToolPresetDto");
   record(undo_state_spec(), "UndoStateDto");
+  record(machine_spec(), "MachineDto");
+  record(material_spec(), "MaterialDto");
+  if (tree) {
+    // An event frame as the subscription's router decodes it, and a library
+    // event applied to an empty library.
+    (void)decode_event_frame(*tree);
+    (void)pong_text(*tree);
+    LibrarySnapshot library;
+    for (const char* kind : {"machine", "tool", "material", "tool_preset"})
+      for (const char* action : {"changed", "deleted"}) (void)apply_library_event(kind, action, *tree, library);
+  }
   // The lists of a project state's answer.
   for (auto read_list : {+[](api_model::JsonReader& in) { return read_operation_list(in).has_value(); },
                          +[](api_model::JsonReader& in) { return read_group_list(in).has_value(); }}) {
@@ -697,6 +715,45 @@ void run_cam_json(std::string_view input) {
   }
 }
 
+// The input as a CAM settings patch over the default settings.
+void run_cam_settings(std::string_view input) {
+  using namespace api_model;
+  Result<nlohmann::ordered_json> patch = read_json_value_text(input);
+  if (!patch) return;
+  const nlohmann::ordered_json current = server::cam_settings_to_value(default_cam_settings());
+  const nlohmann::ordered_json current_copy = current, patch_copy = *patch;
+  const nlohmann::ordered_json merged = apply_merge_patch(&current, *patch);
+  if (current != current_copy || *patch != patch_copy) violated("a merge patch changed its arguments");
+  Result<RawCamSettings> raw = read_cam_settings(merged);
+  if (!raw) return;
+  Result<CamSettings> cam = CamSettings::from_raw(*raw);
+  if (!cam) return;
+  if (!(normalize_cam_settings(*cam) == *cam)) violated("converted CAM settings are not in their normal form");
+  Result<RawCamSettings> again = read_cam_settings(server::cam_settings_to_value(*cam));
+  if (!again) violated("written CAM settings do not read: " + again.error().message);
+  Result<CamSettings> back = CamSettings::from_raw(*again);
+  if (!back || !(*back == *cam)) violated("written CAM settings read back different");
+}
+
+// An `x-when` condition: eval_when of the input with names that look up to
+// values of every JSON kind; the tokens, where there are any, read the same
+// twice, and the evaluation gives the same answer twice (it keeps no state).
+void run_when(std::string_view input) {
+  const api_model::WhenLookup lookup = [](std::string_view name) -> std::optional<nlohmann::ordered_json> {
+    switch (name.size() % 6) {
+      case 0: return std::nullopt;
+      case 1: return nlohmann::ordered_json(static_cast<double>(name.size()));
+      case 2: return nlohmann::ordered_json(std::string(name));
+      case 3: return nlohmann::ordered_json(name.size() % 2 == 0);
+      case 4: return nlohmann::ordered_json::array({1, "a"});
+      default: return nlohmann::ordered_json(nullptr);
+    }
+  };
+  const std::optional<std::vector<api_model::WhenToken>> tokens = api_model::tokenize_when(input);
+  if (tokens != api_model::tokenize_when(input)) violated("the tokens of one text differ");
+  if (api_model::eval_when(input, lookup) != api_model::eval_when(input, lookup))
+    violated("one condition evaluated two ways");
+}
 
 constexpr Target kTargets[] = {
     {"toml", run_toml},
@@ -716,6 +773,8 @@ constexpr Target kTargets[] = {
     {"ws_frames", run_ws_frames},
     {"router_dispatch", run_router_dispatch},
     {"cam_json", run_cam_json},
+    {"cam_settings", run_cam_settings},
+    {"when", run_when},
 };
 
 }  // namespace

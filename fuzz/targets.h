@@ -49,10 +49,17 @@ struct Target {
 //   route's, or 404 or 405 with an empty body, and 405 alone with Allow.
 // cam_json: the CAM application's records (part, part state, setup, path,
 //   path group, operation, group, job, tool preset, undo state, project
-//   state) and the operation and group lists from the input as answer text,
-//   as a buffered value and as the value tree of an event (where the input
-//   parses as one): text and tree agree on success and give equal records;
-//   written waste areas read back.
+//   state, machine, material) and the operation and group lists from the
+//   input as answer text, as a buffered value and as the value tree of an
+//   event (where the input parses as one): text and tree agree on success and
+//   give equal records; written waste areas read back; the tree also decoded
+//   as an event frame and applied as each library event.
+// cam_settings: the CAM settings patch over the input as JSON text: merged
+//   into the default settings as the design answer writes them, read and
+//   converted; settings that convert are in their normal form and read back
+//   equal from what the answer writes of them; neither merge argument changes.
+// when: eval_when and tokenize_when of the input, with names looked up to every
+//   JSON kind; both give one answer for one text.
 std::span<const Target> targets();
 
 // The target of that name, or null.

@@ -68,6 +68,9 @@ TEST(JsonRecord, ReadsRecords) {
        {"a", 1, 1.0, "n", {{3, 0.0}, {4, 0.5}}, true}},
       {R"(["a",7,2.5,null,[],false])", {"a", 7, 2.5, std::nullopt, {}, false}},
       {R"(["a",7])", {"a", 7, 1.0, std::nullopt, {}, true}},
+      // Keys spelt with escapes name the same fields, nested ones too.
+      {R"({"\u0069d":"a","c\u006fu\u006et":1,"slots":[{"r\u006fw":3,"\u0078":{"\u0079":1}}]})",
+       {"a", 1, 1.0, std::nullopt, {{3, 0.0}}, true}},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     Result<Tool> got = read_json_record_text(tool_spec(), cases[i].text);
@@ -79,6 +82,7 @@ TEST(JsonRecord, ReadsRecords) {
 TEST(JsonRecord, Refusals) {
   const std::pair<const char*, const char*> cases[] = {
       {R"({"id":"a","id":"b","count":1})", "duplicate field `id` at line 1 column 11"},
+      {R"({"id":"a","\u0069d":"b","count":1})", "duplicate field `id` at line 1 column 11"},
       {R"({"id":"a"})", "missing field `count` at line 1 column 10"},
       {R"({"id":"a","count":1.0})", "invalid type: floating point `1.0`, expected i32 at line 1 column 19"},
       {R"({"id":"a","count":3000000000})", "invalid value: integer `3000000000`, expected i32 at line 1 column 19"},
@@ -116,6 +120,90 @@ TEST(JsonRecord, Refusals) {
     Result<Tool> got = read_json_record_text(tool_spec(), text);
     ASSERT_FALSE(got) << text;
     EXPECT_EQ(got.error().message, want) << text;
+  }
+}
+
+// Records of more fields than a word has bits still find repeated and
+// missing fields.
+TEST(JsonRecord, WideRecordsFindRepeatedAndMissingFields) {
+  constexpr std::size_t kFields = 70;
+  static const std::vector<std::string> keys = [] {
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < kFields; ++at) names.push_back("f" + std::to_string(at));
+    return names;
+  }();
+  using Wide = std::vector<std::int32_t>;
+  JsonRecordSpec<Wide> spec{"Wide", {}};
+  for (std::size_t at = 0; at < kFields; ++at)
+    spec.fields.push_back({keys[at], at == kFields - 1 ? FieldNeed::Required : FieldNeed::Defaulted,
+                           [at](JsonReader& in, Wide& record) -> Status {
+                             KOLVO_TRY(record[at], read_i32(in));
+                             return ok();
+                           }});
+  auto object = [](std::vector<std::size_t> fields) {
+    std::string text = "{";
+    for (std::size_t field : fields) text += (text.size() > 1 ? "," : "") + ("\"f" + std::to_string(field) + "\":" + std::to_string(field));
+    return text + "}";
+  };
+  const std::string all_text = object({0, 63, 64, 69});
+  JsonReader all_in(all_text);
+  Result<Wide> all = read_json_record(spec, all_in, Wide(kFields, -1));
+  ASSERT_TRUE(all) << all.error().message;
+  EXPECT_EQ((*all)[0], 0);
+  EXPECT_EQ((*all)[63], 63);
+  EXPECT_EQ((*all)[64], 64);
+  EXPECT_EQ((*all)[69], 69);
+  EXPECT_EQ((*all)[1], -1);
+  const std::pair<std::vector<std::size_t>, const char*> refusals[] = {
+      {{69, 64, 65, 64}, "duplicate field `f64` at line 1 column 29"},
+      {{69, 0, 63, 63}, "duplicate field `f63` at line 1 column 27"},
+      {{0, 65, 68}, "missing field `f69` at line 1 column 26"},
+  };
+  for (const auto& [fields, want] : refusals) {
+    const std::string text = object(fields);
+    JsonReader in(text);
+    Result<Wide> got = read_json_record(spec, in, Wide(kFields, -1));
+    ASSERT_FALSE(got) << text;
+    EXPECT_EQ(got.error().message, want) << text;
+  }
+}
+
+// A string's plain bytes are scanned several at a time: a quotation mark,
+// an escape, a control character or a byte past ASCII at any place of a run
+// of any length is found where it is.
+TEST(JsonReader, StringRunsEndWhereTheyEnd) {
+  const std::pair<std::string, std::string> specials[] = {
+      {"\\\"", "\""}, {"\\\\", "\\"}, {"\\n", "\n"}, {"\xc3\xa9", "\xc3\xa9"}, {"\xf0\x9f\x93\xa6", "\xf0\x9f\x93\xa6"}};
+  for (std::size_t length = 0; length <= 20; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      const std::string before(at, 'a');
+      const std::string after(length - at, 'b');
+      for (const auto& [written, meant] : specials) {
+        const std::string text = "\"" + before + written + after + "\"";
+        JsonReader in(text);
+        Result<std::string> got = in.read_string();
+        ASSERT_TRUE(got) << text << ": " << got.error().message;
+        EXPECT_EQ(*got, before + meant + after) << text;
+        EXPECT_TRUE(in.finish()) << text;
+        EXPECT_EQ(*got, ordered_json::parse(text).get<std::string>()) << text;
+      }
+      const std::pair<std::string, std::string> refused[] = {
+          {std::string(1, '\x01'), "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
+                                        std::to_string(at + 2)},
+          {"\xff", "invalid utf-8 sequence of 1 bytes from index " + std::to_string(at) + " at line 1 column 2"},
+          {"\xc3", after.empty() ? "incomplete utf-8 byte sequence from index " + std::to_string(at) + " at line 1 column 2"
+                                 : "invalid utf-8 sequence of 1 bytes from index " + std::to_string(at) +
+                                       " at line 1 column 2"},
+      };
+      for (const auto& [bad, want] : refused) {
+        const std::string text = "\"" + before + bad + after + "\"";
+        JsonReader in(text);
+        Result<std::string> got = in.read_string();
+        ASSERT_FALSE(got) << text;
+        EXPECT_EQ(got.error().message, want) << text;
+        EXPECT_FALSE(ordered_json::accept(text)) << text;
+      }
+    }
   }
 }
 
@@ -202,6 +290,30 @@ TEST(JsonRecord, LargeObjectsFindRepeatedKeysInLinearTime) {
   auto map_twice = read_json_text(repeated, map);
   ASSERT_FALSE(map_twice);
   EXPECT_EQ(map_twice.error().message.rfind("duplicate field `k0`", 0), 0u) << map_twice.error().message;
+}
+
+// Objects of every size up to past the point where repeated keys are looked
+// up in a table: a key given again, early or late, is refused, or kept once at
+// its first place with the later value, as nlohmann's parser keeps it.
+TEST(JsonRecord, RepeatedKeysFoundInObjectsOfEverySize) {
+  for (int size = 1; size <= 40; ++size) {
+    std::string text = "{";
+    for (int i = 0; i < size; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    for (int again = 0; again < size; ++again) {
+      const std::string repeated = text + ",\"k" + std::to_string(again) + "\":\"x\",\"z\":true}";
+      JsonReader kept_in(repeated);
+      Result<ordered_json> kept = read_json_value(kept_in, RepeatedKeys::KeepFirstPlace);
+      ASSERT_TRUE(kept) << repeated << ": " << kept.error().message;
+      EXPECT_EQ(kept->dump(), ordered_json::parse(repeated).dump()) << repeated;
+      Result<ordered_json> refused = read_json_value_text(repeated);
+      ASSERT_FALSE(refused) << repeated;
+      EXPECT_EQ(refused.error().message.rfind("duplicate field `k" + std::to_string(again) + "`", 0), 0u)
+          << refused.error().message;
+    }
+    Result<ordered_json> whole = read_json_value_text(text + "}");
+    ASSERT_TRUE(whole) << text;
+    EXPECT_EQ(whole->size(), static_cast<std::size_t>(size));
+  }
 }
 
 // Differential check with nlohmann's parser: texts it writes read back equal,

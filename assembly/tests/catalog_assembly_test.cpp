@@ -11,6 +11,7 @@
 #include <utility>
 #include <map>
 #include <numbers>
+#include <set>
 #include <string>
 
 #include "assembly/assembled_view.h"
@@ -20,6 +21,7 @@
 #include "geometry/boolean_ops.h"
 #include "product/defined_pack.h"
 #include "product/defined_product.h"
+#include "product/effective_settings.h"
 #include "product/expr/definition_values.h"
 #include "product/printed_models.h"
 #include "product/product_services.h"
@@ -56,20 +58,9 @@ double profile_volume(const product::PartGeometry& g) {
 }
 
 // Products whose pieces or mates do not yet close the fold, each for a fault
-// of its product text or builder outside the assembly: the cabinet's mates
-// name its sides by role while its pieces are both cut as "side"; the
-// drawer's ribs and the rack rail's ears have no mates; the rack drawer's and
-// rack shelf's mates place one piece twice; the lantern's hinge pivot names
-// no arm; two loose clips have nothing to hold them together.
-const std::vector<std::pair<std::string, std::string>> kKnownFaults = {
-    {"cabinet", "names a part not in the cut list: side_right"},
-    {"drawer", "unplaced rib"},
-    {"rack_rail", "unplaced ear"},
-    {"rack_drawer", "places another copy of"},
-    {"rack_shelf", "places another copy of"},
-    {"lantern", "pivot has no arm"},
-    {"stackable_bin_clip", "unplaced clip"},
-};
+// of its product text or builder outside the assembly, with the failure it
+// must still show. None is listed now; the list stays for the next one found.
+const std::vector<std::pair<std::string, std::string>> kKnownFaults = {};
 
 constexpr std::size_t kMostHolesReadBack = 60;
 
@@ -78,6 +69,8 @@ TEST(CatalogAssembly, EveryProductOfSeveralPiecesAssemblesClosed) {
   install_assembly_services();
   std::size_t assembled = 0;
   std::vector<std::string> failures;
+  std::set<std::string> printed_only;
+  std::set<std::string> loose;
   for (const std::string& folder : product::pack_folders()) {
     auto pack = product::load_pack(folder);
     ASSERT_TRUE(pack.has_value()) << pack.error().message;
@@ -88,12 +81,25 @@ TEST(CatalogAssembly, EveryProductOfSeveralPiecesAssemblesClosed) {
         const std::string where = std::string(item->id()) + " (" + c.label + ")";
         SCOPED_TRACE(where);
         auto pieces = item->cut_pieces(c.settings);
+        if (!pieces && !defined.definition().walls && defined.definition().parts.empty()) {
+          // Nothing is cut from sheet: its printed models are its item,
+          // checked below, and there is nothing to fold.
+          printed_only.insert(std::string(item->id()));
+          continue;
+        }
         if (!pieces) continue;  // the catalog tests judge what does not build
         std::size_t copies = 0;
         for (const product::CutListEntry& entry : *pieces) copies += entry.quantity;
         auto fold = item->fold_frame(c.settings);
         ASSERT_TRUE(fold) << fold.error().message;
         if (copies > 1 && !*fold) {
+          // Pieces that no mate joins are loose: the item has no assembled
+          // model, and its text no fold.
+          auto mates = item->tab_slot_mates(c.settings);
+          if (mates && mates->empty()) {
+            loose.insert(std::string(item->id()));
+            continue;
+          }
           failures.push_back(where + ": no fold");
           continue;
         }
@@ -161,6 +167,53 @@ TEST(CatalogAssembly, EveryProductOfSeveralPiecesAssemblesClosed) {
         << id << " assembles now: drop it from kKnownFaults";
   }
   EXPECT_GT(assembled, 30u);
+  // Only these have no fold to check: the spacers are printed, the clips
+  // are loose until they hold two bins.
+  EXPECT_EQ(printed_only, std::set<std::string>{"skadis_stud_spacers"});
+  EXPECT_EQ(loose, std::set<std::string>{"stackable_bin_clip"});
+}
+
+// The cabinet's two sides are cut mirrored, each with its runner lines for
+// the drawers, and folded up on either side of the back: both carry their
+// lines at the same heights, 16 mm over each opening's floor. Sides placed
+// the wrong way round would show the right side's lines mirrored up the
+// height.
+TEST(CatalogAssembly, CabinetSidesCarryTheirRunnerLinesOverTheOpeningsFloors) {
+  product::install_product_services();
+  install_assembly_services();
+  std::unique_ptr<product::Product> item = product::catalog::catalog_product("cabinet");
+  ASSERT_NE(item, nullptr);
+  const auto& defined = static_cast<const product::DefinedProduct&>(*item);
+  product::Settings settings = product::catalog::default_settings(defined);
+  settings.set("FILL", std::string("drawers"));
+  settings.set("OPENINGS", 3.0);
+  auto parts = item->assembly(settings);
+  ASSERT_TRUE(parts) << parts.error().message;
+  ASSERT_TRUE(*parts);
+  auto scope = defined.scope(product::effective_settings(defined.definition(), settings));
+  ASSERT_TRUE(scope) << scope.error().message;
+  const double opening = scope->number("OPENING_H").value();
+  const double t = scope->number("t").value();
+  double floor = INFINITY;
+  for (const auto& part : **parts) {
+    if (part->part->name == "top_bottom") floor = std::min(floor, product::placed_part_bounds_3d(*part).max[2]);
+  }
+  std::set<long> want;
+  for (int k = 0; k < 3; ++k) want.insert(std::lround((floor + k * (opening + t) + 16) * 1000));
+  std::size_t sides = 0;
+  for (const auto& part : **parts) {
+    if (part->part->name != "side") continue;
+    ++sides;
+    std::set<long> heights;
+    for (const geometry::Polygon& mark : part->part->engrave_contours) {
+      const geometry::Rect& box = mark.bounds();
+      const product::Vec3 at =
+          product::frame_point(part->frame, {(box.min_x + box.max_x) / 2, (box.min_y + box.max_y) / 2, 0});
+      heights.insert(std::lround(at[2] * 1000));
+    }
+    EXPECT_EQ(heights, want) << part->name;
+  }
+  EXPECT_EQ(sides, 2u);
 }
 
 // The volume each printed model must have: the 48-gon tube, the tetrahedron

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
+#include "base/utf8_error.h"
+
 namespace kolvo::unicode {
 namespace unicode_test {
 
@@ -24,6 +29,24 @@ TEST(Unicode, ValidatesUtf8) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_valid_utf8(std::string_view(c.text, c.size)), c.valid) << c.text;
+  }
+}
+
+// Plain ASCII is passed over several bytes at a time: a broken or a whole
+// sequence at any place of a long text is judged as on its own, and as the
+// byte-wise check of utf8_error judges it.
+TEST(Unicode, ValidatesUtf8AtEveryPlaceOfALongText) {
+  const std::pair<std::string, bool> inserts[] = {
+      {"\xC3\xA9", true}, {"\xF0\x9F\x98\x80", true}, {"\xE2\x82\xAC", true}, {"\x80", false},
+      {"\xC0\xAF", false}, {"\xED\xA0\x80", false}, {"\xE2\x82", false}, {"\xFF", false}};
+  for (std::size_t length = 0; length <= 24; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      for (const auto& [insert, valid] : inserts) {
+        const std::string text = std::string(at, 'a') + insert + std::string(length - at, 'b');
+        EXPECT_EQ(is_valid_utf8(text), valid) << length << " " << at << " " << insert.size();
+        EXPECT_EQ(is_valid_utf8(text), !utf8_error(text).has_value()) << length << " " << at;
+      }
+    }
   }
 }
 

@@ -74,6 +74,11 @@ Result<std::int32_t> I32Form::value(const ordered_json& v) const {
   return static_cast<std::int32_t>(n);
 }
 
+Result<std::uint8_t> U8Form::value(const ordered_json& v) const {
+  KOLVO_TRY(std::int64_t n, whole_value(v, 0, 255, "u8"));
+  return static_cast<std::uint8_t>(n);
+}
+
 Result<std::int64_t> I64Form::value(const ordered_json& v) const {
   return whole_value(v, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), "i64");
 }
@@ -141,6 +146,11 @@ Result<std::int32_t> I32Form::text(JsonReader& in) const {
   return static_cast<std::int32_t>(n);
 }
 
+Result<std::uint8_t> U8Form::text(JsonReader& in) const {
+  KOLVO_TRY(std::int64_t n, read_whole_text(in, 0, 255, "u8"));
+  return static_cast<std::uint8_t>(n);
+}
+
 Result<std::int64_t> I64Form::text(JsonReader& in) const {
   return read_whole_text(in, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
                          "i64");
@@ -174,6 +184,11 @@ Result<std::uint64_t> U64Form::buffered(BufferedValue& v) const {
   if (v.kind == BufferedValue::Kind::Signed)
     return fail("invalid value: " + describe_buffered(v) + ", expected u64");
   return buffered_invalid_type(v, "u64");
+}
+
+Result<std::uint8_t> U8Form::buffered(BufferedValue& v) const {
+  KOLVO_TRY(std::int64_t n, whole_buffered(v, 0, 255, "u8"));
+  return static_cast<std::uint8_t>(n);
 }
 
 Result<std::int32_t> I32Form::buffered(BufferedValue& v) const {
@@ -285,13 +300,19 @@ Result<std::uint8_t> EnumNames::buffered(BufferedValue& v) const {
 }
 
 Result<TextMapForm::Value> TextMapForm::text(JsonReader& in) const {
-  KOLVO_TRY_STATUS(in.begin_object());
   Value entries;
+  KOLVO_TRY_STATUS(text_fresh(in, entries));
+  return entries;
+}
+
+Status TextMapForm::text_fresh(JsonReader& in, Value& entries) const {
+  KOLVO_TRY_STATUS(in.begin_object());
   for (;;) {
-    KOLVO_TRY(std::optional<std::string> key, in.next_key());
-    if (!key) return entries;
-    KOLVO_TRY(std::string text, in.read_string());
-    entries.insert_or_assign(std::move(*key), std::move(text));
+    KOLVO_TRY(std::optional<std::string_view> key, in.next_key_view());
+    if (!key) return ok();
+    // The later value of a key given twice replaces the earlier.
+    std::string& text = entries.try_emplace(std::string(*key)).first->second;
+    KOLVO_TRY_STATUS(in.read_string_into(text));
   }
 }
 

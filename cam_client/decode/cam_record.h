@@ -20,6 +20,7 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -72,7 +73,15 @@ Unexpected<Error> sequence_too_long(std::size_t length, std::size_t count);
 
 // Forms: each reads one value from answer text (`text`), from a value tree
 // (`value`) and from a buffered value (`buffered`, which may move texts out)
-// into the same type.
+// into the same type. A form of records, of lists or of optionals may also
+// read text straight into a value that holds its default (`text_fresh`), so
+// that a large list of records is built where it is kept instead of being
+// moved there through each reading's result.
+template <class F>
+concept FreshTextForm = requires(const F& form, JsonReader& in, typename F::Value& out) {
+  { form.text_fresh(in, out) } -> std::same_as<Status>;
+};
+
 struct F64Form {
   using Value = double;
   Result<double> text(JsonReader& in) const { return in.read_number("f64"); }
@@ -82,6 +91,7 @@ struct F64Form {
 struct TextForm {
   using Value = std::string;
   Result<std::string> text(JsonReader& in) const { return in.read_string(); }
+  Status text_fresh(JsonReader& in, std::string& out) const { return in.read_string_into(out); }
   Result<std::string> value(const ordered_json& v) const;
   Result<std::string> buffered(BufferedValue& v) const;
 };
@@ -102,6 +112,12 @@ struct I32Form {
   Result<std::int32_t> text(JsonReader& in) const;
   Result<std::int32_t> value(const ordered_json& v) const;
   Result<std::int32_t> buffered(BufferedValue& v) const;
+};
+struct U8Form {
+  using Value = std::uint8_t;
+  Result<std::uint8_t> text(JsonReader& in) const;
+  Result<std::uint8_t> value(const ordered_json& v) const;
+  Result<std::uint8_t> buffered(BufferedValue& v) const;
 };
 struct I64Form {
   using Value = std::int64_t;
@@ -127,6 +143,13 @@ struct OptionalForm {
   Result<Value> text(JsonReader& in) const {
     return api_model::optional_form([this](JsonReader& r) { return inner.text(r); })(in);
   }
+  Status text_fresh(JsonReader& in, Value& out) const
+    requires FreshTextForm<F>
+  {
+    KOLVO_TRY(api_model::JsonKind kind, in.peek());
+    if (kind == api_model::JsonKind::Null) return in.read_null();
+    return inner.text_fresh(in, out.emplace());
+  }
   Result<Value> value(const ordered_json& v) const {
     if (v.is_null()) return Value();
     KOLVO_TRY(auto item, inner.value(v));
@@ -147,6 +170,17 @@ struct ListForm {
   F inner;
   Result<Value> text(JsonReader& in) const {
     return api_model::list_form([this](JsonReader& r) { return inner.text(r); })(in);
+  }
+  // Each element is read where the list keeps it.
+  Status text_fresh(JsonReader& in, Value& out) const
+    requires FreshTextForm<F>
+  {
+    KOLVO_TRY_STATUS(in.begin_array());
+    for (;;) {
+      KOLVO_TRY(bool more, in.next_element());
+      if (!more) return ok();
+      KOLVO_TRY_STATUS(inner.text_fresh(in, out.emplace_back()));
+    }
   }
   Result<Value> value(const ordered_json& v) const {
     if (!v.is_array()) return value_invalid_type(v, "a sequence");
@@ -227,6 +261,7 @@ struct EnumForm {
 struct TextMapForm {
   using Value = std::map<std::string, std::string>;
   Result<Value> text(JsonReader& in) const;
+  Status text_fresh(JsonReader& in, Value& out) const;
   Result<Value> value(const ordered_json& v) const;
   Result<Value> buffered(BufferedValue& v) const;
 };
@@ -261,6 +296,20 @@ struct CamRecordSpec {
   api_model::JsonRecordSpec<R> text_spec;  // the same table for the text reader
 };
 
+// A member read from text by `form`, replacing its value. A member is read
+// at most once, into a record that starts from its defaults.
+template <class F, class M>
+Status read_member_text(const F& form, JsonReader& in, M& member) {
+  if constexpr (FreshTextForm<F> && std::is_same_v<M, typename F::Value>) {
+    member = M{};  // the default of the form's value, not of the record
+    return form.text_fresh(in, member);
+  } else {
+    KOLVO_TRY(auto item, form.text(in));
+    member = std::move(item);
+    return ok();
+  }
+}
+
 // A member read by `form`. R names the record when the member belongs to a
 // base of it.
 template <class R = void, class M, class C, class F>
@@ -268,9 +317,7 @@ auto cam_field(std::string_view key, FieldNeed need, M C::*member, F form) {
   using Rec = std::conditional_t<std::is_void_v<R>, C, R>;
   return CamFieldSpec<Rec>{key, need,
                            [member, form](JsonReader& in, Rec& record) -> Status {
-                             KOLVO_TRY(auto item, form.text(in));
-                             record.*member = std::move(item);
-                             return ok();
+                             return read_member_text(form, in, record.*member);
                            },
                            [member, form](const ordered_json& v, Rec& record) -> Status {
                              KOLVO_TRY(auto item, form.value(v));
@@ -292,9 +339,7 @@ auto cam_field_null_default(std::string_view key, M C::*member, F form) {
                            [member, form](JsonReader& in, Rec& record) -> Status {
                              KOLVO_TRY(api_model::JsonKind kind, in.peek());
                              if (kind == api_model::JsonKind::Null) return in.read_null();
-                             KOLVO_TRY(auto item, form.text(in));
-                             record.*member = std::move(item);
-                             return ok();
+                             return read_member_text(form, in, record.*member);
                            },
                            [member, form](const ordered_json& v, Rec& record) -> Status {
                              if (v.is_null()) return ok();
@@ -343,9 +388,9 @@ Unexpected<Error> duplicate_field(const CamFieldSpec<R>& field) {
 
 // After an object: the first required field in field order not met.
 template <class R>
-Status check_required(const CamRecordSpec<R>& spec, const std::vector<bool>& seen) {
+Status check_required(const CamRecordSpec<R>& spec, const api_model::FieldsSeen& seen) {
   for (std::size_t at = 0; at < spec.fields.size(); ++at)
-    if (!seen[at] && spec.fields[at].need == FieldNeed::Required)
+    if (!seen.test(at) && spec.fields[at].need == FieldNeed::Required)
       return fail("missing field `" + std::string(spec.fields[at].key) + "`");
   return ok();
 }
@@ -362,17 +407,23 @@ Result<R> read_cam_text(const CamRecordSpec<R>& spec, JsonReader& in) {
   return api_model::read_json_record(spec.text_spec, in, R{}, api_model::ExtraElements::TrailingCharacters);
 }
 
+// The same into `record`, which holds R's defaults.
+template <class R>
+Status read_cam_text_fresh(const CamRecordSpec<R>& spec, JsonReader& in, R& record) {
+  return api_model::read_json_record_into(spec.text_spec, in, record, api_model::ExtraElements::TrailingCharacters);
+}
+
 // The members of an object of the tree, in their order, into `record`. The
 // caller has counted the object's level.
 template <class R>
 Status read_cam_members(const CamRecordSpec<R>& spec, const ordered_json& object, R& record) {
-  std::vector<bool> seen(spec.fields.size(), false);
+  api_model::FieldsSeen seen(spec.fields.size());
   for (const auto& [key, member] : object.items()) {
     const std::size_t at = cam_field_index(spec, key);
     if (at == spec.fields.size()) continue;
     // Only a name and its alias can meet here: the tree holds a key once.
-    if (seen[at]) return duplicate_field(spec.fields[at]);
-    seen[at] = true;
+    if (seen.test(at)) return duplicate_field(spec.fields[at]);
+    seen.set(at);
     KOLVO_TRY_STATUS(spec.fields[at].value(member, record));
   }
   return check_required(spec, seen);
@@ -408,14 +459,14 @@ Result<R> read_cam_value(const CamRecordSpec<R>& spec, const ordered_json& v) {
 // whoever set them aside. A field met twice is a duplicate.
 template <class R>
 Status read_cam_pairs_into(const CamRecordSpec<R>& spec, BufferedPairs& pairs, R& record) {
-  std::vector<bool> seen(spec.fields.size(), false);
+  api_model::FieldsSeen seen(spec.fields.size());
   for (BufferedMember& pair : pairs) {
     if (pair.taken) continue;
     const std::size_t at = cam_field_index(spec, pair.key);
     if (at == spec.fields.size()) continue;
     pair.taken = true;
-    if (seen[at]) return duplicate_field(spec.fields[at]);
-    seen[at] = true;
+    if (seen.test(at)) return duplicate_field(spec.fields[at]);
+    seen.set(at);
     BufferedValue value = std::move(pair.value);
     KOLVO_TRY_STATUS(spec.fields[at].buffered(value, record));
   }
@@ -455,6 +506,7 @@ struct RecordForm {
   using Value = R;
   const CamRecordSpec<R>& (*spec)();
   Result<R> text(JsonReader& in) const { return read_cam_text(spec(), in); }
+  Status text_fresh(JsonReader& in, R& out) const { return read_cam_text_fresh(spec(), in, out); }
   Result<R> value(const ordered_json& v) const { return read_cam_value(spec(), v); }
   Result<R> buffered(BufferedValue& v) const { return read_cam_buffered(spec(), v); }
 };
@@ -511,34 +563,42 @@ struct FlattenedSpec {
   const CamRecordSpec<Inner>& (*rest_spec)();
 };
 
+// Into `record`, which holds Outer's defaults.
 template <class Outer, class Inner>
-Result<Outer> read_flattened_text(const FlattenedSpec<Outer, Inner>& spec, JsonReader& in) {
+Status read_flattened_text_fresh(const FlattenedSpec<Outer, Inner>& spec, JsonReader& in, Outer& record) {
   KOLVO_TRY(api_model::JsonKind kind, in.peek());
   if (kind != api_model::JsonKind::Object) return in.invalid_type("struct " + std::string(spec.own.name));
   KOLVO_TRY_STATUS(in.begin_object());
-  Outer record{};
-  std::vector<bool> seen(spec.own.fields.size(), false);
+  api_model::FieldsSeen seen(spec.own.fields.size());
   BufferedPairs pairs;
   for (;;) {
-    KOLVO_TRY(std::optional<std::string> key, in.next_key());
+    KOLVO_TRY(std::optional<std::string_view> key, in.next_key_view());
     if (!key) break;
     const std::size_t at = cam_field_index(spec.own, *key);
     if (at == spec.own.fields.size()) {
+      // The key is copied before the value is read: reading moves the view on.
+      BufferedMember& pair = pairs.emplace_back(BufferedMember{std::string(*key), {}, false});
       // Counted against the nesting bound, unlike a skipped value.
-      KOLVO_TRY(BufferedValue value, read_buffered(in));
-      pairs.push_back(BufferedMember{std::move(*key), std::move(value), false});
+      KOLVO_TRY(pair.value, read_buffered(in));
       continue;
     }
-    if (seen[at]) return in.fail_at(in.key_offset(), duplicate_field(spec.own.fields[at]).error.message);
-    seen[at] = true;
+    if (seen.test(at)) return in.fail_at(in.key_offset(), duplicate_field(spec.own.fields[at]).error.message);
+    seen.set(at);
     KOLVO_TRY_STATUS(spec.own.fields[at].text(in, record));
   }
   // Failures found from here on are placed at the object's closing brace.
   const std::size_t end = in.offset() - 1;
   if (Status own = check_required(spec.own, seen); !own) return in.fail_at(end, own.error().message);
-  Result<Inner> rest = read_cam_pairs(spec.rest_spec(), pairs);
-  if (!rest) return in.fail_at(end, rest.error().message);
-  record.*spec.rest = std::move(*rest);
+  Inner& rest = record.*spec.rest;
+  if (Status read = read_cam_pairs_into(spec.rest_spec(), pairs, rest); !read)
+    return in.fail_at(end, read.error().message);
+  return ok();
+}
+
+template <class Outer, class Inner>
+Result<Outer> read_flattened_text(const FlattenedSpec<Outer, Inner>& spec, JsonReader& in) {
+  Outer record{};
+  KOLVO_TRY_STATUS(read_flattened_text_fresh(spec, in, record));
   return record;
 }
 
@@ -572,6 +632,7 @@ struct FlattenedForm {
   using Value = Outer;
   const FlattenedSpec<Outer, Inner>& (*spec)();
   Result<Outer> text(JsonReader& in) const { return read_flattened_text(spec(), in); }
+  Status text_fresh(JsonReader& in, Outer& out) const { return read_flattened_text_fresh(spec(), in, out); }
   Result<Outer> value(const ordered_json& v) const { return read_flattened_value(spec(), v); }
   Result<Outer> buffered(BufferedValue& v) const { return read_flattened_buffered(spec(), v); }
 };

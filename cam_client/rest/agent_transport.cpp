@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,7 @@ struct Collected {
   std::string body;
   std::size_t max_body = 0;
   bool too_large = false;
+  CURL* handle = nullptr;
 };
 
 std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* user) {
@@ -33,6 +35,14 @@ std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* 
   if (into->body.size() + bytes > into->max_body) {
     into->too_large = true;
     return 0;  // ends the transfer with a write error
+  }
+  if (into->body.empty()) {
+    // Room for the announced length up front, when it is within the bound,
+    // instead of growing a large body by doubling.
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(into->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+        announced > 0 && static_cast<std::uint64_t>(announced) <= into->max_body)
+      into->body.reserve(static_cast<std::size_t>(announced));
   }
   into->body.append(data, bytes);
   return bytes;
@@ -122,6 +132,7 @@ Result<CamAnswer> AgentTransport::send(const CamRequest& request) {
   collected.max_body = max_body_bytes_;
   const std::string method(request.method);
   CURL* handle = curl.get();
+  collected.handle = handle;
   curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");

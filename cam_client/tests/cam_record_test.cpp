@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,47 @@ TEST(CamRecordFramework, AnObjectIsReadInItsMembersOrderInEverySource) {
        R"(invalid type: string "x", expected i64)"},
   };
   testing::check_record_rows(bag_spec(), rows);
+}
+
+// A record whose members start from values of its own, not their types'
+// defaults: a member given replaces that value whole, one not given keeps it.
+struct Preset {
+  std::string label = "preset";
+  std::optional<std::string> note = "n";
+  std::vector<std::string> tags{"a"};
+  std::map<std::string, std::string> attributes{{"k", "v"}};
+  std::vector<Bag> bags{Bag{}};
+  friend bool operator==(const Preset&, const Preset&) = default;
+};
+
+const CamRecordSpec<Preset>& preset_spec() {
+  static const CamRecordSpec<Preset> spec = cam_record<Preset>(
+      "Preset", {cam_field("label", FieldNeed::Defaulted, &Preset::label, TextForm{}),
+                 cam_field("note", FieldNeed::Defaulted, &Preset::note, OptionalForm<TextForm>{}),
+                 cam_field("tags", FieldNeed::Defaulted, &Preset::tags, ListForm<TextForm>{}),
+                 cam_field("attributes", FieldNeed::Defaulted, &Preset::attributes, TextMapForm{}),
+                 cam_field("bags", FieldNeed::Defaulted, &Preset::bags, ListForm<RecordForm<Bag>>{{&bag_spec}})});
+  return spec;
+}
+
+TEST(CamRecordFramework, AGivenMemberReplacesTheRecordsOwnDefault) {
+  Preset given;
+  given.label = "x";
+  given.note = std::nullopt;
+  given.tags = {"b", "c"};
+  given.attributes = {{"z", "2"}};
+  given.bags = {bag(R"({"q":1})", 3), Bag{}};
+  Preset noted;
+  noted.note = "m";
+  noted.bags.clear();
+  const std::vector<Row<Preset>> rows = {
+      {R"({})", Preset{}, "", ""},
+      {R"({"label":"x","note":null,"tags":["b","c"],"attributes":{"z":"1","z":"2"},)"
+       R"("bags":[{"count":3,"properties":{"q":1}},{}]})",
+       given, "", ""},
+      {R"({"note":"m","bags":[]})", noted, "", ""},
+  };
+  testing::check_record_rows(preset_spec(), rows);
 }
 
 TEST(CamRecordFramework, ExpectedNamesAndSequenceLengthsAreWorded) {

@@ -164,7 +164,9 @@ TEST(SetupPatch, TheSeventeenKeys) {
        }) {
     ProjectDto project = base;
     EXPECT_EQ(outcome(apply_setup_patch(project, json(c.data))), c.outcome) << c.data;
-    if (std::string(c.outcome) == "applied") EXPECT_EQ(project, base) << c.data;
+    if (std::string(c.outcome) == "applied") {
+      EXPECT_EQ(project, base) << c.data;
+    }
   }
   ProjectDto failed = base;
   ASSERT_FALSE(apply_setup_patch(failed, json(R"({"name":"new","stock":5,"notes":"n"})")));
@@ -211,7 +213,9 @@ TEST(SetupPatch, TheSeventeenKeys) {
 
 TEST(SetupEvent, ReplacesGroupsAndOperationsWhenGiven) {
   ProjectStateDto state;
-  state.operations.push_back(OperationDto{.id = "old"});
+  OperationDto old;
+  old.id = "old";
+  state.operations.push_back(std::move(old));
   ASSERT_TRUE(reduce_project_event(state, "project.setup.changed", json(R"({"name":"n","groups":[{"id":"g","type":"t"}]})")));
   EXPECT_EQ(state.project.name, "n");
   EXPECT_EQ(state.groups.size(), 1u);

@@ -207,8 +207,16 @@ TEST(PartStateRecord, CaseTableOverEverySource) {
   named.paths[0].id = "a";
   named.paths[1].id = "b";
   named.paths[1].closed = true;
+  // Keys spelt with escapes: a set-aside key must be taken before its value,
+  // whose own escaped keys are spelt out in the same place, is read.
+  PartStateDto escaped;
+  escaped.part.source = PartSource{"svg", std::nullopt};
+  escaped.part.name = "n";
+  escaped.paths.resize(1);
+  escaped.paths[0].id = "a";
   const std::vector<Row<PartStateDto>> rows = {
       {R"({})", PartStateDto{}, "", ""},
+      {R"({"sourc\u0065":{"kin\u0064":"svg"},"n\u0061me":"n","p\u0061ths":[{"\u0069d":"a"}]})", escaped, "", ""},
       {R"({"paths":[{"id":"a"},{"id":"b","closed":true}],"name":"side","bbox":[0,0,10,20],"revision":3,"id":"p1"})",
        named, "", ""},
       {R"({"paths":null})", std::nullopt, "invalid type: null, expected a sequence at line 1 column 10",

@@ -59,7 +59,6 @@ TEST(CatalogAssemble, EveryProductAssemblesWithDecalsAndAMount) {
   std::vector<std::string> not_built;
   std::vector<std::string> notes;
   std::size_t assembled = 0;
-  bool lantern_fault_seen = false;
   for (const std::string& folder : product::pack_folders()) {
     auto pack = product::load_pack(folder);
     ASSERT_TRUE(pack.has_value()) << pack.error().message;
@@ -82,13 +81,6 @@ TEST(CatalogAssemble, EveryProductAssemblesWithDecalsAndAMount) {
       // piece guard; it is listed, never counted as assembled.
       if (!parts && defined.definition().parts.empty()) {
         notes.push_back(id + " has no parts yet: " + parts.error().message);
-        continue;
-      }
-      // The lantern's hinge names no turning part and no arm (its handle is not
-      // authored): a known fault of the text, listed until it is mended.
-      if (!parts && id == "lantern" && parts.error().message == "pivot has no arm") {
-        lantern_fault_seen = true;
-        notes.push_back(id + " (known fault): " + parts.error().message);
         continue;
       }
       if (!parts) {
@@ -131,7 +123,6 @@ TEST(CatalogAssemble, EveryProductAssemblesWithDecalsAndAMount) {
     }
   }
   for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
-  EXPECT_TRUE(lantern_fault_seen) << "the lantern no longer fails for its hinge: take it off the known faults";
   if (!not_built.empty()) {
     std::string listed;
     for (const std::string& line : not_built) listed += "\n  " + line;

@@ -14,9 +14,7 @@
 
 #include "geometry/measures.h"
 #include "product/build/cut_list.h"
-#include "product/build/cut_list_parts.h"
 #include "product/build/joinery/mates/mate_producers.h"
-#include "product/build/part_builder.h"
 #include "product/build/joinery/tab_slot_mates.h"
 #include "product/defined_pack.h"
 #include "product/effective_settings.h"
@@ -57,24 +55,27 @@ double distance_to_outline(const geometry::Polygon& outline, geometry::Point p) 
   return best;
 }
 
-// Each mate names parts cut for the item; its tab edge's ends lie on the
-// built tab part's outline (within the joint's depth, where tabs or fingers
-// stand proud of it) and its slot line lies within the slot part.
+// Each mate names parts cut for the item, as the cut list names them; its
+// tab edge's ends lie on the outline of every tab copy it admits (within the
+// joint's depth, where tabs or fingers stand proud of it) and its slot line
+// lies within every slot copy it admits.
 void expect_mates_agree_with_parts(EvalScope& scope, const Settings& settings, const Mates& mates,
                                    const std::string& where, std::map<std::string, std::size_t>& checked) {
-  auto cut = parts_to_build(scope);
+  auto cut = build_cut_list(scope, settings);
   ASSERT_TRUE(cut) << where << ": " << cut.error().message;
-  std::map<std::string, PartGeometry> built;
-  auto part = [&](const std::string& name) -> const PartGeometry* {
-    if (std::find(cut->begin(), cut->end(), name) == cut->end()) return nullptr;
-    auto found = built.find(name);
-    if (found == built.end()) {
-      auto piece = build_part(scope, name, settings);
-      EXPECT_TRUE(piece) << where << " " << name << ": " << piece.error().message;
-      if (!piece) return nullptr;
-      found = built.emplace(name, std::move(piece).value()).first;
-    }
-    return &found->second;
+  // The copies of each name in cut-list order: pieces of one name from two
+  // parts (a carcass's sides) are its copies 0 and 1.
+  std::map<std::string, std::vector<const PartGeometry*>> copies;
+  for (const CutListEntry& entry : *cut) {
+    for (std::uint32_t k = 0; k < entry.quantity; ++k) copies[entry.geometry.name].push_back(&entry.geometry);
+  }
+  auto admitted = [&](const std::string& name, std::int32_t copy) {
+    std::vector<const PartGeometry*> pieces;
+    auto found = copies.find(name);
+    if (found == copies.end()) return pieces;
+    if (copy == kAnyCopy) return found->second;
+    if (copy >= 0 && static_cast<std::size_t>(copy) < found->second.size()) pieces.push_back(found->second[copy]);
+    return pieces;
   };
   // A box's walls are built from the walls as a whole, and their mates are
   // the general producer's, checked with the boxes.
@@ -88,22 +89,27 @@ void expect_mates_agree_with_parts(EvalScope& scope, const Settings& settings, c
   for (const TabSlotMate& mate : mates) {
     if (is_wall(mate.tabPart) || is_wall(mate.slotPart)) continue;
     const std::string what = where + ": " + mate.tabPart + " into " + mate.slotPart;
-    const PartGeometry* tab = part(mate.tabPart);
-    const PartGeometry* slot = part(mate.slotPart);
-    ASSERT_NE(tab, nullptr) << what << ": the tab part is not cut";
-    ASSERT_NE(slot, nullptr) << what << ": the slot part is not cut";
-    // A finger box's fingers stand a whole board proud of their joint line
-    // at the corners, past the depth its mates give (T less the recess).
-    const double reach = mate.kind == MateKind::Finger ? std::max(mate.depth, tab->thickness) : mate.depth;
-    for (const geometry::Point& p : mate.tabEdge) {
-      EXPECT_LE(distance_to_outline(tab->outline, p), reach + 1e-6) << what << " tab edge (" << p.x << ", " << p.y << ")";
+    const std::vector<const PartGeometry*> tabs = admitted(mate.tabPart, mate.tabCopy);
+    const std::vector<const PartGeometry*> slots = admitted(mate.slotPart, mate.slotCopy);
+    ASSERT_FALSE(tabs.empty()) << what << ": the tab part's copy " << mate.tabCopy << " is not cut";
+    ASSERT_FALSE(slots.empty()) << what << ": the slot part's copy " << mate.slotCopy << " is not cut";
+    for (const PartGeometry* tab : tabs) {
+      // A finger box's fingers stand a whole board proud of their joint line
+      // at the corners, past the depth its mates give (T less the recess).
+      const double reach = mate.kind == MateKind::Finger ? std::max(mate.depth, tab->thickness) : mate.depth;
+      for (const geometry::Point& p : mate.tabEdge) {
+        EXPECT_LE(distance_to_outline(tab->outline, p), reach + 1e-6)
+            << what << " tab edge (" << p.x << ", " << p.y << ")";
+      }
     }
     ++checked[mate.tabPart + " into " + mate.slotPart];
-    const geometry::Rect& box = slot->outline.bounds();
-    for (const geometry::Point& p : mate.slotLine) {
-      EXPECT_TRUE(p.x >= box.min_x - 1e-6 && p.x <= box.max_x + 1e-6 && p.y >= box.min_y - 1e-6 &&
-                  p.y <= box.max_y + 1e-6)
-          << what << " slot line (" << p.x << ", " << p.y << ")";
+    for (const PartGeometry* slot : slots) {
+      const geometry::Rect& box = slot->outline.bounds();
+      for (const geometry::Point& p : mate.slotLine) {
+        EXPECT_TRUE(p.x >= box.min_x - 1e-6 && p.x <= box.max_x + 1e-6 && p.y >= box.min_y - 1e-6 &&
+                    p.y <= box.max_y + 1e-6)
+            << what << " slot line (" << p.x << ", " << p.y << ")";
+      }
     }
   }
 }
@@ -148,7 +154,7 @@ TEST(CatalogMates, EveryProductAnswersSoundMatesOrSaysWhy) {
   }
   EXPECT_GT(with_mates, 0u);  // the sweep reached products that have joints
   // The kind families reached the check against their built parts.
-  for (const char* joint : {"floor into side", "cross_baffle into back", "back into side_right", "rail into side",
+  for (const char* joint : {"floor into side", "cross_baffle into back", "back into side", "rail into side",
                             "top_bottom into face"}) {
     EXPECT_GT(checked[joint], 0u) << joint;
   }
@@ -192,13 +198,6 @@ TEST(CatalogMates, TheProductSlotAnswersEveryProduct) {
         const std::string where = id + " at " + variation.what;
         const Settings settings = effective_settings(defined.definition(), variation.settings);
         auto mates = product->tab_slot_mates(settings);
-        // The lantern's hinge names no turning part and no arm: a known fault
-        // of its text (the handle is not authored).
-        if (id == "lantern") {
-          ASSERT_FALSE(mates) << where;
-          EXPECT_EQ(mates.error().message, "pivot has no arm") << where;
-          continue;
-        }
         auto scope = defined.scope(settings);
         if (!scope) continue;  // the catalog test reports a scope that does not build
         if (!mates) {

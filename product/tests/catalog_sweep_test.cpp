@@ -66,11 +66,33 @@ bool reads_as_a_maker_sentence(const std::string& message) {
       unquoted += c;
     }
   }
-  for (const char* internal : {"::", "got ", "must be >", "must be <"}) {
+  for (const char* internal : {"::", "got "}) {
     if (unquoted.find(internal) != std::string::npos) return false;
   }
   auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  // A bound is a maker's when it is a length ("depth must be < 7.800 mm");
+  // "must be > 0" or "minY (…) must be <= maxY" are a library's.
+  for (std::size_t at = unquoted.find("must be "); at != std::string::npos;
+       at = unquoted.find("must be ", at + 1)) {
+    std::size_t i = at + 8;
+    if (i >= unquoted.size() || (unquoted[i] != '<' && unquoted[i] != '>')) continue;
+    ++i;
+    if (i < unquoted.size() && unquoted[i] == '=') ++i;
+    while (i < unquoted.size() && unquoted[i] == ' ') ++i;
+    const std::size_t number = i;
+    while (i < unquoted.size() && (digit(unquoted[i]) || unquoted[i] == '.')) ++i;
+    if (i == number || unquoted.compare(i, 3, " mm") != 0) return false;
+  }
+  // A setting named as the form writes it ("MAKER_QR=logo_qr") is the
+  // maker's own choice, not a code name: skip its value.
+  for (std::size_t eq = unquoted.find('='); eq != std::string::npos; eq = unquoted.find('=', eq + 1)) {
+    if (eq == 0 || !upper(unquoted[eq - 1])) continue;
+    std::size_t end = eq + 1;
+    while (end < unquoted.size() && (lower(unquoted[end]) || digit(unquoted[end]) || unquoted[end] == '_')) ++end;
+    unquoted.erase(eq + 1, end - eq - 1);
+  }
   for (std::size_t i = 1; i + 1 < unquoted.size(); ++i) {
     const char c = unquoted[i];
     if (c == '_' && (lower(unquoted[i - 1]) || digit(unquoted[i - 1])) && lower(unquoted[i + 1])) return false;
@@ -162,6 +184,43 @@ std::vector<Variation> random_variations(const DefinedProduct& product, std::siz
   return kept;
 }
 
+// One build of a product judged as the sweep judges it: a refusal must read
+// as a maker's sentence and never be the guard's; every piece must be sound,
+// and one too large for the default board must be named by a warning.
+// Returns whether it built.
+bool judge_build(const Product& product, const Settings& settings, const std::string& where, bool at_defaults) {
+  const auto& defined = static_cast<const DefinedProduct&>(product);
+  auto pieces = product.cut_pieces(settings);
+  if (!pieces) {
+    const Error& error = pieces.error();
+    EXPECT_NE(error.code, "not_built") << where << ": " << error.message;
+    EXPECT_TRUE(reads_as_a_maker_sentence(error.message)) << where << " refuses with: " << error.message;
+    // The soundness guard is the last word, not the answer: a piece it
+    // refuses is one the builders drew wrong or the checks let through.
+    EXPECT_FALSE(caught_by_the_guard(error.message)) << where << " builds a piece the guard refuses: "
+                                                     << error.message;
+    // A product with no parts of its own (printed, or not yet authored) says so.
+    const bool has_parts = !defined.definition().parts.empty() || defined.definition().walls.has_value();
+    EXPECT_FALSE(has_parts && at_defaults) << where << ": " << error.message;
+    return false;
+  }
+  EXPECT_FALSE(pieces->empty()) << where;
+  auto warnings = product.warnings(settings);
+  EXPECT_TRUE(warnings.has_value()) << where << ": " << (warnings ? "" : warnings.error().message);
+  if (!warnings) return true;
+  for (const CutListEntry& entry : *pieces) {
+    const std::string fault = testing::catalog_piece_fault(entry.geometry);
+    EXPECT_TRUE(fault.empty()) << where << ", " << entry.geometry.name << ": " << fault;
+    if (fits_board(entry.geometry)) continue;
+    EXPECT_FALSE(at_defaults) << where << ": " << entry.geometry.name << " does not fit the default board";
+    const bool named = std::any_of(warnings->begin(), warnings->end(), [&](const std::string& text) {
+      return text.find("\"" + entry.geometry.name + "\"") != std::string::npos;
+    });
+    EXPECT_TRUE(named) << where << ": " << entry.geometry.name << " is larger than the board, unwarned";
+  }
+  return true;
+}
+
 // Every catalog product's variations (as `of` gives them) built under the
 // stock, each piece judged and each refusal read.
 void sweep_catalog(const Stock& stock, const std::function<std::vector<Variation>(const DefinedProduct&)>& of) {
@@ -178,35 +237,10 @@ void sweep_catalog(const Stock& stock, const std::function<std::vector<Variation
         Settings settings = variation.settings;
         for (const auto& [key, value] : stock.values) settings.set(key, value);
         const std::string where = std::string(product->id()) + " at " + variation.what + " on " + stock.name;
-        auto pieces = product->cut_pieces(settings);
-        if (!pieces) {
+        if (judge_build(*product, settings, where, default_stock && variation.what == "defaults")) {
+          ++built;
+        } else {
           ++refused;
-          const Error& error = pieces.error();
-          EXPECT_NE(error.code, "not_built") << where << ": " << error.message;
-          EXPECT_TRUE(reads_as_a_maker_sentence(error.message)) << where << " refuses with: " << error.message;
-          // The soundness guard is the last word, not the answer: a piece it
-          // refuses is one the builders drew wrong or the checks let through.
-          EXPECT_FALSE(caught_by_the_guard(error.message)) << where << " builds a piece the guard refuses: "
-                                                           << error.message;
-          // A product with no parts of its own (printed, or not yet authored) says so.
-          const bool has_parts = !defined.definition().parts.empty() || defined.definition().walls.has_value();
-          EXPECT_FALSE(has_parts && default_stock && variation.what == "defaults") << where << ": " << error.message;
-          continue;
-        }
-        ++built;
-        EXPECT_FALSE(pieces->empty()) << where;
-        auto warnings = product->warnings(settings);
-        ASSERT_TRUE(warnings.has_value()) << where << ": " << warnings.error().message;
-        for (const CutListEntry& entry : *pieces) {
-          const std::string fault = testing::catalog_piece_fault(entry.geometry);
-          EXPECT_TRUE(fault.empty()) << where << ", " << entry.geometry.name << ": " << fault;
-          if (fits_board(entry.geometry)) continue;
-          EXPECT_FALSE(default_stock && variation.what == "defaults")
-              << where << ": " << entry.geometry.name << " does not fit the default board";
-          const bool named = std::any_of(warnings->begin(), warnings->end(), [&](const std::string& text) {
-            return text.find("\"" + entry.geometry.name + "\"") != std::string::npos;
-          });
-          EXPECT_TRUE(named) << where << ": " << entry.geometry.name << " is larger than the board, unwarned";
         }
       }
     }
@@ -292,6 +326,77 @@ TEST(CatalogSweepFindings, BuildSoundPieces) {
       EXPECT_EQ(testing::catalog_piece_fault(entry.geometry), "") << where << ", " << entry.geometry.name;
     }
   }
+}
+
+// Random sets of the long sweep (scripts/catalog_sweep.sh 200) that built a
+// piece the guard refused or refused in a library's words, as the sweep
+// prints them: each now builds sound pieces or refuses in a maker's sentence.
+TEST(CatalogSweepFindings, LongRunSetsBuildSoundOrRefuseClearly) {
+  struct Case {
+    const char* id;
+    const char* settings;  // "KEY=value …" as the sweep prints a set
+    std::size_t stock;     // index into kStocks
+  };
+  const std::vector<Case> cases{
+      {"award_plate", "WIDTH=337.8 HEIGHT=118 CORNER=41.3 FRAME=18.6 HANGING=hole BADGE=play FINISH=outline GROOVE=0", 1},
+      {"bookmark", "LENGTH=63.8 WIDTH=96.9 PATTERN=asanoha PATTERN_SIZE=9 PATTERN_LOOK=outline", 2},
+      {"jack_o_lantern", "SIDES=9 WIDTH=106.8 H=351.8 FACE=ghost CHIMNEY=45.8 STEM_H=105.5", 2},
+      {"rack_cable_manager", "STANDARD=10 U=7 FINGERS=0 BRAND_W=105.6 PITCH=40.4 REACH=149.7", 2},
+      {"tray", "SIZE=custom L=52.7 W=493.4 H=346.1 MAKER_MARK=yes MAKER_QR=logo_qr MAKER_QR_EC=L "
+               "MAKER_MARK_ART=lettermark SIZING=no", 3},
+      {"tray", "SIZE=custom L=486.1 W=918.1 H=31.8 MAKER_MARK=no MAKER_QR=logo_only MAKER_QR_EC=Q "
+               "MAKER_MARK_ART=logo SIZING=yes", 2},
+      {"warning_sign", "WIDTH=119.9 HEIGHT=281.9 CORNER=44.8 BORDER=27 BAND=93.7 SIGNAL=warning SYMBOL=warning "
+                       "CODE=p001 FINISH=solid GROOVE=1.6 MESSAGE_FINISH=same HOLES=corners", 1},
+      {"warning_sign", "WIDTH=90.2 HEIGHT=419.7 CORNER=42.6 BORDER=18.8 BAND=111.4 SIGNAL=notice SYMBOL=iso "
+                       "CODE=e003 FINISH=outline GROOVE=2.2 MESSAGE_FINISH=same HOLES=corners", 2},
+      {"warning_sign", "WIDTH=94.7 HEIGHT=550.3 CORNER=45.6 BORDER=27.6 BAND=104.6 SIGNAL=danger SYMBOL=iso "
+                       "CODE=m001 FINISH=solid GROOVE=2.1 MESSAGE_FINISH=solid HOLES=corners", 3},
+      {"warning_sign", "WIDTH=66.1 HEIGHT=305.9 CORNER=17.3 BORDER=25.3 BAND=208.4 SIGNAL=warning SYMBOL=warning "
+                       "CODE=p001 FINISH=outline GROOVE=2.6 MESSAGE_FINISH=solid HOLES=corners", 0},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<Product> product = catalog_product(c.id);
+    ASSERT_NE(product, nullptr) << c.id;
+    Settings settings = default_settings(static_cast<const DefinedProduct&>(*product));
+    std::string rest = c.settings;
+    while (!rest.empty()) {
+      const std::size_t space = rest.find(' ');
+      const std::string word = rest.substr(0, space);
+      rest = space == std::string::npos ? "" : rest.substr(space + 1);
+      const std::size_t eq = word.find('=');
+      ASSERT_NE(eq, std::string::npos) << word;
+      const std::string key = word.substr(0, eq);
+      const std::string value = word.substr(eq + 1);
+      char* end = nullptr;
+      const double number = std::strtod(value.c_str(), &end);
+      if (end != value.c_str() && *end == '\0') {
+        settings.set(key, number);
+      } else {
+        settings.set(key, value);
+      }
+    }
+    for (const auto& [key, value] : kStocks[c.stock].values) settings.set(key, value);
+    judge_build(*product, settings, std::string(c.id) + " (" + c.settings + ") on " + kStocks[c.stock].name, false);
+  }
+}
+
+// The sweep's reading of a refusal: library forms and code names fail it,
+// a maker's bound in millimetres and a setting as the form names it pass.
+TEST(CatalogSweepFindings, ReadsAMakersSentence) {
+  const std::vector<std::pair<const char*, bool>> cases{
+      {"height must be > 0, got -2.938443680612185", false},
+      {"minY (7.752000000000001) must be <= maxY (7.597999999999994)", false},
+      {"quantity must be >= 1, got 0", false},
+      {"the part's layout::grid is empty", false},
+      {"the side_panel is too short for its slots", false},
+      {"top edge feature at 155.300 mm (depth 10.950 mm) leaves no material: depth must be < 9.900 mm "
+       "(height 21.900 mm less the 12.000 mm web)", true},
+      {"\tMAKER_QR=logo_qr: the maker QR would engrave at 0.34 mm modules, under the 0.5 mm floor", true},
+      {"A 25 mm border leaves no room inside a 66 mm sign: make the border narrower or the sign wider.", true},
+      {"The part \"lid_top\" is too small", true},
+  };
+  for (const auto& [message, clear] : cases) EXPECT_EQ(reads_as_a_maker_sentence(message), clear) << message;
 }
 
 // The protractor marks the centre its degrees are read about, up from the

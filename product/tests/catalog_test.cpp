@@ -187,14 +187,8 @@ struct KnownFault {
   const char* where;
   const char* message;
 };
-constexpr KnownFault kKnownFaults[] = {
-    // The hinge's pivot names no turning part and no arm: the handle is not authored.
-    {"lantern at defaults", "pivot has no arm"},
-    {"lantern at PATTERN=none", "pivot has no arm"},
-    {"lantern at preset small", "pivot has no arm"},
-    {"lantern at preset medium", "pivot has no arm"},
-    {"lantern at preset large", "pivot has no arm"},
-};
+// None is listed now; the list stays for the next text found at fault.
+constexpr std::array<KnownFault, 0> kKnownFaults{};
 
 bool is_known_fault(const std::string& where, const Error& error, std::set<std::string>& seen) {
   for (const KnownFault& fault : kKnownFaults) {

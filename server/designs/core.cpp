@@ -6,7 +6,9 @@
 #include "base/log.h"
 #include "server/designs/answers/design_view.h"
 #include "server/designs/frame/frame.h"
+#include "server/designs/renders/views.h"
 #include "server/designs/sessions/sessions.h"
+#include "server/designs/stock_routes.h"
 
 namespace kolvo::server {
 
@@ -68,14 +70,17 @@ RouteTable core_design_routes(const AppState& state) {
   table.add("GET", "/designs/current", "getCurrentDesign", BodyKind::none, bound(state, get_current_design));
   table.add("GET", "/designs/{id}", "getDesign", BodyKind::none, bound(state, get_design));
   table.add("DELETE", "/designs/{id}", "closeDesign", BodyKind::none, bound(state, close_design));
-  table.add("PATCH", "/designs/{id}/stock", "setStock", BodyKind::record, not_built("setStock"));
+  table.add("PATCH", "/designs/{id}/stock", "setStock", BodyKind::record,
+            [state](service::Request& request) { return set_stock(state, request); });
   table.add("POST", "/designs/{id}/items", "addItem", BodyKind::record, not_built("addItem"));
   table.add("PATCH", "/designs/{id}/items/{item}", "setItem", BodyKind::record, not_built("setItem"));
   table.add("DELETE", "/designs/{id}/items/{item}", "removeItem", BodyKind::none, not_built("removeItem"));
   table.add("POST", "/designs/{id}/items/{item}/duplicate", "duplicateItem", BodyKind::none, not_built("duplicateItem"));
   table.add("POST", "/designs/{id}/items/{item}/move", "moveItem", BodyKind::record, not_built("moveItem"));
-  table.add("GET", "/designs/{id}/parts", "getParts", BodyKind::none, not_built("getParts"));
-  table.add("GET", "/designs/{id}/sizing", "checkSizing", BodyKind::none, not_built("checkSizing"));
+  table.add("GET", "/designs/{id}/parts", "getParts", BodyKind::none,
+            [state](service::Request& request) { return parts_route(state, request); });
+  table.add("GET", "/designs/{id}/sizing", "checkSizing", BodyKind::none,
+            [state](service::Request& request) { return sizing_route(state, request); });
   return table;
 }
 

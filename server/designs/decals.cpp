@@ -1,12 +1,23 @@
 #include "server/designs/design_routes.h"
 
+#include "server/designs/decals/decal_routes.h"
+
 namespace kolvo::server {
 
-RouteTable decals_routes(const AppState& /*state*/) {
+namespace {
+
+service::Handler bound(const AppState& state, service::Response (*route)(const AppState&, service::Request&)) {
+  return [state, route](service::Request& request) { return route(state, request); };
+}
+
+}  // namespace
+
+RouteTable decals_routes(const AppState& state) {
   RouteTable table;
-  table.add("POST", "/designs/{id}/items/{item}/decals", "addDecal", BodyKind::record, not_built("addDecal"));
-  table.add("PATCH", "/designs/{id}/items/{item}/decals/{decal}", "setDecal", BodyKind::record, not_built("setDecal"));
-  table.add("DELETE", "/designs/{id}/items/{item}/decals/{decal}", "removeDecal", BodyKind::none, not_built("removeDecal"));
+  table.add("POST", "/designs/{id}/items/{item}/decals", "addDecal", BodyKind::record, bound(state, add_decal));
+  table.add("PATCH", "/designs/{id}/items/{item}/decals/{decal}", "setDecal", BodyKind::record, bound(state, set_decal));
+  table.add("DELETE", "/designs/{id}/items/{item}/decals/{decal}", "removeDecal", BodyKind::none,
+            bound(state, remove_decal));
   return table;
 }
 

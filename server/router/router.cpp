@@ -1,8 +1,11 @@
 #include "server/router/router.h"
 
+#include "server/catalog/routes/catalog_routes.h"
 #include "server/designs/design_routes.h"
+#include "server/designs/edits/settings_rebuild.h"
 #include "server/router/event_streams.h"
 #include "server/serve/serve.h"
+#include "server/settings/routes/section_routes.h"
 
 namespace kolvo::server {
 
@@ -17,34 +20,52 @@ RouteTable core_group() {
   return table;
 }
 
-RouteTable catalog_group(const CatalogState& /*catalog*/) {
+RouteTable catalog_group(const CatalogState& catalog) {
   RouteTable table;
-  table.add("GET", "/products", "listProducts", BodyKind::none, not_built("listProducts"));
-  table.add("GET", "/categories", "listCategories", BodyKind::none, not_built("listCategories"));
-  table.add("GET", "/packs", "listPacks", BodyKind::none, not_built("listPacks"));
-  table.add("PUT", "/packs", "setEnabledPacks", BodyKind::record, not_built("setEnabledPacks"));
-  table.add("GET", "/products/{product}", "describeProduct", BodyKind::none, not_built("describeProduct"));
-  table.add("GET", "/stock", "describeStock", BodyKind::none, not_built("describeStock"));
-  table.add("GET", "/engraving-fonts", "listEngravingFonts", BodyKind::none, not_built("listEngravingFonts"));
+  table.add("GET", "/products", "listProducts", BodyKind::none,
+            [catalog](service::Request&) { return list_products(catalog); });
+  table.add("GET", "/categories", "listCategories", BodyKind::none,
+            [catalog](service::Request&) { return list_categories(catalog); });
+  table.add("GET", "/packs", "listPacks", BodyKind::none,
+            [catalog](service::Request&) { return list_packs(catalog); });
+  table.add("PUT", "/packs", "setEnabledPacks", BodyKind::record,
+            [catalog](service::Request& request) { return set_enabled_packs(catalog, request); });
+  table.add("GET", "/products/{product}", "describeProduct", BodyKind::none,
+            [catalog](service::Request& request) { return describe_product(catalog, request); });
+  table.add("GET", "/stock", "describeStock", BodyKind::none, [](service::Request&) { return describe_stock(); });
+  table.add("GET", "/engraving-fonts", "listEngravingFonts", BodyKind::none,
+            [](service::Request&) { return list_engraving_fonts(); });
   return table;
 }
 
-// One section's three routes at its base path.
+// One section's three routes at its base path, over one shared route state.
 RouteTable section_group(std::string_view base, std::string_view get, std::string_view set,
-                         std::string_view describe) {
+                         std::string_view describe, SectionRoute route) {
   RouteTable table;
   const std::string path(base);
-  table.add("GET", path, get, BodyKind::none, not_built(get));
-  table.add("PATCH", path, set, BodyKind::record, not_built(set));
-  table.add("GET", path + "/schema", describe, BodyKind::none, not_built(describe));
+  auto state = std::make_shared<const SectionRoute>(std::move(route));
+  table.add("GET", path, get, BodyKind::none, [state](service::Request&) { return section_answer(*state); });
+  table.add("PATCH", path, set, BodyKind::record,
+            [state](service::Request& request) { return patch_section(*state, request); });
+  table.add("GET", path + "/schema", describe, BodyKind::none,
+            [state](service::Request&) { return section_schema(*state); });
   return table;
 }
 
-RouteTable settings_group(const ServerParts& /*parts*/) {
+// The machine settings' save re-nests the open design; the handlers run on
+// the blocking pool, so waiting there for the design's lock stalls no
+// serving thread. The registry is held weakly: the route outlives no part.
+RouteTable settings_group(const ServerParts& parts) {
   RouteTable table;
-  table.merge(section_group("/maker-profile", "getMakerProfile", "setMakerProfile", "describeMakerProfile"));
-  table.merge(section_group("/setup", "getSetup", "setSetup", "describeSetup"));
-  table.merge(section_group("/machine", "getMachine", "setMachine", "describeMachine"));
+  AfterSave renest = [weak = std::weak_ptr<DesignRegistry>(parts.registry)] {
+    if (const std::shared_ptr<DesignRegistry> registry = weak.lock()) renest_current(*registry);
+  };
+  table.merge(section_group("/maker-profile", "getMakerProfile", "setMakerProfile", "describeMakerProfile",
+                            section_route(parts.maker)));
+  table.merge(section_group("/setup", "getSetup", "setSetup", "describeSetup",
+                            section_route(parts.setup, {}, /*setup_form=*/true)));
+  table.merge(section_group("/machine", "getMachine", "setMachine", "describeMachine",
+                            section_route(parts.machine, std::move(renest))));
   return table;
 }
 

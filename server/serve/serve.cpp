@@ -20,6 +20,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <limits>
@@ -350,6 +351,14 @@ struct Connection {
   }
 };
 
+// Where a deferred answer's wake is posted from other threads; emptied once
+// the serving loop has ended, so a late wake (a nest landing after the stop)
+// reaches nothing.
+struct WakeTarget {
+  std::mutex lock;
+  asio::io_context* io = nullptr;  // guarded by lock
+};
+
 struct Server::Impl {
   ServeConfig config;
   service::Router router;
@@ -368,6 +377,8 @@ struct Server::Impl {
   std::set<std::shared_ptr<EventStream>> streams;  // upgraded, until their loops and `finish` end
   bool stopping = false;
   asio::steady_timer grace{io};
+  std::set<std::shared_ptr<asio::steady_timer>> deferrals;  // answers waiting for their wake
+  std::shared_ptr<WakeTarget> wake_target = std::make_shared<WakeTarget>();
 
   // Shared with the callers' threads.
   std::mutex lock;
@@ -381,7 +392,15 @@ struct Server::Impl {
       : config(std::move(c)),
         router(std::move(r)),
         limit_layer(limit_request_body(config.body_limit)),
-        pool(config.blocking_threads == 0 ? BlockingPool::default_threads() : config.blocking_threads) {}
+        pool(config.blocking_threads == 0 ? BlockingPool::default_threads() : config.blocking_threads) {
+    wake_target->io = &io;
+  }
+  ~Impl() { forget_wakes(); }
+
+  void forget_wakes() {
+    std::lock_guard guard(wake_target->lock);
+    wake_target->io = nullptr;
+  }
 
   void request_stop() {
     {
@@ -411,6 +430,7 @@ struct Server::Impl {
       if (connection->idle) connection->close();
     }
     for (const auto& stream : streams) stream->going_away();
+    for (const auto& deferral : deferrals) deferral->cancel();
     if (connections.empty() && streams.empty()) return;
     grace.expires_after(config.stop_grace);
     grace.async_wait([this](const boost::system::error_code& ec) {
@@ -477,6 +497,48 @@ struct Server::Impl {
           const bool queued = pool.run<Response>(
               "route " + shared_request->method + " " + shared_request->path,
               [this, shared_request] { return router.handle(std::move(*shared_request)); }, deliver);
+          if (!queued) deliver(Unexpected<ApiError>{failed_task_error("the blocking pool has stopped")});
+        },
+        asio::use_awaitable);
+  }
+
+  // Until the deferred answer's first wake, its retry time or the stop,
+  // holding no pool thread: a timer on the serving thread that the wake
+  // cancels through a post.
+  asio::awaitable<void> wait_for_wake(const std::shared_ptr<const service::DeferredAnswer>& deferred) {
+    auto timer = std::make_shared<asio::steady_timer>(io, deferred->retry_by);
+    if (stopping) co_return;
+    deferrals.insert(timer);
+    if (deferred->wait) {
+      std::weak_ptr<asio::steady_timer> weak = timer;
+      deferred->wait([target = wake_target, weak, fired = std::make_shared<std::atomic<bool>>(false)] {
+        if (fired->exchange(true)) return;
+        std::lock_guard guard(target->lock);
+        if (target->io == nullptr) return;
+        asio::post(*target->io, [weak] {
+          if (const auto waiting = weak.lock()) waiting->cancel();
+        });
+      });
+    }
+    boost::system::error_code ec;
+    co_await timer->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    deferrals.erase(timer);
+  }
+
+  // The deferred answer's next try, on the blocking pool.
+  asio::awaitable<Result<Response, ApiError>> resume_on_pool(const std::shared_ptr<const service::DeferredAnswer>& deferred) {
+    using Answer = Result<Response, ApiError>;
+    return asio::async_initiate<decltype(asio::use_awaitable), void(Answer)>(
+        [this, deferred](auto handler) mutable {
+          using HandlerType = decltype(handler);
+          auto shared = std::make_shared<HandlerType>(std::move(handler));
+          auto guard = std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(io.get_executor());
+          auto deliver = [shared, guard](Answer answer) {
+            asio::post(guard->get_executor(),
+                       [shared, answer = std::move(answer)]() mutable { (*shared)(std::move(answer)); });
+            guard->reset();
+          };
+          const bool queued = pool.run<Response>("a deferred answer", deferred->resume, deliver);
           if (!queued) deliver(Unexpected<ApiError>{failed_task_error("the blocking pool has stopped")});
         },
         asio::use_awaitable);
@@ -635,6 +697,15 @@ asio::awaitable<void> Server::Impl::serve_connection(std::shared_ptr<Connection>
 
     if (!answer) {
       Result<Response, ApiError> routed = co_await on_pool(std::move(request));
+      while (routed && routed->deferred != nullptr) {
+        const std::shared_ptr<const service::DeferredAnswer> deferred = std::move(routed->deferred);
+        co_await wait_for_wake(deferred);
+        if (stopping) {
+          routed = Unexpected<ApiError>{api_error("invalid_request", "the server is stopping")};
+          break;
+        }
+        routed = co_await resume_on_pool(deferred);
+      }
       answer = routed ? std::move(*routed) : error_response(std::move(routed).error());
     }
     if (answer->status == 101) {
@@ -822,6 +893,7 @@ Status Server::stop() {
   if (state.stopped) return state.result;
   asio::post(state.io, [&state] { state.begin_stop(); });
   if (state.io_thread.joinable()) state.io_thread.join();
+  state.forget_wakes();
   state.pool.stop();
   state.stopped = true;
   std::lock_guard guard(state.lock);

@@ -66,8 +66,27 @@ class ServedTable : public ::testing::Test {
 };
 
 // The operations whose handlers are built; every other one answers 501.
-const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDesign", "closeDesign",
-                                      "designEvents", "globalEvents"};
+const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDesign",    "closeDesign",
+                                      "setCamSettings", "designEvents",   "globalEvents", "addDecal",
+                                      "setDecal",       "removeDecal",    "listComponents", "removeComponent",
+                                      "saveComponent",  "addComponent",
+                                      // The catalog, the settings sections, the design's stocks and the stock library.
+                                      "listProducts", "listCategories", "listPacks", "setEnabledPacks",
+                                      "describeProduct", "describeStock", "listEngravingFonts", "getMakerProfile",
+                                      "setMakerProfile", "describeMakerProfile", "getSetup", "setSetup",
+                                      "describeSetup", "getMachine", "setMachine", "describeMachine", "setStock",
+                                      "addStock", "setDesignStock", "removeStock", "moveStock",
+                                      "listLibraryStocks", "saveLibraryStock", "removeLibraryStock",
+                                      // The read-only views of a design's job.
+                                      "getSheet", "getPlacements", "getTabs", "checkSizing", "getParts",
+                                      "getPieceOutline"};
+
+// Built body routes that answer a blank body or "{}" before any design
+// lookup: they refuse it (400), or, saving a library stock, store it (200).
+const std::map<std::string, long> kBodyAnswers = {
+    {"setEnabledPacks", 400}, {"setMakerProfile", 400}, {"setSetup", 400},         {"setMachine", 400},
+    {"setStock", 400},        {"moveStock", 400},       {"saveLibraryStock", 200},
+};
 
 std::string code_of(const HttpAnswer& answer) {
   const auto json = nlohmann::json::parse(answer.body, nullptr, false);
@@ -170,16 +189,25 @@ TEST_F(ServedTable, BodyRoutesKeepTheCeilingAndTheMediaType) {
     ++body_routes;
     SCOPED_TRACE(route.method + " " + route.pattern);
     const std::string path = sample_path(route.pattern);
+    // A built handler finds no design "x"; the others are not built. A few
+    // judge the whole body first, and refuse an empty one before the lookup.
+    const bool body_first = route.operation == "addDecal" || route.operation == "saveComponent" ||
+                            route.operation == "addComponent";
+    const auto own = kBodyAnswers.find(route.operation);
+    const long reached = own != kBodyAnswers.end() ? own->second
+                         : body_first               ? 400
+                         : kBuilt.contains(route.operation) ? 404
+                                                            : 501;
     auto blank = call(route.method, path, {}, std::string());
     ASSERT_TRUE(blank);
-    EXPECT_EQ(blank->status, 501);  // reaches the handler
+    EXPECT_EQ(blank->status, reached);  // reaches the handler
     auto plain = call(route.method, path, {"Content-Type: text/plain"}, std::string("{}"));
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->status, 415);
     EXPECT_EQ(code_of(*plain), "unsupported_media_type");
     auto json = call(route.method, path, {"Content-Type: application/json; charset=utf-8"}, std::string("{}"));
     ASSERT_TRUE(json);
-    EXPECT_EQ(json->status, 501);
+    EXPECT_EQ(json->status, reached);
     auto too_long = call(route.method, path, {"Content-Type: application/json"}, at_limit + " ");
     ASSERT_TRUE(too_long);
     EXPECT_EQ(too_long->status, 413);

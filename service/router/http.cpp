@@ -64,6 +64,12 @@ Response Response::with_body(std::uint16_t status, std::string_view content_type
   return response;
 }
 
+Response Response::later(DeferredAnswer deferred) {
+  Response response;
+  response.deferred = std::make_shared<const DeferredAnswer>(std::move(deferred));
+  return response;
+}
+
 std::optional<std::string> percent_decode(std::string_view text) {
   std::string decoded;
   decoded.reserve(text.size());

@@ -65,15 +65,32 @@ struct StreamUpgrade {
   std::function<void()> finish;
 };
 
+struct Response;
+
+// What a route hands the server in place of an answer it cannot give yet
+// (a view whose stock's nest is still running): the server holds no blocking
+// thread meanwhile. It calls `wait` once, on its serving thread, with a wake
+// that may be called from any thread, any number of times (only the first
+// counts); at the first wake, at `retry_by` at the latest, or when the server
+// stops, it runs `resume` on the blocking pool, whose answer may defer again.
+// `wait` must only hand the wake on, never block.
+struct DeferredAnswer {
+  std::function<void(std::function<void()> wake)> wait;
+  std::chrono::steady_clock::time_point retry_by;
+  std::function<Response()> resume;
+};
+
 struct Response {
   std::uint16_t status = 200;
   std::vector<Header> headers;
   std::string body;
   std::shared_ptr<const StreamUpgrade> upgrade;  // set only with status 101
+  std::shared_ptr<const DeferredAnswer> deferred;  // set: no answer yet, the rest unused
 
   // A status with no header and no body (404, 405, 204).
   static Response empty(std::uint16_t status);
   static Response with_body(std::uint16_t status, std::string_view content_type, std::string body);
+  static Response later(DeferredAnswer deferred);
   const std::string* header(std::string_view name) const;
   friend bool operator==(const Response&, const Response&) = default;
 };

@@ -98,11 +98,11 @@ TEST_F(Hosted, WithoutAPortListensOnBothLoopbacksAndServesTheWholeTable) {
   client::ClientResult<std::string> health = hosted.client().get_text("/health");
   ASSERT_TRUE(health) << health.error().message;
   EXPECT_EQ(*health, "ok");
-  // build_router's table: a catalog route still to come answers not_built.
+  // build_router's table: the catalog answers the shipped products.
   client::ClientResult<client::Answer> products = hosted.client().request("GET", "/products");
-  ASSERT_FALSE(products);
-  EXPECT_EQ(products.error().code, "not_built");
-  EXPECT_EQ(products.error().status, 501);
+  ASSERT_TRUE(products) << products.error().message;
+  EXPECT_EQ(products->status, 200);
+  EXPECT_TRUE(products->body.starts_with(R"([{"id":")")) << products->body.substr(0, 200);
   // The safety layer outside it: a page of another origin is refused.
   Result<server::testing::HttpAnswer> foreign = http_call(HttpCall{
       .url = "http://127.0.0.1:" + port + "/health", .headers = {"Origin: http://evil.example"}});

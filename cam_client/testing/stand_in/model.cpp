@@ -143,6 +143,20 @@ ModelEvent ProjectModel::set_path_modifiers(const std::vector<std::pair<std::str
   return announce("paths.modifiers.changed", json{{"changes", std::move(changes)}});
 }
 
+ModelEvent ProjectModel::set_each_path_modifier(const std::vector<PathModifierEntry>& entries) {
+  json changes = json::array();
+  for (const PathModifierEntry& entry : entries) {
+    json* held = part(entry.part_id);
+    if (held == nullptr) continue;
+    for (json& path : (*held)["paths"])
+      if (path["id"] == entry.path_id) {
+        path["modifier"] = entry.modifier;
+        changes.push_back(json{{"part_id", entry.part_id}, {"path", path}});
+      }
+  }
+  return announce("paths.modifiers.changed", json{{"changes", std::move(changes)}});
+}
+
 ModelEvent ProjectModel::create_path_group(const std::string& part_id, json group) {
   (*part(part_id))["path_groups"].push_back(group);
   return announce("path_group.created", json{{"part_id", part_id}, {"group", std::move(group)}});

@@ -42,6 +42,14 @@ class ProjectModel {
   ModelEvent set_path_modifier(const std::string& part_id, const std::string& path_id, json modifier);
   // Several paths at once, as (part id, path id) with one modifier each.
   ModelEvent set_path_modifiers(const std::vector<std::pair<std::string, std::string>>& paths, json modifier);
+  // Each (part id, path id) with a modifier of its own (null clears it), as
+  // the path-modifier write sets them; announced together.
+  struct PathModifierEntry {
+    std::string part_id;
+    std::string path_id;
+    json modifier;
+  };
+  ModelEvent set_each_path_modifier(const std::vector<PathModifierEntry>& entries);
   ModelEvent create_path_group(const std::string& part_id, json group);
   ModelEvent rename_path_group(const std::string& part_id, const std::string& group_id, const std::string& name);
   ModelEvent delete_path_group(const std::string& part_id, const std::string& group_id);

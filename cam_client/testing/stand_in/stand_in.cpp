@@ -3,10 +3,15 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <ctime>
 #include <deque>
+#include <future>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 // Beast 1.74's HTTP parser trips g++ 12's flow analysis on boost::optional
@@ -15,11 +20,13 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
 
 namespace kolvo::cam_client::testing {
 
 namespace asio = boost::asio;
 namespace http = boost::beast::http;
+namespace websocket = boost::beast::websocket;
 using tcp = asio::ip::tcp;
 using nlohmann::ordered_json;
 
@@ -69,6 +76,138 @@ ordered_json project_record(const ordered_json& state) {
   return record;
 }
 
+// The present time as the application writes it: "2026-12-19T09:05:03.250Z".
+std::string now_text() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
+  return text;
+}
+
+std::string event_frame(const std::string& project_id, const ModelEvent& event) {
+  return ordered_json{{"type", event.type},
+                      {"ts", now_text()},
+                      {"project_id", project_id},
+                      {"revision", event.revision},
+                      {"data", event.data}}
+      .dump();
+}
+
+// The setup section a PUT names, as the project members it may write.
+bool is_setup_section(std::string_view section) {
+  for (std::string_view known : {"machine", "safe-z", "clearance", "stock", "material", "notes", "z-datum",
+                                 "waste-areas", "xy-zero", "skim-lifts", "work-offset", "two-sided", "optimization",
+                                 "entry-strategy", "keep-outs"})
+    if (section == known) return true;
+  return false;
+}
+
+// The channel name a library subscription follows in a session's set.
+constexpr const char* kLibraryChannel = "#library";
+
+ordered_json library_fixture() {
+  ordered_json machines = ordered_json::array();
+  machines.push_back({{"id", "m1"},
+                      {"name", "Router 1200"},
+                      {"manufacturer", "Shop"},
+                      {"min_rpm", 6000},
+                      {"max_rpm", 24000},
+                      {"max_feed_rate", 6000.0},
+                      {"work_area", {{"x", 1220.0}, {"y", 2440.0}, {"z", 150.0}}},
+                      {"supports_tool_change", true},
+                      {"supports_spindle", true},
+                      {"mist_coolant", {{"on_command", "M7"}, {"off_command", "M9"}}},
+                      {"pin_row", {{"holes", {100, 400, 700}}, {"row_y", 20.0}, {"diameter", 8.0}, {"depth", 12.0}}},
+                      {"tool_table", {{"pockets", 8}, {"tools", {{{"pocket", 1}, {"tool_id", "t1"}}, {{"pocket", 2}, {"tool_id", "t2"}}}}}},
+                      {"gcode_units", "mm"},
+                      {"output_decimals", 3},
+                      {"collet", {3.175, 8.0}},
+                      {"enabled", true},
+                      {"is_default_machine", true},
+                      {"meta", {{"is_default", true}, {"is_user_modified", false}}}});
+  machines.push_back({{"id", "m2"},
+                      {"name", "Laser 600"},
+                      {"supports_laser", true},
+                      {"gcode_dialect", "grbl"},
+                      {"pin_row", {{"holes", ordered_json::array()}, {"edge", 5.5}}},
+                      {"tool_table", {{"pockets", 1}, {"tools", ordered_json::array()}}},
+                      {"program_number", 100},
+                      {"enabled", false}});
+  ordered_json tools = ordered_json::array();
+  for (int n = 1; n <= 10; ++n)
+    tools.push_back({{"id", "t" + std::to_string(n)},
+                     {"kind", n % 3 == 0 ? "v_bit" : "end_mill"},
+                     {"properties", {{"diameter", 1.5 * n}, {"flutes", 2}}},
+                     {"meta", {{"is_default", n < 5}, {"is_user_modified", false}}},
+                     {"origin_ids", n == 4 ? ordered_json{"t1"} : ordered_json::array()}});
+  ordered_json materials = ordered_json::array();
+  for (const char* name : {"Plywood", "MDF", "Acrylic", "Walnut"})
+    materials.push_back({{"id", std::string("mat-") + name},
+                         {"name", name},
+                         {"category", std::string(name) == "Acrylic" ? ordered_json("plastic") : ordered_json()}});
+  ordered_json presets = ordered_json::array();
+  presets.push_back({{"id", "tp1"}, {"tool_id", "t1"}, {"properties", {{"name", "Plywood fast"}, {"materials", "Plywood, MDF ,"}}}});
+  presets.push_back({{"id", "tp2"}, {"tool_id", "t2"}, {"properties", {{"name", "Acrylic"}, {"materials", "Acrylic"}}}});
+  presets.push_back({{"id", "tp3"}, {"tool_id", "t3"}, {"properties", {{"name", "Any"}, {"materials", 7}}}});
+  return {{"machines", std::move(machines)},
+          {"tools", std::move(tools)},
+          {"materials", std::move(materials)},
+          {"tool_presets", std::move(presets)}};
+}
+
+struct StoredProject {
+  explicit StoredProject(ordered_json state) : model(std::move(state)) {}
+  ProjectModel model;
+  std::vector<ModelEvent> log;
+  std::string toolpaths = "idle";
+};
+
+// One client of /v1/events, living on the event thread: every member is
+// touched there only. Frames go out one at a time in the order queued; a
+// close waits for the frames before it.
+class EventSession : public std::enable_shared_from_this<EventSession> {
+ public:
+  EventSession(tcp::socket socket, CamStandIn::State& owner) : ws_(std::move(socket)), owner_(owner) {}
+  void start(http::request<http::string_body> upgrade);
+  void send(std::string text) {
+    if (ending_ || close_code_) return;
+    outgoing_.push_back(std::move(text));
+    if (!writing_) write_next();
+  }
+  // With no code, a Close frame without one.
+  void close(std::optional<std::uint16_t> code) {
+    if (ending_ || close_code_) return;
+    close_code_ = code.value_or(0);
+    if (!writing_) write_next();
+  }
+  void abort() {
+    ending_ = true;
+    boost::system::error_code ignored;
+    ws_.next_layer().close(ignored);
+  }
+  bool follows(const std::string& project_id) const { return projects_.contains(project_id); }
+  void follow(const std::string& project_id) { projects_.insert(project_id); }
+  void unfollow(const std::string& project_id) { projects_.erase(project_id); }
+
+ private:
+  void read();
+  void write_next();
+
+  websocket::stream<tcp::socket> ws_;
+  CamStandIn::State& owner_;
+  boost::beast::flat_buffer in_;
+  std::deque<std::string> outgoing_;
+  bool writing_ = false;
+  bool ending_ = false;
+  std::optional<std::uint16_t> close_code_;
+  std::set<std::string> projects_;
+};
+
 }  // namespace
 
 struct CamStandIn::State {
@@ -84,16 +223,129 @@ struct CamStandIn::State {
   std::map<std::string, std::deque<ScriptedAnswer>> scripted;
   int drops = 0;
   std::vector<LoggedRequest> logged;
-  std::map<std::string, ordered_json> projects;  // by id, each a whole state
-  std::map<std::string, std::string> toolpaths;  // the toolpath state by project id
+  std::map<std::string, StoredProject> projects;  // by id
+  ordered_json library = library_fixture();
   int created = 0;
   int jobs = 0;
 
-  // The stored project's revision counted up, as a write does.
-  std::int64_t bump(ordered_json& state) {
-    const std::int64_t revision = state["revision"].get<std::int64_t>() + 1;
-    state["revision"] = revision;
-    return revision;
+  // The event streams: their own run time and thread. `sessions` is the
+  // event thread's alone; the knobs sit under `lock`.
+  asio::io_context events_io;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> events_work{events_io.get_executor()};
+  std::thread events_thread;
+  std::vector<std::shared_ptr<EventSession>> sessions;
+  int drops_left = 0;
+  int repeats_left = 0;
+  bool holding = false;
+  std::vector<std::pair<std::string, std::string>> held;  // project id, frame
+  bool after_answer = false;
+  bool in_write = false;  // a write route is answering: its events wait in `deferred`
+  std::vector<std::pair<std::string, std::string>> deferred;
+  int ignores_left = 0;
+  int refusals_left = 0;
+  int subscribes = 0;
+  std::vector<std::string> received;
+
+  // Logs the event of `project` and sends it by the knobs. Called under `lock`,
+  // so that events go out in the order of their revisions.
+  void announce(const std::string& project_id, StoredProject& project, ModelEvent event) {
+    std::string frame = event_frame(project_id, event);
+    project.log.push_back(std::move(event));
+    broadcast(project_id, std::move(frame));
+  }
+
+  void broadcast(const std::string& project_id, std::string frame) {
+    if (in_write && after_answer) {
+      deferred.emplace_back(project_id, std::move(frame));
+      return;
+    }
+    if (drops_left > 0) {
+      --drops_left;
+      return;
+    }
+    int copies = 1;
+    if (repeats_left > 0) {
+      --repeats_left;
+      copies = 2;
+    }
+    for (int copy = 0; copy < copies; ++copy) {
+      if (holding) {
+        held.emplace_back(project_id, frame);
+        continue;
+      }
+      post_to_followers(project_id, frame);
+    }
+  }
+
+  void post_to_followers(const std::string& project_id, const std::string& frame) {
+    asio::post(events_io, [this, project_id, frame] {
+      for (const auto& session : sessions)
+        if (session->follows(project_id)) session->send(frame);
+    });
+  }
+
+  void flush_deferred() {
+    auto waiting = std::move(deferred);
+    deferred.clear();
+    for (auto& [id, frame] : waiting) broadcast(id, std::move(frame));
+  }
+
+  // On the event thread: one text frame of a client.
+  void on_client_frame(EventSession& session, const std::string& text) {
+    const ordered_json frame = ordered_json::parse(text, nullptr, false);
+    std::lock_guard<std::mutex> hold(lock);
+    received.push_back(text);
+    if (!frame.is_object() || !frame.contains("type") || !frame["type"].is_string()) return;
+    const std::string type = frame["type"].get<std::string>();
+    const bool for_project = frame.contains("project_id") && frame["project_id"].is_string();
+    const std::string id = for_project ? frame["project_id"].get<std::string>() : std::string();
+    auto ack = [&](const char* what, std::optional<std::int64_t> revision) {
+      ordered_json answer = {{"type", "ack"}, {"for", what}, {"ok", true}};
+      if (for_project) answer["project_id"] = id;
+      if (frame.contains("channel")) answer["channel"] = frame["channel"];
+      if (revision) answer["revision"] = *revision;
+      session.send(answer.dump());
+    };
+    auto error = [&](const char* what, const std::string& code, const std::string& message) {
+      ordered_json answer = {{"type", "error"}, {"for", what}, {"code", code}, {"message", message}};
+      if (for_project) answer["project_id"] = id;
+      session.send(answer.dump());
+    };
+    if (type == "subscribe") {
+      ++subscribes;
+      if (ignores_left > 0) {
+        --ignores_left;
+        return;
+      }
+      if (refusals_left > 0) {
+        --refusals_left;
+        return error("subscribe", "unavailable", "the event stream is not available");
+      }
+      if (!for_project) {  // the library and project-list channels
+        if (frame.value("channel", "") == "library") session.follow(kLibraryChannel);
+        return ack("subscribe", std::nullopt);
+      }
+      auto found = projects.find(id);
+      if (found == projects.end()) return error("subscribe", "not_found", "no such project");
+      session.follow(id);
+      return ack("subscribe", found->second.model.revision());
+    }
+    if (type == "resync") {
+      auto found = projects.find(id);
+      if (!for_project || found == projects.end()) return error("resync", "not_found", "no such project");
+      const std::int64_t since = frame.contains("since_revision") && frame["since_revision"].is_number_integer()
+                                     ? frame["since_revision"].get<std::int64_t>()
+                                     : 0;
+      ack("resync", found->second.model.revision());
+      for (const ModelEvent& event : found->second.log)
+        if (event.revision > since) session.send(event_frame(id, event));
+      return;
+    }
+    if (type == "unsubscribe") {
+      if (for_project) session.unfollow(id);
+      if (frame.value("channel", "") == "library") session.unfollow(kLibraryChannel);
+      return ack("unsubscribe", std::nullopt);
+    }
   }
 
   ScriptedAnswer answer_from_store(const LoggedRequest& request) {
@@ -129,13 +381,15 @@ struct CamStandIn::State {
                             {"parts", ordered_json::array()},
                             {"groups", ordered_json::array()},
                             {"operations", ordered_json::array()}};
-      projects[id] = state;
-      toolpaths[id] = "idle";
+      projects.emplace(id, StoredProject(state));
       return json_answer(201, project_record(state));
     }
+    for (const char* list : {"machines", "tools", "materials", "tool_presets"})
+      if (method == "GET" && target == "/" + std::string(list)) return json_answer(200, library[list]);
     if (method == "GET" && target == "/projects") {
       ordered_json list = ordered_json::array();
-      for (const auto& [id, state] : projects) {
+      for (const auto& [id, stored] : projects) {
+        const ordered_json& state = stored.model.state();
         ordered_json summary = ordered_json::object();
         for (const char* key : {"id", "name", "path", "revision", "dirty", "clients", "subscribers"})
           summary[key] = state[key];
@@ -151,7 +405,8 @@ struct CamStandIn::State {
     const std::string_view call = end == std::string_view::npos ? std::string_view() : rest.substr(end);
     auto found = projects.find(id);
     if (found == projects.end()) return error_answer(404, "not_found", "no such project");
-    ordered_json& state = found->second;
+    StoredProject& stored = found->second;
+    const ordered_json& state = stored.model.state();
     if (method == "GET" && call.empty()) return json_answer(200, state);
     if (method == "GET" && call == "/operations")
       return json_answer(200, state["operations"], {{"X-Project-Revision", std::to_string(state["revision"].get<std::int64_t>())}});
@@ -166,17 +421,18 @@ struct CamStandIn::State {
       return json_answer(200, ordered_json{{"ok", true}, {"issues", ordered_json::array()}});
     }
     if (method == "POST" && call == "/toolpaths/jobs") {
-      toolpaths[id] = "ready";
+      // A job changes nothing in the project: it answers the present revision.
+      stored.toolpaths = "ready";
       ++jobs;
-      return json_answer(202, ordered_json{{"revision", bump(state)}});
+      return json_answer(202, ordered_json{{"revision", stored.model.revision()}});
     }
     if (method == "GET" && call == "/toolpaths/status")
-      return json_answer(200, ordered_json{{"state", toolpaths[id]},
+      return json_answer(200, ordered_json{{"state", stored.toolpaths},
                                            {"last_job_id", jobs > 0 ? ordered_json("job-" + std::to_string(jobs)) : ordered_json()},
                                            {"error", nullptr},
                                            {"effective_voxel_resolution", 0.5}});
     if (method == "POST" && call == "/export/gcode") {
-      if (toolpaths[id] != "ready")
+      if (stored.toolpaths != "ready")
         return error_answer(409, "toolpaths_missing", "the toolpaths have not been generated");
       const ordered_json body = ordered_json::parse(request.body, nullptr, false);
       const bool with_text = body.is_object() && body.value("include_gcode", false);
@@ -201,8 +457,39 @@ struct CamStandIn::State {
     }
     if (method == "POST" && call == ":close") {
       projects.erase(found);
-      toolpaths.erase(id);
       return json_answer(200, ordered_json::object());
+    }
+    const ordered_json body = ordered_json::parse(request.body, nullptr, false);
+    constexpr std::string_view kSetup = "/setup/";
+    if (method == "PUT" && call.starts_with(kSetup)) {
+      const std::string_view section = call.substr(kSetup.size());
+      if (!is_setup_section(section)) return error_answer(404, "not_found", "no such setup section");
+      if (!body.is_object()) return error_answer(400, "invalid_request", "a setup section is a JSON object");
+      announce(id, stored, stored.model.change_setup(body));
+      return json_answer(200, ordered_json{{"revision", stored.model.revision()}});
+    }
+    if (method == "POST" && call == "/paths:modifiers") {
+      if (!body.is_object() || !body.contains("paths") || !body["paths"].is_array())
+        return error_answer(400, "invalid_request", "the request needs a list of paths");
+      std::vector<ProjectModel::PathModifierEntry> entries;
+      for (const ordered_json& entry : body["paths"]) {
+        if (!entry.is_object() || !entry.contains("part_id") || !entry["part_id"].is_string() ||
+            !entry.contains("path_id") || !entry["path_id"].is_string() || !entry.contains("modifiers") ||
+            !entry["modifiers"].is_array())
+          return error_answer(400, "invalid_request", "each path needs part_id, path_id and modifiers");
+        // A path holds one modifier: the first given, none for an empty list.
+        entries.push_back({entry["part_id"].get<std::string>(), entry["path_id"].get<std::string>(),
+                           entry["modifiers"].empty() ? ordered_json() : entry["modifiers"][0]});
+      }
+      announce(id, stored, stored.model.set_each_path_modifier(entries));
+      return json_answer(200, ordered_json{{"revision", stored.model.revision()}});
+    }
+    if (method == "POST" && call == ":save") {
+      if (!body.is_object() || !body.contains("path") || !body["path"].is_string())
+        return error_answer(400, "invalid_request", "a save needs a path");
+      const std::string path = body["path"].get<std::string>();
+      announce(id, stored, stored.model.set_persistence(false, path));
+      return json_answer(200, ordered_json{{"path", path}, {"revision", stored.model.revision()}});
     }
     return error_answer(404, "not_found", "no such route");
   }
@@ -218,6 +505,7 @@ struct CamStandIn::State {
     boost::system::error_code error;
     http::read(socket, buffer, parser, error);
     if (error) return;
+    if (websocket::is_upgrade(parser.get())) return hand_to_event_thread(std::move(socket), parser.release());
     const auto& message = parser.get();
     LoggedRequest request;
     request.method = std::string(message.method_string());
@@ -242,13 +530,38 @@ struct CamStandIn::State {
           queue->second.pop_front();
         }
       } else {
+        in_write = true;
         answer = answer_from_store(request);
+        in_write = false;
       }
       // A delayed answer waits, but stop() cuts the wait short.
       if (answer.delay.count() > 0 && stopping.wait_for(hold, answer.delay, [this] { return stopped; })) return;
     }
     asio::write(socket, asio::buffer(answer.raw), error);
     socket.shutdown(tcp::socket::shutdown_both, error);
+    std::lock_guard<std::mutex> hold(lock);
+    flush_deferred();
+  }
+
+  // The upgrade of /v1/events: the socket moves to the event thread's run time.
+  void hand_to_event_thread(tcp::socket socket, http::request<http::string_body> upgrade) {
+    boost::system::error_code error;
+    const timeval none{0, 0};
+    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+    if (upgrade.target() != "/v1/events") {
+      socket.close(error);
+      return;
+    }
+    const auto protocol = socket.local_endpoint(error).protocol();
+    const int handle = socket.release(error);
+    if (error) return;
+    tcp::socket moved(events_io);
+    moved.assign(protocol, handle, error);
+    if (error) return;
+    asio::post(events_io, [this, moved = std::move(moved), upgrade = std::move(upgrade)]() mutable {
+      std::make_shared<EventSession>(std::move(moved), *this)->start(std::move(upgrade));
+    });
   }
 
   void accept_next() {
@@ -259,6 +572,58 @@ struct CamStandIn::State {
     });
   }
 };
+
+namespace {
+
+void EventSession::start(http::request<http::string_body> upgrade) {
+  ws_.read_message_max(16u << 20);
+  ws_.async_accept(upgrade, [self = shared_from_this()](boost::system::error_code error) {
+    if (error) return;
+    self->owner_.sessions.push_back(self);
+    self->read();
+  });
+}
+
+void EventSession::read() {
+  ws_.async_read(in_, [self = shared_from_this()](boost::system::error_code error, std::size_t) {
+    if (error) {
+      self->ending_ = true;
+      auto& all = self->owner_.sessions;
+      all.erase(std::remove(all.begin(), all.end(), self), all.end());
+      return;
+    }
+    const std::string text = boost::beast::buffers_to_string(self->in_.data());
+    self->in_.consume(self->in_.size());
+    self->owner_.on_client_frame(*self, text);
+    self->read();
+  });
+}
+
+void EventSession::write_next() {
+  if (ending_) return;
+  if (outgoing_.empty()) {
+    writing_ = false;
+    if (!close_code_) return;
+    writing_ = true;
+    const websocket::close_reason reason =
+        *close_code_ == 0 ? websocket::close_reason() : websocket::close_reason(static_cast<websocket::close_code>(*close_code_), "closing");
+    ws_.async_close(reason, [self = shared_from_this()](boost::system::error_code) { self->ending_ = true; });
+    return;
+  }
+  writing_ = true;
+  ws_.text(true);
+  ws_.async_write(asio::buffer(outgoing_.front()), [self = shared_from_this()](boost::system::error_code error,
+                                                                              std::size_t) {
+    self->outgoing_.pop_front();
+    if (error) {
+      self->ending_ = true;
+      return;
+    }
+    self->write_next();
+  });
+}
+
+}  // namespace
 
 CamStandIn::CamStandIn(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
@@ -275,6 +640,7 @@ Result<std::unique_ptr<CamStandIn>> CamStandIn::start(std::uint16_t port) {
   state->accept_next();
   State* raw = state.get();
   state->thread = std::thread([raw] { raw->io.run(); });
+  state->events_thread = std::thread([raw] { raw->events_io.run(); });
   return std::unique_ptr<CamStandIn>(new CamStandIn(std::move(state)));
 }
 
@@ -292,6 +658,13 @@ void CamStandIn::stop() {
     state_->acceptor.close(ignored);
   });
   state_->thread.join();
+  // Then the event streams: every socket closed, the run time left to drain.
+  asio::post(state_->events_io, [this] {
+    for (const auto& session : state_->sessions) session->abort();
+    state_->sessions.clear();
+  });
+  state_->events_work.reset();
+  state_->events_thread.join();
 }
 
 std::uint16_t CamStandIn::port() const { return state_->port; }
@@ -314,18 +687,150 @@ std::vector<LoggedRequest> CamStandIn::log() const {
 }
 
 bool CamStandIn::add_operation(const std::string& project_id, ordered_json operation) {
-  std::lock_guard<std::mutex> hold(state_->lock);
-  auto found = state_->projects.find(project_id);
-  if (found == state_->projects.end()) return false;
-  found->second["operations"].push_back(std::move(operation));
-  state_->bump(found->second);
-  return true;
+  return edit(project_id, [&](ProjectModel& model) { return model.create_operation(std::move(operation)); })
+      .has_value();
 }
 
 ordered_json CamStandIn::project(const std::string& project_id) const {
   std::lock_guard<std::mutex> hold(state_->lock);
   auto found = state_->projects.find(project_id);
-  return found == state_->projects.end() ? ordered_json() : found->second;
+  return found == state_->projects.end() ? ordered_json() : found->second.model.state();
+}
+
+std::optional<ModelEvent> CamStandIn::edit(const std::string& project_id,
+                                           const std::function<ModelEvent(ProjectModel&)>& change) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  auto found = state_->projects.find(project_id);
+  if (found == state_->projects.end()) return std::nullopt;
+  ModelEvent event = change(found->second.model);
+  state_->flush_deferred();
+  state_->announce(project_id, found->second, event);
+  return event;
+}
+
+std::vector<ModelEvent> CamStandIn::events(const std::string& project_id) const {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  auto found = state_->projects.find(project_id);
+  return found == state_->projects.end() ? std::vector<ModelEvent>() : found->second.log;
+}
+
+ordered_json CamStandIn::library() const {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  return state_->library;
+}
+
+bool CamStandIn::edit_library(const std::string& kind, const std::string& action, const ordered_json& entry) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  const std::string list_name = kind == "tool_preset" ? "tool_presets" : kind + "s";
+  if (!state_->library.contains(list_name)) return false;
+  ordered_json& list = state_->library[list_name];
+  ordered_json data;
+  const ordered_json id = entry.is_object() && entry.contains("id") ? entry["id"] : entry;
+  if (action == "deleted") {
+    for (std::size_t at = 0; at < list.size();)
+      if (list[at]["id"] == id)
+        list.erase(at);
+      else
+        ++at;
+    data = {{kind + "_id", id}};
+  } else {
+    bool replaced = false;
+    for (ordered_json& held : list)
+      if (held["id"] == id) {
+        held = entry;
+        replaced = true;
+        break;
+      }
+    if (!replaced) list.push_back(entry);
+    data = {{kind, entry}};
+  }
+  const std::string frame = ordered_json{{"type", "library." + kind + "." + action}, {"ts", now_text()}, {"data", data}}.dump();
+  state_->broadcast(kLibraryChannel, frame);
+  return true;
+}
+
+void CamStandIn::drop_events(int count) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->drops_left += count;
+}
+
+void CamStandIn::repeat_events(int count) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->repeats_left += count;
+}
+
+void CamStandIn::hold_events(bool held) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->holding = held;
+  if (held) return;
+  auto waiting = std::move(state_->held);
+  state_->held.clear();
+  for (const auto& [id, frame] : waiting) state_->post_to_followers(id, frame);
+}
+
+void CamStandIn::announce_after_answer(bool after) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->after_answer = after;
+}
+
+void CamStandIn::ignore_subscribes(int count) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->ignores_left += count;
+}
+
+void CamStandIn::refuse_subscribes(int count) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->refusals_left += count;
+}
+
+bool CamStandIn::send_snapshot(const std::string& project_id) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  auto found = state_->projects.find(project_id);
+  if (found == state_->projects.end()) return false;
+  const ProjectModel& model = found->second.model;
+  state_->flush_deferred();
+  state_->broadcast(project_id, event_frame(project_id, ModelEvent{"project.snapshot", model.revision(),
+                                                                   ordered_json{{"project", model.state()}}}));
+  return true;
+}
+
+void CamStandIn::close_event_streams(std::optional<std::uint16_t> code) {
+  asio::post(state_->events_io, [this, code] {
+    for (const auto& session : state_->sessions) session->close(code);
+  });
+}
+
+void CamStandIn::abort_event_streams() {
+  asio::post(state_->events_io, [this] {
+    for (const auto& session : state_->sessions) session->abort();
+  });
+}
+
+void CamStandIn::ping_event_streams(std::optional<ordered_json> ts) {
+  ordered_json ping = {{"type", "ping"}};
+  if (ts) ping["ts"] = *ts;
+  asio::post(state_->events_io, [this, text = ping.dump()] {
+    for (const auto& session : state_->sessions) session->send(text);
+  });
+}
+
+int CamStandIn::open_event_streams() const {
+  // The session list is the event thread's: asked there, bounded by a wait.
+  auto count = std::make_shared<std::promise<int>>();
+  std::future<int> answer = count->get_future();
+  asio::post(state_->events_io, [this, count] { count->set_value(static_cast<int>(state_->sessions.size())); });
+  if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return -1;
+  return answer.get();
+}
+
+int CamStandIn::subscribes_received() const {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  return state_->subscribes;
+}
+
+std::vector<std::string> CamStandIn::event_stream_frames() const {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  return state_->received;
 }
 
 }  // namespace kolvo::cam_client::testing

@@ -95,6 +95,52 @@ Status keep_fills_off_holes(PartGeometry& face, const std::vector<geometry::Poly
   return ok();
 }
 
+// Engraved contours (an outline finish scored as single lines) that cross a
+// hole's rim are redrawn round it: the contour's region less the holes grown
+// by the rim, so the line follows the bare rim instead of running into the
+// cut-through. A contour that only encloses a hole, or stays clear of it, is
+// kept as drawn.
+Status keep_contours_off_holes(PartGeometry& face, const std::vector<geometry::Polygon>& holes) {
+  if (holes.empty() || face.engrave_contours.empty()) return ok();
+  std::vector<geometry::Rect> hole_boxes;
+  for (const geometry::Polygon& hole : holes) {
+    geometry::Rect box = hole.bounds();
+    hole_boxes.push_back({box.min_x - kHoleRim, box.min_y - kHoleRim, box.max_x + kHoleRim, box.max_y + kHoleRim});
+  }
+  std::vector<geometry::Polygon> kept;
+  for (geometry::Polygon& contour : face.engrave_contours) {
+    const geometry::Rect& box = contour.bounds();
+    std::vector<geometry::Polygon> near;
+    for (std::size_t h = 0; h < holes.size(); ++h) {
+      if (boxes_meet(box, hole_boxes[h])) near.push_back(holes[h]);
+    }
+    if (near.empty()) {
+      kept.push_back(std::move(contour));
+      continue;
+    }
+    auto rims = geometry::offset_polygon_set(geometry::PolygonSet::create(near), kHoleRim, geometry::OffsetOptions{});
+    if (!rims) return fail(rims.error().text());
+    const geometry::Polygon region = contour.signed_area() < 0.0 ? contour.reversed() : contour;
+    auto left = geometry::polygon_clip({region}, rims->polygons(), geometry::ClipOp::Difference,
+                                       geometry::FillRule::NonZero);
+    if (!left) return fail(left.error().text());
+    // Clear of every rim, or round them whole: the areas add up exactly.
+    double rim_area = 0.0;
+    for (const geometry::Polygon& rim : rims->polygons()) rim_area += std::fabs(rim.signed_area());
+    const double before = std::fabs(region.signed_area());
+    double after = 0.0;
+    for (const geometry::Polygon& ring : left->polygons()) after += ring.signed_area();
+    const double tolerance = 1e-6 * std::max(1.0, before);
+    if (std::fabs(after - before) <= tolerance || std::fabs(after - (before - rim_area)) <= tolerance) {
+      kept.push_back(std::move(contour));
+      continue;
+    }
+    for (geometry::Polygon& ring : std::move(*left).take_polygons()) kept.push_back(std::move(ring));
+  }
+  face.engrave_contours = std::move(kept);
+  return ok();
+}
+
 // The entries drawn as written, over the holes as they fall.
 Result<PartGeometry> draw_face_marks(PartGeometry part, EvalScope& scope, std::string_view part_name,
                                      const mark::Settings& settings, const FaceMarkBuilder& build) {
@@ -126,7 +172,11 @@ Result<PartGeometry> add_face_marks(PartGeometry part, EvalScope& scope, std::st
                                     const mark::Settings& settings, const FaceMarkBuilder& build) {
   KOLVO_TRY(part, draw_face_marks(std::move(part), scope, part_name, settings, build));
   KOLVO_TRY_STATUS(keep_fills_off_holes(part, part.holes));
-  if (part.back) KOLVO_TRY_STATUS(keep_fills_off_holes(*part.back, part.holes));
+  KOLVO_TRY_STATUS(keep_contours_off_holes(part, part.holes));
+  if (part.back) {
+    KOLVO_TRY_STATUS(keep_fills_off_holes(*part.back, part.holes));
+    KOLVO_TRY_STATUS(keep_contours_off_holes(*part.back, part.holes));
+  }
   return part;
 }
 

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api_model/decal.h"
 #include "api_model/json_text.h"
 #include "base/result.h"
 #include "design/document/decal.h"
@@ -30,28 +31,8 @@ namespace kolvo::server {
 std::string_view placement_answer_name(const std::optional<design::PlacementSpot>& spot);
 std::string_view anchor_answer_name(design::Anchor anchor);
 
-struct DecalRecord {
-  std::optional<std::string> part;
-  std::optional<std::string> kind;
-  std::optional<std::string> payload;
-  double x = 0.0;  // mm, the placement centre in the part's (or back face's) frame
-  double y = 0.0;
-  double width = 0.0;  // mm, the box the artwork fits within
-  double height = 0.0;
-  std::int32_t quarter_turns = 0;
-  std::optional<std::string> block;
-  std::string font;
-  std::string placement;  // a placement name, "" for a blank placement
-  double placement_margin = 0.0;
-  std::string anchor;
-  double offset_x = 0.0;
-  double offset_y = 0.0;
-  std::optional<std::string> id;
-  std::optional<std::string> qr_level;
-  std::optional<std::string> qr_encoding;
-  std::optional<std::string> face;         // "back" only; unset for the front
-  std::optional<std::string> fill_finish;  // "fill" or "outline"; unset to inherit
-};
+// A decal in an answer is the API's one decal record.
+using DecalRecord = api_model::RawDecal;
 
 // The record of one decal with its id: every optional text set but face and
 // fill_finish, which follow the decal's face and finish.

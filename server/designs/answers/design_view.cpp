@@ -92,6 +92,8 @@ DesignItem item_view(const DesignState& state, std::size_t position) {
     view.warnings = product_item_warnings(*product, stock, body.params, body.order);
     if (std::optional<std::string> warning = room_warning(state, position, stock)) view.warnings.push_back(*warning);
   }
+  // The note the item was added with ("Added without the maker profile's QR code: ...") comes first.
+  if (item.maker_qr) view.warnings.insert(view.warnings.begin(), *item.maker_qr);
 
   view.decals = decal_records(body.decals, item.decal_ids);
   view.mounts.reserve(body.mounts.size());

@@ -1,6 +1,7 @@
 #include "server/designs/frame/frame.h"
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -61,30 +62,59 @@ std::string path_param(const service::Request& request, std::string_view name) {
   return found == request.captures.end() ? std::string() : found->second;
 }
 
-FrameResult<bool> extract_compact_query(const service::Request& request) {
-  std::optional<bool> compact;
-  std::string_view rest = request.query;
+namespace {
+
+// Hands each pair of the URL-encoded query, decoded, to `visit` in order until
+// it refuses; a malformed escape refuses the whole query.
+std::optional<FrameRefusal> for_each_query_pair(
+    std::string_view query, const std::function<std::optional<FrameRefusal>(std::string&, std::string&)>& visit) {
+  std::string_view rest = query;
   while (!rest.empty()) {
     const std::size_t amp = rest.find('&');
     const std::string_view pair = rest.substr(0, amp);
     rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
     if (pair.empty()) continue;
     const std::size_t eq = pair.find('=');
-    const std::optional<std::string> key = form_decode(pair.substr(0, eq));
-    const std::optional<std::string> value =
+    std::optional<std::string> key = form_decode(pair.substr(0, eq));
+    std::optional<std::string> value =
         form_decode(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
-    if (!key || !value) return Unexpected<FrameRefusal>{plain_refusal(std::string(kQueryRefusal) + "invalid percent-encoding")};
-    if (*key != "compact") continue;
-    if (compact) return Unexpected<FrameRefusal>{plain_refusal(std::string(kQueryRefusal) + "duplicate field `compact`")};
-    if (*value == "true") {
-      compact = true;
-    } else if (*value == "false") {
-      compact = false;
-    } else {
-      return Unexpected<FrameRefusal>{
-          plain_refusal(std::string(kQueryRefusal) + "provided string was not `true` or `false`")};
-    }
+    if (!key || !value) return plain_refusal(std::string(kQueryRefusal) + "invalid percent-encoding");
+    if (std::optional<FrameRefusal> refused = visit(*key, *value)) return refused;
   }
+  return std::nullopt;
+}
+
+FrameRefusal duplicate_field(std::string_view key) {
+  return plain_refusal(std::string(kQueryRefusal) + "duplicate field `" + std::string(key) + "`");
+}
+
+}  // namespace
+
+FrameResult<std::optional<std::string>> extract_query_text(const service::Request& request, std::string_view key) {
+  std::optional<std::string> found;
+  std::optional<FrameRefusal> refused =
+      for_each_query_pair(request.query, [&](std::string& name, std::string& value) -> std::optional<FrameRefusal> {
+        if (name != key) return std::nullopt;
+        if (found) return duplicate_field(key);
+        found = std::move(value);
+        return std::nullopt;
+      });
+  if (refused) return Unexpected<FrameRefusal>{std::move(*refused)};
+  return found;
+}
+
+FrameResult<bool> extract_compact_query(const service::Request& request) {
+  std::optional<bool> compact;
+  std::optional<FrameRefusal> refused =
+      for_each_query_pair(request.query, [&](std::string& key, std::string& value) -> std::optional<FrameRefusal> {
+        if (key != "compact") return std::nullopt;
+        if (compact) return duplicate_field("compact");
+        if (value != "true" && value != "false")
+          return plain_refusal(std::string(kQueryRefusal) + "provided string was not `true` or `false`");
+        compact = value == "true";
+        return std::nullopt;
+      });
+  if (refused) return Unexpected<FrameRefusal>{std::move(*refused)};
   return compact.value_or(false);
 }
 
@@ -114,20 +144,12 @@ ApiError api_error_from_edit(std::string_view invalid_code, const EditFailure& f
   return api_error("internal", "internal server error");
 }
 
-Result<void, ApiError> apply_design_edit(const std::shared_ptr<DesignSession>& session, const DesignEdit& edit) {
-  std::lock_guard lock(session->mutex);
-  DesignState& state = session->state;
-  std::optional<DesignSnapshot> snapshot;
-  const auto refuse = [&](const EditFailure& failure) -> Result<void, ApiError> {
-    return Unexpected<ApiError>{api_error_from_edit(edit.invalid_code, failure)};
-  };
+EditResult<> apply_checked_edit(const std::shared_ptr<DesignSession>& session, DesignState& state,
+                                const std::function<EditResult<>(DesignState&)>& apply) {
+  if (state.closed) return fail(EditFailure::design_closed());
+  std::optional<DesignSnapshot> snapshot = clone_design_state(state);
   try {
-    if (edit.check) {
-      if (EditResult<> checked = edit.check(state); !checked) return refuse(checked.error());
-    }
-    if (state.closed) return refuse(EditFailure::design_closed());
-    snapshot = clone_design_state(state);
-    EditResult<> changed = edit.apply ? edit.apply(state) : EditResult<>{};
+    EditResult<> changed = apply ? apply(state) : EditResult<>{};
     if (changed) {
       const std::vector<mark::Settings> stocks = item_stock_params(state);
       changed = resolve_item_relations(state.items, stocks);
@@ -135,13 +157,31 @@ Result<void, ApiError> apply_design_edit(const std::shared_ptr<DesignSession>& s
     if (changed) changed = rebuild_and_start_nest(session, state);
     if (!changed) {
       assign_design_state(std::move(*snapshot), state);
-      return refuse(changed.error());
+      return changed;
     }
+    snapshot.reset();
     // A design closed under the edit stays closed: nothing to put back.
-    if (EditResult<> committed = commit_rebuild(*session, state); !committed) return refuse(committed.error());
-    return {};
+    return commit_rebuild(*session, state);
   } catch (...) {
     if (snapshot) assign_design_state(std::move(*snapshot), state);
+    throw;
+  }
+}
+
+Result<void, ApiError> apply_design_edit(const std::shared_ptr<DesignSession>& session, const DesignEdit& edit) {
+  std::lock_guard lock(session->mutex);
+  DesignState& state = session->state;
+  const auto refuse = [&](const EditFailure& failure) -> Result<void, ApiError> {
+    return Unexpected<ApiError>{api_error_from_edit(edit.invalid_code, failure)};
+  };
+  try {
+    if (edit.check) {
+      if (EditResult<> checked = edit.check(state); !checked) return refuse(checked.error());
+    }
+    if (EditResult<> edited = apply_checked_edit(session, state, edit.apply); !edited) return refuse(edited.error());
+    return {};
+  } catch (...) {
+    // The snapshot, if one was taken, is back in place.
     return Unexpected<ApiError>{failed_task_error(panicked_task_description(edit.task, std::current_exception()))};
   }
 }

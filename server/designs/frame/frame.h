@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,12 @@ std::string path_param(const service::Request& request, std::string_view name);
 // deserialize query string: provided string was not `true` or `false`", or
 // "... : duplicate field `compact`".
 FrameResult<bool> extract_compact_query(const service::Request& request);
+
+// The decoded value of the one query pair whose decoded key is exactly `key`
+// ("+" a space, escapes decoded; untrimmed, possibly empty); none when no pair
+// has that key. Refusals are plain text, 400: "Failed to deserialize query
+// string: duplicate field `{key}`" or "... : invalid percent-encoding".
+FrameResult<std::optional<std::string>> extract_query_text(const service::Request& request, std::string_view key);
 
 // Empty, or nothing but Unicode white space.
 bool is_blank_body(std::string_view body);
@@ -99,6 +106,17 @@ struct DesignEdit {
   std::function<EditResult<>(const DesignState&)> check;  // may be empty
   std::function<EditResult<>(DesignState&)> apply;
 };
+
+// The steps of every edit once its checks have passed, with the session's
+// lock held by the caller and `state` the session's: DesignClosed on a closed
+// design (nothing changed); else the snapshot, `apply`, the item relations
+// against each item's stock, the rebuild with its nests started, and the
+// commit (nothing committed while a rebuild hold lives). A failure of `apply`,
+// the relations or the rebuild puts the snapshot back and is returned as it
+// came; a design closed under the edit stays closed. An exception escaping
+// any step puts the snapshot back and goes on to the caller.
+EditResult<> apply_checked_edit(const std::shared_ptr<DesignSession>& session, DesignState& state,
+                                const std::function<EditResult<>(DesignState&)>& apply);
 
 // Applies the edit. A failure after the snapshot puts the snapshot back, so
 // the design and its revision are as before; a design closed under the edit

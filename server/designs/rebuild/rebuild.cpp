@@ -284,6 +284,31 @@ void shut_down_design(DesignSession& session) {
   session.announce_landing();
 }
 
+std::optional<EditResult<NestedJob>> landed_stock_job(const DesignSession& session,
+                                                      const std::optional<std::string>& stock_id) {
+  const DesignState& state = session.state;
+  const std::string id = stock_id.value_or(state.stocks.default_id);
+  const NestSlot* slot = state.nest_slots.find(id);
+  if (slot == nullptr) return EditResult<NestedJob>(fail(EditFailure::not_found("no stock " + id)));
+  if (slot->result != nullptr) return EditResult<NestedJob>(slot->result);
+  if (slot->failure) return EditResult<NestedJob>(fail(*slot->failure));
+  if (state.closed) return EditResult<NestedJob>(fail(EditFailure::design_closed()));
+  const std::shared_ptr<NestThreads> threads = session.nests.lock();
+  if (threads == nullptr || threads->closed())
+    return EditResult<NestedJob>(fail(EditFailure::invalid("the server is stopping")));
+  return std::nullopt;
+}
+
+EditFailure nest_wait_expired(std::string_view stock_id, std::chrono::milliseconds limit) {
+  const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(limit).count();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+  const auto counted = [](long long n, const char* unit) {
+    return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
+  };
+  const std::string span = minutes >= 1 ? counted(minutes, "minute") : counted(seconds, "second");
+  return EditFailure::invalid("the nest of stock " + std::string(stock_id) + " did not land within " + span);
+}
+
 EditResult<NestedJob> await_stock_job(DesignSession& session, const std::optional<std::string>& stock_id,
                                       std::chrono::milliseconds limit) {
   using Clock = std::chrono::steady_clock;
@@ -293,25 +318,11 @@ EditResult<NestedJob> await_stock_job(DesignSession& session, const std::optiona
   const Clock::time_point deadline = Clock::now() + limit;
   std::unique_lock lock(session.mutex);
   for (;;) {
-    const DesignState& state = session.state;
-    const std::string id = stock_id.value_or(state.stocks.default_id);
-    const NestSlot* slot = state.nest_slots.find(id);
-    if (slot == nullptr) return fail(EditFailure::not_found("no stock " + id));
-    if (slot->result != nullptr) return slot->result;
-    if (slot->failure) return fail(*slot->failure);
-    if (state.closed) return fail(EditFailure::design_closed());
-    const std::shared_ptr<NestThreads> threads = session.nests.lock();
-    if (threads == nullptr || threads->closed()) return fail(EditFailure::invalid("the server is stopping"));
+    if (std::optional<EditResult<NestedJob>> landed = landed_stock_job(session, stock_id))
+      return std::move(*landed);
     const Clock::time_point now = Clock::now();
-    if (now >= deadline) {
-      const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(limit).count();
-      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
-      const auto counted = [](long long n, const char* unit) {
-        return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
-      };
-      const std::string span = minutes >= 1 ? counted(minutes, "minute") : counted(seconds, "second");
-      return fail(EditFailure::invalid("the nest of stock " + id + " did not land within " + span));
-    }
+    if (now >= deadline)
+      return fail(nest_wait_expired(stock_id.value_or(session.state.stocks.default_id), limit));
     session.nest_landed.wait_until(lock, std::min(deadline, now + kStopCheck));
   }
 }

@@ -87,4 +87,14 @@ inline constexpr std::chrono::minutes kNestWaitLimit{10};
 EditResult<NestedJob> await_stock_job(DesignSession& session, const std::optional<std::string>& stock_id,
                                       std::chrono::milliseconds limit = kNestWaitLimit);
 
+// What await_stock_job would answer now, with the session's mutex held by the
+// caller: none while the stock's nest is still running (the caller waits for
+// the next landing), else the job or the failure await_stock_job gives.
+std::optional<EditResult<NestedJob>> landed_stock_job(const DesignSession& session,
+                                                      const std::optional<std::string>& stock_id);
+
+// Invalid "the nest of stock {id} did not land within {n} minutes" (or
+// seconds), for a wait of `limit`.
+EditFailure nest_wait_expired(std::string_view stock_id, std::chrono::milliseconds limit);
+
 }  // namespace kolvo::server

@@ -79,12 +79,17 @@ Result<std::vector<StockJob>, nest::NestError> build_stock_jobs(const std::vecto
 
 EditResult<> check_stock_params(const DesignState& state, std::string_view stock_id,
                                 const design::ParamSet& params) {
+  KOLVO_TRY(const std::vector<design::Stock> stocks, resolve_stock_list(state.stocks));
+  return check_stock_params(state, stocks, stock_id, params);
+}
+
+EditResult<> check_stock_params(const DesignState& state, std::span<const design::Stock> stocks,
+                                std::string_view stock_id, const design::ParamSet& params) {
   const mark::Settings settings = params_to_map(params);
   Result<design::SettingsSchema> schema = design::settings_schema();
   if (!schema) return fail(invalid_from(schema.error()));
   if (Status valid = design::validate_settings(schema->entries, settings); !valid)
     return fail(invalid_from(valid.error()));
-  KOLVO_TRY(const std::vector<design::Stock> stocks, resolve_stock_list(state.stocks));
   for (const StoredItem& item : state.items) {
     if (state.unbuildable_items.contains(item.id)) continue;
     if (!is_cut_from(stocks, item.body, stock_id)) continue;

@@ -4,6 +4,7 @@
 // Both run on the edit's thread under the session's lock and start no thread.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,5 +49,9 @@ Result<StockJob, nest::NestError> build_stock_job(const design::Stock& stock, co
 // Fails with Invalid and the schema's or the first failing build's sentence.
 EditResult<> check_stock_params(const DesignState& state, std::string_view stock_id,
                                 const design::ParamSet& params);
+// The same check against another stock list than the design's own (a list an
+// edit is about to give it): which items are cut from the stock follows that list.
+EditResult<> check_stock_params(const DesignState& state, std::span<const design::Stock> stocks,
+                                std::string_view stock_id, const design::ParamSet& params);
 
 }  // namespace kolvo::server

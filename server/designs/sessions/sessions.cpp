@@ -12,17 +12,7 @@
 
 namespace kolvo::server {
 
-api_model::CamSettings new_design_cam_settings() {
-  api_model::CamSettings cam;
-  cam.fill_mode = "pocket";
-  cam.entry_mode = "auto";
-  cam.fill_depth_mm = 0.3;
-  cam.engrave_depth_mm = 0.3;
-  cam.pocket_area_threshold_mm2 = 150.0;
-  cam.cut_depth_per_pass_mm = 0.0;
-  cam.ramp_angle_deg = 45.0;
-  return cam;
-}
+api_model::CamSettings new_design_cam_settings() { return api_model::default_cam_settings(); }
 
 design::ParamSet setup_overlay(const mark::Settings& setup) {
   design::ParamSet overlay;

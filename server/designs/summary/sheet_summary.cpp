@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
+
+#include "base/parallel_map.h"
 
 #include "geometry/offset.h"
 #include "geometry/polygon_set.h"
@@ -83,9 +86,13 @@ Result<api_model::SheetSummary> stock_sizing_summary(const PartList& parts, cons
                     [&](const nest::Placement& p) { return carries_back_marks(nest, p.part); }))
       summary.back_boards.push_back(capped(i + 1));
   }
-  for (const nest::NestBoard& board : nest.boards) {
-    KOLVO_TRY(const double use, board_use(nest, board));
-    summary.board_use.push_back(use);
+  // Boards apart on the program's one worker budget, results in board order.
+  KOLVO_TRY(const std::vector<Result<double>> uses,
+            parallel_map(std::span<const nest::NestBoard>(nest.boards),
+                         [&nest](const nest::NestBoard& board) { return board_use(nest, board); }));
+  for (const Result<double>& use : uses) {
+    if (!use) return fail(use.error());
+    summary.board_use.push_back(*use);
   }
   return summary;
 }

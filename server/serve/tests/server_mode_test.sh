@@ -45,11 +45,11 @@ python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); sys.exit(d.get("ope
 status=$(curl --noproxy '*' -sS --max-time 10 -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/asyncapi.json")
 [ "$status" = "200" ] || fail "/asyncapi.json answered $status"
 
-# The whole route table behind the safety layer: a handler still to come
-# answers 501, a page from a foreign origin is refused, a wrong method is 405.
+# The whole route table behind the safety layer: the catalog answers the
+# shipped products, a page from a foreign origin is refused, a wrong method is 405.
 status=$(curl --noproxy '*' -sS --max-time 10 -o "$work/body" -w '%{http_code}' "http://127.0.0.1:$port/products")
-[ "$status" = "501" ] || fail "GET /products answered $status"
-grep -q '"code":"not_built"' "$work/body" || fail "GET /products answered $(cat "$work/body")"
+[ "$status" = "200" ] || fail "GET /products answered $status"
+grep -q '^\[{"id":"' "$work/body" || fail "GET /products answered $(head -c 200 "$work/body")"
 
 # A design opened, read in full and compact, and closed.
 status=$(curl --noproxy '*' -sS --max-time 30 -o "$work/design" -w '%{http_code}' -X POST "http://127.0.0.1:$port/designs")

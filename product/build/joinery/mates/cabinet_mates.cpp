@@ -7,7 +7,6 @@
 #include "product/build/cabinet_layout.h"
 #include "product/build/joinery/mates/defined_layout_mates.h"
 #include "product/build/joinery/tab_slot_mates.h"
-#include "product/build/kinds/cabinet_panels.h"
 
 namespace kolvo::product {
 
@@ -20,8 +19,9 @@ Result<TabSlotMate> copied_mate(MateKind kind, std::string_view tab, const MateS
   return with_copies(mate, tab_copy, slot_copy);
 }
 
-// Where a panel of the carcass is cut: the part whose cabinet role is the
-// panel's, or, in a definition without one, the panel's own name and copy.
+// The carcass's panels as the producer names them, whatever the parts that
+// carry its cabinet sections are called: the builder cuts both sides as
+// "side", the right one (the side the back's far edge meets) first.
 struct PanelPart {
   std::string name;
   std::int32_t copy = kAnyCopy;
@@ -30,30 +30,9 @@ struct PanelPart {
 struct CarcassParts {
   PanelPart back{"back"};
   PanelPart top_bottom{"top_bottom"};
-  PanelPart right{"side", 0};  // the side the back's far edge meets
+  PanelPart right{"side", 0};
   PanelPart left{"side", 1};
 };
-
-CarcassParts carcass_parts(const Definition& definition) {
-  CarcassParts parts;
-  bool seen[4] = {false, false, false, false};
-  for (const auto& [name, part] : definition.parts) {
-    if (!part.cabinet) continue;
-    Result<std::string> role = cabinet_part_role(definition, name);
-    if (!role) continue;  // not a panel this producer joins
-    const struct {
-      const char* role;
-      PanelPart* panel;
-    } panels[] = {{"back", &parts.back}, {"top_bottom", &parts.top_bottom}, {"side_right", &parts.right},
-                  {"side_left", &parts.left}};
-    for (std::size_t i = 0; i < 4; ++i) {
-      if (seen[i] || *role != panels[i].role) continue;
-      seen[i] = true;
-      *panels[i].panel = PanelPart{name, kAnyCopy};
-    }
-  }
-  return parts;
-}
 
 Result<Mates> carcass_mates(const CabinetLayout& c, const CarcassParts& parts) {
   const double t = c.thickness;
@@ -114,7 +93,7 @@ MateAnswer cabinet_mates(EvalScope& scope) {
     if (!part.cabinet) continue;
     Result<CabinetLayout> layout = cabinet_layout(scope, name);
     if (!layout) return MateAnswer::failed(std::move(layout).error());
-    Result<Mates> own = carcass_mates(*layout, carcass_parts(scope.definition()));
+    Result<Mates> own = carcass_mates(*layout, CarcassParts{});
     if (!own) return MateAnswer::failed(std::move(own).error());
     Result<Mates> general = defined_layout_mates(scope);
     if (!general) return MateAnswer::failed(std::move(general).error());

@@ -13,11 +13,11 @@ namespace kolvo::product {
 // part's layout: back → bottom, back → top, back → side 0, back → side 1,
 // the bottom's two corners, the top's two corners ("top_bottom" copy 0 is the
 // bottom, or the top when the bottom is left off), then the general
-// producer's mates. Each panel is the part whose cabinet role names it
-// ("back", "top_bottom", "side_right" for side copy 0, "side_left" for copy
-// 1, each then any copy of its part); a definition without such a role has
-// the fixed parts "back", "top_bottom" and "side" (copies 0 and 1). Fails with the layout's, a mate check's or the general
-// producer's sentence, keeping none of the cabinet's mates.
+// producer's mates. The panels are the fixed parts "back", "top_bottom" and
+// "side" (copy 0 the right side, copy 1 the left), as the builder names its
+// pieces; the part whose cabinet section is found only selects the layout.
+// Fails with the layout's, a mate check's or the general producer's sentence,
+// keeping none of the cabinet's mates.
 MateAnswer cabinet_mates(EvalScope& scope);
 
 }  // namespace kolvo::product

@@ -66,6 +66,11 @@ Result<Mates> shelf_mates(EvalScope& scope, const std::string& part) {
               make_tab_slot_mate(MateKind::Finger, deck, {{{opening.min_x - l.deck_x, 0}, {opening.max_x - l.deck_x, 0}}},
                                  face, {{{opening.min_x, l.deck_y - t / 2}, {opening.max_x, l.deck_y - t / 2}}},
                                  l.joint_fit, t - l.cut.tab_recess));
+    // The deck stands on the notch's floor, above the line, where the face's
+    // fingers rise (the face's own material lies below it): naming that side
+    // turns the deck's face up, as the sides, the back and the box standing
+    // on it are placed from.
+    front.marker = 1;
     mates.push_back(std::move(front));
   } else {
     KOLVO_TRY(TabSlotMate front, make_tab_slot_mate(MateKind::TabSlot, deck, {{{0, 0}, {l.deck_w, 0}}}, face,

@@ -81,15 +81,17 @@ TEST(CabinetMates, BackThenCornersOfThePanelsKept) {
   }
 }
 
-// The catalog's carcass names its panels by role: the right side is side
-// copy 0, the left copy 1, each a part of its own.
-TEST(CabinetMates, PanelsNamedByTheirRoles) {
+// The catalog's carcass carries its cabinet sections on parts named by role,
+// but the builder cuts the pieces as "back", "top_bottom" and "side": the
+// mates name those pieces, never the parts (the right side is side copy 0,
+// the left copy 1).
+TEST(CabinetMates, PanelsAreNamedAsTheyAreCutWhateverTheParts) {
   KindFixture fixture = carcass("[]", true);
   MateAnswer answer = producer_mates(*fixture);
   ASSERT_TRUE(answer.has_mates()) << (answer.is_failed() ? answer.error().message : "declined");
   auto general = defined_layout_mates(*fixture);
   ASSERT_TRUE(general) << general.error().message;
-  Mates want = all_eight("back_panel", "top_bottom_panel", "side_right_panel", kAnyCopy, "side_left_panel", kAnyCopy);
+  Mates want = all_eight("back", "top_bottom", "side", 0, "side", 1);
   append_mates(want, std::move(general).value());  // the general producer's follow the carcass's
   testing::expect_mates_near(answer.list(), want);
 }

@@ -68,8 +68,10 @@ TEST(RackCantileverMates, DeckSidesAndBackInTheirOrder) {
     if (c.opening == "notch") {
       const double min_x = (t + play) / 2 + margin + deck_x - t / 2;
       const double max_x = t / 2 + deck_x + deck_w - ((t + play) / 2 + margin);
-      want.push_back(expected_mate(MateKind::Finger, deck, {min_x - deck_x, 0, max_x - deck_x, 0}, face,
-                                   {min_x, deck_y - t / 2, max_x, deck_y - t / 2}, fit, t - 1));
+      TabSlotMate fingered = expected_mate(MateKind::Finger, deck, {min_x - deck_x, 0, max_x - deck_x, 0}, face,
+                                           {min_x, deck_y - t / 2, max_x, deck_y - t / 2}, fit, t - 1);
+      fingered.marker = 1;  // the deck stands above the notch's floor, against the face's material below it
+      want.push_back(fingered);
     } else {
       want.push_back(expected_mate(MateKind::TabSlot, deck, {0, 0, deck_w, 0}, face,
                                    {deck_x, deck_y, deck_x + deck_w, deck_y}, fit, board + play + 4));

@@ -103,6 +103,38 @@ TEST(RackShelfMates, FaceLinesAreTheBuiltFacesOwn) {
   EXPECT_GE(openings, 4u);
 }
 
+// A strap's two ends are one board's: the side of the strap that meets the
+// front's line at some x meets the rear's line at the panel width less x (the
+// rear being the front turned round), so the two faces fold up parallel.
+TEST(RackShelfMates, EachStrapMeetsTheRearWhereItMeetsTheFrontMirrored) {
+  for (const char* standard : {"19", "10"}) {
+    SCOPED_TRACE(standard);
+    KindFixture fixture(std::string(R"(
+[parts.front]
+rack_shelf = { role = "front", face = "front", spacing = 300, supports = 1, over_l = 10, over_r = 10 }
+rack_panel = { u = 2, standard = "')") + standard + R"('" }
+)",
+                        {{"TOOL", num(3)}}, testing::router_cut(6));
+    MateAnswer answer = rack_shelf_mates(*fixture);
+    ASSERT_TRUE(answer.has_mates()) << (answer.is_failed() ? answer.error().message : "declined");
+    const Mates& mates = answer.list();
+    const double panel_w = std::string(standard) == "10" ? 254.0 : 482.6;
+    // Where the strap's x = 0 side meets the face's line.
+    auto meets = [](const TabSlotMate& m) { return m.tabEdge[0].x == 0 ? m.slotLine[0] : m.slotLine[1]; };
+    for (std::size_t k = 0; k < 2; ++k) {
+      const TabSlotMate& front = mates[10 + 3 * k];
+      const TabSlotMate& rear = mates[11 + 3 * k];
+      ASSERT_EQ(front.tabPart + front.slotPart + rear.tabPart + rear.slotPart, "strapfrontstraprear");
+      EXPECT_NEAR(meets(rear).x, panel_w - meets(front).x, 1e-9) << "strap " << k;
+      EXPECT_NEAR(meets(rear).y, meets(front).y, 1e-9) << "strap " << k;
+      // The other side, 40 mm across, likewise.
+      const geometry::Point front_far = meets(front) == front.slotLine[0] ? front.slotLine[1] : front.slotLine[0];
+      const geometry::Point rear_far = meets(rear) == rear.slotLine[0] ? rear.slotLine[1] : rear.slotLine[0];
+      EXPECT_NEAR(rear_far.x, panel_w - front_far.x, 1e-9) << "strap " << k;
+    }
+  }
+}
+
 TEST(RackShelfMates, DeclinesWithoutAShelfAndFailsWithTheLayout) {
   KindFixture plain("[parts.box]\n", {});
   EXPECT_TRUE(rack_shelf_mates(*plain).is_declined());

@@ -1,0 +1,93 @@
+#include "assembly/copy_order.h"
+
+#include <set>
+
+#include "assembly/sequence_builder.h"
+#include "assembly/step_motion.h"
+#include "base/cancellation.h"
+
+namespace kolvo::assembly {
+namespace {
+
+struct OrderSearch {
+  std::vector<std::string> copy_names;
+  std::vector<PlacedJoint> joints;
+  std::span<const product::PlacedPart> posed;
+  std::set<NameSet> dead_ends;
+  MotionLengths lengths;
+  std::string start;
+  std::uint64_t searches = 0;
+  std::uint64_t most_searches = 0;
+};
+
+// Whether c can go in next: joined to the placed set and with a way in.
+Result<bool> can_add_copy(OrderSearch& search, const std::string& c, const NameSet& placed) {
+  std::vector<PlacedJoint> joints = joints_to_placed(search.joints, c, placed);
+  if (joints.empty()) return false;
+  if (search.searches >= search.most_searches) {
+    return fail("no order one copy at a time was found for " + search.start + " within " +
+                std::to_string(search.most_searches) + " motion searches");
+  }
+  ++search.searches;
+  SequenceStep candidate;
+  candidate.step = product::AssemblyStep::from_parts({c});
+  candidate.copies = {c};
+  candidate.closed = std::move(joints);
+  candidate.placed_before.assign(placed.begin(), placed.end());
+  auto motion = find_step_motion(candidate, placed, search.posed, search.lengths, unchanged_poses());
+  if (motion) return true;
+  if (motion.error().blocked) return false;
+  return fail(motion.error().message);
+}
+
+// Found (true), not found (false), or the failure that ends the search.
+Result<bool> order_search_step(OrderSearch& search, std::vector<std::string>& order) {
+  if (current_token_cancelled()) return fail(std::string(kCancelledText));
+  if (order.size() == search.copy_names.size()) return true;
+  const NameSet placed = names_to_set(order);
+  if (search.dead_ends.contains(placed)) return false;
+  for (const std::string& c : search.copy_names) {
+    if (placed.contains(c)) continue;
+    KOLVO_TRY(const bool can, can_add_copy(search, c, placed));
+    if (!can) continue;
+    order.push_back(c);
+    KOLVO_TRY(const bool found, order_search_step(search, order));
+    if (found) return true;
+    order.pop_back();
+  }
+  search.dead_ends.insert(placed);
+  return false;
+}
+
+}  // namespace
+
+std::vector<PlacedJoint> joints_to_placed(std::span<const PlacedJoint> joints, const std::string& copy,
+                                          const NameSet& placed) {
+  std::vector<PlacedJoint> out;
+  for (const PlacedJoint& j : joints) {
+    if ((j.tab_copy == copy && placed.contains(j.slot_copy)) || (j.slot_copy == copy && placed.contains(j.tab_copy))) {
+      out.push_back(j);
+    }
+  }
+  return out;
+}
+
+Result<std::vector<product::AssemblyStep>> find_copy_order(const AssemblyModel& model, std::string_view start,
+                                                           std::span<const product::PlacedPart> posed,
+                                                           double fit_clearance, std::uint64_t most_motion_searches) {
+  OrderSearch search;
+  for (const product::PlacedPart& copy : model.built) search.copy_names.push_back(copy.name);
+  search.joints = model.joints;
+  search.posed = posed;
+  search.lengths = motion_lengths_for(posed, fit_clearance);
+  search.start = std::string(start);
+  search.most_searches = most_motion_searches;
+  std::vector<std::string> order{start_copy_name(search.copy_names, start)};
+  KOLVO_TRY(const bool found, order_search_step(search, order));
+  if (!found) return fail("no order one copy at a time goes together from " + search.start);
+  std::vector<product::AssemblyStep> steps;
+  for (const std::string& name : order) steps.push_back(product::AssemblyStep::from_parts({name}));
+  return steps;
+}
+
+}  // namespace kolvo::assembly

@@ -1,0 +1,40 @@
+// The copy order search: for an item whose product gives no assembly steps,
+// an order in which its copies go together one at a time, each joined to what
+// is built and able to move into place without passing through it. Depth
+// first in model order with backtracking; a placed set that led nowhere is
+// remembered and never explored again. The search is exponential in the worst
+// case, so it is bounded: the thread's cancel token is checked at every
+// expansion, and it gives up after a fixed number of motion searches.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "assembly/model.h"
+#include "assembly/name_sets.h"
+#include "base/result.h"
+#include "product/build/checks/assembly_steps.h"
+
+namespace kolvo::assembly {
+
+// The most motion searches one order search runs.
+inline constexpr std::uint64_t kMostOrderMotionSearches = 10000;
+
+// One single-copy step per copy, in an order that goes together from `start`
+// (the fold's root, as for build_assembly_sequence) over the poses the caller
+// posed for its view. Fails with "no order one copy at a time goes together
+// from {start}", "no order one copy at a time was found for {start} within
+// {n} motion searches", the cancelled text when the thread's token is
+// cancelled, or a motion search's failure that is not a refusal.
+Result<std::vector<product::AssemblyStep>> find_copy_order(const AssemblyModel& model, std::string_view start,
+                                                           std::span<const product::PlacedPart> posed,
+                                                           double fit_clearance,
+                                                           std::uint64_t most_motion_searches = kMostOrderMotionSearches);
+
+// Copies of the joints, in model joint order, between `copy` and a member of `placed`.
+std::vector<PlacedJoint> joints_to_placed(std::span<const PlacedJoint> joints, const std::string& copy,
+                                          const NameSet& placed);
+
+}  // namespace kolvo::assembly

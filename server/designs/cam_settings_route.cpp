@@ -1,0 +1,78 @@
+#include "server/designs/cam_settings_route.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "api_model/cam_settings.h"
+#include "api_model/cam_settings_reader.h"
+#include "api_model/json_reader.h"
+#include "api_model/json_value_reader.h"
+#include "api_model/merge_patch.h"
+#include "base/unicode.h"
+#include "server/designs/answers/cam_record.h"
+#include "server/designs/answers/design_view.h"
+#include "server/designs/frame/frame.h"
+#include "server/designs/rebuild/rebuild.h"
+
+namespace kolvo::server {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// The body, trimmed of Unicode white space, as one JSON object; a blank body
+// is the empty patch.
+Result<ordered_json, ApiError> read_patch(std::string_view body) {
+  const std::string_view text = unicode::trim_white_space(body);
+  if (text.empty()) return ordered_json::object();
+  api_model::JsonReader in(text);
+  Result<ordered_json> value = api_model::read_json_value(in);
+  Status finished = value ? in.finish() : Status(fail(value.error()));
+  if (!finished) return Unexpected<ApiError>{api_error("invalid_request", "malformed JSON: " + finished.error().message)};
+  if (!value->is_object())
+    return Unexpected<ApiError>{api_error("invalid_request", "a CAM settings patch must be a JSON object")};
+  return std::move(*value);
+}
+
+// The settings the patch makes of the current ones, or the reason they
+// cannot be read or converted.
+Result<api_model::CamSettings> patched_settings(const api_model::CamSettings& current, const ordered_json& patch) {
+  const ordered_json written = cam_settings_to_value(current);
+  const ordered_json merged = api_model::apply_merge_patch(&written, patch);
+  KOLVO_TRY(const api_model::RawCamSettings raw, api_model::read_cam_settings(merged));
+  return api_model::CamSettings::from_raw(raw);
+}
+
+EditResult<> store_cam_settings(DesignSession& session, const ordered_json& patch) {
+  std::lock_guard lock(session.mutex);
+  DesignState& state = session.state;
+  if (state.closed) return fail(EditFailure::design_closed());
+  Result<api_model::CamSettings> cam = patched_settings(state.cam, patch);
+  if (!cam) return fail(EditFailure::invalid("invalid CAM settings: " + cam.error().message));
+  state.cam = std::move(*cam);
+  return commit_rebuild(session, state);
+}
+
+}  // namespace
+
+service::Response set_cam_settings(const AppState& state, service::Request& request) {
+  const std::string id = path_param(request, "id");
+  FrameResult<bool> compact = extract_compact_query(request);
+  if (!compact) return std::move(compact.error());
+  FrameResult<std::string_view> body = read_body_string(request);
+  if (!body) return std::move(body.error());
+  Result<ordered_json, ApiError> patch = read_patch(*body);
+  if (!patch) return error_response(std::move(patch.error()));
+
+  Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, id);
+  if (!session) return error_response(std::move(session.error()));
+  if (EditResult<> stored = store_cam_settings(**session, *patch); !stored)
+    return error_response(api_error_from_edit("invalid_request", stored.error()));
+  return design_response(**session, *compact, 200);
+}
+
+}  // namespace kolvo::server

@@ -1,0 +1,112 @@
+#include "server/designs/edits/item_admission.h"
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/uuid.h"
+#include "design/item_check.h"
+#include "job/assemble_job.h"
+#include "product/decals_mounts.h"
+#include "product/item_part_settings.h"
+#include "server/designs/frame/frame.h"
+#include "server/designs/stocks/design_stocks.h"
+
+namespace kolvo::server {
+
+namespace {
+
+std::string product_id(const design::JobItem& item) { return std::string(design::item_product_id(item)); }
+
+EditFailure random_source_failure(const Error& error) {
+  return EditFailure::invalid("could not retrieve random bytes for uuid: " + error.message);
+}
+
+}  // namespace
+
+EditResult<mark::Settings> check_item_against_design(const DesignState& state, const design::JobItem& item) {
+  if (item.product == nullptr) return fail(EditFailure::invalid("the item has no product"));
+  const auto has_stock = [&](const std::string& id) { return stock_params_by_name(state.stocks, id).has_value(); };
+  if (item.stock && !has_stock(*item.stock)) return fail(EditFailure::invalid("no stock " + *item.stock));
+  for (const auto& [role, stock] : item.stock_roles)
+    if (!has_stock(stock)) return fail(EditFailure::invalid("no stock " + stock));
+
+  const std::vector<product::StockRole> declared = item.product->stock_roles();
+  for (const auto& [role, stock] : item.stock_roles) {
+    const bool known = std::any_of(declared.begin(), declared.end(),
+                                   [&](const product::StockRole& r) { return r.id == role; });
+    if (!known) return fail(EditFailure::invalid(product_id(item) + " has no stock role " + role));
+  }
+
+  std::optional<design::ParamSet> named;
+  if (item.stock) named = stock_params_by_name(state.stocks, *item.stock);
+  mark::Settings params = params_to_map(named ? *named : state.stocks.default_params);
+
+  auto built = item.product->cut_pieces_with_tab_marks(design::order_settings(params, item.params, item.order));
+  if (!built) return fail(invalid_from(built.error()));
+  return params;
+}
+
+EditResult<> check_item_decals(const design::JobItem& item, const mark::Settings& stock_params) {
+  if (item.mounts.empty() && item.decals.empty()) return {};
+  if (item.product == nullptr) return fail(EditFailure::invalid("the item has no product"));
+  // One build serves both: the mounts are cut in it, and the decals go onto
+  // its parts here, one by one in their order, as the job would draw them.
+  design::JobItem alone = item;
+  alone.enabled = true;
+  alone.decals.clear();
+  auto job = job::assemble_job(stock_params, {alone}, {}, nullptr);
+  if (!job) return fail(nest_error_to_message(job.error()));
+  if (item.decals.empty()) return {};
+
+  for (const design::Decal& decal : item.decals) {
+    const bool found = std::any_of(job->geometries.begin(), job->geometries.end(),
+                                   [&](const product::CutListEntry& part) { return part.geometry.name == decal.part; });
+    if (!found) {
+      return fail(EditFailure::invalid("a decal targets part '" + decal.part + "', which a " + product_id(item) +
+                                       " with these parameters doesn't have"));
+    }
+  }
+  const mark::Settings settings = design::order_settings(stock_params, item.params, item.order);
+  Result<std::vector<design::Decal>> filled = product::fill_decal_payloads(item.decals, *item.product, settings);
+  if (!filled) return fail(invalid_from(filled.error()));
+  auto placed = product::apply_decals(job->geometries, *filled, product::curve_fit_settings(settings));
+  if (!placed) return fail(invalid_from(placed.error()));
+  return {};
+}
+
+Result<StoredItem> new_design_item(design::JobItem item) {
+  StoredItem stored;
+  KOLVO_TRY(stored.id, new_uuid_text());
+  stored.decal_ids.reserve(item.decals.size());
+  for (std::size_t i = 0; i < item.decals.size(); ++i) {
+    KOLVO_TRY(std::string id, new_uuid_text());
+    stored.decal_ids.push_back(std::move(id));
+  }
+  stored.body = std::move(item);
+  return stored;
+}
+
+EditResult<std::string> add_item_and_rebuild(const std::shared_ptr<DesignSession>& session, design::JobItem item) {
+  std::lock_guard lock(session->mutex);
+  return add_item_and_rebuild_locked(session, std::move(item));
+}
+
+EditResult<std::string> add_item_and_rebuild_locked(const std::shared_ptr<DesignSession>& session,
+                                                    design::JobItem item) {
+  DesignState& state = session->state;
+  KOLVO_TRY(const mark::Settings params, check_item_against_design(state, item));
+  KOLVO_TRY_STATUS(check_item_decals(item, params));
+  Result<StoredItem> stored = new_design_item(std::move(item));
+  if (!stored) return fail(random_source_failure(stored.error()));
+  std::string id = stored->id;
+  KOLVO_TRY_STATUS(apply_checked_edit(session, state, [&](DesignState& design) -> EditResult<> {
+    design.items.push_back(std::move(*stored));
+    return {};
+  }));
+  return id;
+}
+
+}  // namespace kolvo::server

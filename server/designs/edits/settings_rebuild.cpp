@@ -1,0 +1,50 @@
+#include "server/designs/edits/settings_rebuild.h"
+
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "base/log.h"
+#include "server/designs/answers/param_json.h"
+#include "server/designs/frame/frame.h"
+#include "server/designs/rebuild/stock_jobs.h"
+
+namespace kolvo::server {
+
+EditResult<> rebuild_session_with_settings(const std::shared_ptr<DesignSession>& session,
+                                           const nlohmann::ordered_json& patch) {
+  if (!patch.is_object()) return fail(EditFailure::invalid("a stock patch must be a JSON object"));
+  std::lock_guard lock(session->mutex);
+  DesignState& state = session->state;
+
+  // A null member drops its parameter; no member names a key twice.
+  design::ParamSet merged;
+  for (const auto& [key, value] : state.stocks.default_params) {
+    const auto member = patch.find(key);
+    if (member == patch.end() || !member->is_null()) merged.insert_or_assign(key, value);
+  }
+  for (const auto& [key, value] : patch.items()) {
+    if (std::optional<mark::SettingValue> param = json_to_param_value(value))
+      merged.insert_or_assign(key, std::move(*param));
+  }
+  // The schema, then every item cut from the default stock, built with the
+  // parameters the rebuild will give it.
+  KOLVO_TRY_STATUS(check_stock_params(state, state.stocks.default_id, merged));
+  return apply_checked_edit(session, state, [&](DesignState& design) -> EditResult<> {
+    design.stocks.default_params = std::move(merged);
+    return {};
+  });
+}
+
+void renest_current(const DesignRegistry& registry) {
+  const std::shared_ptr<DesignSession> session = registry.current();
+  if (!session) return;
+  EditResult<> rebuilt = rebuild_session_with_settings(session, nlohmann::ordered_json::object());
+  if (!rebuilt)
+    log::warn("kolvo_server::design::registry",
+              "design " + session->id + ": not rebuilt for the machine: " + rebuilt.error().text());
+}
+
+}  // namespace kolvo::server

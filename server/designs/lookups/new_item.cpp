@@ -1,0 +1,224 @@
+#include "server/designs/lookups/new_item.h"
+
+#include <cmath>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "api_model/json_text.h"
+#include "api_model/when.h"
+#include "base/unicode.h"
+#include "design/document/item_quantity.h"
+#include "design/item_check.h"
+#include "job/item_parts.h"
+#include "server/designs/answers/param_json.h"
+#include "server/designs/stocks/design_stocks.h"
+
+namespace kolvo::server {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// Numbers within 1e-9 of each other, texts byte for byte, lists element by
+// element; values of different kinds differ.
+bool nearly_equal(const mark::SettingValue& a, const mark::SettingValue& b) {
+  constexpr double kTolerance = 1e-9;
+  if (const double* x = a.number_if()) {
+    const double* y = b.number_if();
+    return y != nullptr && std::fabs(*x - *y) < kTolerance;
+  }
+  if (const std::string* x = a.text_if()) {
+    const std::string* y = b.text_if();
+    return y != nullptr && *x == *y;
+  }
+  const mark::SettingValue::List* x = a.list_if();
+  const mark::SettingValue::List* y = b.list_if();
+  if (y == nullptr || x->size() != y->size()) return false;
+  for (std::size_t i = 0; i < x->size(); ++i)
+    if (!nearly_equal((*x)[i], (*y)[i])) return false;
+  return true;
+}
+
+std::string json_form(const mark::SettingValue& value) {
+  Result<std::string> text = api_model::json_value_text(param_value_to_json(value));
+  return text ? *text : std::string("null");
+}
+
+mark::Settings without_key(const mark::Settings& params, std::string_view key) {
+  mark::Settings::Map values = params.values();
+  if (auto found = values.find(key); found != values.end()) values.erase(found);
+  return mark::Settings(std::move(values), params.read_keys());
+}
+
+const ordered_json* given_member(const ordered_json* given, const std::string& key) {
+  if (given == nullptr || !given->is_object()) return nullptr;
+  const auto found = given->find(key);
+  return found == given->end() ? nullptr : &*found;
+}
+
+std::string trimmed(std::string_view text) { return std::string(unicode::trim_white_space(text)); }
+
+}  // namespace
+
+void overlay_params(mark::Settings& params, const ordered_json& object) {
+  if (!object.is_object()) return;
+  for (const auto& [key, value] : object.items()) {
+    if (std::optional<mark::SettingValue> converted = json_to_param_value(value)) {
+      params.set(key, std::move(*converted));
+    } else {
+      params = without_key(params, key);
+    }
+  }
+}
+
+EditResult<> apply_size_preset(const product::Product& product, mark::Settings& params, const ordered_json* given) {
+  const std::optional<std::string> size_key = product.presets_param();
+  if (!size_key) return {};
+  const mark::SettingValue* chosen = params.find(*size_key);
+  const std::string* preset_id = chosen ? chosen->text_if() : nullptr;
+  if (preset_id == nullptr) return {};
+  Result<std::optional<product::PresetRecord>> preset = product.preset(*preset_id, params);
+  if (!preset) return fail(invalid_from(preset.error()));
+  if (!*preset) return {};
+  const std::string id = *preset_id;  // `params` changes below
+  for (const auto& [key, value] : (*preset)->values.values()) {
+    const ordered_json* member = given_member(given, key);
+    if (member == nullptr) continue;
+    const std::optional<mark::SettingValue> asked = json_to_param_value(*member);
+    if (!asked || nearly_equal(*asked, value)) continue;
+    return fail(EditFailure::invalid(key + " " + json_form(*asked) + " is not used: " + *size_key + " " + id +
+                                     " sets " + key + " to " + json_form(value) + "; set " + *size_key +
+                                     " to custom to give " + key + " yourself"));
+  }
+  for (const auto& [key, value] : (*preset)->values.values()) params.set(key, value);
+  return {};
+}
+
+void assign_item_stocks(design::JobItem& item, const std::optional<std::string>& stock,
+                        const std::optional<std::map<std::string, std::string>>& roles) {
+  if (stock) {
+    std::string id = trimmed(*stock);
+    item.stock = id.empty() ? std::nullopt : std::optional<std::string>(std::move(id));
+  }
+  if (roles) {
+    item.stock_roles.clear();
+    for (const auto& [role, id] : *roles) {
+      std::string stock_id = trimmed(id);
+      if (!stock_id.empty()) item.stock_roles.insert_or_assign(role, std::move(stock_id));
+    }
+  }
+}
+
+void fill_maker_fields(mark::Settings& params, std::span<const design::SettingEntry> entries,
+                       const mark::Settings& maker) {
+  for (const auto& [key, value] : maker.values()) {
+    const design::SettingEntry* entry = nullptr;
+    for (const design::SettingEntry& candidate : entries) {
+      if (candidate.key() == key) {
+        entry = &candidate;
+        break;
+      }
+    }
+    if (entry == nullptr) continue;
+    const std::vector<std::string>* options = entry->choice()        ? &entry->choice()->options
+                                              : entry->choice_list() ? &entry->choice_list()->options
+                                                                     : nullptr;
+    if (options != nullptr) {
+      const std::string* text = value.text_if();
+      if (text == nullptr || std::find(options->begin(), options->end(), *text) == options->end()) continue;
+    }
+    const mark::SettingValue* current = params.find(key);
+    const std::string* current_text = current ? current->text_if() : nullptr;
+    const bool takes = current == nullptr || (current_text && unicode::trim_white_space(*current_text).empty()) ||
+                       *current == design::setting_default_value(*entry);
+    if (takes) params.set(key, value);
+  }
+}
+
+EditResult<design::JobItem> build_new_item(std::shared_ptr<const product::Product> product, const NewItemSpec& spec,
+                                           const ordered_json* params, const mark::Settings& maker) {
+  if (product == nullptr) return fail(EditFailure::invalid("the item has no product"));
+  Result<std::shared_ptr<const product::SettingsSchema>> schema = product->item_settings_schema();
+  if (!schema) return fail(invalid_from(schema.error()));
+  mark::Settings values = design::default_settings((*schema)->entries);
+  if (params != nullptr) overlay_params(values, *params);
+  fill_maker_fields(values, (*schema)->entries, maker);
+  if (EditResult<> preset = apply_size_preset(*product, values, params); !preset) return fail(preset.error());
+
+  const std::int64_t quantity = spec.quantity.value_or(1);
+  if (quantity < 1) return fail(EditFailure::invalid("quantity must be >= 1, got " + std::to_string(quantity)));
+  Result<std::int32_t> bounded = design::checked_quantity(quantity);
+  if (!bounded) return fail(invalid_from(bounded.error()));
+  Result<design::JobItem> made =
+      design::JobItem::create(std::move(product), std::move(values), static_cast<std::uint32_t>(*bounded));
+  if (!made) return fail(invalid_from(made.error()));
+  design::JobItem item = std::move(*made);
+  assign_item_stocks(item, spec.stock, spec.stock_roles);
+  if (spec.order) item.order = *spec.order;
+  if (spec.placing) item.placing = *spec.placing;
+  item.decals = spec.decals;
+  item.mounts = spec.mounts;
+  item.fits_in = spec.fits_in;
+  if (spec.stacked) item.stacked = *spec.stacked;
+  if (spec.fill_finish) item.fill_finish = *spec.fill_finish;
+  if (spec.enabled) item.enabled = *spec.enabled;
+  return item;
+}
+
+std::optional<mark::Settings> without_maker_qr(const mark::Settings& values, const ordered_json* given) {
+  const mark::SettingValue* qr = values.find("MAKER_QR");
+  const std::string* text = qr ? qr->text_if() : nullptr;
+  if (text == nullptr || *text == "no") return std::nullopt;
+  if (given != nullptr && given->is_object() && given->contains("MAKER_QR")) return std::nullopt;
+  return without_key(values, "MAKER_QR");
+}
+
+EditResult<> check_param_conditions(std::span<const design::SettingEntry> entries, const mark::Settings& item_params,
+                                    const mark::Settings& defaults, const ordered_json* given,
+                                    const design::ParamSet& design_params) {
+  if (given == nullptr || !given->is_object()) return {};
+  const api_model::WhenLookup lookup = [&](std::string_view name) -> std::optional<ordered_json> {
+    if (const mark::SettingValue* own = item_params.find(name)) return param_value_to_json(*own);
+    if (const mark::SettingValue* shared = design_params.find(name)) return param_value_to_json(*shared);
+    return std::nullopt;
+  };
+  for (const design::SettingEntry& entry : entries) {
+    if (!entry.def.when) continue;
+    const ordered_json* member = given_member(given, entry.key());
+    if (member == nullptr || member->is_object()) continue;
+    const std::optional<mark::SettingValue> value = json_to_param_value(*member);
+    if (!value) continue;
+    if (const mark::SettingValue* fallback = defaults.find(entry.key()); fallback && nearly_equal(*value, *fallback))
+      continue;
+    if (api_model::eval_when(*entry.def.when, lookup)) continue;
+    return fail(EditFailure::invalid(entry.key() + " " + json_form(*value) + " is not used while " + *entry.def.when +
+                                     " does not hold; change what it depends on first"));
+  }
+  return {};
+}
+
+EditResult<design::JobItem> unit_item_at_defaults(const SectionValuesReader& maker,
+                                                  std::shared_ptr<const product::Product> product,
+                                                  const design::ParamSet& stock) {
+  mark::Settings values;
+  if (maker) {
+    Result<mark::Settings> read = maker();
+    if (!read) return fail(invalid_from(read.error()));
+    values = std::move(*read);
+  }
+  EditResult<design::JobItem> unit = build_new_item(product, NewItemSpec{}, nullptr, values);
+  if (!unit) return unit;
+  const mark::Settings stock_map = params_to_map(stock);
+  Status checked = design::check_item_for_stock(*unit, stock_map);
+  if (checked) {
+    const mark::Settings settings = design::order_settings(stock_map, unit->params, unit->order);
+    if (auto parts = job::item_part_geometries(*unit, settings); !parts) checked = fail(parts.error().text());
+  }
+  if (checked) return unit;
+  if (std::optional<mark::Settings> plain = without_maker_qr(values, nullptr))
+    return build_new_item(std::move(product), NewItemSpec{}, nullptr, *plain);
+  return unit;
+}
+
+}  // namespace kolvo::server

@@ -1,0 +1,114 @@
+// The sheet of a hand-made job of three boards (a plate with a hole and an
+// engraved back face, a round-ended piece with an arc edge, turned and not,
+// datum, pin and engraved board marks) against golden files, front and back;
+// both checked by xmllint and rsvg-convert. KOLVO_UPDATE_GOLDEN=1 rewrites the
+// files after a deliberate change; look at the rendered sheets before keeping
+// them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "design/settings/board_mark.h"
+#include "export/panel_svg/panel_svg.h"
+#include "geometry/polygon.h"
+#include "product/part/contour_builder.h"
+#include "server/designs/renders/sheet.h"
+#include "tests/support/source_dir.h"
+
+namespace kolvo::server {
+namespace {
+
+using geometry::EdgeArc;
+using geometry::Polygon;
+
+const std::string kGolden = std::string(KOLVO_SOURCE_DIR) + "/server/designs/renders/tests/golden/";
+
+product::JobPart job_part(std::string label, product::PartGeometry geometry) {
+  product::JobPart part;
+  part.item = "item-0 product-golden";
+  part.label = std::move(label);
+  part.geometry = std::make_shared<const product::PartGeometry>(std::move(geometry));
+  return part;
+}
+
+design::BoardMark mark(Polygon ring, std::string id, std::string layer) {
+  return design::BoardMark::create(geometry::Path{ring.vertices(), ring.edge_arcs()}, 1, id, layer, layer);
+}
+
+job::JobNest golden_job() {
+  job::JobNest job;
+  product::PartGeometry plate = product::add_polygons(
+      product::PartGeometry("plate", Polygon::rect(0, 0, 80, 50).value(), 5), {Polygon::circle(20, 25, 6).value()},
+      "", 0, 0);
+  plate.back = std::make_unique<product::PartGeometry>(product::PartGeometry("plate", Polygon::rect(0, 0, 80, 50).value(), 5));
+  plate.back->engrave_contours.push_back(Polygon::rect(50, 10, 20, 8).value());
+  const Polygon round = Polygon::with_arcs({{0, 0}, {30, 0}, {30, 40}, {0, 40}},
+                                           {EdgeArc::straight(), EdgeArc::arc({30, 20}, false), EdgeArc::straight(),
+                                            EdgeArc::straight()})
+                            .value();
+  job.parts.push_back(job_part("0/plate#0", plate.clone()));
+  job.parts.push_back(job_part("0/plate#1", plate.clone()));
+  job.parts.push_back(job_part("0/tongue#0", product::PartGeometry("tongue", round, 5)));
+  job.parts.push_back(job_part("0/tongue#1", product::PartGeometry("tongue", round, 5)));
+  const std::vector<std::vector<nest::Placement>> boards = {
+      {{15, 15, 0, 0}, {120, 20, 2, 1}}, {{20, 20, 3, 0}}, {{30, 25, 1, 2}}};
+  for (std::size_t k = 0; k < boards.size(); ++k) {
+    nest::NestBoard board;
+    board.placements = boards[k];
+    job.boards.push_back(std::move(board));
+    const std::string n = std::to_string(k + 1);
+    job.board_marks.push_back({mark(Polygon::rect(0, 0, 5, 5).value(), "datum-" + n, "datum"),
+                               mark(Polygon::circle(100, 95, 2).value(), "pin-" + n, "pin"),
+                               mark(Polygon::rect(150, 2, 30, 3).value(), "label-" + n, "engrave")});
+  }
+  job.sheet.width = 200;
+  job.sheet.length = 100;
+  job.sheet.keep_stock = 10;
+  return job;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()); }
+
+void expect_golden(const std::string& svg, const std::string& name) {
+  const std::string path = kGolden + name;
+  if (std::getenv("KOLVO_UPDATE_GOLDEN") != nullptr) std::ofstream(path) << svg;
+  EXPECT_EQ(svg, read_file(path)) << name << " differs from its golden file";
+  const std::string scratch = (std::filesystem::temp_directory_path() / ("kolvo-golden-" + name)).string();
+  std::ofstream(scratch) << svg;
+  EXPECT_EQ(run("xmllint --noout " + scratch), 0) << name;
+  EXPECT_EQ(run("rsvg-convert -o " + scratch + ".png " + scratch), 0) << name;
+  std::filesystem::remove(scratch);
+  std::filesystem::remove(scratch + ".png");
+}
+
+TEST(SheetDrawing, FrontAndBackOfAThreeBoardJobMatchTheirGoldenFiles) {
+  const job::JobNest job = golden_job();
+  const auto front = exporting::write_panel_svg(job, job.sheet.keep_stock, 0, nullptr);
+  ASSERT_TRUE(front) << front.error().text();
+  expect_golden(*front, "front.svg");
+  const auto back = write_back_sheet(job, job.sheet.keep_stock, nullptr);
+  ASSERT_TRUE(back) << back.error().text();
+  expect_golden(*back, "back.svg");
+  // The back keeps the datum and pin marks where they are and leaves the
+  // engraved board label off.
+  EXPECT_NE(back->find("id=\"datum-3\""), std::string::npos);
+  EXPECT_NE(back->find("id=\"pin-2\""), std::string::npos);
+  EXPECT_EQ(back->find("id=\"label-1\""), std::string::npos);
+  EXPECT_NE(front->find("id=\"label-1\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kolvo::server

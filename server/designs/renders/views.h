@@ -1,0 +1,62 @@
+// The read-only views of a stock's nested job that answer JSON: where each
+// placed part lands on the sheet (an affine a client inverts to turn a click
+// into the part's own point), the holding-tab centres in the sheet's frame,
+// the sizing summary, the design's distinct parts and one piece's own-frame
+// outline. Each reads the shared nested job without a lock; the sheet frame
+// is the sheet route's grid (board k at column k mod C, row k div C, each
+// board's y flipped about its own bottom edge).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "job/job_nest_records.h"
+#include "mark/base/settings.h"
+#include "nest/nest_error.h"
+#include "server/designs/state/design_state.h"
+#include "server/state/server_state.h"
+#include "service/router/http.h"
+
+namespace kolvo::server {
+
+// (px, py) of the part's own frame lands at (a px + c py + e, b px + d py + f).
+struct Affine {
+  double a = 0.0, b = 0.0, c = 0.0, d = 0.0, e = 0.0, f = 0.0;
+};
+
+struct PartPlacement {
+  std::string name;
+  std::string scope;
+  std::int32_t index = 0;
+  double local_width = 0.0;   // the unturned outline's box
+  double local_height = 0.0;
+  Affine affine;
+};
+
+// One record per placement, boards in order, each board's placements in
+// order. Fails with "no part {i}" or a turn's failure; no partial list.
+Result<std::vector<PartPlacement>, nest::NestError> part_placements(const job::JobNest& job);
+Result<std::string> part_placements_json(const std::vector<PartPlacement>& placements);
+
+struct TabPoint {
+  double x = 0.0;  // sheet millimetres, rounded to 0.001 (halves away from zero)
+  double y = 0.0;
+};
+
+// The holding-tab centres of the job's router panels for the stock's
+// settings (TOOL, 3.175 when it is no number), board by board, placement by
+// placement, outline tabs then each hole's. Fails with the layout check's,
+// the panels' (a router job that cuts pieces loose), "no hold for panel {n}"
+// or "no part {i}".
+Result<std::vector<TabPoint>, nest::NestError> tab_points(const job::JobNest& job, const mark::Settings& settings);
+
+// GET placements, tabs, sizing, parts and the piece outline.
+service::Response placements_route(const AppState& state, service::Request& request);
+service::Response tabs_route(const AppState& state, service::Request& request);
+service::Response sizing_route(const AppState& state, service::Request& request);
+service::Response parts_route(const AppState& state, service::Request& request);
+service::Response piece_outline_route(const AppState& state, service::Request& request);
+
+}  // namespace kolvo::server

@@ -1,0 +1,188 @@
+#include "server/export/panels/stock_panels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <span>
+#include <utility>
+#include <variant>
+
+#include "base/cancellation.h"
+#include "export/boards/board_files.h"
+#include "export/boards/board_layers.h"
+#include "export/panel_svg/export_prep.h"
+#include "export/panel_svg/setup_sheet.h"
+#include "export/panel_svg/step_files.h"
+#include "export/panels/island_marks.h"
+#include "export/panels/tab_warnings.h"
+#include "job/layout_check.h"
+#include "product/part/part_edits.h"
+#include "server/designs/lookups/lookups.h"
+#include "server/designs/rebuild/rebuild.h"
+#include "server/designs/stocks/design_stocks.h"
+
+namespace kolvo::server {
+namespace {
+
+using exporting::ExportStep;
+using exporting::ExportStepSet;
+
+constexpr double kDefaultTool = 3.175;
+
+// What the export copies out of the session under its mutex.
+struct ExportInputs {
+  mark::Settings settings;
+  bool manual_layout = false;
+};
+
+EditResult<mark::Settings> machine_values(const DesignSession& session) {
+  if (!session.readers.machine) return mark::Settings();
+  Result<mark::Settings> values = session.readers.machine();
+  if (!values) return fail(invalid_from(values.error()));
+  return std::move(values).value();
+}
+
+EditResult<ExportInputs> export_inputs(DesignSession& session, const std::optional<std::string>& stock_id) {
+  KOLVO_TRY(const design::ParamSet params, session_stock_params(session, stock_id));
+  // The machine section is read before the mutex is taken: it is the
+  // settings store's, and nothing of the design's state goes into it.
+  KOLVO_TRY(const mark::Settings machine, machine_values(session));
+  std::lock_guard lock(session.mutex);
+  ExportInputs inputs;
+  inputs.settings = with_slug_threshold(with_machine_params(machine, params_to_map(params)),
+                                        session.state.cam.pocket_area_threshold_mm2);
+  inputs.manual_layout = session.state.manual_layout.has_value();
+  return inputs;
+}
+
+EditFailure cancelled() { return EditFailure::invalid(std::string(kCancelledText)); }
+
+// A manual layout that nothing nested: every piece must be placed and lie on
+// its board. Pieces that overlap are left to the overlap test after it, whose
+// sentence names them.
+EditResult<> check_manual_layout(const job::JobNest& job) {
+  const auto* manual = std::get_if<job::NoNestRunKey>(&job.key);
+  if (manual == nullptr) return {};
+  auto check = job::check_layout(job.parts, manual->placements, job.sheet.width, job.sheet.length);
+  if (!check) return fail(nest_error_to_message(check.error()));
+  const bool off_board = std::any_of(check->placements.begin(), check->placements.end(),
+                                     [](const job::PlacementCheck& c) { return !c.on_board; });
+  if (!check->unplaced.empty() || off_board) return fail(EditFailure::layout_incomplete());
+  return {};
+}
+
+std::vector<design::BoardMark> without_pin_checks(std::span<const design::BoardMark> marks) {
+  std::vector<design::BoardMark> kept;
+  for (const design::BoardMark& mark : marks)
+    if (mark.layer != panels::kPinCheckRole) kept.push_back(mark);
+  return kept;
+}
+
+template <class T>
+EditResult<T> from_nest(Result<T, nest::NestError> result) {
+  if (!result) return fail(nest_error_to_message(result.error()));
+  return std::move(result).value();
+}
+EditResult<> from_nest(Result<void, nest::NestError> result) {
+  if (!result) return fail(nest_error_to_message(result.error()));
+  return {};
+}
+
+}  // namespace
+
+mark::Settings with_slug_threshold(const mark::Settings& settings, double threshold) {
+  mark::Settings::Map values = settings.values();
+  if (std::isfinite(threshold)) {
+    values.insert_or_assign("SLUG_SMALL_MM2", mark::SettingValue(threshold));
+  } else {
+    values.erase("SLUG_SMALL_MM2");
+  }
+  return mark::Settings(std::move(values), settings.read_keys());
+}
+
+EditResult<mark::Settings> stock_export_settings(DesignSession& session, const std::optional<std::string>& stock_id) {
+  KOLVO_TRY(ExportInputs inputs, export_inputs(session, stock_id));
+  return std::move(inputs.settings);
+}
+
+EditResult<StockPanels> export_stock_panels(DesignSession& session, const std::optional<std::string>& stock_id,
+                                            std::uint64_t panel_offset) {
+  KOLVO_TRY(const NestedJob nested, await_stock_job(session, stock_id));
+  KOLVO_TRY(const ExportInputs inputs, export_inputs(session, stock_id));
+  const job::JobNest& job = *nested;
+  if (inputs.manual_layout) KOLVO_TRY_STATUS(check_manual_layout(job));
+  const mark::Settings& settings = inputs.settings;
+  if (current_token_cancelled()) return fail(cancelled());
+
+  KOLVO_TRY_STATUS(from_nest(job::place_board_parts(job)));
+  KOLVO_TRY(const std::set<std::string> overlapping, from_nest(job::manual_layout_overlaps(job)));
+  if (!overlapping.empty()) {
+    std::string names;
+    for (const std::string& name : overlapping) names += (names.empty() ? "" : ", ") + name;
+    return fail(EditFailure::invalid("cannot export a manual layout with overlapping parts: " + names));
+  }
+
+  const double tool = settings.number("TOOL", kDefaultTool);
+  const double tool_radius = settings.number("TOOL", kDefaultTool) / 2;
+  const double slug_small = settings.number("SLUG_SMALL_MM2", 0.0);
+  KOLVO_TRY(const std::vector<panels::TabbedPanel> tabbed, from_nest(exporting::check_router_hold(job, settings, tool)));
+  const exporting::ExportSteps plan = exporting::export_step_set(settings);
+  KOLVO_TRY(exporting::BoardExportContext furniture,
+            from_nest(exporting::board_export_context(settings, job.sheet.width, job.sheet.length)));
+  furniture.panel_offset = panel_offset;
+  KOLVO_TRY(const auto style_ids, from_nest(exporting::fill_block_ids(job)));
+  const bool laser_style = plan.engrave_mode == 1;
+  const bool router_only = plan.engrave_mode == -1;
+
+  StockPanels out;
+  for (std::size_t b = 0; b < job.boards.size(); ++b) {
+    const std::string n = std::to_string(panel_offset + b + 1);
+    const std::string stem = "panel-" + n;
+    if (current_token_cancelled()) return fail(cancelled());
+    if (b >= tabbed.size()) return fail(EditFailure::invalid("no hold for panel " + n));
+    if (b >= job.board_marks.size()) return fail(EditFailure::invalid("no furniture for panel " + n));
+    const std::vector<design::BoardMark> full = panels::island_marks(job.board_marks[b], panel_offset + b + 1,
+                                                                     tabbed[b].web_cuts);
+    const std::vector<design::BoardMark> plain = without_pin_checks(full);
+
+    exporting::PanelStepContext context;
+    context.parts = job.parts;
+    context.placements = job.boards[b].placements;
+    context.holding = tabbed[b].holders;
+    context.style_ids = &style_ids;
+    context.sheet_width = job.sheet.width;
+    context.sheet_length = job.sheet.length;
+    context.tool_radius = tool_radius;
+    context.cutter_radius = product::cutter_radius(settings);
+    context.slug_small_mm2 = slug_small;
+    context.board_index = b;
+
+    std::vector<exporting::BoardFile> files;
+    const auto step = [&](const char* word, ExportStepSet steps, const std::vector<design::BoardMark>& marks) {
+      return from_nest(exporting::write_step_file(files, context, stem + "-" + word + ".svg", std::move(steps), marks));
+    };
+    KOLVO_TRY_STATUS(step("cut", {ExportStep::Cut}, plain));
+    KOLVO_TRY_STATUS(step("engrave", {ExportStep::Engrave}, laser_style ? full : plain));
+    if (plan.scoring) KOLVO_TRY_STATUS(step("veneer", {ExportStep::Veneer}, full));
+    KOLVO_TRY_STATUS(step("combined", plan.steps, router_only ? plain : full));
+    KOLVO_TRY(std::string skeleton,
+              from_nest(exporting::write_skeleton_file(job.parts, job.boards[b].placements, job.sheet.width,
+                                                       job.sheet.length, tool)));
+    files.emplace_back(stem + "-skeleton.svg", std::move(skeleton));
+    KOLVO_TRY(std::vector<exporting::BoardFile> extra,
+              from_nest(exporting::export_board_files(furniture, b, job.parts, job.boards[b].placements, full)));
+    for (auto& file : extra) files.push_back(std::move(file));
+    for (auto& [name, content] : files) out.files.push_back({std::move(name), std::move(content)});
+  }
+
+  // The setup sheets read what every board's files recorded in the context.
+  const exporting::SheetContext sheet{&settings, panel_offset, furniture.score_edges};
+  for (std::size_t b = 0; b < job.boards.size(); ++b) {
+    KOLVO_TRY(const panels::TabReports report, from_nest(panels::tabs_on_flagged_edges(job, tabbed, b, panel_offset)));
+    out.setup_texts.push_back(exporting::write_setup_sheet(sheet, furniture, b, report));
+  }
+  out.job_warnings = job.warnings;
+  return out;
+}
+
+}  // namespace kolvo::server

@@ -1,0 +1,49 @@
+// One stock of the open design turned into the sheets of its panels: for
+// every board of the stock's nested job, in board order, its SVG sheets (cut,
+// engrave, veneer when scored, combined, skeleton and the board's extra
+// sheets), its setup text, and the job's warnings. Everything is built in
+// memory; what each sheet draws is the board export's.
+//
+// Runs on a blocking thread: it waits for the stock's nest, takes the
+// session's mutex once to copy what it needs, and honours the calling
+// thread's cancellation token before the work and before each board.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mark/base/settings.h"
+#include "server/designs/state/design_state.h"
+#include "server/export/text/job_texts.h"
+
+namespace kolvo::server {
+
+struct StockPanels {
+  std::vector<BundleFile> files;         // every panel's sheets, panel after panel
+  std::vector<std::string> setup_texts;  // one per board, in board order
+  std::vector<std::string> job_warnings;  // a copy of the nested job's warnings
+};
+
+// The stock's panels, numbered from `panel_offset` + 1. Fails with the
+// stock's nest failure or NotFound "no stock {id}", LayoutIncomplete for a
+// manual layout with a piece off its board, on another or unplaced, and
+// otherwise with Invalid and the sentence: "cannot export a manual layout
+// with overlapping parts: {ids}", "no hold for panel {n}", "no furniture for
+// panel {n}", the board export's own, or the cancelled sentence.
+EditResult<StockPanels> export_stock_panels(DesignSession& session, const std::optional<std::string>& stock_id,
+                                            std::uint64_t panel_offset);
+
+// The settings with "SLUG_SMALL_MM2" set to the threshold, replacing an
+// earlier value; a threshold that is not finite leaves the key out (it then
+// reads as unset, as a null would).
+mark::Settings with_slug_threshold(const mark::Settings& settings, double threshold);
+
+// The stock's settings for export under the session's mutex: its parameters
+// with the machine's values laid over them (`with_machine_params`) and the
+// design's small-slug threshold. Fails as `session_stock_params` fails, or
+// with Invalid and the machine section's sentence.
+EditResult<mark::Settings> stock_export_settings(DesignSession& session, const std::optional<std::string>& stock_id);
+
+}  // namespace kolvo::server

@@ -1,0 +1,132 @@
+// An open design for the export's tests: a real session whose edits rebuild
+// and nest on the server's nest threads, with small products whose parts are
+// plain plates, so the boards are known without knowing the nest.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "geometry/polygon.h"
+#include "product/part/part_geometry.h"
+#include "product/tests/stub_product.h"
+#include "server/designs/rebuild/rebuild.h"
+#include "server/designs/relations/item_relations.h"
+#include "server/designs/state/design_state.h"
+#include "server/designs/stocks/design_stocks.h"
+
+namespace kolvo::server::testing {
+
+class SilentEvents final : public DesignEvents {
+ public:
+  void design_updated(std::string_view, std::int32_t, api_model::SheetSummary) override {}
+  void design_progress(std::string_view, std::string_view, std::size_t, std::size_t) override {}
+  void design_closed(std::string_view) override {}
+  void current_design_changed(const std::optional<std::string>&) override {}
+};
+
+// Plates named and sized as given, each with its count; a part may carry a
+// back face (engraved from the back), and the build may fail.
+class PlateProduct final : public product::test::StubProduct {
+ public:
+  struct Plate {
+    std::string name;
+    double w = 10;
+    double h = 10;
+    std::uint32_t count = 1;
+    bool back = false;
+  };
+  PlateProduct(std::string id, std::string title, std::vector<Plate> plates)
+      : StubProduct(std::move(id), {"misc", "Misc", std::nullopt, false}),
+        title_(std::move(title)),
+        plates_(std::move(plates)) {}
+  std::string title() const override { return title_; }
+  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
+    std::vector<product::CutListEntry> parts;
+    for (const Plate& p : plates_) {
+      product::PartGeometry part(p.name, geometry::Polygon::rect(0, 0, p.w, p.h).value(), 6.0);
+      if (p.back) {
+        part.back = std::make_unique<product::PartGeometry>(p.name, geometry::Polygon::rect(0, 0, p.w, p.h).value(), 6.0);
+        part.back->engrave_contours.push_back(geometry::Polygon::rect(2, 2, 5, 5).value());
+      }
+      parts.push_back({std::move(part), p.count});
+    }
+    return parts;
+  }
+  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
+    return cut_pieces_with_tab_marks(s);
+  }
+  Result<std::vector<std::string>> warnings(const product::Settings&) const override {
+    return std::vector<std::string>{};
+  }
+  Status check(const product::Settings&) const override { return ok(); }
+
+ private:
+  std::string title_;
+  std::vector<Plate> plates_;
+};
+
+inline std::shared_ptr<const product::Product> tray() {
+  return std::make_shared<PlateProduct>("tray", "Tray",
+                                        std::vector<PlateProduct::Plate>{{"long_wall", 120, 40, 2}, {"base", 80, 50, 1}});
+}
+inline std::shared_ptr<const product::Product> tag() {
+  return std::make_shared<PlateProduct>("Tag_01", "Tag", std::vector<PlateProduct::Plate>{{"tag", 30, 20, 1}});
+}
+
+inline StoredItem item_of(std::string id, std::shared_ptr<const product::Product> product, std::string order = {},
+                          std::uint32_t quantity = 1) {
+  StoredItem item;
+  item.id = std::move(id);
+  item.body.product = std::move(product);
+  item.body.order = std::move(order);
+  item.body.quantity = quantity;
+  return item;
+}
+
+inline design::ParamSet board_params(double w, double l, std::string machining = "laser") {
+  design::ParamSet params;
+  params.insert_or_assign("SHEET_W", w);
+  params.insert_or_assign("SHEET_L", l);
+  params.insert_or_assign("T", 6.0);
+  params.insert_or_assign("MACHINING", machining);
+  return params;
+}
+
+inline mark::Settings board_settings(double w, double l, std::string machining = "laser") {
+  return params_to_map(board_params(w, l, std::move(machining)));
+}
+
+struct ExportSession {
+  std::shared_ptr<NestThreads> threads = std::make_shared<NestThreads>();
+  std::shared_ptr<DesignSession> session;
+  std::shared_ptr<mark::Settings> machine = std::make_shared<mark::Settings>();
+
+  explicit ExportSession(design::ParamSet params = board_params(400, 300)) {
+    DesignState state;
+    state.stocks.default_params = std::move(params);
+    SectionReaders readers;
+    readers.machine = [m = machine] { return Result<mark::Settings>(*m); };
+    session = std::make_shared<DesignSession>("design-1", std::make_shared<SilentEvents>(), readers, threads,
+                                              design::ParamSet{}, std::move(state));
+  }
+  ~ExportSession() { threads->close(); }
+
+  // The edit protocol of the edit routes: change, resolve, rebuild, commit.
+  void edit(const std::function<void(DesignState&)>& change) {
+    std::lock_guard lock(session->mutex);
+    DesignState& state = session->state;
+    change(state);
+    ASSERT_TRUE(resolve_item_relations(state.items, item_stock_params(state)));
+    const EditResult<> rebuilt = rebuild_and_start_nest(session, state);
+    ASSERT_TRUE(rebuilt) << rebuilt.error().text();
+    ASSERT_TRUE(commit_rebuild(*session, state));
+  }
+};
+
+}  // namespace kolvo::server::testing

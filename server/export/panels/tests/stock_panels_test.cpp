@@ -1,0 +1,260 @@
+// One stock's panel sheets on real nests: which sheets the machining mode
+// writes and which carry the pin-check marks, the panel offset in every name,
+// a manual layout refused, cancellation, the slug threshold, and the pin and
+// tool checks.
+#include "server/export/panels/stock_panels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "base/cancellation.h"
+#include "server/designs/lookups/lookups.h"
+#include "server/export/panels/pin_checks.h"
+#include "server/export/panels/tests/export_session.h"
+
+namespace kolvo::server {
+namespace {
+
+using testing::ExportSession;
+using testing::item_of;
+using testing::PlateProduct;
+
+std::shared_ptr<const product::Product> engraved_box() {
+  return std::make_shared<PlateProduct>(
+      "box", "Box", std::vector<PlateProduct::Plate>{{"lid", 120, 80, 1, true}, {"side", 100, 40, 2, false}});
+}
+std::shared_ptr<const product::Product> plain_box() {
+  return std::make_shared<PlateProduct>("plain", "Plain", std::vector<PlateProduct::Plate>{{"side", 100, 40, 2}});
+}
+
+std::vector<std::string> names_of(const StockPanels& panels) {
+  std::vector<std::string> names;
+  for (const BundleFile& f : panels.files) names.push_back(f.name);
+  return names;
+}
+
+const BundleFile* file_named(const StockPanels& panels, const std::string& name) {
+  for (const BundleFile& f : panels.files)
+    if (f.name == name) return &f;
+  return nullptr;
+}
+
+bool has_pin_checks(const BundleFile* file) { return file != nullptr && file->content.find("pincheck") != std::string::npos; }
+
+TEST(StockPanels, TheMachiningModeChoosesTheSheetsAndTheirPinChecks) {
+  struct Case {
+    const char* machining;
+    const char* score;
+    bool pins;  // the machine seats two-sided boards on pins
+    std::vector<std::string> names;
+    bool engrave_checks, combined_checks;
+  };
+  const std::vector<Case> cases = {
+      {"laser", "none", false, {"cut", "engrave", "combined", "skeleton", "back"}, false, false},
+      {"laser", "front", false, {"cut", "engrave", "combined", "skeleton", "back"}, false, false},
+      {"router_laser", "front", false, {"cut", "engrave", "veneer", "combined", "skeleton", "back"}, false, false},
+      {"router", "none", true, {"cut", "engrave", "combined", "skeleton", "pins", "back"}, false, false},
+      {"router_laser", "none", true, {"cut", "engrave", "combined", "skeleton", "pins", "back"}, true, true},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.machining) + "/" + c.score + (c.pins ? "/pins" : "");
+    design::ParamSet params = testing::board_params(400, 300, c.machining);
+    params.insert_or_assign("SCORE_EDGES", std::string(c.score));
+    params.insert_or_assign("SHEET_SIDES", "two");
+    ExportSession s(params);
+    if (c.pins) s.machine->set("PIN_ALIGN", "yes");
+    s.edit([](DesignState& state) { state.items = {item_of("a", engraved_box())}; });
+    const auto panels = export_stock_panels(*s.session, std::nullopt, 0);
+    ASSERT_TRUE(panels) << what << ": " << panels.error().text();
+    std::vector<std::string> want;
+    for (const std::string& n : c.names) want.push_back("panel-1-" + n + ".svg");
+    EXPECT_EQ(names_of(*panels), want) << what;
+    EXPECT_FALSE(has_pin_checks(file_named(*panels, "panel-1-cut.svg"))) << what;
+    EXPECT_EQ(has_pin_checks(file_named(*panels, "panel-1-engrave.svg")), c.engrave_checks) << what;
+    EXPECT_EQ(has_pin_checks(file_named(*panels, "panel-1-combined.svg")), c.combined_checks) << what;
+    ASSERT_EQ(panels->setup_texts.size(), 1u) << what;
+    EXPECT_NE(panels->setup_texts[0].find("Stock: "), std::string::npos) << what;
+  }
+}
+
+TEST(StockPanels, APanelOffsetNumbersEveryFileAndSetupText) {
+  ExportSession s(testing::board_params(200, 150));
+  s.edit([](DesignState& state) { state.items = {item_of("a", plain_box(), "", 3)}; });
+  const auto panels = export_stock_panels(*s.session, std::nullopt, 3);
+  ASSERT_TRUE(panels) << panels.error().text();
+  const auto job = await_stock_job(*s.session, std::nullopt);
+  ASSERT_TRUE(job);
+  ASSERT_GE((*job)->boards.size(), 2u);
+  ASSERT_EQ(panels->setup_texts.size(), (*job)->boards.size());
+  EXPECT_EQ(panels->files.front().name, "panel-4-cut.svg");
+  for (std::size_t b = 0; b < panels->setup_texts.size(); ++b)
+    EXPECT_NE(panels->setup_texts[b].find("panel-" + std::to_string(4 + b)), std::string::npos) << panels->setup_texts[b];
+  const std::string last = "panel-" + std::to_string(3 + (*job)->boards.size()) + "-skeleton.svg";
+  EXPECT_EQ(panels->files.back().name, last);
+  EXPECT_EQ(panels->job_warnings, (*job)->warnings);
+}
+
+TEST(StockPanels, AnEmptyStockGivesNoSheetsButItsWarnings) {
+  ExportSession s;
+  s.edit([](DesignState& state) {
+    state.stocks.others.push_back({"spare", "", testing::board_settings(300, 200)});
+    state.items = {item_of("a", plain_box())};
+  });
+  const auto job = await_stock_job(*s.session, "spare");
+  ASSERT_TRUE(job);
+  const auto panels = export_stock_panels(*s.session, "spare", 1);
+  ASSERT_TRUE(panels) << panels.error().text();
+  EXPECT_EQ(panels->files.size(), (*job)->boards.size() * 4);
+  EXPECT_EQ(panels->setup_texts.size(), (*job)->boards.size());
+  EXPECT_EQ(panels->job_warnings, (*job)->warnings);
+}
+
+TEST(StockPanels, AManualLayoutMustBePlacedOnItsBoardsAndClearOfItself) {
+  ExportSession s;
+  const auto layout = [&](std::vector<design::PiecePose> poses) {
+    s.edit([&](DesignState& state) {
+      state.items = {item_of("a", plain_box())};
+      state.manual_layout = poses;
+    });
+    return export_stock_panels(*s.session, std::nullopt, 0);
+  };
+  const design::PiecePose first{"0/side#0", 0, 10, 10, 0}, second{"0/side#1", 0, 10, 100, 0};
+  EXPECT_TRUE(layout({first, second}));
+
+  const auto overlapping = layout({first, {"0/side#1", 0, 50, 20, 0}});
+  ASSERT_FALSE(overlapping);
+  EXPECT_EQ(overlapping.error(),
+            EditFailure::invalid("cannot export a manual layout with overlapping parts: 0/side#0, 0/side#1"));
+
+  const auto off_board = layout({first, {"0/side#1", 0, 350, 100, 0}});
+  ASSERT_FALSE(off_board);
+  EXPECT_EQ(off_board.error(), EditFailure::layout_incomplete());
+
+  const auto unplaced = layout({first});
+  ASSERT_FALSE(unplaced);
+  EXPECT_EQ(unplaced.error(), EditFailure::layout_incomplete());
+}
+
+TEST(StockPanels, ACancelledThreadExportsNothing) {
+  ExportSession s;
+  s.edit([](DesignState& state) { state.items = {item_of("a", plain_box())}; });
+  CancelToken token;
+  token.cancel();
+  set_current_token(token);
+  const auto panels = export_stock_panels(*s.session, std::nullopt, 0);
+  set_current_token(std::nullopt);
+  ASSERT_FALSE(panels);
+  EXPECT_EQ(panels.error(), EditFailure::invalid("placement cancelled: its token was cancelled"));
+  EXPECT_TRUE(export_stock_panels(*s.session, std::nullopt, 0));
+}
+
+TEST(StockPanels, TheSlugThresholdReplacesOrLeavesTheKeyOut) {
+  auto keys = std::make_shared<mark::ReadKeyRecord>();
+  const mark::Settings base(mark::Settings::Map{{"SLUG_SMALL_MM2", 5.0}, {"TOOL", 3.0}}, keys);
+  const mark::Settings set = with_slug_threshold(base, 40.5);
+  EXPECT_EQ(set.number("SLUG_SMALL_MM2", -1), 40.5);
+  EXPECT_EQ(set.number("TOOL", -1), 3.0);
+  EXPECT_EQ(set.read_keys(), keys);
+  for (const double odd : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    const mark::Settings none = with_slug_threshold(base, odd);
+    EXPECT_EQ(none.find("SLUG_SMALL_MM2"), nullptr);
+    EXPECT_EQ(none.number("SLUG_SMALL_MM2", -1), -1);
+  }
+  EXPECT_EQ(base.number("SLUG_SMALL_MM2", -1), 5.0);
+
+  // The export reads the design's threshold, merged over the stock's own.
+  ExportSession s;
+  {
+    std::lock_guard lock(s.session->mutex);
+    s.session->state.cam.pocket_area_threshold_mm2 = 250;
+  }
+  const auto settings = stock_export_settings(*s.session, std::nullopt);
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->number("SLUG_SMALL_MM2", -1), 250);
+}
+
+TEST(PinChecks, OnlyTheTextYesSeatsBoardsOnPins) {
+  EXPECT_TRUE(pin_align_value(mark::Settings(mark::Settings::Map{{"PIN_ALIGN", "yes"}})));
+  for (const mark::SettingValue& v : {mark::SettingValue("Yes"), mark::SettingValue("yes "), mark::SettingValue("true"),
+                                      mark::SettingValue(1.0), mark::SettingValue("")})
+    EXPECT_FALSE(pin_align_value(mark::Settings(mark::Settings::Map{{"PIN_ALIGN", v}})));
+  EXPECT_FALSE(pin_align_value(mark::Settings()));
+
+  ExportSession s;
+  EXPECT_EQ(machine_aligns_on_pins(*s.session).value(), false);
+  s.machine->set("PIN_ALIGN", "yes");
+  EXPECT_EQ(machine_aligns_on_pins(*s.session).value(), true);
+}
+
+TEST(PinChecks, TwoSidedBoardsWithoutPinHoles) {
+  struct Case {
+    const char* what;
+    const char* machining;
+    const char* score;
+    bool pins;
+    bool back_parts;
+    bool every_board;  // else only the boards holding a lid
+  };
+  const std::vector<Case> cases = {
+      {"scored both faces on a router, no pins", "router", "front_back", false, false, true},
+      {"the same on a laser: only back faces count", "laser", "front_back", false, true, false},
+      {"one-sided, no scoring", "router_laser", "none", false, false, false},
+      {"back faces, no pins", "router_laser", "none", false, true, false},
+      {"back faces seated on pins", "router_laser", "none", true, true, false},
+  };
+  for (const Case& c : cases) {
+    // Wide enough for a pair of the pin row's default holes.
+    design::ParamSet params = testing::board_params(400, 200, c.machining);
+    params.insert_or_assign("SCORE_EDGES", std::string(c.score));
+    params.insert_or_assign("SHEET_SIDES", "two");
+    ExportSession s(params);
+    if (c.pins) s.machine->set("PIN_ALIGN", "yes");
+    s.edit([&](DesignState& state) {
+      state.items = {item_of("a", c.back_parts ? engraved_box() : plain_box(), "", 3)};
+    });
+    const auto job = await_stock_job(*s.session, std::nullopt);
+    ASSERT_TRUE(job) << c.what;
+    const auto settings = stock_export_settings(*s.session, std::nullopt);
+    ASSERT_TRUE(settings);
+    std::vector<std::uint32_t> want;
+    for (std::size_t b = 0; b < (*job)->boards.size(); ++b) {
+      bool lid = false;
+      for (const nest::Placement& p : (*job)->boards[b].placements) lid |= (*job)->parts[p.part].geometry->back != nullptr;
+      if (!c.pins && (c.every_board || lid)) want.push_back(static_cast<std::uint32_t>(b + 1));
+    }
+    EXPECT_EQ(unpinned_two_sided_boards(**job, *settings), want) << c.what;
+    if (c.back_parts || c.every_board) {
+      EXPECT_EQ(c.pins, want.empty()) << c.what;
+    }
+  }
+  // A piece naming no part of the job is one-sided.
+  job::JobNest odd;
+  odd.boards.push_back({{nest::Placement{}}, {}});
+  odd.boards[0].placements[0].part = 7;
+  EXPECT_TRUE(unpinned_two_sided_boards(odd, mark::Settings()).empty());
+}
+
+TEST(PinChecks, TheToolDiameterOfTheMergedSettings) {
+  const auto tool = [](std::optional<mark::SettingValue> stock, std::optional<mark::SettingValue> machine) {
+    design::ParamSet params = testing::board_params(200, 150);
+    if (stock) params.insert_or_assign("TOOL", *stock);
+    ExportSession s(params);
+    if (machine) s.machine->set("TOOL", *machine);
+    return stock_tool_diameter(*s.session, std::nullopt).value();
+  };
+  EXPECT_EQ(tool(std::nullopt, std::nullopt), 3.175);
+  EXPECT_EQ(tool(mark::SettingValue("6"), std::nullopt), 3.175);
+  EXPECT_EQ(tool(mark::SettingValue(6.0), std::nullopt), 6.0);
+  EXPECT_EQ(tool(mark::SettingValue(6.0), mark::SettingValue(6.35)), 6.35);
+  ExportSession s;
+  const auto missing = stock_tool_diameter(*s.session, "nope");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), EditFailure::not_found("no stock nope"));
+}
+
+}  // namespace
+}  // namespace kolvo::server

@@ -1,0 +1,220 @@
+#include "server/export/text/job_texts.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "base/unicode.h"
+
+namespace kolvo::server {
+namespace {
+
+constexpr std::string_view kStockPrefix = "Stock: ";
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find('\n', start);
+    std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) return lines;
+    start = end + 1;
+  }
+}
+
+std::string_view trim_end(std::string_view text) {
+  // The trimmed text is a prefix of the text once its start is put back.
+  const std::string_view both = unicode::trim_white_space(text);
+  if (both.empty()) return {};
+  return text.substr(0, static_cast<std::size_t>(both.data() - text.data()) + both.size());
+}
+
+bool is_stock_line(std::string_view line) { return line.size() >= kStockPrefix.size() && line.starts_with(kStockPrefix); }
+
+std::string last_component(std::string_view path) { return std::filesystem::path(path).filename().string(); }
+
+void program_lines(const BuiltProject& project, std::string& out) {
+  if (project.programs.empty()) {
+    std::string reason;
+    for (std::size_t i = 0; i < project.issues.size(); ++i) reason += (i ? "; " : "") + project.issues[i];
+    if (project.issues.empty()) reason = "its toolpaths did not generate.";
+    out += "   " + project.name + ": no G-code: " + reason + "\n";
+    return;
+  }
+  const std::string stem = last_component(project.stem);
+  for (const ProgramFile& program : project.programs)
+    out += "   " + stem + program.suffix + ".nc (" + program.label + ")\n";
+}
+
+// An empty line, the text's lines indented by three spaces (blank ones left
+// empty), a line feed; nothing for a blank text.
+void indented_block(std::string_view text, std::string& out) {
+  const std::string_view body = unicode::trim_white_space(text);
+  if (body.empty()) return;
+  out += "\n";
+  const std::vector<std::string_view> lines = split_lines(body);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i) out += "\n";
+    if (!unicode::trim_white_space(lines[i]).empty()) out += "   " + std::string(lines[i]);
+  }
+  out += "\n";
+}
+
+void heading(std::string_view title, char rule, std::string& out) {
+  out += title;
+  out += "\n";
+  out += std::string(unicode::code_point_count(title), rule);
+  out += "\n";
+}
+
+// The rest of the first "Stock: " line of the setup text, or empty.
+std::string_view stock_text(std::string_view setup) {
+  for (const std::string_view line : split_lines(setup))
+    if (is_stock_line(line)) return line.substr(kStockPrefix.size());
+  return {};
+}
+
+const std::vector<BuiltProject>* projects_of(const JobProjects& job, std::string_view panel) {
+  for (const auto& [name, projects] : job.panels)
+    if (name == panel) return &projects;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string compose_instructions(const PanelSummary& panel, const GcodeState& state) {
+  std::string out;
+  const std::string_view setup = trim_end(panel.setup);
+  if (!panel.stock_name) {
+    out += setup;
+  } else {
+    const std::vector<std::string_view> lines = split_lines(setup);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i) out += "\n";
+      if (is_stock_line(lines[i])) {
+        out += std::string(kStockPrefix) + *panel.stock_name + " (" + std::string(lines[i].substr(kStockPrefix.size())) +
+               ")";
+      } else {
+        out += lines[i];
+      }
+    }
+  }
+  out += "\n\n";
+
+  if (const auto* none = std::get_if<NoGcode>(&state)) {
+    out += "No G-code: " + none->reason + ".\n\n";
+  } else if (const auto* panel_projects = std::get_if<PanelProjects>(&state)) {
+    heading("Run order", '-', out);
+    out += "Run the steps in this order. The notes under each say how to set the board up for it.\n";
+    std::size_t k = 0;
+    for (const BuiltProject& project : panel_projects->projects) {
+      out += '\n';
+      out += std::to_string(++k);
+      out += ". " + project.name + "\n";
+      program_lines(project, out);
+      indented_block(project.notes, out);
+      if (project.setup_sheet) indented_block(*project.setup_sheet, out);
+    }
+    out += "\n";
+  }
+
+  if (!panel.comes_off.empty()) {
+    heading("What comes off it", '-', out);
+    for (const std::string& entry : panel.comes_off) out += "  " + entry + "\n";
+  }
+  return out;
+}
+
+std::string compose_readme(const JobSummary& job, std::optional<std::int64_t> only_panel, const GcodeState& state) {
+  std::string out;
+  heading("Job", '=', out);
+  out += "\n";
+  if (const std::string_view numbers = unicode::trim_white_space(job.numbers); !numbers.empty()) {
+    out += numbers;
+    out += "\n\n";
+  }
+  const auto* job_projects = std::get_if<JobProjects>(&state);
+  heading("Panels, in cutting order", '-', out);
+  out += "Each panel's folder holds its sheets";
+  if (job_projects) out += ", its programs in run order";
+  out += " and instructions.txt, which says how to set it up and what comes off it.\n";
+
+  std::optional<std::string> headed_stock;
+  for (const PanelSummary* panel : select_panels(job.panels, only_panel)) {
+    if (panel->stock_name && (!headed_stock || *headed_stock != panel->stock_key)) {
+      out += "\n" + *panel->stock_name + "\n";
+      headed_stock = panel->stock_key;
+    }
+    out += "\n" + panel->name + "/  " + std::string(stock_text(panel->setup)) + "\n";
+    if (!job_projects) continue;
+    if (const auto* projects = projects_of(*job_projects, panel->name))
+      for (const BuiltProject& project : *projects) program_lines(project, out);
+  }
+
+  if (const auto* none = std::get_if<NoGcode>(&state)) out += "\nNo G-code: " + none->reason + ".\n";
+  if (!job.warnings.empty()) {
+    out += "\n";
+    heading("Warnings", '-', out);
+    for (const std::string& warning : job.warnings) out += "  " + warning + "\n";
+  }
+  if (!job.items.empty()) {
+    out += "\n";
+    heading("Items to build", '-', out);
+    out += "An item's build guide (.pdf) and models (.step) are named after it.\n\n";
+    std::size_t width = 0;
+    for (const ItemLine& item : job.items) width = std::max(width, unicode::code_point_count(item.stem));
+    for (const ItemLine& item : job.items) {
+      out += item.stem + std::string(width - unicode::code_point_count(item.stem), ' ') + "  " + item.text + "\n";
+    }
+  }
+  return out;
+}
+
+std::vector<const PanelSummary*> select_panels(const std::vector<PanelSummary>& panels,
+                                               std::optional<std::int64_t> only_panel) {
+  std::vector<const PanelSummary*> selected;
+  if (!only_panel) {
+    for (const PanelSummary& panel : panels) selected.push_back(&panel);
+  } else if (*only_panel >= 1 && static_cast<std::uint64_t>(*only_panel) <= panels.size()) {
+    selected.push_back(&panels[static_cast<std::size_t>(*only_panel - 1)]);
+  }
+  return selected;
+}
+
+std::string item_file_stem(std::uint64_t n, std::string_view product_id) {
+  // Lower-casing first (in full), then every byte of a character other than
+  // a-z and 0-9 is a separator, so a non-ASCII character is one run of them.
+  const std::string lower = unicode::to_lower(product_id);
+  std::string slug;
+  bool gap = false;
+  for (const char c : lower) {
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      if (gap && !slug.empty()) slug += '-';
+      gap = false;
+      slug += c;
+    } else {
+      gap = true;
+    }
+  }
+  if (slug.empty()) slug = "part";
+  return "item-" + std::to_string(n) + "-" + slug;
+}
+
+std::string item_line_text(std::uint64_t n, std::string_view product_name, std::uint64_t quantity,
+                           std::string_view order) {
+  std::string text = "Item " + std::to_string(n) + ": " + std::string(product_name) + " \u00d7" + std::to_string(quantity);
+  if (!order.empty()) text += ", order " + std::string(order);
+  return text;
+}
+
+std::string comes_off_line(std::string_view part_name, const std::vector<std::string>& labels) {
+  std::string line(part_name);
+  std::replace(line.begin(), line.end(), '_', ' ');
+  if (labels.size() == 1) return line + " (" + labels[0] + ")";
+  line += " \u00d7" + std::to_string(labels.size()) + " (";
+  for (std::size_t i = 0; i < labels.size(); ++i) line += (i ? ", " : "") + labels[i];
+  return line + ")";
+}
+
+}  // namespace kolvo::server

@@ -1,0 +1,267 @@
+#include "server/stock_library/stock_library.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <utility>
+
+#include "base/unicode.h"
+#include "product/definition/toml_document.h"
+#include "product/definition/toml_value.h"
+#include "product/definition/toml_writer.h"
+#include "service/files/replace_file.h"
+
+namespace kolvo::server {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+using product::TomlValue;
+
+constexpr std::string_view kDatetimeKey = "$__toml_private_datetime";
+
+std::string_view kind_of(const TomlValue& value) {
+  switch (value.kind()) {
+    case TomlValue::Kind::String: return "string";
+    case TomlValue::Kind::Integer: return "integer";
+    case TomlValue::Kind::Float: return "floating point";
+    case TomlValue::Kind::Boolean: return "boolean";
+    case TomlValue::Kind::Datetime: return "datetime";
+    case TomlValue::Kind::Array: return "sequence";
+    case TomlValue::Kind::Table: return "map";
+  }
+  return "value";
+}
+
+Unexpected<Error> wrong_kind(const TomlValue& value, std::string_view expected, std::string_view where) {
+  return fail("invalid type: " + std::string(kind_of(value)) + ", expected " + std::string(expected) + " for " +
+              std::string(where));
+}
+
+json json_of(const TomlValue& value) {
+  switch (value.kind()) {
+    case TomlValue::Kind::String: return value.as_string();
+    case TomlValue::Kind::Integer: return value.as_integer();
+    case TomlValue::Kind::Float: return std::isfinite(value.as_float()) ? json(value.as_float()) : json(nullptr);
+    case TomlValue::Kind::Boolean: return value.as_boolean();
+    case TomlValue::Kind::Datetime: return json{{kDatetimeKey, value.datetime_text()}};
+    case TomlValue::Kind::Array: {
+      json list = json::array();
+      for (const TomlValue& element : value.as_array()) list.push_back(json_of(element));
+      return list;
+    }
+    case TomlValue::Kind::Table: {
+      json object = json::object();
+      for (const product::TomlEntry& entry : value.as_table()) object[entry.key] = json_of(entry.value);
+      return object;
+    }
+  }
+  return nullptr;
+}
+
+Result<std::vector<LibraryStock>> read_library(const TomlValue& root) {
+  std::vector<LibraryStock> stocks;
+  const TomlValue* list = root.find("stock");
+  if (list == nullptr) return stocks;
+  if (!list->is_array()) return wrong_kind(*list, "a sequence", "stock");
+  for (const TomlValue& element : list->as_array()) {
+    if (!element.is_table()) return wrong_kind(element, "struct LibraryStock", "an element of stock");
+    LibraryStock stock{{}, json::object()};
+    for (const product::TomlEntry& entry : element.as_table()) {
+      if (entry.key == "name") {
+        if (!entry.value.is_string()) return wrong_kind(entry.value, "a string", "name");
+        stock.name = entry.value.as_string();
+      } else if (entry.key == "params") {
+        if (!entry.value.is_table()) return wrong_kind(entry.value, "a map", "params");
+        stock.params = json_of(entry.value);
+      }
+    }
+    stocks.push_back(std::move(stock));
+  }
+  return stocks;
+}
+
+bool is_bare_key(std::string_view key) {
+  if (key.empty()) return false;
+  for (char c : key) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string key_text(std::string_view key) {
+  return is_bare_key(key) ? std::string(key) : product::toml_value_text(TomlValue::string(std::string(key)));
+}
+
+// An inline TOML value of a JSON value; objects as inline tables.
+Result<std::string> inline_text(const json& value, const std::string& where) {
+  switch (value.type()) {
+    case json::value_t::null: return fail("unsupported value: null at " + where);
+    case json::value_t::string: return product::toml_value_text(TomlValue::string(value.get<std::string>()));
+    case json::value_t::boolean: return std::string(value.get<bool>() ? "true" : "false");
+    case json::value_t::number_integer: return std::to_string(value.get<std::int64_t>());
+    case json::value_t::number_unsigned: return std::to_string(value.get<std::uint64_t>());
+    case json::value_t::number_float: return product::toml_value_text(TomlValue::floating(value.get<double>()));
+    case json::value_t::array: {
+      std::string text = "[";
+      for (std::size_t i = 0; i < value.size(); ++i) {
+        KOLVO_TRY(std::string element, inline_text(value[i], where));
+        text += (i == 0 ? "" : ", ") + element;
+      }
+      return text + "]";
+    }
+    case json::value_t::object: {
+      std::string text = "{";
+      bool first = true;
+      for (const auto& [key, member] : value.items()) {
+        KOLVO_TRY(std::string element, inline_text(member, where + "." + key_text(key)));
+        text += (first ? "" : ", ") + key_text(key) + " = " + element;
+        first = false;
+      }
+      return text + "}";
+    }
+    default: return fail("unsupported value at " + where);
+  }
+}
+
+bool is_table_array(const json& value) {
+  if (!value.is_array() || value.empty()) return false;
+  for (const json& element : value)
+    if (!element.is_object()) return false;
+  return true;
+}
+
+// One table at `path`: its plain members, then its sub-tables. `array_element`
+// heads it [[path]] instead of [path].
+Status write_table(std::string& out, const std::string& path, const json& table, bool array_element) {
+  std::string lines;
+  bool has_tables = false;
+  for (const auto& [key, value] : table.items()) {
+    if (value.is_object() || is_table_array(value)) {
+      has_tables = true;
+      continue;
+    }
+    KOLVO_TRY(std::string text, inline_text(value, path + "." + key_text(key)));
+    lines += key_text(key) + " = " + text + "\n";
+  }
+  if (array_element || !lines.empty() || !has_tables) {
+    out += (out.empty() || out.ends_with("\n\n") ? "" : "\n");
+    out += (array_element ? "[[" + path + "]]\n" : "[" + path + "]\n") + lines;
+  }
+  for (const auto& [key, value] : table.items()) {
+    const std::string sub = path + "." + key_text(key);
+    if (value.is_object()) {
+      KOLVO_TRY_STATUS(write_table(out, sub, value, false));
+    } else if (is_table_array(value)) {
+      for (const json& element : value) KOLVO_TRY_STATUS(write_table(out, sub, element, true));
+    }
+  }
+  return ok();
+}
+
+std::mutex& turns_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::shared_ptr<std::mutex> turn_of(const std::string& path) {
+  static std::map<std::string, std::shared_ptr<std::mutex>> turns;
+  std::lock_guard guard(turns_lock());
+  std::shared_ptr<std::mutex>& turn = turns[path];
+  if (!turn) turn = std::make_shared<std::mutex>();
+  return turn;
+}
+
+}  // namespace
+
+std::string stock_library_path_for(const std::string& library) {
+  const std::size_t slash = library.find_last_of('/');
+  return slash == std::string::npos ? "stock-library.toml" : library.substr(0, slash + 1) + "stock-library.toml";
+}
+
+ApiError stock_library_error(std::string_view action, std::string_view cause) {
+  return api_error("library_error",
+                   "failed to " + std::string(action) + " the stock library: " + std::string(cause));
+}
+
+Result<std::vector<LibraryStock>, ApiError> load_stock_library(const std::string& path) {
+  const auto refused = [](std::string_view cause) { return Unexpected<ApiError>{stock_library_error("read", cause)}; };
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (errno == ENOENT) return std::vector<LibraryStock>{};
+    return refused(std::strerror(errno));
+  }
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return refused(std::strerror(errno));
+  const std::string text = std::move(buffer).str();
+  if (!unicode::is_valid_utf8(text)) return refused("stream did not contain valid UTF-8");
+  auto root = product::parse_toml(text, product::TomlParseOptions{.datetimes_as_text = false});
+  if (!root) return refused(root.error().message);
+  Result<std::vector<LibraryStock>> stocks = read_library(*root);
+  if (!stocks) return refused(stocks.error().message);
+  return std::move(*stocks);
+}
+
+Result<std::string, ApiError> stock_library_text(const std::vector<LibraryStock>& stocks) {
+  if (stocks.empty()) return std::string("stock = []\n");
+  std::string out;
+  for (const LibraryStock& stock : stocks) {
+    out += (out.empty() ? "" : "\n");
+    out += "[[stock]]\nname = " + product::toml_value_text(TomlValue::string(stock.name)) + "\n";
+    const json params = stock.params.is_object() ? stock.params : json::object();
+    std::string table;
+    if (Status written = write_table(table, "stock.params", params, false); !written)
+      return Unexpected<ApiError>{stock_library_error("write", written.error().message)};
+    out += table;
+  }
+  // What is written must read back: a key or text the writer mishandled
+  // never replaces a good library.
+  if (auto back = product::parse_toml(out); !back)
+    return Unexpected<ApiError>{stock_library_error("write", back.error().message)};
+  return out;
+}
+
+Result<void, ApiError> save_stock_library(const std::string& path, const std::vector<LibraryStock>& stocks) {
+  Result<std::string, ApiError> text = stock_library_text(stocks);
+  if (!text) return Unexpected<ApiError>{std::move(text.error())};
+  if (Status written = service::replace_file(path, *text); !written)
+    return Unexpected<ApiError>{stock_library_error("write", written.error().message)};
+  return {};
+}
+
+const LibraryStock* find_library_stock(const std::vector<LibraryStock>& stocks, std::string_view name) {
+  for (const LibraryStock& stock : stocks)
+    if (stock.name == name) return &stock;
+  return nullptr;
+}
+
+void keep_library_stock(std::vector<LibraryStock>& stocks, std::string_view name, json params) {
+  for (LibraryStock& stock : stocks) {
+    if (stock.name != name) continue;
+    stock.params = std::move(params);
+    return;
+  }
+  stocks.push_back(LibraryStock{std::string(name), std::move(params)});
+}
+
+Result<void, ApiError> remove_library_stock(const std::string& path, std::string_view name) {
+  Result<std::vector<LibraryStock>, ApiError> stocks = load_stock_library(path);
+  if (!stocks) return Unexpected<ApiError>{std::move(stocks.error())};
+  const std::size_t before = stocks->size();
+  std::erase_if(*stocks, [&](const LibraryStock& stock) { return stock.name == name; });
+  if (stocks->size() == before) return {};
+  return save_stock_library(path, *stocks);
+}
+
+StockLibraryTurn::StockLibraryTurn(const std::string& path) : lock_([&]() -> std::mutex& {
+  // The mutex outlives every turn: the table keeps it for the process.
+  return *turn_of(path);
+}()) {}
+
+}  // namespace kolvo::server

@@ -1,0 +1,72 @@
+// The user's stock library: named stocks kept outside any design in
+// `stock-library.toml` beside `library.toml`, one [[stock]] table per entry
+// with its `name` and its `params`. Nothing is cached; each call reads or
+// writes the whole file, synchronously, so callers run on a blocking thread.
+//
+// Writes replace the file whole (temporary file, synced, renamed, folder
+// synced): a crash leaves the old library or the new one. The changes of one
+// path take turns (`StockLibraryTurn`), so two requests that each load, change
+// and save cannot lose one another's entry.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+#include "server/error/api_error.h"
+
+namespace kolvo::server {
+
+struct LibraryStock {
+  std::string name;               // byte for byte; may be empty when the file lacks it
+  nlohmann::ordered_json params;  // an object, member order kept; never validated here
+  friend bool operator==(const LibraryStock&, const LibraryStock&) = default;
+};
+
+// The library file for a library path: its last component replaced by "stock-library.toml".
+std::string stock_library_path_for(const std::string& library);
+
+// 422 "library_error" "failed to {action} the stock library: {cause}".
+ApiError stock_library_error(std::string_view action, std::string_view cause);
+
+// The entries in file order; a missing file is an empty library. A file that
+// cannot be read, is not TOML, or holds a value of the wrong kind fails with
+// stock_library_error("read", …). TOML dates and times load as objects
+// {"$__toml_private_datetime": text}; nan and infinities as null.
+Result<std::vector<LibraryStock>, ApiError> load_stock_library(const std::string& path);
+
+// The file's text: "stock = []" for none, else one [[stock]] table per entry
+// with a [stock.params] table (object members as sub-tables after the plain
+// ones). A null anywhere in `params` fails with stock_library_error("write", …).
+Result<std::string, ApiError> stock_library_text(const std::vector<LibraryStock>& stocks);
+
+// Writes the whole list, creating missing folders; failures are
+// stock_library_error("write", …) and leave the old file as it was.
+Result<void, ApiError> save_stock_library(const std::string& path, const std::vector<LibraryStock>& stocks);
+
+// The first entry of that name (byte for byte), or none.
+const LibraryStock* find_library_stock(const std::vector<LibraryStock>& stocks, std::string_view name);
+
+// The first entry of that name given these params in its place, or a new
+// entry at the end.
+void keep_library_stock(std::vector<LibraryStock>& stocks, std::string_view name, nlohmann::ordered_json params);
+
+// Drops every entry of that name; writes only when one was dropped.
+Result<void, ApiError> remove_library_stock(const std::string& path, std::string_view name);
+
+// Held around a load, change and save of one library path: one lock per path
+// for the life of the process.
+class StockLibraryTurn {
+ public:
+  explicit StockLibraryTurn(const std::string& path);
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+};
+
+}  // namespace kolvo::server

@@ -1,0 +1,148 @@
+// The stock library file: what loads from hand-written files, the text the
+// writer makes (read back by python3's tomllib), and what fails.
+#include "server/stock_library/stock_library.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/support/source_dir.h"
+
+namespace kolvo::server {
+namespace {
+
+using json = nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+class StockLibraryFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("stock-library-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    path_ = (folder_ / "sub" / "stock-library.toml").string();
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  void write(const std::string& text) {
+    fs::create_directories(fs::path(path_).parent_path());
+    std::ofstream(path_, std::ios::binary) << text;
+  }
+  std::string text() {
+    std::ifstream in(path_, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+  // The file as python3's tomllib reads it, as JSON.
+  json read_back() {
+    const std::string command =
+        "/usr/bin/python3 -c 'import sys, json, tomllib; print(json.dumps(tomllib.load(open(sys.argv[1], \"rb\"))))' '" +
+        path_ + "' 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    EXPECT_EQ(::pclose(pipe), 0) << output;
+    return json::parse(output, nullptr, false);
+  }
+
+  fs::path folder_;
+  std::string path_;
+};
+
+TEST_F(StockLibraryFile, AMissingFileIsEmptyAndRemovingCreatesNothing) {
+  auto stocks = load_stock_library(path_);
+  ASSERT_TRUE(stocks);
+  EXPECT_TRUE(stocks->empty());
+  EXPECT_TRUE(remove_library_stock(path_, "Oak"));
+  EXPECT_FALSE(fs::exists(path_));
+}
+
+TEST_F(StockLibraryFile, SavesReadBackInOrderWithTablesAfterPlainMembers) {
+  const std::vector<LibraryStock> stocks = {
+      {"Oak", json::parse(R"({"T":6.35,"MATERIAL":"Oak \"veneer\"","grain":{"dir":"x"},"PIN_HOLES":[10,20],"n":3})")},
+      {" spaced ", json::object()},
+      {"deep", json::parse(R"({"a b":{"c":{"d":true}},"list":[{"k":1},{"k":2}],"empty":[]})")},
+  };
+  ASSERT_TRUE(save_stock_library(path_, stocks));
+  EXPECT_EQ(text().substr(0, 22), "[[stock]]\nname = \"Oak\"");
+  const json file = read_back();
+  ASSERT_EQ(file["stock"].size(), 3u);
+  EXPECT_EQ(file["stock"][1].dump(), R"({"name":" spaced ","params":{}})");
+
+  auto loaded = load_stock_library(path_);
+  ASSERT_TRUE(loaded) << loaded.error().message;
+  ASSERT_EQ(loaded->size(), 3u);
+  EXPECT_EQ((*loaded)[0].params.dump(),
+            R"({"T":6.35,"MATERIAL":"Oak \"veneer\"","PIN_HOLES":[10,20],"n":3,"grain":{"dir":"x"}})");
+  EXPECT_EQ((*loaded)[1], stocks[1]);
+  EXPECT_EQ((*loaded)[2].params.dump(), R"({"empty":[],"a b":{"c":{"d":true}},"list":[{"k":1},{"k":2}]})");
+
+  ASSERT_TRUE(remove_library_stock(path_, "Oak"));
+  ASSERT_TRUE(remove_library_stock(path_, " spaced "));
+  ASSERT_TRUE(remove_library_stock(path_, "deep"));
+  EXPECT_EQ(text(), "stock = []\n");
+  EXPECT_EQ(read_back().dump(), R"({"stock":[]})");
+}
+
+TEST_F(StockLibraryFile, HandWrittenFilesLoadAsTheyStand) {
+  write("note = 1\n[[stock]]\nparams = { KERF = 0.2, when = 1979-05-27, odd = nan }\nextra = true\n"
+        "[[stock]]\nname = \"Ash\"\n[[stock]]\nname = \"Ash\"\nparams = { T = 4 }\n");
+  auto stocks = load_stock_library(path_);
+  ASSERT_TRUE(stocks) << stocks.error().message;
+  ASSERT_EQ(stocks->size(), 3u);
+  EXPECT_EQ((*stocks)[0].name, "");
+  EXPECT_EQ((*stocks)[0].params.dump(), R"({"KERF":0.2,"when":{"$__toml_private_datetime":"1979-05-27"},"odd":null})");
+  EXPECT_EQ((*stocks)[1].params.dump(), "{}");
+  // Finding and keeping act on the first of a name, removing on all.
+  EXPECT_EQ(find_library_stock(*stocks, "Ash"), &(*stocks)[1]);
+  EXPECT_EQ(find_library_stock(*stocks, "ash"), nullptr);
+  keep_library_stock(*stocks, "Ash", json{{"T", 9}});
+  EXPECT_EQ((*stocks)[1].params.dump(), R"({"T":9})");
+  EXPECT_EQ((*stocks)[2].params.dump(), R"({"T":4})");
+  // The null that nan loaded as cannot be written: the file stays.
+  const std::string before = text();
+  auto saved = save_stock_library(path_, *stocks);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().status, 422);
+  EXPECT_TRUE(saved.error().message.starts_with("failed to write the stock library: ")) << saved.error().message;
+  EXPECT_EQ(text(), before);
+  stocks->erase(stocks->begin());
+  ASSERT_TRUE(save_stock_library(path_, *stocks));
+  ASSERT_TRUE(remove_library_stock(path_, "Ash"));
+  EXPECT_EQ(text(), "stock = []\n");
+}
+
+TEST_F(StockLibraryFile, BrokenFilesFailToReadAndAreNotWrittenOver) {
+  const char* const files[] = {
+      "[[stock]\nname = 1\n",
+      "stock = 5\n",
+      "stock = [1]\n",
+      "[[stock]]\nname = 1\n",
+      "[[stock]]\nparams = 2\n",
+      "[[stock]]\nname = \"a\"\nname = \"b\"\n",
+      "[[stock]]\nparams = { N = 99999999999999999999 }\n",
+  };
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    write(file);
+    auto stocks = load_stock_library(path_);
+    ASSERT_FALSE(stocks);
+    EXPECT_EQ(stocks.error().code, "library_error");
+    EXPECT_TRUE(stocks.error().message.starts_with("failed to read the stock library: ")) << stocks.error().message;
+    EXPECT_FALSE(remove_library_stock(path_, "a"));
+    EXPECT_EQ(text(), file);
+  }
+  write("[[stock]]\nname = \"x\"\n");
+  EXPECT_TRUE(load_stock_library(path_));
+  EXPECT_EQ(stock_library_path_for("/home/u/kolvo/library.toml"), "/home/u/kolvo/stock-library.toml");
+  EXPECT_EQ(stock_library_path_for("library.toml"), "stock-library.toml");
+}
+
+}  // namespace
+}  // namespace kolvo::server

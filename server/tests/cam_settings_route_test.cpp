@@ -1,0 +1,277 @@
+// PATCH /designs/{id}/cam on the whole route table as `kolvo --server` serves
+// it, through libcurl: the merge rules member by member, the refusals of the
+// body and of the merged settings (each leaving the design as it was), the
+// order of the body's check and the lookup, held publication, the events,
+// and patches from two clients at once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "server/designs/rebuild/rebuild.h"
+#include "server/designs/sessions/sessions.h"
+#include "server/router/router.h"
+#include "server/tests/test_server.h"
+#include "service/outbox/outbox.h"
+
+namespace kolvo::server {
+namespace {
+
+using namespace std::chrono_literals;
+using json = nlohmann::ordered_json;
+using testing::http_call;
+using testing::HttpAnswer;
+using testing::HttpCall;
+
+// Every frame an outbox hands over, in order.
+class RecordingSink final : public service::OutboxSink {
+ public:
+  Status send(std::string_view text) override {
+    std::lock_guard lock(mutex_);
+    frames_.emplace_back(text);
+    return ok();
+  }
+  void close(std::uint16_t, std::string_view) override {}
+  std::vector<std::string> frames() const {
+    std::lock_guard lock(mutex_);
+    return frames_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> frames_;
+};
+
+class CamSettingsRoute : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ConfigPaths paths{folder_.path() + "/library.toml", folder_.path() + "/kolvo.toml"};
+    Result<ServerParts> parts =
+        build_server_parts(paths, PackChoice{folder_.path() + "/packs.toml", std::make_shared<DisabledPacks>()},
+                           std::nullopt);
+    ASSERT_TRUE(parts) << parts.error().message;
+    parts_ = std::make_unique<ServerParts>(std::move(*parts));
+    server_ = testing::TestServer::whole_table(*parts_);
+    const HttpAnswer created = call("POST", "/designs");
+    ASSERT_EQ(created.status, 201) << created.body;
+    id_ = json::parse(created.body)["id"];
+    // The blank design's first nest, so that an update has a summary to send.
+    ASSERT_TRUE(await_stock_job(*parts_->registry->current(), std::nullopt, 60s));
+  }
+
+  HttpAnswer call(std::string method, const std::string& path, std::optional<std::string> body = std::nullopt,
+                  std::vector<std::string> headers = {"Content-Type: application/json"}) {
+    Result<HttpAnswer> answer = http_call(HttpCall{
+        .method = std::move(method), .url = server_->url(path), .headers = std::move(headers), .body = std::move(body)});
+    EXPECT_TRUE(answer) << (answer ? "" : answer.error().message);
+    return answer ? std::move(*answer) : HttpAnswer{};
+  }
+  HttpAnswer patch(const std::string& body, const std::string& query = "") {
+    return call("PATCH", "/designs/" + id_ + "/cam" + query, body);
+  }
+  // The design after a patch that must succeed.
+  json patched(const std::string& body) {
+    const HttpAnswer answer = patch(body);
+    EXPECT_EQ(answer.status, 200) << body << " -> " << answer.body;
+    return json::parse(answer.body, nullptr, false);
+  }
+  json design() { return json::parse(call("GET", "/designs/" + id_).body, nullptr, false); }
+
+  testing::TempFolder folder_;
+  std::unique_ptr<ServerParts> parts_;
+  std::unique_ptr<testing::TestServer> server_;
+  std::string id_;
+};
+
+void expect_error(const HttpAnswer& answer, long status, const std::string& code, const std::string& message) {
+  EXPECT_EQ(answer.status, status) << answer.body;
+  const json body = json::parse(answer.body, nullptr, false);
+  ASSERT_TRUE(body.is_object()) << answer.body;
+  EXPECT_EQ(body["code"], code);
+  EXPECT_EQ(body["message"], message);
+}
+
+TEST_F(CamSettingsRoute, MergesMemberByMemberAndAnswersTheNextRevision) {
+  struct Step {
+    const char* patch;
+    const char* member;  // the member of "cam" looked at
+    const char* expected;  // its JSON text after the patch; "absent" when left out
+  };
+  const Step steps[] = {
+      {R"({"tabs":{"enabled":true,"size":1}})", "tabs", R"({"enabled":true,"size":3.0})"},
+      {R"({"tabs":{"size":5}})", "tabs", R"({"enabled":true,"size":5.0})"},
+      {R"({"tabs":null})", "tabs", R"({"enabled":false,"size":0.0})"},
+      {R"({"engrave_laser":{"speed_mm":900}})", "engrave_laser",
+       R"({"power_percent":null,"speed_mm":900.0,"empty":false})"},
+      {R"({"engrave_laser":{"power_percent":10}})", "engrave_laser",
+       R"({"power_percent":10,"speed_mm":900.0,"empty":false})"},
+      {R"({"engrave_laser":null})", "engrave_laser", R"({"power_percent":null,"speed_mm":null,"empty":true})"},
+      {R"({"cut_laser":{"power_percent":-5}})", "cut_laser", R"({"power_percent":-5,"speed_mm":null,"empty":false})"},
+      {R"({"machine":"quorvane-7"})", "machine", R"("quorvane-7")"},
+      {R"({"machine":null})", "machine", "absent"},
+      {R"({"ramp_angle_deg":90})", "ramp_angle_deg", "90.0"},
+      {R"({"ramp_angle_deg":null})", "ramp_angle_deg", "45.0"},
+      {R"({"entry_mode":"helix"})", "entry_mode", R"("helix")"},
+      {R"({"entry_mode":"sideways"})", "entry_mode", "absent"},
+      {R"({"fill_mode":"VCARVE"})", "fill_mode", R"("pocket")"},
+      {R"({"fill_depth_mm":-1,"not_a_member":{"x":1}})", "fill_depth_mm", "0.3"},
+      {R"({"engrave_tool":""})", "engrave_tool", R"("")"},
+      {"", "engrave_tool", R"("")"},
+      {" \n\t ", "engrave_tool", R"("")"},
+      {"\u00a0\u2003{\"engrave_tool\":\"\"}\u3000", "engrave_tool", R"("")"},
+      {"{}", "engrave_tool", R"("")"},
+  };
+  std::int64_t revision = design()["revision"];
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.patch);
+    const json answer = patched(step.patch);
+    EXPECT_EQ(answer["revision"], ++revision);
+    const json& cam = answer["cam"];
+    if (std::string(step.expected) == "absent") {
+      EXPECT_FALSE(cam.contains(step.member)) << cam.dump();
+    } else {
+      EXPECT_EQ(cam[step.member].dump(), json::parse(step.expected).dump());
+    }
+    EXPECT_EQ(design()["cam"], cam);  // stored, not only answered
+  }
+  // A compact answer carries the same settings.
+  const HttpAnswer compact = patch("{}", "?compact=true");
+  ASSERT_EQ(compact.status, 200);
+  EXPECT_EQ(json::parse(compact.body)["cam"], design()["cam"]);
+}
+
+TEST_F(CamSettingsRoute, RefusalsLeaveTheDesignAsItWas) {
+  ASSERT_EQ(patch(R"({"cut_tool":"bit-3","tabs":{"enabled":true,"size":4}})").status, 200);
+  const std::string before = call("GET", "/designs/" + id_).body;
+  const std::string ramp = "invalid CAM settings: ramp_angle_deg must be above 0 and at most 90 degrees (90 plunges), not ";
+  struct Case {
+    std::string body;
+    std::string message;  // exact, or the beginning when it ends in "…"
+  };
+  const Case cases[] = {
+      {R"({"ramp_angle_deg":0})", ramp + "0"},
+      {R"({"ramp_angle_deg":-2})", ramp + "-2"},
+      {R"({"ramp_angle_deg":90.5})", ramp + "90.5"},
+      {R"({"cut_tool":"x","score_outlines":"yes"})",
+       "invalid CAM settings: invalid type: string \"yes\", expected a boolean"},
+      {R"({"engrave_laser":{"power_percent":2147483648}})",
+       "invalid CAM settings: invalid value: integer `2147483648`, expected i32"},
+      {R"({"tabs":[true,4,1]})", "invalid CAM settings: invalid length 3, expected fewer elements in array"},
+      {"[]", "a CAM settings patch must be a JSON object"},
+      {R"("tabs")", "a CAM settings patch must be a JSON object"},
+      {"5", "a CAM settings patch must be a JSON object"},
+      {"null", "a CAM settings patch must be a JSON object"},
+      {"{", "malformed JSON: …"},
+      {"{} {}", "malformed JSON: trailing characters at line 1 column 4"},
+      {R"({"a":1,"a":2})", "malformed JSON: duplicate field `a` at line 1 column 8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const HttpAnswer answer = patch(c.body);
+    EXPECT_EQ(answer.status, 400);
+    const json body = json::parse(answer.body, nullptr, false);
+    EXPECT_EQ(body["code"], "invalid_request");
+    const std::string message = body.value("message", "");
+    if (c.message.ends_with("…")) {
+      const std::string start = c.message.substr(0, c.message.size() - std::string("…").size());
+      EXPECT_TRUE(message.starts_with(start)) << message;
+      EXPECT_NE(message.find(" at line 1 column "), std::string::npos) << message;
+    } else {
+      EXPECT_EQ(message, c.message);
+    }
+    EXPECT_EQ(call("GET", "/designs/" + id_).body, before);
+  }
+
+  // The body is checked before the design is looked up.
+  const HttpAnswer bad_elsewhere = call("PATCH", "/designs/nope/cam", "[1]");
+  expect_error(bad_elsewhere, 400, "invalid_request", "a CAM settings patch must be a JSON object");
+  expect_error(call("PATCH", "/designs/nope/cam", "{}"), 404, "not_found", "unknown design: nope");
+  // The media type is the safety layer's, before anything else.
+  const HttpAnswer plain = call("PATCH", "/designs/" + id_ + "/cam", "{}", {"Content-Type: text/plain"});
+  EXPECT_EQ(plain.status, 415);
+  EXPECT_EQ(json::parse(plain.body, nullptr, false).value("code", ""), "unsupported_media_type");
+  const HttpAnswer query = patch("{}", "?compact=yes");
+  EXPECT_EQ(query.status, 400);
+  EXPECT_EQ(query.body, "Failed to deserialize query string: provided string was not `true` or `false`");
+  EXPECT_EQ(call("GET", "/designs/" + id_).body, before);
+}
+
+TEST_F(CamSettingsRoute, PublishesUnlessHeldAndNeverRebuilds) {
+  auto sink = std::make_shared<RecordingSink>();
+  auto outbox = service::Outbox::start(sink);
+  const EventHub::SubscriberKey key = parts_->events->register_design(id_, outbox);
+  const std::shared_ptr<DesignSession> session = parts_->registry->current();
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(session->mutex);
+    generation = session->state.nest_slots.begin()->second.generation;
+  }
+  const std::int64_t revision = patched(R"({"material":"birch"})")["revision"];
+  {
+    RebuildHold hold(session);
+    const json held = patched(R"({"material":"oak"})");
+    EXPECT_EQ(held["revision"], revision);
+    EXPECT_EQ(held["cam"]["material"], "oak");
+  }
+  EXPECT_EQ(patched("{}")["revision"], revision + 1);
+  {
+    std::lock_guard lock(session->mutex);
+    EXPECT_EQ(session->state.nest_slots.begin()->second.generation, generation);  // no nest started
+  }
+
+  // Each published patch sent its revision; the held one sent nothing.
+  auto updates = [&] {
+    std::vector<std::int64_t> seen;
+    for (const std::string& frame : sink->frames()) {
+      const json event = json::parse(frame, nullptr, false);
+      if (event.value("type", "") == "design-updated") seen.push_back(event["revision"]);
+    }
+    return seen;
+  };
+  for (int wait = 0; wait < 1000 && updates().size() < 2; ++wait) std::this_thread::sleep_for(10ms);
+  parts_->events->remove_design(id_, key);
+  outbox->join();
+  EXPECT_EQ(updates(), (std::vector<std::int64_t>{revision, revision + 1}));
+}
+
+TEST_F(CamSettingsRoute, ConcurrentPatchesOfDifferentMembersAllSurvive) {
+  // Eight clients, each patching its own member, started together; every
+  // round every member must hold its client's value.
+  const char* const members[] = {"engrave_tool", "cut_tool",      "material",
+                                 "fill_tool",    "veneer_tool",   "machine",
+                                 "fill_depth_mm", "cut_depth_per_pass_mm"};
+  // A text member's value names its round; a depth is the round in mm.
+  const auto value_of = [](std::string_view member, int round) {
+    return member.ends_with("_mm") ? json(round + 1.0) : json(std::string(member) + "-" + std::to_string(round));
+  };
+  constexpr int kRounds = 10;
+  const std::int64_t start = design()["revision"];
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    std::promise<void> go;
+    std::shared_future<void> started = go.get_future().share();
+    std::vector<std::future<long>> clients;
+    for (const char* member : members) {
+      const std::string body = json{{member, value_of(member, round)}}.dump();
+      clients.push_back(std::async(std::launch::async, [this, started, body] {
+        started.wait();
+        return patch(body).status;
+      }));
+    }
+    go.set_value();
+    for (auto& client : clients) EXPECT_EQ(client.get(), 200);
+    const json cam = design()["cam"];
+    for (const char* member : members) EXPECT_EQ(cam[member], value_of(member, round)) << member;
+  }
+  EXPECT_EQ(design()["revision"], start + kRounds * static_cast<std::int64_t>(std::size(members)));
+}
+
+}  // namespace
+}  // namespace kolvo::server

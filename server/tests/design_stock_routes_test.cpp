@@ -1,0 +1,369 @@
+// The design's stock routes over the whole route table as `kolvo --server`
+// serves it, through libcurl: the shared-stock patch, adding new and copied
+// stocks, renaming and re-parametering one, removing and reordering them.
+// Every refusal must leave the design and its revision as they were; two
+// clients patching one stock at once must both be kept.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "design/session_design.h"
+#include "server/designs/edits/item_admission.h"
+#include "server/router/router.h"
+#include "server/tests/route_test_support.h"
+#include "server/tests/test_server.h"
+
+namespace kolvo::server {
+namespace {
+
+using json = nlohmann::ordered_json;
+using testing::http_call;
+using testing::HttpAnswer;
+using testing::HttpCall;
+
+class DesignStockRoutes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ConfigPaths paths{folder_.path() + "/library.toml", folder_.path() + "/kolvo.toml"};
+    Result<ServerParts> parts = build_server_parts(
+        paths, PackChoice{folder_.path() + "/packs.toml", std::make_shared<DisabledPacks>()}, std::nullopt);
+    ASSERT_TRUE(parts) << parts.error().message;
+    parts_ = std::make_unique<ServerParts>(std::move(*parts));
+    server_ = testing::TestServer::whole_table(*parts_);
+    const HttpAnswer created = call("POST", "/designs");
+    ASSERT_EQ(created.status, 201) << created.body;
+    id_ = json::parse(created.body)["id"];
+  }
+
+  HttpAnswer call(std::string method, const std::string& path, std::optional<std::string> body = std::nullopt,
+                  std::vector<std::string> headers = {"Content-Type: application/json"}) {
+    Result<HttpAnswer> answer = http_call(HttpCall{
+        .method = std::move(method), .url = server_->url(path), .headers = std::move(headers), .body = std::move(body)});
+    EXPECT_TRUE(answer) << (answer ? "" : answer.error().message);
+    return answer ? std::move(*answer) : HttpAnswer{};
+  }
+  std::string design_path(const std::string& rest = "") const { return "/designs/" + id_ + rest; }
+  json design() { return json::parse(call("GET", design_path()).body, nullptr, false); }
+  // The design after a call that must succeed with `status`.
+  json edited(std::string method, const std::string& rest, const std::string& body, long status = 200) {
+    const HttpAnswer answer = call(std::move(method), design_path(rest), body);
+    EXPECT_EQ(answer.status, status) << rest << " " << body << " -> " << answer.body;
+    return json::parse(answer.body, nullptr, false);
+  }
+  json add_stock(const std::string& body) { return edited("POST", "/stocks", body, 201); }
+  static std::vector<std::string> stock_ids(const json& design) {
+    std::vector<std::string> ids;
+    for (const json& stock : design["stocks"]) ids.push_back(stock["id"]);
+    return ids;
+  }
+  static const json& stock_of(const json& design, const std::string& id) {
+    for (const json& stock : design["stocks"])
+      if (stock["id"] == id) return stock;
+    static const json none;
+    return none;
+  }
+  // A tray on the cut list, cut from `stock` (none: the default stock).
+  void add_tray(std::optional<std::string> stock = std::nullopt, mark::Settings::Map params = {}) {
+    auto product = parts_->catalog.catalog->find_product("tray");
+    ASSERT_TRUE(product);
+    Result<design::JobItem> item = design::JobItem::create(product, mark::Settings(std::move(params)), 1);
+    ASSERT_TRUE(item);
+    item->stock = std::move(stock);
+    EditResult<std::string> added = add_item_and_rebuild(parts_->registry->current(), std::move(*item));
+    ASSERT_TRUE(added) << added.error().text();
+  }
+  // The refusal's status, code and message, and the design unchanged by it.
+  void expect_refused(const std::string& method, const std::string& rest, const std::string& body, long status,
+                      const std::string& code, const std::string& message) {
+    SCOPED_TRACE(method + " " + rest + " " + body);
+    const std::string before = call("GET", design_path()).body;
+    const HttpAnswer answer = call(method, design_path(rest), body);
+    EXPECT_EQ(answer.status, status) << answer.body;
+    const json error = json::parse(answer.body, nullptr, false);
+    EXPECT_EQ(error.value("code", ""), code) << answer.body;
+    if (message.ends_with("...")) {
+      EXPECT_TRUE(error.value("message", "").starts_with(message.substr(0, message.size() - 3))) << answer.body;
+    } else {
+      EXPECT_EQ(error.value("message", ""), message);
+    }
+    EXPECT_EQ(call("GET", design_path()).body, before);
+  }
+
+  testing::TempFolder folder_;
+  std::unique_ptr<ServerParts> parts_;
+  std::unique_ptr<testing::TestServer> server_;
+  std::string id_;
+};
+
+TEST_F(DesignStockRoutes, TheSharedStockPatchMergesChecksAndRebuilds) {
+  struct Refusal {
+    const char* body;
+    const char* message;
+  };
+  const Refusal refusals[] = {
+      {" \n ", "missing patch"},
+      {"{}", "missing patch"},
+      {R"({"patch":null})", "missing patch"},
+      {"[]", "missing patch"},
+      {R"({"patch":5})", "invalid type: integer `5`, expected a map..."},
+      {R"("patch")", "invalid type: string \"patch\", expected struct PatchRequest..."},
+      {R"({"patch":{}} x)", "trailing characters..."},
+      {R"({"patch":{},"patch":{}})", "duplicate field `patch`..."},
+  };
+  for (const Refusal& refusal : refusals)
+    expect_refused("PATCH", "/stock", refusal.body, 400, "invalid_request", refusal.message);
+  expect_refused("PATCH", "/stock", R"({"patch":{"KERF":-1}})", 400, "invalid_params", "KERF = -1 is outside [...");
+  // The body is judged before the design is looked up.
+  EXPECT_EQ(call("PATCH", "/designs/nope/stock", "{}").status, 400);
+  const HttpAnswer unknown = call("PATCH", "/designs/nope/stock", R"({"patch":{}})");
+  EXPECT_EQ(unknown.status, 404);
+  EXPECT_EQ(json::parse(unknown.body)["message"], "unknown design: nope");
+  EXPECT_EQ(call("PATCH", design_path("/stock"), R"({"patch":{}})", {"Content-Type: text/plain"}).status, 415);
+
+  const json before = design();
+  const json same = edited("PATCH", "/stock", R"({"patch":{}})");
+  EXPECT_EQ(same["revision"], before["revision"].get<int>() + 1);
+  EXPECT_EQ(same["stock"], before["stock"]);
+  const json kerf = edited("PATCH", "/stock", R"({"other":[1],"patch":{"KERF":0.3}})");
+  EXPECT_EQ(kerf["stock"]["KERF"], 0.3);
+  EXPECT_EQ(edited("PATCH", "/stock", R"([{"KERF":0.25}])")["stock"]["KERF"], 0.25);
+}
+
+TEST_F(DesignStockRoutes, NewAndCopiedStocksLandWhereTheyShould) {
+  const json plain = add_stock("");
+  EXPECT_EQ(stock_ids(plain), (std::vector<std::string>{"stock-1", "stock-2"}));
+  const json& added = stock_of(plain, "stock-2");
+  EXPECT_EQ(added["given_name"], "");
+  EXPECT_EQ(added["name"], stock_of(plain, "stock-1")["name"]);  // both named from the same defaults
+  EXPECT_EQ(stock_of(add_stock(R"({"name":"  Oak  ","params":{"T":12}})"), "stock-3")["given_name"], "Oak");
+  EXPECT_EQ(stock_of(add_stock(R"({"name":"   "})"), "stock-4")["given_name"], "");
+  expect_refused("POST", "/stocks", R"({"params":{"T":-4}})", 400, "invalid_params", "T = -4 is outside [...");
+  expect_refused("POST", "/stocks", R"({"copy":"stock-9"})", 400, "invalid_params", "no stock stock-9");
+  expect_refused("POST", "/stocks", R"({"name":5})", 400, "invalid_request", "invalid type: integer `5`...");
+
+  // Copying place 2 of four puts the copy at place 3; params are ignored, and
+  // so is the library.
+  const json copied = add_stock(R"({"copy":"stock-3","params":{"T":2},"library":"anything"})");
+  EXPECT_EQ(stock_ids(copied), (std::vector<std::string>{"stock-1", "stock-2", "stock-3", "stock-5", "stock-4"}));
+  EXPECT_EQ(stock_of(copied, "stock-5")["given_name"], "Oak (copy)");
+  EXPECT_EQ(stock_of(copied, "stock-5")["params"], stock_of(copied, "stock-3")["params"]);
+  EXPECT_EQ(stock_of(add_stock(R"({"copy":"stock-5"})"), "stock-6")["given_name"], "Oak (copy) (copy)");
+  // A copy of an unnamed stock keeps its shown name; an empty name is a
+  // second edit, two revisions up.
+  const json default_copy = add_stock(R"({"copy":"stock-1"})");
+  EXPECT_EQ(stock_ids(default_copy)[1], "stock-7");
+  EXPECT_EQ(stock_of(default_copy, "stock-7")["given_name"], stock_of(default_copy, "stock-1")["name"].get<std::string>() + " (copy)");
+  const int revision = default_copy["revision"];
+  const json renamed = add_stock(R"({"copy":"stock-3","name":""})");
+  EXPECT_EQ(renamed["revision"], revision + 2);
+  EXPECT_EQ(stock_of(renamed, "stock-8")["given_name"], "");
+}
+
+TEST_F(DesignStockRoutes, EachStockIsCheckedAgainstTheItemsCutFromIt) {
+  // A default-sized tray does not build from 18 mm; a deep one does.
+  const std::string too_thick = "L=200, W=150, H=32, T=18.0 mm...";
+  add_tray();
+  expect_refused("PATCH", "/stock", R"({"patch":{"T":18}})", 400, "invalid_params", too_thick);
+  add_stock(R"({"name":"Thick","params":{"T":18}})");  // nothing is cut from it yet
+  expect_refused("POST", "/stocks/stock-2/move", R"({"to":0})", 400, "invalid_request", too_thick);
+  add_stock(R"({"name":"Thin","params":{"T":3}})");
+  add_tray("stock-3");
+  expect_refused("PATCH", "/stocks/stock-3", R"({"patch":{"T":18}})", 400, "invalid_params", too_thick);
+
+  // A thick default with a thin second stock: nothing is built with 3 mm
+  // but the items cut from it.
+  ASSERT_EQ(call("DELETE", design_path()).status, 204);
+  id_ = json::parse(call("POST", "/designs").body)["id"];
+  add_tray(std::nullopt, {{"SIZE", "custom"}, {"L", 400.0}, {"W", 300.0}, {"H", 150.0}});
+  edited("PATCH", "/stock", R"({"patch":{"T":18}})");
+  EXPECT_EQ(stock_of(add_stock(R"({"params":{"T":3}})"), "stock-2")["params"]["T"], 3);
+}
+
+TEST_F(DesignStockRoutes, AStockIsRenamedAndRepatchedInPlace) {
+  add_stock(R"({"name":"Walnut","params":{"T":6,"MATERIAL":"Walnut"}})");
+  const json before = design();
+  for (const char* body : {"", "{}", R"({"name":null,"patch":null})"}) {
+    const json same = edited("PATCH", "/stocks/stock-2", body);
+    EXPECT_EQ(same["stocks"], before["stocks"]) << body;
+  }
+  EXPECT_EQ(design()["revision"], before["revision"].get<int>() + 3);
+
+  EXPECT_EQ(stock_of(edited("PATCH", "/stocks/stock-2", R"({"name":"  Oak  "})"), "stock-2")["given_name"], "Oak");
+  const json blank = edited("PATCH", "/stocks/stock-2", R"({"name":" "})");
+  EXPECT_EQ(stock_of(blank, "stock-2")["given_name"], "");
+  EXPECT_EQ(stock_of(blank, "stock-2")["name"], "Walnut 6 mm");
+  const json patched = edited("PATCH", "/stocks/stock-2", R"({"patch":{"T":null,"GRAIN_NOTE":"along"}})");
+  EXPECT_FALSE(stock_of(patched, "stock-2")["params"].contains("T"));
+  EXPECT_EQ(stock_of(patched, "stock-2")["params"]["GRAIN_NOTE"], "along");
+  EXPECT_EQ(stock_of(patched, "stock-2")["name"], "Walnut 5 mm");
+
+  expect_refused("PATCH", "/stocks/stock-2", R"({"name":"Ash","patch":{"KERF":-1}})", 400, "invalid_params",
+                 "KERF = -1 is outside [...");
+  expect_refused("PATCH", "/stocks/Stock-2", R"({"name":"Ash"})", 400, "invalid_params", "no stock Stock-2");
+  expect_refused("PATCH", "/stocks/stock-2", R"({"name":["Ash"]})", 400, "invalid_request",
+                 "invalid type: sequence, expected a string...");
+}
+
+TEST_F(DesignStockRoutes, TwoClientsPatchingOneStockBothKeepTheirKeys) {
+  add_stock(R"({"params":{"T":6}})");
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE(round);
+    const auto patch = [this, round](const char* key) {
+      return std::async(std::launch::async, [this, round, key] {
+        const json body = {{"patch", {{key, 0.1 + round / 1000.0}}}};
+        return call("PATCH", design_path("/stocks/stock-2"), body.dump()).status;
+      });
+    };
+    auto kerf = patch("KERF");
+    auto fit = patch("JOINT_FIT");
+    EXPECT_EQ(kerf.get(), 200);
+    EXPECT_EQ(fit.get(), 200);
+    const json params = stock_of(design(), "stock-2")["params"];
+    EXPECT_DOUBLE_EQ(params["KERF"].get<double>(), 0.1 + round / 1000.0);
+    EXPECT_DOUBLE_EQ(params["JOINT_FIT"].get<double>(), 0.1 + round / 1000.0);
+  }
+}
+
+TEST_F(DesignStockRoutes, AStockInUseOrAloneIsNotRemoved) {
+  const std::string only = design()["stocks"][0]["name"];
+  expect_refused("DELETE", "/stocks/stock-1", "", 400, "invalid_request", only + " is the design's only stock");
+  add_stock(R"({"name":"Oak"})");
+  add_stock(R"({"name":"Ash"})");
+  add_tray();                // item 1: the default stock
+  add_tray("stock-3");       // item 2
+  add_tray("stock-3");       // item 3
+  expect_refused("DELETE", "/stocks/stock-1", "", 400, "invalid_request",
+                 "item 1 (tray) is cut from " + only + ", the default stock; put it on another stock first");
+  expect_refused("DELETE", "/stocks/stock-3", "", 400, "invalid_request",
+                 "item 2 (tray), item 3 (tray) are cut from Ash; put them on another stock first");
+  expect_refused("DELETE", "/stocks/stock-9", "", 400, "invalid_request", "no stock stock-9");
+
+  const json removed = edited("DELETE", "/stocks/stock-2", "");
+  EXPECT_EQ(stock_ids(removed), (std::vector<std::string>{"stock-1", "stock-3"}));
+}
+
+TEST_F(DesignStockRoutes, RemovingTheDefaultMakesTheNextOneDefault) {
+  add_stock(R"({"name":"Oak","params":{"T":9}})");
+  add_tray("stock-2");
+  const json removed = edited("DELETE", "/stocks/stock-1", "");
+  EXPECT_EQ(stock_ids(removed), std::vector<std::string>{"stock-2"});
+  EXPECT_EQ(removed["stock"]["T"], 9);
+}
+
+TEST_F(DesignStockRoutes, MovingAStockReordersAndPicksTheDefault) {
+  add_stock(R"({"name":"B","params":{"T":8}})");
+  add_stock(R"({"name":"C","params":{"T":9}})");
+  const json moved = edited("POST", "/stocks/stock-3/move", R"({"to":0,"x":true})");
+  EXPECT_EQ(stock_ids(moved), (std::vector<std::string>{"stock-3", "stock-1", "stock-2"}));
+  EXPECT_EQ(moved["stock"]["T"], 9);
+  EXPECT_EQ(stock_ids(edited("POST", "/stocks/stock-3/move", "[2]")),
+            (std::vector<std::string>{"stock-1", "stock-2", "stock-3"}));
+  const int revision = design()["revision"];
+  EXPECT_EQ(edited("POST", "/stocks/stock-2/move", R"({"to":1})")["revision"], revision + 1);
+
+  expect_refused("POST", "/stocks/stock-2/move", R"({"to":3})", 400, "invalid_request", "no place 3 among 3 stocks");
+  expect_refused("POST", "/stocks/Stock-2/move", R"({"to":0})", 400, "invalid_request", "no stock Stock-2");
+  for (const char* body : {"", " ", "{}", R"({"to":null})", "[]"})
+    expect_refused("POST", "/stocks/stock-2/move", body, 400, "invalid_request", "missing to");
+  for (const char* body : {R"({"to":-1})", R"({"to":"1"})", R"({"to":1.5})"})
+    expect_refused("POST", "/stocks/stock-2/move", body, 400, "invalid_request", "invalid ...");
+}
+
+
+TEST_F(DesignStockRoutes, TheLibraryKeepsStocksAcrossDesigns) {
+  const std::string file = folder_.path() + "/stock-library.toml";
+  EXPECT_EQ(call("GET", "/stock-library").body, "[]");
+  EXPECT_EQ(call("DELETE", "/stock-library/Oak").status, 204);
+  EXPECT_FALSE(testing::read_whole_file(file));
+  // A missing library has no stock to add.
+  expect_refused("POST", "/stocks", R"({"library":"Oak"})", 404, "not_found", "no library stock Oak");
+
+  const auto put = [this](const std::string& name, const std::string& body) {
+    return call("PUT", "/stock-library/" + name, body);
+  };
+  EXPECT_EQ(put("Empty", "").body, R"({"name":"Empty","params":{}})");
+  EXPECT_EQ(put("Oak", R"({"design":")" + id_ + R"(","params":{"T":12,"MATERIAL":"Oak"}})").body,
+            R"({"name":"Oak","params":{"T":12,"MATERIAL":"Oak"}})");
+  add_stock(R"({"name":"Walnut","params":{"T":7}})");
+  const HttpAnswer from_design =
+      put("%20Walnut", R"({"design":")" + id_ + R"(","stock":"stock-2","params":{"T":1}})");
+  EXPECT_EQ(from_design.status, 200) << from_design.body;
+  EXPECT_EQ(json::parse(from_design.body)["name"], " Walnut");
+  EXPECT_EQ(json::parse(from_design.body)["params"]["T"], 7);
+  // Keeping a name again keeps its place.
+  put("Oak", R"({"params":{"T":15}})");
+  const json listed = json::parse(call("GET", "/stock-library").body);
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[1].dump(), R"({"name":"Oak","params":{"T":15}})");
+  const json file_read = testing::toml_as_json(file);
+  EXPECT_EQ(file_read["stock"].size(), 3u);
+
+  struct Refusal {
+    std::string name, body;
+    long status;
+    std::string code, message;
+  };
+  const std::vector<Refusal> refusals = {
+      {"%20%20", "not json", 400, "invalid_request", "missing name"},
+      {"Ash", "null", 400, "invalid_request", "invalid type: null, expected struct SaveLibraryStockRequest..."},
+      {"Ash", R"({"design":"nope","stock":"stock-1"})", 404, "not_found", "unknown design: nope"},
+      {"Ash", R"({"design":")" + id_ + R"(","stock":"stock-9"})", 404, "not_found", "unknown stock: stock-9"},
+      {"Ash", R"({"params":{"T":null}})", 422, "library_error", "failed to write the stock library: ..."},
+  };
+  const std::string before = *testing::read_whole_file(file);
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.name + " " + refusal.body);
+    const HttpAnswer answer = put(refusal.name, refusal.body);
+    EXPECT_EQ(answer.status, refusal.status) << answer.body;
+    const json error = json::parse(answer.body, nullptr, false);
+    EXPECT_EQ(error.value("code", ""), refusal.code);
+    const std::string message = error.value("message", "");
+    if (refusal.message.ends_with("..."))
+      EXPECT_TRUE(message.starts_with(refusal.message.substr(0, refusal.message.size() - 3))) << message;
+    else
+      EXPECT_EQ(message, refusal.message);
+    EXPECT_EQ(testing::read_whole_file(file), before);
+  }
+
+  // Into a design: the entry's name unless one is given, its parameters checked.
+  EXPECT_EQ(stock_of(add_stock(R"({"library":"Oak"})"), "stock-3")["given_name"], "Oak");
+  EXPECT_EQ(stock_of(add_stock(R"({"library":"Oak"})"), "stock-4")["params"]["T"], 15);
+  EXPECT_EQ(stock_of(add_stock(R"({"library":" Walnut","name":""})"), "stock-5")["given_name"], "");
+  expect_refused("POST", "/stocks", R"({"library":"oak"})", 404, "not_found", "no library stock oak");
+  expect_refused("POST", "/stocks", R"({"library":""})", 404, "not_found", "no library stock ");
+  put("Bad", R"({"params":{"T":-2}})");
+  expect_refused("POST", "/stocks", R"({"library":"Bad"})", 400, "invalid_params", "T = -2 is outside [...");
+
+  for (const char* name : {"Empty", "Oak", "%20Walnut", "Bad"}) EXPECT_EQ(call("DELETE", std::string("/stock-library/") + name).status, 204);
+  EXPECT_EQ(testing::read_whole_file(file), "stock = []\n");
+  EXPECT_EQ(call("GET", "/stock-library").body, "[]");
+}
+
+TEST_F(DesignStockRoutes, ParallelSavesOfTheLibraryKeepEveryName) {
+  constexpr int kRounds = 100;
+  for (int round = 0; round < kRounds; ++round) {
+    auto first = std::async(std::launch::async, [this, round] {
+      return call("PUT", "/stock-library/a" + std::to_string(round), R"({"params":{"T":3}})").status;
+    });
+    auto second = std::async(std::launch::async, [this, round] {
+      return call("PUT", "/stock-library/b" + std::to_string(round), R"({"params":{"T":4}})").status;
+    });
+    ASSERT_EQ(first.get(), 200);
+    ASSERT_EQ(second.get(), 200);
+  }
+  const json listed = json::parse(call("GET", "/stock-library").body);
+  std::set<std::string> names;
+  for (const json& stock : listed) names.insert(stock["name"].get<std::string>());
+  EXPECT_EQ(listed.size(), 2u * kRounds);
+  EXPECT_EQ(names.size(), 2u * kRounds);
+  EXPECT_EQ(testing::toml_as_json(folder_.path() + "/stock-library.toml")["stock"].size(), 2u * kRounds);
+}
+
+}  // namespace
+}  // namespace kolvo::server

@@ -1,0 +1,85 @@
+// Helpers shared by the catalog and settings route tests: a whole-table
+// server over fresh parts in a temporary folder, whole-file reads, and the
+// independent readers (python3's tomllib, python3-jsonschema) run on files.
+#pragma once
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "server/tests/test_server.h"
+#include "tests/support/source_dir.h"
+
+namespace kolvo::server::testing {
+
+inline std::optional<std::string> read_whole_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return std::move(text).str();
+}
+
+inline void write_whole_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  ASSERT_TRUE(out.good()) << path;
+}
+
+// A command's standard output and exit status.
+struct CommandRun {
+  int status = -1;
+  std::string output;
+};
+
+inline CommandRun run_command(const std::string& command) {
+  CommandRun run;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
+  run.status = ::pclose(pipe);
+  return run;
+}
+
+// The TOML file as python3's tomllib reads it, written back as JSON; null
+// with a test failure when it does not read.
+inline nlohmann::ordered_json toml_as_json(const std::string& path) {
+  const CommandRun run = run_command(
+      "/usr/bin/python3 -c 'import sys, json, tomllib; print(json.dumps(tomllib.load(open(sys.argv[1], \"rb\"))))' '" +
+      path + "'");
+  EXPECT_EQ(run.status, 0) << run.output;
+  return nlohmann::ordered_json::parse(run.output, nullptr, false);
+}
+
+// Each pair (schema text, values text or none) checked by python3-jsonschema:
+// the schema must be a valid JSON Schema and the values must validate.
+inline void expect_valid_json_schemas(const std::string& folder,
+                                      const std::vector<std::pair<std::string, std::optional<std::string>>>& checks) {
+  std::string arguments;
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    const std::string schema = folder + "/schema-" + std::to_string(i) + ".json";
+    write_whole_file(schema, checks[i].first);
+    arguments += " '" + schema;
+    if (checks[i].second) {
+      const std::string values = folder + "/values-" + std::to_string(i) + ".json";
+      write_whole_file(values, *checks[i].second);
+      arguments += "=" + values;
+    }
+    arguments += "'";
+  }
+  const CommandRun run =
+      run_command("/usr/bin/python3 " + std::string(KOLVO_SOURCE_DIR) + "/server/tests/check_json_schemas.py" + arguments);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find(std::to_string(checks.size()) + " checked, 0 problems"), std::string::npos) << run.output;
+}
+
+}  // namespace kolvo::server::testing

@@ -1,0 +1,336 @@
+// The three settings sections over the whole route table as `kolvo --server`
+// serves it, through libcurl: reading, patching (trimming, clearing, the
+// order of the stored table), the refusals that must leave the settings file
+// byte for byte as it was, the schemas (checked by python3-jsonschema), and
+// the machine settings' re-nest of the open design, which must not stall the
+// server while the design is busy.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "design/settings/settings_json.h"
+#include "server/designs/state/design_state.h"
+#include "server/router/router.h"
+#include "server/tests/route_test_support.h"
+#include "server/tests/test_server.h"
+#include "service/outbox/outbox.h"
+
+namespace kolvo::server {
+namespace {
+
+using namespace std::chrono_literals;
+using json = nlohmann::ordered_json;
+using testing::http_call;
+using testing::HttpAnswer;
+using testing::HttpCall;
+
+class RecordingSink final : public service::OutboxSink {
+ public:
+  Status send(std::string_view text) override {
+    std::lock_guard lock(mutex_);
+    frames_.emplace_back(text);
+    return ok();
+  }
+  void close(std::uint16_t, std::string_view) override {}
+  std::vector<std::string> frames() const {
+    std::lock_guard lock(mutex_);
+    return frames_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> frames_;
+};
+
+class SettingsRoutes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ConfigPaths paths{folder_.path() + "/library.toml", config_path()};
+    Result<ServerParts> parts = build_server_parts(
+        paths, PackChoice{folder_.path() + "/packs.toml", std::make_shared<DisabledPacks>()}, std::nullopt);
+    ASSERT_TRUE(parts) << parts.error().message;
+    parts_ = std::make_unique<ServerParts>(std::move(*parts));
+    server_ = testing::TestServer::whole_table(*parts_);
+  }
+
+  std::string config_path() const { return folder_.path() + "/kolvo.toml"; }
+
+  HttpAnswer call(std::string method, const std::string& path, std::optional<std::string> body = std::nullopt,
+                  std::vector<std::string> headers = {"Content-Type: application/json"}) {
+    Result<HttpAnswer> answer = http_call(HttpCall{
+        .method = std::move(method), .url = server_->url(path), .headers = std::move(headers), .body = std::move(body)});
+    EXPECT_TRUE(answer) << (answer ? "" : answer.error().message);
+    return answer ? std::move(*answer) : HttpAnswer{};
+  }
+  json get(const std::string& path) {
+    const HttpAnswer answer = call("GET", path);
+    EXPECT_EQ(answer.status, 200) << path << " -> " << answer.body;
+    return json::parse(answer.body, nullptr, false);
+  }
+  // The answer of a patch that must be saved.
+  json patched(const std::string& path, const std::string& patch) {
+    const HttpAnswer answer = call("PATCH", path, R"({"patch":)" + patch + "}");
+    EXPECT_EQ(answer.status, 200) << path << " " << patch << " -> " << answer.body;
+    return json::parse(answer.body, nullptr, false);
+  }
+
+  testing::TempFolder folder_;
+  std::unique_ptr<ServerParts> parts_;
+  std::unique_ptr<testing::TestServer> server_;
+};
+
+std::vector<std::string> keys_of(const json& object) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : object.items()) keys.push_back(key);
+  return keys;
+}
+
+TEST_F(SettingsRoutes, AnEmptySetupPatchCreatesTheFileWithAnEmptyTable) {
+  EXPECT_EQ(get("/setup").dump(), R"({"saved":false,"stock":{}})");
+  EXPECT_FALSE(testing::read_whole_file(config_path()));
+  EXPECT_EQ(patched("/setup", "{}").dump(), R"({"saved":true,"stock":{}})");
+  EXPECT_EQ(testing::toml_as_json(config_path()).dump(), R"({"setup":{}})");
+  EXPECT_EQ(get("/setup").dump(), R"({"saved":true,"stock":{}})");
+
+  // Stock values are the setup's; the answer reads them back from the file.
+  const json saved = patched("/setup", R"({"T":6.35,"MATERIAL":"  Walnut "})");
+  EXPECT_EQ(saved["stock"].dump(), R"({"T":6.35,"MATERIAL":"Walnut"})");
+  EXPECT_EQ(testing::toml_as_json(config_path())["setup"].dump(), R"({"T":6.35,"MATERIAL":"Walnut"})");
+}
+
+TEST_F(SettingsRoutes, TextsAreTrimmedAndNullOrBlankClears) {
+  struct Step {
+    const char* patch;
+    const char* answer;
+  };
+  const Step steps[] = {
+      {R"({"MAKER_NAME":"  Ada Works \t"})", R"({"MAKER_NAME":"Ada Works"})"},
+      {R"({"MAKER_NAME":null})", "{}"},
+      {R"({"MAKER_NAME":"Ada","MAKER_URL":"https://ada.example"})", R"({"MAKER_NAME":"Ada","MAKER_URL":"https://ada.example"})"},
+      {R"({"MAKER_NAME":""})", R"({"MAKER_URL":"https://ada.example"})"},
+      {R"({"MAKER_URL":"   "})", "{}"},
+      {R"({"MAKER_LETTERMARK":null})", "{}"},
+      // Clearing the first of three keys moves the third into its place.
+      {R"({"MAKER_NAME":"A","MAKER_URL":"u","MAKER_LETTERMARK":"L"})",
+       R"({"MAKER_NAME":"A","MAKER_URL":"u","MAKER_LETTERMARK":"L"})"},
+      {R"({"MAKER_NAME":null})", R"({"MAKER_LETTERMARK":"L","MAKER_URL":"u"})"},
+      // A set key keeps its place.
+      {R"({"MAKER_LETTERMARK":"M"})", R"({"MAKER_LETTERMARK":"M","MAKER_URL":"u"})"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.patch);
+    EXPECT_EQ(patched("/maker-profile", step.patch).dump(), step.answer);
+    EXPECT_EQ(get("/maker-profile").dump(), step.answer);
+  }
+  const std::string file = testing::read_whole_file(config_path()).value_or("");
+  EXPECT_LT(file.find("MAKER_LETTERMARK"), file.find("MAKER_URL")) << file;
+}
+
+TEST_F(SettingsRoutes, RefusalsLeaveTheFileByteForByte) {
+  // A file with values in two sections and a table no section owns.
+  testing::write_whole_file(config_path(), "[other]\nkeep = 1\n\n[maker]\nMAKER_NAME = \"Ada\"\n\n"
+                                           "[machine]\nBED_X = 600.0\n");
+  const std::string before = *testing::read_whole_file(config_path());
+  struct Refusal {
+    const char* path;
+    const char* body;
+    long status;
+    const char* code;
+    const char* message;  // the whole message, or its start where it ends with "…"
+  };
+  const Refusal refusals[] = {
+      {"/maker-profile", R"({"patch":{"KERF":0.2}})", 400, "invalid_params",
+       "the maker profile sets an unknown parameter \"KERF\""},
+      {"/setup", R"({"patch":{"T":3,"BED_X":1}})", 400, "invalid_params",
+       "the setup sets an unknown parameter \"BED_X\""},
+      {"/machine", R"({"patch":{"BED_X":20000}})", 400, "invalid_params", "BED_X = 20000 is outside [0, 10000]"},
+      {"/machine", R"({"patch":{"PIN_ALIGN":"maybe"}})", 400, "invalid_params",
+       "PIN_ALIGN = 'maybe' is not one of [no, yes]"},
+      {"/machine", "", 400, "invalid_request", "missing patch"},
+      {"/machine", " \n\t", 400, "invalid_request", "missing patch"},
+      {"/machine", "{}", 400, "invalid_request", "missing patch"},
+      {"/machine", R"({"patch":5})", 400, "invalid_request", "missing patch"},
+      {"/machine", R"({"patch":null})", 400, "invalid_request", "missing patch"},
+      {"/machine", R"({"patch":["BED_X"]})", 400, "invalid_request", "missing patch"},
+      {"/machine", R"({"patch":{}} x)", 400, "invalid_request", "trailing characters…"},
+      {"/machine", R"({"patch":{}}{})", 400, "invalid_request", "trailing characters…"},
+      {"/machine", R"([{"BED_X":5}])", 400, "invalid_request", "invalid type: sequence, expected struct PatchRequest…"},
+      {"/machine", R"({"patch":{"BED_X":5})", 400, "invalid_request", "EOF while parsing an object…"},
+      {"/machine", R"({"patch":{},"patch":{}})", 400, "invalid_request", "duplicate field `patch`…"},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(std::string(refusal.path) + " " + refusal.body);
+    const HttpAnswer answer = call("PATCH", refusal.path, refusal.body);
+    EXPECT_EQ(answer.status, refusal.status) << answer.body;
+    const json body = json::parse(answer.body, nullptr, false);
+    EXPECT_EQ(body.value("code", ""), refusal.code) << answer.body;
+    std::string message = refusal.message;
+    if (message.ends_with("…")) {
+      message.resize(message.size() - std::string("…").size());
+      EXPECT_TRUE(body.value("message", "").starts_with(message)) << answer.body;
+    } else {
+      EXPECT_EQ(body.value("message", ""), message);
+    }
+    EXPECT_EQ(testing::read_whole_file(config_path()), before);
+  }
+  // The media type is the safety layer's: 415 before the route reads anything.
+  const HttpAnswer plain = call("PATCH", "/machine", R"({"patch":{"BED_X":5}})", {"Content-Type: text/plain"});
+  EXPECT_EQ(plain.status, 415) << plain.body;
+  EXPECT_EQ(testing::read_whole_file(config_path()), before);
+
+  // A saved patch keeps the foreign table and the other section as they were.
+  EXPECT_EQ(patched("/machine", R"({"BED_Y":400})").dump(), R"({"BED_X":600.0,"BED_Y":400})");
+  const json file = testing::toml_as_json(config_path());
+  EXPECT_EQ(file["other"].dump(), R"({"keep":1})");
+  EXPECT_EQ(file["maker"].dump(), R"({"MAKER_NAME":"Ada"})");
+}
+
+TEST_F(SettingsRoutes, TheWholeMergedSectionIsChecked) {
+  // A value edited into the file by hand is refused with the next patch,
+  // though the patch does not name it; clearing it passes.
+  testing::write_whole_file(config_path(), "[machine]\nBED_X = 20000\nRETIRED = \"kept\"\n");
+  const std::string before = *testing::read_whole_file(config_path());
+  const HttpAnswer refused = call("PATCH", "/machine", R"({"patch":{"BED_Y":5}})");
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_EQ(json::parse(refused.body, nullptr, false).value("message", ""), "BED_X = 20000 is outside [0, 10000]");
+  EXPECT_EQ(testing::read_whole_file(config_path()), before);
+
+  EXPECT_EQ(patched("/machine", R"({"BED_X":null,"BED_Y":5})").dump(), R"({"BED_Y":5})");
+  // A key the schema no longer has stays in the file.
+  EXPECT_EQ(testing::toml_as_json(config_path())["machine"].dump(), R"({"RETIRED":"kept","BED_Y":5})");
+}
+
+TEST_F(SettingsRoutes, AnUnreadableFileIsNotSavedAndReadsAsNoValues) {
+  testing::write_whole_file(config_path(), "[machine\nBED_X = ");
+  const std::string before = *testing::read_whole_file(config_path());
+  const HttpAnswer answer = call("PATCH", "/machine", R"({"patch":{"BED_X":5}})");
+  EXPECT_EQ(answer.status, 422) << answer.body;
+  const json body = json::parse(answer.body, nullptr, false);
+  EXPECT_EQ(body.value("code", ""), "not_saved");
+  EXPECT_TRUE(body.value("message", "").starts_with("failed to save the machine settings: " + config_path() +
+                                                     " is not TOML: "))
+      << answer.body;
+  EXPECT_EQ(testing::read_whole_file(config_path()), before);
+  EXPECT_EQ(get("/machine").dump(), "{}");
+  EXPECT_EQ(get("/setup").dump(), R"({"saved":false,"stock":{}})");
+
+  testing::write_whole_file(config_path(), "machine = 5\n");
+  const HttpAnswer not_table = call("PATCH", "/machine", R"({"patch":{}})");
+  EXPECT_EQ(not_table.status, 422);
+  EXPECT_EQ(json::parse(not_table.body, nullptr, false).value("message", ""),
+            "failed to save the machine settings: section machine of " + config_path() + " is not a table");
+}
+
+TEST_F(SettingsRoutes, SchemasAreTheWritersTextAndValidValuesPassThem) {
+  const HttpAnswer machine = call("GET", "/machine/schema");
+  ASSERT_EQ(machine.status, 200);
+  EXPECT_EQ(machine.header("Content-Type"), "application/json");
+  EXPECT_EQ(machine.body, design::to_json_schema(*parts_->machine.schema));
+  const json schema = json::parse(machine.body, nullptr, false);
+  EXPECT_EQ(keys_of(schema["properties"]),
+            (std::vector<std::string>{"PIN_ALIGN", "PIN_HOLES", "PIN_ROW_Y", "PIN_EDGE", "PIN_D", "PIN_FIT",
+                                      "PIN_DEPTH", "PIN_OVERCUT", "BED_X", "BED_Y"}));
+  EXPECT_EQ(call("GET", "/maker-profile/schema").body, design::to_json_schema(*parts_->maker.schema));
+  EXPECT_EQ(call("GET", "/setup/schema").body, design::to_json_schema(*parts_->setup.schema));
+
+  patched("/maker-profile", R"({"MAKER_NAME":"Ada","MAKER_URL":"https://ada.example"})");
+  patched("/setup", R"({"T":6,"MATERIAL":"Oak"})");
+  patched("/machine", R"({"PIN_ALIGN":"yes","BED_X":600,"BED_Y":400})");
+  testing::expect_valid_json_schemas(
+      folder_.path(), {
+                          {call("GET", "/maker-profile/schema").body, call("GET", "/maker-profile").body},
+                          {call("GET", "/setup/schema").body, get("/setup")["stock"].dump()},
+                          {call("GET", "/machine/schema").body, call("GET", "/machine").body},
+                      });
+}
+
+class MachineRenest : public SettingsRoutes {
+ protected:
+  void SetUp() override {
+    SettingsRoutes::SetUp();
+    const HttpAnswer created = call("POST", "/designs");
+    ASSERT_EQ(created.status, 201) << created.body;
+    id_ = json::parse(created.body)["id"];
+  }
+  std::int64_t revision() { return get("/designs/" + id_)["revision"]; }
+  std::string id_;
+};
+
+TEST_F(MachineRenest, APatchRebuildsTheOpenDesignAndAnnouncesIt) {
+  auto sink = std::make_shared<RecordingSink>();
+  auto outbox = service::Outbox::start(sink);
+  const EventHub::SubscriberKey key = parts_->events->register_design(id_, outbox);
+  const std::int64_t before = revision();
+  EXPECT_EQ(patched("/machine", R"({"BED_X":600})").dump(), R"({"BED_X":600})");
+  EXPECT_EQ(revision(), before + 1);
+  // A refused patch rebuilds nothing.
+  EXPECT_EQ(call("PATCH", "/machine", R"({"patch":{"BED_X":-1}})").status, 400);
+  EXPECT_EQ(revision(), before + 1);
+  // Neither the maker profile nor the setup rebuilds the open design.
+  patched("/maker-profile", R"({"MAKER_NAME":"Ada"})");
+  patched("/setup", R"({"T":6})");
+  EXPECT_EQ(revision(), before + 1);
+
+  auto updates = [&] {
+    std::vector<std::int64_t> seen;
+    for (const std::string& frame : sink->frames()) {
+      const json event = json::parse(frame, nullptr, false);
+      if (event.value("type", "") == "design-updated") seen.push_back(event["revision"]);
+    }
+    return seen;
+  };
+  for (int wait = 0; wait < 1000 && updates().empty(); ++wait) std::this_thread::sleep_for(10ms);
+  parts_->events->remove_design(id_, key);
+  outbox->join();
+  // The rebuild announces the new revision (the nest's landing may announce it again).
+  const std::vector<std::int64_t> seen = updates();
+  ASSERT_FALSE(seen.empty());
+  for (std::int64_t revision : seen) EXPECT_EQ(revision, before + 1);
+}
+
+TEST_F(MachineRenest, ABusyDesignStallsOnlyTheMachinePatch) {
+  const std::int64_t before = revision();
+  const std::shared_ptr<DesignSession> session = parts_->registry->current();
+  ASSERT_TRUE(session);
+  std::future<HttpAnswer> patch;
+  {
+    // An edit holding the design through a long rebuild.
+    std::unique_lock busy(session->mutex);
+    patch = std::async(std::launch::async, [this] { return call("PATCH", "/machine", R"({"patch":{"BED_Y":300}})"); });
+    // The patch is saved and then waits for the design in the re-nest.
+    for (int wait = 0; wait < 1000; ++wait) {
+      const std::string file = testing::read_whole_file(config_path()).value_or("");
+      if (file.find("BED_Y") != std::string::npos) break;
+      std::this_thread::sleep_for(5ms);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const HttpAnswer health = testing::http_get(server_->url("/health"));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(health.status, 200);
+    EXPECT_LT(took, 100ms);
+    EXPECT_EQ(get("/machine").dump(), R"({"BED_Y":300})");
+    EXPECT_EQ(patch.wait_for(0s), std::future_status::timeout) << "the patch did not wait for the design";
+  }
+  ASSERT_EQ(patch.wait_for(60s), std::future_status::ready);
+  const HttpAnswer answer = patch.get();
+  EXPECT_EQ(answer.status, 200) << answer.body;
+  EXPECT_EQ(answer.body, R"({"BED_Y":300})");
+  EXPECT_EQ(revision(), before + 1);
+}
+
+TEST_F(SettingsRoutes, AMachinePatchWithoutADesignOnlyWritesTheFile) {
+  EXPECT_EQ(patched("/machine", R"({"PIN_ALIGN":"yes"})").dump(), R"({"PIN_ALIGN":"yes"})");
+  EXPECT_EQ(testing::toml_as_json(config_path()).dump(), R"({"machine":{"PIN_ALIGN":"yes"}})");
+  EXPECT_EQ(parts_->registry->current(), nullptr);
+}
+
+}  // namespace
+}  // namespace kolvo::server

@@ -32,7 +32,8 @@ endfunction()
 # the checkout (CMake's own unity files name the sources by absolute path).
 # A file that compiles alone but not in its batch has usually had a call made
 # ambiguous by a header another file of the batch includes: qualify the call.
-# KOLVO_TEST_BATCH_SIZE=1 compiles every file alone.
+# The batches are drawn up when CMake runs: after giving a file an anonymous
+# namespace, re-run it. KOLVO_TEST_BATCH_SIZE=1 compiles every file alone.
 set(KOLVO_TEST_BATCH_SIZE 16 CACHE STRING "Test files compiled as one translation unit (1 compiles each alone)")
 
 function(kolvo_test_batches name out)

@@ -7,7 +7,7 @@
 #include "geometry/point_order.h"
 
 namespace kolvo::geometry {
-namespace point_order_test {
+namespace {
 
 TEST(PointOrder, XThenYUnderTheTotalOrder) {
   std::vector<Point> points{{1, 2}, {0.0, 5}, {-0.0, 7}, {1, -1}, {-3, 9}, {1, 2}, {0.0, -0.0}, {0.0, 0.0}};

@@ -16,7 +16,6 @@
 
 #include "cam_client/project/replica.h"
 #include "cam_client/tests/stand_in_fixture.h"
-#include "server/cam/quorvane/quorvane.h"
 #include "server/cam/send/project_writer.h"
 #include "server/cam/send/records.h"
 
@@ -163,14 +162,13 @@ TEST_F(ProjectWriterTest, AnswersWithoutWhatTheWriteNeeds) {
   EXPECT_EQ(nothing.error().text(), "no created entity in revisions (" + std::to_string(before + 1) + ", " +
                                         std::to_string(before + 1) + "]");
 
-  // The body limit: the application's 413, and the gateway's sentence for it.
+  // The body limit: the application's 413 comes back unchanged (the
+  // gateway words it).
   cam().limit_bodies(16);
   cam_client::CamResult<std::vector<OperationDto>> large = writer_->create_operations({operation("Large")});
   ASSERT_FALSE(large);
   EXPECT_EQ(large.error().status(), 413);
-  const CamError mapped = cam_failure("ctx", large.error());
-  EXPECT_EQ(mapped.kind(), CamError::Kind::Rejected);
-  EXPECT_NE(mapped.text().find("too large to send in one piece (HTTP 413"), std::string::npos) << mapped.text();
+  EXPECT_EQ(large.error().text(), "payload_too_large: the request body is larger than the import limit");
 }
 
 TEST_F(ProjectWriterTest, GroupFoundUnderAnOlderRevision) {

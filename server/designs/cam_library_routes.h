@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "server/cam/quorvane/quorvane.h"
+#include "server/cam/quorvane/gateway.h"
 #include "server/state/server_state.h"
 #include "service/router/http.h"
 

@@ -14,7 +14,7 @@
 
 #include "base/result.h"
 #include "design/catalog.h"
-#include "server/cam/quorvane/quorvane.h"
+#include "server/cam/quorvane/gateway.h"
 #include "server/catalog/packs/packs.h"
 #include "server/events/event_hub.h"
 #include "server/settings/sections/sections.h"

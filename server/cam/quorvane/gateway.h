@@ -1,0 +1,120 @@
+// The server's one handle on the CAM application Quorvane, a separate program
+// on the same computer: the interface every route reaches it through, its
+// one implementation, and the two failures the routes answer with (the CAM
+// application refused the request, or it was not usable). The machinery
+// behind the operations (clients, health check, library replica) is in
+// quorvane.h, so that the server state's users do not include it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api_model/cam_machine.h"
+#include "api_model/job_export.h"
+#include "base/result.h"
+#include "server/cam/send/records.h"
+#include "server/error/api_error.h"
+
+namespace kolvo::server {
+
+inline constexpr std::string_view kCamLogTarget = "kolvo_server::cam::quorvane";
+
+// Plain HTTP on this machine, the CAM application's own port.
+inline constexpr std::string_view kDefaultQuorvaneUrl = "http://127.0.0.1:8787";
+
+// A gateway failure, with the sentence for the user.
+class CamError {
+ public:
+  enum class Kind : std::uint8_t { Rejected, Unavailable };
+  static CamError rejected(std::string text) { return CamError(Kind::Rejected, std::move(text)); }
+  static CamError unavailable(std::string text) { return CamError(Kind::Unavailable, std::move(text)); }
+  Kind kind() const { return kind_; }
+  const std::string& text() const { return text_; }
+  friend bool operator==(const CamError&, const CamError&) = default;
+
+ private:
+  CamError(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
+  Kind kind_;
+  std::string text_;
+};
+
+template <class T>
+using CamOutcome = Result<T, CamError>;
+
+// One tool choice: a tool preset of the library joined to its tool.
+struct CamTool {
+  std::string preset_id;
+  std::string tool_id;
+  std::string name;       // the preset's "name", empty unless a string
+  std::string tool_name;  // the tool's "name", empty unless a string
+  std::string kind;       // the tool's kind; "unknown" when the tool is missing
+  double diameter = 0.0;  // mm; 0 unless a number
+  std::optional<std::string> material;  // the first of materials
+  std::vector<std::string> materials;
+  std::optional<double> angle;         // degrees
+  std::optional<double> tip_diameter;  // mm, the tool's "tipDiameter"
+  friend bool operator==(const CamTool&, const CamTool&) = default;
+};
+
+// Every way the server reaches the CAM application.
+class CamGateway {
+ public:
+  virtual ~CamGateway() = default;
+  // "QuorvaneGateway { url: \"…\", silent: false }".
+  virtual std::string debug_text() const = 0;
+  virtual CamOutcome<std::vector<CamTool>> list_tools() const = 0;
+  virtual CamOutcome<std::vector<api_model::CamMachine>> list_machines() const = 0;
+  // The file paths of the projects the CAM application has open.
+  virtual CamOutcome<std::vector<std::string>> open_projects() const = 0;
+  // Every step of one stock's settings, with the progress callback borrowed
+  // for the call (done, total).
+  virtual CamOutcome<std::vector<SentPanel>> send_job(
+      const SendSettings& settings, const std::function<void(std::uint64_t, std::uint64_t)>& progress) const = 0;
+};
+
+class QuorvaneGateway final : public CamGateway {
+ public:
+  QuorvaneGateway() = default;
+  explicit QuorvaneGateway(std::string base_url) : url(std::move(base_url)) {}
+
+  std::string debug_text() const override;
+  CamOutcome<std::vector<CamTool>> list_tools() const override;
+  CamOutcome<std::vector<api_model::CamMachine>> list_machines() const override;
+  CamOutcome<std::vector<std::string>> open_projects() const override;
+  // Not built yet: Unavailable "sending a job to the CAM engine is not built
+  // yet", nothing sent.
+  CamOutcome<std::vector<SentPanel>> send_job(
+      const SendSettings& settings, const std::function<void(std::uint64_t, std::uint64_t)>& progress) const override;
+
+  std::string url = std::string(kDefaultQuorvaneUrl);  // fixed at start-up
+  std::shared_ptr<std::atomic<bool>> silent = std::make_shared<std::atomic<bool>>(false);
+};
+
+// Whether a configured address may be the CAM application's: an http or
+// https URL (scheme in any case, white space around it ignored) without user
+// information whose host is "localhost", an IPv4 address of 127.0.0.0/8 or
+// [::1], with an optional decimal port.
+bool is_loopback_http_url(std::string_view url);
+
+// KOLVO_QUORVANE_URL when it is set, valid UTF-8, not blank after trimming
+// and a loopback http(s) URL (its value as set, blanks kept); the default
+// otherwise. A value refused for its host or scheme logs one warning naming
+// the variable: the job geometry and tool data must not leave this computer.
+std::string quorvane_url_from_environment();
+
+// A gateway failure as a route answers it, the message unchanged:
+// Unavailable 502 "cam_unavailable", Rejected 422 "cam_rejected".
+ApiError cam_error_to_api_error(const CamError& error);
+
+// The answer of the job export and of the pin-row send: 200 with the
+// record's JSON form, or the error's own answer. A record that cannot be
+// written (a text that is not UTF-8) answers 500 "internal".
+JsonAnswer job_export_response(Result<api_model::JobExport, ApiError> result);
+
+}  // namespace kolvo::server

@@ -89,7 +89,12 @@ EditResult<design::JobItem> patched_item(const DesignState& state, std::size_t p
   if (patch.decals) body.decals = *patch.decals;
   if (patch.enabled) body.enabled = *patch.enabled;
   if (patch.mounts) body.mounts = *patch.mounts;
-  if (patch.full_height) body.stacked = *patch.full_height;
+  // The record keeps the other side of the flag: a divider or tray that does
+  // not stand full height stacks. Other products hold no such flag.
+  if (patch.full_height) {
+    const InsertKind kind = insert_kind(body.product->id());
+    if (kind == InsertKind::Divider || kind == InsertKind::Tray) body.stacked = !*patch.full_height;
+  }
   if (patch.fill_finish) {
     const std::optional<design::FillFinish> finish = design::parse_fill_finish(*patch.fill_finish);
     if (!finish)

@@ -503,6 +503,25 @@ TEST_F(ItemRoutes, DuplicateAppendsACopyWithFreshIds) {
   EXPECT_EQ(items[2]["params"]["W"], 150);
   EXPECT_NE(items[2]["id"], a);
   EXPECT_EQ(items[0]["id"], a);
+
+  // A flagged item's copy is flagged too; changing its parameters clears only its own entry.
+  {
+    std::lock_guard lock(session_->mutex);
+    session_->state.unbuildable_items[a] = "it did not build";
+  }
+  const HttpAnswer flagged = call("POST", items_path() + "/" + a + "/duplicate");
+  ASSERT_EQ(flagged.status, 201) << flagged.body;
+  const std::string copy = json::parse(flagged.body)["items"][3]["id"];
+  ASSERT_EQ(patch(a, R"({"quantity": 2})").status, 200);
+  {
+    std::lock_guard lock(session_->mutex);
+    EXPECT_TRUE(session_->state.unbuildable_items.contains(a));  // parameters unchanged
+    EXPECT_EQ(session_->state.unbuildable_items[copy], "it did not build");
+  }
+  ASSERT_EQ(patch(a, R"({"params": {"W": 160}})").status, 200);
+  std::lock_guard lock(session_->mutex);
+  EXPECT_FALSE(session_->state.unbuildable_items.contains(a));
+  EXPECT_TRUE(session_->state.unbuildable_items.contains(copy));
 }
 
 TEST_F(ItemRoutes, RemoveAndMoveRenumberFitsAndHandPlacements) {

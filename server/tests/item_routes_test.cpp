@@ -414,7 +414,7 @@ TEST_F(ItemRoutes, ParamFilesAreReadCheckedAndBounded) {
   expect_error(patch(panel, R"({"param_files": {"MAKER_NAME": ")" + folder + R"(/over"}})"), 400, "invalid_request",
                "param_files.MAKER_NAME " + folder + "/over is 8388609 bytes, over the 8388608-byte limit");
   // A FIFO and a device are refused at once, never read (the test would hang).
-  for (const std::string path : {folder + "/fifo", std::string("/dev/zero")}) {
+  for (const std::string& path : {folder + "/fifo", std::string("/dev/zero")}) {
     SCOPED_TRACE(path);
     expect_error_start(patch(panel, R"({"param_files": {"MAKER_NAME": ")" + path + R"("}})"), 400,
                        "invalid_request", "cannot read param_files.MAKER_NAME " + path + ": ");

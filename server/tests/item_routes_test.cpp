@@ -328,6 +328,42 @@ TEST_F(ItemRoutes, SetItemChangesPropertiesAndRefusesBadValues) {
   EXPECT_EQ(revision(), before + 5);
 }
 
+TEST_F(ItemRoutes, DecalIdsStayWhileTheirDecalIsUnchanged) {
+  const std::string panel = add("panel");
+  const auto decal = [](int width) {
+    return R"({"part":"front","kind":"rect","payload":"","height":5,"block":"logo","width":)" + std::to_string(width) +
+           "}";
+  };
+  const auto ids = [&] {
+    std::vector<std::string> out;
+    const json entry = item(panel);
+    if (entry.contains("decals"))
+      for (const json& d : entry["decals"]) out.push_back(d["id"]);
+    return out;
+  };
+  const HttpAnswer set = patch(panel, R"({"decals": [)" + decal(10) + "," + decal(12) + "," + decal(10) + "]}");
+  ASSERT_EQ(set.status, 200) << set.body;
+  const std::vector<std::string> first = ids();
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(std::set<std::string>(first.begin(), first.end()).size(), 3u);
+  ASSERT_EQ(patch(panel, R"({"decals": [)" + decal(10) + "," + decal(12) + "," + decal(10) + "]}").status, 200);
+  EXPECT_EQ(ids(), first);
+  ASSERT_EQ(patch(panel, R"({"decals": [)" + decal(10) + "," + decal(14) + "," + decal(10) + "]}").status, 200);
+  const std::vector<std::string> second = ids();
+  EXPECT_EQ(second[0], first[0]);
+  EXPECT_NE(second[1], first[1]);
+  EXPECT_EQ(second[2], first[2]);
+  // The first removed: each decal moves up one place, where an unequal one stood.
+  ASSERT_EQ(patch(panel, R"({"decals": [)" + decal(14) + "," + decal(10) + "]}").status, 200);
+  const std::vector<std::string> third = ids();
+  EXPECT_NE(third[0], second[0]);
+  EXPECT_NE(third[1], second[1]);
+  ASSERT_EQ(patch(panel, R"({"decals": []})").status, 200);
+  EXPECT_TRUE(ids().empty());
+  expect_error(patch(panel, R"({"decals": [{"part":"back","kind":"rect","payload":"","block":"b"}]})"), 400,
+               "invalid_params", "a decal targets part 'back', which a panel with these parameters doesn't have");
+}
+
 TEST_F(ItemRoutes, OrdersShareTheirPlacing) {
   const std::string a = add("panel", "1");
   const std::string b = add("panel", "1");

@@ -18,6 +18,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -248,10 +249,13 @@ TEST_F(ItemRoutes, SetItemReadsItsBodyStrictly) {
   }
   EXPECT_EQ(revision(), before);
 
-  // All-null members are an empty patch: still rebuilt and a new revision.
+  // All-null members are an empty patch: still rebuilt, a new revision and its design-updated.
+  const int updates = events_->updates;
   const HttpAnswer empty = patch(panel, R"({"decals": null, "mounts": null, "placing": null, "params": null})");
   ASSERT_EQ(empty.status, 200) << empty.body;
   EXPECT_EQ(json::parse(empty.body)["revision"], before + 1);
+  for (int wait = 0; wait < 300 && events_->updates == updates; ++wait) std::this_thread::sleep_for(20ms);
+  EXPECT_GT(events_->updates, updates);
   // The array form: the first member is the parameters.
   ASSERT_EQ(patch(panel, R"([{"W": 120}])").status, 200);
   EXPECT_EQ(item(panel)["params"]["W"], 120);

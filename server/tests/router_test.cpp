@@ -79,7 +79,9 @@ const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDe
                                       "listLibraryStocks", "saveLibraryStock", "removeLibraryStock",
                                       // The read-only views of a design's job.
                                       "getSheet", "getPlacements", "getTabs", "checkSizing", "getParts",
-                                      "getPieceOutline"};
+                                      "getPieceOutline",
+                                      // Previews and warnings.
+                                      "renderItem"};
 
 // Built body routes that answer a blank body or "{}" before any design
 // lookup: they refuse it (400), or, saving a library stock, store it (200).

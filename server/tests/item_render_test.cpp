@@ -30,7 +30,7 @@
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
-namespace {
+namespace item_render_test {
 
 using json = nlohmann::ordered_json;
 using testing::http_call;
@@ -274,5 +274,5 @@ TEST_F(ItemRender, ItemsWithoutAPictureAreRefused) {
   EXPECT_EQ(message_of(loose), "item item-loose has no assembled view");
 }
 
-}  // namespace
+}  // namespace item_render_test
 }  // namespace kolvo::server

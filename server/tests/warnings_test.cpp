@@ -30,7 +30,7 @@ void PrintTo(const CamWarning& warning, std::ostream* out) {
 }  // namespace kolvo::api_model
 
 namespace kolvo::server {
-namespace {
+namespace warnings_test {
 
 using api_model::CamWarning;
 using geometry::EdgeArc;
@@ -348,5 +348,5 @@ TEST_F(DesignWarnings, TwoStocksLabelTheirWarnings) {
   EXPECT_TRUE(product_warning) << answer.body;
 }
 
-}  // namespace
+}  // namespace warnings_test
 }  // namespace kolvo::server

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 namespace kolvo::api_model {
-namespace {
+namespace merge_patch_test {
 
 using nlohmann::ordered_json;
 

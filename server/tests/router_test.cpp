@@ -13,7 +13,7 @@
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
-namespace {
+namespace router_test {
 
 using testing::http_call;
 using testing::HttpAnswer;
@@ -80,6 +80,8 @@ const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDe
                                       // The read-only views of a design's job.
                                       "getSheet", "getPlacements", "getTabs", "checkSizing", "getParts",
                                       "getPieceOutline",
+                                      // Previews and warnings.
+                                      "renderItem", "designWarnings",
                                       // The cut-list item routes.
                                       "addItem", "setItem", "removeItem", "duplicateItem", "moveItem"};
 

@@ -10,6 +10,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,12 +20,16 @@
 #include "base/unicode.h"
 #include "design/settings/machining_settings.h"
 #include "design/store/layout_pieces.h"
+#include "base/cancellation.h"
 #include "job/layout_check.h"
+#include "job/nest_job.h"
 #include "job/piece_pose.h"
+#include "job/placement_checks.h"
 #include "server/designs/frame/frame.h"
 #include "server/designs/layout_view.h"
 #include "server/designs/lookups/lookups.h"
 #include "server/designs/rebuild/rebuild.h"
+#include "server/designs/rebuild/stock_jobs.h"
 #include "server/designs/renders/view_frame.h"
 #include "server/designs/renders/views.h"
 #include "server/designs/stocks/design_stocks.h"
@@ -268,6 +273,150 @@ service::Response place_piece_route(const AppState& state, service::Request& req
   return answer_layout(std::move(*session), std::move(*stock));
 }
 
+struct UnplacePieceRequest {
+  std::optional<std::string> piece_id;
+};
+
+const aj::JsonRecordSpec<UnplacePieceRequest>& unplace_request_spec() {
+  using R = UnplacePieceRequest;
+  static const aj::JsonRecordSpec<R> spec{
+      "UnplacePieceRequest",
+      {aj::json_field("piece_id", aj::FieldNeed::Defaulted, &R::piece_id, aj::optional_form(aj::read_text))}};
+  return spec;
+}
+
+// Takes the piece's entries out of the manual layout, the others in their
+// order; an id that names no placed piece still rebuilds and commits.
+Result<void, ApiError> unplace_piece(const std::shared_ptr<DesignSession>& session, const std::string& piece_id) {
+  std::lock_guard lock(session->mutex);
+  DesignState& design = session->state;
+  EditResult<std::vector<job::ManualPlacement>*> layout = require_manual(design.manual_layout);
+  if (!layout) return edit_refusal(layout.error());
+  EditResult<> done = apply_checked_edit(session, design, [&piece_id](DesignState& edited) -> EditResult<> {
+    std::vector<job::ManualPlacement> next;
+    for (const job::ManualPlacement& kept : *edited.manual_layout)
+      if (kept.piece != piece_id) next.push_back(kept);
+    KOLVO_TRY(std::vector<job::ManualPlacement> checked, placed_once(std::move(next)));
+    edited.manual_layout = std::move(checked);
+    return {};
+  });
+  if (!done) return edit_refusal(done.error());
+  return {};
+}
+
+service::Response unplace_piece_route(const AppState& state, service::Request& request) {
+  FrameResult<std::optional<std::string>> stock = stock_query(request);
+  if (!stock) return std::move(stock.error());
+  FrameResult<UnplacePieceRequest> body = read_request_record(request, unplace_request_spec());
+  if (!body) return std::move(body.error());
+  if (!body->piece_id) return error_response(api_error("invalid_request", "missing piece_id"));
+  Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
+  if (!session) return error_response(std::move(session.error()));
+  Result<void, ApiError> done = unplace_piece(*session, *body->piece_id);
+  if (!done) return error_response(std::move(done.error()));
+  return answer_layout(std::move(*session), std::move(*stock));
+}
+
+// The fill's nests, one stock after another, under a token of their own that
+// a close of the design cancels (never a later edit).
+class FillToken {
+ public:
+  explicit FillToken(DesignSession& session) : session_(session) {
+    std::lock_guard lock(session_.mutex);
+    session_.state.fill_tokens.push_back(token_);
+  }
+  FillToken(const FillToken&) = delete;
+  FillToken& operator=(const FillToken&) = delete;
+  ~FillToken() {
+    std::lock_guard lock(session_.mutex);
+    std::erase(session_.state.fill_tokens, token_);
+  }
+  const CancelToken& token() const { return token_; }
+
+ private:
+  DesignSession& session_;
+  CancelToken token_;
+};
+
+constexpr int kFillTries = 3;
+
+// One try of the fill: none when the layout changed while the nests ran.
+EditResult<std::optional<bool>> try_fill(const std::shared_ptr<DesignSession>& session) {
+  std::vector<job::ManualPlacement> existing;
+  std::vector<StockJob> jobs;
+  std::uint32_t revision = 0;
+  {
+    std::lock_guard lock(session->mutex);
+    DesignState& design = session->state;
+    KOLVO_TRY(std::vector<job::ManualPlacement> * layout, require_manual(design.manual_layout));
+    if (design.closed) return Unexpected<EditFailure>{EditFailure::design_closed()};
+    existing = *layout;
+    revision = design.revision;
+    KOLVO_TRY(const std::vector<design::Stock> stocks, resolve_design_stocks(design.stocks, session->readers.machine));
+    auto built = build_stock_jobs(stocks, clone_items_for_rebuild(design.unbuildable_items, design.items), nullptr);
+    if (!built) return Unexpected<EditFailure>{nest_error_to_message(built.error())};
+    jobs = std::move(*built);
+  }
+  std::vector<job::ManualPlacement> filled;
+  {
+    const FillToken fill(*session);
+    for (const StockJob& stock : jobs) {
+      Result<job::JobNest, nest::NestError> nested =
+          run_with_token(&fill.token(), [&] { return job::nest_job(stock.job, nullptr, nullptr); });
+      if (fill.token().is_cancelled()) return Unexpected<EditFailure>{EditFailure::design_closed()};
+      if (!nested) return Unexpected<EditFailure>{nest_error_to_message(nested.error())};
+      // The same filter as the rebuild's placements of one job.
+      std::vector<job::ManualPlacement> own = job::collect_piece_name_set(existing, stock.job.pieces);
+      KOLVO_TRY(std::vector<job::ManualPlacement> fresh, auto_layout_placements(*nested));
+      std::uint64_t offset = 0;
+      std::set<std::string> placed;
+      for (const job::ManualPlacement& pose : own) {
+        offset = std::max<std::uint64_t>(offset, std::uint64_t{pose.board} + 1);
+        placed.insert(pose.piece);
+      }
+      for (job::ManualPlacement& pose : fresh) {
+        if (placed.contains(pose.piece)) continue;
+        const std::uint64_t board = offset + pose.board;
+        if (board >= job::MAX_JOB_BOARDS)
+          return Unexpected<EditFailure>{EditFailure::invalid_placement(
+              "no board " + std::to_string(board) + "; a layout has at most " +
+              std::to_string(job::MAX_JOB_BOARDS) + " boards")};
+        pose.board = static_cast<std::uint32_t>(board);
+        own.push_back(std::move(pose));
+      }
+      KOLVO_TRY(own, placed_once(std::move(own)));
+      filled.insert(filled.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    }
+  }
+  KOLVO_TRY(filled, placed_once(std::move(filled)));
+  std::lock_guard lock(session->mutex);
+  DesignState& design = session->state;
+  KOLVO_TRY(std::vector<job::ManualPlacement> * layout, require_manual(design.manual_layout));
+  (void)layout;
+  if (design.closed) return Unexpected<EditFailure>{EditFailure::design_closed()};
+  // An edit committed while the nests ran would be lost by storing this list.
+  if (design.revision != revision) return std::optional<bool>();
+  KOLVO_TRY_STATUS(apply_checked_edit(session, design, [&filled](DesignState& edited) -> EditResult<> {
+    edited.manual_layout = std::move(filled);
+    return {};
+  }));
+  return std::optional<bool>(true);
+}
+
+service::Response auto_fill_route(const AppState& state, service::Request& request) {
+  FrameResult<std::optional<std::string>> stock = stock_query(request);
+  if (!stock) return std::move(stock.error());
+  Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
+  if (!session) return error_response(std::move(session.error()));
+  for (int attempt = 0; attempt < kFillTries; ++attempt) {
+    EditResult<std::optional<bool>> done = try_fill(*session);
+    if (!done) return error_response(api_error_from_edit("invalid_request", done.error()));
+    if (done->has_value()) return answer_layout(std::move(*session), std::move(*stock));
+  }
+  return error_response(
+      api_error("invalid_placement", "the layout changed while the palette was being filled; fill it again"));
+}
+
 }  // namespace
 
 EditResult<std::vector<job::ManualPlacement>*> require_manual(std::optional<std::vector<job::ManualPlacement>>& layout) {
@@ -362,8 +511,10 @@ RouteTable layout_routes(const AppState& state) {
             [state](service::Request& request) { return set_layout_mode(state, request); });
   table.add("POST", "/designs/{id}/layout/place", "placePiece", BodyKind::record,
             [state](service::Request& request) { return place_piece_route(state, request); });
-  table.add("POST", "/designs/{id}/layout/unplace", "unplacePiece", BodyKind::record, not_built("unplacePiece"));
-  table.add("POST", "/designs/{id}/layout/auto", "autoFillLayout", BodyKind::none, not_built("autoFillLayout"));
+  table.add("POST", "/designs/{id}/layout/unplace", "unplacePiece", BodyKind::record,
+            [state](service::Request& request) { return unplace_piece_route(state, request); });
+  table.add("POST", "/designs/{id}/layout/auto", "autoFillLayout", BodyKind::none,
+            [state](service::Request& request) { return auto_fill_route(state, request); });
   table.add("GET", "/designs/{id}/pieces/{piece}/outline", "getPieceOutline", BodyKind::none,
             [state](service::Request& request) { return piece_outline_route(state, request); });
   return table;

@@ -379,5 +379,83 @@ TEST_F(LayoutRoutes, PlaceStoresEveryPoseAndTheViewJudgesIt) {
   EXPECT_EQ(revision(), before + 3);
 }
 
+// Unplacing returns the piece to the palette; the others keep their order
+// and poses; an id that is not placed still commits.
+TEST_F(LayoutRoutes, UnplaceReturnsThePieceToThePalette) {
+  expect_error(call("POST", "/layout/unplace", R"({"piece_id":"0/p0#0"})"), 422, "invalid_placement",
+               "the design is in auto mode; switch to manual layout first");
+  set_mode("manual");
+  const std::vector<design::PiecePose> seeded = stored();
+  ASSERT_GE(seeded.size(), 3u);
+  const std::uint32_t before = revision();
+  for (const std::string body : {"", "{}", R"({"piece_id":null})", "[]"})
+    expect_error(call("POST", "/layout/unplace", body), 400, "invalid_request", "missing piece_id");
+  EXPECT_EQ(call("POST", "/layout/unplace", R"({"piece_id":7})").status, 400);
+
+  const std::string gone = seeded[1].piece;
+  const json got = view(call("POST", "/layout/unplace", json{{"piece_id", gone}}.dump()));
+  std::vector<design::PiecePose> want = seeded;
+  want.erase(want.begin() + 1);
+  EXPECT_EQ(stored(), want);
+  ASSERT_EQ(got["unplaced"].size(), 1u);
+  EXPECT_EQ(got["unplaced"][0]["piece_id"], gone);
+  const std::vector<std::string> items = {"item-a", "item-b", "item-c"};
+  EXPECT_EQ(got["unplaced"][0]["item_id"], items.at(std::stoul(gone)));
+  ASSERT_EQ(got["placements"].size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got["placements"][i]["piece_id"], want[i].piece);
+  EXPECT_EQ(revision(), before + 1);
+
+  // Nothing to take out: the list stays, the revision still rises; an
+  // unknown stock is found only when answering.
+  expect_error(call("POST", "/layout/unplace?stock=nope", R"(["no/such#0"])"), 404, "not_found", "no stock nope");
+  EXPECT_EQ(stored(), want);
+  EXPECT_EQ(revision(), before + 2);
+
+  // Placed again, the piece leaves the palette and its entry is the last.
+  const json back = view(place({{"piece_id", gone}, {"board", 0}, {"x", seeded[1].x}, {"y", seeded[1].y},
+                                {"rotation_deg", seeded[1].rotation}}));
+  EXPECT_TRUE(back["unplaced"].empty());
+  EXPECT_EQ(stored().back(), seeded[1]);
+}
+
+// The fill keeps every hand placement as it was, puts the palette on boards
+// after them, and never places a piece twice.
+TEST_F(LayoutRoutes, AutoFillKeepsHandPlacementsAndPlacesThePalette) {
+  expect_error(call("POST", "/layout/auto"), 422, "invalid_placement",
+               "the design is in auto mode; switch to manual layout first");
+  set_mode("manual");
+  const std::vector<design::PiecePose> seeded = stored();
+  ASSERT_EQ(seeded.size(), 8u);
+  view(call("POST", "/layout/unplace", json{{"piece_id", seeded[0].piece}}.dump()));
+  view(call("POST", "/layout/unplace", json{{"piece_id", seeded[5].piece}}.dump()));
+  // A hand pose off its board stays where it is.
+  view(place({{"piece_id", seeded[2].piece}, {"board", 2}, {"x", -30.0}, {"y", 0.25}, {"rotation_deg", 180}}));
+  const std::vector<design::PiecePose> hand = stored();
+  ASSERT_EQ(hand.size(), 6u);
+  const std::uint32_t before = revision();
+
+  const json got = view(call("POST", "/layout/auto"));
+  EXPECT_EQ(revision(), before + 1);
+  const std::vector<design::PiecePose> now = stored();
+  ASSERT_EQ(now.size(), 8u);
+  EXPECT_TRUE(std::equal(hand.begin(), hand.end(), now.begin()));
+  std::set<std::string> ids;
+  for (const design::PiecePose& pose : now) EXPECT_TRUE(ids.insert(pose.piece).second) << pose.piece;
+  for (std::size_t i = hand.size(); i < now.size(); ++i) {
+    EXPECT_GE(now[i].board, 3u) << now[i].piece;
+    EXPECT_TRUE(now[i].piece == seeded[0].piece || now[i].piece == seeded[5].piece) << now[i].piece;
+  }
+  EXPECT_TRUE(got["unplaced"].empty());
+  EXPECT_EQ(got["placements"].size(), 8u);
+  EXPECT_EQ(got["placements"][5]["invalid_reason"], "off_board");
+
+  // Filled again, nothing moves but the revision.
+  view(call("POST", "/layout/auto"));
+  EXPECT_EQ(stored(), now);
+  EXPECT_EQ(revision(), before + 2);
+  expect_error(call("POST", "/layout/auto?stock=nope"), 404, "not_found", "no stock nope");
+  EXPECT_EQ(revision(), before + 3);
+}
+
 }  // namespace
 }  // namespace kolvo::server

@@ -81,14 +81,14 @@ const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDe
                                       "getSheet", "getPlacements", "getTabs", "checkSizing", "getParts",
                                       "getPieceOutline",
                                       // Packing by hand.
-                                      "getLayout", "setLayoutMode", "placePiece"};
+                                      "getLayout", "setLayoutMode", "placePiece", "unplacePiece", "autoFillLayout"};
 
 // Built body routes that answer a blank body or "{}" before any design
 // lookup: they refuse it (400), or, saving a library stock, store it (200).
 const std::map<std::string, long> kBodyAnswers = {
     {"setEnabledPacks", 400}, {"setMakerProfile", 400}, {"setSetup", 400},         {"setMachine", 400},
     {"setStock", 400},        {"moveStock", 400},       {"saveLibraryStock", 200},
-    {"setLayoutMode", 400},   {"placePiece", 400},
+    {"setLayoutMode", 400},   {"placePiece", 400},      {"unplacePiece", 400},
 };
 
 std::string code_of(const HttpAnswer& answer) {

@@ -340,6 +340,18 @@ class FillToken {
 
 constexpr int kFillTries = 3;
 
+std::mutex fill_hook_lock;
+std::function<void(const CancelToken&)> fill_hook;  // guarded by fill_hook_lock
+
+void run_fill_hook(const CancelToken& token) {
+  std::function<void(const CancelToken&)> hook;
+  {
+    std::lock_guard lock(fill_hook_lock);
+    hook = fill_hook;
+  }
+  if (hook) hook(token);
+}
+
 // One try of the fill: none when the layout changed while the nests ran.
 EditResult<std::optional<bool>> try_fill(const std::shared_ptr<DesignSession>& session) {
   std::vector<job::ManualPlacement> existing;
@@ -361,6 +373,7 @@ EditResult<std::optional<bool>> try_fill(const std::shared_ptr<DesignSession>& s
   {
     const FillToken fill(*session);
     for (const StockJob& stock : jobs) {
+      run_fill_hook(fill.token());
       Result<job::JobNest, nest::NestError> nested =
           run_with_token(&fill.token(), [&] { return job::nest_job(stock.job, nullptr, nullptr); });
       if (fill.token().is_cancelled()) return Unexpected<EditFailure>{EditFailure::design_closed()};
@@ -418,6 +431,11 @@ service::Response auto_fill_route(const AppState& state, service::Request& reque
 }
 
 }  // namespace
+
+void set_fill_nest_hook(std::function<void(const CancelToken&)> hook) {
+  std::lock_guard lock(fill_hook_lock);
+  fill_hook = std::move(hook);
+}
 
 EditResult<std::vector<job::ManualPlacement>*> require_manual(std::optional<std::vector<job::ManualPlacement>>& layout) {
   if (!layout)

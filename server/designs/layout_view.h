@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/cancellation.h"
 #include "job/job_nest_records.h"
 #include "job/piece_pose.h"
 #include "server/designs/state/design_state.h"
@@ -59,5 +61,9 @@ EditResult<std::vector<job::ManualPlacement>> auto_layout_placements(const job::
 // auto mode; switch to manual layout first".
 EditResult<std::vector<job::ManualPlacement>*> require_manual(
     std::optional<std::vector<job::ManualPlacement>>& layout);
+
+// For tests: run before each of the palette fill's nests with the fill's
+// token, on the fill's thread with no lock held (empty: nothing).
+void set_fill_nest_hook(std::function<void(const CancelToken&)> hook);
 
 }  // namespace kolvo::server

@@ -457,5 +457,63 @@ TEST_F(LayoutRoutes, AutoFillKeepsHandPlacementsAndPlacesThePalette) {
   EXPECT_EQ(revision(), before + 3);
 }
 
+// A placement committed while the fill's nest runs survives: the fill sees
+// the new revision and starts again from the layout as it now is.
+TEST_F(LayoutRoutes, AutoFillKeepsAPlacementMadeDuringItsNest) {
+  set_mode("manual");
+  const std::vector<design::PiecePose> seeded = stored();
+  view(call("POST", "/layout/unplace", json{{"piece_id", seeded[0].piece}}.dump()));
+  view(call("POST", "/layout/unplace", json{{"piece_id", seeded[1].piece}}.dump()));
+  const design::PiecePose moved{seeded[0].piece, 7, 12.5, 20.0, 90};
+  std::atomic<int> nests = 0;
+  set_fill_nest_hook([&](const CancelToken&) {
+    if (nests++ > 0) return;
+    EXPECT_EQ(place({{"piece_id", moved.piece}, {"board", moved.board}, {"x", moved.x}, {"y", moved.y},
+                     {"rotation_deg", moved.rotation}})
+                  .status,
+              200);
+  });
+  const std::uint32_t before = revision();
+  view(call("POST", "/layout/auto"));
+  set_fill_nest_hook({});
+  EXPECT_EQ(nests, 2);  // one stock, tried twice
+  EXPECT_EQ(revision(), before + 2);
+  const std::vector<design::PiecePose> now = stored();
+  ASSERT_EQ(now.size(), 8u);
+  EXPECT_NE(std::find(now.begin(), now.end(), moved), now.end());
+  EXPECT_EQ(std::count_if(now.begin(), now.end(), [&](const auto& p) { return p.piece == moved.piece; }), 1);
+  for (const design::PiecePose& pose : now) {
+    if (pose.piece == seeded[1].piece) {
+      EXPECT_GE(pose.board, 8u);
+    }
+  }
+}
+
+// A layout that changes under every try is refused after three; a close
+// during the nest cancels the fill's token and answers the closed design.
+TEST_F(LayoutRoutes, AutoFillGivesUpOnAChangingLayoutAndStopsAtClose) {
+  set_mode("manual");
+  const std::string piece = stored().front().piece;
+  std::atomic<int> nests = 0;
+  set_fill_nest_hook([&](const CancelToken&) {
+    ++nests;
+    place({{"piece_id", piece}, {"board", 0}, {"x", 0.0}, {"y", 0.0}});
+  });
+  expect_error(call("POST", "/layout/auto"), 422, "invalid_placement",
+               "the layout changed while the palette was being filled; fill it again");
+  EXPECT_EQ(nests, 3);
+
+  std::atomic<bool> cancelled = false;
+  set_fill_nest_hook([&](const CancelToken& token) {
+    shut_down_design(*session_);
+    cancelled = token.is_cancelled();
+  });
+  expect_error(call("POST", "/layout/auto"), 404, "not_found", "the design closed");
+  set_fill_nest_hook({});
+  EXPECT_TRUE(cancelled);
+  std::lock_guard lock(session_->mutex);
+  EXPECT_TRUE(session_->state.fill_tokens.empty());
+}
+
 }  // namespace
 }  // namespace kolvo::server

@@ -6,6 +6,7 @@
 #include "server/designs/design_routes.h"
 
 #include <algorithm>
+#include <future>
 #include <cstdint>
 #include <limits>
 #include <mutex>
@@ -33,6 +34,7 @@
 #include "server/designs/renders/view_frame.h"
 #include "server/designs/renders/views.h"
 #include "server/designs/stocks/design_stocks.h"
+#include "server/state/nest_threads.h"
 
 namespace kolvo::server {
 
@@ -340,6 +342,37 @@ class FillToken {
 
 constexpr int kFillTries = 3;
 
+// A nest of the whole job on one of the server's nest threads, so that the
+// server's stop cancels and joins it; this thread waits for it, bounded. A
+// closed design or a stopping server is DesignClosed.
+EditResult<job::JobNest> fill_nest(DesignSession& session, const CancelToken& token, const std::string& stock_id,
+                                   std::shared_ptr<const job::BuiltJob> built) {
+  const std::shared_ptr<NestThreads> threads = session.nests.lock();
+  if (threads == nullptr || threads->closed()) return Unexpected<EditFailure>{EditFailure::design_closed()};
+  using Outcome = Result<job::JobNest, nest::NestError>;
+  auto outcome = std::make_shared<std::promise<Outcome>>();
+  std::future<Outcome> landed = outcome->get_future();
+  const Status started = threads->start("palette fill", token, [outcome, built, token] {
+    try {
+      outcome->set_value(run_with_token(&token, [&] { return job::nest_job(*built, nullptr, nullptr); }));
+    } catch (...) {
+      outcome->set_exception(std::current_exception());
+    }
+  });
+  if (!started) {
+    if (threads->closed()) return Unexpected<EditFailure>{EditFailure::design_closed()};
+    return Unexpected<EditFailure>{EditFailure::invalid("cannot start the nest: " + started.error().message)};
+  }
+  if (landed.wait_for(kNestWaitLimit) != std::future_status::ready) {
+    token.cancel();
+    return Unexpected<EditFailure>{nest_wait_expired(stock_id, kNestWaitLimit)};
+  }
+  Outcome nested = landed.get();  // a nest that threw is the route's failed task
+  if (token.is_cancelled()) return Unexpected<EditFailure>{EditFailure::design_closed()};
+  if (!nested) return Unexpected<EditFailure>{nest_error_to_message(nested.error())};
+  return std::move(*nested);
+}
+
 std::mutex fill_hook_lock;
 std::function<void(const CancelToken&)> fill_hook;  // guarded by fill_hook_lock
 
@@ -372,15 +405,13 @@ EditResult<std::optional<bool>> try_fill(const std::shared_ptr<DesignSession>& s
   std::vector<job::ManualPlacement> filled;
   {
     const FillToken fill(*session);
-    for (const StockJob& stock : jobs) {
+    for (StockJob& stock : jobs) {
       run_fill_hook(fill.token());
-      Result<job::JobNest, nest::NestError> nested =
-          run_with_token(&fill.token(), [&] { return job::nest_job(stock.job, nullptr, nullptr); });
-      if (fill.token().is_cancelled()) return Unexpected<EditFailure>{EditFailure::design_closed()};
-      if (!nested) return Unexpected<EditFailure>{nest_error_to_message(nested.error())};
+      auto built = std::make_shared<const job::BuiltJob>(std::move(stock.job));
+      KOLVO_TRY(const job::JobNest nested, fill_nest(*session, fill.token(), stock.stock_id, built));
       // The same filter as the rebuild's placements of one job.
-      std::vector<job::ManualPlacement> own = job::collect_piece_name_set(existing, stock.job.pieces);
-      KOLVO_TRY(std::vector<job::ManualPlacement> fresh, auto_layout_placements(*nested));
+      std::vector<job::ManualPlacement> own = job::collect_piece_name_set(existing, built->pieces);
+      KOLVO_TRY(std::vector<job::ManualPlacement> fresh, auto_layout_placements(nested));
       std::uint64_t offset = 0;
       std::set<std::string> placed;
       for (const job::ManualPlacement& pose : own) {

@@ -511,8 +511,19 @@ TEST_F(LayoutRoutes, AutoFillGivesUpOnAChangingLayoutAndStopsAtClose) {
   expect_error(call("POST", "/layout/auto"), 404, "not_found", "the design closed");
   set_fill_nest_hook({});
   EXPECT_TRUE(cancelled);
-  std::lock_guard lock(session_->mutex);
-  EXPECT_TRUE(session_->state.fill_tokens.empty());
+  {
+    std::lock_guard lock(session_->mutex);
+    EXPECT_TRUE(session_->state.fill_tokens.empty());
+  }
+}
+
+// The server's stop closes the nest threads: the fill's nest is cancelled
+// and joined with them, and the route answers the closed design.
+TEST_F(LayoutRoutes, AutoFillStopsWithTheServer) {
+  set_mode("manual");
+  set_fill_nest_hook([&](const CancelToken&) { parts_->registry->nest_threads()->close(); });
+  expect_error(call("POST", "/layout/auto"), 404, "not_found", "the design closed");
+  set_fill_nest_hook({});
 }
 
 }  // namespace

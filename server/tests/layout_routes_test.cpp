@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -524,6 +525,46 @@ TEST_F(LayoutRoutes, AutoFillStopsWithTheServer) {
   set_fill_nest_hook([&](const CancelToken&) { parts_->registry->nest_threads()->close(); });
   expect_error(call("POST", "/layout/auto"), 404, "not_found", "the design closed");
   set_fill_nest_hook({});
+}
+
+// Random scripts of place, unplace and fill: after each step every piece id
+// is stored at most once and names a piece of the design's job, and the view
+// shows each stored pose and lists every other piece in the palette.
+TEST_F(LayoutRoutes, RandomScriptsKeepEveryPieceOnce) {
+  set_mode("manual");
+  std::vector<std::string> pieces;
+  for (const design::PiecePose& pose : stored()) pieces.push_back(pose.piece);
+  std::sort(pieces.begin(), pieces.end());
+  std::mt19937 random(113);
+  for (int step = 0; step < 40; ++step) {
+    SCOPED_TRACE(step);
+    const std::string& piece = pieces[random() % pieces.size()];
+    json got;
+    switch (random() % 5) {
+      case 0:
+      case 1:
+        got = view(place({{"piece_id", piece},
+                          {"board", random() % 3},
+                          {"x", static_cast<double>(random() % 400)},
+                          {"y", static_cast<double>(random() % 300)},
+                          {"rotation_deg", static_cast<int>(random() % 8) * 90 - 360}}));
+        break;
+      case 2:
+      case 3: got = view(call("POST", "/layout/unplace", json{{"piece_id", piece}}.dump())); break;
+      default: got = view(call("POST", "/layout/auto")); break;
+    }
+    const std::vector<design::PiecePose> now = stored();
+    std::set<std::string> seen;
+    for (const design::PiecePose& pose : now) {
+      EXPECT_TRUE(seen.insert(pose.piece).second) << pose.piece;
+      EXPECT_TRUE(std::binary_search(pieces.begin(), pieces.end(), pose.piece)) << pose.piece;
+      EXPECT_EQ(pose.rotation % 90, 0);
+      EXPECT_LT(pose.rotation, 360);
+    }
+    ASSERT_EQ(got["placements"].size(), now.size());
+    for (std::size_t i = 0; i < now.size(); ++i) EXPECT_EQ(got["placements"][i]["piece_id"], now[i].piece);
+    EXPECT_EQ(got["placements"].size() + got["unplaced"].size(), pieces.size());
+  }
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ struct SheetSummary {
   friend bool operator==(const SheetSummary&, const SheetSummary&) = default;
 };
 
+// The client's name for the same record: the sizing check's answer, and the
+// summary it reads from a "design-updated" frame.
+using SizingReport = SheetSummary;
+
 inline constexpr std::string_view kDesignUpdatedType = "design-updated";
 
 struct DesignUpdated {
@@ -34,7 +38,8 @@ struct DesignUpdated {
   friend bool operator==(const DesignUpdated&, const DesignUpdated&) = default;
 };
 
-// The record with type "design-updated"; the id is copied.
+// The record with type "design-updated"; the id is copied, the summary
+// moved in.
 DesignUpdated design_updated_event(std::string_view id, std::int32_t revision, SheetSummary summary);
 
 // The members of a summary in their order: "parts", "pieces", "fits",

@@ -20,4 +20,20 @@ namespace kolvo::api_model {
 // sizes of both, whatever the number of members; never fails.
 nlohmann::ordered_json apply_merge_patch(const nlohmann::ordered_json* target, const nlohmann::ordered_json& patch);
 
+// The patch that turns `old_value` into `new_value`, so that an edit sends
+// only what the user changed and a concurrent change of another member by
+// another client survives. Each member the new object lacks whose old value is
+// not null is set to null; each new member that differs from the old one (null
+// when the old object lacks it) is copied, except that two objects give the
+// patch between them, left out when empty. Arrays are sent whole. Equality is
+// strict about numbers: an unsigned integer, a negative integer and a float
+// are three kinds, so 1 and 1.0 differ; member order is ignored. Applying the
+// patch to `old_value` gives `new_value` without its null object members (a
+// merge patch cannot set a member to null). An old value that is not an
+// object counts as the empty object; a new value that is not an object is the
+// patch itself (it replaces the target whole). Neither argument changes;
+// linear in the sizes of both; never fails.
+nlohmann::ordered_json make_merge_patch(const nlohmann::ordered_json& old_value,
+                                        const nlohmann::ordered_json& new_value);
+
 }  // namespace kolvo::api_model

@@ -21,12 +21,72 @@ function(kolvo_use_test_pch name)
   target_precompile_headers(${name} REUSE_FROM kolvo_test_pch)
 endfunction()
 
+# Test files compile in batches, one translation unit per batch, so the
+# headers they share are parsed and their inline code instantiated once per
+# batch instead of once per file: most of a test file's compile time is the
+# library headers it includes. A file joins a batch when its helpers sit in a
+# namespace named after the file; a file with an anonymous namespace compiles
+# alone, as every file of a batch would share that one namespace and its
+# helpers' names would clash. Each batch is a generated file of #include lines
+# by path from the checkout, so the compiler cache still keys it relative to
+# the checkout (CMake's own unity files name the sources by absolute path).
+# A file that compiles alone but not in its batch has usually had a call made
+# ambiguous by a header another file of the batch includes: qualify the call.
+# The batches are drawn up when CMake runs: after giving a file an anonymous
+# namespace, re-run it. KOLVO_TEST_BATCH_SIZE=1 compiles every file alone.
+set(KOLVO_TEST_BATCH_SIZE 16 CACHE STRING "Test files compiled as one translation unit (1 compiles each alone)")
+
+function(kolvo_test_batches name out)
+  set(alone)
+  set(batched)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path ${source} ABSOLUTE)
+    file(STRINGS ${path} anonymous REGEX "^namespace [{]")
+    if(anonymous OR KOLVO_TEST_BATCH_SIZE LESS 2)
+      list(APPEND alone ${path})
+    else()
+      list(APPEND batched ${path})
+    endif()
+  endforeach()
+  set(sources ${alone})
+  set(lines)
+  set(members)
+  set(count 0)
+  set(batch 0)
+  list(LENGTH batched left)
+  foreach(path IN LISTS batched)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${path})
+    string(APPEND lines "#include \"${relative}\"\n")
+    list(APPEND members ${path})
+    math(EXPR count "${count} + 1")
+    math(EXPR left "${left} - 1")
+    if(count EQUAL KOLVO_TEST_BATCH_SIZE OR left EQUAL 0)
+      if(count EQUAL 1)
+        list(APPEND sources ${members})
+      else()
+        set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_batches/batch_${batch}.cpp)
+        # Written only when the list changes, so an unchanged batch is not rebuilt.
+        file(CONFIGURE OUTPUT ${file} CONTENT "// Generated: test files compiled as one unit.\n${lines}" @ONLY)
+        # The members stay in the target, unbuilt, for tools that list its files.
+        set_source_files_properties(${members} PROPERTIES HEADER_FILE_ONLY ON)
+        list(APPEND sources ${file} ${members})
+        math(EXPR batch "${batch} + 1")
+      endif()
+      set(lines)
+      set(members)
+      set(count 0)
+    endif()
+  endforeach()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
 function(kolvo_tests name)
   if(NOT KOLVO_TESTS)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  kolvo_test_batches(${name} sources ${ARG_SOURCES})
+  add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   # The fixtures' folder comes from kolvo_test_source_dir, not from a

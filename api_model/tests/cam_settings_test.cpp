@@ -13,7 +13,7 @@
 #include "api_model/json_value_reader.h"
 
 namespace kolvo::api_model {
-namespace {
+namespace cam_settings_test {
 
 using nlohmann::ordered_json;
 

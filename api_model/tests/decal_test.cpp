@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace kolvo::api_model {
-namespace {
+namespace decal_test {
 
 Result<RawDecal> read_decal(std::string_view text) {
   JsonReader in(text);

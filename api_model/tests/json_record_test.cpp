@@ -16,7 +16,7 @@
 #include "api_model/json_value_reader.h"
 
 namespace kolvo::api_model {
-namespace {
+namespace json_record_test {
 
 using nlohmann::ordered_json;
 

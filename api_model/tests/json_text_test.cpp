@@ -21,7 +21,7 @@
 #include "base/siphash.h"
 
 namespace kolvo::api_model {
-namespace {
+namespace json_text_test {
 
 using nlohmann::ordered_json;
 

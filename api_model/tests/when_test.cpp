@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 namespace kolvo::api_model {
-namespace {
+namespace when_test {
 
 using nlohmann::ordered_json;
 

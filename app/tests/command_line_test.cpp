@@ -8,7 +8,7 @@
 #include "app/logging.h"
 
 namespace kolvo::app {
-namespace {
+namespace command_line_test {
 
 TEST(ParsePort, NumbersBlanksSignsAndRange) {
   struct Case {

@@ -13,7 +13,7 @@
 #include "app/tests/subprocess.h"
 
 namespace kolvo::app {
-namespace {
+namespace logging_test {
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

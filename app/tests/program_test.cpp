@@ -12,7 +12,7 @@
 #include "tests/support/source_dir.h"
 
 namespace kolvo::app {
-namespace {
+namespace program_test {
 
 using testing::Finished;
 using testing::Launch;

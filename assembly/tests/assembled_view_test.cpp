@@ -16,7 +16,7 @@
 #include "product/tests/catalog_support.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace assembled_view_test {
 
 using product::DefinedProduct;
 using product::PlacedParts;

@@ -8,7 +8,7 @@
 #include "assembly/tests/planner_fixtures.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace assembly_moves_test {
 
 using namespace fixtures;
 using product::StepPose;

@@ -10,7 +10,7 @@
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace bent_parts_test {
 
 using geometry::Polygon;
 using product::Frame3;

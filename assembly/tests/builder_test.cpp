@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace kolvo::assembly {
-namespace {
+namespace builder_test {
 
 std::shared_ptr<const PartGeometry> piece(const char* name) {
   return std::make_shared<const PartGeometry>(PartGeometry(name, geometry::Polygon::rect(0, 0, 10, 10).value(), 3));

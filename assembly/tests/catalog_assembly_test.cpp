@@ -30,7 +30,7 @@
 #include "tests/support/step_reference.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace catalog_assembly_test {
 
 struct Case {
   std::string label;

@@ -13,7 +13,7 @@
 #include "product/tests/catalog_support.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace catalog_fold_test {
 
 TEST(CatalogFold, TheDefinedFamiliesFoldClosed) {
   product::install_product_services();

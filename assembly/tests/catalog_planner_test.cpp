@@ -28,7 +28,7 @@
 #include "product/tests/catalog_support.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace catalog_planner_test {
 
 struct Planned {
   AssemblyModel model;

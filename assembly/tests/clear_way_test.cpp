@@ -8,7 +8,7 @@
 #include "assembly/tests/planner_fixtures.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace clear_way_test {
 
 using namespace fixtures;
 

@@ -7,7 +7,7 @@
 #include "base/cancellation.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace copy_order_test {
 
 using namespace fixtures;
 

@@ -7,7 +7,7 @@
 #include "assembly/tests/planner_fixtures.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace exploded_test {
 
 using namespace fixtures;
 

@@ -8,7 +8,7 @@
 #include "assembly/tests/planner_fixtures.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace exploded_view_test {
 
 using namespace fixtures;
 using product::Bounds3;

@@ -8,7 +8,7 @@
 #include "product/tests/catalog_support.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace guide_view_parts_test {
 
 using namespace fixtures;
 using product::Vec3;

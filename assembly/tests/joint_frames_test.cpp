@@ -6,7 +6,7 @@
 #include <numbers>
 
 namespace kolvo::assembly {
-namespace {
+namespace joint_frames_test {
 
 using geometry::Point;
 using geometry::Polygon;
@@ -118,7 +118,7 @@ TEST(PlaceAcrossJoint, SlotFromTabAndBackGivesTheTabAgain) {
     for (std::uint8_t back : {0, 1}) {
       for (std::uint8_t side : {0, 1, 2}) {
         for (double angle : {std::numbers::pi / 3, std::numbers::pi / 2, 2.0}) {
-          SCOPED_TRACE(testing::Message() << product::mate_kind_name(kind) << " back " << int(back) << " side "
+          SCOPED_TRACE(::testing::Message() << product::mate_kind_name(kind) << " back " << int(back) << " side "
                                           << int(side) << " angle " << angle);
           TabSlotMate j = joint(kind, {{{5, 0}, {35, 0}}}, {{{10, 40}, {70, 40}}});
           j.flags[0] = back;
@@ -141,7 +141,7 @@ TEST(PlaceAcrossJoint, SlotFromTabAndBackGivesTheTabAgain) {
 }  // namespace kolvo::assembly
 
 namespace kolvo::assembly {
-namespace {
+namespace joint_frames_test {
 
 TEST(PlaceAcrossJoint, PivotStandsItsEdgeIntoTheSlotPart) {
   const auto slot = piece(60, 40, 6);

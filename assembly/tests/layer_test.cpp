@@ -5,7 +5,7 @@
 #include <numbers>
 
 namespace kolvo::assembly {
-namespace {
+namespace layer_test {
 
 using product::Frame3;
 
@@ -41,7 +41,7 @@ TEST(LayerJoint, PlacedEitherWayTheJointHoldsAndHandednessCarries) {
   mirrored.u = {-turned.u[0], -turned.u[1], -turned.u[2]};
   for (double clearance : {0.0, 0.5}) {
     for (const Frame3& f : {Frame3{}, turned, mirrored}) {
-      SCOPED_TRACE(testing::Message() << "clearance " << clearance << " handedness " << product::frame_handedness(f));
+      SCOPED_TRACE(::testing::Message() << "clearance " << clearance << " handedness " << product::frame_handedness(f));
       const TabSlotMate j = layer_joint(clearance);
       const double hand = product::frame_handedness(f);
       const CopyPlacement slot_known{base, f};

@@ -13,7 +13,7 @@
 #include "product/part/body_side.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace model_test {
 
 using geometry::Polygon;
 using product::Frame3;
@@ -408,7 +408,7 @@ TEST(AssemblyModel, LeftHandedFoldMirrorsDrawnAndTurnsBuiltOver) {
 }  // namespace kolvo::assembly
 
 namespace kolvo::assembly {
-namespace {
+namespace model_test {
 
 TEST(FoldPlan, FromTheProductsFoldFrame) {
   const product::FoldFrame fold = product::with_drawn_in(

@@ -11,7 +11,7 @@
 #include "assembly/tests/slab_fixtures.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace move_parts_test {
 
 using namespace testing;
 

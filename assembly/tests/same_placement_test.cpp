@@ -6,7 +6,7 @@
 #include <numbers>
 
 namespace kolvo::assembly {
-namespace {
+namespace same_placement_test {
 
 using geometry::Polygon;
 using product::Frame3;

@@ -8,7 +8,7 @@
 #include "geometry/polygon.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace sequence_builder_test {
 
 using product::PartGeometry;
 using product::PlacedPart;

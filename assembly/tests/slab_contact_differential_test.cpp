@@ -26,7 +26,7 @@
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace slab_contact_differential_test {
 
 using namespace testing;
 using geometry::Point;

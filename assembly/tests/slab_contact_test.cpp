@@ -10,7 +10,7 @@
 #include "assembly/tests/slab_fixtures.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace slab_contact_test {
 
 using namespace testing;
 

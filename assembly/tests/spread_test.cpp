@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace kolvo::assembly {
-namespace {
+namespace spread_test {
 
 using product::Frame3;
 using product::MateKind;

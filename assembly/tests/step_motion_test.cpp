@@ -8,7 +8,7 @@
 #include "assembly/tests/planner_fixtures.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace step_motion_test {
 
 using namespace fixtures;
 using product::MateKind;

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace kolvo {
-namespace {
+namespace ascii_test {
 
 TEST(Ascii, OnlyTheTwentySixLettersChangeCase) {
   std::string every_byte;

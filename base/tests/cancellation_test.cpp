@@ -7,7 +7,7 @@
 #include <thread>
 
 namespace kolvo {
-namespace {
+namespace cancellation_test {
 
 // Each test leaves the slot of the test thread as it found it (empty).
 class CancellationTest : public ::testing::Test {

@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace kolvo {
-namespace {
+namespace duration_test {
 
 TEST(Duration, DebugText) {
   struct Case {

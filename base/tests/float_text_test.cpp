@@ -10,7 +10,7 @@
 #include <utility>
 
 namespace kolvo {
-namespace {
+namespace float_text_test {
 
 TEST(FloatText, DebugAndDisplayForms) {
   struct Case {

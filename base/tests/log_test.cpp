@@ -9,7 +9,7 @@
 #include <thread>
 
 namespace kolvo::log {
-namespace {
+namespace log_test {
 
 std::string read_all(std::FILE* f) {
   std::fflush(f);

@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace kolvo {
-namespace {
+namespace numeric_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();

@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace kolvo {
-namespace {
+namespace parallel_map_test {
 
 using namespace std::chrono_literals;
 

@@ -6,7 +6,7 @@
 #include <string>
 
 namespace kolvo {
-namespace {
+namespace result_test {
 
 Result<int> parse_positive(int v) {
   if (v <= 0) return fail("a count must be positive", "invalid_count");

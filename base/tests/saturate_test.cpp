@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace kolvo {
-namespace {
+namespace saturate_test {
 
 TEST(SaturatingNarrow, StopsAtTheTargetsBounds) {
   EXPECT_EQ(saturating_narrow<std::int32_t>(std::uint32_t{7}), 7);

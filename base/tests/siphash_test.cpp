@@ -9,7 +9,7 @@
 #include <string_view>
 
 namespace kolvo {
-namespace {
+namespace siphash_test {
 
 std::uint64_t siphash(std::string_view text) { return siphash13(text); }
 

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 namespace kolvo {
-namespace {
+namespace timestamp_test {
 
 TEST(Timestamp, ReadsInstantsWithTheirOffsets) {
   struct Case {

@@ -8,7 +8,7 @@
 #include "base/utf8_error.h"
 
 namespace kolvo::unicode {
-namespace {
+namespace unicode_test {
 
 TEST(Unicode, ValidatesUtf8) {
   struct Case {

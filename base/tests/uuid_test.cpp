@@ -6,7 +6,7 @@
 #include <string>
 
 namespace kolvo {
-namespace {
+namespace uuid_test {
 
 bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 

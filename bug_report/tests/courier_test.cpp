@@ -11,7 +11,7 @@
 #include "bug_report/tests/report_test_support.h"
 
 namespace kolvo::bug_report {
-namespace {
+namespace courier_test {
 
 using testing::IntakeStandIn;
 using testing::TempFolder;

@@ -9,7 +9,7 @@
 #include "bug_report/tests/report_test_support.h"
 
 namespace kolvo::bug_report {
-namespace {
+namespace http_post_test {
 
 using testing::IntakeStandIn;
 using testing::ScriptedAnswer;

@@ -10,7 +10,7 @@
 #include "design/store/file_replace.h"
 
 namespace kolvo::bug_report {
-namespace {
+namespace outbox_entry_test {
 
 using testing::read_file_bytes;
 using testing::TempFolder;

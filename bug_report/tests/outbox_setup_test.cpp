@@ -10,7 +10,7 @@
 #include "bug_report/tests/report_test_support.h"
 
 namespace kolvo::bug_report {
-namespace {
+namespace outbox_setup_test {
 
 using testing::TempFolder;
 

@@ -6,7 +6,7 @@
 #include "bug_report/tests/report_test_support.h"
 
 namespace kolvo::bug_report {
-namespace {
+namespace report_state_test {
 
 std::shared_ptr<ReportController> new_controller(int* calls) {
   auto controller = ReportController::create(ReportOutbox{}, "Kolvo");

@@ -6,7 +6,7 @@
 #include "bug_report/tests/report_test_support.h"
 
 namespace kolvo::bug_report {
-namespace {
+namespace report_view_test {
 
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 

@@ -9,7 +9,7 @@
 #include "bug_report/tests/report_test_support.h"
 
 namespace kolvo::bug_report {
-namespace {
+namespace seal_test {
 
 using testing::from_hex;
 using testing::to_hex;

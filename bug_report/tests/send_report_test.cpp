@@ -15,7 +15,7 @@
 #include "bug_report/tests/report_test_support.h"
 
 namespace kolvo::bug_report {
-namespace {
+namespace send_report_test {
 
 using testing::TempFolder;
 

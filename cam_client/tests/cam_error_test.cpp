@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace kolvo::cam_client {
-namespace {
+namespace cam_error_test {
 
 TEST(CamErrors, AFailedAnswerBecomesItsErrorBody) {
   struct Case {

@@ -12,7 +12,7 @@
 #include "cam_client/tests/sources.h"
 
 namespace kolvo::cam_client {
-namespace {
+namespace cam_record_test {
 
 using testing::Row;
 

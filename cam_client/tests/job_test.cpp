@@ -8,7 +8,7 @@
 #include "cam_client/tests/sources.h"
 
 namespace kolvo::cam_client {
-namespace {
+namespace job_test {
 
 using testing::Row;
 

@@ -19,7 +19,7 @@
 #include "cam_client/records/project_state.h"
 
 namespace kolvo::cam_client {
-namespace {
+namespace model_test {
 
 using testing::ModelEvent;
 using testing::ProjectModel;

@@ -11,7 +11,7 @@
 #include "cam_client/reducer/setup.h"
 
 namespace kolvo::cam_client {
-namespace {
+namespace operation_reducer_test {
 
 ordered_json json(const char* text) { return ordered_json::parse(text); }
 

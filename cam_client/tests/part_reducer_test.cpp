@@ -13,7 +13,7 @@
 #include "cam_client/rest/members.h"
 
 namespace kolvo::cam_client {
-namespace {
+namespace part_reducer_test {
 
 ordered_json json(const char* text) { return ordered_json::parse(text); }
 std::string outcome(const CamResult<void>& result) { return result ? "applied" : result.error().text(); }

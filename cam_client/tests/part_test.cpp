@@ -11,7 +11,7 @@
 #include "cam_client/tests/sources.h"
 
 namespace kolvo::cam_client {
-namespace {
+namespace part_test {
 
 using testing::kSame;
 using testing::Row;

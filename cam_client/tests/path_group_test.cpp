@@ -11,7 +11,7 @@
 #include "cam_client/tests/sources.h"
 
 namespace kolvo::cam_client {
-namespace {
+namespace path_group_test {
 
 PathGroupDto group(std::string id, std::vector<std::string> path_ids = {}, std::vector<PathGroupDto> children = {}) {
   PathGroupDto g;
@@ -106,7 +106,7 @@ TEST(PathGroupRecord, DeepTreesCopyCompareAndReleaseWithoutRecursion) {
 }  // namespace kolvo::cam_client
 
 namespace kolvo::cam_client {
-namespace {
+namespace path_group_test {
 
 TEST(PathGroupRecord, AnUnknownKeysValueIsSkippedAtAnyDepth) {
   for (std::size_t depth : {126u, 127u, 128u, 100000u}) {

@@ -12,7 +12,7 @@
 #include "cam_client/tests/sources.h"
 
 namespace kolvo::cam_client {
-namespace {
+namespace path_test {
 
 PathDto path_with(std::string id, std::unique_ptr<PathDto> base = nullptr) {
   PathDto path;

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 namespace kolvo::cam_client {
-namespace {
+namespace points_test {
 
 // One input, what the answer-text reader and the event-payload reader (the
 // same text parsed by nlohmann first, its message after "malformed event

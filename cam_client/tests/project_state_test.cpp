@@ -10,7 +10,7 @@
 #include "cam_client/tests/sources.h"
 
 namespace kolvo::cam_client {
-namespace {
+namespace project_state_test {
 
 using testing::Row;
 

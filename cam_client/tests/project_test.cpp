@@ -13,7 +13,7 @@
 #include "cam_client/tests/sources.h"
 
 namespace kolvo::cam_client {
-namespace {
+namespace project_test {
 
 using testing::kSame;
 using testing::Row;

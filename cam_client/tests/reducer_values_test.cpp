@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace kolvo::cam_client {
-namespace {
+namespace reducer_values_test {
 
 using nlohmann::ordered_json;
 ordered_json json(const char* text) { return ordered_json::parse(text); }

@@ -20,7 +20,7 @@
 #include "cam_client/testing/stand_in/stand_in.h"
 
 namespace kolvo::cam_client {
-namespace {
+namespace rest_test {
 
 using testing::CamStandIn;
 using testing::http_answer;

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace kolvo::cam_client {
-namespace {
+namespace state_ops_test {
 
 ordered_json json(const char* text) { return ordered_json::parse(text); }
 

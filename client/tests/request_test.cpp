@@ -19,7 +19,7 @@
 #include "server/tests/test_server.h"
 
 namespace kolvo::client {
-namespace {
+namespace request_test {
 
 using testing::http_answer;
 using testing::ScriptedPeer;

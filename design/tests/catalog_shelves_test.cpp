@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace kolvo::design {
-namespace {
+namespace catalog_shelves_test {
 
 CatalogEntry shelf(std::string id, std::optional<std::string> parent = std::nullopt) {
   return CatalogEntry{id, "Label of " + id, std::move(parent), false};

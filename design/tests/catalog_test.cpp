@@ -6,7 +6,7 @@
 #include "product/defined_pack.h"
 
 namespace kolvo::design {
-namespace {
+namespace catalog_test {
 
 using product::PackTypeId;
 

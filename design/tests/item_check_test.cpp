@@ -11,7 +11,7 @@
 #include "product/defined_pack.h"
 
 namespace kolvo::design {
-namespace {
+namespace item_check_test {
 
 using mark::Settings;
 using mark::SettingValue;

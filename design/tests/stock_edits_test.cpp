@@ -5,7 +5,7 @@
 #include "product/tests/stub_product.h"
 
 namespace kolvo::design {
-namespace {
+namespace stock_edits_test {
 
 std::shared_ptr<const product::Product> product_of(std::string id, std::vector<std::string> roles = {}) {
   return std::make_shared<product::test::StubProduct>(std::move(id), product::CatalogEntry{"misc", "Misc", {}, false},

@@ -14,7 +14,7 @@
 #include "tests/support/source_dir.h"
 
 namespace kolvo::fuzz {
-namespace {
+namespace replay_test {
 
 namespace fs = std::filesystem;
 

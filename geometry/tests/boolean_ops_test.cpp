@@ -11,7 +11,7 @@
 #include "geometry/tests/clip_checks.h"
 
 namespace kolvo::geometry {
-namespace {
+namespace boolean_ops_test {
 
 using namespace testing;
 

@@ -9,7 +9,7 @@
 #include "geometry/polygon.h"
 
 namespace kolvo::geometry {
-namespace {
+namespace box_grid_test {
 
 TEST(GridDimensions, AimsAtOneItemPerRoughlySquareCell) {
   struct Case {

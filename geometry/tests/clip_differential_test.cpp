@@ -25,7 +25,7 @@
 #include "tests/support/clip_reference.h"
 
 namespace kolvo::geometry {
-namespace {
+namespace clip_differential_test {
 
 using namespace testing;
 

@@ -10,7 +10,7 @@
 #include "tests/support/clip_reference.h"
 
 namespace kolvo::geometry {
-namespace {
+namespace clipper_test {
 
 using namespace testing;
 constexpr double kPi = 3.14159265358979323846;

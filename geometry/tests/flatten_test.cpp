@@ -11,7 +11,7 @@
 #include "geometry/polygon.h"
 
 namespace kolvo::geometry {
-namespace {
+namespace flatten_test {
 
 constexpr double kPi = std::numbers::pi;
 

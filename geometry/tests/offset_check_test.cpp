@@ -10,7 +10,7 @@
 #include "geometry/polygon.h"
 
 namespace kolvo::geometry {
-namespace {
+namespace offset_check_test {
 
 PolygonSet set_of(std::vector<Polygon> rings) { return PolygonSet::create(std::move(rings)); }
 

@@ -7,7 +7,7 @@
 #include "geometry/offset_check.h"
 
 namespace kolvo::geometry {
-namespace {
+namespace offset_ring_test {
 
 const double kRoot2 = std::sqrt(2.0);
 

@@ -13,7 +13,7 @@
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::geometry {
-namespace {
+namespace offset_test {
 
 constexpr double kPi = std::numbers::pi;
 

@@ -10,7 +10,7 @@
 #include "geometry/polygon_set.h"
 
 namespace kolvo::geometry {
-namespace {
+namespace point_location_test {
 
 Polygon square(double x, double y, double side, bool clockwise = false) {
   Polygon p = *Polygon::rect(x, y, side, side);

@@ -14,7 +14,7 @@
 #include "geometry/stroke.h"
 
 namespace kolvo::geometry {
-namespace {
+namespace polygon_test {
 
 constexpr double kPi = 3.14159265358979323846;
 

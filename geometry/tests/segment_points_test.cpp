@@ -6,7 +6,7 @@
 #include "geometry/segment_points.h"
 
 namespace kolvo::geometry {
-namespace {
+namespace segment_points_test {
 
 TEST(SegmentPoints, BothPointsMustLieOnTheSegment) {
   struct Case {

@@ -10,7 +10,7 @@
 #include "geometry/point_location.h"
 
 namespace kolvo::geometry {
-namespace {
+namespace stroke_test {
 
 constexpr double kPi = std::numbers::pi;
 

@@ -14,7 +14,7 @@
 #include "geometry/polygon.h"
 
 namespace kolvo::geometry {
-namespace {
+namespace triangulate_test {
 
 using Ring = std::vector<Point>;
 

@@ -25,7 +25,7 @@ inline void PrintTo(const NestError& error, std::ostream* out) {
 }  // namespace kolvo::nest
 
 namespace kolvo::job {
-namespace {
+namespace assemble_job_test {
 
 using design::JobItem;
 using nest::NestErrorKind;

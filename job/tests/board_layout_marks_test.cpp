@@ -12,7 +12,7 @@
 #include "product/part/board_marks.h"
 
 namespace kolvo::job {
-namespace {
+namespace board_layout_marks_test {
 
 using design::BoardMark;
 using nest::NestBoard;

@@ -15,7 +15,7 @@
 #include "job/tests/job_test_pieces.h"
 
 namespace kolvo::job {
-namespace {
+namespace board_plan_test {
 
 using mark::Settings;
 

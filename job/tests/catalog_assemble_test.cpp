@@ -20,7 +20,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::job {
-namespace {
+namespace catalog_assemble_test {
 
 using design::Anchor;
 using design::PlacementSpot;

@@ -15,7 +15,7 @@
 #include "product/product_services.h"
 
 namespace kolvo::job {
-namespace {
+namespace catalog_nest_test {
 
 std::unique_ptr<product::Product> catalog_product(std::string_view id) {
   for (const std::string& folder : product::pack_folders()) {

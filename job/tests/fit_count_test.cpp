@@ -19,7 +19,7 @@
 #include "job/tests/plates_product.h"
 
 namespace kolvo::job {
-namespace {
+namespace fit_count_test {
 
 using testing::job_pieces;
 using testing::piece;

@@ -17,7 +17,7 @@
 #include "nest/tests/layout_check/layout_check.h"
 
 namespace kolvo::job {
-namespace {
+namespace half_turn_test {
 
 using geometry::Polygon;
 using nest::KeepOut;

@@ -14,7 +14,7 @@
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::job {
-namespace {
+namespace item_marks_test {
 
 using design::BoardMark;
 using geometry::Point;

@@ -19,7 +19,7 @@
 #include "job/tests/fixture_product.h"
 
 namespace kolvo::job {
-namespace {
+namespace item_parts_probe_test {
 
 using design::Mount;
 using testing::FixtureProduct;

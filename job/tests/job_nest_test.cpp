@@ -19,7 +19,7 @@
 #include "product/part/board_marks.h"
 
 namespace kolvo::job {
-namespace {
+namespace job_nest_test {
 
 using testing::job_pieces;
 using testing::piece;

@@ -18,7 +18,7 @@
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::job {
-namespace {
+namespace layout_check_test {
 
 using design::BoardMark;
 using geometry::Point;
@@ -124,7 +124,7 @@ TEST(PlaceBoardParts, TheFirstOffenderIsNamedWithItsPanelAndBounds) {
 }  // namespace kolvo::job
 
 namespace kolvo::job {
-namespace {
+namespace layout_check_test {
 
 ManualPlacement pose(std::string id, std::uint32_t board, double x, double y, std::int32_t rotation = 0) {
   return {std::move(id), board, x, y, rotation};

@@ -17,7 +17,7 @@
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::job {
-namespace {
+namespace nest_job_test {
 
 struct Recorder final : ProgressSink {
   std::vector<std::string> reports;

@@ -16,7 +16,7 @@
 #include "product/part/polygon_parts.h"
 
 namespace kolvo::job {
-namespace {
+namespace order_block_test {
 
 using geometry::Polygon;
 using geometry::PolygonSet;

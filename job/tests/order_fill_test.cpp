@@ -9,7 +9,7 @@
 #include "nest/tests/layout_check/layout_check.h"
 
 namespace kolvo::job {
-namespace {
+namespace order_fill_test {
 
 using geometry::Polygon;
 using nest::NestPart;

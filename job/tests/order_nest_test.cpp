@@ -26,7 +26,7 @@
 #include "product/part/polygon_parts.h"
 
 namespace kolvo::job {
-namespace {
+namespace order_nest_test {
 
 using geometry::Polygon;
 using geometry::PolygonSet;

@@ -15,7 +15,7 @@
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::job {
-namespace {
+namespace outline_overlap_test {
 
 using geometry::Point;
 using Ring = std::vector<Point>;

@@ -19,7 +19,7 @@
 #include "job/tests/fixture_product.h"
 
 namespace kolvo::job {
-namespace {
+namespace place_job_test {
 
 using design::OrderPlacing;
 
@@ -264,7 +264,7 @@ TEST(PlaceJob, ACancelledRebuildEndsCancelled) {
 }  // namespace kolvo::job
 
 namespace kolvo::job {
-namespace {
+namespace place_job_test {
 
 TEST(PlaceJob, ABoardRectangleTheLibraryRefusesEndsTheRun) {
   // A board of no width: the border of two orders reaches past it and the

@@ -12,7 +12,7 @@
 #include "job/tests/job_test_pieces.h"
 
 namespace kolvo::job {
-namespace {
+namespace placement_checks_test {
 
 using testing::job_pieces;
 using testing::piece;

@@ -12,7 +12,7 @@
 #include "product/part/board_marks.h"
 
 namespace kolvo::job {
-namespace {
+namespace sheet_setup_test {
 
 using design::JobItem;
 using mark::Settings;

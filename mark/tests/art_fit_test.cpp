@@ -8,7 +8,7 @@
 #include "mark/shapes.h"
 
 namespace kolvo::mark {
-namespace {
+namespace art_fit_test {
 
 using geometry::EdgeArc;
 using geometry::Path;

@@ -5,7 +5,7 @@
 #include "mark/svg_art.h"
 
 namespace kolvo::mark {
-namespace {
+namespace builtin_art_test {
 
 // The compiled-in documents are the files of mark/art/ to the byte, and read as
 // the art they stand for: a 256 mm square of stroked outlines and a 100 mm

@@ -12,7 +12,7 @@
 #include "mark/qr/qr_code.h"
 
 namespace kolvo::mark {
-namespace {
+namespace code_art_test {
 
 // The art's fills read back as modules: a scanline through each module
 // row's centre, filled between crossing pairs (even-odd over every fill).

@@ -21,7 +21,7 @@
 #include "product/part/part_geometry.h"
 
 namespace kolvo::mark {
-namespace {
+namespace decal_art_test {
 
 using geometry::Polygon;
 using geometry::Rect;

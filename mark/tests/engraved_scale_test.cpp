@@ -12,7 +12,7 @@
 #include "mark/base/line_font.h"
 
 namespace kolvo::mark {
-namespace {
+namespace engraved_scale_test {
 
 using geometry::Point;
 using geometry::Polygon;

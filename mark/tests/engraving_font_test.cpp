@@ -8,7 +8,7 @@
 #include "mark/svg_art_matrix.h"
 
 namespace kolvo::mark {
-namespace {
+namespace engraving_font_test {
 
 const LineFont* found(std::string_view name) {
   auto font = lookup_engraving_font(name);

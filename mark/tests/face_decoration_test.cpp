@@ -15,7 +15,7 @@
 #include "mark/tests/mark_test_support.h"
 
 namespace kolvo::mark {
-namespace {
+namespace face_decoration_test {
 
 using geometry::Point;
 using geometry::Polygon;

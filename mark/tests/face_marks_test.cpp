@@ -10,7 +10,7 @@
 #include "mark/tests/mark_test_support.h"
 
 namespace kolvo::mark {
-namespace {
+namespace face_marks_test {
 
 using geometry::Point;
 using product::EvalScope;

@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace kolvo::mark {
-namespace {
+namespace glyph_pen_test {
 
 using geometry::Point;
 

@@ -12,7 +12,7 @@
 #include "product/expr/line_text.h"
 
 namespace kolvo::mark {
-namespace {
+namespace lettering_marks_test {
 
 using geometry::Point;
 using product::EvalScope;

@@ -17,7 +17,7 @@
 #include "product/expr/line_text.h"
 
 namespace kolvo::mark {
-namespace {
+namespace logo_marks_test {
 
 using geometry::Point;
 using geometry::Rect;

@@ -7,7 +7,7 @@
 #include "product/definition/definition.h"
 
 namespace kolvo::mark {
-namespace {
+namespace mark_readers_test {
 
 using geometry::Point;
 using product::CutParams;
@@ -177,7 +177,7 @@ TEST(OutlineSteps, CornerOnItsNeighbourIsAnErrorNotNaN) {
 #include "mark/mark_services.h"
 
 namespace kolvo::mark {
-namespace {
+namespace mark_readers_test {
 
 TEST(MarkServices, EmptySlotIsNotBuiltInstalledOneAnswers) {
   const product::Definition d;

@@ -9,7 +9,7 @@
 #include "product/definition/definition.h"
 
 namespace kolvo::mark {
-namespace {
+namespace mark_template_test {
 
 using product::CutParams;
 using product::Definition;

@@ -8,7 +8,7 @@
 #include <thread>
 
 namespace kolvo::mark {
-namespace {
+namespace memo_cache_test {
 
 using Cache = MemoCache<int, std::string>;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace kolvo::mark {
-namespace {
+namespace module_outline_test {
 
 using geometry::Point;
 using geometry::Polygon;

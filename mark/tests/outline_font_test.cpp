@@ -19,7 +19,7 @@
 #include "mark/freetype_outline.h"
 
 namespace kolvo::mark {
-namespace {
+namespace outline_font_test {
 
 constexpr char kFontPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 

@@ -5,7 +5,7 @@
 #include "mark/back_face.h"
 
 namespace kolvo::mark {
-namespace {
+namespace part_art_test {
 
 using geometry::EdgeArc;
 using geometry::Path;

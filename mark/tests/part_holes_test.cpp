@@ -11,7 +11,7 @@
 #include "product/definition/toml_document.h"
 
 namespace kolvo::mark {
-namespace {
+namespace part_holes_test {
 
 using product::CutParams;
 using product::Definition;

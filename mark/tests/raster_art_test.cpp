@@ -19,7 +19,7 @@
 #include "mark/tests/openssl_base64.h"
 
 namespace kolvo::mark {
-namespace {
+namespace raster_art_test {
 
 using test::openssl_base64;
 

@@ -11,7 +11,7 @@
 #include "mark/base/line_font.h"
 
 namespace kolvo::mark {
-namespace {
+namespace ray_scale_test {
 
 using geometry::Point;
 

@@ -8,7 +8,7 @@
 #include <numbers>
 
 namespace kolvo::mark {
-namespace {
+namespace shapes_test {
 
 using geometry::EdgeArc;
 using geometry::Point;

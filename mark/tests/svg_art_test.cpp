@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace kolvo::mark {
-namespace {
+namespace svg_art_test {
 
 namespace fs = std::filesystem;
 

@@ -24,7 +24,7 @@
 #include "tests/support/source_dir.h"
 
 namespace kolvo::mark {
-namespace {
+namespace svg_render_check_test {
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include "nest/tests/pass_fixtures.h"
 
 namespace kolvo::nest {
-namespace {
+namespace array_pass_test {
 
 using test::part;
 using test::rect;

@@ -5,7 +5,7 @@
 #include "nest/tests/test_shapes.h"
 
 namespace kolvo::nest {
-namespace {
+namespace arrays_test {
 
 std::vector<NestPart> members(int n) {
   std::vector<NestPart> out;

@@ -12,7 +12,7 @@
 #include "nest/tests/test_shapes.h"
 
 namespace kolvo::nest {
-namespace {
+namespace board_test {
 
 using geometry::Polygon;
 using test::part;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 namespace kolvo::nest {
-namespace {
+namespace hull_test {
 
 using Points = std::vector<Point>;
 

@@ -9,7 +9,7 @@
 #include "nest/tests/test_shapes.h"
 
 namespace kolvo::nest::layout_check {
-namespace {
+namespace layout_check_test {
 
 using test::part;
 using test::rect;

@@ -14,7 +14,7 @@
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::nest {
-namespace {
+namespace layout_crosscheck_test {
 
 using geometry::Polygon;
 

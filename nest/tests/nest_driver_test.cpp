@@ -16,7 +16,7 @@
 #include "nest/tests/pass_fixtures.h"
 
 namespace kolvo::nest {
-namespace {
+namespace nest_driver_test {
 
 using geometry::Polygon;
 using test::part;

@@ -12,7 +12,7 @@
 #include "nest/tests/pass_fixtures.h"
 
 namespace kolvo::nest {
-namespace {
+namespace nest_search_test {
 
 using test::part;
 using test::rect;

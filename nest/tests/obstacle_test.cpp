@@ -7,7 +7,7 @@
 #include "nest/tests/test_shapes.h"
 
 namespace kolvo::nest {
-namespace {
+namespace obstacle_test {
 
 PlacedShape placed(Ring outline, std::vector<Ring> holes = {}) {
   PlacedShape s;

@@ -9,7 +9,7 @@
 #include "nest/tests/test_shapes.h"
 
 namespace kolvo::nest {
-namespace {
+namespace pairs_test {
 
 using geometry::Polygon;
 using test::rect;

@@ -9,7 +9,7 @@
 #include "nest/tests/test_shapes.h"
 
 namespace kolvo::nest {
-namespace {
+namespace part_shape_test {
 
 using geometry::EdgeArc;
 using geometry::Polygon;

@@ -15,7 +15,7 @@
 #include "nest/tests/pass_fixtures.h"
 
 namespace kolvo::nest {
-namespace {
+namespace pass_test {
 
 using test::part;
 using test::rect;

@@ -8,7 +8,7 @@
 #include "nest/tests/test_shapes.h"
 
 namespace kolvo::nest {
-namespace {
+namespace placement_cache_test {
 
 using test::part;
 using test::rect;

@@ -10,7 +10,7 @@
 #include "nest/tests/test_shapes.h"
 
 namespace kolvo::nest {
-namespace {
+namespace placement_key_test {
 
 using test::part;
 using geometry::Polygon;

@@ -15,7 +15,7 @@
 #include "nest/tests/test_shapes.h"
 
 namespace kolvo::nest {
-namespace {
+namespace placement_search_test {
 
 using test::part;
 using test::rect;

@@ -5,7 +5,7 @@
 #include "nest/tests/test_shapes.h"
 
 namespace kolvo::nest {
-namespace {
+namespace placement_tests_test {
 
 using test::part;
 using test::placed_at;

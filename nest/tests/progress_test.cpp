@@ -9,7 +9,7 @@
 #include "base/cancellation.h"
 
 namespace kolvo::nest {
-namespace {
+namespace progress_test {
 
 using Calls = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 

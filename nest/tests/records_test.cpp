@@ -8,7 +8,7 @@
 #include "product/part/polygon_parts.h"
 
 namespace kolvo::nest {
-namespace {
+namespace records_test {
 
 using geometry::Polygon;
 

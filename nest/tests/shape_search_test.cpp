@@ -10,7 +10,7 @@
 #include "nest/tests/test_shapes.h"
 
 namespace kolvo::nest {
-namespace {
+namespace shape_search_test {
 
 using test::part;
 using test::placed_at;

@@ -19,7 +19,7 @@
 #include "product/tests/catalog_support.h"
 
 namespace kolvo::product {
-namespace {
+namespace assembled_item_test {
 
 DefinedProduct product_of(const std::string& text) {
   auto root = parse_toml(text);

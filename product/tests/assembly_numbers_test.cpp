@@ -7,7 +7,7 @@
 #include "product/definition/toml_document.h"
 
 namespace kolvo::product {
-namespace {
+namespace assembly_numbers_test {
 
 DefinedProduct product_of(std::string_view text) {
   auto root = parse_toml(text);

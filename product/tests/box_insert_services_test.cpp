@@ -8,7 +8,7 @@
 #include "product/product_services.h"
 
 namespace kolvo::product {
-namespace {
+namespace box_insert_services_test {
 
 using testing::KindFixture;
 using testing::num;

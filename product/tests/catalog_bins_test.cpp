@@ -21,7 +21,7 @@
 #include "product/tests/catalog_support.h"
 
 namespace kolvo::product {
-namespace {
+namespace catalog_bins_test {
 
 using namespace catalog;  // NOLINT: the shared catalog helpers
 

@@ -13,7 +13,7 @@
 #include "product/tests/catalog_support.h"
 
 namespace kolvo::product {
-namespace {
+namespace catalog_checks2_test {
 
 using catalog::default_settings;
 

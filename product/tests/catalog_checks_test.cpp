@@ -16,7 +16,7 @@
 #include "product/tests/catalog_support.h"
 
 namespace kolvo::product {
-namespace {
+namespace catalog_checks_test {
 
 using catalog::catalog_product;
 using catalog::default_settings;

@@ -14,7 +14,7 @@
 #include "product/tests/catalog_support.h"
 
 namespace kolvo::product {
-namespace {
+namespace catalog_grid_test {
 
 using namespace catalog;  // NOLINT: the shared catalog helpers
 

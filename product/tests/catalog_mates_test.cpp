@@ -21,7 +21,7 @@
 #include "product/tests/catalog_support.h"
 
 namespace kolvo::product {
-namespace {
+namespace catalog_mates_test {
 
 using namespace catalog;  // NOLINT: the shared catalog helpers
 
@@ -167,7 +167,7 @@ TEST(CatalogMates, EveryProductAnswersSoundMatesOrSaysWhy) {
 }  // namespace kolvo::product
 
 namespace kolvo::product {
-namespace {
+namespace catalog_mates_test {
 
 using namespace catalog;  // NOLINT: the shared catalog helpers
 
@@ -251,7 +251,7 @@ TEST(CatalogMates, TheProductSlotAnswersEveryProduct) {
 }  // namespace kolvo::product
 
 namespace kolvo::product {
-namespace {
+namespace catalog_mates_test {
 
 // The stem's mates against the lid that is cut: the line of its feet runs
 // through the two foot slots, and each side piece's line through the slot of
@@ -298,7 +298,7 @@ TEST(CatalogMates, PumpkinStemMatesMeetTheLidsCuts) {
 }  // namespace kolvo::product
 
 namespace kolvo::product {
-namespace {
+namespace catalog_mates_test {
 
 std::size_t numbered_strokes(const PartGeometry& piece) {
   return static_cast<std::size_t>(

@@ -13,7 +13,7 @@
 #include "product/tests/catalog_support.h"
 
 namespace kolvo::product {
-namespace {
+namespace catalog_rackmini_test {
 
 using namespace catalog;  // NOLINT: the shared catalog helpers
 

@@ -31,7 +31,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace catalog_sweep_test {
 
 using namespace catalog;  // NOLINT: the shared catalog helpers
 
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(Stocks, CatalogSweep, ::testing::Range<std::size_t>(0, 
 }  // namespace kolvo::product
 
 namespace kolvo::product {
-namespace {
+namespace catalog_sweep_test {
 
 using namespace catalog;  // NOLINT: the shared catalog helpers
 

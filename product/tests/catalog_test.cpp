@@ -26,7 +26,7 @@
 #include "product/tests/catalog_support.h"
 
 namespace kolvo::product {
-namespace {
+namespace catalog_test {
 
 using namespace catalog;  // NOLINT: the shared catalog helpers
 
@@ -260,7 +260,7 @@ TEST(Catalog, EveryProductBuildsOrSaysWhatIsMissing) {
 }  // namespace kolvo::product
 
 namespace kolvo::product {
-namespace {
+namespace catalog_test {
 
 // The plate builds for real at its defaults and at every hole choice: one
 // rounded rectangle with the chosen holes inside it.
@@ -293,7 +293,7 @@ TEST(Catalog, PlateBuildsWithEachHoleChoice) {
 }  // namespace kolvo::product
 
 namespace kolvo::product {
-namespace {
+namespace catalog_test {
 
 // The engraved pattern of the bookmark and the pattern sampler, at every
 // tiling and look: the pattern lies in its field, and "none" draws nothing.
@@ -483,7 +483,7 @@ TEST(Catalog, SmallGoodsEngraveTheirFaces) {
 }  // namespace kolvo::product
 
 namespace kolvo::product {
-namespace {
+namespace catalog_test {
 
 // The games and the leaflet display at their defaults, every preset and
 // every choice: every part builds a valid piece, the Ur box's bottom with its
@@ -512,7 +512,7 @@ TEST(Catalog, GamePiecesAndDisplayBoardsBuild) {
 }  // namespace kolvo::product
 
 namespace kolvo::product {
-namespace {
+namespace catalog_test {
 
 // The rack panels, the rack's members, the cabinet and the desk sign build
 // real pieces at their defaults, every preset and every choice, under the

@@ -19,7 +19,7 @@
 #include "product/tests/catalog_support.h"
 
 namespace kolvo::product {
-namespace {
+namespace catalog_trays_test {
 
 using namespace catalog;  // NOLINT: the shared catalog helpers
 
@@ -89,7 +89,7 @@ TEST(CatalogTrays, DividerTrayBuilds) {
 }  // namespace kolvo::product
 
 namespace kolvo::product {
-namespace {
+namespace catalog_trays_test {
 
 // The texts' own checks refuse what their pieces cannot be built from, in
 // their words.

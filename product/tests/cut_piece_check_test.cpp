@@ -13,7 +13,7 @@
 #include "geometry/polygon.h"
 
 namespace kolvo::product {
-namespace {
+namespace cut_piece_check_test {
 
 using geometry::Point;
 using geometry::Polygon;

@@ -21,7 +21,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace decals_mounts_test {
 
 using design::Anchor;
 using design::Decal;

@@ -8,7 +8,7 @@
 #include "product/definition/toml_document.h"
 
 namespace kolvo::product {
-namespace {
+namespace defined_product_test {
 
 Definition definition_of(std::string_view text) {
   auto root = parse_toml(text);

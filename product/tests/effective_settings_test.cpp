@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace kolvo::product {
-namespace {
+namespace effective_settings_test {
 
 TEST(EffectiveSettings, IdentityDefaultsGiveWayToTheCallersSettings) {
   Definition definition;

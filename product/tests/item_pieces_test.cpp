@@ -8,7 +8,7 @@
 #include "product/definition/toml_document.h"
 
 namespace kolvo::product {
-namespace {
+namespace item_pieces_test {
 
 using geometry::Point;
 using geometry::Polygon;
@@ -293,7 +293,7 @@ TEST(CutPiecesWithTabMarks, NoMatesLeavesThePiecesAndMarkedPiecesNeedAQuantity) 
 }  // namespace kolvo::product
 
 namespace kolvo::product {
-namespace {
+namespace item_pieces_test {
 
 // A product derived from another cuts only the parts it keeps, built with the
 // values it fixes whatever the caller's settings say.

@@ -8,7 +8,7 @@
 #include "product/product_services.h"
 
 namespace kolvo::product {
-namespace {
+namespace mark_services_installed_test {
 
 TEST(ProductServices, FaceMarksReachTheMakersArtAndThePatterns) {
   install_product_services();

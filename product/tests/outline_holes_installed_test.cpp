@@ -7,7 +7,7 @@
 #include "product/product_services.h"
 
 namespace kolvo::product {
-namespace {
+namespace outline_holes_installed_test {
 
 TEST(ProductServices, OutlineHolesUseTheOutlineLanguage) {
   install_product_services();

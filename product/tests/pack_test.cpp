@@ -5,7 +5,7 @@
 #include <algorithm>
 
 namespace kolvo::product {
-namespace {
+namespace pack_test {
 
 std::vector<std::string> product_ids(const DefinedPack& pack) {
   std::vector<std::string> ids;

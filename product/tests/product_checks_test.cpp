@@ -7,7 +7,7 @@
 #include "product/definition/toml_document.h"
 
 namespace kolvo::product {
-namespace {
+namespace product_checks_test {
 
 DefinedProduct product_of(std::string_view text) {
   auto root = parse_toml(text);
@@ -296,7 +296,7 @@ text = "N is {N}"
 }  // namespace kolvo::product
 
 namespace kolvo::product {
-namespace {
+namespace product_checks_test {
 
 // A rect box whose long walls (L) carry a crown C wide and whose end walls (W)
 // carry a handle; with `captured`, a rabbeted bottom of the stock's 5 mm sits

@@ -10,7 +10,7 @@
 #include "product/definition/toml_document.h"
 
 namespace kolvo::product {
-namespace {
+namespace product_forms_test {
 
 using design::SettingEntry;
 using design::SettingsSchema;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace kolvo::product {
-namespace {
+namespace product_records_test {
 
 TEST(FoldFrame, TakesTheFrameAndReplacesItsDrawnInNames) {
   const Frame3 frame{{1, 2, 3}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};

@@ -14,7 +14,7 @@
 #include "product/expr/eval_scope.h"
 
 namespace kolvo::product {
-namespace {
+namespace product_services_test {
 
 constexpr std::string_view kFixture = R"(
 [walls]

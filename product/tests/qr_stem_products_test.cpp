@@ -11,7 +11,7 @@
 #include "product/defined_pack.h"
 
 namespace kolvo::product {
-namespace {
+namespace qr_stem_products_test {
 
 std::unique_ptr<Product> product_named(const std::string& pack_name, const std::string& id) {
   auto pack = load_pack(pack_name);

@@ -11,7 +11,7 @@
 #include "product/product_services.h"
 
 namespace kolvo::product {
-namespace {
+namespace rack_hub_services_test {
 
 using testing::KindFixture;
 using testing::num;

@@ -15,7 +15,7 @@
 #include "product/tests/catalog_support.h"
 
 namespace kolvo::product {
-namespace {
+namespace readouts_test {
 
 DefinedProduct product_of(std::string_view text) {
   auto root = parse_toml(text);

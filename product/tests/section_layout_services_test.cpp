@@ -3,7 +3,7 @@
 #include "product/product_services.h"
 
 namespace kolvo::product {
-namespace {
+namespace section_layout_services_test {
 
 TEST(ProductServices, CarryTheCabinetAndCapturedBottomRows) {
   const DerivedServices services = product_derived_services();

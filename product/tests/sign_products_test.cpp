@@ -9,7 +9,7 @@
 #include "product/defined_pack.h"
 
 namespace kolvo::product {
-namespace {
+namespace sign_products_test {
 
 std::unique_ptr<Product> product_named(const std::string& pack_name, const std::string& id) {
   auto pack = load_pack(pack_name);

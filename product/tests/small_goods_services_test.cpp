@@ -11,7 +11,7 @@
 #include "product/expr/eval_scope.h"
 
 namespace kolvo::product {
-namespace {
+namespace small_goods_services_test {
 
 constexpr std::string_view kFixture = R"(
 [parts.keychain]

@@ -26,7 +26,7 @@
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::product {
-namespace {
+namespace wall_products_test {
 
 using catalog::catalog_product;
 using BPolygon = reference::Ring;

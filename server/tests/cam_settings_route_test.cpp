@@ -22,7 +22,7 @@
 #include "service/outbox/outbox.h"
 
 namespace kolvo::server {
-namespace {
+namespace cam_settings_route_test {
 
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;

@@ -24,7 +24,7 @@
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
-namespace {
+namespace catalog_routes_test {
 
 using json = nlohmann::ordered_json;
 using testing::http_call;

@@ -32,7 +32,7 @@
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
-namespace {
+namespace component_routes_test {
 
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;

@@ -20,7 +20,7 @@
 #include "server/designs/sessions/sessions.h"
 
 namespace kolvo::server {
-namespace {
+namespace design_answer_test {
 
 using nlohmann::ordered_json;
 

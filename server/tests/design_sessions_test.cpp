@@ -26,7 +26,7 @@
 #include "service/outbox/outbox.h"
 
 namespace kolvo::server {
-namespace {
+namespace design_sessions_test {
 
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;

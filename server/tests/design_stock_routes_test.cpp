@@ -20,7 +20,7 @@
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
-namespace {
+namespace design_stock_routes_test {
 
 using json = nlohmann::ordered_json;
 using testing::http_call;

@@ -28,7 +28,7 @@
 #include "service/ws_client.h"
 
 namespace kolvo::server {
-namespace {
+namespace event_streams_test {
 
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;

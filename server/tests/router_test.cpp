@@ -13,7 +13,7 @@
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
-namespace {
+namespace router_test {
 
 using testing::http_call;
 using testing::HttpAnswer;

@@ -10,7 +10,7 @@
 #include "service/serve/serve.h"
 
 namespace kolvo::server {
-namespace {
+namespace safety_test {
 
 using service::Request;
 using service::Response;

@@ -24,7 +24,7 @@
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
-namespace {
+namespace serve_test {
 
 using namespace std::chrono_literals;
 using service::Request;

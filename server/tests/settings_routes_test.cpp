@@ -24,7 +24,7 @@
 #include "service/outbox/outbox.h"
 
 namespace kolvo::server {
-namespace {
+namespace settings_routes_test {
 
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;

@@ -42,7 +42,7 @@
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
-namespace {
+namespace views_test {
 
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;

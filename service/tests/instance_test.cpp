@@ -19,7 +19,7 @@
 #include "service/tests/record.h"
 
 namespace kolvo::service {
-namespace {
+namespace instance_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -17,7 +17,7 @@
 #include "service/tests/record.h"
 
 namespace kolvo::service {
-namespace {
+namespace scheduler_test {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;

@@ -40,7 +40,7 @@
 #include "tests/support/source_dir.h"
 
 namespace kolvo::service {
-namespace {
+namespace ws_client_test {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;

@@ -15,7 +15,7 @@
 #include "server/tests/test_server.h"
 
 namespace kolvo::app {
-namespace {
+namespace embedded_server_test {
 
 using client::testing::ScriptedPeer;
 using client::testing::unused_port;

@@ -9,7 +9,7 @@
 #include "assembly/tests/slab_fixtures.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace section_tests_test {
 
 using geometry::Point;
 using geometry::Polygon;

@@ -9,7 +9,7 @@
 #include "geometry/polygon.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace slabs_test {
 
 using namespace testing;
 

@@ -9,7 +9,7 @@
 #include "assembly/tests/slab_fixtures.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace slice_sweep_test {
 
 using geometry::Polygon;
 using geometry::PolygonSet;

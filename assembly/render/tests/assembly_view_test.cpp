@@ -10,7 +10,7 @@
 #include "geometry/polygon.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace assembly_view_test {
 
 using product::PlacedPart;
 

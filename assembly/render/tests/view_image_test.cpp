@@ -12,7 +12,7 @@
 #include "geometry/polygon.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace view_image_test {
 
 using product::PlacedPart;
 

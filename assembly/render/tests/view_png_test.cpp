@@ -14,7 +14,7 @@
 #include "geometry/polygon.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace view_png_test {
 
 struct Decoded {
   std::uint32_t width = 0;

@@ -14,7 +14,7 @@
 #include "product/tests/catalog_support.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace catalog_solids_test {
 
 using geometry::Polygon;
 using geometry::PolygonSet;

@@ -13,7 +13,7 @@
 #include "tests/support/step_reference.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace item_step_test {
 
 using geometry::EdgeArc;
 using geometry::Polygon;

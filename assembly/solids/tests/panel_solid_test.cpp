@@ -8,7 +8,7 @@
 #include "assembly/solids/tests/mesh_checks.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace panel_solid_test {
 
 using testing::board;
 using testing::rect;

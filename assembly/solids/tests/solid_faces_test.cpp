@@ -10,7 +10,7 @@
 #include "base/log.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace solid_faces_test {
 
 using geometry::Point;
 using testing::rect;

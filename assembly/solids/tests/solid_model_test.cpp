@@ -10,7 +10,7 @@
 #include "assembly/solids/tests/mesh_checks.h"
 
 namespace kolvo::assembly {
-namespace {
+namespace solid_model_test {
 
 using product::PlacedPart;
 using testing::board;

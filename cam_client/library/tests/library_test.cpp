@@ -13,7 +13,7 @@
 #include "service/tests/log_capture.h"
 
 namespace kolvo::cam_client {
-namespace {
+namespace library_test {
 
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;

@@ -12,7 +12,7 @@
 #include "service/tests/log_capture.h"
 
 namespace kolvo::cam_client {
-namespace {
+namespace dispatcher_test {
 
 using json = nlohmann::ordered_json;
 

@@ -19,7 +19,7 @@
 #include "service/tests/log_capture.h"
 
 namespace kolvo::cam_client {
-namespace {
+namespace replica_test {
 
 using namespace std::chrono_literals;
 using testing::eventually;

@@ -10,7 +10,7 @@
 #include "service/tests/log_capture.h"
 
 namespace kolvo::cam_client {
-namespace {
+namespace watchdog_test {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;

@@ -14,7 +14,7 @@
 #include "cam_client/tests/stand_in_fixture.h"
 
 namespace kolvo::cam_client {
-namespace {
+namespace writes_test {
 
 using testing::start_stand_in;
 using json = nlohmann::ordered_json;

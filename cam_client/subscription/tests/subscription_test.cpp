@@ -12,7 +12,7 @@
 #include "service/tests/log_capture.h"
 
 namespace kolvo::cam_client {
-namespace {
+namespace subscription_test {
 
 using namespace std::chrono_literals;
 using testing::eventually;

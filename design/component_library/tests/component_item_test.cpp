@@ -13,7 +13,7 @@
 #include "product/definition/toml_writer.h"
 
 namespace kolvo::design {
-namespace {
+namespace component_item_test {
 
 using product::TomlValue;
 

@@ -21,7 +21,7 @@
 #include "product/definition/toml_writer.h"
 
 namespace kolvo::design {
-namespace {
+namespace component_library_test {
 
 namespace fs = std::filesystem;
 using product::TomlValue;

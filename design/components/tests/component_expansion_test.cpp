@@ -10,7 +10,7 @@
 #include "design/components/tests/component_library_text.h"
 
 namespace kolvo::design {
-namespace {
+namespace component_expansion_test {
 
 using testing::keys_of;
 using testing::parsed_toml;

@@ -12,7 +12,7 @@
 #include "design/tests/support/store_catalog.h"
 
 namespace kolvo::design {
-namespace {
+namespace component_intake_test {
 
 using store::testing::catalog_of;
 using store::testing::SchemaProduct;

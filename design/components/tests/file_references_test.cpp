@@ -7,7 +7,7 @@
 #include "design/tests/support/store_catalog.h"
 
 namespace kolvo::design {
-namespace {
+namespace file_references_test {
 
 using store::testing::SchemaProduct;
 using store::testing::text_entry;

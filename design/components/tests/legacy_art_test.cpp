@@ -10,7 +10,7 @@
 #include "product/defined_pack.h"
 
 namespace kolvo::design {
-namespace {
+namespace legacy_art_test {
 
 using mark::SettingValue;
 using mark::Settings;

@@ -7,7 +7,7 @@
 #include "design/document/design_document.h"
 
 namespace kolvo::design {
-namespace {
+namespace design_document_test {
 
 TEST(DecalTest, CreateSetsTheDefaultsAndAcceptsEmptyValues) {
   Decal decal = Decal::create("", "", "", 0, 0, 0, 0, 0, "");

@@ -6,7 +6,7 @@
 #include "design/document/item_order.h"
 
 namespace kolvo::design {
-namespace {
+namespace item_order_test {
 
 TEST(AutoOrder, TrimsUnicodeWhiteSpaceAndPlacesAutomatically) {
   struct Case {

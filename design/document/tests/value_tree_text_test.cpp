@@ -7,7 +7,7 @@
 #include "design/document/value_tree_text.h"
 
 namespace kolvo::design {
-namespace {
+namespace value_tree_text_test {
 
 using namespace std::string_literals;
 

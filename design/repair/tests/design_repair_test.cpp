@@ -11,7 +11,7 @@
 #include "design/repair/value_text.h"
 
 namespace kolvo::design::repair {
-namespace {
+namespace design_repair_test {
 
 using namespace testing;
 

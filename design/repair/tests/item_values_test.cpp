@@ -11,7 +11,7 @@
 #include "design/repair/value_text.h"
 
 namespace kolvo::design::repair {
-namespace {
+namespace item_values_test {
 
 using namespace testing;
 

@@ -5,7 +5,7 @@
 #include "design/repair/tests/repair_fixture.h"
 
 namespace kolvo::design::repair {
-namespace {
+namespace trial_repairs_test {
 
 using namespace testing;
 

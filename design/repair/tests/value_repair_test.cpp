@@ -9,7 +9,7 @@
 #include "design/repair/value_text.h"
 
 namespace kolvo::design::repair {
-namespace {
+namespace value_repair_test {
 
 using testing::choice_entry;
 using testing::number_entry;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace kolvo::design {
-namespace {
+namespace board_mark_test {
 
 using geometry::EdgeArc;
 using geometry::Path;

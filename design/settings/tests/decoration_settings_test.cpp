@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace kolvo::design {
-namespace {
+namespace decoration_settings_test {
 
 using product::DecorationDef;
 using product::NumberDef;

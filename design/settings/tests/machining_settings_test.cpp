@@ -8,7 +8,7 @@
 #include <set>
 
 namespace kolvo::design {
-namespace {
+namespace machining_settings_test {
 
 using mark::Settings;
 using mark::SettingValue;

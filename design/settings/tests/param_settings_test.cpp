@@ -9,7 +9,7 @@
 #include "mark/base/line_font.h"
 
 namespace kolvo::design {
-namespace {
+namespace param_settings_test {
 
 using product::NumberDef;
 using product::ParamDef;

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace kolvo::design {
-namespace {
+namespace pin_row_checks_test {
 
 PinRow row_of(std::vector<double> holes, double row_y, double edge, double d, double fit) {
   PinRow row;

@@ -12,7 +12,7 @@
 #include "design/settings/product_values.h"
 
 namespace kolvo::design {
-namespace {
+namespace product_scope_test {
 
 using product::Definition;
 using product::NamedValues;

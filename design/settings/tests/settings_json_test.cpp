@@ -15,7 +15,7 @@
 #include "tests/support/source_dir.h"
 
 namespace kolvo::design {
-namespace {
+namespace settings_json_test {
 
 using Json = nlohmann::ordered_json;
 

@@ -8,7 +8,7 @@
 #include <map>
 
 namespace kolvo::design {
-namespace {
+namespace settings_schema_test {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();

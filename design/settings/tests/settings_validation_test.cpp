@@ -9,7 +9,7 @@
 #include "design/settings/machining_settings.h"
 
 namespace kolvo::design {
-namespace {
+namespace settings_validation_test {
 
 using mark::Settings;
 using mark::SettingValue;

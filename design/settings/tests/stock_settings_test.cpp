@@ -7,7 +7,7 @@
 #include <memory>
 
 namespace kolvo::design {
-namespace {
+namespace stock_settings_test {
 
 struct Row {
   const char* key;

@@ -5,7 +5,7 @@
 #include "design/store/migrations.h"
 
 namespace kolvo::design::store {
-namespace {
+namespace checksum_test {
 
 TEST(ScriptChecksum, IsTheCrcOfTheLinesWithoutTerminators) {
   const struct {

@@ -11,7 +11,7 @@
 #include "design/store/tests/migration_fixture.h"
 
 namespace kolvo::design::store {
-namespace {
+namespace code_migrations_test {
 
 using namespace testing;
 using Rows = std::vector<std::string>;

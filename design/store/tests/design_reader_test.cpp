@@ -6,7 +6,7 @@
 #include "design/store/tests/migration_fixture.h"
 
 namespace kolvo::design::store {
-namespace {
+namespace design_reader_test {
 
 using namespace testing;
 

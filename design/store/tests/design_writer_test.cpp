@@ -17,7 +17,7 @@
 #include "design/tests/support/store_catalog.h"
 
 namespace kolvo::design::store {
-namespace {
+namespace design_writer_test {
 
 using namespace testing;
 

@@ -14,7 +14,7 @@
 #include "design/store/tests/migration_fixture.h"
 
 namespace kolvo::design::store {
-namespace {
+namespace fault_injection_test {
 
 using namespace testing;
 

@@ -24,7 +24,7 @@
 #include "design/store/tests/migration_fixture.h"
 
 namespace kolvo::design::store {
-namespace {
+namespace hostile_file_test {
 
 using namespace testing;
 

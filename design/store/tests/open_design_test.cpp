@@ -13,7 +13,7 @@
 #include "design/store/tests/migration_fixture.h"
 
 namespace kolvo::design::store {
-namespace {
+namespace open_design_test {
 
 using namespace testing;
 

@@ -5,7 +5,7 @@
 #include "design/store/tests/migration_fixture.h"
 
 namespace kolvo::design::store {
-namespace {
+namespace runner_test {
 
 using testing::database_through;
 using testing::exec;

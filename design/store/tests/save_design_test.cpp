@@ -23,7 +23,7 @@
 #include "design/tests/support/store_catalog.h"
 
 namespace kolvo::design::store {
-namespace {
+namespace save_design_test {
 
 using namespace testing;
 

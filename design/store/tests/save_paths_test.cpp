@@ -19,7 +19,7 @@
 #include "design/store/tests/migration_fixture.h"
 
 namespace kolvo::design::store {
-namespace {
+namespace save_paths_test {
 
 using namespace testing;
 namespace fs = std::filesystem;

@@ -14,7 +14,7 @@
 #include "tests/support/source_dir.h"
 
 namespace kolvo::design::store {
-namespace {
+namespace schema_test {
 
 using testing::database_through;
 using testing::rows;

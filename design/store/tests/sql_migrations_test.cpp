@@ -7,7 +7,7 @@
 #include "design/store/tests/migration_fixture.h"
 
 namespace kolvo::design::store {
-namespace {
+namespace sql_migrations_test {
 
 using namespace testing;
 using Rows = std::vector<std::string>;

@@ -10,7 +10,7 @@
 #include "design/store/tests/migration_fixture.h"
 
 namespace kolvo::design::store {
-namespace {
+namespace sqlite_test {
 
 using testing::exec;
 using testing::rows;

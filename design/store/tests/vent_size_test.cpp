@@ -9,7 +9,7 @@
 #include "product/build/patterns/tiling.h"
 
 namespace kolvo::design::store {
-namespace {
+namespace vent_size_test {
 
 using namespace testing;
 using Rows = std::vector<std::string>;

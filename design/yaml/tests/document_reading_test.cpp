@@ -8,7 +8,7 @@
 #include "design/yaml/yaml_placement.h"
 
 namespace kolvo::design::yaml {
-namespace {
+namespace document_reading_test {
 
 std::string debug_map(const ValueTree::Map& map) { return debug_form(ValueTree::map(map)); }
 

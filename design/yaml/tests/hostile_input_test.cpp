@@ -16,7 +16,7 @@
 #include "design/yaml/tests/gzip_fixture.h"
 
 namespace kolvo::design::yaml {
-namespace {
+namespace hostile_input_test {
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include "design/yaml/named_files.h"
 
 namespace kolvo::design::yaml {
-namespace {
+namespace named_files_test {
 
 namespace fs = std::filesystem;
 

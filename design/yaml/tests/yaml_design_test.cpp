@@ -12,7 +12,7 @@
 #include "design/yaml/yaml_design.h"
 
 namespace kolvo::design::yaml {
-namespace {
+namespace yaml_design_test {
 
 namespace fs = std::filesystem;
 

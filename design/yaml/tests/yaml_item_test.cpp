@@ -13,7 +13,7 @@
 #include "design/yaml/yaml_layout.h"
 
 namespace kolvo::design::yaml {
-namespace {
+namespace yaml_item_test {
 
 using testing::yaml;
 

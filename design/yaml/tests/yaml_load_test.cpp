@@ -14,7 +14,7 @@
 #include "design/yaml/tests/gzip_fixture.h"
 
 namespace kolvo::design::yaml {
-namespace {
+namespace yaml_load_test {
 
 using testing::GzipForm;
 using testing::gzip_member;

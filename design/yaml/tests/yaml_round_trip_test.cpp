@@ -13,7 +13,7 @@
 #include "design/yaml/yaml_design.h"
 
 namespace kolvo::design::yaml {
-namespace {
+namespace yaml_round_trip_test {
 
 namespace fs = std::filesystem;
 

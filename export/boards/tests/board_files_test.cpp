@@ -25,7 +25,7 @@
 #include "job/tests/job_test_pieces.h"
 
 namespace kolvo::exporting {
-namespace {
+namespace board_files_test {
 
 namespace fs = std::filesystem;
 using design::BoardMark;

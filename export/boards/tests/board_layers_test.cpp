@@ -14,7 +14,7 @@
 #include "job/tests/job_test_pieces.h"
 
 namespace kolvo::exporting {
-namespace {
+namespace board_layers_test {
 
 using geometry::EdgeArc;
 using geometry::Path;

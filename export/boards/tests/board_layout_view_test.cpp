@@ -13,7 +13,7 @@
 #include "product/part/part_geometry.h"
 
 namespace kolvo::exporting {
-namespace {
+namespace board_layout_view_test {
 
 using geometry::Point;
 using job::testing::job_pieces;

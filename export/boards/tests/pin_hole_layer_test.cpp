@@ -9,7 +9,7 @@
 #include "export/formats/svg_reader.h"
 
 namespace kolvo::exporting {
-namespace {
+namespace pin_hole_layer_test {
 
 using geometry::Point;
 

@@ -14,7 +14,7 @@
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::exporting {
-namespace {
+namespace veneer_score_test {
 
 using geometry::Point;
 using geometry::Polygon;

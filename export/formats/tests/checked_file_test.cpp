@@ -9,7 +9,7 @@
 #include <string>
 
 namespace kolvo::exporting {
-namespace {
+namespace checked_file_test {
 
 namespace fs = std::filesystem;
 

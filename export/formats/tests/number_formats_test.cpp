@@ -16,7 +16,7 @@
 #include "export/formats/decimal_digits.h"
 
 namespace kolvo::exporting {
-namespace {
+namespace number_formats_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();

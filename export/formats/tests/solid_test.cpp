@@ -10,7 +10,7 @@
 #include "export/formats/step_model.h"
 
 namespace kolvo::exporting {
-namespace {
+namespace solid_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 

@@ -12,7 +12,7 @@
 #include "export/formats/tests/step_reader.h"
 
 namespace kolvo::exporting {
-namespace {
+namespace step_writer_test {
 
 using geometry::EdgeArc;
 using geometry::Point;

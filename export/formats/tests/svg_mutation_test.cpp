@@ -15,7 +15,7 @@
 #include "tests/support/source_dir.h"
 
 namespace kolvo::exporting {
-namespace {
+namespace svg_mutation_test {
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace kolvo::exporting {
-namespace {
+namespace svg_numbers_test {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 

@@ -11,7 +11,7 @@
 #include "geometry/polygon.h"
 
 namespace kolvo::exporting {
-namespace {
+namespace svg_reader_test {
 
 using geometry::EdgeArc;
 using geometry::EdgeArcKind;
@@ -589,7 +589,7 @@ TEST(SvgReader, ArcBoundsAreCheckedBeforeSampling) {
 }  // namespace kolvo::exporting
 
 namespace kolvo::exporting {
-namespace {
+namespace svg_reader_test {
 
 TEST(SvgReader, InheritedCopiesAreCapped) {
   // Two properties and one group per line: the third line passes a cap of 8.

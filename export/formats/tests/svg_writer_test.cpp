@@ -11,7 +11,7 @@
 #include "export/formats/tests/golden.h"
 
 namespace kolvo::exporting {
-namespace {
+namespace svg_writer_test {
 
 using geometry::EdgeArc;
 using geometry::Path;

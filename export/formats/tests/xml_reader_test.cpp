@@ -8,7 +8,7 @@
 #include "export/formats/xml_entities.h"
 
 namespace kolvo::exporting {
-namespace {
+namespace xml_reader_test {
 
 std::string failure_of(std::string_view text) {
   auto document = read_xml_document(text);

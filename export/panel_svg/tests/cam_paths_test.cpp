@@ -10,7 +10,7 @@
 #include "export/panels/tests/tab_shapes.h"
 
 namespace kolvo::exporting {
-namespace {
+namespace cam_paths_test {
 
 using namespace panels::test_shapes;
 using panels::OutlineSpot;

@@ -26,7 +26,7 @@
 #include "product/product_services.h"
 
 namespace kolvo::exporting {
-namespace {
+namespace catalog_files_test {
 
 namespace fs = std::filesystem;
 

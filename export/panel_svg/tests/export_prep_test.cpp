@@ -11,7 +11,7 @@
 #include "export/panels/tests/tab_shapes.h"
 
 namespace kolvo::exporting {
-namespace {
+namespace export_prep_test {
 
 using panels::test_shapes::rect;
 using product::PartGeometry;

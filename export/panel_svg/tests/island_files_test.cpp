@@ -26,7 +26,7 @@
 #include "mark/base/settings.h"
 
 namespace kolvo::exporting {
-namespace {
+namespace island_files_test {
 
 namespace fs = std::filesystem;
 

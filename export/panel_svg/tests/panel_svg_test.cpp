@@ -16,7 +16,7 @@
 #include "export/panels/tests/tab_shapes.h"
 
 namespace kolvo::exporting {
-namespace {
+namespace panel_svg_test {
 
 using panels::test_shapes::rect;
 using product::PartGeometry;

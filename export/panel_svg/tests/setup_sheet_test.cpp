@@ -9,7 +9,7 @@
 #include <string>
 
 namespace kolvo::exporting {
-namespace {
+namespace setup_sheet_test {
 
 const std::string kRing =
     "     The laser first traces a ring round each pin hole and pauses: each ring must sit evenly round its hole. If "

@@ -15,7 +15,7 @@
 #include "product/part/part_geometry.h"
 
 namespace kolvo::exporting {
-namespace {
+namespace step_files_test {
 
 using panels::test_shapes::rect;
 using product::PartGeometry;

@@ -8,7 +8,7 @@
 #include "export/panels/tests/tab_shapes.h"
 
 namespace kolvo::panels {
-namespace {
+namespace bridges_test {
 
 using namespace test_shapes;
 using product::PartGeometry;

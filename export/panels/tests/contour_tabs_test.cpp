@@ -13,7 +13,7 @@
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::panels {
-namespace {
+namespace contour_tabs_test {
 
 using namespace test_shapes;
 

@@ -19,7 +19,7 @@
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::panels {
-namespace {
+namespace holding_tabs_test {
 
 using namespace test_shapes;
 using geometry::PolygonSet;

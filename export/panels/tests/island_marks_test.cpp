@@ -8,7 +8,7 @@
 #include "product/part/part_geometry.h"
 
 namespace kolvo::panels {
-namespace {
+namespace island_marks_test {
 
 using namespace test_shapes;
 using design::BoardMark;

@@ -10,7 +10,7 @@
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::panels {
-namespace {
+namespace island_plan_test {
 
 using namespace test_shapes;
 using product::PartGeometry;

@@ -18,7 +18,7 @@
 #include "product/product_services.h"
 
 namespace kolvo::panels {
-namespace {
+namespace panel_pipeline_test {
 
 design::JobItem fixture_item(std::string order, std::uint32_t quantity) {
   design::JobItem item;

@@ -8,7 +8,7 @@
 #include "geometry/polygon_set.h"
 
 namespace kolvo::panels {
-namespace {
+namespace stock_reach_test {
 
 using geometry::Point;
 using geometry::Polygon;

@@ -12,7 +12,7 @@
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::panels {
-namespace {
+namespace stock_regions_test {
 
 using namespace test_shapes;
 using geometry::PolygonSet;

@@ -10,7 +10,7 @@
 #include "geometry/polygon_set.h"
 
 namespace kolvo::panels {
-namespace {
+namespace stock_tabs_test {
 
 using namespace test_shapes;
 using product::EdgeMark;

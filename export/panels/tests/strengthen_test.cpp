@@ -7,7 +7,7 @@
 #include "export/panels/tests/tab_shapes.h"
 
 namespace kolvo::panels {
-namespace {
+namespace strengthen_test {
 
 using geometry::Point;
 using test_shapes::site;

@@ -14,7 +14,7 @@
 #include "geometry/polygon_set.h"
 
 namespace kolvo::panels {
-namespace {
+namespace tab_candidates_test {
 
 using namespace test_shapes;
 using geometry::Location;

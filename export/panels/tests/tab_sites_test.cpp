@@ -8,7 +8,7 @@
 #include "export/panels/tests/tab_shapes.h"
 
 namespace kolvo::panels {
-namespace {
+namespace tab_sites_test {
 
 using geometry::Point;
 using test_shapes::site;

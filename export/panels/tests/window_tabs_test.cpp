@@ -10,7 +10,7 @@
 #include "export/panels/tests/tab_shapes.h"
 
 namespace kolvo::panels {
-namespace {
+namespace window_tabs_test {
 
 using namespace test_shapes;
 

@@ -10,7 +10,7 @@
 #include "guide/pdf/wrap.h"
 
 namespace kolvo::guide {
-namespace {
+namespace install_pages_test {
 
 using ColumnKind = ColumnPosition::Kind;
 

@@ -13,7 +13,7 @@
 #include "product/tests/catalog_support.h"
 
 namespace kolvo::guide {
-namespace {
+namespace panel_run_test {
 
 const product::Product& panel_product() {
   static const std::unique_ptr<product::Product> product = product::catalog::catalog_product("skadis_panel");

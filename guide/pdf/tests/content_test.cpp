@@ -11,7 +11,7 @@
 #include "guide/pdf/wrap.h"
 
 namespace kolvo::guide {
-namespace {
+namespace content_test {
 
 using testing::bold;
 using testing::regular;

@@ -15,7 +15,7 @@
 #include "guide/pdf/wrap.h"
 
 namespace kolvo::guide {
-namespace {
+namespace document_test {
 
 using testing::fonts;
 using testing::styles;

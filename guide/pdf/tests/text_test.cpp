@@ -7,7 +7,7 @@
 #include "guide/pdf/wrap.h"
 
 namespace kolvo::guide {
-namespace {
+namespace text_test {
 
 using testing::bold;
 using testing::regular;

@@ -11,7 +11,7 @@
 #include "guide/pdf/font.h"
 
 namespace kolvo::guide {
-namespace {
+namespace type1_font_test {
 
 std::map<std::string, double> afm_widths(const std::string& path) {
   std::ifstream in(path);

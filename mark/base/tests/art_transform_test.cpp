@@ -9,7 +9,7 @@
 #include "mark/base/line_font.h"
 
 namespace kolvo::mark {
-namespace {
+namespace art_transform_test {
 
 using geometry::EdgeArc;
 using geometry::EdgeArcKind;

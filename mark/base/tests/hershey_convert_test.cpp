@@ -9,7 +9,7 @@
 #include <string>
 
 namespace kolvo::tools::hershey {
-namespace {
+namespace hershey_convert_test {
 
 const char* const kJhfDir = "/usr/share/hershey-fonts";
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace kolvo::mark {
-namespace {
+namespace line_font_test {
 
 using geometry::Point;
 using Strokes = std::vector<std::vector<Point>>;

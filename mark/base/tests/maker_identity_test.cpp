@@ -5,7 +5,7 @@
 #include <memory>
 
 namespace kolvo::mark {
-namespace {
+namespace maker_identity_test {
 
 TEST(MakerIdentity, DefaultsAndTrimming) {
   struct Case {

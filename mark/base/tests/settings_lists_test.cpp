@@ -12,7 +12,7 @@
 #include "mark/base/settings.h"
 
 namespace kolvo::mark {
-namespace {
+namespace settings_lists_test {
 
 using Ints = std::vector<std::int32_t>;
 using Texts = std::vector<std::string>;

@@ -15,7 +15,7 @@
 #include "mark/base/plain_number.h"
 
 namespace kolvo::mark {
-namespace {
+namespace settings_test {
 
 TEST(FormatPlainNumber, Table) {
   struct Case {

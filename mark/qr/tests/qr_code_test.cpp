@@ -18,7 +18,7 @@
 #include "mark/qr/tests/qr_decode.h"
 
 namespace kolvo::mark {
-namespace {
+namespace qr_code_test {
 
 using qr_test::decode_qr;
 using qr_test::level_letter;

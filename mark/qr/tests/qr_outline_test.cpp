@@ -10,7 +10,7 @@
 #include "mark/qr/tests/qr_decode.h"
 
 namespace kolvo::mark {
-namespace {
+namespace qr_outline_test {
 
 // Traced rings filled by scanlines through pixel centres (the rings are
 // disjoint and hole-free, so even-odd filling is their union), then read by

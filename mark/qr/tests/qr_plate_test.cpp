@@ -9,7 +9,7 @@
 #include "base/float_text.h"
 
 namespace kolvo::mark {
-namespace {
+namespace qr_plate_test {
 
 // A payload that encodes as a version-2 symbol (25 modules): 20 bytes verbatim.
 QrPlate plate_of(double w, double h, bool round, const char* top = "", const char* bottom = "") {

@@ -8,7 +8,7 @@
 #include "mark/sign/tests/sign_test_support.h"
 
 namespace kolvo::mark {
-namespace {
+namespace award_face_test {
 
 using geometry::Polygon;
 using geometry::Rect;

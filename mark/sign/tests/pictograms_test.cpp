@@ -8,7 +8,7 @@
 #include "mark/sign/tests/sign_test_support.h"
 
 namespace kolvo::mark {
-namespace {
+namespace pictograms_test {
 
 using geometry::PolygonSet;
 

@@ -10,7 +10,7 @@
 #include "mark/sign/tests/sign_test_support.h"
 
 namespace kolvo::mark {
-namespace {
+namespace safety_signs_test {
 
 using geometry::Polygon;
 using geometry::Rect;

@@ -11,7 +11,7 @@
 #include "mark/sign/tests/sign_test_support.h"
 
 namespace kolvo::mark {
-namespace {
+namespace sign_canvas_test {
 
 SignCanvas canvas() {
   auto made = SignCanvas::create();

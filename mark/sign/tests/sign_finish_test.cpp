@@ -10,7 +10,7 @@
 #include "mark/sign/tests/sign_test_support.h"
 
 namespace kolvo::mark {
-namespace {
+namespace sign_finish_test {
 
 using geometry::Polygon;
 

@@ -11,7 +11,7 @@
 #include "mark/tests/mark_test_support.h"
 
 namespace kolvo::mark {
-namespace {
+namespace sign_marks_test {
 
 using product::EvalScope;
 using product::PartGeometry;

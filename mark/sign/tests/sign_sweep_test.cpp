@@ -19,7 +19,7 @@
 #include "mark/svg_art.h"
 
 namespace kolvo::mark {
-namespace {
+namespace sign_sweep_test {
 
 constexpr double kGroove = 0.8;
 // Offsets are exact for lines and arcs; the offset check of the polygon

@@ -25,7 +25,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace bin_builders_test {
 
 using geometry::Point;
 using geometry::Rect;

@@ -16,7 +16,7 @@
 #include "product/expr/part_sections.h"
 
 namespace kolvo::product {
-namespace {
+namespace builder_kinds_test {
 
 Result<Definition> definition_of(const std::string& text) {
   auto root = parse_toml(text);

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace kolvo::product {
-namespace {
+namespace cabinet_layout_test {
 
 TomlValue num(double v) { return TomlValue::floating(v); }
 TomlValue text(const std::string& s) { return TomlValue::string("'" + s + "'"); }

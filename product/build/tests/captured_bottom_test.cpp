@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace kolvo::product {
-namespace {
+namespace captured_bottom_test {
 
 TomlTable table(std::initializer_list<std::pair<std::string, TomlValue>> entries) {
   TomlTable t;

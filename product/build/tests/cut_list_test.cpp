@@ -12,7 +12,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace cut_list_test {
 
 using geometry::Polygon;
 using geometry::Point;

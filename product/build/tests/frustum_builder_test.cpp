@@ -17,7 +17,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace frustum_builder_test {
 
 using geometry::Point;
 using geometry::Rect;

@@ -15,7 +15,7 @@
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {
-namespace {
+namespace game_builders_test {
 
 using testing::KindFixture;
 using testing::num;

@@ -8,7 +8,7 @@
 #include "product/definition/toml_document.h"
 
 namespace kolvo::product {
-namespace {
+namespace part_builder_test {
 
 using geometry::Point;
 using geometry::Polygon;

@@ -15,7 +15,7 @@
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {
-namespace {
+namespace pocket_stand_builder_test {
 
 using testing::KindFixture;
 using testing::num;

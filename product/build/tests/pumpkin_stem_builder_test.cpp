@@ -19,7 +19,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace pumpkin_stem_builder_test {
 
 using geometry::Point;
 using geometry::Polygon;

@@ -19,7 +19,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace qr_plate_builder_test {
 
 using testing::KindFixture;
 using testing::num;

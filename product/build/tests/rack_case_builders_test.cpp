@@ -21,7 +21,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace rack_case_builders_test {
 
 using geometry::Point;
 using geometry::Rect;

@@ -20,7 +20,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace rack_member_builders_test {
 
 using geometry::Point;
 using geometry::Rect;

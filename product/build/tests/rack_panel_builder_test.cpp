@@ -17,7 +17,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace rack_panel_builder_test {
 
 using geometry::Polygon;
 using geometry::Rect;

@@ -7,7 +7,7 @@
 #include "product/build/arc_rise.h"
 
 namespace kolvo::product {
-namespace {
+namespace rib_layout_test {
 
 SpecTable section(std::initializer_list<std::pair<std::string, TomlValue>> entries) {
   SpecTable table;

@@ -8,7 +8,7 @@
 #include "product/expr/eval_scope.h"
 
 namespace kolvo::product {
-namespace {
+namespace section_layouts_test {
 
 TomlTable table(std::initializer_list<std::pair<std::string, TomlValue>> entries) {
   TomlTable t;

@@ -12,7 +12,7 @@
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {
-namespace {
+namespace spec_readers_test {
 
 using testing::KindFixture;
 using testing::num;

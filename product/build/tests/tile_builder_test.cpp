@@ -12,7 +12,7 @@
 #include "product/build/tile_builder.h"
 
 namespace kolvo::product {
-namespace {
+namespace tile_builder_test {
 
 using testing::KindFixture;
 using testing::num;

@@ -24,7 +24,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace tray_builders_test {
 
 using testing::KindFixture;
 using testing::num;

@@ -11,7 +11,7 @@
 #include "product/build/upright_fob_builder.h"
 
 namespace kolvo::product {
-namespace {
+namespace upright_fob_builder_test {
 
 using testing::KindFixture;
 using testing::num;

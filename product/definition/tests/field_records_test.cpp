@@ -8,7 +8,7 @@
 #include "product/definition/value_forms.h"
 
 namespace kolvo::product {
-namespace {
+namespace field_records_test {
 
 using testing::read_snippet;
 using testing::snippet_error;
@@ -192,7 +192,7 @@ layer = {}
 }  // namespace kolvo::product
 
 namespace kolvo::product {
-namespace {
+namespace field_records_test {
 
 TEST(FieldRecords, AssemblyStepsNestUpToTheReadersDepthLimit) {
   auto nested = [](int levels) {
@@ -218,7 +218,7 @@ TEST(FieldRecords, AssemblyStepsNestUpToTheReadersDepthLimit) {
 }  // namespace kolvo::product
 
 namespace kolvo::product {
-namespace {
+namespace field_records_test {
 
 using testing::error_line;
 using testing::parse_or_die;

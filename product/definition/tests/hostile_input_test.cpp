@@ -12,7 +12,7 @@
 #include "product/definition/toml_document.h"
 
 namespace kolvo::product {
-namespace {
+namespace hostile_input_test {
 
 // A message quoting an excerpt is at most the excerpt plus its own words.
 constexpr std::size_t kBoundedMessage = kMessageQuoteBytes + 200;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace kolvo::product {
-namespace {
+namespace presets_text_test {
 
 Result<std::vector<Preset>> resolve(const std::string& sizes_text) {
   const PackText sizes{"sizes.toml", sizes_text};

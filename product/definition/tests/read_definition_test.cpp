@@ -8,7 +8,7 @@
 #include "product/definition/value_forms.h"
 
 namespace kolvo::product {
-namespace {
+namespace read_definition_test {
 
 using testing::read_snippet;
 using testing::snippet_error;

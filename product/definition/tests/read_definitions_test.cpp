@@ -9,7 +9,7 @@
 #include "tests/support/source_dir.h"
 
 namespace kolvo::product {
-namespace {
+namespace read_definitions_test {
 
 std::string fixture(const std::string& path) {
   std::ifstream in(std::string(KOLVO_SOURCE_DIR) + "/product/definition/tests/fixtures/" + path);

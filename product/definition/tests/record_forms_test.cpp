@@ -10,7 +10,7 @@
 #include "product/definition/tests/reader_test_support.h"
 
 namespace kolvo::product {
-namespace {
+namespace record_forms_test {
 
 using testing::parse_or_die;
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace kolvo::product {
-namespace {
+namespace spec_table_test {
 
 TomlEntry entry(std::string key, TomlValue value) { return TomlEntry{std::move(key), std::move(value), {}}; }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace kolvo::product {
-namespace {
+namespace toml_document_test {
 
 std::vector<std::string> keys_of(const TomlValue& table) {
   std::vector<std::string> keys;

@@ -17,7 +17,7 @@
 #include "product/definition/toml_document.h"
 
 namespace kolvo::product {
-namespace {
+namespace toml_writer_test {
 
 // Equal as the reader gives them back, a NaN equal to a NaN, key order included.
 bool same(const TomlValue& a, const TomlValue& b) {

@@ -11,7 +11,7 @@
 #include "product/expr/walls.h"
 
 namespace kolvo::product {
-namespace {
+namespace derived_values_test {
 
 TomlValue text(std::string s) { return TomlValue::string(std::move(s)); }
 TomlValue num(double v) { return TomlValue::floating(v); }
@@ -403,7 +403,7 @@ TEST(JointValues, TabMortiseAndPivot) {
 }  // namespace kolvo::product
 
 namespace kolvo::product {
-namespace {
+namespace derived_values_test {
 
 // The kinds whose layouts come from the builders answer their parts only once
 // the product layer installs a handler: until then a clear failure, never the

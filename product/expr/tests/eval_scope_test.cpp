@@ -8,7 +8,7 @@
 #include "product/expr/definition_values.h"
 
 namespace kolvo::product {
-namespace {
+namespace eval_scope_test {
 
 ValueMap values_of(std::initializer_list<std::pair<std::string, ExprValue>> entries) {
   ValueMap map;

@@ -7,7 +7,7 @@
 #include <string>
 
 namespace kolvo::product {
-namespace {
+namespace eval_test {
 
 // Answers from a fixed map and counts the questions; unknown names fail.
 class MapResolver : public NameResolver {

@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace kolvo::product {
-namespace {
+namespace expr_value_test {
 
 using V = ExprValue;
 

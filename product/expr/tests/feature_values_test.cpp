@@ -7,7 +7,7 @@
 #include <string>
 
 namespace kolvo::product {
-namespace {
+namespace feature_values_test {
 
 TomlValue num(double v) { return TomlValue::floating(v); }
 

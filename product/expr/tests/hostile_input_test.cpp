@@ -10,7 +10,7 @@
 #include "product/expr/eval_scope.h"
 
 namespace kolvo::product {
-namespace {
+namespace hostile_input_test {
 
 // let x0 = make(0), x1 = make(1), ... x{count-1} = make(count - 1).
 template <class Make>

@@ -6,7 +6,7 @@
 #include "product/expr/item_values.h"
 
 namespace kolvo::product {
-namespace {
+namespace item_values_test {
 
 TEST(ExpectNumber, OnlyANumIsANumber) {
   auto three = expect_number(ExprValue::num(3.5));

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace kolvo::product {
-namespace {
+namespace line_text_test {
 
 // A font of 32 units with the first code 32: glyphs for the space (advance 10),
 // '!' (advance 12) and so on up to '8' (advance 20), nothing beyond.

@@ -7,7 +7,7 @@
 #include "product/expr/expr_token.h"
 
 namespace kolvo::product {
-namespace {
+namespace parser_test {
 
 // A fully bracketed rendering of a tree, so precedence shows in the text.
 std::string show(const Expr& e) {

@@ -7,7 +7,7 @@
 #include <string>
 
 namespace kolvo::product {
-namespace {
+namespace t_slide_test {
 
 TomlValue num(double v) { return TomlValue::floating(v); }
 

@@ -12,7 +12,7 @@
 #include "product/expr/line_text.h"
 
 namespace kolvo::product {
-namespace {
+namespace text_bands_test {
 
 // Answers from a fixed map; any other name fails as the scope would.
 class MapResolver : public NameResolver {
@@ -125,7 +125,7 @@ TEST(EvalTextBandFunction, DispatchesByName) {
 }  // namespace kolvo::product
 
 namespace kolvo::product {
-namespace {
+namespace text_bands_test {
 
 // The functions as product definitions call them, through the parser and the evaluator.
 TEST(TextBandFunctions, FromDefinitionTexts) {

@@ -9,7 +9,7 @@
 #include "product/kind_records/whole_number.h"
 
 namespace kolvo::product {
-namespace {
+namespace cut_params_test {
 
 using mark::Settings;
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 namespace kolvo::product {
-namespace {
+namespace linspace_test {
 
 TEST(Linspace, EndsMidpointAndCount) {
   EXPECT_EQ(*linspace(0, 10, 1), (std::vector<double>{5}));

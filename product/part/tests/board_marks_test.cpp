@@ -9,7 +9,7 @@
 #include "mark/base/line_font.h"
 
 namespace kolvo::product {
-namespace {
+namespace board_marks_test {
 
 TEST(PieceLabel, OneCopyIsThePartNumberAloneSeveralAddTheCopy) {
   EXPECT_EQ(piece_label(0, 0, 1), "1");

@@ -17,7 +17,7 @@
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::product {
-namespace {
+namespace board_pieces_test {
 
 using geometry::Point;
 using geometry::Polygon;

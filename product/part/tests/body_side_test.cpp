@@ -5,7 +5,7 @@
 #include <memory>
 
 namespace kolvo::product {
-namespace {
+namespace body_side_test {
 
 using geometry::Point;
 using geometry::Polygon;

@@ -6,7 +6,7 @@
 #include <numbers>
 
 namespace kolvo::product {
-namespace {
+namespace contour_builder_test {
 
 using geometry::EdgeArc;
 using geometry::Point;

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace kolvo::product {
-namespace {
+namespace job_part_test {
 
 CutListEntry entry(std::string name, std::uint32_t copies, double width = 40.0) {
   return CutListEntry{PartGeometry(std::move(name), geometry::Polygon::rect(0, 0, width, 20).value(), 3.0), copies};

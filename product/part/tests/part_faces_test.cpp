@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace kolvo::product {
-namespace {
+namespace part_faces_test {
 
 using geometry::Point;
 using geometry::Polygon;
@@ -79,7 +79,7 @@ TEST(TurnedOverFace, RefusesWhatTheCheckRefuses) {
 }  // namespace kolvo::product
 
 namespace kolvo::product {
-namespace {
+namespace part_faces_test {
 
 TEST(MirroredY, ReversesTheRingKeepsArcSensesAndUndoesItself) {
   // A slot with one rounded end: three straight sides and one arc.

@@ -7,7 +7,7 @@
 #include "product/part/polygon_moves.h"
 
 namespace kolvo::product {
-namespace {
+namespace part_geometry_test {
 
 using geometry::EdgeArc;
 using geometry::EdgeArcKind;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace kolvo::product {
-namespace {
+namespace piece_name_test {
 
 TEST(PieceName, ReadsItemPartAndCopyAndWritesThemBack) {
   struct Case {

@@ -7,7 +7,7 @@
 #include <numbers>
 
 namespace kolvo::product {
-namespace {
+namespace placed_part_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 

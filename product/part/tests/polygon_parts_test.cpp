@@ -5,7 +5,7 @@
 #include <limits>
 
 namespace kolvo::product {
-namespace {
+namespace polygon_parts_test {
 
 using geometry::EdgeArc;
 using geometry::EdgeArcKind;

@@ -9,7 +9,7 @@
 #include "geometry/edge_arc.h"
 
 namespace kolvo::product {
-namespace {
+namespace tab_edges_test {
 
 using geometry::EdgeArc;
 using geometry::Point;

@@ -9,7 +9,7 @@
 #include "server/error/tests/captured_log.h"
 
 namespace kolvo::server {
-namespace {
+namespace blocking_pool_test {
 
 TEST(BlockingPool, ThreadCountIsBounded) {
   EXPECT_EQ(BlockingPool(0).thread_count(), 1u);

@@ -11,7 +11,7 @@
 #include "server/error/tests/captured_log.h"
 
 namespace kolvo::server {
-namespace {
+namespace api_error_test {
 
 TEST(ApiError, BodyIsCodeThenMessage) {
   struct Case {

@@ -14,7 +14,7 @@
 #include "server/events/frames/frames.h"
 
 namespace kolvo::server {
-namespace {
+namespace event_hub_test {
 
 using namespace std::chrono_literals;
 using service::OutgoingClose;

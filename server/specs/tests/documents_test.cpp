@@ -20,7 +20,7 @@
 #include "tests/support/source_dir.h"
 
 namespace kolvo::server {
-namespace {
+namespace documents_test {
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;

@@ -9,7 +9,7 @@
 #include <thread>
 
 namespace kolvo::server {
-namespace {
+namespace nest_threads_test {
 
 using namespace std::chrono_literals;
 

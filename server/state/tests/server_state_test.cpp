@@ -16,7 +16,7 @@
 #include "service/serve/serve.h"
 
 namespace kolvo::server {
-namespace {
+namespace server_state_test {
 
 namespace fs = std::filesystem;
 

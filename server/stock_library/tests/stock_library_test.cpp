@@ -13,7 +13,7 @@
 #include "tests/support/source_dir.h"
 
 namespace kolvo::server {
-namespace {
+namespace stock_library_test {
 
 using json = nlohmann::ordered_json;
 namespace fs = std::filesystem;

@@ -16,7 +16,7 @@
 #include "design/store/file_replace.h"
 
 namespace kolvo::service {
-namespace {
+namespace replace_file_test {
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace kolvo::service {
-namespace {
+namespace outbox_test {
 
 using namespace std::chrono_literals;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace kolvo::service {
-namespace {
+namespace router_test {
 
 // A handler that answers which route ran and what it captured.
 Handler named(std::string name) {

@@ -10,7 +10,7 @@
 #include <sstream>
 
 namespace kolvo::service {
-namespace {
+namespace serve_test {
 
 namespace fs = std::filesystem;
 

@@ -18,7 +18,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo {
-namespace {
+namespace reference_test {
 
 using geometry::Point;
 using geometry::Polygon;

@@ -14,7 +14,7 @@
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {
-namespace {
+namespace assembly_steps_test {
 
 using testing::KindFixture;
 using testing::num;

@@ -13,7 +13,7 @@
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {
-namespace {
+namespace bent_member_test {
 
 using testing::KindFixture;
 using testing::num;

@@ -13,7 +13,7 @@
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {
-namespace {
+namespace box_kind_checks_test {
 
 using mark::Settings;
 using testing::KindFixture;

@@ -13,7 +13,7 @@
 #include "product/expr/definition_values.h"
 
 namespace kolvo::product {
-namespace {
+namespace fold_frame_test {
 
 using testing::KindFixture;
 using testing::num;

@@ -11,7 +11,7 @@
 #include <string>
 
 namespace kolvo::product {
-namespace {
+namespace hardware_solids_test {
 
 using exporting::Face;
 using exporting::Rgb;

@@ -13,7 +13,7 @@
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {
-namespace {
+namespace kind_checks_test {
 
 using mark::Settings;
 using testing::KindFixture;
@@ -210,7 +210,7 @@ TEST(QrPlateAndClipChecks, RefusalsPassUnchanged) {
 }  // namespace kolvo::product
 
 namespace kolvo::product {
-namespace {
+namespace kind_checks_test {
 
 using mark::Settings;
 using testing::KindFixture;

@@ -14,7 +14,7 @@
 #include "product/expr/expr.h"
 
 namespace kolvo::product {
-namespace {
+namespace text_template_test {
 
 struct TemplateScope {
   Definition definition;

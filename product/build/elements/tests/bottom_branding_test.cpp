@@ -14,7 +14,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace bottom_branding_test {
 
 using geometry::Polygon;
 using geometry::Rect;

@@ -13,7 +13,7 @@
 #include "product/expr/definition_values.h"
 
 namespace kolvo::product {
-namespace {
+namespace bottoms_test {
 
 using geometry::Point;
 using geometry::Polygon;

@@ -15,7 +15,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace box_vents_test {
 
 using geometry::Point;
 using geometry::Polygon;

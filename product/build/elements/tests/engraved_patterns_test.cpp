@@ -12,7 +12,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace engraved_patterns_test {
 
 using geometry::Point;
 using geometry::Polygon;

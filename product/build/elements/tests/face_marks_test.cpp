@@ -14,7 +14,7 @@
 #include "product/part/contour_builder.h"
 
 namespace kolvo::product {
-namespace {
+namespace face_marks_test {
 
 using geometry::Point;
 using geometry::Polygon;

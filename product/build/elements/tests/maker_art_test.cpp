@@ -14,7 +14,7 @@
 #include "product/build/elements/maker_lines.h"
 
 namespace kolvo::product {
-namespace {
+namespace maker_art_test {
 
 namespace fs = std::filesystem;
 using mark::Settings;
@@ -38,7 +38,7 @@ TEST(OrderSerialLines, FromTheTwoSettings) {
       {settings_of({{"ORDER_NO", 1042}, {"SERIAL_NO", 3}}), {"Order No. 1042", "Serial No. 3"}},
       {settings_of({{"ORDER_NO", 2.5}, {"SERIAL_NO", "B 12"}}), {"Order No. 2.5", "Serial No. B 12"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(order_serial_lines(c.settings), c.lines);
+  for (const Case& c : cases) EXPECT_EQ(product::order_serial_lines(c.settings), c.lines);
 }
 
 // What an art setting resolved to: "none", "builtin logo", "builtin lettermark",
@@ -82,7 +82,7 @@ TEST(MakerMarkArt, ResolvesTheChosenSetting) {
       {settings_of({{"MAKER_LOGO", "<svg"}}), "cannot parse SVG artwork: "},
   };
   for (const Case& c : cases) {
-    const std::string got = resolved(maker_mark_art(c.settings));
+    const std::string got = resolved(product::maker_mark_art(c.settings));
     if (c.expected.ends_with(": ")) {
       EXPECT_TRUE(got.starts_with(c.expected)) << got;
     } else {

@@ -12,7 +12,7 @@
 #include "product/build/elements/tests/maker_test_support.h"
 
 namespace kolvo::product {
-namespace {
+namespace maker_blocks_test {
 
 using test::settings_of;
 using test::strokes_bounds;

@@ -12,7 +12,7 @@
 #include "product/build/elements/tests/maker_test_support.h"
 
 namespace kolvo::product {
-namespace {
+namespace maker_layout_test {
 
 using test::art_bounds;
 using test::polygons_bounds;

@@ -14,7 +14,7 @@
 #include "product/build/elements/tests/maker_test_support.h"
 
 namespace kolvo::product {
-namespace {
+namespace maker_mark_test {
 
 using geometry::Polygon;
 using test::settings_of;

@@ -12,7 +12,7 @@
 #include "product/build/elements/tests/element_test_support.h"
 
 namespace kolvo::product {
-namespace {
+namespace outline_test {
 
 using geometry::Point;
 using geometry::Polygon;

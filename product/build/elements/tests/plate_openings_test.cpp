@@ -13,7 +13,7 @@
 #include "product/build/joinery/ring_panel.h"
 
 namespace kolvo::product {
-namespace {
+namespace plate_openings_test {
 
 using geometry::Point;
 using geometry::Polygon;

@@ -12,7 +12,7 @@
 #include "product/build/elements/tests/plate_test_support.h"
 
 namespace kolvo::product {
-namespace {
+namespace plate_outline_test {
 
 using geometry::Point;
 using geometry::Polygon;

@@ -19,7 +19,7 @@
 #include "tests/support/source_dir.h"
 
 namespace kolvo::product {
-namespace {
+namespace plate_test {
 
 using geometry::Polygon;
 

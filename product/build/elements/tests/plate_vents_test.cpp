@@ -12,7 +12,7 @@
 #include "product/expr/feature_values.h"
 
 namespace kolvo::product {
-namespace {
+namespace plate_vents_test {
 
 using geometry::Point;
 using geometry::Polygon;

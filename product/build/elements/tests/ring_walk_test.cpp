@@ -16,7 +16,7 @@
 #include "product/build/elements/tests/plate_test_support.h"
 
 namespace kolvo::product {
-namespace {
+namespace ring_walk_test {
 
 using geometry::Point;
 using geometry::Polygon;

@@ -9,7 +9,7 @@
 #include "product/build/kinds/pumpkin_stem_layout.h"
 
 namespace kolvo::product {
-namespace {
+namespace stem_cuts_test {
 
 using geometry::Polygon;
 

@@ -8,7 +8,7 @@
 #include "geometry/polygon.h"
 
 namespace kolvo::product {
-namespace {
+namespace strip_lettering_test {
 
 using geometry::Polygon;
 using geometry::Rect;

@@ -13,7 +13,7 @@
 #include "product/build/elements/tests/plate_test_support.h"
 
 namespace kolvo::product {
-namespace {
+namespace t_slide_slots_test {
 
 // A square ring of walls 100 out, t 5, fit.slide 0.2, corner radius 1.6375;
 // the ear panel on side 1 has a wider head.

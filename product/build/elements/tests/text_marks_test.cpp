@@ -11,7 +11,7 @@
 #include "product/build/elements/tests/element_test_support.h"
 
 namespace kolvo::product {
-namespace {
+namespace text_marks_test {
 
 using geometry::Point;
 using geometry::Polygon;

@@ -11,7 +11,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace vent_grille_test {
 
 using geometry::Point;
 using geometry::Polygon;

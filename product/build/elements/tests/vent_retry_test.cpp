@@ -8,7 +8,7 @@
 #include "product/part/contour_builder.h"
 
 namespace kolvo::product {
-namespace {
+namespace vent_retry_test {
 
 using geometry::Polygon;
 using geometry::Rect;

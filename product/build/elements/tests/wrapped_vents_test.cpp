@@ -7,7 +7,7 @@
 #include "product/part/polygon_moves.h"
 
 namespace kolvo::product {
-namespace {
+namespace wrapped_vents_test {
 
 using geometry::Polygon;
 using geometry::Rect;

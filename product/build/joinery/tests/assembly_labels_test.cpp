@@ -6,7 +6,7 @@
 #include "product/build/joinery/tab_slot_mates.h"
 
 namespace kolvo::product {
-namespace {
+namespace assembly_labels_test {
 
 using geometry::Point;
 using geometry::Polygon;

@@ -10,7 +10,7 @@
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::product {
-namespace {
+namespace edge_tabs_test {
 
 using geometry::EdgeArc;
 using geometry::Point;

@@ -17,7 +17,7 @@
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::product {
-namespace {
+namespace finger_box_test {
 
 using geometry::Point;
 using geometry::Polygon;

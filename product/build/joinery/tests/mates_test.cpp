@@ -8,7 +8,7 @@
 #include "product/build/joinery/u_notch.h"
 
 namespace kolvo::product {
-namespace {
+namespace mates_test {
 
 using geometry::Point;
 

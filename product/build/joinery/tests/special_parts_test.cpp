@@ -13,7 +13,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace special_parts_test {
 
 using geometry::Point;
 using testing::KindFixture;

@@ -10,7 +10,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace stacking_edge_test {
 
 using geometry::Point;
 

@@ -9,7 +9,7 @@
 #include "product/build/joinery/tabbed_panel.h"
 
 namespace kolvo::product {
-namespace {
+namespace tab_rows_test {
 
 using geometry::Point;
 using geometry::Polygon;

@@ -21,7 +21,7 @@
 #include "product/part/part_edits.h"
 
 namespace kolvo::product {
-namespace {
+namespace wall_features_test {
 
 using geometry::Point;
 using geometry::Polygon;

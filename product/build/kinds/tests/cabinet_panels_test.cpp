@@ -13,7 +13,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace cabinet_panels_test {
 
 using geometry::Point;
 using geometry::Rect;

@@ -18,7 +18,7 @@
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {
-namespace {
+namespace dice_tower_geometry_test {
 
 using namespace dice_tower;
 using geometry::Point;

@@ -10,7 +10,7 @@
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {
-namespace {
+namespace dice_tower_test {
 
 using testing::KindFixture;
 using testing::num;

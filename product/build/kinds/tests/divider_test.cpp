@@ -14,7 +14,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace divider_test {
 
 using testing::KindFixture;
 using testing::num;

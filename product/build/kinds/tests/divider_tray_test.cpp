@@ -16,7 +16,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace divider_tray_test {
 
 using geometry::Point;
 using testing::HoleBox;

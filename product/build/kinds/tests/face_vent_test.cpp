@@ -10,7 +10,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace face_vent_test {
 
 using geometry::Rect;
 using testing::KindFixture;

@@ -16,7 +16,7 @@
 #include "product/expr/part_sections.h"
 
 namespace kolvo::product {
-namespace {
+namespace frustum_sign_text_test {
 
 using geometry::Rect;
 using testing::KindFixture;

@@ -11,7 +11,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace pumpkin_stem_hooks_test {
 
 using geometry::EdgeArc;
 using geometry::Point;

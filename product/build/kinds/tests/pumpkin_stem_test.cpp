@@ -11,7 +11,7 @@
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {
-namespace {
+namespace pumpkin_stem_test {
 
 using testing::KindFixture;
 using testing::num;

@@ -9,7 +9,7 @@
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {
-namespace {
+namespace qr_plate_layout_test {
 
 using testing::KindFixture;
 using testing::text;

@@ -15,7 +15,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace rack_cantilever_test {
 
 using geometry::Point;
 using geometry::Rect;

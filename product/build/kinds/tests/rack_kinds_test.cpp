@@ -11,7 +11,7 @@
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {
-namespace {
+namespace rack_kinds_test {
 
 using geometry::Rect;
 using testing::KindFixture;

@@ -14,7 +14,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace rack_manager_test {
 
 using geometry::Point;
 using geometry::Rect;

@@ -13,7 +13,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace rack_mini_test {
 
 using geometry::Point;
 using geometry::Rect;

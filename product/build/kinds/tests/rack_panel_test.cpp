@@ -13,7 +13,7 @@
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {
-namespace {
+namespace rack_panel_test {
 
 using geometry::Point;
 using geometry::Rect;

@@ -17,7 +17,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace rack_shelf_test {
 
 using geometry::Point;
 using geometry::Rect;

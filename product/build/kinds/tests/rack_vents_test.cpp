@@ -11,7 +11,7 @@
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {
-namespace {
+namespace rack_vents_test {
 
 using geometry::Polygon;
 using geometry::Rect;

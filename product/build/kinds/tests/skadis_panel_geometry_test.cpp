@@ -10,7 +10,7 @@
 #include "product/build/kinds/skadis_panel_geometry.h"
 
 namespace kolvo::product {
-namespace {
+namespace skadis_panel_geometry_test {
 
 using geometry::Point;
 

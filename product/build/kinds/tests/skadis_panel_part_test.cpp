@@ -22,7 +22,7 @@
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::product {
-namespace {
+namespace skadis_panel_part_test {
 
 using geometry::Point;
 using testing::KindFixture;

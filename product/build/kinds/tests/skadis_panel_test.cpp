@@ -13,7 +13,7 @@
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {
-namespace {
+namespace skadis_panel_test {
 
 using geometry::Point;
 using testing::KindFixture;

@@ -13,7 +13,7 @@
 #include "product/build/kinds/tile_layout.h"
 
 namespace kolvo::product {
-namespace {
+namespace tile_layout_test {
 
 using testing::KindFixture;
 using testing::num;

@@ -15,7 +15,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace tray_test {
 
 using testing::HoleBox;
 using testing::KindFixture;

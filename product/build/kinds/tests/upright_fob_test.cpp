@@ -20,7 +20,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace upright_fob_test {
 
 using testing::KindFixture;
 using testing::num;

@@ -18,7 +18,7 @@
 #include "product/build/kinds/ur_box_geometry.h"
 
 namespace kolvo::product {
-namespace {
+namespace ur_box_geometry_test {
 
 using geometry::Polygon;
 using testing::KindFixture;

@@ -15,7 +15,7 @@
 #include "product/build/kinds/ur_box_layout.h"
 
 namespace kolvo::product {
-namespace {
+namespace ur_box_test {
 
 using testing::KindFixture;
 using testing::num;

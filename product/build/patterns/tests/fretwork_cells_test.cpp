@@ -7,7 +7,7 @@
 #include "product/build/patterns/fretwork_random.h"
 
 namespace kolvo::product {
-namespace {
+namespace fretwork_cells_test {
 
 using geometry::Point;
 using geometry::Polygon;

@@ -13,7 +13,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace fretwork_outline_test {
 
 using geometry::EdgeArc;
 using geometry::Point;

@@ -14,7 +14,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace fretwork_styles_test {
 
 using geometry::Polygon;
 using geometry::Rect;

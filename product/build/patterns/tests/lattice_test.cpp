@@ -9,7 +9,7 @@
 #include "product/build/patterns/tiling.h"
 
 namespace kolvo::product {
-namespace {
+namespace lattice_test {
 
 using geometry::Point;
 using geometry::Polygon;

@@ -7,7 +7,7 @@
 #include "geometry/polygon_set.h"
 
 namespace kolvo::product {
-namespace {
+namespace part_patterns_test {
 
 using geometry::Polygon;
 using geometry::PolygonSet;

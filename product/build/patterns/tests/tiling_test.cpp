@@ -12,7 +12,7 @@
 #include "product/build/patterns/tile_pattern.h"
 
 namespace kolvo::product {
-namespace {
+namespace tiling_test {
 
 using geometry::Point;
 using Ring = std::vector<Point>;

@@ -10,7 +10,7 @@
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {
-namespace {
+namespace vent_openings_test {
 
 using geometry::Point;
 using geometry::Polygon;

@@ -15,7 +15,7 @@
 #include "server/error/tests/captured_log.h"
 
 namespace kolvo::server {
-namespace {
+namespace packs_test {
 
 namespace fs = std::filesystem;
 

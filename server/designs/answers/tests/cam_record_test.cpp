@@ -16,7 +16,7 @@
 #include "api_model/json_value_reader.h"
 
 namespace kolvo::server {
-namespace {
+namespace cam_record_test {
 
 using api_model::CamSettings;
 using nlohmann::ordered_json;

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace kolvo::server {
-namespace {
+namespace design_item_test {
 
 using nlohmann::ordered_json;
 namespace aj = api_model;

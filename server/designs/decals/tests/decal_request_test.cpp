@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 namespace kolvo::server {
-namespace {
+namespace decal_request_test {
 
 // Body text through all three steps: the decal, or the first refusal's sentence.
 struct Outcome {

@@ -28,7 +28,7 @@
 #include "server/designs/stocks/design_stocks.h"
 
 namespace kolvo::server {
-namespace {
+namespace registry_edits_test {
 
 using namespace std::chrono_literals;
 using nlohmann::ordered_json;

@@ -24,7 +24,7 @@
 #include "server/designs/stocks/design_stocks.h"
 
 namespace kolvo::server {
-namespace {
+namespace lookups_test {
 
 using namespace std::chrono_literals;
 

@@ -16,7 +16,7 @@
 #include "product/tests/stub_product.h"
 
 namespace kolvo::server {
-namespace {
+namespace new_item_test {
 
 using nlohmann::ordered_json;
 

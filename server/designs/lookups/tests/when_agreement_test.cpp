@@ -17,7 +17,7 @@
 #include "server/designs/answers/param_json.h"
 
 namespace kolvo::server {
-namespace {
+namespace when_agreement_test {
 
 TEST(WhenAgreement, TheFormsAndTheProductLanguageAgreeOnTheCatalog) {
   std::size_t compared = 0;

@@ -28,7 +28,7 @@
 #include "service/outbox/outbox.h"
 
 namespace kolvo::server {
-namespace {
+namespace rebuild_test {
 
 using namespace std::chrono_literals;
 

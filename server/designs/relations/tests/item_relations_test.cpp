@@ -11,7 +11,7 @@
 #include "product/tests/stub_product.h"
 
 namespace kolvo::server {
-namespace {
+namespace item_relations_test {
 
 // A product of a given id whose inside is fixed (none: not a box), or whose
 // inside fails to evaluate. The inside follows the host's own "L" when it has

@@ -22,7 +22,7 @@
 #include "tests/support/source_dir.h"
 
 namespace kolvo::server {
-namespace {
+namespace sheet_test {
 
 using geometry::EdgeArc;
 using geometry::Polygon;

@@ -14,7 +14,7 @@
 #include "product/tests/stub_product.h"
 
 namespace kolvo::server {
-namespace {
+namespace design_state_test {
 
 using product::test::StubProduct;
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace kolvo::server {
-namespace {
+namespace item_body_test {
 
 design::Decal decal(const std::string& payload, double width = 40.0) {
   design::Decal d;

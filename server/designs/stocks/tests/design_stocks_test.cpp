@@ -12,7 +12,7 @@
 #include "design/settings/stock_settings.h"
 
 namespace kolvo::server {
-namespace {
+namespace design_stocks_test {
 
 using List = mark::SettingValue::List;
 

@@ -18,7 +18,7 @@
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::server {
-namespace {
+namespace sheet_summary_test {
 
 struct Plate {
   std::string name;

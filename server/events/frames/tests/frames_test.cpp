@@ -14,7 +14,7 @@
 #include "server/error/tests/captured_log.h"
 
 namespace kolvo::server {
-namespace {
+namespace frames_test {
 
 using nlohmann::ordered_json;
 

@@ -26,7 +26,7 @@
 #include "server/export/text/panel_texts.h"
 
 namespace kolvo::server {
-namespace {
+namespace catalog_panels_test {
 
 namespace fs = std::filesystem;
 using testing::ExportSession;

@@ -18,7 +18,7 @@
 #include "server/export/text/panel_texts.h"
 
 namespace kolvo::server {
-namespace {
+namespace panel_export_test {
 
 using testing::ExportSession;
 using testing::item_of;

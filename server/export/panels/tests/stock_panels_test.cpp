@@ -17,7 +17,7 @@
 #include "server/export/panels/tests/export_session.h"
 
 namespace kolvo::server {
-namespace {
+namespace stock_panels_test {
 
 using testing::ExportSession;
 using testing::item_of;

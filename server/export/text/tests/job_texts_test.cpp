@@ -20,7 +20,7 @@
 #include "tests/support/source_dir.h"
 
 namespace kolvo::server {
-namespace {
+namespace job_texts_test {
 
 std::string golden_path(const std::string& name) {
   return std::string(KOLVO_SOURCE_DIR) + "/server/export/text/tests/golden/" + name;

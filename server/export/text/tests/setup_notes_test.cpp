@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace kolvo::server {
-namespace {
+namespace setup_notes_test {
 
 const std::string kEngrave =
     "After engraving the front, turn the board over, butt it into the same datum corner and engrave this back face; "

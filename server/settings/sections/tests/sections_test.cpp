@@ -8,7 +8,7 @@
 #include "design/settings/stock_settings.h"
 
 namespace kolvo::server {
-namespace {
+namespace sections_test {
 
 std::vector<std::string> keys_of(const design::SettingsSchema& schema) {
   std::vector<std::string> keys;

@@ -20,7 +20,7 @@
 #include "design/store/file_replace.h"
 
 namespace kolvo::server {
-namespace {
+namespace settings_file_test {
 
 using design::ValueTree;
 

@@ -16,7 +16,7 @@
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {
-namespace {
+namespace box_mates_test {
 
 using testing::expected_mate;
 using testing::expect_mates_near;

@@ -10,7 +10,7 @@
 #include "product/build/joinery/mates/tests/mates_fixture.h"
 
 namespace kolvo::product {
-namespace {
+namespace cabinet_mates_test {
 
 using testing::expected_mate;
 using testing::KindFixture;

@@ -12,7 +12,7 @@
 #include "product/build/joinery/mates/tests/mates_fixture.h"
 
 namespace kolvo::product {
-namespace {
+namespace defined_layout_mates_test {
 
 using testing::expected_mate;
 using testing::expect_mates_near;

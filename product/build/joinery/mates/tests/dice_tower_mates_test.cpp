@@ -13,7 +13,7 @@
 #include "product/build/spec_readers.h"
 
 namespace kolvo::product {
-namespace {
+namespace dice_tower_mates_test {
 
 using testing::expected_mate;
 using testing::KindFixture;

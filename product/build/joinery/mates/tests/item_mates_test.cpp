@@ -25,7 +25,7 @@
 #include "product/build/spec_readers.h"
 
 namespace kolvo::product {
-namespace {
+namespace item_mates_test {
 
 using geometry::Point;
 using geometry::Polygon;

@@ -10,7 +10,7 @@
 #include "product/build/kinds/tests/kind_fixture.h"
 
 namespace kolvo::product {
-namespace {
+namespace mate_producers_test {
 
 using testing::expected_mate;
 using testing::KindFixture;

@@ -10,7 +10,7 @@
 #include "product/build/kinds/rack_baffle.h"
 
 namespace kolvo::product {
-namespace {
+namespace rack_baffle_mates_test {
 
 using testing::expected_mate;
 using testing::KindFixture;

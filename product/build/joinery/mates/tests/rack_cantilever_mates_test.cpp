@@ -11,7 +11,7 @@
 #include "product/build/kinds/rack_cantilever.h"
 
 namespace kolvo::product {
-namespace {
+namespace rack_cantilever_mates_test {
 
 using testing::expected_mate;
 using testing::KindFixture;

@@ -11,7 +11,7 @@
 #include "product/build/kinds/rack_manager.h"
 
 namespace kolvo::product {
-namespace {
+namespace rack_manager_mates_test {
 
 using testing::expected_mate;
 using testing::KindFixture;

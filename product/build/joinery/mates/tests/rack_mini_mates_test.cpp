@@ -11,7 +11,7 @@
 #include "product/build/kinds/rack_mini_layout.h"
 
 namespace kolvo::product {
-namespace {
+namespace rack_mini_mates_test {
 
 using testing::expected_mate;
 using testing::KindFixture;

@@ -12,7 +12,7 @@
 #include "product/build/kinds/rack_shelf_layout.h"
 
 namespace kolvo::product {
-namespace {
+namespace rack_shelf_mates_test {
 
 using testing::KindFixture;
 using testing::num;

@@ -13,7 +13,7 @@
 #include "product/build/joinery/ring_panel.h"
 
 namespace kolvo::product {
-namespace {
+namespace ring_mates_test {
 
 using testing::expected_mate;
 using testing::expect_mates_near;

@@ -11,7 +11,7 @@
 #include "product/build/spec_readers.h"
 
 namespace kolvo::product {
-namespace {
+namespace ur_box_mates_test {
 
 using testing::expected_mate;
 using testing::KindFixture;

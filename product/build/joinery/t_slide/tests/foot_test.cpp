@@ -8,7 +8,7 @@
 #include <cmath>
 
 namespace kolvo::product {
-namespace {
+namespace foot_test {
 
 using geometry::Point;
 

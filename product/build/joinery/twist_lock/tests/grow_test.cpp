@@ -12,7 +12,7 @@
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::product {
-namespace {
+namespace grow_test {
 
 using geometry::EdgeArc;
 using geometry::Point;

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace kolvo::product {
-namespace {
+namespace contour_relief_test {
 
 using geometry::EdgeArc;
 using geometry::Point;

@@ -12,7 +12,7 @@
 #include "product/build/patterns/relief/contour_relief.h"
 
 namespace kolvo::product {
-namespace {
+namespace relief_circles_test {
 
 using geometry::EdgeArc;
 using geometry::Point;

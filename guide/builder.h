@@ -1,0 +1,42 @@
+// The assembly guide document of one item: planned (the exploded poses, the
+// parts as cut, the finished item and the numbered, worded steps, the
+// product's fitting after them) when the planner can take the item apart,
+// else a fitting guide from the product's fitting texts alone, else nothing.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "guide/document.h"
+#include "product/product.h"
+
+namespace kolvo::guide {
+
+struct GuideContext {
+  std::vector<GuideExtraStep> extra_steps;
+  std::vector<std::shared_ptr<const product::Decal>> decals;
+  std::string order_label;
+  std::vector<std::pair<std::string, std::string>> part_panels;  // part name -> panel label, in insertion order
+  std::optional<GuideLogo> logo;
+  std::optional<std::string> footer_text;  // replaces the maker's identity in the footer
+  std::optional<std::string> notes;
+};
+
+// The document, none when the item gets no guide, or the first failure.
+Result<std::optional<GuideDocument>> build_guide_document(const product::Product& product,
+                                                          const product::Settings& settings,
+                                                          const GuideContext& context);
+
+// "Order {}" and the maker's "{name} · {address}" (unless both are the
+// defaults, or the context's footer text in its place), joined by " · ".
+std::optional<std::string> guide_footer(const GuideContext& context, const product::Settings& settings);
+
+// The first AfterStep entry whose `after` is 0 or beyond `count` fails with
+// "an extra step after step {}: the product has steps 1 to {}".
+Status check_extra_steps(std::span<const GuideExtraStep> extra_steps, std::uint64_t count);
+
+}  // namespace kolvo::guide

@@ -1,0 +1,44 @@
+// Every picture of a guide document drawn as a square PNG: what each view
+// shows (the parts as cut, the finished item, or one pose framed with the
+// other poses of its step), from which direction, how large. Distinct file
+// names are drawn once each, on the workers of parallel_map.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assembly/render/view_image.h"
+#include "base/result.h"
+#include "guide/document.h"
+
+namespace kolvo::guide {
+
+inline constexpr std::uint64_t kGuidePictureSide = 800;
+
+// File name -> PNG bytes, in the order the views are first met.
+struct GuideViewImages {
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> entries;
+  const std::vector<std::uint8_t>* find(std::string_view file_name) const;
+};
+
+// The frame holding every part seen along the unit direction: centred on
+// their bounds, the radius the largest reach of a corner across or down, at
+// least 1 mm.
+assembly::ViewFrame one_direction_frame(std::span<const PlacedPart> parts, const assembly::Point3& direction,
+                                        std::uint64_t side);
+
+// The parts whose name up to "~free" is in `shown`.
+std::vector<PlacedPart> shown_parts(std::span<const PlacedPart> parts, const NameSet& shown);
+
+// One view's picture. Fails with "{file}: nothing to draw", "{file}: no pose
+// {k}", or the posing, drawing or encoding failure.
+Result<std::pair<std::string, std::vector<std::uint8_t>>> render_view_png(const GuideDocument& document,
+                                                                         const GuideView& view, std::uint64_t side);
+
+// Every distinct picture of the document at 800 × 800; the failure of the
+// first failing view in document order.
+Result<GuideViewImages> render_guide_views(const GuideDocument& document);
+
+}  // namespace kolvo::guide

@@ -1,0 +1,131 @@
+// The guide's PDF from a hand-made document: what the cover, tables, notes and
+// steps print, pictures shared by file name, and a missing picture refused.
+// The files are read back with qpdf and the poppler tools.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "assembly/render/view_png.h"
+#include "guide/compose.h"
+#include "guide/pdf/tests/pdf_tools.h"
+
+namespace kolvo::guide {
+namespace {
+
+std::vector<std::uint8_t> square_png(std::uint32_t colour) {
+  assembly::ViewImage image;
+  image.width = 16;
+  image.height = 16;
+  image.pixels.assign(256, 0xFF000000u | colour);
+  return assembly::encode_view_png(image).value();
+}
+
+GuideView view(const std::string& file, const std::string& caption) {
+  return GuideView{GuideViewKind::Pose, 0, file, caption, {}};
+}
+
+GuideDocument sample() {
+  GuideDocument doc;
+  doc.title_lead = "Assembling the";
+  doc.product_name = "Test Box";
+  doc.footer = "Order 7";
+  doc.assembled_view = GuideView{GuideViewKind::Assembled, 0, "assembled.png", "The Test Box assembled", {}};
+  doc.parts = {GuidePart{"long wall", "long_wall", "panel 1A", 2, 2}, GuidePart{"lid", "lid", std::nullopt, std::nullopt, 1}};
+  doc.numbered_parts = true;
+  doc.views = {view("parts.png", "The parts as cut")};
+  doc.notes = "Sand first.\n   \nOil last.";
+  GuideStep first{{{"Start with the lid.", GuideLineKind::Plain},
+                   {"Turn over the lid: it goes in face down.", GuideLineKind::TurnOver},
+                   {"Mind the grain.", GuideLineKind::Note}},
+                  {view("start.png", "The first piece in place")},
+                  1};
+  GuideStep second{{{"Fit both long walls to the lid: tabs into slots.", GuideLineKind::Plain}},
+                   {view("step-02-ready.png", "Step 2, lined up"), view("step-02.png", "Step 2"),
+                    view("start.png", "The first piece in place"), view("step-02.png", "Step 2")},
+                   2};
+  doc.sections = {GuideSection{{first, second}, std::nullopt}};
+  return doc;
+}
+
+GuideViewImages images_for(const GuideDocument& doc) {
+  GuideViewImages images;
+  std::uint32_t colour = 0x203040;
+  for (const GuideView& v : doc.all_views()) {
+    if (!images.find(v.file_name)) images.entries.emplace_back(v.file_name, square_png(colour += 0x101010));
+  }
+  return images;
+}
+
+// The distinct image objects the pages draw, and how often they are drawn.
+std::pair<std::size_t, std::size_t> image_objects(const std::filesystem::path& pdf) {
+  int status = 0;
+  std::istringstream list(testing::run_command("pdfimages -list '" + pdf.string() + "'", status));
+  EXPECT_EQ(status, 0);
+  std::set<std::string> objects;
+  std::size_t uses = 0;
+  std::string line;
+  while (std::getline(list, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    for (std::string field; fields >> field;) f.push_back(field);
+    if (f.size() < 12 || f[2] != "image") continue;
+    objects.insert(f[10]);
+    ++uses;
+  }
+  return {objects.size(), uses};
+}
+
+TEST(ComposeGuide, PrintsTheCoverTablesNotesAndSteps) {
+  const GuideDocument doc = sample();
+  auto bytes = compose_guide_pdf(doc, images_for(doc));
+  ASSERT_TRUE(bytes) << bytes.error().message;
+  const std::filesystem::path pdf = testing::write_file("compose_sample.pdf", *bytes);
+  EXPECT_EQ(testing::check_and_render(pdf), 4);  // cover, tables and overview, steps (two pages)
+  const std::string text = testing::pdf_text(pdf);
+  for (const char* words :
+       {"Assembling the", "Test Box", "Order 7", "Parts", "No.", "Cut from", "panel 1A", "\u2013", "Notes",
+        "Sand first.", "Oil last.", "Step 1", "Turn over", "Note.", "Mind the grain.", "Step 2, lined up"}) {
+    EXPECT_NE(text.find(words), std::string::npos) << words;
+  }
+  EXPECT_EQ(text.find("Hardware"), std::string::npos);
+  // Five distinct pictures, each one image object however often it is shown.
+  EXPECT_EQ(image_objects(pdf), (std::pair<std::size_t, std::size_t>{5, 7}));
+  testing::remove_renders(pdf);
+}
+
+TEST(ComposeGuide, HardwareAndPlainPartsTables) {
+  GuideDocument doc = sample();
+  doc.hardware = {GuideHardware{"M4 screws", 8}};
+  doc.numbered_parts = false;
+  doc.parts[0].panel.reset();
+  doc.notes.reset();
+  doc.assembled_view.reset();
+  auto bytes = compose_guide_pdf(doc, images_for(doc));
+  ASSERT_TRUE(bytes) << bytes.error().message;
+  const std::filesystem::path pdf = testing::write_file("compose_hardware.pdf", *bytes);
+  testing::check_and_render(pdf);
+  const std::string text = testing::pdf_text(pdf);
+  for (const char* words : {"Hardware", "Item", "M4 screws", "8"}) EXPECT_NE(text.find(words), std::string::npos);
+  for (const char* words : {"No.", "Cut from", "Notes"}) EXPECT_EQ(text.find(words), std::string::npos) << words;
+  testing::remove_renders(pdf);
+}
+
+TEST(ComposeGuide, AMissingPictureFailsTheWholeGuide) {
+  const GuideDocument doc = sample();
+  GuideViewImages images = images_for(doc);
+  std::erase_if(images.entries, [](const auto& entry) { return entry.first == "step-02.png"; });
+  auto bytes = compose_guide_pdf(doc, images);
+  ASSERT_FALSE(bytes);
+  EXPECT_EQ(bytes.error().message, "no picture step-02.png");
+  // A picture that does not decode, before the missing one, is the failure.
+  images.entries[1].second = {1, 2, 3};
+  auto broken = compose_guide_pdf(doc, images);
+  ASSERT_FALSE(broken);
+  EXPECT_TRUE(broken.error().message.starts_with("parts.png: ")) << broken.error().message;
+}
+
+}  // namespace
+}  // namespace kolvo::guide

@@ -1,0 +1,62 @@
+// The words of the assembly steps: how the guide names a list of copies (by
+// the group they form, by count and copies, with their numbers), how joints
+// engage, and every line of one step. Pure; nothing fails: missing groups,
+// numbers or poses only change the wording.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "assembly/sequence_builder.h"
+#include "guide/document.h"
+
+namespace kolvo::guide {
+
+struct PartGroup {
+  std::string name;
+  NameSet parts;
+};
+
+struct PartNaming {
+  std::vector<PartGroup> groups;             // in order of first appearance among the steps
+  std::map<std::string, std::string> part_of;  // copy name -> the cut part it is a copy of
+  std::map<std::string, std::int32_t> numbers;
+};
+
+// One contact as the wording reads a closed joint: the tab side touches the
+// slot side; the joint's fitting motion gives the slide, twist and swing.
+struct StepContact {
+  std::string touching;
+  std::string touched;
+  std::uint8_t kind = 0;
+  std::array<double, 2> direction{};
+  double turn = 0.0;
+  double swing = 0.0;
+};
+
+StepContact step_contact(const assembly::PlacedJoint& joint);
+
+// The naming of an item: the groups of the steps' scopes (the steps' copies,
+// by the scope names in order of first appearance), which part each copy of
+// the first pose is, and the product's numbers.
+PartNaming part_naming(std::span<const assembly::SequenceStep> steps, std::span<const AssemblyPose> poses,
+                       std::map<std::string, std::int32_t> numbers);
+
+// "the lid", "one side", "both sides", "2 sides", "the 4 sides", with " (no. {})"
+// where a number is known, joined "a, b and c".
+std::string describe_parts(const PartNaming& naming, std::span<const std::string> names);
+// "the {group}" when the names are exactly one group's parts.
+std::optional<std::string> group_phrase(const PartNaming& naming, std::span<const std::string> names);
+// How the contacts engage, each kind's phrase once, joined by " and ".
+std::string contact_phrases(std::span<const StepContact> contacts);
+
+// Every line of step `index`: the instruction, the turn-over line, the tape
+// lines, "Take the tape off." and the note, those that apply.
+std::vector<GuideLine> step_lines(std::span<const assembly::SequenceStep> steps, std::span<const AssemblyPose> poses,
+                                  const PartNaming& naming, std::size_t index);
+
+}  // namespace kolvo::guide

@@ -567,5 +567,29 @@ TEST_F(LayoutRoutes, RandomScriptsKeepEveryPieceOnce) {
   }
 }
 
+// A stored pose far past the board cap (as a file may hold one) neither makes
+// the view list its boards nor passes as valid: it shows as off its board.
+TEST_F(LayoutRoutes, AStoredPosePastTheBoardCapIsOffBoard) {
+  set_mode("manual");
+  const std::vector<design::PiecePose> seeded = stored();
+  DesignEdit edit;
+  edit.task = "farBoard";
+  edit.apply = [&](DesignState& design) -> EditResult<> {
+    design.manual_layout->back().board = 4294967295u;
+    return {};
+  };
+  Result<void, ApiError> done = apply_design_edit(session_, edit);
+  ASSERT_TRUE(done) << done.error().message;
+  const json got = view(call("GET", "/layout"));
+  std::uint32_t highest = 0;
+  for (std::size_t i = 0; i + 1 < seeded.size(); ++i) highest = std::max(highest, seeded[i].board);
+  EXPECT_EQ(got["boards"].size(), highest + 1);
+  const json& far = got["placements"].back();
+  EXPECT_EQ(far["piece_id"], seeded.back().piece);
+  EXPECT_EQ(far["board"], 2147483647);
+  EXPECT_EQ(far["valid"], false);
+  EXPECT_EQ(far["invalid_reason"], "off_board");
+}
+
 }  // namespace
 }  // namespace kolvo::server

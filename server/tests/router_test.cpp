@@ -80,6 +80,8 @@ const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDe
                                       // The read-only views of a design's job.
                                       "getSheet", "getPlacements", "getTabs", "checkSizing", "getParts",
                                       "getPieceOutline",
+                                      // Previews and warnings.
+                                      "renderItem", "designWarnings",
                                       // Packing by hand.
                                       "getLayout", "setLayoutMode", "placePiece", "unplacePiece", "autoFillLayout"};
 

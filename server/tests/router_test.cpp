@@ -83,7 +83,9 @@ const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDe
                                       // Previews and warnings.
                                       "renderItem", "designWarnings",
                                       // The cut-list item routes.
-                                      "addItem", "setItem", "removeItem", "duplicateItem", "moveItem"};
+                                      "addItem", "setItem", "removeItem", "duplicateItem", "moveItem",
+                                      // Packing by hand.
+                                      "getLayout", "setLayoutMode", "placePiece", "unplacePiece", "autoFillLayout"};
 
 // Built body routes that answer a blank body or "{}" before any design
 // lookup: they refuse it (400), or, saving a library stock, store it (200).
@@ -91,6 +93,7 @@ const std::map<std::string, long> kBodyAnswers = {
     {"setEnabledPacks", 400}, {"setMakerProfile", 400}, {"setSetup", 400},         {"setMachine", 400},
     {"setStock", 400},        {"moveStock", 400},       {"saveLibraryStock", 200},
     {"addItem", 400},         {"moveItem", 400},
+    {"setLayoutMode", 400},   {"placePiece", 400},      {"unplacePiece", 400},
 };
 
 // Built body routes that refuse a blank body before the lookup but read "{}"

@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "server/designs/answers/design_view.h"
 #include "server/designs/frame/frame.h"
+#include "server/designs/items/item_routes.h"
 #include "server/designs/renders/views.h"
 #include "server/designs/sessions/sessions.h"
 #include "server/designs/stock_routes.h"
@@ -72,11 +73,12 @@ RouteTable core_design_routes(const AppState& state) {
   table.add("DELETE", "/designs/{id}", "closeDesign", BodyKind::none, bound(state, close_design));
   table.add("PATCH", "/designs/{id}/stock", "setStock", BodyKind::record,
             [state](service::Request& request) { return set_stock(state, request); });
-  table.add("POST", "/designs/{id}/items", "addItem", BodyKind::record, not_built("addItem"));
-  table.add("PATCH", "/designs/{id}/items/{item}", "setItem", BodyKind::record, not_built("setItem"));
-  table.add("DELETE", "/designs/{id}/items/{item}", "removeItem", BodyKind::none, not_built("removeItem"));
-  table.add("POST", "/designs/{id}/items/{item}/duplicate", "duplicateItem", BodyKind::none, not_built("duplicateItem"));
-  table.add("POST", "/designs/{id}/items/{item}/move", "moveItem", BodyKind::record, not_built("moveItem"));
+  table.add("POST", "/designs/{id}/items", "addItem", BodyKind::record, bound(state, add_item_route));
+  table.add("PATCH", "/designs/{id}/items/{item}", "setItem", BodyKind::record, bound(state, set_item_route));
+  table.add("DELETE", "/designs/{id}/items/{item}", "removeItem", BodyKind::none, bound(state, remove_item_route));
+  table.add("POST", "/designs/{id}/items/{item}/duplicate", "duplicateItem", BodyKind::none,
+            bound(state, duplicate_item_route));
+  table.add("POST", "/designs/{id}/items/{item}/move", "moveItem", BodyKind::record, bound(state, move_item_route));
   table.add("GET", "/designs/{id}/parts", "getParts", BodyKind::none,
             [state](service::Request& request) { return parts_route(state, request); });
   table.add("GET", "/designs/{id}/sizing", "checkSizing", BodyKind::none,

@@ -1,16 +1,569 @@
+// The layout routes: the stock's layout view with every placement judged, the
+// switch between automatic and hand packing, and placing a piece by hand.
+// Each edit runs under the session's mutex through the edit frame's checked
+// edit (snapshot, relations, rebuild, commit); the view is built after the
+// mutex is released, once the stock's nest has landed.
 #include "server/designs/design_routes.h"
 
+#include <algorithm>
+#include <future>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api_model/json_record.h"
+#include "api_model/json_text.h"
+#include "base/unicode.h"
+#include "design/settings/machining_settings.h"
+#include "design/store/layout_pieces.h"
+#include "base/cancellation.h"
+#include "job/layout_check.h"
+#include "job/nest_job.h"
+#include "job/piece_pose.h"
+#include "job/placement_checks.h"
+#include "server/designs/frame/frame.h"
+#include "server/designs/layout_view.h"
+#include "server/designs/lookups/lookups.h"
+#include "server/designs/rebuild/rebuild.h"
+#include "server/designs/rebuild/stock_jobs.h"
+#include "server/designs/renders/view_frame.h"
 #include "server/designs/renders/views.h"
+#include "server/designs/stocks/design_stocks.h"
+#include "server/state/nest_threads.h"
 
 namespace kolvo::server {
 
+namespace aj = api_model;
+
+namespace {
+
+using api_model::ArrayWriter;
+using api_model::JsonSink;
+using api_model::ObjectWriter;
+
+constexpr std::int64_t kI32Max = std::numeric_limits<std::int32_t>::max();
+
+std::int32_t saturated_index(std::uint64_t index) {
+  return static_cast<std::int32_t>(std::min<std::uint64_t>(index, static_cast<std::uint64_t>(kI32Max)));
+}
+
+// The item id at the piece id's item place; empty when there is none.
+std::string item_id_of(std::string_view piece_id, const std::vector<std::string>& item_ids) {
+  const std::optional<std::uint32_t> place = design::store::piece_item_number(piece_id);
+  if (!place || *place >= item_ids.size()) return {};
+  return item_ids[*place];
+}
+
+EditResult<std::vector<job::ManualPlacement>> placed_once(std::vector<job::ManualPlacement> layout) {
+  const Status once = design::store::check_pieces_placed_once(layout);
+  if (!once) return Unexpected<EditFailure>{EditFailure::invalid(once.error().message)};
+  return layout;
+}
+
+Result<std::string> view_json(const LayoutView& view) {
+  JsonSink sink(256 + view.placements.size() * 192 + view.unplaced.size() * 96);
+  ObjectWriter object(sink);
+  KOLVO_TRY_STATUS(aj::json_field_str(object, "mode", view.manual ? "manual" : "auto"));
+  KOLVO_TRY(ArrayWriter boards, aj::json_begin_array(object, "boards"));
+  for (const LayoutBoard& board : view.boards) {
+    KOLVO_TRY(ObjectWriter entry, aj::json_begin_object(boards));
+    KOLVO_TRY_STATUS(aj::json_field_i32(entry, "index", board.index));
+    KOLVO_TRY_STATUS(aj::json_field_f64(entry, "width", board.width));
+    KOLVO_TRY_STATUS(aj::json_field_f64(entry, "length", board.length));
+    KOLVO_TRY_STATUS(aj::json_end_object(entry));
+  }
+  KOLVO_TRY_STATUS(aj::json_end_array(boards));
+  KOLVO_TRY(ArrayWriter placements, aj::json_begin_array(object, "placements"));
+  for (const LayoutPlacement& p : view.placements) {
+    KOLVO_TRY(ObjectWriter entry, aj::json_begin_object(placements));
+    KOLVO_TRY_STATUS(aj::json_field_str(entry, "piece_id", p.piece.piece_id));
+    KOLVO_TRY_STATUS(aj::json_field_str(entry, "item_id", p.piece.item_id));
+    KOLVO_TRY_STATUS(aj::json_field_str(entry, "part", p.piece.part));
+    KOLVO_TRY_STATUS(aj::json_field_str(entry, "scope", p.piece.scope));
+    KOLVO_TRY_STATUS(aj::json_field_i32(entry, "board", p.board));
+    KOLVO_TRY_STATUS(aj::json_field_f64(entry, "x", p.x));
+    KOLVO_TRY_STATUS(aj::json_field_f64(entry, "y", p.y));
+    KOLVO_TRY_STATUS(aj::json_field_i32(entry, "rotation_deg", p.rotation_deg));
+    KOLVO_TRY_STATUS(aj::json_field_bool(entry, "valid", p.valid));
+    KOLVO_TRY_STATUS(aj::json_field_str(entry, "invalid_reason", p.invalid_reason));
+    KOLVO_TRY_STATUS(aj::json_end_object(entry));
+  }
+  KOLVO_TRY_STATUS(aj::json_end_array(placements));
+  KOLVO_TRY(ArrayWriter unplaced, aj::json_begin_array(object, "unplaced"));
+  for (const LayoutPiece& p : view.unplaced) {
+    KOLVO_TRY(ObjectWriter entry, aj::json_begin_object(unplaced));
+    KOLVO_TRY_STATUS(aj::json_field_str(entry, "piece_id", p.piece_id));
+    KOLVO_TRY_STATUS(aj::json_field_str(entry, "item_id", p.item_id));
+    KOLVO_TRY_STATUS(aj::json_field_str(entry, "part", p.part));
+    KOLVO_TRY_STATUS(aj::json_field_str(entry, "scope", p.scope));
+    KOLVO_TRY_STATUS(aj::json_end_object(entry));
+  }
+  KOLVO_TRY_STATUS(aj::json_end_array(unplaced));
+  KOLVO_TRY_STATUS(aj::json_field_f64(object, "gap", view.gap));
+  KOLVO_TRY_STATUS(aj::json_end_object(object));
+  return std::move(sink).take();
+}
+
+Unexpected<ApiError> edit_refusal(const EditFailure& failure) {
+  return Unexpected<ApiError>{api_error_from_edit("invalid_request", failure)};
+}
+
+// The stock's layout view answered once its nest has landed (at once, or
+// deferred without holding a pool thread).
+service::Response answer_layout(std::shared_ptr<DesignSession> session, std::optional<std::string> stock) {
+  return answer_stock_view(
+      std::move(session), stock,
+      [stock](DesignSession& s, const NestedJob& job) -> Result<service::Response, ApiError> {
+        EditResult<LayoutView> view = layout_view_of_job(s, stock, *job);
+        if (!view) return edit_refusal(view.error());
+        return json_view_answer(view_json(*view), "layout");
+      });
+}
+
+// The frame's `stock` query, trimmed; a refusal is the framework's answer.
+FrameResult<std::optional<std::string>> stock_query(const service::Request& request) {
+  FrameResult<std::optional<std::string>> stock = extract_stock_query(request);
+  if (!stock) return stock;
+  return trimmed_stock(*stock);
+}
+
+struct ModeRequest {
+  std::optional<std::string> mode;
+};
+
+const aj::JsonRecordSpec<ModeRequest>& mode_request_spec() {
+  using R = ModeRequest;
+  static const aj::JsonRecordSpec<R> spec{
+      "SetLayoutModeRequest",
+      {aj::json_field("mode", aj::FieldNeed::Defaulted, &R::mode, aj::optional_form(aj::read_text))}};
+  return spec;
+}
+
+struct PlacePieceRequest {
+  std::optional<std::string> piece_id;
+  std::optional<std::int64_t> board;
+  std::optional<double> x;
+  std::optional<double> y;
+  std::optional<std::int32_t> rotation_deg;
+};
+
+const aj::JsonRecordSpec<PlacePieceRequest>& place_request_spec() {
+  using R = PlacePieceRequest;
+  static const aj::JsonRecordSpec<R> spec{
+      "PlacePieceRequest",
+      {aj::json_field("piece_id", aj::FieldNeed::Defaulted, &R::piece_id, aj::optional_form(aj::read_text)),
+       aj::json_field("board", aj::FieldNeed::Defaulted, &R::board, aj::optional_form(aj::read_i64)),
+       aj::json_field("x", aj::FieldNeed::Defaulted, &R::x, aj::optional_form(aj::read_f64)),
+       aj::json_field("y", aj::FieldNeed::Defaulted, &R::y, aj::optional_form(aj::read_f64)),
+       aj::json_field("rotation_deg", aj::FieldNeed::Defaulted, &R::rotation_deg,
+                      aj::optional_form(aj::read_i32))}};
+  return spec;
+}
+
+// Every stock's landed nest as manual placements, stock after stock.
+EditResult<std::vector<job::ManualPlacement>> seed_manual_layout(DesignSession& session) {
+  std::vector<std::string> stock_ids;
+  {
+    std::lock_guard lock(session.mutex);
+    for (const auto& [id, slot] : session.state.nest_slots) stock_ids.push_back(id);
+  }
+  std::vector<job::ManualPlacement> seed;
+  for (const std::string& id : stock_ids) {
+    KOLVO_TRY(NestedJob job, await_stock_job(session, id));
+    KOLVO_TRY(std::vector<job::ManualPlacement> placed, auto_layout_placements(*job));
+    seed.insert(seed.end(), std::make_move_iterator(placed.begin()), std::make_move_iterator(placed.end()));
+  }
+  return placed_once(std::move(seed));
+}
+
+service::Response set_layout_mode(const AppState& state, service::Request& request) {
+  FrameResult<std::optional<std::string>> stock = stock_query(request);
+  if (!stock) return std::move(stock.error());
+  FrameResult<ModeRequest> body = read_request_record(request, mode_request_spec(), BlankBody::Refused, "missing mode");
+  if (!body) return std::move(body.error());
+  if (!body->mode) return error_response(api_error("invalid_request", "missing mode"));
+  Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
+  if (!session) return error_response(std::move(session.error()));
+  const std::string wanted = unicode::to_lower(unicode::trim_white_space(*body->mode));
+  if (wanted != "auto" && wanted != "manual")
+    return error_response(api_error("invalid_request", "mode must be auto or manual, got: " + *body->mode));
+  const bool manual = wanted == "manual";
+
+  std::optional<std::vector<job::ManualPlacement>> seed;
+  if (manual) {
+    EditResult<std::vector<job::ManualPlacement>> built = seed_manual_layout(**session);
+    if (!built) return error_response(api_error_from_edit("invalid_request", built.error()));
+    seed = std::move(*built);
+  }
+  {
+    std::lock_guard lock((*session)->mutex);
+    DesignState& design = (*session)->state;
+    if (design.manual_layout.has_value() != manual) {
+      EditResult<> done = apply_checked_edit(*session, design, [&seed](DesignState& edited) -> EditResult<> {
+        edited.manual_layout = std::move(seed);
+        return {};
+      });
+      if (!done) return error_response(api_error_from_edit("invalid_request", done.error()));
+    }
+  }
+  return answer_layout(std::move(*session), std::move(*stock));
+}
+
+service::Response get_layout(const AppState& state, service::Request& request) {
+  FrameResult<std::optional<std::string>> stock = stock_query(request);
+  if (!stock) return std::move(stock.error());
+  Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
+  if (!session) return error_response(std::move(session.error()));
+  return answer_layout(std::move(*session), std::move(*stock));
+}
+
+// The placing itself, after the request is read and the design found.
+Result<void, ApiError> place_piece(const std::shared_ptr<DesignSession>& session,
+                                   const std::optional<std::string>& stock, const std::string& piece_id,
+                                   std::int64_t board, double x, double y, std::int32_t rotation_deg) {
+  if (board < 0)
+    return Unexpected<ApiError>{api_error("invalid_placement", "no board " + std::to_string(board))};
+  if (board >= static_cast<std::int64_t>(job::MAX_JOB_BOARDS))
+    return Unexpected<ApiError>{api_error("invalid_placement", "no board " + std::to_string(board) +
+                                                                    "; a layout has at most " +
+                                                                    std::to_string(job::MAX_JOB_BOARDS) + " boards")};
+  const std::int32_t turn = ((rotation_deg % 360) + 360) % 360;
+  if (turn % 90 != 0)
+    return Unexpected<ApiError>{api_error(
+        "invalid_placement", "rotationDeg must be a multiple of 90, got " + std::to_string(rotation_deg))};
+  EditResult<NestedJob> job = await_stock_job(*session, stock);
+  if (!job) return edit_refusal(job.error());
+
+  std::lock_guard lock(session->mutex);
+  DesignState& design = session->state;
+  EditResult<std::vector<job::ManualPlacement>*> layout = require_manual(design.manual_layout);
+  if (!layout) return edit_refusal(layout.error());
+  const bool known = std::any_of((*job)->parts.begin(), (*job)->parts.end(),
+                                 [&](const product::JobPart& part) { return part.label == piece_id; });
+  if (!known) return Unexpected<ApiError>{api_error("invalid_placement", "unknown piece: " + piece_id)};
+  const job::ManualPlacement pose{piece_id, static_cast<std::uint32_t>(board), x, y, turn};
+  EditResult<> done = apply_checked_edit(session, design, [&pose](DesignState& edited) -> EditResult<> {
+    std::vector<job::ManualPlacement> next;
+    for (const job::ManualPlacement& kept : *edited.manual_layout)
+      if (kept.piece != pose.piece) next.push_back(kept);
+    next.push_back(pose);
+    KOLVO_TRY(std::vector<job::ManualPlacement> checked, placed_once(std::move(next)));
+    edited.manual_layout = std::move(checked);
+    return {};
+  });
+  if (!done) return edit_refusal(done.error());
+  return {};
+}
+
+service::Response place_piece_route(const AppState& state, service::Request& request) {
+  FrameResult<std::optional<std::string>> stock = stock_query(request);
+  if (!stock) return std::move(stock.error());
+  FrameResult<PlacePieceRequest> body = read_request_record(request, place_request_spec());
+  if (!body) return std::move(body.error());
+  if (!body->piece_id || !body->board || !body->x || !body->y)
+    return error_response(api_error("invalid_request", "missing piece_id, board, x or y"));
+  Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
+  if (!session) return error_response(std::move(session.error()));
+  Result<void, ApiError> placed = place_piece(*session, *stock, *body->piece_id, *body->board, *body->x, *body->y,
+                                              body->rotation_deg.value_or(0));
+  if (!placed) return error_response(std::move(placed.error()));
+  return answer_layout(std::move(*session), std::move(*stock));
+}
+
+struct UnplacePieceRequest {
+  std::optional<std::string> piece_id;
+};
+
+const aj::JsonRecordSpec<UnplacePieceRequest>& unplace_request_spec() {
+  using R = UnplacePieceRequest;
+  static const aj::JsonRecordSpec<R> spec{
+      "UnplacePieceRequest",
+      {aj::json_field("piece_id", aj::FieldNeed::Defaulted, &R::piece_id, aj::optional_form(aj::read_text))}};
+  return spec;
+}
+
+// Takes the piece's entries out of the manual layout, the others in their
+// order; an id that names no placed piece still rebuilds and commits.
+Result<void, ApiError> unplace_piece(const std::shared_ptr<DesignSession>& session, const std::string& piece_id) {
+  std::lock_guard lock(session->mutex);
+  DesignState& design = session->state;
+  EditResult<std::vector<job::ManualPlacement>*> layout = require_manual(design.manual_layout);
+  if (!layout) return edit_refusal(layout.error());
+  EditResult<> done = apply_checked_edit(session, design, [&piece_id](DesignState& edited) -> EditResult<> {
+    std::vector<job::ManualPlacement> next;
+    for (const job::ManualPlacement& kept : *edited.manual_layout)
+      if (kept.piece != piece_id) next.push_back(kept);
+    KOLVO_TRY(std::vector<job::ManualPlacement> checked, placed_once(std::move(next)));
+    edited.manual_layout = std::move(checked);
+    return {};
+  });
+  if (!done) return edit_refusal(done.error());
+  return {};
+}
+
+service::Response unplace_piece_route(const AppState& state, service::Request& request) {
+  FrameResult<std::optional<std::string>> stock = stock_query(request);
+  if (!stock) return std::move(stock.error());
+  FrameResult<UnplacePieceRequest> body = read_request_record(request, unplace_request_spec());
+  if (!body) return std::move(body.error());
+  if (!body->piece_id) return error_response(api_error("invalid_request", "missing piece_id"));
+  Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
+  if (!session) return error_response(std::move(session.error()));
+  Result<void, ApiError> done = unplace_piece(*session, *body->piece_id);
+  if (!done) return error_response(std::move(done.error()));
+  return answer_layout(std::move(*session), std::move(*stock));
+}
+
+// The fill's nests, one stock after another, under a token of their own that
+// a close of the design cancels (never a later edit).
+class FillToken {
+ public:
+  explicit FillToken(DesignSession& session) : session_(session) {
+    std::lock_guard lock(session_.mutex);
+    session_.state.fill_tokens.push_back(token_);
+  }
+  FillToken(const FillToken&) = delete;
+  FillToken& operator=(const FillToken&) = delete;
+  ~FillToken() {
+    std::lock_guard lock(session_.mutex);
+    std::erase(session_.state.fill_tokens, token_);
+  }
+  const CancelToken& token() const { return token_; }
+
+ private:
+  DesignSession& session_;
+  CancelToken token_;
+};
+
+constexpr int kFillTries = 3;
+
+// A nest of the whole job on one of the server's nest threads, so that the
+// server's stop cancels and joins it; this thread waits for it, bounded. A
+// closed design or a stopping server is DesignClosed.
+EditResult<job::JobNest> fill_nest(DesignSession& session, const CancelToken& token, const std::string& stock_id,
+                                   std::shared_ptr<const job::BuiltJob> built) {
+  const std::shared_ptr<NestThreads> threads = session.nests.lock();
+  if (threads == nullptr || threads->closed()) return Unexpected<EditFailure>{EditFailure::design_closed()};
+  using Outcome = Result<job::JobNest, nest::NestError>;
+  auto outcome = std::make_shared<std::promise<Outcome>>();
+  std::future<Outcome> landed = outcome->get_future();
+  const Status started = threads->start("palette fill", token, [outcome, built, token] {
+    try {
+      outcome->set_value(run_with_token(&token, [&] { return job::nest_job(*built, nullptr, nullptr); }));
+    } catch (...) {
+      outcome->set_exception(std::current_exception());
+    }
+  });
+  if (!started) {
+    if (threads->closed()) return Unexpected<EditFailure>{EditFailure::design_closed()};
+    return Unexpected<EditFailure>{EditFailure::invalid("cannot start the nest: " + started.error().message)};
+  }
+  if (landed.wait_for(kNestWaitLimit) != std::future_status::ready) {
+    token.cancel();
+    return Unexpected<EditFailure>{nest_wait_expired(stock_id, kNestWaitLimit)};
+  }
+  Outcome nested = landed.get();  // a nest that threw is the route's failed task
+  if (token.is_cancelled()) return Unexpected<EditFailure>{EditFailure::design_closed()};
+  if (!nested) return Unexpected<EditFailure>{nest_error_to_message(nested.error())};
+  return std::move(*nested);
+}
+
+std::mutex fill_hook_lock;
+std::function<void(const CancelToken&)> fill_hook;  // guarded by fill_hook_lock
+
+void run_fill_hook(const CancelToken& token) {
+  std::function<void(const CancelToken&)> hook;
+  {
+    std::lock_guard lock(fill_hook_lock);
+    hook = fill_hook;
+  }
+  if (hook) hook(token);
+}
+
+// One try of the fill: none when the layout changed while the nests ran.
+EditResult<std::optional<bool>> try_fill(const std::shared_ptr<DesignSession>& session) {
+  std::vector<job::ManualPlacement> existing;
+  std::vector<StockJob> jobs;
+  std::uint32_t revision = 0;
+  {
+    std::lock_guard lock(session->mutex);
+    DesignState& design = session->state;
+    KOLVO_TRY(std::vector<job::ManualPlacement> * layout, require_manual(design.manual_layout));
+    if (design.closed) return Unexpected<EditFailure>{EditFailure::design_closed()};
+    existing = *layout;
+    revision = design.revision;
+    KOLVO_TRY(const std::vector<design::Stock> stocks, resolve_design_stocks(design.stocks, session->readers.machine));
+    auto built = build_stock_jobs(stocks, clone_items_for_rebuild(design.unbuildable_items, design.items), nullptr);
+    if (!built) return Unexpected<EditFailure>{nest_error_to_message(built.error())};
+    jobs = std::move(*built);
+  }
+  std::vector<job::ManualPlacement> filled;
+  {
+    const FillToken fill(*session);
+    for (StockJob& stock : jobs) {
+      run_fill_hook(fill.token());
+      auto built = std::make_shared<const job::BuiltJob>(std::move(stock.job));
+      KOLVO_TRY(const job::JobNest nested, fill_nest(*session, fill.token(), stock.stock_id, built));
+      // The same filter as the rebuild's placements of one job.
+      std::vector<job::ManualPlacement> own = job::collect_piece_name_set(existing, built->pieces);
+      KOLVO_TRY(std::vector<job::ManualPlacement> fresh, auto_layout_placements(nested));
+      std::uint64_t offset = 0;
+      std::set<std::string> placed;
+      for (const job::ManualPlacement& pose : own) {
+        offset = std::max<std::uint64_t>(offset, std::uint64_t{pose.board} + 1);
+        placed.insert(pose.piece);
+      }
+      for (job::ManualPlacement& pose : fresh) {
+        if (placed.contains(pose.piece)) continue;
+        const std::uint64_t board = offset + pose.board;
+        if (board >= job::MAX_JOB_BOARDS)
+          return Unexpected<EditFailure>{EditFailure::invalid_placement(
+              "no board " + std::to_string(board) + "; a layout has at most " +
+              std::to_string(job::MAX_JOB_BOARDS) + " boards")};
+        pose.board = static_cast<std::uint32_t>(board);
+        own.push_back(std::move(pose));
+      }
+      KOLVO_TRY(own, placed_once(std::move(own)));
+      filled.insert(filled.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    }
+  }
+  KOLVO_TRY(filled, placed_once(std::move(filled)));
+  std::lock_guard lock(session->mutex);
+  DesignState& design = session->state;
+  KOLVO_TRY(std::vector<job::ManualPlacement> * layout, require_manual(design.manual_layout));
+  (void)layout;
+  if (design.closed) return Unexpected<EditFailure>{EditFailure::design_closed()};
+  // An edit committed while the nests ran would be lost by storing this list.
+  if (design.revision != revision) return std::optional<bool>();
+  KOLVO_TRY_STATUS(apply_checked_edit(session, design, [&filled](DesignState& edited) -> EditResult<> {
+    edited.manual_layout = std::move(filled);
+    return {};
+  }));
+  return std::optional<bool>(true);
+}
+
+service::Response auto_fill_route(const AppState& state, service::Request& request) {
+  FrameResult<std::optional<std::string>> stock = stock_query(request);
+  if (!stock) return std::move(stock.error());
+  Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
+  if (!session) return error_response(std::move(session.error()));
+  for (int attempt = 0; attempt < kFillTries; ++attempt) {
+    EditResult<std::optional<bool>> done = try_fill(*session);
+    if (!done) return error_response(api_error_from_edit("invalid_request", done.error()));
+    if (done->has_value()) return answer_layout(std::move(*session), std::move(*stock));
+  }
+  return error_response(
+      api_error("invalid_placement", "the layout changed while the palette was being filled; fill it again"));
+}
+
+}  // namespace
+
+void set_fill_nest_hook(std::function<void(const CancelToken&)> hook) {
+  std::lock_guard lock(fill_hook_lock);
+  fill_hook = std::move(hook);
+}
+
+EditResult<std::vector<job::ManualPlacement>*> require_manual(std::optional<std::vector<job::ManualPlacement>>& layout) {
+  if (!layout)
+    return Unexpected<EditFailure>{
+        EditFailure::invalid_placement("the design is in auto mode; switch to manual layout first")};
+  return &*layout;
+}
+
+EditResult<std::vector<job::ManualPlacement>> auto_layout_placements(const job::JobNest& job) {
+  std::vector<job::ManualPlacement> out;
+  for (std::size_t b = 0; b < job.boards.size(); ++b) {
+    for (const nest::Placement& p : job.boards[b].placements) {
+      if (p.part < 0 || static_cast<std::size_t>(p.part) >= job.parts.size()) continue;
+      const std::int32_t turns = std::max(p.turns, 0);
+      out.push_back({job.parts[static_cast<std::size_t>(p.part)].label, static_cast<std::uint32_t>(b), p.x, p.y,
+                     (turns % 4) * 90});
+    }
+  }
+  return placed_once(std::move(out));
+}
+
+EditResult<LayoutView> layout_view_of_job(DesignSession& session, const std::optional<std::string>& stock,
+                                          const job::JobNest& job) {
+  KOLVO_TRY(design::ParamSet params, session_stock_params(session, stock));
+  std::vector<std::string> item_ids;
+  bool manual = false;
+  {
+    std::lock_guard lock(session.mutex);
+    for (const StoredItem& item : session.state.items) item_ids.push_back(item.id);
+    manual = session.state.manual_layout.has_value();
+  }
+  const mark::Settings settings = params_to_map(params);
+  const double width = settings.number("SHEET_W", 0.0);
+  const double length = settings.number("SHEET_L", 0.0);
+
+  LayoutView view;
+  view.manual = manual;
+  view.gap = design::keep_stock_setting(settings);
+  std::vector<job::ManualPlacement> placements;
+  double check_width = width;
+  double check_length = length;
+  if (!manual) {
+    KOLVO_TRY(placements, auto_layout_placements(job));
+  } else if (const auto* laid = std::get_if<job::NoNestRunKey>(&job.key)) {
+    placements = laid->placements;
+    check_width = job.sheet.width;
+    check_length = job.sheet.length;
+  }
+  Result<job::LayoutCheck, nest::NestError> check = job::check_layout(job.parts, placements, check_width, check_length);
+  if (!check) return Unexpected<EditFailure>{nest_error_to_message(check.error())};
+
+  const auto piece_of = [&job](std::string_view id) -> const product::JobPart* {
+    const product::JobPart* found = nullptr;
+    for (const product::JobPart& part : job.parts)
+      if (part.label == id) found = &part;
+    return found;
+  };
+  const auto piece_record = [&](const product::JobPart& part) {
+    return LayoutPiece{part.label, item_id_of(part.label, item_ids),
+                       part.geometry != nullptr ? part.geometry->name : std::string(), part.item};
+  };
+  std::uint64_t boards = 1;
+  for (const job::PlacementCheck& c : check->placements) {
+    const product::JobPart* part = piece_of(c.piece_id);
+    LayoutPlacement placed;
+    placed.piece = part != nullptr ? piece_record(*part) : LayoutPiece{c.piece_id, item_id_of(c.piece_id, item_ids), c.part, {}};
+    placed.piece.part = c.part;
+    placed.board = saturated_index(c.board);
+    placed.x = c.x;
+    placed.y = c.y;
+    placed.rotation_deg = c.rotation_deg;
+    placed.valid = c.on_board && !c.overlaps;
+    placed.invalid_reason = placed.valid       ? ""
+                            : !c.on_board && c.overlaps ? "off_board_and_collision"
+                            : c.overlaps                ? "collision"
+                                                        : "off_board";
+    if (c.board < job::MAX_JOB_BOARDS) boards = std::max<std::uint64_t>(boards, std::uint64_t{c.board} + 1);
+    view.placements.push_back(std::move(placed));
+  }
+  for (std::uint64_t i = 0; i < boards; ++i) view.boards.push_back({saturated_index(i), width, length});
+  for (const std::string& id : check->unplaced)
+    if (const product::JobPart* part = piece_of(id)) view.unplaced.push_back(piece_record(*part));
+  return view;
+}
+
 RouteTable layout_routes(const AppState& state) {
   RouteTable table;
-  table.add("GET", "/designs/{id}/layout", "getLayout", BodyKind::none, not_built("getLayout"));
-  table.add("POST", "/designs/{id}/layout/mode", "setLayoutMode", BodyKind::record, not_built("setLayoutMode"));
-  table.add("POST", "/designs/{id}/layout/place", "placePiece", BodyKind::record, not_built("placePiece"));
-  table.add("POST", "/designs/{id}/layout/unplace", "unplacePiece", BodyKind::record, not_built("unplacePiece"));
-  table.add("POST", "/designs/{id}/layout/auto", "autoFillLayout", BodyKind::none, not_built("autoFillLayout"));
+  table.add("GET", "/designs/{id}/layout", "getLayout", BodyKind::none,
+            [state](service::Request& request) { return get_layout(state, request); });
+  table.add("POST", "/designs/{id}/layout/mode", "setLayoutMode", BodyKind::record,
+            [state](service::Request& request) { return set_layout_mode(state, request); });
+  table.add("POST", "/designs/{id}/layout/place", "placePiece", BodyKind::record,
+            [state](service::Request& request) { return place_piece_route(state, request); });
+  table.add("POST", "/designs/{id}/layout/unplace", "unplacePiece", BodyKind::record,
+            [state](service::Request& request) { return unplace_piece_route(state, request); });
+  table.add("POST", "/designs/{id}/layout/auto", "autoFillLayout", BodyKind::none,
+            [state](service::Request& request) { return auto_fill_route(state, request); });
   table.add("GET", "/designs/{id}/pieces/{piece}/outline", "getPieceOutline", BodyKind::none,
             [state](service::Request& request) { return piece_outline_route(state, request); });
   return table;

@@ -1,12 +1,15 @@
 #include "server/designs/design_routes.h"
 
+#include "server/designs/previews/item_render.h"
+
 namespace kolvo::server {
 
-RouteTable previews_routes(const AppState& /*state*/) {
+RouteTable previews_routes(const AppState& state) {
   RouteTable table;
   table.add("GET", "/designs/{id}/products/{product}/preview", "previewProduct", BodyKind::none, not_built("previewProduct"));
   table.add("GET", "/designs/{id}/products/{product}/fit", "fitProduct", BodyKind::none, not_built("fitProduct"));
-  table.add("GET", "/designs/{id}/items/{item}/render", "renderItem", BodyKind::none, not_built("renderItem"));
+  table.add("GET", "/designs/{id}/items/{item}/render", "renderItem", BodyKind::none,
+            [state](service::Request& request) { return render_item_route(state, request); });
   return table;
 }
 

@@ -2,6 +2,7 @@
 
 #include "server/designs/renders/sheet.h"
 #include "server/designs/renders/views.h"
+#include "server/designs/renders/warnings.h"
 
 namespace kolvo::server {
 
@@ -13,7 +14,8 @@ RouteTable renders_routes(const AppState& state) {
             [state](service::Request& request) { return tabs_route(state, request); });
   table.add("GET", "/designs/{id}/placements", "getPlacements", BodyKind::none,
             [state](service::Request& request) { return placements_route(state, request); });
-  table.add("GET", "/designs/{id}/warnings", "designWarnings", BodyKind::none, not_built("designWarnings"));
+  table.add("GET", "/designs/{id}/warnings", "designWarnings", BodyKind::none,
+            [state](service::Request& request) { return design_warnings_route(state, request); });
   table.add("POST", "/designs/{id}/export", "export", BodyKind::none, not_built("export"));
   return table;
 }

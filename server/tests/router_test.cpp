@@ -81,14 +81,26 @@ const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDe
                                       "listLibraryStocks", "saveLibraryStock", "removeLibraryStock",
                                       // The read-only views of a design's job.
                                       "getSheet", "getPlacements", "getTabs", "checkSizing", "getParts",
-                                      "getPieceOutline"};
+                                      "getPieceOutline",
+                                      // Previews and warnings.
+                                      "renderItem", "designWarnings",
+                                      // The cut-list item routes.
+                                      "addItem", "setItem", "removeItem", "duplicateItem", "moveItem",
+                                      // Packing by hand.
+                                      "getLayout", "setLayoutMode", "placePiece", "unplacePiece", "autoFillLayout"};
 
 // Built body routes that answer a blank body or "{}" before any design
 // lookup: they refuse it (400), or, saving a library stock, store it (200).
 const std::map<std::string, long> kBodyAnswers = {
     {"setEnabledPacks", 400}, {"setMakerProfile", 400}, {"setSetup", 400},         {"setMachine", 400},
     {"setStock", 400},        {"moveStock", 400},       {"saveLibraryStock", 200},
+    {"addItem", 400},         {"moveItem", 400},
+    {"setLayoutMode", 400},   {"placePiece", 400},      {"unplacePiece", 400},
 };
+
+// Built body routes that refuse a blank body before the lookup but read "{}"
+// as an empty record and so reach it.
+const std::map<std::string, long> kBlankBodyAnswers = {{"setItem", 400}};
 
 std::string code_of(const HttpAnswer& answer) {
   const auto json = nlohmann::json::parse(answer.body, nullptr, false);
@@ -202,7 +214,8 @@ TEST_F(ServedTable, BodyRoutesKeepTheCeilingAndTheMediaType) {
                                                             : 501;
     auto blank = call(route.method, path, {}, std::string());
     ASSERT_TRUE(blank);
-    EXPECT_EQ(blank->status, reached);  // reaches the handler
+    const auto blank_own = kBlankBodyAnswers.find(route.operation);
+    EXPECT_EQ(blank->status, blank_own != kBlankBodyAnswers.end() ? blank_own->second : reached);  // reaches the handler
     auto plain = call(route.method, path, {"Content-Type: text/plain"}, std::string("{}"));
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->status, 415);
@@ -219,7 +232,8 @@ TEST_F(ServedTable, BodyRoutesKeepTheCeilingAndTheMediaType) {
   // Exactly the ceiling passes (a blank body, so it reaches the handler whatever its type).
   auto at = call("POST", "/designs/x/items", {"Content-Type: application/json"}, at_limit);
   ASSERT_TRUE(at);
-  EXPECT_EQ(at->status, 501);
+  EXPECT_EQ(at->status, 400);
+  EXPECT_EQ(nlohmann::json::parse(at->body)["message"], "missing product");
 }
 
 TEST_F(ServedTable, ForeignOriginsAndHostsAreRefusedEverywhere) {

@@ -280,6 +280,7 @@ void shut_down_design(DesignSession& session) {
     std::lock_guard lock(session.mutex);
     session.state.closed = true;
     for (auto& [id, slot] : session.state.nest_slots) close_nest_slot(slot);
+    for (const CancelToken& fill : session.state.fill_tokens) fill.cancel();
   }
   session.announce_landing();
 }

@@ -1,0 +1,360 @@
+#include "server/designs/renders/warnings.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <utility>
+
+#include "api_model/json_text.h"
+#include "base/float_text.h"
+#include "base/unicode.h"
+#include "design/catalog_shelves.h"
+#include "design/settings/machining_settings.h"
+#include "design/settings/pin_row_checks.h"
+#include "design/settings/settings_validation.h"
+#include "export/boards/board_files.h"
+#include "export/panels/tab_warnings.h"
+#include "export/panels/tabbed_panels.h"
+#include "product/decals_mounts.h"
+#include "server/designs/frame/frame.h"
+#include "server/designs/lookups/lookups.h"
+#include "server/designs/rebuild/rebuild.h"
+#include "server/designs/renders/view_frame.h"
+#include "server/designs/stocks/design_stocks.h"
+#include "server/export/panels/panel_export.h"
+#include "server/export/panels/pin_checks.h"
+
+namespace kolvo::server {
+
+namespace {
+
+using api_model::CamWarning;
+using design::store::IssueKind;
+using design::store::RepairIssue;
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+CamWarning repair_warning(const RepairIssue& issue, const design::Catalog& catalog) {
+  const std::string_view name = design::store::issue_kind_name(issue.kind);
+  std::optional<std::string> pack;
+  if (issue.kind == IssueKind::MISSING_PACK || issue.kind == IssueKind::LOCKED_PACK) {
+    if (auto found = design::pack_of_product(catalog, issue.subject)) pack = found->first;
+  }
+  std::string place = issue.kept_aside ? "kept-aside item " + std::to_string(*issue.kept_aside)
+                      : issue.item     ? "item " + std::to_string(*issue.item)
+                                       : std::string("design");
+  return CamWarning{lower_ascii(name), place + ": " + std::string(name) + " " + issue.subject + ": " + issue.message,
+                    std::move(pack)};
+}
+
+std::string with_label(const std::optional<std::string>& label, std::string text) {
+  return label ? *label + ": " + text : text;
+}
+
+// The fit box of a decal placed on its part: centre, size, turned a quarter
+// when its quarter turns are odd.
+geometry::Rect fit_box(const design::Decal& placed) {
+  const bool odd = (placed.quarter_turns % 2) != 0;
+  const double w = odd ? placed.height : placed.width;
+  const double h = odd ? placed.width : placed.height;
+  return {placed.x - w / 2, placed.y - h / 2, placed.x + w / 2, placed.y + h / 2};
+}
+
+// Strict on all four sides: boxes that only touch do not overlap.
+bool boxes_overlap(const geometry::Rect& box, const geometry::Rect& other) {
+  return box.min_x < other.max_x && other.min_x < box.max_x && other.max_y > box.min_y && box.max_y > other.min_y;
+}
+
+bool same_box(const geometry::Rect& a, const geometry::Rect& b) {
+  return a.min_x == b.min_x && a.min_y == b.min_y && a.max_x == b.max_x && a.max_y == b.max_y;
+}
+
+// The description of a decal in a message: its kind, and its payload trimmed,
+// cut to 37 characters and "…" when longer than 40, line feeds as spaces.
+std::string decal_description(const design::Decal& decal) {
+  const std::string_view trimmed = unicode::trim_white_space(decal.payload);
+  if (trimmed.empty()) return decal.kind + " decal";
+  const std::u32string chars = unicode::decode_utf8(trimmed);
+  std::string text;
+  if (chars.size() > 40) {
+    for (std::size_t i = 0; i < 37; ++i) unicode::append_utf8(text, chars[i]);
+    text += "\u2026";
+  } else {
+    text = std::string(trimmed);
+  }
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return decal.kind + " decal '" + text + "'";
+}
+
+// The item's place from 0 and the part's name of a job part's key
+// "{place}/{part}#{copy}"; none when it is not of that form.
+std::optional<std::pair<std::uint64_t, std::string_view>> parse_part_key(std::string_view key) {
+  const std::size_t slash = key.find('/');
+  const std::size_t hash = key.rfind('#');
+  if (slash == std::string_view::npos || hash == std::string_view::npos || hash < slash || slash == 0)
+    return std::nullopt;
+  std::uint64_t place = 0;
+  for (const char c : key.substr(0, slash)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    place = place * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return std::pair{place, key.substr(slash + 1, hash - slash - 1)};
+}
+
+std::string overlap_phrase(std::size_t cutouts, std::size_t windows) {
+  std::vector<std::string> phrases;
+  if (cutouts == 1) phrases.emplace_back("an interior cutout");
+  if (cutouts > 1) phrases.push_back(std::to_string(cutouts) + " interior cutouts");
+  if (windows == 1) phrases.emplace_back("a window opening");
+  if (windows > 1) phrases.push_back(std::to_string(windows) + " window openings");
+  std::string out;
+  for (const std::string& phrase : phrases) out += (out.empty() ? "" : " and ") + phrase;
+  return out;
+}
+
+void decal_warnings(const job::JobNest& job, const std::vector<design::JobItem>& items,
+                    const std::vector<std::string>& item_ids, std::vector<CamWarning>& out) {
+  if (job.parts.empty()) return;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const design::JobItem& item = items[k];
+    if (!item.enabled) continue;
+    const std::string id = k < item_ids.size() ? item_ids[k] : std::string();
+    const std::string label =
+        "Item " + std::to_string(k + 1) + " (" + std::string(design::item_product_id(item)) + ", id " + id + ")";
+    for (const design::Decal& decal : item.decals) {
+      const product::PartGeometry* part = nullptr;
+      for (const product::JobPart& candidate : job.parts) {
+        const auto key = parse_part_key(candidate.label);
+        if (key && key->first == k && key->second == decal.part && candidate.geometry != nullptr) {
+          part = candidate.geometry.get();
+          break;
+        }
+      }
+      if (part == nullptr) continue;
+      const geometry::Rect box = fit_box(product::place_decal_box(decal, *part));
+      // A window is also one of the part's holes: the holes that are no
+      // window are its interior cutouts.
+      std::size_t cutouts = 0;
+      for (const geometry::Polygon& hole : part->holes) {
+        const bool window = std::any_of(part->windows.begin(), part->windows.end(), [&](const geometry::Polygon& w) {
+          return same_box(w.bounds(), hole.bounds());
+        });
+        if (!window && boxes_overlap(box, hole.bounds())) ++cutouts;
+      }
+      std::size_t windows = 0;
+      for (const geometry::Polygon& window : part->windows)
+        if (boxes_overlap(box, window.bounds())) ++windows;
+      if (cutouts == 0 && windows == 0) continue;
+      out.push_back({"decal_overlaps_cutout",
+                     label + ": the " + decal_description(decal) + " on part '" + part->name + "' overlaps " +
+                         overlap_phrase(cutouts, windows) + " \u2014 the material under the artwork will be cut away.",
+                     std::nullopt});
+    }
+  }
+}
+
+}  // namespace
+
+EditResult<std::vector<CamWarning>> board_and_decal_warnings(const WarningStock& stock, const mark::Settings& merged,
+                                                             const mark::Settings& machine,
+                                                             const std::vector<design::JobItem>& items,
+                                                             const std::vector<std::string>& item_ids) {
+  std::vector<CamWarning> out;
+  const job::JobNest& job = *stock.job;
+  if (pin_align_value(machine)) {
+    for (const std::uint32_t board : unpinned_two_sided_boards(job, merged))
+      out.push_back({"board_not_pinned",
+                     "Board " + std::to_string(board) +
+                         " is worked on both faces but is too short for any pair of the spoilboard's pins, so its "
+                         "back cannot be lined up; use longer boards, or turn alignment pins off.",
+                     std::nullopt});
+  }
+
+  const double bed_x = merged.number("BED_X", 0.0);
+  const double bed_y = merged.number("BED_Y", 0.0);
+  if (bed_x > 0.0 || bed_y > 0.0) {
+    Result<design::PinRow> row = design::pin_row_settings(merged);
+    if (!row) return fail(EditFailure::invalid(row.error().message));
+    const double w = job.sheet.width;
+    const double y_end = row->row_y - row->edge + job.sheet.length;
+    for (std::size_t b = 0; b < job.boards.size() && b < job.board_marks.size(); ++b) {
+      const std::vector<geometry::Point> pins = exporting::pin_hole_centres(job.board_marks[b]);
+      if (pins.empty()) continue;
+      const std::optional<std::pair<double, double>> seat =
+          design::seat_pin_pair(row->holes, w, w / 2 - pins.front().x);
+      if (!seat) continue;
+      const double x_end = (seat->first + seat->second) / 2 + w / 2;
+      if ((bed_x > 0.0 && x_end > bed_x) || (bed_y > 0.0 && y_end > bed_y))
+        out.push_back({"board_off_bed",
+                       "Board " + std::to_string(b + 1) + ", seated on its alignment pins, reaches X " +
+                           format_fixed(x_end, 1) + " and Y " + format_fixed(y_end, 1) + " on the machine, past the bed (X " +
+                           format_fixed(bed_x, 1) + ", Y " + format_fixed(bed_y, 1) + ").",
+                       std::nullopt});
+    }
+  }
+
+  decal_warnings(job, items, item_ids, out);
+  return out;
+}
+
+EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& session, const design::Catalog& catalog) {
+  std::vector<CamWarning> out;
+  std::vector<std::string> unbuildable;
+  std::vector<std::string> item_ids;
+  std::vector<design::JobItem> items;
+  api_model::CamSettings cam;
+  {
+    std::lock_guard lock(session.mutex);
+    const DesignState& state = session.state;
+    for (const RepairIssue& issue : state.notes) out.push_back(repair_warning(issue, catalog));
+    out.insert(out.end(), state.warnings.begin(), state.warnings.end());
+  }
+  {
+    std::lock_guard lock(session.mutex);
+    const DesignState& state = session.state;
+    for (std::size_t k = 0; k < state.items.size(); ++k) {
+      const StoredItem& item = state.items[k];
+      item_ids.push_back(item.id);
+      if (auto failed = state.unbuildable_items.find(item.id); failed != state.unbuildable_items.end())
+        unbuildable.push_back("Item " + std::to_string(k + 1) + " (" + std::string(design::item_product_id(item.body)) +
+                              ") does not build and is left out of the cut until edited: " + failed->second);
+    }
+    items = clone_items_for_rebuild(state.unbuildable_items, state.items);
+    cam = state.cam;
+  }
+
+  EditResult<std::vector<design::Stock>> stocks = session_stock_list(session);
+  if (!stocks) return fail(std::move(stocks.error()));
+  std::vector<WarningStock> jobs;
+  for (const design::Stock& stock : *stocks) {
+    WarningStock entry;
+    entry.id = stock.id;
+    if (stocks->size() > 1) entry.label = design::stock_label(stock);
+    EditResult<NestedJob> job = await_stock_job(session, stock.id);
+    if (!job) return fail(std::move(job.error()));
+    entry.job = std::move(*job);
+    EditResult<design::ParamSet> params = session_stock_params(session, stock.id);
+    if (!params) return fail(std::move(params.error()));
+    entry.params = params_to_map(*params);
+    jobs.push_back(std::move(entry));
+  }
+
+  for (const WarningStock& stock : jobs)
+    for (const std::string& text : stock.job->warnings) out.push_back({"product_warning", with_label(stock.label, text), {}});
+
+  for (const WarningStock& stock : jobs) {
+    EditResult<double> tool = stock_tool_diameter(session, stock.id);
+    if (!tool) return fail(std::move(tool.error()));
+    Result<std::vector<panels::TabbedPanel>, nest::NestError> tabbed = panels::build_tabbed_panels(*stock.job, *tool);
+    if (!tabbed) return fail(nest_error_to_message(tabbed.error()));
+    panels::TabReports gathered;
+    const std::size_t boards = std::min(stock.job->boards.size(), tabbed->size());
+    for (std::size_t b = 0; b < boards; ++b) {
+      Result<panels::TabReports, nest::NestError> reports = panels::tabs_on_flagged_edges(*stock.job, *tabbed, b, 0);
+      if (!reports) return fail(nest_error_to_message(reports.error()));
+      gathered.notes.insert(gathered.notes.end(), reports->notes.begin(), reports->notes.end());
+      gathered.scale_edge_pieces.insert(gathered.scale_edge_pieces.end(), reports->scale_edge_pieces.begin(),
+                                        reports->scale_edge_pieces.end());
+    }
+    for (std::string& text : panels::tab_warnings(gathered))
+      out.push_back({"holding_tab", with_label(stock.label, std::move(text)), {}});
+  }
+
+  for (std::string& text : unbuildable) out.push_back({"unbuildable_item", std::move(text), {}});
+
+  if (!cam.veneer_tool) {
+    for (std::size_t s = 0; s < jobs.size(); ++s) {
+      if (s > 0 && jobs[s].job->boards.empty()) continue;
+      if (design::machining_settings(jobs[s].params) != design::ScoreEdges::None) {
+        out.push_back({"veneer_unscored",
+                       "The board's edges are to be scored before the router cuts them, but no veneer tool is chosen "
+                       "to score them. Choose a laser tool for the veneer pass, or set Score edges with engraver to "
+                       "None.",
+                       {}});
+        break;
+      }
+    }
+  }
+
+  mark::Settings machine;
+  if (session.readers.machine) {
+    Result<mark::Settings> read = session.readers.machine();
+    if (!read) return fail(EditFailure::invalid(read.error().message));
+    machine = std::move(*read);
+  }
+  for (const WarningStock& stock : jobs) {
+    const mark::Settings merged = with_machine_params(machine, stock.params);
+    EditResult<std::vector<CamWarning>> found = board_and_decal_warnings(stock, merged, machine, items, item_ids);
+    if (!found) return fail(std::move(found.error()));
+    for (CamWarning& warning : *found) {
+      warning.message = with_label(stock.label, std::move(warning.message));
+      out.push_back(std::move(warning));
+    }
+  }
+  return out;
+}
+
+std::string cam_warnings_json(const std::vector<CamWarning>& warnings) {
+  std::string out = "[";
+  for (const CamWarning& warning : warnings) {
+    if (out.size() > 1) out += ',';
+    out += "{\"code\":";
+    api_model::write_json_string(out, warning.code);
+    out += ",\"message\":";
+    api_model::write_json_string(out, warning.message);
+    out += ",\"pack\":";
+    if (warning.pack) api_model::write_json_string(out, *warning.pack);
+    else out += "null";
+    out += '}';
+  }
+  return out + "]";
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The warnings once every stock's nest has landed: a stock still nesting is
+// awaited through the view frame (no thread held), then the rest looked at
+// again, all within one deadline.
+service::Response answer_when_landed(std::shared_ptr<DesignSession> session,
+                                     std::shared_ptr<const design::Catalog> catalog, Clock::time_point deadline) {
+  std::optional<std::string> running;
+  {
+    std::lock_guard lock(session->mutex);
+    for (const auto& [id, slot] : session->state.nest_slots)
+      if (!slot.landed() && !slot.closed) {
+        running = id;
+        break;
+      }
+  }
+  if (running) {
+    const auto left = std::max(std::chrono::milliseconds(0),
+                               std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+    return answer_stock_view(
+        session, running,
+        [session, catalog, deadline](DesignSession&, const NestedJob&) -> Result<service::Response, ApiError> {
+          return answer_when_landed(session, catalog, deadline);
+        },
+        left);
+  }
+  EditResult<std::vector<CamWarning>> warnings = collect_design_warnings(*session, *catalog);
+  if (!warnings) return error_response(api_error_from_edit("invalid_request", warnings.error()));
+  return response_with_content_type(cam_warnings_json(*warnings), "application/json");
+}
+
+}  // namespace
+
+service::Response design_warnings_route(const AppState& state, service::Request& request) {
+  Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
+  if (!session) return error_response(std::move(session.error()));
+  return answer_when_landed(std::move(*session), state.catalog.catalog, Clock::now() + kNestWaitLimit);
+}
+
+}  // namespace kolvo::server

@@ -1,0 +1,595 @@
+// The layout routes over HTTP on the real server parts: the layout view of a
+// stock checked against the layout check itself, the switch between automatic
+// and hand packing with its revisions and design-updated events, and placing
+// pieces by hand, each pose stored as sent and judged in the view.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "geometry/polygon.h"
+#include "job/layout_check.h"
+#include "product/tests/stub_product.h"
+#include "server/designs/design_routes.h"
+#include "server/designs/frame/frame.h"
+#include "server/designs/layout_view.h"
+#include "server/designs/rebuild/rebuild.h"
+#include "server/designs/sessions/sessions.h"
+#include "server/router/router.h"
+#include "server/tests/test_server.h"
+
+namespace kolvo::server {
+namespace {
+
+using namespace std::chrono_literals;
+using json = nlohmann::ordered_json;
+using geometry::Polygon;
+using testing::http_call;
+using testing::HttpAnswer;
+using testing::HttpCall;
+
+class CountingEvents final : public DesignEvents {
+ public:
+  void design_updated(std::string_view, std::int32_t revision, api_model::SheetSummary) override {
+    std::lock_guard lock(mutex);
+    revisions.push_back(revision);
+  }
+  void design_progress(std::string_view, std::string_view, std::size_t, std::size_t) override {}
+  void design_closed(std::string_view) override {}
+  void current_design_changed(const std::optional<std::string>&) override {}
+  std::mutex mutex;
+  std::vector<std::int32_t> revisions;  // of every design-updated, in order
+};
+
+// Plates of the given sizes, `copies` of each.
+class PlateProduct final : public product::test::StubProduct {
+ public:
+  PlateProduct(std::vector<std::pair<double, double>> sizes, std::uint32_t copies)
+      : StubProduct("plates", {"misc", "Misc", std::nullopt, false}), sizes_(std::move(sizes)), copies_(copies) {}
+  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
+    std::vector<product::CutListEntry> parts;
+    for (std::size_t i = 0; i < sizes_.size(); ++i)
+      parts.push_back({product::PartGeometry("p" + std::to_string(i),
+                                             Polygon::rect(0, 0, sizes_[i].first, sizes_[i].second).value(), 5),
+                       copies_});
+    return parts;
+  }
+  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
+    return cut_pieces_with_tab_marks(s);
+  }
+  Result<std::vector<std::string>> warnings(const product::Settings&) const override {
+    return std::vector<std::string>{};
+  }
+  Result<std::vector<product::ReadoutRow>> readouts(const product::Settings&) const override {
+    return std::vector<product::ReadoutRow>{};
+  }
+  Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override {
+    return std::make_shared<const product::SettingsSchema>();
+  }
+  Result<std::shared_ptr<const product::SettingsSchema>> item_settings_schema() const override {
+    return std::make_shared<const product::SettingsSchema>();
+  }
+  Status check(const product::Settings&) const override { return ok(); }
+
+ private:
+  std::vector<std::pair<double, double>> sizes_;
+  std::uint32_t copies_;
+};
+
+class LayoutRoutes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::make_unique<testing::TempFolder>();
+    const ConfigPaths paths{folder_->path() + "/library.toml", folder_->path() + "/kolvo.toml"};
+    Result<ServerParts> parts = build_server_parts(
+        paths, PackChoice{folder_->path() + "/packs.toml", std::make_shared<DisabledPacks>()}, std::nullopt);
+    ASSERT_TRUE(parts) << parts.error().message;
+    parts_ = std::make_unique<ServerParts>(std::move(*parts));
+    const AppState state = parts_->app_state();
+    RouteTable table = core_design_routes(state);
+    table.merge(layout_routes(state));
+    ServeConfig config;
+    config.port = 0;
+    config.host = "127.0.0.1";
+    config.blocking_threads = 6;
+    server_ = std::make_unique<testing::TestServer>(std::move(table).into_router(), std::move(config));
+    open_design();
+  }
+
+  void TearDown() override {
+    server_.reset();
+    parts_.reset();
+  }
+
+  // A 400 x 300 design of three items: two of plates, one of a strip.
+  void open_design() {
+    DesignRegistry& registry = *parts_->registry;
+    Result<std::shared_ptr<DesignSession>, ApiError> fresh = open_design_session(registry, {});
+    ASSERT_TRUE(fresh);
+    DesignState state;
+    {
+      std::lock_guard lock((*fresh)->mutex);
+      state.stocks = (*fresh)->state.stocks;
+      state.cam = (*fresh)->state.cam;
+    }
+    shut_down_design(**fresh);
+    state.stocks.default_params.insert_or_assign("SHEET_W", 400.0);
+    state.stocks.default_params.insert_or_assign("SHEET_L", 300.0);
+    session_ = std::make_shared<DesignSession>("design-l", events_, registry.readers(), registry.nest_threads(),
+                                               design::ParamSet{}, std::move(state));
+    replace_current_design(registry, session_);
+    DesignEdit edit;
+    edit.task = "setItems";
+    edit.apply = [](DesignState& design) -> EditResult<> {
+      const std::vector<std::pair<std::string, std::vector<std::pair<double, double>>>> items = {
+          {"item-a", {{60, 40}, {30, 30}}}, {"item-b", {{50, 20}}}, {"item-c", {{120, 25}}}};
+      for (const auto& [id, sizes] : items) {
+        StoredItem item;
+        item.id = id;
+        item.body.product = std::make_shared<PlateProduct>(sizes, 2);
+        design.items.push_back(std::move(item));
+      }
+      return {};
+    };
+    Result<void, ApiError> done = apply_design_edit(session_, edit);
+    ASSERT_TRUE(done) << done.error().message;
+  }
+
+  HttpAnswer call(const std::string& method, const std::string& path, std::optional<std::string> body = {}) {
+    Result<HttpAnswer> answer = http_call(HttpCall{.method = method,
+                                                   .url = server_->url("/designs/design-l" + path),
+                                                   .headers = {"Content-Type: application/json"},
+                                                   .body = std::move(body)});
+    EXPECT_TRUE(answer) << (answer ? "" : answer.error().message);
+    return answer ? std::move(*answer) : HttpAnswer{};
+  }
+  json view(const HttpAnswer& answer) {
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    return json::parse(answer.body, nullptr, false);
+  }
+  json set_mode(const std::string& mode) { return view(call("POST", "/layout/mode", json{{"mode", mode}}.dump())); }
+  HttpAnswer place(const json& body) { return call("POST", "/layout/place", body.dump()); }
+  std::uint32_t revision() {
+    std::lock_guard lock(session_->mutex);
+    return session_->state.revision;
+  }
+  std::vector<design::PiecePose> stored() {
+    std::lock_guard lock(session_->mutex);
+    return session_->state.manual_layout.value_or(std::vector<design::PiecePose>{});
+  }
+  // Waits, bounded, for a design-updated of that revision.
+  bool announced(std::uint32_t revision) {
+    for (int i = 0; i < 500; ++i) {
+      {
+        std::lock_guard lock(events_->mutex);
+        if (std::find(events_->revisions.begin(), events_->revisions.end(), revision) != events_->revisions.end())
+          return true;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  std::int32_t last_announced() {
+    std::lock_guard lock(events_->mutex);
+    return events_->revisions.empty() ? -1 : events_->revisions.back();
+  }
+
+  std::unique_ptr<testing::TempFolder> folder_;
+  std::unique_ptr<ServerParts> parts_;
+  std::unique_ptr<testing::TestServer> server_;
+  std::shared_ptr<CountingEvents> events_ = std::make_shared<CountingEvents>();
+  std::shared_ptr<DesignSession> session_;
+};
+
+void expect_error(const HttpAnswer& answer, long status, const std::string& code, const std::string& message) {
+  EXPECT_EQ(answer.status, status) << answer.body;
+  const json body = json::parse(answer.body, nullptr, false);
+  ASSERT_TRUE(body.is_object()) << answer.body;
+  EXPECT_EQ(body["code"], code);
+  EXPECT_EQ(body["message"], message);
+}
+
+// The view of an automatic layout: the nester's placements, each judged as
+// the layout check judges it, the palette empty and the default gap.
+TEST_F(LayoutRoutes, AutoViewMatchesTheLayoutCheck) {
+  const json got = view(call("GET", "/layout"));
+  ASSERT_TRUE(got.is_object());
+  EXPECT_EQ(got["mode"], "auto");
+  EXPECT_DOUBLE_EQ(got["gap"].get<double>(), 9.35);
+  EXPECT_TRUE(got["unplaced"].empty());
+  ASSERT_EQ(got["placements"].size(), 8u);
+  ASSERT_EQ(got["boards"].size(), 1u);
+  EXPECT_EQ(got["boards"][0], json::parse(R"({"index":0,"width":400.0,"length":300.0})"));
+
+  EditResult<NestedJob> job = await_stock_job(*session_, std::nullopt, 30s);
+  ASSERT_TRUE(job);
+  EditResult<std::vector<job::ManualPlacement>> poses = auto_layout_placements(**job);
+  ASSERT_TRUE(poses);
+  Result<job::LayoutCheck, nest::NestError> check = job::check_layout((*job)->parts, *poses, 400, 300);
+  ASSERT_TRUE(check);
+  ASSERT_EQ(check->placements.size(), got["placements"].size());
+  const std::vector<std::string> items = {"item-a", "item-b", "item-c"};
+  for (std::size_t i = 0; i < check->placements.size(); ++i) {
+    const job::PlacementCheck& want = check->placements[i];
+    const json& p = got["placements"][i];
+    SCOPED_TRACE(want.piece_id);
+    EXPECT_EQ(p["piece_id"], want.piece_id);
+    EXPECT_EQ(p["part"], want.part);
+    EXPECT_EQ(p["item_id"], items.at(std::stoul(want.piece_id)));
+    EXPECT_EQ(p["board"], want.board);
+    EXPECT_EQ(p["x"], want.x);
+    EXPECT_EQ(p["y"], want.y);
+    EXPECT_EQ(p["rotation_deg"], want.rotation_deg);
+    EXPECT_TRUE(p["valid"].get<bool>());
+    EXPECT_EQ(p["invalid_reason"], "");
+    EXPECT_EQ(p["scope"].get<std::string>().rfind("item-" + want.piece_id.substr(0, 1), 0), 0u) << p["scope"];
+  }
+  expect_error(call("GET", "/layout?stock=nope"), 404, "not_found", "no stock nope");
+  EXPECT_EQ(view(call("GET", "/layout?stock=%20%20"))["placements"], got["placements"]);
+  Result<HttpAnswer> unknown = http_call(HttpCall{.url = server_->url("/designs/nothing/layout")});
+  ASSERT_TRUE(unknown);
+  expect_error(*unknown, 404, "not_found", "unknown design: nothing");
+}
+
+// To manual seeds the layout from the nest, one revision and one event per
+// change; asking for the current mode changes nothing; to auto drops it.
+TEST_F(LayoutRoutes, ModeSwitchSeedsAndDropsTheLayout) {
+  const json autoview = view(call("GET", "/layout"));
+  const std::uint32_t before = revision();
+
+  const json manual = set_mode(" MANUAL ");
+  EXPECT_EQ(manual["mode"], "manual");
+  EXPECT_EQ(manual["placements"], autoview["placements"]);
+  EXPECT_TRUE(manual["unplaced"].empty());
+  EXPECT_EQ(revision(), before + 1);
+  EXPECT_TRUE(announced(before + 1));
+  EXPECT_EQ(stored().size(), 8u);
+
+  EXPECT_EQ(set_mode("manual")["placements"], manual["placements"]);
+  EXPECT_EQ(revision(), before + 1);
+  EXPECT_EQ(last_announced(), static_cast<std::int32_t>(before + 1));
+
+  struct Refusal {
+    std::string body;
+    std::string message;  // empty: the reader's own sentence
+  };
+  const std::vector<Refusal> refusals = {
+      {"", "missing mode"},
+      {"   ", "missing mode"},
+      {"{}", "missing mode"},
+      {R"({"mode":null})", "missing mode"},
+      {"[]", "missing mode"},
+      {R"({"Mode":"auto"})", "missing mode"},
+      {R"({"mode":" Sideways "})", "mode must be auto or manual, got:  Sideways "},
+      {R"({"mode":""})", "mode must be auto or manual, got: "},
+      {R"({"mode":"auto","mode":"auto"})", ""},
+      {R"({"mode":3})", ""},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.body);
+    const HttpAnswer answer = call("POST", "/layout/mode", r.body);
+    EXPECT_EQ(answer.status, 400) << answer.body;
+    const json body = json::parse(answer.body, nullptr, false);
+    EXPECT_EQ(body["code"], "invalid_request");
+    if (!r.message.empty()) {
+      EXPECT_EQ(body["message"], r.message);
+    }
+  }
+  EXPECT_EQ(revision(), before + 1);
+
+  const json back = view(call("POST", "/layout/mode", R"(["Auto"])"));
+  EXPECT_EQ(back["mode"], "auto");
+  EXPECT_EQ(revision(), before + 2);
+  EXPECT_TRUE(announced(before + 2));
+  {
+    std::lock_guard lock(session_->mutex);
+    EXPECT_FALSE(session_->state.manual_layout.has_value());
+  }
+  // The switch stands though the answer's stock is unknown.
+  expect_error(call("POST", "/layout/mode?stock=nope", R"({"mode":"manual","x":[1]})"), 404, "not_found",
+               "no stock nope");
+  EXPECT_EQ(view(call("GET", "/layout"))["mode"], "manual");
+}
+
+TEST_F(LayoutRoutes, PlaceStoresEveryPoseAndTheViewJudgesIt) {
+  const std::string piece = "2/p0#0";  // 120 x 25
+  expect_error(place({{"piece_id", piece}, {"board", 0}, {"x", 0}, {"y", 0}}), 422, "invalid_placement",
+               "the design is in auto mode; switch to manual layout first");
+  set_mode("manual");
+  const std::uint32_t before = revision();
+
+  struct Refusal {
+    std::string body;
+    long status;
+    std::string code;
+    std::string message;  // empty: the reader's own sentence
+  };
+  const std::vector<Refusal> refusals = {
+      {"", 400, "invalid_request", "missing piece_id, board, x or y"},
+      {R"({"piece_id":"2/p0#0","board":0,"x":1})", 400, "invalid_request", "missing piece_id, board, x or y"},
+      {R"({"piece_id":"2/p0#0","board":null,"x":1,"y":1})", 400, "invalid_request",
+       "missing piece_id, board, x or y"},
+      {R"({"piece_id":"2/p0#0","board":0,"x":1e400,"y":1})", 400, "invalid_request", ""},
+      {R"({"piece_id":"2/p0#0","board":0.0,"x":1,"y":1})", 400, "invalid_request", ""},
+      {R"({"piece_id":"2/p0#0","board":0,"x":1,"y":1,"rotation_deg":90.0})", 400, "invalid_request", ""},
+      {R"({"piece_id":"2/p0#0","board":-1,"x":1,"y":1,"rotation_deg":45})", 422, "invalid_placement",
+       "no board -1"},
+      {R"({"piece_id":"2/p0#0","board":10000,"x":1,"y":1})", 422, "invalid_placement",
+       "no board 10000; a layout has at most 10000 boards"},
+      {R"({"piece_id":"2/p0#0","board":1000000000,"x":1,"y":1})", 422, "invalid_placement",
+       "no board 1000000000; a layout has at most 10000 boards"},
+      {R"({"piece_id":"2/p0#0","board":0,"x":1,"y":1,"rotation_deg":45})", 422, "invalid_placement",
+       "rotationDeg must be a multiple of 90, got 45"},
+      {R"({"piece_id":"2/p0#0","board":0,"x":1,"y":1,"rotation_deg":-45})", 422, "invalid_placement",
+       "rotationDeg must be a multiple of 90, got -45"},
+      {R"({"piece_id":"9/p0#0","board":0,"x":1,"y":1})", 422, "invalid_placement", "unknown piece: 9/p0#0"},
+      {R"(["2/p0#0",0,1])", 400, "invalid_request", "missing piece_id, board, x or y"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.body);
+    const HttpAnswer answer = call("POST", "/layout/place", r.body);
+    EXPECT_EQ(answer.status, r.status) << answer.body;
+    const json body = json::parse(answer.body, nullptr, false);
+    EXPECT_EQ(body["code"], r.code);
+    if (!r.message.empty()) {
+      EXPECT_EQ(body["message"], r.message);
+    }
+  }
+  EXPECT_EQ(revision(), before);
+
+  // Turns are brought into range; the placed piece's entry moves to the end.
+  const std::vector<design::PiecePose> seeded = stored();
+  json got = view(place({{"piece_id", piece}, {"board", 0}, {"x", 390.0}, {"y", 10.5}, {"rotation_deg", -90}}));
+  EXPECT_EQ(revision(), before + 1);
+  std::vector<design::PiecePose> now = stored();
+  ASSERT_EQ(now.size(), seeded.size());
+  EXPECT_EQ(now.back(), (design::PiecePose{piece, 0, 390.0, 10.5, 270}));
+  const json& last = got["placements"].back();
+  EXPECT_EQ(last["piece_id"], piece);
+  EXPECT_EQ(last["rotation_deg"], 270);
+  EXPECT_EQ(last["item_id"], "item-c");
+  EXPECT_EQ(last["valid"], false);  // 390 + 25 runs past 400
+  EXPECT_EQ(last["invalid_reason"], "off_board");
+
+  // A second board: five boards listed for a piece on board 4; a colliding
+  // pair both marked, the others untouched.
+  got = view(place({{"piece_id", piece}, {"board", 4}, {"x", 0}, {"y", 0}, {"rotation_deg", 450}}));
+  EXPECT_EQ(stored().back(), (design::PiecePose{piece, 4, 0.0, 0.0, 90}));
+  ASSERT_EQ(got["boards"].size(), 5u);
+  EXPECT_EQ(got["boards"][4]["index"], 4);
+  got = view(place({{"piece_id", "1/p0#0"}, {"board", 4}, {"x", 10}, {"y", 10}}));
+  std::set<std::string> colliding;
+  for (const json& p : got["placements"]) {
+    if (p["invalid_reason"] == "collision") {
+      colliding.insert(p["piece_id"]);
+    } else {
+      EXPECT_TRUE(p["valid"].get<bool>()) << p.dump();
+    }
+  }
+  EXPECT_EQ(colliding, (std::set<std::string>{piece, "1/p0#0"}));
+  EXPECT_EQ(revision(), before + 3);
+}
+
+// Unplacing returns the piece to the palette; the others keep their order
+// and poses; an id that is not placed still commits.
+TEST_F(LayoutRoutes, UnplaceReturnsThePieceToThePalette) {
+  expect_error(call("POST", "/layout/unplace", R"({"piece_id":"0/p0#0"})"), 422, "invalid_placement",
+               "the design is in auto mode; switch to manual layout first");
+  set_mode("manual");
+  const std::vector<design::PiecePose> seeded = stored();
+  ASSERT_GE(seeded.size(), 3u);
+  const std::uint32_t before = revision();
+  for (const std::string body : {"", "{}", R"({"piece_id":null})", "[]"})
+    expect_error(call("POST", "/layout/unplace", body), 400, "invalid_request", "missing piece_id");
+  EXPECT_EQ(call("POST", "/layout/unplace", R"({"piece_id":7})").status, 400);
+
+  const std::string gone = seeded[1].piece;
+  const json got = view(call("POST", "/layout/unplace", json{{"piece_id", gone}}.dump()));
+  std::vector<design::PiecePose> want = seeded;
+  want.erase(want.begin() + 1);
+  EXPECT_EQ(stored(), want);
+  ASSERT_EQ(got["unplaced"].size(), 1u);
+  EXPECT_EQ(got["unplaced"][0]["piece_id"], gone);
+  const std::vector<std::string> items = {"item-a", "item-b", "item-c"};
+  EXPECT_EQ(got["unplaced"][0]["item_id"], items.at(std::stoul(gone)));
+  ASSERT_EQ(got["placements"].size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got["placements"][i]["piece_id"], want[i].piece);
+  EXPECT_EQ(revision(), before + 1);
+
+  // Nothing to take out: the list stays, the revision still rises; an
+  // unknown stock is found only when answering.
+  expect_error(call("POST", "/layout/unplace?stock=nope", R"(["no/such#0"])"), 404, "not_found", "no stock nope");
+  EXPECT_EQ(stored(), want);
+  EXPECT_EQ(revision(), before + 2);
+
+  // Placed again, the piece leaves the palette and its entry is the last.
+  const json back = view(place({{"piece_id", gone}, {"board", 0}, {"x", seeded[1].x}, {"y", seeded[1].y},
+                                {"rotation_deg", seeded[1].rotation}}));
+  EXPECT_TRUE(back["unplaced"].empty());
+  EXPECT_EQ(stored().back(), seeded[1]);
+}
+
+// The fill keeps every hand placement as it was, puts the palette on boards
+// after them, and never places a piece twice.
+TEST_F(LayoutRoutes, AutoFillKeepsHandPlacementsAndPlacesThePalette) {
+  expect_error(call("POST", "/layout/auto"), 422, "invalid_placement",
+               "the design is in auto mode; switch to manual layout first");
+  set_mode("manual");
+  const std::vector<design::PiecePose> seeded = stored();
+  ASSERT_EQ(seeded.size(), 8u);
+  view(call("POST", "/layout/unplace", json{{"piece_id", seeded[0].piece}}.dump()));
+  view(call("POST", "/layout/unplace", json{{"piece_id", seeded[5].piece}}.dump()));
+  // A hand pose off its board stays where it is.
+  view(place({{"piece_id", seeded[2].piece}, {"board", 2}, {"x", -30.0}, {"y", 0.25}, {"rotation_deg", 180}}));
+  const std::vector<design::PiecePose> hand = stored();
+  ASSERT_EQ(hand.size(), 6u);
+  const std::uint32_t before = revision();
+
+  const json got = view(call("POST", "/layout/auto"));
+  EXPECT_EQ(revision(), before + 1);
+  const std::vector<design::PiecePose> now = stored();
+  ASSERT_EQ(now.size(), 8u);
+  EXPECT_TRUE(std::equal(hand.begin(), hand.end(), now.begin()));
+  std::set<std::string> ids;
+  for (const design::PiecePose& pose : now) EXPECT_TRUE(ids.insert(pose.piece).second) << pose.piece;
+  for (std::size_t i = hand.size(); i < now.size(); ++i) {
+    EXPECT_GE(now[i].board, 3u) << now[i].piece;
+    EXPECT_TRUE(now[i].piece == seeded[0].piece || now[i].piece == seeded[5].piece) << now[i].piece;
+  }
+  EXPECT_TRUE(got["unplaced"].empty());
+  EXPECT_EQ(got["placements"].size(), 8u);
+  EXPECT_EQ(got["placements"][5]["invalid_reason"], "off_board");
+
+  // Filled again, nothing moves but the revision.
+  view(call("POST", "/layout/auto"));
+  EXPECT_EQ(stored(), now);
+  EXPECT_EQ(revision(), before + 2);
+  expect_error(call("POST", "/layout/auto?stock=nope"), 404, "not_found", "no stock nope");
+  EXPECT_EQ(revision(), before + 3);
+}
+
+// A placement committed while the fill's nest runs survives: the fill sees
+// the new revision and starts again from the layout as it now is.
+TEST_F(LayoutRoutes, AutoFillKeepsAPlacementMadeDuringItsNest) {
+  set_mode("manual");
+  const std::vector<design::PiecePose> seeded = stored();
+  view(call("POST", "/layout/unplace", json{{"piece_id", seeded[0].piece}}.dump()));
+  view(call("POST", "/layout/unplace", json{{"piece_id", seeded[1].piece}}.dump()));
+  const design::PiecePose moved{seeded[0].piece, 7, 12.5, 20.0, 90};
+  std::atomic<int> nests = 0;
+  set_fill_nest_hook([&](const CancelToken&) {
+    if (nests++ > 0) return;
+    EXPECT_EQ(place({{"piece_id", moved.piece}, {"board", moved.board}, {"x", moved.x}, {"y", moved.y},
+                     {"rotation_deg", moved.rotation}})
+                  .status,
+              200);
+  });
+  const std::uint32_t before = revision();
+  view(call("POST", "/layout/auto"));
+  set_fill_nest_hook({});
+  EXPECT_EQ(nests, 2);  // one stock, tried twice
+  EXPECT_EQ(revision(), before + 2);
+  const std::vector<design::PiecePose> now = stored();
+  ASSERT_EQ(now.size(), 8u);
+  EXPECT_NE(std::find(now.begin(), now.end(), moved), now.end());
+  EXPECT_EQ(std::count_if(now.begin(), now.end(), [&](const auto& p) { return p.piece == moved.piece; }), 1);
+  for (const design::PiecePose& pose : now) {
+    if (pose.piece == seeded[1].piece) {
+      EXPECT_GE(pose.board, 8u);
+    }
+  }
+}
+
+// A layout that changes under every try is refused after three; a close
+// during the nest cancels the fill's token and answers the closed design.
+TEST_F(LayoutRoutes, AutoFillGivesUpOnAChangingLayoutAndStopsAtClose) {
+  set_mode("manual");
+  const std::string piece = stored().front().piece;
+  std::atomic<int> nests = 0;
+  set_fill_nest_hook([&](const CancelToken&) {
+    ++nests;
+    place({{"piece_id", piece}, {"board", 0}, {"x", 0.0}, {"y", 0.0}});
+  });
+  expect_error(call("POST", "/layout/auto"), 422, "invalid_placement",
+               "the layout changed while the palette was being filled; fill it again");
+  EXPECT_EQ(nests, 3);
+
+  std::atomic<bool> cancelled = false;
+  set_fill_nest_hook([&](const CancelToken& token) {
+    shut_down_design(*session_);
+    cancelled = token.is_cancelled();
+  });
+  expect_error(call("POST", "/layout/auto"), 404, "not_found", "the design closed");
+  set_fill_nest_hook({});
+  EXPECT_TRUE(cancelled);
+  {
+    std::lock_guard lock(session_->mutex);
+    EXPECT_TRUE(session_->state.fill_tokens.empty());
+  }
+}
+
+// The server's stop closes the nest threads: the fill's nest is cancelled
+// and joined with them, and the route answers the closed design.
+TEST_F(LayoutRoutes, AutoFillStopsWithTheServer) {
+  set_mode("manual");
+  set_fill_nest_hook([&](const CancelToken&) { parts_->registry->nest_threads()->close(); });
+  expect_error(call("POST", "/layout/auto"), 404, "not_found", "the design closed");
+  set_fill_nest_hook({});
+}
+
+// Random scripts of place, unplace and fill: after each step every piece id
+// is stored at most once and names a piece of the design's job, and the view
+// shows each stored pose and lists every other piece in the palette.
+TEST_F(LayoutRoutes, RandomScriptsKeepEveryPieceOnce) {
+  set_mode("manual");
+  std::vector<std::string> pieces;
+  for (const design::PiecePose& pose : stored()) pieces.push_back(pose.piece);
+  std::sort(pieces.begin(), pieces.end());
+  std::mt19937 random(113);
+  for (int step = 0; step < 40; ++step) {
+    SCOPED_TRACE(step);
+    const std::string& piece = pieces[random() % pieces.size()];
+    json got;
+    switch (random() % 5) {
+      case 0:
+      case 1:
+        got = view(place({{"piece_id", piece},
+                          {"board", random() % 3},
+                          {"x", static_cast<double>(random() % 400)},
+                          {"y", static_cast<double>(random() % 300)},
+                          {"rotation_deg", static_cast<int>(random() % 8) * 90 - 360}}));
+        break;
+      case 2:
+      case 3: got = view(call("POST", "/layout/unplace", json{{"piece_id", piece}}.dump())); break;
+      default: got = view(call("POST", "/layout/auto")); break;
+    }
+    const std::vector<design::PiecePose> now = stored();
+    std::set<std::string> seen;
+    for (const design::PiecePose& pose : now) {
+      EXPECT_TRUE(seen.insert(pose.piece).second) << pose.piece;
+      EXPECT_TRUE(std::binary_search(pieces.begin(), pieces.end(), pose.piece)) << pose.piece;
+      EXPECT_EQ(pose.rotation % 90, 0);
+      EXPECT_LT(pose.rotation, 360);
+    }
+    ASSERT_EQ(got["placements"].size(), now.size());
+    for (std::size_t i = 0; i < now.size(); ++i) EXPECT_EQ(got["placements"][i]["piece_id"], now[i].piece);
+    EXPECT_EQ(got["placements"].size() + got["unplaced"].size(), pieces.size());
+  }
+}
+
+// A stored pose far past the board cap (as a file may hold one) neither makes
+// the view list its boards nor passes as valid: it shows as off its board.
+TEST_F(LayoutRoutes, AStoredPosePastTheBoardCapIsOffBoard) {
+  set_mode("manual");
+  const std::vector<design::PiecePose> seeded = stored();
+  DesignEdit edit;
+  edit.task = "farBoard";
+  edit.apply = [&](DesignState& design) -> EditResult<> {
+    design.manual_layout->back().board = 4294967295u;
+    return {};
+  };
+  Result<void, ApiError> done = apply_design_edit(session_, edit);
+  ASSERT_TRUE(done) << done.error().message;
+  const json got = view(call("GET", "/layout"));
+  std::uint32_t highest = 0;
+  for (std::size_t i = 0; i + 1 < seeded.size(); ++i) highest = std::max(highest, seeded[i].board);
+  EXPECT_EQ(got["boards"].size(), highest + 1);
+  const json& far = got["placements"].back();
+  EXPECT_EQ(far["piece_id"], seeded.back().piece);
+  EXPECT_EQ(far["board"], 2147483647);
+  EXPECT_EQ(far["valid"], false);
+  EXPECT_EQ(far["invalid_reason"], "off_board");
+}
+
+}  // namespace
+}  // namespace kolvo::server

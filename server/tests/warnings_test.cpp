@@ -1,0 +1,352 @@
+// The design's advisory warnings: the board and decal checks on a hand-made
+// nested job, and the whole list over HTTP on the real server parts for a
+// design carrying repairs, a kept warning, a disabled and an unbuildable
+// item, veneer scoring without a veneer tool and two stocks.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "design/catalog_shelves.h"
+#include "design/settings/board_mark.h"
+#include "geometry/polygon.h"
+#include "product/tests/stub_product.h"
+#include "server/designs/design_routes.h"
+#include "server/designs/edits/design_warnings.h"
+#include "server/designs/frame/frame.h"
+#include "server/designs/renders/warnings.h"
+#include "server/designs/sessions/sessions.h"
+#include "server/designs/stocks/design_stocks.h"
+#include "server/tests/test_server.h"
+
+namespace kolvo::api_model {
+void PrintTo(const CamWarning& warning, std::ostream* out) {
+  *out << "{" << warning.code << ", \"" << warning.message << "\", " << warning.pack.value_or("null") << "}\n";
+}
+}  // namespace kolvo::api_model
+
+namespace kolvo::server {
+namespace warnings_test {
+
+using api_model::CamWarning;
+using geometry::EdgeArc;
+using geometry::Polygon;
+using json = nlohmann::ordered_json;
+using testing::http_call;
+using testing::HttpAnswer;
+using testing::HttpCall;
+
+// Plates of 60 x 40 that build and nest; `warning` is what the product warns of.
+class PlateProduct final : public product::test::StubProduct {
+ public:
+  explicit PlateProduct(std::vector<std::string> warnings = {})
+      : StubProduct("plate-box", {"misc", "Misc", std::nullopt, false}), warnings_(std::move(warnings)) {}
+  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
+    std::vector<product::CutListEntry> parts;
+    parts.push_back({product::PartGeometry("top", Polygon::rect(0, 0, 60, 40).value(), 5), 1});
+    return parts;
+  }
+  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
+    return cut_pieces_with_tab_marks(s);
+  }
+  Result<std::vector<std::string>> warnings(const product::Settings&) const override { return warnings_; }
+  Result<std::vector<product::ReadoutRow>> readouts(const product::Settings&) const override {
+    return std::vector<product::ReadoutRow>{};
+  }
+  Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override {
+    return std::make_shared<const product::SettingsSchema>();
+  }
+  Result<std::shared_ptr<const product::SettingsSchema>> item_settings_schema() const override {
+    return std::make_shared<const product::SettingsSchema>();
+  }
+  Status check(const product::Settings&) const override { return ok(); }
+
+ private:
+  std::vector<std::string> warnings_;
+};
+
+design::BoardMark pin_mark(double x, double y, std::string id) {
+  geometry::Path path;
+  path.vertices = {{x - 3, y}, {x + 3, y}};
+  path.arcs = {EdgeArc::arc({x, y}, false)};
+  return design::BoardMark::create(std::move(path), 1, id, "pin", "pin");
+}
+
+design::Decal decal_on(std::string part, std::string kind, std::string payload, double x, double y, double w,
+                       double h, std::int32_t turns = 0) {
+  return design::Decal::create(part, kind, payload, x, y, w, h, turns, "");
+}
+
+// Two 600 x 400 boards, the first with pin holes at 100 and 500, the second
+// with none; a part "top" of item 0 with two slugs, a window and a hole that
+// a decal only touches; the same part of item 2.
+struct CheckFixture {
+  std::shared_ptr<job::JobNest> job = std::make_shared<job::JobNest>();
+  std::vector<design::JobItem> items;
+  std::vector<std::string> ids = {"item-a", "item-b", "item-c"};
+
+  CheckFixture() {
+    job->sheet.width = 600;
+    job->sheet.length = 400;
+    job->boards.resize(2);
+    job->board_marks = {{pin_mark(100, 20, "pin-1"), pin_mark(500, 20, "pin-2")}, {}};
+    auto part = std::make_shared<product::PartGeometry>("top", Polygon::rect(0, 0, 200, 100).value(), 5);
+    for (double x : {10.0, 30.0, 50.0, 60.0}) part->holes.push_back(Polygon::rect(x, 10, 10, 10).value());
+    part->windows.push_back(Polygon::rect(50, 10, 10, 10).value());
+    // A later copy without holes: only the first copy is looked at.
+    auto plain = std::make_shared<product::PartGeometry>("top", Polygon::rect(0, 0, 200, 100).value(), 5);
+    job->parts = {{"", "0/top#1", part, nullptr}, {"", "0/top#2", plain, nullptr},
+                  {"", "2/top#1", part, nullptr}};
+    const auto product = std::make_shared<PlateProduct>();
+    for (int k = 0; k < 3; ++k) {
+      design::JobItem item;
+      item.product = product;
+      items.push_back(std::move(item));
+    }
+    items[0].decals = {
+        decal_on("top", "text", "  hi\nthere  ", 35, 15, 50, 10),               // two slugs and the window
+        decal_on("top", "text", std::string(41, 'x'), 55, 15, 4, 4),            // the window only
+        decal_on("top", "qr", "   ", 15, 15, 10, 10),                           // one slug, blank payload
+        decal_on("top", "text", std::string(40, 'y'), 65, 25, 10, 10),          // touches the last hole's top edge
+        decal_on("top", "text", "turned", 15, 40, 4, 50, 1),                    // turned clear of every hole
+        decal_on("side", "text", "no such part", 15, 15, 10, 10)};
+    items[1].enabled = false;
+    items[1].decals = {decal_on("top", "text", "skipped", 15, 15, 10, 10)};
+    items[2].decals = {decal_on("top", "text", "third", 15, 15, 10, 10)};
+  }
+
+  WarningStock stock() const { return WarningStock{"stock-1", {}, std::nullopt, job}; }
+};
+
+mark::Settings settings_of(std::vector<std::pair<std::string, mark::SettingValue>> values) {
+  mark::Settings settings;
+  for (auto& [key, value] : values) settings.set(key, std::move(value));
+  return settings;
+}
+
+TEST(BoardAndDecalWarnings, TheWholeListInOrder) {
+  const CheckFixture f;
+  const mark::Settings machine = settings_of({{"PIN_ALIGN", std::string("yes")}});
+  const mark::Settings merged = settings_of({{"MACHINING", std::string("router")},
+                                             {"SCORE_EDGES", std::string("front_back")},
+                                             {"PIN_HOLES", mark::SettingValue::List{100.0, 500.0}},
+                                             {"PIN_ROW_Y", 20.0},
+                                             {"PIN_EDGE", 10.0},
+                                             {"BED_X", 500.0},
+                                             {"BED_Y", 0.0}});
+  const auto found = board_and_decal_warnings(f.stock(), merged, machine, f.items, f.ids);
+  ASSERT_TRUE(found) << found.error().text();
+  const std::string item1 = "Item 1 (plate-box, id item-a): the ";
+  const std::string tail = " — the material under the artwork will be cut away.";
+  const std::vector<CamWarning> expected = {
+      {"board_not_pinned",
+       "Board 2 is worked on both faces but is too short for any pair of the spoilboard's pins, so its back cannot be "
+       "lined up; use longer boards, or turn alignment pins off.",
+       std::nullopt},
+      {"board_off_bed",
+       "Board 1, seated on its alignment pins, reaches X 600.0 and Y 410.0 on the machine, past the bed (X 500.0, Y "
+       "0.0).",
+       std::nullopt},
+      {"decal_overlaps_cutout",
+       item1 + "text decal 'hi there' on part 'top' overlaps 2 interior cutouts and a window opening" + tail,
+       std::nullopt},
+      {"decal_overlaps_cutout",
+       item1 + "text decal '" + std::string(37, 'x') + "…' on part 'top' overlaps a window opening" + tail,
+       std::nullopt},
+      {"decal_overlaps_cutout", item1 + "qr decal on part 'top' overlaps an interior cutout" + tail, std::nullopt},
+      {"decal_overlaps_cutout",
+       "Item 3 (plate-box, id item-c): the text decal 'third' on part 'top' overlaps an interior cutout" + tail,
+       std::nullopt},
+  };
+  EXPECT_EQ(*found, expected);
+}
+
+TEST(BoardAndDecalWarnings, ChecksThatFindNothing) {
+  const CheckFixture f;
+  struct Case {
+    const char* name;
+    mark::Settings machine;
+    mark::Settings merged;
+  };
+  const std::vector<Case> cases = {
+      // "Yes" is not "yes"; no bed size; laser jobs are never scored.
+      {"pins off, no bed", settings_of({{"PIN_ALIGN", std::string("Yes")}}),
+       settings_of({{"MACHINING", std::string("router")}, {"SCORE_EDGES", std::string("front_back")}})},
+      {"bed large enough", settings_of({}),
+       settings_of({{"PIN_HOLES", mark::SettingValue::List{100.0, 500.0}},
+                     {"PIN_ROW_Y", 20.0},
+                     {"PIN_EDGE", 10.0},
+                     {"BED_X", 600.0},
+                     {"BED_Y", 410.0}})},
+      {"no pair of pins seats it", settings_of({}),
+       settings_of({{"PIN_HOLES", mark::SettingValue::List{100.0, 450.0}}, {"BED_X", 10.0}})},
+      {"bed size a text", settings_of({}),
+       settings_of({{"PIN_HOLES", mark::SettingValue::List{100.0, 500.0}}, {"BED_X", std::string("10")}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto found = board_and_decal_warnings(f.stock(), c.merged, c.machine, f.items, f.ids);
+    ASSERT_TRUE(found);
+    for (const CamWarning& warning : *found) EXPECT_EQ(warning.code, "decal_overlaps_cutout") << warning.message;
+  }
+}
+
+constexpr const char* kScoring =
+    "The board's edges are to be scored before the router cuts them, but no veneer tool is chosen to score them. "
+    "Choose a laser tool for the veneer pass, or set Score edges with engraver to None.";
+
+class DesignWarnings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::make_unique<testing::TempFolder>();
+    const ConfigPaths paths{folder_->path() + "/library.toml", folder_->path() + "/kolvo.toml"};
+    Result<ServerParts> parts = build_server_parts(
+        paths, PackChoice{folder_->path() + "/packs.toml", std::make_shared<DisabledPacks>()}, std::nullopt);
+    ASSERT_TRUE(parts) << parts.error().message;
+    parts_ = std::make_unique<ServerParts>(std::move(*parts));
+    const AppState state = parts_->app_state();
+    RouteTable table = core_design_routes(state);
+    table.merge(renders_routes(state));
+    ServeConfig config;
+    config.port = 0;
+    config.host = "127.0.0.1";
+    server_ = std::make_unique<testing::TestServer>(std::move(table).into_router(), std::move(config));
+    Result<std::shared_ptr<DesignSession>, ApiError> fresh = open_design_session(*parts_->registry, {});
+    ASSERT_TRUE(fresh) << fresh.error().message;
+    session_ = *fresh;
+    replace_current_design(*parts_->registry, session_);
+  }
+
+  void TearDown() override {
+    server_.reset();
+    session_.reset();
+    parts_.reset();
+  }
+
+  void edit(std::function<void(DesignState&)> change) {
+    DesignEdit edit;
+    edit.task = "testEdit";
+    edit.apply = [change](DesignState& design) -> EditResult<> {
+      change(design);
+      return {};
+    };
+    Result<void, ApiError> done = apply_design_edit(session_, edit);
+    ASSERT_TRUE(done) << done.error().message;
+  }
+
+  HttpAnswer warnings() {
+    Result<HttpAnswer> answer =
+        http_call(HttpCall{.method = "GET", .url = server_->url("/designs/" + session_->id + "/warnings")});
+    EXPECT_TRUE(answer) << (answer ? "" : answer.error().message);
+    return answer ? std::move(*answer) : HttpAnswer{};
+  }
+
+  std::unique_ptr<testing::TempFolder> folder_;
+  std::unique_ptr<ServerParts> parts_;
+  std::unique_ptr<testing::TestServer> server_;
+  std::shared_ptr<DesignSession> session_;
+};
+
+TEST_F(DesignWarnings, AFreshDesignHasNone) {
+  const HttpAnswer answer = warnings();
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.header("Content-Type"), std::optional<std::string>("application/json"));
+  EXPECT_EQ(answer.body, "[]");
+  Result<HttpAnswer> unknown = http_call(HttpCall{.method = "GET", .url = server_->url("/designs/nope/warnings")});
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404);
+}
+
+TEST_F(DesignWarnings, RepairsKeptWarningsUnbuildableItemsAndVeneerInOrder) {
+  using design::store::IssueKind;
+  using design::store::RepairIssue;
+  const auto tray_pack = design::pack_of_product(*parts_->app_state().catalog.catalog, "tray");
+  ASSERT_TRUE(tray_pack);
+  edit([](DesignState& design) {
+    design.notes = {
+        RepairIssue{std::nullopt, 0, "tray", "its pack is not chosen; kept aside", IssueKind::LOCKED_PACK},
+        RepairIssue{2, std::nullopt, "no-such-product", "no pack ships it; kept aside", IssueKind::MISSING_PACK},
+        RepairIssue{std::nullopt, std::nullopt, "T", "was -3; set to 5", IssueKind::INVALID_VALUE},
+    };
+    design.warnings.push_back(tab_size_raised_warning(2));
+    const auto product = std::make_shared<PlateProduct>();
+    for (const char* id : {"item-a", "item-b", "item-c"}) {
+      StoredItem item;
+      item.id = id;
+      item.body.product = product;
+      design.items.push_back(std::move(item));
+    }
+    design.items[0].body.enabled = false;
+    design.unbuildable_items["item-b"] = "the lid is too thin";
+    design.stocks.default_params.insert_or_assign("MACHINING", "router");
+    design.stocks.default_params.insert_or_assign("SCORE_EDGES", "front_back");
+    design.cam.veneer_tool = std::nullopt;
+  });
+  const HttpAnswer answer = warnings();
+  ASSERT_EQ(answer.status, 200) << answer.body;
+  const json expected = json::array({
+      {{"code", "locked_pack"},
+       {"message", "kept-aside item 0: LOCKED_PACK tray: its pack is not chosen; kept aside"},
+       {"pack", tray_pack->first}},
+      {{"code", "missing_pack"},
+       {"message", "item 2: MISSING_PACK no-such-product: no pack ships it; kept aside"},
+       {"pack", nullptr}},
+      {{"code", "invalid_value"}, {"message", "design: INVALID_VALUE T: was -3; set to 5"}, {"pack", nullptr}},
+      {{"code", "tab_size_raised"}, {"message", tab_size_raised_warning(2).message}, {"pack", nullptr}},
+      // The job's own note on two-sided boards with no pin row.
+      {{"code", "product_warning"},
+       {"message",
+        "two-sided job with no alignment pin row: each board is registered by its datum corner, so the back face's "
+        "alignment is not guaranteed"},
+       {"pack", nullptr}},
+      {{"code", "unbuildable_item"},
+       {"message", "Item 2 (plate-box) does not build and is left out of the cut until edited: the lid is too thin"},
+       {"pack", nullptr}},
+      {{"code", "veneer_unscored"}, {"message", kScoring}, {"pack", nullptr}},
+  });
+  EXPECT_EQ(answer.body, expected.dump());
+  // Repeated on every request while the design stays open.
+  EXPECT_EQ(warnings().body, answer.body);
+
+  // Any veneer tool, even an empty text, counts as chosen.
+  edit([](DesignState& design) { design.cam.veneer_tool = ""; });
+  EXPECT_EQ(warnings().body.find("veneer_unscored"), std::string::npos);
+}
+
+TEST_F(DesignWarnings, TwoStocksLabelTheirWarnings) {
+  edit([](DesignState& design) {
+    StoredItem item;
+    item.id = "item-a";
+    item.body.product = std::make_shared<PlateProduct>(std::vector<std::string>{"mind the hinge"});
+    design.items.push_back(std::move(item));
+    design.stocks.default_name = "Birch";
+    design::Stock other;
+    other.id = "stock-2";
+    other.params = params_to_map(design.stocks.default_params);
+    other.params.set("MACHINING", std::string("router"));
+    other.params.set("SCORE_EDGES", std::string("front"));
+    design.stocks.others.push_back(std::move(other));
+  });
+  const HttpAnswer answer = warnings();
+  ASSERT_EQ(answer.status, 200) << answer.body;
+  const json list = json::parse(answer.body, nullptr, false);
+  ASSERT_TRUE(list.is_array()) << answer.body;
+  bool product_warning = false;
+  for (const json& warning : list) {
+    EXPECT_TRUE(warning["pack"].is_null());
+    // The second stock scores edges but has no boards: it is not examined.
+    EXPECT_NE(warning["code"], "veneer_unscored") << answer.body;
+    if (warning["code"] == "product_warning") {
+      product_warning = true;
+      EXPECT_EQ(warning["message"].get<std::string>().rfind("Birch: ", 0), 0u) << answer.body;
+    }
+  }
+  EXPECT_TRUE(product_warning) << answer.body;
+}
+
+}  // namespace warnings_test
+}  // namespace kolvo::server

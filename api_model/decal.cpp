@@ -54,8 +54,8 @@ JsonRecordSpec<RawDecal> make_spec() {
 }  // namespace
 
 const JsonRecordSpec<RawDecal>& raw_decal_spec() {
-  static const JsonRecordSpec<RawDecal> spec = make_spec();
-  return spec;
+  static const JsonRecordSpec<RawDecal> form = make_spec();
+  return form;
 }
 
 RawDecal normalize_decal(RawDecal decal) {

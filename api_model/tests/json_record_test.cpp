@@ -133,9 +133,9 @@ TEST(JsonRecord, WideRecordsFindRepeatedAndMissingFields) {
     return names;
   }();
   using Wide = std::vector<std::int32_t>;
-  JsonRecordSpec<Wide> spec{"Wide", {}};
+  JsonRecordSpec<Wide> form{"Wide", {}};
   for (std::size_t at = 0; at < kFields; ++at)
-    spec.fields.push_back({keys[at], at == kFields - 1 ? FieldNeed::Required : FieldNeed::Defaulted,
+    form.fields.push_back({keys[at], at == kFields - 1 ? FieldNeed::Required : FieldNeed::Defaulted,
                            [at](JsonReader& in, Wide& record) -> Status {
                              KOLVO_TRY(record[at], read_i32(in));
                              return ok();
@@ -147,7 +147,7 @@ TEST(JsonRecord, WideRecordsFindRepeatedAndMissingFields) {
   };
   const std::string all_text = object({0, 63, 64, 69});
   JsonReader all_in(all_text);
-  Result<Wide> all = read_json_record(spec, all_in, Wide(kFields, -1));
+  Result<Wide> all = read_json_record(form, all_in, Wide(kFields, -1));
   ASSERT_TRUE(all) << all.error().message;
   EXPECT_EQ((*all)[0], 0);
   EXPECT_EQ((*all)[63], 63);
@@ -162,7 +162,7 @@ TEST(JsonRecord, WideRecordsFindRepeatedAndMissingFields) {
   for (const auto& [fields, want] : refusals) {
     const std::string text = object(fields);
     JsonReader in(text);
-    Result<Wide> got = read_json_record(spec, in, Wide(kFields, -1));
+    Result<Wide> got = read_json_record(form, in, Wide(kFields, -1));
     ASSERT_FALSE(got) << text;
     EXPECT_EQ(got.error().message, want) << text;
   }

@@ -375,9 +375,9 @@ CamRecordSpec<R> cam_record(std::string_view name, std::vector<CamFieldSpec<R>> 
 // equals `key` exactly, in declaration order, or the number of fields for a
 // key to skip.
 template <class R>
-std::size_t cam_field_index(const CamRecordSpec<R>& spec, std::string_view key) {
+std::size_t cam_field_index(const CamRecordSpec<R>& form, std::string_view key) {
   std::size_t at = 0;
-  while (at < spec.fields.size() && !spec.fields[at].answers_to(key)) ++at;
+  while (at < form.fields.size() && !form.fields[at].answers_to(key)) ++at;
   return at;
 }
 
@@ -388,68 +388,68 @@ Unexpected<Error> duplicate_field(const CamFieldSpec<R>& field) {
 
 // After an object: the first required field in field order not met.
 template <class R>
-Status check_required(const CamRecordSpec<R>& spec, const api_model::FieldsSeen& seen) {
-  for (std::size_t at = 0; at < spec.fields.size(); ++at)
-    if (!seen.test(at) && spec.fields[at].need == FieldNeed::Required)
-      return fail("missing field `" + std::string(spec.fields[at].key) + "`");
+Status check_required(const CamRecordSpec<R>& form, const api_model::FieldsSeen& seen) {
+  for (std::size_t at = 0; at < form.fields.size(); ++at)
+    if (!seen.test(at) && form.fields[at].need == FieldNeed::Required)
+      return fail("missing field `" + std::string(form.fields[at].key) + "`");
   return ok();
 }
 
 template <class R>
-Unexpected<Error> array_too_short(const CamRecordSpec<R>& spec, std::size_t length) {
-  return fail("invalid length " + std::to_string(length) + ", expected struct " + std::string(spec.name) + " with " +
-              std::to_string(spec.fields.size()) + " elements");
+Unexpected<Error> array_too_short(const CamRecordSpec<R>& form, std::size_t length) {
+  return fail("invalid length " + std::to_string(length) + ", expected struct " + std::string(form.name) + " with " +
+              std::to_string(form.fields.size()) + " elements");
 }
 
 // A record from answer text at the reader's position.
 template <class R>
-Result<R> read_cam_text(const CamRecordSpec<R>& spec, JsonReader& in) {
-  return api_model::read_json_record(spec.text_spec, in, R{}, api_model::ExtraElements::TrailingCharacters);
+Result<R> read_cam_text(const CamRecordSpec<R>& form, JsonReader& in) {
+  return api_model::read_json_record(form.text_spec, in, R{}, api_model::ExtraElements::TrailingCharacters);
 }
 
 // The same into `record`, which holds R's defaults.
 template <class R>
-Status read_cam_text_fresh(const CamRecordSpec<R>& spec, JsonReader& in, R& record) {
-  return api_model::read_json_record_into(spec.text_spec, in, record, api_model::ExtraElements::TrailingCharacters);
+Status read_cam_text_fresh(const CamRecordSpec<R>& form, JsonReader& in, R& record) {
+  return api_model::read_json_record_into(form.text_spec, in, record, api_model::ExtraElements::TrailingCharacters);
 }
 
 // The members of an object of the tree, in their order, into `record`. The
 // caller has counted the object's level.
 template <class R>
-Status read_cam_members(const CamRecordSpec<R>& spec, const ordered_json& object, R& record) {
-  api_model::FieldsSeen seen(spec.fields.size());
+Status read_cam_members(const CamRecordSpec<R>& form, const ordered_json& object, R& record) {
+  api_model::FieldsSeen seen(form.fields.size());
   for (const auto& [key, member] : object.items()) {
-    const std::size_t at = cam_field_index(spec, key);
-    if (at == spec.fields.size()) continue;
+    const std::size_t at = cam_field_index(form, key);
+    if (at == form.fields.size()) continue;
     // Only a name and its alias can meet here: the tree holds a key once.
-    if (seen.test(at)) return duplicate_field(spec.fields[at]);
+    if (seen.test(at)) return duplicate_field(form.fields[at]);
     seen.set(at);
-    KOLVO_TRY_STATUS(spec.fields[at].value(member, record));
+    KOLVO_TRY_STATUS(form.fields[at].value(member, record));
   }
-  return check_required(spec, seen);
+  return check_required(form, seen);
 }
 
 // A record from one value of an event's value tree.
 template <class R>
-Result<R> read_cam_value(const CamRecordSpec<R>& spec, const ordered_json& v) {
+Result<R> read_cam_value(const CamRecordSpec<R>& form, const ordered_json& v) {
   R record{};
-  if (!v.is_object() && !v.is_array()) return value_invalid_type(v, "struct " + std::string(spec.name));
+  if (!v.is_object() && !v.is_array()) return value_invalid_type(v, "struct " + std::string(form.name));
   ValueDepth level;
   KOLVO_TRY_STATUS(level.status());
   if (v.is_object()) {
-    KOLVO_TRY_STATUS(read_cam_members(spec, v, record));
+    KOLVO_TRY_STATUS(read_cam_members(form, v, record));
     return record;
   }
-  for (std::size_t at = 0; at < spec.fields.size(); ++at) {
-    const CamFieldSpec<R>& field = spec.fields[at];
+  for (std::size_t at = 0; at < form.fields.size(); ++at) {
+    const CamFieldSpec<R>& field = form.fields[at];
     if (at >= v.size()) {
       if (field.need == FieldNeed::Defaulted) continue;
-      return array_too_short(spec, v.size());
+      return array_too_short(form, v.size());
     }
     KOLVO_TRY_STATUS(field.value(v[at], record));
   }
   // Only once its fields have read is an array found too long.
-  if (v.size() > spec.fields.size())
+  if (v.size() > form.fields.size())
     return fail("invalid length " + std::to_string(v.size()) + ", expected fewer elements in array");
   return record;
 }
@@ -458,43 +458,43 @@ Result<R> read_cam_value(const CamRecordSpec<R>& spec, const ordered_json& v) {
 // marks) each whose key is one of the record's, and leaves the others for
 // whoever set them aside. A field met twice is a duplicate.
 template <class R>
-Status read_cam_pairs_into(const CamRecordSpec<R>& spec, BufferedPairs& pairs, R& record) {
-  api_model::FieldsSeen seen(spec.fields.size());
+Status read_cam_pairs_into(const CamRecordSpec<R>& form, BufferedPairs& pairs, R& record) {
+  api_model::FieldsSeen seen(form.fields.size());
   for (BufferedMember& pair : pairs) {
     if (pair.taken) continue;
-    const std::size_t at = cam_field_index(spec, pair.key);
-    if (at == spec.fields.size()) continue;
+    const std::size_t at = cam_field_index(form, pair.key);
+    if (at == form.fields.size()) continue;
     pair.taken = true;
-    if (seen.test(at)) return duplicate_field(spec.fields[at]);
+    if (seen.test(at)) return duplicate_field(form.fields[at]);
     seen.set(at);
     BufferedValue value = std::move(pair.value);
-    KOLVO_TRY_STATUS(spec.fields[at].buffered(value, record));
+    KOLVO_TRY_STATUS(form.fields[at].buffered(value, record));
   }
-  return check_required(spec, seen);
+  return check_required(form, seen);
 }
 
 template <class R>
-Result<R> read_cam_pairs(const CamRecordSpec<R>& spec, BufferedPairs& pairs) {
+Result<R> read_cam_pairs(const CamRecordSpec<R>& form, BufferedPairs& pairs) {
   R record{};
-  KOLVO_TRY_STATUS(read_cam_pairs_into(spec, pairs, record));
+  KOLVO_TRY_STATUS(read_cam_pairs_into(form, pairs, record));
   return record;
 }
 
 // A record from one buffered value, which it takes over.
 template <class R>
-Result<R> read_cam_buffered(const CamRecordSpec<R>& spec, BufferedValue& v) {
-  if (v.kind == BufferedValue::Kind::Map) return read_cam_pairs(spec, v.map);
-  if (v.kind != BufferedValue::Kind::Sequence) return buffered_invalid_type(v, "struct " + std::string(spec.name));
+Result<R> read_cam_buffered(const CamRecordSpec<R>& form, BufferedValue& v) {
+  if (v.kind == BufferedValue::Kind::Map) return read_cam_pairs(form, v.map);
+  if (v.kind != BufferedValue::Kind::Sequence) return buffered_invalid_type(v, "struct " + std::string(form.name));
   R record{};
-  for (std::size_t at = 0; at < spec.fields.size(); ++at) {
-    const CamFieldSpec<R>& field = spec.fields[at];
+  for (std::size_t at = 0; at < form.fields.size(); ++at) {
+    const CamFieldSpec<R>& field = form.fields[at];
     if (at >= v.sequence.size()) {
       if (field.need == FieldNeed::Defaulted) continue;
-      return array_too_short(spec, v.sequence.size());
+      return array_too_short(form, v.sequence.size());
     }
     KOLVO_TRY_STATUS(field.buffered(v.sequence[at], record));
   }
-  if (v.sequence.size() > spec.fields.size()) return sequence_too_long(v.sequence.size(), spec.fields.size());
+  if (v.sequence.size() > form.fields.size()) return sequence_too_long(v.sequence.size(), form.fields.size());
   return record;
 }
 
@@ -504,11 +504,11 @@ Result<R> read_cam_buffered(const CamRecordSpec<R>& spec, BufferedValue& v) {
 template <class R>
 struct RecordForm {
   using Value = R;
-  const CamRecordSpec<R>& (*spec)();
-  Result<R> text(JsonReader& in) const { return read_cam_text(spec(), in); }
-  Status text_fresh(JsonReader& in, R& out) const { return read_cam_text_fresh(spec(), in, out); }
-  Result<R> value(const ordered_json& v) const { return read_cam_value(spec(), v); }
-  Result<R> buffered(BufferedValue& v) const { return read_cam_buffered(spec(), v); }
+  const CamRecordSpec<R>& (*form)();
+  Result<R> text(JsonReader& in) const { return read_cam_text(form(), in); }
+  Status text_fresh(JsonReader& in, R& out) const { return read_cam_text_fresh(form(), in, out); }
+  Result<R> value(const ordered_json& v) const { return read_cam_value(form(), v); }
+  Result<R> buffered(BufferedValue& v) const { return read_cam_buffered(form(), v); }
 };
 
 // An optional nested record held on the heap (a chain or tree of records of
@@ -516,24 +516,24 @@ struct RecordForm {
 template <class R>
 struct OptionalBoxForm {
   using Value = std::unique_ptr<R>;
-  const CamRecordSpec<R>& (*spec)();
+  const CamRecordSpec<R>& (*form)();
   Result<Value> text(JsonReader& in) const {
     KOLVO_TRY(api_model::JsonKind kind, in.peek());
     if (kind == api_model::JsonKind::Null) {
       KOLVO_TRY_STATUS(in.read_null());
       return Value();
     }
-    KOLVO_TRY(R record, read_cam_text(spec(), in));
+    KOLVO_TRY(R record, read_cam_text(form(), in));
     return std::make_unique<R>(std::move(record));
   }
   Result<Value> value(const ordered_json& v) const {
     if (v.is_null()) return Value();
-    KOLVO_TRY(R record, read_cam_value(spec(), v));
+    KOLVO_TRY(R record, read_cam_value(form(), v));
     return std::make_unique<R>(std::move(record));
   }
   Result<Value> buffered(BufferedValue& v) const {
     if (v.is_unit()) return Value();
-    KOLVO_TRY(R record, read_cam_buffered(spec(), v));
+    KOLVO_TRY(R record, read_cam_buffered(form(), v));
     return std::make_unique<R>(std::move(record));
   }
 };
@@ -545,9 +545,9 @@ inline JsonReader cam_text_reader(std::string_view text) {
 
 // A whole answer text: the record, then nothing but white space.
 template <class R>
-Result<R> decode_cam_text(const CamRecordSpec<R>& spec, std::string_view text) {
+Result<R> decode_cam_text(const CamRecordSpec<R>& form, std::string_view text) {
   JsonReader in = cam_text_reader(text);
-  KOLVO_TRY(R record, read_cam_text(spec, in));
+  KOLVO_TRY(R record, read_cam_text(form, in));
   KOLVO_TRY_STATUS(in.finish());
   return record;
 }
@@ -565,76 +565,76 @@ struct FlattenedSpec {
 
 // Into `record`, which holds Outer's defaults.
 template <class Outer, class Inner>
-Status read_flattened_text_fresh(const FlattenedSpec<Outer, Inner>& spec, JsonReader& in, Outer& record) {
+Status read_flattened_text_fresh(const FlattenedSpec<Outer, Inner>& form, JsonReader& in, Outer& record) {
   KOLVO_TRY(api_model::JsonKind kind, in.peek());
-  if (kind != api_model::JsonKind::Object) return in.invalid_type("struct " + std::string(spec.own.name));
+  if (kind != api_model::JsonKind::Object) return in.invalid_type("struct " + std::string(form.own.name));
   KOLVO_TRY_STATUS(in.begin_object());
-  api_model::FieldsSeen seen(spec.own.fields.size());
+  api_model::FieldsSeen seen(form.own.fields.size());
   BufferedPairs pairs;
   for (;;) {
     KOLVO_TRY(std::optional<std::string_view> key, in.next_key_view());
     if (!key) break;
-    const std::size_t at = cam_field_index(spec.own, *key);
-    if (at == spec.own.fields.size()) {
+    const std::size_t at = cam_field_index(form.own, *key);
+    if (at == form.own.fields.size()) {
       // The key is copied before the value is read: reading moves the view on.
       BufferedMember& pair = pairs.emplace_back(BufferedMember{std::string(*key), {}, false});
       // Counted against the nesting bound, unlike a skipped value.
       KOLVO_TRY(pair.value, read_buffered(in));
       continue;
     }
-    if (seen.test(at)) return in.fail_at(in.key_offset(), duplicate_field(spec.own.fields[at]).error.message);
+    if (seen.test(at)) return in.fail_at(in.key_offset(), duplicate_field(form.own.fields[at]).error.message);
     seen.set(at);
-    KOLVO_TRY_STATUS(spec.own.fields[at].text(in, record));
+    KOLVO_TRY_STATUS(form.own.fields[at].text(in, record));
   }
   // Failures found from here on are placed at the object's closing brace.
   const std::size_t end = in.offset() - 1;
-  if (Status own = check_required(spec.own, seen); !own) return in.fail_at(end, own.error().message);
-  Inner& rest = record.*spec.rest;
-  if (Status read = read_cam_pairs_into(spec.rest_spec(), pairs, rest); !read)
+  if (Status own = check_required(form.own, seen); !own) return in.fail_at(end, own.error().message);
+  Inner& rest = record.*form.rest;
+  if (Status read = read_cam_pairs_into(form.rest_spec(), pairs, rest); !read)
     return in.fail_at(end, read.error().message);
   return ok();
 }
 
 template <class Outer, class Inner>
-Result<Outer> read_flattened_text(const FlattenedSpec<Outer, Inner>& spec, JsonReader& in) {
+Result<Outer> read_flattened_text(const FlattenedSpec<Outer, Inner>& form, JsonReader& in) {
   Outer record{};
-  KOLVO_TRY_STATUS(read_flattened_text_fresh(spec, in, record));
+  KOLVO_TRY_STATUS(read_flattened_text_fresh(form, in, record));
   return record;
 }
 
 template <class Outer, class Inner>
-Result<Outer> read_flattened_buffered(const FlattenedSpec<Outer, Inner>& spec, BufferedValue& v) {
-  if (v.kind != BufferedValue::Kind::Map) return buffered_invalid_type(v, "struct " + std::string(spec.own.name));
+Result<Outer> read_flattened_buffered(const FlattenedSpec<Outer, Inner>& form, BufferedValue& v) {
+  if (v.kind != BufferedValue::Kind::Map) return buffered_invalid_type(v, "struct " + std::string(form.own.name));
   Outer record{};
   // The outer record takes its own members first; they read in the order they came.
-  KOLVO_TRY_STATUS(read_cam_pairs_into(spec.own, v.map, record));
-  KOLVO_TRY(Inner rest, read_cam_pairs(spec.rest_spec(), v.map));
-  record.*spec.rest = std::move(rest);
+  KOLVO_TRY_STATUS(read_cam_pairs_into(form.own, v.map, record));
+  KOLVO_TRY(Inner rest, read_cam_pairs(form.rest_spec(), v.map));
+  record.*form.rest = std::move(rest);
   return record;
 }
 
 template <class Outer, class Inner>
-Result<Outer> read_flattened_value(const FlattenedSpec<Outer, Inner>& spec, const ordered_json& v) {
-  if (!v.is_object()) return value_invalid_type(v, "struct " + std::string(spec.own.name));
+Result<Outer> read_flattened_value(const FlattenedSpec<Outer, Inner>& form, const ordered_json& v) {
+  if (!v.is_object()) return value_invalid_type(v, "struct " + std::string(form.own.name));
   ValueDepth level;
   KOLVO_TRY_STATUS(level.status());
   Outer record{};
-  KOLVO_TRY_STATUS(read_cam_members(spec.own, v, record));
+  KOLVO_TRY_STATUS(read_cam_members(form.own, v, record));
   // The flattened record skips the outer record's members as unknown.
   Inner rest{};
-  KOLVO_TRY_STATUS(read_cam_members(spec.rest_spec(), v, rest));
-  record.*spec.rest = std::move(rest);
+  KOLVO_TRY_STATUS(read_cam_members(form.rest_spec(), v, rest));
+  record.*form.rest = std::move(rest);
   return record;
 }
 
 template <class Outer, class Inner>
 struct FlattenedForm {
   using Value = Outer;
-  const FlattenedSpec<Outer, Inner>& (*spec)();
-  Result<Outer> text(JsonReader& in) const { return read_flattened_text(spec(), in); }
-  Status text_fresh(JsonReader& in, Outer& out) const { return read_flattened_text_fresh(spec(), in, out); }
-  Result<Outer> value(const ordered_json& v) const { return read_flattened_value(spec(), v); }
-  Result<Outer> buffered(BufferedValue& v) const { return read_flattened_buffered(spec(), v); }
+  const FlattenedSpec<Outer, Inner>& (*form)();
+  Result<Outer> text(JsonReader& in) const { return read_flattened_text(form(), in); }
+  Status text_fresh(JsonReader& in, Outer& out) const { return read_flattened_text_fresh(form(), in, out); }
+  Result<Outer> value(const ordered_json& v) const { return read_flattened_value(form(), v); }
+  Result<Outer> buffered(BufferedValue& v) const { return read_flattened_buffered(form(), v); }
 };
 
 }  // namespace kolvo::cam_client

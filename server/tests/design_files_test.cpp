@@ -488,6 +488,131 @@ TEST_F(DesignFiles, DiagnosticsCopyOpensAndChangesNothing) {
   EXPECT_EQ(reports(), 0u);
 }
 
+TEST_F(DesignFiles, ADesignClosedDuringTheWriteAnswersClosedAndTheFileStays) {
+  set_save_pause_for_tests([&] { EXPECT_TRUE(close_session(*parts_->registry, id_)); });
+  const std::string path = file("closed.kolvo");
+  expect_error(save(path), 404, "not_found", "the design closed");
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST_F(DesignFiles, AFailedLoadJoinsTheNestsOfItsPrivateSession) {
+  add_item("tray");
+  const std::string ramp = write_changed_record("ramp.kolvo", [](design::SessionDesign& record) {
+    json cam = extra_value_to_json(*record.extras.find("cam"));
+    cam["ramp_angle_deg"] = 0;
+    record.extras.insert_or_assign("cam", json_to_extra_value(cam));
+  });
+  ASSERT_TRUE(await_stock_job(*parts_->registry->current(), std::nullopt, 60s));
+  const NestThreads& threads = *parts_->registry->nest_threads();
+  for (int wait = 0; wait < 200; ++wait) std::this_thread::sleep_for(1ms);  // the landed nest's thread ends
+  EXPECT_EQ(load(ramp).status, 422);
+  // The private session's first nest was started, cancelled and joined, and
+  // the ended ones with it: nothing of the failed load is left running.
+  EXPECT_EQ(threads.count(), 0u);
+  EXPECT_EQ(design("current")["id"], id_);
+}
+
+TEST_F(DesignFiles, LoadAnswersTheCompactFormWhenAsked) {
+  add_item("tray");
+  const std::string path = file("compact.kolvo");
+  ASSERT_EQ(save(path).status, 204);
+  const std::string before = design("current")["id"];
+  const HttpAnswer refused = call("POST", "/designs/load?compact=yes", path_body(path));
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_EQ(refused.body, "Failed to deserialize query string: provided string was not `true` or `false`");
+  EXPECT_EQ(design("current")["id"], before);  // refused before the file was read
+  const HttpAnswer compact = call("POST", "/designs/load?compact=true", path_body(path));
+  ASSERT_EQ(compact.status, 201) << compact.body;
+  EXPECT_EQ(json::parse(compact.body)["items"].size(), 1u);
+}
+
+// A catalog product whose items carry the maker's fields.
+std::shared_ptr<const product::Product> maker_product(const design::Catalog& catalog) {
+  for (const auto& [id, entry] : catalog.products) {
+    std::shared_ptr<const product::Product> product = catalog.find_product(id);
+    if (product == nullptr) continue;
+    auto schema = product->item_settings_schema();
+    if (!schema) continue;
+    bool name = false;
+    for (const design::SettingEntry& setting : (*schema)->entries) name = name || setting.key() == "MAKER_NAME";
+    if (name) return product;
+  }
+  return nullptr;
+}
+
+TEST_F(DesignFiles, RestoredItemsTakeTheMakerProfileOnlyWhereTheSaveLeftABlank) {
+  const std::shared_ptr<const product::Product> product = maker_product(*parts_->catalog.catalog);
+  ASSERT_NE(product, nullptr);
+  const auto schema = product->item_settings_schema();
+  ASSERT_TRUE(schema);
+  const mark::Settings defaults = design::default_settings((*schema)->entries);
+  const mark::SettingValue* default_name = defaults.find("MAKER_NAME");
+  ASSERT_NE(default_name, nullptr);
+  mark::Settings maker;
+  maker.set("MAKER_NAME", mark::SettingValue("Acme Works"));
+  maker.set("MAKER_QR", mark::SettingValue("sideways"));  // not one of the choices
+  maker.set("NOT_A_SETTING", mark::SettingValue("x"));
+
+  struct Case {
+    std::optional<mark::SettingValue> saved;  // none: the save has no MAKER_NAME
+    mark::SettingValue expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, mark::SettingValue("Acme Works")},
+      {mark::SettingValue("   "), mark::SettingValue("Acme Works")},
+      {*default_name, *default_name},
+      {mark::SettingValue("Own Shop"), mark::SettingValue("Own Shop")},
+  };
+  for (const Case& c : cases) {
+    Result<design::JobItem> item = design::JobItem::create(product, {}, 1);
+    ASSERT_TRUE(item);
+    if (c.saved) item->params.set("MAKER_NAME", *c.saved);
+    EditResult<mark::Settings> params = restored_item_params(*item, maker);
+    ASSERT_TRUE(params) << params.error().message;
+    EXPECT_EQ(*params->find("MAKER_NAME"), c.expected);
+    EXPECT_EQ(params->find("NOT_A_SETTING"), nullptr);
+    if (const mark::SettingValue* qr = defaults.find("MAKER_QR")) {
+      EXPECT_EQ(*params->find("MAKER_QR"), *qr);
+    }
+    EXPECT_EQ(params->values().size(), defaults.values().size());  // every setting, nothing more
+  }
+}
+
+TEST_F(DesignFiles, AnItemThatDoesNotCheckIsRestoredFlaggedInItsPlace) {
+  Result<std::shared_ptr<DesignSession>, ApiError> opened = open_design_session(*parts_->registry, {});
+  ASSERT_TRUE(opened);
+  const std::shared_ptr<DesignSession> session = *opened;
+  const std::shared_ptr<const product::Product> tray = parts_->catalog.catalog->find_product("tray");
+  ASSERT_NE(tray, nullptr);
+  std::vector<design::JobItem> items;
+  for (int at = 0; at < 3; ++at) {
+    Result<design::JobItem> item = design::JobItem::create(tray, design::default_settings((*tray->item_settings_schema())->entries), 1);
+    ASSERT_TRUE(item);
+    items.push_back(std::move(*item));
+  }
+  // A decal on a part a tray does not have: the item reads, but does not check.
+  items[1].decals.push_back(design::Decal::create("nowhere", "text", "hi", 0, 0, 10, 5, 0, "b"));
+  {
+    RebuildHold hold(session);
+    ASSERT_TRUE(restore_items(session, items, {}));
+  }
+  {
+    std::lock_guard lock(session->mutex);
+    EditResult<> rebuilt = rebuild_and_start_nest(session, session->state);
+    ASSERT_TRUE(rebuilt) << rebuilt.error().message;
+    const DesignState& state = session->state;
+    ASSERT_EQ(state.items.size(), 3u);
+    EXPECT_NE(state.items[0].id, state.items[1].id);
+    EXPECT_NE(state.items[1].id, state.items[2].id);
+    EXPECT_EQ(state.items[1].body.decals.size(), 1u);
+    ASSERT_EQ(state.unbuildable_items.size(), 1u);
+    EXPECT_EQ(state.unbuildable_items.begin()->first, state.items[1].id);
+    EXPECT_EQ(state.unbuildable_items.begin()->second.rfind("a decal targets part 'nowhere'", 0), 0u)
+        << state.unbuildable_items.begin()->second;
+  }
+  shut_down_design(*session);
+}
+
 TEST(ExtraValues, JsonBecomesTheValueTreeKindByKind) {
   const json value = json::parse(R"({"u":18446744073709551615,"n":-5,"r":2.5,"t":"x","b":true,"z":null,"l":[1,"a"]})");
   const design::ValueTree tree = json_to_extra_value(value);

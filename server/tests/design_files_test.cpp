@@ -4,6 +4,7 @@
 // load's own steps (the stored CAM block, the restored items) on their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -420,6 +421,16 @@ TEST_F(DesignFiles, KeptAsideItemsComeBackAndAreDroppedOneByOne) {
   ASSERT_EQ(opened["kept_aside"].size(), 3u) << opened["kept_aside"].dump();
   EXPECT_EQ(opened["items"].size(), 1u);
   const json third = opened["kept_aside"][2];
+  const auto linked_notes = [&] {
+    const std::shared_ptr<DesignSession> session = parts_->registry->current();
+    std::lock_guard lock(session->mutex);
+    std::vector<std::uint32_t> links;
+    for (const design::store::RepairIssue& note : session->state.notes)
+      if (note.kept_aside) links.push_back(*note.kept_aside);
+    return links;
+  };
+  const std::vector<std::uint32_t> links_before = linked_notes();
+  ASSERT_EQ(std::count(links_before.begin(), links_before.end(), 1u), 1) << links_before.size();
 
   for (const char* index : {"3", "-0", "1.0", "one", "+", "", "99999999999999999999999", "-1"}) {
     SCOPED_TRACE(index);
@@ -439,6 +450,11 @@ TEST_F(DesignFiles, KeptAsideItemsComeBackAndAreDroppedOneByOne) {
   EXPECT_EQ(after["kept_aside"][1]["index"], 1);
   EXPECT_EQ(after["kept_aside"][1]["product"], "retired_c");
   EXPECT_EQ(after["kept_aside"][1]["reason"], third["reason"]);
+  // The removed item's note went; the third item's note now names place 1.
+  std::vector<std::uint32_t> expected_links;
+  for (std::uint32_t link : links_before)
+    if (link != 1) expected_links.push_back(link > 1 ? link - 1 : link);
+  EXPECT_EQ(linked_notes(), expected_links);
 
   // The next save leaves the dropped item out; "007" reads as 7.
   const std::string resaved = file("resaved.kolvo");
@@ -457,6 +473,7 @@ TEST_F(DesignFiles, DiagnosticsCopyOpensAndChangesNothing) {
       if (entry.path().filename().string().rfind("report-", 0) == 0) ++count;
     return count;
   };
+  std::filesystem::remove_all(library_folder);  // the request makes it again
   const json before = design(id_);
   const HttpAnswer answer = call("GET", "/designs/" + id_ + "/diagnostics/file");
   ASSERT_EQ(answer.status, 200) << answer.body.substr(0, 200);
@@ -465,6 +482,7 @@ TEST_F(DesignFiles, DiagnosticsCopyOpensAndChangesNothing) {
   EXPECT_EQ(copy.begin().key(), "file_name");
   EXPECT_EQ(copy["file_name"], "design.kolvo");
   EXPECT_EQ(design(id_), before);
+  EXPECT_TRUE(std::filesystem::is_directory(library_folder));
   EXPECT_EQ(reports(), 0u);
 
   const std::optional<std::string> bytes = mark::base64_decode(copy["kolvo_base64"].get<std::string>());

@@ -20,6 +20,7 @@
 #include "design/store/open_design.h"
 #include "design/store/save_design.h"
 #include "mark/base64.h"
+#include "server/designs/files_export.h"
 #include "server/designs/files_work.h"
 #include "server/designs/frame/frame.h"
 #include "server/designs/rebuild/rebuild.h"
@@ -629,6 +630,66 @@ TEST_F(DesignFiles, AnItemThatDoesNotCheckIsRestoredFlaggedInItsPlace) {
         << state.unbuildable_items.begin()->second;
   }
   shut_down_design(*session);
+}
+
+TEST(ExportBundle, MediaTypesComeFromTheLastComponentsExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"panel-1/panel-1-cut.svg", "image/svg+xml"}, {"item-1-tray-lid-x1.step", "model/step"},
+      {"README.txt", "text/plain"},                 {"panel-2/instructions.txt", "text/plain"},
+      {"a.STEP", "text/plain"},                     {"a.Svg", "text/plain"},
+      {"panel-1/.svg", "text/plain"},               {"noextension", "text/plain"},
+      {"a.svg/..", "text/plain"},                   {"a.svg/", "text/plain"},
+      {"a.", "text/plain"},                         {"x.tar.step", "model/step"},
+      {"", "text/plain"},
+  };
+  for (const auto& [name, media_type] : cases) EXPECT_EQ(export_media_type(name), media_type) << name;
+}
+
+TEST_F(DesignFiles, ExportBundleListsPanelFilesThenTextsThenModelsAndChangesNothing) {
+  add_item("tray");
+  const json before = design(id_);
+  const std::shared_ptr<DesignSession> session = parts_->registry->current();
+  const PrintedPartModels printed = [](DesignSession&) -> EditResult<std::vector<BundleFile>> {
+    return std::vector<BundleFile>{{"item-1-tray-clip-x2.step", "ISO-10303-21;"}};
+  };
+  Result<std::vector<ExportedFile>, ApiError> bundle = build_export_bundle(*session, printed);
+  ASSERT_TRUE(bundle) << bundle.error().message;
+  ASSERT_GE(bundle->size(), 4u);
+  // Panel files, then instructions, then the read-me, then the models.
+  std::size_t at = 0;
+  while (at < bundle->size() && (*bundle)[at].media_type == "image/svg+xml") {
+    EXPECT_EQ((*bundle)[at].name.rfind("panel-", 0), 0u) << (*bundle)[at].name;
+    ++at;
+  }
+  ASSERT_GT(at, 0u);
+  std::size_t instructions = 0;
+  while (at < bundle->size() && (*bundle)[at].name.ends_with("/instructions.txt")) {
+    EXPECT_EQ((*bundle)[at].media_type, "text/plain");
+    ++instructions;
+    ++at;
+  }
+  EXPECT_GE(instructions, 1u);
+  ASSERT_EQ(at + 2, bundle->size());
+  EXPECT_EQ((*bundle)[at].name, "README.txt");
+  EXPECT_EQ((*bundle)[at + 1].name, "item-1-tray-clip-x2.step");
+  EXPECT_EQ((*bundle)[at + 1].media_type, "model/step");
+  EXPECT_EQ(design(id_), before);
+
+  Result<std::string> text = write_export_bundle(*bundle);
+  ASSERT_TRUE(text);
+  const json written = json::parse(*text);
+  ASSERT_EQ(written["files"].size(), bundle->size());
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : written["files"][0].items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"name", "media_type", "content"}));
+
+  // A refusal of the models drops everything gathered.
+  const PrintedPartModels refusing = [](DesignSession&) -> EditResult<std::vector<BundleFile>> {
+    return fail(EditFailure::invalid("a printed part does not build"));
+  };
+  Result<std::vector<ExportedFile>, ApiError> refused = build_export_bundle(*session, refusing);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), api_error("invalid_request", "a printed part does not build"));
 }
 
 TEST(ExtraValues, JsonBecomesTheValueTreeKindByKind) {

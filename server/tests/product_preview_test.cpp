@@ -26,6 +26,7 @@
 #include "assembly/solids/solid_model.h"
 #include "base/cancellation.h"
 #include "geometry/polygon.h"
+#include "export/panel_svg/panel_svg.h"
 #include "job/fit_count.h"
 #include "mark/base/settings.h"
 #include "product/product_services.h"
@@ -292,6 +293,7 @@ TEST_F(ProductPreviews, ACatalogBoxIsPreviewedOnACompactBoard) {
   const std::string svg = body["svg"].get<std::string>();
   const std::string file = ::testing::TempDir() + "product_preview.svg";
   std::ofstream(file) << svg;
+  std::ofstream(::testing::TempDir() + "product_preview.json") << answer.body;
   const Tool lint = run_tool("xmllint --noout " + file);
   EXPECT_EQ(lint.status, 0) << lint.output;
   const Tool drawn = run_tool("rsvg-convert -w 800 -o " + ::testing::TempDir() + "product_preview.png " + file);
@@ -347,6 +349,42 @@ TEST_F(ProductPreviews, TheSheetHasNoFurnitureWhateverTheBorders) {
   const HttpAnswer marked = get(preview_path(kBox));
   ASSERT_EQ(marked.status, 200) << marked.body;
   EXPECT_EQ(marked.body, plain.body);
+}
+
+// A unit that needs two boards, or has a piece that fits on no board, is
+// drawn exactly as the sheet writer draws its first layout.
+TEST_F(ProductPreviews, UnitsOffOneBoardAreDrawnAsNested) {
+  struct Case {
+    std::string name;
+    design::ParamSet stock;
+    bool unplaced;
+  };
+  const std::vector<Case> cases = {{"two boards", {{"SHEET_W", 220.0}, {"SHEET_L", 220.0}}, false},
+                                   {"a piece left over", {{"SHEET_W", 120.0}, {"SHEET_L", 120.0}}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_design(c.stock, kBox, 0);
+    design::ParamSet params;
+    {
+      std::lock_guard lock(session_->mutex);
+      params = session_->state.stocks.default_params;
+    }
+    EditResult<design::JobItem> unit = unit_item_at_defaults(session_->readers.maker, catalog_product(kBox), params);
+    ASSERT_TRUE(unit) << unit.error().text();
+    auto first = job::preview_nest(mark::merge_settings(params_to_map(params), preview_settings()), *unit);
+    ASSERT_TRUE(first);
+    if (c.unplaced) {
+      EXPECT_FALSE(first->unplaced.empty());
+    } else {
+      EXPECT_EQ(first->boards.size(), 2u);
+      EXPECT_TRUE(first->unplaced.empty());
+    }
+    auto drawn = exporting::write_panel_svg(*first, first->sheet.keep_stock, first->sheet.cut_width, nullptr);
+    ASSERT_TRUE(drawn);
+    const HttpAnswer answer = get(preview_path(kBox));
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    EXPECT_EQ(json::parse(answer.body)["svg"].get<std::string>(), *drawn);
+  }
 }
 
 // The refusals, in the order the route checks: the design, the product
@@ -428,6 +466,44 @@ TEST_F(ProductPreviews, FitCountsOnEmptyAndUsedBoards) {
   const json none = fit(kBox);
   EXPECT_EQ(none["boards"], 1);
   EXPECT_EQ(none["fits"], 0);
+}
+
+// A hand layout with every piece in the palette lays out one empty board:
+// measured like an empty design, against one board.
+TEST_F(ProductPreviews, FitOfAHandLayoutWithEveryPieceInThePalette) {
+  const json empty = fit(kBox);
+  set_design({}, kBox, 2);
+  DesignEdit edit;
+  edit.task = "manual";
+  edit.apply = [](DesignState& design) -> EditResult<> {
+    design.manual_layout = std::vector<design::PiecePose>{};
+    return {};
+  };
+  Result<void, ApiError> done = apply_design_edit(session_, edit);
+  ASSERT_TRUE(done) << done.error().message;
+  EditResult<NestedJob> job = await_stock_job(*session_, std::nullopt);
+  ASSERT_TRUE(job) << job.error().text();
+  for (const nest::NestBoard& board : (*job)->boards) EXPECT_TRUE(board.placements.empty());
+  const json palette = fit(kBox);
+  EXPECT_EQ(palette["boards"], 1);
+  EXPECT_EQ(palette["fits"], empty["fits"]);
+}
+
+// A count asked while the stock's nest runs answers once it lands, against
+// the boards that land.
+TEST_F(ProductPreviews, AFitWaitsForTheRunningNest) {
+  events_->gate = std::make_shared<Gate>();
+  set_design({{"SHEET_W", 300.0}, {"SHEET_L", 300.0}}, kBox, 3, false);
+  ASSERT_TRUE(events_->gate->wait_entered());
+  auto waiting = std::async(std::launch::async, [this] { return get(fit_path(kBox)); });
+  EXPECT_EQ(waiting.wait_for(300ms), std::future_status::timeout);
+  events_->gate->release();
+  const HttpAnswer answer = waiting.get();
+  ASSERT_EQ(answer.status, 200) << answer.body;
+  EditResult<NestedJob> job = await_stock_job(*session_, std::nullopt);
+  ASSERT_TRUE(job);
+  EXPECT_EQ(json::parse(answer.body)["boards"], (*job)->boards.size());
+  EXPECT_GT((*job)->boards.size(), 1u);
 }
 
 // A design on three boards is measured against those three: the count is

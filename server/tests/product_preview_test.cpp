@@ -738,6 +738,11 @@ TEST_F(ProductPreviews, TheMeshSwitchesToPlainPastTheLimit) {
   Result<std::string> text = product_preview_json(*loose);
   ASSERT_TRUE(text);
   EXPECT_NE(text->find("\"triangles\":[]}"), std::string::npos);
+
+  // The answer's numbers in their JSON form, the SVG's quotes escaped.
+  Result<std::string> numbers = product_preview_json({"p", "<svg a=\"1\"/>", {12.0, 0.5, -0.0}});
+  ASSERT_TRUE(numbers);
+  EXPECT_EQ(*numbers, R"({"product":"p","svg":"<svg a=\"1\"/>","triangles":[12.0,0.5,-0.0]})");
 }
 
 }  // namespace product_preview_test

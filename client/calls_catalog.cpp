@@ -2,8 +2,9 @@
 
 #include "api_model/json_record.h"
 #include "api_model/json_text.h"
-#include "client/calls_forms.h"
 #include "client/decode.h"
+#include "client/design_view.h"
+#include "client/reading.h"
 
 namespace kolvo::client {
 
@@ -29,8 +30,7 @@ const JsonRecordSpec<SizePresetView>& size_preset_spec() {
       {json_field("id", FieldNeed::Defaulted, &SizePresetView::id, read_text),
        json_field("label", FieldNeed::Defaulted, &SizePresetView::label, read_text),
        json_field("when", FieldNeed::Defaulted, &SizePresetView::when, api_model::optional_form(read_text)),
-       json_field("params", FieldNeed::Defaulted, &SizePresetView::params,
-                  [](api_model::JsonReader& in) { return forms::read_object_or_null(in); })}};
+       json_field("params", FieldNeed::Defaulted, &SizePresetView::params, read_param_map)}};
   return spec;
 }
 
@@ -61,7 +61,7 @@ const JsonRecordSpec<PackView>& pack_spec() {
       {json_field("id", FieldNeed::Defaulted, &PackView::id, read_text),
        json_field("title", FieldNeed::Defaulted, &PackView::title, read_text),
        json_field("version", FieldNeed::Defaulted, &PackView::version, read_text),
-       json_field("enabled", FieldNeed::Defaulted, &PackView::enabled, forms::null_as_default(api_model::read_boolean))}};
+       json_field("enabled", FieldNeed::Defaulted, &PackView::enabled, reading::null_or(api_model::read_boolean, false))}};
   return spec;
 }
 
@@ -76,11 +76,11 @@ ClientResult<std::vector<R>> get_list(const Client& client, std::string_view pat
 }  // namespace
 
 Result<std::vector<SizePresetView>> decode_size_presets(api_model::JsonReader& in) {
-  return forms::null_as_default(api_model::list_form(api_model::record_form(size_preset_spec())))(in);
+  return reading::nullable_list(api_model::record_form(size_preset_spec()))(in);
 }
 
 Result<std::vector<StockRoleView>> decode_stock_roles(api_model::JsonReader& in) {
-  return forms::null_as_default(api_model::list_form(api_model::record_form(stock_role_spec())))(in);
+  return reading::nullable_list(api_model::record_form(stock_role_spec()))(in);
 }
 
 ClientResult<std::vector<CategoryView>> categories(const Client& client) {

@@ -2,7 +2,7 @@
 
 #include "api_model/json_record.h"
 #include "base/unicode.h"
-#include "client/calls_forms.h"
+#include "client/design_view.h"
 
 namespace kolvo::client {
 
@@ -32,8 +32,7 @@ const api_model::JsonRecordSpec<LibraryStock>& library_stock_spec() {
   static const api_model::JsonRecordSpec<LibraryStock> spec{
       "LibraryStock",
       {json_field("name", FieldNeed::Defaulted, &LibraryStock::name, api_model::read_text),
-       json_field("params", FieldNeed::Defaulted, &LibraryStock::params,
-                  [](api_model::JsonReader& in) { return forms::read_object_or_null(in); })}};
+       json_field("params", FieldNeed::Defaulted, &LibraryStock::params, read_param_map)}};
   return spec;
 }
 

@@ -2,21 +2,20 @@
 
 #include "api_model/json_record.h"
 #include "client/body.h"
-#include "client/calls_forms.h"
 #include "client/decode.h"
+#include "client/design_view.h"
+#include "client/reading.h"
 
 namespace kolvo::client {
 
 namespace {
-
-using api_model::RepeatedKeys;
 
 // A section answer: one JSON object, a repeated member keeping its first
 // place with its later value.
 Result<nlohmann::ordered_json> read_section(api_model::JsonReader& in) {
   KOLVO_TRY(api_model::JsonKind kind, in.peek());
   if (kind != api_model::JsonKind::Object) return in.invalid_type("a map");
-  return api_model::read_json_value(in, RepeatedKeys::KeepFirstPlace);
+  return read_param_map(in);
 }
 
 const api_model::JsonRecordSpec<SetupView>& setup_spec() {
@@ -24,10 +23,8 @@ const api_model::JsonRecordSpec<SetupView>& setup_spec() {
   using api_model::json_field;
   static const api_model::JsonRecordSpec<SetupView> spec{
       "SetupView",
-      {json_field("saved", FieldNeed::Defaulted, &SetupView::saved, forms::null_as_default(api_model::read_boolean)),
-       json_field("stock", FieldNeed::Defaulted, &SetupView::stock, [](api_model::JsonReader& in) {
-         return forms::read_object_or_null(in, RepeatedKeys::KeepFirstPlace);
-       })}};
+      {json_field("saved", FieldNeed::Defaulted, &SetupView::saved, reading::null_or(api_model::read_boolean, false)),
+       json_field("stock", FieldNeed::Defaulted, &SetupView::stock, read_param_map)}};
   return spec;
 }
 

@@ -463,7 +463,13 @@ TEST_F(ServedCatalog, SettingsSectionsAndSetup) {
 }
 
 TEST_F(ServedCatalog, TheStockLibraryDecodes) {
-  ASSERT_EQ(curl("PUT", "/stock-library/Birch%206", R"({"params":{"T":6,"MATERIAL":"Birch"}})").status, 200);
+  const std::string put_path = "/stock-library/" + encode_path_segment("Birch 6");
+  ClientResult<Answer> stored = client_.request("PUT", put_path, R"({"params":{"T":6,"MATERIAL":"Birch"}})");
+  ASSERT_TRUE(stored) << stored.error().text();
+  const auto one = decode_answer(put_path, *stored, decode_library_stock);
+  ASSERT_TRUE(one) << one.error().message;
+  EXPECT_EQ(one->name, "Birch 6");
+  EXPECT_EQ(one->params.dump(), R"({"T":6,"MATERIAL":"Birch"})");
   ClientResult<Answer> answer = client_.request("GET", "/stock-library");
   ASSERT_TRUE(answer) << answer.error().message;
   const auto library = decode_answer("/stock-library", *answer, api_model::list_form(decode_library_stock));

@@ -1,8 +1,9 @@
 // The design, item and stock calls: their request bytes on a scripted peer,
-// and a script of edits on the real server after each of which the typed
-// answer equals the design as curl reads it (nlohmann's DOM), the revision
-// one higher per commit; refusals pass through as curl sees them; two
-// clients' CAM edits of different members both survive.
+// and a script of edits, a save, a close and a load on the real server after
+// each of which the typed answer equals the design as curl reads it
+// (nlohmann's DOM), the revision one higher per commit; refusals pass
+// through as curl sees them; two clients' CAM edits of different members
+// both survive.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -276,25 +277,61 @@ TEST_F(ServedDesign, AScriptOfEditsMatchesWhatCurlReads) {
   EXPECT_EQ(in_use.error().status, 400);
   expect_same_refusal(in_use.error(), curl("DELETE", stock_path(moved, oak)));
 
-  const auto current = get_design_at(client_, "/designs/current");
-  ASSERT_TRUE(current) << current.error().text();
-  EXPECT_EQ(*current, moved);
   const auto by_id = get_design(on_oak, id);
   ASSERT_TRUE(by_id);
   EXPECT_EQ(*by_id, moved);
 
-  const DesignView emptied = expect_committed(delete_for_design(client_, item_path(id, tray.id, "")), ++revision);
-  ASSERT_FALSE(HasFailure());
-  EXPECT_TRUE(emptied.items.empty());
-  const DesignView one_stock = expect_committed(delete_for_design(client_, stock_path(emptied, oak)), ++revision);
-  ASSERT_FALSE(HasFailure());
-  EXPECT_EQ(one_stock.stocks.size(), 1u);
+  // Saved under a name with a backslash and a double quote, which reach the
+  // file system as they are; the file is a sound SQLite database.
+  const std::string file = folder_.path() + "/tray \\ \"one\".kolvo";
+  const auto saved = save_design(client_, id, file);
+  ASSERT_TRUE(saved) << saved.error().text();
+  const server::testing::CommandRun check =
+      server::testing::run_command("/usr/bin/sqlite3 'file:" + file + "?mode=ro' 'PRAGMA integrity_check;'");
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_EQ(check.output, "ok\n");
+  const auto after_save = get_design(client_, id);
+  ASSERT_TRUE(after_save);
+  EXPECT_TRUE(after_save->saved);
+  EXPECT_EQ(after_save->file, file);
 
   ASSERT_TRUE(close_design(client_, id));
   const auto gone = get_design(client_, id);
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error().status, 404);
   expect_same_refusal(gone.error(), curl("GET", "/designs/" + id));
+
+  const auto loaded = load_design(client_, file);
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  expect_same_design(*loaded, curl("GET", "/designs/current").value());
+  EXPECT_NE(loaded->id, id);
+  EXPECT_TRUE(loaded->saved);
+  EXPECT_EQ(loaded->file, file);
+  EXPECT_EQ(loaded->stock, moved.stock);
+  EXPECT_EQ(loaded->stocks, moved.stocks);
+  EXPECT_EQ(loaded->cam, moved.cam);
+  ASSERT_EQ(loaded->items.size(), 1u);
+  const DesignItemView& reopened = loaded->items.front();
+  EXPECT_EQ(reopened.product, "tray");
+  EXPECT_EQ(reopened.params, moved.items.front().params);
+  EXPECT_EQ(reopened.quantity, 2);
+  EXPECT_EQ(reopened.order, "12");
+  EXPECT_EQ(reopened.stock, oak);
+
+  const auto current = get_design_at(client_, "/designs/current");
+  ASSERT_TRUE(current) << current.error().text();
+  EXPECT_EQ(*current, *loaded);
+
+  const std::string reopened_id = loaded->id;
+  revision = loaded->revision;
+  const DesignView emptied =
+      expect_committed(delete_for_design(client_, item_path(reopened_id, reopened.id, "")), ++revision);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_TRUE(emptied.items.empty());
+  const DesignView one_stock = expect_committed(delete_for_design(client_, stock_path(emptied, oak)), ++revision);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ(one_stock.stocks.size(), 1u);
+  EXPECT_FALSE(one_stock.saved);
 }
 
 TEST_F(ServedDesign, RefusalsPassThroughAsCurlSeesThem) {
@@ -326,6 +363,15 @@ TEST_F(ServedDesign, RefusalsPassThroughAsCurlSeesThem) {
   ASSERT_FALSE(bad_cam);
   EXPECT_EQ(bad_cam.error().status, 400);
   expect_same_refusal(bad_cam.error(), curl("PATCH", "/designs/" + id + "/cam", "[]"));
+
+  const std::string missing_file = folder_.path() + "/no such.kolvo";
+  const auto missing = load_design(client_, missing_file);
+  ASSERT_FALSE(missing);
+  expect_same_refusal(missing.error(), curl("POST", "/designs/load", json{{"design_path", missing_file}}.dump()));
+  const auto unsaved = save_design(client_, id, folder_.path() + "/no such folder/x.kolvo");
+  ASSERT_FALSE(unsaved);
+  expect_same_refusal(unsaved.error(), curl("POST", "/designs/" + id + "/save",
+                                            json{{"design_path", folder_.path() + "/no such folder/x.kolvo"}}.dump()));
 
   // Every refusal left the design as it was.
   const auto after = get_design(client_, id);

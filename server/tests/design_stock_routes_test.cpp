@@ -345,6 +345,9 @@ TEST_F(DesignStockRoutes, TheLibraryKeepsStocksAcrossDesigns) {
       {"Ash", R"({"design":"nope","stock":"stock-1"})", 404, "not_found", "unknown design: nope"},
       {"Ash", R"({"design":")" + id_ + R"(","stock":"stock-9"})", 404, "not_found", "unknown stock: stock-9"},
       {"Ash", R"({"params":{"T":null}})", 422, "library_error", "failed to write the stock library: ..."},
+      {"Ash", R"({"params":{"N":18446744073709551615}})", 422, "library_error",
+       "failed to write the stock library: stock.params.N holds 18446744073709551615, outside the whole numbers a "
+       "stock library holds (-9223372036854775808 to 9223372036854775807)"},
   };
   const std::string before = *testing::read_whole_file(file);
   for (const Refusal& refusal : refusals) {

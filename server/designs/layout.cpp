@@ -6,7 +6,6 @@
 #include "server/designs/design_routes.h"
 
 #include <algorithm>
-#include <future>
 #include <cstdint>
 #include <limits>
 #include <mutex>

@@ -2,9 +2,10 @@
 // unit at its defaults on a stock of the open design, laid flat on a board
 // shrunk round it and assembled as a triangle list (the preview), and how
 // many more whole units drop into the room the design's boards leave (the
-// fit). Neither changes the design or waits for its running nest to be
-// cancelled; every private nest runs on a nest thread under a token that the
-// design's close and the server's stop cancel.
+// fit). Neither changes the design: the preview never waits for the design's
+// nest, the fit waits for the stock's nest to land and counts against it.
+// Every private nest runs on a nest thread under a token that the design's
+// close and the server's stop (the nest threads' close) cancel.
 #pragma once
 
 #include <cstddef>

@@ -12,15 +12,18 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 namespace kolvo::server::testing {
 
 inline std::string python_disagreements(const nlohmann::ordered_json& cases) {
-  const std::string dir = ::testing::TempDir();
-  const std::string data = dir + "regex_cases.json";
-  const std::string script = dir + "regex_cases.py";
+  // Names of this process's own: ctest runs tests in parallel processes.
+  const std::string stem = ::testing::TempDir() + "regex_cases_" + std::to_string(getpid());
+  const std::string data = stem + ".json";
+  const std::string script = stem + ".py";
   std::ofstream(data) << cases.dump();
   std::ofstream(script) << R"py(import json, re, sys
 cases = json.load(open(sys.argv[1], encoding="utf-8"))
@@ -44,6 +47,8 @@ print("checked %d" % len(cases), file=sys.stderr)
   char buffer[4096];
   while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
   const int status = pclose(pipe);
+  std::remove(data.c_str());
+  std::remove(script.c_str());
   if (status != 0) return "python3 failed (" + std::to_string(status) + "): " + out;
   return out;
 }

@@ -38,6 +38,13 @@ std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_
   return {cp, length};
 }
 
+// White_Space; ASCII answered here (tab to carriage return, space), the
+// rest by the Unicode tables.
+bool is_space(char32_t cp) {
+  if (cp < 0x80) return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20;
+  return unicode::is_white_space(cp);
+}
+
 }  // namespace
 
 std::optional<std::string_view> next_class_token(std::string_view text, std::size_t& at) {
@@ -45,7 +52,7 @@ std::optional<std::string_view> next_class_token(std::string_view text, std::siz
   std::size_t begin = std::string_view::npos;
   while (at < text.size()) {
     const auto [cp, length] = code_point_at(text, at);
-    if (unicode::is_white_space(cp)) {
+    if (is_space(cp)) {
       if (begin != std::string_view::npos) return text.substr(begin, at - begin);
     } else if (begin == std::string_view::npos) {
       begin = at;

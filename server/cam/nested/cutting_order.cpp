@@ -85,6 +85,12 @@ std::int64_t total_order_key(double value) {
   return bits < 0 ? bits ^ std::numeric_limits<std::int64_t>::max() : bits;
 }
 
+// The readiness rule of the walk: no entry, or every owner of it placed.
+template <class Entry, class IsPlaced>
+bool is_ready(const Entry* entry, const IsPlaced& is_placed) {
+  return entry == nullptr || std::all_of(entry->begin(), entry->end(), is_placed);
+}
+
 }  // namespace
 
 std::vector<std::string> ready_parts(std::span<const std::string> remaining, const PartDependencies& dependencies,
@@ -92,9 +98,8 @@ std::vector<std::string> ready_parts(std::span<const std::string> remaining, con
   std::vector<std::string> ready;
   for (const std::string& owner : remaining) {
     const auto entry = dependencies.find(owner);
-    if (entry == dependencies.end() ||
-        std::all_of(entry->second.begin(), entry->second.end(),
-                    [&](const std::string& before) { return placed.contains(before); }))
+    if (is_ready(entry == dependencies.end() ? nullptr : &entry->second,
+                 [&](const std::string& before) { return placed.contains(before); }))
       ready.push_back(owner);
   }
   return ready;
@@ -104,35 +109,64 @@ std::vector<std::string> part_cutting_order(std::span<const NestedShape> shapes)
   const PartDependencies dependencies = dependencies_of(shapes);
   const std::map<std::string, geometry::Point> centres = centres_of(shapes);
 
-  std::vector<std::string> remaining;
-  for (const auto& [owner, centre] : centres) remaining.push_back(owner);
-  std::set<std::string> placed_set;
-  std::vector<std::string> placed;
+  // The walk runs over owner numbers in byte order (the centres map's order),
+  // each with its centre and its dependency entry resolved to numbers once,
+  // so that a step costs no look-ups by text.
+  struct Owner {
+    const std::string* name;
+    geometry::Point centre;
+    std::optional<std::vector<std::size_t>> entry;  // the owners to place first, by number
+  };
+  std::vector<Owner> owners;
+  std::map<std::string_view, std::size_t> number;
+  for (const auto& [name, centre] : centres) {
+    number.emplace(name, owners.size());
+    owners.push_back({&name, centre, std::nullopt});
+  }
+  // Owners named only in entries, never by a shape of their own, cannot occur
+  // (every shape has a centre); such a name would count as never placed.
+  constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
+  for (Owner& owner : owners) {
+    const auto entry = dependencies.find(*owner.name);
+    if (entry == dependencies.end()) continue;
+    owner.entry.emplace();
+    for (const std::string& before : entry->second) {
+      const auto it = number.find(before);
+      owner.entry->push_back(it == number.end() ? kNever : it->second);
+    }
+  }
+  std::vector<bool> placed(owners.size(), false);
+  const auto is_placed = [&](std::size_t before) { return before != kNever && placed[before]; };
+
+  std::vector<std::size_t> remaining(owners.size());
+  for (std::size_t i = 0; i < remaining.size(); ++i) remaining[i] = i;
+  std::vector<std::string> order;
   geometry::Point position{0.0, 0.0};
+  std::vector<std::size_t> candidates;
   while (!remaining.empty()) {
-    std::vector<std::string> candidates = ready_parts(remaining, dependencies, placed_set);
+    candidates.clear();
+    for (const std::size_t i : remaining)
+      if (is_ready(owners[i].entry ? &*owners[i].entry : nullptr, is_placed)) candidates.push_back(i);
     // No owner ready: a cycle of mutual cutouts; every remaining owner may go.
     if (candidates.empty()) candidates = remaining;
-    std::optional<std::size_t> chosen;
-    std::int64_t best = 0;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-      const auto centre = centres.find(candidates[i]);
-      const double distance = centre == centres.end() ? std::numeric_limits<double>::infinity()
-                                                      : std::hypot(centre->second.x - position.x,
-                                                                   centre->second.y - position.y);
+    std::size_t chosen = candidates.front();
+    std::int64_t best = std::numeric_limits<std::int64_t>::max();
+    bool first = true;
+    for (const std::size_t i : candidates) {
+      const double distance = std::hypot(owners[i].centre.x - position.x, owners[i].centre.y - position.y);
       const std::int64_t key = total_order_key(distance);
-      if (!chosen || key < best) {
+      if (first || key < best) {
         chosen = i;
         best = key;
+        first = false;
       }
     }
-    const std::string owner = candidates[*chosen];
-    remaining.erase(std::find(remaining.begin(), remaining.end(), owner));
-    if (const auto centre = centres.find(owner); centre != centres.end()) position = centre->second;
-    placed_set.insert(owner);
-    placed.push_back(owner);
+    remaining.erase(std::find(remaining.begin(), remaining.end(), chosen));
+    position = owners[chosen].centre;
+    placed[chosen] = true;
+    order.push_back(*owners[chosen].name);
   }
-  return placed;
+  return order;
 }
 
 std::vector<std::string> part_cutting_order(std::string_view svg) {

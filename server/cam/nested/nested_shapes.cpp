@@ -25,8 +25,9 @@ std::optional<std::string_view> attribute(const TextPattern& pattern, std::strin
 // vertex; the walk stops at a group that would run past the last token.
 std::vector<geometry::Point> path_vertices(std::string_view data) {
   std::vector<std::string_view> tokens;
+  tokens.reserve(data.size() / 4);
   PatternSearch search(path_data_token_pattern(), data);
-  while (std::optional<PatternMatch> token = search.next()) tokens.push_back(token->whole());
+  while (std::optional<std::string_view> token = search.next_whole()) tokens.push_back(*token);
 
   std::vector<geometry::Point> vertices;
   char command = 0;
@@ -50,11 +51,13 @@ std::vector<geometry::Point> path_vertices(std::string_view data) {
 }
 
 std::optional<NestedShape> read_element(std::string_view attributes) {
+  // A class without "cut" skips the element whatever the other two say, so
+  // it is tested before they are searched for.
   const std::optional<std::string_view> class_text = attribute(class_attribute_pattern(), attributes);
+  if (!class_text || !class_has_token(*class_text, "cut")) return std::nullopt;
   const std::optional<std::string_view> id = attribute(id_attribute_pattern(), attributes);
   const std::optional<std::string_view> data = attribute(path_data_attribute_pattern(), attributes);
-  if (!class_text || !id || !data) return std::nullopt;
-  if (!class_has_token(*class_text, "cut")) return std::nullopt;
+  if (!id || !data) return std::nullopt;
   NestedShape shape;
   shape.vertices = path_vertices(*data);
   if (shape.vertices.size() < 3) return std::nullopt;

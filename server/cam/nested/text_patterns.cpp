@@ -31,10 +31,13 @@ PatternMatch read_match(pcre2_match_data* data, int found, std::string_view text
 
 // One search step: the match at or after `from`, or none (no match, or a
 // match-time failure, which these patterns on bounded heap cannot reach).
-std::optional<PatternMatch> match_at(const pcre2_code* code, pcre2_match_data* data, std::string_view text,
+std::optional<PatternMatch> match_at(const pcre2_code* code, bool jit, pcre2_match_data* data, std::string_view text,
                                      std::size_t from) {
   if (from > text.size()) return std::nullopt;
-  const int found = pcre2_match(code, bytes(text), text.size(), from, 0, data, nullptr);
+  // The JIT's own entry skips the interpreter's checks of arguments that are
+  // valid here; both give the same matches.
+  const int found = jit ? pcre2_jit_match(code, bytes(text), text.size(), from, 0, data, nullptr)
+                        : pcre2_match(code, bytes(text), text.size(), from, 0, data, nullptr);
   if (found < 0) return std::nullopt;
   // found == 0: the ovector was too small, every group still set.
   return read_match(data, found == 0 ? static_cast<int>(pcre2_get_ovector_count(data)) : found, text);
@@ -52,7 +55,7 @@ TextPattern::TextPattern(std::string_view source) : source_(source) {
   }
   // The JIT speeds up the scans of large panels; without it the interpreter
   // gives the same matches.
-  (void)pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
+  jit_ = pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE) == 0;
   compilations.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -61,7 +64,7 @@ TextPattern::~TextPattern() { pcre2_code_free(code_); }
 std::optional<PatternMatch> TextPattern::first_match(std::string_view text, std::size_t from) const {
   pcre2_match_data* data = pcre2_match_data_create_from_pattern(code_, nullptr);
   if (data == nullptr) std::abort();  // out of memory
-  std::optional<PatternMatch> out = match_at(code_, data, text, from);
+  std::optional<PatternMatch> out = match_at(code_, jit_, data, text, from);
   pcre2_match_data_free(data);
   return out;
 }
@@ -75,13 +78,27 @@ PatternSearch::~PatternSearch() { pcre2_match_data_free(data_); }
 
 std::optional<PatternMatch> PatternSearch::next() {
   if (done_) return std::nullopt;
-  std::optional<PatternMatch> found = match_at(pattern_->code_, data_, text_, at_);
+  std::optional<PatternMatch> found = match_at(pattern_->code_, pattern_->jit_, data_, text_, at_);
   if (!found) {
     done_ = true;
     return std::nullopt;
   }
   at_ = found->end > found->begin ? found->end : found->end + 1;
   return found;
+}
+
+std::optional<std::string_view> PatternSearch::next_whole() {
+  if (done_ || at_ > text_.size()) return std::nullopt;
+  const pcre2_code* code = pattern_->code_;
+  const int found = pattern_->jit_ ? pcre2_jit_match(code, bytes(text_), text_.size(), at_, 0, data_, nullptr)
+                                   : pcre2_match(code, bytes(text_), text_.size(), at_, 0, data_, nullptr);
+  if (found < 0) {
+    done_ = true;
+    return std::nullopt;
+  }
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_);
+  at_ = ovector[1] > ovector[0] ? ovector[1] : ovector[1] + 1;
+  return text_.substr(ovector[0], ovector[1] - ovector[0]);
 }
 
 // Each pattern is a function-local static: the language makes its first

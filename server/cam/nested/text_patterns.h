@@ -49,6 +49,7 @@ class TextPattern {
   friend class PatternSearch;
   std::string_view source_;
   pcre2_real_code_8* code_ = nullptr;
+  bool jit_ = false;  // compiled for the JIT too
 };
 
 // The successive matches of one pattern in one text; owns the match data of
@@ -64,6 +65,9 @@ class PatternSearch {
   // The next match, starting where the previous one ended (one byte further
   // after an empty match); none once the text is exhausted.
   std::optional<PatternMatch> next();
+  // The same step giving only the whole match, for searches that read no
+  // groups (the path-data tokens: hundreds of thousands in a large panel).
+  std::optional<std::string_view> next_whole();
 
  private:
   const TextPattern* pattern_;

@@ -166,9 +166,10 @@ TEST(ReadNestedShapes, AgreesWithTheSvgReaderOnWriterOutput) {
     if (got.size() > want.size() && got.back() == got.front()) got.pop_back();
     EXPECT_EQ(got, want) << s.id;
   }
-  EXPECT_EQ(ids, (std::vector<std::string>{"p0-outline", "p0-cut-0", "p0-cut-1", "p1-outline", "p2-outline"}))
+  EXPECT_EQ(ids, (std::vector<std::string>{"p0-outline", "p0-cut-0", "p0-cut-1", "p0-cut-2", "p0-cut-3", "p1-outline",
+                                      "p2-outline"}))
       << "the engrave path is not cut";
-  EXPECT_TRUE(shapes[1].treated_slug) << "an untabbed square hole is pocketed whole";
+  for (std::size_t i = 1; i <= 4; ++i) EXPECT_TRUE(shapes[i].treated_slug) << shapes[i].id;
   EXPECT_EQ(enclosing_cutout_ids(shapes), std::vector<std::string>{"p0-cut-0"});
 }
 

@@ -3,9 +3,6 @@
 // words, blocks, keys and ids with regex metacharacters match only themselves.
 #include "server/cam/send/selector.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,34 +12,15 @@
 
 #include "server/cam/nested/tests/python_regex.h"
 #include "server/cam/send/pocket_clear.h"
+#include "server/cam/send/tests/pcre2_start.h"
 
 namespace kolvo::server {
 namespace {
 
 using Tags = std::map<std::string, std::string>;
 
-// The pattern between the slashes.
-std::string unslashed(const std::string& value) {
-  EXPECT_TRUE(value.size() >= 2 && value.front() == '/' && value.back() == '/') << value;
-  return value.substr(1, value.size() - 2);
-}
-
-// Whether the pattern matches at the start of the text under PCRE2 (an
-// error when it does not compile).
-bool pcre2_matches_start(const std::string& pattern, const std::string& text) {
-  int error = 0;
-  PCRE2_SIZE offset = 0;
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), PCRE2_ANCHORED,
-                                   &error, &offset, nullptr);
-  EXPECT_NE(code, nullptr) << "does not compile: " << pattern;
-  if (code == nullptr) return false;
-  pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
-  const int found =
-      pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, data, nullptr);
-  pcre2_match_data_free(data);
-  pcre2_code_free(code);
-  return found >= 0;
-}
+using testing::pcre2_matches_start;
+using testing::unslashed;
 
 TEST(SelectorTags, FullPatternsByteForByte) {
   SelectorSpec auto_tabs;

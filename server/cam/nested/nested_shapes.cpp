@@ -90,10 +90,24 @@ bool encloses(const NestedShape& outer, const NestedShape& inner) {
 
 }  // namespace
 
+// The element pattern's successive matches, searched window by window: a
+// match that starts at or after a "<path" ends at the first ">" after it (its
+// attribute text holds no ">"), so every start before that ">" either ends
+// there or fails. A window whose ">" has no "/" before it is passed over
+// whole, and no search runs past its window's ">": the text is scanned once,
+// even when many "<path" stand before one ">".
 std::vector<NestedShape> read_nested_shapes(std::string_view svg) {
   std::vector<NestedShape> shapes;
-  PatternSearch elements(path_element_pattern(), svg);
-  while (std::optional<PatternMatch> element = elements.next()) {
+  std::size_t from = 0;
+  while (from < svg.size()) {
+    const std::size_t start = svg.find("<path", from);
+    if (start == std::string_view::npos) break;
+    const std::size_t close = svg.find('>', start);
+    if (close == std::string_view::npos) break;
+    from = close + 1;
+    if (svg[close - 1] != '/') continue;
+    const std::optional<PatternMatch> element = path_element_pattern().first_match(svg.substr(0, close + 1), start);
+    if (!element) continue;
     if (std::optional<NestedShape> shape = read_element(element->groups[1].value_or(std::string_view{})))
       shapes.push_back(std::move(*shape));
   }

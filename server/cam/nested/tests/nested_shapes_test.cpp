@@ -12,6 +12,7 @@
 #include "export/formats/svg_reader.h"
 #include "server/cam/nested/class_tokens.h"
 #include "server/cam/nested/tests/panel_fixture.h"
+#include "server/cam/nested/text_patterns.h"
 
 namespace kolvo::server {
 namespace {
@@ -47,6 +48,35 @@ TEST(ReadNestedShapes, ElementsThatQualify) {
       {"no path elements", "<svg><rect/></svg>", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(read_nested_shapes(c.svg).size(), c.shapes) << c.what;
+}
+
+// The window search gives what one search of the whole text with the element
+// pattern gives, also where starts crowd before one ">" or the text ends early.
+TEST(ReadNestedShapes, SameElementsAsTheWholeTextSearch) {
+  const std::string square = element("cut", "M 0 0 L 1 0 L 1 1", "x");
+  const std::vector<std::string> texts = {
+      "<path<path" + square,
+      "<pathx " + square.substr(5),
+      "<path class=\"cut\" id=\"a\" d=\"M 0 0 L 1 0 L 1 1\"> " + square,
+      square + "<path id=\"no end\"",
+      "<path<path<pathology/>" + square + "<path/><path />",
+      std::string(10000, '<') + "path" + square,
+  };
+  for (const std::string& text : texts) {
+    std::vector<std::string> whole;
+    PatternSearch search(path_element_pattern(), text);
+    while (const auto m = search.next()) whole.push_back(std::string(m->whole()));
+    std::vector<std::string> ids;
+    for (const std::string& e : whole)
+      for (const NestedShape& s : read_nested_shapes(e)) ids.push_back(s.id);
+    std::vector<std::string> got;
+    for (const NestedShape& s : read_nested_shapes(text)) got.push_back(s.id);
+    EXPECT_EQ(got, ids) << text.substr(0, 80);
+  }
+  // Many starts before one ">" stay linear: 200,000 of them read at once.
+  std::string crowd;
+  for (int i = 0; i < 200000; ++i) crowd += "<path ";
+  EXPECT_EQ(read_nested_shapes(crowd + square).size(), 1u);
 }
 
 TEST(ReadNestedShapes, SquareWithBothFlags) {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -172,6 +175,44 @@ TEST(EnclosingCutoutIds, Cases) {
       {"no shapes", {}, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(enclosing_cutout_ids(c.shapes), c.want) << c.what;
+}
+
+// Against the plain double loop over every pair, on random shapes that
+// include bounds made by hand: NaN, crossed, and equal ids.
+TEST(EnclosingCutoutIds, SameAsEveryPairTested) {
+  std::mt19937 random(7);
+  // Quadrilaterals about random centres, large and small, so that many
+  // lie inside others.
+  const auto quad = [&] {
+    const double cx = random() % 50, cy = random() % 50, r = 1 + random() % 25;
+    const auto off = [&] { return (static_cast<double>(random() % 21) - 10) / 10 * r; };
+    return Points{{cx - r, cy + off() / 2}, {cx + off() / 2, cy - r}, {cx + r, cy + off() / 2}, {cx + off() / 2, cy + r}};
+  };
+  std::size_t found = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<NestedShape> shapes;
+    for (int i = 0; i < 12; ++i) {
+      NestedShape s = shape("s" + std::to_string(random() % 8), quad(), random() % 2 == 0);
+      if (random() % 10 == 0) std::swap(s.min_x, s.max_x);
+      if (random() % 10 == 0) s.min_x = std::nan("");
+      shapes.push_back(std::move(s));
+    }
+    std::vector<std::string> want;
+    for (const NestedShape& p : shapes) {
+      if (!p.treated_slug) continue;
+      for (const NestedShape& q : shapes) {
+        if (p.id == q.id || !(p.min_x <= q.min_x && p.min_y <= q.min_y && q.max_x <= p.max_x && q.max_y <= p.max_y))
+          continue;
+        if (std::all_of(q.vertices.begin(), q.vertices.end(), [&](Point v) { return inside_even_odd(p.vertices, v); })) {
+          want.push_back(p.id);
+          break;
+        }
+      }
+    }
+    ASSERT_EQ(enclosing_cutout_ids(shapes), want) << "round " << round;
+    found += want.size();
+  }
+  EXPECT_GT(found, 100u) << "the rounds hold enclosures to find";
 }
 
 TEST(ReadNestedShapes, AgreesWithTheSvgReaderOnWriterOutput) {

@@ -19,7 +19,9 @@
 #include "design/repair/design_repair.h"
 #include "design/store/open_design.h"
 #include "design/store/save_design.h"
+#include "geometry/polygon.h"
 #include "mark/base64.h"
+#include "product/tests/stub_product.h"
 #include "server/designs/files_export.h"
 #include "server/designs/files_work.h"
 #include "server/designs/frame/frame.h"
@@ -628,6 +630,69 @@ TEST_F(DesignFiles, AnItemThatDoesNotCheckIsRestoredFlaggedInItsPlace) {
     EXPECT_EQ(state.unbuildable_items.begin()->first, state.items[1].id);
     EXPECT_EQ(state.unbuildable_items.begin()->second.rfind("a decal targets part 'nowhere'", 0), 0u)
         << state.unbuildable_items.begin()->second;
+  }
+  shut_down_design(*session);
+}
+
+// A box of one 300 x 200 mm bottom with a 200 x 150 x 80 mm inside.
+class StubBox final : public product::test::StubProduct {
+ public:
+  StubBox() : StubProduct("box", {"misc", "Misc", std::nullopt, false}) {}
+  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
+    std::vector<product::CutListEntry> parts;
+    parts.push_back({product::PartGeometry("bottom", geometry::Polygon::rect(0, 0, 300, 200).value(), s.number("T", 5)), 1});
+    return parts;
+  }
+  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
+    return cut_pieces_with_tab_marks(s);
+  }
+  Result<std::shared_ptr<const product::SettingsSchema>> item_settings_schema() const override {
+    return std::make_shared<const product::SettingsSchema>();
+  }
+  Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override {
+    return item_settings_schema();
+  }
+  Status check(const product::Settings&) const override { return ok(); }
+  Result<std::vector<std::string>> warnings(const product::Settings&) const override {
+    return std::vector<std::string>{};
+  }
+  Result<std::vector<product::ReadoutRow>> readouts(const product::Settings&) const override {
+    return std::vector<product::ReadoutRow>{};
+  }
+  Result<std::optional<product::InsideSize>> inside_size(const product::Settings&) const override {
+    product::InsideSize inside;
+    inside.length = 200;
+    inside.width = 150;
+    inside.depth = 80;
+    return std::optional<product::InsideSize>(inside);
+  }
+};
+
+TEST_F(DesignFiles, AnItemFittingInALaterItemIsRestoredFitted) {
+  Result<std::shared_ptr<DesignSession>, ApiError> opened = open_design_session(*parts_->registry, {});
+  ASSERT_TRUE(opened);
+  const std::shared_ptr<DesignSession> session = *opened;
+  const std::shared_ptr<const product::Product> tray = parts_->catalog.catalog->find_product("tray");
+  ASSERT_NE(tray, nullptr);
+  Result<design::JobItem> insert =
+      design::JobItem::create(tray, design::default_settings((*tray->item_settings_schema())->entries), 1);
+  Result<design::JobItem> box = design::JobItem::create(std::make_shared<StubBox>(), {}, 1);
+  ASSERT_TRUE(insert && box);
+  insert->fits_in = 1;  // the box comes after it
+  {
+    RebuildHold hold(session);
+    EditResult<> restored = restore_items(session, {*insert, *box}, {});
+    ASSERT_TRUE(restored) << restored.error().message;
+  }
+  {
+    std::lock_guard lock(session->mutex);
+    const DesignState& state = session->state;
+    ASSERT_EQ(state.items.size(), 2u);
+    EXPECT_EQ(state.items[0].body.fits_in, std::optional<std::size_t>(1));
+    EXPECT_TRUE(state.unbuildable_items.empty());
+    // The relations sized the tray to the box's inside.
+    EXPECT_EQ(state.items[0].body.params.number("L", 0), 198.0);
+    EXPECT_EQ(state.items[0].body.params.number("W", 0), 148.0);
   }
   shut_down_design(*session);
 }

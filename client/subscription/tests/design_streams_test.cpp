@@ -154,8 +154,10 @@ TEST(DesignStreams, EveryFrameOfTwentyEditsDecodes) {
   EXPECT_TRUE(stream.wait([](const auto& all) {
     return !all.empty() && std::holds_alternative<DesignClosed>(all.back());
   }));
-  if (!stream.events().empty() && std::holds_alternative<DesignClosed>(stream.events().back()))
-    EXPECT_EQ(std::get<DesignClosed>(stream.events().back()).id, id);
+  const std::vector<DesignStreamEvent> after = stream.events();
+  if (!after.empty() && std::holds_alternative<DesignClosed>(after.back())) {
+    EXPECT_EQ(std::get<DesignClosed>(after.back()).id, id);
+  }
   EXPECT_TRUE(global.wait([&](const auto& all) { return !all.empty() && all.back().id == next->id; }));
 
   EXPECT_EQ(stream.undecoded(), std::vector<std::string>{});

@@ -27,10 +27,11 @@ std::string large_answer() {
   design["id"] = "bench-design";
   design["revision"] = 1234;
   ordered_json stock = ordered_json::object();
-  for (int k = 0; k < 28; ++k) stock["KEY_" + std::to_string(k)] = k % 3 == 0 ? ordered_json("text") : ordered_json(k * 1.5);
+  for (int k = 0; k < 28; ++k)
+    stock["KEY_" + std::to_string(k)] = k % 3 == 0 ? ordered_json("text") : ordered_json(k * 1.5);
   design["stock"] = stock;
-  design["stocks"] = ordered_json::array({ordered_json{{"id", "stock-1"}, {"name", "Birch 5 mm"}, {"given_name", ""},
-                                                        {"params", stock}}});
+  design["stocks"] = ordered_json::array(
+      {ordered_json{{"id", "stock-1"}, {"name", "Birch 5 mm"}, {"given_name", ""}, {"params", stock}}});
   ordered_json items = ordered_json::array();
   for (int i = 0; i < 200; ++i) {
     ordered_json item = ordered_json::object();
@@ -44,14 +45,26 @@ std::string large_answer() {
     params["LAYOUT"] = ordered_json::array({2, 2});
     item["params"] = params;
     item["readouts"] = ordered_json::array({ordered_json{{"label", "Outside"}, {"value", "200 × 150 × 50 mm"}},
-                                             ordered_json{{"label", "Inside"}, {"value", "190 × 140 × 45 mm"}}});
+                                            ordered_json{{"label", "Inside"}, {"value", "190 × 140 × 45 mm"}}});
     ordered_json decals = ordered_json::array();
     for (int d = 0; d < 2; ++d) {
-      decals.push_back(ordered_json{{"part", "front"}, {"kind", "svg"}, {"payload", svg_payload(i * 2 + d)},
-                                    {"x", 10.5}, {"y", 20.25}, {"width", 40}, {"height", 30}, {"quarter_turns", d},
-                                    {"block", "art"}, {"font", ""}, {"placement", "CENTER"},
-                                    {"placement_margin", 5}, {"anchor", "CENTER"}, {"offset_x", 0},
-                                    {"offset_y", 0}, {"id", "k" + std::to_string(d)}, {"qr_level", nullptr},
+      decals.push_back(ordered_json{{"part", "front"},
+                                    {"kind", "svg"},
+                                    {"payload", svg_payload(i * 2 + d)},
+                                    {"x", 10.5},
+                                    {"y", 20.25},
+                                    {"width", 40},
+                                    {"height", 30},
+                                    {"quarter_turns", d},
+                                    {"block", "art"},
+                                    {"font", ""},
+                                    {"placement", "CENTER"},
+                                    {"placement_margin", 5},
+                                    {"anchor", "CENTER"},
+                                    {"offset_x", 0},
+                                    {"offset_y", 0},
+                                    {"id", "k" + std::to_string(d)},
+                                    {"qr_level", nullptr},
                                     {"qr_encoding", nullptr}});
     }
     item["decals"] = decals;
@@ -62,8 +75,10 @@ std::string large_answer() {
     items.push_back(std::move(item));
   }
   design["items"] = std::move(items);
-  design["cam"] = ordered_json{{"engrave_tool", "v60"}, {"tabs", {{"enabled", true}, {"size", 5.0}}},
-                               {"fill_mode", "pocket"}, {"ramp_angle_deg", 45.0}};
+  design["cam"] = ordered_json{{"engrave_tool", "v60"},
+                               {"tabs", {{"enabled", true}, {"size", 5.0}}},
+                               {"fill_mode", "pocket"},
+                               {"ramp_angle_deg", 45.0}};
   design["kept_aside"] = ordered_json::array();
   design["saved"] = false;
   return design.dump();

@@ -4,8 +4,11 @@
 // members the server leaves out at their defaults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,10 +77,10 @@ struct Compared {
   int members = 0;
 };
 
-#define SAME(read, expected)    \
-  do {                          \
-    EXPECT_EQ(read, expected);  \
-    ++compared.members;         \
+#define SAME(read, expected)   \
+  do {                         \
+    EXPECT_EQ(read, expected); \
+    ++compared.members;        \
   } while (false)
 
 void compare_laser(const LaserOverride& read, const json& dom, Compared& compared) {
@@ -201,9 +204,9 @@ void compare_item(const DesignItemView& read, const json& dom, Compared& compare
 void compare_design(const DesignView& read, const json& dom, Compared& compared) {
   ASSERT_TRUE(dom.is_object());
   for (const auto& [key, value] : dom.items())
-    EXPECT_TRUE((std::set<std::string>{"id", "revision", "stock", "stocks", "items", "cam", "kept_aside", "file",
-                                       "saved"}
-                     .contains(key)))
+    EXPECT_TRUE(
+        (std::set<std::string>{"id", "revision", "stock", "stocks", "items", "cam", "kept_aside", "file", "saved"}
+             .contains(key)))
         << "a member the client does not read: " << key;
   SAME(read.id, text_or(dom, "id"));
   SAME(read.revision, integer_or_zero(dom, "revision"));
@@ -298,8 +301,15 @@ TEST_F(DesignAnswerOnTheServer, EveryMemberAgreesWithAnIndependentReading) {
   (void)edit("POST", item_path(created.id, tray, "/decals"),
              R"({"part":"front","kind":"text","payload":"Hi","width":30,"height":10,"block":"name"})");
   (void)edit("POST", item_path(created.id, tray, "/decals"),
-             json{{"part", "front"}, {"kind", "svg"}, {"payload", svg}, {"width", 40}, {"height", 40},
-                  {"block", "art"}, {"face", "back"}, {"quarter_turns", 1}, {"fill_finish", "outline"}}
+             json{{"part", "front"},
+                  {"kind", "svg"},
+                  {"payload", svg},
+                  {"width", 40},
+                  {"height", 40},
+                  {"block", "art"},
+                  {"face", "back"},
+                  {"quarter_turns", 1},
+                  {"fill_finish", "outline"}}
                  .dump());
   (void)edit("PATCH", item_path(created.id, tray, ""),
              R"({"mounts":[{"part":"front","x":10,"y":12.5,"diameter":4},{"part":"front","x":40,"y":20,"diameter":3,
@@ -307,9 +317,8 @@ TEST_F(DesignAnswerOnTheServer, EveryMemberAgreesWithAnIndependentReading) {
                  "order":"A-1","placing":{"mode":"fixed","width":300,"length":200},"stock":")" +
                  oak + R"(","fill_finish":"outline","full_height":false})");
   (void)edit("PATCH", item_path(created.id, bin, ""), R"({"enabled":false,"quantity":3})");
-  const DesignView cammed =
-      edit("PATCH", design + "/cam",
-           R"({"engrave_tool":"v60","tabs":{"enabled":true,"size":5},"entry_mode":"ramp",
+  const DesignView cammed = edit("PATCH", design + "/cam",
+                                 R"({"engrave_tool":"v60","tabs":{"enabled":true,"size":5},"entry_mode":"ramp",
                "cut_laser":{"power_percent":40,"speed_mm":1500},"outline_filled":true,"ramp_angle_deg":30})");
   EXPECT_EQ(cammed.cam.engrave_tool, "v60");
 

@@ -103,7 +103,8 @@ TEST(DesignStreams, EveryFrameOfTwentyEditsDecodes) {
 
   Follower<DesignStreamEvent> stream;
   Follower<CurrentDesignChanged> global;
-  auto stream_handle = service::WsClient::create(ws + path + "/events", 10s)->connect(stream.handlers(decode_design_event));
+  auto stream_handle =
+      service::WsClient::create(ws + path + "/events", 10s)->connect(stream.handlers(decode_design_event));
   ASSERT_TRUE(stream_handle) << stream_handle.error().message;
   auto global_handle = service::WsClient::create(ws + "/events", 10s)->connect(global.handlers(decode_global_event));
   ASSERT_TRUE(global_handle) << global_handle.error().message;
@@ -151,9 +152,8 @@ TEST(DesignStreams, EveryFrameOfTwentyEditsDecodes) {
   ASSERT_TRUE(replaced);
   ClientResult<DesignView> next = decode_design_answer("/designs", *replaced);
   ASSERT_TRUE(next);
-  EXPECT_TRUE(stream.wait([](const auto& all) {
-    return !all.empty() && std::holds_alternative<DesignClosed>(all.back());
-  }));
+  EXPECT_TRUE(
+      stream.wait([](const auto& all) { return !all.empty() && std::holds_alternative<DesignClosed>(all.back()); }));
   const std::vector<DesignStreamEvent> after = stream.events();
   if (!after.empty() && std::holds_alternative<DesignClosed>(after.back())) {
     EXPECT_EQ(std::get<DesignClosed>(after.back()).id, id);

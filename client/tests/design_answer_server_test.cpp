@@ -17,6 +17,8 @@
 #include "api_model/cam_settings.h"
 #include "client/client.h"
 #include "client/design_view.h"
+#include "server/designs/state/design_state.h"
+#include "server/state/design_registry.h"
 #include "server/state/server_state.h"
 #include "server/tests/test_server.h"
 
@@ -350,12 +352,35 @@ TEST_F(DesignAnswerOnTheServer, EveryMemberAgreesWithAnIndependentReading) {
   same.items[1].decals[1].payload = svg;
   EXPECT_EQ(same, full);
 
+  // A design opened from a file whose product the catalog no longer has:
+  // the server keeps that item aside. The file routes are not built yet, so
+  // the session is given what opening such a file leaves in it.
+  {
+    const std::shared_ptr<server::DesignSession> session = parts_->registry->find(created.id);
+    ASSERT_NE(session, nullptr);
+    std::lock_guard lock(session->mutex);
+    design::KeptAsideItem kept;
+    kept.product = "retired_box";
+    kept.quantity = 2;
+    session->state.file.kept_aside.push_back(kept);
+    session->state.notes.push_back(design::store::RepairIssue{
+        std::nullopt, 0u, "retired_box", "no product retired_box in the catalog", design::store::IssueKind::MALFORMED_ROW});
+    session->state.file_path = folder_.path() + "/two stocks.kolvo";
+    session->state.saved_revision = session->state.revision;
+  }
+  const DesignView reopened = check_answer(design);
+  ASSERT_EQ(reopened.kept_aside.size(), 1u);
+  EXPECT_EQ(reopened.kept_aside[0], (KeptAsideItem{0, "retired_box", 2, "no product retired_box in the catalog"}));
+  EXPECT_EQ(reopened.file, folder_.path() + "/two stocks.kolvo");
+  EXPECT_TRUE(reopened.saved);
+  EXPECT_EQ(check_answer(design + "?compact=true").kept_aside, reopened.kept_aside);
+
   // The real client's own GET reads the same record.
   ClientResult<Answer> answer = client_->request("GET", design);
   ASSERT_TRUE(answer);
   ClientResult<DesignView> again = decode_design_answer(design, *answer);
   ASSERT_TRUE(again) << again.error().message;
-  EXPECT_EQ(*again, full);
+  EXPECT_EQ(*again, reopened);
 }
 
 }  // namespace design_answer_server_test

@@ -354,7 +354,8 @@ TEST_F(DesignAnswerOnTheServer, EveryMemberAgreesWithAnIndependentReading) {
 
   // A design opened from a file whose product the catalog no longer has:
   // the server keeps that item aside. The file routes are not built yet, so
-  // the session is given what opening such a file leaves in it.
+  // the session is given what opening such a file leaves in it, with an item
+  // that failed to build (its warning).
   {
     const std::shared_ptr<server::DesignSession> session = parts_->registry->find(created.id);
     ASSERT_NE(session, nullptr);
@@ -367,12 +368,14 @@ TEST_F(DesignAnswerOnTheServer, EveryMemberAgreesWithAnIndependentReading) {
         std::nullopt, 0u, "retired_box", "no product retired_box in the catalog", design::store::IssueKind::MALFORMED_ROW});
     session->state.file_path = folder_.path() + "/two stocks.kolvo";
     session->state.saved_revision = session->state.revision;
+    session->state.unbuildable_items[bin] = "the bin's walls do not fit its board";
   }
   const DesignView reopened = check_answer(design);
   ASSERT_EQ(reopened.kept_aside.size(), 1u);
   EXPECT_EQ(reopened.kept_aside[0], (KeptAsideItem{0, "retired_box", 2, "no product retired_box in the catalog"}));
   EXPECT_EQ(reopened.file, folder_.path() + "/two stocks.kolvo");
   EXPECT_TRUE(reopened.saved);
+  EXPECT_EQ(reopened.items[0].warnings, std::vector<std::string>{"the bin's walls do not fit its board"});
   EXPECT_EQ(check_answer(design + "?compact=true").kept_aside, reopened.kept_aside);
 
   // The real client's own GET reads the same record.

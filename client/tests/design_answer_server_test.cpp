@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -352,36 +353,44 @@ TEST_F(DesignAnswerOnTheServer, EveryMemberAgreesWithAnIndependentReading) {
   same.items[1].decals[1].payload = svg;
   EXPECT_EQ(same, full);
 
-  // A design opened from a file whose product the catalog no longer has:
-  // the server keeps that item aside. The file routes are not built yet, so
-  // the session is given what opening such a file leaves in it, with an item
-  // that failed to build (its warning).
+  // Saved, one item's product renamed in the file by the sqlite3 tool, and
+  // opened again: the server keeps that item aside.
+  const std::string file = folder_.path() + "/two stocks.kolvo";
+  ClientResult<Answer> saved = client_->request("POST", design + "/save", json{{"design_path", file}}.dump());
+  ASSERT_TRUE(saved) << saved.error().text();
+  const std::string rename = "sqlite3 '" + file + "' \"UPDATE item SET product = 'retired_box' WHERE product = 'stackable_bin'\"";
+  ASSERT_EQ(std::system(rename.c_str()), 0) << rename;
+  const DesignView loaded = edit("POST", "/designs/load", json{{"design_path", file}}.dump());
+  ASSERT_FALSE(loaded.id.empty());
+  const std::string reopened_path = "/designs/" + encode_path_segment(loaded.id);
+  // An item whose build failed carries its failure as a warning.
   {
-    const std::shared_ptr<server::DesignSession> session = parts_->registry->find(created.id);
+    const std::shared_ptr<server::DesignSession> session = parts_->registry->find(loaded.id);
     ASSERT_NE(session, nullptr);
     std::lock_guard lock(session->mutex);
-    design::KeptAsideItem kept;
-    kept.product = "retired_box";
-    kept.quantity = 2;
-    session->state.file.kept_aside.push_back(kept);
-    session->state.notes.push_back(design::store::RepairIssue{
-        std::nullopt, 0u, "retired_box", "no product retired_box in the catalog", design::store::IssueKind::MALFORMED_ROW});
-    session->state.file_path = folder_.path() + "/two stocks.kolvo";
-    session->state.saved_revision = session->state.revision;
-    session->state.unbuildable_items[bin] = "the bin's walls do not fit its board";
+    ASSERT_FALSE(session->state.items.empty());
+    session->state.unbuildable_items[session->state.items[0].id] = "the tray's walls do not fit its board";
   }
-  const DesignView reopened = check_answer(design);
+  const DesignView reopened = check_answer(reopened_path);
   ASSERT_EQ(reopened.kept_aside.size(), 1u);
-  EXPECT_EQ(reopened.kept_aside[0], (KeptAsideItem{0, "retired_box", 2, "no product retired_box in the catalog"}));
-  EXPECT_EQ(reopened.file, folder_.path() + "/two stocks.kolvo");
+  EXPECT_EQ(reopened.kept_aside[0].index, 0);
+  EXPECT_EQ(reopened.kept_aside[0].product, "retired_box");
+  EXPECT_EQ(reopened.kept_aside[0].quantity, 3);
+  EXPECT_FALSE(reopened.kept_aside[0].reason.empty());
+  EXPECT_EQ(reopened.file, file);
   EXPECT_TRUE(reopened.saved);
-  EXPECT_EQ(reopened.items[0].warnings, std::vector<std::string>{"the bin's walls do not fit its board"});
-  EXPECT_EQ(check_answer(design + "?compact=true").kept_aside, reopened.kept_aside);
+  ASSERT_EQ(reopened.items.size(), 2u);
+  EXPECT_EQ(reopened.items[0].warnings, std::vector<std::string>{"the tray's walls do not fit its board"});
+  ASSERT_EQ(reopened.items[0].decals.size(), 2u);
+  EXPECT_EQ(reopened.items[0].decals[1].payload, svg);
+  EXPECT_EQ(reopened.items[0].decals[1].face, "back");
+  EXPECT_EQ(reopened.stocks.size(), 2u);
+  EXPECT_EQ(check_answer(reopened_path + "?compact=true").kept_aside, reopened.kept_aside);
 
   // The real client's own GET reads the same record.
-  ClientResult<Answer> answer = client_->request("GET", design);
+  ClientResult<Answer> answer = client_->request("GET", reopened_path);
   ASSERT_TRUE(answer);
-  ClientResult<DesignView> again = decode_design_answer(design, *answer);
+  ClientResult<DesignView> again = decode_design_answer(reopened_path, *answer);
   ASSERT_TRUE(again) << again.error().message;
   EXPECT_EQ(*again, reopened);
 }

@@ -358,7 +358,8 @@ TEST_F(DesignAnswerOnTheServer, EveryMemberAgreesWithAnIndependentReading) {
   const std::string file = folder_.path() + "/two stocks.kolvo";
   ClientResult<Answer> saved = client_->request("POST", design + "/save", json{{"design_path", file}}.dump());
   ASSERT_TRUE(saved) << saved.error().text();
-  const std::string rename = "sqlite3 '" + file + "' \"UPDATE item SET product = 'retired_box' WHERE product = 'stackable_bin'\"";
+  const std::string rename =
+      "sqlite3 '" + file + "' \"UPDATE item SET product = 'retired_box' WHERE product = 'stackable_bin'\"";
   ASSERT_EQ(std::system(rename.c_str()), 0) << rename;
   const DesignView loaded = edit("POST", "/designs/load", json{{"design_path", file}}.dump());
   ASSERT_FALSE(loaded.id.empty());

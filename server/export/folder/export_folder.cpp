@@ -515,7 +515,9 @@ std::vector<std::string> ExportFolder::written() const {
 
 Status ExportFolder::write_manifest() {
   std::string text;
-  for (const std::string& rel : written_) text += relative_text(folder_, folder_ + "/" + rel) + "\n";
+  // Each name as written: here a backslash is a character of a name, not a
+  // separator, so the undo removes exactly the file that was written.
+  for (const std::string& rel : written_) text += rel + "\n";
   const std::string temp(kManifestTempName);
   KOLVO_TRY_STATUS(write_synced(folder_fd_, temp, text, temp));
   if (folder_steps().renameat(folder_fd_, temp.c_str(), folder_fd_, std::string(kManifestName).c_str()) != 0)

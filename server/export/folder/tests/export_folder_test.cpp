@@ -181,6 +181,7 @@ TEST(ExportFolderRecord, GuardedKeepsTheManifestAndUndoesWhenDropped) {
   const std::string folder = scratch.path();
   put(folder + "/.kolvo-previous/README.txt", "old");
   put(folder + "/.kolvo-previous/.kolvo-export", "README.txt\n");
+  put(folder + "/a/b.txt", "the user's");  // not the export's a\b.txt
   {
     Result<design::store::TargetLock> turn = lock_export_folder(folder);
     ASSERT_TRUE(turn);
@@ -189,10 +190,12 @@ TEST(ExportFolderRecord, GuardedKeepsTheManifestAndUndoesWhenDropped) {
     ASSERT_TRUE(record->write_file("README.txt", "new"));
     ASSERT_TRUE(record->write_file("panel-1/panel-1-cut.svg", "<svg/>"));
     ASSERT_TRUE(record->write_file("README.txt", "newer"));
-    EXPECT_EQ(get(folder + "/.kolvo-export"), "README.txt\npanel-1/panel-1-cut.svg\n");
+    ASSERT_TRUE(record->write_file("a\\b.txt", "backslash"));
+    EXPECT_EQ(get(folder + "/.kolvo-export"), "README.txt\npanel-1/panel-1-cut.svg\na\\b.txt\n");
     EXPECT_FALSE(fs::exists(folder + "/.kolvo-export.tmp"));
   }  // dropped unfinished
-  const std::map<std::string, std::string> previous = {{"README.txt", "old"}, {".kolvo-export", "README.txt\n"}};
+  const std::map<std::string, std::string> previous = {
+      {"README.txt", "old"}, {".kolvo-export", "README.txt\n"}, {"a", "<dir>"}, {"a/b.txt", "the user's"}};
   EXPECT_EQ(tree(folder), previous);
 }
 

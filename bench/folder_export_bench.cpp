@@ -3,7 +3,10 @@
 // their assembled and exploded models, gathered in memory and written
 // through the folder guard (each file synced, every folder synced at the
 // end). The nest lands once before timing; each iteration writes into a fresh
-// folder, removed outside the timing. Goal: under 5 s.
+// folder, removed outside the timing. Goal: under 5 s. Here (Release, a
+// 15-core machine under a load of about 20 from other builds): 5.4 s with the
+// build guides made one after another, 4.1 s with them made side by side; the
+// gathering alone (argument 0) is most of it, the guides above all.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -84,6 +87,20 @@ void BM_ExportToFolderTwentyItemsWithModels(benchmark::State& bench) {
     threads->close();
     return;
   }
+  if (bench.range(0) == 0) {  // the gathering alone, nothing written
+    std::size_t gathered = 0;
+    for (auto _ : bench) {
+      auto files = gather_job_files(*session, true);
+      if (!files) {
+        bench.SkipWithError(files.error().text().c_str());
+        break;
+      }
+      gathered = files->size();
+    }
+    threads->close();
+    bench.counters["files"] = static_cast<double>(gathered);
+    return;
+  }
   std::string pattern = (std::filesystem::temp_directory_path() / "kolvo-export-bench-XXXXXX").string();
   const std::string root = ::mkdtemp(pattern.data());
   std::size_t files = 0;
@@ -104,6 +121,8 @@ void BM_ExportToFolderTwentyItemsWithModels(benchmark::State& bench) {
   threads->close();
   bench.counters["files"] = static_cast<double>(files);
 }
-BENCHMARK(BM_ExportToFolderTwentyItemsWithModels)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Argument 1: the whole export (the goal); 0: its gathering alone, to see
+// what the writing costs beside it.
+BENCHMARK(BM_ExportToFolderTwentyItemsWithModels)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

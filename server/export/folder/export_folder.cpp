@@ -484,6 +484,8 @@ ExportFolder::~ExportFolder() {
 
 Result<ExportFolder> ExportFolder::open(std::string_view folder_text) {
   if (folder_text.empty()) return fail("cannot make an empty path absolute");
+  // The system would read the text only up to the NUL: another folder.
+  if (folder_text.find('\0') != std::string_view::npos) return fail("a folder name cannot hold a NUL character");
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(folder_text), error);
   if (error) return fail(error.message());

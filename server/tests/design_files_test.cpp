@@ -697,6 +697,47 @@ TEST_F(DesignFiles, AnItemFittingInALaterItemIsRestoredFitted) {
   shut_down_design(*session);
 }
 
+TEST_F(DesignFiles, ExportRouteAnswersTheWholeTreeAndLeavesTheDesign) {
+  add_item("tray");
+  add_item("royal_game_of_ur");  // its pieces are printed, not cut
+  const std::string path = file("export.kolvo");
+  ASSERT_EQ(save(path).status, 204);
+  const json before = design(id_);
+  const HttpAnswer answer = call("POST", "/designs/" + id_ + "/export", "{\"ignored\":true}");
+  ASSERT_EQ(answer.status, 200) << answer.body.substr(0, 300);
+  EXPECT_EQ(answer.header("Content-Type"), std::optional<std::string>("application/json"));
+  const json bundle = json::parse(answer.body);
+  ASSERT_EQ(bundle.size(), 1u);
+  const json& files = bundle["files"];
+  ASSERT_GE(files.size(), 3u);
+  // Every panel file, then every instructions file, then the read-me, then
+  // the printed parts' models.
+  std::vector<std::string> order;
+  for (const json& entry : files) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : entry.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"name", "media_type", "content"}));
+    const std::string name = entry["name"];
+    EXPECT_EQ(entry["media_type"], std::string(export_media_type(name))) << name;
+    order.push_back(name == "README.txt"                   ? "readme"
+                    : name.ends_with("/instructions.txt") ? "instructions"
+                    : name.ends_with(".step")             ? "model"
+                                                          : "panel");
+  }
+  const std::vector<std::string> ranks = {"panel", "instructions", "readme", "model"};
+  for (std::size_t at = 1; at < order.size(); ++at) {
+    const auto rank = [&](const std::string& kind) { return std::find(ranks.begin(), ranks.end(), kind) - ranks.begin(); };
+    EXPECT_LE(rank(order[at - 1]), rank(order[at])) << order[at - 1] << " before " << order[at];
+  }
+  EXPECT_EQ(std::count(order.begin(), order.end(), "readme"), 1);
+  EXPECT_GE(std::count(order.begin(), order.end(), "model"), 1);
+  EXPECT_EQ(order.front(), "panel");
+  EXPECT_EQ(files[0]["media_type"], "image/svg+xml");
+  EXPECT_EQ(design(id_), before);  // revision, file and saved state as they were
+  EXPECT_EQ(design(id_)["saved"], true);
+  expect_error(call("POST", "/designs/nobody/export"), 404, "not_found", "unknown design: nobody");
+}
+
 TEST(ExportBundle, MediaTypesComeFromTheLastComponentsExtension) {
   const std::pair<const char*, const char*> cases[] = {
       {"panel-1/panel-1-cut.svg", "image/svg+xml"}, {"item-1-tray-lid-x1.step", "model/step"},

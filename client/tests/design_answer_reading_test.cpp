@@ -374,3 +374,124 @@ TEST(DesignItem, Writers) {
 
 }  // namespace design_answer_reading_test
 }  // namespace kolvo::client
+
+namespace kolvo::client {
+namespace design_answer_reading_test {
+
+TEST(CamMember, NullEmptyAndTheTabAndRampRules) {
+  const std::string defaults = dump(api_model::default_cam_settings());
+  // tabs on/off and size, then the ramp angle, are what the cases change.
+  auto with = [&](std::string_view from, std::string_view to) {
+    std::string text = defaults;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  std::string twenty_six_nulls = "[null";
+  for (int n = 1; n < 26; ++n) twenty_six_nulls += ",null";
+  twenty_six_nulls += "]";
+  check(
+      {
+          {"null", defaults},
+          {"{}", defaults},
+          {"[]", defaults},
+          {R"({"fill_depth_mm":null,"fill_mode":null,"score_outlines":null,"ramp_angle_deg":null,"tabs":null})",
+           defaults},
+          {R"({"tabs":{"enabled":true,"size":1}})", with("tabs off 0", "tabs on 3")},
+          {R"({"tabs":{"enabled":false,"size":1}})", with("tabs off 0", "tabs off 1")},
+          {R"({"tabs":{"enabled":true}})", with("tabs off 0", "tabs on 3")},
+          {R"({"tabs":[true,4.5]})", with("tabs off 0", "tabs on 4.5")},
+          {R"({"tabs":"on"})", "fails: expected struct RawCamTabs"},
+          {R"({"ramp_angle_deg":90})", with(",45,", ",90,")},
+          {R"({"ramp_angle_deg":0})", "fails: ramp_angle_deg must be above 0 and at most 90 degrees (90 plunges), not 0"},
+          {R"({"ramp_angle_deg":120})", "fails: not 120"},
+          {R"({"ramp_angle_deg":"45"})", "fails: expected f64"},
+          {R"({"engrave_tool":5})", "fails: expected a string"},
+          {R"({"score_outlines":"yes"})", "fails: expected a boolean"},
+          {R"({"cut_tool":"a","cut_tool":"b"})", "fails: duplicate field `cut_tool`"},
+          {R"({"cut_laser":{"power_percent":1,"power_percent":2}})", "fails: duplicate field `power_percent`"},
+          {R"({"skipped":[{"a":[1,{"b":null}]}],"cut_tool":"v60"})", with("cam{-,-,", "cam{-,\"v60\",")},
+          {R"({"cut_laser":{"power_percent":10}})", with("(-,-)(-,-)", "(-,-)(10,-)")},
+          {R"({"cut_laser":{"power_percent":150,"speed_mm":1200}})", with("(-,-)(-,-)", "(-,-)(150,1200)")},
+          {R"({"cut_laser":{"power_percent":10.5}})", "fails: expected i32"},
+          {R"({"cut_laser":{"power_percent":2147483648}})", "fails: expected i32"},
+          {R"({"cut_laser":"fast"})", "fails: expected struct LaserOverride"},
+          {R"({"cut_laser":null,"engrave_laser":{},"veneer_laser":[null,5]})",
+           with(",(-,-),45,", ",(-,5),45,")},
+          {R"(["e","c"])", with("cam{-,-,", "cam{\"e\",\"c\",")},
+          {twenty_six_nulls,
+           "fails: expected fewer elements"},
+          {R"("cam")", "fails: expected struct RawCamSettings"},
+          {R"({"entry_mode":"Ramp","fill_mode":"vcarve","machine":"m1","fill_depth_mm":-2})",
+           with(",pocket,0.3,", ",vcarve,0.3,")
+               .replace(defaults.size() - 2, 2, "\"m1\"}")},
+      },
+      read_cam_member);
+}
+
+TEST(CamMember, RawKeepsWhatWasRead) {
+  Result<RawCamSettings> raw = api_model::read_json_text(
+      R"({"fill_mode":"zigzag","entry_mode":"","fill_depth_mm":-1,"engrave_machine":"saw","ramp_angle_deg":null})",
+      read_raw_cam_settings);
+  ASSERT_TRUE(raw) << raw.error().message;
+  EXPECT_EQ(raw->fill_mode, "zigzag");
+  EXPECT_EQ(raw->entry_mode, "");
+  EXPECT_EQ(raw->fill_depth_mm, -1.0);
+  EXPECT_EQ(raw->engrave_machine, "saw");
+  EXPECT_FALSE(raw->ramp_angle_deg.has_value());
+  Result<RawCamTabs> tabs = api_model::read_json_text("null", read_raw_cam_tabs);
+  ASSERT_TRUE(tabs);
+  EXPECT_EQ(*tabs, (RawCamTabs{false, 0.0}));
+  Result<LaserOverride> laser = api_model::read_json_text(R"([7])", read_laser_override);
+  ASSERT_TRUE(laser);
+  EXPECT_EQ(*laser, (LaserOverride{7, std::nullopt}));
+  // A failure the field tables find is placed where the CAM value starts.
+  Result<DesignView> refused = api_model::read_json_text("{\n  \"cam\": {\"engrave_tool\": 5}}", read_design_view);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find("at line 2 column 10"), std::string::npos) << refused.error().message;
+}
+
+TEST(CamSettingsObject, TheServersWrittenForm) {
+  CamSettings cam = api_model::default_cam_settings();
+  ClientResult<ordered_json> plain = cam_settings_object(cam);
+  ASSERT_TRUE(plain) << plain.error().message;
+  ASSERT_EQ(plain->size(), 23u);
+  EXPECT_EQ(plain->begin().key(), "engrave_tool");
+  EXPECT_TRUE((*plain)["engrave_tool"].is_null());
+  EXPECT_EQ(std::prev(plain->end()).key(), "pocket_tabbed_slugs");
+  EXPECT_EQ((*plain)["engrave_laser"].dump(), R"({"power_percent":null,"speed_mm":null,"empty":true})");
+  EXPECT_EQ((*plain)["tabs"].dump(), R"({"enabled":false,"size":0.0})");
+
+  cam.machine = "m2";
+  cam.entry_mode = "helix";
+  cam.cut_laser.power_percent = 10;
+  cam.fill_laser.speed_mm = std::nan("");
+  cam.fill_depth_mm = std::numeric_limits<double>::infinity();
+  ClientResult<ordered_json> set = cam_settings_object(cam);
+  ASSERT_TRUE(set);
+  ASSERT_EQ(set->size(), 25u);
+  EXPECT_EQ(std::prev(set->end()).key(), "machine");
+  EXPECT_EQ((*set)["machine"], "m2");
+  EXPECT_EQ((*set)["entry_mode"], "helix");
+  EXPECT_EQ((*set)["cut_laser"].dump(), R"({"power_percent":10,"speed_mm":null,"empty":false})");
+  EXPECT_EQ((*set)["fill_laser"].dump(), R"({"power_percent":null,"speed_mm":null,"empty":false})");
+  EXPECT_TRUE((*set)["fill_depth_mm"].is_null());
+  for (const char* mode : {"auto", "Ramp", ""}) {
+    cam.entry_mode = mode;
+    ClientResult<ordered_json> left_out = cam_settings_object(cam);
+    ASSERT_TRUE(left_out);
+    EXPECT_FALSE(left_out->contains("entry_mode")) << mode;
+  }
+  // Read back through the answer's reader, a normal record comes back whole.
+  cam = api_model::normalize_cam_settings(cam);
+  cam.entry_mode = "ramp";
+  cam.fill_depth_mm = 0.5;
+  cam.fill_laser.speed_mm = 900;
+  Result<std::string> text = api_model::json_value_text(*cam_settings_object(cam));
+  ASSERT_TRUE(text);
+  Result<CamSettings> back = api_model::read_json_text(*text, read_cam_member);
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_EQ(*back, cam);
+}
+
+}  // namespace design_answer_reading_test
+}  // namespace kolvo::client

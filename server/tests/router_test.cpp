@@ -87,7 +87,9 @@ const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDe
                                       // The cut-list item routes.
                                       "addItem", "setItem", "removeItem", "duplicateItem", "moveItem",
                                       // Packing by hand.
-                                      "getLayout", "setLayoutMode", "placePiece", "unplacePiece", "autoFillLayout"};
+                                      "getLayout", "setLayoutMode", "placePiece", "unplacePiece", "autoFillLayout",
+                                      // The design's files.
+                                      "saveDesign", "loadDesign", "removeKeptAside", "getDesignFile"};
 
 // Built body routes that answer a blank body or "{}" before any design
 // lookup: they refuse it (400), or, saving a library stock, store it (200).
@@ -96,6 +98,7 @@ const std::map<std::string, long> kBodyAnswers = {
     {"setStock", 400},        {"moveStock", 400},       {"saveLibraryStock", 200},
     {"addItem", 400},         {"moveItem", 400},
     {"setLayoutMode", 400},   {"placePiece", 400},      {"unplacePiece", 400},
+    {"saveDesign", 400},      {"loadDesign", 400},
 };
 
 // Built body routes that refuse a blank body before the lookup but read "{}"

@@ -5,7 +5,9 @@
 #include "api_model/json_record.h"
 #include "api_model/json_text.h"
 #include "app/embed/embedded_server.h"
+#include "server/state/server_state.h"
 #include "base/unicode.h"
+#include "client/calls_design.h"
 #include "client/decode.h"
 
 namespace kolvo::app {
@@ -30,7 +32,7 @@ const api_model::JsonRecordSpec<ExportManifest>& manifest_spec() {
 client::ClientResult<std::string> encoded_request_body(const ExportArgs& args) {
   api_model::JsonSink sink;
   api_model::ObjectWriter object(sink);
-  (void)api_model::json_field_str(object, "dir", lossy_utf8(args.out));
+  (void)api_model::json_field_str(object, "dir", unicode::lossy_utf8(args.out));
   (void)api_model::json_field_bool(object, "include_step", args.step_models);
   (void)api_model::json_end_object(object);
   Result<std::string> text = std::move(sink).take();
@@ -57,7 +59,7 @@ std::string export_files_path(std::string_view design_id) {
 
 client::ClientResult<std::vector<std::string>> export_design_files(const client::Client& client,
                                                                    const ExportArgs& args) {
-  KOLVO_TRY(client::DesignView design, client.load_design(lossy_utf8(args.design)));
+  KOLVO_TRY(client::DesignView design, client::load_design(client, unicode::lossy_utf8(args.design)));
   KOLVO_TRY(std::string body, encoded_request_body(args));
   const std::string path = export_files_path(design.id);
   KOLVO_TRY(client::Answer answer, client.request("POST", path, std::move(body), client::kExportRequestTimeout));
@@ -78,7 +80,7 @@ Result<std::string> run_export_mode(const ExportArgs& args, const std::optional<
     return written;
   }();
   if (!files) return fail(failed_line(files.error().message));
-  return "Exported " + std::to_string(files->size()) + " file(s) to " + lossy_utf8(args.out);
+  return "Exported " + std::to_string(files->size()) + " file(s) to " + unicode::lossy_utf8(args.out);
 }
 
 }  // namespace kolvo::app

@@ -2,10 +2,20 @@
 // reads back, then the whole mode on a server hosted in the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/embed/embedded_server.h"
 #include "app/export_mode/export_mode.h"
+#include "client/calls_design.h"
+#include "product/product_services.h"
+#include "server/state/server_state.h"
+#include "server/tests/test_server.h"
 
 namespace kolvo::app {
 namespace export_mode_test {
@@ -55,6 +65,88 @@ TEST(ExportManifestReader, TableOfAnswers) {
       EXPECT_NE(read.error().message.find(c.failure), std::string::npos) << c.text << ": " << read.error().message;
     }
   }
+}
+
+// The mode reads the per-user configuration: each test gets a fresh HOME.
+class HeadlessExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // As the program's main does before any mode runs.
+    product::install_product_services();
+    if (const char* old = std::getenv("HOME")) old_home_ = old;
+    ::setenv("HOME", home_.path().c_str(), 1);
+    for (const char* name : {"KOLVO_CONFIG", "KOLVO_LIBRARY", "KOLVO_HOST"}) ::unsetenv(name);
+  }
+  void TearDown() override {
+    if (old_home_) ::setenv("HOME", old_home_->c_str(), 1);
+  }
+
+  // A design of `products` saved at `path` through a server of its own.
+  void save_design_of(const std::vector<std::string>& products, const std::string& path) {
+    auto state = build_server_state(std::nullopt);
+    ASSERT_TRUE(state) << state.error().text();
+    auto hosted = EmbeddedServer::start(*state, std::nullopt);
+    ASSERT_TRUE(hosted) << hosted.error().text();
+    auto design = client::new_design(hosted->client());
+    ASSERT_TRUE(design) << design.error().text();
+    for (const std::string& product : products) {
+      auto added = client::add_item(hosted->client(), design->id, product);
+      ASSERT_TRUE(added) << product << ": " << added.error().text();
+    }
+    auto saved = client::save_design(hosted->client(), design->id, path);
+    ASSERT_TRUE(saved) << saved.error().text();
+  }
+
+  static std::vector<std::string> files_under(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      if (entry.is_regular_file()) files.push_back(std::filesystem::relative(entry.path(), folder).string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  server::testing::TempFolder home_;
+  server::testing::TempFolder work_;
+  std::optional<std::string> old_home_;
+};
+
+TEST_F(HeadlessExport, WritesTheJobFolderAndCountsItsFiles) {
+  const std::string design = work_.path() + "/tray.kolvo";
+  ASSERT_NO_FATAL_FAILURE(save_design_of({"tray", "project_box"}, design));
+  for (bool step_models : {false, true}) {
+    const std::string out = work_.path() + (step_models ? "/with-models" : "/plain");
+    Result<std::string> line = run_export_mode({design, out, step_models}, std::nullopt);
+    ASSERT_TRUE(line) << line.error().message;
+    const std::vector<std::string> on_disk = files_under(out);
+    ASSERT_FALSE(on_disk.empty());
+    // The count is the manifest's; the export also leaves its own manifest.
+    EXPECT_TRUE(*line == "Exported " + std::to_string(on_disk.size()) + " file(s) to " + out ||
+                *line == "Exported " + std::to_string(on_disk.size() - 1) + " file(s) to " + out)
+        << *line;
+    const bool has_step = std::any_of(on_disk.begin(), on_disk.end(), [](const std::string& file) {
+      return file.ends_with(".step") || file.ends_with(".stp");
+    });
+    EXPECT_EQ(has_step, step_models);
+  }
+}
+
+TEST_F(HeadlessExport, FailuresAreOneLineAndWriteNothing) {
+  const std::string out = work_.path() + "/out";
+  Result<std::string> missing = run_export_mode({work_.path() + "/no-such.kolvo", out, false}, std::nullopt);
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().message.starts_with("Export failed: ")) << missing.error().message;
+  // The load's own sentence, not the client's code.
+  EXPECT_EQ(missing.error().message.find("Export failed: not_found:"), std::string::npos) << missing.error().message;
+  EXPECT_FALSE(std::filesystem::exists(out));
+
+  // A file that is no design.
+  const std::string text = work_.path() + "/notes.kolvo";
+  { std::ofstream(text) << "not a design"; }
+  Result<std::string> not_design = run_export_mode({text, out, false}, std::nullopt);
+  ASSERT_FALSE(not_design);
+  EXPECT_TRUE(not_design.error().message.starts_with("Export failed: ")) << not_design.error().message;
+  EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 }  // namespace export_mode_test

@@ -1,19 +1,9 @@
 #include "client/calls_stock.h"
 
 #include "api_model/json_record.h"
-#include "base/unicode.h"
 #include "client/design_view.h"
 
 namespace kolvo::client {
-
-Client Client::for_stock(std::optional<std::string_view> stock) const {
-  Client bound(base_, settings_);
-  if (stock) {
-    const std::string_view trimmed = unicode::trim_white_space(*stock);
-    if (!trimmed.empty()) bound.stock_ = std::string(trimmed);
-  }
-  return bound;
-}
 
 std::string stock_scoped_path(const Client& client, std::string_view design_id, std::string_view rest) {
   std::string path = "/designs/" + encode_path_segment(design_id) + std::string(rest);

@@ -131,7 +131,7 @@ class DesignFiles : public ::testing::Test {
 };
 
 TEST_F(DesignFiles, SavedFileIsADesignDatabaseThatLoadsBackAsTheCurrentDesign) {
-  for (const char* product : {"plate", "tray", "project_box_lid"}) add_item(product);
+  for (const char* product : {"project_box", "tray", "project_box_lid"}) add_item(product);
   ASSERT_EQ(call("PATCH", "/designs/" + id_ + "/cam", R"({"tabs":{"enabled":true,"size":4},"material":"birch"})").status,
             200);
   const json before = design(id_);
@@ -289,7 +289,9 @@ TEST_F(DesignFiles, FilesThatAreNotDesignsAreNotLoadable) {
   add_item("tray");
   const json before = design(id_);
   const std::string yaml = file("design.yaml");
-  write_whole_file(yaml, "version: 1\nitems:\n  - product: tray\n");
+  // A YAML text that is no design (a legacy YAML design opens through the
+  // store's YAML reader; see YamlDesignOpensAsALegacyDesign).
+  write_whole_file(yaml, "items: [unclosed\n  - product: tray\n");
   const std::string text = file("notes.txt");
   write_whole_file(text, "just some words\n");
   const std::string other = file("other.sqlite");
@@ -307,6 +309,18 @@ TEST_F(DesignFiles, FilesThatAreNotDesignsAreNotLoadable) {
   }
   expect_error(call("POST", "/designs/load", "{}"), 400, "invalid_request", "missing design_path");
   EXPECT_EQ(call("POST", "/designs/load", path_body(yaml), {"Content-Type: text/plain"}).status, 415);
+}
+
+TEST_F(DesignFiles, YamlDesignOpensAsALegacyDesign) {
+  const std::string yaml = file("legacy.yaml");
+  write_whole_file(yaml, "version: 1\nitems:\n  - product: tray\n");
+  const HttpAnswer loaded = load(yaml);
+  ASSERT_EQ(loaded.status, 201) << loaded.body.substr(0, 300);
+  const json opened = json::parse(loaded.body);
+  ASSERT_EQ(opened["items"].size(), 1u);
+  EXPECT_EQ(opened["items"][0]["product"], "tray");
+  EXPECT_EQ(opened["file"], yaml);
+  EXPECT_EQ(opened["saved"], true);
 }
 
 TEST_F(DesignFiles, StoredCamSettingsAreReadNormalisedAndWarned) {

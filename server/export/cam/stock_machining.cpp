@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "server/cam/quorvane/gateway.h"
 #include "server/export/panels/panel_export.h"
 
 namespace kolvo::server {

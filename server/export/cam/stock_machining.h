@@ -13,10 +13,13 @@
 
 #include "api_model/cam_settings.h"
 #include "mark/base/settings.h"
-#include "server/cam/quorvane/gateway.h"
 #include "server/designs/state/design_state.h"
 
 namespace kolvo::server {
+
+// A tool preset of the CAM library (server/cam/quorvane/gateway.h), declared
+// here so that this header does not bring in the send records.
+struct CamTool;
 
 // One stock's machining, in the design's stock order.
 struct StockMachining {

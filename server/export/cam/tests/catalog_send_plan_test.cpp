@@ -1,5 +1,5 @@
-// Send plans made from real panel exports of catalog products in a
-// two-stock design: every stock with panels plans, every step's drawing is
+// Send plans made from real panel exports of catalog products (and a lid
+// engraved on its back) in a two-stock design: every stock with panels plans, every step's drawing is
 // well-formed XML (xmllint), every step's path stem lies in its panel's
 // folder inside the export folder, and each panel's steps are numbered
 // from 1 with the notes chaining them.
@@ -49,7 +49,16 @@ TEST(CatalogSendPlan, CatalogJobsPlanIntoWellFormedStepsInsideTheFolder) {
     if (on_second) item.body.stock = "laser";
     items.push_back(std::move(item));
   }
-  testing::ExportSession s(testing::board_params(600, 400, "router_laser"));
+  // A lid engraved on its back, so the first stock's boards have back faces.
+  items.push_back(testing::item_of(
+      "item-lid", std::make_shared<testing::PlateProduct>(
+                      "lid", "Lid", std::vector<testing::PlateProduct::Plate>{{"lid", 120, 80, 2, true}})));
+  // The first stock two-sided and scored, its boards seated on the pin row.
+  design::ParamSet params = testing::board_params(600, 400, "router_laser");
+  params.insert_or_assign("SHEET_SIDES", "two");
+  params.insert_or_assign("SCORE_EDGES", "front");
+  testing::ExportSession s(params);
+  s.machine->set("PIN_ALIGN", "yes");
   s.edit([&](DesignState& state) {
     state.stocks.others.push_back({"laser", "Laser ply", testing::board_settings(500, 300, "laser")});
     state.items = items;
@@ -71,6 +80,7 @@ TEST(CatalogSendPlan, CatalogJobsPlanIntoWellFormedStepsInsideTheFolder) {
   std::size_t planned_panels = 0;
   std::string files;
   std::size_t written = 0;
+  std::map<StepKind, std::size_t> kinds;
   for (const StockMachining& stock : *stocks) {
     PanelFileMap panel_files;
     std::size_t panels = 0;
@@ -90,6 +100,7 @@ TEST(CatalogSendPlan, CatalogJobsPlanIntoWellFormedStepsInsideTheFolder) {
     for (const PlannedStep& step : plan->steps) {
       const std::string panel = step.project_name.substr(0, step.project_name.find('-', 6));
       by_panel[panel].push_back(&step);
+      ++kinds[step.kind];
       const std::string inside = folder + "/" + panel + "/";
       EXPECT_EQ(step.path_stem.rfind(inside, 0), 0u) << step.path_stem;
       EXPECT_EQ(step.path_stem.find("/..", 0), std::string::npos) << step.path_stem;
@@ -119,6 +130,8 @@ TEST(CatalogSendPlan, CatalogJobsPlanIntoWellFormedStepsInsideTheFolder) {
   }
   EXPECT_EQ(planned_panels, job->panels.size());
   EXPECT_GT(written, planned_panels);  // outlines are scored: an engrave step beside each cut
+  EXPECT_GT(kinds[StepKind::Pins], 0u);
+  EXPECT_GT(kinds[StepKind::Back], 0u);
   if (xmllint) {
     EXPECT_EQ(std::system(("xmllint --noout" + files).c_str()), 0);
   }

@@ -83,7 +83,7 @@ const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDe
                                       "getSheet", "getPlacements", "getTabs", "checkSizing", "getParts",
                                       "getPieceOutline",
                                       // Previews and warnings.
-                                      "renderItem", "designWarnings",
+                                      "renderItem", "designWarnings", "previewProduct", "fitProduct",
                                       // The cut-list item routes.
                                       "addItem", "setItem", "removeItem", "duplicateItem", "moveItem",
                                       // Packing by hand.

@@ -455,7 +455,15 @@ Status restore_previous_export(const std::string& folder) {
 
 Result<design::store::TargetLock> lock_export_folder(const std::string& folder, std::chrono::milliseconds limit) {
   KOLVO_TRY(design::store::FilePlace place, design::store::file_place(folder));
-  return design::store::TargetLock::acquire(place, limit);
+  Result<design::store::TargetLock> turn = design::store::TargetLock::acquire(place, limit);
+  if (turn) return turn;
+  // The lock speaks of saves; here the turn is an export's.
+  std::string message = turn.error().message;
+  const std::string saved = "cannot save " + design::store::shown_path(folder) + ": ";
+  if (message.rfind(saved, 0) == 0) message = "cannot export into " + shown(folder) + ": " + message.substr(saved.size());
+  if (const std::size_t at = message.find("another save of it"); at != std::string::npos)
+    message.replace(at, std::string_view("another save of it").size(), "another export into it");
+  return fail(message);
 }
 
 ExportFolder::ExportFolder(std::string folder, int folder_fd, bool guarded, design::store::TargetLock turn)
@@ -484,6 +492,8 @@ ExportFolder::~ExportFolder() {
 
 Result<ExportFolder> ExportFolder::open(std::string_view folder_text) {
   if (folder_text.empty()) return fail("cannot make an empty path absolute");
+  // The system would read the text only up to the NUL: another folder.
+  if (folder_text.find('\0') != std::string_view::npos) return fail("a folder name cannot hold a NUL character");
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(folder_text), error);
   if (error) return fail(error.message());
@@ -515,7 +525,9 @@ std::vector<std::string> ExportFolder::written() const {
 
 Status ExportFolder::write_manifest() {
   std::string text;
-  for (const std::string& rel : written_) text += relative_text(folder_, folder_ + "/" + rel) + "\n";
+  // Each name as written: here a backslash is a character of a name, not a
+  // separator, so the undo removes exactly the file that was written.
+  for (const std::string& rel : written_) text += rel + "\n";
   const std::string temp(kManifestTempName);
   KOLVO_TRY_STATUS(write_synced(folder_fd_, temp, text, temp));
   if (folder_steps().renameat(folder_fd_, temp.c_str(), folder_fd_, std::string(kManifestName).c_str()) != 0)

@@ -7,9 +7,11 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <utility>
 
 #include "assembly/solids/item_step.h"
+#include "base/parallel_map.h"
 #include "design/item_check.h"
 #include "design/settings/settings_schema.h"
 #include "design/settings/settings_validation.h"
@@ -213,24 +215,40 @@ EditResult<std::vector<BundleFile>> export_build_guides(DesignSession& session,
     }
   }
   KOLVO_TRY(const std::vector<ItemPanels> chosen, item_panel_parts(session, only_panel));
-  std::vector<BundleFile> files;
+  struct GuideJob {
+    std::size_t place = 0;
+    const design::JobItem* item = nullptr;
+    mark::Settings settings;
+    guide::GuideContext context;
+  };
+  std::vector<GuideJob> jobs;
   for (const ItemPanels& entry : chosen) {
     if (entry.item >= copy.items.size()) continue;
     const design::JobItem& item = copy.items[entry.item];
     if (item.product == nullptr) continue;
-    const mark::Settings settings = mark::merge_settings(copy.stock_settings[entry.item], item.params);
-    guide::GuideContext context;
-    context.order_label = item.order;
+    GuideJob job{entry.item, &item, mark::merge_settings(copy.stock_settings[entry.item], item.params), {}};
+    job.context.order_label = item.order;
     for (const ItemPanels& all : every_panel)
-      if (all.item == entry.item) context.part_panels = part_places(all, stock_names);
-    auto document = guide::build_guide_document(*item.product, settings, context);
-    if (!document) return fail(invalid_from(document.error()));
-    if (!document->has_value()) continue;
-    auto images = guide::render_guide_views(**document);
-    if (!images) return fail(invalid_from(images.error()));
-    auto pdf = guide::compose_guide_pdf(**document, *images);
-    if (!pdf) return fail(invalid_from(pdf.error()));
-    files.push_back({item_file_stem(entry.item + 1, product_id_of(item)) + ".pdf", std::move(*pdf)});
+      if (all.item == entry.item) job.context.part_panels = part_places(all, stock_names);
+    jobs.push_back(std::move(job));
+  }
+  // The guides are independent of one another: they are made side by side
+  // (each item's pictures spread further when workers are free), and the
+  // first failure in item order is the writer's.
+  auto made = parallel_map(std::span<GuideJob>(jobs), [](GuideJob& job) -> Result<std::optional<BundleFile>> {
+    KOLVO_TRY(const std::optional<guide::GuideDocument> document,
+              guide::build_guide_document(*job.item->product, job.settings, job.context));
+    if (!document) return std::optional<BundleFile>();
+    KOLVO_TRY(const guide::GuideViewImages images, guide::render_guide_views(*document));
+    KOLVO_TRY(std::string pdf, guide::compose_guide_pdf(*document, images));
+    return std::optional<BundleFile>(
+        BundleFile{item_file_stem(job.place + 1, product_id_of(*job.item)) + ".pdf", std::move(pdf)});
+  });
+  if (!made) return fail(invalid_from(made.error()));
+  std::vector<BundleFile> files;
+  for (Result<std::optional<BundleFile>>& guide : *made) {
+    if (!guide) return fail(invalid_from(guide.error()));
+    if (*guide) files.push_back(std::move(**guide));
   }
   return files;
 }

@@ -1,5 +1,5 @@
 // Send plans made from real panel exports of catalog products (and a lid
-// engraved on its back) in a two-stock design: every stock with panels plans, every step's drawing is
+// engraved on its back) in a three-stock design (one seated on pins, one scored on both faces): every stock with panels plans, every step's drawing is
 // well-formed XML (xmllint), every step's path stem lies in its panel's
 // folder inside the export folder, and each panel's steps are numbered
 // from 1 with the notes chaining them.
@@ -37,7 +37,14 @@ std::shared_ptr<const product::Product> catalog_product(std::string_view id) {
   return nullptr;
 }
 
-TEST(CatalogSendPlan, CatalogJobsPlanIntoWellFormedStepsInsideTheFolder) {
+// What one plan of the whole job held.
+struct Counts {
+  std::map<StepKind, std::size_t> kinds;
+  std::size_t veneer_backs = 0;    // back steps that score veneer lines
+  std::size_t merged_backs = 0;    // ... and engrave the back too
+};
+
+void plan_catalog_job(bool pins, Counts& counts) {
   product::install_product_services();
   std::vector<StoredItem> items;
   std::size_t n = 0;
@@ -49,18 +56,27 @@ TEST(CatalogSendPlan, CatalogJobsPlanIntoWellFormedStepsInsideTheFolder) {
     if (on_second) item.body.stock = "laser";
     items.push_back(std::move(item));
   }
-  // A lid engraved on its back, so the first stock's boards have back faces.
-  items.push_back(testing::item_of(
-      "item-lid", std::make_shared<testing::PlateProduct>(
-                      "lid", "Lid", std::vector<testing::PlateProduct::Plate>{{"lid", 120, 80, 2, true}})));
-  // The first stock two-sided and scored, its boards seated on the pin row.
+  // A tray on a stock whose cut edges are scored on both faces.
+  items.push_back(testing::item_of("item-veneered", catalog_product("tray")));
+  items.back().body.stock = "veneered";
+  // Lids engraved on their backs, so boards of both two-sided stocks have back faces.
+  const auto lid = std::make_shared<testing::PlateProduct>(
+      "lid", "Lid", std::vector<testing::PlateProduct::Plate>{{"lid", 120, 80, 2, true}});
+  items.push_back(testing::item_of("item-lid", lid));
+  items.push_back(testing::item_of("item-lid-veneered", lid));
+  items.back().body.stock = "veneered";
+  // The first stock two-sided and scored; the boards seated on the pin row or not.
   design::ParamSet params = testing::board_params(600, 400, "router_laser");
   params.insert_or_assign("SHEET_SIDES", "two");
   params.insert_or_assign("SCORE_EDGES", "front");
   testing::ExportSession s(params);
-  s.machine->set("PIN_ALIGN", "yes");
+  if (pins) s.machine->set("PIN_ALIGN", "yes");
   s.edit([&](DesignState& state) {
     state.stocks.others.push_back({"laser", "Laser ply", testing::board_settings(500, 300, "laser")});
+    design::ParamSet veneered = testing::board_params(600, 400, "router_laser");
+    veneered.insert_or_assign("SHEET_SIDES", "two");
+    veneered.insert_or_assign("SCORE_EDGES", "front_back");
+    state.stocks.others.push_back({"veneered", "Veneered ply", params_to_map(veneered)});
     state.items = items;
     state.cam.cut_tool = "flat-3";
     state.cam.engrave_tool = "vbit-60";
@@ -71,16 +87,15 @@ TEST(CatalogSendPlan, CatalogJobsPlanIntoWellFormedStepsInsideTheFolder) {
   ASSERT_TRUE(job) << job.error().text();
   const auto stocks = stock_machining_records(*s.session);
   ASSERT_TRUE(stocks) << stocks.error().text();
-  ASSERT_EQ(stocks->size(), 2u);
+  ASSERT_EQ(stocks->size(), 3u);
 
   const bool xmllint = std::system("command -v xmllint >/dev/null") == 0;
-  const fs::path dir = fs::temp_directory_path() / ("kolvo-catalog-plan-" + std::to_string(::getpid()));
+  const fs::path dir = fs::temp_directory_path() / ("kolvo-catalog-plan-" + std::to_string(::getpid()) + (pins ? "-pins" : ""));
   fs::create_directories(dir);
   const std::string folder = dir.string();
   std::size_t planned_panels = 0;
   std::string files;
   std::size_t written = 0;
-  std::map<StepKind, std::size_t> kinds;
   for (const StockMachining& stock : *stocks) {
     PanelFileMap panel_files;
     std::size_t panels = 0;
@@ -100,7 +115,11 @@ TEST(CatalogSendPlan, CatalogJobsPlanIntoWellFormedStepsInsideTheFolder) {
     for (const PlannedStep& step : plan->steps) {
       const std::string panel = step.project_name.substr(0, step.project_name.find('-', 6));
       by_panel[panel].push_back(&step);
-      ++kinds[step.kind];
+      ++counts.kinds[step.kind];
+      if (step.kind == StepKind::Back && step.svg.find("class=\"veneer") != std::string::npos) {
+        ++counts.veneer_backs;
+        if (step.svg.find("class=\"engrave") != std::string::npos) ++counts.merged_backs;
+      }
       const std::string inside = folder + "/" + panel + "/";
       EXPECT_EQ(step.path_stem.rfind(inside, 0), 0u) << step.path_stem;
       EXPECT_EQ(step.path_stem.find("/..", 0), std::string::npos) << step.path_stem;
@@ -130,13 +149,28 @@ TEST(CatalogSendPlan, CatalogJobsPlanIntoWellFormedStepsInsideTheFolder) {
   }
   EXPECT_EQ(planned_panels, job->panels.size());
   EXPECT_GT(written, planned_panels);  // outlines are scored: an engrave step beside each cut
-  EXPECT_GT(kinds[StepKind::Pins], 0u);
-  EXPECT_GT(kinds[StepKind::Back], 0u);
   if (xmllint) {
     EXPECT_EQ(std::system(("xmllint --noout" + files).c_str()), 0);
   }
   if (std::getenv("KOLVO_KEEP_SHEETS") == nullptr) fs::remove_all(dir);
   if (!xmllint) GTEST_SKIP() << "xmllint is not installed";
+}
+
+TEST(CatalogSendPlan, SeatedOnPins) {
+  Counts counts;
+  plan_catalog_job(true, counts);
+  EXPECT_GT(counts.kinds[StepKind::Pins], 0u);
+  EXPECT_GT(counts.kinds[StepKind::Back], 0u);
+  EXPECT_GT(counts.veneer_backs, 0u);  // the back drawing scores the veneer itself
+}
+
+TEST(CatalogSendPlan, UnpinnedVeneerLinesJoinTheBack) {
+  Counts counts;
+  plan_catalog_job(false, counts);
+  EXPECT_EQ(counts.kinds[StepKind::Pins], 0u);
+  EXPECT_GT(counts.kinds[StepKind::Back], 0u);
+  // A veneer back drawing beside a back drawing: its lines inserted there.
+  EXPECT_GT(counts.merged_backs, 0u);
 }
 
 }  // namespace

@@ -248,7 +248,13 @@ Status set_aside_previous_export(const std::string& folder_text, const std::vect
     if (steps.renameat(root.get(), manifest.c_str(), stage.get(), manifest.c_str()) != 0) return fail(reason(errno));
     KOLVO_TRY_STATUS(sync(stage.get()));
   }
-  if (steps.renameat(root.get(), staging.c_str(), root.get(), previous.c_str()) != 0) return fail(reason(errno));
+  if (steps.renameat(root.get(), staging.c_str(), root.get(), previous.c_str()) != 0) {
+    const int error = errno;
+    // The staged manifest goes back at once when it can; else the next
+    // export's `recover_set_aside` puts it back.
+    (void)recover_set_aside(folder);
+    return fail(reason(error));
+  }
   KOLVO_TRY_STATUS(sync(root.get()));
 
   Descriptor aside(steps.openat(root.get(), previous.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));

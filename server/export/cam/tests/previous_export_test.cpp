@@ -235,10 +235,11 @@ TEST(PreviousExport, OpenProjectsThroughTheStandIn) {
 }
 
 // The file-system steps, cut off for good after `k` changes (every later
-// change fails, as if the process had stopped there).
+// change fails, as if the process had stopped there), or with only change
+// k + 1 failing (a full disk, a refused rename).
 class CutAfter final : public FolderSteps {
  public:
-  explicit CutAfter(int k) : k_(k) {}
+  explicit CutAfter(int k, bool only_one = false) : k_(k), only_one_(only_one) {}
   int openat(int dir, const char* name, int flags, mode_t mode) override {
     if ((flags & O_CREAT) != 0 && refuse()) return -1;
     return FolderSteps::openat(dir, name, flags, mode);
@@ -262,11 +263,13 @@ class CutAfter final : public FolderSteps {
 
  private:
   bool refuse() {
-    if (++count_ <= k_) return false;
+    ++count_;
+    if (count_ <= k_ || (only_one_ && count_ > k_ + 1)) return false;
     errno = EIO;
     return true;
   }
   int k_;
+  bool only_one_;
   int count_ = 0;
 };
 
@@ -324,33 +327,40 @@ TEST(PreviousExport, SetAsideMovesTheManifestFirstAndPrunesEmptiedFolders) {
 }
 
 TEST(PreviousExport, SetAsideCutAfterEveryStepIsRepairedByteForByte) {
-  int k = 0;
-  for (; k < 200; ++k) {
-    SCOPED_TRACE("cut after step " + std::to_string(k));
-    Scratch scratch;
-    const std::string f = scratch.path();
-    plant_previous_export(f);
-    const auto before = tree(f);
-    CutAfter cut(k);
-    {
-      ScopedFolderSteps steps(cut);
-      (void)set_aside(f);
+  for (const bool only_one : {false, true}) {
+    int k = 0;
+    for (; k < 200; ++k) {
+      SCOPED_TRACE((only_one ? "step " : "cut after step ") + std::to_string(k) + (only_one ? " failing" : ""));
+      Scratch scratch;
+      const std::string f = scratch.path();
+      plant_previous_export(f);
+      const auto before = tree(f);
+      CutAfter cut(k, only_one);
+      bool done = false;
+      {
+        ScopedFolderSteps steps(cut);
+        done = static_cast<bool>(set_aside(f));
+      }
+      // A refused pruning of an emptied folder is no failure; a finished
+      // set-aside never leaves the manifest behind.
+      if (done) {
+        EXPECT_FALSE(fs::exists(f + "/.kolvo-export"));
+      }
+      // The repair: a staged set-aside undone, then an unfinished export
+      // undone by the folder's manifest and the previous one put back.
+      ASSERT_TRUE(recover_set_aside(f));
+      if (fs::exists(f + "/.kolvo-previous")) {
+        // Never both: the folder's manifest would name the previous files.
+        EXPECT_FALSE(fs::exists(f + "/.kolvo-export"));
+        const PathSet listed = read_export_manifest(f, f + "/.kolvo-export").value();
+        ASSERT_TRUE(undo_export(f, listed));
+      }
+      EXPECT_EQ(tree(f), before);
+      if (!cut.cut()) break;
     }
-    const bool finished = !cut.cut();
-    // The next export's repair: a staged set-aside undone, then an unfinished
-    // export undone by the folder's manifest and the previous one put back.
-    ASSERT_TRUE(recover_set_aside(f));
-    if (fs::exists(f + "/.kolvo-previous")) {
-      // Never both: the folder's manifest would name the previous files.
-      EXPECT_FALSE(fs::exists(f + "/.kolvo-export"));
-      const PathSet listed = read_export_manifest(f, f + "/.kolvo-export").value();
-      ASSERT_TRUE(undo_export(f, listed));
-    }
-    EXPECT_EQ(tree(f), before);
-    if (finished) break;
+    EXPECT_GT(k, 8);  // the sweep went through every step of a whole set-aside
+    EXPECT_LT(k, 200);
   }
-  EXPECT_GT(k, 8);  // the sweep went through every step of a whole set-aside
-  EXPECT_LT(k, 200);
 }
 
 }  // namespace

@@ -47,9 +47,7 @@ Result<RawCamSettings> read_raw_cam_settings(JsonReader& in) {
   return read_by_table<RawCamSettings>(in, api_model::read_cam_settings);
 }
 
-Result<RawCamTabs> read_raw_cam_tabs(JsonReader& in) {
-  return read_by_table<RawCamTabs>(in, api_model::read_cam_tabs);
-}
+Result<RawCamTabs> read_raw_cam_tabs(JsonReader& in) { return read_by_table<RawCamTabs>(in, api_model::read_cam_tabs); }
 
 Result<LaserOverride> read_laser_override(JsonReader& in) {
   return read_by_table<LaserOverride>(in, api_model::read_laser_override);

@@ -101,9 +101,7 @@ Result<Decal> read_decal(JsonReader& in) {
 
 Result<DesignItemView> decode_design_item(JsonReader& in) { return api_model::read_json_record(item_spec(), in); }
 
-Result<std::vector<DesignItemView>> read_item_list(JsonReader& in) {
-  return nullable_list(decode_design_item)(in);
-}
+Result<std::vector<DesignItemView>> read_item_list(JsonReader& in) { return nullable_list(decode_design_item)(in); }
 
 Result<OrderPlacing> decode_order_placing(JsonReader& in) {
   return null_or(api_model::record_form(placing_spec()), OrderPlacing{})(in);
@@ -162,8 +160,7 @@ Status write_quarter_turns(api_model::ObjectWriter& object, std::int32_t quarter
   return api_model::json_field_i32(object, "quarter_turns", quarter_turns);
 }
 
-std::string decal_path(std::string_view design_id, std::string_view item_id,
-                       std::optional<std::string_view> decal_id) {
+std::string decal_path(std::string_view design_id, std::string_view item_id, std::optional<std::string_view> decal_id) {
   std::string path = item_path(design_id, item_id, "/decals");
   if (decal_id) path += "/" + encode_path_segment(*decal_id);
   return path;

@@ -25,14 +25,14 @@ namespace {
 
 const JsonRecordSpec<StockView>& stock_spec() {
   using R = StockView;
-  static const JsonRecordSpec<R> spec{"StockView",
-                                      {
-                                          json_field("id", kDefaulted, &R::id, read_text),
-                                          json_field("name", kDefaulted, &R::name, read_text),
-                                          json_field("given_name", kDefaulted, &R::given_name,
-                                                     null_or(read_text, std::string())),
-                                          json_field("params", kDefaulted, &R::params, read_param_map),
-                                      }};
+  static const JsonRecordSpec<R> spec{
+      "StockView",
+      {
+          json_field("id", kDefaulted, &R::id, read_text),
+          json_field("name", kDefaulted, &R::name, read_text),
+          json_field("given_name", kDefaulted, &R::given_name, null_or(read_text, std::string())),
+          json_field("params", kDefaulted, &R::params, read_param_map),
+      }};
   return spec;
 }
 

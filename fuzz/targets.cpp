@@ -38,6 +38,8 @@
 #include "cam_client/records/project.h"
 #include "cam_client/records/project_state.h"
 #include "cam_client/subscription/subscription.h"
+#include "client/design_view.h"
+#include "client/subscription/design_events.h"
 #include "design/component_library/component_item.h"
 #include "design/component_library/component_library.h"
 #include "design/document/value_tree_depth.h"
@@ -792,6 +794,37 @@ void run_when(std::string_view input) {
     violated("one condition evaluated two ways");
 }
 
+// The input as the body of a 2xx design answer: either a DesignView, or the
+// one "not decoded" failure; a view read is the same read twice, its CAM
+// settings are in their normal form and its decals in their default form.
+// Where the input parses as one value, it is also handed to both event
+// decoders, which give an event or none.
+void run_client_answer(std::string_view input) {
+  const std::string path = "/designs/fuzz";
+  const client::Answer answer{200, std::string(input)};
+  client::ClientResult<client::DesignView> view = client::decode_design_answer(path, answer);
+  if (!view) {
+    const client::ClientError& error = view.error();
+    if (error.code != "transport" || error.status != 0 ||
+        !error.message.starts_with("answer to /designs/fuzz (HTTP 200) not decoded: "))
+      violated("a design answer failed otherwise than as not decoded: " + error.text());
+  } else {
+    client::ClientResult<client::DesignView> again = client::decode_design_answer(path, answer);
+    if (!again || !(*again == *view)) violated("one design answer read two ways");
+    if (!(api_model::normalize_cam_settings(view->cam) == view->cam)) violated("read CAM settings not in normal form");
+    if (!view->stock.is_object()) violated("the stock map is not an object");
+    for (const client::DesignItemView& item : view->items) {
+      if (!item.params.is_object()) violated("item parameters are not an object");
+      for (const client::Decal& decal : item.decals)
+        if (!(api_model::normalize_decal(decal) == decal)) violated("a read decal is not in its default form");
+    }
+  }
+  Result<nlohmann::ordered_json> value = api_model::read_json_value_text(input);
+  if (!value) return;
+  (void)client::decode_design_event(*value);
+  (void)client::decode_global_event(*value);
+}
+
 constexpr Target kTargets[] = {
     {"toml", run_toml},
     {"expr", run_expr},
@@ -813,6 +846,7 @@ constexpr Target kTargets[] = {
     {"cam_json", run_cam_json},
     {"cam_settings", run_cam_settings},
     {"when", run_when},
+    {"client_answer", run_client_answer},
 };
 
 }  // namespace

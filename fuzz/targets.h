@@ -62,6 +62,9 @@ struct Target {
 //   equal from what the answer writes of them; neither merge argument changes.
 // when: eval_when and tokenize_when of the input, with names looked up to every
 //   JSON kind; both give one answer for one text.
+// client_answer: decode_design_answer of the input as a 2xx body: a view or
+//   the "not decoded" failure alone; a view reads the same twice, in normal
+//   form; the input's value (where it parses) through both event decoders.
 std::span<const Target> targets();
 
 // The target of that name, or null.

@@ -129,62 +129,65 @@ Result<Record> read_frame(const ordered_json& frame, Record record, Read read) {
 Result<DesignUpdated> updated(const ordered_json& frame) {
   DesignUpdated start = untyped<DesignUpdated>();
   start.sheet_summary = default_sizing_report();
-  return read_frame(frame, std::move(start), [](std::string_view key, const ordered_json& v, DesignUpdated& r) -> Status {
-    if (key == "type") {
-      KOLVO_TRY(r.type, text(v));
-    } else if (key == "id") {
-      KOLVO_TRY(r.id, text(v));
-    } else if (key == "revision") {
-      KOLVO_TRY(r.revision, i32(v));
-    } else if (key == "sheet_summary") {
-      KOLVO_TRY(r.sheet_summary, summary(v));
-    }
-    return ok();
-  });
+  return read_frame(frame, std::move(start),
+                    [](std::string_view key, const ordered_json& v, DesignUpdated& r) -> Status {
+                      if (key == "type") {
+                        KOLVO_TRY(r.type, text(v));
+                      } else if (key == "id") {
+                        KOLVO_TRY(r.id, text(v));
+                      } else if (key == "revision") {
+                        KOLVO_TRY(r.revision, i32(v));
+                      } else if (key == "sheet_summary") {
+                        KOLVO_TRY(r.sheet_summary, summary(v));
+                      }
+                      return ok();
+                    });
 }
 
 Result<DesignProgress> progress(const ordered_json& frame) {
-  return read_frame(frame, untyped<DesignProgress>(), [](std::string_view key, const ordered_json& v, DesignProgress& r) -> Status {
-    if (key == "type") {
-      KOLVO_TRY(r.type, text(v));
-    } else if (key == "id") {
-      KOLVO_TRY(r.id, text(v));
-    } else if (key == "stage") {
-      KOLVO_TRY(r.stage, text(v));
-    } else if (key == "done") {
-      KOLVO_TRY(r.done, i32(v));
-    } else if (key == "total") {
-      KOLVO_TRY(r.total, i32(v));
-    }
-    return ok();
-  });
+  return read_frame(frame, untyped<DesignProgress>(),
+                    [](std::string_view key, const ordered_json& v, DesignProgress& r) -> Status {
+                      if (key == "type") {
+                        KOLVO_TRY(r.type, text(v));
+                      } else if (key == "id") {
+                        KOLVO_TRY(r.id, text(v));
+                      } else if (key == "stage") {
+                        KOLVO_TRY(r.stage, text(v));
+                      } else if (key == "done") {
+                        KOLVO_TRY(r.done, i32(v));
+                      } else if (key == "total") {
+                        KOLVO_TRY(r.total, i32(v));
+                      }
+                      return ok();
+                    });
 }
 
 Result<DesignClosed> closed(const ordered_json& frame) {
-  return read_frame(frame, untyped<DesignClosed>(), [](std::string_view key, const ordered_json& v, DesignClosed& r) -> Status {
-    if (key == "type") {
-      KOLVO_TRY(r.type, text(v));
-    } else if (key == "id") {
-      KOLVO_TRY(r.id, text(v));
-    }
-    return ok();
-  });
+  return read_frame(frame, untyped<DesignClosed>(),
+                    [](std::string_view key, const ordered_json& v, DesignClosed& r) -> Status {
+                      if (key == "type") {
+                        KOLVO_TRY(r.type, text(v));
+                      } else if (key == "id") {
+                        KOLVO_TRY(r.id, text(v));
+                      }
+                      return ok();
+                    });
 }
 
 Result<CurrentDesignChanged> current_changed(const ordered_json& frame) {
-  return read_frame(
-      frame, untyped<CurrentDesignChanged>(), [](std::string_view key, const ordered_json& v, CurrentDesignChanged& r) -> Status {
-        if (key == "type") {
-          KOLVO_TRY(r.type, text(v));
-        } else if (key == "id") {
-          if (v.is_null()) {
-            r.id.reset();
-          } else {
-            KOLVO_TRY(r.id, text(v));
-          }
-        }
-        return ok();
-      });
+  return read_frame(frame, untyped<CurrentDesignChanged>(),
+                    [](std::string_view key, const ordered_json& v, CurrentDesignChanged& r) -> Status {
+                      if (key == "type") {
+                        KOLVO_TRY(r.type, text(v));
+                      } else if (key == "id") {
+                        if (v.is_null()) {
+                          r.id.reset();
+                        } else {
+                          KOLVO_TRY(r.id, text(v));
+                        }
+                      }
+                      return ok();
+                    });
 }
 
 // The frame's type text, when it is an object with a string "type".

@@ -63,12 +63,12 @@ std::string dump(const Readout& r) { return r.label + "=" + r.value; }
 std::string dump(const DesignItemView& i) {
   std::string roles;
   for (const auto& [role, stock] : i.stock_roles) roles += role + ":" + stock + ";";
-  return "item{" + i.id + "|" + i.product + "|" + std::to_string(i.quantity) + "|" + (i.enabled ? "on" : "off") +
-         "|" + i.order + "|" + i.placing.mode + "," + num(i.placing.width) + "," + num(i.placing.length) + "|" +
-         text_of(i.params) + "|" + dump_list(i.readouts) + "|" + dump_list(i.decals) + "|" + dump_list(i.mounts) +
-         "|" + dump_list(i.warnings) + "|" + i.fits_in + "|" +
-         (i.full_height ? (*i.full_height ? "full" : "stacked") : "-") + "|" + opt(i.fill_finish) + "|" +
-         (i.room ? "room" : "-") + "|" + (i.insert ? "insert" : "-") + "|" + i.stock + "|" + roles + "}";
+  return "item{" + i.id + "|" + i.product + "|" + std::to_string(i.quantity) + "|" + (i.enabled ? "on" : "off") + "|" +
+         i.order + "|" + i.placing.mode + "," + num(i.placing.width) + "," + num(i.placing.length) + "|" +
+         text_of(i.params) + "|" + dump_list(i.readouts) + "|" + dump_list(i.decals) + "|" + dump_list(i.mounts) + "|" +
+         dump_list(i.warnings) + "|" + i.fits_in + "|" + (i.full_height ? (*i.full_height ? "full" : "stacked") : "-") +
+         "|" + opt(i.fill_finish) + "|" + (i.room ? "room" : "-") + "|" + (i.insert ? "insert" : "-") + "|" + i.stock +
+         "|" + roles + "}";
 }
 std::string dump(const LaserOverride& l) {
   return "(" + (l.power_percent ? std::to_string(*l.power_percent) : "-") + "," +
@@ -80,10 +80,10 @@ std::string dump(const CamSettings& c) {
          opt(c.engrave_machine) + "," + opt(c.cut_machine) + "," + c.fill_mode + "," + num(c.fill_depth_mm) + "," +
          dump(c.engrave_laser) + dump(c.cut_laser) + "," + (c.outline_filled ? "outline" : "-") + "," +
          opt(c.fill_tool) + "," + dump(c.fill_laser) + "," + (c.fill_beam_compensation ? "beam" : "-") + "," +
-         num(c.engrave_depth_mm) + "," + (c.pocket_auto_tabs ? "auto" : "-") + "," +
-         num(c.pocket_area_threshold_mm2) + "," + num(c.cut_depth_per_pass_mm) + "," + opt(c.veneer_tool) + "," +
-         dump(c.veneer_laser) + "," + num(c.ramp_angle_deg) + "," + c.entry_mode + "," +
-         (c.pocket_tabbed_slugs ? "slugs" : "-") + "," + opt(c.machine) + "}";
+         num(c.engrave_depth_mm) + "," + (c.pocket_auto_tabs ? "auto" : "-") + "," + num(c.pocket_area_threshold_mm2) +
+         "," + num(c.cut_depth_per_pass_mm) + "," + opt(c.veneer_tool) + "," + dump(c.veneer_laser) + "," +
+         num(c.ramp_angle_deg) + "," + c.entry_mode + "," + (c.pocket_tabbed_slugs ? "slugs" : "-") + "," +
+         opt(c.machine) + "}";
 }
 std::string dump(const DesignView& d) {
   return "design{" + d.id + "|" + std::to_string(d.revision) + "|" + text_of(d.stock) + "|" + dump_list(d.stocks) +
@@ -151,8 +151,7 @@ TEST(DesignAnswer, MembersNullAndAbsence) {
           {R"({"saved":null})", "fails: expected a boolean"},
           {R"({"saved":1})", "fails: expected a boolean"},
           {R"({"id":"a","id":"b"})", "fails: duplicate field `id`"},
-          {R"({"extra":[1,2],"more":{"x":{"y":[null]}},"id":"x"})",
-           "design{x|0|{}|[]|[]|default cam|[]|-|unsaved}"},
+          {R"({"extra":[1,2],"more":{"x":{"y":[null]}},"id":"x"})", "design{x|0|{}|[]|[]|default cam|[]|-|unsaved}"},
           {R"(["d",3])", "design{d|3|{}|[]|[]|default cam|[]|-|unsaved}"},
           {R"(["d",3,{},[],[],null,[],null,true,"tenth"])", "fails: expected fewer elements"},
           {R"("text")", "fails: expected struct DesignView"},
@@ -184,7 +183,8 @@ TEST(DesignAnswer, NotDecodedNamesThePathAndStatus) {
       << empty.error().message;
   ClientResult<DesignView> refused = decode_design_answer("/designs/d", Answer{201, R"({"cam":{"ramp_angle_deg":0}})"});
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().message.starts_with("answer to /designs/d (HTTP 201) not decoded: ramp_angle_deg must be"))
+  EXPECT_TRUE(
+      refused.error().message.starts_with("answer to /designs/d (HTTP 201) not decoded: ramp_angle_deg must be"))
       << refused.error().message;
   ClientResult<DesignView> read = decode_design_answer("/designs", Answer{201, R"({"id":"x","saved":false})"});
   ASSERT_TRUE(read) << read.error().message;
@@ -329,7 +329,8 @@ TEST(DesignItem, PlacingMountsAndDecals) {
 }
 
 TEST(DesignItem, Writers) {
-  EXPECT_EQ(order_placing_value(OrderPlacing{"fixed", 300, 200}).dump(), R"({"mode":"fixed","width":300.0,"length":200.0})");
+  EXPECT_EQ(order_placing_value(OrderPlacing{"fixed", 300, 200}).dump(),
+            R"({"mode":"fixed","width":300.0,"length":200.0})");
   EXPECT_EQ(order_placing_value(OrderPlacing{"fixed", std::numeric_limits<double>::infinity(), 2}).dump(),
             R"({"mode":"fixed","width":null,"length":2.0})");
 
@@ -402,7 +403,8 @@ TEST(CamMember, NullEmptyAndTheTabAndRampRules) {
           {R"({"tabs":[true,4.5]})", with("tabs off 0", "tabs on 4.5")},
           {R"({"tabs":"on"})", "fails: expected struct RawCamTabs"},
           {R"({"ramp_angle_deg":90})", with(",45,", ",90,")},
-          {R"({"ramp_angle_deg":0})", "fails: ramp_angle_deg must be above 0 and at most 90 degrees (90 plunges), not 0"},
+          {R"({"ramp_angle_deg":0})",
+           "fails: ramp_angle_deg must be above 0 and at most 90 degrees (90 plunges), not 0"},
           {R"({"ramp_angle_deg":120})", "fails: not 120"},
           {R"({"ramp_angle_deg":"45"})", "fails: expected f64"},
           {R"({"engrave_tool":5})", "fails: expected a string"},
@@ -415,15 +417,12 @@ TEST(CamMember, NullEmptyAndTheTabAndRampRules) {
           {R"({"cut_laser":{"power_percent":10.5}})", "fails: expected i32"},
           {R"({"cut_laser":{"power_percent":2147483648}})", "fails: expected i32"},
           {R"({"cut_laser":"fast"})", "fails: expected struct LaserOverride"},
-          {R"({"cut_laser":null,"engrave_laser":{},"veneer_laser":[null,5]})",
-           with(",(-,-),45,", ",(-,5),45,")},
+          {R"({"cut_laser":null,"engrave_laser":{},"veneer_laser":[null,5]})", with(",(-,-),45,", ",(-,5),45,")},
           {R"(["e","c"])", with("cam{-,-,", "cam{\"e\",\"c\",")},
-          {twenty_six_nulls,
-           "fails: expected fewer elements"},
+          {twenty_six_nulls, "fails: expected fewer elements"},
           {R"("cam")", "fails: expected struct RawCamSettings"},
           {R"({"entry_mode":"Ramp","fill_mode":"vcarve","machine":"m1","fill_depth_mm":-2})",
-           with(",pocket,0.3,", ",vcarve,0.3,")
-               .replace(defaults.size() - 2, 2, "\"m1\"}")},
+           with(",pocket,0.3,", ",vcarve,0.3,").replace(defaults.size() - 2, 2, "\"m1\"}")},
       },
       read_cam_member);
 }

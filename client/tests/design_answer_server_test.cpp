@@ -4,8 +4,12 @@
 // members the server leaves out at their defaults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,8 @@
 #include "api_model/cam_settings.h"
 #include "client/client.h"
 #include "client/design_view.h"
+#include "server/designs/state/design_state.h"
+#include "server/state/design_registry.h"
 #include "server/state/server_state.h"
 #include "server/tests/test_server.h"
 
@@ -74,10 +80,10 @@ struct Compared {
   int members = 0;
 };
 
-#define SAME(read, expected)    \
-  do {                          \
-    EXPECT_EQ(read, expected);  \
-    ++compared.members;         \
+#define SAME(read, expected)   \
+  do {                         \
+    EXPECT_EQ(read, expected); \
+    ++compared.members;        \
   } while (false)
 
 void compare_laser(const LaserOverride& read, const json& dom, Compared& compared) {
@@ -201,9 +207,9 @@ void compare_item(const DesignItemView& read, const json& dom, Compared& compare
 void compare_design(const DesignView& read, const json& dom, Compared& compared) {
   ASSERT_TRUE(dom.is_object());
   for (const auto& [key, value] : dom.items())
-    EXPECT_TRUE((std::set<std::string>{"id", "revision", "stock", "stocks", "items", "cam", "kept_aside", "file",
-                                       "saved"}
-                     .contains(key)))
+    EXPECT_TRUE(
+        (std::set<std::string>{"id", "revision", "stock", "stocks", "items", "cam", "kept_aside", "file", "saved"}
+             .contains(key)))
         << "a member the client does not read: " << key;
   SAME(read.id, text_or(dom, "id"));
   SAME(read.revision, integer_or_zero(dom, "revision"));
@@ -298,8 +304,15 @@ TEST_F(DesignAnswerOnTheServer, EveryMemberAgreesWithAnIndependentReading) {
   (void)edit("POST", item_path(created.id, tray, "/decals"),
              R"({"part":"front","kind":"text","payload":"Hi","width":30,"height":10,"block":"name"})");
   (void)edit("POST", item_path(created.id, tray, "/decals"),
-             json{{"part", "front"}, {"kind", "svg"}, {"payload", svg}, {"width", 40}, {"height", 40},
-                  {"block", "art"}, {"face", "back"}, {"quarter_turns", 1}, {"fill_finish", "outline"}}
+             json{{"part", "front"},
+                  {"kind", "svg"},
+                  {"payload", svg},
+                  {"width", 40},
+                  {"height", 40},
+                  {"block", "art"},
+                  {"face", "back"},
+                  {"quarter_turns", 1},
+                  {"fill_finish", "outline"}}
                  .dump());
   (void)edit("PATCH", item_path(created.id, tray, ""),
              R"({"mounts":[{"part":"front","x":10,"y":12.5,"diameter":4},{"part":"front","x":40,"y":20,"diameter":3,
@@ -307,9 +320,8 @@ TEST_F(DesignAnswerOnTheServer, EveryMemberAgreesWithAnIndependentReading) {
                  "order":"A-1","placing":{"mode":"fixed","width":300,"length":200},"stock":")" +
                  oak + R"(","fill_finish":"outline","full_height":false})");
   (void)edit("PATCH", item_path(created.id, bin, ""), R"({"enabled":false,"quantity":3})");
-  const DesignView cammed =
-      edit("PATCH", design + "/cam",
-           R"({"engrave_tool":"v60","tabs":{"enabled":true,"size":5},"entry_mode":"ramp",
+  const DesignView cammed = edit("PATCH", design + "/cam",
+                                 R"({"engrave_tool":"v60","tabs":{"enabled":true,"size":5},"entry_mode":"ramp",
                "cut_laser":{"power_percent":40,"speed_mm":1500},"outline_filled":true,"ramp_angle_deg":30})");
   EXPECT_EQ(cammed.cam.engrave_tool, "v60");
 
@@ -341,12 +353,47 @@ TEST_F(DesignAnswerOnTheServer, EveryMemberAgreesWithAnIndependentReading) {
   same.items[1].decals[1].payload = svg;
   EXPECT_EQ(same, full);
 
+  // Saved, one item's product renamed in the file by the sqlite3 tool, and
+  // opened again: the server keeps that item aside.
+  const std::string file = folder_.path() + "/two stocks.kolvo";
+  ClientResult<Answer> saved = client_->request("POST", design + "/save", json{{"design_path", file}}.dump());
+  ASSERT_TRUE(saved) << saved.error().text();
+  const std::string rename =
+      "sqlite3 '" + file + "' \"UPDATE item SET product = 'retired_box' WHERE product = 'stackable_bin'\"";
+  ASSERT_EQ(std::system(rename.c_str()), 0) << rename;
+  const DesignView loaded = edit("POST", "/designs/load", json{{"design_path", file}}.dump());
+  ASSERT_FALSE(loaded.id.empty());
+  const std::string reopened_path = "/designs/" + encode_path_segment(loaded.id);
+  // An item whose build failed carries its failure as a warning.
+  {
+    const std::shared_ptr<server::DesignSession> session = parts_->registry->find(loaded.id);
+    ASSERT_NE(session, nullptr);
+    std::lock_guard lock(session->mutex);
+    ASSERT_FALSE(session->state.items.empty());
+    session->state.unbuildable_items[session->state.items[0].id] = "the tray's walls do not fit its board";
+  }
+  const DesignView reopened = check_answer(reopened_path);
+  ASSERT_EQ(reopened.kept_aside.size(), 1u);
+  EXPECT_EQ(reopened.kept_aside[0].index, 0);
+  EXPECT_EQ(reopened.kept_aside[0].product, "retired_box");
+  EXPECT_EQ(reopened.kept_aside[0].quantity, 3);
+  EXPECT_FALSE(reopened.kept_aside[0].reason.empty());
+  EXPECT_EQ(reopened.file, file);
+  EXPECT_TRUE(reopened.saved);
+  ASSERT_EQ(reopened.items.size(), 2u);
+  EXPECT_EQ(reopened.items[0].warnings, std::vector<std::string>{"the tray's walls do not fit its board"});
+  ASSERT_EQ(reopened.items[0].decals.size(), 2u);
+  EXPECT_EQ(reopened.items[0].decals[1].payload, svg);
+  EXPECT_EQ(reopened.items[0].decals[1].face, "back");
+  EXPECT_EQ(reopened.stocks.size(), 2u);
+  EXPECT_EQ(check_answer(reopened_path + "?compact=true").kept_aside, reopened.kept_aside);
+
   // The real client's own GET reads the same record.
-  ClientResult<Answer> answer = client_->request("GET", design);
+  ClientResult<Answer> answer = client_->request("GET", reopened_path);
   ASSERT_TRUE(answer);
-  ClientResult<DesignView> again = decode_design_answer(design, *answer);
+  ClientResult<DesignView> again = decode_design_answer(reopened_path, *answer);
   ASSERT_TRUE(again) << again.error().message;
-  EXPECT_EQ(*again, full);
+  EXPECT_EQ(*again, reopened);
 }
 
 }  // namespace design_answer_server_test

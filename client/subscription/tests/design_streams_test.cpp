@@ -27,8 +27,9 @@ namespace design_streams_test {
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;
 
-// What one stream delivered: its decoded events in order and the frames that
-// gave none.
+// What one stream delivered: its decoded events in order, each with the
+// frame's value as the WebSocket client parsed it, and the frames that gave
+// none.
 template <class Event>
 class Follower {
  public:
@@ -36,13 +37,14 @@ class Follower {
   service::WsHandlers handlers(Decode decode) {
     service::WsHandlers h;
     h.on_frame = [this, decode](json value) -> std::optional<std::string> {
-      const std::string text = value.dump();
+      json frame = value;
       std::optional<Event> event = decode(std::move(value));
       std::lock_guard lock(mutex_);
       if (event) {
         events_.push_back(std::move(*event));
+        frames_.push_back(std::move(frame));
       } else {
-        undecoded_.push_back(text);
+        undecoded_.push_back(frame.dump());
       }
       changed_.notify_all();
       return std::nullopt;
@@ -63,13 +65,50 @@ class Follower {
     std::lock_guard lock(mutex_);
     return undecoded_;
   }
+  std::vector<json> frames() {
+    std::lock_guard lock(mutex_);
+    return frames_;
+  }
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Event> events_;
+  std::vector<json> frames_;
   std::vector<std::string> undecoded_;
 };
+
+// Every member of a decoded event against the frame's own members (the
+// missing ones at their defaults).
+void expect_same(const DesignStreamEvent& event, const json& frame) {
+  const std::string type = frame.at("type").get<std::string>();
+  const std::string id = frame.value("id", std::string());
+  if (const auto* updated = std::get_if<DesignUpdated>(&event)) {
+    EXPECT_EQ(type, "design-updated");
+    EXPECT_EQ(updated->type, type);
+    EXPECT_EQ(updated->id, id);
+    EXPECT_EQ(updated->revision, frame.value("revision", 0));
+    const json summary = frame.value("sheet_summary", json::object());
+    const SizingReport& read = updated->sheet_summary;
+    EXPECT_EQ(read.parts, summary.value("parts", 0));
+    EXPECT_EQ(read.pieces, summary.value("pieces", 0));
+    EXPECT_EQ(read.fits, summary.value("fits", false));
+    EXPECT_EQ(read.unplaced, summary.value("unplaced", 0));
+    EXPECT_EQ(read.back_boards, summary.value("back_boards", std::vector<std::int32_t>{}));
+    EXPECT_EQ(read.board_use, summary.value("board_use", std::vector<double>{}));
+  } else if (const auto* progress = std::get_if<DesignProgress>(&event)) {
+    EXPECT_EQ(type, "design-progress");
+    EXPECT_EQ(progress->type, type);
+    EXPECT_EQ(progress->id, id);
+    EXPECT_EQ(progress->stage, frame.value("stage", std::string()));
+    EXPECT_EQ(progress->done, frame.value("done", 0));
+    EXPECT_EQ(progress->total, frame.value("total", 0));
+  } else {
+    EXPECT_EQ(type, "design-closed");
+    EXPECT_EQ(std::get<DesignClosed>(event).type, type);
+    EXPECT_EQ(std::get<DesignClosed>(event).id, id);
+  }
+}
 
 std::optional<std::int32_t> last_revision(const std::vector<DesignStreamEvent>& events) {
   for (auto at = events.rbegin(); at != events.rend(); ++at)
@@ -103,7 +142,8 @@ TEST(DesignStreams, EveryFrameOfTwentyEditsDecodes) {
 
   Follower<DesignStreamEvent> stream;
   Follower<CurrentDesignChanged> global;
-  auto stream_handle = service::WsClient::create(ws + path + "/events", 10s)->connect(stream.handlers(decode_design_event));
+  auto stream_handle =
+      service::WsClient::create(ws + path + "/events", 10s)->connect(stream.handlers(decode_design_event));
   ASSERT_TRUE(stream_handle) << stream_handle.error().message;
   auto global_handle = service::WsClient::create(ws + "/events", 10s)->connect(global.handlers(decode_global_event));
   ASSERT_TRUE(global_handle) << global_handle.error().message;
@@ -151,13 +191,30 @@ TEST(DesignStreams, EveryFrameOfTwentyEditsDecodes) {
   ASSERT_TRUE(replaced);
   ClientResult<DesignView> next = decode_design_answer("/designs", *replaced);
   ASSERT_TRUE(next);
-  EXPECT_TRUE(stream.wait([](const auto& all) {
-    return !all.empty() && std::holds_alternative<DesignClosed>(all.back());
-  }));
-  if (!stream.events().empty() && std::holds_alternative<DesignClosed>(stream.events().back()))
-    EXPECT_EQ(std::get<DesignClosed>(stream.events().back()).id, id);
+  EXPECT_TRUE(
+      stream.wait([](const auto& all) { return !all.empty() && std::holds_alternative<DesignClosed>(all.back()); }));
+  const std::vector<DesignStreamEvent> after = stream.events();
+  if (!after.empty() && std::holds_alternative<DesignClosed>(after.back())) {
+    EXPECT_EQ(std::get<DesignClosed>(after.back()).id, id);
+  }
   EXPECT_TRUE(global.wait([&](const auto& all) { return !all.empty() && all.back().id == next->id; }));
 
+  const std::vector<DesignStreamEvent> all_events = stream.events();
+  const std::vector<json> all_frames = stream.frames();
+  ASSERT_EQ(all_events.size(), all_frames.size());
+  for (std::size_t at = 0; at < all_events.size(); ++at) {
+    SCOPED_TRACE(all_frames[at].dump());
+    expect_same(all_events[at], all_frames[at]);
+  }
+  const std::vector<CurrentDesignChanged> changes = global.events();
+  const std::vector<json> change_frames = global.frames();
+  ASSERT_EQ(changes.size(), change_frames.size());
+  for (std::size_t at = 0; at < changes.size(); ++at) {
+    EXPECT_EQ(changes[at].type, change_frames[at].at("type"));
+    const json id_value = change_frames[at].value("id", json());
+    EXPECT_EQ(changes[at].id,
+              id_value.is_null() ? std::nullopt : std::optional<std::string>(id_value.get<std::string>()));
+  }
   EXPECT_EQ(stream.undecoded(), std::vector<std::string>{});
   EXPECT_EQ(global.undecoded(), std::vector<std::string>{});
   EXPECT_FALSE(log.contains("dropping an undecodable event frame"));

@@ -191,9 +191,9 @@ TEST_F(HostedRun, AFixtureThatDoesNotLoadEndsTheRun) {
   EXPECT_FALSE(fs::exists(out_.path() / ".work-broken"));
 }
 
-// Whatever the catalogue builds today: a product's line says either its
-// variants or that it does not build, and only those that build are entries
-// whose figures exist. A request that fails otherwise ends the catalogue.
+// A product's line says either its variants or that it does not build, and
+// only those that build are entries, their figures on disk. A request that
+// fails otherwise ends the catalogue.
 TEST_F(HostedRun, CatalogueOfAFewRealProducts) {
   client::ClientResult<std::vector<client::ProductSummary>> products = client::products(hosted_.client());
   ASSERT_TRUE(products) << products.error().message;
@@ -215,6 +215,14 @@ TEST_F(HostedRun, CatalogueOfAFewRealProducts) {
     EXPECT_TRUE(figure_checks::xml_reads(out_.path() / built.flat)) << built.flat;
   }
   EXPECT_EQ(entry, entries->size());
+  const auto tray = std::ranges::find(*entries, "tray", &ReferenceEntry::id);
+  ASSERT_NE(tray, entries->end()) << "the tray builds at its defaults";
+  EXPECT_EQ(tray->assembled, "tray-3d.png");
+  const client::ProductSummary& tray_summary = *std::ranges::find(few, "tray", &client::ProductSummary::id);
+  ASSERT_GE(tray->variants.size(), tray_summary.size_presets.size());
+  for (std::size_t i = 0; i < tray_summary.size_presets.size(); ++i) {  // size presets first, in their order
+    EXPECT_EQ(tray->variants[i].caption, tray_summary.size_presets[i].label);
+  }
 
   client::ProductSummary unknown;
   unknown.id = "no_such_product";

@@ -1,6 +1,7 @@
 // A server hosted in the test's process as the figures mode hosts it: a
 // fresh configuration in a scratch folder, every pack enabled, loopback port
-// chosen by the system. Stopped and joined when the holder goes.
+// chosen by the system, the engine's services installed as the program
+// installs them. Stopped and joined when the holder goes.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,10 @@
 
 #include "app/embed/embedded_server.h"
 #include "app/figures/tests/figure_checks.h"
+#include "assembly/assembled_view.h"
+#include "design/yaml/yaml_design.h"
+#include "job/item_parts_probe.h"
+#include "product/product_services.h"
 #include "server/state/server_state.h"
 
 namespace kolvo::app::figure_checks {
@@ -16,6 +21,11 @@ namespace kolvo::app::figure_checks {
 class HostedServer {
  public:
   HostedServer() {
+    // The services the program installs before it serves.
+    product::install_product_services();
+    assembly::install_assembly_services();
+    design::yaml::install_yaml_design_reader();
+    job::install_item_parts_probe();
     const std::string config = (folder_.path() / "config").string();
     server::ConfigPaths paths{config + "/library.toml", config + "/kolvo.toml"};
     server::PackChoice choice{std::string(), std::make_shared<server::DisabledPacks>()};

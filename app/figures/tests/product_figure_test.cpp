@@ -192,10 +192,8 @@ class RealFigures : public ::testing::Test {
   ScratchDir out_;
 };
 
-// The flat figure is written as soon as the sheet is read, so it is on disk
-// whatever the render answers next; while the server refuses the assembled
-// render with 400, the outcome reports no figures.
-TEST_F(RealFigures, FlatFiguresOfCatalogueProductsReadAndRender) {
+// Figures of catalogue products from the real server, as a page shows them.
+TEST_F(RealFigures, CatalogueProductsReadAndRender) {
   struct Case {
     const char* product;
     nlohmann::ordered_json overrides;
@@ -209,12 +207,9 @@ TEST_F(RealFigures, FlatFiguresOfCatalogueProductsReadAndRender) {
     const std::string base = figure_slug(c.product);
     Result<FigureFiles> files = render_product_figure(hosted_.client(), out_.path().string(), c.product, base, c.overrides);
     ASSERT_TRUE(files) << c.product << ": " << files.error().message;
-    const fs::path svg = out_.path() / (base + ".svg");
-    ASSERT_TRUE(fs::is_regular_file(svg)) << c.product;
-    if (files->flat) {
-      EXPECT_EQ(*files->flat, base + ".svg");
-    }
-    EXPECT_TRUE(files->flat || !files->assembled) << c.product << ": an assembled figure without a flat one";
+    ASSERT_EQ(files->flat, base + ".svg") << c.product;
+    ASSERT_EQ(files->assembled, base + "-3d.png") << c.product;
+    const fs::path svg = out_.path() / *files->flat;
     EXPECT_TRUE(figure_checks::xml_reads(svg)) << svg;
     const std::string text = figure_checks::read_bytes(svg);
     EXPECT_EQ(text.find("mm\" height=\""), std::string::npos) << c.product << ": not cropped";
@@ -224,11 +219,9 @@ TEST_F(RealFigures, FlatFiguresOfCatalogueProductsReadAndRender) {
     EXPECT_GE(drawn->width, 200U);
     EXPECT_LE(drawn->width, 640U);
     EXPECT_GT(drawn->height, 0U);
-    if (files->assembled) {
-      const auto picture = figure_checks::png_size(figure_checks::read_bytes(out_.path() / *files->assembled));
-      ASSERT_TRUE(picture) << c.product;
-      EXPECT_EQ(std::max(picture->width, picture->height), 800U) << c.product;
-    }
+    const auto picture = figure_checks::png_size(figure_checks::read_bytes(out_.path() / *files->assembled));
+    ASSERT_TRUE(picture) << c.product;
+    EXPECT_EQ(std::max(picture->width, picture->height), 800U) << c.product;
     if (const char* keep = std::getenv("KOLVO_KEEP_FIGURES"); keep != nullptr && *keep != '\0') {
       fs::create_directories(keep);
       fs::copy(out_.path(), keep, fs::copy_options::recursive | fs::copy_options::overwrite_existing);

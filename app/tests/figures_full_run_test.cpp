@@ -83,7 +83,7 @@ TEST(FiguresMode, EveryFixtureEveryProductAndThePage) {
     }
   }
   EXPECT_EQ(std::to_string(shown), counted);
-  EXPECT_GT(shown, 2 * products.size() / 2);  // most products build, each with at least one figure
+  EXPECT_GT(shown, products.size());  // most products build, each with a figure or more
   EXPECT_TRUE(fs::is_regular_file(out / "workshop-cut.svg"));
   EXPECT_TRUE(fs::is_regular_file(out / "workshop-marked.svg"));
   EXPECT_FALSE(fs::exists(out / ".figures-server"));

@@ -138,7 +138,13 @@ TEST_F(Program, HeadlessExportOfTheExampleDesign) {
   EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
   EXPECT_FALSE(std::filesystem::exists(out));
 
-  const Finished done = run({"--export", std::string(KOLVO_SOURCE_DIR) + "/examples/workshop.kolvo", "--out", out});
+  // Twenty items with their guides: minutes, not seconds, under the sanitizers on a loaded machine.
+  Launch launch;
+  launch.args = {"--export", std::string(KOLVO_SOURCE_DIR) + "/examples/workshop.kolvo", "--out", out};
+  launch.env = {{"HOME", home_.path()}, {"USERPROFILE", std::nullopt}, {"KOLVO_LOG", std::nullopt},
+                {"KOLVO_HOST", std::nullopt}, {"KOLVO_LIBRARY", std::nullopt}, {"KOLVO_CONFIG", std::nullopt}};
+  launch.limit = std::chrono::minutes(4);  // within the test's own 300 s
+  const Finished done = run_kolvo(launch);
   EXPECT_EQ(done.status, 0) << done.err;
   EXPECT_EQ(done.err, "");
   std::size_t files = 0;

@@ -142,6 +142,26 @@ TEST(ExportDecoding, AnswersOurServerNeverWrites) {
   }
 }
 
+// The CAM pane tells "cam_unavailable" apart from every other refusal, so the
+// code, the sentence and the status come back exactly as the server sent them.
+TEST(ExportCallBytes, RefusalsComeBackExactly) {
+  const std::string gone = R"({"code":"cam_unavailable","message":"Quorvane is not running on http://127.0.0.1:8787"})";
+  ScriptedPeer peer({{http_answer(502, "application/json", gone)},
+                     {http_answer(502, "application/json", gone)},
+                     {http_answer(422, "application/json", R"({"code":"no_tool","message":"Choose a drill first."})")}});
+  const Client client = Client::create(peer.url());
+  const ClientError unavailable{"cam_unavailable", "Quorvane is not running on http://127.0.0.1:8787", 502};
+  const auto exported = export_job(client, "d1", JobExportRequest{});
+  ASSERT_FALSE(exported);
+  EXPECT_EQ(exported.error(), unavailable);
+  const auto pins = send_spoilboard_pins(client, SpoilboardSendRequest{});
+  ASSERT_FALSE(pins);
+  EXPECT_EQ(pins.error(), unavailable);
+  const auto refused = send_spoilboard_pins(client, SpoilboardSendRequest{});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), (ClientError{"no_tool", "Choose a drill first.", 422}));
+}
+
 // The export waits as long as a whole job takes (the export bound), where
 // the client's ordinary calls give up.
 TEST(ExportCallBytes, TheExportOutlivesTheOrdinaryTimeOut) {

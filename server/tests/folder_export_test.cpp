@@ -231,6 +231,12 @@ TEST_F(FolderExport, AFileThatCannotBeWrittenOrALinkAnswers422) {
   expect_error(export_into(folder), 422, "not_exported", "failed to export design to " + folder + ": Is a directory");
   EXPECT_TRUE(fs::exists(folder + "/panel-1/instructions.txt"));  // written before it, kept
 
+  // A NUL would make the system read another folder's name.
+  const std::string cut = out_.path() + "/nul" + std::string(1, '\0') + "/x";
+  expect_error(export_into(cut), 422, "not_exported",
+               "failed to export design to " + cut + ": a folder name cannot hold a NUL character");
+  EXPECT_FALSE(fs::exists(out_.path() + "/nul"));
+
   const std::string outside = out_.path() + "/outside";
   fs::create_directories(outside);
   std::ofstream(outside + "/keep.svg") << "outside";

@@ -455,7 +455,15 @@ Status restore_previous_export(const std::string& folder) {
 
 Result<design::store::TargetLock> lock_export_folder(const std::string& folder, std::chrono::milliseconds limit) {
   KOLVO_TRY(design::store::FilePlace place, design::store::file_place(folder));
-  return design::store::TargetLock::acquire(place, limit);
+  Result<design::store::TargetLock> turn = design::store::TargetLock::acquire(place, limit);
+  if (turn) return turn;
+  // The lock speaks of saves; here the turn is an export's.
+  std::string message = turn.error().message;
+  const std::string saved = "cannot save " + design::store::shown_path(folder) + ": ";
+  if (message.rfind(saved, 0) == 0) message = "cannot export into " + shown(folder) + ": " + message.substr(saved.size());
+  if (const std::size_t at = message.find("another save of it"); at != std::string::npos)
+    message.replace(at, std::string_view("another save of it").size(), "another export into it");
+  return fail(message);
 }
 
 ExportFolder::ExportFolder(std::string folder, int folder_fd, bool guarded, design::store::TargetLock turn)
@@ -484,6 +492,8 @@ ExportFolder::~ExportFolder() {
 
 Result<ExportFolder> ExportFolder::open(std::string_view folder_text) {
   if (folder_text.empty()) return fail("cannot make an empty path absolute");
+  // The system would read the text only up to the NUL: another folder.
+  if (folder_text.find('\0') != std::string_view::npos) return fail("a folder name cannot hold a NUL character");
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(folder_text), error);
   if (error) return fail(error.message());

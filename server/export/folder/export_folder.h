@@ -143,8 +143,8 @@ class ExportFolder {
  public:
   // A plain export: the text made absolute and normal, created with every
   // missing parent, and its turn taken. Nothing is ever set aside or undone.
-  // Fails with "cannot make an empty path absolute", the system's reason, or
-  // the lock's sentence.
+  // Fails with "cannot make an empty path absolute", "a folder name cannot
+  // hold a NUL character", the system's reason, or the lock's sentence.
   static Result<ExportFolder> open(std::string_view folder_text);
 
   // A guarded export into a prepared folder (absolute, normal, existing, its

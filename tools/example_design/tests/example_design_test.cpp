@@ -10,6 +10,9 @@
 #include <sstream>
 
 #include "app/embed/embedded_server.h"
+#include "assembly/assembled_view.h"
+#include "design/yaml/yaml_design.h"
+#include "job/item_parts_probe.h"
 #include "product/product_services.h"
 #include "server/state/server_state.h"
 #include "server/tests/test_server.h"
@@ -75,6 +78,9 @@ std::string held(const client::DesignView& design) {
 
 TEST(ExampleDesign, IsWhatItsRecipeBuilds) {
   product::install_product_services();
+  assembly::install_assembly_services();
+  design::yaml::install_yaml_design_reader();
+  job::install_item_parts_probe();
   server::testing::TempFolder home;
   const char* old_home = std::getenv("HOME");
   const std::string kept_home = old_home ? old_home : "";

@@ -14,10 +14,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "server/export/folder/export_folder.h"
 
 namespace kolvo::server {
@@ -230,10 +232,15 @@ TEST(ExportFolderRecord, NoteWrittenTakesOnlyPathsInsideTheFolder) {
   EXPECT_FALSE(record->note_written(scratch.path() + "/../x"));
 }
 
-TEST(ExportFolderRecord, EmptyFolderTextIsRefused) {
-  const Result<ExportFolder> record = ExportFolder::open("");
-  ASSERT_FALSE(record);
-  EXPECT_EQ(record.error().message, "cannot make an empty path absolute");
+TEST(ExportFolderRecord, EmptyOrCutShortFolderTextsAreRefused) {
+  const Result<ExportFolder> empty = ExportFolder::open("");
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error().message, "cannot make an empty path absolute");
+  Scratch scratch;
+  const Result<ExportFolder> cut = ExportFolder::open(scratch.path() + "/a" + std::string(1, '\0') + "/b");
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error().message, "a folder name cannot hold a NUL character");
+  EXPECT_TRUE(fs::is_empty(scratch.path()));
 }
 
 // Links planted below the folder: a file and the panel folder itself, for a
@@ -309,6 +316,14 @@ TEST(ExportFolderUndo, RestoresThePreviousExportWhateverIsGone) {
                                                        {".kolvo-export", "panel-1/x.svg\n"}};
   EXPECT_EQ(tree(f), restored);  // emptied panel-2 pruned, panel-3 kept, the folder kept
 
+  // A CAM project goes with its sidecars.
+  Scratch projects;
+  for (const char* name : {"p/job.qvpr", "p/job.qvpr-wal", "p/job.qvpr-shm", "p/job.qvpr-journal", "p/other.txt"})
+    put(projects.path() + "/" + name, "x");
+  ASSERT_TRUE(undo_export(projects.path(), {projects.path() + "/p/job.qvpr"}));
+  EXPECT_EQ(tree(projects.path()),
+            (std::map<std::string, std::string>{{"p", "<dir>"}, {"p/other.txt", "x"}}));
+
   Scratch empty;
   put(empty.path() + "/only.txt", "x");
   ASSERT_TRUE(restore_previous_export(empty.path()));
@@ -350,13 +365,95 @@ TEST(ExportFolderUndo, TheSetAsideManifestComesBackLast) {
   EXPECT_FALSE(fs::exists(f + "/.kolvo-previous"));
 }
 
+// Every record written while it lives, info and above.
+class LogCapture {
+ public:
+  LogCapture() : file_(std::tmpfile()) {
+    log::replace_logger_for_testing(std::make_unique<log::Logger>("kolvo_server", std::nullopt, file_));
+    log::set_max_level(log::LevelFilter::info);
+  }
+  ~LogCapture() {
+    log::replace_logger_for_testing(nullptr);
+    log::set_max_level(log::LevelFilter::off);
+    std::fclose(file_);
+  }
+  std::string text() const {
+    std::fflush(file_);
+    std::rewind(file_);
+    std::string out;
+    for (int ch; (ch = std::fgetc(file_)) != EOF;) out += static_cast<char>(ch);
+    return out;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+// Every removal refused, as on a folder the server may not change.
+class NoRemoval final : public FolderSteps {
+ public:
+  int unlinkat(int, const char*, int) override {
+    errno = EACCES;
+    return -1;
+  }
+};
+
+TEST(ExportFolderLog, WhatCannotBeRemovedIsLoggedAndNothingElse) {
+  Scratch scratch;
+  const std::string f = scratch.path();
+  {
+    LogCapture log;
+    Result<design::store::TargetLock> turn = lock_export_folder(f);
+    ASSERT_TRUE(turn);
+    Result<ExportFolder> record = ExportFolder::guarded(f, std::move(*turn));
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->write_file("a.svg", "a"));
+    ASSERT_TRUE(record->finish());  // no set-aside export: nothing to say
+    EXPECT_EQ(log.text(), "");
+  }
+  put(f + "/.kolvo-previous/old.svg", "old");
+  {
+    LogCapture log;
+    Result<design::store::TargetLock> turn = lock_export_folder(f);
+    ASSERT_TRUE(turn);
+    Result<ExportFolder> record = ExportFolder::guarded(f, std::move(*turn));
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->write_file("b.svg", "b"));
+    NoRemoval refusing;
+    ScopedFolderSteps steps(refusing);
+    ASSERT_TRUE(record->finish());  // finished all the same; the discard waits for the next export
+    EXPECT_NE(log.text().find("the previous export set aside in " + f + " was not removed: Permission denied"),
+              std::string::npos)
+        << log.text();
+    EXPECT_TRUE(fs::exists(f + "/.kolvo-discard/old.svg"));
+  }
+  {
+    LogCapture log;
+    NoRemoval refusing;
+    std::optional<ScopedFolderSteps> steps;
+    {
+      Result<design::store::TargetLock> turn = lock_export_folder(f);
+      ASSERT_TRUE(turn);
+      Result<ExportFolder> record = ExportFolder::guarded(f, std::move(*turn));
+      ASSERT_TRUE(record);
+      ASSERT_TRUE(record->write_file("c.svg", "c"));
+      steps.emplace(refusing);
+    }  // dropped unfinished, its undo refused
+    steps.reset();
+    EXPECT_NE(log.text().find("a failed export into " + f + " could not be undone: Permission denied"),
+              std::string::npos)
+        << log.text();
+  }
+}
+
 TEST(ExportFolderTurns, ExportsIntoOneFolderTakeTurns) {
   Scratch scratch;
   Result<ExportFolder> first = ExportFolder::open(scratch.path());
   ASSERT_TRUE(first);
   const Result<design::store::TargetLock> waiting = lock_export_folder(scratch.path(), std::chrono::milliseconds(50));
   ASSERT_FALSE(waiting);
-  EXPECT_NE(waiting.error().message.find("did not finish within"), std::string::npos) << waiting.error().message;
+  EXPECT_EQ(waiting.error().message,
+            "cannot export into " + scratch.path() + ": another export into it did not finish within 0.0 s");
   ASSERT_TRUE(first->finish());
   EXPECT_TRUE(lock_export_folder(scratch.path(), std::chrono::milliseconds(50)));
 }

@@ -99,7 +99,6 @@ TEST_F(Program, ModesStillToComeFailWithTheirSentence) {
       {{}, "the design window is not built yet\n"},
       {{"--port", "0", "a.kolvo"}, "the design window is not built yet\n"},
       {{"--client", "--port", "9000"}, "the design window is not built yet\n"},
-      {{"--figures", "a", "--out", "c"}, "the reference figures mode is not built yet\n"},
   };
   for (const Case& c : cases) {
     const Finished done = run(c.args);
@@ -107,6 +106,24 @@ TEST_F(Program, ModesStillToComeFailWithTheirSentence) {
     EXPECT_EQ(done.out, "");
     EXPECT_EQ(done.err, c.err);
   }
+}
+
+// The figures mode's failures: one line on standard error and 1, before any
+// server is started. (Its whole run is the figures' Full test.)
+TEST_F(Program, FiguresModeFailuresAreOneLine) {
+  TempDir work;
+  for (const char* name : {"a.KOLVO", ".kolvo", "b.kolvo.bak"}) std::ofstream(work.path() + "/" + name) << "x";
+  const Finished none = run({"--figures", work.path(), work.path() + "/out", work.path() + "/page.md"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "No .kolvo fixtures in " + work.path() + "\n");
+  EXPECT_FALSE(std::filesystem::exists(work.path() + "/out"));
+
+  const std::string missing = work.path() + "/missing";
+  const Finished unreadable = run({"--figures", missing, "--out", "c"});
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_EQ(unreadable.out, "");
+  EXPECT_EQ(unreadable.err, "cannot read the fixtures folder " + missing + ": No such file or directory\n");
 }
 
 // The headless export as a user types it: a line on standard output and 0,

@@ -188,8 +188,12 @@ bool inside_ring(const Ring& ring, Point q) {
     const Point a = ring[i];
     const Point b = ring[(i + 1) % n];
     if ((q.y < a.y) != (q.y < b.y)) {
-      const double xc = b.x + (q.y - b.y) * (a.x - b.x) / (a.y - b.y);
-      if (q.x < xc) inside = !inside;
+      if (q.x < a.x && q.x < b.x) {
+        inside = !inside;  // left of both ends: crossed, no division needed
+      } else if (q.x < a.x || q.x < b.x) {
+        const double xc = b.x + (q.y - b.y) * (a.x - b.x) / (a.y - b.y);
+        if (q.x < xc) inside = !inside;
+      }
     }
   }
   return inside;

@@ -28,11 +28,6 @@ bool boxes_apart(const Bounds& shape, double dx, double dy, const Bounds& o) {
          shape.max_y + dy < o.min_y;
 }
 
-bool collides(const PartShape& shape, double dx, double dy, const Obstacle& o) {
-  if (boxes_apart(shape.collision_bounds, dx, dy, o.bounds)) return false;
-  return overlaps(shape.collision_points, shape.collision_bands, dx, dy, o);
-}
-
 bool held_by_a_hole(const PartShape& shape, double dx, double dy, const Obstacle& o) {
   const Bounds& b = shape.in_hole_bounds;
   for (const ObstacleHole& hole : o.holes) {
@@ -51,16 +46,25 @@ bool fits_in(const PartShape& shape, double x, double y, const List& obstacles, 
   if (obstacles.empty()) return true;
   const double dx = x - shape.bounds.min_x;
   const double dy = y - shape.bounds.min_y;
+  // An obstacle whose box is apart from the shape's neither collides nor need
+  // hold it; of the rest, those that cannot hold the shape in a hole are
+  // tested first, the ones that might on a second run.
+  bool may_hold_any = false;
   for (const auto& item : obstacles) {
     const Obstacle& o = get(item);
-    if (may_hold_in_hole(shape, o)) continue;
-    if (collides(shape, dx, dy, o)) return false;
+    if (boxes_apart(shape.collision_bounds, dx, dy, o.bounds)) continue;
+    if (may_hold_in_hole(shape, o)) {
+      may_hold_any = true;
+      continue;
+    }
+    if (overlaps(shape.collision_points, shape.collision_bands, dx, dy, o)) return false;
   }
+  if (!may_hold_any) return true;
   for (const auto& item : obstacles) {
     const Obstacle& o = get(item);
-    if (!may_hold_in_hole(shape, o)) continue;
+    if (boxes_apart(shape.collision_bounds, dx, dy, o.bounds) || !may_hold_in_hole(shape, o)) continue;
     if (held_by_a_hole(shape, dx, dy, o)) continue;
-    if (collides(shape, dx, dy, o)) return false;
+    if (overlaps(shape.collision_points, shape.collision_bands, dx, dy, o)) return false;
   }
   return true;
 }

@@ -62,12 +62,9 @@ std::optional<Planned> plan_of(const product::Product& item, const mark::Setting
 // another direction; the lantern's walls are fingered to each other at 120°
 // while sliding into the floor and lid.
 const std::vector<std::pair<std::string, std::string>> kKnownFaults = {
-    {"rack_mini_10", "no order one copy at a time goes together from top_bottom"},
-    {"rack_shelf_cantilever", "no order one copy at a time goes together from face"},
     {"jack_o_lantern", "no order one copy at a time goes together from floor"},
     // The drawer's box and the lantern's walls, once their texts folded
     // closed, give no steps either and meet the same dead end.
-    {"rack_drawer", "no order one copy at a time goes together from shelf_face"},
     {"lantern", "no order one copy at a time goes together from base"},
 };
 

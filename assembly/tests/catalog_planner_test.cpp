@@ -56,25 +56,15 @@ std::optional<Planned> plan_of(const product::Product& item, const mark::Setting
 // Products the planner finds no order for, each for a fault of its product
 // text or mates outside the planner, and what it says. They give no steps of
 // their own, and one copy at a time they cannot go in along straight lines:
-// the mini rack's rails are tabbed into its sides from inside, so whichever
-// rail goes in last has the other side in its way; the cantilever shelf's
-// deck is tabbed into the face and both sides, which hook onto the face along
-// another direction; the lantern's walls are fingered to each other at 120°
-// while sliding into the floor and lid.
+// the walls are fingered to each other at 120°, so the last wall meets its
+// two neighbours along directions no straight line shares. Closed as two
+// halves of the ring they do go together, but then the floor's T-slides
+// would each have to slide along its own wall, a turn of the floor, and the
+// slides cannot bend (no held height) for the floor to spring on instead.
 const std::vector<std::pair<std::string, std::string>> kKnownFaults = {
     {"jack_o_lantern", "no order one copy at a time goes together from floor"},
-    // The drawer's box and the lantern's walls, once their texts folded
-    // closed, give no steps either and meet the same dead end.
     {"lantern", "no order one copy at a time goes together from base"},
 };
-
-// The game board's fourteen loose pieces lie inside its closed box: the search
-// reaches its bound of motion searches ("no order one copy at a time was
-// found for bottom within 10000 motion searches"), which takes minutes under
-// the sanitizers, so it is not run here.
-// The rack shelf's straps and rails likewise reach the bound ("… found for
-// front within 10000 motion searches").
-const std::vector<std::string> kNotSearched = {"royal_game_of_ur", "rack_shelf"};
 
 void expect_frames_near(const product::Frame3& a, const product::Frame3& b, const std::string& name) {
   for (int k = 0; k < 3; ++k) {
@@ -116,7 +106,6 @@ TEST(CatalogPlanner, EveryAssemblingProductGetsASequenceMotionsMovesAndAPicture)
       }
       for (const auto& [label, settings] : cases) {
         SCOPED_TRACE(std::string(item->id()) + " (" + label + ")");
-        if (std::find(kNotSearched.begin(), kNotSearched.end(), item->id()) != kNotSearched.end()) continue;
         std::optional<Planned> plan = plan_of(*item, settings);
         if (!plan) continue;
         const std::vector<PlacedPart>& posed = plan->model.built;

@@ -90,6 +90,25 @@ class CamStandIn {
   std::vector<ModelEvent> events(const std::string& project_id) const;
   void stop();
 
+  // How toolpath jobs end: the status reads "generating" for the first
+  // `polls` reads after a job starts, then "ready", or "failed" (with the
+  // error text when given); `Never` keeps it generating. Each job announces
+  // "toolpath.job.started" and, at its end, "toolpath.job.completed" or
+  // "toolpath.job.failed" to the project's followers.
+  struct ToolpathKnobs {
+    enum class End : std::uint8_t { Ready, Failed, Never };
+    int polls = 0;
+    End end = End::Ready;
+    std::optional<std::string> error;
+  };
+  void toolpath_jobs(ToolpathKnobs knobs);
+  // The G-code programs the last export of that project gave, by name.
+  std::vector<std::pair<std::string, std::string>> exported_programs(const std::string& project_id) const;
+  // Every project closed so far, in the order closed, with its state then.
+  std::vector<std::pair<std::string, nlohmann::ordered_json>> closed_projects() const;
+  // The SVG texts every import received, in order.
+  std::vector<std::string> imported_svgs() const;
+
   // The event stream's knobs. Each counted one applies to the next events or
   // subscribes, whatever project they belong to.
   void drop_events(int count);    // announced and logged, never sent

@@ -89,7 +89,9 @@ const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDe
                                       // Packing by hand.
                                       "getLayout", "setLayoutMode", "placePiece", "unplacePiece", "autoFillLayout",
                                       // The design's files.
-                                      "saveDesign", "loadDesign", "removeKeptAside", "getDesignFile"};
+                                      "saveDesign", "loadDesign", "removeKeptAside", "getDesignFile",
+                                      // The job tree written into a folder.
+                                      "exportToFolder"};
 
 // Built body routes that answer a blank body or "{}" before any design
 // lookup: they refuse it (400), or, saving a library stock, store it (200).
@@ -99,6 +101,7 @@ const std::map<std::string, long> kBodyAnswers = {
     {"addItem", 400},         {"moveItem", 400},
     {"setLayoutMode", 400},   {"placePiece", 400},      {"unplacePiece", 400},
     {"saveDesign", 400},      {"loadDesign", 400},
+    {"exportToFolder", 400},
 };
 
 // Built body routes that refuse a blank body before the lookup but read "{}"

@@ -343,6 +343,8 @@ struct CamStandIn::State {
   std::vector<std::pair<std::string, ordered_json>> closed_projects;  // id, last state
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> exports;  // by project id
   int parts_made = 0;
+  std::vector<std::pair<std::string, int>> drops_in;  // target suffix, events
+  std::vector<std::string> aborts_after;                // target suffixes
 
   // The event streams: their own run time and thread. `sessions` is the
   // event thread's alone; the knobs sit under `lock`.
@@ -368,6 +370,12 @@ struct CamStandIn::State {
     std::string frame = event_frame(project_id, event);
     project.log.push_back(std::move(event));
     broadcast(project_id, std::move(frame));
+  }
+
+  void abort_streams() {
+    asio::post(events_io, [this] {
+      for (const auto& session : sessions) session->abort();
+    });
   }
 
   // A toolpath job event: no revision of its own, the project's present one.
@@ -608,8 +616,10 @@ struct CamStandIn::State {
       kept.clear();
       for (std::size_t n = 0; n < presets.size(); ++n) {
         const std::string& preset_id = presets[n];
-        std::string gcode = "(" + name + " " + preset_id + ")\nG21\nG90\n";
+        // Operations without a tool preset give the bare program.
+        std::string gcode = "(" + name + (preset_id.empty() ? "" : " " + preset_id) + ")\nG21\nG90\n";
         for (const ordered_json& operation : state["operations"]) {
+          if (preset_id.empty()) break;
           if (operation.value("type", "") == "group") continue;
           const ordered_json preset = operation.value("tool_preset_id", ordered_json());
           if ((preset.is_string() ? preset.get<std::string>() : std::string()) == preset_id)
@@ -648,7 +658,8 @@ struct CamStandIn::State {
       const std::string_view section = call.substr(kSetup.size());
       if (!is_setup_section(section)) return error_answer(404, "not_found", "no such setup section");
       if (!body.is_object()) return error_answer(400, "invalid_request", "a setup section is a JSON object");
-      announce(id, stored, stored.model.change_setup(body));
+      // The stock section's body is the stock itself; the others name their members.
+      announce(id, stored, stored.model.change_setup(section == "stock" ? ordered_json{{"stock", body}} : body));
       return json_answer(200, ordered_json{{"revision", stored.model.revision()}});
     }
     if (method == "POST" && call == "/paths:modifiers") {
@@ -762,8 +773,10 @@ struct CamStandIn::State {
       if (!body.is_object() || !body.contains("path") || !body["path"].is_string())
         return error_answer(400, "invalid_request", "a save needs a path");
       const std::string path = body["path"].get<std::string>();
-      {
-        // The project file: the project's state as JSON text.
+      // The project file, the project's state as JSON text, where its folder
+      // exists (scripted saves name folders of no computer).
+      std::error_code missing;
+      if (std::filesystem::is_directory(std::filesystem::path(path).parent_path(), missing)) {
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file << state.dump();
         if (!file) return error_answer(500, "internal", "could not write " + path);
@@ -812,6 +825,12 @@ struct CamStandIn::State {
       } else if (body_limit && request.body.size() > *body_limit) {
         answer = error_answer(413, "payload_too_large", "the request body is larger than the import limit");
       } else {
+        for (auto at = drops_in.begin(); at != drops_in.end(); ++at)
+          if (request.target.ends_with(at->first)) {
+            drops_left += at->second;
+            drops_in.erase(at);
+            break;
+          }
         in_write = true;
         answer = answer_from_store(request);
         in_write = false;
@@ -823,6 +842,12 @@ struct CamStandIn::State {
     socket.shutdown(tcp::socket::shutdown_both, error);
     std::lock_guard<std::mutex> hold(lock);
     flush_deferred();
+    for (auto at = aborts_after.begin(); at != aborts_after.end(); ++at)
+      if (request.target.ends_with(*at)) {
+        aborts_after.erase(at);
+        abort_streams();
+        break;
+      }
   }
 
   // The upgrade of /v1/events: the socket moves to the event thread's run time.
@@ -1087,10 +1112,16 @@ void CamStandIn::close_event_streams(std::optional<std::uint16_t> code) {
   });
 }
 
-void CamStandIn::abort_event_streams() {
-  asio::post(state_->events_io, [this] {
-    for (const auto& session : state_->sessions) session->abort();
-  });
+void CamStandIn::abort_event_streams() { state_->abort_streams(); }
+
+void CamStandIn::drop_events_in(const std::string& call, int count) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->drops_in.emplace_back(call, count);
+}
+
+void CamStandIn::abort_event_streams_after(const std::string& call) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->aborts_after.push_back(call);
 }
 
 void CamStandIn::ping_event_streams(std::optional<ordered_json> ts) {

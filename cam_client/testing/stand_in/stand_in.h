@@ -127,6 +127,12 @@ class CamStandIn {
   void close_event_streams(std::optional<std::uint16_t> code);
   // Every open stream's socket closed without a Close frame.
   void abort_event_streams();
+  // The first `count` events announced while answering the next request
+  // whose target ends with `call` are dropped (logged, never sent).
+  void drop_events_in(const std::string& call, int count);
+  // Every open stream is cut, as abort_event_streams, right after the next
+  // answer to a request whose target ends with `call`.
+  void abort_event_streams_after(const std::string& call);
   // A ping to every open stream, its "ts" the value given (any JSON value),
   // or without "ts" when none.
   void ping_event_streams(std::optional<nlohmann::ordered_json> ts);

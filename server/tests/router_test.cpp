@@ -71,7 +71,7 @@ const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDe
                                       "setDecal",       "removeDecal",    "listComponents", "removeComponent",
                                       "saveComponent",  "addComponent",
                                       // The CAM application's library.
-                                      "listCamTools", "listCamMachines",
+                                      "listCamTools", "listCamMachines", "sendSpoilboardPins",
                                       // The catalog, the settings sections, the design's stocks and the stock library.
                                       "listProducts", "listCategories", "listPacks", "setEnabledPacks",
                                       "describeProduct", "describeStock", "listEngravingFonts", "getMakerProfile",

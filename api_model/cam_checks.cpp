@@ -6,6 +6,12 @@ namespace kolvo::api_model {
 
 bool entry_mode_is_auto(std::string_view entry_mode) { return entry_mode != "ramp" && entry_mode != "helix"; }
 
+CamSettings cam_settings_for_stock(CamSettings cam, std::string_view machining) {
+  cam.engrave_machine = machining == "router" ? "router" : "laser";
+  cam.cut_machine = machining == "laser" ? "laser" : "router";
+  return cam;
+}
+
 CamWarning new_cam_warning(std::string code, std::string message) {
   return CamWarning{std::move(code), std::move(message), std::nullopt};
 }

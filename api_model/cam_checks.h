@@ -22,6 +22,11 @@ inline Result<CamSettings> cam_settings_from_raw(const RawCamSettings& raw) { re
 // mode, which writers of the settings leave out.
 bool entry_mode_is_auto(std::string_view entry_mode);
 
+// A copy of the settings with `engrave_machine` and `cut_machine` set from a
+// stock's MACHINING text: "router" engraves on the router, "laser" cuts on
+// the laser; every other text engraves on the laser and cuts on the router.
+CamSettings cam_settings_for_stock(CamSettings cam, std::string_view machining);
+
 // A warning with no pack.
 CamWarning new_cam_warning(std::string code, std::string message);
 

@@ -11,9 +11,11 @@
 #include "api_model/json_record.h"
 #include "api_model/json_text.h"
 #include "server/designs/answers/design_view.h"
+#include "server/designs/files_export.h"
 #include "server/designs/files_routes.h"
 #include "server/designs/files_work.h"
 #include "server/designs/frame/frame.h"
+#include "server/export/writers/export_writers.h"
 
 namespace kolvo::server {
 
@@ -94,6 +96,17 @@ service::Response get_design_file_route(const AppState& state, service::Request&
   }
   Result<std::string> body = std::move(sink).take();
   if (!body) return error_response(failed_task_error("cannot write the design file answer: " + body.error().message));
+  return service::Response::with_body(200, "application/json", std::move(*body));
+}
+
+service::Response export_bundle_route(const AppState& state, service::Request& request) {
+  Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
+  if (!session) return error_response(std::move(session.error()));
+  Result<std::vector<ExportedFile>, ApiError> bundle =
+      build_export_bundle(**session, [](DesignSession& design) { return export_printed_parts(design); });
+  if (!bundle) return error_response(std::move(bundle.error()));
+  Result<std::string> body = write_export_bundle(*bundle);
+  if (!body) return error_response(failed_task_error("cannot write the export bundle: " + body.error().message));
   return service::Response::with_body(200, "application/json", std::move(*body));
 }
 

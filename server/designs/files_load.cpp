@@ -239,17 +239,36 @@ EditResult<mark::Settings> fit_item_to_stock(const product::Product& /*product*/
 
 EditResult<> restore_items(const std::shared_ptr<DesignSession>& session, const std::vector<design::JobItem>& items,
                            const mark::Settings& maker) {
-  for (const design::JobItem& saved : items) {
+  std::size_t base = 0;
+  {
+    std::lock_guard lock(session->mutex);
+    base = session->state.items.size();
+  }
+  // An item may fit in one that comes after it on the cut list; it cannot
+  // name that host before the host is there, so it joins without it and is
+  // fitted once every item is in.
+  std::vector<std::pair<std::size_t, std::size_t>> fitted_later;  // cut-list place, host place
+  for (std::size_t at = 0; at < items.size(); ++at) {
+    const design::JobItem& saved = items[at];
     KOLVO_TRY(mark::Settings params, restored_item_params(saved, maker));
     KOLVO_TRY(mark::Settings fitted, fit_item_to_stock(*saved.product, std::move(params)));
     design::JobItem item = saved;
     item.params = std::move(fitted);
+    if (item.fits_in && *item.fits_in >= at) {
+      fitted_later.emplace_back(base + at, base + *item.fits_in);
+      item.fits_in.reset();
+    }
     EditResult<std::string> added = add_item_and_rebuild(session, item);
     if (added) continue;
     if (added.error().kind != EditFailure::Kind::Invalid) return fail(std::move(added.error()));
     KOLVO_TRY_STATUS(add_flagged_item(session, std::move(item), added.error().message));
   }
-  return {};
+  if (fitted_later.empty()) return {};
+  std::lock_guard lock(session->mutex);
+  return apply_checked_edit(session, session->state, [&](DesignState& state) -> EditResult<> {
+    for (const auto& [place, host] : fitted_later) state.items[place].body.fits_in = host;
+    return {};
+  });
 }
 
 Result<std::shared_ptr<DesignSession>, ApiError> open_session_from_file(DesignRegistry& registry,

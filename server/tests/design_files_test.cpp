@@ -4,6 +4,7 @@
 // load's own steps (the stored CAM block, the restored items) on their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,7 +19,10 @@
 #include "design/repair/design_repair.h"
 #include "design/store/open_design.h"
 #include "design/store/save_design.h"
+#include "geometry/polygon.h"
 #include "mark/base64.h"
+#include "product/tests/stub_product.h"
+#include "server/designs/files_export.h"
 #include "server/designs/files_work.h"
 #include "server/designs/frame/frame.h"
 #include "server/designs/rebuild/rebuild.h"
@@ -127,7 +131,7 @@ class DesignFiles : public ::testing::Test {
 };
 
 TEST_F(DesignFiles, SavedFileIsADesignDatabaseThatLoadsBackAsTheCurrentDesign) {
-  for (const char* product : {"plate", "tray", "project_box_lid"}) add_item(product);
+  for (const char* product : {"project_box", "tray", "project_box_lid"}) add_item(product);
   ASSERT_EQ(call("PATCH", "/designs/" + id_ + "/cam", R"({"tabs":{"enabled":true,"size":4},"material":"birch"})").status,
             200);
   const json before = design(id_);
@@ -285,7 +289,9 @@ TEST_F(DesignFiles, FilesThatAreNotDesignsAreNotLoadable) {
   add_item("tray");
   const json before = design(id_);
   const std::string yaml = file("design.yaml");
-  write_whole_file(yaml, "version: 1\nitems:\n  - product: tray\n");
+  // A YAML text that is no design (a legacy YAML design opens through the
+  // store's YAML reader; see YamlDesignOpensAsALegacyDesign).
+  write_whole_file(yaml, "items: [unclosed\n  - product: tray\n");
   const std::string text = file("notes.txt");
   write_whole_file(text, "just some words\n");
   const std::string other = file("other.sqlite");
@@ -303,6 +309,18 @@ TEST_F(DesignFiles, FilesThatAreNotDesignsAreNotLoadable) {
   }
   expect_error(call("POST", "/designs/load", "{}"), 400, "invalid_request", "missing design_path");
   EXPECT_EQ(call("POST", "/designs/load", path_body(yaml), {"Content-Type: text/plain"}).status, 415);
+}
+
+TEST_F(DesignFiles, YamlDesignOpensAsALegacyDesign) {
+  const std::string yaml = file("legacy.yaml");
+  write_whole_file(yaml, "version: 1\nitems:\n  - product: tray\n");
+  const HttpAnswer loaded = load(yaml);
+  ASSERT_EQ(loaded.status, 201) << loaded.body.substr(0, 300);
+  const json opened = json::parse(loaded.body);
+  ASSERT_EQ(opened["items"].size(), 1u);
+  EXPECT_EQ(opened["items"][0]["product"], "tray");
+  EXPECT_EQ(opened["file"], yaml);
+  EXPECT_EQ(opened["saved"], true);
 }
 
 TEST_F(DesignFiles, StoredCamSettingsAreReadNormalisedAndWarned) {
@@ -420,6 +438,16 @@ TEST_F(DesignFiles, KeptAsideItemsComeBackAndAreDroppedOneByOne) {
   ASSERT_EQ(opened["kept_aside"].size(), 3u) << opened["kept_aside"].dump();
   EXPECT_EQ(opened["items"].size(), 1u);
   const json third = opened["kept_aside"][2];
+  const auto linked_notes = [&] {
+    const std::shared_ptr<DesignSession> session = parts_->registry->current();
+    std::lock_guard lock(session->mutex);
+    std::vector<std::uint32_t> links;
+    for (const design::store::RepairIssue& note : session->state.notes)
+      if (note.kept_aside) links.push_back(*note.kept_aside);
+    return links;
+  };
+  const std::vector<std::uint32_t> links_before = linked_notes();
+  ASSERT_EQ(std::count(links_before.begin(), links_before.end(), 1u), 1) << links_before.size();
 
   for (const char* index : {"3", "-0", "1.0", "one", "+", "", "99999999999999999999999", "-1"}) {
     SCOPED_TRACE(index);
@@ -439,6 +467,11 @@ TEST_F(DesignFiles, KeptAsideItemsComeBackAndAreDroppedOneByOne) {
   EXPECT_EQ(after["kept_aside"][1]["index"], 1);
   EXPECT_EQ(after["kept_aside"][1]["product"], "retired_c");
   EXPECT_EQ(after["kept_aside"][1]["reason"], third["reason"]);
+  // The removed item's note went; the third item's note now names place 1.
+  std::vector<std::uint32_t> expected_links;
+  for (std::uint32_t link : links_before)
+    if (link != 1) expected_links.push_back(link > 1 ? link - 1 : link);
+  EXPECT_EQ(linked_notes(), expected_links);
 
   // The next save leaves the dropped item out; "007" reads as 7.
   const std::string resaved = file("resaved.kolvo");
@@ -457,6 +490,7 @@ TEST_F(DesignFiles, DiagnosticsCopyOpensAndChangesNothing) {
       if (entry.path().filename().string().rfind("report-", 0) == 0) ++count;
     return count;
   };
+  std::filesystem::remove_all(library_folder);  // the request makes it again
   const json before = design(id_);
   const HttpAnswer answer = call("GET", "/designs/" + id_ + "/diagnostics/file");
   ASSERT_EQ(answer.status, 200) << answer.body.substr(0, 200);
@@ -465,6 +499,7 @@ TEST_F(DesignFiles, DiagnosticsCopyOpensAndChangesNothing) {
   EXPECT_EQ(copy.begin().key(), "file_name");
   EXPECT_EQ(copy["file_name"], "design.kolvo");
   EXPECT_EQ(design(id_), before);
+  EXPECT_TRUE(std::filesystem::is_directory(library_folder));
   EXPECT_EQ(reports(), 0u);
 
   const std::optional<std::string> bytes = mark::base64_decode(copy["kolvo_base64"].get<std::string>());
@@ -486,6 +521,295 @@ TEST_F(DesignFiles, DiagnosticsCopyOpensAndChangesNothing) {
   EXPECT_EQ(json::parse(named.body)["file_name"], "tray.kolvo");
   expect_error(call("GET", "/designs/nobody/diagnostics/file"), 404, "not_found", "unknown design: nobody");
   EXPECT_EQ(reports(), 0u);
+}
+
+TEST_F(DesignFiles, ADesignClosedDuringTheWriteAnswersClosedAndTheFileStays) {
+  set_save_pause_for_tests([&] { EXPECT_TRUE(close_session(*parts_->registry, id_)); });
+  const std::string path = file("closed.kolvo");
+  expect_error(save(path), 404, "not_found", "the design closed");
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST_F(DesignFiles, AFailedLoadJoinsTheNestsOfItsPrivateSession) {
+  add_item("tray");
+  const std::string ramp = write_changed_record("ramp.kolvo", [](design::SessionDesign& record) {
+    json cam = extra_value_to_json(*record.extras.find("cam"));
+    cam["ramp_angle_deg"] = 0;
+    record.extras.insert_or_assign("cam", json_to_extra_value(cam));
+  });
+  ASSERT_TRUE(await_stock_job(*parts_->registry->current(), std::nullopt, 60s));
+  const NestThreads& threads = *parts_->registry->nest_threads();
+  for (int wait = 0; wait < 200; ++wait) std::this_thread::sleep_for(1ms);  // the landed nest's thread ends
+  EXPECT_EQ(load(ramp).status, 422);
+  // The private session's first nest was started, cancelled and joined, and
+  // the ended ones with it: nothing of the failed load is left running.
+  EXPECT_EQ(threads.count(), 0u);
+  EXPECT_EQ(design("current")["id"], id_);
+}
+
+TEST_F(DesignFiles, LoadAnswersTheCompactFormWhenAsked) {
+  add_item("tray");
+  const std::string path = file("compact.kolvo");
+  ASSERT_EQ(save(path).status, 204);
+  const std::string before = design("current")["id"];
+  const HttpAnswer refused = call("POST", "/designs/load?compact=yes", path_body(path));
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_EQ(refused.body, "Failed to deserialize query string: provided string was not `true` or `false`");
+  EXPECT_EQ(design("current")["id"], before);  // refused before the file was read
+  const HttpAnswer compact = call("POST", "/designs/load?compact=true", path_body(path));
+  ASSERT_EQ(compact.status, 201) << compact.body;
+  EXPECT_EQ(json::parse(compact.body)["items"].size(), 1u);
+}
+
+// A catalog product whose items carry the maker's fields.
+std::shared_ptr<const product::Product> maker_product(const design::Catalog& catalog) {
+  for (const auto& [id, entry] : catalog.products) {
+    std::shared_ptr<const product::Product> product = catalog.find_product(id);
+    if (product == nullptr) continue;
+    auto schema = product->item_settings_schema();
+    if (!schema) continue;
+    bool name = false;
+    for (const design::SettingEntry& setting : (*schema)->entries) name = name || setting.key() == "MAKER_NAME";
+    if (name) return product;
+  }
+  return nullptr;
+}
+
+TEST_F(DesignFiles, RestoredItemsTakeTheMakerProfileOnlyWhereTheSaveLeftABlank) {
+  const std::shared_ptr<const product::Product> product = maker_product(*parts_->catalog.catalog);
+  ASSERT_NE(product, nullptr);
+  const auto schema = product->item_settings_schema();
+  ASSERT_TRUE(schema);
+  const mark::Settings defaults = design::default_settings((*schema)->entries);
+  const mark::SettingValue* default_name = defaults.find("MAKER_NAME");
+  ASSERT_NE(default_name, nullptr);
+  mark::Settings maker;
+  maker.set("MAKER_NAME", mark::SettingValue("Acme Works"));
+  maker.set("MAKER_QR", mark::SettingValue("sideways"));  // not one of the choices
+  maker.set("NOT_A_SETTING", mark::SettingValue("x"));
+
+  struct Case {
+    std::optional<mark::SettingValue> saved;  // none: the save has no MAKER_NAME
+    mark::SettingValue expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, mark::SettingValue("Acme Works")},
+      {mark::SettingValue("   "), mark::SettingValue("Acme Works")},
+      {*default_name, *default_name},
+      {mark::SettingValue("Own Shop"), mark::SettingValue("Own Shop")},
+  };
+  for (const Case& c : cases) {
+    Result<design::JobItem> item = design::JobItem::create(product, {}, 1);
+    ASSERT_TRUE(item);
+    if (c.saved) item->params.set("MAKER_NAME", *c.saved);
+    EditResult<mark::Settings> params = restored_item_params(*item, maker);
+    ASSERT_TRUE(params) << params.error().message;
+    EXPECT_EQ(*params->find("MAKER_NAME"), c.expected);
+    EXPECT_EQ(params->find("NOT_A_SETTING"), nullptr);
+    if (const mark::SettingValue* qr = defaults.find("MAKER_QR")) {
+      EXPECT_EQ(*params->find("MAKER_QR"), *qr);
+    }
+    EXPECT_EQ(params->values().size(), defaults.values().size());  // every setting, nothing more
+  }
+}
+
+TEST_F(DesignFiles, AnItemThatDoesNotCheckIsRestoredFlaggedInItsPlace) {
+  Result<std::shared_ptr<DesignSession>, ApiError> opened = open_design_session(*parts_->registry, {});
+  ASSERT_TRUE(opened);
+  const std::shared_ptr<DesignSession> session = *opened;
+  const std::shared_ptr<const product::Product> tray = parts_->catalog.catalog->find_product("tray");
+  ASSERT_NE(tray, nullptr);
+  std::vector<design::JobItem> items;
+  for (int at = 0; at < 3; ++at) {
+    Result<design::JobItem> item = design::JobItem::create(tray, design::default_settings((*tray->item_settings_schema())->entries), 1);
+    ASSERT_TRUE(item);
+    items.push_back(std::move(*item));
+  }
+  // A decal on a part a tray does not have: the item reads, but does not check.
+  items[1].decals.push_back(design::Decal::create("nowhere", "text", "hi", 0, 0, 10, 5, 0, "b"));
+  {
+    RebuildHold hold(session);
+    ASSERT_TRUE(restore_items(session, items, {}));
+  }
+  {
+    std::lock_guard lock(session->mutex);
+    EditResult<> rebuilt = rebuild_and_start_nest(session, session->state);
+    ASSERT_TRUE(rebuilt) << rebuilt.error().message;
+    const DesignState& state = session->state;
+    ASSERT_EQ(state.items.size(), 3u);
+    EXPECT_NE(state.items[0].id, state.items[1].id);
+    EXPECT_NE(state.items[1].id, state.items[2].id);
+    EXPECT_EQ(state.items[1].body.decals.size(), 1u);
+    ASSERT_EQ(state.unbuildable_items.size(), 1u);
+    EXPECT_EQ(state.unbuildable_items.begin()->first, state.items[1].id);
+    EXPECT_EQ(state.unbuildable_items.begin()->second.rfind("a decal targets part 'nowhere'", 0), 0u)
+        << state.unbuildable_items.begin()->second;
+  }
+  shut_down_design(*session);
+}
+
+// A box of one 300 x 200 mm bottom with a 200 x 150 x 80 mm inside.
+class StubBox final : public product::test::StubProduct {
+ public:
+  StubBox() : StubProduct("box", {"misc", "Misc", std::nullopt, false}) {}
+  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
+    std::vector<product::CutListEntry> parts;
+    parts.push_back({product::PartGeometry("bottom", geometry::Polygon::rect(0, 0, 300, 200).value(), s.number("T", 5)), 1});
+    return parts;
+  }
+  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
+    return cut_pieces_with_tab_marks(s);
+  }
+  Result<std::shared_ptr<const product::SettingsSchema>> item_settings_schema() const override {
+    return std::make_shared<const product::SettingsSchema>();
+  }
+  Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override {
+    return item_settings_schema();
+  }
+  Status check(const product::Settings&) const override { return ok(); }
+  Result<std::vector<std::string>> warnings(const product::Settings&) const override {
+    return std::vector<std::string>{};
+  }
+  Result<std::vector<product::ReadoutRow>> readouts(const product::Settings&) const override {
+    return std::vector<product::ReadoutRow>{};
+  }
+  Result<std::optional<product::InsideSize>> inside_size(const product::Settings&) const override {
+    product::InsideSize inside;
+    inside.length = 200;
+    inside.width = 150;
+    inside.depth = 80;
+    return std::optional<product::InsideSize>(inside);
+  }
+};
+
+TEST_F(DesignFiles, AnItemFittingInALaterItemIsRestoredFitted) {
+  Result<std::shared_ptr<DesignSession>, ApiError> opened = open_design_session(*parts_->registry, {});
+  ASSERT_TRUE(opened);
+  const std::shared_ptr<DesignSession> session = *opened;
+  const std::shared_ptr<const product::Product> tray = parts_->catalog.catalog->find_product("tray");
+  ASSERT_NE(tray, nullptr);
+  Result<design::JobItem> insert =
+      design::JobItem::create(tray, design::default_settings((*tray->item_settings_schema())->entries), 1);
+  Result<design::JobItem> box = design::JobItem::create(std::make_shared<StubBox>(), {}, 1);
+  ASSERT_TRUE(insert && box);
+  insert->fits_in = 1;  // the box comes after it
+  {
+    RebuildHold hold(session);
+    EditResult<> restored = restore_items(session, {*insert, *box}, {});
+    ASSERT_TRUE(restored) << restored.error().message;
+  }
+  {
+    std::lock_guard lock(session->mutex);
+    const DesignState& state = session->state;
+    ASSERT_EQ(state.items.size(), 2u);
+    EXPECT_EQ(state.items[0].body.fits_in, std::optional<std::size_t>(1));
+    EXPECT_TRUE(state.unbuildable_items.empty());
+    // The relations sized the tray to the box's inside.
+    EXPECT_EQ(state.items[0].body.params.number("L", 0), 198.0);
+    EXPECT_EQ(state.items[0].body.params.number("W", 0), 148.0);
+  }
+  shut_down_design(*session);
+}
+
+TEST_F(DesignFiles, ExportRouteAnswersTheWholeTreeAndLeavesTheDesign) {
+  add_item("tray");
+  add_item("royal_game_of_ur");  // its pieces are printed, not cut
+  const std::string path = file("export.kolvo");
+  ASSERT_EQ(save(path).status, 204);
+  const json before = design(id_);
+  const HttpAnswer answer = call("POST", "/designs/" + id_ + "/export", "{\"ignored\":true}");
+  ASSERT_EQ(answer.status, 200) << answer.body.substr(0, 300);
+  EXPECT_EQ(answer.header("Content-Type"), std::optional<std::string>("application/json"));
+  const json bundle = json::parse(answer.body);
+  ASSERT_EQ(bundle.size(), 1u);
+  const json& files = bundle["files"];
+  ASSERT_GE(files.size(), 3u);
+  // Every panel file, then every instructions file, then the read-me, then
+  // the printed parts' models.
+  std::vector<std::string> order;
+  for (const json& entry : files) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : entry.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"name", "media_type", "content"}));
+    const std::string name = entry["name"];
+    EXPECT_EQ(entry["media_type"], std::string(export_media_type(name))) << name;
+    order.push_back(name == "README.txt"                   ? "readme"
+                    : name.ends_with("/instructions.txt") ? "instructions"
+                    : name.ends_with(".step")             ? "model"
+                                                          : "panel");
+  }
+  const std::vector<std::string> ranks = {"panel", "instructions", "readme", "model"};
+  for (std::size_t at = 1; at < order.size(); ++at) {
+    const auto rank = [&](const std::string& kind) { return std::find(ranks.begin(), ranks.end(), kind) - ranks.begin(); };
+    EXPECT_LE(rank(order[at - 1]), rank(order[at])) << order[at - 1] << " before " << order[at];
+  }
+  EXPECT_EQ(std::count(order.begin(), order.end(), "readme"), 1);
+  EXPECT_GE(std::count(order.begin(), order.end(), "model"), 1);
+  EXPECT_EQ(order.front(), "panel");
+  EXPECT_EQ(files[0]["media_type"], "image/svg+xml");
+  EXPECT_EQ(design(id_), before);  // revision, file and saved state as they were
+  EXPECT_EQ(design(id_)["saved"], true);
+  expect_error(call("POST", "/designs/nobody/export"), 404, "not_found", "unknown design: nobody");
+}
+
+TEST(ExportBundle, MediaTypesComeFromTheLastComponentsExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"panel-1/panel-1-cut.svg", "image/svg+xml"}, {"item-1-tray-lid-x1.step", "model/step"},
+      {"README.txt", "text/plain"},                 {"panel-2/instructions.txt", "text/plain"},
+      {"a.STEP", "text/plain"},                     {"a.Svg", "text/plain"},
+      {"panel-1/.svg", "text/plain"},               {"noextension", "text/plain"},
+      {"a.svg/..", "text/plain"},                   {"a.svg/", "text/plain"},
+      {"a.", "text/plain"},                         {"x.tar.step", "model/step"},
+      {"", "text/plain"},
+  };
+  for (const auto& [name, media_type] : cases) EXPECT_EQ(export_media_type(name), media_type) << name;
+}
+
+TEST_F(DesignFiles, ExportBundleListsPanelFilesThenTextsThenModelsAndChangesNothing) {
+  add_item("tray");
+  const json before = design(id_);
+  const std::shared_ptr<DesignSession> session = parts_->registry->current();
+  const PrintedPartModels printed = [](DesignSession&) -> EditResult<std::vector<BundleFile>> {
+    return std::vector<BundleFile>{{"item-1-tray-clip-x2.step", "ISO-10303-21;"}};
+  };
+  Result<std::vector<ExportedFile>, ApiError> bundle = build_export_bundle(*session, printed);
+  ASSERT_TRUE(bundle) << bundle.error().message;
+  ASSERT_GE(bundle->size(), 4u);
+  // Panel files, then instructions, then the read-me, then the models.
+  std::size_t at = 0;
+  while (at < bundle->size() && (*bundle)[at].media_type == "image/svg+xml") {
+    EXPECT_EQ((*bundle)[at].name.rfind("panel-", 0), 0u) << (*bundle)[at].name;
+    ++at;
+  }
+  ASSERT_GT(at, 0u);
+  std::size_t instructions = 0;
+  while (at < bundle->size() && (*bundle)[at].name.ends_with("/instructions.txt")) {
+    EXPECT_EQ((*bundle)[at].media_type, "text/plain");
+    ++instructions;
+    ++at;
+  }
+  EXPECT_GE(instructions, 1u);
+  ASSERT_EQ(at + 2, bundle->size());
+  EXPECT_EQ((*bundle)[at].name, "README.txt");
+  EXPECT_EQ((*bundle)[at + 1].name, "item-1-tray-clip-x2.step");
+  EXPECT_EQ((*bundle)[at + 1].media_type, "model/step");
+  EXPECT_EQ(design(id_), before);
+
+  Result<std::string> text = write_export_bundle(*bundle);
+  ASSERT_TRUE(text);
+  const json written = json::parse(*text);
+  ASSERT_EQ(written["files"].size(), bundle->size());
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : written["files"][0].items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"name", "media_type", "content"}));
+
+  // A refusal of the models drops everything gathered.
+  const PrintedPartModels refusing = [](DesignSession&) -> EditResult<std::vector<BundleFile>> {
+    return fail(EditFailure::invalid("a printed part does not build"));
+  };
+  Result<std::vector<ExportedFile>, ApiError> refused = build_export_bundle(*session, refusing);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), api_error("invalid_request", "a printed part does not build"));
 }
 
 TEST(ExtraValues, JsonBecomesTheValueTreeKindByKind) {

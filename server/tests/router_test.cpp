@@ -89,7 +89,7 @@ const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDe
                                       // Packing by hand.
                                       "getLayout", "setLayoutMode", "placePiece", "unplacePiece", "autoFillLayout",
                                       // The design's files.
-                                      "saveDesign", "loadDesign", "removeKeptAside", "getDesignFile",
+                                      "saveDesign", "loadDesign", "removeKeptAside", "getDesignFile", "export",
                                       // The job tree written into a folder.
                                       "exportToFolder"};
 

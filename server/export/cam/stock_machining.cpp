@@ -21,12 +21,6 @@ const CamTool* find_tool(const std::vector<CamTool>& tools, const std::string& p
 
 }  // namespace
 
-api_model::CamSettings cam_settings_for_stock(api_model::CamSettings cam, std::string_view machining) {
-  cam.engrave_machine = machining == "router" ? "router" : "laser";
-  cam.cut_machine = machining == "laser" ? "laser" : "router";
-  return cam;
-}
-
 EditResult<std::vector<StockMachining>> stock_machining_records(DesignSession& session) {
   KOLVO_TRY(const std::vector<design::Stock> stocks, session_stock_list(session));
   std::vector<StockMachining> records;
@@ -38,7 +32,7 @@ EditResult<std::vector<StockMachining>> stock_machining_records(DesignSession& s
     stock.params.note_read(kMachiningKey);
     stock.params.note_read(kThicknessKey);
     StockMachining record;
-    record.settings = cam_settings_for_stock(session.state.cam, machining);
+    record.settings = api_model::cam_settings_for_stock(session.state.cam, machining);
     record.stock_id = stock.id;
     if (const mark::SettingValue* t = stock.params.find(kThicknessKey)) record.thickness = *t;
     record.laser_only = machining == "laser";

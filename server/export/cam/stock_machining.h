@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api_model/cam_settings.h"
+#include "api_model/cam_checks.h"
 #include "mark/base/settings.h"
 #include "server/designs/state/design_state.h"
 
@@ -31,15 +31,11 @@ struct StockMachining {
   friend bool operator==(const StockMachining&, const StockMachining&) = default;
 };
 
-// A copy of the settings with `engrave_machine` and `cut_machine` set from
-// the MACHINING text: "router" engraves on the router, "laser" cuts on the
-// laser; every other text engraves on the laser and cuts on the router.
-api_model::CamSettings cam_settings_for_stock(api_model::CamSettings cam, std::string_view machining);
-
 // One record per stock of the open design. The stock list is resolved first
 // (its failure returned unchanged); then, under the session's mutex for the
 // whole loop, each stock's T and MACHINING are read (both noted as read) and
-// the design's CAM settings copied with the stock's machines.
+// the design's CAM settings copied with the stock's machines
+// (`api_model::cam_settings_for_stock`).
 EditResult<std::vector<StockMachining>> stock_machining_records(DesignSession& session);
 
 // The first pass, of engrave, fill (fill tool, else the engrave tool) and

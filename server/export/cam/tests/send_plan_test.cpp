@@ -237,6 +237,19 @@ TEST(SendPlan, RefusalsAndTheirSentences) {
     ASSERT_FALSE(plan);
     EXPECT_EQ(plan.error(), c.expected);
   }
+  // A veneer back that exhausts the search's limit: no G-code, said so.
+  std::string runaway = "<svg>";
+  for (int k = 0; k < 40000; ++k) runaway += "<path class=\"veneer x";
+  api_model::CamSettings veneer = tools_chosen();
+  veneer.veneer_tool = "ven-1";
+  auto stuck = plan_stock_send({{"panel-1-combined.svg", kFront}, {"panel-1-back.svg", kBack},
+                                {"panel-1-veneer-back.svg", runaway}},
+                               veneer, 6.0, "", request(), false, false);
+  ASSERT_FALSE(stuck);
+  EXPECT_EQ(stuck.error().kind, K::NoGcode);
+  EXPECT_EQ(stuck.error().message.rfind("panel-1: the veneer lines could not be searched: ", 0), 0u)
+      << stuck.error().message;
+
   const PanelFileMap second_engraves = {{"panel-1-combined.svg", kFront}, {"panel-2-combined.svg", kEngravedFront}};
   EXPECT_EQ(names(planned(second_engraves, no_engrave, false, false, request(1))), std::vector<std::string>{"panel-1-1-cut"});
   EXPECT_EQ(names(planned(two, tools_chosen(), false, false, request(2))), std::vector<std::string>{"panel-2-1-cut"});

@@ -30,7 +30,7 @@ TEST(StockMachining, MachiningGivesEachPassItsMachine) {
       {"router_laser", {"laser", "router"}}, {"router", {"router", "router"}}, {"laser", {"laser", "laser"}},
       {"Laser", {"laser", "router"}},        {"", {"laser", "router"}},         {"saw", {"laser", "router"}}};
   for (const auto& [machining, machines] : cases) {
-    const api_model::CamSettings cam = cam_settings_for_stock(api_model::default_cam_settings(), machining);
+    const api_model::CamSettings cam = api_model::cam_settings_for_stock(api_model::default_cam_settings(), machining);
     EXPECT_EQ(cam.engrave_machine, machines.first) << machining;
     EXPECT_EQ(cam.cut_machine, machines.second) << machining;
   }
@@ -70,12 +70,12 @@ TEST(StockMachining, ToolKindCheckTable) {
     cam.engrave_tool = c.engrave;
     cam.fill_tool = c.fill;
     cam.cut_tool = c.cut;
-    EXPECT_EQ(check_pass_tools(cam_settings_for_stock(cam, c.machining), kLibrary), c.expected);
+    EXPECT_EQ(check_pass_tools(api_model::cam_settings_for_stock(cam, c.machining), kLibrary), c.expected);
   }
   // A fill tool of its own, without an engrave tool, is checked as the fill.
   api_model::CamSettings cam = api_model::default_cam_settings();
   cam.fill_tool = "laser-5w";
-  EXPECT_EQ(check_pass_tools(cam_settings_for_stock(cam, "router"), kLibrary),
+  EXPECT_EQ(check_pass_tools(api_model::cam_settings_for_stock(cam, "router"), kLibrary),
             "The fill tool Diode 5 W is a laser tool, but Machining puts the fill on the router: choose a router "
             "tool for it.");
 }

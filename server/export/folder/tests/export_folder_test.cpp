@@ -452,7 +452,8 @@ TEST(ExportFolderTurns, ExportsIntoOneFolderTakeTurns) {
   ASSERT_TRUE(first);
   const Result<design::store::TargetLock> waiting = lock_export_folder(scratch.path(), std::chrono::milliseconds(50));
   ASSERT_FALSE(waiting);
-  EXPECT_NE(waiting.error().message.find("did not finish within"), std::string::npos) << waiting.error().message;
+  EXPECT_EQ(waiting.error().message,
+            "cannot export into " + scratch.path() + ": another export into it did not finish within 0.0 s");
   ASSERT_TRUE(first->finish());
   EXPECT_TRUE(lock_export_folder(scratch.path(), std::chrono::milliseconds(50)));
 }

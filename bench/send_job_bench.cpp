@@ -45,7 +45,7 @@ void BM_SendJob16Steps200Operations(benchmark::State& state) {
     step.name = "panel-" + std::to_string(n) + "-cut";
     step.stem = folder + "/panel-" + std::to_string(n) + "/cut";
     step.svg = step_svg(n < 8 ? 13 : 12);  // 8 × 13 + 8 × 12 = 200 outlines
-    step.step = ks::StepKind::cut;
+    step.step = ks::StepKind::Cut;
     settings.steps.push_back(std::move(step));
   }
   const ks::QuorvaneGateway gateway(cam->url());

@@ -179,7 +179,7 @@ Result<api_model::JobExport, ApiError> spoilboard_pin_job(const mark::Settings& 
   step.svg = svg;
   step.layers = {new_panel_layer("Pins", "bore", "INSIDE", tool, "hole")};
   step.notes = std::string(kPinNotes);
-  step.step = StepKind::pins;
+  step.step = StepKind::Pins;
 
   SendSettings settings;
   settings.cut_tool_preset_id = *tool;

@@ -129,7 +129,7 @@ CamOutcome<std::vector<SentPanel>> QuorvaneGateway::send_job(
     }
     if (!send.vbit_tool_preset_id) {
       for (PanelStep& step : send.steps) {
-        if (step.step != StepKind::cut || step.svg.find(" countersink ") == std::string::npos) continue;
+        if (step.step != StepKind::Cut || step.svg.find(" countersink ") == std::string::npos) continue;
         if (!step.notes.empty()) step.notes += "\n";
         step.notes += "Countersink the screw holes by hand: no V-bit engrave tool is chosen to cut them.";
       }

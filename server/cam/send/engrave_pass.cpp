@@ -46,7 +46,7 @@ cc::CamResult<void> queue_engrave_pass(OperationQueue& queue, const std::vector<
   if (!settings.engrave_tool_preset_id) return {};
   const std::string& tool = *settings.engrave_tool_preset_id;
   const std::vector<ClassAndId> engrave_paths = paths_with_class_token(paths, "engrave");
-  if (step.step == StepKind::back && engrave_paths.empty()) return {};
+  if (step.step == StepKind::Back && engrave_paths.empty()) return {};
   KOLVO_TRY(const cc::GroupDto engrave, create_operation_group(queue, "Engrave", std::nullopt, false, tool));
 
   if (!engrave_paths.empty()) {
@@ -71,7 +71,7 @@ cc::CamResult<void> queue_engrave_pass(OperationQueue& queue, const std::vector<
     }
   }
 
-  if (step.step != StepKind::back && settings.score_outlines) {
+  if (step.step != StepKind::Back && settings.score_outlines) {
     KOLVO_TRY(const cc::GroupDto edges, create_operation_group(queue, "Edges", engrave.id, true, tool));
     for (std::string_view side : {"contour_outside", "contour_inside"})
       queue.queued.push_back(build_engrave_operation("score-" + std::string(side), {"cut", side}, tool, edges.id,

@@ -149,7 +149,7 @@ cc::CamResult<SentPanel> fill_and_send(const cc::ProjectReplica& project, const 
                                        const WaitClock& clock) {
   const cc::CamClient& client = project.client();
   if (settings.machine_id) KOLVO_TRY_STATUS(put_setup(project, "machine", ordered_json{{"machine_id", *settings.machine_id}}));
-  const bool on_engrave_machine = step.step == StepKind::engrave || step.step == StepKind::back;
+  const bool on_engrave_machine = step.step == StepKind::Engrave || step.step == StepKind::Back;
   const bool laser_step = on_engrave_machine ? cut_tool.engrave_is_laser : cut_tool.kind == "laser";
   if (!laser_step) {
     KOLVO_TRY_STATUS(put_setup(project, "safe-z", ordered_json{{"safe_z", 15.0}}));
@@ -176,7 +176,7 @@ cc::CamResult<SentPanel> fill_and_send(const cc::ProjectReplica& project, const 
 
   ProjectWriter writer(project);
   OperationQueue queue(writer);
-  if (step.step == StepKind::pins) {
+  if (step.step == StepKind::Pins) {
     KOLVO_TRY_STATUS(queue_pin_holes(queue, part, settings, cut_tool.kind == "laser"));
   } else if (on_engrave_machine) {
     KOLVO_TRY_STATUS(queue_pin_check_and_veneer(queue, part, settings, cut_tool.engrave_is_laser));
@@ -184,7 +184,7 @@ cc::CamResult<SentPanel> fill_and_send(const cc::ProjectReplica& project, const 
   }
   progress.tick();
 
-  if (step.step == StepKind::cut) {
+  if (step.step == StepKind::Cut) {
     const bool laser = cut_tool.kind == "laser";
     if (!laser) {
       const std::vector<cc::PathModifierUpdate> reliefs =

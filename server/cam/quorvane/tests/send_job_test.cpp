@@ -102,10 +102,10 @@ SendSettings job_settings(const std::string& folder) {
   settings.notes = "job notes";
   const PanelLayer cut{"Cut", "contour", "tp1", "contour_inside", "INSIDE"};
   const PanelLayer engrave{"Engrave", "engrave", "vbit", "text", std::nullopt};
-  settings.steps = {step("1-pins", folder, kPinsSvg, StepKind::pins, {}),
-                    step("2-engrave", folder, kEngraveSvg, StepKind::engrave, {engrave}),
-                    step("3-back", folder, kEngraveSvg, StepKind::back, {engrave}),
-                    step("4-cut", folder, testing::writer_panel_svg(), StepKind::cut, {cut})};
+  settings.steps = {step("1-pins", folder, kPinsSvg, StepKind::Pins, {}),
+                    step("2-engrave", folder, kEngraveSvg, StepKind::Engrave, {engrave}),
+                    step("3-back", folder, kEngraveSvg, StepKind::Back, {engrave}),
+                    step("4-cut", folder, testing::writer_panel_svg(), StepKind::Cut, {cut})};
   return settings;
 }
 
@@ -320,7 +320,7 @@ TEST(SendJob, TheLibraryCompletesTheSettings) {
     settings.engrave_tool_preset_id = vbit ? "vbit" : "beam";
     settings.material = "Oak";
     settings.cut_depth = 6;
-    settings.steps = {step("1-cut", folder.path, svg, StepKind::cut, {})};
+    settings.steps = {step("1-cut", folder.path, svg, StepKind::Cut, {})};
     const auto sent = QuorvaneGateway(cam->url()).send_job(settings, {});
     ASSERT_TRUE(sent) << sent.error().text();
     ASSERT_EQ(sent->size(), 1u);

@@ -78,7 +78,7 @@ SendSettings router_settings() {
 
 PanelStep cut_step() {
   PanelStep step;
-  step.step = StepKind::cut;
+  step.step = StepKind::Cut;
   step.layers = {{"Cut", "contour", "cut", "contour_inside", "INSIDE"}};
   return step;
 }

@@ -37,22 +37,13 @@ using testing::run_command;
 
 // Products whose guide fails today, each for a fault of its product text or
 // its mates outside the guide, and the start of what each says: the planner
-// finds no order one copy at a time for them. The stud spacers are printed,
-// not cut: the pegboard run's installation guide covers them.
+// finds no order one copy at a time for the two lanterns. The stud spacers
+// are printed, not cut: the pegboard run's installation guide covers them.
 const std::map<std::string, std::string> kKnownFailures = {
-    {"rack_drawer", "no order one copy at a time goes together from shelf_face"},
     {"lantern", "no order one copy at a time goes together from base"},
-    {"rack_mini_10", "no order one copy at a time goes together from top_bottom"},
-    {"rack_shelf_cantilever", "no order one copy at a time goes together from face"},
     {"jack_o_lantern", "no order one copy at a time goes together from floor"},
     {"skadis_stud_spacers", "Skadis Stud Spacers has no parts to cut from sheet stock."},
 };
-
-// The game board's fourteen loose pieces inside its closed box, and the rack
-// shelf, send the copy order search to its bound ("no order one copy at a
-// time was found for {} within 10000 motion searches"), minutes under the
-// sanitizers: not run here.
-const std::set<std::string> kNotRun = {"royal_game_of_ur", "rack_shelf"};
 
 struct PictureBox {
   int page = 0;
@@ -212,7 +203,7 @@ std::vector<std::string> catalog_ids() {
     if (!pack) continue;
     for (const auto& source : pack->products()) {
       const std::string id(source->instantiate()->id());
-      if (!kNotRun.contains(id)) ids.push_back(id);
+      ids.push_back(id);
     }
   }
   return ids;

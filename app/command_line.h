@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/export_mode/export_mode.h"
 #include "base/result.h"
 
 namespace kolvo::app {
@@ -32,13 +33,6 @@ struct LaunchOptions {
   bool version = false;
   LaunchMode mode = LaunchMode::Gui;
   friend bool operator==(const LaunchOptions&, const LaunchOptions&) = default;
-};
-
-struct ExportArgs {
-  std::string design;
-  std::string out;
-  bool step_models = false;  // "--3d"
-  friend bool operator==(const ExportArgs&, const ExportArgs&) = default;
 };
 
 // "http://localhost:{port}".

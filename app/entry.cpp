@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/embed/embedded_server.h"
+#include "app/figures/figures_run.h"
 #include "app/version.h"
 #include "base/not_built.h"
 #include "service/instance.h"
@@ -37,10 +38,9 @@ int print_outcome(const Result<std::string>& outcome) {
 
 Status run_gui(const LaunchOptions&) { return not_built_yet("the design window"); }
 
-Result<std::string> run_export_mode(const ExportArgs&) { return not_built_yet("the headless export"); }
-
-Result<std::string> run_reference_figures(const std::string&, const std::string&, const std::string&) {
-  return not_built_yet("the reference figures mode");
+Result<std::string> run_reference_figures(const std::string& fixtures, const std::string& out,
+                                          const std::string& reference_page) {
+  return run_reference_figures(fixtures, out, reference_page, [](const std::string& line) { write_out(stdout, line + "\n"); });
 }
 
 int run_entry(std::span<const std::string> args, const std::optional<std::string>& program_path) {
@@ -57,7 +57,7 @@ int run_entry(std::span<const std::string> args, const std::optional<std::string
       write_out(stderr, parsed.error().message + "\n" + std::string(kExportUsage) + "\n");
       return 2;
     }
-    return print_outcome(run_export_mode(*parsed));
+    return print_outcome(run_export_mode(*parsed, program_path));
   }
   Result<LaunchOptions> parsed = parse_general_form(args);
   if (!parsed) return general_form_failure(parsed.error().message);

@@ -23,7 +23,7 @@ int print_outcome(const Result<std::string>& outcome);
 
 // The modes still to come fail with their "not built yet" sentence.
 Status run_gui(const LaunchOptions& options);
-Result<std::string> run_export_mode(const ExportArgs& args);
+// The reference figures mode, its console lines on standard output.
 Result<std::string> run_reference_figures(const std::string& fixtures, const std::string& out,
                                           const std::string& reference_page);
 

@@ -62,6 +62,15 @@ Client Client::create(std::string_view base_url, HttpSettings settings) {
   return Client(std::string(base_url), std::make_shared<const HttpSettings>(settings));
 }
 
+Client Client::for_stock(std::optional<std::string_view> stock) const {
+  Client bound(base_, settings_);
+  if (stock) {
+    const std::string_view trimmed = unicode::trim_white_space(*stock);
+    if (!trimmed.empty()) bound.stock_ = std::string(trimmed);
+  }
+  return bound;
+}
+
 ClientResult<Answer> Client::request(std::string_view method, std::string_view path, std::optional<std::string> body,
                                      std::optional<std::chrono::milliseconds> timeout) const {
   const std::string url = base_ + std::string(path);

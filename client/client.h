@@ -76,6 +76,10 @@ class Client {
   const HttpSettings& settings() const { return *settings_; }
   // The design stock a bound client's calls name; none on a new client.
   const std::optional<std::string>& stock() const { return stock_; }
+  // A copy bound to the design stock `stock` with White_Space trimmed from
+  // both ends; unbound when no id is given or only white space. This
+  // client's own binding is never carried over. Shares the HTTP settings.
+  Client for_stock(std::optional<std::string_view> stock) const;
 
   // One exchange: `method` to base + `path`, with `body` as JSON when given.
   // A 2xx status gives the answer; any other status the server's error body

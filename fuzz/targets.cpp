@@ -25,6 +25,8 @@
 #include "api_model/merge_patch.h"
 #include "base/unicode.h"
 #include "bug_report/http_post.h"
+#include "server/cam/nested/nested_shapes.h"
+#include "server/cam/setup/token_readers.h"
 #include "cam_client/decode/buffered.h"
 #include "cam_client/decode/cam_record.h"
 #include "cam_client/library/library.h"
@@ -36,6 +38,8 @@
 #include "cam_client/records/project.h"
 #include "cam_client/records/project_state.h"
 #include "cam_client/subscription/subscription.h"
+#include "client/design_view.h"
+#include "client/subscription/design_events.h"
 #include "design/component_library/component_item.h"
 #include "design/component_library/component_library.h"
 #include "design/document/value_tree_depth.h"
@@ -446,6 +450,41 @@ void run_svg_document(std::string_view input) {
   }
 }
 
+// The input as panel SVG text: every cut shape it reads has at least three
+// vertices inside its bounds, a slug flag only with the inside flag and an id
+// found in the input; the enclosing cutouts are slugs; the input as a class
+// gives relief markers of the three class kinds only, no more than it has
+// "reliefcam@" words, and a depth word gives a number that is not negative.
+void run_nested_svg(std::string_view input) {
+  const std::vector<server::NestedShape> shapes = server::read_nested_shapes(input);
+  for (const server::NestedShape& shape : shapes) {
+    if (shape.vertices.size() < 3) violated("a shape of fewer than three vertices");
+    if (shape.treated_slug && !shape.inside) violated("a slug that is no inside contour");
+    if (input.find("id=\"" + shape.id + "\"") == std::string_view::npos) violated("an id not in the input");
+    for (const geometry::Point& p : shape.vertices) {
+      if (!(p.x >= shape.min_x && p.x <= shape.max_x && p.y >= shape.min_y && p.y <= shape.max_y))
+        violated("a vertex outside its shape's bounds");
+    }
+  }
+  for (const std::string& id : server::enclosing_cutout_ids(shapes)) {
+    if (std::none_of(shapes.begin(), shapes.end(),
+                     [&](const server::NestedShape& s) { return s.treated_slug && s.id == id; }))
+      violated("an enclosing cutout that is no slug");
+  }
+  std::size_t words = 0;
+  for (std::size_t at = input.find("reliefcam@"); at != std::string_view::npos; at = input.find("reliefcam@", at + 1))
+    ++words;
+  const std::vector<server::ReliefMarker> markers = server::relief_markers(input);
+  if (markers.size() > words) violated("more relief markers than words");
+  for (const server::ReliefMarker& marker : markers) {
+    if (marker.kind != server::ReliefKind::Corner && marker.kind != server::ReliefKind::LongWall &&
+        marker.kind != server::ReliefKind::ShortWall)
+      violated("a relief kind no class word gives");
+  }
+  if (const std::optional<double> depth = server::depth_token_value(input); depth && !(*depth >= 0))
+    violated("a negative or NaN depth");
+}
+
 // The input as the component library file in a scratch folder of its own:
 // the library reads or fails with a sentence, and every component's item
 // tables read (against a catalog of no products) or fail with one.
@@ -755,6 +794,37 @@ void run_when(std::string_view input) {
     violated("one condition evaluated two ways");
 }
 
+// The input as the body of a 2xx design answer: either a DesignView, or the
+// one "not decoded" failure; a view read is the same read twice, its CAM
+// settings are in their normal form and its decals in their default form.
+// Where the input parses as one value, it is also handed to both event
+// decoders, which give an event or none.
+void run_client_answer(std::string_view input) {
+  const std::string path = "/designs/fuzz";
+  const client::Answer answer{200, std::string(input)};
+  client::ClientResult<client::DesignView> view = client::decode_design_answer(path, answer);
+  if (!view) {
+    const client::ClientError& error = view.error();
+    if (error.code != "transport" || error.status != 0 ||
+        !error.message.starts_with("answer to /designs/fuzz (HTTP 200) not decoded: "))
+      violated("a design answer failed otherwise than as not decoded: " + error.text());
+  } else {
+    client::ClientResult<client::DesignView> again = client::decode_design_answer(path, answer);
+    if (!again || !(*again == *view)) violated("one design answer read two ways");
+    if (!(api_model::normalize_cam_settings(view->cam) == view->cam)) violated("read CAM settings not in normal form");
+    if (!view->stock.is_object()) violated("the stock map is not an object");
+    for (const client::DesignItemView& item : view->items) {
+      if (!item.params.is_object()) violated("item parameters are not an object");
+      for (const client::Decal& decal : item.decals)
+        if (!(api_model::normalize_decal(decal) == decal)) violated("a read decal is not in its default form");
+    }
+  }
+  Result<nlohmann::ordered_json> value = api_model::read_json_value_text(input);
+  if (!value) return;
+  (void)client::decode_design_event(*value);
+  (void)client::decode_global_event(*value);
+}
+
 constexpr Target kTargets[] = {
     {"toml", run_toml},
     {"expr", run_expr},
@@ -767,6 +837,7 @@ constexpr Target kTargets[] = {
     {"yaml_load", run_yaml_load},
     {"yaml_design", run_yaml_design},
     {"svg_document", run_svg_document},
+    {"nested_svg", run_nested_svg},
     {"component_library", run_component_library},
     {"json_record", run_json_record},
     {"intake_answer", run_intake_answer},
@@ -775,6 +846,7 @@ constexpr Target kTargets[] = {
     {"cam_json", run_cam_json},
     {"cam_settings", run_cam_settings},
     {"when", run_when},
+    {"client_answer", run_client_answer},
 };
 
 }  // namespace

@@ -34,6 +34,8 @@ struct Target {
 //   a catalog of no products.
 // svg_document: read_svg_shapes of the input; every vertex it gives is finite
 //   and within the coordinate bound.
+// nested_svg: read_nested_shapes and enclosing_cutout_ids of the input as
+//   panel SVG text, relief_markers and depth_token_value of it as a class.
 // component_library: read_component_library of the input written to a
 //   scratch library file, then read_component_item of every item table.
 // json_record: the JSON readers of bodies and answers: a free-form value
@@ -60,6 +62,9 @@ struct Target {
 //   equal from what the answer writes of them; neither merge argument changes.
 // when: eval_when and tokenize_when of the input, with names looked up to every
 //   JSON kind; both give one answer for one text.
+// client_answer: decode_design_answer of the input as a 2xx body: a view or
+//   the "not decoded" failure alone; a view reads the same twice, in normal
+//   form; the input's value (where it parses) through both event decoders.
 std::span<const Target> targets();
 
 // The target of that name, or null.

@@ -113,13 +113,15 @@ client::ClientResult<EmbeddedServer> EmbeddedServer::start(const server::ServerP
     if (Status stopped = hosted->stop(); !stopped) log::warn(kLogTarget, stopped.error().message);
     return not_started("the server did not answer /health within " + duration_text(settings.ready_timeout));
   }
-  return EmbeddedServer(std::move(hosted), std::move(client), bound, std::move(listening));
+  std::shared_ptr<server::NestThreads> nest_threads = state.registry ? state.registry->nest_threads() : nullptr;
+  return EmbeddedServer(std::move(hosted), std::move(nest_threads), std::move(client), bound, std::move(listening));
 }
 
 EmbeddedServer& EmbeddedServer::operator=(EmbeddedServer&& other) noexcept {
   if (this != &other) {
     stop();
     server_ = std::move(other.server_);
+    nest_threads_ = std::move(other.nest_threads_);
     client_ = std::move(other.client_);
     port_ = other.port_;
     listening_ = std::move(other.listening_);
@@ -132,10 +134,12 @@ EmbeddedServer::~EmbeddedServer() { stop(); }
 void EmbeddedServer::stop() {
   if (!server_) return;
   server_->request_stop();
+  if (nest_threads_) nest_threads_->close();
   // A listener that failed while serving is the one thing the stop can
   // report; the caller has nothing to do about it, so it is logged.
   if (Status stopped = server_->stop(); !stopped) log::warn(kLogTarget, stopped.error().message);
   server_.reset();
+  nest_threads_.reset();
 }
 
 }  // namespace kolvo::app

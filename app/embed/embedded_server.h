@@ -18,6 +18,7 @@
 
 #include "client/client.h"
 #include "server/serve/serve.h"
+#include "server/state/nest_threads.h"
 
 namespace kolvo::app {
 
@@ -52,7 +53,9 @@ class EmbeddedServer {
   EmbeddedServer& operator=(EmbeddedServer&& other) noexcept;
   ~EmbeddedServer();  // stop()
 
-  // Ends serving and joins the server's threads; a second call does nothing.
+  // Ends serving and joins the server's threads; design work still running
+  // on the nest threads is cancelled and joined first, so requests waiting on
+  // it end at once. A second call does nothing.
   // Calls through client() fail as a closed port does from then on.
   void stop();
   bool running() const { return server_ != nullptr; }
@@ -67,11 +70,17 @@ class EmbeddedServer {
   const std::vector<std::string>& listening() const { return listening_; }
 
  private:
-  EmbeddedServer(std::unique_ptr<server::Server> server, client::Client client, std::uint16_t port,
-                 std::vector<std::string> listening)
-      : server_(std::move(server)), client_(std::move(client)), port_(port), listening_(std::move(listening)) {}
+  EmbeddedServer(std::unique_ptr<server::Server> server, std::shared_ptr<server::NestThreads> nest_threads,
+                 client::Client client, std::uint16_t port, std::vector<std::string> listening)
+      : server_(std::move(server)),
+        nest_threads_(std::move(nest_threads)),
+        client_(std::move(client)),
+        port_(port),
+        listening_(std::move(listening)) {}
 
   std::unique_ptr<server::Server> server_;
+  // Closed before the server stops: see stop().
+  std::shared_ptr<server::NestThreads> nest_threads_;
   client::Client client_;
   std::uint16_t port_ = 0;
   std::vector<std::string> listening_;

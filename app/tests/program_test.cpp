@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -98,8 +99,6 @@ TEST_F(Program, ModesStillToComeFailWithTheirSentence) {
       {{}, "the design window is not built yet\n"},
       {{"--port", "0", "a.kolvo"}, "the design window is not built yet\n"},
       {{"--client", "--port", "9000"}, "the design window is not built yet\n"},
-      {{"--export", "d.kolvo", "--out", "dir", "--3d"}, "the headless export is not built yet\n"},
-      {{"--figures", "a", "--out", "c"}, "the reference figures mode is not built yet\n"},
   };
   for (const Case& c : cases) {
     const Finished done = run(c.args);
@@ -107,6 +106,57 @@ TEST_F(Program, ModesStillToComeFailWithTheirSentence) {
     EXPECT_EQ(done.out, "");
     EXPECT_EQ(done.err, c.err);
   }
+}
+
+// The figures mode's failures: one line on standard error and 1, before any
+// server is started. (Its whole run is the figures' Full test.)
+TEST_F(Program, FiguresModeFailuresAreOneLine) {
+  TempDir work;
+  for (const char* name : {"a.KOLVO", ".kolvo", "b.kolvo.bak"}) std::ofstream(work.path() + "/" + name) << "x";
+  const Finished none = run({"--figures", work.path(), work.path() + "/out", work.path() + "/page.md"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "No .kolvo fixtures in " + work.path() + "\n");
+  EXPECT_FALSE(std::filesystem::exists(work.path() + "/out"));
+
+  const std::string missing = work.path() + "/missing";
+  const Finished unreadable = run({"--figures", missing, "--out", "c"});
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_EQ(unreadable.out, "");
+  EXPECT_EQ(unreadable.err, "cannot read the fixtures folder " + missing + ": No such file or directory\n");
+}
+
+// The headless export as a user types it: a line on standard output and 0,
+// or one line on standard error and 1, and nothing written on failure.
+TEST_F(Program, HeadlessExportOfTheExampleDesign) {
+  TempDir work;
+  const std::string out = work.path() + "/job";
+  const Finished missing = run({"--export", work.path() + "/no-such.kolvo", "--out", out});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_TRUE(missing.err.starts_with("Export failed: ")) << missing.err;
+  EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
+
+  // Twenty items with their guides: minutes, not seconds, under the sanitizers on a loaded machine.
+  Launch launch;
+  launch.args = {"--export", std::string(KOLVO_SOURCE_DIR) + "/examples/workshop.kolvo", "--out", out};
+  launch.env = {{"HOME", home_.path()}, {"USERPROFILE", std::nullopt}, {"KOLVO_LOG", std::nullopt},
+                {"KOLVO_HOST", std::nullopt}, {"KOLVO_LIBRARY", std::nullopt}, {"KOLVO_CONFIG", std::nullopt}};
+  launch.limit = std::chrono::minutes(4);  // within the test's own 300 s
+  const Finished done = run_kolvo(launch);
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(done.err, "");
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(out)) files += entry.is_regular_file() ? 1 : 0;
+  ASSERT_GT(files, 0u);
+  // The count is the server's list of what it wrote, which the folder holds.
+  const std::string prefix = "Exported ";
+  ASSERT_TRUE(done.out.starts_with(prefix)) << done.out;
+  const std::size_t told = std::stoul(done.out.substr(prefix.size()));
+  EXPECT_LE(told, files);
+  EXPECT_GE(told + 1, files);
+  EXPECT_EQ(done.out, prefix + std::to_string(told) + " file(s) to " + out + "\n");
 }
 
 TEST_F(Program, ServerModeFailureIsItsSentence) {

@@ -198,10 +198,17 @@ Status place_kept_together(GuidePageBuilder& builder, const std::array<GuideBloc
   return ok();
 }
 
-Result<std::string> installation_guide_pdf(const PanelRun& run) {
+Result<std::string> installation_guide_pdf(const PanelRun& run, const std::optional<std::string>& heading) {
   KOLVO_TRY(std::vector<GuideFont> fonts, guide_fonts());
   const GuideStyles styles = make_guide_styles(fonts[0], fonts[1]);
   GuidePageBuilder builder(styles.body);
+  if (heading) {
+    constexpr double kOpeningGap = 15.0 * 72.0 / 25.4;  // 15 mm
+    KOLVO_TRY_STATUS(place_blocks(builder, {Space{kOpeningGap}, Paragraph{"Installing the", styles.cover_lead, true},
+                                            Space{3}, Paragraph{"Skadis panel run", styles.cover_title, true},
+                                            Space{3}, Paragraph{*heading, styles.cover_footer, true},
+                                            Space{kOpeningGap}}));
+  }
   KOLVO_TRY_STATUS(place_blocks(builder, table_section(styles, "Panels", panel_width_table(run.panels))));
   KOLVO_TRY_STATUS(place_block(builder, Space{12}));
   KOLVO_TRY_STATUS(place_blocks(builder, table_section(styles, "Spacers and hardware", hardware_table(run.columns))));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,13 @@ Status place_blocks(GuidePageBuilder& builder, const std::vector<GuideBlock>& bl
 // that is not fresh.
 Status place_kept_together(GuidePageBuilder& builder, const std::array<GuideBlock, 4>& blocks);
 
-// The whole installation guide of a run as PDF bytes: "Panels", "Spacers and
-// hardware", the layout on a new page, then the steps on a new page. Fails
-// with the encoding error of a character the fonts cannot show (such as one
-// in a panel's name) or a number that is not finite.
-Result<std::string> installation_guide_pdf(const PanelRun& run);
+// The whole installation guide of a run as PDF bytes: with a heading, the
+// title lines "Installing the", "Skadis panel run" and the heading first;
+// then "Panels", "Spacers and hardware", the layout on a new page, then the
+// steps on a new page. Fails with the encoding error of a character the fonts
+// cannot show (such as one in a panel's name or the heading) or a number that
+// is not finite.
+Result<std::string> installation_guide_pdf(const PanelRun& run,
+                                           const std::optional<std::string>& heading = std::nullopt);
 
 }  // namespace kolvo::guide

@@ -20,6 +20,11 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kArcTolerance = 0.1;  // mm a ring may stand off its true arc
 constexpr int kMostArcPieces = 1024;   // past this, fewer and longer pieces: still on their side, just looser
+// The grown rings reach this much less than the spacing (a nanometre): the
+// placement tests count a point on a ring's edge as touching, so a part whose
+// grown outline meets a neighbour exactly (two parts that fill a board's length
+// at exactly the spacing) would otherwise be refused by rounding alone.
+constexpr double kTouchSlack = 1e-6;
 
 // The pieces an arc is cut into: none turns more than a quarter turn, and the
 // tangent corner over each stands at most kArcTolerance off the arc (a chord
@@ -162,7 +167,7 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
   }
 
   PartShape shape;
-  KOLVO_TRY(const Polygon grown, grow_outline(turned, settings.spacing));
+  KOLVO_TRY(const Polygon grown, grow_outline(turned, settings.spacing - kTouchSlack));
   KOLVO_TRY(shape.collision_points, polygon_points(grown));
   // The in-hole ring holds the part grown by the clearance, the hole rings lie
   // in the true holes: a part accepted in a hole keeps the clearance.
@@ -170,7 +175,7 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
   if (c == settings.spacing) {
     shape.in_hole_points = shape.collision_points;
   } else {
-    KOLVO_TRY(const Polygon in_hole_grown, grow_outline(turned, c));
+    KOLVO_TRY(const Polygon in_hole_grown, grow_outline(turned, c - kTouchSlack));
     KOLVO_TRY(shape.in_hole_points, polygon_points(in_hole_grown));
   }
   for (const Polygon& hole : *part.holes) {

@@ -103,7 +103,9 @@ Result<geometry::Polygon, NestError> grow_outline(const geometry::Polygon& polyg
 // area_height, spacing, edge_clearance and in_hole_clearance.
 //
 // The collision and in-hole rings enclose the true part grown by the spacing
-// and the in-hole clearance, the hole rings lie in the true holes.
+// and the in-hole clearance less a nanometre (so that parts meeting exactly at
+// the spacing are not refused for touching), the hole rings lie in the true
+// holes.
 Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& part, std::int32_t turns,
                                                              const SearchSettings& settings);
 

@@ -28,11 +28,6 @@ bool boxes_apart(const Bounds& shape, double dx, double dy, const Bounds& o) {
          shape.max_y + dy < o.min_y;
 }
 
-bool collides(const PartShape& shape, double dx, double dy, const Obstacle& o) {
-  if (boxes_apart(shape.collision_bounds, dx, dy, o.bounds)) return false;
-  return overlaps(shape.collision_points, shape.collision_bands, dx, dy, o);
-}
-
 bool held_by_a_hole(const PartShape& shape, double dx, double dy, const Obstacle& o) {
   const Bounds& b = shape.in_hole_bounds;
   for (const ObstacleHole& hole : o.holes) {
@@ -51,16 +46,25 @@ bool fits_in(const PartShape& shape, double x, double y, const List& obstacles, 
   if (obstacles.empty()) return true;
   const double dx = x - shape.bounds.min_x;
   const double dy = y - shape.bounds.min_y;
+  // An obstacle whose box is apart from the shape's neither collides nor need
+  // hold it; of the rest, those that cannot hold the shape in a hole are
+  // tested first, the ones that might on a second run.
+  bool may_hold_any = false;
   for (const auto& item : obstacles) {
     const Obstacle& o = get(item);
-    if (may_hold_in_hole(shape, o)) continue;
-    if (collides(shape, dx, dy, o)) return false;
+    if (boxes_apart(shape.collision_bounds, dx, dy, o.bounds)) continue;
+    if (may_hold_in_hole(shape, o)) {
+      may_hold_any = true;
+      continue;
+    }
+    if (overlaps(shape.collision_points, shape.collision_bands, dx, dy, o)) return false;
   }
+  if (!may_hold_any) return true;
   for (const auto& item : obstacles) {
     const Obstacle& o = get(item);
-    if (!may_hold_in_hole(shape, o)) continue;
+    if (boxes_apart(shape.collision_bounds, dx, dy, o.bounds) || !may_hold_in_hole(shape, o)) continue;
     if (held_by_a_hole(shape, dx, dy, o)) continue;
-    if (collides(shape, dx, dy, o)) return false;
+    if (overlaps(shape.collision_points, shape.collision_bands, dx, dy, o)) return false;
   }
   return true;
 }
@@ -75,8 +79,14 @@ bool point_in_bands(double px, double py, const EdgeBands& bands) {
   for (const Edge& e : bands.bands[static_cast<std::size_t>(i)]) {
     const double x1 = e.from.x, y1 = e.from.y, x2 = e.to.x, y2 = e.to.y;
     if ((py < y1) != (py < y2)) {
-      const double xc = x2 + (py - y2) * (x1 - x2) / (y1 - y2);
-      if (px < xc) inside = !inside;
+      // Left of both ends the ray crosses the edge, right of both it does
+      // not; only between them is the crossing computed (a division).
+      if (px < x1 && px < x2) {
+        inside = !inside;
+      } else if (px < x1 || px < x2) {
+        const double xc = x2 + (py - y2) * (x1 - x2) / (y1 - y2);
+        if (px < xc) inside = !inside;
+      }
     }
   }
   return inside;
@@ -89,16 +99,27 @@ bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other)
   for (std::size_t i = 0; i < n; ++i) {
     const Point p{ring[i].x + dx, ring[i].y + dy};
     const Point q{ring[(i + 1) % n].x + dx, ring[(i + 1) % n].y + dy};
-    if (std::fmax(p.x, q.x) < other.min_x - 1e-9 || std::fmin(p.x, q.x) > other.max_x + 1e-9 ||
-        std::fmax(p.y, q.y) < other.min_y - 1e-9 || std::fmin(p.y, q.y) > other.max_y + 1e-9) {
+    // Plain comparisons rather than std::fmin and std::fmax, which are library
+    // calls here: the rings' coordinates are finite, and a NaN only fails the
+    // box test, so the edge is then examined in full.
+    const double low_x = p.x < q.x ? p.x : q.x, high_x = p.x < q.x ? q.x : p.x;
+    const double low_y = p.y < q.y ? p.y : q.y, high_y = p.y < q.y ? q.y : p.y;
+    if (high_x < other.min_x - 1e-9 || low_x > other.max_x + 1e-9 || high_y < other.min_y - 1e-9 ||
+        low_y > other.max_y + 1e-9) {
       continue;
     }
-    const std::int64_t lo = kolvo::clamp<std::int64_t>(raw_band(std::fmin(p.y, q.y), other), 0, last);
-    const std::int64_t hi = kolvo::clamp<std::int64_t>(raw_band(std::fmax(p.y, q.y), other), 0, last);
+    const std::int64_t lo = kolvo::clamp<std::int64_t>(raw_band(low_y, other), 0, last);
+    const std::int64_t hi = kolvo::clamp<std::int64_t>(raw_band(high_y, other), 0, last);
     const Point d{q.x - p.x, q.y - p.y};
     for (std::int64_t k = lo; k <= hi; ++k) {
       for (const Edge& e : other.bands[static_cast<std::size_t>(k)]) {
         const Point a = e.from, b = e.to;
+        // Edges whose boxes are apart cannot cross; the band holds edges
+        // across the whole width of the ring.
+        if ((a.x < low_x && b.x < low_x) || (a.x > high_x && b.x > high_x) || (a.y < low_y && b.y < low_y) ||
+            (a.y > high_y && b.y > high_y)) {
+          continue;
+        }
         const bool s1 = (p.y - a.y) * (b.x - a.x) > (p.x - a.x) * (b.y - a.y);
         const bool s2 = (q.y - a.y) * (b.x - a.x) > (q.x - a.x) * (b.y - a.y);
         const bool t1 = d.y * (b.x - p.x) < d.x * (b.y - p.y);

@@ -188,8 +188,12 @@ bool inside_ring(const Ring& ring, Point q) {
     const Point a = ring[i];
     const Point b = ring[(i + 1) % n];
     if ((q.y < a.y) != (q.y < b.y)) {
-      const double xc = b.x + (q.y - b.y) * (a.x - b.x) / (a.y - b.y);
-      if (q.x < xc) inside = !inside;
+      if (q.x < a.x && q.x < b.x) {
+        inside = !inside;  // left of both ends: crossed, no division needed
+      } else if (q.x < a.x || q.x < b.x) {
+        const double xc = b.x + (q.y - b.y) * (a.x - b.x) / (a.y - b.y);
+        if (q.x < xc) inside = !inside;
+      }
     }
   }
   return inside;
@@ -257,12 +261,26 @@ double contact_score(const PartShape& shape, const std::vector<ContactSample>& s
   const double low = settings.edge_clearance - settings.spacing;
   const double high_x = settings.area_width - settings.edge_clearance + settings.spacing;
   const double high_y = settings.area_height - settings.edge_clearance + settings.spacing;
+  // Only obstacles whose boxes meet the shape's box grown by the samples'
+  // reach (and a millimetre for rounding) can hold a sample point.
+  const double reach = std::fabs(settings.spacing + 0.5) + 1;
+  const double dx = at.x - shape.bounds.min_x, dy = at.y - shape.bounds.min_y;
+  const Bounds around{shape.bounds.min_x + dx - reach, shape.bounds.min_y + dy - reach,
+                      shape.bounds.max_x + dx + reach, shape.bounds.max_y + dy + reach};
+  std::vector<const Obstacle*> near;
+  for (const Obstacle& o : obstacles) {
+    // Written to keep an obstacle whenever a bound is NaN.
+    if (!(o.bounds.max_x < around.min_x || o.bounds.min_x > around.max_x || o.bounds.max_y < around.min_y ||
+          o.bounds.min_y > around.max_y)) {
+      near.push_back(&o);
+    }
+  }
   double score = 0;
   for (const ContactSample& sample : samples) {
     const Point q{sample.point.x + (at.x - shape.bounds.min_x) + sample.offset.x,
                   sample.point.y + (at.y - shape.bounds.min_y) + sample.offset.y};
     bool touches = q.x < low || q.y < low || q.x > high_x || q.y > high_y;
-    for (std::size_t i = 0; !touches && i < obstacles.size(); ++i) touches = touches_obstacle(obstacles[i], q);
+    for (std::size_t i = 0; !touches && i < near.size(); ++i) touches = touches_obstacle(*near[i], q);
     if (touches) score += sample.weight;
   }
   return score;

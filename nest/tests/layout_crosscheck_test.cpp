@@ -139,10 +139,10 @@ TEST(LayoutCrossCheck, FitsAtAgreesWithTheCheckOnSeededPairs) {
 
 // A part beside a placed one, along x for squares (straight edges meeting) and
 // along the diagonal for discs (arcs against arcs, where chords would cut in).
-// Exactly at the spacing the check accepts the pair; the placement tests,
-// which count an edge shared exactly as touching, accept it once it stands
-// off by what the rings allow (a micrometre for straight edges, 0.1 mm for
-// each arc's ring); 0.01 mm closer than the spacing both refuse it.
+// Exactly at the spacing the check accepts the pair; the placement tests
+// accept it there for straight edges (their grown ring reaches a nanometre
+// short of the spacing) and once it stands off by what the arcs' rings allow
+// (0.1 mm for each) for discs; 0.01 mm closer than the spacing both refuse it.
 TEST(LayoutCrossCheck, PartsAtTheSpacingFitAndCloserOnesDoNot) {
   struct Shape {
     const char* what;
@@ -152,7 +152,7 @@ TEST(LayoutCrossCheck, PartsAtTheSpacingFitAndCloserOnesDoNot) {
     double stand_off;  // the rings' allowance beyond the spacing
   };
   const Shape shapes[] = {
-      {"squares", test::rect(0, 0, 20, 20), 20, 1, 1e-3},
+      {"squares", test::rect(0, 0, 20, 20), 20, 1, 0},
       {"discs", *Polygon::circle(0, 0, 10), 20, std::sqrt(2.0), 0.21},
   };
   for (const double spacing : {0.0, 0.1, 3.4, 10.0}) {

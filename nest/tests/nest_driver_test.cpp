@@ -177,6 +177,62 @@ TEST(NestPartsOnBoards, SeededRequestsNestValidly) {
     }
 }
 
+// Parts with arcs (discs, slots, round holes) and straight ones, free to take
+// quarter turns, nested at spacings from none to 10 mm: every pair keeps the
+// spacing on its true outlines (the layout check measures on the arcs).
+TEST(NestPartsOnBoards, EveryPairKeepsTheSpacingOnTheTrueOutlines) {
+  clear_nest_caches();
+  for (const double spacing : {0.0, 0.1, 3.4, 10.0})
+    for (test::SetKind kind : {test::SetKind::Irregular, test::SetKind::HolesAndFillers}) {
+      test::Request r = test::seeded_request(kind, 11, 24);
+      r.options.spacing = spacing;
+      r.options.in_hole_clearance = spacing;
+      r.options.spacing_b = spacing;
+      auto nested = nest_parts_on_boards(r.parts, r.options);
+      ASSERT_TRUE(nested) << nested.error().text();
+      const auto problems = layout_check::check_layout(r.parts, r.options, *nested);
+      EXPECT_TRUE(problems.empty()) << test::set_name(kind) << " at " << spacing << joined(problems);
+      EXPECT_TRUE(nested->unplaced.empty()) << test::set_name(kind) << " at " << spacing;
+    }
+}
+
+// Two parts on a board that holds them only with their grown outlines
+// touching exactly: the nest puts both on it, the check accepts the pair.
+// Squares meet edge to edge, discs arc to arc, and 30 x 20 plates fit only
+// quarter-turned.
+TEST(NestPartsOnBoards, PartsThatFitOnlyAtTheSpacingShareABoard) {
+  struct Case {
+    const char* what;
+    Polygon outline;
+    double across;  // the extent the board's length holds two of
+    double along;   // the extent the board's width holds one of
+  };
+  const Case cases[] = {
+      {"squares", rect(0, 0, 20, 20), 20, 20},
+      {"discs", *Polygon::circle(0, 0, 10), 20, 20},
+      {"turned plates", rect(0, 0, 30, 20), 20, 30},
+  };
+  for (const double spacing : {0.0, 0.1, 3.4, 10.0})
+    for (const Case& c : cases) {
+      clear_nest_caches();
+      NestOptions options;
+      // The edge clearance is half the spacing at a zero margin.
+      options.board_length = 2 * c.across + 2 * spacing;
+      options.board_width = c.along + spacing;
+      options.spacing = spacing;
+      options.in_hole_clearance = spacing;
+      options.spacing_b = spacing;
+      const std::vector<NestPart> parts{part(0, c.outline.clone()), part(1, c.outline.clone())};
+      auto nested = nest_parts_on_boards(parts, options);
+      ASSERT_TRUE(nested) << nested.error().text();
+      const std::string label = std::string(c.what) + " at " + std::to_string(spacing);
+      EXPECT_TRUE(nested->unplaced.empty()) << label;
+      EXPECT_EQ(nested->boards.size(), 1u) << label;
+      const auto problems = layout_check::check_layout(parts, options, *nested);
+      EXPECT_TRUE(problems.empty()) << label << joined(problems);
+    }
+}
+
 // On a strip far longer than the parts need, the parts gather at its start
 // rather than spreading along it: the used length stays within twice the
 // length the parts' area alone would take, at every spacing, and the result
@@ -215,19 +271,24 @@ TEST(NestPartsOnBoards, AStripIsFilledFromItsStartWithoutSpreading) {
 // The same request at one processor and all, with the process caches cold and
 // warm, gives one answer.
 TEST(NestPartsOnBoards, SameResultForEveryProcessorCountAndCacheState) {
-  const test::Request r = test::seeded_request(test::SetKind::Pairs, 2, 30);
-  std::optional<NestResult> reference;
-  for (unsigned processors : {1u, 0u})
-    for (bool warm : {false, true}) {
-      set_nest_processor_count_override(processors == 0 ? std::nullopt : std::optional<unsigned>(processors));
-      if (!warm) clear_nest_caches();
-      auto nested = nest_parts_on_boards(r.parts, r.options);
-      ASSERT_TRUE(nested);
-      if (!reference)
-        reference = *nested;
-      else
-        EXPECT_EQ(*nested, *reference) << "P " << processors << ", warm " << warm;
-    }
+  test::Request arcs = test::seeded_request(test::SetKind::HolesAndFillers, 4, 24);
+  arcs.options.spacing = 3.4;
+  for (const test::Request& r : {test::seeded_request(test::SetKind::Pairs, 2, 30), arcs}) {
+    std::optional<NestResult> reference;
+    for (unsigned processors : {1u, 0u})
+      for (bool warm : {false, true}) {
+        set_nest_processor_count_override(processors == 0 ? std::nullopt : std::optional<unsigned>(processors));
+        if (!warm) clear_nest_caches();
+        auto nested = nest_parts_on_boards(r.parts, r.options);
+        ASSERT_TRUE(nested);
+        if (!reference) {
+          reference = *nested;
+          EXPECT_TRUE(layout_check::check_layout(r.parts, r.options, *nested).empty());
+        } else {
+          EXPECT_EQ(*nested, *reference) << "P " << processors << ", warm " << warm;
+        }
+      }
+  }
   set_nest_processor_count_override(std::nullopt);
 }
 

@@ -30,8 +30,9 @@ TEST(BuildPartShape, AQuarterTurnedRectangleAndItsRange) {
   EXPECT_EQ(s.position_range, (Bounds{5, 5, 400 - 5 - 50, 300 - 5 - 100}));
   EXPECT_EQ(s.turns, 1);
   EXPECT_EQ(s.points.size(), 4u);
-  EXPECT_NEAR(s.collision_bounds.min_x, -53, 1e-9);
-  EXPECT_NEAR(s.collision_bounds.max_y, 103, 1e-9);
+  // Grown by the spacing less a nanometre.
+  EXPECT_NEAR(s.collision_bounds.min_x, -53 + 1e-6, 1e-9);
+  EXPECT_NEAR(s.collision_bounds.max_y, 103 - 1e-6, 1e-9);
   EXPECT_EQ(s.part.outline.get(), p.outline.get());
 }
 
@@ -64,7 +65,7 @@ TEST(BuildPartShape, EqualClearancesShareTheCollisionRing) {
   EXPECT_EQ((*shape)->in_hole_points, (*shape)->collision_points);
   auto other = build_part_shape(part(1, rect(0, 0, 20, 10)), 0, area(100, 100, 3, 0, 1));
   ASSERT_TRUE(other && *other);
-  EXPECT_NEAR((*other)->in_hole_bounds.max_x, 21, 1e-9);
+  EXPECT_NEAR((*other)->in_hole_bounds.max_x, 21 - 1e-6, 1e-9);
 }
 
 TEST(BuildPartShape, HolesAreTurnedAndNotGrown) {

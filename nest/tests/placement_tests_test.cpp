@@ -31,7 +31,9 @@ TEST(FitsAt, RangeHasOneMicronOfSlackAndAloneDecidesOnAnEmptyBoard) {
   }
 }
 
-TEST(FitsAt, SharedEdgesOverlapAndAMicronGapDoesNot) {
+// The grown ring reaches a nanometre short of the spacing, so parts meeting
+// exactly fit and a micrometre of overlap does not.
+TEST(FitsAt, EdgesMeetingExactlyFitAndAMicronOverlapDoesNot) {
   const PartShape unit = shape_of(part(1, rect(0, 0, 1, 1)), 0);
   const std::vector<Obstacle> board{Obstacle::from_placed(placed_at(unit, 10, 10, 0))};
   struct Case {
@@ -39,10 +41,12 @@ TEST(FitsAt, SharedEdgesOverlapAndAMicronGapDoesNot) {
     double x, y;
     bool fits;
   };
-  for (const Case c : {Case{"shared right edge", 11, 10, false}, Case{"shared left edge", 9, 10, false},
-                       Case{"shared top edge", 10, 11, false}, Case{"0.001 to the right", 11.001, 10, true},
-                       Case{"0.001 above", 10, 11.001, true}, Case{"0.001 to the left", 8.999, 10, true},
-                       Case{"on top of it", 10, 10, false}, Case{"half over it", 10.5, 10.5, false}}) {
+  for (const Case c : {Case{"meeting its right edge", 11, 10, true}, Case{"meeting its left edge", 9, 10, true},
+                       Case{"meeting its top edge", 10, 11, true}, Case{"meeting a corner", 11, 11, true},
+                       Case{"0.001 over its right edge", 10.999, 10, false},
+                       Case{"0.001 over its top edge", 10, 10.999, false},
+                       Case{"0.001 over its left edge", 9.001, 10, false}, Case{"on top of it", 10, 10, false},
+                       Case{"half over it", 10.5, 10.5, false}}) {
     EXPECT_EQ(fits_at(unit, c.x, c.y, board), c.fits) << c.what;
   }
 }
@@ -55,8 +59,8 @@ TEST(FitsAt, APartInsideAHoleClearOfItsSidesFits) {
   EXPECT_TRUE(fits_at(small, 12, 12, board));   // exactly the clearance from two sides
   EXPECT_FALSE(fits_at(small, 11, 20, board));  // within the clearance of the hole's side
   EXPECT_FALSE(fits_at(small, 5, 20, board));   // across the frame
-  EXPECT_TRUE(fits_at(small, 52.001, 0, board));  // beside the frame, just over the spacing apart
-  EXPECT_FALSE(fits_at(small, 52, 0, board));     // exactly the spacing apart: the rings touch
+  EXPECT_TRUE(fits_at(small, 52, 0, board));       // beside the frame, exactly the spacing apart
+  EXPECT_FALSE(fits_at(small, 51.999, 0, board));  // a micrometre closer
   EXPECT_FALSE(fits_at(small, 51, 0, board));
 }
 
@@ -66,7 +70,7 @@ TEST(FitsAt, TheWidestHoleDecidesWhetherHolesAreTried) {
   // outside); one 2e-6 narrower is not even tried.
   const PartShape small = shape_of(part(2, rect(0, 0, 10, 10)), 1);
   const double ring_width = small.in_hole_bounds.max_x - small.in_hole_bounds.min_x;
-  ASSERT_NEAR(ring_width, 12, 1e-12);
+  ASSERT_NEAR(ring_width, 12 - 2e-6, 1e-9);  // a nanometre short of the clearance on each side
   for (const auto& [narrower, holds] : {std::pair{-1e-4, true}, std::pair{2e-6, false}}) {
     PlacedShape frame;
     frame.outline = {{0, 0}, {40, 0}, {40, 40}, {0, 40}};

@@ -1,12 +1,121 @@
+// Saving the open design to a file, opening a file as the open design,
+// dropping a kept-aside item and the diagnostics copy. The paths are the
+// client's, used exactly as sent: the server writes and reads them itself.
 #include "server/designs/design_routes.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "api_model/json_record.h"
+#include "api_model/json_text.h"
+#include "server/designs/answers/design_view.h"
+#include "server/designs/files_export.h"
+#include "server/designs/files_routes.h"
+#include "server/designs/files_work.h"
+#include "server/designs/frame/frame.h"
+#include "server/export/writers/export_writers.h"
 
 namespace kolvo::server {
 
-RouteTable files_routes(const AppState& /*state*/) {
+namespace {
+
+namespace aj = api_model;
+
+struct DesignFileRequest {
+  std::optional<std::string> design_path;
+};
+
+const aj::JsonRecordSpec<DesignFileRequest>& design_file_request_spec() {
+  static const aj::JsonRecordSpec<DesignFileRequest> spec{
+      "DesignFileRequest", {aj::json_field("design_path", aj::FieldNeed::Defaulted, &DesignFileRequest::design_path,
+                                           aj::optional_form(aj::read_text))}};
+  return spec;
+}
+
+constexpr std::string_view kMissingPath = "missing design_path";
+
+// The path exactly as sent; blank, absent and null are missing.
+FrameResult<std::string> parse_design_file_request(const service::Request& request) {
+  FrameResult<DesignFileRequest> read =
+      read_request_record(request, design_file_request_spec(), BlankBody::Refused, kMissingPath);
+  if (!read) return Unexpected<FrameRefusal>{std::move(read.error())};
+  if (!read->design_path || is_blank_body(*read->design_path))
+    return Unexpected<FrameRefusal>{error_response(api_error("invalid_request", std::string(kMissingPath)))};
+  return std::move(*read->design_path);
+}
+
+service::Response save_design(const AppState& state, service::Request& request) {
+  FrameResult<std::string> path = parse_design_file_request(request);
+  if (!path) return std::move(path.error());
+  Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
+  if (!session) return error_response(std::move(session.error()));
+  Result<void, ApiError> saved = write_design_file(*path, *state.catalog.catalog, *session);
+  if (!saved) return error_response(std::move(saved.error()));
+  return service::Response::empty(204);
+}
+
+service::Response load_design(const AppState& state, service::Request& request) {
+  FrameResult<bool> compact = extract_compact_query(request);
+  if (!compact) return std::move(compact.error());
+  FrameResult<std::string> path = parse_design_file_request(request);
+  if (!path) return std::move(path.error());
+  Result<std::shared_ptr<DesignSession>, ApiError> loaded =
+      open_session_from_file(*state.registry, *path, *state.catalog.catalog);
+  if (!loaded) return error_response(std::move(loaded.error()));
+  return design_response(**loaded, *compact, 201);
+}
+
+service::Response remove_kept_aside_route(const AppState& state, service::Request& request) {
+  Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
+  if (!session) return error_response(std::move(session.error()));
+  Result<void, ApiError> removed = remove_kept_aside(*session, path_param(request, "index"));
+  if (!removed) return error_response(std::move(removed.error()));
+  return design_response(**session, false, 200);
+}
+
+service::Handler bound(const AppState& state, service::Response (*route)(const AppState&, service::Request&)) {
+  return [state, route](service::Request& request) { return route(state, request); };
+}
+
+}  // namespace
+
+service::Response get_design_file_route(const AppState& state, service::Request& request) {
+  Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
+  if (!session) return error_response(std::move(session.error()));
+  Result<DesignFileAnswer, ApiError> file = write_diagnostics_file(state.library, *state.catalog.catalog, *session);
+  if (!file) return error_response(std::move(file.error()));
+  aj::JsonSink sink(file->kolvo_base64.size() + 64);
+  {
+    aj::ObjectWriter object(sink);
+    Status written = aj::json_field_str(object, "file_name", file->file_name);
+    if (written) written = aj::json_field_str(object, "kolvo_base64", file->kolvo_base64);
+    if (written) written = aj::json_end_object(object);
+    if (!written) return error_response(failed_task_error("cannot write the design file answer: " + written.error().message));
+  }
+  Result<std::string> body = std::move(sink).take();
+  if (!body) return error_response(failed_task_error("cannot write the design file answer: " + body.error().message));
+  return service::Response::with_body(200, "application/json", std::move(*body));
+}
+
+service::Response export_bundle_route(const AppState& state, service::Request& request) {
+  Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
+  if (!session) return error_response(std::move(session.error()));
+  Result<std::vector<ExportedFile>, ApiError> bundle =
+      build_export_bundle(**session, [](DesignSession& design) { return export_printed_parts(design); });
+  if (!bundle) return error_response(std::move(bundle.error()));
+  Result<std::string> body = write_export_bundle(*bundle);
+  if (!body) return error_response(failed_task_error("cannot write the export bundle: " + body.error().message));
+  return service::Response::with_body(200, "application/json", std::move(*body));
+}
+
+RouteTable files_routes(const AppState& state) {
   RouteTable table;
-  table.add("POST", "/designs/load", "loadDesign", BodyKind::record, not_built("loadDesign"));
-  table.add("POST", "/designs/{id}/save", "saveDesign", BodyKind::record, not_built("saveDesign"));
-  table.add("DELETE", "/designs/{id}/kept-aside/{index}", "removeKeptAside", BodyKind::none, not_built("removeKeptAside"));
+  table.add("POST", "/designs/load", "loadDesign", BodyKind::record, bound(state, load_design));
+  table.add("POST", "/designs/{id}/save", "saveDesign", BodyKind::record, bound(state, save_design));
+  table.add("DELETE", "/designs/{id}/kept-aside/{index}", "removeKeptAside", BodyKind::none,
+            bound(state, remove_kept_aside_route));
   return table;
 }
 

@@ -1,10 +1,114 @@
+#include "server/designs/folder_export.h"
+
+#include <optional>
+#include <utility>
+
+#include "api_model/json_record.h"
+#include "api_model/json_text.h"
+#include "base/unicode.h"
 #include "server/designs/design_routes.h"
+#include "server/designs/frame/frame.h"
+#include "server/export/folder/export_folder.h"
+#include "server/export/panels/panel_export.h"
+#include "server/export/text/panel_texts.h"
+#include "server/export/writers/export_writers.h"
 
 namespace kolvo::server {
 
-RouteTable folder_routes(const AppState& /*state*/) {
+namespace {
+
+struct ExportRequest {
+  std::optional<std::string> dir;
+  std::optional<bool> include_step;
+};
+
+const api_model::JsonRecordSpec<ExportRequest>& export_request_spec() {
+  using R = ExportRequest;
+  namespace aj = api_model;
+  static const aj::JsonRecordSpec<R> spec{
+      "ExportRequest",
+      {aj::json_field("dir", aj::FieldNeed::Defaulted, &R::dir, aj::optional_form(aj::read_text)),
+       aj::json_field("include_step", aj::FieldNeed::Defaulted, &R::include_step,
+                      aj::optional_form(aj::read_boolean))}};
+  return spec;
+}
+
+ApiError not_exported(const std::string& dir, const std::string& reason) {
+  return api_error("not_exported", "failed to export design to " + dir + ": " + reason);
+}
+
+void append(std::vector<BundleFile>& files, std::vector<BundleFile> more) {
+  for (BundleFile& file : more) files.push_back(std::move(file));
+}
+
+}  // namespace
+
+EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& session, bool include_step) {
+  KOLVO_TRY(const JobSummary job, build_panel_export(session, std::nullopt));
+  std::vector<BundleFile> files;
+  for (const PanelSummary& panel : job.panels)
+    for (const BundleFile& sheet : panel.files) files.push_back({panel.name + "/" + sheet.name, sheet.content});
+  KOLVO_TRY(std::vector<BundleFile> printed, export_printed_parts(session));
+  append(files, std::move(printed));
+  KOLVO_TRY(std::vector<BundleFile> guides, export_build_guides(session, std::nullopt));
+  append(files, std::move(guides));
+  // The installation guides' notes are the job export's to report; this
+  // export answers only what it wrote.
+  KOLVO_TRY(InstallationGuides installation, export_installation_guides(session, std::nullopt));
+  append(files, std::move(installation.files));
+  if (include_step) {
+    KOLVO_TRY(std::vector<BundleFile> models, export_item_models(session));
+    append(files, std::move(models));
+  }
+  append(files, export_panel_texts(job, std::nullopt, GcodeState{GcodeNotAsked{}}));
+  return files;
+}
+
+Result<std::vector<std::string>, ApiError> export_to_folder(DesignSession& session, const std::string& dir,
+                                                            bool include_step) {
+  EditResult<std::vector<BundleFile>> files = gather_job_files(session, include_step);
+  if (!files) {
+    if (files.error().kind == EditFailure::Kind::Invalid)
+      return Unexpected<ApiError>{not_exported(dir, files.error().message)};
+    return Unexpected<ApiError>{api_error_from_edit("invalid_request", files.error())};
+  }
+  Result<ExportFolder> folder = ExportFolder::open(dir);
+  if (!folder) return Unexpected<ApiError>{not_exported(dir, folder.error().message)};
+  for (const BundleFile& file : *files) {
+    Result<std::string> written = folder->write_file(file.name, file.content);
+    if (!written) return Unexpected<ApiError>{not_exported(dir, written.error().message)};
+  }
+  Result<std::vector<std::string>> paths = folder->finish();
+  if (!paths) return Unexpected<ApiError>{not_exported(dir, paths.error().message)};
+  return std::move(*paths);
+}
+
+service::Response export_to_folder_route(const AppState& state, service::Request& request) {
+  // Every check of the body comes before the design is looked up.
+  FrameResult<ExportRequest> body = read_request_record(request, export_request_spec());
+  if (!body) return std::move(body.error());
+  if (!body->dir || unicode::trim_white_space(*body->dir).empty())
+    return error_response(api_error("invalid_request", "missing dir"));
+  Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
+  if (!session) return error_response(std::move(session.error()));
+  Result<std::vector<std::string>, ApiError> files =
+      export_to_folder(**session, *body->dir, body->include_step.value_or(false));
+  if (!files) return error_response(std::move(files.error()));
+  std::string out = "{\"dir\":";
+  api_model::write_json_string(out, *body->dir);
+  out += ",\"files\":[";
+  for (std::size_t i = 0; i < files->size(); ++i) {
+    if (i > 0) out += ',';
+    api_model::write_json_string(out, (*files)[i]);
+  }
+  out += "]}";
+  return service::Response::with_body(200, "application/json", std::move(out));
+}
+
+RouteTable folder_routes(const AppState& state) {
   RouteTable table;
-  table.add("POST", "/designs/{id}/export/files", "exportToFolder", BodyKind::record, not_built("exportToFolder"));
+  table.add("POST", "/designs/{id}/export/files", "exportToFolder", BodyKind::record,
+            [state](service::Request& request) { return export_to_folder_route(state, request); });
   return table;
 }
 

@@ -6,7 +6,6 @@
 #include "server/designs/design_routes.h"
 
 #include <algorithm>
-#include <future>
 #include <cstdint>
 #include <limits>
 #include <mutex>
@@ -29,6 +28,7 @@
 #include "server/designs/frame/frame.h"
 #include "server/designs/layout_view.h"
 #include "server/designs/lookups/lookups.h"
+#include "server/designs/rebuild/design_work.h"
 #include "server/designs/rebuild/rebuild.h"
 #include "server/designs/rebuild/stock_jobs.h"
 #include "server/designs/renders/view_frame.h"
@@ -319,27 +319,6 @@ service::Response unplace_piece_route(const AppState& state, service::Request& r
   return answer_layout(std::move(*session), std::move(*stock));
 }
 
-// The fill's nests, one stock after another, under a token of their own that
-// a close of the design cancels (never a later edit).
-class FillToken {
- public:
-  explicit FillToken(DesignSession& session) : session_(session) {
-    std::lock_guard lock(session_.mutex);
-    session_.state.fill_tokens.push_back(token_);
-  }
-  FillToken(const FillToken&) = delete;
-  FillToken& operator=(const FillToken&) = delete;
-  ~FillToken() {
-    std::lock_guard lock(session_.mutex);
-    std::erase(session_.state.fill_tokens, token_);
-  }
-  const CancelToken& token() const { return token_; }
-
- private:
-  DesignSession& session_;
-  CancelToken token_;
-};
-
 constexpr int kFillTries = 3;
 
 // A nest of the whole job on one of the server's nest threads, so that the
@@ -347,28 +326,10 @@ constexpr int kFillTries = 3;
 // closed design or a stopping server is DesignClosed.
 EditResult<job::JobNest> fill_nest(DesignSession& session, const CancelToken& token, const std::string& stock_id,
                                    std::shared_ptr<const job::BuiltJob> built) {
-  const std::shared_ptr<NestThreads> threads = session.nests.lock();
-  if (threads == nullptr || threads->closed()) return Unexpected<EditFailure>{EditFailure::design_closed()};
   using Outcome = Result<job::JobNest, nest::NestError>;
-  auto outcome = std::make_shared<std::promise<Outcome>>();
-  std::future<Outcome> landed = outcome->get_future();
-  const Status started = threads->start("palette fill", token, [outcome, built, token] {
-    try {
-      outcome->set_value(run_with_token(&token, [&] { return job::nest_job(*built, nullptr, nullptr); }));
-    } catch (...) {
-      outcome->set_exception(std::current_exception());
-    }
-  });
-  if (!started) {
-    if (threads->closed()) return Unexpected<EditFailure>{EditFailure::design_closed()};
-    return Unexpected<EditFailure>{EditFailure::invalid("cannot start the nest: " + started.error().message)};
-  }
-  if (landed.wait_for(kNestWaitLimit) != std::future_status::ready) {
-    token.cancel();
-    return Unexpected<EditFailure>{nest_wait_expired(stock_id, kNestWaitLimit)};
-  }
-  Outcome nested = landed.get();  // a nest that threw is the route's failed task
-  if (token.is_cancelled()) return Unexpected<EditFailure>{EditFailure::design_closed()};
+  KOLVO_TRY(Outcome nested, run_design_work<Outcome>(session, token, "palette fill", stock_id, [built] {
+              return job::nest_job(*built, nullptr, nullptr);
+            }));
   if (!nested) return Unexpected<EditFailure>{nest_error_to_message(nested.error())};
   return std::move(*nested);
 }
@@ -404,7 +365,7 @@ EditResult<std::optional<bool>> try_fill(const std::shared_ptr<DesignSession>& s
   }
   std::vector<job::ManualPlacement> filled;
   {
-    const FillToken fill(*session);
+    const DesignWorkToken fill(*session);
     for (StockJob& stock : jobs) {
       run_fill_hook(fill.token());
       auto built = std::make_shared<const job::BuiltJob>(std::move(stock.job));

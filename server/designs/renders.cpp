@@ -1,5 +1,7 @@
 #include "server/designs/design_routes.h"
 
+#include "server/designs/files_routes.h"
+
 #include "server/designs/renders/sheet.h"
 #include "server/designs/renders/views.h"
 #include "server/designs/renders/warnings.h"
@@ -16,7 +18,8 @@ RouteTable renders_routes(const AppState& state) {
             [state](service::Request& request) { return placements_route(state, request); });
   table.add("GET", "/designs/{id}/warnings", "designWarnings", BodyKind::none,
             [state](service::Request& request) { return design_warnings_route(state, request); });
-  table.add("POST", "/designs/{id}/export", "export", BodyKind::none, not_built("export"));
+  table.add("POST", "/designs/{id}/export", "export", BodyKind::none,
+            [state](service::Request& request) { return export_bundle_route(state, request); });
   return table;
 }
 

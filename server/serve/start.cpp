@@ -58,6 +58,10 @@ Status serve_on_port(std::uint16_t port, const std::optional<std::string>& progr
   std::fprintf(stderr, "kolvo-server listening on http://localhost:%u\n", static_cast<unsigned>(server->port()));
   std::fflush(stderr);
   server->wait_for_stop();
+  // Design work on the nest threads (previews, fit counts, palette fills) is
+  // cancelled and joined first, so the requests waiting on it end at once
+  // instead of holding the stop until they finish.
+  parts->registry->nest_threads()->close();
   Status stopped = server->stop();
   std::fprintf(stderr, "Stopping kolvo-server on port %u\n", static_cast<unsigned>(server->port()));
   std::fflush(stderr);

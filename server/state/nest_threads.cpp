@@ -1,5 +1,6 @@
 #include "server/state/nest_threads.h"
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 #include <utility>
@@ -47,6 +48,22 @@ void NestThreads::close() {
   }
   for (Running& running : threads) running.token.cancel();
   for (Running& running : threads) running.thread.join();
+}
+
+Status NestThreads::join_started_with(std::span<const CancelToken> tokens, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto ours = [&](const Running& running) {
+    return std::find(tokens.begin(), tokens.end(), running.token) != tokens.end();
+  };
+  for (;;) {
+    {
+      std::lock_guard guard(lock_);
+      join_finished_locked();
+      if (std::none_of(threads_.begin(), threads_.end(), ours)) return ok();
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return fail("the nests did not stop in time");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 bool NestThreads::closed() const {

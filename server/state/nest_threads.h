@@ -7,10 +7,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -38,6 +40,13 @@ class NestThreads {
   // thread. Idempotent; never called from a nest thread.
   void close();
   bool closed() const;
+
+  // Waits until every thread started with one of `tokens` has finished and
+  // joins those, leaving the others running: a session dropped before it was
+  // ever shared waits here for its own nests. Polls every few milliseconds;
+  // after `limit` fails with "the nests did not stop in time" (the threads
+  // that ended are joined, the rest stay owned here and are joined at close).
+  Status join_started_with(std::span<const CancelToken> tokens, std::chrono::milliseconds limit);
 
   // Threads started and not yet joined.
   std::size_t count() const;

@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -85,6 +87,51 @@ Result<std::vector<LibraryStock>> read_library(const TomlValue& root) {
   return stocks;
 }
 
+constexpr std::string_view kIntegerRange = "-9223372036854775808 to 9223372036854775807";
+
+std::string too_large(std::string_view key, std::string_view number) {
+  return std::string(key) + " holds " + std::string(number) +
+         ", outside the whole numbers a stock library holds (" + std::string(kIntegerRange) + ")";
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// The TOML reader holds signed 64-bit integers only and refuses a larger one
+// with a sentence that names neither the key nor the line. That refusal is
+// said again with both: the key is the one whose `=` comes last before the
+// number on its line.
+std::optional<std::string> integer_overflow(std::string_view text, const product::TomlSyntaxError& error) {
+  constexpr std::string_view kTail = "' is not representable in 64 bits";
+  const std::string_view message = error.message;
+  if (!message.ends_with(kTail)) return std::nullopt;
+  const std::size_t quote = message.rfind('\'', message.size() - kTail.size() - 1);
+  if (quote == std::string_view::npos) return std::nullopt;
+  const std::string_view digits = message.substr(quote + 1, message.size() - kTail.size() - quote - 1);
+  std::string_view line = text;
+  for (std::uint32_t at = 1; at < error.region.begin.line; ++at) {
+    const std::size_t next = line.find('\n');
+    if (next == std::string_view::npos) return std::nullopt;
+    line.remove_prefix(next + 1);
+  }
+  line = line.substr(0, line.find('\n'));
+  std::size_t at = line.find(digits);
+  if (at == std::string_view::npos || digits.empty()) return std::nullopt;
+  // The message leaves out the sign.
+  if (at > 0 && (line[at - 1] == '-' || line[at - 1] == '+')) --at;
+  const std::string_view number = line.substr(at, digits.size() + (line[at] == '-' || line[at] == '+' ? 1 : 0));
+  const std::size_t equals = line.rfind('=', at);
+  if (equals == std::string_view::npos) return std::nullopt;
+  const std::size_t start = line.find_last_of("{,", equals);
+  const std::string_view key = trimmed(line.substr(start == std::string_view::npos ? 0 : start + 1,
+                                                   equals - (start == std::string_view::npos ? 0 : start + 1)));
+  if (key.empty()) return std::nullopt;
+  return too_large(std::string(key) + " at line " + std::to_string(error.region.begin.line), number);
+}
+
 bool is_bare_key(std::string_view key) {
   if (key.empty()) return false;
   for (char c : key) {
@@ -105,7 +152,12 @@ Result<std::string> inline_text(const json& value, const std::string& where) {
     case json::value_t::string: return product::toml_value_text(TomlValue::string(value.get<std::string>()));
     case json::value_t::boolean: return std::string(value.get<bool>() ? "true" : "false");
     case json::value_t::number_integer: return std::to_string(value.get<std::int64_t>());
-    case json::value_t::number_unsigned: return std::to_string(value.get<std::uint64_t>());
+    case json::value_t::number_unsigned:
+      // The reader holds signed 64-bit integers only: what it could not read
+      // back is refused here, by name.
+      if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+        return fail(too_large(where, std::to_string(value.get<std::uint64_t>())));
+      return std::to_string(value.get<std::uint64_t>());
     case json::value_t::number_float: return product::toml_value_text(TomlValue::floating(value.get<double>()));
     case json::value_t::array: {
       std::string text = "[";
@@ -202,7 +254,10 @@ Result<std::vector<LibraryStock>, ApiError> load_stock_library(const std::string
   const std::string text = std::move(buffer).str();
   if (!unicode::is_valid_utf8(text)) return refused("stream did not contain valid UTF-8");
   auto root = product::parse_toml(text, product::TomlParseOptions{.datetimes_as_text = false});
-  if (!root) return refused(root.error().message);
+  if (!root) {
+    if (std::optional<std::string> overflow = integer_overflow(text, root.error())) return refused(*overflow);
+    return refused(root.error().message);
+  }
   Result<std::vector<LibraryStock>> stocks = read_library(*root);
   if (!stocks) return refused(stocks.error().message);
   return std::move(*stocks);

@@ -37,12 +37,15 @@ ApiError stock_library_error(std::string_view action, std::string_view cause);
 // The entries in file order; a missing file is an empty library. A file that
 // cannot be read, is not TOML, or holds a value of the wrong kind fails with
 // stock_library_error("read", …). TOML dates and times load as objects
-// {"$__toml_private_datetime": text}; nan and infinities as null.
+// {"$__toml_private_datetime": text}; nan and infinities as null. An integer
+// outside 64 signed bits fails as "{key} at line {n} holds {number}, outside
+// the whole numbers a stock library holds (…)".
 Result<std::vector<LibraryStock>, ApiError> load_stock_library(const std::string& path);
 
 // The file's text: "stock = []" for none, else one [[stock]] table per entry
 // with a [stock.params] table (object members as sub-tables after the plain
-// ones). A null anywhere in `params` fails with stock_library_error("write", …).
+// ones). A null anywhere in `params`, or an integer above 9223372036854775807
+// ("stock.params.{key} holds …"), fails with stock_library_error("write", …).
 Result<std::string, ApiError> stock_library_text(const std::vector<LibraryStock>& stocks);
 
 // Writes the whole list, creating missing folders; failures are

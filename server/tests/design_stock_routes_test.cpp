@@ -5,6 +5,7 @@
 // clients patching one stock at once must both be kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <set>
@@ -133,6 +134,35 @@ TEST_F(DesignStockRoutes, TheSharedStockPatchMergesChecksAndRebuilds) {
   const json kerf = edited("PATCH", "/stock", R"({"other":[1],"patch":{"KERF":0.3}})");
   EXPECT_EQ(kerf["stock"]["KERF"], 0.3);
   EXPECT_EQ(edited("PATCH", "/stock", R"([{"KERF":0.25}])")["stock"]["KERF"], 0.25);
+}
+
+std::vector<std::string> keys_of(const json& object) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : object.items()) keys.push_back(key);
+  return keys;
+}
+
+TEST_F(DesignStockRoutes, ASettingSetToNullAndGivenAgainKeepsItsPlace) {
+  // The shared stock: a key the schema does not know lands after the
+  // settings and keeps its place too.
+  edited("PATCH", "/stock", R"({"patch":{"NOTE_A":"a","NOTE_B":"b"}})");
+  const std::vector<std::string> order = keys_of(design()["stock"]);
+  ASSERT_NE(std::find(order.begin(), order.end(), "KERF"), order.end());
+  ASSERT_EQ(order.back(), "NOTE_B");
+  const json unset = edited("PATCH", "/stock", R"({"patch":{"KERF":null}})");
+  EXPECT_FALSE(unset["stock"].contains("KERF")) << unset["stock"].dump();
+  const json again = edited("PATCH", "/stock", R"({"patch":{"NOTE_C":"c","KERF":0.2}})");
+  std::vector<std::string> expected = order;
+  expected.push_back("NOTE_C");
+  EXPECT_EQ(keys_of(again["stock"]), expected);
+  EXPECT_EQ(again["stock"]["KERF"], 0.2);
+  // Another stock of the design.
+  add_stock(R"({"name":"Thin","params":{"T":3}})");
+  const std::vector<std::string> second = keys_of(stock_of(design(), "stock-2")["params"]);
+  edited("PATCH", "/stocks/stock-2", R"({"patch":{"KERF":null}})");
+  const json back = edited("PATCH", "/stocks/stock-2", R"({"patch":{"KERF":0.15}})");
+  EXPECT_EQ(keys_of(stock_of(back, "stock-2")["params"]), second);
+  EXPECT_EQ(stock_of(back, "stock-2")["params"]["KERF"], 0.15);
 }
 
 TEST_F(DesignStockRoutes, NewAndCopiedStocksLandWhereTheyShould) {
@@ -315,6 +345,9 @@ TEST_F(DesignStockRoutes, TheLibraryKeepsStocksAcrossDesigns) {
       {"Ash", R"({"design":"nope","stock":"stock-1"})", 404, "not_found", "unknown design: nope"},
       {"Ash", R"({"design":")" + id_ + R"(","stock":"stock-9"})", 404, "not_found", "unknown stock: stock-9"},
       {"Ash", R"({"params":{"T":null}})", 422, "library_error", "failed to write the stock library: ..."},
+      {"Ash", R"({"params":{"N":18446744073709551615}})", 422, "library_error",
+       "failed to write the stock library: stock.params.N holds 18446744073709551615, outside the whole numbers a "
+       "stock library holds (-9223372036854775808 to 9223372036854775807)"},
   };
   const std::string before = *testing::read_whole_file(file);
   for (const Refusal& refusal : refusals) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -27,8 +28,12 @@
 #include "product/part/piece_name.h"
 #include "product/tests/stub_product.h"
 #include "server/designs/edits/item_admission.h"
+#include "server/designs/items/item_requests.h"
 #include "server/router/router.h"
+#include "server/specs/documents.h"
 #include "server/tests/test_server.h"
+#include "service/tests/record.h"
+#include "service/ws_client.h"
 
 namespace kolvo::server {
 namespace {
@@ -82,6 +87,15 @@ class TestProduct final : public product::test::StubProduct {
     return std::vector<std::string>{};
   }
   Status check(const product::Settings&) const override { return ok(); }
+  // SIZE "long" sets W to 300; any other size is custom.
+  std::optional<std::string> presets_param() const override { return "SIZE"; }
+  Result<std::optional<product::PresetRecord>> preset(std::string_view preset_id,
+                                                      const product::Settings&) const override {
+    if (preset_id != "long") return std::optional<product::PresetRecord>();
+    product::PresetRecord preset{"long", "Long", std::nullopt,
+                                 mark::Settings(mark::Settings::Map{{"W", mark::SettingValue(300.0)}})};
+    return std::optional<product::PresetRecord>(std::move(preset));
+  }
   Result<std::optional<product::InsideSize>> inside_size(const product::Settings&) const override {
     if (id() != "project_box" && id() != "box") return std::optional<product::InsideSize>();
     product::InsideSize inside;
@@ -146,7 +160,9 @@ class ItemRoutes : public ::testing::Test {
       std::lock_guard lock(maker_lock_);
       return Result<mark::Settings>(maker_);
     };
-    parts_->registry = std::make_shared<DesignRegistry>(events_, readers);
+    // The server's own registry sends its events to WebSocket followers; the
+    // others count them and read the maker profile given here.
+    if (!followed_) parts_->registry = std::make_shared<DesignRegistry>(events_, readers);
     server_ = testing::TestServer::whole_table(*parts_);
     const HttpAnswer created = call("POST", "/designs");
     ASSERT_EQ(created.status, 201) << created.body;
@@ -198,6 +214,7 @@ class ItemRoutes : public ::testing::Test {
     return pieces;
   }
 
+  bool followed_ = false;  // set by a derived fixture's constructor
   testing::TempFolder folder_;
   std::shared_ptr<CountedEvents> events_ = std::make_shared<CountedEvents>();
   std::mutex maker_lock_;
@@ -674,6 +691,108 @@ TEST_F(ItemRoutes, RandomEditScriptsKeepPlacesConsistent) {
       EXPECT_EQ(name->part, "front");
     }
   }
+}
+
+TEST_F(ItemRoutes, ASizePresetSetsItsValuesAndRefusesOthers) {
+  const std::string panel = add("panel");
+  const std::uint32_t before = revision();
+  expect_error(patch(panel, R"({"params": {"SIZE": "long", "W": 120}})"), 400, "invalid_params",
+               "W 120 is not used: SIZE long sets W to 300; set SIZE to custom to give W yourself");
+  EXPECT_EQ(revision(), before);
+  EXPECT_FALSE(item(panel)["params"].contains("SIZE"));
+  // The preset's own value may be given with it; alone it sets the value.
+  ASSERT_EQ(patch(panel, R"({"params": {"SIZE": "long", "W": 300.0}})").status, 200);
+  ASSERT_EQ(patch(panel, R"({"params": {"W": null, "SIZE": "long"}})").status, 200);
+  EXPECT_EQ(item(panel)["params"]["W"], 300);
+  // While the preset holds, another W is refused.
+  expect_error(patch(panel, R"({"params": {"W": 100}})"), 400, "invalid_params",
+               "W 100 is not used: SIZE long sets W to 300; set SIZE to custom to give W yourself");
+  const HttpAnswer custom = patch(panel, R"({"params": {"SIZE": "custom", "W": 120}})");
+  ASSERT_EQ(custom.status, 200) << custom.body;
+  EXPECT_EQ(item(panel)["params"]["W"], 120);
+  EXPECT_EQ(item(panel)["params"]["SIZE"], "custom");
+  EXPECT_EQ(revision(), before + 3);
+}
+
+// The API document's item request records list the members their readers
+// read, in the readers' order.
+TEST_F(ItemRoutes, TheApiDocumentListsWhatTheRequestReadersRead) {
+  const json document = json::parse(openapi_document());
+  const json& schemas = document["components"]["schemas"];
+  const auto documented = [&](const std::string& name) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : schemas[name]["properties"].items()) keys.push_back(key);
+    return keys;
+  };
+  const auto read = [](const auto& spec) {
+    std::vector<std::string> keys;
+    for (const auto& field : spec.fields) keys.emplace_back(field.key);
+    return keys;
+  };
+  EXPECT_EQ(documented("AddItemRequest"), read(add_item_request_spec()));
+  EXPECT_EQ(documented("SetItemRequest"), read(set_item_request_spec()));
+  EXPECT_EQ(documented("MoveItemRequest"), read(move_item_request_spec()));
+  EXPECT_EQ(schemas["SetItemRequest"]["properties"]["fill_finish"]["enum"], json::parse(R"(["inherit","fill","outline"])"));
+  // A placing as the route reads it and the answer gives it back.
+  const std::string panel = add("panel", "1");
+  ASSERT_EQ(patch(panel, R"({"placing": {"mode": "fixed", "width": 300, "length": 200}})").status, 200);
+  const json placing = item(panel)["placing"];
+  std::vector<std::string> answered;
+  for (const auto& [key, value] : placing.items()) answered.push_back(key);
+  EXPECT_EQ(documented("OrderPlacing"), answered);
+  EXPECT_EQ(placing["length"], 200);
+}
+
+// The whole table with the server's own registry, whose events reach
+// WebSocket followers.
+class FollowedItemRoutes : public ItemRoutes {
+ protected:
+  FollowedItemRoutes() { followed_ = true; }
+};
+
+TEST_F(FollowedItemRoutes, EachItemEditsDesignUpdatedReachesAWebSocketFollower) {
+  const std::string panel = add("panel");
+  add("box");
+  service::testing::Record frames;
+  service::WsHandlers handlers;
+  handlers.on_frame = [&frames](json frame) -> std::optional<std::string> {
+    if (frame.value("type", "") == "design-updated") frames.add(frame.dump());
+    return std::nullopt;
+  };
+  std::shared_ptr<service::WsHandle> handle;
+  {
+    auto connected = service::WsClient::create("ws://127.0.0.1:" + std::to_string(server_->port()) + "/designs/" +
+                                                   id_ + "/events",
+                                               10s)
+                         ->connect(std::move(handlers));
+    ASSERT_TRUE(connected) << connected.error().message;
+    handle = std::move(*connected);
+  }
+  for (int wait = 0; wait < 500 && parts_->events->follower_count(id_) != 1; ++wait) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(parts_->events->follower_count(id_), 1u);
+
+  // Each edit's answer names a revision, and a design-updated of exactly that
+  // revision follows on the socket.
+  const auto followed = [&](const HttpAnswer& answer, long status) {
+    ASSERT_EQ(answer.status, status) << answer.body;
+    const int answered = json::parse(answer.body)["revision"];
+    const std::string wanted = R"({"type":"design-updated","id":")" + id_ + R"(","revision":)" +
+                               std::to_string(answered) + ",";
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+      const std::vector<std::string> seen = frames.now();
+      if (std::any_of(seen.begin(), seen.end(), [&](const std::string& f) { return f.rfind(wanted, 0) == 0; })) return;
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no " << wanted << " among " << seen.size();
+      frames.wait_for(seen.size() + 1, 1s);
+    }
+  };
+  followed(patch(panel, R"({"params": {"W": 140}})"), 200);
+  followed(call("POST", items_path(), R"({"product": "tray"})"), 201);
+  followed(call("POST", items_path() + "/" + panel + "/duplicate"), 201);
+  followed(call("POST", items_path() + "/" + panel + "/move", R"({"index": 2})"), 200);
+  followed(call("DELETE", items_path() + "/" + panel), 200);
+  handle->close();
+  handle.reset();
 }
 
 }  // namespace

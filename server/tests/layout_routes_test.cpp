@@ -241,6 +241,73 @@ TEST_F(LayoutRoutes, AutoViewMatchesTheLayoutCheck) {
   expect_error(*unknown, 404, "not_found", "unknown design: nothing");
 }
 
+// Item c cut from a second, smaller stock: each stock's layout is reached by
+// `?stock`, seeded, placed, emptied and filled on its own, and holds only its
+// own job's pieces.
+TEST_F(LayoutRoutes, EachStocksLayoutIsReachedByItsId) {
+  DesignEdit edit;
+  edit.task = "secondStock";
+  edit.apply = [](DesignState& design) -> EditResult<> {
+    mark::Settings::Map params;
+    for (const auto& [key, value] : design.stocks.default_params) params.insert_or_assign(key, value);
+    params.insert_or_assign("SHEET_W", mark::SettingValue(200.0));
+    params.insert_or_assign("SHEET_L", mark::SettingValue(150.0));
+    design.stocks.others.push_back(design::Stock{"stock-2", "Small", mark::Settings(std::move(params))});
+    design.items[2].body.stock = "stock-2";
+    return {};
+  };
+  Result<void, ApiError> added = apply_design_edit(session_, edit);
+  ASSERT_TRUE(added) << added.error().message;
+
+  const json first = view(call("GET", "/layout"));
+  const json second = view(call("GET", "/layout?stock=stock-2"));
+  ASSERT_EQ(first["placements"].size(), 6u);
+  ASSERT_EQ(second["placements"].size(), 2u);
+  for (const json& p : first["placements"]) EXPECT_NE(p["item_id"], "item-c") << p.dump();
+  for (const json& p : second["placements"]) {
+    EXPECT_EQ(p["item_id"], "item-c") << p.dump();
+    EXPECT_TRUE(p["valid"].get<bool>()) << p.dump();
+  }
+  EXPECT_EQ(first["boards"][0], json::parse(R"({"index":0,"width":400.0,"length":300.0})"));
+  EXPECT_EQ(second["boards"][0], json::parse(R"({"index":0,"width":200.0,"length":150.0})"));
+  EXPECT_EQ(view(call("GET", "/layout?stock=stock-1"))["placements"], first["placements"]);
+  EXPECT_EQ(view(call("GET", "/layout?stock=%20stock-2%20"))["placements"], second["placements"]);
+
+  // Manual: both stocks seeded from their nests.
+  EXPECT_EQ(set_mode("manual")["placements"], first["placements"]);
+  EXPECT_EQ(stored().size(), 8u);
+  const json seeded = view(call("GET", "/layout?stock=stock-2"));
+  EXPECT_EQ(seeded["mode"], "manual");
+  EXPECT_EQ(seeded["placements"], second["placements"]);
+
+  // A pose on the second stock shows in its view only; a piece of the other
+  // stock is not the second stock's.
+  const std::string piece = second["placements"][0]["piece_id"];
+  const json placed =
+      view(call("POST", "/layout/place?stock=stock-2",
+                json{{"piece_id", piece}, {"board", 0}, {"x", 150.0}, {"y", 100.0}, {"rotation_deg", 0}}.dump()));
+  ASSERT_EQ(placed["placements"].size(), 2u);
+  EXPECT_EQ(placed["placements"][1]["piece_id"], piece);
+  EXPECT_EQ(placed["placements"][1]["x"], 150.0);
+  EXPECT_EQ(view(call("GET", "/layout"))["placements"], first["placements"]);
+  const std::string other = first["placements"][0]["piece_id"];
+  expect_error(call("POST", "/layout/place?stock=stock-2",
+                    json{{"piece_id", other}, {"board", 0}, {"x", 0.0}, {"y", 0.0}, {"rotation_deg", 0}}.dump()),
+               422, "invalid_placement", "unknown piece: " + other);
+
+  // Taken out, the piece is in the second stock's palette alone; the fill
+  // puts it back.
+  const json unplaced = view(call("POST", "/layout/unplace?stock=stock-2", json{{"piece_id", piece}}.dump()));
+  ASSERT_EQ(unplaced["unplaced"].size(), 1u);
+  EXPECT_EQ(unplaced["unplaced"][0]["piece_id"], piece);
+  EXPECT_TRUE(view(call("GET", "/layout"))["unplaced"].empty());
+  const json filled = view(call("POST", "/layout/auto?stock=stock-2"));
+  EXPECT_TRUE(filled["unplaced"].empty());
+  EXPECT_EQ(filled["placements"].size(), 2u);
+  EXPECT_EQ(stored().size(), 8u);
+  EXPECT_EQ(view(call("GET", "/layout"))["placements"], first["placements"]);
+}
+
 // To manual seeds the layout from the nest, one revision and one event per
 // change; asking for the current mode changes nothing; to auto drops it.
 TEST_F(LayoutRoutes, ModeSwitchSeedsAndDropsTheLayout) {

@@ -83,11 +83,15 @@ const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDe
                                       "getSheet", "getPlacements", "getTabs", "checkSizing", "getParts",
                                       "getPieceOutline",
                                       // Previews and warnings.
-                                      "renderItem", "designWarnings",
+                                      "renderItem", "designWarnings", "previewProduct", "fitProduct",
                                       // The cut-list item routes.
                                       "addItem", "setItem", "removeItem", "duplicateItem", "moveItem",
                                       // Packing by hand.
-                                      "getLayout", "setLayoutMode", "placePiece", "unplacePiece", "autoFillLayout"};
+                                      "getLayout", "setLayoutMode", "placePiece", "unplacePiece", "autoFillLayout",
+                                      // The design's files.
+                                      "saveDesign", "loadDesign", "removeKeptAside", "getDesignFile", "export",
+                                      // The job tree written into a folder.
+                                      "exportToFolder"};
 
 // Built body routes that answer a blank body or "{}" before any design
 // lookup: they refuse it (400), or, saving a library stock, store it (200).
@@ -96,6 +100,8 @@ const std::map<std::string, long> kBodyAnswers = {
     {"setStock", 400},        {"moveStock", 400},       {"saveLibraryStock", 200},
     {"addItem", 400},         {"moveItem", 400},
     {"setLayoutMode", 400},   {"placePiece", 400},      {"unplacePiece", 400},
+    {"saveDesign", 400},      {"loadDesign", 400},
+    {"exportToFolder", 400},
 };
 
 // Built body routes that refuse a blank body before the lookup but read "{}"

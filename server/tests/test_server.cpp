@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <mutex>
 
+#include "assembly/assembled_view.h"
+#include "design/yaml/yaml_design.h"
+#include "job/item_parts_probe.h"
+#include "product/product_services.h"
 #include "server/router/router.h"
 #include "server/safety/safety.h"
 
@@ -26,7 +30,24 @@ TempFolder::~TempFolder() {
   if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
 }
 
+namespace {
+
+// The services the program's main installs before any mode runs, so that a
+// route test builds, assembles and reads designs as the served program does.
+void install_program_services() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    product::install_product_services();
+    assembly::install_assembly_services();
+    design::yaml::install_yaml_design_reader();
+    job::install_item_parts_probe();
+  });
+}
+
+}  // namespace
+
 TestServer::TestServer(service::Router router, void (*adjust)(ServeConfig&)) {
+  install_program_services();
   ServeConfig config;
   config.port = 0;
   config.host = "127.0.0.1";
@@ -41,6 +62,7 @@ TestServer::TestServer(service::Router router, void (*adjust)(ServeConfig&)) {
 }
 
 TestServer::TestServer(service::Router router, ServeConfig config) {
+  install_program_services();
   config.token_file = token_file();
   Result<std::unique_ptr<Server>> started = Server::start(std::move(config), std::move(router));
   if (!started) {

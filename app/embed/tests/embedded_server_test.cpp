@@ -8,9 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <future>
 #include <thread>
 
+#include "client/calls_design.h"
 #include "client/testing/scripted_peer.h"
+#include "product/product_services.h"
+#include "server/designs/previews/product_preview.h"
 #include "server/state/server_state.h"
 #include "server/tests/test_server.h"
 
@@ -286,6 +291,37 @@ TEST_F(Hosted, MovedStoppedAndReleasedHandles) {
   *first = std::move(*second);
   EXPECT_FALSE(client::Client::create(first_base).get_text("/health"));
   EXPECT_TRUE(first->client().get_text("/health"));
+}
+
+// The stop does not wait out design work on the nest threads: a preview held
+// at its start sees its token cancelled, and its request is answered (the
+// design closed) before the stop returns, not cut off after the grace period.
+TEST_F(Hosted, TheStopCancelsDesignWorkBeforeItWaitsForRequests) {
+  product::install_product_services();
+  client::ClientResult<EmbeddedServer> started = EmbeddedServer::start(*parts_, std::nullopt);
+  ASSERT_TRUE(started) << started.error().message;
+  EmbeddedServer& hosted = *started;
+  client::ClientResult<client::DesignView> design = client::new_design(hosted.client());
+  ASSERT_TRUE(design) << design.error().text();
+
+  std::promise<void> entered;
+  std::atomic<bool> cancelled{false};
+  server::set_preview_work_hook([&](const CancelToken& token) {
+    entered.set_value();
+    for (int i = 0; i < 60000 && !token.is_cancelled(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    cancelled = token.is_cancelled();
+  });
+  const std::string url = "http://127.0.0.1:" + std::to_string(hosted.port()) + "/designs/" + design->id +
+                          "/products/tray/preview";
+  auto answer = std::async(std::launch::async, [url] { return http_call(HttpCall{.url = url}); });
+  entered.get_future().wait();
+  hosted.stop();
+  Result<server::testing::HttpAnswer> got = answer.get();
+  server::set_preview_work_hook({});
+  EXPECT_TRUE(cancelled);
+  ASSERT_TRUE(got) << got.error().message;
+  EXPECT_EQ(got->status, 404) << got->body;
+  EXPECT_NE(got->body.find("the design closed"), std::string::npos) << got->body;
 }
 
 TEST(ReadyPause, DoublesFromTwentyToFiveHundredMilliseconds) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "api_model/cam_checks.h"
 #include "server/designs/answers/record_forms.h"
 
 namespace kolvo::server {
@@ -12,9 +13,7 @@ using namespace record_forms;
 
 constexpr std::size_t kCamAlwaysMembers = 23;
 
-bool writes_entry_mode(const api_model::CamSettings& cam) {
-  return cam.entry_mode == "ramp" || cam.entry_mode == "helix";
-}
+bool writes_entry_mode(const api_model::CamSettings& cam) { return !api_model::entry_mode_is_auto(cam.entry_mode); }
 
 std::size_t cam_member_count(const api_model::CamSettings& cam) {
   return kCamAlwaysMembers + (writes_entry_mode(cam) ? 1 : 0) + (cam.machine ? 1 : 0);

@@ -7,11 +7,27 @@
 #include <nlohmann/json.hpp>
 
 #include "base/log.h"
+#include "design/settings/stock_settings.h"
 #include "server/designs/answers/param_json.h"
 #include "server/designs/frame/frame.h"
 #include "server/designs/rebuild/stock_jobs.h"
 
 namespace kolvo::server {
+
+namespace {
+
+design::ParamSet in_schema_order(design::ParamSet params, const design::SettingsSchema& schema) {
+  design::ParamSet ordered;
+  for (const design::SettingEntry& entry : schema.entries) {
+    if (const mark::SettingValue* value = params.find(entry.key())) ordered.insert_or_assign(entry.key(), *value);
+  }
+  for (auto& [key, value] : params) {
+    if (!ordered.contains(key)) ordered.insert_or_assign(key, std::move(value));
+  }
+  return ordered;
+}
+
+}  // namespace
 
 EditResult<> rebuild_session_with_settings(const std::shared_ptr<DesignSession>& session,
                                            const nlohmann::ordered_json& patch) {
@@ -29,6 +45,12 @@ EditResult<> rebuild_session_with_settings(const std::shared_ptr<DesignSession>&
     if (std::optional<mark::SettingValue> param = json_to_param_value(value))
       merged.insert_or_assign(key, std::move(*param));
   }
+  // The setting keys stand in the schema's order (as every stock list holds
+  // them), the others after them as they came: a setting set to null and
+  // later given again goes back to its place instead of to the end.
+  Result<design::SettingsSchema> schema = design::settings_schema();
+  if (!schema) return fail(invalid_from(schema.error()));
+  merged = in_schema_order(std::move(merged), *schema);
   // The schema, then every item cut from the default stock, built with the
   // parameters the rebuild will give it.
   KOLVO_TRY_STATUS(check_stock_params(state, state.stocks.default_id, merged));

@@ -18,9 +18,10 @@
 namespace kolvo::server {
 
 // Lays the patch (a JSON object of parameter values) over the default stock's
-// parameters in its order: a member already there keeps its place, a new one
-// is appended, and a null member drops the parameter, which then takes its
-// default. The merged parameters must pass the stock schema (Invalid with the
+// parameters: a null member drops the parameter, which then takes its
+// default; the stock settings stand in the schema's order (so one dropped and
+// given again is back in its place), other keys after them, a key already
+// there in its place and a new one appended. The merged parameters must pass the stock schema (Invalid with the
 // validation's sentence) and build every item cut from the default stock,
 // items known not to build passed over (Invalid with the first failing
 // build's message); items of other stocks keep their own stock's parameters

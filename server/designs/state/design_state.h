@@ -102,7 +102,7 @@ struct DesignState : DesignSnapshot {
   std::uint32_t revision = 0;                // raised once per committed edit
   std::uint32_t rebuild_hold = 0;            // multi-step operations under way: no rebuild, no commit
   bool nest_pending = false;                 // a design-updated is owed once every slot has landed
-  std::vector<CancelToken> fill_tokens;      // the palette fills under way; cancelled at close
+  std::vector<CancelToken> fill_tokens;      // the palette fills and previews under way; cancelled at close
   std::optional<std::string> file_path;      // the file last opened or saved
   std::uint32_t saved_revision = 0;          // the revision at that open or save
 };

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "api_model/cam_checks.h"
 #include "design/settings/stock_settings.h"
 #include "design/stock_edits.h"
 
@@ -101,10 +102,7 @@ api_model::CamSettings effective_cam_settings(const DesignState& state) {
   const design::ParamValue* value = state.stocks.default_params.find("MACHINING");
   const std::string machining =
       value != nullptr && value->text_if() != nullptr ? *value->text_if() : std::string("router_laser");
-  api_model::CamSettings cam = state.cam;
-  cam.engrave_machine = machining == "router" ? "router" : "laser";
-  cam.cut_machine = machining == "laser" ? "laser" : "router";
-  return cam;
+  return api_model::cam_settings_for_stock(state.cam, machining);
 }
 
 }  // namespace kolvo::server

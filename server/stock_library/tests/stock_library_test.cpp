@@ -118,6 +118,43 @@ TEST_F(StockLibraryFile, HandWrittenFilesLoadAsTheyStand) {
   EXPECT_EQ(text(), "stock = []\n");
 }
 
+TEST_F(StockLibraryFile, IntegersBeyondSixtyFourBitsAreRefusedByName) {
+  const std::string range = ", outside the whole numbers a stock library holds "
+                            "(-9223372036854775808 to 9223372036854775807)";
+  struct Case {
+    const char* file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"[[stock]]\nname = \"Oak\"\n[stock.params]\nT = 4\nKERF = 9223372036854775808\n",
+       "KERF at line 5 holds 9223372036854775808" + range},
+      {"[[stock]]\nparams = { T = 4, \"N 2\" = 18446744073709551615 }\n",
+       "\"N 2\" at line 2 holds 18446744073709551615" + range},
+      {"[[stock]]\nparams = {T=-9223372036854775809}\n", "T at line 2 holds -9223372036854775809" + range},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    write(c.file);
+    auto stocks = load_stock_library(path_);
+    ASSERT_FALSE(stocks);
+    EXPECT_EQ(stocks.error().message, "failed to read the stock library: " + c.message);
+  }
+  // The largest that is held reads and writes; one more is refused before
+  // anything is written.
+  write("[[stock]]\nname = \"Oak\"\nparams = { N = 9223372036854775807, M = -9223372036854775808 }\n");
+  auto stocks = load_stock_library(path_);
+  ASSERT_TRUE(stocks) << stocks.error().message;
+  EXPECT_EQ((*stocks)[0].params.dump(), R"({"N":9223372036854775807,"M":-9223372036854775808})");
+  ASSERT_TRUE(save_stock_library(path_, *stocks));
+  EXPECT_EQ(read_back()["stock"][0]["params"]["N"], 9223372036854775807);
+  const std::string before = text();
+  (*stocks)[0].params["N"] = 9223372036854775808u;
+  auto saved = save_stock_library(path_, *stocks);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().message, "failed to write the stock library: stock.params.N holds 9223372036854775808" + range);
+  EXPECT_EQ(text(), before);
+}
+
 TEST_F(StockLibraryFile, BrokenFilesFailToReadAndAreNotWrittenOver) {
   const char* const files[] = {
       "[[stock]\nname = 1\n",

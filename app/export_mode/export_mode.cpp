@@ -1,0 +1,86 @@
+#include "app/export_mode/export_mode.h"
+
+#include <utility>
+
+#include "api_model/json_record.h"
+#include "api_model/json_text.h"
+#include "app/embed/embedded_server.h"
+#include "server/state/server_state.h"
+#include "base/unicode.h"
+#include "client/calls_design.h"
+#include "client/decode.h"
+
+namespace kolvo::app {
+
+namespace {
+
+const api_model::JsonRecordSpec<ExportManifest>& manifest_spec() {
+  using api_model::FieldNeed;
+  // "files" may be null (no files); "dir" may not. Both default in the array
+  // form, so [] and ["out"] read.
+  static const api_model::JsonRecordSpec<ExportManifest> spec{
+      "ExportManifest",
+      {api_model::json_field("dir", FieldNeed::Defaulted, &ExportManifest::dir, api_model::read_text),
+       {"files", FieldNeed::Defaulted, [](api_model::JsonReader& in, ExportManifest& manifest) -> Status {
+          KOLVO_TRY(auto files, api_model::optional_form(api_model::list_form(api_model::read_text))(in));
+          manifest.files = files ? std::move(*files) : std::vector<std::string>{};
+          return ok();
+        }}}};
+  return spec;
+}
+
+client::ClientResult<std::string> encoded_request_body(const ExportArgs& args) {
+  api_model::JsonSink sink;
+  api_model::ObjectWriter object(sink);
+  (void)api_model::json_field_str(object, "dir", unicode::lossy_utf8(args.out));
+  (void)api_model::json_field_bool(object, "include_step", args.step_models);
+  (void)api_model::json_end_object(object);
+  Result<std::string> text = std::move(sink).take();
+  if (!text) return client::client_failure(client::ClientError::transport("request body not encoded: " + text.error().message));
+  return std::move(*text);
+}
+
+std::string failed_line(const std::string& cause) { return "Export failed: " + cause; }
+
+}  // namespace
+
+std::string export_request_body(const ExportArgs& args) {
+  client::ClientResult<std::string> body = encoded_request_body(args);
+  return body ? *body : std::string();
+}
+
+Result<ExportManifest> read_export_manifest(std::string_view text) {
+  return api_model::read_json_text(text, api_model::record_form(manifest_spec()));
+}
+
+std::string export_files_path(std::string_view design_id) {
+  return "/designs/" + client::encode_path_segment(design_id) + "/export/files";
+}
+
+client::ClientResult<std::vector<std::string>> export_design_files(const client::Client& client,
+                                                                   const ExportArgs& args) {
+  KOLVO_TRY(client::DesignView design, client::load_design(client, unicode::lossy_utf8(args.design)));
+  KOLVO_TRY(std::string body, encoded_request_body(args));
+  const std::string path = export_files_path(design.id);
+  KOLVO_TRY(client::Answer answer, client.request("POST", path, std::move(body), client::kExportRequestTimeout));
+  KOLVO_TRY(ExportManifest manifest, client::decode_answer(path, answer, api_model::record_form(manifest_spec())));
+  return std::move(manifest.files);
+}
+
+Result<std::string> run_export_mode(const ExportArgs& args, const std::optional<std::string>& program_path) {
+  client::ClientResult<std::vector<std::string>> files = [&]() -> client::ClientResult<std::vector<std::string>> {
+    client::ClientResult<EmbeddedServer> hosted = [&]() -> client::ClientResult<EmbeddedServer> {
+      // The state is released as soon as the server holds its own shares.
+      KOLVO_TRY(server::ServerParts state, build_server_state(program_path));
+      return EmbeddedServer::start(state, std::nullopt);
+    }();
+    if (!hosted) return client::client_failure(client::ClientError{hosted.error().code, hosted.error().text(), 0});
+    client::ClientResult<std::vector<std::string>> written = export_design_files(hosted->client(), args);
+    hosted->stop();
+    return written;
+  }();
+  if (!files) return fail(failed_line(files.error().message));
+  return "Exported " + std::to_string(files->size()) + " file(s) to " + unicode::lossy_utf8(args.out);
+}
+
+}  // namespace kolvo::app

@@ -1,0 +1,56 @@
+// The headless export ("kolvo --export DESIGN --out DIR [--3d]"): a server
+// hosted in this process on a port the system chooses, the design loaded
+// through the typed client, the export tree written by the server into the
+// named folder, the server stopped, one line of text back. The mode itself
+// writes no file and prints nothing; the entry prints the line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "client/client.h"
+
+namespace kolvo::app {
+
+struct ExportArgs {
+  std::string design;
+  std::string out;
+  bool step_models = false;  // "--3d"
+  friend bool operator==(const ExportArgs&, const ExportArgs&) = default;
+};
+
+// What the server answers to an export: the folder it wrote into (resolved on
+// its side, read and then dropped) and the paths written, in the order written.
+struct ExportManifest {
+  std::string dir;
+  std::vector<std::string> files;
+  friend bool operator==(const ExportManifest&, const ExportManifest&) = default;
+};
+
+// The export call's body: {"dir": out, "include_step": flag}, compact, both
+// members always written, "dir" first.
+std::string export_request_body(const ExportArgs& args);
+
+// The answer read as an ExportManifest: "files" null or absent is the empty
+// list, "dir" null is a failure, other members skipped, a member twice a
+// failure; an array of at most two elements reads as dir, then files.
+Result<ExportManifest> read_export_manifest(std::string_view text);
+
+// "/designs/{id}/export/files", the id as one encoded path segment.
+std::string export_files_path(std::string_view design_id);
+
+// Loads the design (POST /designs/load) and asks the server to write its
+// export tree; the paths written, or the first failure as it came.
+client::ClientResult<std::vector<std::string>> export_design_files(const client::Client& client,
+                                                                   const ExportArgs& args);
+
+// "Exported {n} file(s) to {out}" on success; "Export failed: {…}" otherwise
+// (a server that could not be built or started as "{code}: {message}", a
+// failed load or export with the message alone). The hosted server is always
+// stopped before the line is returned.
+Result<std::string> run_export_mode(const ExportArgs& args, const std::optional<std::string>& program_path);
+
+}  // namespace kolvo::app

@@ -1,0 +1,159 @@
+// The headless export's own records: the body it sends and the manifest it
+// reads back, then the whole mode on a server hosted in the test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/embed/embedded_server.h"
+#include "app/export_mode/export_mode.h"
+#include "client/calls_design.h"
+#include "assembly/assembled_view.h"
+#include "design/yaml/yaml_design.h"
+#include "job/item_parts_probe.h"
+#include "product/product_services.h"
+#include "server/state/server_state.h"
+#include "server/tests/test_server.h"
+
+namespace kolvo::app {
+namespace export_mode_test {
+
+TEST(ExportRequestBody, DirFirstStepFlagAlwaysWritten) {
+  EXPECT_EQ(export_request_body({"d.kolvo", "out", false}), R"({"dir":"out","include_step":false})");
+  EXPECT_EQ(export_request_body({"d.kolvo", "/tmp/a \"b\"", true}), R"({"dir":"/tmp/a \"b\"","include_step":true})");
+  // A folder name that is not UTF-8 is sent the lossy way, not refused.
+  EXPECT_EQ(export_request_body({"d.kolvo", std::string("j\xff", 2), false}),
+            "{\"dir\":\"j\xEF\xBF\xBD\",\"include_step\":false}");
+}
+
+TEST(ExportFilesPath, IdIsOneSegment) {
+  EXPECT_EQ(export_files_path("d-1"), "/designs/d-1/export/files");
+  EXPECT_EQ(export_files_path("a/b"), "/designs/a%2Fb/export/files");
+  EXPECT_EQ(export_files_path("a b?"), "/designs/a%20b%3F/export/files");
+}
+
+TEST(ExportManifestReader, TableOfAnswers) {
+  struct Case {
+    const char* text;
+    bool reads;
+    std::vector<std::string> files;
+    const char* failure;  // a part of the failure's text
+  };
+  const std::vector<Case> cases = {
+      {R"({"dir":"/x","files":["a.svg","b/c.pdf"]})", true, {"a.svg", "b/c.pdf"}, ""},
+      {R"({"files":null})", true, {}, ""},
+      {R"({})", true, {}, ""},
+      {R"({"dir":"/x","files":[],"warnings":["w"],"extra":{"a":[1,2]}})", true, {}, ""},
+      {R"(["/x",["a"]])", true, {"a"}, ""},
+      {R"(["/x"])", true, {}, ""},
+      {R"([])", true, {}, ""},
+      {R"({"dir":null,"files":[]})", false, {}, "expected a string"},
+      {R"({"files":["a"],"files":["b"]})", false, {}, "duplicate field `files`"},
+      {R"(["/x",[],3])", false, {}, "invalid length"},
+      {R"({"files":[1]})", false, {}, "expected a string"},
+      {R"("files")", false, {}, "struct ExportManifest"},
+      {R"({"files":["a"]} x)", false, {}, "trailing"},
+  };
+  for (const Case& c : cases) {
+    Result<ExportManifest> read = read_export_manifest(c.text);
+    ASSERT_EQ(read.has_value(), c.reads) << c.text << (read ? "" : " " + read.error().message);
+    if (read) {
+      EXPECT_EQ(read->files, c.files) << c.text;
+    } else {
+      EXPECT_NE(read.error().message.find(c.failure), std::string::npos) << c.text << ": " << read.error().message;
+    }
+  }
+}
+
+// The mode reads the per-user configuration: each test gets a fresh HOME.
+class HeadlessExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // As the program's main does before any mode runs.
+    product::install_product_services();
+    assembly::install_assembly_services();
+    design::yaml::install_yaml_design_reader();
+    job::install_item_parts_probe();
+    if (const char* old = std::getenv("HOME")) old_home_ = old;
+    ::setenv("HOME", home_.path().c_str(), 1);
+    for (const char* name : {"KOLVO_CONFIG", "KOLVO_LIBRARY", "KOLVO_HOST"}) ::unsetenv(name);
+  }
+  void TearDown() override {
+    if (old_home_) ::setenv("HOME", old_home_->c_str(), 1);
+  }
+
+  // A design of `products` saved at `path` through a server of its own.
+  void save_design_of(const std::vector<std::string>& products, const std::string& path) {
+    auto state = build_server_state(std::nullopt);
+    ASSERT_TRUE(state) << state.error().text();
+    auto hosted = EmbeddedServer::start(*state, std::nullopt);
+    ASSERT_TRUE(hosted) << hosted.error().text();
+    auto design = client::new_design(hosted->client());
+    ASSERT_TRUE(design) << design.error().text();
+    for (const std::string& product : products) {
+      auto added = client::add_item(hosted->client(), design->id, product);
+      ASSERT_TRUE(added) << product << ": " << added.error().text();
+    }
+    auto saved = client::save_design(hosted->client(), design->id, path);
+    ASSERT_TRUE(saved) << saved.error().text();
+  }
+
+  static std::vector<std::string> files_under(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      if (entry.is_regular_file()) files.push_back(std::filesystem::relative(entry.path(), folder).string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  server::testing::TempFolder home_;
+  server::testing::TempFolder work_;
+  std::optional<std::string> old_home_;
+};
+
+TEST_F(HeadlessExport, WritesTheJobFolderAndCountsItsFiles) {
+  const std::string design = work_.path() + "/tray.kolvo";
+  ASSERT_NO_FATAL_FAILURE(save_design_of({"tray", "project_box"}, design));
+  for (bool step_models : {false, true}) {
+    const std::string out = work_.path() + (step_models ? "/with-models" : "/plain");
+    Result<std::string> line = run_export_mode({design, out, step_models}, std::nullopt);
+    ASSERT_TRUE(line) << line.error().message;
+    const std::vector<std::string> on_disk = files_under(out);
+    ASSERT_FALSE(on_disk.empty());
+    // The count is the manifest's; the export also leaves its own manifest.
+    EXPECT_TRUE(*line == "Exported " + std::to_string(on_disk.size()) + " file(s) to " + out ||
+                *line == "Exported " + std::to_string(on_disk.size() - 1) + " file(s) to " + out)
+        << *line;
+    const bool has_step = std::any_of(on_disk.begin(), on_disk.end(), [](const std::string& file) {
+      return file.ends_with(".step") || file.ends_with(".stp");
+    });
+    EXPECT_EQ(has_step, step_models);
+  }
+}
+
+TEST_F(HeadlessExport, FailuresAreOneLineAndWriteNothing) {
+  const std::string out = work_.path() + "/out";
+  Result<std::string> missing = run_export_mode({work_.path() + "/no-such.kolvo", out, false}, std::nullopt);
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().message.starts_with("Export failed: ")) << missing.error().message;
+  // The load's own sentence, not the client's code.
+  EXPECT_EQ(missing.error().message.find("Export failed: not_found:"), std::string::npos) << missing.error().message;
+  EXPECT_FALSE(std::filesystem::exists(out));
+
+  // A file that is no design.
+  const std::string text = work_.path() + "/notes.kolvo";
+  { std::ofstream(text) << "not a design"; }
+  Result<std::string> not_design = run_export_mode({text, out, false}, std::nullopt);
+  ASSERT_FALSE(not_design);
+  EXPECT_TRUE(not_design.error().message.starts_with("Export failed: ")) << not_design.error().message;
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+}  // namespace export_mode_test
+}  // namespace kolvo::app

@@ -1,0 +1,81 @@
+// The outside checkers of the figure tests: xmllint reads an SVG as XML,
+// rsvg-convert renders it to PNG, and a PNG's size is read from its header.
+// A checker that is missing fails the test: the set-up script installs both.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace kolvo::app::figure_checks {
+
+inline std::string read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+inline std::string quoted(const std::filesystem::path& path) {
+  std::string out = "'";
+  for (char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+inline bool xml_reads(const std::filesystem::path& svg) {
+  return std::system(("xmllint --noout " + quoted(svg) + " 2>/dev/null").c_str()) == 0;
+}
+
+struct PngSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// Width and height from the IHDR chunk; none when the signature is not PNG's.
+inline std::optional<PngSize> png_size(const std::string& bytes) {
+  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return std::nullopt;
+  auto word = [&](std::size_t at) {
+    return (std::uint32_t(std::uint8_t(bytes[at])) << 24) | (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
+           (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint32_t(std::uint8_t(bytes[at + 3]));
+  };
+  return PngSize{word(16), word(20)};
+}
+
+// Renders the SVG with rsvg-convert at its own size; the PNG's size, or none
+// when it does not render.
+inline std::optional<PngSize> rendered_size(const std::filesystem::path& svg, const std::filesystem::path& png) {
+  const std::string command = "rsvg-convert -b white -f png -o " + quoted(png) + " " + quoted(svg) + " 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return std::nullopt;
+  return png_size(read_bytes(png));
+}
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kolvo-figures-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace kolvo::app::figure_checks

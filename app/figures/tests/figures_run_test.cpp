@@ -1,0 +1,350 @@
+// The figures run's steps: the fixtures listed, the figure sets of real
+// fixture designs exported by the hosted server, the choice fields worth a
+// figure, the base names kept apart, the catalogue rendered for a few
+// products, and the real catalogue's schemas and names.
+#include "app/figures/figures_run.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/figures/figure_slug.h"
+#include "app/figures/tests/figure_checks.h"
+#include "app/figures/tests/hosted.h"
+#include "client/calls_design.h"
+#include "client/testing/scripted_peer.h"
+#include "tests/support/source_dir.h"
+
+namespace kolvo::app {
+namespace {
+
+namespace fs = std::filesystem;
+using figure_checks::ScratchDir;
+
+void touch(const fs::path& path) { figure_checks::write_bytes(path, "x"); }
+
+std::vector<std::string> names_of(const std::vector<fs::path>& paths) {
+  std::vector<std::string> names;
+  for (const fs::path& path : paths) names.push_back(path.filename().string());
+  return names;
+}
+
+TEST(ListFixtures, KolvoEntriesOfTheFolderItselfInOrder) {
+  ScratchDir folder;
+  for (const char* name : {"a.KOLVO", ".kolvo", "b.kolvo.bak", "kolvo"}) touch(folder.path() / name);
+  Result<std::vector<fs::path>> none = list_fixtures(folder.path().string());
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().message, "No .kolvo fixtures in " + folder.path().string());
+
+  for (const char* name : {"b.kolvo", "a.kolvo", "B.kolvo", "x.y.kolvo"}) touch(folder.path() / name);
+  fs::create_directories(folder.path() / "sub" / "deep.kolvo");
+  fs::create_directories(folder.path() / "dir.kolvo");  // whether it is a file is not looked at
+  Result<std::vector<fs::path>> found = list_fixtures(folder.path().string());
+  ASSERT_TRUE(found) << found.error().message;
+  EXPECT_EQ(names_of(*found), (std::vector<std::string>{"B.kolvo", "a.kolvo", "b.kolvo", "dir.kolvo", "x.y.kolvo"}));
+
+  const std::string missing = (folder.path() / "missing").string();
+  Result<std::vector<fs::path>> unreadable = list_fixtures(missing);
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error().message, "cannot read the fixtures folder " + missing + ": No such file or directory");
+}
+
+client::SizePresetView preset(std::string id, nlohmann::ordered_json params) {
+  client::SizePresetView view;
+  view.id = std::move(id);
+  view.label = view.id;
+  view.params = std::move(params);
+  return view;
+}
+
+std::string keys(const std::vector<client::FormFieldSpec>& fields) {
+  std::string out;
+  for (const client::FormFieldSpec& field : fields) out += field.key + " ";
+  return out;
+}
+
+TEST(VariedChoiceFields, ChoicesNotInProductionNorDecidedByPresets) {
+  Result<std::vector<client::FormFieldSpec>> fields = client::form_from_schema(R"({"properties": {
+      "W": {"type": "number"},
+      "LID": {"enum": ["a", "b", "c"], "default": "b"},
+      "MACHINING": {"enum": ["laser", "router"], "x-group": "Production"},
+      "SIZE": {"enum": ["small", "large"]},
+      "FEET": {"enum": ["none", "round"], "x-group": "production"}}})");
+  ASSERT_TRUE(fields);
+  EXPECT_EQ(keys(varied_choice_fields(*fields, {})), "LID SIZE FEET ");
+  const std::vector<client::SizePresetView> presets{preset("small", nlohmann::ordered_json::object()),
+                                                    preset("large", nlohmann::ordered_json{{"LID", "a"}})};
+  EXPECT_EQ(keys(varied_choice_fields(*fields, presets)), "LID FEET ");
+  const std::vector<client::SizePresetView> lid_presets{preset("p", nlohmann::ordered_json{{"LID", "a"}}),
+                                                        preset("q", nlohmann::ordered_json{{"LID", "c"}})};
+  EXPECT_EQ(keys(varied_choice_fields(*fields, lid_presets)), "SIZE FEET ");
+}
+
+TEST(FigureNames, RepeatedOrEmptyNamesFailNamingBothFigures) {
+  FigureNames names;
+  ASSERT_EQ(names.claim("a_b", "a_b", "defaults").value_or(""), "a-b");
+  ASSERT_EQ(names.claim("a_b-SIZE-large", "a_b", "size preset large").value_or(""), "a-b-size-large");
+  Result<std::string> repeated = names.claim("a-b", "a-b", "defaults");
+  ASSERT_FALSE(repeated);
+  EXPECT_EQ(repeated.error().message,
+            "the figures of a_b (defaults) and of a-b (defaults) would share the file name \"a-b\"; one would "
+            "overwrite the other");
+  // A preset named like a choice word of the same product.
+  Result<std::string> choice = names.claim("a_b-size-large", "a_b", "SIZE = large");
+  ASSERT_FALSE(choice);
+  EXPECT_NE(choice.error().message.find("a_b (size preset large) and of a_b (SIZE = large)"), std::string::npos)
+      << choice.error().message;
+  Result<std::string> empty = names.claim("--", "--", "defaults");
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error().message, "the figures of -- (defaults) have no file name: \"--\" has no letter or digit");
+}
+
+TEST(CatalogueFigureCount, FlatAndAssembledFiguresThatExist) {
+  std::vector<ReferenceEntry> twelve(12);
+  for (ReferenceEntry& entry : twelve) entry.assembled = "x-3d.png";
+  EXPECT_EQ(catalogue_figure_count(twelve), 24U);
+  ReferenceEntry varied;
+  varied.variants = {{"a", "a.svg", "a-3d.png"}, {"b", std::nullopt, std::nullopt}, {"c", "c.svg", std::nullopt}};
+  EXPECT_EQ(catalogue_figure_count(std::vector{varied}), 4U);
+  EXPECT_EQ(catalogue_figure_count({}), 0U);
+}
+
+class HostedRun : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(hosted_.running()) << hosted_.failure(); }
+
+  // A design of `quantity` items of `product` (none when empty) with
+  // `params`, saved at `path`.
+  void save_design(const fs::path& path, const std::string& product, std::int32_t quantity,
+                   nlohmann::ordered_json params = nlohmann::ordered_json::object()) {
+    client::ClientResult<client::DesignView> design = client::new_design(hosted_.client());
+    ASSERT_TRUE(design) << design.error().message;
+    if (!product.empty()) {
+      client::ClientResult<client::DesignView> added = client::add_item(hosted_.client(), design->id, product);
+      ASSERT_TRUE(added) << added.error().message;
+      client::ItemChange change;
+      change.quantity = quantity;
+      if (!params.empty()) change.params = params;
+      ASSERT_TRUE(client::patch_item(hosted_.client(), design->id, added->items.at(0).id, change));
+    }
+    ASSERT_TRUE(client::save_design(hosted_.client(), design->id, path.string()));
+    ASSERT_TRUE(client::close_design(hosted_.client(), design->id));
+  }
+
+  std::vector<std::string> lines_;
+  ConsoleLine console_ = [this](const std::string& line) { lines_.push_back(line); };
+  figure_checks::HostedServer hosted_;
+  ScratchDir fixtures_;
+  ScratchDir out_;
+};
+
+TEST_F(HostedRun, FigureSetsOfFixturesInOrder) {
+  save_design(fixtures_.path() / "b.kolvo", "coaster", 2);
+  save_design(fixtures_.path() / "a.kolvo", "plate", 3);
+  save_design(fixtures_.path() / "empty.kolvo", "", 0);
+  save_design(fixtures_.path() / "one.kolvo", "plate", 1);
+  // Left by an interrupted run.
+  fs::create_directories(out_.path() / ".work-a" / "bundle");
+  touch(out_.path() / ".work-a" / "stale.txt");
+
+  Result<std::vector<fs::path>> fixtures = list_fixtures(fixtures_.path().string());
+  ASSERT_TRUE(fixtures);
+  const std::string example_before = figure_checks::read_bytes(fixtures_.path() / "a.kolvo");
+  Status done = render_figure_sets(hosted_.client(), *fixtures, out_.path(), console_);
+  ASSERT_TRUE(done) << done.error().message;
+  ASSERT_EQ(lines_.size(), 4U);
+  EXPECT_EQ(lines_[0], "  a");
+  EXPECT_EQ(lines_[1], "  b");
+  EXPECT_EQ(lines_[2], "  empty");
+  EXPECT_EQ(lines_[3], "  one");
+  EXPECT_EQ(figure_checks::read_bytes(fixtures_.path() / "a.kolvo"), example_before);
+
+  std::set<std::string> written;
+  for (const fs::directory_entry& entry : fs::directory_iterator(out_.path())) {
+    written.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(written, (std::set<std::string>{"a-cut.svg", "a-marked.svg", "b-cut.svg", "b-marked.svg", "one-cut.svg",
+                                            "one-marked.svg"}));
+  for (const std::string& name : written) {
+    const fs::path svg = out_.path() / name;
+    EXPECT_TRUE(figure_checks::xml_reads(svg)) << name;
+    EXPECT_TRUE(figure_checks::rendered_size(svg, out_.path() / (name + ".png"))) << name;
+    EXPECT_EQ(figure_checks::read_bytes(svg).find("stroke-width:0.1\""), std::string::npos) << name;
+  }
+}
+
+TEST_F(HostedRun, AFixtureOnSeveralSheetsIsWarnedAbout) {
+  save_design(fixtures_.path() / "many.kolvo", "plate", 6, {{"PLATE_W", 500}, {"PLATE_H", 500}});
+  Status done = render_figure_sets(hosted_.client(), std::vector{fixtures_.path() / "many.kolvo"}, out_.path(), console_);
+  ASSERT_TRUE(done) << done.error().message;
+  ASSERT_EQ(lines_.size(), 1U);
+  EXPECT_EQ(lines_[0], "  many  WARNING: spans 3 sheets");
+  EXPECT_FALSE(fs::exists(out_.path() / ".work-many"));
+}
+
+TEST_F(HostedRun, AFixtureThatDoesNotLoadEndsTheRun) {
+  touch(fixtures_.path() / "broken.kolvo");
+  Status done = render_figure_sets(hosted_.client(), std::vector{fixtures_.path() / "broken.kolvo"}, out_.path(), console_);
+  ASSERT_FALSE(done);
+  EXPECT_FALSE(done.error().message.empty());
+  EXPECT_TRUE(lines_.empty());
+  EXPECT_FALSE(fs::exists(out_.path() / ".work-broken"));
+}
+
+// A product's line says either its variants or that it does not build, and
+// only those that build are entries, their figures on disk. A request that
+// fails otherwise ends the catalogue.
+TEST_F(HostedRun, CatalogueOfAFewRealProducts) {
+  client::ClientResult<std::vector<client::ProductSummary>> products = client::products(hosted_.client());
+  ASSERT_TRUE(products) << products.error().message;
+  std::vector<client::ProductSummary> few;
+  for (const client::ProductSummary& product : *products) {
+    if (product.id == "plate" || product.id == "tray" || product.id == "coaster") few.push_back(product);
+  }
+  ASSERT_EQ(few.size(), 3U);
+  Result<std::vector<ReferenceEntry>> entries = render_catalogue(hosted_.client(), few, out_.path(), console_);
+  ASSERT_TRUE(entries) << entries.error().message;
+  ASSERT_EQ(lines_.size(), few.size());
+  std::size_t entry = 0;
+  for (std::size_t i = 0; i < few.size(); ++i) {
+    if (lines_[i] == "  " + few[i].id + "  WARNING: does not build at its defaults") continue;
+    ASSERT_LT(entry, entries->size()) << lines_[i];
+    const ReferenceEntry& built = (*entries)[entry++];
+    EXPECT_EQ(built.id, few[i].id);
+    EXPECT_EQ(lines_[i], "  " + built.id + "  " + std::to_string(built.variants.size()) + " variant(s)");
+    EXPECT_TRUE(figure_checks::xml_reads(out_.path() / built.flat)) << built.flat;
+  }
+  EXPECT_EQ(entry, entries->size());
+  const auto tray = std::ranges::find(*entries, "tray", &ReferenceEntry::id);
+  ASSERT_NE(tray, entries->end()) << "the tray builds at its defaults";
+  EXPECT_EQ(tray->assembled, "tray-3d.png");
+  const client::ProductSummary& tray_summary = *std::ranges::find(few, "tray", &client::ProductSummary::id);
+  ASSERT_GE(tray->variants.size(), tray_summary.size_presets.size());
+  for (std::size_t i = 0; i < tray_summary.size_presets.size(); ++i) {  // size presets first, in their order
+    EXPECT_EQ(tray->variants[i].caption, tray_summary.size_presets[i].label);
+  }
+
+  client::ProductSummary unknown;
+  unknown.id = "no_such_product";
+  lines_.clear();
+  Result<std::vector<ReferenceEntry>> failed =
+      render_catalogue(hosted_.client(), std::vector{unknown, few[0]}, out_.path(), console_);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message, "unknown product: no_such_product");
+  EXPECT_TRUE(lines_.empty());
+}
+
+// Every product the catalogue offers: its schema reads, its choices keep the
+// order of "enum", and the base names of all its figures are distinct and
+// not empty.
+TEST_F(HostedRun, TheRealCatalogueSchemasAndFigureNames) {
+  client::ClientResult<std::vector<client::ProductSummary>> products = client::products(hosted_.client());
+  ASSERT_TRUE(products) << products.error().message;
+  ASSERT_GT(products->size(), 20U);
+  FigureNames names;
+  std::size_t choices = 0;
+  for (const client::ProductSummary& product : *products) {
+    client::ClientResult<std::string> schema = client::product_text(hosted_.client(), product.id);
+    ASSERT_TRUE(schema) << product.id << ": " << schema.error().message;
+    Result<std::vector<client::FormFieldSpec>> fields = client::form_from_schema(*schema);
+    ASSERT_TRUE(fields) << product.id << ": " << fields.error().message;
+    const nlohmann::ordered_json raw = nlohmann::ordered_json::parse(*schema);
+    for (const client::FormFieldSpec& field : *fields) {
+      const auto* choice = std::get_if<client::ChoiceKind>(&field.kind);
+      if (choice == nullptr) continue;
+      ++choices;
+      const nlohmann::ordered_json& values = raw.at("properties").at(field.key).at("enum");
+      ASSERT_EQ(choice->options.size(), values.size()) << product.id << " " << field.key;
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(choice->options[i].value, values[i].is_string() ? values[i].get<std::string>() : values[i].dump());
+      }
+    }
+    auto claimed = [&](const std::string& text, const std::string& variant) {
+      Result<std::string> base = names.claim(text, product.id, variant);
+      EXPECT_TRUE(base) << base.error().message;
+    };
+    claimed(product.id, "defaults");
+    for (const client::SizePresetView& preset : product.size_presets) {
+      claimed(product.id + "-" + preset.id, "size preset " + preset.id);
+    }
+    for (const client::FormFieldSpec& field : varied_choice_fields(*fields, product.size_presets)) {
+      const auto& choice = std::get<client::ChoiceKind>(field.kind);
+      for (const client::ChoiceOption& option : choice.options) {
+        if (option.value != choice.default_value) {
+          claimed(product.id + "-" + field.key + "-" + option.value, field.key + " = " + option.value);
+        }
+      }
+    }
+  }
+  EXPECT_GT(choices, 0U);
+}
+
+std::string json_answer(int status, const std::string& body) {
+  return client::testing::http_answer(status, "application/json", body);
+}
+
+// One product with a size preset that does not build and a choice that does,
+// on a scripted server: the order of the renders, their overrides, the
+// captions and file names of the variants, the line and the count.
+TEST(RenderCatalogue, DefaultsPresetsThenChoicesOnAScriptedServer) {
+  using client::testing::http_answer;
+  const std::string design = R"({"id":"d1"})";
+  const std::string with_item = R"({"id":"d1","items":[{"id":"i1","product":"box","quantity":1}]})";
+  const std::string placements = R"([{"name":"a","scope":"i1","index":0,"local_width":100,"local_height":50,)"
+                                 R"("affine":{"a":1,"b":0,"c":0,"d":1,"e":0,"f":0}}])";
+  const std::string sheet = "<svg width=\"1200mm\" height=\"600mm\" viewBox=\"0 0 1200 600\"></svg>";
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "picture";
+  const std::string schema = R"({"properties": {
+      "LID": {"enum": ["none", "flat"], "default": "none", "x-label": "Lid", "x-enumLabels": {"flat": "Flat lid"}},
+      "MACHINING": {"enum": ["laser", "router"], "x-group": "Production"}}})";
+  const std::string refused = R"({"code":"invalid_request","message":"does not fit"})";
+  const std::string no_view = R"({"code":"no_assembled_view","message":"no view"})";
+  std::vector<client::testing::ScriptedReply> replies{
+      // defaults
+      {json_answer(201, design)}, {json_answer(200, design)}, {json_answer(201, with_item)},
+      {json_answer(200, placements)}, {http_answer(200, "image/svg+xml", sheet)}, {http_answer(200, "image/png", png)},
+      {http_answer(204, "", "")},
+      // the size preset: refused when its placements are read
+      {json_answer(201, design)}, {json_answer(200, design)}, {json_answer(201, with_item)},
+      {json_answer(200, with_item)}, {json_answer(400, refused)}, {http_answer(204, "", "")},
+      // the schema
+      {json_answer(200, schema)},
+      // LID = flat: flat figure, no assembled view
+      {json_answer(201, design)}, {json_answer(200, design)}, {json_answer(201, with_item)},
+      {json_answer(200, with_item)}, {json_answer(200, placements)}, {http_answer(200, "image/svg+xml", sheet)},
+      {json_answer(409, no_view)}, {http_answer(204, "", "")}};
+  client::testing::ScriptedPeer peer(replies);
+  client::ProductSummary box;
+  box.id = "box";
+  box.title = "Box";
+  box.category = "storage";
+  client::SizePresetView big;
+  big.id = "Big";
+  big.label = "Big one";
+  big.params = nlohmann::ordered_json{{"W", 300}};
+  box.size_presets = {big};
+
+  ScratchDir out;
+  std::vector<std::string> lines;
+  Result<std::vector<ReferenceEntry>> entries = render_catalogue(
+      client::Client::create(peer.url()), std::vector{box}, out.path(), [&](const std::string& line) { lines.push_back(line); });
+  ASSERT_TRUE(entries) << entries.error().message;
+  EXPECT_EQ(lines, std::vector<std::string>{"  box  2 variant(s)"});
+  ASSERT_EQ(entries->size(), 1U);
+  const ReferenceEntry& entry = entries->front();
+  EXPECT_EQ(entry.flat, "box.svg");
+  EXPECT_EQ(entry.assembled, "box-3d.png");
+  EXPECT_EQ(entry.variants, (std::vector<VariantFigure>{{"Big one", std::nullopt, std::nullopt},
+                                                        {"Lid = Flat lid", "box-lid-flat.svg", std::nullopt}}));
+  EXPECT_EQ(catalogue_figure_count(*entries), 3U);
+  const std::vector<std::string> requests = peer.requests();
+  ASSERT_EQ(requests.size(), replies.size());
+  EXPECT_TRUE(requests[10].starts_with("PATCH /designs/d1/items/i1 ")) << requests[10];
+  EXPECT_TRUE(requests[10].ends_with(R"({"params":{"W":300}})")) << requests[10];
+  EXPECT_TRUE(requests[13].starts_with("GET /products/box ")) << requests[13];
+  EXPECT_TRUE(requests[17].ends_with(R"({"params":{"LID":"flat"}})")) << requests[17];
+  EXPECT_TRUE(fs::is_regular_file(out.path() / "box-lid-flat.svg"));
+}
+
+}  // namespace
+}  // namespace kolvo::app

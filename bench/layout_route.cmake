@@ -1,0 +1,4 @@
+kolvo_bench(layout_route_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/layout_route_bench.cpp
+            DEPS kolvo_server_router kolvo_server_safety kolvo_server_serve kolvo_server_state kolvo_server_designs
+                 kolvo_server_design_edits kolvo_server_design_rebuild kolvo_server_design_sessions
+                 kolvo_product kolvo_geometry kolvo_base)

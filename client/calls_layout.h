@@ -1,0 +1,84 @@
+// The layout of one stock's boards as the client reads and edits it: the
+// automatic or hand packing mode, the placed pieces (a board index, the
+// bounding-box corner and a quarter-turn angle, never a matrix) and the
+// palette of pieces not placed. Every layout route answers the whole layout,
+// decoded by decode_layout_view; every layout path is stock-scoped, so a
+// client bound to a stock adds "stock={id}". The client judges nothing of a
+// layout's meaning: poses, modes and validity are the server's. A piece put
+// off its board or over another is no failure: it comes back with `valid`
+// false and the reason.
+//
+// Null in an answer: a text fails the answer, a number reads 0, a flag
+// false, a list empty; a list element that is null fails. Integers take only
+// whole numbers in the 32-bit range.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "client/client.h"
+
+namespace kolvo::client {
+
+struct LayoutBoard {
+  std::int32_t index = 0;  // 0-based, what a placement's `board` names
+  double width = 0.0;      // mm
+  double length = 0.0;     // mm
+  friend bool operator==(const LayoutBoard&, const LayoutBoard&) = default;
+};
+
+struct LayoutPlacement {
+  std::string piece_id;  // stable per copy: "{item place}/{part}#{copy}"
+  std::string item_id;
+  std::string part;
+  std::string scope;  // "item-{place} product-{product}"
+  std::int32_t board = 0;
+  double x = 0.0;  // the bounding box's minimum corner, board-local mm
+  double y = 0.0;
+  std::int32_t rotation_deg = 0;  // counter-clockwise; the server sends 0, 90, 180 or 270
+  bool valid = false;
+  std::string invalid_reason;  // "", "off_board", "collision", "off_board_and_collision", or as sent
+  friend bool operator==(const LayoutPlacement&, const LayoutPlacement&) = default;
+};
+
+// A piece of the palette: the first four members of a placement.
+struct LayoutPiece {
+  std::string piece_id;
+  std::string item_id;
+  std::string part;
+  std::string scope;
+  friend bool operator==(const LayoutPiece&, const LayoutPiece&) = default;
+};
+
+struct LayoutView {
+  std::string mode;  // "auto" or "manual", or as sent
+  std::vector<LayoutBoard> boards;
+  std::vector<LayoutPlacement> placements;  // in "auto" mode every piece
+  std::vector<LayoutPiece> unplaced;        // empty in "auto" mode
+  double gap = 0.0;                         // mm the nester keeps between parts; the snap distance
+  friend bool operator==(const LayoutView&, const LayoutView&) = default;
+};
+
+// A 2xx answer as a LayoutView; `path` names the request in the failure
+// "answer to {path} (HTTP {status}) not decoded: …".
+ClientResult<LayoutView> decode_layout_view(std::string_view path, const Answer& answer);
+
+// POST `path` with `body` written compactly in its member order; the answer
+// decoded as the layout.
+ClientResult<LayoutView> post_for_layout(const Client& client, std::string_view path,
+                                         const nlohmann::ordered_json& body);
+
+// POST /designs/{id}/layout/mode with {"mode": mode}, the mode unchecked.
+ClientResult<LayoutView> set_layout_mode(const Client& client, std::string_view design_id, std::string_view mode);
+
+// The body of a place or move (POST …/layout/place): {"piece_id", "board",
+// "x", "y", "rotation_deg"} in that order; an x or y that is not finite is
+// written as null.
+nlohmann::ordered_json layout_place_body(std::string_view piece_id, std::int32_t board, double x, double y,
+                                         std::int32_t rotation_deg);
+
+}  // namespace kolvo::client

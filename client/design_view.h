@@ -1,0 +1,88 @@
+// The client's copy of a design answer (the server's `Design`) and the small
+// records read beside it, with `decode_design_answer`, the answer-decoding
+// step of every call that answers with a design. The rules of design_item.h
+// hold here too; null is accepted per member as noted.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api_model/cam_settings.h"
+#include "api_model/json_reader.h"
+#include "base/result.h"
+#include "client/client.h"
+#include "client/design_item.h"
+
+namespace kolvo::client {
+
+// One stock of the design. Null: "id" and "name" fail; "given_name" reads "",
+// "params" the empty map.
+struct StockView {
+  std::string id;
+  std::string name;        // the given name, or material and thickness
+  std::string given_name;  // "" when named from its material and thickness
+  ParamMap params = ParamMap::object();
+  friend bool operator==(const StockView&, const StockView&) = default;
+};
+
+// A saved item the design keeps off its cut list. Null: the integers read 0,
+// the texts fail.
+struct KeptAsideItem {
+  std::int32_t index = 0;  // the handle of its removal
+  std::string product;
+  std::int32_t quantity = 0;
+  std::string reason;
+  friend bool operator==(const KeptAsideItem&, const KeptAsideItem&) = default;
+};
+
+// One saved component of the shared library; a null name fails.
+struct ComponentSummary {
+  std::string name;
+  friend bool operator==(const ComponentSummary&, const ComponentSummary&) = default;
+};
+
+// A design as a design file (the bug report's diagnostics); texts refuse null.
+struct DesignFileView {
+  std::string file_name;
+  std::string kolvo_base64;  // the whole file; decoding it is the caller's
+  friend bool operator==(const DesignFileView&, const DesignFileView&) = default;
+};
+
+// Null: "id" and "saved" fail; "revision" reads 0, "file" none, "cam" the
+// default settings, the maps and lists empty.
+struct DesignView {
+  std::string id;
+  std::int32_t revision = 0;
+  ParamMap stock = ParamMap::object();  // the default stock's parameters
+  std::vector<StockView> stocks;        // the default first
+  std::vector<DesignItemView> items;    // the cut list
+  api_model::CamSettings cam = api_model::default_cam_settings();
+  std::vector<KeptAsideItem> kept_aside;
+  std::optional<std::string> file;  // none for a design never saved
+  bool saved = false;
+  friend bool operator==(const DesignView&, const DesignView&) = default;
+};
+
+// The body of a 2xx answer as one DesignView (object, or array of the nine
+// members), then only white space. Any failure anywhere gives "answer to
+// {path} (HTTP {status}) not decoded: {reason}", code "transport", status 0.
+ClientResult<DesignView> decode_design_answer(std::string_view path, const Answer& answer);
+// The same reading on a reader, for answers that carry a design inside them.
+Result<DesignView> read_design_view(api_model::JsonReader& in);
+
+// An object of any JSON values, keys in the order received; a key given
+// twice keeps its first place and takes the later value. Null is the empty
+// map; any other kind fails "a map".
+Result<ParamMap> read_param_map(api_model::JsonReader& in);
+// null is the empty list; other kinds than an array fail "a sequence".
+Result<std::vector<StockView>> read_stock_list(api_model::JsonReader& in);
+Result<std::vector<KeptAsideItem>> read_kept_aside_list(api_model::JsonReader& in);
+Result<StockView> read_stock_view(api_model::JsonReader& in);
+Result<KeptAsideItem> read_kept_aside_item(api_model::JsonReader& in);
+Result<ComponentSummary> read_component_summary(api_model::JsonReader& in);
+Result<DesignFileView> read_design_file_view(api_model::JsonReader& in);
+
+}  // namespace kolvo::client

@@ -1,0 +1,198 @@
+#include "client/forms/form_schema.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+namespace kolvo::client {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view kDefaultGroup = "Parameters";
+
+const Json* member(const Json& object, std::string_view name) {
+  if (!object.is_object()) return nullptr;
+  auto found = object.find(name);
+  return found == object.end() ? nullptr : &*found;
+}
+
+std::optional<std::string> string_member(const Json& object, std::string_view name) {
+  const Json* value = member(object, name);
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+// Integers within the signed 64-bit range only: nlohmann keeps a positive
+// integer as unsigned, and one of 2^63 or more does not fit.
+std::optional<std::int64_t> int64_value(const Json& value) {
+  if (value.is_number_unsigned()) {
+    const auto u = value.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(u);
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> int64_member(const Json& object, std::string_view name) {
+  const Json* value = member(object, name);
+  return value == nullptr ? std::nullopt : int64_value(*value);
+}
+
+std::optional<double> number_member(const Json& object, std::string_view name) {
+  const Json* value = member(object, name);
+  if (value == nullptr || !value->is_number()) return std::nullopt;
+  return value->get<double>();
+}
+
+bool type_is(const Json& object, std::string_view type) { return string_member(object, "type") == type; }
+
+// A string as itself, anything else as its compact JSON text.
+std::string value_text(const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+
+ChoiceKind choice_kind(const Json& property, const Json& values) {
+  ChoiceKind choice;
+  const Json* labels = member(property, "x-enumLabels");
+  for (const Json& element : values) {
+    ChoiceOption option;
+    option.value = value_text(element);
+    std::optional<std::string> label = labels != nullptr ? string_member(*labels, option.value) : std::nullopt;
+    option.label = label ? std::move(*label) : option.value;
+    choice.options.push_back(std::move(option));
+  }
+  if (const Json* fallback = member(property, "default")) choice.default_value = value_text(*fallback);
+  return choice;
+}
+
+TextKind text_kind(const Json& property) {
+  TextKind text;
+  text.default_value = string_member(property, "default").value_or("");
+  text.widget = string_member(property, "x-widget").value_or("text");
+  return text;
+}
+
+IntListKind int_list_kind(const Json& property, const Json& items) {
+  IntListKind list;
+  if (const Json* values = member(property, "default"); values != nullptr && values->is_array()) {
+    for (const Json& element : *values) {
+      if (std::optional<std::int64_t> whole = int64_value(element)) list.values.push_back(*whole);
+    }
+  }
+  list.min = int64_member(items, "minimum").value_or(list.min);
+  list.max = int64_member(items, "maximum").value_or(list.max);
+  return list;
+}
+
+NumberKind number_kind(const Json& property) {
+  NumberKind number;
+  number.default_value = number_member(property, "default").value_or(0.0);
+  number.min = number_member(property, "minimum").value_or(-std::numeric_limits<double>::infinity());
+  number.max = number_member(property, "maximum").value_or(std::numeric_limits<double>::infinity());
+  number.integer = type_is(property, "integer");
+  number.zero_text = string_member(property, "x-zero");
+  return number;
+}
+
+FieldKind field_kind(const Json& property) {
+  if (const Json* values = member(property, "enum"); values != nullptr && values->is_array()) {
+    return choice_kind(property, *values);
+  }
+  if (type_is(property, "string")) return text_kind(property);
+  if (const Json* items = member(property, "items");
+      type_is(property, "array") && items != nullptr && items->is_object() && type_is(*items, "integer")) {
+    return int_list_kind(property, *items);
+  }
+  return number_kind(property);
+}
+
+bool is_hidden(const Json& property) {
+  const Json* hidden = member(property, "x-hidden");
+  return hidden != nullptr && hidden->is_boolean() && hidden->get<bool>();
+}
+
+// nlohmann's message is "[json.exception.parse_error.101] parse error at
+// line L, column C: …"; the bracketed tag means nothing to a reader.
+std::string syntax_message(const nlohmann::json::parse_error& error) {
+  std::string_view text = error.what();
+  if (text.starts_with("[json.exception.")) {
+    const std::size_t end = text.find("] ");
+    if (end != std::string_view::npos) text.remove_prefix(end + 2);
+  }
+  return std::string(text);
+}
+
+}  // namespace
+
+Result<std::vector<FormFieldSpec>> form_from_schema(std::string_view schema_text) {
+  Json schema;
+  try {
+    schema = Json::parse(schema_text.begin(), schema_text.end());
+  } catch (const nlohmann::json::parse_error& error) {
+    return fail(syntax_message(error));
+  } catch (const std::exception& error) {
+    return fail(std::string("the schema text could not be read: ") + error.what());
+  }
+  const Json* properties = member(schema, "properties");
+  if (properties == nullptr || !properties->is_object()) return std::vector<FormFieldSpec>{};
+
+  std::vector<std::pair<std::int64_t, FormFieldSpec>> collected;
+  for (const auto& [key, property] : properties->items()) {
+    if (is_hidden(property)) continue;
+    const auto count = static_cast<std::int64_t>(collected.size());
+    FormFieldSpec field;
+    field.key = key;
+    field.group = string_member(property, "x-group").value_or(std::string(kDefaultGroup));
+    field.label = string_member(property, "x-label").value_or(key);
+    field.description = string_member(property, "description").value_or("");
+    field.kind = field_kind(property);
+    field.when = string_member(property, "x-when");
+    collected.emplace_back(int64_member(property, "x-order").value_or(count), std::move(field));
+  }
+  std::ranges::stable_sort(collected, {}, [](const auto& entry) { return entry.first; });
+  std::vector<FormFieldSpec> fields;
+  fields.reserve(collected.size());
+  for (auto& entry : collected) fields.push_back(std::move(entry.second));
+  return fields;
+}
+
+std::vector<FormGroup> group_form_fields(std::span<const FormFieldSpec> fields, std::uint8_t source) {
+  std::vector<FormGroup> groups;
+  for (const FormFieldSpec& field : fields) {
+    auto group = std::ranges::find(groups, field.group, &FormGroup::title);
+    if (group == groups.end()) {
+      groups.push_back(FormGroup{field.group, {}, source});
+      group = std::prev(groups.end());
+    }
+    group->fields.push_back(field);
+  }
+  return groups;
+}
+
+bool preset_driven_field(std::span<const SizePresetView> presets, const FormFieldSpec& field) {
+  if (presets.empty()) return false;
+  const auto* choice = std::get_if<ChoiceKind>(&field.kind);
+  if (choice == nullptr) return false;
+
+  std::vector<std::string> values;
+  bool every_preset_sets_it = true;
+  for (const SizePresetView& preset : presets) {
+    const Json* value = member(preset.params, field.key);
+    if (value == nullptr) {
+      every_preset_sets_it = false;
+      break;
+    }
+    values.push_back(value_text(*value));
+  }
+  if (every_preset_sets_it) {
+    std::ranges::sort(values);
+    if (std::ranges::adjacent_find(values) == values.end()) return true;
+  }
+  return std::ranges::all_of(presets, [&](const SizePresetView& preset) {
+    return std::ranges::find(choice->options, preset.id, &ChoiceOption::value) != choice->options.end();
+  });
+}
+
+}  // namespace kolvo::client

@@ -1,0 +1,96 @@
+// The fields of a form read from a JSON Schema text: the records every form
+// editor is built from (key, tab, caption, help, visibility condition, kind),
+// their grouping into tabs, and the reader over the schema's "properties" in
+// document order. Pure functions: no shared state, any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "base/result.h"
+#include "client/calls_catalog.h"
+
+namespace kolvo::client {
+
+struct ChoiceOption {
+  std::string value;
+  std::string label;
+  friend bool operator==(const ChoiceOption&, const ChoiceOption&) = default;
+};
+
+// A fixed set of values, options in "enum" order.
+struct ChoiceKind {
+  std::vector<ChoiceOption> options;
+  std::string default_value;
+  friend bool operator==(const ChoiceKind&, const ChoiceKind&) = default;
+};
+
+// Free text; `widget` names the editor ("text" unless the schema names another).
+struct TextKind {
+  std::string default_value;
+  std::string widget = "text";
+  friend bool operator==(const TextKind&, const TextKind&) = default;
+};
+
+// A list of whole numbers; `min` and `max` bound each element.
+struct IntListKind {
+  std::vector<std::int64_t> values;
+  std::int64_t min = -2147483648LL;
+  std::int64_t max = 2147483647LL;
+  friend bool operator==(const IntListKind&, const IntListKind&) = default;
+};
+
+// One number; bounds are infinite when the schema gives none.
+struct NumberKind {
+  std::optional<std::string> zero_text;  // "x-zero"
+  double default_value = 0;
+  double min = 0;
+  double max = 0;
+  bool integer = false;
+  friend bool operator==(const NumberKind&, const NumberKind&) = default;
+};
+
+using FieldKind = std::variant<ChoiceKind, TextKind, IntListKind, NumberKind>;
+
+struct FormFieldSpec {
+  std::string key;
+  std::string group;
+  std::string label;
+  std::string description;
+  std::optional<std::string> when;  // kept verbatim, never evaluated here
+  FieldKind kind;
+  friend bool operator==(const FormFieldSpec&, const FormFieldSpec&) = default;
+};
+
+// One tab of a form; `source` is the caller's mark (which schema it came from).
+struct FormGroup {
+  std::string title;
+  std::vector<FormFieldSpec> fields;
+  std::uint8_t source = 0;
+  friend bool operator==(const FormGroup&, const FormGroup&) = default;
+};
+
+// The fields of the schema text in display order, or the JSON reader's
+// description of a syntax fault naming its line and column. Only a text
+// that is not one JSON value (trailing characters included) fails; a value
+// without an object "properties" gives no field.
+Result<std::vector<FormFieldSpec>> form_from_schema(std::string_view schema_text);
+
+// Fields appended in order to the group whose title equals their `group`
+// byte for byte, a new group at the end for a new title; every group gets
+// `source`.
+std::vector<FormGroup> group_form_fields(std::span<const FormFieldSpec> fields, std::uint8_t source);
+
+// Whether the size presets already decide the field: never without presets;
+// for a choice field, when every preset's params set its key to values that
+// all differ (compared as text), or when every preset's id is one of its
+// option values.
+bool preset_driven_field(std::span<const SizePresetView> presets, const FormFieldSpec& field);
+
+}  // namespace kolvo::client

@@ -1,0 +1,56 @@
+// A second regular-expression engine for the tests: Python's `re` (bytes
+// patterns, so `\b` and `\d` are ASCII as under PCRE2 without UCP) run over a
+// list of cases that the test computed with PCRE2. Each case is
+// {"pattern", "text", "mode", "want"}: mode "all" wants the list of matches
+// ([whole, group 1, …], null for a group that took no part) of a search
+// through the whole text; mode "start" wants whether the pattern matches at
+// the start of the text. The answer is Python's report of every
+// disagreement, empty when both engines agree.
+#pragma once
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace kolvo::server::testing {
+
+inline std::string python_disagreements(const nlohmann::ordered_json& cases) {
+  // Names of this process's own: ctest runs tests in parallel processes.
+  const std::string stem = ::testing::TempDir() + "regex_cases_" + std::to_string(getpid());
+  const std::string data = stem + ".json";
+  const std::string script = stem + ".py";
+  std::ofstream(data) << cases.dump();
+  std::ofstream(script) << R"py(import json, re, sys
+cases = json.load(open(sys.argv[1], encoding="utf-8"))
+bad = 0
+for c in cases:
+    p = re.compile(c["pattern"].encode("utf-8"))
+    t = c["text"].encode("utf-8")
+    if c["mode"] == "all":
+        got = [[m.group(0).decode("utf-8")] + [None if g is None else g.decode("utf-8") for g in m.groups()]
+               for m in p.finditer(t)]
+    else:
+        got = p.match(t) is not None
+    if got != c["want"]:
+        bad += 1
+        print("pattern %r text %r: python %r, pcre2 %r" % (c["pattern"], c["text"], got, c["want"]))
+print("checked %d" % len(cases), file=sys.stderr)
+)py";
+  FILE* pipe = popen(("python3 '" + script + "' '" + data + "' 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return "python3 could not be started";
+  std::string out;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  const int status = pclose(pipe);
+  std::remove(data.c_str());
+  std::remove(script.c_str());
+  if (status != 0) return "python3 failed (" + std::to_string(status) + "): " + out;
+  return out;
+}
+
+}  // namespace kolvo::server::testing

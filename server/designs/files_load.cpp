@@ -1,0 +1,305 @@
+// Opening a design file as a new session. The session stays private until
+// its last step: every edit of the load runs inside one rebuild hold, so the
+// design is built once, at the end, and only a fully built design replaces the
+// open one. A load that fails closes its session, cancelling and joining its
+// nests, before it answers.
+#include <optional>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "api_model/cam_settings_reader.h"
+#include "base/log.h"
+#include "base/unicode.h"
+#include "design/repair/design_repair.h"
+#include "design/store/open_design.h"
+#include "server/designs/answers/param_json.h"
+#include "server/designs/edits/item_admission.h"
+#include "server/designs/edits/settings_rebuild.h"
+#include "server/designs/files_work.h"
+#include "server/designs/frame/frame.h"
+#include "server/designs/lookups/new_item.h"
+#include "server/designs/rebuild/rebuild.h"
+#include "server/designs/sessions/sessions.h"
+#include "server/designs/stocks/design_stocks.h"
+
+namespace kolvo::server {
+
+namespace {
+
+using design::ValueTree;
+using json = nlohmann::ordered_json;
+
+constexpr double kTabFloorMm = 3.0;
+
+// A session never shared: closed, its nests cancelled and joined, when the
+// load that made it gives up (by a failure or an exception); released to the
+// registry otherwise.
+class PrivateSession {
+ public:
+  PrivateSession(DesignRegistry& registry, std::shared_ptr<DesignSession> session, std::chrono::milliseconds limit)
+      : registry_(registry), session_(std::move(session)), limit_(limit) {}
+  ~PrivateSession() {
+    if (session_ != nullptr) close();
+  }
+  PrivateSession(const PrivateSession&) = delete;
+  PrivateSession& operator=(const PrivateSession&) = delete;
+
+  const std::shared_ptr<DesignSession>& get() const { return session_; }
+  std::shared_ptr<DesignSession> release() { return std::move(session_); }
+
+ private:
+  void close() {
+    std::vector<CancelToken> tokens;
+    {
+      std::lock_guard lock(session_->mutex);
+      for (const auto& [stock, slot] : session_->state.nest_slots) tokens.push_back(slot.token);
+    }
+    shut_down_design(*session_);
+    if (Status joined = registry_.nest_threads()->join_started_with(tokens, limit_); !joined)
+      log::warn("kolvo_server::design::registry", "design " + session_->id + ": " + joined.error().message);
+    session_.reset();
+  }
+
+  DesignRegistry& registry_;
+  std::shared_ptr<DesignSession> session_;
+  std::chrono::milliseconds limit_;
+};
+
+const ValueTree::Map* map_of(const ValueTree* value) {
+  return value == nullptr ? nullptr : std::get_if<ValueTree::Map>(&value->value);
+}
+
+std::optional<double> number_of(const ValueTree* value) {
+  if (value == nullptr) return std::nullopt;
+  if (const auto* integer = std::get_if<std::int64_t>(&value->value)) return static_cast<double>(*integer);
+  if (const auto* real = std::get_if<double>(&value->value)) return *real;
+  return std::nullopt;
+}
+
+mark::Settings read_maker_profile(const DesignSession& session) {
+  if (!session.readers.maker) return {};
+  Result<mark::Settings> read = session.readers.maker();
+  if (read) return std::move(*read);
+  // The items keep what they saved; only the blanks stay blank.
+  log::warn("kolvo_server::design::registry", "the maker profile could not be read: " + read.error().message);
+  return {};
+}
+
+// An item that does not check or build on trial joins the cut list anyway,
+// flagged with its message, so the load loses nothing; the rebuild leaves it
+// out of the cut until an edit makes it build.
+EditResult<> add_flagged_item(const std::shared_ptr<DesignSession>& session, design::JobItem item,
+                              const std::string& message) {
+  Result<StoredItem> stored = new_design_item(std::move(item));
+  if (!stored) return fail(EditFailure::invalid("could not retrieve random bytes for uuid: " + stored.error().message));
+  std::lock_guard lock(session->mutex);
+  return apply_checked_edit(session, session->state, [&](DesignState& state) -> EditResult<> {
+    record_unbuildable_item(state.unbuildable_items, stored->id, message);
+    state.items.push_back(std::move(*stored));
+    return {};
+  });
+}
+
+// Steps of the load after the session opened, all inside one rebuild hold
+// but the last rebuild.
+EditResult<> apply_design_file(const std::shared_ptr<DesignSession>& session, design::SessionDesign record,
+                               design::store::RepairReport notes) {
+  KOLVO_TRY(api_model::CamSettings cam, stored_cam_settings(record.extras));
+  const std::optional<api_model::CamWarning> tab_warning = stored_tab_warning(record.extras);
+  const bool has_cam = record.extras.contains("cam");
+  {
+    RebuildHold hold(session);
+
+    const json first_stock = record.stocks.empty() ? json::object() : param_map_to_json(record.stocks.front().params);
+    KOLVO_TRY_STATUS(rebuild_session_with_settings(session, first_stock));
+
+    KOLVO_TRY(StockSet stocks, build_stock_set(record.stocks));
+    {
+      // The default stock's parameters are the merge just made.
+      std::lock_guard lock(session->mutex);
+      StockSet& held = session->state.stocks;
+      held.default_id = std::move(stocks.default_id);
+      held.default_name = std::move(stocks.default_name);
+      held.others = std::move(stocks.others);
+    }
+
+    const mark::Settings maker = read_maker_profile(*session);
+    {
+      std::lock_guard lock(session->mutex);
+      session->state.isolate_unbuildable = true;
+    }
+    KOLVO_TRY_STATUS(restore_items(session, record.items, maker));
+
+    {
+      std::lock_guard lock(session->mutex);
+      DesignState& state = session->state;
+      state.manual_layout = record.layout.empty() ? std::nullopt : std::optional(std::move(record.layout));
+      design::SessionDesign kept;
+      kept.retained_stock = std::move(record.retained_stock);
+      kept.retained_stocks = std::move(record.retained_stocks);
+      kept.kept_aside = std::move(record.kept_aside);
+      kept.extras = std::move(record.extras);
+      kept.unreadable = std::move(record.unreadable);
+      state.file = std::move(kept);
+      state.notes = std::move(notes);
+    }
+
+    if (has_cam) {
+      design::ParamSet stock;
+      {
+        std::lock_guard lock(session->mutex);
+        stock = session->state.stocks.default_params;
+      }
+      if (std::optional<std::string> machining = machining_patch(stock, cam.engrave_machine)) {
+        json patch = json::object();
+        patch["MACHINING"] = *machining;
+        KOLVO_TRY_STATUS(rebuild_session_with_settings(session, patch));
+      }
+    }
+
+    {
+      std::lock_guard lock(session->mutex);
+      session->state.cam = std::move(cam);
+      if (tab_warning) session->state.warnings.push_back(*tab_warning);
+    }
+  }  // the hold ends: the one real rebuild follows
+
+  std::lock_guard lock(session->mutex);
+  DesignState& state = session->state;
+  KOLVO_TRY_STATUS(rebuild_and_start_nest(session, state));
+  return commit_rebuild(*session, state);
+}
+
+}  // namespace
+
+EditResult<api_model::CamSettings> stored_cam_settings(const design::OrderedMap<ValueTree>& extras) {
+  const ValueTree* stored = extras.find("cam");
+  if (stored == nullptr) return api_model::normalize_cam_settings(new_design_cam_settings());
+  Result<api_model::RawCamSettings> raw = api_model::read_cam_settings(extra_value_to_json(*stored));
+  if (!raw) return fail(EditFailure::invalid("invalid CAM settings: " + raw.error().message));
+  Result<api_model::CamSettings> cam = api_model::CamSettings::from_raw(*raw);
+  if (!cam) return fail(EditFailure::invalid("invalid CAM settings: " + cam.error().message));
+  return std::move(*cam);
+}
+
+std::optional<api_model::CamWarning> stored_tab_warning(const design::OrderedMap<ValueTree>& extras) {
+  const ValueTree::Map* cam = map_of(extras.find("cam"));
+  const ValueTree::Map* tabs = cam ? map_of(cam->find("tabs")) : nullptr;
+  if (tabs == nullptr) return std::nullopt;
+  const ValueTree* enabled = tabs->find("enabled");
+  const bool* on = enabled ? std::get_if<bool>(&enabled->value) : nullptr;
+  const std::optional<double> size = number_of(tabs->find("size"));
+  if (on == nullptr || !*on || !size || !(*size < kTabFloorMm)) return std::nullopt;
+  return api_model::CamWarning{"tab_size_raised",
+                               "The holding tabs were " + api_model::format_mm_short(*size) + " mm long; raised to " +
+                                   api_model::format_mm_short(kTabFloorMm) +
+                                   " mm, the shortest that holds a part when the sheet lifts.",
+                               std::nullopt};
+}
+
+std::optional<std::string> machining_patch(const design::ParamSet& default_stock,
+                                           const std::optional<std::string>& engrave_machine) {
+  const design::ParamValue* machining = default_stock.find("MACHINING");
+  const std::string* text = machining ? machining->text_if() : nullptr;
+  const bool engraves_by_router = engrave_machine && *engrave_machine == "router";
+  if (text != nullptr) {
+    if (*text == "router" && !engraves_by_router) return "router_laser";
+    return std::nullopt;
+  }
+  if (engraves_by_router) return "router";
+  return std::nullopt;
+}
+
+EditResult<mark::Settings> restored_item_params(const design::JobItem& item, const mark::Settings& maker) {
+  if (item.product == nullptr) return fail(EditFailure::invalid("the item has no product"));
+  Result<std::shared_ptr<const product::SettingsSchema>> schema = item.product->item_settings_schema();
+  if (!schema) return fail(invalid_from(schema.error()));
+  const auto& entries = (*schema)->entries;
+
+  // Only the fields the save left out or blank take the profile's value; a
+  // saved value equal to the product's default is the maker's own choice.
+  mark::Settings saved = item.params;
+  mark::Settings unfilled;
+  for (const auto& [key, value] : maker.values()) {
+    const mark::SettingValue* current = saved.find(key);
+    const std::string* text = current ? current->text_if() : nullptr;
+    if (current == nullptr || (text != nullptr && unicode::trim_white_space(*text).empty())) unfilled.set(key, value);
+  }
+  fill_maker_fields(saved, entries, unfilled);
+
+  mark::Settings values = design::default_settings(entries);
+  for (const auto& [key, value] : saved.values()) values.set(key, value);
+  return values;
+}
+
+EditResult<mark::Settings> fit_item_to_stock(const product::Product& /*product*/, mark::Settings params) {
+  return params;
+}
+
+EditResult<> restore_items(const std::shared_ptr<DesignSession>& session, const std::vector<design::JobItem>& items,
+                           const mark::Settings& maker) {
+  std::size_t base = 0;
+  {
+    std::lock_guard lock(session->mutex);
+    base = session->state.items.size();
+  }
+  // An item may fit in one that comes after it on the cut list; it cannot
+  // name that host before the host is there, so it joins without it and is
+  // fitted once every item is in.
+  std::vector<std::pair<std::size_t, std::size_t>> fitted_later;  // cut-list place, host place
+  for (std::size_t at = 0; at < items.size(); ++at) {
+    const design::JobItem& saved = items[at];
+    KOLVO_TRY(mark::Settings params, restored_item_params(saved, maker));
+    KOLVO_TRY(mark::Settings fitted, fit_item_to_stock(*saved.product, std::move(params)));
+    design::JobItem item = saved;
+    item.params = std::move(fitted);
+    if (item.fits_in && *item.fits_in >= at) {
+      fitted_later.emplace_back(base + at, base + *item.fits_in);
+      item.fits_in.reset();
+    }
+    EditResult<std::string> added = add_item_and_rebuild(session, item);
+    if (added) continue;
+    if (added.error().kind != EditFailure::Kind::Invalid) return fail(std::move(added.error()));
+    KOLVO_TRY_STATUS(add_flagged_item(session, std::move(item), added.error().message));
+  }
+  if (fitted_later.empty()) return {};
+  std::lock_guard lock(session->mutex);
+  return apply_checked_edit(session, session->state, [&](DesignState& state) -> EditResult<> {
+    for (const auto& [place, host] : fitted_later) state.items[place].body.fits_in = host;
+    return {};
+  });
+}
+
+Result<std::shared_ptr<DesignSession>, ApiError> open_session_from_file(DesignRegistry& registry,
+                                                                        const std::string& path,
+                                                                        const design::Catalog& catalog,
+                                                                        std::chrono::milliseconds join_limit) {
+  const std::string prefix = "failed to load design from " + unicode::lossy_utf8(path);
+  const auto refused = [&](const EditFailure& failure) {
+    return Unexpected<ApiError>{design_file_api_error(prefix, "not_loadable", failure)};
+  };
+  design::store::RepairReport notes;
+  Result<design::Design> read = design::store::open_design_file(path, catalog, notes);
+  if (!read) return refused(invalid_from(read.error()));
+  Result<design::SessionDesign> repaired = design::repair::repair_loaded_design(std::move(*read), catalog, notes);
+  if (!repaired) return refused(invalid_from(repaired.error()));
+
+  Result<std::shared_ptr<DesignSession>, ApiError> opened = open_design_session(registry, design::ParamSet{});
+  if (!opened) return Unexpected<ApiError>{std::move(opened.error())};
+  PrivateSession session(registry, std::move(*opened), join_limit);
+
+  if (EditResult<> applied = apply_design_file(session.get(), std::move(*repaired), std::move(notes)); !applied)
+    return refused(applied.error());  // the private session closes first
+  {
+    std::lock_guard lock(session.get()->mutex);
+    DesignState& state = session.get()->state;
+    state.file_path = path;
+    state.saved_revision = state.revision;
+  }
+  std::shared_ptr<DesignSession> loaded = session.release();
+  replace_current_design(registry, loaded);
+  return loaded;
+}
+
+}  // namespace kolvo::server

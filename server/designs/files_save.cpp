@@ -1,0 +1,255 @@
+// Writing the open design out: the record, the save with its commit, the
+// diagnostics copy, and the removal of a kept-aside item (which changes what
+// the next save writes).
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "base/log.h"
+#include "base/unicode.h"
+#include "base/uuid.h"
+#include "design/store/save_design.h"
+#include "mark/base64.h"
+#include "server/designs/answers/cam_record.h"
+#include "server/designs/files_work.h"
+#include "server/designs/frame/frame.h"
+#include "server/designs/rebuild/rebuild.h"
+#include "server/designs/stocks/design_stocks.h"
+
+namespace kolvo::server {
+
+namespace {
+
+using design::ValueTree;
+using json = nlohmann::ordered_json;
+
+std::mutex& save_pause_lock() {
+  static std::mutex lock;
+  return lock;
+}
+std::function<void()>& save_pause() {
+  static std::function<void()> pause;
+  return pause;
+}
+
+void run_save_pause() {
+  std::function<void()> pause;
+  {
+    std::lock_guard guard(save_pause_lock());
+    pause = save_pause();
+  }
+  if (pause) pause();
+}
+
+}  // namespace
+
+ApiError design_file_api_error(std::string_view prefix, std::string_view code, const EditFailure& failure) {
+  if (failure.kind == EditFailure::Kind::Invalid)
+    return api_error(code, std::string(prefix) + ": " + failure.message);
+  return api_error_from_edit("invalid_request", failure);
+}
+
+ValueTree json_to_extra_value(const json& value) {
+  switch (value.type()) {
+    case json::value_t::boolean: return ValueTree::boolean(value.get<bool>());
+    case json::value_t::number_integer: return ValueTree::integer(value.get<std::int64_t>());
+    case json::value_t::number_unsigned: {
+      const std::uint64_t number = value.get<std::uint64_t>();
+      if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return ValueTree::integer(static_cast<std::int64_t>(number));
+      return ValueTree::real(static_cast<double>(number));
+    }
+    case json::value_t::number_float: return ValueTree::real(value.get<double>());
+    case json::value_t::string: return ValueTree::text(value.get<std::string>());
+    case json::value_t::array: {
+      ValueTree::List list;
+      list.reserve(value.size());
+      for (const json& element : value) list.push_back(json_to_extra_value(element));
+      return ValueTree::list(std::move(list));
+    }
+    case json::value_t::object: {
+      ValueTree::Map map;
+      for (const auto& [key, member] : value.items()) map.insert_or_assign(key, json_to_extra_value(member));
+      return ValueTree::map(std::move(map));
+    }
+    default: return ValueTree{};
+  }
+}
+
+json extra_value_to_json(const ValueTree& value) {
+  struct Visit {
+    json operator()(const ValueTree::Map& map) const {
+      json object = json::object();
+      for (const auto& [key, member] : map) object[key] = extra_value_to_json(member);
+      return object;
+    }
+    json operator()(const ValueTree::List& list) const {
+      json array = json::array();
+      for (const ValueTree& element : list) array.push_back(extra_value_to_json(element));
+      return array;
+    }
+    json operator()(std::int64_t number) const { return number; }
+    json operator()(double number) const { return std::isfinite(number) ? json(number) : json(nullptr); }
+    json operator()(const std::string& text) const { return text; }
+    json operator()(bool flag) const { return flag; }
+    json operator()(ValueTree::Null) const { return nullptr; }
+  };
+  return std::visit(Visit{}, value.value);
+}
+
+design::OrderedMap<ValueTree> build_cam_block(const DesignState& state) {
+  design::OrderedMap<ValueTree> block;
+  block.insert_or_assign("cam", json_to_extra_value(cam_settings_to_value(effective_cam_settings(state))));
+  return block;
+}
+
+EditResult<design::SessionDesign> build_design_file_record(const DesignState& state,
+                                                           design::OrderedMap<ValueTree> cam_block) {
+  KOLVO_TRY(std::vector<design::Stock> stocks, resolve_stock_list(state.stocks));
+  design::SessionDesign record;
+  record.stocks = std::move(stocks);
+  record.items.reserve(state.items.size());
+  for (const StoredItem& item : state.items) record.items.push_back(item.body);
+  if (state.manual_layout) record.layout = *state.manual_layout;
+  record.retained_stock = state.file.retained_stock;
+  record.retained_stocks = state.file.retained_stocks;
+  record.kept_aside = state.file.kept_aside;
+  record.unreadable = state.file.unreadable;
+  // Other programs' extra values go back as they came; ours is replaced.
+  record.extras = state.file.extras;
+  for (auto& [key, value] : cam_block) record.extras.insert_or_assign(key, std::move(value));
+  if (Status valid = design::check_session_design(record); !valid) return fail(invalid_from(valid.error()));
+  return record;
+}
+
+EditResult<DesignFileCopy> copy_design_file(DesignSession& session) {
+  std::lock_guard lock(session.mutex);
+  const DesignState& state = session.state;
+  KOLVO_TRY(design::SessionDesign record, build_design_file_record(state, build_cam_block(state)));
+  return DesignFileCopy{std::move(record), state.revision};
+}
+
+void set_save_pause_for_tests(std::function<void()> pause) {
+  std::lock_guard guard(save_pause_lock());
+  save_pause() = std::move(pause);
+}
+
+Result<void, ApiError> write_design_file(const std::string& path, const design::Catalog& catalog,
+                                         const std::shared_ptr<DesignSession>& session) {
+  const std::string prefix = "failed to save design to " + path;
+  std::uint32_t r0 = 0;
+  {
+    EditResult<DesignFileCopy> copy = copy_design_file(*session);
+    if (!copy) return Unexpected<ApiError>{design_file_api_error(prefix, "not_saved", copy.error())};
+    r0 = copy->revision;
+    run_save_pause();
+    Status written = design::store::save_design_file(path, copy->record, catalog);
+    if (!written)
+      return Unexpected<ApiError>{design_file_api_error(prefix, "not_saved", invalid_from(written.error()))};
+  }
+
+  std::lock_guard lock(session->mutex);
+  DesignState& state = session->state;
+  if (state.revision == r0 && state.rebuild_hold == 0) {
+    if (state.closed) return Unexpected<ApiError>{api_error_from_edit("invalid_request", EditFailure::design_closed())};
+    if (EditResult<> committed = commit_rebuild(*session, state); !committed)
+      return Unexpected<ApiError>{api_error_from_edit("invalid_request", committed.error())};
+    state.saved_revision = state.revision;
+  } else {
+    state.saved_revision = r0;
+  }
+  state.file_path = path;
+  return {};
+}
+
+Result<DesignFileAnswer, ApiError> write_diagnostics_file(const std::string& library, const design::Catalog& catalog,
+                                                          const std::shared_ptr<DesignSession>& session) {
+  Result<std::string> uuid = new_uuid_text();
+  if (!uuid) return Unexpected<ApiError>{failed_task_error("could not retrieve random bytes for uuid: " + uuid.error().message)};
+  const std::filesystem::path folder = std::filesystem::path(library).parent_path();
+  const std::filesystem::path temporary = folder / ("report-" + *uuid + ".kolvo");
+
+  Result<std::string, ApiError> bytes = [&]() -> Result<std::string, ApiError> {
+    std::error_code error;
+    if (!folder.empty()) {
+      std::filesystem::create_directories(folder, error);
+      if (error) return Unexpected<ApiError>{failed_task_error("cannot create " + folder.string() + ": " + error.message())};
+    }
+    EditResult<DesignFileCopy> copy = copy_design_file(*session);
+    if (!copy) return Unexpected<ApiError>{api_error_from_edit("design_not_written", copy.error())};
+    if (Status written = design::store::save_design_file(temporary.string(), copy->record, catalog); !written)
+      return Unexpected<ApiError>{api_error_from_edit("design_not_written", invalid_from(written.error()))};
+    std::ifstream in(temporary, std::ios::binary);
+    if (!in) return Unexpected<ApiError>{failed_task_error("cannot read " + temporary.string())};
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return Unexpected<ApiError>{failed_task_error("cannot read " + temporary.string())};
+    return std::move(text).str();
+  }();
+
+  std::error_code removal;
+  if (!std::filesystem::remove(temporary, removal) || removal) {
+    log::warn("kolvo_server::designs::diagnostics",
+              "cannot remove " + temporary.string() + ": " +
+                  (removal ? removal.message() : std::string("No such file or directory")));
+  }
+  if (!bytes) return Unexpected<ApiError>{std::move(bytes.error())};
+
+  DesignFileAnswer answer;
+  {
+    std::lock_guard lock(session->mutex);
+    const std::optional<std::string>& file = session->state.file_path;
+    const std::string name = file ? std::filesystem::path(*file).filename().string() : std::string();
+    answer.file_name = name.empty() ? "design.kolvo" : unicode::lossy_utf8(name);
+  }
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
+  answer.kolvo_base64 = mark::base64_encode(std::span<const std::uint8_t>(data, bytes->size()));
+  return answer;
+}
+
+namespace {
+
+// "+7", "007" and "7" are 7; anything else, or past 64 bits, is none.
+std::optional<std::uint64_t> read_kept_aside_index(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+}  // namespace
+
+Result<void, ApiError> remove_kept_aside(const std::shared_ptr<DesignSession>& session, std::string_view index) {
+  const ApiError missing = api_error("not_found", "no kept-aside item " + std::string(index));
+  const std::optional<std::uint64_t> place = read_kept_aside_index(index);
+  if (!place) return Unexpected<ApiError>{missing};
+  std::lock_guard lock(session->mutex);
+  DesignState& state = session->state;
+  if (*place >= state.file.kept_aside.size()) return Unexpected<ApiError>{missing};
+  const auto at = static_cast<std::uint32_t>(*place);
+  EditResult<> edited = apply_checked_edit(session, state, [at](DesignState& design) -> EditResult<> {
+    design.file.kept_aside.erase(design.file.kept_aside.begin() + at);
+    std::erase_if(design.notes, [at](const design::store::RepairIssue& note) { return note.kept_aside == at; });
+    for (design::store::RepairIssue& note : design.notes)
+      if (note.kept_aside && *note.kept_aside > at) --*note.kept_aside;
+    return {};
+  });
+  if (!edited) return Unexpected<ApiError>{api_error_from_edit("invalid_request", edited.error())};
+  return {};
+}
+
+}  // namespace kolvo::server

@@ -1,0 +1,36 @@
+// The job-files export: the open design's whole job tree (every panel's
+// sheets in its folder, the printed parts, the build and installation guides,
+// the item models on request, the panels' instructions and the README)
+// gathered in memory, then written into a server-side folder through the
+// export folder guard. Nothing is written until every file is made.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "server/designs/state/design_state.h"
+#include "server/error/api_error.h"
+#include "server/export/text/job_texts.h"
+#include "server/state/server_state.h"
+#include "service/router/http.h"
+
+namespace kolvo::server {
+
+// Every file of the tree in writing order, or the first failure of a step.
+EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& session, bool include_step);
+
+// The tree written into `dir` (absolute, or relative to the working folder,
+// created when missing): the absolute paths written, in order, each once.
+// 422 "not_exported" "failed to export design to {dir}: {reason}" for a
+// writer's sentence or a file-system failure (what was written stays); the
+// other failures of the design as api_error_from_edit maps them.
+Result<std::vector<std::string>, ApiError> export_to_folder(DesignSession& session, const std::string& dir,
+                                                            bool include_step);
+
+// POST /designs/{id}/export/files: the body read and `dir` checked before the
+// design is looked up, then export_to_folder; 200 {"dir", "files"}.
+service::Response export_to_folder_route(const AppState& state, service::Request& request);
+
+}  // namespace kolvo::server

@@ -1,0 +1,92 @@
+// What the add-item dialog shows of a catalog product before it is added: one
+// unit at its defaults on a stock of the open design, laid flat on a board
+// shrunk round it and assembled as a triangle list (the preview), and how
+// many more whole units drop into the room the design's boards leave (the
+// fit). Neither changes the design: the preview never waits for the design's
+// nest, the fit waits for the stock's nest to land and counts against it.
+// Every private nest runs on a nest thread under a token that the design's
+// close and the server's stop (the nest threads' close) cancel.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/cancellation.h"
+#include "base/result.h"
+#include "job/job_nest_records.h"
+#include "mark/base/settings.h"
+#include "nest/nest_error.h"
+#include "product/part/placed_part.h"
+#include "product/product.h"
+#include "server/designs/state/design_state.h"
+#include "server/state/server_state.h"
+#include "service/router/http.h"
+
+namespace kolvo::server {
+
+// A detailed mesh of more triangles than this is previewed plain.
+inline constexpr std::size_t kDetailTriangleLimit = 20000;
+// The board compaction's estimate: the padded pieces' area times this.
+inline constexpr double kPreviewAreaFactor = 1.4;
+// The compaction's side grows by this after each try that does not fit.
+inline constexpr double kPreviewGrowth = 1.2;
+// The compaction gives up after this many re-nests and keeps the first layout.
+inline constexpr std::uint32_t kPreviewCompactionTries = 64;
+
+struct ProductPreview {
+  std::string product;             // the product's id
+  std::string svg;                 // the unit's flat sheet, in the sheet route's dialect
+  std::vector<double> triangles;   // nine per triangle: x y z of each corner, mm, world frame
+};
+
+// The flat view's settings: no sheet furniture, no clamp border, no borders.
+mark::Settings preview_settings();
+
+// A nest of the unit under these settings (the compaction's re-nest).
+using PreviewNest = std::function<Result<job::JobNest, nest::NestError>(const mark::Settings& settings)>;
+
+// The layout to draw: the first one unless it lies on exactly one board with
+// nothing unplaced; then boards of side min(side, W) by min(side, L) are
+// tried, side starting at G + max(the largest padded piece side, the square
+// root of 1.4 times the padded pieces' area) and growing by 1.2, until one
+// holds the unit on one board with nothing unplaced (a failed re-nest counts
+// as no fit), the side reaches the larger of W and L, or 64 tries were made:
+// the first layout then. Pieces are padded by the layout's gap G. Fails only
+// with the cancelled failure.
+Result<job::JobNest, nest::NestError> compact_preview_board(job::JobNest first, const mark::Settings& flat,
+                                                            const PreviewNest& renest);
+
+// The assembled view's triangles flattened: the detailed model's when it
+// has at most `limit` triangles, else the plain model's. Fails with the
+// solid builder's sentence.
+Result<std::vector<double>> preview_triangles(std::span<const product::PlacedPart> parts,
+                                              std::size_t limit = kDetailTriangleLimit);
+
+// The preview of one unit of the product on the stock (none: the default
+// stock). NotFound "no stock {id}"; Invalid with the unit's, the nest's, the
+// writer's, the assembly's or the solids' sentence; DesignClosed when the
+// design closes or the server stops while it runs.
+EditResult<ProductPreview> build_product_preview(DesignSession& session,
+                                                 std::shared_ptr<const product::Product> product,
+                                                 const std::optional<std::string>& stock,
+                                                 std::size_t triangle_limit = kDetailTriangleLimit);
+
+// {"product":…,"svg":…,"triangles":[…]}, compact.
+Result<std::string> product_preview_json(const ProductPreview& preview);
+
+// Tests only: run on the nest thread before each preview's or fit's work,
+// with the work's token.
+void set_preview_work_hook(std::function<void(const CancelToken&)> hook);
+
+// GET /designs/{id}/products/{product}/preview.
+service::Response preview_product_route(const AppState& state, service::Request& request);
+// GET /designs/{id}/products/{product}/fit.
+service::Response fit_product_route(const AppState& state, service::Request& request);
+
+}  // namespace kolvo::server

@@ -1,0 +1,52 @@
+#include "server/designs/rebuild/design_work.h"
+
+#include <algorithm>
+#include <exception>
+#include <future>
+#include <mutex>
+
+#include "server/state/nest_threads.h"
+
+namespace kolvo::server {
+
+DesignWorkToken::DesignWorkToken(DesignSession& session) : session_(session) {
+  std::lock_guard lock(session_.mutex);
+  if (session_.state.closed) token_.cancel();
+  session_.state.fill_tokens.push_back(token_);
+}
+
+DesignWorkToken::~DesignWorkToken() {
+  std::lock_guard lock(session_.mutex);
+  std::erase(session_.state.fill_tokens, token_);
+}
+
+EditResult<> run_design_work(DesignSession& session, const CancelToken& token, std::string name,
+                             std::string_view stock_id, std::function<void()> work,
+                             std::chrono::milliseconds limit) {
+  const std::shared_ptr<NestThreads> threads = session.nests.lock();
+  if (threads == nullptr || threads->closed() || token.is_cancelled())
+    return Unexpected<EditFailure>{EditFailure::design_closed()};
+  auto ended = std::make_shared<std::promise<void>>();
+  std::future<void> landed = ended->get_future();
+  const Status started = threads->start(std::move(name), token, [ended, work = std::move(work), token] {
+    try {
+      run_with_token(&token, work);
+      ended->set_value();
+    } catch (...) {
+      ended->set_exception(std::current_exception());
+    }
+  });
+  if (!started) {
+    if (threads->closed()) return Unexpected<EditFailure>{EditFailure::design_closed()};
+    return Unexpected<EditFailure>{EditFailure::invalid("cannot start the nest: " + started.error().message)};
+  }
+  if (landed.wait_for(limit) != std::future_status::ready) {
+    token.cancel();
+    return Unexpected<EditFailure>{nest_wait_expired(stock_id, limit)};
+  }
+  landed.get();  // work that threw is the route's failed task
+  if (token.is_cancelled()) return Unexpected<EditFailure>{EditFailure::design_closed()};
+  return {};
+}
+
+}  // namespace kolvo::server

@@ -1,0 +1,574 @@
+// The export folder guard on real folders: the name table (a refused name
+// writes nothing), plain and guarded records with their manifest, links
+// planted below the folder (nothing outside changes), undo and restore, the
+// folder's turn, and the crash sweep: a guarded export over a previous one cut
+// off after its k-th file-system mutation for every k, or failed there with
+// EIO, then recovered: the previous export byte for byte or the new one, never
+// a mix.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/log.h"
+#include "server/export/folder/export_folder.h"
+
+namespace kolvo::server {
+namespace export_folder_test {
+
+namespace fs = std::filesystem;
+
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "kolvo-folder-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+void put(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::string get(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every entry below the folder: a file's bytes, "<dir>" or "<link to ...>".
+std::map<std::string, std::string> tree(const std::string& folder) {
+  std::map<std::string, std::string> out;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = fs::relative(it->path(), folder).string();
+    if (it->is_symlink()) {
+      out[rel] = "<link to " + fs::read_symlink(it->path()).string() + ">";
+      it.disable_recursion_pending();
+    } else if (it->is_directory()) {
+      out[rel] = "<dir>";
+    } else {
+      out[rel] = get(it->path().string());
+    }
+  }
+  return out;
+}
+
+TEST(ExportFolderNames, NormalisesLexically) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a/./b", "a/b"},         {"a/b/../c", "a/c"}, {"/x/../../y", "/y"}, {"a//b/", "a/b"},
+      {"../a", "../a"},         {"a/..", ""},        {"/", "/"},           {"/a/b/..", "/a"},
+      {"a/../../b", "../b"},    {".", ""},
+  };
+  for (const auto& [path, normal] : cases) EXPECT_EQ(normalize_lexically(path), normal) << path;
+}
+
+TEST(ExportFolderNames, RefusesEveryNameThatLeavesOrTakesTheGuardsOwn) {
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"", "an export file needs a name"},
+      {"/etc/passwd", "the export file name /etc/passwd is absolute"},
+      {"../x", "the export file name ../x leaves the export folder"},
+      {"panel-1/../../x", "the export file name panel-1/../../x leaves the export folder"},
+      {std::string("a\0b", 3), "the export file name a?b holds a control character"},
+      {"a\nb", "the export file name a?b holds a control character"},
+      {"a\x7f", "the export file name a? holds a control character"},
+      {".kolvo-export", "the export file name .kolvo-export is reserved for the export's own files"},
+      {".kolvo-previous/panel-1/a.svg",
+       "the export file name .kolvo-previous/panel-1/a.svg is reserved for the export's own files"},
+      {"x/../.kolvo-discard", "the export file name x/../.kolvo-discard is reserved for the export's own files"},
+      {".kolvo-anything", "the export file name .kolvo-anything is reserved for the export's own files"},
+      {"panel-1/", "the export file name panel-1/ names no file"},
+      {".", "the export file name . names no file"},
+      {"a/..", "the export file name a/.. names no file"},
+  };
+  for (const auto& [name, message] : refused) {
+    const Result<std::string> checked = checked_export_name(name);
+    ASSERT_FALSE(checked) << name;
+    EXPECT_EQ(checked.error().message, message);
+  }
+  const std::vector<std::pair<std::string, std::string>> accepted = {
+      {"panel-1/./x.svg", "panel-1/x.svg"},
+      {"panel-1/sub/../x.svg", "panel-1/x.svg"},
+      {"panel-1/.kolvo-export", "panel-1/.kolvo-export"},
+      {"a\\b.txt", "a\\b.txt"},
+      {"kolvo-export", "kolvo-export"},
+  };
+  for (const auto& [name, normal] : accepted) {
+    const Result<std::string> checked = checked_export_name(name);
+    ASSERT_TRUE(checked) << name << ": " << checked.error().message;
+    EXPECT_EQ(*checked, normal);
+  }
+}
+
+TEST(ExportFolderNames, RefusedNamesWriteNothing) {
+  for (bool guarded : {false, true}) {
+    Scratch scratch;
+    const std::string folder = scratch.path() + "/out";
+    put(scratch.path() + "/outside.txt", "keep");
+    fs::create_directories(folder);
+    const auto before = tree(scratch.path());
+    Result<ExportFolder> record = guarded ? [&] {
+      Result<design::store::TargetLock> turn = lock_export_folder(folder);
+      EXPECT_TRUE(turn);
+      return ExportFolder::guarded(folder, std::move(*turn));
+    }()
+                                          : ExportFolder::open(folder);
+    ASSERT_TRUE(record);
+    for (const char* name : {"../outside.txt", "/tmp/x", ".kolvo-export", ".kolvo-previous/a", "", "a/../../b"})
+      EXPECT_FALSE(record->write_file(name, "bad")) << name;
+    EXPECT_TRUE(record->written().empty());
+    EXPECT_EQ(tree(scratch.path()), before) << "guarded " << guarded;
+  }
+}
+
+TEST(ExportFolderPaths, RelativeTextAndSidecars) {
+  EXPECT_EQ(relative_text("/work/out", "/work/out/panel-1/a.svg"), "panel-1/a.svg");
+  EXPECT_EQ(relative_text("/work/out", "/work/out/x/../b.txt"), "b.txt");
+  EXPECT_EQ(relative_text("/work/out", "/other/file.txt"), "/other/file.txt");
+  EXPECT_EQ(relative_text("/work/out", "/work/outer/file.txt"), "/work/outer/file.txt");
+  EXPECT_EQ(relative_text("/work/out", ""), "");
+
+  const auto sidecars = project_sidecars({"a/job.qvpr", "a/job.QVPR", "a/.qvpr", "a/job.qvpr", "b.qvpr.txt"});
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"a/job.qvpr-wal", "a/job.qvpr"}, {"a/job.qvpr-shm", "a/job.qvpr"}, {"a/job.qvpr-journal", "a/job.qvpr"}};
+  EXPECT_EQ(sidecars, expected);
+}
+
+TEST(ExportFolderRecord, PlainWritesWholeFilesAndNoManifest) {
+  Scratch scratch;
+  const std::string folder = scratch.path() + "/a/../out";
+  Result<ExportFolder> record = ExportFolder::open(folder);
+  ASSERT_TRUE(record) << record.error().message;
+  const std::string normal = scratch.path() + "/out";
+  EXPECT_EQ(record->folder(), normal);
+  put(normal + "/foreign.txt", "stays");
+  ASSERT_TRUE(record->write_file("README.txt", "one"));
+  ASSERT_TRUE(record->write_file("panel-1/./panel-1-cut.svg", "<svg/>"));
+  ASSERT_TRUE(record->write_file("panel-1/sub/../b.svg", "b"));
+  ASSERT_TRUE(record->write_file("README.txt", "two"));  // replaced, listed once
+  fs::create_directories(normal + "/taken");
+  EXPECT_FALSE(record->write_file("taken", "x"));
+  Result<std::vector<std::string>> files = record->finish();
+  ASSERT_TRUE(files);
+  const std::vector<std::string> expected = {normal + "/README.txt", normal + "/panel-1/panel-1-cut.svg",
+                                             normal + "/panel-1/b.svg", normal + "/taken"};
+  EXPECT_EQ(*files, expected);
+  const std::map<std::string, std::string> on_disk = {
+      {"README.txt", "two"}, {"foreign.txt", "stays"}, {"panel-1", "<dir>"},
+      {"panel-1/panel-1-cut.svg", "<svg/>"}, {"panel-1/b.svg", "b"}, {"taken", "<dir>"}};
+  EXPECT_EQ(tree(normal), on_disk);  // no manifest, no temporary, the failure left the rest
+}
+
+TEST(ExportFolderRecord, GuardedKeepsTheManifestAndUndoesWhenDropped) {
+  Scratch scratch;
+  const std::string folder = scratch.path();
+  put(folder + "/.kolvo-previous/README.txt", "old");
+  put(folder + "/.kolvo-previous/.kolvo-export", "README.txt\n");
+  put(folder + "/a/b.txt", "the user's");  // not the export's a\b.txt
+  {
+    Result<design::store::TargetLock> turn = lock_export_folder(folder);
+    ASSERT_TRUE(turn);
+    Result<ExportFolder> record = ExportFolder::guarded(folder, std::move(*turn));
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->write_file("README.txt", "new"));
+    ASSERT_TRUE(record->write_file("panel-1/panel-1-cut.svg", "<svg/>"));
+    ASSERT_TRUE(record->write_file("README.txt", "newer"));
+    ASSERT_TRUE(record->write_file("a\\b.txt", "backslash"));
+    EXPECT_EQ(get(folder + "/.kolvo-export"), "README.txt\npanel-1/panel-1-cut.svg\na\\b.txt\n");
+    EXPECT_FALSE(fs::exists(folder + "/.kolvo-export.tmp"));
+  }  // dropped unfinished
+  const std::map<std::string, std::string> previous = {
+      {"README.txt", "old"}, {".kolvo-export", "README.txt\n"}, {"a", "<dir>"}, {"a/b.txt", "the user's"}};
+  EXPECT_EQ(tree(folder), previous);
+}
+
+TEST(ExportFolderRecord, GuardedFinishRetiresThePreviousExport) {
+  Scratch scratch;
+  const std::string folder = scratch.path();
+  put(folder + "/.kolvo-previous/panel-1/a.svg", "old");
+  put(folder + "/.kolvo-discard/stale.txt", "left by a killed export");
+  Result<design::store::TargetLock> turn = lock_export_folder(folder);
+  ASSERT_TRUE(turn);
+  Result<ExportFolder> record = ExportFolder::guarded(folder, std::move(*turn));
+  ASSERT_TRUE(record);
+  ASSERT_TRUE(record->write_file("panel-1/b.svg", "new"));
+  Result<std::vector<std::string>> files = record->finish();
+  ASSERT_TRUE(files);
+  EXPECT_EQ(*files, std::vector<std::string>{folder + "/panel-1/b.svg"});
+  const std::map<std::string, std::string> finished = {
+      {"panel-1", "<dir>"}, {"panel-1/b.svg", "new"}, {".kolvo-export", "panel-1/b.svg\n"}};
+  EXPECT_EQ(tree(folder), finished);
+}
+
+TEST(ExportFolderRecord, NoteWrittenTakesOnlyPathsInsideTheFolder) {
+  Scratch scratch;
+  Result<ExportFolder> record = ExportFolder::open(scratch.path());
+  ASSERT_TRUE(record);
+  ASSERT_TRUE(record->note_written(scratch.path() + "/panel-1/job.qvpr"));
+  ASSERT_TRUE(record->note_written(scratch.path() + "/panel-1/./job.qvpr"));
+  EXPECT_EQ(record->written().size(), 1u);
+  const Status outside = record->note_written("/etc/passwd");
+  ASSERT_FALSE(outside);
+  EXPECT_EQ(outside.error().message, "/etc/passwd is not inside the export folder");
+  EXPECT_FALSE(record->note_written(scratch.path() + "/../x"));
+}
+
+TEST(ExportFolderRecord, EmptyOrCutShortFolderTextsAreRefused) {
+  const Result<ExportFolder> empty = ExportFolder::open("");
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error().message, "cannot make an empty path absolute");
+  Scratch scratch;
+  const Result<ExportFolder> cut = ExportFolder::open(scratch.path() + "/a" + std::string(1, '\0') + "/b");
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error().message, "a folder name cannot hold a NUL character");
+  EXPECT_TRUE(fs::is_empty(scratch.path()));
+}
+
+// Links planted below the folder: a file and the panel folder itself, for a
+// plain and a guarded export, and an undo handed a path through a link.
+TEST(ExportFolderLinks, PlantedLinksAreRefusedAndNothingOutsideChanges) {
+  for (bool guarded : {false, true}) {
+    Scratch scratch;
+    const std::string folder = scratch.path() + "/out";
+    const std::string outside = scratch.path() + "/outside";
+    put(outside + "/panel-1-cut.svg", "outside svg");
+    put(outside + "/README.txt", "outside readme");
+    fs::create_directories(folder);
+    fs::create_directory_symlink(outside, folder + "/panel-1");
+    fs::create_symlink(outside + "/README.txt", folder + "/README.txt");
+    const auto outside_before = tree(outside);
+    Result<ExportFolder> record = guarded ? [&] {
+      Result<design::store::TargetLock> turn = lock_export_folder(folder);
+      EXPECT_TRUE(turn);
+      return ExportFolder::guarded(folder, std::move(*turn));
+    }()
+                                          : ExportFolder::open(folder);
+    ASSERT_TRUE(record);
+    const Result<std::string> through_folder = record->write_file("panel-1/panel-1-cut.svg", "new");
+    ASSERT_FALSE(through_folder);
+    EXPECT_EQ(through_folder.error().message, "panel-1 is a link inside the export folder; links are not followed");
+    const Result<std::string> onto_file = record->write_file("README.txt", "new");
+    ASSERT_FALSE(onto_file);
+    EXPECT_EQ(onto_file.error().message, "README.txt is a link inside the export folder; links are not followed");
+    EXPECT_EQ(tree(outside), outside_before);
+    // A guarded record dropped here undoes through the same links: still
+    // nothing outside changes (the links themselves are the folder's).
+  }
+  Scratch scratch;
+  const std::string outside = scratch.path() + "/outside";
+  put(outside + "/a.svg", "outside");
+  fs::create_directories(scratch.path() + "/out");
+  fs::create_directory_symlink(outside, scratch.path() + "/out/panel-1");
+  ASSERT_TRUE(undo_export(scratch.path() + "/out", {"panel-1/a.svg", "../outside/a.svg", outside + "/a.svg"}));
+  EXPECT_EQ(get(outside + "/a.svg"), "outside");
+}
+
+TEST(ExportFolderLinks, WalkReportsLinksAndNeverFollowsThem) {
+  Scratch scratch;
+  put(scratch.path() + "/outside/secret.txt", "s");
+  put(scratch.path() + "/out/panel-1/a.svg", "a");
+  fs::create_directory_symlink(scratch.path() + "/outside", scratch.path() + "/out/panel-1/linked");
+  fs::create_symlink(scratch.path() + "/outside/secret.txt", scratch.path() + "/out/file-link");
+  std::map<std::string, WalkEntry> seen;
+  ASSERT_TRUE(walk_files(scratch.path() + "/out", [&](const std::string& path, WalkEntry entry) {
+    seen[path.substr(scratch.path().size() + 5)] = entry;
+  }));
+  const std::map<std::string, WalkEntry> expected = {
+      {"panel-1/a.svg", WalkEntry::File}, {"panel-1/linked", WalkEntry::Link}, {"file-link", WalkEntry::Link}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_FALSE(walk_files(scratch.path() + "/out/file-link", [](const std::string&, WalkEntry) {}));
+}
+
+TEST(ExportFolderUndo, RestoresThePreviousExportWhateverIsGone) {
+  Scratch scratch;
+  const std::string f = scratch.path();
+  put(f + "/.kolvo-previous/panel-1/x.svg", "old x");
+  put(f + "/.kolvo-previous/.kolvo-export", "panel-1/x.svg\n");
+  put(f + "/panel-1/x.svg", "new x");  // replaced by the restored one
+  put(f + "/panel-2/sub/y.svg", "new y");
+  put(f + "/panel-3/kept.txt", "foreign");
+  put(f + "/panel-3/z.svg", "new z");
+  put(f + "/.kolvo-export", "panel-1/x.svg\npanel-2/sub/y.svg\npanel-3/z.svg\ngone.svg\n");
+  ASSERT_TRUE(undo_export(f, {"panel-1/x.svg", f + "/panel-2/sub/y.svg", "panel-3/z.svg", "gone.svg"}));
+  const std::map<std::string, std::string> restored = {{"panel-1", "<dir>"},
+                                                       {"panel-1/x.svg", "old x"},
+                                                       {"panel-3", "<dir>"},
+                                                       {"panel-3/kept.txt", "foreign"},
+                                                       {".kolvo-export", "panel-1/x.svg\n"}};
+  EXPECT_EQ(tree(f), restored);  // emptied panel-2 pruned, panel-3 kept, the folder kept
+
+  // A CAM project goes with its sidecars.
+  Scratch projects;
+  for (const char* name : {"p/job.qvpr", "p/job.qvpr-wal", "p/job.qvpr-shm", "p/job.qvpr-journal", "p/other.txt"})
+    put(projects.path() + "/" + name, "x");
+  ASSERT_TRUE(undo_export(projects.path(), {projects.path() + "/p/job.qvpr"}));
+  EXPECT_EQ(tree(projects.path()),
+            (std::map<std::string, std::string>{{"p", "<dir>"}, {"p/other.txt", "x"}}));
+
+  Scratch empty;
+  put(empty.path() + "/only.txt", "x");
+  ASSERT_TRUE(restore_previous_export(empty.path()));
+  EXPECT_EQ(tree(empty.path()), (std::map<std::string, std::string>{{"only.txt", "x"}}));
+
+  Scratch plain_file;
+  put(plain_file.path() + "/.kolvo-previous", "not a folder");
+  ASSERT_TRUE(restore_previous_export(plain_file.path()));
+  EXPECT_EQ(tree(plain_file.path()), (std::map<std::string, std::string>{{".kolvo-previous", "not a folder"}}));
+
+  Scratch undone_twice;
+  ASSERT_TRUE(undo_export(undone_twice.path(), {"a.svg", "b/c.svg"}));
+  EXPECT_TRUE(fs::exists(undone_twice.path()));
+}
+
+// Records the renames of a restore, to see the manifest come back last.
+class RenameLog final : public FolderSteps {
+ public:
+  int renameat(int from_dir, const char* from, int to_dir, const char* to) override {
+    names.emplace_back(to);
+    return FolderSteps::renameat(from_dir, from, to_dir, to);
+  }
+  std::vector<std::string> names;
+};
+
+TEST(ExportFolderUndo, TheSetAsideManifestComesBackLast) {
+  Scratch scratch;
+  const std::string f = scratch.path();
+  put(f + "/.kolvo-previous/.kolvo-export", "a.svg\nz/b.svg\n");
+  put(f + "/.kolvo-previous/a.svg", "a");
+  put(f + "/.kolvo-previous/z/b.svg", "b");
+  RenameLog log;
+  {
+    ScopedFolderSteps steps(log);
+    ASSERT_TRUE(restore_previous_export(f));
+  }
+  ASSERT_EQ(log.names.size(), 3u);
+  EXPECT_EQ(log.names.back(), ".kolvo-export");
+  EXPECT_FALSE(fs::exists(f + "/.kolvo-previous"));
+}
+
+// Every record written while it lives, info and above.
+class LogCapture {
+ public:
+  LogCapture() : file_(std::tmpfile()) {
+    log::replace_logger_for_testing(std::make_unique<log::Logger>("kolvo_server", std::nullopt, file_));
+    log::set_max_level(log::LevelFilter::info);
+  }
+  ~LogCapture() {
+    log::replace_logger_for_testing(nullptr);
+    log::set_max_level(log::LevelFilter::off);
+    std::fclose(file_);
+  }
+  std::string text() const {
+    std::fflush(file_);
+    std::rewind(file_);
+    std::string out;
+    for (int ch; (ch = std::fgetc(file_)) != EOF;) out += static_cast<char>(ch);
+    return out;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+// Every removal refused, as on a folder the server may not change.
+class NoRemoval final : public FolderSteps {
+ public:
+  int unlinkat(int, const char*, int) override {
+    errno = EACCES;
+    return -1;
+  }
+};
+
+TEST(ExportFolderLog, WhatCannotBeRemovedIsLoggedAndNothingElse) {
+  Scratch scratch;
+  const std::string f = scratch.path();
+  {
+    LogCapture log;
+    Result<design::store::TargetLock> turn = lock_export_folder(f);
+    ASSERT_TRUE(turn);
+    Result<ExportFolder> record = ExportFolder::guarded(f, std::move(*turn));
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->write_file("a.svg", "a"));
+    ASSERT_TRUE(record->finish());  // no set-aside export: nothing to say
+    EXPECT_EQ(log.text(), "");
+  }
+  put(f + "/.kolvo-previous/old.svg", "old");
+  {
+    LogCapture log;
+    Result<design::store::TargetLock> turn = lock_export_folder(f);
+    ASSERT_TRUE(turn);
+    Result<ExportFolder> record = ExportFolder::guarded(f, std::move(*turn));
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->write_file("b.svg", "b"));
+    NoRemoval refusing;
+    ScopedFolderSteps steps(refusing);
+    ASSERT_TRUE(record->finish());  // finished all the same; the discard waits for the next export
+    EXPECT_NE(log.text().find("the previous export set aside in " + f + " was not removed: Permission denied"),
+              std::string::npos)
+        << log.text();
+    EXPECT_TRUE(fs::exists(f + "/.kolvo-discard/old.svg"));
+  }
+  {
+    LogCapture log;
+    NoRemoval refusing;
+    std::optional<ScopedFolderSteps> steps;
+    {
+      Result<design::store::TargetLock> turn = lock_export_folder(f);
+      ASSERT_TRUE(turn);
+      Result<ExportFolder> record = ExportFolder::guarded(f, std::move(*turn));
+      ASSERT_TRUE(record);
+      ASSERT_TRUE(record->write_file("c.svg", "c"));
+      steps.emplace(refusing);
+    }  // dropped unfinished, its undo refused
+    steps.reset();
+    EXPECT_NE(log.text().find("a failed export into " + f + " could not be undone: Permission denied"),
+              std::string::npos)
+        << log.text();
+  }
+}
+
+TEST(ExportFolderTurns, ExportsIntoOneFolderTakeTurns) {
+  Scratch scratch;
+  Result<ExportFolder> first = ExportFolder::open(scratch.path());
+  ASSERT_TRUE(first);
+  const Result<design::store::TargetLock> waiting = lock_export_folder(scratch.path(), std::chrono::milliseconds(50));
+  ASSERT_FALSE(waiting);
+  EXPECT_EQ(waiting.error().message,
+            "cannot export into " + scratch.path() + ": another export into it did not finish within 0.0 s");
+  ASSERT_TRUE(first->finish());
+  EXPECT_TRUE(lock_export_folder(scratch.path(), std::chrono::milliseconds(50)));
+}
+
+// The steps of one export, cut off after the k-th mutation (every later one
+// fails with EIO without touching the disk, as a killed process would not
+// touch it), or failing the k-th alone with EIO.
+class CutSteps final : public FolderSteps {
+ public:
+  enum class Mode { Cut, FailOne };
+  CutSteps(Mode mode, int k) : mode_(mode), k_(k) {}
+  int openat(int dir, const char* name, int flags, mode_t mode) override {
+    if ((flags & O_CREAT) != 0 && refuse()) return -1;
+    return FolderSteps::openat(dir, name, flags, mode);
+  }
+  int mkdirat(int dir, const char* name, mode_t mode) override {
+    return refuse() ? -1 : FolderSteps::mkdirat(dir, name, mode);
+  }
+  int renameat(int from_dir, const char* from, int to_dir, const char* to) override {
+    return refuse() ? -1 : FolderSteps::renameat(from_dir, from, to_dir, to);
+  }
+  int unlinkat(int dir, const char* name, int flags) override {
+    return refuse() ? -1 : FolderSteps::unlinkat(dir, name, flags);
+  }
+  ssize_t write(int fd, const void* data, std::size_t size) override {
+    return refuse() ? -1 : FolderSteps::write(fd, data, size);
+  }
+  int fsync(int fd) override { return refuse() ? -1 : FolderSteps::fsync(fd); }
+  bool hit() const { return count_ >= k_; }
+
+ private:
+  bool refuse() {
+    ++count_;
+    const bool refused = mode_ == Mode::Cut ? count_ >= k_ : count_ == k_;
+    if (refused) errno = EIO;
+    return refused;
+  }
+  Mode mode_;
+  int k_;
+  int count_ = 0;
+};
+
+// What the next job export does first: a discard is deleted; a set-aside
+// export means this one did not finish, so its manifest is undone.
+void recover(const std::string& folder) {
+  fs::remove_all(folder + "/.kolvo-discard");
+  if (!fs::is_directory(fs::symlink_status(folder + "/.kolvo-previous"))) return;
+  std::vector<std::string> listed;
+  std::istringstream manifest(get(folder + "/.kolvo-export"));
+  for (std::string line; std::getline(manifest, line);)
+    if (!line.empty()) listed.push_back(line);
+  ASSERT_TRUE(undo_export(folder, listed));
+}
+
+TEST(ExportFolderCrash, EveryCutAndEveryFailureLeavesOneExportWhole) {
+  const std::map<std::string, std::string> previous = {
+      {"README.txt", "old readme"},   {"panel-1", "<dir>"},    {"panel-1/panel-1-cut.svg", "old cut"},
+      {"panel-2", "<dir>"},           {"panel-2/x.svg", "old x"}, {".kolvo-export", "README.txt\npanel-1/panel-1-cut.svg\npanel-2/x.svg\n"},
+      {"notes.txt", "the user's"}};
+  const std::map<std::string, std::string> fresh = {
+      {"README.txt", "new readme"},
+      {"panel-1", "<dir>"},
+      {"panel-1/panel-1-cut.svg", "new cut"},
+      {"panel-3", "<dir>"},
+      {"panel-3/deep", "<dir>"},
+      {"panel-3/deep/y.svg", "new y"},
+      {".kolvo-export", "README.txt\npanel-1/panel-1-cut.svg\npanel-3/deep/y.svg\n"},
+      {"notes.txt", "the user's"}};
+  for (CutSteps::Mode mode : {CutSteps::Mode::Cut, CutSteps::Mode::FailOne}) {
+    int previous_seen = 0;
+    int fresh_seen = 0;
+    for (int k = 1; k < 400; ++k) {
+      Scratch scratch;
+      const std::string f = scratch.path();
+      // Prepared: the previous export set aside, a foreign file left in place.
+      put(f + "/.kolvo-previous/README.txt", "old readme");
+      put(f + "/.kolvo-previous/panel-1/panel-1-cut.svg", "old cut");
+      put(f + "/.kolvo-previous/panel-2/x.svg", "old x");
+      put(f + "/.kolvo-previous/.kolvo-export", previous.at(".kolvo-export"));
+      put(f + "/notes.txt", "the user's");
+      CutSteps steps(mode, k);
+      bool finished = false;
+      {
+        ScopedFolderSteps installed(steps);
+        Result<design::store::TargetLock> turn = lock_export_folder(f);
+        ASSERT_TRUE(turn);
+        Result<ExportFolder> record = ExportFolder::guarded(f, std::move(*turn));
+        ASSERT_TRUE(record);
+        finished = record->write_file("README.txt", "new readme") &&
+                   record->write_file("panel-1/panel-1-cut.svg", "new cut") &&
+                   record->write_file("panel-3/deep/y.svg", "new y") && record->finish();
+      }  // dropped: undone unless finished (itself cut off in the cut mode)
+      const bool reached = steps.hit();
+      recover(f);
+      const auto now = tree(f);
+      if (now == previous) {
+        ++previous_seen;
+        EXPECT_FALSE(finished) << "k " << k;
+      } else if (now == fresh) {
+        ++fresh_seen;
+      } else {
+        ADD_FAILURE() << "a mix after mutation " << k << (mode == CutSteps::Mode::Cut ? " (cut)" : " (EIO)");
+        for (const auto& [path, bytes] : now) ADD_FAILURE() << path << ": " << bytes;
+        break;
+      }
+      if (!reached) {
+        EXPECT_TRUE(finished);
+        EXPECT_GT(k, 20);  // the sweep went through every mutation
+        break;
+      }
+    }
+    EXPECT_GT(previous_seen, 10);
+    EXPECT_GE(fresh_seen, 2);
+  }
+}
+
+}  // namespace export_folder_test
+}  // namespace kolvo::server

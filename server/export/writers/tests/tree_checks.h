@@ -1,0 +1,74 @@
+// The independent readers every exported file must satisfy, by its
+// extension: SVG through xmllint and rsvg-convert, PDF through qpdf and
+// pdftoppm, STEP through OpenCASCADE's reader with every solid closed and of
+// positive volume. Shared by the writers' tests and the folder route's.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "guide/pdf/tests/pdf_tools.h"
+#include "tests/support/step_reference.h"
+
+namespace kolvo::server::testing {
+
+inline bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The file as a reader sees it; `path` is where its bytes lie on disk.
+inline void expect_readable_export_file(const std::filesystem::path& path, const std::string& bytes) {
+  const std::string name = path.filename().string();
+  int status = 0;
+  if (ends_with(name, ".svg")) {
+    const std::string lint = guide::testing::run_command("xmllint --noout '" + path.string() + "'", status);
+    EXPECT_EQ(status, 0) << name << ": " << lint;
+    const std::string png = path.string() + ".check.png";
+    const std::string render =
+        guide::testing::run_command("rsvg-convert -o '" + png + "' '" + path.string() + "'", status);
+    EXPECT_EQ(status, 0) << name << ": " << render;
+    std::filesystem::remove(png);
+  } else if (ends_with(name, ".pdf")) {
+    const std::string check = guide::testing::run_command("qpdf --check '" + path.string() + "'", status);
+    EXPECT_EQ(status, 0) << name << ": " << check;
+    const std::string prefix = path.string() + ".check";
+    const std::string render = guide::testing::run_command(
+        "pdftoppm -r 20 -f 1 -l 2 -png '" + path.string() + "' '" + prefix + "'", status);
+    EXPECT_EQ(status, 0) << name << ": " << render;
+    EXPECT_EQ(render, "") << name;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+      if (entry.path().filename().string().rfind(path.filename().string() + ".check", 0) == 0)
+        std::filesystem::remove(entry.path());
+  } else if (ends_with(name, ".step")) {
+    const kolvo::testing::StepReadBack back = kolvo::testing::read_step_text(bytes);
+    ASSERT_TRUE(back.read) << name << ": " << back.failure;
+    EXPECT_FALSE(back.solids.empty()) << name;
+    for (const auto& solid : back.solids) {
+      EXPECT_TRUE(solid.closed) << name;
+      EXPECT_GT(solid.volume, 0.0) << name;
+    }
+  } else {
+    EXPECT_TRUE(ends_with(name, ".txt")) << name;
+    EXPECT_FALSE(bytes.empty()) << name;
+  }
+}
+
+// Writes the bytes to a scratch file of that name and reads it back.
+inline void expect_readable_export_bytes(const std::string& name, const std::string& bytes) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kolvo-writer-checks-" +
+                                                                              std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string flat = name;
+  for (char& c : flat)
+    if (c == '/') c = '_';
+  const std::filesystem::path path = dir / flat;
+  std::ofstream(path, std::ios::binary) << bytes;
+  expect_readable_export_file(path, bytes);
+  std::filesystem::remove(path);
+}
+
+}  // namespace kolvo::server::testing

@@ -1,0 +1,256 @@
+// POST /designs/{id}/export/files on the whole route table through libcurl,
+// over catalog designs: the body's refusals before the lookup (415 from the
+// safety layer first), a whole job tree whose every SVG, PDF and STEP file an
+// independent reader accepts and whose `files` are exactly the files on disk
+// in writing order, a relative folder, rewriting into a folder that holds
+// other files, and the 422 of a file that cannot be written or a link planted
+// in the folder (nothing outside it changes).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "assembly/assembled_view.h"
+#include "product/product_services.h"
+#include "server/designs/edits/item_admission.h"
+#include "server/export/writers/tests/tree_checks.h"
+#include "server/router/router.h"
+#include "server/tests/test_server.h"
+
+namespace kolvo::server {
+namespace folder_export_test {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+using testing::http_call;
+using testing::HttpAnswer;
+using testing::HttpCall;
+
+class SilentEvents final : public DesignEvents {
+ public:
+  void design_updated(std::string_view, std::int32_t, api_model::SheetSummary) override {}
+  void design_progress(std::string_view, std::string_view, std::size_t, std::size_t) override {}
+  void design_closed(std::string_view) override {}
+  void current_design_changed(const std::optional<std::string>&) override {}
+};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class FolderExport : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    product::install_product_services();
+    assembly::install_assembly_services();
+  }
+  void SetUp() override {
+    const ConfigPaths paths{folder_.path() + "/lib/library.toml", folder_.path() + "/kolvo.toml"};
+    Result<ServerParts> parts =
+        build_server_parts(paths, PackChoice{folder_.path() + "/packs.toml", std::make_shared<DisabledPacks>()},
+                           std::nullopt);
+    ASSERT_TRUE(parts) << parts.error().message;
+    parts_ = std::make_unique<ServerParts>(std::move(*parts));
+    SectionReaders readers;
+    readers.machine = [] { return Result<mark::Settings>(mark::Settings()); };
+    readers.maker = [] { return Result<mark::Settings>(mark::Settings()); };
+    parts_->registry = std::make_shared<DesignRegistry>(std::make_shared<SilentEvents>(), readers);
+    server_ = testing::TestServer::whole_table(*parts_);
+    const HttpAnswer created = call("POST", "/designs");
+    ASSERT_EQ(created.status, 201) << created.body;
+    id_ = json::parse(created.body)["id"];
+    session_ = parts_->registry->current();
+  }
+
+  void add(const std::string& product, std::string order = "", std::uint32_t quantity = 1,
+           mark::Settings::Map params = {}) {
+    design::JobItem item;
+    item.product = parts_->catalog.catalog->find_product(product);
+    ASSERT_NE(item.product, nullptr) << product;
+    item.params = mark::Settings(std::move(params));
+    item.order = std::move(order);
+    item.quantity = quantity;
+    EditResult<std::string> added = add_item_and_rebuild(session_, std::move(item));
+    ASSERT_TRUE(added) << added.error().text();
+  }
+  HttpAnswer call(std::string method, const std::string& path, std::optional<std::string> body = std::nullopt,
+                  std::string content_type = "application/json") {
+    Result<HttpAnswer> answer = http_call(HttpCall{.method = std::move(method),
+                                                   .url = server_->url(path),
+                                                   .headers = {"Content-Type: " + content_type},
+                                                   .body = std::move(body),
+                                                   .timeout = std::chrono::milliseconds(300000)});
+    EXPECT_TRUE(answer) << (answer ? "" : answer.error().message);
+    return answer ? std::move(*answer) : HttpAnswer{};
+  }
+  HttpAnswer export_into(const std::string& dir, std::optional<bool> include_step = std::nullopt) {
+    json body = {{"dir", dir}};
+    if (include_step) body["include_step"] = *include_step;
+    return call("POST", "/designs/" + id_ + "/export/files", body.dump());
+  }
+  static void expect_error(const HttpAnswer& answer, long status, const std::string& code,
+                           const std::string& message) {
+    EXPECT_EQ(answer.status, status) << answer.body;
+    const json body = json::parse(answer.body, nullptr, false);
+    ASSERT_TRUE(body.is_object()) << answer.body;
+    EXPECT_EQ(body["code"], code);
+    EXPECT_EQ(body["message"], message);
+  }
+  testing::TempFolder folder_;
+  testing::TempFolder out_;
+  std::unique_ptr<ServerParts> parts_;
+  std::unique_ptr<testing::TestServer> server_;
+  std::shared_ptr<DesignSession> session_;
+  std::string id_;
+};
+
+TEST_F(FolderExport, BodiesAreRefusedBeforeTheDesignIsLookedUp) {
+  const std::string path = "/designs/" + id_ + "/export/files";
+  for (const char* body : {"{}", R"({"dir":null})", R"({"dir":"   "})", R"({"dir":"\u2003\t"})", "", "[]"})
+    expect_error(call("POST", path, std::string(body)), 400, "invalid_request", "missing dir");
+  const HttpAnswer number = call("POST", "/designs/nope/export/files", R"({"dir": 5})");
+  EXPECT_EQ(number.status, 400) << number.body;  // malformed beats unknown design
+  EXPECT_NE(json::parse(number.body)["message"].get<std::string>().find("line 1 column"), std::string::npos)
+      << number.body;
+  for (const char* body : {R"({"dir":"a","dir":"b"})", R"({"dir":"a","include_step":"yes"})", R"({"dir":"a"} x)"})
+    EXPECT_EQ(call("POST", path, std::string(body)).status, 400) << body;
+  expect_error(call("POST", "/designs/nope/export/files", R"({"dir":"x"})"), 404, "not_found",
+               "unknown design: nope");
+  expect_error(call("POST", path, R"({"dir":"x"})", "text/plain"), 415, "unsupported_media_type",
+               "the request body must be sent as application/json, not text/plain");
+  EXPECT_FALSE(fs::exists("x"));
+}
+
+// The groups of a tree in writing order: sheets, printed parts, build guides,
+// installation guides, models, instructions, README last.
+int file_group(const std::string& folder, const std::string& path) {
+  const std::string rel = path.substr(folder.size() + 1);
+  if (rel == "README.txt") return 7;
+  if (testing::ends_with(rel, "/instructions.txt")) return 6;
+  if (rel.rfind("panel-", 0) == 0) return 1;
+  if (rel.rfind("order-", 0) == 0 || rel == "installation.pdf") return 4;
+  if (testing::ends_with(rel, ".pdf")) return 3;
+  if (rel.find("-x") != std::string::npos) return 2;
+  return 5;
+}
+
+// Exports into `dir` (its normal form `folder`) and checks the answer against
+// the disk: `files` lists every file once, exactly the files there, grouped in
+// writing order, no manifest, each file accepted by its reader. The groups seen.
+std::set<int> expect_whole_tree(const HttpAnswer& answer, const std::string& dir, const std::string& folder) {
+  std::set<int> groups;
+  EXPECT_EQ(answer.status, 200) << answer.body;
+  if (answer.status != 200) return groups;
+  EXPECT_EQ(answer.header("Content-Type"), std::optional<std::string>("application/json"));
+  const json body = json::parse(answer.body);
+  EXPECT_EQ(body["dir"], dir);
+  const std::vector<std::string> files = body["files"];
+  EXPECT_EQ(std::set<std::string>(files.begin(), files.end()).size(), files.size());
+  std::set<std::string> on_disk;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    EXPECT_FALSE(entry.is_symlink()) << entry.path();
+    if (entry.is_regular_file()) on_disk.insert(entry.path().string());
+  }
+  EXPECT_EQ(std::set<std::string>(files.begin(), files.end()), on_disk);
+  std::vector<int> order;
+  for (const std::string& path : files) {
+    EXPECT_EQ(path.rfind(folder + "/", 0), 0u) << path;
+    order.push_back(file_group(folder, path));
+    groups.insert(order.back());
+  }
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+  EXPECT_FALSE(fs::exists(folder + "/.kolvo-export"));
+  for (const std::string& path : files) testing::expect_readable_export_file(path, read_file(path));
+  return groups;
+}
+
+// Printed standoffs, a build guide and an installation guide.
+TEST_F(FolderExport, TheWholeTreeIsWrittenAndEveryFileReadsBack) {
+  add("tray", "1042");
+  add("tag", "", 2);
+  add("skadis_panel", "", 1, {{"MOUNT_HOLES", "strapping"}});
+  add("skadis_panel", "A", 1, {{"MOUNT_HOLES", "spacers"}, {"ALIGN", "yes"}});
+  const std::string dir = out_.path() + "/job/../tree";
+  const std::string folder = out_.path() + "/tree";
+  const std::set<int> groups = expect_whole_tree(export_into(dir), dir, folder);
+  EXPECT_EQ(groups, (std::set<int>{1, 2, 3, 4, 6, 7}));
+  EXPECT_TRUE(fs::exists(folder + "/order-A-installation.pdf"));
+  EXPECT_TRUE(fs::exists(folder + "/item-1-tray.pdf"));
+}
+
+// The models come after the guides and before the instructions. (A pegboard
+// panel's models are megabytes of slots: too slow for the STEP reader under
+// the sanitizers, so the models are checked on smaller items.)
+TEST_F(FolderExport, ModelsOnRequest) {
+  add("tray", "1042");
+  add("tag");
+  const std::string folder = out_.path() + "/models";
+  const std::set<int> groups = expect_whole_tree(export_into(folder, true), folder, folder);
+  EXPECT_EQ(groups, (std::set<int>{1, 3, 5, 6, 7}));
+  for (const char* name : {"item-1-tray.step", "item-1-tray-exploded.step", "item-2-tag.step", "item-2-tag-exploded.step"})
+    EXPECT_TRUE(fs::exists(folder + "/" + name)) << name;
+}
+
+TEST_F(FolderExport, ARelativeFolderAndARewriteKeepOtherFiles) {
+  add("tag", "", 2);
+  const fs::path before = fs::current_path();
+  fs::current_path(out_.path());
+  const HttpAnswer answer = export_into("out");
+  fs::current_path(before);
+  ASSERT_EQ(answer.status, 200) << answer.body;
+  const json body = json::parse(answer.body);
+  EXPECT_EQ(body["dir"], "out");
+  const std::string folder = out_.path() + "/out";
+  std::vector<std::string> first = body["files"];
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.back(), folder + "/README.txt");
+  for (const std::string& path : first) EXPECT_EQ(path.find(".step"), std::string::npos) << path;  // no models
+
+  std::ofstream(folder + "/mine.txt") << "keep";
+  std::ofstream(folder + "/README.txt") << "stale";
+  const HttpAnswer again = export_into(folder, false);
+  ASSERT_EQ(again.status, 200) << again.body;
+  const std::vector<std::string> second = json::parse(again.body)["files"];
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(read_file(folder + "/mine.txt"), "keep");
+  EXPECT_NE(read_file(folder + "/README.txt"), "stale");
+}
+
+TEST_F(FolderExport, AFileThatCannotBeWrittenOrALinkAnswers422) {
+  add("tag");
+  const std::string folder = out_.path() + "/taken";
+  fs::create_directories(folder + "/README.txt");
+  expect_error(export_into(folder), 422, "not_exported", "failed to export design to " + folder + ": Is a directory");
+  EXPECT_TRUE(fs::exists(folder + "/panel-1/instructions.txt"));  // written before it, kept
+
+  // A NUL would make the system read another folder's name.
+  const std::string cut = out_.path() + "/nul" + std::string(1, '\0') + "/x";
+  expect_error(export_into(cut), 422, "not_exported",
+               "failed to export design to " + cut + ": a folder name cannot hold a NUL character");
+  EXPECT_FALSE(fs::exists(out_.path() + "/nul"));
+
+  const std::string outside = out_.path() + "/outside";
+  fs::create_directories(outside);
+  std::ofstream(outside + "/keep.svg") << "outside";
+  const std::string linked = out_.path() + "/linked";
+  fs::create_directories(linked);
+  fs::create_directory_symlink(outside, linked + "/panel-1");
+  const HttpAnswer refused = export_into(linked);
+  EXPECT_EQ(refused.status, 422) << refused.body;
+  const std::string message = json::parse(refused.body)["message"];
+  EXPECT_NE(message.find("panel-1 is a link inside the export folder"), std::string::npos) << message;
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(outside)) left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, std::set<std::string>{"keep.svg"});
+}
+
+}  // namespace folder_export_test
+}  // namespace kolvo::server

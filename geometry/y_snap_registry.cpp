@@ -27,9 +27,11 @@ std::size_t YSnapRegistry::find_slot(std::int64_t key) const {
   return i;
 }
 
-void YSnapRegistry::grow() {
+void YSnapRegistry::grow() { rehash(slots_.size() * 2); }
+
+void YSnapRegistry::rehash(std::size_t size) {
   std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.size() * 2, Slot{});
+  slots_.assign(size, Slot{});
   for (const Slot& s : old) {
     if (!s.occupied) continue;
     slots_[find_slot(s.key)] = s;
@@ -39,13 +41,21 @@ void YSnapRegistry::grow() {
 void YSnapRegistry::reserve(std::size_t count) {
   values_.reserve(values_.size() + count);
   next_links_.reserve(next_links_.size() + count);
-  while (slots_.size() < 2 * (key_count_ + count) + 2) grow();
+  // the doubled size that fits, in one rehash
+  std::size_t size = slots_.size();
+  while (size < 2 * (key_count_ + count) + 2) size *= 2;
+  if (size != slots_.size()) rehash(size);
 }
 
-double YSnapRegistry::register_value(double y) {
+double YSnapRegistry::register_value(double y, std::size_t probed) {
   std::int64_t k = cell_of(y);
-  if (slots_.size() < 2 * key_count_ + 2) grow();
-  std::size_t i = find_slot(k);
+  std::size_t i = probed;
+  if (slots_.size() < 2 * key_count_ + 2) {
+    grow();
+    i = find_slot(k);
+  } else if (i >= slots_.size() || !(slots_[i].key == k || !slots_[i].occupied)) {
+    i = find_slot(k);
+  }
   Slot& slot = slots_[i];
   if (!slot.occupied) {
     slot.occupied = 1;
@@ -69,8 +79,12 @@ Point YSnapRegistry::snap(double x, double y) {
   bool has_down = false;
   double up = 0.0;
   double down = 0.0;
+  // y's own cell is one of those read: its slot is where y goes if it is new
+  const std::int64_t own = cell_of(y);
+  std::size_t own_slot = slots_.size();
   for (std::int64_t k = lo;; ++k) {
     std::size_t i = find_slot(k);
+    if (k == own) own_slot = i;
     if (slots_[i].occupied) {
       for (std::int32_t v = slots_[i].head; v >= 0; v = next_links_[static_cast<std::size_t>(v)]) {
         double value = values_[static_cast<std::size_t>(v)];
@@ -91,7 +105,7 @@ Point YSnapRegistry::snap(double x, double y) {
   } else if (has_up && up - y < kTolerance) {
     result = up;
   } else {
-    result = register_value(y);
+    result = register_value(y, own_slot);
   }
   last_result_ = result;
   return {x, result};

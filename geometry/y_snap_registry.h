@@ -41,7 +41,10 @@ class YSnapRegistry {
 
   std::size_t find_slot(std::int64_t key) const;
   void grow();
-  double register_value(double y);
+  void rehash(std::size_t size);  // size: a power of two above twice the keys
+  // Registers y; `probed` is the slot find_slot gave for y's cell (or any
+  // index, which is then looked up again).
+  double register_value(double y, std::size_t probed);
 
   std::vector<Slot> slots_;
   std::vector<double> values_;

@@ -312,10 +312,12 @@ TEST_F(ServedCam, TheExportRoutesRefuseAsTheServerSays) {
   EXPECT_EQ(exported.error().code, "not_built");
   expect_same_refusal(exported.error(), curl("POST", "/designs/" + created->id + "/export-job",
                                              *job_export_body(request)));
-  const SpoilboardSendRequest pins_request{"p1", folder_.path() + "/pins"};
+  // A blank tool: the pin-row route refuses it before the CAM application is asked.
+  const SpoilboardSendRequest pins_request{" ", folder_.path() + "/pins"};
   const auto pins = send_spoilboard_pins(client_, pins_request);
   ASSERT_FALSE(pins);
-  EXPECT_EQ(pins.error().code, "not_built");
+  EXPECT_EQ(pins.error().status, 422);
+  EXPECT_EQ(pins.error().code, "not_sendable");
   expect_same_refusal(pins.error(), curl("POST", "/cam/spoilboard-pins", *spoilboard_send_body(pins_request)));
 }
 

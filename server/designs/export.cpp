@@ -5,7 +5,6 @@ namespace kolvo::server {
 RouteTable export_routes(const AppState& /*state*/) {
   RouteTable table;
   table.add("POST", "/designs/{id}/export-job", "exportJob", BodyKind::record, not_built("exportJob"));
-  table.add("POST", "/cam/spoilboard-pins", "sendSpoilboardPins", BodyKind::record, not_built("sendSpoilboardPins"));
   return table;
 }
 

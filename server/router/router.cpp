@@ -3,6 +3,7 @@
 #include "server/catalog/routes/catalog_routes.h"
 #include "server/designs/design_routes.h"
 #include "server/designs/edits/settings_rebuild.h"
+#include "server/designs/spoilboard_pins.h"
 #include "server/router/event_streams.h"
 #include "server/serve/serve.h"
 #include "server/settings/routes/section_routes.h"
@@ -86,6 +87,11 @@ RouteTable build_router(const ServerParts& parts) {
   table.merge(settings_group(parts));
   table.merge(stream_group(parts.events, parts.registry));
   table.merge(design_router(parts.app_state()));
+  // The pin row is drawn from the machine settings, so it is mounted beside them.
+  table.add("POST", "/cam/spoilboard-pins", "sendSpoilboardPins", BodyKind::record,
+            [machine = parts.machine, cam = std::shared_ptr<const CamGateway>(parts.cam)](service::Request& request) {
+              return send_spoilboard_pins(machine, cam, request);
+            });
   return table;
 }
 

@@ -71,7 +71,7 @@ const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDe
                                       "setDecal",       "removeDecal",    "listComponents", "removeComponent",
                                       "saveComponent",  "addComponent",
                                       // The CAM application's library.
-                                      "listCamTools", "listCamMachines",
+                                      "listCamTools", "listCamMachines", "sendSpoilboardPins",
                                       // The catalog, the settings sections, the design's stocks and the stock library.
                                       "listProducts", "listCategories", "listPacks", "setEnabledPacks",
                                       "describeProduct", "describeStock", "listEngravingFonts", "getMakerProfile",
@@ -102,6 +102,7 @@ const std::map<std::string, long> kBodyAnswers = {
     {"setLayoutMode", 400},   {"placePiece", 400},      {"unplacePiece", 400},
     {"saveDesign", 400},      {"loadDesign", 400},
     {"exportToFolder", 400},
+    {"sendSpoilboardPins", 422},  // the pin row or the missing tool refuses "{}"
 };
 
 // Built body routes that refuse a blank body before the lookup but read "{}"

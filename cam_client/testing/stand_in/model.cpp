@@ -288,6 +288,12 @@ ModelEvent ProjectModel::set_tabs(const std::string& operation_id, const std::op
   return announce("operation.tabs.changed", json{{"operation_id", operation_id}, {"tabs", tabs ? *tabs : json(nullptr)}});
 }
 
+ModelEvent ProjectModel::set_entry_strategy(const std::string& operation_id, json strategy) {
+  (*operation(operation_id))["op_entry_strategy"] = strategy;
+  return announce("operation.entry_strategy.changed",
+                  json{{"operation_id", operation_id}, {"op_entry_strategy", std::move(strategy)}});
+}
+
 ModelEvent ProjectModel::change_properties(const std::string& operation_id, json properties) {
   json& held = (*operation(operation_id))["properties"];
   for (const auto& [key, value] : properties.items()) held[key] = value;

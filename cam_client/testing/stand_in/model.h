@@ -68,6 +68,8 @@ class ProjectModel {
   ModelEvent set_enabled(const std::string& operation_id, bool enabled);
   ModelEvent set_tool_preset(const std::string& operation_id, const std::optional<std::string>& preset, json resolved);
   ModelEvent set_entry_point(const std::string& operation_id, const std::optional<json>& point);
+  // The operation's own entry strategy (`op_entry_strategy`).
+  ModelEvent set_entry_strategy(const std::string& operation_id, json strategy);
   ModelEvent set_tabs(const std::string& operation_id, const std::optional<json>& tabs);
   ModelEvent change_properties(const std::string& operation_id, json properties);
   // One properties change per operation, announced together.

@@ -17,6 +17,12 @@
 // Beast 1.74's HTTP parser trips g++ 12's flow analysis on boost::optional
 // (a false report from inlined header code, not from this file).
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+#include <filesystem>
+#include <fstream>
+
+#include "export/formats/xml_reader.h"
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -114,6 +120,99 @@ bool is_group(const ordered_json& state, const std::string& group_id) {
   return false;
 }
 
+
+// Whether a selector value "/pattern/" matches the text from its start, as
+// the application applies selectors; a value without the slashes is compared
+// whole, and one that does not compile matches nothing.
+bool selector_value_matches(const std::string& value, const std::string& text) {
+  if (value.size() < 2 || value.front() != '/' || value.back() != '/') return value == text;
+  const std::string pattern = value.substr(1, value.size() - 2);
+  int error = 0;
+  PCRE2_SIZE offset = 0;
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), PCRE2_ANCHORED,
+                                   &error, &offset, nullptr);
+  if (code == nullptr) return false;
+  pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
+  const int found = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, data, nullptr);
+  pcre2_match_data_free(data);
+  pcre2_code_free(code);
+  return found >= 0;
+}
+
+std::string attribute_of(const ordered_json& path, const std::string& name) {
+  if (!path.contains("attributes") || !path["attributes"].is_object()) return {};
+  const ordered_json& attributes = path["attributes"];
+  return attributes.contains(name) && attributes[name].is_string() ? attributes[name].get<std::string>() : std::string();
+}
+
+bool tags_match(const ordered_json& tags, const ordered_json& path) {
+  for (const auto& [name, value] : tags.items())
+    if (!value.is_string() || !selector_value_matches(value.get<std::string>(), attribute_of(path, name))) return false;
+  return true;
+}
+
+// How many paths of the project an operation's selector takes.
+std::size_t selected_paths(const ordered_json& state, const ordered_json& selector) {
+  std::size_t count = 0;
+  for (const ordered_json& part : state["parts"]) {
+    const ordered_json name_include = selector.value("part_name_include", ordered_json());
+    if (name_include.is_string() && !selector_value_matches(name_include.get<std::string>(), part.value("name", "")))
+      continue;
+    for (const ordered_json& path : part.value("paths", ordered_json::array())) {
+      const ordered_json include = selector.value("include_tags", ordered_json());
+      const ordered_json exclude = selector.value("exclude_tags", ordered_json());
+      if (include.is_object() && !tags_match(include, path)) continue;
+      if (exclude.is_object() && !exclude.empty() && tags_match(exclude, path)) continue;
+      ++count;
+    }
+  }
+  return count;
+}
+
+bool has_path(const ordered_json& state, const ordered_json& edge) {
+  for (const ordered_json& part : state["parts"]) {
+    if (part.value("id", "") != edge.value("part_id", "")) continue;
+    for (const ordered_json& path : part.value("paths", ordered_json::array()))
+      if (path.value("id", "") == edge.value("path_id", "")) return true;
+  }
+  return false;
+}
+
+// The issues the application's validation finds in the operations: a
+// selector that takes no path, an edge naming no path, an unknown preset.
+ordered_json operation_issues(const ordered_json& state, const ordered_json& library) {
+  ordered_json issues = ordered_json::array();
+  auto issue = [&](const std::string& message) {
+    issues.push_back({{"severity", "error"}, {"source", "operation"}, {"message", message}, {"suggestion", nullptr}});
+  };
+  for (const ordered_json& operation : state["operations"]) {
+    if (operation.value("type", "") == "group") continue;
+    const std::string name = operation.value("name", "");
+    if (operation.contains("selector") && operation["selector"].is_object() &&
+        selected_paths(state, operation["selector"]) == 0)
+      issue("operation " + name + " selects no path");
+    if (operation.contains("edge") && operation["edge"].is_object() && !has_path(state, operation["edge"]))
+      issue("operation " + name + " names a path the project does not hold");
+    const ordered_json preset = operation.value("tool_preset_id", ordered_json());
+    if (preset.is_string()) {
+      bool known = false;
+      for (const ordered_json& entry : library["tool_presets"]) known = known || entry.value("id", "") == preset;
+      if (!known) issue("operation " + name + " uses the unknown tool preset " + preset.get<std::string>());
+    }
+  }
+  return issues;
+}
+
+// The tool kind behind a preset of the library; empty when unknown.
+std::string preset_tool_kind(const ordered_json& library, const std::string& preset_id) {
+  for (const ordered_json& preset : library["tool_presets"]) {
+    if (preset.value("id", "") != preset_id) continue;
+    for (const ordered_json& tool : library["tools"])
+      if (tool.value("id", "") == preset.value("tool_id", "")) return tool.value("kind", "");
+  }
+  return {};
+}
+
 // The channel name a library subscription follows in a session's set.
 constexpr const char* kLibraryChannel = "#library";
 
@@ -172,6 +271,9 @@ struct StoredProject {
   ProjectModel model;
   std::vector<ModelEvent> log;
   std::string toolpaths = "idle";
+  int polls_left = 0;  // status reads still "generating"
+  std::string job_id;
+  std::optional<std::string> job_error;
 };
 
 // One client of /v1/events, living on the event thread: every member is
@@ -236,6 +338,13 @@ struct CamStandIn::State {
   int jobs = 0;
   int entities = 0;  // ids of created groups and operations
   std::optional<std::size_t> body_limit;  // a longer request body is answered 413
+  CamStandIn::ToolpathKnobs toolpath_knobs;
+  std::vector<std::string> imported;  // every imported SVG text
+  std::vector<std::pair<std::string, ordered_json>> closed_projects;  // id, last state
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> exports;  // by project id
+  int parts_made = 0;
+  std::vector<std::pair<std::string, int>> drops_in;  // target suffix, events
+  std::vector<std::string> aborts_after;                // target suffixes
 
   // The event streams: their own run time and thread. `sessions` is the
   // event thread's alone; the knobs sit under `lock`.
@@ -261,6 +370,39 @@ struct CamStandIn::State {
     std::string frame = event_frame(project_id, event);
     project.log.push_back(std::move(event));
     broadcast(project_id, std::move(frame));
+  }
+
+  void abort_streams() {
+    asio::post(events_io, [this] {
+      for (const auto& session : sessions) session->abort();
+    });
+  }
+
+  // A toolpath job event: no revision of its own, the project's present one.
+  void announce_job(const std::string& project_id, StoredProject& project, const std::string& type,
+                    ordered_json data) {
+    broadcast(project_id, ordered_json{{"type", type},
+                                       {"ts", now_text()},
+                                       {"project_id", project_id},
+                                       {"revision", project.model.revision()},
+                                       {"data", std::move(data)}}
+                              .dump());
+  }
+
+  // The end of a project's running job, by the knobs.
+  void finish_job(const std::string& project_id, StoredProject& project) {
+    using End = CamStandIn::ToolpathKnobs::End;
+    if (toolpath_knobs.end == End::Never) return;
+    if (toolpath_knobs.end == End::Ready) {
+      project.toolpaths = "ready";
+      announce_job(project_id, project, "toolpath.job.completed", ordered_json{{"job_id", project.job_id}});
+    } else {
+      project.toolpaths = "failed";
+      project.job_error = toolpath_knobs.error;
+      announce_job(project_id, project, "toolpath.job.failed",
+                   ordered_json{{"job_id", project.job_id},
+                                {"error", project.job_error ? ordered_json(*project.job_error) : ordered_json()}});
+    }
   }
 
   void broadcast(const std::string& project_id, std::string frame) {
@@ -427,44 +569,86 @@ struct CamStandIn::State {
                                                 {"source", "project"},
                                                 {"message", "the project has no operations"},
                                                 {"suggestion", "add an operation"}}}}});
-      return json_answer(200, ordered_json{{"ok", true}, {"issues", ordered_json::array()}});
+      ordered_json issues = operation_issues(state, library);
+      const bool ok = issues.empty();
+      return json_answer(200, ordered_json{{"ok", ok}, {"issues", std::move(issues)}});
     }
     if (method == "POST" && call == "/toolpaths/jobs") {
       // A job changes nothing in the project: it answers the present revision.
-      stored.toolpaths = "ready";
       ++jobs;
+      stored.job_id = "job-" + std::to_string(jobs);
+      stored.polls_left = toolpath_knobs.polls;
+      stored.job_error.reset();
+      stored.toolpaths = "generating";
+      announce_job(id, stored, "toolpath.job.started", ordered_json{{"job_id", stored.job_id}});
+      if (toolpath_knobs.polls == 0) finish_job(id, stored);
       return json_answer(202, ordered_json{{"revision", stored.model.revision()}});
     }
-    if (method == "GET" && call == "/toolpaths/status")
+    if (method == "GET" && call == "/toolpaths/status") {
+      if (stored.toolpaths == "generating") {
+        if (stored.polls_left > 0)
+          --stored.polls_left;
+        else
+          finish_job(id, stored);
+      }
       return json_answer(200, ordered_json{{"state", stored.toolpaths},
-                                           {"last_job_id", jobs > 0 ? ordered_json("job-" + std::to_string(jobs)) : ordered_json()},
-                                           {"error", nullptr},
+                                           {"last_job_id", jobs > 0 ? ordered_json(stored.job_id) : ordered_json()},
+                                           {"error", stored.job_error ? ordered_json(*stored.job_error) : ordered_json()},
                                            {"effective_voxel_resolution", 0.5}});
+    }
     if (method == "POST" && call == "/export/gcode") {
       if (stored.toolpaths != "ready")
         return error_answer(409, "toolpaths_missing", "the toolpaths have not been generated");
       const ordered_json body = ordered_json::parse(request.body, nullptr, false);
       const bool with_text = body.is_object() && body.value("include_gcode", false);
       const std::string name = state["name"].get<std::string>();
-      const std::string gcode = "(" + name + ")\nG21\nG90\nM30\n";
-      ordered_json program = {{"name", name + "-1"},
-                              {"tool_type", "end_mill"},
-                              {"gcode", with_text ? ordered_json(gcode) : ordered_json()},
-                              {"tool_number", 1},
-                              {"tool_name", "6 mm up-cut"},
-                              {"summary",
-                               {{"line_count", 4},
-                                {"units", "mm"},
-                                {"bounds", {{"min_x", 0}, {"max_x", 0}, {"min_y", 0}, {"max_y", 0}, {"min_z", 0}, {"max_z", 0}}},
-                                {"feed", nullptr},
-                                {"s", nullptr},
-                                {"estimated_seconds", 1.5}}}};
-      return json_answer(200, ordered_json{{"programs", {program}},
+      // One program per tool preset, in the order the operations first use them.
+      std::vector<std::string> presets;
+      for (const ordered_json& operation : state["operations"]) {
+        if (operation.value("type", "") == "group") continue;
+        const ordered_json preset = operation.value("tool_preset_id", ordered_json());
+        const std::string preset_id = preset.is_string() ? preset.get<std::string>() : std::string();
+        if (std::find(presets.begin(), presets.end(), preset_id) == presets.end()) presets.push_back(preset_id);
+      }
+      if (presets.empty()) presets.emplace_back();
+      ordered_json programs = ordered_json::array();
+      std::vector<std::pair<std::string, std::string>>& kept = exports[id];
+      kept.clear();
+      for (std::size_t n = 0; n < presets.size(); ++n) {
+        const std::string& preset_id = presets[n];
+        // Operations without a tool preset give the bare program.
+        std::string gcode = "(" + name + (preset_id.empty() ? "" : " " + preset_id) + ")\nG21\nG90\n";
+        for (const ordered_json& operation : state["operations"]) {
+          if (preset_id.empty()) break;
+          if (operation.value("type", "") == "group") continue;
+          const ordered_json preset = operation.value("tool_preset_id", ordered_json());
+          if ((preset.is_string() ? preset.get<std::string>() : std::string()) == preset_id)
+            gcode += "(" + operation.value("type", "") + " " + operation.value("name", "") + ")\n";
+        }
+        gcode += "M30\n";
+        const std::string program_name = presets.size() == 1 ? name : name + "-" + preset_id;
+        kept.emplace_back(program_name, gcode);
+        const std::string kind = preset_tool_kind(library, preset_id);
+        programs.push_back({{"name", program_name},
+                            {"tool_type", kind == "laser" ? "laser" : "rotary"},
+                            {"gcode", with_text ? ordered_json(gcode) : ordered_json()},
+                            {"tool_number", static_cast<int>(n + 1)},
+                            {"tool_name", preset_id},
+                            {"summary",
+                             {{"line_count", 4},
+                              {"units", "mm"},
+                              {"bounds", {{"min_x", 0}, {"max_x", 0}, {"min_y", 0}, {"max_y", 0}, {"min_z", 0}, {"max_z", 0}}},
+                              {"feed", nullptr},
+                              {"s", nullptr},
+                              {"estimated_seconds", 1.5}}}});
+      }
+      return json_answer(200, ordered_json{{"programs", std::move(programs)},
                                            {"warnings", ordered_json::array()},
                                            {"setup_sheet_name", name + "-setup"},
                                            {"setup_sheet", "Stock top at Z 0.\n"}});
     }
     if (method == "POST" && call == ":close") {
+      closed_projects.emplace_back(id, state);
       projects.erase(found);
       return json_answer(200, ordered_json::object());
     }
@@ -474,7 +658,8 @@ struct CamStandIn::State {
       const std::string_view section = call.substr(kSetup.size());
       if (!is_setup_section(section)) return error_answer(404, "not_found", "no such setup section");
       if (!body.is_object()) return error_answer(400, "invalid_request", "a setup section is a JSON object");
-      announce(id, stored, stored.model.change_setup(body));
+      // The stock section's body is the stock itself; the others name their members.
+      announce(id, stored, stored.model.change_setup(section == "stock" ? ordered_json{{"stock", body}} : body));
       return json_answer(200, ordered_json{{"revision", stored.model.revision()}});
     }
     if (method == "POST" && call == "/paths:modifiers") {
@@ -535,10 +720,67 @@ struct CamStandIn::State {
       }
       return json_answer(201, ordered_json{{"revision", stored.model.revision()}, {"ids", std::move(ids)}});
     }
+    if (method == "POST" && call == "/parts:import-svg") {
+      if (!body.is_object() || !body.contains("content") || !body["content"].is_string())
+        return error_answer(400, "invalid_request", "an import needs the SVG content");
+      const std::string content = body["content"].get<std::string>();
+      imported.push_back(content);
+      auto document = exporting::read_xml_document(content);
+      if (!document) return error_answer(400, "invalid_svg", document.error().message);
+      const std::string part_id = "part" + std::to_string(++parts_made);
+      ordered_json paths = ordered_json::array();
+      ordered_json path_ids = ordered_json::array();
+      std::set<std::string> taken;
+      for (const exporting::XmlElement& element : document->elements) {
+        if (element.local_name() != "path") continue;
+        ordered_json attributes = ordered_json::object();
+        for (const exporting::XmlAttribute& attribute : element.attributes)
+          if (attribute.name == "class" || attribute.name == "id") attributes[attribute.name] = attribute.value;
+        // The SVG id names the path when it is there and not taken yet.
+        std::string path_id(element.attribute("id"));
+        if (path_id.empty() || taken.contains(path_id)) path_id = part_id + "-path" + std::to_string(paths.size() + 1);
+        taken.insert(path_id);
+        const std::string d(element.attribute("d"));
+        const bool closed = !d.empty() && (d.back() == 'z' || d.back() == 'Z');
+        paths.push_back({{"id", path_id}, {"name", path_id}, {"closed", closed}, {"attributes", std::move(attributes)}, {"length", 0.0}});
+        path_ids.push_back(path_id);
+      }
+      const ordered_json part = {{"id", part_id},
+                                 {"name", body.value("name", "part")},
+                                 {"source", {{"kind", "svg"}, {"origin_path", nullptr}}},
+                                 {"path_ids", std::move(path_ids)},
+                                 {"path_groups", ordered_json::array()}};
+      ModelEvent event = stored.model.import_part(part, paths);
+      event.data["part_id"] = part_id;
+      announce(id, stored, std::move(event));
+      return json_answer(201, ordered_json{{"revision", stored.model.revision()}, {"part_id", part_id}});
+    }
+    constexpr std::string_view kOperations = "/operations/";
+    constexpr std::string_view kEntry = "/entry_strategy";
+    if (method == "PUT" && call.starts_with(kOperations) && call.ends_with(kEntry)) {
+      const std::string operation_id =
+          percent_decoded(call.substr(kOperations.size(), call.size() - kOperations.size() - kEntry.size()));
+      bool known = false;
+      for (const ordered_json& operation : state["operations"])
+        known = known || (operation.value("id", "") == operation_id && operation.value("type", "") != "group");
+      if (!known) return error_answer(404, "not_found", "no such operation");
+      if (!body.is_object() || !body.contains("strategy") || !body["strategy"].is_object())
+        return error_answer(400, "invalid_request", "an entry strategy needs a strategy object");
+      announce(id, stored, stored.model.set_entry_strategy(operation_id, body["strategy"]));
+      return json_answer(200, ordered_json{{"revision", stored.model.revision()}});
+    }
     if (method == "POST" && call == ":save") {
       if (!body.is_object() || !body.contains("path") || !body["path"].is_string())
         return error_answer(400, "invalid_request", "a save needs a path");
       const std::string path = body["path"].get<std::string>();
+      // The project file, the project's state as JSON text, where its folder
+      // exists (scripted saves name folders of no computer).
+      std::error_code missing;
+      if (std::filesystem::is_directory(std::filesystem::path(path).parent_path(), missing)) {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << state.dump();
+        if (!file) return error_answer(500, "internal", "could not write " + path);
+      }
       announce(id, stored, stored.model.set_persistence(false, path));
       return json_answer(200, ordered_json{{"path", path}, {"revision", stored.model.revision()}});
     }
@@ -583,6 +825,12 @@ struct CamStandIn::State {
       } else if (body_limit && request.body.size() > *body_limit) {
         answer = error_answer(413, "payload_too_large", "the request body is larger than the import limit");
       } else {
+        for (auto at = drops_in.begin(); at != drops_in.end(); ++at)
+          if (request.target.ends_with(at->first)) {
+            drops_left += at->second;
+            drops_in.erase(at);
+            break;
+          }
         in_write = true;
         answer = answer_from_store(request);
         in_write = false;
@@ -594,6 +842,12 @@ struct CamStandIn::State {
     socket.shutdown(tcp::socket::shutdown_both, error);
     std::lock_guard<std::mutex> hold(lock);
     flush_deferred();
+    for (auto at = aborts_after.begin(); at != aborts_after.end(); ++at)
+      if (request.target.ends_with(*at)) {
+        aborts_after.erase(at);
+        abort_streams();
+        break;
+      }
   }
 
   // The upgrade of /v1/events: the socket moves to the event thread's run time.
@@ -858,10 +1112,16 @@ void CamStandIn::close_event_streams(std::optional<std::uint16_t> code) {
   });
 }
 
-void CamStandIn::abort_event_streams() {
-  asio::post(state_->events_io, [this] {
-    for (const auto& session : state_->sessions) session->abort();
-  });
+void CamStandIn::abort_event_streams() { state_->abort_streams(); }
+
+void CamStandIn::drop_events_in(const std::string& call, int count) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->drops_in.emplace_back(call, count);
+}
+
+void CamStandIn::abort_event_streams_after(const std::string& call) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->aborts_after.push_back(call);
 }
 
 void CamStandIn::ping_event_streams(std::optional<ordered_json> ts) {
@@ -870,6 +1130,27 @@ void CamStandIn::ping_event_streams(std::optional<ordered_json> ts) {
   asio::post(state_->events_io, [this, text = ping.dump()] {
     for (const auto& session : state_->sessions) session->send(text);
   });
+}
+
+void CamStandIn::toolpath_jobs(ToolpathKnobs knobs) {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  state_->toolpath_knobs = std::move(knobs);
+}
+
+std::vector<std::pair<std::string, std::string>> CamStandIn::exported_programs(const std::string& project_id) const {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  auto found = state_->exports.find(project_id);
+  return found == state_->exports.end() ? std::vector<std::pair<std::string, std::string>>{} : found->second;
+}
+
+std::vector<std::pair<std::string, ordered_json>> CamStandIn::closed_projects() const {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  return state_->closed_projects;
+}
+
+std::vector<std::string> CamStandIn::imported_svgs() const {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  return state_->imported;
 }
 
 int CamStandIn::open_event_streams() const {

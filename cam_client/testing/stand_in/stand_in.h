@@ -90,6 +90,25 @@ class CamStandIn {
   std::vector<ModelEvent> events(const std::string& project_id) const;
   void stop();
 
+  // How toolpath jobs end: the status reads "generating" for the first
+  // `polls` reads after a job starts, then "ready", or "failed" (with the
+  // error text when given); `Never` keeps it generating. Each job announces
+  // "toolpath.job.started" and, at its end, "toolpath.job.completed" or
+  // "toolpath.job.failed" to the project's followers.
+  struct ToolpathKnobs {
+    enum class End : std::uint8_t { Ready, Failed, Never };
+    int polls = 0;
+    End end = End::Ready;
+    std::optional<std::string> error;
+  };
+  void toolpath_jobs(ToolpathKnobs knobs);
+  // The G-code programs the last export of that project gave, by name.
+  std::vector<std::pair<std::string, std::string>> exported_programs(const std::string& project_id) const;
+  // Every project closed so far, in the order closed, with its state then.
+  std::vector<std::pair<std::string, nlohmann::ordered_json>> closed_projects() const;
+  // The SVG texts every import received, in order.
+  std::vector<std::string> imported_svgs() const;
+
   // The event stream's knobs. Each counted one applies to the next events or
   // subscribes, whatever project they belong to.
   void drop_events(int count);    // announced and logged, never sent
@@ -108,6 +127,12 @@ class CamStandIn {
   void close_event_streams(std::optional<std::uint16_t> code);
   // Every open stream's socket closed without a Close frame.
   void abort_event_streams();
+  // The first `count` events announced while answering the next request
+  // whose target ends with `call` are dropped (logged, never sent).
+  void drop_events_in(const std::string& call, int count);
+  // Every open stream is cut, as abort_event_streams, right after the next
+  // answer to a request whose target ends with `call`.
+  void abort_event_streams_after(const std::string& call);
   // A ping to every open stream, its "ts" the value given (any JSON value),
   // or without "ts" when none.
   void ping_event_streams(std::optional<nlohmann::ordered_json> ts);

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,8 +29,11 @@ inline std::string run_command(const std::string& command, int& status) {
   return output;
 }
 
+// A folder of this process's own: test cases run as processes side by side,
+// and a shared folder let one case's files be read or removed by another.
 inline std::filesystem::path scratch_file(const std::string& name) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kolvo_guide_pdf_tests";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kolvo_guide_pdf_tests-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   return dir / name;
 }

@@ -87,8 +87,10 @@ class QuorvaneGateway final : public CamGateway {
   CamOutcome<std::vector<CamTool>> list_tools() const override;
   CamOutcome<std::vector<api_model::CamMachine>> list_machines() const override;
   CamOutcome<std::vector<std::string>> open_projects() const override;
-  // Not built yet: Unavailable "sending a job to the CAM engine is not built
-  // yet", nothing sent.
+  // A laser power percent outside 0 to 100 is refused before anything is
+  // sent; then the library's facts of the tools complete the settings and
+  // every step becomes one CAM project, in order. The first failing step
+  // ends the send with its error alone.
   CamOutcome<std::vector<SentPanel>> send_job(
       const SendSettings& settings, const std::function<void(std::uint64_t, std::uint64_t)>& progress) const override;
 

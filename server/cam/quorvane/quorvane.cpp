@@ -59,7 +59,8 @@ std::optional<double> number_property(const nlohmann::ordered_json& properties, 
   return found->get<double>();
 }
 
-// The preset's "materials" text split at commas, pieces trimmed, blanks dropped.
+}  // namespace
+
 std::vector<std::string> materials_of(const nlohmann::ordered_json& properties) {
   std::vector<std::string> out;
   const std::string text = text_property(properties, "materials");
@@ -73,6 +74,8 @@ std::vector<std::string> materials_of(const nlohmann::ordered_json& properties) 
   }
   return out;
 }
+
+namespace {
 
 // The library replica opened for one call, closed when it ends.
 struct OpenLibrary {
@@ -259,11 +262,6 @@ CamOutcome<std::vector<std::string>> QuorvaneGateway::open_projects() const {
   for (const cc::ProjectSummaryDto& project : *projects)
     if (project.path) paths.push_back(*project.path);
   return paths;
-}
-
-CamOutcome<std::vector<SentPanel>> QuorvaneGateway::send_job(
-    const SendSettings&, const std::function<void(std::uint64_t, std::uint64_t)>&) const {
-  return Unexpected<CamError>{CamError::unavailable("sending a job to the CAM engine is not built yet")};
 }
 
 ApiError cam_error_to_api_error(const CamError& error) {

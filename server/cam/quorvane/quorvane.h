@@ -36,6 +36,19 @@ std::string client_error_text(const cam_client::CamError& error);
 // the too-large sentence), anything else Unavailable with the context.
 CamError cam_failure(std::string_view context, const cam_client::CamError& error);
 
+// A tool preset's "materials" text split at commas, pieces trimmed, blanks dropped.
+std::vector<std::string> materials_of(const nlohmann::ordered_json& properties);
+
+// What the library says of the tool behind a preset: its kind ("unknown"
+// when the preset or its tool is missing), diameter and angle (0 unless numbers).
+struct ToolFacts {
+  std::string kind;
+  double diameter = 0.0;
+  double angle = 0.0;
+  friend bool operator==(const ToolFacts&, const ToolFacts&) = default;
+};
+ToolFacts tool_facts(const cam_client::LibrarySnapshot& library, std::string_view preset_id);
+
 // The list entries of one library snapshot, in library order.
 std::vector<CamTool> tools_of(const cam_client::LibrarySnapshot& library);
 std::vector<api_model::CamMachine> machines_of(const cam_client::LibrarySnapshot& library);

@@ -2,7 +2,7 @@
 
 namespace kolvo::server {
 
-bool runs_on_engrave_machine(StepKind step) { return step == StepKind::engrave || step == StepKind::back; }
+bool runs_on_engrave_machine(StepKind step) { return step == StepKind::Engrave || step == StepKind::Back; }
 
 void SendProgress::tick() {
   if (done >= total) return;

@@ -11,13 +11,10 @@
 #include <vector>
 
 #include "api_model/cam_settings.h"
+#include "server/cam/send/step_kind.h"
 
 namespace kolvo::server {
 
-// Which step of a panel: pins and cut run on the cut machine, engrave and
-// back on the engrave machine. Another value counts as cut for the machine
-// and queues no step marks.
-enum class StepKind : std::uint8_t { pins = 0, engrave = 1, back = 2, cut = 3 };
 
 // Whether a step runs on the engrave machine (engrave, back); every other
 // value, also one outside the four, runs on the cut machine.
@@ -40,7 +37,7 @@ struct PanelStep {
   std::string svg;    // imported as one part
   std::vector<PanelLayer> layers;
   std::string notes;  // which step of how many, which project runs next
-  StepKind step = StepKind::cut;
+  StepKind step = StepKind::Cut;
   friend bool operator==(const PanelStep&, const PanelStep&) = default;
 };
 

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "server/cam/send/step_kind.h"
+
 namespace kolvo::server {
 
 // One stock's panel files by name, in the order made: each panel's drawings
@@ -21,7 +23,6 @@ namespace kolvo::server {
 // "{panel}-setup.txt". Names are unique; the first of a repeated name wins.
 using PanelFileMap = std::vector<std::pair<std::string, std::string>>;
 
-enum class StepKind : std::uint8_t { Pins = 0, Engrave = 1, Back = 2, Cut = 3 };
 
 // One machining step as the notes see it, in run order.
 struct StepFlags {

@@ -132,10 +132,11 @@ TEST(QuorvaneGateway, DebugText) {
   EXPECT_EQ(gateway.debug_text(), R"(QuorvaneGateway { url: "http://127.0.0.1:1/\"x\"", silent: false })");
   gateway.silent->store(true);
   EXPECT_NE(gateway.debug_text().find("silent: true"), std::string::npos);
-  // Sending is not built: it says so and contacts nothing.
+  // Nothing answers there: even a send of no steps fails, naming the address.
   auto sent = gateway.send_job(SendSettings{}, [](std::uint64_t, std::uint64_t) {});
   ASSERT_FALSE(sent);
-  EXPECT_EQ(sent.error(), CamError::unavailable("sending a job to the CAM engine is not built yet"));
+  EXPECT_EQ(sent.error().kind(), CamError::Kind::Unavailable);
+  EXPECT_EQ(sent.error().text().rfind("the CAM engine at http://127.0.0.1:1/\"x\" failed: ", 0), 0u) << sent.error().text();
 }
 
 TEST(QuorvaneGateway, HealthCheck) {

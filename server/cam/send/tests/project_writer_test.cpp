@@ -239,10 +239,10 @@ TEST(SendRecords, ProgressAndStepMachines) {
   for (int i = 0; i < 4; ++i) progress.tick();
   EXPECT_EQ(progress.done, 2u);
   EXPECT_EQ(reports, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{1, 2}, {2, 2}}));
-  EXPECT_TRUE(runs_on_engrave_machine(StepKind::engrave));
-  EXPECT_TRUE(runs_on_engrave_machine(StepKind::back));
-  EXPECT_FALSE(runs_on_engrave_machine(StepKind::pins));
-  EXPECT_FALSE(runs_on_engrave_machine(StepKind::cut));
+  EXPECT_TRUE(runs_on_engrave_machine(StepKind::Engrave));
+  EXPECT_TRUE(runs_on_engrave_machine(StepKind::Back));
+  EXPECT_FALSE(runs_on_engrave_machine(StepKind::Pins));
+  EXPECT_FALSE(runs_on_engrave_machine(StepKind::Cut));
   EXPECT_FALSE(runs_on_engrave_machine(static_cast<StepKind>(9)));
 }
 

@@ -128,3 +128,35 @@ function(kolvo_folder name)
     kolvo_tests(${name}_tests SOURCES ${tests} DEPS ${name} ${ARG_TEST_DEPS})
   endif()
 endfunction()
+
+# The folders (with everything below them) whose libraries compile with
+# KOLVO_GLUE_CODE_OPTIONS in the sanitizer build: request handling, transport
+# and clients, whose tests spend their time in sockets, files and threads.
+# The code they call into (geometry, nesting, the product builders, the
+# design readers) keeps the build's optimisation, as the catalog sweeps and
+# the route tests' rebuilds run there. A new folder below one of these
+# needs nothing.
+set(KOLVO_GLUE_FOLDERS server service cam_client bug_report client app ui)
+
+# Applies KOLVO_GLUE_CODE_OPTIONS to every library under `dir` that lies in
+# one of KOLVO_GLUE_FOLDERS (test executables already compile at -O0).
+function(kolvo_glue_options dir)
+  if(NOT KOLVO_GLUE_CODE_OPTIONS)
+    return()
+  endif()
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${dir})
+  string(REGEX REPLACE "/.*" "" top "${relative}")
+  if(top IN_LIST KOLVO_GLUE_FOLDERS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY")
+        target_compile_options(${target} PRIVATE ${KOLVO_GLUE_CODE_OPTIONS})
+      endif()
+    endforeach()
+  endif()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    kolvo_glue_options(${sub})
+  endforeach()
+endfunction()

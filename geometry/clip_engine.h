@@ -216,14 +216,14 @@ class ScanlineQueue {
   void clear() { heap_.clear(); }
   bool empty() const { return heap_.empty(); }
   void push(double y) {
-    heap_.push_back(total_order_key(y));
+    heap_.push_back(canonical_order_key(y));
     std::push_heap(heap_.begin(), heap_.end());
   }
   // Fills the queue with heights in any order.
   void assign(const std::vector<double>& ys) {
     heap_.clear();
     heap_.reserve(ys.size());
-    for (const double y : ys) heap_.push_back(total_order_key(y));
+    for (const double y : ys) heap_.push_back(canonical_order_key(y));
     std::make_heap(heap_.begin(), heap_.end());
   }
   // The largest height, taken out with every copy of it; the queue must not be empty.
@@ -233,7 +233,7 @@ class ScanlineQueue {
       std::pop_heap(heap_.begin(), heap_.end());
       heap_.pop_back();
     } while (!heap_.empty() && heap_.front() == key);
-    // total_order_key undone: it set the sign bit of a positive value and flipped all of a negative one
+    // canonical_order_key undone: it set the sign bit of a positive value and flipped all of a negative one
     return std::bit_cast<double>((key >> 63) != 0 ? key & ~(1ull << 63) : ~key);
   }
 

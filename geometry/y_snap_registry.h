@@ -56,12 +56,12 @@ class YSnapRegistry {
 // IEEE 754 total order with every NaN taken as the canonical quiet NaN:
 // −0 below +0, NaN above +∞. Shared with the engine's scanline ordering;
 // inline, as the sweep compares heights in its innermost loops.
-inline std::uint64_t total_order_key(double v) {
+inline std::uint64_t canonical_order_key(double v) {
   if (std::isnan(v)) return 0x7FF8000000000000ull | (1ull << 63);
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
   return (bits >> 63) != 0 ? ~bits : bits | (1ull << 63);
 }
-inline bool total_less(double a, double b) { return total_order_key(a) < total_order_key(b); }
-inline bool total_equal(double a, double b) { return total_order_key(a) == total_order_key(b); }
+inline bool total_less(double a, double b) { return canonical_order_key(a) < canonical_order_key(b); }
+inline bool total_equal(double a, double b) { return canonical_order_key(a) == canonical_order_key(b); }
 
 }  // namespace kolvo::geometry

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "geometry/point_order.h"
+#include "geometry/y_snap_registry.h"
 
 namespace kolvo::geometry {
-namespace {
+namespace point_order_test {
 
 TEST(PointOrder, XThenYUnderTheTotalOrder) {
   std::vector<Point> points{{1, 2}, {0.0, 5}, {-0.0, 7}, {1, -1}, {-3, 9}, {1, 2}, {0.0, -0.0}, {0.0, 0.0}};
@@ -28,5 +29,17 @@ TEST(PointOrder, XThenYUnderTheTotalOrder) {
   EXPECT_TRUE(std::isnan(with_nan[2].x));
 }
 
-}  // namespace
+// The points' key and the clip engine's canonical key order every number
+// alike (they differ only in where a NaN goes), so both headers serve one
+// translation unit.
+TEST(PointOrder, AgreesWithTheCanonicalOrderOnNumbers) {
+  const std::vector<double> ascending{-INFINITY, -1e300, -1.0, -5e-324, -0.0, 0.0, 5e-324, 1.0, 1e300, INFINITY};
+  for (std::size_t i = 0; i < ascending.size(); ++i)
+    for (std::size_t j = 0; j < ascending.size(); ++j) {
+      EXPECT_EQ(total_order_key(ascending[i]) < total_order_key(ascending[j]), i < j) << i << " " << j;
+      EXPECT_EQ(canonical_order_key(ascending[i]) < canonical_order_key(ascending[j]), i < j) << i << " " << j;
+    }
+}
+
+}  // namespace point_order_test
 }  // namespace kolvo::geometry

@@ -18,6 +18,7 @@
 #include "server/designs/rebuild/rebuild.h"
 #include "server/designs/sessions/sessions.h"
 #include "server/router/router.h"
+#include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
 #include "service/outbox/outbox.h"
 
@@ -29,6 +30,7 @@ using json = nlohmann::ordered_json;
 using testing::http_call;
 using testing::HttpAnswer;
 using testing::HttpCall;
+using testing::expect_error;
 
 // Every frame an outbox hands over, in order.
 class RecordingSink final : public service::OutboxSink {
@@ -49,30 +51,16 @@ class RecordingSink final : public service::OutboxSink {
   std::vector<std::string> frames_;
 };
 
-class CamSettingsRoute : public ::testing::Test {
+class CamSettingsRoute : public testing::RouteFixture {
  protected:
   void SetUp() override {
-    const ConfigPaths paths{folder_.path() + "/library.toml", folder_.path() + "/kolvo.toml"};
-    Result<ServerParts> parts =
-        build_server_parts(paths, PackChoice{folder_.path() + "/packs.toml", std::make_shared<DisabledPacks>()},
-                           std::nullopt);
-    ASSERT_TRUE(parts) << parts.error().message;
-    parts_ = std::make_unique<ServerParts>(std::move(*parts));
-    server_ = testing::TestServer::whole_table(*parts_);
-    const HttpAnswer created = call("POST", "/designs");
-    ASSERT_EQ(created.status, 201) << created.body;
-    id_ = json::parse(created.body)["id"];
+    ASSERT_NO_FATAL_FAILURE(build_parts());
+    ASSERT_NO_FATAL_FAILURE(serve());
+    ASSERT_NO_FATAL_FAILURE(create_design());
     // The blank design's first nest, so that an update has a summary to send.
-    ASSERT_TRUE(await_stock_job(*parts_->registry->current(), std::nullopt, 60s));
+    ASSERT_TRUE(await_stock_job(*session_, std::nullopt, 60s));
   }
 
-  HttpAnswer call(std::string method, const std::string& path, std::optional<std::string> body = std::nullopt,
-                  std::vector<std::string> headers = {"Content-Type: application/json"}) {
-    Result<HttpAnswer> answer = http_call(HttpCall{
-        .method = std::move(method), .url = server_->url(path), .headers = std::move(headers), .body = std::move(body)});
-    EXPECT_TRUE(answer) << (answer ? "" : answer.error().message);
-    return answer ? std::move(*answer) : HttpAnswer{};
-  }
   HttpAnswer patch(const std::string& body, const std::string& query = "") {
     return call("PATCH", "/designs/" + id_ + "/cam" + query, body);
   }
@@ -84,19 +72,7 @@ class CamSettingsRoute : public ::testing::Test {
   }
   json design() { return json::parse(call("GET", "/designs/" + id_).body, nullptr, false); }
 
-  testing::TempFolder folder_;
-  std::unique_ptr<ServerParts> parts_;
-  std::unique_ptr<testing::TestServer> server_;
-  std::string id_;
 };
-
-void expect_error(const HttpAnswer& answer, long status, const std::string& code, const std::string& message) {
-  EXPECT_EQ(answer.status, status) << answer.body;
-  const json body = json::parse(answer.body, nullptr, false);
-  ASSERT_TRUE(body.is_object()) << answer.body;
-  EXPECT_EQ(body["code"], code);
-  EXPECT_EQ(body["message"], message);
-}
 
 TEST_F(CamSettingsRoute, MergesMemberByMemberAndAnswersTheNextRevision) {
   struct Step {

@@ -29,6 +29,7 @@
 #include "server/designs/edits/item_admission.h"
 #include "server/designs/rebuild/rebuild.h"
 #include "server/router/router.h"
+#include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
@@ -39,6 +40,8 @@ using json = nlohmann::ordered_json;
 using testing::http_call;
 using testing::HttpAnswer;
 using testing::HttpCall;
+using testing::expect_error;
+using testing::expect_error_start;
 
 // What the test products share with the test: a gate the next build waits
 // at, and a switch that makes every build fail.
@@ -173,15 +176,10 @@ json tomllib_json(const std::string& path) {
   return json::parse(out, nullptr, false);
 }
 
-class ComponentRoutes : public ::testing::Test {
+class ComponentRoutes : public testing::RouteFixture {
  protected:
   void SetUp() override {
-    const ConfigPaths paths{folder_.path() + "/lib/library.toml", folder_.path() + "/kolvo.toml"};
-    Result<ServerParts> parts =
-        build_server_parts(paths, PackChoice{folder_.path() + "/packs.toml", std::make_shared<DisabledPacks>()},
-                           std::nullopt);
-    ASSERT_TRUE(parts) << parts.error().message;
-    parts_ = std::make_unique<ServerParts>(std::move(*parts));
+    ASSERT_NO_FATAL_FAILURE(build_parts("/lib/library.toml"));
     auto catalog = std::make_shared<design::Catalog>();
     catalog->packs.push_back(std::make_unique<TestPack>());
     for (const char* id : {"panel", "slow"})
@@ -196,11 +194,8 @@ class ComponentRoutes : public ::testing::Test {
     };
     parts_->registry = std::make_shared<DesignRegistry>(events_, readers);
     library_ = parts_->library;
-    server_ = testing::TestServer::whole_table(*parts_);
-    const HttpAnswer created = call("POST", "/designs");
-    ASSERT_EQ(created.status, 201) << created.body;
-    id_ = json::parse(created.body)["id"];
-    session_ = parts_->registry->current();
+    ASSERT_NO_FATAL_FAILURE(serve());
+    ASSERT_NO_FATAL_FAILURE(create_design());
   }
 
   void set_maker(mark::Settings::Map values) {
@@ -221,46 +216,17 @@ class ComponentRoutes : public ::testing::Test {
     std::filesystem::create_directories(std::filesystem::path(library_).parent_path());
     std::ofstream(library_, std::ios::binary) << text;
   }
-  HttpAnswer call(std::string method, const std::string& path, std::optional<std::string> body = std::nullopt) {
-    Result<HttpAnswer> answer = http_call(HttpCall{.method = std::move(method),
-                                                   .url = server_->url(path),
-                                                   .headers = {"Content-Type: application/json"},
-                                                   .body = std::move(body)});
-    EXPECT_TRUE(answer) << (answer ? "" : answer.error().message);
-    return answer ? std::move(*answer) : HttpAnswer{};
-  }
   HttpAnswer save(const std::string& body) { return call("POST", "/designs/" + id_ + "/save-component", body); }
   HttpAnswer add(const std::string& body) { return call("POST", "/designs/" + id_ + "/components", body); }
   json design() { return json::parse(call("GET", "/designs/" + id_).body, nullptr, false); }
   json list() { return json::parse(call("GET", "/components").body, nullptr, false); }
 
-  testing::TempFolder folder_;
   std::shared_ptr<Hooks> hooks_ = std::make_shared<Hooks>();
   std::shared_ptr<NoEvents> events_ = std::make_shared<NoEvents>();
   std::mutex maker_lock_;
   mark::Settings maker_;
-  std::unique_ptr<ServerParts> parts_;
-  std::unique_ptr<testing::TestServer> server_;
-  std::shared_ptr<DesignSession> session_;
   std::string library_;
-  std::string id_;
 };
-
-void expect_error(const HttpAnswer& answer, long status, const std::string& code, const std::string& message) {
-  EXPECT_EQ(answer.status, status) << answer.body;
-  const json body = json::parse(answer.body, nullptr, false);
-  ASSERT_TRUE(body.is_object()) << answer.body;
-  EXPECT_EQ(body["code"], code);
-  EXPECT_EQ(body["message"], message);
-}
-
-void expect_error_start(const HttpAnswer& answer, long status, const std::string& code, const std::string& start) {
-  EXPECT_EQ(answer.status, status) << answer.body;
-  const json body = json::parse(answer.body, nullptr, false);
-  ASSERT_TRUE(body.is_object()) << answer.body;
-  EXPECT_EQ(body["code"], code);
-  EXPECT_EQ(body["message"].get<std::string>().rfind(start, 0), 0u) << answer.body;
-}
 
 TEST_F(ComponentRoutes, ListingAndRemovingKeepTheFilesOrderAndExactNames) {
   EXPECT_EQ(list(), json::array());

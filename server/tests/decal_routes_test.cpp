@@ -24,6 +24,7 @@
 #include "server/designs/edits/item_admission.h"
 #include "server/designs/rebuild/rebuild.h"
 #include "server/router/router.h"
+#include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
@@ -34,6 +35,7 @@ using json = nlohmann::ordered_json;
 using testing::http_call;
 using testing::HttpAnswer;
 using testing::HttpCall;
+using testing::expect_error;
 
 // A panel cut as a "front" and a "back".
 class PanelProduct final : public product::test::StubProduct {
@@ -65,20 +67,12 @@ bool is_fresh_v4(const std::string& id) {
 
 const std::string kDecal = R"("part":"front","kind":"rect","payload":"","width":10,"height":5,"block":"logo")";
 
-class DecalRoutes : public ::testing::Test {
+class DecalRoutes : public testing::RouteFixture {
  protected:
   void SetUp() override {
-    const ConfigPaths paths{folder_.path() + "/library.toml", folder_.path() + "/kolvo.toml"};
-    Result<ServerParts> parts =
-        build_server_parts(paths, PackChoice{folder_.path() + "/packs.toml", std::make_shared<DisabledPacks>()},
-                           std::nullopt);
-    ASSERT_TRUE(parts) << parts.error().message;
-    parts_ = std::make_unique<ServerParts>(std::move(*parts));
-    server_ = testing::TestServer::whole_table(*parts_);
-    const HttpAnswer created = call("POST", "/designs");
-    ASSERT_EQ(created.status, 201) << created.body;
-    id_ = json::parse(created.body)["id"];
-    session_ = parts_->registry->current();
+    ASSERT_NO_FATAL_FAILURE(build_parts());
+    ASSERT_NO_FATAL_FAILURE(serve());
+    ASSERT_NO_FATAL_FAILURE(create_design());
     for (int i = 0; i < 2; ++i) {
       design::JobItem item;
       item.product = std::make_shared<PanelProduct>();
@@ -88,13 +82,6 @@ class DecalRoutes : public ::testing::Test {
     }
   }
 
-  HttpAnswer call(std::string method, const std::string& path, std::optional<std::string> body = std::nullopt,
-                  std::vector<std::string> headers = {"Content-Type: application/json"}) {
-    Result<HttpAnswer> answer = http_call(HttpCall{
-        .method = std::move(method), .url = server_->url(path), .headers = std::move(headers), .body = std::move(body)});
-    EXPECT_TRUE(answer) << (answer ? "" : answer.error().message);
-    return answer ? std::move(*answer) : HttpAnswer{};
-  }
   std::string decals_path(std::size_t item = 0) { return "/designs/" + id_ + "/items/" + items_[item] + "/decals"; }
   HttpAnswer add(const std::string& members, std::size_t item = 0) {
     return call("POST", decals_path(item) + "?compact=true", "{" + kDecal + members + "}");
@@ -110,21 +97,8 @@ class DecalRoutes : public ::testing::Test {
     return out;
   }
 
-  testing::TempFolder folder_;
-  std::unique_ptr<ServerParts> parts_;
-  std::unique_ptr<testing::TestServer> server_;
-  std::shared_ptr<DesignSession> session_;
-  std::string id_;
   std::vector<std::string> items_;
 };
-
-void expect_error(const HttpAnswer& answer, long status, const std::string& code, const std::string& message) {
-  EXPECT_EQ(answer.status, status) << answer.body;
-  const json body = json::parse(answer.body, nullptr, false);
-  ASSERT_TRUE(body.is_object()) << answer.body;
-  EXPECT_EQ(body["code"], code);
-  EXPECT_EQ(body["message"], message);
-}
 
 TEST_F(DecalRoutes, AddingChoosesOrDrawsTheIdAndRefusesARepeat) {
   std::int64_t revision = design()["revision"];

@@ -18,6 +18,7 @@
 #include "server/designs/edits/item_admission.h"
 #include "server/router/router.h"
 #include "server/tests/route_test_support.h"
+#include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
@@ -28,27 +29,14 @@ using testing::http_call;
 using testing::HttpAnswer;
 using testing::HttpCall;
 
-class DesignStockRoutes : public ::testing::Test {
+class DesignStockRoutes : public testing::RouteFixture {
  protected:
   void SetUp() override {
-    const ConfigPaths paths{folder_.path() + "/library.toml", folder_.path() + "/kolvo.toml"};
-    Result<ServerParts> parts = build_server_parts(
-        paths, PackChoice{folder_.path() + "/packs.toml", std::make_shared<DisabledPacks>()}, std::nullopt);
-    ASSERT_TRUE(parts) << parts.error().message;
-    parts_ = std::make_unique<ServerParts>(std::move(*parts));
-    server_ = testing::TestServer::whole_table(*parts_);
-    const HttpAnswer created = call("POST", "/designs");
-    ASSERT_EQ(created.status, 201) << created.body;
-    id_ = json::parse(created.body)["id"];
+    ASSERT_NO_FATAL_FAILURE(build_parts());
+    ASSERT_NO_FATAL_FAILURE(serve());
+    ASSERT_NO_FATAL_FAILURE(create_design());
   }
 
-  HttpAnswer call(std::string method, const std::string& path, std::optional<std::string> body = std::nullopt,
-                  std::vector<std::string> headers = {"Content-Type: application/json"}) {
-    Result<HttpAnswer> answer = http_call(HttpCall{
-        .method = std::move(method), .url = server_->url(path), .headers = std::move(headers), .body = std::move(body)});
-    EXPECT_TRUE(answer) << (answer ? "" : answer.error().message);
-    return answer ? std::move(*answer) : HttpAnswer{};
-  }
   std::string design_path(const std::string& rest = "") const { return "/designs/" + id_ + rest; }
   json design() { return json::parse(call("GET", design_path()).body, nullptr, false); }
   // The design after a call that must succeed with `status`.
@@ -96,10 +84,6 @@ class DesignStockRoutes : public ::testing::Test {
     EXPECT_EQ(call("GET", design_path()).body, before);
   }
 
-  testing::TempFolder folder_;
-  std::unique_ptr<ServerParts> parts_;
-  std::unique_ptr<testing::TestServer> server_;
-  std::string id_;
 };
 
 TEST_F(DesignStockRoutes, TheSharedStockPatchMergesChecksAndRebuilds) {

@@ -3,13 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "app/embed/embedded_server.h"
 #include "app/entry.h"
 #include "app/logging.h"
-#include "assembly/assembled_view.h"
 #include "client/client.h"
-#include "design/yaml/yaml_design.h"
-#include "job/item_parts_probe.h"
-#include "product/product_services.h"
 
 int main(int argc, char** argv) {
   // A reader that goes away (`kolvo --help | head -1`) must not end the
@@ -17,10 +14,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   kolvo::app::install_logging(kolvo::app::user_dir());
   kolvo::client::init_http_client();  // before any thread starts
-  kolvo::product::install_product_services();
-  kolvo::assembly::install_assembly_services();
-  kolvo::design::yaml::install_yaml_design_reader();
-  kolvo::job::install_item_parts_probe();
+  kolvo::app::install_program_services();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   return kolvo::app::run_entry(args, argc > 0 ? std::optional<std::string>(argv[0]) : std::nullopt);
 }

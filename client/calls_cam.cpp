@@ -19,7 +19,7 @@ using reading::kDefaulted;
 
 const JsonRecordSpec<CamTool>& cam_tool_spec() {
   using R = CamTool;
-  static const JsonRecordSpec<R> spec{
+  static const JsonRecordSpec<R> fields{
       "CamTool",
       {json_field("preset_id", kDefaulted, &R::preset_id, read_text),
        json_field("tool_id", kDefaulted, &R::tool_id, read_text), json_field("name", kDefaulted, &R::name, read_text),
@@ -30,7 +30,7 @@ const JsonRecordSpec<CamTool>& cam_tool_spec() {
        json_field("materials", kDefaulted, &R::materials, api_model::list_form(read_text)),
        json_field("angle", kDefaulted, &R::angle, optional_form(read_f64)),
        json_field("tip_diameter", kDefaulted, &R::tip_diameter, optional_form(read_f64))}};
-  return spec;
+  return fields;
 }
 
 }  // namespace

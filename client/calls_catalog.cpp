@@ -16,34 +16,34 @@ using api_model::JsonRecordSpec;
 using api_model::read_text;
 
 const JsonRecordSpec<CategoryView>& category_spec() {
-  static const JsonRecordSpec<CategoryView> spec{
+  static const JsonRecordSpec<CategoryView> fields{
       "CategoryView",
       {json_field("id", FieldNeed::Defaulted, &CategoryView::id, read_text),
        json_field("label", FieldNeed::Defaulted, &CategoryView::label, read_text),
        json_field("parent", FieldNeed::Defaulted, &CategoryView::parent, api_model::optional_form(read_text))}};
-  return spec;
+  return fields;
 }
 
 const JsonRecordSpec<SizePresetView>& size_preset_spec() {
-  static const JsonRecordSpec<SizePresetView> spec{
+  static const JsonRecordSpec<SizePresetView> fields{
       "SizePresetView",
       {json_field("id", FieldNeed::Defaulted, &SizePresetView::id, read_text),
        json_field("label", FieldNeed::Defaulted, &SizePresetView::label, read_text),
        json_field("when", FieldNeed::Defaulted, &SizePresetView::when, api_model::optional_form(read_text)),
        json_field("params", FieldNeed::Defaulted, &SizePresetView::params, read_param_map)}};
-  return spec;
+  return fields;
 }
 
 const JsonRecordSpec<StockRoleView>& stock_role_spec() {
-  static const JsonRecordSpec<StockRoleView> spec{
+  static const JsonRecordSpec<StockRoleView> fields{
       "StockRoleView",
       {json_field("id", FieldNeed::Defaulted, &StockRoleView::id, read_text),
        json_field("label", FieldNeed::Defaulted, &StockRoleView::label, read_text)}};
-  return spec;
+  return fields;
 }
 
 const JsonRecordSpec<ProductSummary>& product_spec() {
-  static const JsonRecordSpec<ProductSummary> spec{
+  static const JsonRecordSpec<ProductSummary> fields{
       "ProductSummary",
       {json_field("id", FieldNeed::Defaulted, &ProductSummary::id, read_text),
        json_field("title", FieldNeed::Defaulted, &ProductSummary::title, read_text),
@@ -52,25 +52,25 @@ const JsonRecordSpec<ProductSummary>& product_spec() {
        json_field("description", FieldNeed::Defaulted, &ProductSummary::description, read_text),
        json_field("size_presets", FieldNeed::Defaulted, &ProductSummary::size_presets, decode_size_presets),
        json_field("stock_roles", FieldNeed::Defaulted, &ProductSummary::stock_roles, decode_stock_roles)}};
-  return spec;
+  return fields;
 }
 
 const JsonRecordSpec<PackView>& pack_spec() {
-  static const JsonRecordSpec<PackView> spec{
+  static const JsonRecordSpec<PackView> fields{
       "PackView",
       {json_field("id", FieldNeed::Defaulted, &PackView::id, read_text),
        json_field("title", FieldNeed::Defaulted, &PackView::title, read_text),
        json_field("version", FieldNeed::Defaulted, &PackView::version, read_text),
        json_field("enabled", FieldNeed::Defaulted, &PackView::enabled, reading::null_or(api_model::read_boolean, false))}};
-  return spec;
+  return fields;
 }
 
 // GET `path`, its body read as one array of records.
 template <class R>
-ClientResult<std::vector<R>> get_list(const Client& client, std::string_view path, const JsonRecordSpec<R>& spec) {
+ClientResult<std::vector<R>> get_list(const Client& client, std::string_view path, const JsonRecordSpec<R>& fields) {
   ClientResult<Answer> answer = client.request("GET", path);
   if (!answer) return client_failure(std::move(answer).error());
-  return decode_answer(path, *answer, api_model::list_form(api_model::record_form(spec)));
+  return decode_answer(path, *answer, api_model::list_form(api_model::record_form(fields)));
 }
 
 }  // namespace

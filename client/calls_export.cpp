@@ -20,7 +20,7 @@ using reading::nullable_list;
 
 const JsonRecordSpec<PanelSend>& panel_send_spec() {
   using R = PanelSend;
-  static const JsonRecordSpec<R> spec{
+  static const JsonRecordSpec<R> fields{
       "PanelSend",
       {json_field("project_name", kDefaulted, &R::project_name, read_text),
        json_field("qvpr_path", kDefaulted, &R::qvpr_path, read_text),
@@ -28,19 +28,19 @@ const JsonRecordSpec<PanelSend>& panel_send_spec() {
        json_field("setup_sheet_path", kDefaulted, &R::setup_sheet_path, optional_form(read_text)),
        json_field("valid", kDefaulted, &R::valid, null_or(api_model::read_boolean, false)),
        json_field("issues", kDefaulted, &R::issues, nullable_list(read_text))}};
-  return spec;
+  return fields;
 }
 
 const JsonRecordSpec<JobExport>& job_export_spec() {
   using R = JobExport;
-  static const JsonRecordSpec<R> spec{
+  static const JsonRecordSpec<R> fields{
       "JobExport",
       {json_field("folder", kDefaulted, &R::folder, read_text),
        json_field("projects", kDefaulted, &R::projects, nullable_list(record_form(panel_send_spec()))),
        json_field("files", kDefaulted, &R::files, nullable_list(read_text)),
        json_field("warnings", kDefaulted, &R::warnings, nullable_list(read_text)),
        json_field("no_gcode", kDefaulted, &R::no_gcode, optional_form(read_text))}};
-  return spec;
+  return fields;
 }
 
 ClientResult<std::string> taken(api_model::JsonSink&& sink) {

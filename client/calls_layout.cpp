@@ -23,16 +23,16 @@ using reading::nullable_list;
 
 const JsonRecordSpec<LayoutBoard>& board_spec() {
   using R = LayoutBoard;
-  static const JsonRecordSpec<R> spec{"LayoutBoard",
+  static const JsonRecordSpec<R> fields{"LayoutBoard",
                                       {json_field("index", kDefaulted, &R::index, null_or(read_i32, 0)),
                                        json_field("width", kDefaulted, &R::width, null_or(read_f64, 0.0)),
                                        json_field("length", kDefaulted, &R::length, null_or(read_f64, 0.0))}};
-  return spec;
+  return fields;
 }
 
 const JsonRecordSpec<LayoutPlacement>& placement_spec() {
   using R = LayoutPlacement;
-  static const JsonRecordSpec<R> spec{
+  static const JsonRecordSpec<R> fields{
       "LayoutPlacement",
       {json_field("piece_id", kDefaulted, &R::piece_id, read_text),
        json_field("item_id", kDefaulted, &R::item_id, read_text),
@@ -43,29 +43,29 @@ const JsonRecordSpec<LayoutPlacement>& placement_spec() {
        json_field("rotation_deg", kDefaulted, &R::rotation_deg, null_or(read_i32, 0)),
        json_field("valid", kDefaulted, &R::valid, null_or(api_model::read_boolean, false)),
        json_field("invalid_reason", kDefaulted, &R::invalid_reason, read_text)}};
-  return spec;
+  return fields;
 }
 
 const JsonRecordSpec<LayoutPiece>& piece_spec() {
   using R = LayoutPiece;
-  static const JsonRecordSpec<R> spec{
+  static const JsonRecordSpec<R> fields{
       "LayoutPiece",
       {json_field("piece_id", kDefaulted, &R::piece_id, read_text),
        json_field("item_id", kDefaulted, &R::item_id, read_text),
        json_field("part", kDefaulted, &R::part, read_text), json_field("scope", kDefaulted, &R::scope, read_text)}};
-  return spec;
+  return fields;
 }
 
 const JsonRecordSpec<LayoutView>& view_spec() {
   using R = LayoutView;
-  static const JsonRecordSpec<R> spec{
+  static const JsonRecordSpec<R> fields{
       "LayoutView",
       {json_field("mode", kDefaulted, &R::mode, read_text),
        json_field("boards", kDefaulted, &R::boards, nullable_list(record_form(board_spec()))),
        json_field("placements", kDefaulted, &R::placements, nullable_list(record_form(placement_spec()))),
        json_field("unplaced", kDefaulted, &R::unplaced, nullable_list(record_form(piece_spec()))),
        json_field("gap", kDefaulted, &R::gap, null_or(read_f64, 0.0))}};
-  return spec;
+  return fields;
 }
 
 }  // namespace

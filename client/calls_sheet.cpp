@@ -21,31 +21,31 @@ using reading::null_or;
 
 const JsonRecordSpec<Affine>& affine_spec() {
   using R = Affine;
-  static const JsonRecordSpec<R> spec{"Affine",
+  static const JsonRecordSpec<R> fields{"Affine",
                                       {json_field("a", kDefaulted, &R::a, null_or(read_f64, 0.0)),
                                        json_field("b", kDefaulted, &R::b, null_or(read_f64, 0.0)),
                                        json_field("c", kDefaulted, &R::c, null_or(read_f64, 0.0)),
                                        json_field("d", kDefaulted, &R::d, null_or(read_f64, 0.0)),
                                        json_field("e", kDefaulted, &R::e, null_or(read_f64, 0.0)),
                                        json_field("f", kDefaulted, &R::f, null_or(read_f64, 0.0))}};
-  return spec;
+  return fields;
 }
 
 const JsonRecordSpec<PartPlacement>& part_placement_spec() {
   using R = PartPlacement;
-  static const JsonRecordSpec<R> spec{
+  static const JsonRecordSpec<R> fields{
       "PartPlacement",
       {json_field("name", kDefaulted, &R::name, read_text), json_field("scope", kDefaulted, &R::scope, read_text),
        json_field("index", kDefaulted, &R::index, null_or(read_i32, 0)),
        json_field("local_width", kDefaulted, &R::local_width, null_or(read_f64, 0.0)),
        json_field("local_height", kDefaulted, &R::local_height, null_or(read_f64, 0.0)),
        json_field("affine", kDefaulted, &R::affine, null_or(record_form(affine_spec()), Affine{}))}};
-  return spec;
+  return fields;
 }
 
 const JsonRecordSpec<SizingReport>& sizing_spec() {
   using R = SizingReport;
-  static const JsonRecordSpec<R> spec{
+  static const JsonRecordSpec<R> fields{
       "SizingReport",
       {json_field("parts", kDefaulted, &R::parts, null_or(read_i32, 0)),
        json_field("pieces", kDefaulted, &R::pieces, null_or(read_i32, 0)),
@@ -53,16 +53,16 @@ const JsonRecordSpec<SizingReport>& sizing_spec() {
        json_field("unplaced", kDefaulted, &R::unplaced, null_or(read_i32, 0)),
        json_field("back_boards", kDefaulted, &R::back_boards, reading::nullable_list(read_i32)),
        json_field("board_use", kDefaulted, &R::board_use, read_number_list)}};
-  return spec;
+  return fields;
 }
 
 const JsonRecordSpec<CamWarning>& warning_spec() {
   using R = CamWarning;
-  static const JsonRecordSpec<R> spec{
+  static const JsonRecordSpec<R> fields{
       "CamWarning",
       {json_field("code", kDefaulted, &R::code, read_text), json_field("message", kDefaulted, &R::message, read_text),
        json_field("pack", kDefaulted, &R::pack, api_model::optional_form(read_text))}};
-  return spec;
+  return fields;
 }
 
 // A report whose absent members read their zero: `fits` false, unlike the

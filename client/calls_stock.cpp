@@ -19,11 +19,11 @@ namespace {
 const api_model::JsonRecordSpec<LibraryStock>& library_stock_spec() {
   using api_model::FieldNeed;
   using api_model::json_field;
-  static const api_model::JsonRecordSpec<LibraryStock> spec{
+  static const api_model::JsonRecordSpec<LibraryStock> fields{
       "LibraryStock",
       {json_field("name", FieldNeed::Defaulted, &LibraryStock::name, api_model::read_text),
        json_field("params", FieldNeed::Defaulted, &LibraryStock::params, read_param_map)}};
-  return spec;
+  return fields;
 }
 
 }  // namespace

@@ -27,28 +27,28 @@ namespace {
 
 const JsonRecordSpec<OrderPlacing>& placing_spec() {
   using R = OrderPlacing;
-  static const JsonRecordSpec<R> spec{"OrderPlacing",
+  static const JsonRecordSpec<R> fields{"OrderPlacing",
                                       {
                                           json_field("mode", kDefaulted, &R::mode, read_text),
                                           json_field("width", kDefaulted, &R::width, null_or(read_f64, 0.0)),
                                           json_field("length", kDefaulted, &R::length, null_or(read_f64, 0.0)),
                                       }};
-  return spec;
+  return fields;
 }
 
 const JsonRecordSpec<Readout>& readout_spec() {
   using R = Readout;
-  static const JsonRecordSpec<R> spec{"Readout",
+  static const JsonRecordSpec<R> fields{"Readout",
                                       {
                                           json_field("label", kDefaulted, &R::label, read_text),
                                           json_field("value", kDefaulted, &R::value, read_text),
                                       }};
-  return spec;
+  return fields;
 }
 
 const JsonRecordSpec<Mount>& mount_spec() {
   using R = Mount;
-  static const JsonRecordSpec<R> spec{"Mount",
+  static const JsonRecordSpec<R> fields{"Mount",
                                       {
                                           json_field("part", kDefaulted, &R::part, read_text),
                                           json_field("x", kDefaulted, &R::x, read_f64),
@@ -62,12 +62,12 @@ const JsonRecordSpec<Mount>& mount_spec() {
                                           json_field("offset_x", kDefaulted, &R::offset_x, read_f64),
                                           json_field("offset_y", kDefaulted, &R::offset_y, read_f64),
                                       }};
-  return spec;
+  return fields;
 }
 
 const JsonRecordSpec<DesignItemView>& item_spec() {
   using R = DesignItemView;
-  static const JsonRecordSpec<R> spec{
+  static const JsonRecordSpec<R> fields{
       "DesignItemView",
       {
           json_field("id", kDefaulted, &R::id, read_text),
@@ -89,7 +89,7 @@ const JsonRecordSpec<DesignItemView>& item_spec() {
           json_field("stock", kDefaulted, &R::stock, null_or(read_text, std::string())),
           json_field("stock_roles", kDefaulted, &R::stock_roles, decode_text_map),
       }};
-  return spec;
+  return fields;
 }
 
 Result<Decal> read_decal(JsonReader& in) {

@@ -25,7 +25,7 @@ namespace {
 
 const JsonRecordSpec<StockView>& stock_spec() {
   using R = StockView;
-  static const JsonRecordSpec<R> spec{
+  static const JsonRecordSpec<R> fields{
       "StockView",
       {
           json_field("id", kDefaulted, &R::id, read_text),
@@ -33,41 +33,41 @@ const JsonRecordSpec<StockView>& stock_spec() {
           json_field("given_name", kDefaulted, &R::given_name, null_or(read_text, std::string())),
           json_field("params", kDefaulted, &R::params, read_param_map),
       }};
-  return spec;
+  return fields;
 }
 
 const JsonRecordSpec<KeptAsideItem>& kept_aside_spec() {
   using R = KeptAsideItem;
   const auto integer = null_or(read_i32, std::int32_t{0});
-  static const JsonRecordSpec<R> spec{"KeptAsideItem",
+  static const JsonRecordSpec<R> fields{"KeptAsideItem",
                                       {
                                           json_field("index", kDefaulted, &R::index, integer),
                                           json_field("product", kDefaulted, &R::product, read_text),
                                           json_field("quantity", kDefaulted, &R::quantity, integer),
                                           json_field("reason", kDefaulted, &R::reason, read_text),
                                       }};
-  return spec;
+  return fields;
 }
 
 const JsonRecordSpec<ComponentSummary>& component_spec() {
   using R = ComponentSummary;
-  static const JsonRecordSpec<R> spec{"ComponentSummary", {json_field("name", kDefaulted, &R::name, read_text)}};
-  return spec;
+  static const JsonRecordSpec<R> fields{"ComponentSummary", {json_field("name", kDefaulted, &R::name, read_text)}};
+  return fields;
 }
 
 const JsonRecordSpec<DesignFileView>& design_file_spec() {
   using R = DesignFileView;
-  static const JsonRecordSpec<R> spec{"DesignFileView",
+  static const JsonRecordSpec<R> fields{"DesignFileView",
                                       {
                                           json_field("file_name", kDefaulted, &R::file_name, read_text),
                                           json_field("kolvo_base64", kDefaulted, &R::kolvo_base64, read_text),
                                       }};
-  return spec;
+  return fields;
 }
 
 const JsonRecordSpec<DesignView>& design_spec() {
   using R = DesignView;
-  static const JsonRecordSpec<R> spec{
+  static const JsonRecordSpec<R> fields{
       "DesignView",
       {
           json_field("id", kDefaulted, &R::id, read_text),
@@ -80,7 +80,7 @@ const JsonRecordSpec<DesignView>& design_spec() {
           json_field("file", kDefaulted, &R::file, api_model::optional_form(read_text)),
           json_field("saved", kDefaulted, &R::saved, read_boolean),
       }};
-  return spec;
+  return fields;
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <thread>
 
+#include "assembly/assembled_view.h"
 #include "base/log.h"
+#include "design/yaml/yaml_design.h"
+#include "job/item_parts_probe.h"
+#include "product/product_services.h"
 #include "server/router/router.h"
 #include "server/safety/safety.h"
 #include "server/state/server_state.h"
@@ -83,6 +87,13 @@ client::ClientResult<server::ServerParts> build_server_state(const std::optional
   Result<server::ServerParts> parts = server::load_app_state(program_path);
   if (!parts) return not_started("cannot build the server: " + parts.error().message);
   return std::move(*parts);
+}
+
+void install_program_services() {
+  product::install_product_services();
+  assembly::install_assembly_services();
+  design::yaml::install_yaml_design_reader();
+  job::install_item_parts_probe();
 }
 
 client::ClientResult<EmbeddedServer> EmbeddedServer::start(const server::ServerParts& state,

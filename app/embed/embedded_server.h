@@ -33,6 +33,12 @@ struct EmbedSettings {
   client::HttpSettings http{};  // the settings of the handle's client
 };
 
+// The services the program installs before any mode runs (product derived
+// values, assembly, the YAML design reader, the item parts probe): a hosted
+// server builds, assembles and reads designs through them. Call it before
+// any thread starts.
+void install_program_services();
+
 // What `kolvo --server` serves: build_router's table, the safety check outside it.
 server::ServedRoutes served_routes(const server::ServerParts& parts);
 

@@ -18,7 +18,7 @@ const api_model::JsonRecordSpec<ExportManifest>& manifest_spec() {
   using api_model::FieldNeed;
   // "files" may be null (no files); "dir" may not. Both default in the array
   // form, so [] and ["out"] read.
-  static const api_model::JsonRecordSpec<ExportManifest> spec{
+  static const api_model::JsonRecordSpec<ExportManifest> fields{
       "ExportManifest",
       {api_model::json_field("dir", FieldNeed::Defaulted, &ExportManifest::dir, api_model::read_text),
        {"files", FieldNeed::Defaulted, [](api_model::JsonReader& in, ExportManifest& manifest) -> Status {
@@ -26,7 +26,7 @@ const api_model::JsonRecordSpec<ExportManifest>& manifest_spec() {
           manifest.files = files ? std::move(*files) : std::vector<std::string>{};
           return ok();
         }}}};
-  return spec;
+  return fields;
 }
 
 client::ClientResult<std::string> encoded_request_body(const ExportArgs& args) {

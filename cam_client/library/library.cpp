@@ -25,8 +25,8 @@ auto read_list_answer(const CamClient& client, const char* path, Read read)
 }
 
 template <class R>
-auto record_list(const CamRecordSpec<R>& (*spec)()) {
-  return [spec](JsonReader& in) { return ListForm<RecordForm<R>>{{spec}}.text(in); };
+auto record_list(const CamRecordSpec<R>& (*fields)()) {
+  return [fields](JsonReader& in) { return ListForm<RecordForm<R>>{{fields}}.text(in); };
 }
 
 template <class R>
@@ -48,12 +48,12 @@ void remove_all(std::vector<R>& list, const std::string& id) {
 
 const CamRecordSpec<MaterialDto>& material_spec() {
   using T = MaterialDto;
-  static const CamRecordSpec<T> spec = cam_record<T>(
+  static const CamRecordSpec<T> fields = cam_record<T>(
       "MaterialDto", {cam_field("id", FieldNeed::Defaulted, &T::id, TextForm{}),
                       cam_field("name", FieldNeed::Defaulted, &T::name, TextForm{}),
                       cam_field("category", FieldNeed::Defaulted, &T::category, OptionalForm<TextForm>{}),
                       cam_field("meta", FieldNeed::Defaulted, &T::meta, RecordForm<LibraryMeta>{&library_meta_spec})});
-  return spec;
+  return fields;
 }
 
 CamResult<LibrarySnapshot> seed_library(const CamClient& client) {

@@ -4,15 +4,15 @@ namespace kolvo::cam_client {
 
 const CamRecordSpec<CoolantConfigDto>& coolant_config_spec() {
   using T = CoolantConfigDto;
-  static const CamRecordSpec<T> spec = cam_record<T>(
+  static const CamRecordSpec<T> fields = cam_record<T>(
       "CoolantConfigDto", {cam_field("on_command", FieldNeed::Defaulted, &T::on_command, TextForm{}),
                            cam_field("off_command", FieldNeed::Defaulted, &T::off_command, TextForm{})});
-  return spec;
+  return fields;
 }
 
 const CamRecordSpec<PinRowDto>& pin_row_spec() {
   using T = PinRowDto;
-  static const CamRecordSpec<T> spec = cam_record<T>(
+  static const CamRecordSpec<T> fields = cam_record<T>(
       "PinRowDto", {cam_field("holes", FieldNeed::Defaulted, &T::holes, OptionalForm<ListForm<I32Form>>{}),
                     cam_field("row_y", FieldNeed::Defaulted, &T::row_y, OptionalForm<F64Form>{}),
                     cam_field("edge", FieldNeed::Defaulted, &T::edge, OptionalForm<F64Form>{}),
@@ -20,38 +20,38 @@ const CamRecordSpec<PinRowDto>& pin_row_spec() {
                     cam_field("fit", FieldNeed::Defaulted, &T::fit, OptionalForm<F64Form>{}),
                     cam_field("depth", FieldNeed::Defaulted, &T::depth, OptionalForm<F64Form>{}),
                     cam_field("overcut", FieldNeed::Defaulted, &T::overcut, OptionalForm<F64Form>{})});
-  return spec;
+  return fields;
 }
 
 const CamRecordSpec<ToolPocketDto>& tool_pocket_spec() {
   using T = ToolPocketDto;
-  static const CamRecordSpec<T> spec = cam_record<T>(
+  static const CamRecordSpec<T> fields = cam_record<T>(
       "ToolPocketDto", {cam_field("pocket", FieldNeed::Defaulted, &T::pocket, I32Form{}),
                         cam_field("tool_id", FieldNeed::Defaulted, &T::tool_id, TextForm{})});
-  return spec;
+  return fields;
 }
 
 const CamRecordSpec<ToolTableDto>& tool_table_spec() {
   using T = ToolTableDto;
-  static const CamRecordSpec<T> spec = cam_record<T>(
+  static const CamRecordSpec<T> fields = cam_record<T>(
       "ToolTableDto",
       {cam_field("pockets", FieldNeed::Defaulted, &T::pockets, I32Form{}),
        cam_field("tools", FieldNeed::Defaulted, &T::tools, ListForm<RecordForm<ToolPocketDto>>{{&tool_pocket_spec}})});
-  return spec;
+  return fields;
 }
 
 const CamRecordSpec<ColletDto>& collet_spec() {
   using T = ColletDto;
-  static const CamRecordSpec<T> spec =
+  static const CamRecordSpec<T> fields =
       cam_record<T>("ColletDto", {cam_field("diameter", FieldNeed::Defaulted, &T::diameter, F64Form{}),
                                   cam_field("wall_angle", FieldNeed::Defaulted, &T::wall_angle, F64Form{})});
-  return spec;
+  return fields;
 }
 
 const CamRecordSpec<MachineDto>& machine_spec() {
   using T = MachineDto;
   using Coolant = OptionalForm<RecordForm<CoolantConfigDto>>;
-  static const CamRecordSpec<T> spec = cam_record<T>(
+  static const CamRecordSpec<T> fields = cam_record<T>(
       "MachineDto",
       {cam_field("id", FieldNeed::Defaulted, &T::id, TextForm{}),
        cam_field("name", FieldNeed::Defaulted, &T::name, TextForm{}),
@@ -87,7 +87,7 @@ const CamRecordSpec<MachineDto>& machine_spec() {
        cam_field("enabled", FieldNeed::Defaulted, &T::enabled, BoolForm{}),
        cam_field("is_default_machine", FieldNeed::Defaulted, &T::is_default_machine, BoolForm{}),
        cam_field("meta", FieldNeed::Defaulted, &T::meta, RecordForm<LibraryMeta>{&library_meta_spec})});
-  return spec;
+  return fields;
 }
 
 std::size_t machine_field_index(std::string_view key) { return cam_field_index(machine_spec(), key); }

@@ -27,10 +27,10 @@ ordered_json modifier_value(const PathModifierDto& modifier) {
 }  // namespace
 
 const CamRecordSpec<SaveResponse>& save_response_spec() {
-  static const CamRecordSpec<SaveResponse> spec = cam_record<SaveResponse>(
+  static const CamRecordSpec<SaveResponse> fields = cam_record<SaveResponse>(
       "SaveResponse", {cam_field("path", FieldNeed::Defaulted, &SaveResponse::path, TextForm{}),
                        cam_field("revision", FieldNeed::Defaulted, &SaveResponse::revision, I64Form{})});
-  return spec;
+  return fields;
 }
 
 ordered_json waste_areas_body(const std::vector<WasteAreaDto>& areas) {

@@ -24,10 +24,10 @@ struct Bag {
 };
 
 const CamRecordSpec<Bag>& bag_spec() {
-  static const CamRecordSpec<Bag> spec = cam_record<Bag>(
+  static const CamRecordSpec<Bag> fields = cam_record<Bag>(
       "Bag", {cam_field("properties", FieldNeed::Defaulted, &Bag::properties, JsonObjectForm{}),
               cam_field("count", FieldNeed::Defaulted, &Bag::count, I64Form{})});
-  return spec;
+  return fields;
 }
 
 Bag bag(const char* properties, std::int64_t count = 0) { return Bag{ordered_json::parse(properties), count}; }
@@ -82,13 +82,13 @@ struct Preset {
 };
 
 const CamRecordSpec<Preset>& preset_spec() {
-  static const CamRecordSpec<Preset> spec = cam_record<Preset>(
+  static const CamRecordSpec<Preset> fields = cam_record<Preset>(
       "Preset", {cam_field("label", FieldNeed::Defaulted, &Preset::label, TextForm{}),
                  cam_field("note", FieldNeed::Defaulted, &Preset::note, OptionalForm<TextForm>{}),
                  cam_field("tags", FieldNeed::Defaulted, &Preset::tags, ListForm<TextForm>{}),
                  cam_field("attributes", FieldNeed::Defaulted, &Preset::attributes, TextMapForm{}),
                  cam_field("bags", FieldNeed::Defaulted, &Preset::bags, ListForm<RecordForm<Bag>>{{&bag_spec}})});
-  return spec;
+  return fields;
 }
 
 TEST(CamRecordFramework, AGivenMemberReplacesTheRecordsOwnDefault) {

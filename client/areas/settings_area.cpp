@@ -21,11 +21,11 @@ Result<nlohmann::ordered_json> read_section(api_model::JsonReader& in) {
 const api_model::JsonRecordSpec<SetupView>& setup_spec() {
   using api_model::FieldNeed;
   using api_model::json_field;
-  static const api_model::JsonRecordSpec<SetupView> spec{
+  static const api_model::JsonRecordSpec<SetupView> fields{
       "SetupView",
       {json_field("saved", FieldNeed::Defaulted, &SetupView::saved, reading::null_or(api_model::read_boolean, false)),
        json_field("stock", FieldNeed::Defaulted, &SetupView::stock, read_param_map)}};
-  return spec;
+  return fields;
 }
 
 // PATCH `path` with {"patch": a copy of `patch`}, the answer read by `form`.

@@ -28,10 +28,10 @@ struct DesignFileRequest {
 };
 
 const aj::JsonRecordSpec<DesignFileRequest>& design_file_request_spec() {
-  static const aj::JsonRecordSpec<DesignFileRequest> spec{
+  static const aj::JsonRecordSpec<DesignFileRequest> fields{
       "DesignFileRequest", {aj::json_field("design_path", aj::FieldNeed::Defaulted, &DesignFileRequest::design_path,
                                            aj::optional_form(aj::read_text))}};
-  return spec;
+  return fields;
 }
 
 constexpr std::string_view kMissingPath = "missing design_path";

@@ -25,12 +25,12 @@ struct ExportRequest {
 const api_model::JsonRecordSpec<ExportRequest>& export_request_spec() {
   using R = ExportRequest;
   namespace aj = api_model;
-  static const aj::JsonRecordSpec<R> spec{
+  static const aj::JsonRecordSpec<R> fields{
       "ExportRequest",
       {aj::json_field("dir", aj::FieldNeed::Defaulted, &R::dir, aj::optional_form(aj::read_text)),
        aj::json_field("include_step", aj::FieldNeed::Defaulted, &R::include_step,
                       aj::optional_form(aj::read_boolean))}};
-  return spec;
+  return fields;
 }
 
 ApiError not_exported(const std::string& dir, const std::string& reason) {

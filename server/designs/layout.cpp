@@ -138,10 +138,10 @@ struct ModeRequest {
 
 const aj::JsonRecordSpec<ModeRequest>& mode_request_spec() {
   using R = ModeRequest;
-  static const aj::JsonRecordSpec<R> spec{
+  static const aj::JsonRecordSpec<R> fields{
       "SetLayoutModeRequest",
       {aj::json_field("mode", aj::FieldNeed::Defaulted, &R::mode, aj::optional_form(aj::read_text))}};
-  return spec;
+  return fields;
 }
 
 struct PlacePieceRequest {
@@ -154,7 +154,7 @@ struct PlacePieceRequest {
 
 const aj::JsonRecordSpec<PlacePieceRequest>& place_request_spec() {
   using R = PlacePieceRequest;
-  static const aj::JsonRecordSpec<R> spec{
+  static const aj::JsonRecordSpec<R> fields{
       "PlacePieceRequest",
       {aj::json_field("piece_id", aj::FieldNeed::Defaulted, &R::piece_id, aj::optional_form(aj::read_text)),
        aj::json_field("board", aj::FieldNeed::Defaulted, &R::board, aj::optional_form(aj::read_i64)),
@@ -162,7 +162,7 @@ const aj::JsonRecordSpec<PlacePieceRequest>& place_request_spec() {
        aj::json_field("y", aj::FieldNeed::Defaulted, &R::y, aj::optional_form(aj::read_f64)),
        aj::json_field("rotation_deg", aj::FieldNeed::Defaulted, &R::rotation_deg,
                       aj::optional_form(aj::read_i32))}};
-  return spec;
+  return fields;
 }
 
 // Every stock's landed nest as manual placements, stock after stock.
@@ -281,10 +281,10 @@ struct UnplacePieceRequest {
 
 const aj::JsonRecordSpec<UnplacePieceRequest>& unplace_request_spec() {
   using R = UnplacePieceRequest;
-  static const aj::JsonRecordSpec<R> spec{
+  static const aj::JsonRecordSpec<R> fields{
       "UnplacePieceRequest",
       {aj::json_field("piece_id", aj::FieldNeed::Defaulted, &R::piece_id, aj::optional_form(aj::read_text))}};
-  return spec;
+  return fields;
 }
 
 // Takes the piece's entries out of the manual layout, the others in their

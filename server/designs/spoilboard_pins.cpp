@@ -33,12 +33,12 @@ struct SpoilboardSendRequest {
 };
 
 const aj::JsonRecordSpec<SpoilboardSendRequest>& request_spec() {
-  static const aj::JsonRecordSpec<SpoilboardSendRequest> spec{
+  static const aj::JsonRecordSpec<SpoilboardSendRequest> fields{
       "SpoilboardSendRequest",
       {aj::json_field("tool", aj::FieldNeed::Defaulted, &SpoilboardSendRequest::tool, aj::optional_form(aj::read_text)),
        aj::json_field("folder", aj::FieldNeed::Defaulted, &SpoilboardSendRequest::folder,
                       aj::optional_form(aj::read_text))}};
-  return spec;
+  return fields;
 }
 
 ApiError not_sendable(std::string message) { return api_error("not_sendable", std::move(message)); }

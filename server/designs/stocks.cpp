@@ -48,10 +48,10 @@ struct PatchBody {
 };
 
 const api_model::JsonRecordSpec<PatchBody>& patch_spec() {
-  static const api_model::JsonRecordSpec<PatchBody> spec{
+  static const api_model::JsonRecordSpec<PatchBody> fields{
       "PatchRequest", {api_model::json_field("patch", FieldNeed::Defaulted, &PatchBody::patch,
                                              api_model::optional_form(read_object))}};
-  return spec;
+  return fields;
 }
 
 struct EditStockBody {
@@ -60,18 +60,18 @@ struct EditStockBody {
 };
 
 const api_model::JsonRecordSpec<EditStockBody>& edit_stock_spec() {
-  static const api_model::JsonRecordSpec<EditStockBody> spec{
+  static const api_model::JsonRecordSpec<EditStockBody> fields{
       "EditStockRequest",
       {api_model::json_field("name", FieldNeed::Defaulted, &EditStockBody::name,
                              api_model::optional_form(api_model::read_text)),
        api_model::json_field("patch", FieldNeed::Defaulted, &EditStockBody::patch,
                              api_model::optional_form(read_object))}};
-  return spec;
+  return fields;
 }
 
 
 const api_model::JsonRecordSpec<AddStockRequest>& add_stock_spec() {
-  static const api_model::JsonRecordSpec<AddStockRequest> spec{
+  static const api_model::JsonRecordSpec<AddStockRequest> fields{
       "AddStockRequest",
       {api_model::json_field("name", FieldNeed::Defaulted, &AddStockRequest::name,
                              api_model::optional_form(api_model::read_text)),
@@ -81,7 +81,7 @@ const api_model::JsonRecordSpec<AddStockRequest>& add_stock_spec() {
                              api_model::optional_form(api_model::read_text)),
        api_model::json_field("library", FieldNeed::Defaulted, &AddStockRequest::library,
                              api_model::optional_form(api_model::read_text))}};
-  return spec;
+  return fields;
 }
 
 struct SaveLibraryBody {
@@ -91,7 +91,7 @@ struct SaveLibraryBody {
 };
 
 const api_model::JsonRecordSpec<SaveLibraryBody>& save_library_spec() {
-  static const api_model::JsonRecordSpec<SaveLibraryBody> spec{
+  static const api_model::JsonRecordSpec<SaveLibraryBody> fields{
       "SaveLibraryStockRequest",
       {api_model::json_field("design", FieldNeed::Defaulted, &SaveLibraryBody::design,
                              api_model::optional_form(api_model::read_text)),
@@ -99,7 +99,7 @@ const api_model::JsonRecordSpec<SaveLibraryBody>& save_library_spec() {
                              api_model::optional_form(api_model::read_text)),
        api_model::json_field("params", FieldNeed::Defaulted, &SaveLibraryBody::params,
                              api_model::optional_form(read_object))}};
-  return spec;
+  return fields;
 }
 
 Result<std::uint64_t> read_place(JsonReader& in) { return in.read_unsigned(UINT64_MAX, "usize"); }
@@ -109,11 +109,11 @@ struct MoveStockBody {
 };
 
 const api_model::JsonRecordSpec<MoveStockBody>& move_stock_spec() {
-  static const api_model::JsonRecordSpec<MoveStockBody> spec{
+  static const api_model::JsonRecordSpec<MoveStockBody> fields{
       "MoveStockRequest",
       {api_model::json_field("to", FieldNeed::Defaulted, &MoveStockBody::to,
                              api_model::optional_form(read_place))}};
-  return spec;
+  return fields;
 }
 
 service::Response refusal(std::string_view code, std::string message) {

@@ -724,9 +724,9 @@ TEST_F(ItemRoutes, TheApiDocumentListsWhatTheRequestReadersRead) {
     for (const auto& [key, value] : schemas[name]["properties"].items()) keys.push_back(key);
     return keys;
   };
-  const auto read = [](const auto& spec) {
+  const auto read = [](const auto& record) {
     std::vector<std::string> keys;
-    for (const auto& field : spec.fields) keys.emplace_back(field.key);
+    for (const auto& field : record.fields) keys.emplace_back(field.key);
     return keys;
   };
   EXPECT_EQ(documented("AddItemRequest"), read(add_item_request_spec()));

@@ -5,11 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include "app/embed/embedded_server.h"
 #include "client/client.h"
-#include "assembly/assembled_view.h"
-#include "design/yaml/yaml_design.h"
-#include "job/item_parts_probe.h"
-#include "product/product_services.h"
 #include "tools/example_design/example_design.h"
 
 int main(int argc, char** argv) {
@@ -30,10 +27,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   kolvo::client::init_http_client();
-  kolvo::product::install_product_services();
-  kolvo::assembly::install_assembly_services();
-  kolvo::design::yaml::install_yaml_design_reader();
-  kolvo::job::install_item_parts_probe();
+  kolvo::app::install_program_services();
   kolvo::Status built = kolvo::example_design::build_example_file(*recipe, argv[2]);
   if (!built) {
     std::fprintf(stderr, "%s\n", built.error().message.c_str());

@@ -14,7 +14,6 @@
 
 #include "client/calls_design.h"
 #include "client/testing/scripted_peer.h"
-#include "product/product_services.h"
 #include "server/designs/previews/product_preview.h"
 #include "server/state/server_state.h"
 #include "server/tests/test_server.h"
@@ -297,7 +296,7 @@ TEST_F(Hosted, MovedStoppedAndReleasedHandles) {
 // at its start sees its token cancelled, and its request is answered (the
 // design closed) before the stop returns, not cut off after the grace period.
 TEST_F(Hosted, TheStopCancelsDesignWorkBeforeItWaitsForRequests) {
-  product::install_product_services();
+  install_program_services();
   client::ClientResult<EmbeddedServer> started = EmbeddedServer::start(*parts_, std::nullopt);
   ASSERT_TRUE(started) << started.error().message;
   EmbeddedServer& hosted = *started;

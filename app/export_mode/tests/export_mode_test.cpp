@@ -13,10 +13,6 @@
 #include "app/embed/embedded_server.h"
 #include "app/export_mode/export_mode.h"
 #include "client/calls_design.h"
-#include "assembly/assembled_view.h"
-#include "design/yaml/yaml_design.h"
-#include "job/item_parts_probe.h"
-#include "product/product_services.h"
 #include "server/state/server_state.h"
 #include "server/tests/test_server.h"
 
@@ -75,10 +71,7 @@ class HeadlessExport : public ::testing::Test {
  protected:
   void SetUp() override {
     // As the program's main does before any mode runs.
-    product::install_product_services();
-    assembly::install_assembly_services();
-    design::yaml::install_yaml_design_reader();
-    job::install_item_parts_probe();
+    install_program_services();
     if (const char* old = std::getenv("HOME")) old_home_ = old;
     ::setenv("HOME", home_.path().c_str(), 1);
     for (const char* name : {"KOLVO_CONFIG", "KOLVO_LIBRARY", "KOLVO_HOST"}) ::unsetenv(name);

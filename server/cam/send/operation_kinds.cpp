@@ -92,13 +92,13 @@ NewOperation layer_operation(const PanelLayer& layer, const OperationOwner& owne
   if (laser) add_laser_properties(properties, laser_override);
   if (op.type == "laser_fill") properties["beamCompensation"] = settings.fill_beam_compensation;
 
-  SelectorSpec spec;
-  spec.class_word = layer.name == "Cut" ? "cut" : "engrave";
-  spec.token = layer.class_token;
-  spec.owner_key = owner.key;
-  spec.excluded = owner.excluded;
-  spec.block = owner.block;
-  op.selector = panel_selector(selector_tags(spec));
+  SelectorSpec wanted;
+  wanted.class_word = layer.name == "Cut" ? "cut" : "engrave";
+  wanted.token = layer.class_token;
+  wanted.owner_key = owner.key;
+  wanted.excluded = owner.excluded;
+  wanted.block = owner.block;
+  op.selector = panel_selector(selector_tags(wanted));
 
   op.name = layer.name + "-" + layer.class_token;
   if (owner.block && !owner.block->empty()) op.name += "-" + std::string(*owner.block);

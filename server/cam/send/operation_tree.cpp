@@ -50,26 +50,26 @@ double depth_value(std::string_view word) {
 
 cc::PathSelectorDto cut_selector(std::string_view token, std::string_view owner, std::span<const std::string> excluded,
                                  std::optional<std::string_view> first, std::optional<std::string_view> second) {
-  SelectorSpec spec;
-  spec.class_word = "cut";
-  spec.token = token;
-  spec.owner_key = owner;
-  spec.excluded = excluded;
-  spec.required_first = first;
-  spec.required_second = second;
-  return panel_selector(selector_tags(spec));
+  SelectorSpec wanted;
+  wanted.class_word = "cut";
+  wanted.token = token;
+  wanted.owner_key = owner;
+  wanted.excluded = excluded;
+  wanted.required_first = first;
+  wanted.required_second = second;
+  return panel_selector(selector_tags(wanted));
 }
 
 SelectorSpec cut_spec(std::string_view token, std::string_view owner, std::span<const std::string> excluded,
                       std::optional<std::string_view> first, std::optional<std::string_view> second) {
-  SelectorSpec spec;
-  spec.class_word = "cut";
-  spec.token = token;
-  spec.owner_key = owner;
-  spec.excluded = excluded;
-  spec.required_first = first;
-  spec.required_second = second;
-  return spec;
+  SelectorSpec wanted;
+  wanted.class_word = "cut";
+  wanted.token = token;
+  wanted.owner_key = owner;
+  wanted.excluded = excluded;
+  wanted.required_first = first;
+  wanted.required_second = second;
+  return wanted;
 }
 
 bool any_has(const std::vector<cc::PathDto>& paths, std::string_view word) {

@@ -30,7 +30,7 @@ cam_client::TextMap exclude_ids(cam_client::TextMap tags, std::span<const std::s
   return tags;
 }
 
-NewOperation pocket_operation(std::string_view name, const SelectorSpec& spec, std::span<const std::string> excluded_ids,
+NewOperation pocket_operation(std::string_view name, const SelectorSpec& wanted, std::span<const std::string> excluded_ids,
                               const std::optional<std::string_view>& parent_group_id, const SendSettings& settings) {
   NewOperation op;
   op.type = "pocket";
@@ -44,7 +44,7 @@ NewOperation pocket_operation(std::string_view name, const SelectorSpec& spec, s
   properties["depthOfCut"] = finite_number(pass_depth(settings.cut_depth, settings.depth_per_pass));
   op.properties = std::move(properties);
   op.enabled = true;
-  op.selector = panel_selector(exclude_ids(selector_tags(spec), excluded_ids));
+  op.selector = panel_selector(exclude_ids(selector_tags(wanted), excluded_ids));
   return op;
 }
 

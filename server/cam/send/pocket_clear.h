@@ -24,8 +24,8 @@ std::string pocket_operation_name(std::string_view owner_key, std::string_view k
 cam_client::TextMap exclude_ids(cam_client::TextMap tags, std::span<const std::string> ids);
 
 // type "pocket"; endDepth −cut depth, clearingOrder "INSIDE_OUT", wallLast
-// true, depthOfCut; the cut tool; the spec's paths less the excluded ids.
-NewOperation pocket_operation(std::string_view name, const SelectorSpec& spec, std::span<const std::string> excluded_ids,
+// true, depthOfCut; the cut tool; the selected paths less the excluded ids.
+NewOperation pocket_operation(std::string_view name, const SelectorSpec& wanted, std::span<const std::string> excluded_ids,
                               const std::optional<std::string_view>& parent_group_id, const SendSettings& settings);
 
 }  // namespace kolvo::server

@@ -23,27 +23,27 @@ std::string regex_literal(std::string_view text) {
   return out;
 }
 
-std::map<std::string, std::string> selector_tags(const SelectorSpec& spec) {
+std::map<std::string, std::string> selector_tags(const SelectorSpec& wanted) {
   std::string required;
-  for (const std::optional<std::string_view>& word : {spec.required_first, spec.required_second})
+  for (const std::optional<std::string_view>& word : {wanted.required_first, wanted.required_second})
     if (word && !word->empty()) add_word_look(required, "(?=", *word);
   std::string excluded;
-  for (const std::string& word : spec.excluded)
+  for (const std::string& word : wanted.excluded)
     if (!word.empty()) add_word_look(excluded, "(?!", word);
   const std::string core =
-      "\\b" + regex_literal(spec.class_word) + "\\b.*\\b" + regex_literal(spec.token) + "\\b.*";
+      "\\b" + regex_literal(wanted.class_word) + "\\b.*\\b" + regex_literal(wanted.token) + "\\b.*";
   std::string block;
-  if (!spec.block)
+  if (!wanted.block)
     block = ".*" + core;
-  else if (spec.block->empty())
+  else if (wanted.block->empty())
     block = "(?!.*blk-).*" + core;
   else
-    block = ".*" + core + "\\bblk-" + regex_literal(*spec.block) + "\\b.*";
+    block = ".*" + core + "\\bblk-" + regex_literal(*wanted.block) + "\\b.*";
 
   std::map<std::string, std::string> tags;
-  const bool board = spec.owner_key == "board";
+  const bool board = wanted.owner_key == "board";
   tags["class"] = "/" + required + excluded + (board ? "(?!.*part-)" : "") + block + "/";
-  if (!board) tags["id"] = "/" + regex_literal(spec.owner_key) + "-.*/";
+  if (!board) tags["id"] = "/" + regex_literal(wanted.owner_key) + "-.*/";
   return tags;
 }
 

@@ -33,6 +33,6 @@ struct SelectorSpec {
 std::string regex_literal(std::string_view text);
 
 // The tag map: "class" always, "id" unless the owner is exactly "board".
-std::map<std::string, std::string> selector_tags(const SelectorSpec& spec);
+std::map<std::string, std::string> selector_tags(const SelectorSpec& wanted);
 
 }  // namespace kolvo::server

@@ -26,13 +26,13 @@ NewOperation auto_tab_contour(std::string_view part_key, const std::optional<std
                               const std::optional<std::string_view>& size_word) {
   NewOperation op;
   op.type = laser ? "laser_contour" : "contour";
-  SelectorSpec spec;
-  spec.class_word = "cut";
-  spec.token = "contour_inside";
-  spec.owner_key = part_key;
-  spec.required_first = "holdtabs-auto";
-  spec.required_second = size_word;
-  op.selector = panel_selector(selector_tags(spec));
+  SelectorSpec wanted;
+  wanted.class_word = "cut";
+  wanted.token = "contour_inside";
+  wanted.owner_key = part_key;
+  wanted.required_first = "holdtabs-auto";
+  wanted.required_second = size_word;
+  op.selector = panel_selector(selector_tags(wanted));
   op.name = "Cut-contour_inside-autotab-" + std::string(part_key);
   std::replace(op.name.begin(), op.name.end(), '.', '-');
   if (size_word) op.name += "-" + std::string(*size_word);

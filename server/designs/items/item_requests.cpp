@@ -49,11 +49,11 @@ api_model::JsonFieldSpec<R> zero_or_number(std::string_view key, double R::*memb
 }
 
 const api_model::JsonRecordSpec<OrderPlacingRequest>& placing_spec() {
-  static const api_model::JsonRecordSpec<OrderPlacingRequest> spec{
+  static const api_model::JsonRecordSpec<OrderPlacingRequest> fields{
       "OrderPlacing",
       {json_field("mode", FieldNeed::Defaulted, &OrderPlacingRequest::mode, api_model::read_text),
        zero_or_number("width", &OrderPlacingRequest::width), zero_or_number("length", &OrderPlacingRequest::length)}};
-  return spec;
+  return fields;
 }
 
 const api_model::JsonRecordSpec<MountRequest>& mount_spec() {
@@ -61,7 +61,7 @@ const api_model::JsonRecordSpec<MountRequest>& mount_spec() {
   const auto number = [](std::string_view key, double M::*member) {
     return json_field(key, FieldNeed::Defaulted, member, api_model::read_f64);
   };
-  static const api_model::JsonRecordSpec<MountRequest> spec{
+  static const api_model::JsonRecordSpec<MountRequest> fields{
       "Mount",
       {json_field("part", FieldNeed::Defaulted, &M::part, api_model::read_text), number("x", &M::x),
        number("y", &M::y), number("diameter", &M::diameter), number("length", &M::length),
@@ -69,7 +69,7 @@ const api_model::JsonRecordSpec<MountRequest>& mount_spec() {
        number("placement_margin", &M::placement_margin),
        json_field("anchor", FieldNeed::Defaulted, &M::anchor, api_model::read_text),
        number("offset_x", &M::offset_x), number("offset_y", &M::offset_y)}};
-  return spec;
+  return fields;
 }
 
 Result<OrderPlacingRequest> read_placing(JsonReader& in) { return api_model::read_json_record(placing_spec(), in); }
@@ -79,7 +79,7 @@ Result<MountRequest> read_mount(JsonReader& in) { return api_model::read_json_re
 
 const api_model::JsonRecordSpec<AddItemRequest>& add_item_request_spec() {
   using A = AddItemRequest;
-  static const api_model::JsonRecordSpec<AddItemRequest> spec{
+  static const api_model::JsonRecordSpec<AddItemRequest> fields{
       "AddItemRequest",
       {json_field("product", FieldNeed::Defaulted, &A::product, optional_form(api_model::read_text)),
        json_field("quantity", FieldNeed::Defaulted, &A::quantity, optional_form(api_model::read_i32)),
@@ -87,12 +87,12 @@ const api_model::JsonRecordSpec<AddItemRequest>& add_item_request_spec() {
        json_field("order", FieldNeed::Defaulted, &A::order, optional_form(api_model::read_text)),
        json_field("stock", FieldNeed::Defaulted, &A::stock, optional_form(api_model::read_text)),
        json_field("stock_roles", FieldNeed::Defaulted, &A::stock_roles, optional_form(read_text_map))}};
-  return spec;
+  return fields;
 }
 
 const api_model::JsonRecordSpec<SetItemRequest>& set_item_request_spec() {
   using S = SetItemRequest;
-  static const api_model::JsonRecordSpec<SetItemRequest> spec{
+  static const api_model::JsonRecordSpec<SetItemRequest> fields{
       "SetItemRequest",
       {json_field("params", FieldNeed::Defaulted, &S::params, optional_form(read_object)),
        json_field("param_files", FieldNeed::Defaulted, &S::param_files, optional_form(read_text_map)),
@@ -107,14 +107,14 @@ const api_model::JsonRecordSpec<SetItemRequest>& set_item_request_spec() {
        json_field("fill_finish", FieldNeed::Defaulted, &S::fill_finish, optional_form(api_model::read_text)),
        json_field("stock", FieldNeed::Defaulted, &S::stock, optional_form(api_model::read_text)),
        json_field("stock_roles", FieldNeed::Defaulted, &S::stock_roles, optional_form(read_text_map))}};
-  return spec;
+  return fields;
 }
 
 const api_model::JsonRecordSpec<MoveItemRequest>& move_item_request_spec() {
-  static const api_model::JsonRecordSpec<MoveItemRequest> spec{
+  static const api_model::JsonRecordSpec<MoveItemRequest> fields{
       "MoveItemRequest", {json_field("index", FieldNeed::Defaulted, &MoveItemRequest::index,
                                      optional_form(api_model::read_i32))}};
-  return spec;
+  return fields;
 }
 
 }  // namespace kolvo::server

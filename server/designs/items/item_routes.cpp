@@ -184,19 +184,19 @@ service::Response add_item_route(const AppState& state, service::Request& reques
   Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, id);
   if (!session) return error_response(std::move(session.error()));
 
-  NewItemSpec spec;
-  spec.quantity = body->quantity.value_or(1);
+  NewItemSpec fields;
+  fields.quantity = body->quantity.value_or(1);
   if (body->decals) {
     Result<std::vector<design::Decal>, ApiError> decals = convert_item_decals(*body->decals);
     if (!decals) return error_response(std::move(decals.error()));
-    spec.decals = std::move(*decals);
+    fields.decals = std::move(*decals);
   }
-  if (body->order) spec.order = trimmed(*body->order);
-  spec.stock = std::move(body->stock);
-  spec.stock_roles = std::move(body->stock_roles);
+  if (body->order) fields.order = trimmed(*body->order);
+  fields.stock = std::move(body->stock);
+  fields.stock_roles = std::move(body->stock_roles);
   EditResult<std::string> added = [&]() -> EditResult<std::string> {
     std::lock_guard lock((*session)->mutex);
-    return add_item_to_design_locked(*session, *product, std::move(spec), nullptr);
+    return add_item_to_design_locked(*session, *product, std::move(fields), nullptr);
   }();
   if (!added) return error_response(api_error_from_edit("invalid_request", added.error()));
   return design_response(**session, *compact, 201);

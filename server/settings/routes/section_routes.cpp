@@ -147,11 +147,11 @@ Result<json, service::Response> read_patch(const service::Request& request) {
   if (*kind != api_model::JsonKind::Object) {
     return refused(in.invalid_type("struct PatchRequest").error);
   }
-  const api_model::JsonRecordSpec<PatchBody> spec{
+  const api_model::JsonRecordSpec<PatchBody> fields{
       "PatchRequest",
       {api_model::json_field("patch", api_model::FieldNeed::Optional, &PatchBody::patch,
                              [](api_model::JsonReader& reader) { return api_model::read_json_value(reader); })}};
-  Result<PatchBody> body = api_model::read_json_record(spec, in);
+  Result<PatchBody> body = api_model::read_json_record(fields, in);
   if (!body) return refused(body.error());
   if (Status finished = in.finish(); !finished) return refused(finished.error());
   if (!body->patch || !body->patch->is_object())

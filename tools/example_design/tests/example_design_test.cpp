@@ -10,10 +10,6 @@
 #include <sstream>
 
 #include "app/embed/embedded_server.h"
-#include "assembly/assembled_view.h"
-#include "design/yaml/yaml_design.h"
-#include "job/item_parts_probe.h"
-#include "product/product_services.h"
 #include "server/state/server_state.h"
 #include "server/tests/test_server.h"
 #include "tests/support/source_dir.h"
@@ -77,10 +73,7 @@ std::string held(const client::DesignView& design) {
 }
 
 TEST(ExampleDesign, IsWhatItsRecipeBuilds) {
-  product::install_product_services();
-  assembly::install_assembly_services();
-  design::yaml::install_yaml_design_reader();
-  job::install_item_parts_probe();
+  app::install_program_services();
   server::testing::TempFolder home;
   const char* old_home = std::getenv("HOME");
   const std::string kept_home = old_home ? old_home : "";

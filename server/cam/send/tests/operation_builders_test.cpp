@@ -174,13 +174,13 @@ TEST(PocketOperation, PropertiesNamesAndExclusions) {
   EXPECT_EQ(pocket_operation_name("1.2", "holdtabs-auto", "hta-small"), "Cut-pocket-holdtabs_auto-1-2-hta-small");
   EXPECT_EQ(pocket_operation_name("A1", "pocket-fully", std::nullopt), "Cut-pocket-pocket_fully-A1");
 
-  SelectorSpec spec;
-  spec.class_word = "cut";
-  spec.token = "contour_inside";
-  spec.owner_key = "A1";
-  spec.required_first = "pocket-fully";
+  SelectorSpec wanted;
+  wanted.class_word = "cut";
+  wanted.token = "contour_inside";
+  wanted.owner_key = "A1";
+  wanted.required_first = "pocket-fully";
   const std::vector<std::string> enclosing = {"A1-cut-0"};
-  const NewOperation op = pocket_operation("Cut-pocket-pocket_fully-A1", spec, enclosing, "g", settings());
+  const NewOperation op = pocket_operation("Cut-pocket-pocket_fully-A1", wanted, enclosing, "g", settings());
   EXPECT_EQ(op.type, "pocket");
   EXPECT_EQ(op.tool_preset_id, "tool-cut");
   EXPECT_EQ(op.parent_group_id, "g");
@@ -189,9 +189,9 @@ TEST(PocketOperation, PropertiesNamesAndExclusions) {
                           {"depthOfCut", 6.5 / 3}})
                 .dump());
   EXPECT_EQ(op.selector->include_tags->at("id"), R"(/(?!A1-cut-0\b)A1-.*/)");
-  EXPECT_EQ(pocket_operation("n", spec, {}, {}, settings(3, 3)).properties->at("depthOfCut"), 3.0);
-  spec.owner_key = "board";
-  EXPECT_FALSE(pocket_operation("n", spec, enclosing, {}, settings()).selector->include_tags->contains("id"));
+  EXPECT_EQ(pocket_operation("n", wanted, {}, {}, settings(3, 3)).properties->at("depthOfCut"), 3.0);
+  wanted.owner_key = "board";
+  EXPECT_FALSE(pocket_operation("n", wanted, enclosing, {}, settings()).selector->include_tags->contains("id"));
 }
 
 TEST(TabContours, TabHeights) {

@@ -54,12 +54,12 @@ TEST(PanelSelection, CutStepOperationsSelectTheIntendedPaths) {
   const PanelLayer outline{"Cut", "contour", "cut", "contour_outside", "OUTSIDE"};
   const std::vector<std::string> no_auto = {"holdtabs-auto"};
   const auto inside = [](std::string_view key, std::optional<std::string_view> first) {
-    SelectorSpec spec;
-    spec.class_word = "cut";
-    spec.token = "contour_inside";
-    spec.owner_key = key;
-    spec.required_first = first;
-    return spec;
+    SelectorSpec wanted;
+    wanted.class_word = "cut";
+    wanted.token = "contour_inside";
+    wanted.owner_key = key;
+    wanted.required_first = first;
+    return wanted;
   };
   SelectorSpec held = inside("p0", "holdtabs");
   SelectorSpec held_only = held;

@@ -46,19 +46,19 @@ TEST(SelectorTags, FullPatternsByteForByte) {
 
 TEST(SelectorTags, BlocksKeysAndOrder) {
   const std::vector<std::string> excluded = {"holding"};
-  SelectorSpec spec;
-  spec.class_word = "engrave";
-  spec.token = "engrave";
-  spec.owner_key = "1.2";
-  spec.excluded = excluded;
-  spec.required_first = "x";
-  spec.required_second = "y";
-  spec.block = "";
-  EXPECT_EQ(selector_tags(spec),
+  SelectorSpec wanted;
+  wanted.class_word = "engrave";
+  wanted.token = "engrave";
+  wanted.owner_key = "1.2";
+  wanted.excluded = excluded;
+  wanted.required_first = "x";
+  wanted.required_second = "y";
+  wanted.block = "";
+  EXPECT_EQ(selector_tags(wanted),
             (Tags{{"class", R"(/(?=.*\bx\b)(?=.*\by\b)(?!.*\bholding\b)(?!.*blk-).*\bengrave\b.*\bengrave\b.*/)"},
                   {"id", R"(/1\.2-.*/)"}}));
-  spec.block = "logo";
-  EXPECT_EQ(selector_tags(spec).at("class"),
+  wanted.block = "logo";
+  EXPECT_EQ(selector_tags(wanted).at("class"),
             R"(/(?=.*\bx\b)(?=.*\by\b)(?!.*\bholding\b).*\bengrave\b.*\bengrave\b.*\bblk-logo\b.*/)");
 }
 
@@ -97,14 +97,14 @@ TEST(SelectorTags, SelectTheIntendedPathsUnderBothEngines) {
                        std::optional<std::string_view> block = std::nullopt,
                        std::span<const std::string> excluded = {},
                        std::optional<std::string_view> first = std::nullopt) {
-    SelectorSpec spec;
-    spec.class_word = word;
-    spec.token = token;
-    spec.owner_key = key;
-    spec.block = block;
-    spec.excluded = excluded;
-    spec.required_first = first;
-    return selector_tags(spec);
+    SelectorSpec wanted;
+    wanted.class_word = word;
+    wanted.token = token;
+    wanted.owner_key = key;
+    wanted.block = block;
+    wanted.excluded = excluded;
+    wanted.required_first = first;
+    return selector_tags(wanted);
   };
   const std::vector<std::string> from_back = {"from-back"};
   const Tags part_pocket = tags("cut", "pocket", "A1");

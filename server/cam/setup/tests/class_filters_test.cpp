@@ -117,8 +117,8 @@ TEST(PathFilters, WriterClassTexts) {
   router.tool_radius = 3;
   router.slug_small_mm2 = 1000;
   const Polygon hole = Polygon::rect(0, 0, 20, 20).value().reversed();
-  const auto text = [&](exporting::ContourSpec spec) {
-    return exporting::contour_class_text(spec, "n", "side", spec.operation == "contour_outside"
+  const auto text = [&](exporting::ContourSpec wanted) {
+    return exporting::contour_class_text(wanted, "n", "side", wanted.operation == "contour_outside"
                                                                  ? Polygon::rect(0, 0, 100, 60).value()
                                                                  : hole,
                                          100, router);

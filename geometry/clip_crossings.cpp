@@ -135,25 +135,29 @@ struct BeamOrder {
 };
 
 // Sets every active edge's current_x to its x at the top and reads the order.
+// One pass per beam over the whole list: the previous edge's x is kept in a
+// register rather than read again, and without arcs (Arcs false) no arc test
+// reads an edge's second cache line.
+template <bool Arcs>
 BeamOrder read_beam_order(ClipEngine& c, double top) {
   BeamOrder o;
   std::uint64_t pos = 0;
   double running_max = 0.0;
+  double prev_x = 0.0;
+  bool prev_arc = false;
   for (std::uint32_t ei = c.head; ei != kNone; ei = c.edges[ei].next, ++pos) {
     ActiveEdge& e = c.edges[ei];
     if (std::fabs(e.top.y - top) < kTol) {
       if (o.top_count++ == 0) o.first_top = ei;
     }
-    // Without arcs the arc test would read the edge's second cache line.
-    e.current_x = c.has_arcs ? c.beam_x(e, top) : e.straight_x_at(top);
+    e.current_x = Arcs ? c.beam_x(e, top) : e.straight_x_at(top);
+    const bool arc = Arcs && e.is_arc();
     if (e.prev != kNone) {
-      const ActiveEdge& p = c.edges[e.prev];
-      if (c.has_arcs && (e.is_arc() || p.is_arc()) && e.current_x < p.current_x &&
-          p.current_x - e.current_x <= kTol) {
-        e.current_x = p.current_x;
+      if (Arcs && (arc || prev_arc) && e.current_x < prev_x && prev_x - e.current_x <= kTol) {
+        e.current_x = prev_x;
       }
       const double x = e.current_x;
-      if (x < p.current_x) {
+      if (x < prev_x) {
         if (o.ordered) {
           o.ordered = false;
           o.first_descent = e.prev;
@@ -170,6 +174,8 @@ BeamOrder read_beam_order(ClipEngine& c, double top) {
       running_max = e.current_x;
     }
     if (std::isnan(e.current_x)) o.unordered_x = true;
+    prev_x = e.current_x;
+    prev_arc = arc;
   }
   return o;
 }
@@ -243,7 +249,7 @@ void merge_sort_by_top_x(ClipEngine& c, std::uint32_t first, std::uint32_t last,
 // Most beams hold no crossing at all: then the list is still in order at the
 // top and the merge sort would only confirm it.
 void ClipEngine::build_crossings(double top) {
-  const BeamOrder order = read_beam_order(*this, top);
+  const BeamOrder order = has_arcs ? read_beam_order<true>(*this, top) : read_beam_order<false>(*this, top);
   if (order.ordered) {
     beam_x_ready = !has_arcs;
     first_top_edge = order.first_top;

@@ -49,12 +49,18 @@ namespace kolvo::geometry {
 inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 inline constexpr double kTol = 1e-9;
 
+// std::fmin and std::fmax, inline: the library calls cost more than the
+// comparison in the engine's inner loops. The same answers, a NaN operand
+// giving the other one; of two equal values (+0 and −0) the second.
+inline double min_of(double a, double b) { return (a < b || std::isnan(b)) ? a : b; }
+inline double max_of(double a, double b) { return (a > b || std::isnan(b)) ? a : b; }
+
 // The tolerance for whether a computed point lies on a computed edge among
 // coordinates as large as `magnitude`: kTol, or a few units of rounding where
 // those are larger (above about 5e5, where points the sweep computes are off
 // their exact place by more than kTol).
 inline double on_edge_tolerance(double magnitude) {
-  return std::fmax(kTol, 8 * std::numeric_limits<double>::epsilon() * magnitude);
+  return max_of(kTol, 8 * std::numeric_limits<double>::epsilon() * magnitude);
 }
 
 struct SweepVertex {
@@ -384,7 +390,7 @@ inline bool near_point(Point a, Point b) {  // within tol in both coordinates
 // q–r strays from the longer one's line by at most tol.
 inline bool nearly_collinear(Point p, Point q, Point r) {
   const double c = cross(p, q, r);
-  return c * c <= kTol * kTol * std::fmax(dist2(p, q), dist2(q, r));
+  return c * c <= kTol * kTol * max_of(dist2(p, q), dist2(q, r));
 }
 EdgeArc inverted(EdgeArc arc);
 // Crossings of the arc edge `arc` (its circle filled) with the segment p0–p1.

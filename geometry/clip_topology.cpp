@@ -85,6 +85,7 @@ struct LoopPoints {
   std::vector<Point> all;
   double on_edge = kTol;  // on_edge_tolerance of the points' coordinates
   BoxGrid grid;           // cell addressing only; its lists stay empty
+  double cell_width = 0;  // 0 where the grid has one column and no extent
   std::vector<std::uint32_t> cell_start;
   std::vector<std::uint32_t> cell_ids;
   std::vector<Point> cell_pts;         // all[cell_ids[k]], kept equal to it
@@ -108,17 +109,18 @@ std::optional<LoopPoints> loop_points(const std::vector<OutputLoop>& loops) {
   double lo_x = INFINITY, lo_y = INFINITY, hi_x = -INFINITY, hi_y = -INFINITY;
   for (const OutputLoop& l : loops) {
     for (const Point& p : l.pts) {
-      lo_x = std::fmin(lo_x, p.x), lo_y = std::fmin(lo_y, p.y);
-      hi_x = std::fmax(hi_x, p.x), hi_y = std::fmax(hi_y, p.y);
+      lo_x = min_of(lo_x, p.x), lo_y = min_of(lo_y, p.y);
+      hi_x = max_of(hi_x, p.x), hi_y = max_of(hi_y, p.y);
     }
     count += l.pts.size();
   }
   if (count < 3 || !(hi_x >= lo_x) || !(hi_y >= lo_y)) return std::nullopt;
   LoopPoints lp;
-  lp.on_edge = on_edge_tolerance(std::fmax(std::fmax(-lo_x, hi_x), std::fmax(-lo_y, hi_y)));
+  lp.on_edge = on_edge_tolerance(max_of(max_of(-lo_x, hi_x), max_of(-lo_y, hi_y)));
   // Four cells per point: the points lie along curves, not spread over the
   // plane, so one cell per point would leave the cells they fall in crowded.
   lp.grid = BoxGrid::with_extent(lo_x, lo_y, hi_x - lo_x, hi_y - lo_y, 4 * count);
+  lp.cell_width = lp.grid.inv_cell_width > 0 ? 1.0 / lp.grid.inv_cell_width : 0.0;
   lp.all.reserve(count);
   for (const OutputLoop& l : loops) lp.all.insert(lp.all.end(), l.pts.begin(), l.pts.end());
   // counting sort of the point ids by cell
@@ -181,8 +183,22 @@ Merged merge_near_points(LoopPoints& lp) {
 // The loops' points replaced by their merged positions; an edge merged to no
 // length gives way to the next.
 void apply_merged_points(std::vector<OutputLoop>& loops, const std::vector<Point>& all) {
+  auto same_bits = [](Point p, Point q) {
+    return std::bit_cast<std::uint64_t>(p.x) == std::bit_cast<std::uint64_t>(q.x) &&
+           std::bit_cast<std::uint64_t>(p.y) == std::bit_cast<std::uint64_t>(q.y);
+  };
   std::size_t id = 0;
   for (OutputLoop& l : loops) {
+    // A loop none of whose points moved, and which repeats no point from one
+    // to the next, stays as it is: most loops, as few points merge.
+    bool keep = true;
+    for (std::size_t k = 0; k < l.pts.size() && keep; ++k) {
+      keep = same_bits(l.pts[k], all[id + k]) && !(l.pts.size() > 1 && l.pts[k] == l.pts[(k + 1) % l.pts.size()]);
+    }
+    if (keep) {
+      id += l.pts.size();
+      continue;
+    }
     std::vector<Point> pts;
     std::vector<EdgeArc> arcs;
     for (std::size_t k = 0; k < l.pts.size(); ++k, ++id) {
@@ -219,47 +235,74 @@ void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>&
   const Point d = b - a;
   const double len2 = dot(d, d);
   if (len2 < kTol * kTol) return;
-  const double x0 = std::fmin(a.x, b.x) - on_edge, x1 = std::fmax(a.x, b.x) + on_edge;
-  const double y0 = std::fmin(a.y, b.y) - on_edge, y1 = std::fmax(a.y, b.y) + on_edge;
-  auto visit = [&](std::uint32_t, Point v) {
-    // outside the edge's box grown by on_edge: not within on_edge of it
-    if (v.x < x0 || v.x > x1 || v.y < y0 || v.y > y1) return;
-    if (near_point(v, a) || near_point(v, b)) return;
-    const double from_a = dot(v - a, d);
-    const double to_b = dot(v - b, d);
-    if (!(from_a > 0.0 && to_b < 0.0)) return;
-    const double c = cross(d, v - a);
-    if (c * c > on_edge * on_edge * len2) return;
-    for (const Split& s : splits) {
-      if (s.p == v) return;
+  const double x0 = min_of(a.x, b.x) - on_edge, x1 = max_of(a.x, b.x) + on_edge;
+  const double y0 = min_of(a.y, b.y) - on_edge, y1 = max_of(a.y, b.y) + on_edge;
+  const double reach2 = on_edge * on_edge * len2;
+  // The points of cell slots [k0, k1). Nearly every point visited is none:
+  // the three tests that reject most (distance from the edge's line, before
+  // its start, past its end) are taken together without a branch each, and
+  // only a point passing all three meets the others. Every test only
+  // rejects, so their order leaves the points found as they are.
+  auto visit = [&](std::uint32_t k0, std::uint32_t k1) {
+    for (std::uint32_t k = k0; k < k1; ++k) {
+      const Point v = lp.cell_pts[k];
+      const Point va = v - a;
+      const double c = cross(d, va);
+      const double from_a = dot(va, d);
+      const double to_b = dot(v - b, d);
+      if (!((c * c <= reach2) & (from_a > 0.0) & (to_b < 0.0))) continue;
+      // outside the edge's box grown by on_edge: not within on_edge of it
+      if (v.x < x0 || v.x > x1 || v.y < y0 || v.y > y1) continue;
+      if (near_point(v, a) || near_point(v, b)) continue;
+      bool seen = false;
+      for (const Split& s : splits) seen = seen || s.p == v;
+      if (seen) continue;
+      const bool second = -to_b < from_a;
+      splits.push_back({second, second ? to_b : from_a, v});
     }
-    const bool second = -to_b < from_a;
-    splits.push_back({second, second ? to_b : from_a, v});
   };
-  // the cells along the edge, column by column
   const BoxGrid& grid = lp.grid;
-  const double cell_w = grid.inv_cell_width > 0 ? 1.0 / grid.inv_cell_width : 0.0;
   const std::uint32_t c0 = grid.col_of(x0), c1 = grid.col_of(x1);
-  for (std::uint32_t c = c0; c <= c1; ++c) {
+  if (c1 - c0 <= 1) {
+    // An edge within two columns: every cell of its grown box. Most edges
+    // are so short, and the cells they skip by the walk below are few.
+    const std::uint32_t r0 = grid.row_of(y0), r1 = grid.row_of(y1);
+    for (std::uint32_t r = r0; r <= r1; ++r) {
+      const std::uint32_t row = r * grid.cols;
+      visit(lp.cell_start[row + c0], lp.cell_start[row + c1 + 1]);
+    }
+  }
+  // the cells along a longer edge, column by column
+  const double cell_w = lp.cell_width;
+  for (std::uint32_t c = c0; c1 - c0 > 1 && c <= c1; ++c) {
     double ya = a.y, yb = b.y;
-    if (cell_w > 0 && d.x != 0.0 && c0 != c1) {
+    if (cell_w > 0 && d.x != 0.0) {
       // the stretch of the edge within on_edge of the column in x: a point
       // of the column can lie that far beside the edge's part in the next
       // column (an edge just right of a column's border, a point just left);
       // an edge within one column is all of it
-      const double cx0 = std::fmax(x0, grid.min_x + c * cell_w - on_edge);
-      const double cx1 = std::fmin(x1, grid.min_x + (c + 1.0) * cell_w + on_edge);
+      const double cx0 = max_of(x0, grid.min_x + c * cell_w - on_edge);
+      const double cx1 = min_of(x1, grid.min_x + (c + 1.0) * cell_w + on_edge);
       const double t0 = std::clamp((cx0 - a.x) / d.x, 0.0, 1.0);
       const double t1 = std::clamp((cx1 - a.x) / d.x, 0.0, 1.0);
       ya = a.y + t0 * d.y;
       yb = a.y + t1 * d.y;
     }
-    const std::uint32_t r0 = grid.row_of(std::fmin(ya, yb) - on_edge);
-    const std::uint32_t r1 = grid.row_of(std::fmax(ya, yb) + on_edge);
-    for (std::uint32_t r = r0; r <= r1; ++r) lp.for_each_in_cell(c + r * grid.cols, visit);
+    const std::uint32_t r0 = grid.row_of(min_of(ya, yb) - on_edge);
+    const std::uint32_t r1 = grid.row_of(max_of(ya, yb) + on_edge);
+    // a column's cells lie one after another in the cell-sorted slots
+    const std::uint32_t first = c + r0 * grid.cols;
+    for (std::uint32_t r = r0; r <= r1; ++r) {
+      const std::uint32_t cell = first + (r - r0) * grid.cols;
+      visit(lp.cell_start[cell], lp.cell_start[cell + 1]);
+    }
   }
+  // Ties (two points as far along, beside each other) by position, so that
+  // the order does not hang on the order the cells were read in.
   std::sort(splits.begin(), splits.end(), [](const Split& x, const Split& y) {
-    return x.second_half != y.second_half ? y.second_half : x.along < y.along;
+    if (x.second_half != y.second_half) return y.second_half;
+    if (x.along != y.along) return x.along < y.along;
+    return x.p.x != y.p.x ? x.p.x < y.p.x : x.p.y < y.p.y;
   });
 }
 

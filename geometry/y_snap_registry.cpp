@@ -10,7 +10,12 @@ namespace kolvo::geometry {
 
 namespace {
 
-std::int64_t cell_of(double v) { return saturating_cast<std::int64_t>(std::floor(v / YSnapRegistry::kCellWidth)); }
+// Cells by a product, not a quotient: what a snap answers does not hang on
+// where the cell borders fall (it takes the nearest registered value within
+// the tolerance among cells that hold every such value, as any monotone cell
+// map does), and a product costs a fraction of a division.
+constexpr double kCellsPerUnit = 1.0 / YSnapRegistry::kCellWidth;
+std::int64_t cell_of(double v) { return saturating_cast<std::int64_t>(std::floor(v * kCellsPerUnit)); }
 
 }  // namespace
 
@@ -72,8 +77,8 @@ double YSnapRegistry::register_value(double y, std::size_t probed) {
 
 Point YSnapRegistry::snap(double x, double y) {
   if (total_equal(y, last_result_)) return {x, last_result_};
-  std::int64_t lo = saturating_cast<std::int64_t>(std::floor((y - kTolerance) / kCellWidth));
-  std::int64_t hi = saturating_cast<std::int64_t>(std::floor((y + kTolerance) / kCellWidth));
+  std::int64_t lo = cell_of(y - kTolerance);
+  std::int64_t hi = cell_of(y + kTolerance);
   if (hi < lo) hi = lo;
   bool has_up = false;
   bool has_down = false;

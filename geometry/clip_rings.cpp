@@ -9,6 +9,14 @@
 
 namespace kolvo::geometry {
 
+namespace {
+
+// repaired_arc, which leaves a straight edge as it is, without the call for
+// one: nearly every ring edge is straight, and rings gain a point per vertex.
+EdgeArc ring_arc(const EdgeArc& arc, Point p, Point q) { return arc.is_arc() ? repaired_arc(arc, p, q) : arc; }
+
+}  // namespace
+
 std::uint32_t ClipEngine::new_point(Point pt, std::uint32_t ring) {
   RingPoint p;
   p.x = pt.x;
@@ -80,10 +88,10 @@ std::uint32_t ClipEngine::add_ring_point(std::uint32_t e, Point pt) {
   points[n].next = b;
   points[f].next = n;
   if (front) {
-    points[f].arc = repaired_arc(edges[e].arc, points[f].pt(), pt);
+    points[f].arc = ring_arc(edges[e].arc, points[f].pt(), pt);
     rings[ri].first = n;
   } else {
-    points[n].arc = repaired_arc(inverted(edges[e].arc), pt, points[b].pt());
+    points[n].arc = ring_arc(inverted(edges[e].arc), pt, points[b].pt());
   }
   return n;
 }
@@ -104,10 +112,10 @@ std::uint32_t ClipEngine::close_ring(std::uint32_t e1, std::uint32_t e2, Point p
   const EdgeArc arc2 = edges[e2].arc;
   auto arc_fix = [&] {
     if (f) {
-      points[p].arc = repaired_arc(inverted(arc2), points[p].pt(), points[points[p].next].pt());
+      points[p].arc = ring_arc(inverted(arc2), points[p].pt(), points[points[p].next].pt());
     } else {
       const std::uint32_t q = points[p].prev;
-      points[q].arc = repaired_arc(arc2, points[q].pt(), points[p].pt());
+      points[q].arc = ring_arc(arc2, points[q].pt(), points[p].pt());
     }
   };
   const std::uint32_t r1 = edges[e1].ring;

@@ -475,13 +475,15 @@ void drop_sliver_triangles(EdgeGraph& g) {
 // it, each arriving edge goes on along the first leaving edge clockwise from
 // where it came in; false where they do not alternate (or two share a
 // direction), succ left as it was.
-bool tight_turns(const EdgeGraph& g, std::uint32_t v, std::uint32_t leaving, std::vector<std::uint32_t>& succ) {
-  struct Around {
-    double angle;
-    std::uint32_t edge;
-    bool leaving;
-  };
-  std::vector<Around> around;
+struct Around {
+  double angle;
+  std::uint32_t edge;
+  bool leaving;
+};
+// `around` is scratch, kept between vertices.
+bool tight_turns(const EdgeGraph& g, std::uint32_t v, std::uint32_t leaving, std::vector<std::uint32_t>& succ,
+                 std::vector<Around>& around) {
+  around.clear();
   for (std::uint32_t k = g.out_start[v]; k < g.out_start[v + 1]; ++k) {
     const HalfEdge& e = g.edges[g.out_list[k]];
     if (e.dropped) continue;
@@ -549,6 +551,7 @@ void loop_order_turns(const EdgeGraph& g, std::uint32_t v, std::vector<std::uint
 // end is met once, the tight turn where it is met more often.
 std::vector<std::uint32_t> successors(const EdgeGraph& g) {
   std::vector<std::uint32_t> succ(g.edges.size(), kNone);
+  std::vector<Around> around;
   for (std::uint32_t v = 0; v < g.vertex_pts.size(); ++v) {
     // Most vertices are met by one kept edge each way: no angles needed.
     std::uint32_t only_out = kNone, only_in = kNone, kept_out = 0, kept_in = 0;
@@ -560,7 +563,7 @@ std::vector<std::uint32_t> successors(const EdgeGraph& g) {
     }
     if (kept_out == 1 && kept_in == 1) {
       succ[only_in] = only_out;
-    } else if (!tight_turns(g, v, kept_out, succ)) {
+    } else if (!tight_turns(g, v, kept_out, succ, around)) {
       loop_order_turns(g, v, succ);
     }
   }

@@ -62,8 +62,8 @@ struct BoxGrid {
   // The cell of a point, always valid (clamped to the border cells; NaN maps to 0).
   // Inline: the clip engine's result tracing calls them for every point and edge.
   std::uint32_t cell_of(double x, double y) const { return col_of(x) + row_of(y) * cols; }
-  std::uint32_t col_of(double x) const { return clamped_index(std::floor((x - min_x) * inv_cell_width), cols); }
-  std::uint32_t row_of(double y) const { return clamped_index(std::floor((y - min_y) * inv_cell_height), rows); }
+  std::uint32_t col_of(double x) const { return clamped_index((x - min_x) * inv_cell_width, cols); }
+  std::uint32_t row_of(double y) const { return clamped_index((y - min_y) * inv_cell_height, rows); }
 
   // Calls visit(item id) for each entry of the cell, newest first.
   template <class Visit>
@@ -97,9 +97,14 @@ struct BoxGrid {
   }
 
  private:
+  // floor(c) clamped to [0, count − 1], NaN as 0. No floor is taken: below
+  // 0 (or NaN) the answer is 0 whatever floor gives, and from 0 up floor and
+  // truncation agree.
   static std::uint32_t clamped_index(double c, std::uint32_t count) {
-    return static_cast<std::uint32_t>(
-        kolvo::clamp(saturating_cast<std::int32_t>(c), 0, static_cast<std::int32_t>(count) - 1));
+    if (!(c >= 0.0)) return 0;
+    const double last = static_cast<double>(count - 1);
+    if (c >= last) return count - 1;
+    return static_cast<std::uint32_t>(c);
   }
 };
 

@@ -303,8 +303,12 @@ void ClipEngine::fix_self_crossings(std::uint32_t r) {
 }
 
 void ClipEngine::collect_loop(std::uint32_t r, std::vector<OutputLoop>& out) {
-  std::vector<Point> pts;
-  std::vector<EdgeArc> arcs;
+  // Gathered in scratch lists kept between rings, then copied at their
+  // final size: one allocation per list instead of one per doubling.
+  std::vector<Point>& pts = loop_pts_scratch;
+  std::vector<EdgeArc>& arcs = loop_arcs_scratch;
+  pts.clear();
+  arcs.clear();
   std::optional<EdgeArc> closing;
   const std::uint32_t first = rings[r].first;
   std::uint32_t q = first;
@@ -332,7 +336,7 @@ void ClipEngine::collect_loop(std::uint32_t r, std::vector<OutputLoop>& out) {
     pts.pop_back();
     arcs.pop_back();
   }
-  if (pts.size() >= 2) out.push_back({std::move(pts), std::move(arcs)});
+  if (pts.size() >= 2) out.push_back({std::vector<Point>(pts.begin(), pts.end()), std::vector<EdgeArc>(arcs.begin(), arcs.end())});
 }
 
 void ClipEngine::emit_polygon(std::vector<Point> pts, std::vector<EdgeArc> arcs, std::vector<Polygon>& out) {

@@ -64,7 +64,7 @@ double ClipEngine::beam_crossings(double top) {
   if (any_arc) top = shorten_beam_for_arcs(top);
   if (head != kNone && edges[head].next != kNone) {
     build_crossings(top);
-    apply_crossings();
+    apply_crossings(top);
   }
   return top;
 }
@@ -213,34 +213,41 @@ std::pair<std::uint32_t, std::uint32_t> sort_block(const ClipEngine& c, const Be
 // edge moved in front of others crosses every one of them, and each such pair
 // becomes a crossing node, in the order the merges meet them (from the last
 // edge of the left run back to the first one passed).
-void merge_sort_by_top_x(ClipEngine& c, std::uint32_t first, std::uint32_t last, double top) {
+//
+// The merges work in place, the left run copied aside: two runs already in
+// order (the left one's last x not above the right one's first) would merge
+// to themselves with no crossing, and are passed over, so that a block with
+// few reversed pairs costs little more than one look at each pair of runs.
+// Where some x is NaN the runs need not come out sorted and that shortcut
+// would not hold: every pair is merged then (`any_nan`).
+void merge_sort_by_top_x(ClipEngine& c, std::uint32_t first, std::uint32_t last, double top, bool any_nan) {
   std::vector<BeamSortItem>& a = c.sort_items;
-  std::vector<BeamSortItem>& b = c.sort_buffer;
+  std::vector<BeamSortItem>& left = c.sort_buffer;
   a.clear();
   const std::uint32_t stop = last == kNone ? kNone : c.edges[last].next;
   for (std::uint32_t ei = first; ei != stop; ei = c.edges[ei].next) a.push_back({c.edges[ei].current_x, ei});
   const std::size_t n = a.size();
-  b.resize(n);
   for (std::size_t width = 1; width < n; width *= 2) {
-    for (std::size_t start = 0; start < n; start += 2 * width) {
-      const std::size_t mid = std::min(start + width, n);
+    for (std::size_t start = 0; start + width < n; start += 2 * width) {
+      const std::size_t mid = start + width;
       const std::size_t end = std::min(start + 2 * width, n);
-      std::size_t i = start, j = mid, k = start;
-      while (i < mid && j < end) {
-        if (!(a[j].x < a[i].x)) {
-          b[k++] = a[i++];
+      if (!any_nan && !(a[mid].x < a[mid - 1].x)) continue;
+      left.assign(a.begin() + static_cast<std::ptrdiff_t>(start), a.begin() + static_cast<std::ptrdiff_t>(mid));
+      const std::size_t l = width;
+      std::size_t i = 0, j = mid, k = start;  // k never passes j: the right run is read before it is written over
+      while (i < l && j < end) {
+        if (!(a[j].x < left[i].x)) {
+          a[k++] = left[i++];
           continue;
         }
-        for (std::size_t t = mid - 1;; --t) {
-          c.add_crossing(a[t].edge, a[j].edge, top);
+        for (std::size_t t = l - 1;; --t) {
+          c.add_crossing(left[t].edge, a[j].edge, top);
           if (t == i) break;
         }
-        b[k++] = a[j++];
+        a[k++] = a[j++];
       }
-      while (i < mid) b[k++] = a[i++];
-      while (j < end) b[k++] = a[j++];
+      while (i < l) a[k++] = left[i++];
     }
-    std::swap(a, b);
   }
 }
 
@@ -257,7 +264,10 @@ void ClipEngine::build_crossings(double top) {
     return;
   }
   const auto [first, last] = sort_block(*this, order);
-  merge_sort_by_top_x(*this, first, last, top);
+  merge_sort_by_top_x(*this, first, last, top, order.unordered_x);
+  // for apply_crossings, which may find the x in place once the crossings are done
+  first_top_edge = order.first_top;
+  top_edge_count = order.top_count;
 }
 
 void ClipEngine::add_crossing(std::uint32_t i1, std::uint32_t i2, double t) {
@@ -317,7 +327,7 @@ void ClipEngine::add_crossing(std::uint32_t i1, std::uint32_t i2, double t) {
   crossings.push_back({pt, i1, i2});
 }
 
-void ClipEngine::apply_crossings() {
+void ClipEngine::apply_crossings(double top) {
   if (crossings.empty()) return;
   std::vector<CrossingNode> buffer(crossings.size());
   sort_nodes(crossings, 0, crossings.size(), buffer);
@@ -341,6 +351,22 @@ void ClipEngine::apply_crossings() {
     edges[node.e2].current_x = node.pt.x;
     check_join(node.e2, true, node.pt, true);
     check_join(node.e1, false, node.pt, true);
+  }
+  // Without arcs every edge that crossed goes back to its x at the top, as
+  // all the others still stand there from build_crossings. Where no edge
+  // ending at the top crossed, the edges ending there keep their order and
+  // the first of them is still first: finish_beam then need not pass over
+  // the whole list again.
+  if (!has_arcs && succeeded) {
+    bool tops_crossed = false;
+    for (const CrossingNode& node : crossings) {
+      for (const std::uint32_t e : {node.e1, node.e2}) {
+        ActiveEdge& x = edges[e];
+        x.current_x = x.straight_x_at(top);
+        tops_crossed = tops_crossed || std::fabs(x.top.y - top) < kTol;
+      }
+    }
+    beam_x_ready = !tops_crossed;
   }
   crossings.clear();
 }

@@ -262,12 +262,15 @@ struct ClipEngine {
   std::vector<BeamSortItem> sort_items, sort_buffer;  // build_crossings' scratch, kept between beams
   std::vector<RingPoint> points;
   std::vector<RingRecord> rings;
+  std::vector<Point> loop_pts_scratch;  // collect_loop's, kept between rings
+  std::vector<EdgeArc> loop_arcs_scratch;
   YSnapRegistry registry;
   double beam_bottom = 0.0;
-  // Set by build_crossings when the beam held no crossing and no arc: every
-  // edge's current_x is then already its x at the beam top, and finish_beam
-  // need only visit the edges from first_top_edge on until it has met
-  // top_edge_count edges ending at the top.
+  // Set by build_crossings when the beam held no crossing and no arc, and by
+  // apply_crossings when the input holds no arc and no edge ending at the top
+  // crossed: every edge's current_x is then already its x at the beam top,
+  // and finish_beam need only visit the edges from first_top_edge on until
+  // it has met top_edge_count edges ending at the top.
   bool beam_x_ready = false;
   std::uint32_t first_top_edge = kNone;
   std::uint64_t top_edge_count = 0;
@@ -351,7 +354,7 @@ struct ClipEngine {
   double shorten_beam_for_arcs(double top);
   void build_crossings(double top);
   void add_crossing(std::uint32_t e1, std::uint32_t e2, double top);
-  void apply_crossings();
+  void apply_crossings(double top);
 
   // output rings (clip_rings.cpp)
   std::uint32_t new_point(Point pt, std::uint32_t ring);

@@ -201,6 +201,8 @@ void apply_merged_points(std::vector<OutputLoop>& loops, const std::vector<Point
     }
     std::vector<Point> pts;
     std::vector<EdgeArc> arcs;
+    pts.reserve(l.pts.size());
+    arcs.reserve(l.pts.size());
     for (std::size_t k = 0; k < l.pts.size(); ++k, ++id) {
       if (!pts.empty() && pts.back() == all[id]) {
         arcs.back() = l.arcs[k];
@@ -325,6 +327,8 @@ bool split_touched_edges(std::vector<OutputLoop>& loops, const LoopPoints& lp) {
       touching_points(lp, l.pts[k], l.pts[(k + 1) % n], splits);
       if (splits.empty()) continue;
       if (!changed) {
+        pts.reserve(n + splits.size() + 4);
+        arcs.reserve(n + splits.size() + 4);
         pts.assign(l.pts.begin(), l.pts.begin() + static_cast<std::ptrdiff_t>(k + 1));
         arcs.assign(l.arcs.begin(), l.arcs.begin() + static_cast<std::ptrdiff_t>(k + 1));
         changed = true;
@@ -595,6 +599,8 @@ TracedLoops traced_loops(const EdgeGraph& g, const std::vector<std::uint32_t>& s
     if (walked.size() < 2) continue;
     auto piece = [&](std::size_t from, std::size_t to) {
       OutputLoop l;
+      l.pts.reserve(to - from);
+      l.arcs.reserve(to - from);
       for (std::size_t k = from; k < to; ++k) {
         l.pts.push_back(g.vertex_pts[g.edges[stack[k]].from]);
         l.arcs.push_back(g.edges[stack[k]].arc);

@@ -10,12 +10,13 @@ namespace kolvo::geometry {
 
 namespace {
 
-// Cells by a product, not a quotient: what a snap answers does not hang on
-// where the cell borders fall (it takes the nearest registered value within
-// the tolerance among cells that hold every such value, as any monotone cell
-// map does), and a product costs a fraction of a division.
+// What a snap answers does not hang on where the cell borders fall: it takes
+// the nearest registered value within the tolerance among the cells from
+// that of y − tolerance to that of y + tolerance, which hold every such value
+// for any cell map that never decreases. So cells come from a product, not a
+// quotient, truncated rather than floored (the cell about 0 is twice as wide).
 constexpr double kCellsPerUnit = 1.0 / YSnapRegistry::kCellWidth;
-std::int64_t cell_of(double v) { return saturating_cast<std::int64_t>(std::floor(v * kCellsPerUnit)); }
+std::int64_t cell_of(double v) { return saturating_cast<std::int64_t>(v * kCellsPerUnit); }
 
 }  // namespace
 

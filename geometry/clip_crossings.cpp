@@ -137,44 +137,65 @@ struct BeamOrder {
 // Sets every active edge's current_x to its x at the top and reads the order.
 // One pass per beam over the whole list: the previous edge's x is kept in a
 // register rather than read again, and without arcs (Arcs false) no arc test
-// reads an edge's second cache line.
+// reads an edge's second cache line. Until the first reversed pair the list
+// is in order, so the largest x so far is the previous one (a NaN, which
+// breaks that, makes the span unused) and there is no smallest x after a
+// descent to keep: that stretch, all of most beams, takes the short loop.
 template <bool Arcs>
 BeamOrder read_beam_order(ClipEngine& c, double top) {
   BeamOrder o;
-  std::uint64_t pos = 0;
-  double running_max = 0.0;
-  double prev_x = 0.0;
-  bool prev_arc = false;
-  for (std::uint32_t ei = c.head; ei != kNone; ei = c.edges[ei].next, ++pos) {
-    ActiveEdge& e = c.edges[ei];
+  std::uint32_t ei = c.head;
+  if (ei == kNone) return o;
+  auto x_at_top = [&](ActiveEdge& e, std::uint32_t index) {
     if (std::fabs(e.top.y - top) < kTol) {
-      if (o.top_count++ == 0) o.first_top = ei;
+      if (o.top_count++ == 0) o.first_top = index;
     }
     e.current_x = Arcs ? c.beam_x(e, top) : e.straight_x_at(top);
+  };
+  x_at_top(c.edges[ei], ei);
+  double prev_x = c.edges[ei].current_x;
+  bool prev_arc = Arcs && c.edges[ei].is_arc();
+  if (std::isnan(prev_x)) o.unordered_x = true;
+  std::uint64_t pos = 1;
+  // in order so far
+  for (ei = c.edges[ei].next; ei != kNone; ei = c.edges[ei].next, ++pos) {
+    ActiveEdge& e = c.edges[ei];
+    x_at_top(e, ei);
     const bool arc = Arcs && e.is_arc();
-    if (e.prev != kNone) {
-      if (Arcs && (arc || prev_arc) && e.current_x < prev_x && prev_x - e.current_x <= kTol) {
-        e.current_x = prev_x;
-      }
-      const double x = e.current_x;
-      if (x < prev_x) {
-        if (o.ordered) {
-          o.ordered = false;
-          o.first_descent = e.prev;
-          o.first_descent_pos = pos - 1;
-          o.min_after = x;
-        }
-        o.last_rise = ei;
-        o.last_rise_pos = pos;
-        o.max_before = running_max;
-      }
-      if (!o.ordered && x < o.min_after) o.min_after = x;
-      if (x > running_max) running_max = x;
-    } else {
-      running_max = e.current_x;
+    if (Arcs && (arc || prev_arc) && e.current_x < prev_x && prev_x - e.current_x <= kTol) e.current_x = prev_x;
+    const double x = e.current_x;
+    if (std::isnan(x)) o.unordered_x = true;
+    if (x < prev_x) break;
+    prev_x = x;
+    prev_arc = arc;
+  }
+  if (ei == kNone) return o;
+  // ei is the right edge of the first reversed pair
+  double running_max = prev_x;
+  o.ordered = false;
+  o.first_descent = c.edges[ei].prev;
+  o.first_descent_pos = pos - 1;
+  o.min_after = c.edges[ei].current_x;
+  o.last_rise = ei;
+  o.last_rise_pos = pos;
+  o.max_before = running_max;
+  prev_x = c.edges[ei].current_x;
+  prev_arc = Arcs && c.edges[ei].is_arc();
+  for (ei = c.edges[ei].next, ++pos; ei != kNone; ei = c.edges[ei].next, ++pos) {
+    ActiveEdge& e = c.edges[ei];
+    x_at_top(e, ei);
+    const bool arc = Arcs && e.is_arc();
+    if (Arcs && (arc || prev_arc) && e.current_x < prev_x && prev_x - e.current_x <= kTol) e.current_x = prev_x;
+    const double x = e.current_x;
+    if (x < prev_x) {
+      o.last_rise = ei;
+      o.last_rise_pos = pos;
+      o.max_before = running_max;
     }
-    if (std::isnan(e.current_x)) o.unordered_x = true;
-    prev_x = e.current_x;
+    if (x < o.min_after) o.min_after = x;
+    if (x > running_max) running_max = x;
+    if (std::isnan(x)) o.unordered_x = true;
+    prev_x = x;
     prev_arc = arc;
   }
   return o;

@@ -23,8 +23,8 @@ double abs_sweep(const EdgeArc& arc, Point p, Point q) {
 // other segment's line and on the other side from its partner.
 bool segments_cross_properly(Point a0, Point a1, Point b0, Point b1, double tol) {
   // Boxes apart by more than tol: no crossing, and no need of the four sides.
-  if (std::fmax(a0.x, a1.x) + tol < std::fmin(b0.x, b1.x) || std::fmax(b0.x, b1.x) + tol < std::fmin(a0.x, a1.x) ||
-      std::fmax(a0.y, a1.y) + tol < std::fmin(b0.y, b1.y) || std::fmax(b0.y, b1.y) + tol < std::fmin(a0.y, a1.y)) {
+  if (max_of(a0.x, a1.x) + tol < min_of(b0.x, b1.x) || max_of(b0.x, b1.x) + tol < min_of(a0.x, a1.x) ||
+      max_of(a0.y, a1.y) + tol < min_of(b0.y, b1.y) || max_of(b0.y, b1.y) + tol < min_of(a0.y, a1.y)) {
     return false;
   }
   auto side = [tol](Point p, Point q, Point x) {
@@ -54,7 +54,7 @@ bool segments_cross_properly(Point a0, Point a1, Point b0, Point b1, double tol)
 bool is_sliver(Point a, Point b, Point c) {
   const double dot = (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y);
   if (!(dot < 0.0)) return false;
-  return nearly_collinear(a, b, c) || std::fmin(dist2(a, b), dist2(b, c)) <= 4 * kTol * kTol;
+  return nearly_collinear(a, b, c) || min_of(dist2(a, b), dist2(b, c)) <= 4 * kTol * kTol;
 }
 
 // Removes every sliver vertex of the ring (those whose two edges are straight),
@@ -138,7 +138,7 @@ SettledLoops settled_loops(std::vector<OutputLoop> loops, int rounds) {
 
 PolygonSet ClipEngine::assemble() {
   double magnitude = 0.0;
-  for (const RingPoint& p : points) magnitude = std::fmax(magnitude, std::fmax(std::fabs(p.x), std::fabs(p.y)));
+  for (const RingPoint& p : points) magnitude = max_of(magnitude, max_of(std::fabs(p.x), std::fabs(p.y)));
   assembly_tol = on_edge_tolerance(magnitude);
   std::vector<OutputLoop> loops;
   for (std::size_t i = 0; i < rings.size(); ++i) {
@@ -153,7 +153,9 @@ PolygonSet ClipEngine::assemble() {
   if (!settled.closed) clear_success("untangled_loops");
   if (!settled.settled) clear_success("assemble: slivers still trimmed in the last round");
   std::vector<Polygon> out;
-  for (OutputLoop& l : settled.loops) emit_polygon(std::move(l.pts), std::move(l.arcs), out);
+  // Settled loops came through a last trim that changed none of them: one
+  // more would find nothing.
+  for (OutputLoop& l : settled.loops) emit_polygon(std::move(l.pts), std::move(l.arcs), !settled.settled, out);
   return PolygonSet(std::move(out));
 }
 
@@ -339,8 +341,8 @@ void ClipEngine::collect_loop(std::uint32_t r, std::vector<OutputLoop>& out) {
   if (pts.size() >= 2) out.push_back({std::vector<Point>(pts.begin(), pts.end()), std::vector<EdgeArc>(arcs.begin(), arcs.end())});
 }
 
-void ClipEngine::emit_polygon(std::vector<Point> pts, std::vector<EdgeArc> arcs, std::vector<Polygon>& out) {
-  trim_slivers(pts, arcs);
+void ClipEngine::emit_polygon(std::vector<Point> pts, std::vector<EdgeArc> arcs, bool trim, std::vector<Polygon>& out) {
+  if (trim) trim_slivers(pts, arcs);
   if (pts.size() < 2) return;
   bool any_arc = false;
   for (std::size_t k = 0; k < pts.size() && has_arcs; ++k) {

@@ -37,6 +37,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -213,38 +214,51 @@ struct TotalOrderLess {
   bool operator()(double a, double b) const { return total_less(a, b); }
 };
 
-// The scanlines still to come, largest first, as a binary heap of their
-// total-order keys: a push is a few integer comparisons in a flat array, where
-// a tree of nodes would allocate one per height. A height pushed more than
-// once comes out once.
+// The scanlines still to come, largest first, by their total-order keys: the
+// heights given at the start (the local minima) in one list sorted largest
+// first, those pushed during the sweep in a binary heap. A push is a few
+// integer comparisons in a flat array, where a tree of nodes would allocate
+// one per height, and the heap holds only the heights still ahead of the
+// active edges, so it stays small. A height given more than once comes out
+// once.
 class ScanlineQueue {
  public:
-  void clear() { heap_.clear(); }
-  bool empty() const { return heap_.empty(); }
+  void clear() {
+    heap_.clear();
+    sorted_.clear();
+    next_ = 0;
+  }
+  bool empty() const { return heap_.empty() && next_ == sorted_.size(); }
   void push(double y) {
     heap_.push_back(canonical_order_key(y));
     std::push_heap(heap_.begin(), heap_.end());
   }
   // Fills the queue with heights in any order.
   void assign(const std::vector<double>& ys) {
-    heap_.clear();
-    heap_.reserve(ys.size());
-    for (const double y : ys) heap_.push_back(canonical_order_key(y));
-    std::make_heap(heap_.begin(), heap_.end());
+    clear();
+    sorted_.reserve(ys.size());
+    for (const double y : ys) sorted_.push_back(canonical_order_key(y));
+    if (!std::is_sorted(sorted_.begin(), sorted_.end(), std::greater<>())) {
+      std::sort(sorted_.begin(), sorted_.end(), std::greater<>());
+    }
   }
   // The largest height, taken out with every copy of it; the queue must not be empty.
   double pop() {
-    const std::uint64_t key = heap_.front();
-    do {
+    std::uint64_t key = next_ < sorted_.size() ? sorted_[next_] : 0;
+    if (!heap_.empty() && (next_ == sorted_.size() || heap_.front() > key)) key = heap_.front();
+    while (next_ < sorted_.size() && sorted_[next_] == key) ++next_;
+    while (!heap_.empty() && heap_.front() == key) {
       std::pop_heap(heap_.begin(), heap_.end());
       heap_.pop_back();
-    } while (!heap_.empty() && heap_.front() == key);
+    }
     // canonical_order_key undone: it set the sign bit of a positive value and flipped all of a negative one
     return std::bit_cast<double>((key >> 63) != 0 ? key & ~(1ull << 63) : ~key);
   }
 
  private:
   std::vector<std::uint64_t> heap_;
+  std::vector<std::uint64_t> sorted_;  // largest first; those from sorted_[next_] on still to come
+  std::size_t next_ = 0;
 };
 
 struct ClipEngine {
@@ -372,7 +386,8 @@ struct ClipEngine {
   bool clean_ring(std::uint32_t ring);
   void fix_self_crossings(std::uint32_t ring);
   void collect_loop(std::uint32_t ring, std::vector<OutputLoop>& out);
-  void emit_polygon(std::vector<Point> pts, std::vector<EdgeArc> arcs, std::vector<Polygon>& out);
+  // `trim`: the loop's wedges narrower than the tolerance are trimmed first.
+  void emit_polygon(std::vector<Point> pts, std::vector<EdgeArc> arcs, bool trim, std::vector<Polygon>& out);
 };
 
 // Geometry shared by the engine's steps; inline, as the assembly's inner loops

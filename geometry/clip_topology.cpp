@@ -245,9 +245,12 @@ void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>&
   // its start, past its end) are taken together without a branch each, and
   // only a point passing all three meets the others. Every test only
   // rejects, so their order leaves the points found as they are.
-  auto visit = [&](std::uint32_t k0, std::uint32_t k1) {
+  // The loop's values are copied into locals: read through the captures, each
+  // would be loaded again after every push, which might have written them.
+  auto visit = [&, a, b, d, reach2](std::uint32_t k0, std::uint32_t k1) {
+    const Point* const pts = lp.cell_pts.data();
     for (std::uint32_t k = k0; k < k1; ++k) {
-      const Point v = lp.cell_pts[k];
+      const Point v = pts[k];
       const Point va = v - a;
       const double c = cross(d, va);
       const double from_a = dot(va, d);

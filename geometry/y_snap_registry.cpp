@@ -47,10 +47,13 @@ void YSnapRegistry::rehash(std::size_t size) {
 void YSnapRegistry::reserve(std::size_t count) {
   values_.reserve(values_.size() + count);
   next_links_.reserve(next_links_.size() + count);
-  // the doubled size that fits, in one rehash
+  // Where the table would have to grow on the way, it grows once to twice
+  // what it needs: the engine reserves once per role, and the second reserve
+  // (often as large as the first) then finds room without a rehash.
+  if (slots_.size() >= 2 * (key_count_ + count) + 2) return;
   std::size_t size = slots_.size();
-  while (size < 2 * (key_count_ + count) + 2) size *= 2;
-  if (size != slots_.size()) rehash(size);
+  while (size < 4 * (key_count_ + count) + 2) size *= 2;
+  rehash(size);
 }
 
 double YSnapRegistry::register_value(double y, std::size_t probed) {

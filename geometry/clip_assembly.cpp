@@ -5,6 +5,7 @@
 #include "geometry/arc_repair.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -60,19 +61,25 @@ bool is_sliver(Point a, Point b, Point c) {
 // Removes every sliver vertex of the ring (those whose two edges are straight),
 // including those that become slivers once a neighbour goes, in one pass over
 // a stack of kept indices.
-bool trim_slivers(std::vector<Point>& pts, std::vector<EdgeArc>& arcs) {
+// Whether some vertex of the ring is a sliver between its own neighbours
+// (both its edges straight). Where none is, none becomes one: trim_slivers
+// only removes a vertex once a neighbour went.
+bool any_sliver(const std::vector<Point>& pts, const std::vector<EdgeArc>& arcs) {
   const std::size_t n = pts.size();
   if (n < 3) return false;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint32_t a = i == 0 ? static_cast<std::uint32_t>(n - 1) : i - 1, c = i + 1 == n ? 0 : i + 1;
+    if (!arcs[a].is_arc() && !arcs[i].is_arc() && is_sliver(pts[a], pts[i], pts[c])) return true;
+  }
+  return false;
+}
+
+bool trim_slivers(std::vector<Point>& pts, std::vector<EdgeArc>& arcs) {
+  const std::size_t n = pts.size();
+  if (!any_sliver(pts, arcs)) return false;
   auto sliver = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     return !arcs[a].is_arc() && !arcs[b].is_arc() && is_sliver(pts[a], pts[b], pts[c]);
   };
-  // Where no vertex is a sliver between its own neighbours none becomes one:
-  // the pass below only removes a vertex once a neighbour went.
-  bool any = false;
-  for (std::uint32_t i = 0; i < n && !any; ++i) {
-    any = sliver(i == 0 ? static_cast<std::uint32_t>(n - 1) : i - 1, i, i + 1 == n ? 0 : i + 1);
-  }
-  if (!any) return false;
   std::vector<std::uint32_t> keep;  // keep[i] is the vertex kept in place i; the edge leaving it is arcs[keep[i]]
   keep.reserve(n);
   bool trimmed = false;
@@ -111,6 +118,29 @@ bool trim_slivers(std::vector<Point>& pts, std::vector<EdgeArc>& arcs) {
 
 }  // namespace
 
+namespace {
+
+// Whether two loop sets have the same directed edges, whatever loop each
+// edge is in and wherever each loop starts.
+bool same_edges(const std::vector<OutputLoop>& a, const std::vector<OutputLoop>& b) {
+  using Edge = std::array<std::uint64_t, 4>;
+  auto edges_of = [](const std::vector<OutputLoop>& loops) {
+    std::vector<Edge> out;
+    for (const OutputLoop& l : loops) {
+      for (std::size_t k = 0; k < l.pts.size(); ++k) {
+        const Point p = l.pts[k], q = l.pts[k + 1 == l.pts.size() ? 0 : k + 1];
+        out.push_back({std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y),
+                       std::bit_cast<std::uint64_t>(q.x), std::bit_cast<std::uint64_t>(q.y)});
+      }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  return edges_of(a) == edges_of(b);
+}
+
+}  // namespace
+
 // A wedge trimmed off one ring can leave its new edge running back along
 // another ring's edge between the same two points (the wedge's base was where
 // they touched): the loops are then traced again, which cancels such edges,
@@ -121,9 +151,16 @@ SettledLoops settled_loops(std::vector<OutputLoop> loops, int rounds) {
   TracedLoops traced = untangled_loops(std::move(loops));
   SettledLoops out;
   out.closed = traced.closed;
+  std::vector<OutputLoop> before;  // a trimming round's loops as traced, before the trim
   for (int round = 0;; ++round) {
     bool trimmed = false;
-    for (OutputLoop& l : traced.loops) trimmed = trim_slivers(l.pts, l.arcs) || trimmed;
+    before.clear();
+    for (OutputLoop& l : traced.loops) {
+      if (!any_sliver(l.pts, l.arcs)) continue;
+      // the loops before this one are as traced: so are all of them, here
+      if (before.empty()) before = traced.loops;
+      trimmed = trim_slivers(l.pts, l.arcs) || trimmed;
+    }
     if (!trimmed) break;
     if (round + 1 >= rounds) {
       out.settled = false;
@@ -131,6 +168,14 @@ SettledLoops settled_loops(std::vector<OutputLoop> loops, int rounds) {
     }
     traced = untangled_loops(std::move(traced.loops));
     out.closed = out.closed && traced.closed;
+    // A trim the trace undoes: a turn over a leg of about the tolerance at a
+    // vertex another loop shares is cut off, and the trace puts that vertex
+    // back on the new edge. Trimming again would only go round; the loops as
+    // traced, sharing the vertex, are the settled ones.
+    if (traced.closed && same_edges(traced.loops, before)) {
+      traced.loops = std::move(before);
+      break;
+    }
   }
   out.loops = std::move(traced.loops);
   return out;

@@ -326,6 +326,16 @@ TEST(ClipBasics, DifferentialDisagreementsStayMended) {
               {-2000, 3000}, {-3000, -2000}, {2000, 3000}}),
         ring({{3000, -3000}, {-3000, 1000}, {1000, -2000}, {-3000, 3000}})},
        ClipOp::Union, FillRule::NonZero},
+      {"xor: a trim at a shared vertex that the trace undoes",
+       {ring({{0, -0.0}, {1.0000000000000001e-09, -0.0}, {1.0000000000000001e-05, 1.0000000000000001e-05},
+              {-3.0000000000000004e-05, 2.0000000000000002e-05}, {-6.0000000000000008e-05, 3.0000000000000004e-05},
+              {-6.0000000000000008e-05, 3.0001000000000003e-05}, {-6.0000000000000008e-05, 1.0000000000000001e-05},
+              {-5.9999000000000006e-05, 1.0000000000000001e-05}, {-3.0000000000000004e-05, -7.0000000000000007e-05},
+              {-3.0000000000000004e-05, -6.9999000000000005e-05}})},
+       {ring({{-0.0, 7.0000000000000007e-05}, {-2.0000000000000002e-05, 5.0000000000000002e-05},
+              {-7.0000000000000007e-05, 3.0000000000000004e-05}, {-6.9999000000000005e-05, 3.0000000000000004e-05},
+              {-0.0, -2.0000000000000002e-05}})},
+       ClipOp::Xor, FillRule::NonZero},
   };
   for (const Case& c : cases) {
     ClipRun r = clip(c.subject, c.clip, c.op, c.fill);
@@ -612,6 +622,25 @@ TEST(ClipAssembly, SliverTrimmingReportsRoundsThatDoNotSettle) {
   EXPECT_FALSE(cut_short.settled);
   // a loop with nothing to trim settles in one round
   EXPECT_TRUE(settled_loops({straight_loop({{0, 0}, {1, 0}, {1, 1}, {0, 1}})}, 1).settled);
+}
+
+// Two loops sharing the origin, where the first leaves it along a leg of
+// 1e-9 and turns back over it by a hair: the trim cuts the origin off the
+// first loop, and the trace puts it back, as the second loop's vertex lies on
+// the new edge. Trimming again would go round for ever; the loops as traced
+// are settled, each keeping the shared vertex.
+TEST(ClipAssembly, ATrimTheTraceUndoesIsSettled) {
+  const std::vector<Point> first{{0, 0}, {1e-9, 0}, {1e-5, 1e-5}, {3.3881317890172014e-21, 1.25e-5}};
+  const std::vector<Point> second{{0, -2e-5}, {0, 0}, {-6.5625498047515809e-06, -1.5312397459426867e-05}};
+  for (const int rounds : {kSliverRounds, 64}) {
+    SCOPED_TRACE(rounds);
+    const SettledLoops settled = settled_loops({straight_loop(first), straight_loop(second)}, rounds);
+    EXPECT_TRUE(settled.settled);
+    EXPECT_TRUE(settled.closed);
+    ASSERT_EQ(settled.loops.size(), 2u);
+    EXPECT_EQ(settled.loops[0].pts, first);
+    EXPECT_EQ(settled.loops[1].pts, second);
+  }
 }
 
 TEST(ClipArcs, CirclesComeOutAsArcs) {

@@ -69,7 +69,7 @@ class ServedTable : public ::testing::Test {
 const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDesign",    "closeDesign",
                                       "setCamSettings", "designEvents",   "globalEvents", "addDecal",
                                       "setDecal",       "removeDecal",    "listComponents", "removeComponent",
-                                      "saveComponent",  "addComponent",
+                                      "saveComponent",  "addComponent", "exportJob",
                                       // The CAM application's library.
                                       "listCamTools", "listCamMachines", "sendSpoilboardPins",
                                       // The catalog, the settings sections, the design's stocks and the stock library.

@@ -411,77 +411,93 @@ class CutSteps final : public FolderSteps {
   std::atomic<int> count_{0};
 };
 
+// The files the CAM application writes itself carry its own ids: compared
+// by name only.
+Tree masked(Tree tree) {
+  for (auto& [rel, bytes] : tree)
+    if (testing::ends_with(rel, ".qvpr") || testing::ends_with(rel, ".nc")) bytes = "<cam>";
+  return tree;
+}
+
 // The whole run over a previous export, cut after its k-th mutation for
-// every k: the next run's folder preparation leaves the previous export byte
-// for byte (or the new one once it was committed), and a run then ends
-// equal to a clean export.
+// every k, without G-code and with it through the stand-in: the next run's
+// folder preparation leaves the previous export byte for byte (or the new
+// one once it was committed), and a run then ends equal to a clean export.
 TEST_F(ExportJob, CutAtEveryWriteStepLeavesOneExportWhole) {
   add("tag");
-  const std::string clean = out("clean");
-  ASSERT_EQ(export_plain(clean).status, 200);
-  const Tree fresh = tree(clean);
-  const auto relocated = [&clean](const Tree& from, const std::string& to) {
-    Tree out;
-    for (const auto& [rel, bytes] : from) {
-      std::string text = bytes;
-      for (std::size_t at = text.find(clean); at != std::string::npos; at = text.find(clean, at + to.size()))
-        text.replace(at, clean.size(), to);
-      out[rel] = text;
-    }
-    return out;
-  };
   // The previous export: with the models, and texts that say why there is
-  // no G-code, so that a mix of the two shows.
+  // no G-code, so that a mix shows.
   const std::string seed = out("seed");
   ASSERT_EQ(export_job(json{{"folder", seed}, {"gcode", true}, {"printed", false}, {"guides", false}}.dump()).status,
             200);
   const Tree old_tree = tree(seed);
   ASSERT_TRUE(old_tree.contains("item-1-tag.step"));
-  ASSERT_NE(old_tree.at("README.txt"), fresh.at("README.txt"));
+  ASSERT_TRUE(cam_->edit_library("tool", "updated", {{"id", "t-laser"}, {"kind", "laser"}, {"properties", {{"diameter", 0.1}}}}));
+  ASSERT_TRUE(cam_->edit_library("tool_preset", "updated",
+                                 {{"id", "tp-laser"}, {"tool_id", "t-laser"}, {"properties", {{"name", "Diode"}}}}));
+  cam_tools("tp1", "tp-laser");
 
-  JobExportRequest request;
-  request.gcode = false;
-  request.models = false;
-  request.printed = false;
-  request.guides = false;
-  int previous_seen = 0;
-  int fresh_seen = 0;
-  for (int k = 1; k < 1000; ++k) {
-    const std::string f = out("cut-" + std::to_string(k));
-    fs::copy(seed, f, fs::copy_options::recursive);
-    const Tree before = relocated(old_tree, f);
-    const Tree after = relocated(fresh, f);
-    ASSERT_EQ(tree(f).size(), before.size());
-    request.folder = f;
-    CutSteps steps(k);
-    {
-      ScopedFolderSteps installed(steps);
-      (void)run_job_export(*session_, request, *parts_->cam);
+  for (const bool gcode : {false, true}) {
+    SCOPED_TRACE(gcode ? "with G-code" : "without G-code");
+    const std::string clean = out(gcode ? "clean-cam" : "clean");
+    ASSERT_EQ(export_plain(clean, gcode).status, 200);
+    const Tree fresh = masked(tree(clean));
+    ASSERT_NE(old_tree.at("README.txt"), fresh.at("README.txt"));
+    ASSERT_EQ(fresh.contains("panel-1/1-engrave.qvpr") || fresh.contains("panel-1/1-cut.qvpr"), gcode);
+    const auto relocated = [&clean](const Tree& from, const std::string& to) {
+      Tree moved;
+      for (const auto& [rel, bytes] : from) {
+        std::string text = bytes;
+        for (std::size_t at = text.find(clean); at != std::string::npos; at = text.find(clean, at + to.size()))
+          text.replace(at, clean.size(), to);
+        moved[rel] = text;
+      }
+      return moved;
+    };
+
+    JobExportRequest request;
+    request.gcode = gcode;
+    request.models = false;
+    request.printed = false;
+    request.guides = false;
+    int previous_seen = 0;
+    int fresh_seen = 0;
+    for (int k = 1; k < 2000; ++k) {
+      const std::string f = out("cut-" + std::to_string(k));
+      fs::copy(seed, f, fs::copy_options::recursive);
+      const Tree before = old_tree;
+      const Tree after = relocated(fresh, f);
+      request.folder = f;
+      CutSteps steps(k);
+      {
+        ScopedFolderSteps installed(steps);
+        (void)run_job_export(*session_, request, *parts_->cam);
+      }
+      const bool reached = steps.hit();
+      {
+        // The next run's folder preparation, dropped unused: undone at once.
+        Result<ExportFolder, ApiError> prepared = prepare_job_folder(f, *parts_->cam);
+        ASSERT_TRUE(prepared) << "k " << k << ": " << prepared.error().message;
+      }
+      const Tree now = tree(f);
+      if (now == before) {
+        ++previous_seen;
+      } else if (masked(now) == after) {
+        ++fresh_seen;
+      } else {
+        ADD_FAILURE() << "a mix after mutation " << k;
+        for (const auto& [rel, bytes] : now) ADD_FAILURE() << rel << ": " << bytes.substr(0, 60);
+        break;
+      }
+      Result<api_model::JobExport, ApiError> again = run_job_export(*session_, request, *parts_->cam);
+      ASSERT_TRUE(again) << "k " << k << ": " << again.error().message;
+      EXPECT_EQ(masked(tree(f)), after) << "k " << k;
+      fs::remove_all(f);
+      if (!reached) break;  // the run finished before its k-th step
     }
-    const bool reached = steps.hit();
-    {
-      // The next run's folder preparation, dropped unused: undone at once.
-      Result<ExportFolder, ApiError> prepared = prepare_job_folder(f, *parts_->cam);
-      ASSERT_TRUE(prepared) << "k " << k << ": " << prepared.error().message;
-    }
-    const Tree now = tree(f);
-    if (now == before) {
-      ++previous_seen;
-    } else if (now == after) {
-      ++fresh_seen;
-    } else {
-      ADD_FAILURE() << "a mix after mutation " << k;
-      for (const auto& [rel, bytes] : now) ADD_FAILURE() << rel << ": " << bytes.substr(0, 60);
-      break;
-    }
-    Result<api_model::JobExport, ApiError> again = run_job_export(*session_, request, *parts_->cam);
-    ASSERT_TRUE(again) << "k " << k << ": " << again.error().message;
-    EXPECT_EQ(tree(f), after) << "k " << k;
-    fs::remove_all(f);
-    if (!reached) break;  // the run finished without reaching the k-th step
+    EXPECT_GT(previous_seen, 20);
+    EXPECT_GT(fresh_seen, 0);
   }
-  EXPECT_GT(previous_seen, 10);
-  EXPECT_GT(fresh_seen, 0);
 }
 
 }  // namespace export_job_test

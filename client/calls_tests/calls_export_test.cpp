@@ -320,7 +320,7 @@ TEST_F(ServedCam, TheExportRoutesAnswerAsTheServerSays) {
   EXPECT_EQ(exported->files.back(), folder_.path() + "/job/README.txt");
   for (const std::string& file : exported->files) EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
   // curl reads the same answer of the same export over the first.
-  const CurlAnswer again = curl("POST", "/designs/" + created->id + "/export-job", *job_export_body(request));
+  const calls_testing::CurlAnswer again = curl("POST", "/designs/" + created->id + "/export-job", *job_export_body(request));
   EXPECT_EQ(again.status, 200) << again.body;
   const json seen = again.value();
   EXPECT_EQ((json{seen["folder"], seen["projects"], seen["files"], seen["warnings"], seen["no_gcode"]}),
@@ -328,7 +328,7 @@ TEST_F(ServedCam, TheExportRoutesAnswerAsTheServerSays) {
 
   // With a cut tool and the CAM application stopped: 502 "cam_unavailable"
   // exactly as the server sent it, the folder as it was.
-  ASSERT_EQ(curl("PATCH", "/designs/" + created->id + "/cam", R"({"cut_tool":"tp1"})").status, 200);
+  ASSERT_EQ(curl("PATCH", "/designs/" + created->id + "/cam", R"({"cut_tool":"tp1","engrave_tool":"tp2"})").status, 200);
   cam_->stop();
   const auto gone = export_job(client_, created->id, request);
   ASSERT_FALSE(gone);

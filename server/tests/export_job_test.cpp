@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -410,6 +411,84 @@ class CutSteps final : public FolderSteps {
   int k_;
   std::atomic<int> count_{0};
 };
+
+// A board that does not exist: refused before the folder is made when
+// G-code is asked (the plan needs the board), written without one otherwise.
+TEST_F(ExportJob, APanelPastTheBoards) {
+  add("tag");
+  for (const int panel : {0, -1, 2}) {
+    SCOPED_TRACE(panel);
+    const std::string f = out("panel" + std::to_string(panel));
+    expect_error(export_job(json{{"folder", f}, {"panel", panel}}.dump()), 422, "not_sendable",
+                 "panel " + std::to_string(panel) + " is out of range; the design has 1 panel(s)");
+    EXPECT_FALSE(fs::exists(f));
+  }
+  const std::string f = out("past");
+  const json body = expect_whole_export(
+      export_job(json{{"folder", f}, {"panel", 2}, {"gcode", false}, {"guides", false}}.dump()), f);
+  EXPECT_FALSE(fs::exists(f + "/panel-1"));
+  EXPECT_TRUE(fs::exists(f + "/item-1-tag.step"));
+  EXPECT_EQ(read_file(f + "/README.txt").find("panel-1/"), std::string::npos);
+}
+
+// An export waiting on the CAM application's toolpaths is cancelled by the
+// design's close and by the server's stop (its work threads closed first):
+// the answer comes at once and the folder holds the previous export again.
+TEST_F(ExportJob, ClosingTheDesignOrStoppingTheServerUndoesTheExport) {
+  add("tag");
+  ASSERT_TRUE(cam_->edit_library("tool", "updated", {{"id", "t-laser"}, {"kind", "laser"}, {"properties", {{"diameter", 0.1}}}}));
+  ASSERT_TRUE(cam_->edit_library("tool_preset", "updated",
+                                 {{"id", "tp-laser"}, {"tool_id", "t-laser"}, {"properties", {{"name", "Diode"}}}}));
+  cam_tools("tp1", "tp-laser");
+  const std::string f = out("held");
+  ASSERT_EQ(export_plain(f, true).status, 200);
+  const Tree previous = tree(f);
+  cam_->toolpath_jobs({.polls = 0, .end = CamStandIn::ToolpathKnobs::End::Never, .error = std::nullopt});
+  // Whether a toolpath status poll comes after the first `from` requests, within 30 s.
+  const auto polled_after = [this](std::size_t from) {
+    for (int i = 0; i < 600; ++i) {
+      const auto log = cam_->log();
+      for (std::size_t at = from; at < log.size(); ++at)
+        if (log[at].method == "GET" && log[at].target.find("toolpath") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+
+  HttpAnswer closed;
+  const std::size_t earlier = cam_->log().size();
+  std::thread first([&] { closed = export_plain(f, true); });
+  EXPECT_TRUE(polled_after(earlier));
+  EXPECT_EQ(call("DELETE", "/designs/" + id_).status, 204);
+  first.join();
+  expect_error(closed, 404, "not_found", "the design closed");
+  EXPECT_EQ(tree(f), previous);
+
+  // Again on a new design, stopped with the server this time.
+  const HttpAnswer created = call("POST", "/designs");
+  ASSERT_EQ(created.status, 201) << created.body;
+  id_ = json::parse(created.body)["id"];
+  session_ = parts_->registry->current();
+  add("tag");
+  cam_tools("tp1", "tp-laser");
+  Result<HttpAnswer> stopped;
+  const std::size_t before = cam_->log().size();
+  std::thread second([&] {
+    stopped = testing::http_call(HttpCall{.method = "POST",
+                                          .url = server_->url("/designs/" + id_ + "/export-job"),
+                                          .headers = {"Content-Type: application/json"},
+                                          .body = json{{"folder", f}, {"models", false}, {"printed", false},
+                                                       {"guides", false}}
+                                                      .dump(),
+                                          .timeout = std::chrono::milliseconds(600000)});
+  });
+  EXPECT_TRUE(polled_after(before));
+  // As the program stops: the design work first, then the server.
+  parts_->registry->nest_threads()->close();
+  EXPECT_TRUE(server_->stop());
+  second.join();
+  EXPECT_EQ(tree(f), previous);
+}
 
 // The files the CAM application writes itself carry its own ids: compared
 // by name only.

@@ -38,6 +38,10 @@ service::Response export_job_route(const AppState& state, service::Request& requ
         *session, token.token(), "job export", "",
         std::function<Outcome()>([session, wanted = *body, gateway] { return run_job_export(*session, wanted, *gateway); }),
         kJobExportLimit);
+    if (!ran && ran.error().kind == EditFailure::Kind::Invalid && ran.error().message.starts_with("the nest of stock "))
+      ran = Unexpected<EditFailure>{EditFailure::invalid("the job export did not finish within " +
+                                                         std::to_string(kJobExportLimit.count()) +
+                                                         " hours; it is cancelled and the folder put back")};
     JsonAnswer answer = job_export_response(ran ? std::move(*ran) : Outcome(Unexpected<ApiError>{
                                                                        api_error_from_edit("invalid_request", ran.error())}));
     return service::Response::with_body(answer.status, JsonAnswer::content_type, std::move(answer.body));

@@ -170,7 +170,8 @@ Result<CamOutcomeOfRun, ApiError> prepare_cam(DesignSession& session, const JobS
     const api_model::MachineChoice choice = api_model::check_cam_machines(stock.settings, *machines);
     if (const auto* warning = std::get_if<api_model::CamWarning>(&choice))
       return CamOutcomeOfRun{NoGcodeReason{warning->message}};
-    if (const auto* machine = std::get_if<const api_model::CamMachine*>(&choice)) plan->machine = (*machine)->id;
+    const auto* machine = std::get_if<const api_model::CamMachine*>(&choice);
+    plan->machine = machine ? std::optional<std::string>((*machine)->id) : std::nullopt;
     plans.push_back(std::move(*plan));
   }
   return CamOutcomeOfRun{std::move(plans)};

@@ -4,7 +4,8 @@
 // export set aside, the manifest rewritten and synced before each file, the
 // set-aside retired at the end). The nest lands once and one export is
 // written before timing; each iteration exports again into the same folder.
-// Goal: under 5 s.
+// Goal: under 5 s. Here (Release, a 15-core machine under a load of about
+// 27 from other builds): 4.5 s for 66 files.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

@@ -423,6 +423,9 @@ TEST_F(ExportJob, APanelPastTheBoards) {
                  "panel " + std::to_string(panel) + " is out of range; the design has 1 panel(s)");
     EXPECT_FALSE(fs::exists(f));
   }
+  // G-code asked and no folder: the plan refuses it.
+  expect_error(export_job("{}"), 422, "not_sendable", "no folder is chosen to export the job into");
+  expect_error(export_job(R"({"folder":"  "})"), 422, "not_sendable", "no folder is chosen to export the job into");
   const std::string f = out("past");
   const json body = expect_whole_export(
       export_job(json{{"folder", f}, {"panel", 2}, {"gcode", false}, {"guides", false}}.dump()), f);

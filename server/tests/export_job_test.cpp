@@ -493,6 +493,41 @@ TEST_F(ExportJob, ClosingTheDesignOrStoppingTheServerUndoesTheExport) {
   EXPECT_EQ(tree(f), previous);
 }
 
+// Two stocks: panels numbered across them, each text naming its stock, and
+// a chosen board sending only its own stock's steps.
+TEST_F(ExportJob, TwoStocks) {
+  add("tag");
+  const HttpAnswer stock = call("POST", "/designs/" + id_ + "/stocks", R"({"name":"Birch"})");
+  ASSERT_EQ(stock.status, 201) << stock.body;
+  const HttpAnswer item = call("POST", "/designs/" + id_ + "/items", R"({"product":"tag","stock":"stock-2"})");
+  ASSERT_EQ(item.status, 201) << item.body;
+  ASSERT_TRUE(cam_->edit_library("tool", "updated", {{"id", "t-laser"}, {"kind", "laser"}, {"properties", {{"diameter", 0.1}}}}));
+  ASSERT_TRUE(cam_->edit_library("tool_preset", "updated",
+                                 {{"id", "tp-laser"}, {"tool_id", "t-laser"}, {"properties", {{"name", "Diode"}}}}));
+  cam_tools("tp1", "tp-laser");
+
+  const std::string f = out("two");
+  const json all = expect_whole_export(export_plain(f, true), f);
+  ASSERT_TRUE(all.is_object());
+  EXPECT_TRUE(all["no_gcode"].is_null()) << all.dump();
+  EXPECT_NE(read_file(f + "/panel-2/instructions.txt").find("Stock: Birch ("), std::string::npos);
+  EXPECT_NE(read_file(f + "/README.txt").find("\nBirch\n"), std::string::npos) << read_file(f + "/README.txt");
+  std::set<std::string> panels;
+  for (const json& project : all["projects"]) panels.insert(project["project_name"].get<std::string>().substr(0, 7));
+  EXPECT_EQ(panels, (std::set<std::string>{"panel-1", "panel-2"}));
+
+  const std::string one = out("second-board");
+  const HttpAnswer answer = export_job(json{{"folder", one}, {"panel", 2}, {"models", false}, {"printed", false},
+                                            {"guides", false}}
+                                           .dump());
+  const json second = expect_whole_export(answer, one);
+  ASSERT_TRUE(second.is_object());
+  ASSERT_FALSE(second["projects"].empty());
+  for (const json& project : second["projects"])
+    EXPECT_EQ(project["project_name"].get<std::string>().rfind("panel-2-", 0), 0u) << project.dump();
+  EXPECT_FALSE(fs::exists(one + "/panel-1"));
+}
+
 // The files the CAM application writes itself carry its own ids: compared
 // by name only.
 Tree masked(Tree tree) {

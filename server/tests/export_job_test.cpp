@@ -528,6 +528,28 @@ TEST_F(ExportJob, TwoStocks) {
   EXPECT_FALSE(fs::exists(one + "/panel-1"));
 }
 
+// No link is followed: not the folder itself, not one inside it.
+TEST_F(ExportJob, LinksAreRefused) {
+  add("tag");
+  const std::string real = out("real");
+  fs::create_directories(real);
+  fs::create_symlink(real, out("link"));
+  expect_error(export_plain(out("link")), 422, "not_exported",
+               "failed to export into " + out("link") + ": the folder is a link; choose the folder it points to");
+  EXPECT_TRUE(fs::is_empty(real));
+
+  const std::string f = out("inside");
+  ASSERT_EQ(export_plain(f).status, 200);
+  const Tree previous = tree(f);
+  put(out("outside.txt"), "not ours");
+  fs::create_symlink(out("outside.txt"), f + "/README-link.txt");
+  expect_error(export_plain(f), 422, "folder_not_empty",
+               f + " holds files that are not a Kolvo export (" + f + "/README-link.txt); choose an empty folder");
+  EXPECT_EQ(read_file(out("outside.txt")), "not ours");
+  fs::remove(f + "/README-link.txt");
+  EXPECT_EQ(tree(f), previous);
+}
+
 // The files the CAM application writes itself carry its own ids: compared
 // by name only.
 Tree masked(Tree tree) {

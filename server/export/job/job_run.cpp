@@ -48,9 +48,15 @@ ApiError from_edit(const EditFailure& failure) { return api_error_from_edit("inv
 bool stopped() { return current_token_cancelled(); }
 ApiError stopped_error() { return from_edit(EditFailure::design_closed()); }
 
+// A real directory at the path, not a link to one.
 bool directory_at(const std::string& path) {
   struct stat info{};
   return folder_steps().fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool is_link(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_symlink(std::filesystem::symlink_status(path, error));
 }
 
 std::string labelled(const std::optional<std::string>& label, std::string text) {
@@ -208,7 +214,10 @@ Result<ExportFolder, ApiError> prepare_job_folder(const std::optional<std::strin
   const std::string folder = normalize_lexically(absolute.string());
   std::filesystem::create_directories(folder, error);
   if (error) return refuse(error.message());
-  if (!directory_at(folder)) return refuse("not a folder");
+  // The walk and the undo never follow a link inside the folder, nor the
+  // folder itself: a link there is refused in words.
+  if (!directory_at(folder))
+    return refuse(is_link(folder) ? "the folder is a link; choose the folder it points to" : "not a folder");
 
   // The folder's turn, held by the guard through the last step.
   Result<design::store::TargetLock> turn = lock_export_folder(folder);

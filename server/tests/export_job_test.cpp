@@ -355,9 +355,14 @@ TEST_F(ExportJob, GcodeThroughTheStandIn) {
   }
   EXPECT_NE(read_file(f + "/panel-1/instructions.txt").find("Run order"), std::string::npos);
   EXPECT_NE(read_file(f + "/README.txt").find(".nc ("), std::string::npos);
-  bool ticked = false;
-  for (const std::string& tick : events_->ticks()) ticked = ticked || tick.rfind("export ", 0) == 0;
-  EXPECT_TRUE(ticked);
+  // Six ticks a project, counted over the whole job.
+  std::vector<std::string> ticks;
+  for (const std::string& tick : events_->ticks())
+    if (tick.rfind("export ", 0) == 0) ticks.push_back(tick);
+  const std::string total = std::to_string(6 * with["projects"].size());
+  ASSERT_EQ(ticks.size(), 6 * with["projects"].size());
+  EXPECT_EQ(ticks.front(), "export 1/" + total);
+  EXPECT_EQ(ticks.back(), "export " + total + "/" + total);
 
   // The stand-in failing mid-send: 502, and the folder holds exactly the
   // previous export again (its project files and programs too).

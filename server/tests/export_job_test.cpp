@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -105,7 +106,10 @@ class ExportJob : public ::testing::Test {
     ASSERT_TRUE(parts) << parts.error().message;
     parts_ = std::make_unique<ServerParts>(std::move(*parts));
     SectionReaders readers;
-    readers.machine = [] { return Result<mark::Settings>(mark::Settings()); };
+    readers.machine = [machine = machine_] {
+      std::lock_guard lock(machine->first);
+      return Result<mark::Settings>(machine->second);
+    };
     readers.maker = [] { return Result<mark::Settings>(mark::Settings()); };
     parts_->registry = std::make_shared<DesignRegistry>(events_, readers);
     parts_->cam = std::make_shared<QuorvaneGateway>(cam_->url());
@@ -166,6 +170,9 @@ class ExportJob : public ::testing::Test {
   testing::TempFolder folder_;
   testing::TempFolder out_;
   std::shared_ptr<ProgressLog> events_ = std::make_shared<ProgressLog>();
+  // The machine settings the design reads, changed by a test before it exports.
+  std::shared_ptr<std::pair<std::mutex, mark::Settings>> machine_ =
+      std::make_shared<std::pair<std::mutex, mark::Settings>>();
   std::unique_ptr<CamStandIn> cam_;
   std::unique_ptr<ServerParts> parts_;
   std::unique_ptr<testing::TestServer> server_;
@@ -553,6 +560,28 @@ TEST_F(ExportJob, LinksAreRefused) {
   EXPECT_EQ(read_file(out("outside.txt")), "not ours");
   fs::remove(f + "/README-link.txt");
   EXPECT_EQ(tree(f), previous);
+}
+
+// Boards worked on both faces with pins to align them and no pin holes:
+// refused before the folder is touched when G-code is asked.
+TEST_F(ExportJob, ATwoSidedBoardWithoutPinHoles) {
+  add("tag");
+  {
+    std::lock_guard lock(machine_->first);
+    // Pins 4 m apart: no board of the sheet reaches two of them.
+    machine_->second = mark::Settings(mark::Settings::Map{
+        {"PIN_ALIGN", std::string("yes")},
+        {"PIN_HOLES", mark::SettingValue::List{mark::SettingValue(20), mark::SettingValue(4000)}}});
+  }
+  ASSERT_EQ(call("PATCH", "/designs/" + id_ + "/stock", R"({"patch":{"SCORE_EDGES":"front_back"}})").status, 200);
+  cam_tools("tp1", "tp2");
+  const std::string f = out("pins");
+  expect_error(export_plain(f, true), 422, "not_sendable",
+               "board 1 is worked on both faces but is too short for any pair of the spoilboard's pins, so its back "
+               "cannot be lined up; use longer boards, or turn alignment pins off");
+  EXPECT_FALSE(fs::exists(f));
+  // Without G-code nothing is sent, so nothing needs lining up.
+  EXPECT_EQ(export_plain(f).status, 200);
 }
 
 // The files the CAM application writes itself carry its own ids: compared

@@ -382,12 +382,32 @@ TEST_F(ExportJob, GcodeThroughTheStandIn) {
   EXPECT_EQ(json::parse(failed.body)["code"], "cam_unavailable");
   EXPECT_EQ(tree(f), previous);
 
+  // A previous project's database sidecar while the CAM application cannot
+  // say which projects it has open: refused, even without G-code, and
+  // nothing moves.
+  const std::string project = with["projects"][0]["qvpr_path"];
+  put(project + "-wal", "wal");
+  cam_client::testing::ScriptedAnswer confused = cam_client::testing::http_answer(500, R"({"error":"busy"})");
+  confused.repeat = true;
+  cam_->script("GET", "/projects", {confused});
+  const HttpAnswer unsure = export_plain(f);
+  EXPECT_EQ(unsure.status, 422) << unsure.body;
+  const json refusal = json::parse(unsure.body, nullptr, false);
+  EXPECT_EQ(refusal.value("code", ""), "project_open");
+  EXPECT_EQ(refusal.value("message", "").rfind(
+                f + " holds a previous export whose projects may be open in Quorvane, and Quorvane could not say: ", 0),
+            0u)
+      << unsure.body;
+  fs::remove(project + "-wal");
+  EXPECT_EQ(tree(f), previous);
+
   // The stand-in gone: 502 before the folder is touched.
   cam_->stop();
   const HttpAnswer gone = export_plain(f, true);
   EXPECT_EQ(gone.status, 502) << gone.body;
   EXPECT_EQ(json::parse(gone.body)["code"], "cam_unavailable");
   EXPECT_EQ(tree(f), previous);
+
 }
 
 // The steps of one export, cut off after the k-th mutation: every later one

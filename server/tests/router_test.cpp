@@ -69,9 +69,11 @@ class ServedTable : public ::testing::Test {
 const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDesign",    "closeDesign",
                                       "setCamSettings", "designEvents",   "globalEvents", "addDecal",
                                       "setDecal",       "removeDecal",    "listComponents", "removeComponent",
-                                      "saveComponent",  "addComponent", "exportJob",
+                                      "saveComponent",  "addComponent",
                                       // The CAM application's library.
                                       "listCamTools", "listCamMachines", "sendSpoilboardPins",
+                                      // The job export.
+                                      "exportJob",
                                       // The catalog, the settings sections, the design's stocks and the stock library.
                                       "listProducts", "listCategories", "listPacks", "setEnabledPacks",
                                       "describeProduct", "describeStock", "listEngravingFonts", "getMakerProfile",

@@ -464,6 +464,20 @@ TEST_F(ExportJob, APanelPastTheBoards) {
   EXPECT_FALSE(fs::exists(f + "/panel-1"));
   EXPECT_TRUE(fs::exists(f + "/item-1-tag.step"));
   EXPECT_EQ(read_file(f + "/README.txt").find("panel-1/"), std::string::npos);
+
+  // The same request positionally (folder, panel, gcode; the rest default),
+  // and as an object with a member the record does not have.
+  const std::string array = out("array");
+  expect_whole_export(export_job(json::array({array, 2, false}).dump()), array);
+  EXPECT_FALSE(fs::exists(array + "/panel-1"));
+  EXPECT_TRUE(fs::exists(array + "/item-1-tag.step"));
+  const std::string skipped = out("skipped");
+  expect_whole_export(
+      export_job(json{{"folder", skipped}, {"tool", {{"id", "tp1"}, {"more", json::array({1, 2})}}}, {"gcode", false},
+                      {"models", false}, {"printed", false}, {"guides", false}}
+                     .dump()),
+      skipped);
+  EXPECT_TRUE(fs::exists(skipped + "/panel-1"));
 }
 
 // An export waiting on the CAM application's toolpaths is cancelled by the

@@ -326,9 +326,28 @@ TEST_F(ServedCam, TheExportRoutesAnswerAsTheServerSays) {
   EXPECT_EQ((json{seen["folder"], seen["projects"], seen["files"], seen["warnings"], seen["no_gcode"]}),
             dump_export(*exported));
 
+  // With a cut tool and a laser engrave tool: a project per step, each
+  // valid, its project file and programs where the answer says.
+  ASSERT_TRUE(cam_->edit_library("tool", "updated", {{"id", "t-laser"}, {"kind", "laser"}, {"properties", {{"diameter", 0.1}}}}));
+  ASSERT_TRUE(cam_->edit_library("tool_preset", "updated",
+                                 {{"id", "tp-laser"}, {"tool_id", "t-laser"}, {"properties", {{"name", "Diode"}}}}));
+  ASSERT_EQ(curl("PATCH", "/designs/" + created->id + "/cam", R"({"cut_tool":"tp1","engrave_tool":"tp-laser"})").status,
+            200);
+  const auto built = export_job(client_, created->id, request);
+  ASSERT_TRUE(built) << built.error().text();
+  EXPECT_FALSE(built->no_gcode) << *built->no_gcode;
+  ASSERT_FALSE(built->projects.empty());
+  for (const PanelSend& project : built->projects) {
+    EXPECT_TRUE(project.valid) << project.project_name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(project.qvpr_path)) << project.qvpr_path;
+    ASSERT_FALSE(project.gcode_paths.empty()) << project.project_name;
+    for (const std::string& program : project.gcode_paths) EXPECT_TRUE(std::filesystem::is_regular_file(program)) << program;
+    EXPECT_EQ(project.setup_sheet_path, folder_.path() + "/job/" + project.project_name.substr(0, 7) + "/instructions.txt");
+  }
+  for (const std::string& file : built->files) EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+
   // With a cut tool and the CAM application stopped: 502 "cam_unavailable"
   // exactly as the server sent it, the folder as it was.
-  ASSERT_EQ(curl("PATCH", "/designs/" + created->id + "/cam", R"({"cut_tool":"tp1","engrave_tool":"tp2"})").status, 200);
   cam_->stop();
   const auto gone = export_job(client_, created->id, request);
   ASSERT_FALSE(gone);

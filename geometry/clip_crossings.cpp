@@ -350,7 +350,8 @@ void ClipEngine::add_crossing(std::uint32_t i1, std::uint32_t i2, double t) {
 
 void ClipEngine::apply_crossings(double top) {
   if (crossings.empty()) return;
-  std::vector<CrossingNode> buffer(crossings.size());
+  std::vector<CrossingNode>& buffer = node_buffer;
+  if (buffer.size() < crossings.size()) buffer.resize(crossings.size());
   sort_nodes(crossings, 0, crossings.size(), buffer);
   auto neighbours = [&](const CrossingNode& n) { return edges[n.e1].next == n.e2 || edges[n.e1].prev == n.e2; };
   for (std::size_t i = 0; i < crossings.size(); ++i) {

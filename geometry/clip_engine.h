@@ -273,6 +273,7 @@ struct ClipEngine {
   std::uint32_t head = kNone;
   std::uint32_t horizontal_top = kNone;
   std::vector<CrossingNode> crossings;
+  std::vector<CrossingNode> node_buffer;  // apply_crossings' sort scratch, kept between beams
   std::vector<BeamSortItem> sort_items, sort_buffer;  // build_crossings' scratch, kept between beams
   std::vector<RingPoint> points;
   std::vector<RingRecord> rings;

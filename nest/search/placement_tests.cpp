@@ -40,12 +40,22 @@ bool held_by_a_hole(const PartShape& shape, double dx, double dy, const Obstacle
   return false;
 }
 
+// Whether the shape's core moved by (dx, dy) and the obstacle's core share
+// some area (kNoBox shares none).
+bool cores_meet(const Bounds& k, double dx, double dy, const Bounds& o) {
+  return k.min_x + dx < o.max_x && o.min_x < k.max_x + dx && k.min_y + dy < o.max_y && o.min_y < k.max_y + dy;
+}
+
 template <class List, class Get>
 bool fits_in(const PartShape& shape, double x, double y, const List& obstacles, Get get) {
   if (!in_range(shape, x, y)) return false;
   if (obstacles.empty()) return true;
   const double dx = x - shape.bounds.min_x;
   const double dy = y - shape.bounds.min_y;
+  // Cores that meet settle the answer at the cost of a box test, so they are
+  // all looked at before any exact test (a holed obstacle has no core).
+  for (const auto& item : obstacles)
+    if (cores_meet(shape.collision_core, dx, dy, get(item).core)) return false;
   // An obstacle whose box is apart from the shape's neither collides nor need
   // hold it; of the rest, those that cannot hold the shape in a hole are
   // tested first, the ones that might on a second run.
@@ -146,6 +156,59 @@ bool ring_inside_hole(const ObstacleHole& hole, const Ring& ring, double dx, dou
     if (!point_in_bands(v.x + dx, v.y + dy, hole.bands)) return false;
   }
   return !edges_cross(ring, dx, dy, hole.bands);
+}
+
+Bounds inner_box(const Ring& ring) {
+  const std::size_t n = ring.size();
+  if (n < 3) return kNoBox;
+  const Bounds b = ring_bounds(ring);
+  double twice_area = 0, cx = 0, cy = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point p = ring[i], q = ring[(i + 1) % n];
+    const double cross = p.x * q.y - q.x * p.y;
+    twice_area += cross;
+    cx += (p.x + q.x) * cross;
+    cy += (p.y + q.y) * cross;
+  }
+  // Written so that a NaN area gives no box.
+  if (!(std::fabs(twice_area) > 1e-12)) return kNoBox;
+  const Point c{cx / (3 * twice_area), cy / (3 * twice_area)};
+  if (!std::isfinite(c.x) || !std::isfinite(c.y)) return kNoBox;
+  const EdgeBands bands = EdgeBands::build(ring);
+  auto box_at = [&](double f) {
+    return Bounds{c.x + f * (b.min_x - c.x), c.y + f * (b.min_y - c.y), c.x + f * (b.max_x - c.x),
+                  c.y + f * (b.max_y - c.y)};
+  };
+  auto inside = [&](const Bounds& k) {
+    if (!(k.max_x > k.min_x && k.max_y > k.min_y)) return false;
+    const Ring box{{k.min_x, k.min_y}, {k.max_x, k.min_y}, {k.max_x, k.max_y}, {k.min_x, k.max_y}};
+    for (const Point& corner : box)
+      if (!point_in_bands(corner.x, corner.y, bands)) return false;
+    for (const Point& v : ring)
+      if (v.x > k.min_x && v.x < k.max_x && v.y > k.min_y && v.y < k.max_y) return false;
+    return !edges_cross(box, 0, 0, bands);
+  };
+  double found = 0;
+  if (inside(box_at(1))) {
+    found = 1;
+  } else {
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 20; ++i) {
+      const double mid = (lo + hi) / 2;
+      if (inside(box_at(mid))) {
+        lo = mid;
+        found = mid;
+      } else {
+        hi = mid;
+      }
+    }
+  }
+  if (!(found > 0)) return kNoBox;
+  constexpr double kInset = 1e-3;
+  const Bounds k = box_at(found);
+  const Bounds inset{k.min_x + kInset, k.min_y + kInset, k.max_x - kInset, k.max_y - kInset};
+  if (!(inset.max_x > inset.min_x && inset.max_y > inset.min_y)) return kNoBox;
+  return inset;
 }
 
 bool fits_at(const PartShape& shape, double x, double y, const std::vector<Obstacle>& obstacles) {

@@ -32,4 +32,12 @@ bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other)
 // The band point test: (px, py) inside the banded ring.
 bool point_in_bands(double px, double py, const EdgeBands& bands);
 
+// A large axis-aligned box wholly inside the closed ring, kNoBox when none is
+// found: the ring's bounds shrunk towards its area centroid as little as a
+// bisection finds, each try checked in full (corners inside, no ring corner
+// inside, no edges crossing), less a micrometre on every side. Two shapes
+// whose boxes overlap overlap themselves, which spares the exact test for
+// most positions deep inside another part.
+Bounds inner_box(const Ring& ring);
+
 }  // namespace kolvo::nest

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "base/numeric.h"
 
@@ -172,13 +173,14 @@ Bounds inner_box(const Ring& ring) {
   }
   // Written so that a NaN area gives no box.
   if (!(std::fabs(twice_area) > 1e-12)) return kNoBox;
-  const Point c{cx / (3 * twice_area), cy / (3 * twice_area)};
-  if (!std::isfinite(c.x) || !std::isfinite(c.y)) return kNoBox;
+  constexpr double kInset = 1e-3;
+  // An axis-aligned rectangle is its own box.
+  if (n == 4 && std::fabs(std::fabs(twice_area) / 2 - (b.max_x - b.min_x) * (b.max_y - b.min_y)) <=
+                    1e-9 * (b.max_x - b.min_x) * (b.max_y - b.min_y)) {
+    const Bounds inset{b.min_x + kInset, b.min_y + kInset, b.max_x - kInset, b.max_y - kInset};
+    return inset.max_x > inset.min_x && inset.max_y > inset.min_y ? inset : kNoBox;
+  }
   const EdgeBands bands = EdgeBands::build(ring);
-  auto box_at = [&](double f) {
-    return Bounds{c.x + f * (b.min_x - c.x), c.y + f * (b.min_y - c.y), c.x + f * (b.max_x - c.x),
-                  c.y + f * (b.max_y - c.y)};
-  };
   auto inside = [&](const Bounds& k) {
     if (!(k.max_x > k.min_x && k.max_y > k.min_y)) return false;
     const Ring box{{k.min_x, k.min_y}, {k.max_x, k.min_y}, {k.max_x, k.max_y}, {k.min_x, k.max_y}};
@@ -188,25 +190,49 @@ Bounds inner_box(const Ring& ring) {
       if (v.x > k.min_x && v.x < k.max_x && v.y > k.min_y && v.y < k.max_y) return false;
     return !edges_cross(box, 0, 0, bands);
   };
-  double found = 0;
-  if (inside(box_at(1))) {
-    found = 1;
-  } else {
-    double lo = 0, hi = 1;
-    for (int i = 0; i < 20; ++i) {
-      const double mid = (lo + hi) / 2;
-      if (inside(box_at(mid))) {
-        lo = mid;
-        found = mid;
-      } else {
-        hi = mid;
+  // From c: the largest square about c, then each side pushed out in turn as
+  // far as a bisection finds, twice round. A box inside the ring keeps every
+  // smaller one inside, so each bisection is sound.
+  auto grown_from = [&](Point c) {
+    auto widest = [&](auto make, double reach) {
+      if (!(reach > 0)) return 0.0;
+      if (inside(make(reach))) return reach;
+      double lo = 0, hi = reach;
+      for (int i = 0; i < 12; ++i) {
+        const double mid = (lo + hi) / 2;
+        (inside(make(mid)) ? lo : hi) = mid;
       }
+      return lo;
+    };
+    const double square = widest([&](double r) { return Bounds{c.x - r, c.y - r, c.x + r, c.y + r}; },
+                                 std::fmin(std::fmin(c.x - b.min_x, b.max_x - c.x), std::fmin(c.y - b.min_y, b.max_y - c.y)));
+    if (!(square > 0)) return kNoBox;
+    Bounds k{c.x - square, c.y - square, c.x + square, c.y + square};
+    for (int round = 0; round < 2; ++round) {
+      k.min_x -= widest([&](double t) { return Bounds{k.min_x - t, k.min_y, k.max_x, k.max_y}; }, k.min_x - b.min_x);
+      k.max_x += widest([&](double t) { return Bounds{k.min_x, k.min_y, k.max_x + t, k.max_y}; }, b.max_x - k.max_x);
+      k.min_y -= widest([&](double t) { return Bounds{k.min_x, k.min_y - t, k.max_x, k.max_y}; }, k.min_y - b.min_y);
+      k.max_y += widest([&](double t) { return Bounds{k.min_x, k.min_y, k.max_x, k.max_y + t}; }, b.max_y - k.max_y);
     }
+    return k;
+  };
+  auto area_of = [](const Bounds& k) { return k.max_x > k.min_x ? (k.max_x - k.min_x) * (k.max_y - k.min_y) : 0.0; };
+  // From the area centroid, and from a 3 x 3 grid of points in the bounds
+  // (the centroid of an L lies outside it); the largest box wins.
+  std::vector<Point> centres{{cx / (3 * twice_area), cy / (3 * twice_area)}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      centres.push_back({b.min_x + (i + 0.5) / 3 * (b.max_x - b.min_x), b.min_y + (j + 0.5) / 3 * (b.max_y - b.min_y)});
+  // A box of half the ring's area is good enough to stop looking.
+  const double enough = std::fabs(twice_area) / 4;
+  Bounds best = kNoBox;
+  for (const Point& c : centres) {
+    if (!std::isfinite(c.x) || !std::isfinite(c.y) || !point_in_bands(c.x, c.y, bands)) continue;
+    const Bounds k = grown_from(c);
+    if (area_of(k) > area_of(best)) best = k;
+    if (area_of(best) >= enough) break;
   }
-  if (!(found > 0)) return kNoBox;
-  constexpr double kInset = 1e-3;
-  const Bounds k = box_at(found);
-  const Bounds inset{k.min_x + kInset, k.min_y + kInset, k.max_x - kInset, k.max_y - kInset};
+  const Bounds inset{best.min_x + kInset, best.min_y + kInset, best.max_x - kInset, best.max_y - kInset};
   if (!(inset.max_x > inset.min_x && inset.max_y > inset.min_y)) return kNoBox;
   return inset;
 }

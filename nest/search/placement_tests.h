@@ -33,9 +33,10 @@ bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other)
 bool point_in_bands(double px, double py, const EdgeBands& bands);
 
 // A large axis-aligned box wholly inside the closed ring, kNoBox when none is
-// found: the ring's bounds shrunk towards its area centroid as little as a
-// bisection finds, each try checked in full (corners inside, no ring corner
-// inside, no edges crossing), less a micrometre on every side. Two shapes
+// found: grown from points inside (the area centroid and a 3 x 3 grid over the
+// bounds) as a square and then side by side as far as bisections find, each
+// try checked in full (corners inside, no ring corner inside, no edges
+// crossing), the largest of them less a micrometre on every side. Two shapes
 // whose boxes overlap overlap themselves, which spares the exact test for
 // most positions deep inside another part.
 Bounds inner_box(const Ring& ring);

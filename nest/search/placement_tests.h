@@ -1,8 +1,9 @@
 // Whether one orientation of a part may stand at a position among the shapes
 // already on a board: inside the allowed range (1e-6 of slack), overlapping no
 // obstacle unless wholly inside one of its holes. Exact tests on rings of
-// straight edges, bounding boxes first and the edge bands limiting the edges
-// examined. Pure functions; they allocate nothing and run on shared data from
+// straight edges, bounding boxes first, then the shapes' cores (inner_box: two
+// cores that share area settle an overlap at once), the edge bands limiting
+// the edges examined. Pure functions; they allocate nothing and run on shared data from
 // several threads.
 //
 // Point-in-ring rule: a horizontal ray to the right, even-odd over the edges of

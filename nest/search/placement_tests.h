@@ -3,8 +3,8 @@
 // obstacle unless wholly inside one of its holes. Exact tests on rings of
 // straight edges, bounding boxes first, then the shapes' cores (inner_box: two
 // cores that share area settle an overlap at once), the edge bands limiting
-// the edges examined. Pure functions; they allocate nothing and run on shared data from
-// several threads.
+// the edges examined. Pure functions; the tests allocate nothing (inner_box,
+// run once a shape, does) and run on shared data from several threads.
 //
 // Point-in-ring rule: a horizontal ray to the right, even-odd over the edges of
 // the point's band; a point on the left or bottom side of an axis-aligned

@@ -80,9 +80,8 @@ bool fits_in(const PartShape& shape, double x, double y, const List& obstacles, 
   return true;
 }
 
-}  // namespace
-
-bool point_in_bands(double px, double py, const EdgeBands& bands) {
+// The band point test, inlined into the loops over a ring's corners.
+[[gnu::always_inline]] inline bool inside_bands(double px, double py, const EdgeBands& bands) {
   if (px < bands.min_x || px > bands.max_x || py < bands.min_y || py > bands.max_y) return false;
   const std::int64_t i = raw_band(py, bands);
   if (i < 0 || i >= static_cast<std::int64_t>(bands.bands.size())) return false;
@@ -102,6 +101,10 @@ bool point_in_bands(double px, double py, const EdgeBands& bands) {
   }
   return inside;
 }
+
+}  // namespace
+
+bool point_in_bands(double px, double py, const EdgeBands& bands) { return inside_bands(px, py, bands); }
 
 bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other) {
   const std::size_t n = ring.size();
@@ -144,17 +147,17 @@ bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other)
 
 bool overlaps(const Ring& ring, const EdgeBands& ring_bands, double dx, double dy, const Obstacle& obstacle) {
   for (const Point& v : ring) {
-    if (point_in_bands(v.x + dx, v.y + dy, obstacle.bands)) return true;
+    if (inside_bands(v.x + dx, v.y + dy, obstacle.bands)) return true;
   }
   for (const Point& w : obstacle.outline) {
-    if (point_in_bands(w.x - dx, w.y - dy, ring_bands)) return true;
+    if (inside_bands(w.x - dx, w.y - dy, ring_bands)) return true;
   }
   return edges_cross(ring, dx, dy, obstacle.bands);
 }
 
 bool ring_inside_hole(const ObstacleHole& hole, const Ring& ring, double dx, double dy) {
   for (const Point& v : ring) {
-    if (!point_in_bands(v.x + dx, v.y + dy, hole.bands)) return false;
+    if (!inside_bands(v.x + dx, v.y + dy, hole.bands)) return false;
   }
   return !edges_cross(ring, dx, dy, hole.bands);
 }

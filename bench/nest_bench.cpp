@@ -297,14 +297,14 @@ BENCHMARK_CAPTURE(BM_CompareCatalog, project_box, "project_box")
     ->ArgsProduct({{0, 1}, {10, 100}})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // A stand-in for the SHIRTS strip instance (99 pieces of 8 kinds, half turns
-// only, a strip 40 units wide, no spacing), at 10 mm a unit: random polygons
-// of the instance's sizes, convex and notched, in its counts.
-std::vector<NestPart> shirts_like(std::uint64_t seed) {
+// only, a strip 40 units wide, no spacing), at 10 mm a unit times `scale`:
+// random polygons of the instance's sizes, convex and notched, in its counts.
+std::vector<NestPart> shirts_like(std::uint64_t seed, double scale = 1) {
   std::mt19937_64 rng(seed);
   const int counts[] = {8, 8, 9, 9, 15, 15, 15, 20};
   std::vector<NestPart> parts;
   for (int kind = 0; kind < 8; ++kind) {
-    std::uniform_real_distribution<double> size(30, 120);
+    std::uniform_real_distribution<double> size(30 * scale, 120 * scale);
     const double w = std::round(size(rng)), h = std::round(size(rng) * 0.8);
     std::vector<geometry::Point> v;
     const int corners = 4 + static_cast<int>(rng() % 5);
@@ -335,12 +335,15 @@ double used_length(const std::vector<NestPart>& parts, const NestResult& result)
   return far;
 }
 
+// range(1): the strip's scale, 1 at 10 mm a unit (a 400 mm strip), 10 at
+// 100 mm a unit (a 4 m strip of parts a metre across: large coordinates).
 void BM_CompareStrip(benchmark::State& state) {
-  const std::vector<NestPart> parts = shirts_like(21);
+  const double scale = state.range(1) == 0 ? 1.0 : static_cast<double>(state.range(1));
+  const std::vector<NestPart> parts = shirts_like(21, scale);
   double all = 0;
   for (std::size_t i = 0; i < parts.size(); ++i) all += part_area(parts, static_cast<std::uint32_t>(i));
   NestOptions options = board(0);
-  options.board_width = 400;
+  options.board_width = 400 * scale;
   options.board_length = 4 * all / options.board_width;  // ample: one board holds them all
   options.margin = 0;
   const Compared c = compare_with_peer(state, parts, options);
@@ -351,7 +354,8 @@ void BM_CompareStrip(benchmark::State& state) {
   if (peer.boards == 1 && peer.placed == parts.size() && peer.used_length > 0)
     state.counters["peer_density"] = all / (options.board_width * peer.used_length);
 }
-BENCHMARK(BM_CompareStrip)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_CompareStrip)
+    ->ArgsProduct({{0, 1}, {1, 10}})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // Growth with the part count, all processors.
 void BM_NestGrowth(benchmark::State& state) {

@@ -1,6 +1,8 @@
 #include "nest/nest_search.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -47,14 +49,18 @@ std::vector<std::vector<NestPart>> retry_groups(const std::vector<NestPart>& par
 }
 
 // The first array pass on a thread of its own from the process-wide budget,
-// under the caller's token and without progress, or, with no worker to spare,
-// in join() on the caller's thread. The
-// outcome is written before the thread ends and read only after the join.
+// without progress, or, with no worker to spare, in join() on the caller's
+// thread. The thread runs under a token of its own, which the waiting caller
+// cancels when its own token is cancelled, and abandon() cancels outright
+// when the plain pass alone already reached the fewest boards: the pass's
+// outcome is then never looked at, so the layout does not depend on how far
+// the thread got. The outcome is written before the thread ends and read
+// only after the join.
 class SecondThread {
  public:
   SecondThread(const std::vector<NestPart>& parts, const PairTable& pairs, const SearchSettings& settings,
                const std::vector<KeepOut>& keep_outs)
-      : token_(current_cancel_token()), parts_(parts), pairs_(pairs), settings_(settings), keep_outs_(keep_outs) {
+      : caller_(current_cancel_token()), parts_(parts), pairs_(pairs), settings_(settings), keep_outs_(keep_outs) {
     // Without a worker from the process-wide budget (on one processor, or
     // when other searches hold them all) the pass runs in join(), on the
     // caller's thread.
@@ -65,35 +71,61 @@ class SecondThread {
     try {
       thread_ = std::jthread([this, &parts, &pairs, &settings, &keep_outs] {
         try {
-          outcome_ = run_with_token(token_ ? &*token_ : nullptr,
-                                    [&] { return run_array_pass(parts, pairs, settings, keep_outs, {}); });
+          outcome_ = run_with_token(&own_, [&] { return run_array_pass(parts, pairs, settings, keep_outs, {}); });
         } catch (...) {
           outcome_ = fail(NestError::from_message(kThreadPanicked));
         }
+        finished_.store(true, std::memory_order_release);
       });
     } catch (...) {
       // Could not start: the outcome stays "panicked", as the search cannot
       // run this pass.
+      finished_.store(true, std::memory_order_release);
     }
   }
+  ~SecondThread() { abandon(); }
   // Whether join() runs the pass (and counts its progress on the caller's thread).
   bool runs_in_join() const { return inline_; }
   SecondThread(const SecondThread&) = delete;
   SecondThread& operator=(const SecondThread&) = delete;
 
   ArrayOutcome join() {
-    if (inline_) outcome_ = run_array_pass(parts_, pairs_, settings_, keep_outs_, {});
-    if (thread_.joinable()) thread_.join();
+    if (inline_) {
+      inline_ = false;
+      outcome_ = run_array_pass(parts_, pairs_, settings_, keep_outs_, {});
+    }
+    wait();
     return std::move(outcome_);
   }
 
+  // Stops the pass (a pass not yet run in join() never runs) and waits for
+  // the thread; the outcome is dropped.
+  void abandon() {
+    inline_ = false;
+    own_.cancel();
+    wait();
+  }
+
  private:
-  std::optional<CancelToken> token_;
+  // Every wait is bounded: the pass checks its token before each column it
+  // searches, and the caller's cancellation reaches it within a poll.
+  void wait() {
+    if (!thread_.joinable()) return;
+    while (!finished_.load(std::memory_order_acquire)) {
+      if (caller_ && caller_->is_cancelled()) own_.cancel();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    thread_.join();
+  }
+
+  std::optional<CancelToken> caller_;
+  CancelToken own_;
   const std::vector<NestPart>& parts_;
   const PairTable& pairs_;
   const SearchSettings& settings_;
   const std::vector<KeepOut>& keep_outs_;
   bool inline_ = false;
+  std::atomic<bool> finished_{false};
   parallel_detail::WorkerGrant grant_{1};  // released after the thread below is joined
   ArrayOutcome outcome_ = fail(NestError::from_message(kThreadPanicked));
   std::jthread thread_;  // last: joined (by its destructor too) before the outcome goes
@@ -218,9 +250,16 @@ Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_p
       plain = run_nest_pass(parts, settings, keep_outs, pairs, {});
     }
     if (!plain) return fail(plain.error());
+    best = std::move(*plain);
+    // Nothing can beat a pass that placed every part on the fewest boards
+    // the parts' area allows by more than the tie-breaks of the comparison,
+    // and those are not worth a second whole pass.
+    if (best.unplaced.empty() && best.boards.size() <= min_boards) {
+      second.abandon();
+      return best;
+    }
     ScopedProgressShare arrays_share(second.runs_in_join() ? share(0.25) : 0.0, count);
     arrays = second.join();
-    best = std::move(*plain);
   }
   if (best.boards.size() > 1) {
     auto similar = make_similar_blocks(parts, settings);

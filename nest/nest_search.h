@@ -3,7 +3,8 @@
 // plain pass needed more than one board, then up to twelve array plans for the
 // groups of identical parts, the best result kept by one fixed comparison. It
 // stops as soon as a result uses no more boards than a bound from the parts'
-// areas.
+// areas; when the plain pass places every part within that bound, the array
+// pass is stopped unseen (or, on one processor, never run).
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 
 #include "nest/search/hull.h"
 #include "nest/search/order_keys.h"
+#include "nest/search/placement_tests.h"
 
 namespace kolvo::nest {
 namespace {
@@ -28,6 +29,8 @@ Obstacle Obstacle::from_placed(const PlacedShape& shape) {
   o.outline = shape.outline;
   o.bounds = ring_bounds(o.outline);
   o.bands = EdgeBands::build(o.outline);
+  // A part may stand in a hole, so a holed outline has no core.
+  if (o.holes.empty()) o.core = inner_box(o.outline);
   return o;
 }
 

@@ -37,6 +37,7 @@ struct Obstacle {
   EdgeBands bands;
   Bounds bounds;
   Ring hull;  // hull_or_points of the outline
+  Bounds core = kNoBox;  // a box wholly inside the outline; none for an outline with holes
   std::vector<ObstacleHole> holes;
   double widest_hole = 0;   // the largest hole width; 0 without holes
   double tallest_hole = 0;  // the largest hole height; 0 without holes

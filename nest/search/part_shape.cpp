@@ -7,6 +7,7 @@
 #include "base/numeric.h"
 #include "geometry/offset.h"
 #include "geometry/polygon_set.h"
+#include "nest/search/placement_tests.h"
 #include "product/part/polygon_parts.h"
 
 namespace kolvo::nest {
@@ -188,6 +189,7 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
   KOLVO_TRY(shape.points, polygon_points(turned));
   shape.collision_bounds = ring_bounds(shape.collision_points);
   shape.collision_bands = EdgeBands::build(shape.collision_points);
+  shape.collision_core = inner_box(shape.collision_points);
   shape.in_hole_bounds = ring_bounds(shape.in_hole_points);
   shape.bounds = Bounds{box.min_x, box.min_y, box.max_x, box.max_y};
   shape.position_range = Bounds{settings.edge_clearance, settings.edge_clearance,

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -59,11 +60,16 @@ struct EdgeBands {
   std::size_t band_of(double y) const;
 };
 
+// A box with nothing inside: apart from every box, overlapping none.
+inline constexpr Bounds kNoBox{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+
 struct PartShape {
   Ring points;              // the turned outline, not grown
   Ring collision_points;    // grown by the spacing: must overlap no obstacle
   EdgeBands collision_bands;
   Bounds collision_bounds;
+  Bounds collision_core = kNoBox;  // a box wholly inside the collision ring (inner_box)
   Ring in_hole_points;      // grown by the in-hole clearance: must lie inside a hole
   Bounds in_hole_bounds;
   std::vector<Ring> holes;  // the part's holes, turned, not grown

@@ -89,6 +89,41 @@ Result<std::shared_ptr<const PartShape>, NestError> prepared_shape(const NestPar
   return shape;
 }
 
+// The ring equals the other moved so that their bounds' lower corners meet,
+// vertex by vertex from some start (within a nanometre).
+bool same_ring_moved(const Ring& a, const Bounds& a_box, const Ring& b, const Bounds& b_box) {
+  const std::size_t n = a.size();
+  if (b.size() != n) return false;
+  if (n == 0) return true;
+  auto same = [&](const Point& p, const Point& q) {
+    return std::fabs((p.x - a_box.min_x) - (q.x - b_box.min_x)) <= 1e-9 &&
+           std::fabs((p.y - a_box.min_y) - (q.y - b_box.min_y)) <= 1e-9;
+  };
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!same(a[0], b[k])) continue;
+    bool all = true;
+    for (std::size_t i = 1; i < n && all; ++i) all = same(a[i], b[(i + k) % n]);
+    if (all) return true;
+  }
+  return false;
+}
+
+// Whether two orientations of a part are one region (a half turn of a
+// symmetric part): the outline rings and every hole ring alike. The search
+// of the second would find the same places with the same scores, and the
+// first orientation wins every tie, so it is not searched.
+bool congruent(const PartShape& a, const PartShape& b) {
+  if (a.holes.size() != b.holes.size()) return false;
+  if (!same_ring_moved(a.points, a.bounds, b.points, b.bounds)) return false;
+  for (std::size_t i = 0; i < a.holes.size(); ++i) {
+    bool matched = false;
+    for (std::size_t j = 0; j < b.holes.size() && !matched; ++j)
+      matched = same_ring_moved(a.holes[i], a.bounds, b.holes[j], b.bounds);
+    if (!matched) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void clear_prepared_shapes() {
@@ -139,7 +174,11 @@ Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& p
     if (current_token_cancelled()) return fail(NestError::cancelled());
     auto shape = prepared_shape(part, turns, settings);
     if (!shape) return fail(shape.error());
-    if (*shape) shapes.push_back(std::move(*shape));
+    if (!*shape) continue;
+    const bool repeated = std::any_of(shapes.begin(), shapes.end(), [&](const auto& kept) {
+      return congruent(*kept, **shape);
+    });
+    if (!repeated) shapes.push_back(std::move(*shape));
   }
   if (shapes.empty()) return std::optional<PlacedShape>{};
 

@@ -31,7 +31,9 @@ double column_step(double spacing);
 double shape_step(double spacing, const PartShape& shape);
 
 // The part's best place among the obstacles: no place when no orientation fits
-// or yields a candidate; Cancelled when the calling thread's token is set
+// or yields a candidate; an orientation that is the same region as an earlier
+// one (a half turn of a part symmetric under it) is not searched, as the
+// earlier one would win each of its ties; Cancelled when the calling thread's token is set
 // before an orientation is prepared or a search saw it (the caches are put
 // back either way); a failure of a shape's preparation unchanged. With a cache
 // map, the caches of (shape_key, turns) are taken out for the searches and put

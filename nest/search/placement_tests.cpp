@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "base/numeric.h"
 
@@ -40,12 +41,22 @@ bool held_by_a_hole(const PartShape& shape, double dx, double dy, const Obstacle
   return false;
 }
 
+// Whether the shape's core moved by (dx, dy) and the obstacle's core share
+// some area (kNoBox shares none).
+bool cores_meet(const Bounds& k, double dx, double dy, const Bounds& o) {
+  return k.min_x + dx < o.max_x && o.min_x < k.max_x + dx && k.min_y + dy < o.max_y && o.min_y < k.max_y + dy;
+}
+
 template <class List, class Get>
 bool fits_in(const PartShape& shape, double x, double y, const List& obstacles, Get get) {
   if (!in_range(shape, x, y)) return false;
   if (obstacles.empty()) return true;
   const double dx = x - shape.bounds.min_x;
   const double dy = y - shape.bounds.min_y;
+  // Cores that meet settle the answer at the cost of a box test, so they are
+  // all looked at before any exact test (a holed obstacle has no core).
+  for (const auto& item : obstacles)
+    if (cores_meet(shape.collision_core, dx, dy, get(item).core)) return false;
   // An obstacle whose box is apart from the shape's neither collides nor need
   // hold it; of the rest, those that cannot hold the shape in a hole are
   // tested first, the ones that might on a second run.
@@ -69,9 +80,8 @@ bool fits_in(const PartShape& shape, double x, double y, const List& obstacles, 
   return true;
 }
 
-}  // namespace
-
-bool point_in_bands(double px, double py, const EdgeBands& bands) {
+// The band point test, inlined into the loops over a ring's corners.
+[[gnu::always_inline]] inline bool inside_bands(double px, double py, const EdgeBands& bands) {
   if (px < bands.min_x || px > bands.max_x || py < bands.min_y || py > bands.max_y) return false;
   const std::int64_t i = raw_band(py, bands);
   if (i < 0 || i >= static_cast<std::int64_t>(bands.bands.size())) return false;
@@ -91,6 +101,10 @@ bool point_in_bands(double px, double py, const EdgeBands& bands) {
   }
   return inside;
 }
+
+}  // namespace
+
+bool point_in_bands(double px, double py, const EdgeBands& bands) { return inside_bands(px, py, bands); }
 
 bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other) {
   const std::size_t n = ring.size();
@@ -133,19 +147,97 @@ bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other)
 
 bool overlaps(const Ring& ring, const EdgeBands& ring_bands, double dx, double dy, const Obstacle& obstacle) {
   for (const Point& v : ring) {
-    if (point_in_bands(v.x + dx, v.y + dy, obstacle.bands)) return true;
+    if (inside_bands(v.x + dx, v.y + dy, obstacle.bands)) return true;
   }
   for (const Point& w : obstacle.outline) {
-    if (point_in_bands(w.x - dx, w.y - dy, ring_bands)) return true;
+    if (inside_bands(w.x - dx, w.y - dy, ring_bands)) return true;
   }
   return edges_cross(ring, dx, dy, obstacle.bands);
 }
 
 bool ring_inside_hole(const ObstacleHole& hole, const Ring& ring, double dx, double dy) {
   for (const Point& v : ring) {
-    if (!point_in_bands(v.x + dx, v.y + dy, hole.bands)) return false;
+    if (!inside_bands(v.x + dx, v.y + dy, hole.bands)) return false;
   }
   return !edges_cross(ring, dx, dy, hole.bands);
+}
+
+Bounds inner_box(const Ring& ring) {
+  const std::size_t n = ring.size();
+  if (n < 3) return kNoBox;
+  const Bounds b = ring_bounds(ring);
+  double twice_area = 0, cx = 0, cy = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point p = ring[i], q = ring[(i + 1) % n];
+    const double cross = p.x * q.y - q.x * p.y;
+    twice_area += cross;
+    cx += (p.x + q.x) * cross;
+    cy += (p.y + q.y) * cross;
+  }
+  // Written so that a NaN area gives no box.
+  if (!(std::fabs(twice_area) > 1e-12)) return kNoBox;
+  constexpr double kInset = 1e-3;
+  // An axis-aligned rectangle is its own box.
+  if (n == 4 && std::fabs(std::fabs(twice_area) / 2 - (b.max_x - b.min_x) * (b.max_y - b.min_y)) <=
+                    1e-9 * (b.max_x - b.min_x) * (b.max_y - b.min_y)) {
+    const Bounds inset{b.min_x + kInset, b.min_y + kInset, b.max_x - kInset, b.max_y - kInset};
+    return inset.max_x > inset.min_x && inset.max_y > inset.min_y ? inset : kNoBox;
+  }
+  const EdgeBands bands = EdgeBands::build(ring);
+  auto inside = [&](const Bounds& k) {
+    if (!(k.max_x > k.min_x && k.max_y > k.min_y)) return false;
+    const Ring box{{k.min_x, k.min_y}, {k.max_x, k.min_y}, {k.max_x, k.max_y}, {k.min_x, k.max_y}};
+    for (const Point& corner : box)
+      if (!point_in_bands(corner.x, corner.y, bands)) return false;
+    for (const Point& v : ring)
+      if (v.x > k.min_x && v.x < k.max_x && v.y > k.min_y && v.y < k.max_y) return false;
+    return !edges_cross(box, 0, 0, bands);
+  };
+  // From c: the largest square about c, then each side pushed out in turn as
+  // far as a bisection finds, twice round. A box inside the ring keeps every
+  // smaller one inside, so each bisection is sound.
+  auto grown_from = [&](Point c) {
+    auto widest = [&](auto make, double reach) {
+      if (!(reach > 0)) return 0.0;
+      if (inside(make(reach))) return reach;
+      double lo = 0, hi = reach;
+      for (int i = 0; i < 12; ++i) {
+        const double mid = (lo + hi) / 2;
+        (inside(make(mid)) ? lo : hi) = mid;
+      }
+      return lo;
+    };
+    const double square = widest([&](double r) { return Bounds{c.x - r, c.y - r, c.x + r, c.y + r}; },
+                                 std::fmin(std::fmin(c.x - b.min_x, b.max_x - c.x), std::fmin(c.y - b.min_y, b.max_y - c.y)));
+    if (!(square > 0)) return kNoBox;
+    Bounds k{c.x - square, c.y - square, c.x + square, c.y + square};
+    for (int round = 0; round < 2; ++round) {
+      k.min_x -= widest([&](double t) { return Bounds{k.min_x - t, k.min_y, k.max_x, k.max_y}; }, k.min_x - b.min_x);
+      k.max_x += widest([&](double t) { return Bounds{k.min_x, k.min_y, k.max_x + t, k.max_y}; }, b.max_x - k.max_x);
+      k.min_y -= widest([&](double t) { return Bounds{k.min_x, k.min_y - t, k.max_x, k.max_y}; }, k.min_y - b.min_y);
+      k.max_y += widest([&](double t) { return Bounds{k.min_x, k.min_y, k.max_x, k.max_y + t}; }, b.max_y - k.max_y);
+    }
+    return k;
+  };
+  auto area_of = [](const Bounds& k) { return k.max_x > k.min_x ? (k.max_x - k.min_x) * (k.max_y - k.min_y) : 0.0; };
+  // From the area centroid, and from a 3 x 3 grid of points in the bounds
+  // (the centroid of an L lies outside it); the largest box wins.
+  std::vector<Point> centres{{cx / (3 * twice_area), cy / (3 * twice_area)}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      centres.push_back({b.min_x + (i + 0.5) / 3 * (b.max_x - b.min_x), b.min_y + (j + 0.5) / 3 * (b.max_y - b.min_y)});
+  // A box of half the ring's area is good enough to stop looking.
+  const double enough = std::fabs(twice_area) / 4;
+  Bounds best = kNoBox;
+  for (const Point& c : centres) {
+    if (!std::isfinite(c.x) || !std::isfinite(c.y) || !point_in_bands(c.x, c.y, bands)) continue;
+    const Bounds k = grown_from(c);
+    if (area_of(k) > area_of(best)) best = k;
+    if (area_of(best) >= enough) break;
+  }
+  const Bounds inset{best.min_x + kInset, best.min_y + kInset, best.max_x - kInset, best.max_y - kInset};
+  if (!(inset.max_x > inset.min_x && inset.max_y > inset.min_y)) return kNoBox;
+  return inset;
 }
 
 bool fits_at(const PartShape& shape, double x, double y, const std::vector<Obstacle>& obstacles) {

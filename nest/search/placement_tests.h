@@ -1,9 +1,10 @@
 // Whether one orientation of a part may stand at a position among the shapes
 // already on a board: inside the allowed range (1e-6 of slack), overlapping no
 // obstacle unless wholly inside one of its holes. Exact tests on rings of
-// straight edges, bounding boxes first and the edge bands limiting the edges
-// examined. Pure functions; they allocate nothing and run on shared data from
-// several threads.
+// straight edges, bounding boxes first, then the shapes' cores (inner_box: two
+// cores that share area settle an overlap at once), the edge bands limiting
+// the edges examined. Pure functions; the tests allocate nothing (inner_box,
+// run once a shape, does) and run on shared data from several threads.
 //
 // Point-in-ring rule: a horizontal ray to the right, even-odd over the edges of
 // the point's band; a point on the left or bottom side of an axis-aligned
@@ -31,5 +32,14 @@ bool ring_inside_hole(const ObstacleHole& hole, const Ring& ring, double dx, dou
 bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other);
 // The band point test: (px, py) inside the banded ring.
 bool point_in_bands(double px, double py, const EdgeBands& bands);
+
+// A large axis-aligned box wholly inside the closed ring, kNoBox when none is
+// found: grown from points inside (the area centroid and a 3 x 3 grid over the
+// bounds) as a square and then side by side as far as bisections find, each
+// try checked in full (corners inside, no ring corner inside, no edges
+// crossing), the largest of them less a micrometre on every side. Two shapes
+// whose boxes overlap overlap themselves, which spares the exact test for
+// most positions deep inside another part.
+Bounds inner_box(const Ring& ring);
 
 }  // namespace kolvo::nest

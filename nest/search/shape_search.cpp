@@ -1,9 +1,11 @@
 #include "nest/search/shape_search.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -70,11 +72,17 @@ std::vector<Point> column_candidates(const Search& s, double x) {
     if (!s.rows.empty() && within_range(s.shape.position_range, x, s.rows.front())) out.push_back({x, s.rows.front()});
     return out;
   }
+  // Above `clear` the collision box meets none of the column's obstacles:
+  // the first row there fits as every later one does, so none of them can
+  // start another free run.
+  double clear = -std::numeric_limits<double>::infinity();
+  for (const Obstacle& o : near) clear = std::fmax(clear, o.bounds.max_y + s.ref_y() - s.shape.collision_bounds.min_y);
   bool previous_fit = false;
   for (double y : s.rows) {
     const bool fit = fits_among(s.shape, x, y, near);
     if (fit && !previous_fit) out.push_back({x, y});
     previous_fit = fit;
+    if (fit && y > clear) break;
   }
   return out;
 }
@@ -114,7 +122,7 @@ Result<void, NestError> append_hole_candidates(const Search& s, std::vector<Poin
 // Between a blocked value and a free one, the free value within the settling
 // tolerance of the blocked side.
 template <class Fits>
-double bisect(double blocked, double free, const Fits& fits) {
+double bisect(double blocked, double free, Fits& fits) {
   for (;;) {
     if (free - blocked <= kSettleTolerance) return free;
     const double t = geometry::midpoint(blocked, free);
@@ -135,7 +143,7 @@ double bisect(double blocked, double free, const Fits& fits) {
 
 // From the free value v towards the minimum m, in slide steps e, then bisected.
 template <class Fits>
-double slide(double v, double m, double e, const Fits& fits) {
+double slide(double v, double m, double e, Fits& fits) {
   auto try_minimum = [&](double free) { return fits(m) ? m : bisect(m, free, fits); };
   if (v - e < m - 1e-6) return try_minimum(v);
   double last_free = v;
@@ -154,16 +162,58 @@ double slide(double v, double m, double e, const Fits& fits) {
   }
 }
 
+// The fit test of a slide along one axis from `start` towards smaller
+// values. The obstacles that could matter anywhere on the way (those not
+// wholly beyond the shape's far side at the start) are sorted by their near
+// side, furthest first; each test passes on only those whose box the shape's
+// collision box meets at v, found by the same comparisons the placement test
+// makes, so the answers are those of the whole list at a fraction of the work.
+class SlideFits {
+ public:
+  SlideFits(const Search& s, ObstacleRefs near, bool along_x, double start, double other)
+      : s_(s), along_x_(along_x), other_(other) {
+    const Bounds& cb = s.shape.collision_bounds;
+    lo_ = along_x ? cb.min_x : cb.min_y;
+    hi_ = along_x ? cb.max_x : cb.max_y;
+    ref_ = along_x ? s.ref_x() : s.ref_y();
+    const double far_side = hi_ + (start - ref_);
+    std::erase_if(near, [&](const Obstacle& o) { return far_side < low_of(o); });
+    std::sort(near.begin(), near.end(),
+              [&](const Obstacle& a, const Obstacle& b) { return high_of(a) > high_of(b); });
+    sorted_ = std::move(near);
+    meeting_.reserve(sorted_.size());
+  }
+
+  bool operator()(double v) {
+    const double near_side = lo_ + (v - ref_), far_side = hi_ + (v - ref_);
+    meeting_.clear();
+    for (const Obstacle& o : sorted_) {
+      if (near_side > high_of(o)) break;  // this one and all after it lie behind
+      if (!(far_side < low_of(o))) meeting_.emplace_back(o);
+    }
+    return along_x_ ? fits_among(s_.shape, v, other_, meeting_) : fits_among(s_.shape, other_, v, meeting_);
+  }
+
+ private:
+  double low_of(const Obstacle& o) const { return along_x_ ? o.bounds.min_x : o.bounds.min_y; }
+  double high_of(const Obstacle& o) const { return along_x_ ? o.bounds.max_x : o.bounds.max_y; }
+
+  const Search& s_;
+  bool along_x_;
+  double other_;
+  double lo_ = 0, hi_ = 0, ref_ = 0;
+  ObstacleRefs sorted_;
+  ObstacleRefs meeting_;
+};
+
 double slide_down(const Search& s, double x, double y) {
-  const ObstacleRefs near = obstacles_in_column(s, x);
-  return slide(y, s.shape.position_range.min_y, s.slide_step,
-               [&](double v) { return fits_among(s.shape, x, v, near); });
+  SlideFits fits(s, obstacles_in_column(s, x), false, y, x);
+  return slide(y, s.shape.position_range.min_y, s.slide_step, fits);
 }
 
 double slide_left(const Search& s, double x, double y) {
-  const ObstacleRefs near = obstacles_in_row(s, y);
-  return slide(x, s.shape.position_range.min_x, s.slide_step,
-               [&](double v) { return fits_among(s.shape, v, y, near); });
+  SlideFits fits(s, obstacles_in_row(s, y), true, x, y);
+  return slide(x, s.shape.position_range.min_x, s.slide_step, fits);
 }
 
 bool differs(double a, double b) { return !(a == b); }

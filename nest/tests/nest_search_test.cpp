@@ -7,6 +7,7 @@
 #include "base/cancellation.h"
 #include "nest/progress.h"
 #include "nest/search/nest_caches.h"
+#include "nest/search/worker_pool.h"
 #include "nest/similar_blocks.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/pass_fixtures.h"
@@ -217,6 +218,37 @@ TEST(NestSearch, AtMostTwelvePlanPassesAndProgressThroughEach) {
   // A report during the last few passes: the plans are not silent.
   EXPECT_GE(reports.back().second, passes - 2);
   for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GT(reports[i].first, reports[i - 1].first);
+}
+
+// Eight squares that the plain pass puts on the one board their area needs:
+// on one processor no second pass runs, and on all of them the array pass's
+// thread is stopped unseen, so both give the plain pass's layout.
+TEST(NestSearch, APlainPassOnTheFewestBoardsIsTheAnswer) {
+  std::vector<NestPart> parts;
+  for (int i = 0; i < 8; ++i) parts.push_back(part(i, rect(0, 0, 20, 20)));
+  const SearchSettings settings{100, 100, 2, 1, 2, 2};
+  std::optional<PassResult> reference;
+  for (unsigned processors : {1u, 0u}) {
+    clear_nest_caches();
+    set_nest_processor_count_override(processors == 0 ? std::nullopt : std::optional<unsigned>(processors));
+    ScopedNestProgress progress([](std::uint64_t, std::uint64_t) {}, 8);
+    auto found = nest_search(parts, parts, {}, settings, {});
+    set_nest_processor_count_override(std::nullopt);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->boards.size(), 1u);
+    EXPECT_TRUE(found->unplaced.empty());
+    if (processors == 1) {
+      EXPECT_EQ(progress_context().passes, 1u);
+      reference = std::move(*found);
+    } else {
+      ASSERT_EQ(found->boards.size(), reference->boards.size());
+      ASSERT_EQ(found->boards[0].size(), reference->boards[0].size());
+      for (std::size_t i = 0; i < found->boards[0].size(); ++i) {
+        EXPECT_EQ(found->boards[0][i].part, reference->boards[0][i].part);
+        EXPECT_EQ(found->boards[0][i].position, reference->boards[0][i].position);
+      }
+    }
+  }
 }
 
 TEST(NestSearch, ACancelledTokenEndsTheSearchWithEveryThreadJoined) {

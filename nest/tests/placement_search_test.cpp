@@ -106,7 +106,31 @@ TEST(SearchPlacement, TooLargeOrUnturnableGivesNoPlaceAndLeavesTheMapAlone) {
   auto turned = search_placement(part(3, rect(0, 0, 20, 150)), {}, settings, &map, 3);
   ASSERT_TRUE(turned && *turned);
   EXPECT_EQ((*turned)->turns % 2, 1);
-  EXPECT_EQ(map.size(), 2u);  // the two quarter-turned orientations fit
+  // The two quarter-turned orientations fit, and are one region: one is searched.
+  EXPECT_EQ(map.size(), 1u);
+}
+
+// Only the orientations that are distinct regions are searched: a half turn
+// repeats a rectangle, a centred hole and a disc's circle, not an L or an
+// off-centre hole; a part that may only take half turns has one left.
+TEST(SearchPlacement, AHalfTurnOfASymmetricPartIsNotSearchedAgain) {
+  const SearchSettings settings{300, 300, 3, 5, 3, 0};
+  struct Case {
+    const char* what;
+    NestPart part;
+    std::size_t searched;
+  };
+  const geometry::Polygon l_shape = test::ring({{0, 0}, {60, 0}, {60, 15}, {15, 15}, {15, 50}, {0, 50}});
+  for (const Case& c : {Case{"a rectangle", part(1, rect(0, 0, 40, 20)), 2},
+                        Case{"a rectangle that only half turns", part(2, rect(0, 0, 40, 20), {}, false), 1},
+                        Case{"a centred hole", part(3, rect(0, 0, 40, 20), {rect(10, 5, 20, 10)}), 2},
+                        Case{"an off-centre hole", part(4, rect(0, 0, 40, 20), {rect(5, 5, 20, 10)}), 4},
+                        Case{"an L", part(5, l_shape), 4}}) {
+    ShapeCacheMap map;
+    auto found = search_placement(c.part, {}, settings, &map, 1);
+    ASSERT_TRUE(found && *found) << c.what;
+    EXPECT_EQ(map.size(), c.searched) << c.what;
+  }
 }
 
 TEST(SearchPlacement, ACancelledTokenOnEntryCancelsBeforeAnything) {
@@ -160,7 +184,9 @@ TEST(SearchPlacement, TheSameAnswerForEveryWorkerCountAndCacheState) {
   }
   // The caches of the first call stay under (key, turns) for the later ones.
   for (const auto& [key, cache] : map) EXPECT_EQ(key.first, 9u);
-  EXPECT_EQ(map.size(), crowd.next.may_quarter_turn ? 4u : 2u);
+  // One cache an orientation searched; a symmetric part's repeats are not.
+  EXPECT_GE(map.size(), 1u);
+  EXPECT_LE(map.size(), crowd.next.may_quarter_turn ? 4u : 2u);
 }
 
 TEST(SearchPlacement, ACancelDuringTheSearchGivesCancelledOrTheFullAnswerAndPutsTheCachesBack) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "nest/tests/test_shapes.h"
+#include "tests/support/boost_reference.h"
 
 namespace kolvo::nest {
 namespace placement_tests_test {
@@ -10,6 +13,8 @@ namespace placement_tests_test {
 using test::part;
 using test::placed_at;
 using test::rect;
+using test::ring;
+using geometry::Polygon;
 
 PartShape shape_of(const NestPart& p, double spacing, double in_hole = -1) {
   auto s = build_part_shape(p, 0, {200, 200, spacing, 0, in_hole < 0 ? spacing : in_hole, 0});
@@ -78,6 +83,88 @@ TEST(FitsAt, TheWidestHoleDecidesWhetherHolesAreTried) {
     const std::vector<Obstacle> board{Obstacle::from_placed(frame)};
     EXPECT_EQ(fits_at(small, 6, 10, board), holds) << narrower;
     EXPECT_TRUE(fits_at(small, 42, 0, board));
+  }
+}
+
+Ring star_ring(double r, int points) {
+  Ring v;
+  for (int i = 0; i < 2 * points; ++i) {
+    const double a = M_PI * i / points, radius = i % 2 == 0 ? r : r * 0.45;
+    v.push_back({r + radius * std::cos(a), r + radius * std::sin(a)});
+  }
+  return v;
+}
+
+double box_area(const Bounds& b) { return (b.max_x - b.min_x) * (b.max_y - b.min_y); }
+
+// The box lies inside the ring by Boost.Geometry's reckoning, and takes up
+// most of the shapes whose boxes are easy to see; rings without area get none.
+TEST(InnerBox, LiesInsideTheRingAndFillsMostOfSimpleShapes) {
+  struct Case {
+    const char* what;
+    Ring ring;
+    double least_share;  // of the ring's area
+  };
+  const Ring l_shape{{0, 0}, {60, 0}, {60, 15}, {15, 15}, {15, 50}, {0, 50}};
+  const Ring grown_square = *polygon_points(*grow_outline(rect(0, 0, 40, 20), 3.4));
+  const Ring disc = *polygon_points(*Polygon::circle(5, 5, 30));
+  for (const Case& c : {Case{"a rectangle", {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, 0.99},
+                        Case{"a rectangle grown with round corners", grown_square, 0.85},
+                        Case{"a disc", disc, 0.6}, Case{"a clockwise triangle", {{0, 0}, {0, 30}, {40, 0}}, 0.1},
+                        Case{"an L shape", l_shape, 0.3}, Case{"a star", star_ring(50, 5), 0.05}}) {
+    const Bounds box = inner_box(c.ring);
+    ASSERT_GT(box.max_x, box.min_x) << c.what;
+    ASSERT_GT(box.max_y, box.min_y) << c.what;
+    const reference::Ring box_ring{{box.min_x, box.min_y}, {box.max_x, box.min_y}, {box.max_x, box.max_y},
+                                   {box.min_x, box.max_y}};
+    EXPECT_TRUE(reference::within(box_ring, c.ring)) << c.what;
+    EXPECT_GE(box_area(box), c.least_share * std::fabs(reference::signed_area(c.ring))) << c.what;
+  }
+  for (const Ring& flat : {Ring{}, Ring{{0, 0}, {10, 0}}, Ring{{0, 0}, {10, 0}, {20, 0}}})
+    EXPECT_EQ(inner_box(flat), kNoBox);
+  // An obstacle with a hole may hold a part, so it has no core.
+  PlacedShape frame;
+  frame.outline = {{0, 0}, {40, 0}, {40, 40}, {0, 40}};
+  frame.holes = {{{5, 5}, {5, 35}, {35, 35}, {35, 5}}};
+  EXPECT_EQ(Obstacle::from_placed(frame).core, kNoBox);
+}
+
+// The cores only shorten the test: over a grid of positions around placed
+// stars, discs, L shapes and rectangles, every orientation of every shape
+// gets the answer the exact test alone gives, at no spacing and at 3.4 mm.
+TEST(FitsAt, CoresGiveTheAnswersOfTheExactTest) {
+  const std::vector<NestPart> parts{part(1, ring(star_ring(25, 5))), part(2, *Polygon::circle(0, 0, 18)),
+                                    part(3, ring({{0, 0}, {60, 0}, {60, 15}, {15, 15}, {15, 50}, {0, 50}})),
+                                    part(4, rect(0, 0, 45, 12))};
+  for (double spacing : {0.0, 3.4}) {
+    const SearchSettings settings{400, 400, spacing, 0, spacing, 0};
+    std::vector<Obstacle> board, bare;
+    double x = 60;
+    for (const NestPart& p : parts) {
+      auto shape = build_part_shape(p, 1, settings);
+      ASSERT_TRUE(shape && *shape);
+      board.push_back(Obstacle::from_placed(placed_at(**shape, x, 150, 0)));
+      x += 70;
+    }
+    bare = board;
+    for (Obstacle& o : bare) o.core = kNoBox;
+    std::size_t refused = 0;
+    for (const NestPart& p : parts)
+      for (std::int32_t turns : {0, 1, 2, 3}) {
+        auto built = build_part_shape(p, turns, settings);
+        ASSERT_TRUE(built && *built);
+        const PartShape& shape = **built;
+        PartShape exact = shape;
+        exact.collision_core = kNoBox;
+        for (double px = 30; px < 340; px += 3)
+          for (double py = 100; py < 220; py += 3) {
+            const bool fits = fits_at(exact, px, py, bare);
+            ASSERT_EQ(fits_at(shape, px, py, board), fits) << p.id << " turned " << turns << " at " << px << ", " << py;
+            if (!fits) ++refused;
+          }
+      }
+    // Enough refusals that the cores had work to do.
+    EXPECT_GT(refused, 1000u) << spacing;
   }
 }
 

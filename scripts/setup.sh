@@ -24,6 +24,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The tests talk to servers on loopback by the name "localhost" (their TLS
+# certificates are issued for it). Every installed Debian has that line in
+# /etc/hosts; a bare debootstrap or container root may have no /etc/hosts at all.
+if ! getent hosts localhost >/dev/null 2>&1; then
+  echo "setup: adding localhost to /etc/hosts" >&2
+  printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n' | $sudo tee -a /etc/hosts >/dev/null
+fi
+
 # The test-only validators of the API documents (tools/api-check), pinned by
 # their lock file and installed again only when it changes. Debian's npm only
 # where node came without one (a NodeSource nodejs brings its own and

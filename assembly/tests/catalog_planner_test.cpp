@@ -54,17 +54,8 @@ std::optional<Planned> plan_of(const product::Product& item, const mark::Setting
 }
 
 // Products the planner finds no order for, each for a fault of its product
-// text or mates outside the planner, and what it says. They give no steps of
-// their own, and one copy at a time they cannot go in along straight lines:
-// the walls are fingered to each other at 120°, so the last wall meets its
-// two neighbours along directions no straight line shares. Closed as two
-// halves of the ring they do go together, but then the floor's T-slides
-// would each have to slide along its own wall, a turn of the floor, and the
-// slides cannot bend (no held height) for the floor to spring on instead.
-const std::vector<std::pair<std::string, std::string>> kKnownFaults = {
-    {"jack_o_lantern", "no order one copy at a time goes together from floor"},
-    {"lantern", "no order one copy at a time goes together from base"},
-};
+// text or mates outside the planner, and what it says; none today.
+const std::vector<std::pair<std::string, std::string>> kKnownFaults = {};
 
 void expect_frames_near(const product::Frame3& a, const product::Frame3& b, const std::string& name) {
   for (int k = 0; k < 3; ++k) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -299,19 +300,62 @@ TEST_F(ServedCam, ToolsAllAndRouterOnlyAsCurlReadsThem) {
   expect_same_refusal(gone.error(), curl("GET", "/cam/tools?machine=router"));
 }
 
-TEST_F(ServedCam, TheExportRoutesRefuseAsTheServerSays) {
+TEST_F(ServedCam, TheExportRoutesAnswerAsTheServerSays) {
   const auto created = new_design(client_);
   ASSERT_TRUE(created) << created.error().text();
   const auto with_tray = add_item(client_, created->id, "tray");
   ASSERT_TRUE(with_tray) << with_tray.error().text();
   JobExportRequest request;
   request.folder = folder_.path() + "/job";
+  request.models = false;
+  request.printed = false;
+  request.guides = false;
+  // No cut tool chosen: the job is written, with the reason there is no G-code.
   const auto exported = export_job(client_.for_stock("stock-1"), created->id, request);
-  ASSERT_FALSE(exported);
-  EXPECT_EQ(exported.error().status, 501);
-  EXPECT_EQ(exported.error().code, "not_built");
-  expect_same_refusal(exported.error(), curl("POST", "/designs/" + created->id + "/export-job",
-                                             *job_export_body(request)));
+  ASSERT_TRUE(exported) << exported.error().text();
+  EXPECT_EQ(exported->folder, folder_.path() + "/job");
+  EXPECT_EQ(exported->no_gcode, "no cut tool is chosen for this design");
+  EXPECT_TRUE(exported->projects.empty());
+  ASSERT_FALSE(exported->files.empty());
+  EXPECT_EQ(exported->files.back(), folder_.path() + "/job/README.txt");
+  for (const std::string& file : exported->files) EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+  // curl reads the same answer of the same export over the first.
+  const calls_testing::CurlAnswer again = curl("POST", "/designs/" + created->id + "/export-job", *job_export_body(request));
+  EXPECT_EQ(again.status, 200) << again.body;
+  const json seen = again.value();
+  EXPECT_EQ((json{seen["folder"], seen["projects"], seen["files"], seen["warnings"], seen["no_gcode"]}),
+            dump_export(*exported));
+
+  // With a cut tool and a laser engrave tool: a project per step, each
+  // valid, its project file and programs where the answer says.
+  ASSERT_TRUE(cam_->edit_library("tool", "updated", {{"id", "t-laser"}, {"kind", "laser"}, {"properties", {{"diameter", 0.1}}}}));
+  ASSERT_TRUE(cam_->edit_library("tool_preset", "updated",
+                                 {{"id", "tp-laser"}, {"tool_id", "t-laser"}, {"properties", {{"name", "Diode"}}}}));
+  ASSERT_EQ(curl("PATCH", "/designs/" + created->id + "/cam", R"({"cut_tool":"tp1","engrave_tool":"tp-laser"})").status,
+            200);
+  const auto built = export_job(client_, created->id, request);
+  ASSERT_TRUE(built) << built.error().text();
+  EXPECT_FALSE(built->no_gcode) << *built->no_gcode;
+  ASSERT_FALSE(built->projects.empty());
+  for (const PanelSend& project : built->projects) {
+    EXPECT_TRUE(project.valid) << project.project_name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(project.qvpr_path)) << project.qvpr_path;
+    ASSERT_FALSE(project.gcode_paths.empty()) << project.project_name;
+    for (const std::string& program : project.gcode_paths) EXPECT_TRUE(std::filesystem::is_regular_file(program)) << program;
+    EXPECT_EQ(project.setup_sheet_path, folder_.path() + "/job/" + project.project_name.substr(0, 7) + "/instructions.txt");
+  }
+  for (const std::string& file : built->files) EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+
+  // With a cut tool and the CAM application stopped: 502 "cam_unavailable"
+  // exactly as the server sent it, the folder as it was.
+  cam_->stop();
+  const auto gone = export_job(client_, created->id, request);
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().status, 502);
+  EXPECT_EQ(gone.error().code, "cam_unavailable");
+  expect_same_refusal(gone.error(), curl("POST", "/designs/" + created->id + "/export-job", *job_export_body(request)));
+  for (const std::string& file : exported->files) EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+
   // A blank tool: the pin-row route refuses it before the CAM application is asked.
   const SpoilboardSendRequest pins_request{" ", folder_.path() + "/pins"};
   const auto pins = send_spoilboard_pins(client_, pins_request);

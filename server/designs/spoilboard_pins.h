@@ -22,6 +22,7 @@
 #include "server/cam/quorvane/gateway.h"
 #include "server/error/api_error.h"
 #include "server/export/folder/export_folder.h"
+#include "server/export/job/step_files.h"
 #include "server/settings/sections/sections.h"
 #include "service/router/router.h"
 
@@ -36,19 +37,6 @@ Result<exporting::SvgWriter> pin_row_svg(std::span<const geometry::Point> centre
 
 PanelLayer new_panel_layer(std::string_view name, std::string_view kind, std::optional<std::string_view> side,
                            const std::optional<std::string>& tool_preset_id, std::string_view class_token);
-
-// The stem's text below the root before its first "/"; "" when it holds
-// none or begins with one.
-std::string first_path_segment(std::string_view root, std::string_view stem);
-
-struct StepFiles {
-  std::vector<api_model::PanelSend> projects;
-  std::vector<std::string> warnings;  // "{project}: {warning}"
-};
-// Per sent step: its project file noted, its programs written as stem +
-// suffix + ".nc", its setup sheet as stem + "-setup.txt" (setup files on)
-// or named as its panel folder's instructions.txt; the first failure ends it.
-Result<StepFiles> write_step_files(ExportFolder& folder, const std::vector<SentPanel>& sent, bool setup_files);
 
 // The whole pin-row send from the machine settings, on the calling thread.
 Result<api_model::JobExport, ApiError> spoilboard_pin_job(const mark::Settings& machine,

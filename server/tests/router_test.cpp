@@ -72,6 +72,8 @@ const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDe
                                       "saveComponent",  "addComponent",
                                       // The CAM application's library.
                                       "listCamTools", "listCamMachines", "sendSpoilboardPins",
+                                      // The job export.
+                                      "exportJob",
                                       // The catalog, the settings sections, the design's stocks and the stock library.
                                       "listProducts", "listCategories", "listPacks", "setEnabledPacks",
                                       "describeProduct", "describeStock", "listEngravingFonts", "getMakerProfile",

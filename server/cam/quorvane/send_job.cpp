@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "base/cancellation.h"
 #include "base/unicode.h"
 #include "server/cam/quorvane/quorvane.h"
 #include "server/cam/send/panel_send.h"
@@ -143,6 +144,9 @@ CamOutcome<std::vector<SentPanel>> QuorvaneGateway::send_job(
     std::vector<SentPanel> sent;
     sent.reserve(send.steps.size());
     for (const PanelStep& step : send.steps) {
+      // A cancelled export (its design closed, the server stopping) sends no further step.
+      if (current_token_cancelled())
+        return Unexpected<CamError>{CamError::unavailable("the send was cancelled before " + step.name)};
       cc::CamResult<SentPanel> panel = send_panel_step(client, send, step, cut_tool, ticks);
       if (!panel) return Unexpected<CamError>{cam_failure(context, panel.error())};
       if (material_note) panel->export_warnings.push_back(*material_note);

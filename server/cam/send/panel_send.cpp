@@ -4,6 +4,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/cancellation.h"
 #include "cam_client/project/writes.h"
 #include "server/cam/nested/class_tokens.h"
 #include "server/cam/nested/text_patterns.h"
@@ -274,6 +275,9 @@ cc::CamResult<std::optional<std::string>> wait_for_toolpaths(const cc::ProjectRe
   KOLVO_TRY_STATUS(cc::start_toolpath_job(project.client(), project.project_id()));
   const auto deadline = clock.now() + kToolpathWaitLimit;
   for (;;) {
+    // The export this send works for was cancelled (the design closed, or
+    // the server is stopping): no use waiting out the limit.
+    if (current_token_cancelled()) return cc::cam_fail(internal_error("the toolpath wait was cancelled"));
     if (clock.now() >= deadline)
       return std::optional<std::string>("the toolpaths did not generate within " +
                                         std::to_string(kToolpathWaitLimit.count() / 60) + " minutes");

@@ -453,6 +453,14 @@ Status restore_previous_export(const std::string& folder) {
   return restore_at(root.get());
 }
 
+Status clear_finished_leftovers(const std::string& folder) {
+  KOLVO_TRY(Fd root, open_root(folder));
+  KOLVO_TRY_STATUS(remove_tree_at(root.get(), std::string(kDiscardName)));
+  if (folder_steps().unlinkat(root.get(), std::string(kManifestTempName).c_str(), 0) != 0 && errno != ENOENT)
+    return fail(reason(errno));
+  return sync_fd(root.get());
+}
+
 Result<design::store::TargetLock> lock_export_folder(const std::string& folder, std::chrono::milliseconds limit) {
   KOLVO_TRY(design::store::FilePlace place, design::store::file_place(folder));
   Result<design::store::TargetLock> turn = design::store::TargetLock::acquire(place, limit);

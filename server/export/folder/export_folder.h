@@ -133,6 +133,12 @@ Status undo_export(const std::string& folder, const std::vector<std::string>& pa
 // the rest in place.
 Status restore_previous_export(const std::string& folder);
 
+// Removes what a finished export may leave behind: its set-aside renamed
+// `.kolvo-discard` (the export it guarded is whole, so nothing of it is put
+// back) and a manifest rewrite `.kolvo-export.tmp` cut short (the names it
+// adds were never written). Nothing to do when neither exists.
+Status clear_finished_leftovers(const std::string& folder);
+
 // The turn of one export folder: exports of it, in this process and others,
 // take turns. The folder must exist. Fails with a sentence after `limit`.
 Result<design::store::TargetLock> lock_export_folder(const std::string& folder,

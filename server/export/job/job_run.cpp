@@ -1,0 +1,377 @@
+#include "server/export/job/job_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <span>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "api_model/cam_checks.h"
+#include "base/cancellation.h"
+#include "base/log.h"
+#include "base/unicode.h"
+#include "design/settings/settings_validation.h"
+#include "export/panels/tab_warnings.h"
+#include "export/panels/tabbed_panels.h"
+#include "server/designs/frame/frame.h"
+#include "server/designs/lookups/lookups.h"
+#include "server/designs/rebuild/rebuild.h"
+#include "server/designs/stocks/design_stocks.h"
+#include "server/export/cam/send_plan.h"
+#include "server/export/cam/send_settings.h"
+#include "server/export/cam/stock_machining.h"
+#include "server/export/folder/previous_export.h"
+#include "server/export/job/job_files.h"
+#include "server/export/panels/panel_export.h"
+#include "server/export/panels/pin_checks.h"
+#include "server/export/text/panel_texts.h"
+#include "server/export/writers/export_writers.h"
+
+namespace kolvo::server {
+
+namespace {
+
+using Failure = Unexpected<ApiError>;
+
+ApiError not_exported(const std::optional<std::string>& folder, const std::string& reason) {
+  return api_error("not_exported", "failed to export into " + unicode::lossy_utf8(folder.value_or("")) + ": " + reason);
+}
+ApiError not_sendable(std::string message) { return api_error("not_sendable", std::move(message)); }
+ApiError from_edit(const EditFailure& failure) { return api_error_from_edit("invalid_request", failure); }
+
+// The design's close and the server's stop cancel the run's token; the run
+// looks between its steps.
+bool stopped() { return current_token_cancelled(); }
+ApiError stopped_error() { return from_edit(EditFailure::design_closed()); }
+
+// A real directory at the path, not a link to one.
+bool directory_at(const std::string& path) {
+  struct stat info{};
+  return folder_steps().fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool is_link(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_symlink(std::filesystem::symlink_status(path, error));
+}
+
+std::string labelled(const std::optional<std::string>& label, std::string text) {
+  return label ? *label + ": " + text : text;
+}
+
+// Step 2: every stock's job warnings, then its boards' holding-tab warnings,
+// whatever panel is asked for; the boards numbered across the stocks.
+EditResult<std::vector<std::string>> setup_warnings(DesignSession& session,
+                                                    const std::vector<design::Stock>& stocks) {
+  std::vector<std::string> out;
+  std::size_t offset = 0;
+  for (const design::Stock& stock : stocks) {
+    const std::optional<std::string> label =
+        stocks.size() >= 2 ? std::optional<std::string>(design::stock_label(stock)) : std::nullopt;
+    KOLVO_TRY(const NestedJob job, await_stock_job(session, stock.id));
+    for (const std::string& warning : job->warnings) out.push_back(labelled(label, warning));
+    KOLVO_TRY(const double tool, stock_tool_diameter(session, stock.id));
+    auto tabbed = panels::build_tabbed_panels(*job, tool);
+    if (!tabbed) return fail(nest_error_to_message(tabbed.error()));
+    for (std::size_t b = 0; b < job->boards.size(); ++b) {
+      auto reports = panels::tabs_on_flagged_edges(*job, *tabbed, b, offset);
+      if (!reports) return fail(nest_error_to_message(reports.error()));
+      for (std::string& warning : panels::tab_warnings(*reports)) out.push_back(labelled(label, std::move(warning)));
+    }
+    offset += job->boards.size();
+  }
+  return out;
+}
+
+// Step 4.1: a two-sided board no pin pair can seat refuses the export (only
+// the asked-for board when one is asked for).
+Result<void, ApiError> check_pinned_boards(DesignSession& session, const std::vector<design::Stock>& stocks,
+                                           std::optional<std::int32_t> panel) {
+  EditResult<bool> pins = machine_aligns_on_pins(session);
+  if (!pins) return Failure{from_edit(pins.error())};
+  if (!*pins) return {};
+  mark::Settings machine;
+  if (session.readers.machine) {
+    Result<mark::Settings> read = session.readers.machine();
+    if (!read) return Failure{api_error("invalid_request", read.error().message)};
+    machine = std::move(*read);
+  }
+  std::size_t offset = 0;
+  for (const design::Stock& stock : stocks) {
+    EditResult<NestedJob> job = await_stock_job(session, stock.id);
+    if (!job) return Failure{from_edit(job.error())};
+    EditResult<design::ParamSet> params = session_stock_params(session, stock.id);
+    if (!params) return Failure{from_edit(params.error())};
+    const mark::Settings merged = with_machine_params(machine, params_to_map(*params));
+    for (const std::uint32_t board : unpinned_two_sided_boards(**job, merged)) {
+      const std::size_t number = offset + board;
+      if (panel && static_cast<std::int64_t>(number) != *panel) continue;
+      return Failure{not_sendable("board " + std::to_string(number) +
+                                  " is worked on both faces but is too short for any pair of the spoilboard's pins, "
+                                  "so its back cannot be lined up; use longer boards, or turn alignment pins off")};
+    }
+    offset += (*job)->boards.size();
+  }
+  return {};
+}
+
+// Send plans, or the reason there will be no G-code.
+struct NoGcodeReason {
+  std::string reason;
+};
+using CamOutcomeOfRun = std::variant<std::vector<SendPlan>, NoGcodeReason>;
+
+// Step 4: the panels, the stocks' machining, and one plan per stock with a
+// selected panel, its tools and machine checked against the CAM library.
+Result<CamOutcomeOfRun, ApiError> prepare_cam(DesignSession& session, const JobSummary& job,
+                                              const std::vector<design::Stock>& stocks,
+                                              const JobExportRequest& request, const CamGateway& gateway) {
+  KOLVO_TRY_STATUS(check_pinned_boards(session, stocks, request.panel));
+  if (job.panels.empty()) return Failure{not_sendable("the design has no panels to send")};
+  const std::vector<const PanelSummary*> selected = select_panels(job.panels, request.panel);
+  if (selected.empty())
+    return Failure{not_sendable("panel " + std::to_string(request.panel.value_or(0)) +
+                                " is out of range; the design has " + std::to_string(job.panels.size()) +
+                                " panel(s)")};
+  EditResult<std::vector<StockMachining>> machining = stock_machining_records(session);
+  if (!machining) return Failure{from_edit(machining.error())};
+
+  std::vector<SendPlan> plans;
+  for (const StockMachining& stock : *machining) {
+    bool chosen = false;
+    for (const PanelSummary* panel : selected) chosen = chosen || panel->stock_key == stock.stock_id;
+    if (!chosen) continue;
+    PanelFileMap files;
+    for (const PanelSummary& panel : job.panels) {
+      if (panel.stock_key != stock.stock_id) continue;
+      for (const BundleFile& sheet : panel.files) files.emplace_back(sheet.name, sheet.content);
+      files.emplace_back(panel.name + "-setup.txt", panel.setup);
+    }
+    double thickness = 0.0;
+    if (stock.thickness && stock.thickness->number_if()) {
+      thickness = *stock.thickness->number_if();
+    } else {
+      EditResult<design::ParamSet> params = session_stock_params(session, stock.stock_id);
+      if (!params) return Failure{from_edit(params.error())};
+      thickness = params_to_map(*params).number("T", 0.0);
+    }
+    Result<SendPlan, PlanError> plan =
+        plan_stock_send(files, stock.settings, thickness, job.numbers, PlanRequest{request.folder, request.panel},
+                        stock.laser_only, stock.router_only);
+    if (!plan) {
+      if (plan.error().kind == PlanError::Kind::NotSendable) return Failure{not_sendable(plan.error().message)};
+      return CamOutcomeOfRun{NoGcodeReason{plan.error().message}};
+    }
+    if (stopped()) return Failure{stopped_error()};
+    CamOutcome<std::vector<CamTool>> tools = gateway.list_tools();
+    if (!tools) return Failure{cam_error_to_api_error(tools.error())};
+    if (std::optional<std::string> reason = check_pass_tools(stock.settings, *tools))
+      return CamOutcomeOfRun{NoGcodeReason{std::move(*reason)}};
+    CamOutcome<std::vector<api_model::CamMachine>> machines = gateway.list_machines();
+    if (!machines) return Failure{cam_error_to_api_error(machines.error())};
+    const api_model::MachineChoice choice = api_model::check_cam_machines(stock.settings, *machines);
+    if (const auto* warning = std::get_if<api_model::CamWarning>(&choice))
+      return CamOutcomeOfRun{NoGcodeReason{warning->message}};
+    const auto* machine = std::get_if<const api_model::CamMachine*>(&choice);
+    plan->machine = machine ? std::optional<std::string>((*machine)->id) : std::nullopt;
+    plans.push_back(std::move(*plan));
+  }
+  return CamOutcomeOfRun{std::move(plans)};
+}
+
+// Writes the files in order; "failed to export into …" at the first failure.
+Result<void, ApiError> write_all(ExportFolder& folder, const std::optional<std::string>& given,
+                                 const std::vector<BundleFile>& files) {
+  for (const BundleFile& file : files) {
+    if (stopped()) return Failure{stopped_error()};
+    Result<std::string> written = folder.write_file(file.name, file.content);
+    if (!written) return Failure{not_exported(given, written.error().message)};
+  }
+  return {};
+}
+
+// A builder's files, or its failure as the export's.
+Result<std::vector<BundleFile>, ApiError> built(EditResult<std::vector<BundleFile>> files,
+                                                const std::optional<std::string>& given) {
+  if (!files) return Failure{not_exported(given, files.error().text())};
+  return std::move(*files);
+}
+
+}  // namespace
+
+Result<ExportFolder, ApiError> prepare_job_folder(const std::optional<std::string>& given, const CamGateway& gateway) {
+  const std::string text = given.value_or("");
+  const auto refuse = [&given](const std::string& reason) { return Failure{not_exported(given, reason)}; };
+  if (text.empty()) return refuse("cannot make an empty path absolute");
+  if (text.find('\0') != std::string::npos) return refuse("a folder name cannot hold a NUL character");
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(text), error);
+  if (error) return refuse(error.message());
+  const std::string folder = normalize_lexically(absolute.string());
+  std::filesystem::create_directories(folder, error);
+  if (error) return refuse(error.message());
+  // The walk and the undo never follow a link inside the folder, nor the
+  // folder itself: a link there is refused in words.
+  if (!directory_at(folder))
+    return refuse(is_link(folder) ? "the folder is a link; choose the folder it points to" : "not a folder");
+
+  // The folder's turn, held by the guard through the last step.
+  Result<design::store::TargetLock> turn = lock_export_folder(folder);
+  if (!turn) return refuse(turn.error().message);
+
+  // A set-aside cut off before it was whole goes back first; then what a
+  // finished export leaves is only removed, never put back.
+  if (Status recovered = recover_set_aside(folder); !recovered) return refuse(recovered.error().message);
+  if (Status cleared = clear_finished_leftovers(folder); !cleared) return refuse(cleared.error().message);
+  const std::string manifest = folder + "/" + std::string(kManifestName);
+  if (directory_at(folder + "/" + std::string(kPreviousName))) {
+    log::warn(kJobFolderLogTarget,
+              unicode::lossy_utf8(folder) + " holds an export that did not finish; putting the previous one back");
+    Result<PathSet> interrupted = read_export_manifest(folder, manifest);
+    if (!interrupted) return refuse(interrupted.error().message);
+    if (Status undone = undo_export(folder, *interrupted); !undone) return refuse(undone.error().message);
+  }
+
+  Result<PathSet> previous = read_export_manifest(folder, manifest);
+  if (!previous) return refuse(previous.error().message);
+  const std::vector<std::pair<std::string, std::string>> sidecars = project_sidecars(*previous);
+  std::vector<std::string> strays;
+  const StrayContext context{folder, manifest, &*previous, &sidecars, &strays};
+  Status walked = walk_files(folder, [&context](const std::string& path, WalkEntry entry) {
+    collect_stray_file(context, path, entry);
+  });
+  if (!walked) return refuse(walked.error().message);
+  if (!strays.empty()) return Failure{api_error("folder_not_empty", stray_files_refusal(folder, strays))};
+
+  Result<std::vector<std::string>> open_sidecars = check_open_cam_projects(folder, sidecars, gateway);
+  if (!open_sidecars) return Failure{api_error("project_open", open_sidecars.error().message)};
+  std::vector<std::string> aside = *previous;
+  for (const std::string& sidecar : *open_sidecars) aside.push_back(sidecar);
+  if (Status set = set_aside_previous_export(folder, aside); !set) {
+    (void)recover_set_aside(folder);
+    (void)restore_previous_export(folder);
+    return refuse(set.error().message);
+  }
+  Result<ExportFolder> guard = ExportFolder::guarded(folder, std::move(*turn));
+  if (!guard) {
+    (void)restore_previous_export(folder);
+    return refuse(guard.error().message);
+  }
+  return std::move(*guard);
+}
+
+Result<api_model::JobExport, ApiError> run_job_export(DesignSession& session, const JobExportRequest& request,
+                                                      const CamGateway& gateway) {
+  const std::optional<std::int64_t> panel =
+      request.panel ? std::optional<std::int64_t>(*request.panel) : std::nullopt;
+  // 1. The bundle of every panel.
+  EditResult<JobSummary> bundle = build_panel_export(session, panel);
+  if (!bundle) return Failure{from_edit(bundle.error())};
+  JobSummary& job = *bundle;
+
+  // 2. The setup warnings, every stock and board.
+  EditResult<std::vector<design::Stock>> stocks = session_stock_list(session);
+  if (!stocks) return Failure{from_edit(stocks.error())};
+  EditResult<std::vector<std::string>> warnings = setup_warnings(session, *stocks);
+  if (!warnings) return Failure{from_edit(warnings.error())};
+  if (stopped()) return Failure{stopped_error()};
+
+  // 3. The installation guides, held for step 7.
+  InstallationGuides installation;
+  if (request.guides) {
+    EditResult<InstallationGuides> guides = export_installation_guides(session, panel);
+    if (!guides) return Failure{from_edit(guides.error())};
+    installation = std::move(*guides);
+    for (std::string& warning : installation.warnings) warnings->push_back(std::move(warning));
+  }
+  // The README's warnings are the answer's, as gathered so far.
+  job.warnings = *warnings;
+  if (stopped()) return Failure{stopped_error()};
+
+  // 4. The CAM side.
+  std::optional<std::vector<SendPlan>> plans;
+  std::optional<std::string> no_gcode;
+  if (request.gcode) {
+    KOLVO_TRY(CamOutcomeOfRun outcome, prepare_cam(session, job, *stocks, request, gateway));
+    if (auto* reason = std::get_if<NoGcodeReason>(&outcome)) {
+      no_gcode = std::move(reason->reason);
+    } else {
+      plans = std::move(std::get<std::vector<SendPlan>>(outcome));
+    }
+  }
+  if (stopped()) return Failure{stopped_error()};
+
+  // 5. The folder; from here a failure or a cut undoes what was written.
+  KOLVO_TRY(ExportFolder folder, prepare_job_folder(request.folder, gateway));
+
+  // 6. The panels' sheets.
+  std::vector<BundleFile> sheets;
+  for (const PanelSummary* selected : select_panels(job.panels, panel))
+    for (const BundleFile& file : selected->files) sheets.push_back({selected->name + "/" + file.name, file.content});
+  KOLVO_TRY_STATUS(write_all(folder, request.folder, sheets));
+
+  // 7. The items' files.
+  if (request.models) {
+    KOLVO_TRY(const std::vector<BundleFile> models, built(export_item_models(session), request.folder));
+    KOLVO_TRY_STATUS(write_all(folder, request.folder, models));
+  }
+  if (request.printed) {
+    KOLVO_TRY(const std::vector<BundleFile> printed, built(export_printed_parts(session), request.folder));
+    KOLVO_TRY_STATUS(write_all(folder, request.folder, printed));
+  }
+  if (request.guides) {
+    KOLVO_TRY(const std::vector<BundleFile> guides, built(export_build_guides(session, panel), request.folder));
+    KOLVO_TRY_STATUS(write_all(folder, request.folder, guides));
+    KOLVO_TRY_STATUS(write_all(folder, request.folder, installation.files));
+  }
+
+  api_model::JobExport answer;
+  answer.warnings = *warnings;
+  if (plans) {
+    // 8. Every project file is in the manifest before the CAM application saves it.
+    std::uint64_t total = 0;
+    for (const SendPlan& plan : *plans) {
+      total += 6 * static_cast<std::uint64_t>(plan.steps.size());
+      for (const PlannedStep& step : plan.steps) {
+        Status noted = folder.note_written(step.path_stem + ".qvpr");
+        if (!noted) return Failure{not_exported(request.folder, noted.error().message)};
+      }
+    }
+    std::vector<SentPanel> sent;
+    std::uint64_t before = 0;
+    for (const SendPlan& plan : *plans) {
+      if (stopped()) return Failure{stopped_error()};
+      const auto progress = [&session, before, total](std::uint64_t done, std::uint64_t) {
+        if (session.events) session.events->design_progress(session.id, "export", before + done, total);
+      };
+      CamOutcome<std::vector<SentPanel>> panels = gateway.send_job(send_settings_from_plan(plan), progress);
+      if (!panels) return Failure{stopped() ? stopped_error() : cam_error_to_api_error(panels.error())};
+      before += 6 * static_cast<std::uint64_t>(plan.steps.size());
+      for (SentPanel& one : *panels) sent.push_back(std::move(one));
+    }
+    if (stopped()) return Failure{stopped_error()};
+    Result<JobTexts> texts = write_job_texts(folder, job, panel, sent);
+    if (!texts) return Failure{not_exported(request.folder, texts.error().message)};
+    answer.projects = std::move(texts->projects);
+    for (std::string& warning : texts->warnings) answer.warnings.push_back(std::move(warning));
+  } else {
+    // 9. The texts without programs.
+    const GcodeState state = no_gcode ? GcodeState{NoGcode{*no_gcode}} : GcodeState{GcodeNotAsked{}};
+    KOLVO_TRY_STATUS(write_all(folder, request.folder, export_panel_texts(job, panel, state)));
+  }
+  if (stopped()) return Failure{stopped_error()};
+
+  // 10. Finished: the previous export goes.
+  Result<std::vector<std::string>> files = folder.finish();
+  if (!files) return Failure{not_exported(request.folder, files.error().message)};
+  answer.folder = folder.folder();
+  answer.files = std::move(*files);
+  answer.no_gcode = std::move(no_gcode);
+  return answer;
+}
+
+}  // namespace kolvo::server

@@ -1,0 +1,198 @@
+// The job export in the real program: `kolvo --server --port 0` with a
+// design of catalog items and a previous export in the folder, killed with
+// SIGKILL at several moments of a new export (once the previous export is
+// set aside, while the manifest grows, near the end), then started again.
+// A foreign file added then is refused, and the folder apart from it holds
+// the previous export or the finished one, never a mix; without it a second
+// export equals a clean one, with no `.kolvo-` name left but the manifest.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "server/tests/test_server.h"
+
+namespace kolvo::server {
+namespace export_job_process_test {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every entry below the folder, relative: a file's bytes, "<dir>" for a folder.
+using Tree = std::map<std::string, std::string>;
+Tree tree(const std::string& folder) {
+  Tree out;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    out[fs::relative(entry.path(), folder).string()] = entry.is_directory() ? "<dir>" : read_file(entry.path());
+  return out;
+}
+
+// One running `kolvo --server --port 0`, its standard error in a file; killed
+// and reaped when it goes.
+class Program {
+ public:
+  explicit Program(const std::string& home) : err_(home + "/server.err") {
+    fs::remove(err_);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int fd = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(fd, 2);
+      ::setenv("HOME", home.c_str(), 1);
+      ::unsetenv("KOLVO_HOST");
+      ::unsetenv("KOLVO_LIBRARY");
+      ::unsetenv("KOLVO_CONFIG");
+      // No CAM application answers here: the exports ask for no G-code.
+      ::setenv("KOLVO_QUORVANE_URL", "http://127.0.0.1:9", 1);
+      ::execl(KOLVO_PROGRAM, KOLVO_PROGRAM, "--server", "--port", "0", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~Program() { kill(); }
+  std::uint16_t port() {
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    const std::string mark = "listening on http://localhost:";
+    while (std::chrono::steady_clock::now() < until) {
+      const std::string text = read_file(err_);
+      if (const std::size_t at = text.find(mark); at != std::string::npos && text.find('\n', at) != std::string::npos)
+        return static_cast<std::uint16_t>(std::stoi(text.substr(at + mark.size())));
+      std::this_thread::sleep_for(20ms);
+    }
+    return 0;
+  }
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  std::string err_;
+  pid_t pid_ = -1;
+};
+
+testing::HttpAnswer call(std::uint16_t port, const std::string& method, const std::string& path,
+                         std::optional<std::string> body, std::chrono::milliseconds timeout = 600000ms) {
+  Result<testing::HttpAnswer> answer = testing::http_call({.method = method,
+                                                           .url = "http://127.0.0.1:" + std::to_string(port) + path,
+                                                           .headers = {"Content-Type: application/json"},
+                                                           .body = std::move(body),
+                                                           .timeout = timeout});
+  return answer ? std::move(*answer) : testing::HttpAnswer{};
+}
+
+std::string open_design(std::uint16_t port) {
+  const testing::HttpAnswer created = call(port, "POST", "/designs", std::nullopt);
+  EXPECT_EQ(created.status, 201) << created.body;
+  if (created.status != 201) return {};
+  const std::string id = json::parse(created.body)["id"];
+  for (const char* product : {"tray", "tag", "coaster"}) {
+    const testing::HttpAnswer added = call(port, "POST", "/designs/" + id + "/items", json{{"product", product}}.dump());
+    EXPECT_EQ(added.status, 201) << product << ": " << added.body;
+  }
+  return id;
+}
+
+// The previous export leaves the models out, so every new file shows.
+std::string previous_request(const std::string& folder) {
+  return json{{"folder", folder}, {"gcode", false}, {"models", false}}.dump();
+}
+std::string new_request(const std::string& folder) { return json{{"folder", folder}, {"gcode", false}}.dump(); }
+
+std::size_t manifest_lines(const std::string& folder) {
+  const std::string text = read_file(folder + "/.kolvo-export");
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(ExportJobProcess, AKilledExportLeavesOneExportWhole) {
+  testing::TempFolder home;
+  const std::string folder = home.path() + "/job";
+  const std::string saved = home.path() + "/previous";
+  const std::string clean = home.path() + "/clean";
+  Tree previous;
+  Tree finished;
+  {
+    Program program(home.path());
+    const std::uint16_t port = program.port();
+    ASSERT_NE(port, 0) << read_file(home.path() + "/server.err");
+    const std::string id = open_design(port);
+    const testing::HttpAnswer first = call(port, "POST", "/designs/" + id + "/export-job", previous_request(saved));
+    ASSERT_EQ(first.status, 200) << first.body;
+    previous = tree(saved);
+    const testing::HttpAnswer whole = call(port, "POST", "/designs/" + id + "/export-job", new_request(clean));
+    ASSERT_EQ(whole.status, 200) << whole.body;
+    finished = tree(clean);
+    ASSERT_NE(previous, finished);
+  }
+  const std::size_t full = manifest_lines(clean);
+
+  struct Moment {
+    const char* name;
+    std::function<bool()> reached;
+  };
+  const Moment moments[] = {
+      {"once the previous export is set aside", [&] { return fs::exists(folder + "/.kolvo-previous"); }},
+      {"as the manifest grows",
+       [&] { return fs::exists(folder + "/.kolvo-previous") && manifest_lines(folder) >= full / 3; }},
+      {"near the end", [&] { return fs::exists(folder + "/.kolvo-previous") && manifest_lines(folder) + 2 >= full; }},
+  };
+  int mixed_chances = 0;
+  for (const Moment& moment : moments) {
+    SCOPED_TRACE(std::string("killed ") + moment.name);
+    fs::remove_all(folder);
+    fs::copy(saved, folder, fs::copy_options::recursive);
+    {
+      Program program(home.path());
+      const std::uint16_t port = program.port();
+      ASSERT_NE(port, 0);
+      const std::string id = open_design(port);
+      std::thread request([&] { (void)call(port, "POST", "/designs/" + id + "/export-job", new_request(folder)); });
+      const auto until = std::chrono::steady_clock::now() + 300s;
+      while (std::chrono::steady_clock::now() < until && !moment.reached()) std::this_thread::sleep_for(100us);
+      program.kill();
+      request.join();
+    }
+    if (fs::exists(folder + "/.kolvo-previous")) ++mixed_chances;
+
+    Program program(home.path());
+    const std::uint16_t port = program.port();
+    ASSERT_NE(port, 0);
+    const std::string id = open_design(port);
+    // A foreign file: refused, and the rest is one export whole.
+    std::ofstream(folder + "/notes.txt") << "mine";
+    const testing::HttpAnswer refused = call(port, "POST", "/designs/" + id + "/export-job", new_request(folder));
+    EXPECT_EQ(refused.status, 422) << refused.body;
+    EXPECT_EQ(json::parse(refused.body, nullptr, false).value("code", ""), "folder_not_empty") << refused.body;
+    fs::remove(folder + "/notes.txt");
+    const Tree now = tree(folder);
+    EXPECT_TRUE(now == previous || now == finished) << "a mix: " << now.size() << " entries";
+    // Without it: a clean export, nothing of ours left but the manifest.
+    const testing::HttpAnswer again = call(port, "POST", "/designs/" + id + "/export-job", new_request(folder));
+    ASSERT_EQ(again.status, 200) << again.body;
+    EXPECT_EQ(tree(folder), finished);
+  }
+  EXPECT_GT(mixed_chances, 0) << "no kill landed while the export was being written";
+}
+
+}  // namespace export_job_process_test
+}  // namespace kolvo::server

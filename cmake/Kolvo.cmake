@@ -93,7 +93,11 @@ function(kolvo_tests name)
   # definition here, so the test objects do not depend on the checkout's path.
   target_link_libraries(${name} PRIVATE kolvo_test_source_dir)
   kolvo_use_test_pch(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # MMGT_OPT=1: OpenCASCADE, the tests' STEP reader (tests/support), takes
+  # its many small blocks from pools of its own instead of one malloc each;
+  # it is an uninstrumented checker, and its mallocs through the sanitizers'
+  # allocator cost the read-back tests more than half their time.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "MMGT_OPT=1")
 endfunction()
 
 # A folder whose library is every .cpp beside its CMakeLists.txt and whose tests

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <cctype>
 #include <cmath>
 #include <regex>
 #include <set>
@@ -48,7 +49,30 @@ struct PictureBox {
   double x = 0, y = 0, width = 0, height = 0;  // points, y up
 };
 
-// Where the pictures are drawn, read from qpdf's plain form of the file.
+// "a 0 0 d e f cm" with every number made of digits, '-' and '.': the
+// matrix that places a picture, read as its box.
+std::optional<PictureBox> placement(const std::string& line, int page) {
+  if (!line.ends_with(" cm")) return std::nullopt;
+  std::vector<std::string> words;
+  for (std::size_t start = 0;;) {
+    const std::size_t space = line.find(' ', start);
+    words.push_back(line.substr(start, space - start));
+    if (space == std::string::npos) break;
+    start = space + 1;
+  }
+  const auto number = [](const std::string& word) {
+    return !word.empty() && word.find_first_not_of("-0123456789.") == std::string::npos;
+  };
+  if (words.size() != 7 || words[1] != "0" || words[2] != "0" || !number(words[0]) || !number(words[3]) ||
+      !number(words[4]) || !number(words[5])) {
+    return std::nullopt;
+  }
+  return PictureBox{page, std::stod(words[4]), std::stod(words[5]), std::stod(words[0]), std::stod(words[3])};
+}
+
+// Where the pictures are drawn, read from qpdf's plain form of the file. The
+// plain form holds the pictures' bytes uncompressed, so each line is looked
+// at by its ends before anything else.
 std::vector<PictureBox> picture_boxes(const std::filesystem::path& pdf) {
   const std::string plain = pdf.string() + ".qdf";
   int status = 0;
@@ -56,17 +80,16 @@ std::vector<PictureBox> picture_boxes(const std::filesystem::path& pdf) {
   EXPECT_EQ(status, 0);
   std::ifstream in(plain, std::ios::binary);
   std::vector<PictureBox> boxes;
-  const std::regex page_mark("^%% Contents for page ([0-9]+)");
-  const std::regex placed("^([-0-9.]+) 0 0 ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) cm$");
+  const std::string page_mark = "%% Contents for page ";
   int page = 0;
   std::string line;
   std::optional<PictureBox> pending;
   while (std::getline(in, line)) {
-    std::smatch m;
-    if (std::regex_search(line, m, page_mark)) {
-      page = std::stoi(m[1]);
-    } else if (std::regex_match(line, m, placed)) {
-      pending = PictureBox{page, std::stod(m[3]), std::stod(m[4]), std::stod(m[1]), std::stod(m[2])};
+    if (line.starts_with(page_mark) && line.size() > page_mark.size() &&
+        std::isdigit(static_cast<unsigned char>(line[page_mark.size()]))) {
+      page = std::stoi(line.substr(page_mark.size()));
+    } else if (auto box = placement(line, page)) {
+      pending = box;
     } else if (pending && line.starts_with("/Im") && line.ends_with(" Do")) {
       boxes.push_back(*pending);
       pending.reset();

@@ -204,6 +204,9 @@ TEST(WallProducts, ARingWindowRunsOnAsOneStrip) {
   const std::vector<std::string> sides = *scope->wall_sides();
 
   std::vector<BPolygon> strip;
+  // Each opening's box: a window can only lie within an opening whose box
+  // holds its own, so the exact test runs on those alone.
+  std::vector<geometry::Rect> strip_boxes;
   for (std::uint32_t position = 0; position < sides.size(); ++position) {
     auto panel = build_wall_panel(*scope, sides[position], position, settings);
     ASSERT_TRUE(panel) << position << ": " << panel.error().message;
@@ -221,6 +224,7 @@ TEST(WallProducts, ARingWindowRunsOnAsOneStrip) {
         ASSERT_TRUE(openings);
         for (const geometry::Polygon& opening : *openings) {
           strip.push_back(hole_to_boost(opening));
+          strip_boxes.push_back(reference::envelope(strip.back()));
         }
       }
       auto moved = translated_polygon(panel->holes[i], offset, 0);
@@ -229,7 +233,17 @@ TEST(WallProducts, ARingWindowRunsOnAsOneStrip) {
       // Shrunk a little, for the flattening of arcs on both sides.
       const reference::Shapes shrunk = reference::buffer(hole, -0.05, reference::BufferJoin::Miter);
       bool inside = false;
-      for (const BPolygon& opening : strip) inside = inside || reference::within(shrunk, opening);
+      if (!shrunk.parts.empty()) {
+        const geometry::Rect box = reference::envelope(shrunk);
+        for (std::size_t k = 0; k < strip.size() && !inside; ++k) {
+          const geometry::Rect& around = strip_boxes[k];
+          if (box.min_x < around.min_x || box.min_y < around.min_y || box.max_x > around.max_x ||
+              box.max_y > around.max_y) {
+            continue;
+          }
+          inside = reference::within(shrunk, strip[k]);
+        }
+      }
       EXPECT_TRUE(inside || shrunk.parts.empty()) << "panel " << position << " window " << i << " is not in the strip";
     }
     EXPECT_GT(windows, 0u) << position;

@@ -6,14 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
 
-#include "product/defined_pack.h"
-#include "product/product_services.h"
-#include "server/designs/rebuild/rebuild.h"
-#include "server/designs/relations/item_relations.h"
-#include "server/designs/stocks/design_stocks.h"
+#include "bench/landed_design.h"
 #include "server/export/panels/panel_export.h"
 
 namespace {
@@ -21,64 +16,14 @@ namespace {
 using namespace kolvo;
 using namespace kolvo::server;
 
-class QuietEvents final : public DesignEvents {
- public:
-  void design_updated(std::string_view, std::int32_t, api_model::SheetSummary) override {}
-  void design_progress(std::string_view, std::string_view, std::size_t, std::size_t) override {}
-  void design_closed(std::string_view) override {}
-  void current_design_changed(const std::optional<std::string>&) override {}
-};
-
-std::shared_ptr<const product::Product> catalog_product(std::string_view id) {
-  for (const std::string& folder : product::pack_folders()) {
-    auto pack = product::load_pack(folder);
-    if (!pack) continue;
-    for (const auto& source : pack->products())
-      if (auto p = source->instantiate(); p->id() == id) return std::shared_ptr<const product::Product>(std::move(p));
-  }
-  return nullptr;
-}
-
 void BM_PanelExportTwentyItemsFiveBoards(benchmark::State& bench) {
-  product::install_product_services();
-  auto threads = std::make_shared<NestThreads>();
-  DesignState state;
-  state.stocks.default_params.insert_or_assign("SHEET_W", 500.0);
-  state.stocks.default_params.insert_or_assign("SHEET_L", 400.0);
-  state.stocks.default_params.insert_or_assign("T", 6.0);
-  const char* ids[] = {"tray", "tag", "plate", "ruler"};
-  for (int i = 0; i < 20; ++i) {
-    StoredItem item;
-    item.id = "item-" + std::to_string(i);
-    item.body.product = catalog_product(ids[i % 4]);
-    if (!item.body.product) {
-      bench.SkipWithError("a catalog product is missing");
-      return;
-    }
-    item.body.order = std::to_string(100 + i % 3);
-    state.items.push_back(std::move(item));
-  }
-  SectionReaders readers;
-  readers.machine = [] { return Result<mark::Settings>(mark::Settings()); };
-  auto session = std::make_shared<DesignSession>("bench", std::make_shared<QuietEvents>(), readers, threads,
-                                                 design::ParamSet{}, std::move(state));
-  {
-    std::lock_guard lock(session->mutex);
-    auto related = resolve_item_relations(session->state.items, item_stock_params(session->state));
-    auto rebuilt = related ? rebuild_and_start_nest(session, session->state) : related;
-    if (rebuilt) rebuilt = commit_rebuild(*session, session->state);
-    if (!rebuilt) {
-      bench.SkipWithError(rebuilt.error().text().c_str());
-      threads->close();
-      return;
-    }
-  }
-  auto landed = await_stock_job(*session, std::nullopt);
-  if (!landed) {
-    bench.SkipWithError(landed.error().text().c_str());
-    threads->close();
+  auto made = bench_support::land_twenty_item_design(500.0, 400.0);
+  if (!made) {
+    bench.SkipWithError(made.error().message.c_str());
     return;
   }
+  const bench_support::LandedDesign& design = **made;
+  const auto& session = design.session;
   std::size_t panels = 0;
   for (auto _ : bench) {
     auto job = build_panel_export(*session, std::nullopt);
@@ -89,8 +34,7 @@ void BM_PanelExportTwentyItemsFiveBoards(benchmark::State& bench) {
     panels = job->panels.size();
     benchmark::DoNotOptimize(job);
   }
-  threads->close();
-  bench.counters["boards"] = static_cast<double>((*landed)->boards.size());
+  bench.counters["boards"] = static_cast<double>(design.boards);
   bench.counters["panels"] = static_cast<double>(panels);
 }
 BENCHMARK(BM_PanelExportTwentyItemsFiveBoards)->Unit(benchmark::kMillisecond);

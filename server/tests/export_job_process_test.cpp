@@ -5,11 +5,7 @@
 // A foreign file added then is refused, and the folder apart from it holds
 // the previous export or the finished one, never a mix; without it a second
 // export equals a clean one, with no `.kolvo-` name left but the manifest.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/tests/program_process.h"
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
@@ -32,73 +29,27 @@ namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::read_file_bytes;
 
 // Every entry below the folder, relative: a file's bytes, "<dir>" for a folder.
 using Tree = std::map<std::string, std::string>;
 Tree tree(const std::string& folder) {
   Tree out;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
-    out[fs::relative(entry.path(), folder).string()] = entry.is_directory() ? "<dir>" : read_file(entry.path());
+    out[fs::relative(entry.path(), folder).string()] = entry.is_directory() ? "<dir>" : read_file_bytes(entry.path());
   return out;
 }
 
-// One running `kolvo --server --port 0`, its standard error in a file; killed
-// and reaped when it goes.
-class Program {
- public:
-  explicit Program(const std::string& home) : err_(home + "/server.err") {
-    fs::remove(err_);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int fd = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(fd, 2);
-      ::setenv("HOME", home.c_str(), 1);
-      ::unsetenv("KOLVO_HOST");
-      ::unsetenv("KOLVO_LIBRARY");
-      ::unsetenv("KOLVO_CONFIG");
-      // No CAM application answers here: the exports ask for no G-code.
-      ::setenv("KOLVO_QUORVANE_URL", "http://127.0.0.1:9", 1);
-      ::execl(KOLVO_PROGRAM, KOLVO_PROGRAM, "--server", "--port", "0", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-  ~Program() { kill(); }
-  std::uint16_t port() {
-    const auto until = std::chrono::steady_clock::now() + 60s;
-    const std::string mark = "listening on http://localhost:";
-    while (std::chrono::steady_clock::now() < until) {
-      const std::string text = read_file(err_);
-      if (const std::size_t at = text.find(mark); at != std::string::npos && text.find('\n', at) != std::string::npos)
-        return static_cast<std::uint16_t>(std::stoi(text.substr(at + mark.size())));
-      std::this_thread::sleep_for(20ms);
-    }
-    return 0;
-  }
-  void kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
- private:
-  std::string err_;
-  pid_t pid_ = -1;
+// The program as these tests run it, with no CAM application answering
+// (the exports ask for no G-code).
+struct Program : testing::ProgramProcess {
+  explicit Program(const std::string& home)
+      : ProgramProcess(KOLVO_PROGRAM, home, {{"KOLVO_QUORVANE_URL", "http://127.0.0.1:9"}}) {}
 };
 
 testing::HttpAnswer call(std::uint16_t port, const std::string& method, const std::string& path,
                          std::optional<std::string> body, std::chrono::milliseconds timeout = 600000ms) {
-  Result<testing::HttpAnswer> answer = testing::http_call({.method = method,
-                                                           .url = "http://127.0.0.1:" + std::to_string(port) + path,
-                                                           .headers = {"Content-Type: application/json"},
-                                                           .body = std::move(body),
-                                                           .timeout = timeout});
-  return answer ? std::move(*answer) : testing::HttpAnswer{};
+  return testing::call_program(port, method, path, std::move(body), timeout);
 }
 
 std::string open_design(std::uint16_t port) {
@@ -120,7 +71,7 @@ std::string previous_request(const std::string& folder) {
 std::string new_request(const std::string& folder) { return json{{"folder", folder}, {"gcode", false}}.dump(); }
 
 std::size_t manifest_lines(const std::string& folder) {
-  const std::string text = read_file(folder + "/.kolvo-export");
+  const std::string text = read_file_bytes(folder + "/.kolvo-export");
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
@@ -134,7 +85,7 @@ TEST(ExportJobProcess, AKilledExportLeavesOneExportWhole) {
   {
     Program program(home.path());
     const std::uint16_t port = program.port();
-    ASSERT_NE(port, 0) << read_file(home.path() + "/server.err");
+    ASSERT_NE(port, 0) << read_file_bytes(home.path() + "/server.err");
     const std::string id = open_design(port);
     const testing::HttpAnswer first = call(port, "POST", "/designs/" + id + "/export-job", previous_request(saved));
     ASSERT_EQ(first.status, 200) << first.body;

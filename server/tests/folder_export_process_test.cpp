@@ -3,11 +3,7 @@
 // writes the tree into a folder, then started again: a second export of the
 // same design into the same folder gives a clean tree (every listed file
 // whole and readable, exactly the files on disk, no temporary left behind).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -20,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/export/writers/tests/tree_checks.h"
+#include "server/tests/program_process.h"
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
@@ -29,64 +26,16 @@ namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::read_file_bytes;
 
-// One running `kolvo --server --port 0`, its standard error in a file; killed
-// and reaped when it goes.
-class Program {
- public:
-  explicit Program(const std::string& home) : err_(home + "/server.err") {
-    fs::remove(err_);  // the last program's port is never read as this one's
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int fd = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(fd, 2);
-      ::setenv("HOME", home.c_str(), 1);
-      ::unsetenv("KOLVO_HOST");
-      ::unsetenv("KOLVO_LIBRARY");
-      ::unsetenv("KOLVO_CONFIG");
-      ::execl(KOLVO_PROGRAM, KOLVO_PROGRAM, "--server", "--port", "0", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-  ~Program() { kill(); }
-  // The port from the program's first line, or 0 after 60 s.
-  std::uint16_t port() {
-    const auto until = std::chrono::steady_clock::now() + 60s;
-    const std::string mark = "listening on http://localhost:";
-    while (std::chrono::steady_clock::now() < until) {
-      const std::string text = read_file(err_);
-      if (const std::size_t at = text.find(mark); at != std::string::npos && text.find('\n', at) != std::string::npos)
-        return static_cast<std::uint16_t>(std::stoi(text.substr(at + mark.size())));
-      std::this_thread::sleep_for(20ms);
-    }
-    return 0;
-  }
-  void kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
- private:
-  std::string err_;
-  pid_t pid_ = -1;
+// The program as these tests run it.
+struct Program : testing::ProgramProcess {
+  explicit Program(const std::string& home) : ProgramProcess(KOLVO_PROGRAM, home) {}
 };
 
 testing::HttpAnswer call(std::uint16_t port, const std::string& method, const std::string& path,
                          std::optional<std::string> body, std::chrono::milliseconds timeout = 300000ms) {
-  Result<testing::HttpAnswer> answer = testing::http_call(
-      {.method = method,
-       .url = "http://127.0.0.1:" + std::to_string(port) + path,
-       .headers = {"Content-Type: application/json"},
-       .body = std::move(body),
-       .timeout = timeout});
-  return answer ? std::move(*answer) : testing::HttpAnswer{};
+  return testing::call_program(port, method, path, std::move(body), timeout);
 }
 
 // A design of a few catalog items, opened on the program.
@@ -115,7 +64,7 @@ TEST(FolderExportProcess, AKilledExportIsMadeCleanByTheNext) {
     const auto start = std::chrono::steady_clock::now();
     const testing::HttpAnswer first =
         call(port, "POST", "/designs/" + id + "/export/files", json{{"dir", folder}}.dump());
-    ASSERT_EQ(first.status, 200) << first.body << read_file(home.path() + "/server.err");
+    ASSERT_EQ(first.status, 200) << first.body << read_file_bytes(home.path() + "/server.err");
     whole = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   }
   std::size_t full = 0;
@@ -154,13 +103,13 @@ TEST(FolderExportProcess, AKilledExportIsMadeCleanByTheNext) {
   const std::string id = open_design(port);
   const testing::HttpAnswer again =
       call(port, "POST", "/designs/" + id + "/export/files", json{{"dir", folder}}.dump());
-  ASSERT_EQ(again.status, 200) << again.body << read_file(home.path() + "/server.err");
+  ASSERT_EQ(again.status, 200) << again.body << read_file_bytes(home.path() + "/server.err");
   const std::vector<std::string> files = json::parse(again.body)["files"];
   std::set<std::string> on_disk;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
     if (!entry.is_directory()) on_disk.insert(entry.path().string());
   EXPECT_EQ(on_disk, std::set<std::string>(files.begin(), files.end()));
-  for (const std::string& path : files) testing::expect_readable_export_file(path, read_file(path));
+  for (const std::string& path : files) testing::expect_readable_export_file(path, read_file_bytes(path));
 }
 
 }  // namespace folder_export_process_test

@@ -1,0 +1,95 @@
+// A real `kolvo --server --port 0` in a child process, for the tests that
+// kill the program in the middle of its work: HOME is the test's folder, the
+// host, library and config variables are cleared, and its standard error goes
+// to "<home>/server.err". Killed with SIGKILL and reaped when it goes.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "server/tests/test_server.h"
+
+namespace kolvo::server::testing {
+
+inline std::string read_file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ProgramProcess {
+ public:
+  // `env`: more variables for the child, set after the cleared ones.
+  ProgramProcess(const char* program, const std::string& home,
+                 std::vector<std::pair<std::string, std::string>> env = {})
+      : err_(home + "/server.err") {
+    std::filesystem::remove(err_);  // the last program's port is never read as this one's
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int fd = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(fd, 2);
+      ::setenv("HOME", home.c_str(), 1);
+      ::unsetenv("KOLVO_HOST");
+      ::unsetenv("KOLVO_LIBRARY");
+      ::unsetenv("KOLVO_CONFIG");
+      for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+      ::execl(program, program, "--server", "--port", "0", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ProgramProcess(const ProgramProcess&) = delete;
+  ProgramProcess& operator=(const ProgramProcess&) = delete;
+  ~ProgramProcess() { kill(); }
+
+  // The port from the program's first line, or 0 after 60 s.
+  std::uint16_t port() const {
+    using namespace std::chrono_literals;
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    const std::string mark = "listening on http://localhost:";
+    while (std::chrono::steady_clock::now() < until) {
+      const std::string text = read_file_bytes(err_);
+      if (const std::size_t at = text.find(mark); at != std::string::npos && text.find('\n', at) != std::string::npos)
+        return static_cast<std::uint16_t>(std::stoi(text.substr(at + mark.size())));
+      std::this_thread::sleep_for(20ms);
+    }
+    return 0;
+  }
+
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  std::string err_;
+  pid_t pid_ = -1;
+};
+
+// One JSON call to the program on loopback; an empty answer (status 0) when
+// the exchange itself failed.
+inline HttpAnswer call_program(std::uint16_t port, const std::string& method, const std::string& path,
+                               std::optional<std::string> body, std::chrono::milliseconds timeout) {
+  Result<HttpAnswer> answer = http_call({.method = method,
+                                         .url = "http://127.0.0.1:" + std::to_string(port) + path,
+                                         .headers = {"Content-Type: application/json"},
+                                         .body = std::move(body),
+                                         .timeout = timeout});
+  return answer ? std::move(*answer) : HttpAnswer{};
+}
+
+}  // namespace kolvo::server::testing

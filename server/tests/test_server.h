@@ -21,21 +21,11 @@
 #include "server/serve/serve.h"
 #include "server/state/server_state.h"
 #include "service/router/router.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::server::testing {
 
-// A folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using TempFolder = test_support::TempFolder;
 
 class TestServer {
  public:

@@ -23,6 +23,7 @@
 
 #include "cam_client/testing/stand_in/stand_in.h"
 #include "server/cam/quorvane/gateway.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::server {
 namespace {
@@ -31,25 +32,7 @@ namespace fs = std::filesystem;
 using cam_client::testing::CamStandIn;
 using cam_client::testing::http_answer;
 
-class Scratch {
- public:
-  Scratch() {
-    static int counter = 0;
-    path_ = (fs::temp_directory_path() /
-             ("kolvo-previous-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
-                .string();
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using Scratch = test_support::TempFolder;
 
 void put(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());

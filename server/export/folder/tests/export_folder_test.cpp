@@ -21,27 +21,14 @@
 
 #include "base/log.h"
 #include "server/export/folder/export_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::server {
 namespace export_folder_test {
 
 namespace fs = std::filesystem;
 
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "kolvo-folder-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using Scratch = test_support::TempFolder;
 
 void put(const std::string& path, const std::string& text) {
   fs::create_directories(fs::path(path).parent_path());

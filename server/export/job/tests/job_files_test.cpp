@@ -12,27 +12,14 @@
 #include <vector>
 
 #include "server/export/job/job_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::server {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "kolvo-job-files-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using Scratch = test_support::TempFolder;
 
 std::string text_of(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,0 +1,21 @@
+// A fresh folder under the system's temporary folder for one test, removed
+// with everything in it when the test ends. Failing to make it fails the test.
+#pragma once
+
+#include <string>
+
+namespace kolvo::test_support {
+
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace kolvo::test_support

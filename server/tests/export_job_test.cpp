@@ -30,10 +30,13 @@
 #include "server/export/job/job_run.h"
 #include "server/export/writers/tests/tree_checks.h"
 #include "server/router/router.h"
+#include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
 namespace export_job_test {
+
+using testing::expect_error;
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
@@ -158,14 +161,6 @@ class ExportJob : public ::testing::Test {
   }
   std::string out(const std::string& name) const { return out_.path() + "/" + name; }
 
-  static void expect_error(const HttpAnswer& answer, long status, const std::string& code,
-                           const std::string& message) {
-    EXPECT_EQ(answer.status, status) << answer.body;
-    const json body = json::parse(answer.body, nullptr, false);
-    ASSERT_TRUE(body.is_object()) << answer.body;
-    EXPECT_EQ(body["code"], code);
-    EXPECT_EQ(body["message"], message);
-  }
 
   testing::TempFolder folder_;
   testing::TempFolder out_;

@@ -22,10 +22,13 @@
 #include "server/designs/edits/item_admission.h"
 #include "server/export/writers/tests/tree_checks.h"
 #include "server/router/router.h"
+#include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
 namespace folder_export_test {
+
+using testing::expect_error;
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
@@ -95,14 +98,6 @@ class FolderExport : public ::testing::Test {
     json body = {{"dir", dir}};
     if (include_step) body["include_step"] = *include_step;
     return call("POST", "/designs/" + id_ + "/export/files", body.dump());
-  }
-  static void expect_error(const HttpAnswer& answer, long status, const std::string& code,
-                           const std::string& message) {
-    EXPECT_EQ(answer.status, status) << answer.body;
-    const json body = json::parse(answer.body, nullptr, false);
-    ASSERT_TRUE(body.is_object()) << answer.body;
-    EXPECT_EQ(body["code"], code);
-    EXPECT_EQ(body["message"], message);
   }
   testing::TempFolder folder_;
   testing::TempFolder out_;

@@ -27,6 +27,7 @@
 #include "cam_client/testing/stand_in/stand_in.h"
 #include "product/product_services.h"
 #include "server/designs/edits/item_admission.h"
+#include "server/export/folder/tests/cut_steps.h"
 #include "server/export/job/job_run.h"
 #include "server/export/writers/tests/tree_checks.h"
 #include "server/router/router.h"
@@ -405,39 +406,7 @@ TEST_F(ExportJob, GcodeThroughTheStandIn) {
 
 }
 
-// The steps of one export, cut off after the k-th mutation: every later one
-// fails with EIO without touching the disk, as a killed process would not.
-class CutSteps final : public FolderSteps {
- public:
-  explicit CutSteps(int k) : k_(k) {}
-  int openat(int dir, const char* name, int flags, mode_t mode) override {
-    if ((flags & O_CREAT) != 0 && refuse()) return -1;
-    return FolderSteps::openat(dir, name, flags, mode);
-  }
-  int mkdirat(int dir, const char* name, mode_t mode) override {
-    return refuse() ? -1 : FolderSteps::mkdirat(dir, name, mode);
-  }
-  int renameat(int from_dir, const char* from, int to_dir, const char* to) override {
-    return refuse() ? -1 : FolderSteps::renameat(from_dir, from, to_dir, to);
-  }
-  int unlinkat(int dir, const char* name, int flags) override {
-    return refuse() ? -1 : FolderSteps::unlinkat(dir, name, flags);
-  }
-  ssize_t write(int fd, const void* data, std::size_t size) override {
-    return refuse() ? -1 : FolderSteps::write(fd, data, size);
-  }
-  int fsync(int fd) override { return refuse() ? -1 : FolderSteps::fsync(fd); }
-  bool hit() const { return count_.load() >= k_; }
-
- private:
-  bool refuse() {
-    const int n = ++count_;
-    if (n >= k_) errno = EIO;
-    return n >= k_;
-  }
-  int k_;
-  std::atomic<int> count_{0};
-};
+using testing::CutSteps;
 
 // A board that does not exist: refused before the folder is made when
 // G-code is asked (the plan needs the board), written without one otherwise.

@@ -21,6 +21,7 @@
 
 #include "base/log.h"
 #include "server/export/folder/export_folder.h"
+#include "server/export/folder/tests/cut_steps.h"
 #include "tests/support/temp_folder.h"
 
 namespace kolvo::server {
@@ -445,43 +446,7 @@ TEST(ExportFolderTurns, ExportsIntoOneFolderTakeTurns) {
   EXPECT_TRUE(lock_export_folder(scratch.path(), std::chrono::milliseconds(50)));
 }
 
-// The steps of one export, cut off after the k-th mutation (every later one
-// fails with EIO without touching the disk, as a killed process would not
-// touch it), or failing the k-th alone with EIO.
-class CutSteps final : public FolderSteps {
- public:
-  enum class Mode { Cut, FailOne };
-  CutSteps(Mode mode, int k) : mode_(mode), k_(k) {}
-  int openat(int dir, const char* name, int flags, mode_t mode) override {
-    if ((flags & O_CREAT) != 0 && refuse()) return -1;
-    return FolderSteps::openat(dir, name, flags, mode);
-  }
-  int mkdirat(int dir, const char* name, mode_t mode) override {
-    return refuse() ? -1 : FolderSteps::mkdirat(dir, name, mode);
-  }
-  int renameat(int from_dir, const char* from, int to_dir, const char* to) override {
-    return refuse() ? -1 : FolderSteps::renameat(from_dir, from, to_dir, to);
-  }
-  int unlinkat(int dir, const char* name, int flags) override {
-    return refuse() ? -1 : FolderSteps::unlinkat(dir, name, flags);
-  }
-  ssize_t write(int fd, const void* data, std::size_t size) override {
-    return refuse() ? -1 : FolderSteps::write(fd, data, size);
-  }
-  int fsync(int fd) override { return refuse() ? -1 : FolderSteps::fsync(fd); }
-  bool hit() const { return count_ >= k_; }
-
- private:
-  bool refuse() {
-    ++count_;
-    const bool refused = mode_ == Mode::Cut ? count_ >= k_ : count_ == k_;
-    if (refused) errno = EIO;
-    return refused;
-  }
-  Mode mode_;
-  int k_;
-  int count_ = 0;
-};
+using testing::CutSteps;
 
 // What the next job export does first: a discard is deleted; a set-aside
 // export means this one did not finish, so its manifest is undone.

@@ -31,6 +31,7 @@
 #include "server/designs/items/item_requests.h"
 #include "server/router/router.h"
 #include "server/specs/documents.h"
+#include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
 #include "service/tests/record.h"
 #include "service/ws_client.h"
@@ -225,21 +226,8 @@ class ItemRoutes : public ::testing::Test {
   std::string id_;
 };
 
-void expect_error(const HttpAnswer& answer, long status, const std::string& code, const std::string& message) {
-  EXPECT_EQ(answer.status, status) << answer.body;
-  const json body = json::parse(answer.body, nullptr, false);
-  ASSERT_TRUE(body.is_object()) << answer.body;
-  EXPECT_EQ(body["code"], code);
-  EXPECT_EQ(body["message"], message);
-}
-
-void expect_error_start(const HttpAnswer& answer, long status, const std::string& code, const std::string& start) {
-  EXPECT_EQ(answer.status, status) << answer.body;
-  const json body = json::parse(answer.body, nullptr, false);
-  ASSERT_TRUE(body.is_object()) << answer.body;
-  EXPECT_EQ(body["code"], code);
-  EXPECT_EQ(body["message"].get<std::string>().rfind(start, 0), 0u) << answer.body;
-}
+using testing::expect_error;
+using testing::expect_error_start;
 
 TEST_F(ItemRoutes, SetItemReadsItsBodyStrictly) {
   const std::string panel = add("panel");

@@ -48,18 +48,6 @@ double depth_value(std::string_view word) {
   return parse_decimal(number).value_or(0.0);
 }
 
-cc::PathSelectorDto cut_selector(std::string_view token, std::string_view owner, std::span<const std::string> excluded,
-                                 std::optional<std::string_view> first, std::optional<std::string_view> second) {
-  SelectorSpec wanted;
-  wanted.class_word = "cut";
-  wanted.token = token;
-  wanted.owner_key = owner;
-  wanted.excluded = excluded;
-  wanted.required_first = first;
-  wanted.required_second = second;
-  return panel_selector(selector_tags(wanted));
-}
-
 SelectorSpec cut_spec(std::string_view token, std::string_view owner, std::span<const std::string> excluded,
                       std::optional<std::string_view> first, std::optional<std::string_view> second) {
   SelectorSpec wanted;
@@ -70,6 +58,11 @@ SelectorSpec cut_spec(std::string_view token, std::string_view owner, std::span<
   wanted.required_first = first;
   wanted.required_second = second;
   return wanted;
+}
+
+cc::PathSelectorDto cut_selector(std::string_view token, std::string_view owner, std::span<const std::string> excluded,
+                                 std::optional<std::string_view> first, std::optional<std::string_view> second) {
+  return panel_selector(selector_tags(cut_spec(token, owner, excluded, first, second)));
 }
 
 bool any_has(const std::vector<cc::PathDto>& paths, std::string_view word) {

@@ -82,7 +82,7 @@ class CourierTest : public ::testing::Test {
     }
     return ids;
   }
-  bool exists(std::string_view name) const { return std::filesystem::exists(folder_ / name); }
+  bool exists(std::string_view name) const { return std::filesystem::exists(folder_.file(name)); }
 
   TempFolder folder_;
   std::unique_ptr<IntakeStandIn> intake_;
@@ -160,23 +160,23 @@ TEST_F(CourierTest, RefusedUploadsStayWithOneInfoLineEach) {
 TEST_F(CourierTest, WhatIsNotAnEntryIsLeftAlone) {
   CapturedLog log;
   put_entry(folder_, "good");
-  write_text(folder_ / "orphan.age", "no envelope");
-  write_text(folder_ / "gone.json", envelope_json("gone"));  // its container is missing
-  write_text(folder_ / "temp.json.part", envelope_json("temp"));
-  write_text(folder_ / "temp.age", "t");
-  write_text(folder_ / "upper.JSON", envelope_json("upper"));
-  write_text(folder_ / "upper.age", "u");
-  write_text(folder_ / ".json", envelope_json("dot"));
-  write_text(folder_ / "dot.age", "d");
-  write_text(folder_ / "neg.json", envelope_json("neg", "-1"));
-  write_text(folder_ / "neg.age", "n");
-  write_text(folder_ / "frac.json", envelope_json("frac", "1.5"));
-  write_text(folder_ / "nohash.json", "{\"id\": \"nohash\", \"app\": \"\", \"version\": \"\", \"os\": \"\", \"arch\": \"\", \"size\": 1}");
-  write_text(folder_ / "extra.json", envelope_json("extra", "0", ", \"note\": \"x\\ny\""));
-  write_text(folder_ / "extra.age", "e");
-  write_text(folder_ / "a.json", envelope_json("b"));  // named apart from its id
-  write_text(folder_ / "b.age", "b's container");
-  std::filesystem::create_directory(folder_ / "folder.json");
+  write_text(folder_.file("orphan.age"), "no envelope");
+  write_text(folder_.file("gone.json"), envelope_json("gone"));  // its container is missing
+  write_text(folder_.file("temp.json.part"), envelope_json("temp"));
+  write_text(folder_.file("temp.age"), "t");
+  write_text(folder_.file("upper.JSON"), envelope_json("upper"));
+  write_text(folder_.file("upper.age"), "u");
+  write_text(folder_.file(".json"), envelope_json("dot"));
+  write_text(folder_.file("dot.age"), "d");
+  write_text(folder_.file("neg.json"), envelope_json("neg", "-1"));
+  write_text(folder_.file("neg.age"), "n");
+  write_text(folder_.file("frac.json"), envelope_json("frac", "1.5"));
+  write_text(folder_.file("nohash.json"), "{\"id\": \"nohash\", \"app\": \"\", \"version\": \"\", \"os\": \"\", \"arch\": \"\", \"size\": 1}");
+  write_text(folder_.file("extra.json"), envelope_json("extra", "0", ", \"note\": \"x\\ny\""));
+  write_text(folder_.file("extra.age"), "e");
+  write_text(folder_.file("a.json"), envelope_json("b"));  // named apart from its id
+  write_text(folder_.file("b.age"), "b's container");
+  std::filesystem::create_directory(folder_.file("folder.json"));
 
   ASSERT_TRUE(send_outbox(folder_.path(), base_url()).has_value());
   EXPECT_EQ(sent_ids(), (std::vector<std::string>{"b", "extra", "good"}));
@@ -196,8 +196,8 @@ TEST_F(CourierTest, WhatIsNotAnEntryIsLeftAlone) {
 }
 
 TEST_F(CourierTest, HeaderValuesAreSentOnOneLine) {
-  write_text(folder_ / "big.age", "x");
-  write_text(folder_ / "big.json",
+  write_text(folder_.file("big.age"), "x");
+  write_text(folder_.file("big.json"),
              "{\"id\": \"big\", \"app\": \"Kol\\r\\nvo\", \"version\": \"1\\n2\", \"os\": \"linux\", \"arch\": \"x\", "
              "\"size\": 18446744073709551615, \"sha256\": \"\"}");
   ASSERT_TRUE(send_outbox(folder_.path(), base_url()).has_value());
@@ -222,12 +222,12 @@ TEST_F(CourierTest, UnreachableIntakeKeepsEverything) {
 TEST(CourierPass, MissingFolder) {
   CapturedLog log;
   TempFolder folder;
-  auto pass = send_outbox(folder / "absent", "http://127.0.0.1:1");
+  auto pass = send_outbox(folder.file("absent"), "http://127.0.0.1:1");
   ASSERT_FALSE(pass.has_value());
   EXPECT_EQ(pass.error(), ReportError::io(std::strerror(ENOENT)));
   EXPECT_TRUE(send_outbox(folder.path(), "http://127.0.0.1:1").has_value()) << "an empty folder";
   EXPECT_EQ(log.text(), "");
-  sweep_outbox(ReportOutbox{folder / "absent", folder / "absent", "http://127.0.0.1:1", "", nullptr});
+  sweep_outbox(ReportOutbox{folder.file("absent"), folder.file("absent"), "http://127.0.0.1:1", "", nullptr});
   EXPECT_NE(log.text().find("WARN"), std::string::npos) << log.text();
   EXPECT_NE(log.text().find("kolvo_bug_report::courier"), std::string::npos) << log.text();
   EXPECT_NE(log.text().find("the bug report outbox cannot be read: No such file or directory"), std::string::npos)

@@ -257,8 +257,8 @@ TEST_F(HttpsIntake, UntrustedPeersAreRefused) {
   }
   // No trust anchors at all.
   {
-    const CertFileOverride trust(folder_ / "empty.pem");
-    testing::write_file_bytes(folder_ / "empty.pem", Bytes{});
+    const CertFileOverride trust(folder_.file("empty.pem"));
+    testing::write_file_bytes(folder_.file("empty.pem"), Bytes{});
     auto answer = http_post(url(), {}, {});
     ASSERT_FALSE(answer.has_value());
     EXPECT_EQ(answer.error(), ReportError::intake("the operating system has no certificate authorities to check "

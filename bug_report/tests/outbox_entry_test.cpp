@@ -65,8 +65,8 @@ TEST(OutboxEntry, OddIdsAndReplacement) {
   const std::string id = "a/b c.d";
   ASSERT_TRUE(store_outbox_entry(folder.path(), id, "Kolvo", "1", Bytes{1, 2, 3}).has_value());
   ASSERT_TRUE(store_outbox_entry(folder.path(), id, "Kolvo", "2", Bytes{4, 5}).has_value());
-  EXPECT_EQ(read_file_bytes(folder / "abcd.age"), "\x04\x05");
-  const std::string envelope = read_file_bytes(folder / "abcd.json");
+  EXPECT_EQ(read_file_bytes(folder.file("abcd.age")), "\x04\x05");
+  const std::string envelope = read_file_bytes(folder.file("abcd.json"));
   EXPECT_NE(envelope.find("\"id\": \"a/b c.d\""), std::string::npos);
   EXPECT_NE(envelope.find("\"version\": \"2\""), std::string::npos);
   EXPECT_NE(envelope.find("\"size\": 2,"), std::string::npos);
@@ -75,10 +75,10 @@ TEST(OutboxEntry, OddIdsAndReplacement) {
 TEST(OutboxEntry, Failures) {
   TempFolder folder;
   // No outbox folder: nothing is made.
-  const auto missing = store_outbox_entry(folder / "absent", kId, "Kolvo", "1", Bytes{1});
+  const auto missing = store_outbox_entry(folder.file("absent"), kId, "Kolvo", "1", Bytes{1});
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().kind, ReportError::Kind::Io);
-  EXPECT_FALSE(std::filesystem::exists(folder / "absent"));
+  EXPECT_FALSE(std::filesystem::exists(folder.file("absent")));
 
   // Text that is not UTF-8 cannot be an envelope; nothing is written.
   const auto bad = store_outbox_entry(folder.path(), kId, "Kolvo\xff", "1", Bytes{1});

@@ -73,13 +73,13 @@ TEST(OutboxSetup, UrlAndKeyFromTheBuildOrTheEnvironment) {
     {
       const Variable url("QUORVANE_REPORT_URL", c.url);
       const Variable key("QUORVANE_REPORT_KEY", c.key);
-      outbox = open_report_outbox(home / ".kolvo", nullptr);
+      outbox = open_report_outbox(home.file(".kolvo"), nullptr);
     }
     const std::string log_text = captured(sink);
     log::replace_logger_for_testing(nullptr);
     std::fclose(sink);
     ASSERT_TRUE(outbox.has_value());
-    EXPECT_EQ(outbox->reports_folder, home / ".kolvo/reports");
+    EXPECT_EQ(outbox->reports_folder, home.file(".kolvo/reports"));
     EXPECT_EQ(outbox->outbox_folder, outbox->reports_folder);
     EXPECT_TRUE(std::filesystem::is_directory(outbox->outbox_folder)) << "made with its parent";
     EXPECT_EQ(outbox->intake_base_url, c.base_url) << c.url.value_or("(unset)");
@@ -90,14 +90,14 @@ TEST(OutboxSetup, UrlAndKeyFromTheBuildOrTheEnvironment) {
 
 TEST(OutboxSetup, FolderCases) {
   TempFolder home;
-  std::filesystem::create_directories(home / ".kolvo/reports");
-  testing::write_file_bytes(home / ".kolvo/reports/kept.json", Bytes{'{', '}'});
-  auto existing = open_report_outbox(home / ".kolvo", nullptr);
+  std::filesystem::create_directories(home.file(".kolvo/reports"));
+  testing::write_file_bytes(home.file(".kolvo/reports/kept.json"), Bytes{'{', '}'});
+  auto existing = open_report_outbox(home.file(".kolvo"), nullptr);
   ASSERT_TRUE(existing.has_value());
-  EXPECT_EQ(testing::read_file_bytes(home / ".kolvo/reports/kept.json"), "{}");
+  EXPECT_EQ(testing::read_file_bytes(home.file(".kolvo/reports/kept.json")), "{}");
 
   TempFolder blocked;
-  testing::write_file_bytes(blocked / "reports", Bytes{});
+  testing::write_file_bytes(blocked.file("reports"), Bytes{});
   std::FILE* sink = std::tmpfile();
   log::replace_logger_for_testing(std::make_unique<log::Logger>("kolvo", std::nullopt, sink));
   log::set_max_level(log::LevelFilter::info);

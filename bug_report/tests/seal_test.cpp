@@ -133,14 +133,14 @@ TEST(SealReport, TheIndependentOpenerRecoversTheArchive) {
   auto container = seal_report(test_public_key(), archive);
   ASSERT_TRUE(container.has_value());
   const auto open_with_python = [&](const Bytes& bytes) {
-    testing::write_file_bytes(folder / "sealed.age", bytes);
-    std::filesystem::remove_all(folder / "out");
+    testing::write_file_bytes(folder.file("sealed.age"), bytes);
+    std::filesystem::remove_all(folder.file("out"));
     return testing::run_command("python3 " + testing::open_report_script() + " " + testing::kIntakePrivateHex + " " +
-                                (folder / "sealed.age") + " " + (folder / "out") + " --raw 2>/dev/null")
+                                (folder.file("sealed.age")) + " " + (folder.file("out")) + " --raw 2>/dev/null")
         .status;
   };
   ASSERT_EQ(open_with_python(*container), 0);
-  EXPECT_EQ(testing::read_file_bytes(folder / "out/archive"), std::string(archive.begin(), archive.end()));
+  EXPECT_EQ(testing::read_file_bytes(folder.file("out/archive")), std::string(archive.begin(), archive.end()));
   for (const std::size_t at : {std::size_t{6}, std::size_t{40}, std::size_t{70}, container->size() - 1}) {
     Bytes changed = *container;
     changed[at] ^= 0x80;

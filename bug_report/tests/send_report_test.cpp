@@ -76,11 +76,11 @@ TEST(ReportArchive, GzipAndTarLayout) {
 
   // Python's tarfile and gzip read the same archive.
   TempFolder folder;
-  testing::write_file_bytes(folder / "a.tar.gz", *archive);
+  testing::write_file_bytes(folder.file("a.tar.gz"), *archive);
   const auto listed = testing::run_command(
       "python3 -c 'import tarfile,sys; t=tarfile.open(sys.argv[1], \"r:gz\"); "
       "print(\"|\".join(\"%s:%d:%o\" % (m.name, m.size, m.mode) for m in t.getmembers()), end=\"\")' " +
-      (folder / "a.tar.gz"));
+      (folder.file("a.tar.gz")));
   ASSERT_EQ(listed.status, 0);
   EXPECT_EQ(listed.out, "report.json:200:644|" + long_name + ":6:644");
 
@@ -111,9 +111,9 @@ struct Fixture {
   int calls = 0;
 
   explicit Fixture(std::string base_url = "http://127.0.0.1:1", std::string key = testing::kIntakePublicHex) {
-    std::filesystem::create_directory(folder / "reports");
+    std::filesystem::create_directory(folder.file("reports"));
     controller = ReportController::create(
-        ReportOutbox{folder / "reports", folder / "reports", std::move(base_url), std::move(key), nullptr}, "Kolvo");
+        ReportOutbox{folder.file("reports"), folder.file("reports"), std::move(base_url), std::move(key), nullptr}, "Kolvo");
     controller->set_listener([this] { ++calls; });
   }
   void ready(GatheredReport report = gathered_report()) {
@@ -127,7 +127,7 @@ struct Fixture {
     return status_text(controller->state());
   }
   std::size_t files() const {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder / "reports"), {}));
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder.file("reports")), {}));
   }
 };
 
@@ -167,10 +167,10 @@ TEST(SendReport, EndToEndOverVerifiedTls) {
   EXPECT_EQ(posts[0].headers[5], (std::pair<std::string, std::string>("X-Report-Id", id)));
   TempFolder opened;
   const Bytes body(posts[0].body.begin(), posts[0].body.end());
-  testing::write_file_bytes(opened / "sealed.age", body);
+  testing::write_file_bytes(opened.file("sealed.age"), body);
   const auto run = testing::run_command("python3 " + testing::open_report_script() + " " +
-                                        testing::kIntakePrivateHex + " " + (opened / "sealed.age") + " " +
-                                        (opened / "out"));
+                                        testing::kIntakePrivateHex + " " + (opened.file("sealed.age")) + " " +
+                                        (opened.file("out")));
   ASSERT_EQ(run.status, 0);
   ReportForm form;
   {
@@ -179,10 +179,10 @@ TEST(SendReport, EndToEndOverVerifiedTls) {
   }
   auto json = report_json_text(form);
   ASSERT_TRUE(json.has_value());
-  EXPECT_EQ(testing::read_file_bytes(opened / "out/files/report.json"), *json);
+  EXPECT_EQ(testing::read_file_bytes(opened.file("out/files/report.json")), *json);
   EXPECT_NE(json->find("\"category\": \"ui\""), std::string::npos);
-  EXPECT_EQ(testing::read_file_bytes(opened / "out/files/screenshot.png"), std::string(png.begin(), png.end()));
-  EXPECT_EQ(testing::read_file_bytes(opened / ("out/files/" + long_name)), "db");
+  EXPECT_EQ(testing::read_file_bytes(opened.file("out/files/screenshot.png")), std::string(png.begin(), png.end()));
+  EXPECT_EQ(testing::read_file_bytes(opened.file("out/files/" + long_name)), "db");
 
   // Sent is final: a second send changes nothing and tells no one.
   send_report(*f.controller, sends);

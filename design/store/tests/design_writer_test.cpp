@@ -100,14 +100,14 @@ TEST(WriteParamSet, SetsAreNumberedInWritingOrderAndListsBecomeElements) {
 // The test font: an sfnt header is all the checked reader looks at.
 std::string font_bytes() { return std::string("\x00\x01\x00\x00\x00\x04restofit", 14); }
 
-std::string write_bytes(const ScratchFolder& folder, std::string_view name, std::string_view bytes) {
+std::string write_bytes(const TempFolder& folder, std::string_view name, std::string_view bytes) {
   std::string path = folder.file(name);
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
 }
 
 TEST(WriteParamSet, FileSettingsOfTheProductBecomeEmbeddedFiles) {
-  ScratchFolder folder;
+  TempFolder folder;
   const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg'/>";
   const std::string svg_path = write_bytes(folder, "logo.svg", svg);
   const std::string text_path = write_bytes(folder, "notes.svg", "not markup at all");
@@ -142,7 +142,7 @@ TEST(WriteParamSet, FileSettingsOfTheProductBecomeEmbeddedFiles) {
 }
 
 TEST(WriteParamSet, WithoutAProductOrItsFormOrFileReadingNothingBecomesAFile) {
-  ScratchFolder folder;
+  TempFolder folder;
   const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg'/>";
   const std::string path = write_bytes(folder, "logo.svg", svg);
   SchemaProduct formless("sign", std::nullopt);
@@ -196,7 +196,7 @@ TEST(WriteAssets, SameContentIsOneRowAndAnotherTypeNeverTakesItsKey) {
 }
 
 TEST(WriteAssets, OnlyCheckedFilesOfTheRightKindAreEmbedded) {
-  ScratchFolder folder;
+  TempFolder folder;
   const std::string font_path = write_bytes(folder, "face.ttf", font_bytes());
   const std::string png_path = write_bytes(folder, "dots.png", std::string("\x89PNG\r\n\x1a\n....", 12));
   const std::string secret = write_bytes(folder, "id_rsa", "-----BEGIN OPENSSH PRIVATE KEY-----\n");

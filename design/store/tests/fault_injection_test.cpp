@@ -59,7 +59,7 @@ Design opened(const std::string& path) {
 }
 
 struct FaultTest : ::testing::Test {
-  ScratchFolder folder;
+  TempFolder folder;
   std::string target = folder.file("box.kolvo");
   Design old_design = design_with("old", 3);
   Design new_design = design_with("new", 12);

@@ -45,7 +45,7 @@ void write_bytes(const std::string& path, std::string_view bytes) {
 }
 
 // A saved design of one item with `params` parameters and one decal.
-std::string saved_design(const ScratchFolder& folder, std::string_view name, int params = 3) {
+std::string saved_design(const TempFolder& folder, std::string_view name, int params = 3) {
   const std::string path = folder.file(name);
   Status saved = crafted::save_small_design(path, params);
   EXPECT_TRUE(saved) << saved.error().message;
@@ -131,7 +131,7 @@ BoundedOpen open_bounded(const std::string& path, std::chrono::seconds limit = s
 constexpr long kMemoryBudgetKiB = 512 * 1024;
 
 TEST(HostileDesignFile, CraftedFilesFailWithASentenceWithinTheBudget) {
-  ScratchFolder folder;
+  TempFolder folder;
   for (const crafted::CraftedCase& c : crafted::crafted_cases()) {
     SCOPED_TRACE(c.name);
     const std::string path = saved_design(folder, std::string(c.name) + ".kolvo", c.params);
@@ -145,7 +145,7 @@ TEST(HostileDesignFile, CraftedFilesFailWithASentenceWithinTheBudget) {
 }
 
 TEST(HostileDesignFile, EmptyAndCutFilesAreNotDesigns) {
-  ScratchFolder folder;
+  TempFolder folder;
   const std::string whole = bytes_of(saved_design(folder, "whole.kolvo"));
   const struct {
     const char* name;
@@ -170,7 +170,7 @@ TEST(HostileDesignFile, EmptyAndCutFilesAreNotDesigns) {
 }
 
 TEST(HostileDesignFile, OpeningTouchesNothingBesideTheFile) {
-  ScratchFolder folder;
+  TempFolder folder;
   const std::string path = saved_design(folder, "box.kolvo");
   // A journal left by another program is neither played back nor an obstacle.
   write_bytes(path + "-journal", std::string(4096, '\x5a'));
@@ -191,7 +191,7 @@ TEST(HostileDesignFile, OpeningTouchesNothingBesideTheFile) {
 // format has no checksum of its content, so a flipped value may open as
 // another design, but damage to SQLite's own structure must not pass.
 TEST(HostileDesignFile, FlippedBitsOpenOrFailWithinTheBudget) {
-  ScratchFolder folder;
+  TempFolder folder;
   const std::string path = saved_design(folder, "flip.kolvo");
   const std::string original = bytes_of(path);
   ASSERT_GT(original.size(), 4096u);
@@ -250,7 +250,7 @@ TEST(HostileDesignFile, FlippedBitsOpenOrFailWithinTheBudget) {
 // hold one that the reader names) but still walks every page: damage in an
 // index the read never uses is found by it alone, before a row is read.
 TEST(HostileDesignFile, TheQuickCheckFindsDamageThatNoReadMeets) {
-  ScratchFolder folder;
+  TempFolder folder;
   const std::string path = saved_design(folder, "index.kolvo");
   const std::string root = sqlite_cli(path, "SELECT rootpage FROM sqlite_schema WHERE name = 'sqlite_autoindex_param_1';");
   ASSERT_FALSE(root.empty());

@@ -6,8 +6,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
 #include <memory>
 
 #include "design/store/migrations.h"
@@ -197,20 +195,7 @@ std::string shell_quoted(std::string_view text) {
 }
 }  // namespace
 
-ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kolvo-store-XXXXXX").string();
-  path_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-  EXPECT_FALSE(path_.empty());
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string ScratchFolder::file(std::string_view name) const { return path_ + "/" + std::string(name); }
-
-std::string write_file(Connection& db, const ScratchFolder& folder, std::string_view name) {
+std::string write_file(Connection& db, const TempFolder& folder, std::string_view name) {
   std::string path = folder.file(name);
   auto file = Connection::open_read_write(path);
   EXPECT_TRUE(file);

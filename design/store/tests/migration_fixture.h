@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "design/store/sqlite.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::design::store::testing {
 
@@ -57,21 +58,10 @@ void add_decal(Connection& db, std::int64_t item_id, std::int64_t position, std:
                std::string_view placement = "", std::string_view anchor = "CENTER", double offset_x = 0,
                double offset_y = 0);
 
-// A scratch folder, removed with its contents at the end of the test.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  std::string file(std::string_view name) const;
-
- private:
-  std::string path_;
-};
+using test_support::TempFolder;
 
 // Writes the database to a new file (online backup); the file's path.
-std::string write_file(Connection& db, const ScratchFolder& folder, std::string_view name);
+std::string write_file(Connection& db, const TempFolder& folder, std::string_view name);
 
 // True when the sqlite3 command line tool is on the PATH.
 bool have_sqlite_cli();

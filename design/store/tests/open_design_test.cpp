@@ -56,7 +56,7 @@ Result<Design> open(const std::string& path, RepairReport& notes) {
 }
 
 TEST(OpenDesignFile, FilesOfEveryVersionOpenAndStayAsTheyWere) {
-  ScratchFolder folder;
+  TempFolder folder;
   for (std::uint32_t version = 1; version <= LATEST_SCHEMA_VERSION; ++version) {
     Connection db = old_design(version);
     std::string path = write_file(db, folder, "v" + std::to_string(version) + ".kolvo");
@@ -91,7 +91,7 @@ TEST(OpenDesignFile, FilesOfEveryVersionOpenAndStayAsTheyWere) {
 }
 
 TEST(OpenDesignFile, CorruptOrHostileFilesFailWithTheirSentence) {
-  ScratchFolder folder;
+  TempFolder folder;
   const std::string full_path = [&] {
     Connection db = old_design(LATEST_SCHEMA_VERSION);
     return write_file(db, folder, "good.kolvo");
@@ -170,7 +170,7 @@ TEST(OpenDesignFile, CorruptOrHostileFilesFailWithTheirSentence) {
 }
 
 TEST(OpenDesignFile, DamagedBodyIsCaughtBeforeTheMigrations) {
-  ScratchFolder folder;
+  TempFolder folder;
   Connection db = old_design(20);
   // Enough rows for many pages, so the damage lies well past the header.
   exec(db, "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
@@ -190,7 +190,7 @@ TEST(OpenDesignFile, DamagedBodyIsCaughtBeforeTheMigrations) {
 TEST(OpenDesignFile, FileTriggersAreRefusedBeforeAnyQuery) {
   // A trigger that would abort every migration of the file if it ran: design
   // files never hold one, so the file is refused before anything could run.
-  ScratchFolder folder;
+  TempFolder folder;
   Connection db = old_design(4);
   exec(db, "CREATE TRIGGER trap BEFORE UPDATE ON item BEGIN SELECT RAISE(ABORT, 'trapped'); END;"
            "INSERT INTO item (id, position, product, quantity, param_set, retained_set) VALUES (2, 1, 'hang_tag', 1, 21, 22);"
@@ -203,7 +203,7 @@ TEST(OpenDesignFile, FileTriggersAreRefusedBeforeAnyQuery) {
 }
 
 TEST(OpenDesignFile, YamlReaderSlot) {
-  ScratchFolder folder;
+  TempFolder folder;
   std::string path = folder.file("old.kolvo.yaml");
   std::ofstream(path) << "items: []\n";
   std::string seen_path;

@@ -167,7 +167,7 @@ TEST(WriteDesignDatabase, SetsAndOrdersAreNumberedInWritingOrder) {
 }
 
 TEST(WriteDesignDatabase, DecalsKeepTheirFilesOnce) {
-  ScratchFolder folder;
+  TempFolder folder;
   std::string font_path = folder.file("face.ttf");
   std::ofstream(font_path, std::ios::binary) << std::string("\x00\x01\x00\x00\x00\x04restofit", 14);
   Design design;
@@ -341,7 +341,7 @@ TEST(DesignFromSession, StocksItemsAndKeptAsideItemsBecomeTheFileDocument) {
 }
 
 TEST(SaveDesignFile, ASessionSavedOpensToItsDocument) {
-  ScratchFolder folder;
+  TempFolder folder;
   SessionDesign session;
   session.stocks.push_back({"stock-1", "", mark::Settings()});
   session.items.push_back(JobItem::create(sized_product(), mark::Settings(), 100000u).value());
@@ -361,7 +361,7 @@ TEST(SaveDesignFile, ASessionSavedOpensToItsDocument) {
 // Replacing the file
 
 TEST(WriteDesignFile, ReplacesTheTargetWholeAndLeavesNothingElse) {
-  ScratchFolder folder;
+  TempFolder folder;
   const std::string target = folder.file("box.kolvo");
   std::ofstream(target) << "an older file";
   Design design = rich_design();
@@ -376,7 +376,7 @@ TEST(WriteDesignFile, ReplacesTheTargetWholeAndLeavesNothingElse) {
 }
 
 TEST(WriteDesignFile, TargetsThatNameNoFileFailAndWriteNothing) {
-  ScratchFolder folder;
+  TempFolder folder;
   Design design;
   design.stock.id = "stock-1";
   for (std::string target : {std::string("/"), folder.file("sub/.."), folder.file(".")}) {
@@ -399,7 +399,7 @@ TEST(WriteDesignFile, TargetsThatNameNoFileFailAndWriteNothing) {
 }
 
 TEST(WriteDesignFile, SavesOfOneTargetTakeTurns) {
-  ScratchFolder folder;
+  TempFolder folder;
   const std::string target = folder.file("shared.kolvo");
   std::vector<Design> designs(4);
   for (std::size_t n = 0; n < designs.size(); ++n) {
@@ -551,7 +551,7 @@ TEST(SaveAndOpen, DesignsComeBackAsSaved) {
     }
     cases.push_back({"many", many, many});
   }
-  ScratchFolder folder;
+  TempFolder folder;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = folder.file(c.name + ".kolvo");

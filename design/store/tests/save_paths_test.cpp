@@ -54,7 +54,7 @@ std::vector<std::string> listing(const std::string& folder) {
 }
 
 TEST(SavePaths, LinkedFoldersWorkAndALinkedFileIsRefused) {
-  ScratchFolder folder;
+  TempFolder folder;
   fs::create_directory(folder.file("real"));
   fs::create_directory_symlink(folder.file("real"), folder.file("linked"));
   const std::string through = folder.file("linked") + "/box.kolvo";
@@ -78,7 +78,7 @@ TEST(SavePaths, LinkedFoldersWorkAndALinkedFileIsRefused) {
 // Two names that only invalid UTF-8 tells apart read the same as text; they
 // must still be two targets with two locks and two temporary files.
 TEST(SavePaths, NamesDifferingInInvalidBytesStayApart) {
-  ScratchFolder folder;
+  TempFolder folder;
   const std::string first = folder.file("box\xff.kolvo");
   const std::string second = folder.file("box\xfe.kolvo");
   std::vector<Status> results(2, ok());
@@ -105,7 +105,7 @@ TEST(SavePaths, NamesDifferingInInvalidBytesStayApart) {
 }
 
 TEST(SavePaths, ModesLongNamesAndLeftovers) {
-  ScratchFolder folder;
+  TempFolder folder;
   // A private design stays private.
   const std::string target = folder.file("private.kolvo");
   ASSERT_TRUE(write_design_file(target, design_of("tray"), empty_catalog()));
@@ -133,7 +133,7 @@ TEST(SavePaths, ModesLongNamesAndLeftovers) {
 }
 
 TEST(SavePaths, ASaveWaitsForAnotherProcessOnlySoLong) {
-  ScratchFolder folder;
+  TempFolder folder;
   const std::string target = folder.file("busy.kolvo");
   const FilePlace place = file_place(target).value();
   int ready[2];
@@ -171,7 +171,7 @@ TEST(SavePaths, ASaveWaitsForAnotherProcessOnlySoLong) {
 }
 
 TEST(SavePaths, AQuantityTheReaderWouldRefuseIsNeverWritten) {
-  ScratchFolder folder;
+  TempFolder folder;
   const std::string target = folder.file("keep.kolvo");
   ASSERT_TRUE(write_design_file(target, design_of("tray"), empty_catalog()));
   Status many = write_design_file(target, design_of("box", 100001), empty_catalog());

@@ -124,7 +124,7 @@ TEST(Connection, FileSchemaIsNotTrusted) {
 }
 
 TEST(Backup, CopiesADesignThatTheSqliteToolReadsBack) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder;
   Connection db = testing::database_through(LATEST_SCHEMA_VERSION);
   testing::add_design(db);
   testing::add_item(db, 1, 0, "tray");

@@ -26,8 +26,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(FiguresMode, EveryFixtureEveryProductAndThePage) {
-  testing::TempDir home;
-  testing::TempDir work;
+  testing::TempFolder home;
+  testing::TempFolder work;
   const fs::path fixtures = fs::path(work.path()) / "fixtures";
   fs::create_directories(fixtures);
   fs::copy_file(fs::path(KOLVO_SOURCE_DIR) / "examples" / "workshop.kolvo", fixtures / "workshop.kolvo");

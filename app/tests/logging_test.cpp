@@ -23,7 +23,7 @@ std::string read_file(const std::string& path) {
 }
 
 TEST(FileLogger, WritesTheProgramsLinesAndOthersWarningsOnly) {
-  testing::TempDir temp;
+  testing::TempFolder temp;
   const std::string folder = temp.path() + "/home/.kolvo";
   std::unique_ptr<log::Logger> logger = make_file_logger(folder);
   ASSERT_TRUE(logger->has_log_file());
@@ -44,7 +44,7 @@ TEST(FileLogger, WritesTheProgramsLinesAndOthersWarningsOnly) {
 }
 
 TEST(FileLogger, ALogPastFourMebibytesIsEmptiedAtStart) {
-  testing::TempDir temp;
+  testing::TempFolder temp;
   const std::string path = temp.path() + "/kolvo.log";
   log::set_max_level(log::LevelFilter::info);
   for (const std::uintmax_t size : {kLogFileLimit, kLogFileLimit + 1}) {
@@ -68,7 +68,7 @@ TEST(FileLogger, ALogPastFourMebibytesIsEmptiedAtStart) {
 }
 
 TEST(FileLogger, AFolderThatCannotBeMadeLeavesStandardErrorOnly) {
-  testing::TempDir temp;
+  testing::TempFolder temp;
   const std::string blocker = temp.path() + "/file";
   std::ofstream(blocker) << "not a folder";
   std::unique_ptr<log::Logger> logger = make_file_logger(blocker + "/.kolvo");

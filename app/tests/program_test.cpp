@@ -18,7 +18,7 @@ namespace program_test {
 using testing::Finished;
 using testing::Launch;
 using testing::run_kolvo;
-using testing::TempDir;
+using testing::TempFolder;
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -42,7 +42,7 @@ class Program : public ::testing::Test {
   }
   std::string log_path() const { return home_.path() + "/.kolvo/kolvo.log"; }
 
-  TempDir home_;
+  TempFolder home_;
 };
 
 TEST_F(Program, HelpAndVersion) {
@@ -111,7 +111,7 @@ TEST_F(Program, ModesStillToComeFailWithTheirSentence) {
 // The figures mode's failures: one line on standard error and 1, before any
 // server is started. (Its whole run is the figures' Full test.)
 TEST_F(Program, FiguresModeFailuresAreOneLine) {
-  TempDir work;
+  TempFolder work;
   for (const char* name : {"a.KOLVO", ".kolvo", "b.kolvo.bak"}) std::ofstream(work.path() + "/" + name) << "x";
   const Finished none = run({"--figures", work.path(), work.path() + "/out", work.path() + "/page.md"});
   EXPECT_EQ(none.status, 1);
@@ -129,7 +129,7 @@ TEST_F(Program, FiguresModeFailuresAreOneLine) {
 // The headless export as a user types it: a line on standard output and 0,
 // or one line on standard error and 1, and nothing written on failure.
 TEST_F(Program, HeadlessExportOfTheExampleDesign) {
-  TempDir work;
+  TempFolder work;
   const std::string out = work.path() + "/job";
   const Finished missing = run({"--export", work.path() + "/no-such.kolvo", "--out", out});
   EXPECT_EQ(missing.status, 1);

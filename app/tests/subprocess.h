@@ -1,4 +1,4 @@
-// Test support of the program tests: a temporary folder, and the kolvo beside
+// Test support of the program tests: the shared temporary folder, and the kolvo beside
 // the test binary run as a user runs it, with its own environment, standard
 // output and standard error captured and a bound on how long it may take.
 #pragma once
@@ -17,25 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace kolvo::app::testing {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kolvo-app-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using test_support::TempFolder;
 
 // The kolvo executable built beside this test.
 inline std::string kolvo_path() {

@@ -12,7 +12,7 @@ namespace kolvo::app {
 namespace {
 
 namespace fs = std::filesystem;
-using figure_checks::ScratchDir;
+using figure_checks::TempFolder;
 
 // The root element as the server's SVG writer makes it.
 std::string drawing(const std::string& width, const std::string& height, const std::string& view_box,
@@ -100,7 +100,7 @@ TEST(CropToBox, PixelWidthAndViewBoxFromTheBox) {
 // What a page shows: the rewritten documents are XML and render at the
 // pixel width the crop chose.
 TEST(FigureSvg, RewrittenDocumentsReadAndRender) {
-  ScratchDir scratch;
+  TempFolder scratch;
   const std::string body = "<path class=\"cut\" d=\"M 100 50 L 300 50 L 300 170 L 100 170 Z\" "
                            "style=\"fill:none;stroke:#d32f2f;stroke-width:0.1\"/>\n"
                            "<path d=\"M 120 70 L 280 150\" style=\"fill:none;stroke:#1565c0;stroke-width:0.15\"/>\n";
@@ -108,21 +108,21 @@ TEST(FigureSvg, RewrittenDocumentsReadAndRender) {
   const std::string figure = crop_to_box(scale_hairlines(original), {100, 50, 200, 120});
   ASSERT_NE(figure.find("stroke-width:0.75\""), std::string::npos);
   ASSERT_NE(figure.find("stroke-width:0.15\""), std::string::npos);
-  const fs::path svg = scratch.path() / "figure.svg";
+  const fs::path svg = scratch.file("figure.svg");
   figure_checks::write_bytes(svg, figure);
   EXPECT_TRUE(figure_checks::xml_reads(svg));
-  const auto size = figure_checks::rendered_size(svg, scratch.path() / "figure.png");
+  const auto size = figure_checks::rendered_size(svg, scratch.file("figure.png"));
   ASSERT_TRUE(size) << "rsvg-convert did not render " << svg;
   EXPECT_EQ(size->width, 324U);
   EXPECT_EQ(size->height, 204U);  // 324 × 136 / 216
 }
 
 TEST(CopyFigureSvg, WidensTheCopyAndPassesOverWhatCannotBeRead) {
-  ScratchDir scratch;
-  const fs::path source = scratch.path() / "panel-1-cut.svg";
+  TempFolder scratch;
+  const fs::path source = scratch.file("panel-1-cut.svg");
   const std::string original = drawing("400", "300", "0 0 400 300", path_with("0.1"));
   figure_checks::write_bytes(source, original);
-  const fs::path target = scratch.path() / "fixture-cut.svg";
+  const fs::path target = scratch.file("fixture-cut.svg");
   figure_checks::write_bytes(target, "old");
   ASSERT_TRUE(copy_figure_svg(source.string(), target.string()));
   EXPECT_EQ(figure_checks::read_bytes(target), drawing("400", "300", "0 0 400 300", path_with("0.5")));
@@ -130,17 +130,17 @@ TEST(CopyFigureSvg, WidensTheCopyAndPassesOverWhatCannotBeRead) {
   EXPECT_TRUE(figure_checks::xml_reads(target));
 
   // Missing, not UTF-8, a folder: no target and no message.
-  const fs::path latin = scratch.path() / "latin.svg";
+  const fs::path latin = scratch.file("latin.svg");
   figure_checks::write_bytes(latin, "<svg viewBox=\"0 0 400 300\"><title>caf\xe9</title></svg>");
-  fs::create_directories(scratch.path() / "folder.svg");
-  for (const fs::path& unreadable : {scratch.path() / "missing.svg", latin, scratch.path() / "folder.svg"}) {
-    const fs::path none = scratch.path() / ("copy-of-" + unreadable.filename().string());
+  fs::create_directories(scratch.file("folder.svg"));
+  for (const fs::path& unreadable : {fs::path(scratch.file("missing.svg")), latin, fs::path(scratch.file("folder.svg"))}) {
+    const fs::path none = scratch.file("copy-of-" + unreadable.filename().string());
     EXPECT_TRUE(copy_figure_svg(unreadable.string(), none.string())) << unreadable;
     EXPECT_FALSE(fs::exists(none)) << unreadable;
   }
 
   // A write that fails says which file and why.
-  const fs::path blocked = scratch.path() / "no-such-folder" / "figure.svg";
+  const fs::path blocked = scratch.file("no-such-folder/figure.svg");
   const Status failed = copy_figure_svg(source.string(), blocked.string());
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message, "cannot write " + blocked.string() + ": No such file or directory");

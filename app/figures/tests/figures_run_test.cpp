@@ -20,7 +20,7 @@ namespace kolvo::app {
 namespace {
 
 namespace fs = std::filesystem;
-using figure_checks::ScratchDir;
+using figure_checks::TempFolder;
 
 void touch(const fs::path& path) { figure_checks::write_bytes(path, "x"); }
 
@@ -31,20 +31,20 @@ std::vector<std::string> names_of(const std::vector<fs::path>& paths) {
 }
 
 TEST(ListFixtures, KolvoEntriesOfTheFolderItselfInOrder) {
-  ScratchDir folder;
-  for (const char* name : {"a.KOLVO", ".kolvo", "b.kolvo.bak", "kolvo"}) touch(folder.path() / name);
-  Result<std::vector<fs::path>> none = list_fixtures(folder.path().string());
+  TempFolder folder;
+  for (const char* name : {"a.KOLVO", ".kolvo", "b.kolvo.bak", "kolvo"}) touch(folder.file(name));
+  Result<std::vector<fs::path>> none = list_fixtures(folder.path());
   ASSERT_FALSE(none);
-  EXPECT_EQ(none.error().message, "No .kolvo fixtures in " + folder.path().string());
+  EXPECT_EQ(none.error().message, "No .kolvo fixtures in " + folder.path());
 
-  for (const char* name : {"b.kolvo", "a.kolvo", "B.kolvo", "x.y.kolvo"}) touch(folder.path() / name);
-  fs::create_directories(folder.path() / "sub" / "deep.kolvo");
-  fs::create_directories(folder.path() / "dir.kolvo");  // whether it is a file is not looked at
-  Result<std::vector<fs::path>> found = list_fixtures(folder.path().string());
+  for (const char* name : {"b.kolvo", "a.kolvo", "B.kolvo", "x.y.kolvo"}) touch(folder.file(name));
+  fs::create_directories(folder.file("sub/deep.kolvo"));
+  fs::create_directories(folder.file("dir.kolvo"));  // whether it is a file is not looked at
+  Result<std::vector<fs::path>> found = list_fixtures(folder.path());
   ASSERT_TRUE(found) << found.error().message;
   EXPECT_EQ(names_of(*found), (std::vector<std::string>{"B.kolvo", "a.kolvo", "b.kolvo", "dir.kolvo", "x.y.kolvo"}));
 
-  const std::string missing = (folder.path() / "missing").string();
+  const std::string missing = folder.file("missing");
   Result<std::vector<fs::path>> unreadable = list_fixtures(missing);
   ASSERT_FALSE(unreadable);
   EXPECT_EQ(unreadable.error().message, "cannot read the fixtures folder " + missing + ": No such file or directory");
@@ -151,22 +151,22 @@ class HostedRun : public ::testing::Test {
   std::vector<std::string> lines_;
   ConsoleLine console_ = [this](const std::string& line) { lines_.push_back(line); };
   figure_checks::HostedServer hosted_;
-  ScratchDir fixtures_;
-  ScratchDir out_;
+  TempFolder fixtures_;
+  TempFolder out_;
 };
 
 TEST_F(HostedRun, FigureSetsOfFixturesInOrder) {
-  save_design(fixtures_.path() / "b.kolvo", "coaster", 2);
-  save_design(fixtures_.path() / "a.kolvo", "plate", 3);
-  save_design(fixtures_.path() / "empty.kolvo", "", 0);
-  save_design(fixtures_.path() / "one.kolvo", "plate", 1);
+  save_design(fixtures_.file("b.kolvo"), "coaster", 2);
+  save_design(fixtures_.file("a.kolvo"), "plate", 3);
+  save_design(fixtures_.file("empty.kolvo"), "", 0);
+  save_design(fixtures_.file("one.kolvo"), "plate", 1);
   // Left by an interrupted run.
-  fs::create_directories(out_.path() / ".work-a" / "bundle");
-  touch(out_.path() / ".work-a" / "stale.txt");
+  fs::create_directories(out_.file(".work-a/bundle"));
+  touch(out_.file(".work-a/stale.txt"));
 
-  Result<std::vector<fs::path>> fixtures = list_fixtures(fixtures_.path().string());
+  Result<std::vector<fs::path>> fixtures = list_fixtures(fixtures_.path());
   ASSERT_TRUE(fixtures);
-  const std::string example_before = figure_checks::read_bytes(fixtures_.path() / "a.kolvo");
+  const std::string example_before = figure_checks::read_bytes(fixtures_.file("a.kolvo"));
   Status done = render_figure_sets(hosted_.client(), *fixtures, out_.path(), console_);
   ASSERT_TRUE(done) << done.error().message;
   ASSERT_EQ(lines_.size(), 4U);
@@ -174,7 +174,7 @@ TEST_F(HostedRun, FigureSetsOfFixturesInOrder) {
   EXPECT_EQ(lines_[1], "  b");
   EXPECT_EQ(lines_[2], "  empty");
   EXPECT_EQ(lines_[3], "  one");
-  EXPECT_EQ(figure_checks::read_bytes(fixtures_.path() / "a.kolvo"), example_before);
+  EXPECT_EQ(figure_checks::read_bytes(fixtures_.file("a.kolvo")), example_before);
 
   std::set<std::string> written;
   for (const fs::directory_entry& entry : fs::directory_iterator(out_.path())) {
@@ -183,29 +183,29 @@ TEST_F(HostedRun, FigureSetsOfFixturesInOrder) {
   EXPECT_EQ(written, (std::set<std::string>{"a-cut.svg", "a-marked.svg", "b-cut.svg", "b-marked.svg", "one-cut.svg",
                                             "one-marked.svg"}));
   for (const std::string& name : written) {
-    const fs::path svg = out_.path() / name;
+    const fs::path svg = out_.file(name);
     EXPECT_TRUE(figure_checks::xml_reads(svg)) << name;
-    EXPECT_TRUE(figure_checks::rendered_size(svg, out_.path() / (name + ".png"))) << name;
+    EXPECT_TRUE(figure_checks::rendered_size(svg, out_.file(name + ".png"))) << name;
     EXPECT_EQ(figure_checks::read_bytes(svg).find("stroke-width:0.1\""), std::string::npos) << name;
   }
 }
 
 TEST_F(HostedRun, AFixtureOnSeveralSheetsIsWarnedAbout) {
-  save_design(fixtures_.path() / "many.kolvo", "plate", 6, {{"PLATE_W", 500}, {"PLATE_H", 500}});
-  Status done = render_figure_sets(hosted_.client(), std::vector{fixtures_.path() / "many.kolvo"}, out_.path(), console_);
+  save_design(fixtures_.file("many.kolvo"), "plate", 6, {{"PLATE_W", 500}, {"PLATE_H", 500}});
+  Status done = render_figure_sets(hosted_.client(), std::vector<fs::path>{fixtures_.file("many.kolvo")}, out_.path(), console_);
   ASSERT_TRUE(done) << done.error().message;
   ASSERT_EQ(lines_.size(), 1U);
   EXPECT_EQ(lines_[0], "  many  WARNING: spans 3 sheets");
-  EXPECT_FALSE(fs::exists(out_.path() / ".work-many"));
+  EXPECT_FALSE(fs::exists(out_.file(".work-many")));
 }
 
 TEST_F(HostedRun, AFixtureThatDoesNotLoadEndsTheRun) {
-  touch(fixtures_.path() / "broken.kolvo");
-  Status done = render_figure_sets(hosted_.client(), std::vector{fixtures_.path() / "broken.kolvo"}, out_.path(), console_);
+  touch(fixtures_.file("broken.kolvo"));
+  Status done = render_figure_sets(hosted_.client(), std::vector<fs::path>{fixtures_.file("broken.kolvo")}, out_.path(), console_);
   ASSERT_FALSE(done);
   EXPECT_FALSE(done.error().message.empty());
   EXPECT_TRUE(lines_.empty());
-  EXPECT_FALSE(fs::exists(out_.path() / ".work-broken"));
+  EXPECT_FALSE(fs::exists(out_.file(".work-broken")));
 }
 
 // A product's line says either its variants or that it does not build, and
@@ -229,7 +229,7 @@ TEST_F(HostedRun, CatalogueOfAFewRealProducts) {
     const ReferenceEntry& built = (*entries)[entry++];
     EXPECT_EQ(built.id, few[i].id);
     EXPECT_EQ(lines_[i], "  " + built.id + "  " + std::to_string(built.variants.size()) + " variant(s)");
-    EXPECT_TRUE(figure_checks::xml_reads(out_.path() / built.flat)) << built.flat;
+    EXPECT_TRUE(figure_checks::xml_reads(out_.file(built.flat))) << built.flat;
   }
   EXPECT_EQ(entry, entries->size());
   const auto tray = std::ranges::find(*entries, "tray", &ReferenceEntry::id);
@@ -269,7 +269,7 @@ TEST_F(HostedRun, EveryShippedPresetDraws) {
     EXPECT_TRUE(selector.has_value()) << product.id;
     for (const client::SizePresetView& preset : product.size_presets) {
       const std::string base = figure_slug(product.id + "-" + preset.id);
-      Result<FigureFiles> files = render_product_figure(hosted_.client(), out_.path().string(), product.id, base,
+      Result<FigureFiles> files = render_product_figure(hosted_.client(), out_.path(), product.id, base,
                                                         preset_overrides(selector, preset));
       ASSERT_TRUE(files) << product.id << " " << preset.id << ": " << files.error().message;
       EXPECT_TRUE(files->flat.has_value()) << product.id << " at preset " << preset.id << " does not build";
@@ -370,7 +370,7 @@ TEST(RenderCatalogue, DefaultsPresetsThenChoicesOnAScriptedServer) {
   big.params = nlohmann::ordered_json{{"W", 300}};
   box.size_presets = {big};
 
-  ScratchDir out;
+  TempFolder out;
   std::vector<std::string> lines;
   Result<std::vector<ReferenceEntry>> entries = render_catalogue(
       client::Client::create(peer.url()), std::vector{box}, out.path(), [&](const std::string& line) { lines.push_back(line); });
@@ -390,7 +390,7 @@ TEST(RenderCatalogue, DefaultsPresetsThenChoicesOnAScriptedServer) {
   EXPECT_TRUE(requests[11].starts_with("PATCH /designs/d1/items/i1 ")) << requests[11];
   EXPECT_TRUE(requests[11].ends_with(R"({"params":{"SIZE":"Big"}})")) << requests[11];
   EXPECT_TRUE(requests[17].ends_with(R"({"params":{"LID":"flat"}})")) << requests[17];
-  EXPECT_TRUE(fs::is_regular_file(out.path() / "box-lid-flat.svg"));
+  EXPECT_TRUE(fs::is_regular_file(out.file("box-lid-flat.svg")));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class HostedServer {
     assembly::install_assembly_services();
     design::yaml::install_yaml_design_reader();
     job::install_item_parts_probe();
-    const std::string config = (folder_.path() / "config").string();
+    const std::string config = folder_.file("config");
     server::ConfigPaths paths{config + "/library.toml", config + "/kolvo.toml"};
     server::PackChoice choice{std::string(), std::make_shared<server::DisabledPacks>()};
     Result<server::ServerParts> state = server::build_server_parts(paths, std::move(choice), std::nullopt);
@@ -46,7 +46,7 @@ class HostedServer {
   const client::Client& client() const { return server_->client(); }
 
  private:
-  ScratchDir folder_;
+  TempFolder folder_;
   std::string failure_;
   std::unique_ptr<EmbeddedServer> server_;
 };

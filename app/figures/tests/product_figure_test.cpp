@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using client::testing::http_answer;
 using client::testing::ScriptedPeer;
-using figure_checks::ScratchDir;
+using figure_checks::TempFolder;
 
 client::PartPlacement placed(double w, double h, client::Affine affine) {
   client::PartPlacement placement;
@@ -131,13 +131,13 @@ const std::string kSheet =
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "rest of the picture";
 
 TEST(RenderProductFigure, BothFiguresAtTheDefaultsWithoutAnItemPatch) {
-  ScratchDir out;
+  TempFolder out;
   ScriptedPeer peer({{json_answer(201, kDesign)}, {json_answer(200, kDesign)}, {json_answer(201, kWithItem)},
                      {json_answer(200, kPlacements)}, {http_answer(200, "image/svg+xml", kSheet)},
                      {http_answer(200, "image/png", kPng)}, {http_answer(204, "", "")}});
   ASSERT_EQ(peer.failure(), "");
   const client::Client client = client::Client::create(peer.url());
-  Result<FigureFiles> files = render_product_figure(client, out.path().string(), "tray", "tray", nlohmann::ordered_json::object());
+  Result<FigureFiles> files = render_product_figure(client, out.path(), "tray", "tray", nlohmann::ordered_json::object());
   ASSERT_TRUE(files) << files.error().message;
   EXPECT_EQ(*files, (FigureFiles{"tray.svg", "tray-3d.png"}));
   EXPECT_EQ(request_lines(peer),
@@ -148,20 +148,20 @@ TEST(RenderProductFigure, BothFiguresAtTheDefaultsWithoutAnItemPatch) {
   EXPECT_EQ(body_of(requests.at(1)), R"({"patch":{"SHEET_FURNITURE":"no"}})");
   EXPECT_EQ(body_of(requests.at(2)), R"({"product":"tray","quantity":1})");
   // Hairlines follow the whole sheet's width (600: 0.75), the crop the parts' box.
-  EXPECT_EQ(figure_checks::read_bytes(out.path() / "tray.svg"),
+  EXPECT_EQ(figure_checks::read_bytes(out.file("tray.svg")),
             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" viewBox=\"2 142 116 66\">"
             "<path d=\"M 10 50 L 110 50 L 110 100 Z\" style=\"fill:none;stroke:#000;stroke-width:0.75\"/></svg>");
-  EXPECT_EQ(figure_checks::read_bytes(out.path() / "tray-3d.png"), kPng);
+  EXPECT_EQ(figure_checks::read_bytes(out.file("tray-3d.png")), kPng);
 }
 
 TEST(RenderProductFigure, OverridesPatchTheItemAndNoPlacementGivesNoFlatFigure) {
-  ScratchDir out;
+  TempFolder out;
   ScriptedPeer peer({{json_answer(201, kDesign)}, {json_answer(200, kDesign)}, {json_answer(201, kWithItem)},
                      {json_answer(200, kWithItem)}, {json_answer(200, "[]")},
                      {error_answer(409, "no_assembled_view")}, {http_answer(204, "", "")}});
   const client::Client client = client::Client::create(peer.url());
   Result<FigureFiles> files =
-      render_product_figure(client, out.path().string(), "tray", "tray-lid-flat", nlohmann::ordered_json{{"LID", "flat"}});
+      render_product_figure(client, out.path(), "tray", "tray-lid-flat", nlohmann::ordered_json{{"LID", "flat"}});
   ASSERT_TRUE(files) << files.error().message;
   EXPECT_EQ(*files, FigureFiles{});
   EXPECT_EQ(request_lines(peer),
@@ -190,12 +190,12 @@ TEST(RenderProductFigure, RefusalsEndTheRenderAndTheScratchDesignGoes) {
        "refused: not_found"},
   };
   for (const Case& c : cases) {
-    ScratchDir out;
+    TempFolder out;
     std::vector<client::testing::ScriptedReply> replies{{json_answer(201, kDesign)}};
     for (const std::string& answer : c.answers) replies.push_back({answer});
     replies.push_back({http_answer(204, "", "")});
     ScriptedPeer peer(replies);
-    Result<FigureFiles> files = render_product_figure(client::Client::create(peer.url()), out.path().string(), "tray",
+    Result<FigureFiles> files = render_product_figure(client::Client::create(peer.url()), out.path(), "tray",
                                                       "tray", nlohmann::ordered_json::object());
     if (c.failure) {
       ASSERT_FALSE(files) << c.name;
@@ -210,9 +210,9 @@ TEST(RenderProductFigure, RefusalsEndTheRenderAndTheScratchDesignGoes) {
 
   // No scratch design: nothing to delete, whatever the status.
   ScriptedPeer refused({{error_answer(400, "invalid_request")}});
-  ScratchDir out;
+  TempFolder out;
   Result<FigureFiles> files =
-      render_product_figure(client::Client::create(refused.url()), out.path().string(), "tray", "tray", {});
+      render_product_figure(client::Client::create(refused.url()), out.path(), "tray", "tray", {});
   ASSERT_FALSE(files);
   EXPECT_EQ(files.error().message, "refused: invalid_request");
   EXPECT_EQ(refused.requests().size(), 1U);
@@ -222,8 +222,8 @@ TEST(RenderProductFigure, AFigureThatCannotBeWrittenFails) {
   ScriptedPeer peer({{json_answer(201, kDesign)}, {json_answer(200, kDesign)}, {json_answer(201, kWithItem)},
                      {json_answer(200, kPlacements)}, {http_answer(200, "image/svg+xml", kSheet)},
                      {http_answer(204, "", "")}});
-  ScratchDir out;
-  const std::string missing = (out.path() / "missing").string();
+  TempFolder out;
+  const std::string missing = out.file("missing");
   Result<FigureFiles> files = render_product_figure(client::Client::create(peer.url()), missing, "tray", "tray", {});
   ASSERT_FALSE(files);
   EXPECT_EQ(files.error().message, "cannot write " + missing + "/tray.svg: No such file or directory");
@@ -235,7 +235,7 @@ class RealFigures : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(hosted_.running()) << hosted_.failure(); }
   figure_checks::HostedServer hosted_;
-  ScratchDir out_;
+  TempFolder out_;
 };
 
 // Figures of catalogue products from the real server, as a page shows them.
@@ -251,21 +251,21 @@ TEST_F(RealFigures, CatalogueProductsReadAndRender) {
   };
   for (const Case& c : cases) {
     const std::string base = figure_slug(c.product);
-    Result<FigureFiles> files = render_product_figure(hosted_.client(), out_.path().string(), c.product, base, c.overrides);
+    Result<FigureFiles> files = render_product_figure(hosted_.client(), out_.path(), c.product, base, c.overrides);
     ASSERT_TRUE(files) << c.product << ": " << files.error().message;
     ASSERT_EQ(files->flat, base + ".svg") << c.product;
     ASSERT_EQ(files->assembled, base + "-3d.png") << c.product;
-    const fs::path svg = out_.path() / *files->flat;
+    const fs::path svg = out_.file(*files->flat);
     EXPECT_TRUE(figure_checks::xml_reads(svg)) << svg;
     const std::string text = figure_checks::read_bytes(svg);
     EXPECT_EQ(text.find("mm\" height=\""), std::string::npos) << c.product << ": not cropped";
     EXPECT_EQ(text.find("stroke-width:0.1\""), std::string::npos) << c.product << ": a hairline left";
-    const auto drawn = figure_checks::rendered_size(svg, out_.path() / (base + "-flat.png"));
+    const auto drawn = figure_checks::rendered_size(svg, out_.file(base + "-flat.png"));
     ASSERT_TRUE(drawn) << "rsvg-convert did not render " << svg;
     EXPECT_GE(drawn->width, 200U);
     EXPECT_LE(drawn->width, 640U);
     EXPECT_GT(drawn->height, 0U);
-    const auto picture = figure_checks::png_size(figure_checks::read_bytes(out_.path() / *files->assembled));
+    const auto picture = figure_checks::png_size(figure_checks::read_bytes(out_.file(*files->assembled)));
     ASSERT_TRUE(picture) << c.product;
     EXPECT_EQ(std::max(picture->width, picture->height), 800U) << c.product;
     if (const char* keep = std::getenv("KOLVO_KEEP_FIGURES"); keep != nullptr && *keep != '\0') {
@@ -279,10 +279,10 @@ TEST_F(RealFigures, CatalogueProductsReadAndRender) {
 // negative x: the crop still leaves the same margin on every side of what is
 // drawn (the ends of every outline's segments; no arc bulges past them here).
 TEST_F(RealFigures, TheCropCentresPartsWhoseOwnBoxIsOffTheOrigin) {
-  Result<FigureFiles> files = render_product_figure(hosted_.client(), out_.path().string(), "stackable_bin", "bin", {});
+  Result<FigureFiles> files = render_product_figure(hosted_.client(), out_.path(), "stackable_bin", "bin", {});
   ASSERT_TRUE(files) << files.error().message;
   ASSERT_TRUE(files->flat);
-  const std::string text = figure_checks::read_bytes(out_.path() / *files->flat);
+  const std::string text = figure_checks::read_bytes(out_.file(*files->flat));
   const std::size_t at = text.find("viewBox=\"");
   ASSERT_NE(at, std::string::npos);
   std::istringstream view(text.substr(at + 9));
@@ -317,7 +317,7 @@ TEST_F(RealFigures, TheCropCentresPartsWhoseOwnBoxIsOffTheOrigin) {
 // 404 is not "does not build": the render fails with the server's message.
 TEST_F(RealFigures, AnUnknownProductFails) {
   Result<FigureFiles> files =
-      render_product_figure(hosted_.client(), out_.path().string(), "no-such-product", "none", {});
+      render_product_figure(hosted_.client(), out_.path(), "no-such-product", "none", {});
   ASSERT_FALSE(files);
   EXPECT_EQ(files.error().message, "unknown product: no-such-product");
   EXPECT_TRUE(fs::is_empty(out_.path()));

@@ -18,6 +18,7 @@
 #include "server/events/frames/frames.h"
 #include "service/router/router.h"
 #include "tests/support/source_dir.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::server {
 namespace documents_test {
@@ -363,14 +364,9 @@ class Validators : public ::testing::Test {
     check_dir_ = std::string(KOLVO_SOURCE_DIR) + "/tools/api-check";
     ASSERT_TRUE(fs::exists(check_dir_ + "/node_modules/@apidevtools/swagger-parser"))
         << "the validators are not installed: run scripts/setup.sh";
-    std::string pattern = (fs::temp_directory_path() / "kolvo-api-XXXXXX").string();
-    temp_ = ::mkdtemp(pattern.data());
-  }
-  void TearDown() override {
-    if (!temp_.empty()) fs::remove_all(temp_);
   }
   std::string file(const std::string& name, std::string_view text) {
-    const std::string path = temp_ + "/" + name;
+    const std::string path = temp_.file(name);
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
@@ -387,7 +383,7 @@ class Validators : public ::testing::Test {
   }
 
   std::string check_dir_;
-  std::string temp_;
+  test_support::TempFolder temp_;
 };
 
 TEST_F(Validators, BothDocumentsAndEveryFrameKind) {

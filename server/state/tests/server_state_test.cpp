@@ -14,20 +14,14 @@
 #include "server/error/tests/captured_log.h"
 #include "server/state/pack_tables.h"
 #include "service/serve/serve.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::server {
 namespace server_state_test {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-  std::string path;
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "kolvo-state-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() { fs::remove_all(path); }
-};
+using test_support::TempFolder;
 
 // Sets (or, with none, unsets) a variable for one scope.
 class ScopedEnv {
@@ -74,8 +68,8 @@ std::set<std::string> product_ids(const design::Catalog& catalog) {
 
 TEST(ServerState, ReleaseAndDevelopmentCatalogs) {
   TempFolder temp;
-  const ConfigPaths paths{temp.path + "/library.toml", temp.path + "/kolvo.toml"};
-  auto release = build_server_parts(paths, empty_choice(temp.path), "/usr/bin/kolvo");
+  const ConfigPaths paths{temp.path() + "/library.toml", temp.path() + "/kolvo.toml"};
+  auto release = build_server_parts(paths, empty_choice(temp.path()), "/usr/bin/kolvo");
   ASSERT_TRUE(release) << release.error().message;
   const std::set<std::string> released(RELEASED_PRODUCTS.begin(), RELEASED_PRODUCTS.end());
   EXPECT_EQ(released.size(), 39u);
@@ -85,7 +79,7 @@ TEST(ServerState, ReleaseAndDevelopmentCatalogs) {
     EXPECT_EQ(pack->type_name(), "kolvo_server::catalog::released::Cut");
   }
 
-  auto development = build_server_parts(paths, empty_choice(temp.path), "/opt/k/kolvo-dev");
+  auto development = build_server_parts(paths, empty_choice(temp.path()), "/opt/k/kolvo-dev");
   ASSERT_TRUE(development) << development.error().message;
   const auto every = product_ids(*development->catalog.catalog);
   EXPECT_EQ(every.size(), 44u);
@@ -119,8 +113,8 @@ TEST(ServerState, ReleaseAndDevelopmentCatalogs) {
 TEST(ServerState, SharedPartsAndTheirWiring) {
   TempFolder temp;
   ScopedEnv url("KOLVO_QUORVANE_URL", std::nullopt);
-  const ConfigPaths paths{temp.path + "/library.toml", temp.path + "/kolvo.toml"};
-  PackChoice choice = empty_choice(temp.path);
+  const ConfigPaths paths{temp.path() + "/library.toml", temp.path() + "/kolvo.toml"};
+  PackChoice choice = empty_choice(temp.path());
   auto parts = build_server_parts(paths, choice, std::nullopt);
   ASSERT_TRUE(parts) << parts.error().message;
   EXPECT_EQ(parts->body_limit, 33554432u);
@@ -214,8 +208,8 @@ TEST(ServerState, ComponentLibraryIntake) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder temp;
-    const std::string library = temp.path + "/library.toml";
-    const std::string yaml = temp.path + "/library.yaml";
+    const std::string library = temp.path() + "/library.toml";
+    const std::string yaml = temp.path() + "/library.yaml";
     if (c.toml) write(library, *c.toml);
     if (c.yaml && *c.yaml == "/") fs::create_directory(yaml);
     if (c.yaml && *c.yaml != "/") write(yaml, *c.yaml);
@@ -238,9 +232,9 @@ TEST(ServerState, ComponentLibraryIntake) {
   }
 
   TempFolder temp;
-  const std::string yaml_library = temp.path + "/lib.yaml";
+  const std::string yaml_library = temp.path() + "/lib.yaml";
   write(yaml_library + ".yaml", "a = 1\n");
-  take_in_component_library(temp.path + "/lib.yaml");
+  take_in_component_library(temp.path() + "/lib.yaml");
   EXPECT_FALSE(fs::exists(yaml_library)) << "a library path already ending in yaml takes nothing in";
 }
 

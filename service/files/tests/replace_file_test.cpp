@@ -14,20 +14,14 @@
 #include <string>
 
 #include "design/store/file_replace.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::service {
 namespace replace_file_test {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-  std::string path;
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "kolvo-replace-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() { fs::remove_all(path); }
-};
+using test_support::TempFolder;
 
 std::string read_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -51,14 +45,14 @@ std::size_t entries_in(const std::string& folder) {
 TEST(ReplaceFile, ModesOfTheFileAndTheFoldersItCreates) {
   TempFolder temp;
   const mode_t old_mask = ::umask(022);
-  const std::string path = temp.path + "/a/b/server.token";
+  const std::string path = temp.path() + "/a/b/server.token";
   ASSERT_TRUE(replace_file(path, "0123", ReplaceOptions{.file_mode = 0600, .folder_mode = 0700}));
   ::umask(old_mask);
   EXPECT_EQ(read_text(path), "0123");
   EXPECT_EQ(mode_of(path) & 07777, 0600u);
-  EXPECT_EQ(mode_of(temp.path + "/a") & 07777, 0700u);
-  EXPECT_EQ(mode_of(temp.path + "/a/b") & 07777, 0700u);
-  EXPECT_EQ(entries_in(temp.path + "/a/b"), 1u) << "no temporary file is left";
+  EXPECT_EQ(mode_of(temp.path() + "/a") & 07777, 0700u);
+  EXPECT_EQ(mode_of(temp.path() + "/a/b") & 07777, 0700u);
+  EXPECT_EQ(entries_in(temp.path() + "/a/b"), 1u) << "no temporary file is left";
 
   ASSERT_TRUE(replace_file(path, "", ReplaceOptions{.file_mode = 0600, .folder_mode = 0700}));
   EXPECT_EQ(read_text(path), "");
@@ -66,9 +60,9 @@ TEST(ReplaceFile, ModesOfTheFileAndTheFoldersItCreates) {
 
 TEST(ReplaceFile, APlantedLinkIsReplacedNotFollowed) {
   TempFolder temp;
-  const std::string victim = temp.path + "/victim";
+  const std::string victim = temp.path() + "/victim";
   { std::ofstream(victim) << "keep"; }
-  const std::string path = temp.path + "/packs.toml";
+  const std::string path = temp.path() + "/packs.toml";
   ASSERT_EQ(::symlink(victim.c_str(), path.c_str()), 0);
   ASSERT_TRUE(replace_file(path, "disabled = []\n"));
   EXPECT_EQ(read_text(victim), "keep");
@@ -78,7 +72,7 @@ TEST(ReplaceFile, APlantedLinkIsReplacedNotFollowed) {
 
 TEST(ReplaceFile, AFailedSyncKeepsTheOldContent) {
   TempFolder temp;
-  const std::string path = temp.path + "/packs.toml";
+  const std::string path = temp.path() + "/packs.toml";
   ASSERT_TRUE(replace_file(path, "old"));
   struct FailingSync final : design::store::FileSteps {
     int fsync(int) override {
@@ -93,17 +87,17 @@ TEST(ReplaceFile, AFailedSyncKeepsTheOldContent) {
     EXPECT_EQ(written.error().message, std::strerror(EIO));
   }
   EXPECT_EQ(read_text(path), "old");
-  EXPECT_EQ(entries_in(temp.path), 1u);
+  EXPECT_EQ(entries_in(temp.path()), 1u);
 }
 
 TEST(ReplaceFile, FolderFailures) {
   TempFolder temp;
-  EXPECT_FALSE(replace_file(temp.path + "/missing/x", "t", ReplaceOptions{.folder_mode = std::nullopt}));
-  { std::ofstream(temp.path + "/plain") << "f"; }
-  Status under_file = replace_file(temp.path + "/plain/x", "t");
+  EXPECT_FALSE(replace_file(temp.path() + "/missing/x", "t", ReplaceOptions{.folder_mode = std::nullopt}));
+  { std::ofstream(temp.path() + "/plain") << "f"; }
+  Status under_file = replace_file(temp.path() + "/plain/x", "t");
   ASSERT_FALSE(under_file);
   EXPECT_EQ(under_file.error().message,
-            "cannot create the folder " + temp.path + "/plain: " + std::strerror(ENOTDIR));
+            "cannot create the folder " + temp.path() + "/plain: " + std::strerror(ENOTDIR));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "service/serve/serve.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,7 @@ namespace serve_test {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-  std::string path;
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "kolvo-serve-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() { fs::remove_all(path); }
-};
+using test_support::TempFolder;
 
 std::string read_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -83,11 +77,11 @@ TEST(Serve, LoopbackRule) {
 
 TEST(Serve, TokenFile) {
   TempFolder temp;
-  const std::string path = temp.path + "/kolvo/server.token";
+  const std::string path = temp.path() + "/kolvo/server.token";
   auto none = issue_token(*bind_address(std::nullopt, 8788), path);
   ASSERT_TRUE(none);
   EXPECT_FALSE(none->has_value());
-  EXPECT_FALSE(fs::exists(temp.path + "/kolvo")) << "a loopback server writes nothing";
+  EXPECT_FALSE(fs::exists(temp.path() + "/kolvo")) << "a loopback server writes nothing";
   EXPECT_FALSE(issue_token(*bind_address("::1", 8788), path)->has_value());
 
   auto token = issue_token(*bind_address(" 0.0.0.0 ", 8788), path);
@@ -102,11 +96,11 @@ TEST(Serve, TokenFile) {
   struct stat info{};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
-  ASSERT_EQ(::stat((temp.path + "/kolvo").c_str(), &info), 0);
+  ASSERT_EQ(::stat((temp.path() + "/kolvo").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0700u);
 
   // A later start makes a new token; a link planted at the file is not followed.
-  const std::string victim = temp.path + "/victim";
+  const std::string victim = temp.path() + "/victim";
   { std::ofstream(victim) << "keep"; }
   fs::remove(path);
   fs::create_symlink(victim, path);
@@ -117,8 +111,8 @@ TEST(Serve, TokenFile) {
   EXPECT_FALSE(fs::is_symlink(path));
   EXPECT_EQ(read_text(path), **again);
 
-  { std::ofstream(temp.path + "/plain") << "f"; }
-  auto refused = issue_token(*bind_address("0.0.0.0", 8788), temp.path + "/plain/server.token");
+  { std::ofstream(temp.path() + "/plain") << "f"; }
+  auto refused = issue_token(*bind_address("0.0.0.0", 8788), temp.path() + "/plain/server.token");
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().message.starts_with("cannot ")) << refused.error().message;
 }

@@ -22,6 +22,7 @@
 #include "server/cam/nested/tests/panel_fixture.h"
 #include "server/cam/quorvane/gateway.h"
 #include "server/cam/quorvane/quorvane.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::server {
 namespace {
@@ -36,24 +37,7 @@ std::unique_ptr<CamStandIn> stand_in() {
   return started ? std::move(*started) : nullptr;
 }
 
-// A folder of its own for the project files, removed afterwards.
-struct Folder {
-  Folder() {
-    path = (std::filesystem::temp_directory_path() /
-            ("kolvo-send-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++)))
-               .string();
-    std::filesystem::create_directories(path);
-  }
-  ~Folder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  static int& counter() {
-    static int n = 0;
-    return n;
-  }
-  std::string path;
-};
+using test_support::TempFolder;
 
 // The library's extra tools: a 90° V-bit and a laser.
 void add_tools(CamStandIn& cam) {
@@ -124,8 +108,8 @@ TEST(SendJob, EveryStepBecomesAProjectBoundToTheDesignsTools) {
   std::unique_ptr<CamStandIn> cam = stand_in();
   ASSERT_TRUE(cam);
   add_tools(*cam);
-  Folder folder;
-  const SendSettings settings = job_settings(folder.path);
+  TempFolder folder;
+  const SendSettings settings = job_settings(folder.path());
   ASSERT_FALSE(settings.steps.back().svg.empty());
   std::vector<std::pair<std::uint64_t, std::uint64_t>> ticks;
   const auto sent = QuorvaneGateway(cam->url()).send_job(settings, [&](std::uint64_t done, std::uint64_t total) {
@@ -213,8 +197,8 @@ TEST(SendJob, CompletesThroughADroppedEventAndACutEventStream) {
   std::unique_ptr<CamStandIn> cam = stand_in();
   ASSERT_TRUE(cam);
   add_tools(*cam);
-  Folder folder;
-  const SendSettings settings = job_settings(folder.path);
+  TempFolder folder;
+  const SendSettings settings = job_settings(folder.path());
   // The cut step's batch loses its first event (the next one shows the gap),
   // and its event stream is cut once it has validated (the replica resyncs).
   cam->drop_events_in("/projects/p4/operations:batch", 1);
@@ -259,8 +243,8 @@ TEST(SendJob, EveryFailureAfterTheProjectExistsClosesIt) {
     std::unique_ptr<CamStandIn> cam = stand_in();
     ASSERT_TRUE(cam);
     add_tools(*cam);
-    Folder folder;
-    SendSettings settings = job_settings(folder.path);
+    TempFolder folder;
+    SendSettings settings = job_settings(folder.path());
     settings.steps.resize(1);  // the pins step
     cam->script(c.method, c.target, {http_answer(500, R"({"code":"boom","message":"it broke"})")});
     const auto sent = QuorvaneGateway(cam->url()).send_job(settings, {});
@@ -279,7 +263,7 @@ TEST(SendJob, EveryFailureAfterTheProjectExistsClosesIt) {
 TEST(SendJob, ALaserPowerPastItsScaleIsRefusedBeforeAnyRequest) {
   std::unique_ptr<CamStandIn> cam = stand_in();
   ASSERT_TRUE(cam);
-  Folder folder;
+  TempFolder folder;
   for (const auto& [power, pass, ok] : {std::tuple{-5, "cut", false}, std::tuple{101, "veneer", false},
                                         std::tuple{100, "fill", true}, std::tuple{0, "engrave", true}}) {
     SendSettings settings;
@@ -308,7 +292,7 @@ TEST(SendJob, TheLibraryCompletesTheSettings) {
   std::unique_ptr<CamStandIn> cam = stand_in();
   ASSERT_TRUE(cam);
   add_tools(*cam);
-  Folder folder;
+  TempFolder folder;
   // A cut step that asks for countersinks, with and without a V-bit engrave tool.
   std::string svg = kPinsSvg;
   svg.insert(svg.find("</svg>"),
@@ -320,7 +304,7 @@ TEST(SendJob, TheLibraryCompletesTheSettings) {
     settings.engrave_tool_preset_id = vbit ? "vbit" : "beam";
     settings.material = "Oak";
     settings.cut_depth = 6;
-    settings.steps = {step("1-cut", folder.path, svg, StepKind::Cut, {})};
+    settings.steps = {step("1-cut", folder.path(), svg, StepKind::Cut, {})};
     const auto sent = QuorvaneGateway(cam->url()).send_job(settings, {});
     ASSERT_TRUE(sent) << sent.error().text();
     ASSERT_EQ(sent->size(), 1u);

@@ -13,6 +13,7 @@
 
 #include "product/defined_pack.h"
 #include "server/error/tests/captured_log.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::server {
 namespace packs_test {
@@ -23,14 +24,12 @@ namespace fs = std::filesystem;
 class TempHome {
  public:
   TempHome() {
-    std::string pattern = (fs::temp_directory_path() / "kolvo-home-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
     for (const char* name : kNames) {
       const char* value = std::getenv(name);
       saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
       ::unsetenv(name);
     }
-    ::setenv("HOME", path.c_str(), 1);
+    ::setenv("HOME", path().c_str(), 1);
   }
   ~TempHome() {
     for (const auto& [name, value] : saved_) {
@@ -40,13 +39,12 @@ class TempHome {
         ::unsetenv(name);
       }
     }
-    fs::remove_all(path);
   }
-  std::string kolvo() const { return path + "/kolvo"; }
-
-  std::string path;
+  const std::string& path() const { return folder_.path(); }
+  std::string kolvo() const { return path() + "/kolvo"; }
 
  private:
+  test_support::TempFolder folder_;
   static constexpr const char* kNames[] = {"HOME", "USERPROFILE", "KOLVO_LIBRARY", "KOLVO_CONFIG"};
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
@@ -91,14 +89,14 @@ TEST(PackChoice, PathsFromTheEnvironment) {
   EXPECT_EQ(blank.paths.library, home.kolvo() + "/library.toml");
   EXPECT_EQ(blank.paths.config, home.kolvo() + "/kolvo.toml");
 
-  ::setenv("KOLVO_LIBRARY", (home.path + "/elsewhere/lib.toml").c_str(), 1);
-  ::setenv("KOLVO_CONFIG", (" " + home.path + "/c.toml ").c_str(), 1);
+  ::setenv("KOLVO_LIBRARY", (home.path() + "/elsewhere/lib.toml").c_str(), 1);
+  ::setenv("KOLVO_CONFIG", (" " + home.path() + "/c.toml ").c_str(), 1);
   Bootstrap moved = resolve_bootstrap();
-  EXPECT_EQ(moved.choice.path, home.path + "/elsewhere/packs.toml");
-  EXPECT_EQ(moved.paths.config, " " + home.path + "/c.toml ") << "blanks kept";
+  EXPECT_EQ(moved.choice.path, home.path() + "/elsewhere/packs.toml");
+  EXPECT_EQ(moved.paths.config, " " + home.path() + "/c.toml ") << "blanks kept";
 
-  ::setenv("USERPROFILE", (home.path + "/profile").c_str(), 1);
-  EXPECT_EQ(per_user_folder(), home.path + "/profile/kolvo");
+  ::setenv("USERPROFILE", (home.path() + "/profile").c_str(), 1);
+  EXPECT_EQ(per_user_folder(), home.path() + "/profile/kolvo");
   ::setenv("USERPROFILE", "", 1);
   EXPECT_EQ(per_user_folder(), home.kolvo());
 
@@ -209,10 +207,10 @@ TEST(PackChoice, SaveWritesOneSortedLineWhole) {
   ASSERT_TRUE(save_pack_choice(path, {}));
   EXPECT_EQ(read_text(path), "disabled = []\n");
 
-  write(home.path + "/file", "x");
-  Status refused = save_pack_choice(home.path + "/file/packs.toml", {"a"});
+  write(home.path() + "/file", "x");
+  Status refused = save_pack_choice(home.path() + "/file/packs.toml", {"a"});
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().message.starts_with("could not save the pack choice to " + home.path +
+  EXPECT_TRUE(refused.error().message.starts_with("could not save the pack choice to " + home.path() +
                                                   "/file/packs.toml: "))
       << refused.error().message;
 }

@@ -3,6 +3,7 @@
 // files a request may name (size limit to the byte, folders, FIFOs, devices,
 // text that is not UTF-8).
 #include "server/designs/decals/decal_request.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -132,18 +133,12 @@ TEST(DecalRequest, BodiesGiveTheirDecalOrTheirRefusal) {
 
 class RequestFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kolvo-request-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
   std::string write(const std::string& name, const std::string& content) {
-    const std::string path = folder_ + "/" + name;
+    const std::string path = folder_.file(name);
     std::ofstream(path, std::ios::binary) << content;
     return path;
   }
-  std::string folder_;
+  test_support::TempFolder folder_;
 };
 
 TEST_F(RequestFiles, ReadsUpToTheLimitAndRefusesWhatIsNotATextFile) {
@@ -163,14 +158,14 @@ TEST_F(RequestFiles, ReadsUpToTheLimitAndRefusesWhatIsNotATextFile) {
   ASSERT_TRUE(body) << body.error().message;
   EXPECT_EQ(body->dump(), R"({"part":"lid","payload":"<svg/>"})");
 
-  const std::string fifo = folder_ + "/pipe";
+  const std::string fifo = folder_.file("pipe");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string broken = write("latin1.txt", "caf\xe9");
   const std::vector<std::pair<std::string, std::string>> refused = {
       {fifo, "not a regular file"},  // refused at once: nothing ever writes to it
       {"/dev/zero", "not a regular file"},
-      {folder_, "Is a directory"},
-      {folder_ + "/missing.svg", "No such file or directory"},
+      {folder_.path(), "Is a directory"},
+      {folder_.file("missing.svg"), "No such file or directory"},
       {broken, "stream did not contain valid UTF-8"},
   };
   for (const auto& [path, reason] : refused) {
@@ -184,7 +179,7 @@ TEST_F(RequestFiles, ReadsUpToTheLimitAndRefusesWhatIsNotATextFile) {
 TEST_F(RequestFiles, ARelativeNameIsTakenFromTheWorkingFolder) {
   write("art.svg", "<svg/>");
   const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(folder_);
+  std::filesystem::current_path(folder_.path());
   Result<std::string, ApiError> read = read_request_file("payload_path", "./art.svg");
   std::filesystem::current_path(before);
   ASSERT_TRUE(read) << read.error().message;

@@ -18,21 +18,14 @@
 #include <thread>
 
 #include "design/store/file_replace.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::server {
 namespace settings_file_test {
 
 using design::ValueTree;
 
-struct Folder {
-  std::string path;
-  Folder() {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/kolvo-settings-XXXXXX";
-    path = ::mkdtemp(pattern.data());
-  }
-  ~Folder() { std::filesystem::remove_all(path); }
-  std::string file(const std::string& name) const { return path + "/" + name; }
-};
+using test_support::TempFolder;
 
 void put(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -46,7 +39,7 @@ std::string contents(const std::string& path) {
 }
 
 struct Fixture {
-  Folder folder;
+  TempFolder folder;
   std::shared_ptr<SettingsStore> store = settings_store(folder.file("kolvo.toml"));
   SettingsSections sections = build_sections(store).value();
   std::string config() const { return store->config; }
@@ -216,7 +209,7 @@ TEST(SettingsFile, AFailedWriteLeavesTheOldFileByteForByte) {
   }
   EXPECT_EQ(contents(f.config()), old);
   std::size_t files = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(f.folder.path)) ++files;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(f.folder.path())) ++files;
   EXPECT_EQ(files, 1u);  // no temporary file left behind
   EXPECT_EQ(settings_of(load_section(f.sections.setup)).number("T", 0), 6.0);
 }

@@ -24,21 +24,14 @@
 #include "mark/base/settings.h"
 #include "product/defined_pack.h"
 #include "product/product_services.h"
+#include "product/tests/catalog_support.h"
 
 namespace kolvo::exporting {
 namespace catalog_files_test {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<product::Product> catalog_product(std::string_view id) {
-  for (const std::string& folder : product::pack_folders()) {
-    auto pack = product::load_pack(folder);
-    if (!pack) continue;
-    for (const auto& source : pack->products())
-      if (auto p = source->instantiate(); p->id() == id) return p;
-  }
-  return nullptr;
-}
+using product::catalog::catalog_product;
 
 bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
 

@@ -16,6 +16,7 @@
 #include "mark/base/settings.h"
 #include "product/defined_pack.h"
 #include "product/product_services.h"
+#include "product/tests/catalog_support.h"
 
 namespace kolvo::panels {
 namespace panel_pipeline_test {
@@ -89,15 +90,7 @@ TEST(PanelPipeline, FixtureDesignAssemblesNestsAndBecomesPanels) {
   }
 }
 
-std::unique_ptr<product::Product> catalog_product(std::string_view id) {
-  for (const std::string& folder : product::pack_folders()) {
-    auto pack = product::load_pack(folder);
-    if (!pack) continue;
-    for (const auto& source : pack->products())
-      if (auto p = source->instantiate(); p->id() == id) return p;
-  }
-  return nullptr;
-}
+using product::catalog::catalog_product;
 
 TEST(PanelPipeline, CatalogProductsBecomePanels) {
   product::install_product_services();

@@ -17,6 +17,7 @@
 
 #include "product/defined_pack.h"
 #include "product/product_services.h"
+#include "product/tests/catalog_support.h"
 #include "server/export/cam/send_plan.h"
 #include "server/export/cam/stock_machining.h"
 #include "server/export/panels/panel_export.h"
@@ -27,15 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::shared_ptr<const product::Product> catalog_product(std::string_view id) {
-  for (const std::string& folder : product::pack_folders()) {
-    auto pack = product::load_pack(folder);
-    if (!pack) continue;
-    for (const auto& source : pack->products())
-      if (auto p = source->instantiate(); p->id() == id) return std::shared_ptr<const product::Product>(std::move(p));
-  }
-  return nullptr;
-}
+using product::catalog::catalog_product;
 
 // What one plan of the whole job held.
 struct Counts {
@@ -50,7 +43,7 @@ void plan_catalog_job(bool pins, Counts& counts) {
   std::size_t n = 0;
   for (const auto& [id, quantity, on_second] : std::vector<std::tuple<const char*, std::uint32_t, bool>>{
            {"tray", 1, false}, {"tag", 2, true}, {"cutting_board", 1, true}, {"stackable_bin", 1, false}}) {
-    auto product = catalog_product(id);
+    std::shared_ptr<const product::Product> product = catalog_product(id);
     ASSERT_NE(product, nullptr) << id;
     StoredItem item = testing::item_of("item-" + std::to_string(n++), product, "", quantity);
     if (on_second) item.body.stock = "laser";

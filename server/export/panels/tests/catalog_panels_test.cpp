@@ -20,6 +20,7 @@
 #include "product/defined_pack.h"
 #include "product/part/piece_name.h"
 #include "product/product_services.h"
+#include "product/tests/catalog_support.h"
 #include "server/designs/lookups/lookups.h"
 #include "server/export/panels/panel_export.h"
 #include "server/export/panels/tests/export_session.h"
@@ -32,15 +33,7 @@ namespace fs = std::filesystem;
 using testing::ExportSession;
 using testing::item_of;
 
-std::shared_ptr<const product::Product> catalog_product(std::string_view id) {
-  for (const std::string& folder : product::pack_folders()) {
-    auto pack = product::load_pack(folder);
-    if (!pack) continue;
-    for (const auto& source : pack->products())
-      if (auto p = source->instantiate(); p->id() == id) return std::shared_ptr<const product::Product>(std::move(p));
-  }
-  return nullptr;
-}
+using product::catalog::catalog_product;
 
 bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
 
@@ -81,7 +74,7 @@ TEST(CatalogPanels, EveryPieceComesOffItsPanelAndEverySheetRenders) {
   for (const auto& [id, quantity, on_second] : std::vector<std::tuple<const char*, std::uint32_t, bool>>{
            {"tray", 2, false}, {"tag", 3, true}, {"plate", 1, false}, {"cutting_board", 1, true}, {"ruler", 2, true},
            {"stackable_bin", 1, false}}) {
-    auto product = catalog_product(id);
+    std::shared_ptr<const product::Product> product = catalog_product(id);
     ASSERT_NE(product, nullptr) << id;
     StoredItem item = item_of("item-" + std::to_string(n), product, n % 2 ? "1042" : "", quantity);
     ++n;

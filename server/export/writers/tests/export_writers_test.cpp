@@ -11,6 +11,7 @@
 #include "assembly/assembled_view.h"
 #include "product/defined_pack.h"
 #include "product/product_services.h"
+#include "product/tests/catalog_support.h"
 #include "server/export/panels/tests/export_session.h"
 #include "server/export/writers/export_writers.h"
 #include "server/export/writers/tests/tree_checks.h"
@@ -22,19 +23,11 @@ namespace export_writers_test {
 using testing::ExportSession;
 using testing::item_of;
 
-std::shared_ptr<const product::Product> catalog_product(std::string_view id) {
-  for (const std::string& folder : product::pack_folders()) {
-    auto pack = product::load_pack(folder);
-    if (!pack) continue;
-    for (const auto& source : pack->products())
-      if (auto p = source->instantiate(); p->id() == id) return std::shared_ptr<const product::Product>(std::move(p));
-  }
-  return nullptr;
-}
+using product::catalog::catalog_product;
 
 StoredItem catalog_item(std::string id, std::string_view product, std::string order = {}, std::uint32_t quantity = 1,
                         mark::Settings::Map params = {}) {
-  auto found = catalog_product(product);
+  auto found = catalog_product(std::string(product));
   EXPECT_NE(found, nullptr) << product;
   StoredItem item = item_of(std::move(id), std::move(found), std::move(order), quantity);
   item.body.params = mark::Settings(std::move(params));

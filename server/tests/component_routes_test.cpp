@@ -29,6 +29,7 @@
 #include "server/designs/edits/item_admission.h"
 #include "server/designs/rebuild/rebuild.h"
 #include "server/router/router.h"
+#include "server/tests/route_doubles.h"
 #include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
 
@@ -90,10 +91,10 @@ std::shared_ptr<const design::SettingsSchema> panel_form() {
 
 // A panel cut as a "front" W by 50 mm: narrower than 80 mm it has no room for
 // the maker's QR code; it fails on demand and waits at the hooks' gate.
-class PanelProduct final : public product::test::StubProduct {
+class PanelProduct final : public testing::PlainProduct {
  public:
   PanelProduct(std::string id, std::shared_ptr<Hooks> hooks)
-      : StubProduct(std::move(id), {"misc", "Misc", std::nullopt, false}), hooks_(std::move(hooks)) {}
+      : PlainProduct(std::move(id)), hooks_(std::move(hooks)) {}
   Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
     const bool failing = hooks_->fail_builds;
     hooks_->pass_gate();
@@ -104,20 +105,10 @@ class PanelProduct final : public product::test::StubProduct {
     parts.push_back({product::PartGeometry("front", geometry::Polygon::rect(0, 0, w, 50).value(), s.number("T", 5)), 1});
     return parts;
   }
-  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
-    return cut_pieces_with_tab_marks(s);
-  }
   Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override {
     return panel_form();
   }
   Result<std::shared_ptr<const product::SettingsSchema>> item_settings_schema() const override { return panel_form(); }
-  Result<std::vector<product::ReadoutRow>> readouts(const product::Settings&) const override {
-    return std::vector<product::ReadoutRow>{};
-  }
-  Result<std::vector<std::string>> warnings(const product::Settings&) const override {
-    return std::vector<std::string>{};
-  }
-  Status check(const product::Settings&) const override { return ok(); }
 
  private:
   std::shared_ptr<Hooks> hooks_;
@@ -133,28 +124,6 @@ class PanelSource final : public product::ProductSource {
  private:
   std::string id_;
   std::shared_ptr<Hooks> hooks_;
-};
-
-class TestPack final : public product::Pack {
- public:
-  product::PackTypeId type_id() const override { return {7, 7}; }
-  std::string_view id() const override { return "test"; }
-  std::string_view title() const override { return "Test"; }
-  std::vector<std::shared_ptr<product::ProductSource>> products() const override { return {}; }
-  std::vector<product::CatalogEntry> shelves() const override { return {}; }
-  std::vector<std::string_view> required_packs() const override { return {}; }
-  std::vector<std::pair<std::string_view, std::string_view>> renamed() const override { return {}; }
-  std::string_view version() const override { return "1"; }
-  std::string_view type_name() const override { return "test"; }
-};
-
-class NoEvents final : public DesignEvents {
- public:
-  void design_updated(std::string_view, std::int32_t, api_model::SheetSummary) override { ++updates; }
-  void design_progress(std::string_view, std::string_view, std::size_t, std::size_t) override {}
-  void design_closed(std::string_view) override {}
-  void current_design_changed(const std::optional<std::string>&) override {}
-  std::atomic<int> updates = 0;
 };
 
 std::string read_text(const std::string& path) {
@@ -181,7 +150,7 @@ class ComponentRoutes : public testing::RouteFixture {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(build_parts("/lib/library.toml"));
     auto catalog = std::make_shared<design::Catalog>();
-    catalog->packs.push_back(std::make_unique<TestPack>());
+    catalog->packs.push_back(std::make_unique<testing::EmptyPack>(product::PackTypeId{7, 7}));
     for (const char* id : {"panel", "slow"})
       catalog->products[id] = design::CatalogProduct{{"misc", "Misc", std::nullopt, false},
                                                      std::make_shared<PanelSource>(id, hooks_), 0};
@@ -222,7 +191,7 @@ class ComponentRoutes : public testing::RouteFixture {
   json list() { return json::parse(call("GET", "/components").body, nullptr, false); }
 
   std::shared_ptr<Hooks> hooks_ = std::make_shared<Hooks>();
-  std::shared_ptr<NoEvents> events_ = std::make_shared<NoEvents>();
+  std::shared_ptr<testing::CountedEvents> events_ = std::make_shared<testing::CountedEvents>();
   std::mutex maker_lock_;
   mark::Settings maker_;
   std::string library_;

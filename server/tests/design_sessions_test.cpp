@@ -22,6 +22,7 @@
 #include "server/designs/frame/frame.h"
 #include "server/designs/sessions/sessions.h"
 #include "server/router/router.h"
+#include "server/tests/route_doubles.h"
 #include "server/tests/test_server.h"
 #include "service/outbox/outbox.h"
 
@@ -33,6 +34,7 @@ using json = nlohmann::ordered_json;
 using testing::http_call;
 using testing::HttpAnswer;
 using testing::HttpCall;
+using testing::Gate;
 
 PackChoice empty_choice(const std::string& folder) {
   return PackChoice{folder + "/packs.toml", std::make_shared<DisabledPacks>()};
@@ -55,29 +57,6 @@ class RecordingSink final : public service::OutboxSink {
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> frames_;
-};
-
-// A gate an edit waits at, opened by the test.
-struct Gate {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool entered = false;
-  bool open = false;
-  void enter_and_wait() {
-    std::unique_lock lock(mutex);
-    entered = true;
-    changed.notify_all();
-    changed.wait_for(lock, 30s, [&] { return open; });
-  }
-  bool wait_entered() {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, 30s, [&] { return entered; });
-  }
-  void release() {
-    std::lock_guard lock(mutex);
-    open = true;
-    changed.notify_all();
-  }
 };
 
 class DesignSessions : public ::testing::Test {

@@ -27,6 +27,8 @@
 #include "server/designs/lookups/lookups.h"
 #include "server/designs/sessions/sessions.h"
 #include "server/designs/stocks/design_stocks.h"
+#include "server/tests/route_doubles.h"
+#include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
@@ -74,31 +76,15 @@ Decoded decode_png(const std::string& bytes) {
 }
 
 // A product of two plates that names no fold root: it has no assembled view.
-class LooseProduct final : public product::test::StubProduct {
+class LooseProduct final : public testing::PlainProduct {
  public:
-  LooseProduct() : StubProduct("loose", {"misc", "Misc", std::nullopt, false}) {}
+  LooseProduct() : PlainProduct("loose") {}
   Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
     std::vector<product::CutListEntry> parts;
     for (const char* name : {"top", "side"})
       parts.push_back({product::PartGeometry(name, geometry::Polygon::rect(0, 0, 60, 40).value(), 5), 1});
     return parts;
   }
-  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
-    return cut_pieces_with_tab_marks(s);
-  }
-  Result<std::vector<std::string>> warnings(const product::Settings&) const override {
-    return std::vector<std::string>{};
-  }
-  Result<std::vector<product::ReadoutRow>> readouts(const product::Settings&) const override {
-    return std::vector<product::ReadoutRow>{};
-  }
-  Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override {
-    return std::make_shared<const product::SettingsSchema>();
-  }
-  Result<std::shared_ptr<const product::SettingsSchema>> item_settings_schema() const override {
-    return std::make_shared<const product::SettingsSchema>();
-  }
-  Status check(const product::Settings&) const override { return ok(); }
   Result<std::optional<product::PlacedParts>> assembly_with_decals(
       const product::Settings&, const std::vector<std::shared_ptr<const product::Decal>>&) const override {
     return std::optional<product::PlacedParts>{};
@@ -107,7 +93,7 @@ class LooseProduct final : public product::test::StubProduct {
 
 constexpr const char* kCatalogProduct = "tray";
 
-class ItemRender : public ::testing::Test {
+class ItemRender : public testing::RouteFixture {
  protected:
   static void SetUpTestSuite() {
     product::install_product_services();
@@ -115,28 +101,17 @@ class ItemRender : public ::testing::Test {
   }
 
   void SetUp() override {
-    folder_ = std::make_unique<testing::TempFolder>();
-    const ConfigPaths paths{folder_->path() + "/library.toml", folder_->path() + "/kolvo.toml"};
-    Result<ServerParts> parts = build_server_parts(
-        paths, PackChoice{folder_->path() + "/packs.toml", std::make_shared<DisabledPacks>()}, std::nullopt);
-    ASSERT_TRUE(parts) << parts.error().message;
-    parts_ = std::make_unique<ServerParts>(std::move(*parts));
+    ASSERT_NO_FATAL_FAILURE(build_parts());
     const AppState state = parts_->app_state();
     RouteTable table = core_design_routes(state);
     table.merge(previews_routes(state));
-    ServeConfig config;
-    config.port = 0;
-    config.host = "127.0.0.1";
-    server_ = std::make_unique<testing::TestServer>(std::move(table).into_router(), std::move(config));
+    ASSERT_NO_FATAL_FAILURE(serve(std::move(table)));
 
     Result<std::shared_ptr<const product::Product>, ApiError> found =
         find_catalog_product(*state.catalog.catalog, kCatalogProduct);
     ASSERT_TRUE(found) << found.error().message;
     product_ = *found;
-    Result<std::shared_ptr<DesignSession>, ApiError> fresh = open_design_session(*parts_->registry, {});
-    ASSERT_TRUE(fresh) << fresh.error().message;
-    session_ = *fresh;
-    replace_current_design(*parts_->registry, session_);
+    ASSERT_NO_FATAL_FAILURE(open_session());
 
     DesignEdit edit;
     edit.task = "setItems";
@@ -157,12 +132,6 @@ class ItemRender : public ::testing::Test {
     };
     Result<void, ApiError> done = apply_design_edit(session_, edit);
     ASSERT_TRUE(done) << done.error().message;
-  }
-
-  void TearDown() override {
-    server_.reset();
-    session_.reset();
-    parts_.reset();
   }
 
   HttpAnswer get(const std::string& path) {
@@ -198,11 +167,7 @@ class ItemRender : public ::testing::Test {
     return png ? std::string(png->begin(), png->end()) : std::string();
   }
 
-  std::unique_ptr<testing::TempFolder> folder_;
-  std::unique_ptr<ServerParts> parts_;
-  std::unique_ptr<testing::TestServer> server_;
   std::shared_ptr<const product::Product> product_;
-  std::shared_ptr<DesignSession> session_;
 };
 
 std::string message_of(const HttpAnswer& answer) {
@@ -225,7 +190,7 @@ TEST_F(ItemRender, SizesGiveThatLongerSideAndTheAssemblysOwnPicture) {
     const HttpAnswer answer = get(render_path("item-a", query));
     ASSERT_EQ(answer.status, 200) << answer.body;
     EXPECT_EQ(answer.header("Content-Type"), std::optional<std::string>("image/png"));
-    const std::string file = folder_->path() + "/item.png";
+    const std::string file = folder_.path() + "/item.png";
     std::ofstream(file, std::ios::binary) << answer.body;
     const Tool check = run_tool("pngcheck -v " + file);
     EXPECT_EQ(check.status, 0) << check.output;

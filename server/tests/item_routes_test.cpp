@@ -31,6 +31,7 @@
 #include "server/designs/items/item_requests.h"
 #include "server/router/router.h"
 #include "server/specs/documents.h"
+#include "server/tests/route_doubles.h"
 #include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
 #include "service/tests/record.h"
@@ -63,9 +64,9 @@ std::shared_ptr<const design::SettingsSchema> item_form() {
 
 // One "front" part W by 50 mm; a box has a 200 x 150 x 80 mm inside. A W of
 // 999 cannot be built; a divider has no room for the maker's QR code.
-class TestProduct final : public product::test::StubProduct {
+class TestProduct final : public testing::PlainProduct {
  public:
-  explicit TestProduct(std::string id) : StubProduct(std::move(id), {"misc", "Misc", std::nullopt, false}) {}
+  explicit TestProduct(std::string id) : PlainProduct(std::move(id)) {}
   Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
     const double w = s.number("W", 100);
     if (w == 999) return fail("a 999 mm panel cannot be built");
@@ -74,20 +75,10 @@ class TestProduct final : public product::test::StubProduct {
     parts.push_back({product::PartGeometry("front", geometry::Polygon::rect(0, 0, w, 50).value(), s.number("T", 5)), 1});
     return parts;
   }
-  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
-    return cut_pieces_with_tab_marks(s);
-  }
   Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override {
     return item_form();
   }
   Result<std::shared_ptr<const product::SettingsSchema>> item_settings_schema() const override { return item_form(); }
-  Result<std::vector<product::ReadoutRow>> readouts(const product::Settings&) const override {
-    return std::vector<product::ReadoutRow>{};
-  }
-  Result<std::vector<std::string>> warnings(const product::Settings&) const override {
-    return std::vector<std::string>{};
-  }
-  Status check(const product::Settings&) const override { return ok(); }
   // SIZE "long" sets W to 300; any other size is custom.
   std::optional<std::string> presets_param() const override { return "SIZE"; }
   Result<std::optional<product::PresetRecord>> preset(std::string_view preset_id,
@@ -118,28 +109,6 @@ class TestSource final : public product::ProductSource {
   std::string id_;
 };
 
-class TestPack final : public product::Pack {
- public:
-  product::PackTypeId type_id() const override { return {7, 8}; }
-  std::string_view id() const override { return "test"; }
-  std::string_view title() const override { return "Test"; }
-  std::vector<std::shared_ptr<product::ProductSource>> products() const override { return {}; }
-  std::vector<product::CatalogEntry> shelves() const override { return {}; }
-  std::vector<std::string_view> required_packs() const override { return {}; }
-  std::vector<std::pair<std::string_view, std::string_view>> renamed() const override { return {}; }
-  std::string_view version() const override { return "1"; }
-  std::string_view type_name() const override { return "test"; }
-};
-
-class CountedEvents final : public DesignEvents {
- public:
-  void design_updated(std::string_view, std::int32_t, api_model::SheetSummary) override { ++updates; }
-  void design_progress(std::string_view, std::string_view, std::size_t, std::size_t) override {}
-  void design_closed(std::string_view) override {}
-  void current_design_changed(const std::optional<std::string>&) override {}
-  std::atomic<int> updates = 0;
-};
-
 class ItemRoutes : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -150,7 +119,7 @@ class ItemRoutes : public ::testing::Test {
     ASSERT_TRUE(parts) << parts.error().message;
     parts_ = std::make_unique<ServerParts>(std::move(*parts));
     auto catalog = std::make_shared<design::Catalog>();
-    catalog->packs.push_back(std::make_unique<TestPack>());
+    catalog->packs.push_back(std::make_unique<testing::EmptyPack>(product::PackTypeId{7, 8}));
     for (const char* id : {"panel", "project_box", "box", "tray", "divider", "project_box_lid"})
       catalog->products[id] =
           design::CatalogProduct{{"misc", "Misc", std::nullopt, false}, std::make_shared<TestSource>(id), 0};
@@ -217,7 +186,7 @@ class ItemRoutes : public ::testing::Test {
 
   bool followed_ = false;  // set by a derived fixture's constructor
   testing::TempFolder folder_;
-  std::shared_ptr<CountedEvents> events_ = std::make_shared<CountedEvents>();
+  std::shared_ptr<testing::CountedEvents> events_ = std::make_shared<testing::CountedEvents>();
   std::mutex maker_lock_;
   mark::Settings maker_;
   std::unique_ptr<ServerParts> parts_;

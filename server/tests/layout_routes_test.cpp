@@ -26,6 +26,8 @@
 #include "server/designs/rebuild/rebuild.h"
 #include "server/designs/sessions/sessions.h"
 #include "server/router/router.h"
+#include "server/tests/route_doubles.h"
+#include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
@@ -52,10 +54,10 @@ class CountingEvents final : public DesignEvents {
 };
 
 // Plates of the given sizes, `copies` of each.
-class PlateProduct final : public product::test::StubProduct {
+class PlateProduct final : public testing::PlainProduct {
  public:
   PlateProduct(std::vector<std::pair<double, double>> sizes, std::uint32_t copies)
-      : StubProduct("plates", {"misc", "Misc", std::nullopt, false}), sizes_(std::move(sizes)), copies_(copies) {}
+      : PlainProduct("plates"), sizes_(std::move(sizes)), copies_(copies) {}
   Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
     std::vector<product::CutListEntry> parts;
     for (std::size_t i = 0; i < sizes_.size(); ++i)
@@ -64,51 +66,21 @@ class PlateProduct final : public product::test::StubProduct {
                        copies_});
     return parts;
   }
-  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
-    return cut_pieces_with_tab_marks(s);
-  }
-  Result<std::vector<std::string>> warnings(const product::Settings&) const override {
-    return std::vector<std::string>{};
-  }
-  Result<std::vector<product::ReadoutRow>> readouts(const product::Settings&) const override {
-    return std::vector<product::ReadoutRow>{};
-  }
-  Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override {
-    return std::make_shared<const product::SettingsSchema>();
-  }
-  Result<std::shared_ptr<const product::SettingsSchema>> item_settings_schema() const override {
-    return std::make_shared<const product::SettingsSchema>();
-  }
-  Status check(const product::Settings&) const override { return ok(); }
 
  private:
   std::vector<std::pair<double, double>> sizes_;
   std::uint32_t copies_;
 };
 
-class LayoutRoutes : public ::testing::Test {
+class LayoutRoutes : public testing::RouteFixture {
  protected:
   void SetUp() override {
-    folder_ = std::make_unique<testing::TempFolder>();
-    const ConfigPaths paths{folder_->path() + "/library.toml", folder_->path() + "/kolvo.toml"};
-    Result<ServerParts> parts = build_server_parts(
-        paths, PackChoice{folder_->path() + "/packs.toml", std::make_shared<DisabledPacks>()}, std::nullopt);
-    ASSERT_TRUE(parts) << parts.error().message;
-    parts_ = std::make_unique<ServerParts>(std::move(*parts));
+    ASSERT_NO_FATAL_FAILURE(build_parts());
     const AppState state = parts_->app_state();
     RouteTable table = core_design_routes(state);
     table.merge(layout_routes(state));
-    ServeConfig config;
-    config.port = 0;
-    config.host = "127.0.0.1";
-    config.blocking_threads = 6;
-    server_ = std::make_unique<testing::TestServer>(std::move(table).into_router(), std::move(config));
+    ASSERT_NO_FATAL_FAILURE(serve(std::move(table), 6));
     open_design();
-  }
-
-  void TearDown() override {
-    server_.reset();
-    parts_.reset();
   }
 
   // A 400 x 300 design of three items: two of plates, one of a strip.
@@ -184,20 +156,8 @@ class LayoutRoutes : public ::testing::Test {
     return events_->revisions.empty() ? -1 : events_->revisions.back();
   }
 
-  std::unique_ptr<testing::TempFolder> folder_;
-  std::unique_ptr<ServerParts> parts_;
-  std::unique_ptr<testing::TestServer> server_;
   std::shared_ptr<CountingEvents> events_ = std::make_shared<CountingEvents>();
-  std::shared_ptr<DesignSession> session_;
 };
-
-void expect_error(const HttpAnswer& answer, long status, const std::string& code, const std::string& message) {
-  EXPECT_EQ(answer.status, status) << answer.body;
-  const json body = json::parse(answer.body, nullptr, false);
-  ASSERT_TRUE(body.is_object()) << answer.body;
-  EXPECT_EQ(body["code"], code);
-  EXPECT_EQ(body["message"], message);
-}
 
 // The view of an automatic layout: the nester's placements, each judged as
 // the layout check judges it, the palette empty and the default gap.

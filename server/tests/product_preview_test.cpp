@@ -39,6 +39,8 @@
 #include "server/designs/rebuild/rebuild.h"
 #include "server/designs/sessions/sessions.h"
 #include "server/designs/stocks/design_stocks.h"
+#include "server/tests/route_doubles.h"
+#include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
@@ -49,6 +51,7 @@ using json = nlohmann::ordered_json;
 using testing::http_call;
 using testing::HttpAnswer;
 using testing::HttpCall;
+using testing::Gate;
 
 struct Tool {
   int status = -1;
@@ -82,29 +85,6 @@ double svg_mm(const std::string& svg, const std::string& name) {
   return std::stod(svg.substr(at + key.size()));
 }
 
-// A gate a thread waits at, opened by the test.
-struct Gate {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool entered = false;
-  bool open = false;
-  void enter_and_wait() {
-    std::unique_lock lock(mutex);
-    entered = true;
-    changed.notify_all();
-    changed.wait_for(lock, 30s, [&] { return open; });
-  }
-  bool wait_entered() {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, 30s, [&] { return entered; });
-  }
-  void release() {
-    std::lock_guard lock(mutex);
-    open = true;
-    changed.notify_all();
-  }
-};
-
 // The design's events, the first nest's first report held at the gate when
 // one is set.
 class HeldNestEvents final : public DesignEvents {
@@ -122,31 +102,15 @@ class HeldNestEvents final : public DesignEvents {
 };
 
 // Two plates and no fold root: no assembled view.
-class LooseProduct final : public product::test::StubProduct {
+class LooseProduct final : public testing::PlainProduct {
  public:
-  LooseProduct() : StubProduct("loose", {"misc", "Misc", std::nullopt, false}) {}
+  LooseProduct() : PlainProduct("loose") {}
   Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
     std::vector<product::CutListEntry> parts;
     for (const char* name : {"top", "side"})
       parts.push_back({product::PartGeometry(name, geometry::Polygon::rect(0, 0, 60, 40).value(), 5), 1});
     return parts;
   }
-  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
-    return cut_pieces_with_tab_marks(s);
-  }
-  Result<std::vector<std::string>> warnings(const product::Settings&) const override {
-    return std::vector<std::string>{};
-  }
-  Result<std::vector<product::ReadoutRow>> readouts(const product::Settings&) const override {
-    return std::vector<product::ReadoutRow>{};
-  }
-  Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override {
-    return std::make_shared<const product::SettingsSchema>();
-  }
-  Result<std::shared_ptr<const product::SettingsSchema>> item_settings_schema() const override {
-    return std::make_shared<const product::SettingsSchema>();
-  }
-  Status check(const product::Settings&) const override { return ok(); }
   Result<std::optional<product::PlacedParts>> assembly(const product::Settings&) const override {
     return std::optional<product::PlacedParts>{};
   }
@@ -154,7 +118,7 @@ class LooseProduct final : public product::test::StubProduct {
 
 constexpr const char* kBox = "project_box";
 
-class ProductPreviews : public ::testing::Test {
+class ProductPreviews : public testing::RouteFixture {
  protected:
   static void SetUpTestSuite() {
     product::install_product_services();
@@ -162,28 +126,18 @@ class ProductPreviews : public ::testing::Test {
   }
 
   void SetUp() override {
-    folder_ = std::make_unique<testing::TempFolder>();
-    const ConfigPaths paths{folder_->path() + "/library.toml", folder_->path() + "/kolvo.toml"};
-    Result<ServerParts> parts = build_server_parts(
-        paths, PackChoice{folder_->path() + "/packs.toml", std::make_shared<DisabledPacks>()}, std::nullopt);
-    ASSERT_TRUE(parts) << parts.error().message;
-    parts_ = std::make_unique<ServerParts>(std::move(*parts));
+    ASSERT_NO_FATAL_FAILURE(build_parts());
     const AppState state = parts_->app_state();
     RouteTable table = core_design_routes(state);
     table.merge(previews_routes(state));
-    ServeConfig config;
-    config.port = 0;
-    config.host = "127.0.0.1";
-    server_ = std::make_unique<testing::TestServer>(std::move(table).into_router(), std::move(config));
+    ASSERT_NO_FATAL_FAILURE(serve(std::move(table)));
     open_design();
   }
 
   void TearDown() override {
     set_preview_work_hook({});
     if (events_->gate) events_->gate->release();
-    server_.reset();
-    session_.reset();
-    parts_.reset();
+    RouteFixture::TearDown();
   }
 
   // A fresh open design with the held-nest events and its default stock at
@@ -267,11 +221,7 @@ class ProductPreviews : public ::testing::Test {
   }
   void expect_closed_by(const std::string& route, const std::function<void()>& end);
 
-  std::unique_ptr<testing::TempFolder> folder_;
-  std::unique_ptr<ServerParts> parts_;
-  std::unique_ptr<testing::TestServer> server_;
   std::shared_ptr<HeldNestEvents> events_ = std::make_shared<HeldNestEvents>();
-  std::shared_ptr<DesignSession> session_;
 };
 
 // A catalog box previewed: the three members in order, a sheet that xmllint

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/designs/sessions/sessions.h"
+
 namespace kolvo::server::testing {
 
 using json = nlohmann::ordered_json;
@@ -18,6 +20,24 @@ void RouteFixture::serve() {
   ASSERT_NE(parts_, nullptr);
   server_ = TestServer::whole_table(*parts_);
   ASSERT_NE(server_->port(), 0);
+}
+
+void RouteFixture::serve(RouteTable table, std::size_t blocking_threads) {
+  ServeConfig config;
+  config.port = 0;
+  config.host = "127.0.0.1";
+  config.blocking_threads = blocking_threads;
+  server_ = std::make_unique<TestServer>(std::move(table).into_router(), std::move(config));
+  ASSERT_NE(server_->port(), 0);
+}
+
+void RouteFixture::open_session() {
+  ASSERT_NE(parts_, nullptr);
+  Result<std::shared_ptr<DesignSession>, ApiError> fresh = open_design_session(*parts_->registry, {});
+  ASSERT_TRUE(fresh) << fresh.error().message;
+  session_ = *fresh;
+  id_ = session_->id;
+  replace_current_design(*parts_->registry, session_);
 }
 
 void RouteFixture::create_design() {

@@ -1,6 +1,7 @@
 // The set-up the route tests share: the server's parts over a fresh per-user
-// folder with the packs off, the whole route table served on TestServer, one
-// JSON call, and the checks of an error answer's body.
+// folder with the packs off, the whole route table (or one family's table)
+// served on TestServer, one JSON call, and the checks of an error answer's
+// body.
 //
 //   class MyRoutes : public testing::RouteFixture {
 //    protected:
@@ -11,15 +12,21 @@
 //       ASSERT_NO_FATAL_FAILURE(create_design());
 //     }
 //   };
+//
+// A test of one route family serves just its table and opens its design
+// without a request: serve(core_design_routes(parts_->app_state())), then
+// open_session().
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "server/safety/route_table.h"
 #include "server/state/server_state.h"
 #include "server/tests/test_server.h"
 
@@ -38,9 +45,15 @@ class RouteFixture : public ::testing::Test {
   void build_parts(const std::string& library = "/library.toml");
   // server_: the whole route table of parts_.
   void serve();
+  // server_: only this table's routes, on 127.0.0.1 port 0, with that many
+  // blocking threads (0: the pool's default).
+  void serve(RouteTable table, std::size_t blocking_threads = 0);
   // POST /designs: id_ is the new design's id and session_ the registry's
   // current design.
   void create_design();
+  // A fresh design opened in the registry and made its current one, with no
+  // request: session_, and id_ its id.
+  void open_session();
 
   // One request to server_; a transport failure is a test failure and an
   // empty answer.

@@ -39,6 +39,7 @@
 #include "server/designs/sessions/sessions.h"
 #include "server/designs/stocks/design_stocks.h"
 #include "server/router/router.h"
+#include "server/tests/route_doubles.h"
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
@@ -52,32 +53,10 @@ using geometry::Polygon;
 using testing::http_call;
 using testing::HttpAnswer;
 using testing::HttpCall;
+using testing::Gate;
 
 constexpr double kW = 180.0;
 constexpr double kL = 120.0;
-
-// A gate a nest waits at, opened by the test.
-struct Gate {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool entered = false;
-  bool open = false;
-  void enter_and_wait() {
-    std::unique_lock lock(mutex);
-    entered = true;
-    changed.notify_all();
-    changed.wait_for(lock, 30s, [&] { return open; });
-  }
-  bool wait_entered() {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, 30s, [&] { return entered; });
-  }
-  void release() {
-    std::lock_guard lock(mutex);
-    open = true;
-    changed.notify_all();
-  }
-};
 
 // The session's events: "render" ticks counted, and the first nest's first
 // report held at the gate when one is set.
@@ -120,10 +99,10 @@ product::PartGeometry round_ended(std::string name) {
 
 // The pieces the tests nest: a plate with a hole and an engraved back face,
 // a round-ended piece, and plates; `copies` sets how many of each.
-class ViewProduct final : public product::test::StubProduct {
+class ViewProduct final : public testing::PlainProduct {
  public:
   explicit ViewProduct(std::uint32_t copies, std::string name = "lid")
-      : StubProduct("view-box", {"misc", "Misc", std::nullopt, false}), copies_(copies), name_(std::move(name)) {}
+      : PlainProduct("view-box"), copies_(copies), name_(std::move(name)) {}
   Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
     std::vector<product::CutListEntry> parts;
     product::PartGeometry front = product::add_polygons(plate("front", 100, 60),
@@ -135,22 +114,6 @@ class ViewProduct final : public product::test::StubProduct {
     parts.push_back({plate(name_, 120, 50), copies_});
     return parts;
   }
-  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
-    return cut_pieces_with_tab_marks(s);
-  }
-  Result<std::vector<std::string>> warnings(const product::Settings&) const override {
-    return std::vector<std::string>{};
-  }
-  Result<std::vector<product::ReadoutRow>> readouts(const product::Settings&) const override {
-    return std::vector<product::ReadoutRow>{};
-  }
-  Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override {
-    return std::make_shared<const product::SettingsSchema>();
-  }
-  Result<std::shared_ptr<const product::SettingsSchema>> item_settings_schema() const override {
-    return std::make_shared<const product::SettingsSchema>();
-  }
-  Status check(const product::Settings&) const override { return ok(); }
 
  private:
   std::uint32_t copies_;

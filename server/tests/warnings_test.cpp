@@ -21,6 +21,8 @@
 #include "server/designs/renders/warnings.h"
 #include "server/designs/sessions/sessions.h"
 #include "server/designs/stocks/design_stocks.h"
+#include "server/tests/route_doubles.h"
+#include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
 
 namespace kolvo::api_model {
@@ -41,29 +43,16 @@ using testing::HttpAnswer;
 using testing::HttpCall;
 
 // Plates of 60 x 40 that build and nest; `warning` is what the product warns of.
-class PlateProduct final : public product::test::StubProduct {
+class PlateProduct final : public testing::PlainProduct {
  public:
   explicit PlateProduct(std::vector<std::string> warnings = {})
-      : StubProduct("plate-box", {"misc", "Misc", std::nullopt, false}), warnings_(std::move(warnings)) {}
+      : PlainProduct("plate-box"), warnings_(std::move(warnings)) {}
   Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
     std::vector<product::CutListEntry> parts;
     parts.push_back({product::PartGeometry("top", Polygon::rect(0, 0, 60, 40).value(), 5), 1});
     return parts;
   }
-  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
-    return cut_pieces_with_tab_marks(s);
-  }
   Result<std::vector<std::string>> warnings(const product::Settings&) const override { return warnings_; }
-  Result<std::vector<product::ReadoutRow>> readouts(const product::Settings&) const override {
-    return std::vector<product::ReadoutRow>{};
-  }
-  Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override {
-    return std::make_shared<const product::SettingsSchema>();
-  }
-  Result<std::shared_ptr<const product::SettingsSchema>> item_settings_schema() const override {
-    return std::make_shared<const product::SettingsSchema>();
-  }
-  Status check(const product::Settings&) const override { return ok(); }
 
  private:
   std::vector<std::string> warnings_;
@@ -199,32 +188,15 @@ constexpr const char* kScoring =
     "The board's edges are to be scored before the router cuts them, but no veneer tool is chosen to score them. "
     "Choose a laser tool for the veneer pass, or set Score edges with engraver to None.";
 
-class DesignWarnings : public ::testing::Test {
+class DesignWarnings : public testing::RouteFixture {
  protected:
   void SetUp() override {
-    folder_ = std::make_unique<testing::TempFolder>();
-    const ConfigPaths paths{folder_->path() + "/library.toml", folder_->path() + "/kolvo.toml"};
-    Result<ServerParts> parts = build_server_parts(
-        paths, PackChoice{folder_->path() + "/packs.toml", std::make_shared<DisabledPacks>()}, std::nullopt);
-    ASSERT_TRUE(parts) << parts.error().message;
-    parts_ = std::make_unique<ServerParts>(std::move(*parts));
+    ASSERT_NO_FATAL_FAILURE(build_parts());
     const AppState state = parts_->app_state();
     RouteTable table = core_design_routes(state);
     table.merge(renders_routes(state));
-    ServeConfig config;
-    config.port = 0;
-    config.host = "127.0.0.1";
-    server_ = std::make_unique<testing::TestServer>(std::move(table).into_router(), std::move(config));
-    Result<std::shared_ptr<DesignSession>, ApiError> fresh = open_design_session(*parts_->registry, {});
-    ASSERT_TRUE(fresh) << fresh.error().message;
-    session_ = *fresh;
-    replace_current_design(*parts_->registry, session_);
-  }
-
-  void TearDown() override {
-    server_.reset();
-    session_.reset();
-    parts_.reset();
+    ASSERT_NO_FATAL_FAILURE(serve(std::move(table)));
+    ASSERT_NO_FATAL_FAILURE(open_session());
   }
 
   void edit(std::function<void(DesignState&)> change) {
@@ -245,10 +217,6 @@ class DesignWarnings : public ::testing::Test {
     return answer ? std::move(*answer) : HttpAnswer{};
   }
 
-  std::unique_ptr<testing::TempFolder> folder_;
-  std::unique_ptr<ServerParts> parts_;
-  std::unique_ptr<testing::TestServer> server_;
-  std::shared_ptr<DesignSession> session_;
 };
 
 TEST_F(DesignWarnings, AFreshDesignHasNone) {

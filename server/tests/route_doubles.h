@@ -1,0 +1,100 @@
+// Stand-ins the route tests share: a product that builds what a test gives
+// it, an empty pack to hold a test's own catalog, a design's events that only
+// count updates, and a gate a server thread waits at until the test opens it.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "product/pack.h"
+#include "product/tests/stub_product.h"
+#include "server/events/design_events.h"
+
+namespace kolvo::server::testing {
+
+// A product on the "misc" shelf whose plain cut is its cut with tab marks
+// (what the test's own product gives), with no warnings, no readouts, empty
+// forms and any settings accepted.
+class PlainProduct : public product::test::StubProduct {
+ public:
+  explicit PlainProduct(std::string id) : StubProduct(std::move(id), {"misc", "Misc", std::nullopt, false}) {}
+  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
+    return cut_pieces_with_tab_marks(s);
+  }
+  Result<std::vector<std::string>> warnings(const product::Settings&) const override {
+    return std::vector<std::string>{};
+  }
+  Result<std::vector<product::ReadoutRow>> readouts(const product::Settings&) const override {
+    return std::vector<product::ReadoutRow>{};
+  }
+  Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override {
+    return std::make_shared<const product::SettingsSchema>();
+  }
+  Result<std::shared_ptr<const product::SettingsSchema>> item_settings_schema() const override {
+    return std::make_shared<const product::SettingsSchema>();
+  }
+  Status check(const product::Settings&) const override { return ok(); }
+};
+
+// A pack "test" that lists nothing: a test puts its own products in the
+// catalog beside it.
+class EmptyPack final : public product::Pack {
+ public:
+  explicit EmptyPack(product::PackTypeId type) : type_(type) {}
+  product::PackTypeId type_id() const override { return type_; }
+  std::string_view id() const override { return "test"; }
+  std::string_view title() const override { return "Test"; }
+  std::vector<std::shared_ptr<product::ProductSource>> products() const override { return {}; }
+  std::vector<product::CatalogEntry> shelves() const override { return {}; }
+  std::vector<std::string_view> required_packs() const override { return {}; }
+  std::vector<std::pair<std::string_view, std::string_view>> renamed() const override { return {}; }
+  std::string_view version() const override { return "1"; }
+  std::string_view type_name() const override { return "test"; }
+
+ private:
+  product::PackTypeId type_;
+};
+
+// A design's events that count the design-updated ones and drop the rest.
+class CountedEvents final : public DesignEvents {
+ public:
+  void design_updated(std::string_view, std::int32_t, api_model::SheetSummary) override { ++updates; }
+  void design_progress(std::string_view, std::string_view, std::size_t, std::size_t) override {}
+  void design_closed(std::string_view) override {}
+  void current_design_changed(const std::optional<std::string>&) override {}
+  std::atomic<int> updates = 0;
+};
+
+// A gate a server thread waits at (30 s at the most), opened by the test.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false;
+  bool open = false;
+  void enter_and_wait() {
+    std::unique_lock lock(mutex);
+    entered = true;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(30), [&] { return open; });
+  }
+  bool wait_entered() {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(30), [&] { return entered; });
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+};
+
+}  // namespace kolvo::server::testing

@@ -29,6 +29,7 @@
 #include "server/designs/stocks/design_stocks.h"
 #include "server/tests/route_doubles.h"
 #include "server/tests/route_fixture.h"
+#include "server/tests/run_tool.h"
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
@@ -38,21 +39,9 @@ using json = nlohmann::ordered_json;
 using testing::http_call;
 using testing::HttpAnswer;
 using testing::HttpCall;
-
-struct Tool {
-  int status = -1;
-  std::string output;
-};
-
-Tool run_tool(const std::string& command) {
-  Tool tool;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return tool;
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) tool.output += buffer;
-  tool.status = pclose(pipe);
-  return tool;
-}
+using testing::run_tool;
+using testing::Tool;
+using testing::LooseProduct;
 
 struct Decoded {
   bool ok = false;
@@ -74,22 +63,6 @@ Decoded decode_png(const std::string& bytes) {
   out.height = image.height;
   return out;
 }
-
-// A product of two plates that names no fold root: it has no assembled view.
-class LooseProduct final : public testing::PlainProduct {
- public:
-  LooseProduct() : PlainProduct("loose") {}
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
-    std::vector<product::CutListEntry> parts;
-    for (const char* name : {"top", "side"})
-      parts.push_back({product::PartGeometry(name, geometry::Polygon::rect(0, 0, 60, 40).value(), 5), 1});
-    return parts;
-  }
-  Result<std::optional<product::PlacedParts>> assembly_with_decals(
-      const product::Settings&, const std::vector<std::shared_ptr<const product::Decal>>&) const override {
-    return std::optional<product::PlacedParts>{};
-  }
-};
 
 constexpr const char* kCatalogProduct = "tray";
 

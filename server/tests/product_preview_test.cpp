@@ -41,6 +41,7 @@
 #include "server/designs/stocks/design_stocks.h"
 #include "server/tests/route_doubles.h"
 #include "server/tests/route_fixture.h"
+#include "server/tests/run_tool.h"
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
@@ -52,21 +53,9 @@ using testing::http_call;
 using testing::HttpAnswer;
 using testing::HttpCall;
 using testing::Gate;
-
-struct Tool {
-  int status = -1;
-  std::string output;
-};
-
-Tool run_tool(const std::string& command) {
-  Tool tool;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return tool;
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) tool.output += buffer;
-  tool.status = pclose(pipe);
-  return tool;
-}
+using testing::run_tool;
+using testing::Tool;
+using testing::LooseProduct;
 
 std::string message_of(const HttpAnswer& answer) {
   const json body = json::parse(answer.body, nullptr, false);
@@ -99,21 +88,6 @@ class HeldNestEvents final : public DesignEvents {
 
  private:
   std::atomic<bool> held_ = false;
-};
-
-// Two plates and no fold root: no assembled view.
-class LooseProduct final : public testing::PlainProduct {
- public:
-  LooseProduct() : PlainProduct("loose") {}
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
-    std::vector<product::CutListEntry> parts;
-    for (const char* name : {"top", "side"})
-      parts.push_back({product::PartGeometry(name, geometry::Polygon::rect(0, 0, 60, 40).value(), 5), 1});
-    return parts;
-  }
-  Result<std::optional<product::PlacedParts>> assembly(const product::Settings&) const override {
-    return std::optional<product::PlacedParts>{};
-  }
 };
 
 constexpr const char* kBox = "project_box";

@@ -1,6 +1,7 @@
 // Stand-ins the route tests share: a product that builds what a test gives
-// it, an empty pack to hold a test's own catalog, a design's events that only
-// count updates, and a gate a server thread waits at until the test opens it.
+// it, a product with no assembled view, an empty pack to hold a test's own
+// catalog, a design's events that only count updates, and a gate a server
+// thread waits at until the test opens it.
 #pragma once
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/polygon.h"
 #include "product/pack.h"
 #include "product/tests/stub_product.h"
 #include "server/events/design_events.h"
@@ -43,6 +45,26 @@ class PlainProduct : public product::test::StubProduct {
     return std::make_shared<const product::SettingsSchema>();
   }
   Status check(const product::Settings&) const override { return ok(); }
+};
+
+// Two 60 x 40 plates, "top" and "side", that name no fold root: the product
+// has no assembled view, with decals or without.
+class LooseProduct final : public PlainProduct {
+ public:
+  LooseProduct() : PlainProduct("loose") {}
+  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
+    std::vector<product::CutListEntry> parts;
+    for (const char* name : {"top", "side"})
+      parts.push_back({product::PartGeometry(name, geometry::Polygon::rect(0, 0, 60, 40).value(), 5), 1});
+    return parts;
+  }
+  Result<std::optional<product::PlacedParts>> assembly(const product::Settings&) const override {
+    return std::optional<product::PlacedParts>{};
+  }
+  Result<std::optional<product::PlacedParts>> assembly_with_decals(
+      const product::Settings&, const std::vector<std::shared_ptr<const product::Decal>>&) const override {
+    return std::optional<product::PlacedParts>{};
+  }
 };
 
 // A pack "test" that lists nothing: a test puts its own products in the

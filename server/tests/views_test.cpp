@@ -40,6 +40,7 @@
 #include "server/designs/stocks/design_stocks.h"
 #include "server/router/router.h"
 #include "server/tests/route_doubles.h"
+#include "server/tests/run_tool.h"
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
@@ -54,6 +55,8 @@ using testing::http_call;
 using testing::HttpAnswer;
 using testing::HttpCall;
 using testing::Gate;
+using testing::run_tool;
+using testing::Tool;
 
 constexpr double kW = 180.0;
 constexpr double kL = 120.0;
@@ -119,21 +122,6 @@ class ViewProduct final : public testing::PlainProduct {
   std::uint32_t copies_;
   std::string name_;
 };
-
-struct Tool {
-  int status = -1;
-  std::string output;
-};
-
-Tool run_tool(const std::string& command) {
-  Tool tool;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return tool;
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) tool.output += buffer;
-  tool.status = pclose(pipe);
-  return tool;
-}
 
 // The end points of every command of a path's data: M, L and the last two
 // numbers of A.

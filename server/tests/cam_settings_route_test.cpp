@@ -18,6 +18,7 @@
 #include "server/designs/rebuild/rebuild.h"
 #include "server/designs/sessions/sessions.h"
 #include "server/router/router.h"
+#include "server/tests/route_doubles.h"
 #include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
 #include "service/outbox/outbox.h"
@@ -31,25 +32,7 @@ using testing::http_call;
 using testing::HttpAnswer;
 using testing::HttpCall;
 using testing::expect_error;
-
-// Every frame an outbox hands over, in order.
-class RecordingSink final : public service::OutboxSink {
- public:
-  Status send(std::string_view text) override {
-    std::lock_guard lock(mutex_);
-    frames_.emplace_back(text);
-    return ok();
-  }
-  void close(std::uint16_t, std::string_view) override {}
-  std::vector<std::string> frames() const {
-    std::lock_guard lock(mutex_);
-    return frames_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> frames_;
-};
+using testing::RecordingSink;
 
 class CamSettingsRoute : public testing::RouteFixture {
  protected:

@@ -28,6 +28,8 @@
 #include "server/designs/rebuild/rebuild.h"
 #include "server/designs/sessions/sessions.h"
 #include "server/router/router.h"
+#include "server/tests/route_doubles.h"
+#include "server/tests/route_fixture.h"
 #include "server/tests/route_test_support.h"
 #include "server/tests/test_server.h"
 #include "service/outbox/outbox.h"
@@ -43,60 +45,29 @@ using testing::HttpCall;
 using testing::read_whole_file;
 using testing::run_command;
 using testing::write_whole_file;
+using testing::RecordingSink;
 
-class RecordingSink final : public service::OutboxSink {
- public:
-  Status send(std::string_view text) override {
-    std::lock_guard lock(mutex_);
-    frames_.emplace_back(text);
-    return ok();
+// Whether the sink was handed an event of that type about that id.
+bool saw(const RecordingSink& sink, const std::string& type, const std::string& id) {
+  for (const std::string& frame : sink.frames()) {
+    const json event = json::parse(frame, nullptr, false);
+    if (event.value("type", "") == type && event.value("id", "") == id) return true;
   }
-  void close(std::uint16_t, std::string_view) override {}
-  bool saw(const std::string& type, const std::string& id) const {
-    std::lock_guard lock(mutex_);
-    for (const std::string& frame : frames_) {
-      const json event = json::parse(frame, nullptr, false);
-      if (event.value("type", "") == type && event.value("id", "") == id) return true;
-    }
-    return false;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> frames_;
-};
-
-void expect_error(const HttpAnswer& answer, long status, const std::string& code, const std::string& message) {
-  EXPECT_EQ(answer.status, status) << answer.body;
-  const json body = json::parse(answer.body, nullptr, false);
-  ASSERT_TRUE(body.is_object()) << answer.body;
-  EXPECT_EQ(body["code"], code);
-  EXPECT_EQ(body["message"], message);
+  return false;
 }
 
-class DesignFiles : public ::testing::Test {
+class DesignFiles : public testing::RouteFixture {
  protected:
   void SetUp() override {
-    const ConfigPaths paths{folder_.path() + "/config/library.toml", folder_.path() + "/kolvo.toml"};
-    Result<ServerParts> parts =
-        build_server_parts(paths, PackChoice{folder_.path() + "/packs.toml", std::make_shared<DisabledPacks>()},
-                           std::nullopt);
-    ASSERT_TRUE(parts) << parts.error().message;
-    parts_ = std::make_unique<ServerParts>(std::move(*parts));
-    server_ = testing::TestServer::whole_table(*parts_);
-    const HttpAnswer created = call("POST", "/designs");
-    ASSERT_EQ(created.status, 201) << created.body;
-    id_ = json::parse(created.body)["id"];
+    ASSERT_NO_FATAL_FAILURE(build_parts("/config/library.toml"));
+    ASSERT_NO_FATAL_FAILURE(serve());
+    ASSERT_NO_FATAL_FAILURE(create_design());
   }
-  void TearDown() override { set_save_pause_for_tests(nullptr); }
+  void TearDown() override {
+    set_save_pause_for_tests(nullptr);
+    RouteFixture::TearDown();
+  }
 
-  HttpAnswer call(std::string method, const std::string& path, std::optional<std::string> body = std::nullopt,
-                  std::vector<std::string> headers = {"Content-Type: application/json"}) {
-    Result<HttpAnswer> answer = http_call(HttpCall{
-        .method = std::move(method), .url = server_->url(path), .headers = std::move(headers), .body = std::move(body)});
-    EXPECT_TRUE(answer) << (answer ? "" : answer.error().message);
-    return answer ? std::move(*answer) : HttpAnswer{};
-  }
   json design(const std::string& id) { return json::parse(call("GET", "/designs/" + id).body, nullptr, false); }
   static std::string path_body(const std::string& path) { return json{{"design_path", path}}.dump(); }
   HttpAnswer save(const std::string& path) { return call("POST", "/designs/" + id_ + "/save", path_body(path)); }
@@ -123,11 +94,6 @@ class DesignFiles : public ::testing::Test {
     EXPECT_TRUE(written) << written.error().message;
     return path;
   }
-
-  testing::TempFolder folder_;
-  std::unique_ptr<ServerParts> parts_;
-  std::unique_ptr<testing::TestServer> server_;
-  std::string id_;
 };
 
 TEST_F(DesignFiles, SavedFileIsADesignDatabaseThatLoadsBackAsTheCurrentDesign) {
@@ -175,12 +141,12 @@ TEST_F(DesignFiles, SavedFileIsADesignDatabaseThatLoadsBackAsTheCurrentDesign) {
   EXPECT_EQ(design("current")["id"], new_id);
   EXPECT_EQ(call("GET", "/designs/" + id_).status, 404);
 
-  for (int wait = 0; wait < 500 && !(sink->saw("design-closed", id_) &&
-                                     global_sink->saw("current-design-changed", new_id));
+  for (int wait = 0; wait < 500 && !(saw(*sink, "design-closed", id_) &&
+                                     saw(*global_sink, "current-design-changed", new_id));
        ++wait)
     std::this_thread::sleep_for(10ms);
-  EXPECT_TRUE(sink->saw("design-closed", id_));
-  EXPECT_TRUE(global_sink->saw("current-design-changed", new_id));
+  EXPECT_TRUE(saw(*sink, "design-closed", id_));
+  EXPECT_TRUE(saw(*global_sink, "current-design-changed", new_id));
   parts_->events->remove_design(id_, key);
   parts_->events->remove_global(global_key);
   outbox->join();

@@ -35,29 +35,11 @@ using testing::http_call;
 using testing::HttpAnswer;
 using testing::HttpCall;
 using testing::Gate;
+using testing::RecordingSink;
 
 PackChoice empty_choice(const std::string& folder) {
   return PackChoice{folder + "/packs.toml", std::make_shared<DisabledPacks>()};
 }
-
-// Every frame an outbox hands over, in order.
-class RecordingSink final : public service::OutboxSink {
- public:
-  Status send(std::string_view text) override {
-    std::lock_guard lock(mutex_);
-    frames_.emplace_back(text);
-    return ok();
-  }
-  void close(std::uint16_t, std::string_view) override {}
-  std::vector<std::string> frames() const {
-    std::lock_guard lock(mutex_);
-    return frames_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> frames_;
-};
 
 class DesignSessions : public ::testing::Test {
  protected:

@@ -29,7 +29,7 @@
 #include "server/designs/stocks/design_stocks.h"
 #include "server/tests/route_doubles.h"
 #include "server/tests/route_fixture.h"
-#include "server/tests/run_tool.h"
+#include "server/tests/route_test_support.h"
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
@@ -39,8 +39,8 @@ using json = nlohmann::ordered_json;
 using testing::http_call;
 using testing::HttpAnswer;
 using testing::HttpCall;
-using testing::run_tool;
-using testing::Tool;
+using testing::CommandRun;
+using testing::run_command;
 using testing::LooseProduct;
 
 struct Decoded {
@@ -165,7 +165,7 @@ TEST_F(ItemRender, SizesGiveThatLongerSideAndTheAssemblysOwnPicture) {
     EXPECT_EQ(answer.header("Content-Type"), std::optional<std::string>("image/png"));
     const std::string file = folder_.path() + "/item.png";
     std::ofstream(file, std::ios::binary) << answer.body;
-    const Tool check = run_tool("pngcheck -v " + file);
+    const CommandRun check = run_command("pngcheck -v " + file);
     EXPECT_EQ(check.status, 0) << check.output;
     const Decoded image = decode_png(answer.body);
     ASSERT_TRUE(image.ok);

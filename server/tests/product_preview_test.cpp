@@ -41,7 +41,7 @@
 #include "server/designs/stocks/design_stocks.h"
 #include "server/tests/route_doubles.h"
 #include "server/tests/route_fixture.h"
-#include "server/tests/run_tool.h"
+#include "server/tests/route_test_support.h"
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
@@ -53,8 +53,8 @@ using testing::http_call;
 using testing::HttpAnswer;
 using testing::HttpCall;
 using testing::Gate;
-using testing::run_tool;
-using testing::Tool;
+using testing::CommandRun;
+using testing::run_command;
 using testing::LooseProduct;
 
 std::string message_of(const HttpAnswer& answer) {
@@ -218,9 +218,9 @@ TEST_F(ProductPreviews, ACatalogBoxIsPreviewedOnACompactBoard) {
   const std::string file = ::testing::TempDir() + "product_preview.svg";
   std::ofstream(file) << svg;
   std::ofstream(::testing::TempDir() + "product_preview.json") << answer.body;
-  const Tool lint = run_tool("xmllint --noout " + file);
+  const CommandRun lint = run_command("xmllint --noout " + file);
   EXPECT_EQ(lint.status, 0) << lint.output;
-  const Tool drawn = run_tool("rsvg-convert -w 800 -o " + ::testing::TempDir() + "product_preview.png " + file);
+  const CommandRun drawn = run_command("rsvg-convert -w 800 -o " + ::testing::TempDir() + "product_preview.png " + file);
   EXPECT_EQ(drawn.status, 0) << drawn.output;
   // One board, smaller than the stock's 1200 x 600.
   const double width = svg_mm(svg, "width");

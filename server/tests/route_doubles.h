@@ -1,7 +1,8 @@
 // Stand-ins the route tests share: a product that builds what a test gives
 // it, a product with no assembled view, an empty pack to hold a test's own
-// catalog, a design's events that only count updates, and a gate a server
-// thread waits at until the test opens it.
+// catalog, a design's events that only count updates, an outbox sink that
+// keeps every frame, and a gate a server thread waits at until the test
+// opens it.
 #pragma once
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include "product/pack.h"
 #include "product/tests/stub_product.h"
 #include "server/events/design_events.h"
+#include "service/outbox/outbox.h"
 
 namespace kolvo::server::testing {
 
@@ -94,6 +96,25 @@ class CountedEvents final : public DesignEvents {
   void design_closed(std::string_view) override {}
   void current_design_changed(const std::optional<std::string>&) override {}
   std::atomic<int> updates = 0;
+};
+
+// Every frame an outbox hands over, in order.
+class RecordingSink final : public service::OutboxSink {
+ public:
+  Status send(std::string_view text) override {
+    std::lock_guard lock(mutex_);
+    frames_.emplace_back(text);
+    return ok();
+  }
+  void close(std::uint16_t, std::string_view) override {}
+  std::vector<std::string> frames() const {
+    std::lock_guard lock(mutex_);
+    return frames_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> frames_;
 };
 
 // A gate a server thread waits at (30 s at the most), opened by the test.

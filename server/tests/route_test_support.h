@@ -1,6 +1,6 @@
-// Helpers shared by the catalog and settings route tests: a whole-table
-// server over fresh parts in a temporary folder, whole-file reads, and the
-// independent readers (python3's tomllib, python3-jsonschema) run on files.
+// Helpers shared by the route tests: whole-file reads and writes, an outside
+// command's run (xmllint, rsvg-convert, pngcheck), and the independent
+// readers (python3's tomllib, python3-jsonschema) run on files.
 #pragma once
 
 #include <cstdio>

@@ -19,6 +19,8 @@
 #include "design/settings/settings_json.h"
 #include "server/designs/state/design_state.h"
 #include "server/router/router.h"
+#include "server/tests/route_doubles.h"
+#include "server/tests/route_fixture.h"
 #include "server/tests/route_test_support.h"
 #include "server/tests/test_server.h"
 #include "service/outbox/outbox.h"
@@ -31,45 +33,18 @@ using json = nlohmann::ordered_json;
 using testing::http_call;
 using testing::HttpAnswer;
 using testing::HttpCall;
+using testing::RecordingSink;
 
-class RecordingSink final : public service::OutboxSink {
- public:
-  Status send(std::string_view text) override {
-    std::lock_guard lock(mutex_);
-    frames_.emplace_back(text);
-    return ok();
-  }
-  void close(std::uint16_t, std::string_view) override {}
-  std::vector<std::string> frames() const {
-    std::lock_guard lock(mutex_);
-    return frames_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> frames_;
-};
-
-class SettingsRoutes : public ::testing::Test {
+class SettingsRoutes : public testing::RouteFixture {
  protected:
   void SetUp() override {
-    const ConfigPaths paths{folder_.path() + "/library.toml", config_path()};
-    Result<ServerParts> parts = build_server_parts(
-        paths, PackChoice{folder_.path() + "/packs.toml", std::make_shared<DisabledPacks>()}, std::nullopt);
-    ASSERT_TRUE(parts) << parts.error().message;
-    parts_ = std::make_unique<ServerParts>(std::move(*parts));
-    server_ = testing::TestServer::whole_table(*parts_);
+    ASSERT_NO_FATAL_FAILURE(build_parts());
+    ASSERT_NO_FATAL_FAILURE(serve());
   }
 
+  // The settings file build_parts puts beside the library.
   std::string config_path() const { return folder_.path() + "/kolvo.toml"; }
 
-  HttpAnswer call(std::string method, const std::string& path, std::optional<std::string> body = std::nullopt,
-                  std::vector<std::string> headers = {"Content-Type: application/json"}) {
-    Result<HttpAnswer> answer = http_call(HttpCall{
-        .method = std::move(method), .url = server_->url(path), .headers = std::move(headers), .body = std::move(body)});
-    EXPECT_TRUE(answer) << (answer ? "" : answer.error().message);
-    return answer ? std::move(*answer) : HttpAnswer{};
-  }
   json get(const std::string& path) {
     const HttpAnswer answer = call("GET", path);
     EXPECT_EQ(answer.status, 200) << path << " -> " << answer.body;
@@ -81,10 +56,6 @@ class SettingsRoutes : public ::testing::Test {
     EXPECT_EQ(answer.status, 200) << path << " " << patch << " -> " << answer.body;
     return json::parse(answer.body, nullptr, false);
   }
-
-  testing::TempFolder folder_;
-  std::unique_ptr<ServerParts> parts_;
-  std::unique_ptr<testing::TestServer> server_;
 };
 
 std::vector<std::string> keys_of(const json& object) {

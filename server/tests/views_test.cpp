@@ -40,7 +40,7 @@
 #include "server/designs/stocks/design_stocks.h"
 #include "server/router/router.h"
 #include "server/tests/route_doubles.h"
-#include "server/tests/run_tool.h"
+#include "server/tests/route_test_support.h"
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
@@ -55,8 +55,8 @@ using testing::http_call;
 using testing::HttpAnswer;
 using testing::HttpCall;
 using testing::Gate;
-using testing::run_tool;
-using testing::Tool;
+using testing::CommandRun;
+using testing::run_command;
 
 constexpr double kW = 180.0;
 constexpr double kL = 120.0;
@@ -287,9 +287,9 @@ class Views : public ::testing::Test {
     EXPECT_EQ(answer.header("Content-Type"), std::optional<std::string>("image/svg+xml"));
     const std::string file = folder_->path() + "/sheet.svg";
     std::ofstream(file) << answer.body;
-    const Tool lint = run_tool("xmllint --noout " + file);
+    const CommandRun lint = run_command("xmllint --noout " + file);
     EXPECT_EQ(lint.status, 0) << lint.output;
-    const Tool render = run_tool("rsvg-convert -o " + folder_->path() + "/sheet.png " + file);
+    const CommandRun render = run_command("rsvg-convert -o " + folder_->path() + "/sheet.png " + file);
     EXPECT_EQ(render.status, 0) << render.output;
     return answer.body;
   }

@@ -12,6 +12,7 @@
 #include "cam_client/testing/stand_in/stand_in.h"
 #include "server/designs/cam_library_routes.h"
 #include "server/router/router.h"
+#include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
@@ -22,7 +23,7 @@ using cam_client::testing::CamStandIn;
 using cam_client::testing::http_answer;
 using testing::HttpAnswer;
 
-class CamLibraryRoutes : public ::testing::Test {
+class CamLibraryRoutes : public testing::RouteFixture {
  protected:
   void SetUp() override {
     Result<std::unique_ptr<CamStandIn>> cam = CamStandIn::start();
@@ -32,14 +33,9 @@ class CamLibraryRoutes : public ::testing::Test {
   }
   void start_server(const std::string& cam_url) {
     server_.reset();
-    const ConfigPaths paths{folder_.path() + "/library.toml", folder_.path() + "/kolvo.toml"};
-    Result<ServerParts> parts =
-        build_server_parts(paths, PackChoice{folder_.path() + "/packs.toml", std::make_shared<DisabledPacks>()},
-                           std::nullopt);
-    ASSERT_TRUE(parts) << parts.error().message;
-    parts_ = std::make_unique<ServerParts>(std::move(*parts));
+    ASSERT_NO_FATAL_FAILURE(build_parts());
     parts_->cam = std::make_shared<QuorvaneGateway>(cam_url);
-    server_ = testing::TestServer::whole_table(*parts_);
+    ASSERT_NO_FATAL_FAILURE(serve());
   }
   HttpAnswer get(const std::string& path) { return testing::http_get(server_->url(path)); }
   // Tools and presets in place of the stand-in's library, for the next call.
@@ -48,16 +44,8 @@ class CamLibraryRoutes : public ::testing::Test {
     cam_->script("GET", "/tool_presets", {http_answer(200, presets.dump())});
   }
 
-  testing::TempFolder folder_;
   std::unique_ptr<CamStandIn> cam_;
-  std::unique_ptr<ServerParts> parts_;
-  std::unique_ptr<testing::TestServer> server_;
 };
-
-void expect_error(const HttpAnswer& answer, long status, const std::string& code, const std::string& message) {
-  EXPECT_EQ(answer.status, status) << answer.body;
-  EXPECT_EQ(answer.body, json({{"code", code}, {"message", message}}).dump());
-}
 
 // Rows of every kind that matters to the filter, with every member that may
 // be absent.
@@ -136,16 +124,16 @@ TEST_F(CamLibraryRoutes, MachineFilter) {
 
 TEST_F(CamLibraryRoutes, BadFilterIsRefusedBeforeTheCamApplicationIsAsked) {
   const std::size_t before = cam_->log().size();
-  expect_error(get("/cam/tools?machine=%20LASER%20"), 400, "invalid_request",
+  expect_exact_error(get("/cam/tools?machine=%20LASER%20"), 400, "invalid_request",
                "machine must be 'laser' or 'router', got: LASER");
-  expect_error(get("/cam/tools?machine=laser&machine=plasma"), 400, "invalid_request",
+  expect_exact_error(get("/cam/tools?machine=laser&machine=plasma"), 400, "invalid_request",
                "machine must be 'laser' or 'router', got: plasma");
   EXPECT_EQ(cam_->log().size(), before);
   // Also with no CAM application at all.
   const std::string url = cam_->url();
   cam_->stop();
   start_server(url);
-  expect_error(get("/cam/tools?machine=LASER"), 400, "invalid_request",
+  expect_exact_error(get("/cam/tools?machine=LASER"), 400, "invalid_request",
                "machine must be 'laser' or 'router', got: LASER");
 }
 
@@ -163,20 +151,20 @@ TEST_F(CamLibraryRoutes, Machines) {
 TEST_F(CamLibraryRoutes, CamFailures) {
   const std::string down = "failed to list tools from the CAM engine at " + cam_->url();
   cam_->script("GET", "/tool_presets", {http_answer(404)});
-  expect_error(get("/cam/tools"), 422, "cam_rejected", "Quorvane rejected the request (HTTP 404): <no error body>");
+  expect_exact_error(get("/cam/tools"), 422, "cam_rejected", "Quorvane rejected the request (HTTP 404): <no error body>");
   cam_->script("GET", "/machines", {http_answer(400, R"({"code":"bad","message":"no"})")});
-  expect_error(get("/cam/machines"), 422, "cam_rejected", "Quorvane rejected the request (HTTP 400): bad: no");
+  expect_exact_error(get("/cam/machines"), 422, "cam_rejected", "Quorvane rejected the request (HTTP 400): bad: no");
   cam_->script("GET", "/machines", {http_answer(500, R"({"code":"internal","message":"disk"})")});
-  expect_error(get("/cam/machines"), 502, "cam_unavailable", down + ": internal: disk");
+  expect_exact_error(get("/cam/machines"), 502, "cam_unavailable", down + ": internal: disk");
   cam_->script("GET", "/health", {http_answer(200, "")});
-  expect_error(get("/cam/tools?machine=router"), 502, "cam_unavailable",
+  expect_exact_error(get("/cam/tools?machine=router"), 502, "cam_unavailable",
                down + ": the server answered with an empty body");
 
   const std::string url = cam_->url();
   cam_->stop();
   start_server(url);
-  expect_error(get("/cam/tools?machine=laser"), 502, "cam_unavailable", down);
-  expect_error(get("/cam/machines"), 502, "cam_unavailable", down);
+  expect_exact_error(get("/cam/tools?machine=laser"), 502, "cam_unavailable", down);
+  expect_exact_error(get("/cam/machines"), 502, "cam_unavailable", down);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "server/designs/sessions/sessions.h"
 #include "server/router/router.h"
 #include "server/tests/route_doubles.h"
+#include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
 #include "service/outbox/outbox.h"
 
@@ -106,14 +107,6 @@ class DesignSessions : public ::testing::Test {
   std::unique_ptr<Gate> gate_;
   std::atomic<bool> throw_next_ = false;
 };
-
-void expect_error(const HttpAnswer& answer, long status, const std::string& code, const std::string& message) {
-  EXPECT_EQ(answer.status, status) << answer.body;
-  const json body = json::parse(answer.body, nullptr, false);
-  ASSERT_TRUE(body.is_object()) << answer.body;
-  EXPECT_EQ(body["code"], code);
-  EXPECT_EQ(body["message"], message);
-}
 
 TEST_F(DesignSessions, OpenReadReplaceAndClose) {
   expect_error(call("GET", "/designs/current"), 404, "not_found", "no design is currently open");

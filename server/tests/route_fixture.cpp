@@ -81,4 +81,9 @@ void expect_error_start(const HttpAnswer& answer, long status, const std::string
   EXPECT_EQ(body["message"].get<std::string>().rfind(start, 0), 0u) << answer.body;
 }
 
+void expect_exact_error(const HttpAnswer& answer, long status, const std::string& code, const std::string& message) {
+  EXPECT_EQ(answer.status, status) << answer.body;
+  EXPECT_EQ(answer.body, json({{"code", code}, {"message", message}}).dump());
+}
+
 }  // namespace kolvo::server::testing

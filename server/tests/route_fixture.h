@@ -71,5 +71,8 @@ class RouteFixture : public ::testing::Test {
 void expect_error(const HttpAnswer& answer, long status, const std::string& code, const std::string& message);
 // The same with a message that starts with `start`.
 void expect_error_start(const HttpAnswer& answer, long status, const std::string& code, const std::string& start);
+// The answer has that status and its body is exactly {"code", "message"} in
+// that order, nothing more.
+void expect_exact_error(const HttpAnswer& answer, long status, const std::string& code, const std::string& message);
 
 }  // namespace kolvo::server::testing

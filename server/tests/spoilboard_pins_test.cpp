@@ -16,6 +16,7 @@
 #include "cam_client/testing/stand_in/stand_in.h"
 #include "server/designs/spoilboard_pins.h"
 #include "server/router/router.h"
+#include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
@@ -26,27 +27,15 @@ using cam_client::testing::CamStandIn;
 using testing::HttpAnswer;
 using testing::HttpCall;
 
-class SpoilboardPins : public ::testing::Test {
+class SpoilboardPins : public testing::RouteFixture {
  protected:
   void SetUp() override {
     Result<std::unique_ptr<CamStandIn>> cam = CamStandIn::start();
     ASSERT_TRUE(cam) << cam.error().message;
     cam_ = std::move(*cam);
-    const ConfigPaths paths{folder_.path() + "/library.toml", folder_.path() + "/kolvo.toml"};
-    Result<ServerParts> parts =
-        build_server_parts(paths, PackChoice{folder_.path() + "/packs.toml", std::make_shared<DisabledPacks>()},
-                           std::nullopt);
-    ASSERT_TRUE(parts) << parts.error().message;
-    parts_ = std::make_unique<ServerParts>(std::move(*parts));
+    ASSERT_NO_FATAL_FAILURE(build_parts());
     parts_->cam = std::make_shared<QuorvaneGateway>(cam_->url());
-    server_ = testing::TestServer::whole_table(*parts_);
-  }
-  HttpAnswer call(std::string method, const std::string& path, std::optional<std::string> body,
-                  std::vector<std::string> headers = {"Content-Type: application/json"}) {
-    Result<HttpAnswer> answer = testing::http_call(HttpCall{
-        .method = std::move(method), .url = server_->url(path), .headers = std::move(headers), .body = std::move(body)});
-    EXPECT_TRUE(answer) << (answer ? "" : answer.error().message);
-    return answer ? std::move(*answer) : HttpAnswer{};
+    ASSERT_NO_FATAL_FAILURE(serve());
   }
   void machine(const std::string& patch) {
     const HttpAnswer answer = call("PATCH", "/machine", R"({"patch":)" + patch + "}");
@@ -55,16 +44,8 @@ class SpoilboardPins : public ::testing::Test {
   HttpAnswer send(const std::string& body) { return call("POST", "/cam/spoilboard-pins", body); }
   std::string out() const { return folder_.path() + "/out"; }
 
-  testing::TempFolder folder_;
   std::unique_ptr<CamStandIn> cam_;
-  std::unique_ptr<ServerParts> parts_;
-  std::unique_ptr<testing::TestServer> server_;
 };
-
-void expect_error(const HttpAnswer& answer, long status, const std::string& code, const std::string& message) {
-  EXPECT_EQ(answer.status, status) << answer.body;
-  EXPECT_EQ(answer.body, json({{"code", code}, {"message", message}}).dump());
-}
 
 std::string text_of(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -129,9 +110,9 @@ TEST_F(SpoilboardPins, TheWorkedRowBecomesOneProjectAndItsFiles) {
 
 TEST_F(SpoilboardPins, RefusalsInTheirOrder) {
   const std::string no_tool = "no tool is chosen to drill the pin row";
-  expect_error(send(""), 422, "not_sendable", "a tool and a folder are needed to drill the pin row");
-  expect_error(send("   "), 422, "not_sendable", "a tool and a folder are needed to drill the pin row");
-  expect_error(send("\n\n"), 422, "not_sendable", "a tool and a folder are needed to drill the pin row");
+  expect_exact_error(send(""), 422, "not_sendable", "a tool and a folder are needed to drill the pin row");
+  expect_exact_error(send("   "), 422, "not_sendable", "a tool and a folder are needed to drill the pin row");
+  expect_exact_error(send("\n\n"), 422, "not_sendable", "a tool and a folder are needed to drill the pin row");
   EXPECT_EQ(send("{").status, 400);
   EXPECT_EQ(json::parse(send(R"({"tool":"a","tool":"b"})").body, nullptr, false)["code"], "invalid_request");
   EXPECT_EQ(send(R"({"tool":5})").status, 400);
@@ -139,19 +120,19 @@ TEST_F(SpoilboardPins, RefusalsInTheirOrder) {
 
   // The pin row is checked before the request's tool and folder.
   machine(R"({"PIN_HOLES":[40]})");
-  expect_error(send("{}"), 422, "not_sendable", "no pin row is configured");
+  expect_exact_error(send("{}"), 422, "not_sendable", "no pin row is configured");
   machine(R"({"PIN_HOLES":[3,80],"PIN_ROW_Y":20,"PIN_D":6,"PIN_FIT":0})");
-  expect_error(send("{}"), 422, "not_sendable", no_tool);  // a hole that touches the axis is fine
+  expect_exact_error(send("{}"), 422, "not_sendable", no_tool);  // a hole that touches the axis is fine
   machine(R"({"PIN_FIT":0.1})");
-  expect_error(send("{}"), 422, "not_sendable", "the pin row runs past the machine's origin");
+  expect_exact_error(send("{}"), 422, "not_sendable", "the pin row runs past the machine's origin");
   machine(R"({"PIN_HOLES":[20,80],"PIN_ROW_Y":3,"PIN_FIT":0})");
-  expect_error(send("{}"), 422, "not_sendable", no_tool);
+  expect_exact_error(send("{}"), 422, "not_sendable", no_tool);
   machine(R"({"PIN_ROW_Y":2.9})");
-  expect_error(send("{}"), 422, "not_sendable", "the pin row runs past the machine's origin");
+  expect_exact_error(send("{}"), 422, "not_sendable", "the pin row runs past the machine's origin");
   machine(R"({"PIN_ROW_Y":20})");
 
-  expect_error(send(R"({"tool":" ","folder":"x"})"), 422, "not_sendable", no_tool);
-  expect_error(send(R"(["tp1",null])"), 422, "not_sendable", "no folder is chosen to save the pin row's project in");
+  expect_exact_error(send(R"({"tool":" ","folder":"x"})"), 422, "not_sendable", no_tool);
+  expect_exact_error(send(R"(["tp1",null])"), 422, "not_sendable", "no folder is chosen to save the pin row's project in");
   EXPECT_TRUE(cam_->log().empty());
 
   // The CAM application not running: 502, the folder made, nothing written in it.

@@ -40,6 +40,7 @@
 #include "server/designs/stocks/design_stocks.h"
 #include "server/router/router.h"
 #include "server/tests/route_doubles.h"
+#include "server/tests/route_fixture.h"
 #include "server/tests/route_test_support.h"
 #include "server/tests/test_server.h"
 
@@ -308,14 +309,6 @@ class Views : public ::testing::Test {
   std::shared_ptr<DesignSession> session_;
   std::function<void(DesignState&)> next_edit_;
 };
-
-void expect_error(const HttpAnswer& answer, long status, const std::string& code, const std::string& message) {
-  EXPECT_EQ(answer.status, status) << answer.body;
-  const json body = json::parse(answer.body, nullptr, false);
-  ASSERT_TRUE(body.is_object()) << answer.body;
-  EXPECT_EQ(body["code"], code);
-  EXPECT_EQ(body["message"], message);
-}
 
 TEST_F(Views, SheetQueryIsCheckedBeforeTheDesignAndBoundsTheTrialBoard) {
   const std::string id = open_design();

@@ -93,7 +93,7 @@ std::vector<std::string> manifest_lines(const std::string& folder) {
   return lines;
 }
 
-class ExportJob : public ::testing::Test {
+class ExportJob : public testing::RouteFixture {
  protected:
   static void SetUpTestSuite() {
     product::install_product_services();
@@ -103,12 +103,7 @@ class ExportJob : public ::testing::Test {
     Result<std::unique_ptr<CamStandIn>> cam = CamStandIn::start();
     ASSERT_TRUE(cam) << cam.error().message;
     cam_ = std::move(*cam);
-    const ConfigPaths paths{folder_.path() + "/lib/library.toml", folder_.path() + "/kolvo.toml"};
-    Result<ServerParts> parts =
-        build_server_parts(paths, PackChoice{folder_.path() + "/packs.toml", std::make_shared<DisabledPacks>()},
-                           std::nullopt);
-    ASSERT_TRUE(parts) << parts.error().message;
-    parts_ = std::make_unique<ServerParts>(std::move(*parts));
+    ASSERT_NO_FATAL_FAILURE(build_parts("/lib/library.toml"));
     SectionReaders readers;
     readers.machine = [machine = machine_] {
       std::lock_guard lock(machine->first);
@@ -117,16 +112,8 @@ class ExportJob : public ::testing::Test {
     readers.maker = [] { return Result<mark::Settings>(mark::Settings()); };
     parts_->registry = std::make_shared<DesignRegistry>(events_, readers);
     parts_->cam = std::make_shared<QuorvaneGateway>(cam_->url());
-    server_ = testing::TestServer::whole_table(*parts_);
-    const HttpAnswer created = call("POST", "/designs");
-    ASSERT_EQ(created.status, 201) << created.body;
-    id_ = json::parse(created.body)["id"];
-    session_ = parts_->registry->current();
-  }
-  void TearDown() override {
-    server_.reset();
-    session_.reset();
-    parts_.reset();
+    ASSERT_NO_FATAL_FAILURE(serve());
+    ASSERT_NO_FATAL_FAILURE(create_design());
   }
 
   void add(const std::string& product, std::uint32_t quantity = 1) {
@@ -162,18 +149,12 @@ class ExportJob : public ::testing::Test {
   }
   std::string out(const std::string& name) const { return out_.path() + "/" + name; }
 
-
-  testing::TempFolder folder_;
   testing::TempFolder out_;
   std::shared_ptr<ProgressLog> events_ = std::make_shared<ProgressLog>();
   // The machine settings the design reads, changed by a test before it exports.
   std::shared_ptr<std::pair<std::mutex, mark::Settings>> machine_ =
       std::make_shared<std::pair<std::mutex, mark::Settings>>();
   std::unique_ptr<CamStandIn> cam_;
-  std::unique_ptr<ServerParts> parts_;
-  std::unique_ptr<testing::TestServer> server_;
-  std::shared_ptr<DesignSession> session_;
-  std::string id_;
 };
 
 // The answer against the disk: `files` are exactly the files there besides

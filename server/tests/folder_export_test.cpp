@@ -49,28 +49,20 @@ std::string read_file(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class FolderExport : public ::testing::Test {
+class FolderExport : public testing::RouteFixture {
  protected:
   static void SetUpTestSuite() {
     product::install_product_services();
     assembly::install_assembly_services();
   }
   void SetUp() override {
-    const ConfigPaths paths{folder_.path() + "/lib/library.toml", folder_.path() + "/kolvo.toml"};
-    Result<ServerParts> parts =
-        build_server_parts(paths, PackChoice{folder_.path() + "/packs.toml", std::make_shared<DisabledPacks>()},
-                           std::nullopt);
-    ASSERT_TRUE(parts) << parts.error().message;
-    parts_ = std::make_unique<ServerParts>(std::move(*parts));
+    ASSERT_NO_FATAL_FAILURE(build_parts("/lib/library.toml"));
     SectionReaders readers;
     readers.machine = [] { return Result<mark::Settings>(mark::Settings()); };
     readers.maker = [] { return Result<mark::Settings>(mark::Settings()); };
     parts_->registry = std::make_shared<DesignRegistry>(std::make_shared<SilentEvents>(), readers);
-    server_ = testing::TestServer::whole_table(*parts_);
-    const HttpAnswer created = call("POST", "/designs");
-    ASSERT_EQ(created.status, 201) << created.body;
-    id_ = json::parse(created.body)["id"];
-    session_ = parts_->registry->current();
+    ASSERT_NO_FATAL_FAILURE(serve());
+    ASSERT_NO_FATAL_FAILURE(create_design());
   }
 
   void add(const std::string& product, std::string order = "", std::uint32_t quantity = 1,
@@ -99,12 +91,7 @@ class FolderExport : public ::testing::Test {
     if (include_step) body["include_step"] = *include_step;
     return call("POST", "/designs/" + id_ + "/export/files", body.dump());
   }
-  testing::TempFolder folder_;
   testing::TempFolder out_;
-  std::unique_ptr<ServerParts> parts_;
-  std::unique_ptr<testing::TestServer> server_;
-  std::shared_ptr<DesignSession> session_;
-  std::string id_;
 };
 
 TEST_F(FolderExport, BodiesAreRefusedBeforeTheDesignIsLookedUp) {

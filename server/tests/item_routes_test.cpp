@@ -109,15 +109,10 @@ class TestSource final : public product::ProductSource {
   std::string id_;
 };
 
-class ItemRoutes : public ::testing::Test {
+class ItemRoutes : public testing::RouteFixture {
  protected:
   void SetUp() override {
-    const ConfigPaths paths{folder_.path() + "/lib/library.toml", folder_.path() + "/kolvo.toml"};
-    Result<ServerParts> parts =
-        build_server_parts(paths, PackChoice{folder_.path() + "/packs.toml", std::make_shared<DisabledPacks>()},
-                           std::nullopt);
-    ASSERT_TRUE(parts) << parts.error().message;
-    parts_ = std::make_unique<ServerParts>(std::move(*parts));
+    ASSERT_NO_FATAL_FAILURE(build_parts("/lib/library.toml"));
     auto catalog = std::make_shared<design::Catalog>();
     catalog->packs.push_back(std::make_unique<testing::EmptyPack>(product::PackTypeId{7, 8}));
     for (const char* id : {"panel", "project_box", "box", "tray", "divider", "project_box_lid"})
@@ -133,11 +128,8 @@ class ItemRoutes : public ::testing::Test {
     // The server's own registry sends its events to WebSocket followers; the
     // others count them and read the maker profile given here.
     if (!followed_) parts_->registry = std::make_shared<DesignRegistry>(events_, readers);
-    server_ = testing::TestServer::whole_table(*parts_);
-    const HttpAnswer created = call("POST", "/designs");
-    ASSERT_EQ(created.status, 201) << created.body;
-    id_ = json::parse(created.body)["id"];
-    session_ = parts_->registry->current();
+    ASSERT_NO_FATAL_FAILURE(serve());
+    ASSERT_NO_FATAL_FAILURE(create_design());
   }
 
   std::string add(const std::string& product, std::string order = "", mark::Settings::Map params = {}) {
@@ -185,14 +177,9 @@ class ItemRoutes : public ::testing::Test {
   }
 
   bool followed_ = false;  // set by a derived fixture's constructor
-  testing::TempFolder folder_;
   std::shared_ptr<testing::CountedEvents> events_ = std::make_shared<testing::CountedEvents>();
   std::mutex maker_lock_;
   mark::Settings maker_;
-  std::unique_ptr<ServerParts> parts_;
-  std::unique_ptr<testing::TestServer> server_;
-  std::shared_ptr<DesignSession> session_;
-  std::string id_;
 };
 
 using testing::expect_error;

@@ -22,10 +22,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "assembly/assembled_view.h"
 #include "base/cancellation.h"
 #include "cam_client/testing/stand_in/stand_in.h"
-#include "product/product_services.h"
 #include "server/designs/edits/item_admission.h"
 #include "server/export/folder/tests/cut_steps.h"
 #include "server/export/job/job_run.h"
@@ -95,10 +93,6 @@ std::vector<std::string> manifest_lines(const std::string& folder) {
 
 class ExportJob : public testing::RouteFixture {
  protected:
-  static void SetUpTestSuite() {
-    product::install_product_services();
-    assembly::install_assembly_services();
-  }
   void SetUp() override {
     Result<std::unique_ptr<CamStandIn>> cam = CamStandIn::start();
     ASSERT_TRUE(cam) << cam.error().message;

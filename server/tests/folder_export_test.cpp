@@ -17,8 +17,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "assembly/assembled_view.h"
-#include "product/product_services.h"
 #include "server/designs/edits/item_admission.h"
 #include "server/export/writers/tests/tree_checks.h"
 #include "server/router/router.h"
@@ -51,10 +49,6 @@ std::string read_file(const fs::path& path) {
 
 class FolderExport : public testing::RouteFixture {
  protected:
-  static void SetUpTestSuite() {
-    product::install_product_services();
-    assembly::install_assembly_services();
-  }
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(build_parts("/lib/library.toml"));
     SectionReaders readers;

@@ -15,12 +15,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "assembly/assembled_view.h"
 #include "assembly/render/assembly_view.h"
 #include "assembly/render/view_png.h"
 #include "geometry/polygon.h"
 #include "mark/base/settings.h"
-#include "product/product_services.h"
 #include "product/tests/stub_product.h"
 #include "server/designs/design_routes.h"
 #include "server/designs/frame/frame.h"
@@ -68,11 +66,6 @@ constexpr const char* kCatalogProduct = "tray";
 
 class ItemRender : public testing::RouteFixture {
  protected:
-  static void SetUpTestSuite() {
-    product::install_product_services();
-    assembly::install_assembly_services();
-  }
-
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(build_parts());
     const AppState state = parts_->app_state();

@@ -22,14 +22,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "assembly/assembled_view.h"
 #include "assembly/solids/solid_model.h"
 #include "base/cancellation.h"
 #include "geometry/polygon.h"
 #include "export/panel_svg/panel_svg.h"
 #include "job/fit_count.h"
 #include "mark/base/settings.h"
-#include "product/product_services.h"
 #include "product/tests/stub_product.h"
 #include "server/designs/design_routes.h"
 #include "server/designs/frame/frame.h"
@@ -94,11 +92,6 @@ constexpr const char* kBox = "project_box";
 
 class ProductPreviews : public testing::RouteFixture {
  protected:
-  static void SetUpTestSuite() {
-    product::install_product_services();
-    assembly::install_assembly_services();
-  }
-
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(build_parts());
     const AppState state = parts_->app_state();

@@ -9,6 +9,7 @@ namespace kolvo::server::testing {
 using json = nlohmann::ordered_json;
 
 void RouteFixture::build_parts(const std::string& library) {
+  install_program_services();
   const ConfigPaths paths{folder_.path() + library, folder_.path() + "/kolvo.toml"};
   Result<ServerParts> parts = build_server_parts(
       paths, PackChoice{folder_.path() + "/packs.toml", std::make_shared<DisabledPacks>()}, std::nullopt);

@@ -39,9 +39,10 @@ class RouteFixture : public ::testing::Test {
   // with a TearDown of its own calls this one at its end.
   void TearDown() override;
 
-  // parts_ from build_server_parts over the folder: the component library at
-  // `library` (a path inside the folder), the settings file and the pack
-  // choice beside it, every pack off. A failure is a fatal test failure.
+  // parts_ from build_server_parts over the folder, the program's services
+  // installed first: the component library at `library` (a path inside the
+  // folder), the settings file and the pack choice beside it, every pack off.
+  // A failure is a fatal test failure.
   void build_parts(const std::string& library = "/library.toml");
   // server_: the whole route table of parts_.
   void serve();

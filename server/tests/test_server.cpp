@@ -16,10 +16,6 @@
 
 namespace kolvo::server::testing {
 
-namespace {
-
-// The services the program's main installs before any mode runs, so that a
-// route test builds, assembles and reads designs as the served program does.
 void install_program_services() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -29,8 +25,6 @@ void install_program_services() {
     job::install_item_parts_probe();
   });
 }
-
-}  // namespace
 
 TestServer::TestServer(service::Router router, void (*adjust)(ServeConfig&)) {
   install_program_services();

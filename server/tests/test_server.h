@@ -27,6 +27,12 @@ namespace kolvo::server::testing {
 
 using TempFolder = test_support::TempFolder;
 
+// The services the program's main installs before any mode runs (products,
+// assemblies, the YAML design reader, the item parts probe), once per
+// process: every TestServer and the route fixture's parts install them, so a
+// route test builds, assembles and reads designs as the served program does.
+void install_program_services();
+
 class TestServer {
  public:
   // Serves `router` on 127.0.0.1 port 0; `adjust` may change the rest of the

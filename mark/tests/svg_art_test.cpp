@@ -1,4 +1,5 @@
 #include "mark/svg_art.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -149,11 +150,6 @@ TEST(SvgArt, OnePiecePerTextAndTheLeastRecentlyUsedEvicted) {
 
 class SvgArtwork : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kolvo-svg-art-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
     return (dir_ / name).string();
@@ -162,7 +158,8 @@ class SvgArtwork : public ::testing::Test {
     auto piece = read_svg_artwork(path);
     return piece ? "(read)" : piece.error().message;
   }
-  fs::path dir_;
+  test_support::TempFolder temp_;
+  const fs::path dir_{temp_.path()};
 };
 
 TEST_F(SvgArtwork, ReadsCheckedFilesOnly) {

@@ -19,6 +19,7 @@
 #include "design/tests/support/store_catalog.h"
 #include "product/definition/toml_document.h"
 #include "product/definition/toml_writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::design {
 namespace component_library_test {
@@ -49,14 +50,6 @@ std::string slurp(const fs::path& path) {
 
 class Library : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("kolvo-library-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
   std::string path() const { return (folder_ / "library.toml").string(); }
   std::vector<std::string> stray_files() const {
     std::vector<std::string> out;
@@ -64,7 +57,8 @@ class Library : public ::testing::Test {
       if (e.path().filename() != "library.toml") out.push_back(e.path().filename().string());
     return out;
   }
-  fs::path folder_;
+  test_support::TempFolder temp_;
+  const fs::path folder_{temp_.path()};
 };
 
 TEST(ItemToToml, APlainItemIsItsProductAndAnEmptyParamsTable) {

@@ -10,6 +10,7 @@
 #include "design/components/file_references.h"
 #include "design/components/tests/component_library_text.h"
 #include "design/tests/support/store_catalog.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::design {
 namespace component_intake_test {
@@ -159,19 +160,13 @@ TEST(ComponentIntakeTest, FailuresEndTheIntake) {
 
 class LibraryFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("kolvo_components_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
   std::string write(const std::string& name, const std::string& text) {
     std::string path = (folder_ / name).string();
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
-  std::filesystem::path folder_;
+  test_support::TempFolder temp_;
+  const std::filesystem::path folder_{temp_.path()};
 };
 
 TEST_F(LibraryFileTest, ReadsTheTopTableInFileOrder) {

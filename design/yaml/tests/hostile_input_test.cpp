@@ -14,6 +14,7 @@
 #include "design/yaml/loader/yaml_load.h"
 #include "design/yaml/named_files.h"
 #include "design/yaml/tests/gzip_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::design::yaml {
 namespace hostile_input_test {
@@ -43,17 +44,13 @@ std::string text_laughs() {
 
 class HostileFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kolvo-yaml-hostile-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string write(const std::string& name, const std::string& bytes) {
     const fs::path path = dir_ / name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path.string();
   }
-  fs::path dir_;
+  test_support::TempFolder temp_;
+  const fs::path dir_{temp_.path()};
 };
 
 TEST_F(HostileFiles, EachEndsInItsMessage) {

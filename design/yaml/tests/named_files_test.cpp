@@ -9,6 +9,7 @@
 #include "design/document/value_tree_text.h"
 #include "design/yaml/document_reading.h"
 #include "design/yaml/named_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::design::yaml {
 namespace named_files_test {
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 class NamedFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    top_ = fs::canonical(fs::temp_directory_path()) / ("kolvo-yaml-named-" + std::to_string(::getpid()));
+    top_ = fs::canonical(temp_.path());
     design_ = top_ / "design";
     fs::create_directories(design_ / "sub");
     std::ofstream(design_ / "sub" / "a.yaml") << "items: [{product: box}]\n";
@@ -30,7 +31,6 @@ class NamedFiles : public ::testing::Test {
     if (const char* home = std::getenv("HOME")) home_ = home;
   }
   void TearDown() override {
-    fs::remove_all(top_);
     if (home_) {
       ::setenv("HOME", home_->c_str(), 1);
     } else {
@@ -39,6 +39,7 @@ class NamedFiles : public ::testing::Test {
   }
   Result<std::string> resolve(std::string_view name) { return resolve_design_path(name, design_.string(), roots_); }
 
+  test_support::TempFolder temp_;
   fs::path top_;
   fs::path design_;
   std::vector<std::string> roots_;

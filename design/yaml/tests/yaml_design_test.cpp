@@ -10,6 +10,7 @@
 #include "design/document/value_tree_text.h"
 #include "design/yaml/tests/gzip_fixture.h"
 #include "design/yaml/yaml_design.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::design::yaml {
 namespace yaml_design_test {
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 class YamlDesigns : public ::testing::Test {
  protected:
   void SetUp() override {
-    top_ = fs::canonical(fs::temp_directory_path()) / ("kolvo-yaml-designs-" + std::to_string(::getpid()));
+    top_ = fs::canonical(temp_.path());
     folder_ = top_ / "d";
     fs::create_directories(folder_);
     std::ofstream(top_ / "secret") << "- {product: stolen}\n";
@@ -27,7 +28,6 @@ class YamlDesigns : public ::testing::Test {
   }
   void TearDown() override {
     store::set_yaml_design_reader(nullptr);
-    fs::remove_all(top_);
   }
   std::string write(const std::string& name, const std::string& text) {
     const fs::path path = folder_ / name;
@@ -54,6 +54,7 @@ class YamlDesigns : public ::testing::Test {
     return out;
   }
 
+  test_support::TempFolder temp_;
   fs::path top_;
   fs::path folder_;
   Catalog catalog_;

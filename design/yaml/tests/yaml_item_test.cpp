@@ -11,6 +11,7 @@
 #include "design/yaml/tests/yaml_test_text.h"
 #include "design/yaml/yaml_item.h"
 #include "design/yaml/yaml_layout.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::design::yaml {
 namespace yaml_item_test {
@@ -81,9 +82,7 @@ TEST(YamlItemParams, PlaceholdersInTemplates) {
 class YamlDecals : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::canonical(std::filesystem::temp_directory_path()) /
-              ("kolvo-yaml-decals-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
+    folder_ = std::filesystem::canonical(temp_.path());
     roots_ = {folder_.string()};
     context_.folder = folder_.string();
     context_.roots = roots_;
@@ -91,11 +90,11 @@ class YamlDecals : public ::testing::Test {
     context_.assets = as_map(yaml("{logo: {type: svg, data: '<svg/>'}, photo: {type: png, data: x}, f: {type: font, "
                                   "data: AAAA}, empty: {type: svg}}"));
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
   std::vector<Decal> read(std::string_view decals) {
     const ValueTree list = yaml(decals);
     return read_yaml_decals(&list, context_, 2, report_);
   }
+  test_support::TempFolder temp_;
   std::filesystem::path folder_;
   std::vector<std::string> roots_;
   Catalog catalog_;

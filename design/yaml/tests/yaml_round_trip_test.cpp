@@ -11,6 +11,7 @@
 #include "design/store/open_design.h"
 #include "design/store/save_design.h"
 #include "design/yaml/yaml_design.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::design::yaml {
 namespace yaml_round_trip_test {
@@ -18,9 +19,8 @@ namespace yaml_round_trip_test {
 namespace fs = std::filesystem;
 
 TEST(YamlRoundTrip, OpenRepairSaveOpenKeepsEverything) {
-  const fs::path folder =
-      fs::canonical(fs::temp_directory_path()) / ("kolvo-yaml-round-trip-" + std::to_string(::getpid()));
-  fs::create_directories(folder);
+  const test_support::TempFolder temp;
+  const fs::path folder = fs::canonical(temp.path());
   const std::string yaml_path = (folder / "design.kolvo.yaml").string();
   std::ofstream(yaml_path) << "name: shelf set\n"
                               "stock: {T: 6, MATERIAL: birch, NOTE: {a: 1}}\n"
@@ -56,7 +56,6 @@ TEST(YamlRoundTrip, OpenRepairSaveOpenKeepsEverything) {
   EXPECT_EQ(second_form->unreadable, opened->unreadable);
   EXPECT_EQ(to_text(ValueTree::map(second_form->extras)), "{name=shelf set}");
   store::set_yaml_design_reader(nullptr);
-  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "export/formats/checked_file.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,11 +16,6 @@ namespace fs = std::filesystem;
 
 class CheckedFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kolvo-checked-file-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string write(const std::string& name, const std::string& bytes) {
     const fs::path path = dir_ / name;
@@ -33,7 +29,8 @@ class CheckedFile : public ::testing::Test {
     return read.error().message;
   }
 
-  fs::path dir_;
+  test_support::TempFolder temp_;
+  const fs::path dir_{temp_.path()};
 };
 
 TEST_F(CheckedFile, ReadsEachKindAfterCheckingIt) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/support/source_dir.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::server {
 namespace stock_library_test {
@@ -21,12 +22,8 @@ namespace fs = std::filesystem;
 class StockLibraryFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("stock-library-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
     path_ = (folder_ / "sub" / "stock-library.toml").string();
   }
-  void TearDown() override { fs::remove_all(folder_); }
   void write(const std::string& text) {
     fs::create_directories(fs::path(path_).parent_path());
     std::ofstream(path_, std::ios::binary) << text;
@@ -51,7 +48,8 @@ class StockLibraryFile : public ::testing::Test {
     return json::parse(output, nullptr, false);
   }
 
-  fs::path folder_;
+  test_support::TempFolder temp_;
+  const fs::path folder_{temp_.path()};
   std::string path_;
 };
 

@@ -12,6 +12,7 @@
 #include "mark/shapes.h"
 #include "product/build/elements/maker_art.h"
 #include "product/build/elements/maker_lines.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::product {
 namespace maker_art_test {
@@ -111,11 +112,6 @@ TEST(MakerMarkArt, FlatArtIsNoArt) {
 
 class MakerArtFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kolvo-maker-art-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
     return (dir_ / name).string();
@@ -123,7 +119,8 @@ class MakerArtFiles : public ::testing::Test {
   static std::string logo_from(const std::string& path) {
     return resolved(logo_art(settings_of({{"MAKER_LOGO", path}})));
   }
-  fs::path dir_;
+  test_support::TempFolder temp_;
+  const fs::path dir_{temp_.path()};
 };
 
 // A path setting is outside input: only absolute paths of regular SVG files

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/siphash.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::api_model {
 namespace json_text_test {
@@ -228,8 +229,8 @@ TEST(JsonText, DigestAgreesWithPython) {
     for (char& c : text) c = static_cast<char>(rng());
     texts.push_back(std::move(text));
   }
-  const auto dir = std::filesystem::temp_directory_path() / ("kolvo_digest_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const test_support::TempFolder temp;
+  const std::filesystem::path dir = temp.path();
   {
     std::ofstream hex(dir / "texts.hex");
     for (const std::string& text : texts) {
@@ -257,7 +258,6 @@ TEST(JsonText, DigestAgreesWithPython) {
     lines.push_back(text);
   }
   ASSERT_EQ(::pclose(pipe), 0);
-  std::filesystem::remove_all(dir);
   ASSERT_EQ(lines.size(), texts.size());
   for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(compact_replacement(texts[i]), lines[i]) << i;
 }

@@ -1,4 +1,5 @@
 #include "base/timestamp.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +67,8 @@ TEST(Timestamp, RefusesWhatNamesNoInstant) {
 // second and microsecond since the epoch each is.
 TEST(Timestamp, AgreesWithPythonsDatetime) {
   if (std::system("python3 -c 'pass' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
-  const auto dir = std::filesystem::temp_directory_path() / ("kolvo_timestamp_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const test_support::TempFolder temp;
+  const std::filesystem::path dir = temp.path();
   {
     std::ofstream(dir / "instants.py")
         << "import datetime, random\n"
@@ -91,7 +92,6 @@ TEST(Timestamp, AgreesWithPythonsDatetime) {
   char line[256];
   while (std::fgets(line, sizeof line, pipe)) lines.emplace_back(line);
   ASSERT_EQ(::pclose(pipe), 0);
-  std::filesystem::remove_all(dir);
   ASSERT_EQ(lines.size(), 1000u);
   for (const std::string& each : lines) {
     std::istringstream fields(each);

@@ -23,6 +23,7 @@
 #include "export/boards/board_layers.h"
 #include "export/formats/svg_reader.h"
 #include "job/tests/job_test_pieces.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::exporting {
 namespace board_files_test {
@@ -351,8 +352,8 @@ TEST(ExportBoardFiles, EveryFileReadsBackAndRenders) {
   EXPECT_NEAR(want[0].x, W - 20 - 0.1, 1e-9);  // mirrored about the board's centre line, 0.1 inside
 
   if (!have("xmllint") || !have("rsvg-convert")) GTEST_SKIP() << "xmllint or rsvg-convert is not installed";
-  const fs::path dir = fs::temp_directory_path() / ("kolvo-board-files-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const test_support::TempFolder temp;
+  const fs::path dir = temp.path();
   for (std::size_t i = 0; i < all.size(); ++i) {
     std::string svg = all[i].second;
     if (i == 0) {
@@ -368,7 +369,6 @@ TEST(ExportBoardFiles, EveryFileReadsBackAndRenders) {
       }
     }
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

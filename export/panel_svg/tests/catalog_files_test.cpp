@@ -25,6 +25,7 @@
 #include "product/defined_pack.h"
 #include "product/product_services.h"
 #include "product/tests/catalog_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::exporting {
 namespace catalog_files_test {
@@ -115,8 +116,8 @@ void check_cut_tokens(const std::string& svg, const job::JobNest& job, const nes
 TEST(CatalogFiles, EveryFileOfCatalogJobsIsWellFormedAndReadsBack) {
   product::install_product_services();
   const bool tools = have("xmllint") && have("rsvg-convert");
-  const fs::path dir = fs::temp_directory_path() / ("kolvo-catalog-files-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const test_support::TempFolder temp;
+  const fs::path dir = temp.path();
   const auto check = [&](const std::string& name, const std::string& svg) {
     if (!tools) return;
     const fs::path in = dir / name, out = dir / (name + ".png");
@@ -170,7 +171,6 @@ TEST(CatalogFiles, EveryFileOfCatalogJobsIsWellFormedAndReadsBack) {
     }
     ++made;
   }
-  fs::remove_all(dir);
   EXPECT_GE(made, 2);
   if (!tools) GTEST_SKIP() << "xmllint or rsvg-convert is not installed";
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "product/definition/toml_document.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::product {
 namespace toml_writer_test {
@@ -188,8 +189,8 @@ TEST(TomlWriter, DatetimesAreWrittenAsRead) {
 // same top-level keys in the same order. Skipped without python3 and tomllib.
 TEST(TomlWriter, PythonTomllibReadsEveryOutput) {
   if (std::system("python3 -c 'import tomllib' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3 with tomllib";
-  const auto folder = std::filesystem::temp_directory_path() / ("kolvo-toml-writer-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const test_support::TempFolder temp;
+  const std::filesystem::path folder = temp.path();
   std::string expected;
   const int count = 60;
   for (int seed = 0; seed < count; ++seed) {
@@ -214,7 +215,6 @@ TEST(TomlWriter, PythonTomllibReadsEveryOutput) {
   while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
   EXPECT_EQ(::pclose(pipe), 0) << output;
   EXPECT_EQ(output, expected);
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // ask at once, and a text that exhausts the match limit failing with a
 // sentence rather than reading as "no veneer lines".
 #include "server/export/cam/veneer_lines.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -76,8 +77,8 @@ TEST(VeneerLines, AgreesWithPythonsRe) {
     }
     texts.push_back(text);
   }
-  const fs::path dir = fs::temp_directory_path() / ("kolvo-veneer-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const test_support::TempFolder temp;
+  const fs::path dir = temp.path();
   const fs::path script = dir / "match.py";
   // One run over every text: a line "{index} {match as hex}" per match.
   std::ofstream(script) << "import re, sys\n"
@@ -107,7 +108,6 @@ TEST(VeneerLines, AgreesWithPythonsRe) {
   }
   for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(matches(texts[i]), python[i]) << texts[i];
   EXPECT_GT(total, 10u);  // the mixtures do hold matches
-  fs::remove_all(dir);
 }
 
 TEST(VeneerLines, ThreadsShareOneCompilation) {

@@ -22,6 +22,7 @@
 #include "geometry/polygon.h"
 #include "geometry/rect.h"
 #include "tests/support/source_dir.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::mark {
 namespace svg_render_check_test {
@@ -118,8 +119,8 @@ std::size_t disagreements(const Grey& grey, const std::vector<geometry::Polygon>
 TEST(SvgRenderCheck, FilledAreaMatchesLibrsvg) {
   if (!have_rsvg()) GTEST_SKIP() << "rsvg-convert is not installed";
   const fs::path fixtures = fs::path(KOLVO_SOURCE_DIR) / "export/formats/tests/svg_fixtures";
-  const fs::path out = fs::temp_directory_path() / ("kolvo-rsvg-" + std::to_string(::getpid()));
-  fs::create_directories(out);
+  const test_support::TempFolder temp;
+  const fs::path out = temp.path();
   int checked = 0;
   for (const auto& entry : fs::directory_iterator(fixtures)) {
     if (entry.path().extension() != ".svg") continue;
@@ -147,7 +148,6 @@ TEST(SvgRenderCheck, FilledAreaMatchesLibrsvg) {
     EXPECT_LE(disagreements(grey, rings), 3u) << entry.path().filename();
     ++checked;
   }
-  fs::remove_all(out);
   EXPECT_GE(checked, 6);
 }
 

@@ -24,6 +24,7 @@
 #include "job/nest_job.h"
 #include "job/tests/fixture_product.h"
 #include "mark/base/settings.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::exporting {
 namespace island_files_test {
@@ -52,10 +53,6 @@ std::size_t count(const std::string& text, const std::string& word) {
 
 class Checker {
  public:
-  Checker() : dir_(fs::temp_directory_path() / ("kolvo-island-files-" + std::to_string(::getpid()))) {
-    fs::create_directories(dir_);
-  }
-  ~Checker() { fs::remove_all(dir_); }
   void check(const std::string& name, const std::string& svg) {
     const fs::path in = dir_ / name, out = dir_ / (name + ".png");
     std::ofstream(in) << svg;
@@ -66,7 +63,8 @@ class Checker {
   }
 
  private:
-  fs::path dir_;
+  test_support::TempFolder temp_;
+  const fs::path dir_{temp_.path()};
 };
 
 // Every board's panel, island marks and files; the number of islands written.

@@ -14,6 +14,7 @@
 #include "product/build/kinds/frustum_sign_text.h"
 #include "product/build/kinds/tests/kind_fixture.h"
 #include "product/expr/part_sections.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::product {
 namespace frustum_sign_text_test {
@@ -113,8 +114,8 @@ TEST(FrustumSignText, ImagesFromMarkupOrGuardedFiles) {
 
   // A file is read only when it is a regular SVG file; a refusal never
   // quotes what the file holds.
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kolvo_sign_text_test";
-  std::filesystem::create_directories(dir);
+  const test_support::TempFolder temp;
+  const std::filesystem::path dir = temp.path();
   const std::filesystem::path svg = dir / "square.svg";
   std::ofstream(svg) << square;
   const std::filesystem::path secret = dir / "secret.txt";
@@ -131,7 +132,6 @@ TEST(FrustumSignText, ImagesFromMarkupOrGuardedFiles) {
     EXPECT_EQ(result.error().message.find("secret-content"), std::string::npos);
     EXPECT_EQ(result.error().message.find("root:"), std::string::npos);
   }
-  std::filesystem::remove_all(dir);
 }
 
 // A font of one glyph, "A": a stroke 3.2 wide and 1 high at height 1.

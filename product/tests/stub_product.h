@@ -1,8 +1,11 @@
 // A product for tests that reports a given id, shelf and stock roles and
-// builds nothing; tests of higher layers derive from it to answer more.
+// builds nothing; tests of higher layers derive from it to answer more. A
+// plain product answers the rest of a build round the pieces a test gives it.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "product/product.h"
@@ -70,6 +73,30 @@ class StubProduct : public product::Product {
   std::string id_;
   product::CatalogEntry shelf_;
   std::vector<std::string> roles_;
+};
+
+// A product on the "misc" shelf whose plain cut is its cut with tab marks
+// (what the test's own product gives), with no warnings, no readouts, empty
+// forms and any settings accepted.
+class PlainProduct : public StubProduct {
+ public:
+  explicit PlainProduct(std::string id) : StubProduct(std::move(id), {"misc", "Misc", std::nullopt, false}) {}
+  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
+    return cut_pieces_with_tab_marks(s);
+  }
+  Result<std::vector<std::string>> warnings(const product::Settings&) const override {
+    return std::vector<std::string>{};
+  }
+  Result<std::vector<product::ReadoutRow>> readouts(const product::Settings&) const override {
+    return std::vector<product::ReadoutRow>{};
+  }
+  Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override {
+    return std::make_shared<const product::SettingsSchema>();
+  }
+  Result<std::shared_ptr<const product::SettingsSchema>> item_settings_schema() const override {
+    return std::make_shared<const product::SettingsSchema>();
+  }
+  Status check(const product::Settings&) const override { return ok(); }
 };
 
 }  // namespace kolvo::product::test

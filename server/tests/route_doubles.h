@@ -1,8 +1,8 @@
-// Stand-ins the route tests share: a product that builds what a test gives
-// it, a product with no assembled view, an empty pack to hold a test's own
-// catalog, a design's events that only count updates, an outbox sink that
-// keeps every frame, and a gate a server thread waits at until the test
-// opens it.
+// Stand-ins the route tests share: the plain product that builds what a
+// test gives it, a product with no assembled view, an empty pack to hold a
+// test's own catalog, a design's events that only count updates, an outbox
+// sink that keeps every frame, and a gate a server thread waits at until the
+// test opens it.
 #pragma once
 
 #include <atomic>
@@ -25,29 +25,7 @@
 
 namespace kolvo::server::testing {
 
-// A product on the "misc" shelf whose plain cut is its cut with tab marks
-// (what the test's own product gives), with no warnings, no readouts, empty
-// forms and any settings accepted.
-class PlainProduct : public product::test::StubProduct {
- public:
-  explicit PlainProduct(std::string id) : StubProduct(std::move(id), {"misc", "Misc", std::nullopt, false}) {}
-  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
-    return cut_pieces_with_tab_marks(s);
-  }
-  Result<std::vector<std::string>> warnings(const product::Settings&) const override {
-    return std::vector<std::string>{};
-  }
-  Result<std::vector<product::ReadoutRow>> readouts(const product::Settings&) const override {
-    return std::vector<product::ReadoutRow>{};
-  }
-  Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override {
-    return std::make_shared<const product::SettingsSchema>();
-  }
-  Result<std::shared_ptr<const product::SettingsSchema>> item_settings_schema() const override {
-    return std::make_shared<const product::SettingsSchema>();
-  }
-  Status check(const product::Settings&) const override { return ok(); }
-};
+using product::test::PlainProduct;
 
 // Two 60 x 40 plates, "top" and "side", that name no fold root: the product
 // has no assembled view, with decals or without.

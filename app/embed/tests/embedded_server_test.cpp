@@ -17,6 +17,7 @@
 #include "server/designs/previews/product_preview.h"
 #include "server/state/server_state.h"
 #include "server/tests/test_server.h"
+#include "tests/support/scoped_env.h"
 
 namespace kolvo::app {
 namespace embedded_server_test {
@@ -26,29 +27,7 @@ using client::testing::unused_port;
 using server::testing::http_call;
 using server::testing::HttpCall;
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test_support::ScopedEnv;
 
 // The threads of this process. A first thread is started and joined before
 // counting, so that a sanitizer's own helper thread is there already.

@@ -16,6 +16,7 @@
 #include "base/log.h"
 #include "cam_client/testing/stand_in/stand_in.h"
 #include "server/cam/quorvane/quorvane.h"
+#include "tests/support/scoped_env.h"
 
 namespace kolvo::server {
 namespace {
@@ -24,26 +25,7 @@ using json = nlohmann::ordered_json;
 using cam_client::testing::CamStandIn;
 using cam_client::testing::http_answer;
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test_support::ScopedEnv;
 
 // Every record written while it lives, info and above.
 class LogCapture {

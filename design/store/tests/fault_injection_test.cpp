@@ -18,25 +18,6 @@ namespace fault_injection_test {
 
 using namespace testing;
 
-const Catalog& no_catalog() {
-  static const Catalog catalog;
-  return catalog;
-}
-
-std::string bytes_of(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
-std::vector<std::string> listing(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 Design design_with(std::string name, int items) {
   Design design;
   design.stock.id = "stock-1";
@@ -53,7 +34,7 @@ Design design_with(std::string name, int items) {
 
 Design opened(const std::string& path) {
   RepairReport notes;
-  auto design = open_design_file(path, no_catalog(), notes);
+  auto design = open_design_file(path, empty_catalog(), notes);
   EXPECT_TRUE(design) << (design ? "" : design.error().message);
   return design ? *design : Design{};
 }
@@ -65,7 +46,7 @@ struct FaultTest : ::testing::Test {
   Design new_design = design_with("new", 12);
   void SetUp() override {
     install_fault_vfs();
-    ASSERT_TRUE(write_design_file(target, old_design, no_catalog()));
+    ASSERT_TRUE(write_design_file(target, old_design, empty_catalog()));
     ASSERT_EQ(opened(target), old_design);
   }
   void TearDown() override { fault_plan() = FaultPlan{}; }
@@ -75,7 +56,7 @@ struct FaultTest : ::testing::Test {
 
 TEST_F(FaultTest, AFailureAtEachMutationLeavesTheOldFileWhole) {
   const std::string old_bytes = bytes_of(target);
-  Connection finished = write_design_database(new_design, no_catalog()).value();
+  Connection finished = write_design_database(new_design, empty_catalog()).value();
   FaultSteps steps;
   ScopedFileSteps installed(steps);
   long n = 1;
@@ -113,7 +94,7 @@ TEST_F(FaultTest, AFailureAtEachMutationLeavesTheOldFileWhole) {
 
 TEST_F(FaultTest, AProcessKilledAtAnyMutationLeavesTheOldOrTheNewFile) {
   const std::string old_bytes = bytes_of(target);
-  Connection finished = write_design_database(new_design, no_catalog()).value();
+  Connection finished = write_design_database(new_design, empty_catalog()).value();
   long n = 1;
   for (;; ++n) {
     SCOPED_TRACE("mutation " + std::to_string(n));

@@ -28,18 +28,6 @@ namespace hostile_file_test {
 
 using namespace testing;
 
-const Catalog& empty_catalog() {
-  static const Catalog catalog;
-  return catalog;
-}
-
-std::string bytes_of(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
 void write_bytes(const std::string& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }

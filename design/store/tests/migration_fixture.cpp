@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 
 #include "design/store/migrations.h"
@@ -194,6 +198,25 @@ std::string shell_quoted(std::string_view text) {
   return out + "'";
 }
 }  // namespace
+
+const Catalog& empty_catalog() {
+  static const Catalog catalog;
+  return catalog;
+}
+
+std::string bytes_of(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> listing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 std::string write_file(Connection& db, const TempFolder& folder, std::string_view name) {
   std::string path = folder.file(name);

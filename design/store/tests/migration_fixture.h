@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "design/catalog.h"
 #include "design/store/sqlite.h"
 #include "tests/support/temp_folder.h"
 
@@ -59,6 +60,13 @@ void add_decal(Connection& db, std::int64_t item_id, std::int64_t position, std:
                double offset_y = 0);
 
 using test_support::TempFolder;
+
+// A catalog with no products, for files whose items need none.
+const Catalog& empty_catalog();
+// A file's bytes ("" when it cannot be read).
+std::string bytes_of(const std::string& path);
+// The names in a folder, sorted.
+std::vector<std::string> listing(const std::string& folder);
 
 // Writes the database to a new file (online backup); the file's path.
 std::string write_file(Connection& db, const TempFolder& folder, std::string_view name);

@@ -17,13 +17,6 @@ namespace open_design_test {
 
 using namespace testing;
 
-std::string bytes_of(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
 struct FileState {
   std::string bytes;
   std::filesystem::file_time_type modified;

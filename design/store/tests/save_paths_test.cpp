@@ -24,11 +24,6 @@ namespace save_paths_test {
 using namespace testing;
 namespace fs = std::filesystem;
 
-const Catalog& empty_catalog() {
-  static const Catalog catalog;
-  return catalog;
-}
-
 Design design_of(std::string_view product, int quantity = 1) {
   Design design;
   design.stock.id = "stock-1";
@@ -44,13 +39,6 @@ std::string product_in(const std::string& path) {
   auto opened = open_design_file(path, empty_catalog(), notes);
   if (!opened) return "failed: " + opened.error().message;
   return opened->items.empty() ? std::string() : opened->items[0].product;
-}
-
-std::vector<std::string> listing(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(SavePaths, LinkedFoldersWorkAndALinkedFileIsRefused) {

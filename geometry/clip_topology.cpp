@@ -306,10 +306,13 @@ void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>&
   };
   const BoxGrid& grid = lp.grid;
   const std::uint32_t c0 = grid.col_of(x0), c1 = grid.col_of(x1);
-  if (c1 - c0 <= 1) {
-    // An edge within two columns: every cell of its grown box. Most edges
-    // are so short, and the cells they skip by the walk below are few.
-    const std::uint32_t r0 = grid.row_of(y0), r1 = grid.row_of(y1);
+  const std::uint32_t r0 = grid.row_of(y0), r1 = grid.row_of(y1);
+  const bool whole_box = c1 - c0 <= 1 || r1 - r0 <= 1;
+  if (whole_box) {
+    // An edge within two columns or two rows: every cell of its grown box,
+    // one run of cells per row. Most edges are so short, and the cells they
+    // skip by the walk below are few; along a row or two (a level edge) the
+    // walk would visit the same cells a column at a time.
     for (std::uint32_t r = r0; r <= r1; ++r) {
       const std::uint32_t row = r * grid.cols;
       visit(lp.cell_start[row + c0], lp.cell_start[row + c1 + 1]);
@@ -317,7 +320,7 @@ void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>&
   }
   // the cells along a longer edge, column by column
   const double cell_w = lp.cell_width;
-  for (std::uint32_t c = c0; c1 - c0 > 1 && c <= c1; ++c) {
+  for (std::uint32_t c = c0; !whole_box && c <= c1; ++c) {
     double ya = a.y, yb = b.y;
     if (cell_w > 0 && d.x != 0.0) {
       // the stretch of the edge within on_edge of the column in x: a point
@@ -331,12 +334,12 @@ void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>&
       ya = a.y + t0 * d.y;
       yb = a.y + t1 * d.y;
     }
-    const std::uint32_t r0 = grid.row_of(min_of(ya, yb) - on_edge);
-    const std::uint32_t r1 = grid.row_of(max_of(ya, yb) + on_edge);
+    const std::uint32_t lo_row = grid.row_of(min_of(ya, yb) - on_edge);
+    const std::uint32_t hi_row = grid.row_of(max_of(ya, yb) + on_edge);
     // a column's cells lie one after another in the cell-sorted slots
-    const std::uint32_t first = c + r0 * grid.cols;
-    for (std::uint32_t r = r0; r <= r1; ++r) {
-      const std::uint32_t cell = first + (r - r0) * grid.cols;
+    const std::uint32_t first = c + lo_row * grid.cols;
+    for (std::uint32_t r = lo_row; r <= hi_row; ++r) {
+      const std::uint32_t cell = first + (r - lo_row) * grid.cols;
       visit(lp.cell_start[cell], lp.cell_start[cell + 1]);
     }
   }

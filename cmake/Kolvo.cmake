@@ -5,11 +5,40 @@
 #
 # Headers are included by their path from the repository root.
 
+#   kolvo_library(NAME ... NO_PCH) for a library compiled with options of its
+#   own (the uninstrumented references), which cannot share the precompiled
+#   header below.
 function(kolvo_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_PCH" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  if(NOT ARG_NO_PCH)
+    kolvo_use_library_pch(${name} kolvo_library_pch)
+  endif()
+endfunction()
+
+# The standard headers most library files include, parsed once into the
+# precompiled header of kolvo_library_pch and reused by every library: a
+# library file spends a fifth of its compile parsing them. Only standard
+# headers go in, so a file still names every header of this tree it uses
+# (the layer check reads those). The libraries compiled with
+# KOLVO_GLUE_CODE_OPTIONS reuse kolvo_glue_pch, made with those options
+# (a precompiled header serves only compiles with its own optimisation level).
+set(KOLVO_LIBRARY_PCH_HEADERS
+  <algorithm> <cmath> <cstdint> <functional> <map> <memory> <optional> <set> <span> <sstream> <string>
+  <string_view> <unordered_map> <utility> <variant> <vector>)
+
+function(kolvo_library_pch name)
+  add_library(${name} OBJECT ${CMAKE_SOURCE_DIR}/cmake/library_pch.cpp)
+  target_compile_options(${name} PRIVATE -fpch-preprocess ${ARGN})
+  target_precompile_headers(${name} PRIVATE ${KOLVO_LIBRARY_PCH_HEADERS})
+endfunction()
+
+# -fpch-preprocess lets the compiler cache cache the objects that use it.
+function(kolvo_use_library_pch name pch)
+  target_compile_options(${name} PRIVATE -fpch-preprocess)
+  set_target_properties(${name} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${pch})
 endfunction()
 
 # GoogleTest and the standard headers every test includes (gmock only where a
@@ -34,7 +63,7 @@ endfunction()
 # ambiguous by a header another file of the batch includes: qualify the call.
 # The batches are drawn up when CMake runs: after giving a file an anonymous
 # namespace, re-run it. KOLVO_TEST_BATCH_SIZE=1 compiles every file alone.
-set(KOLVO_TEST_BATCH_SIZE 16 CACHE STRING "Test files compiled as one translation unit (1 compiles each alone)")
+set(KOLVO_TEST_BATCH_SIZE 32 CACHE STRING "Test files compiled as one translation unit (1 compiles each alone)")
 
 function(kolvo_test_batches name out)
   set(alone)
@@ -156,6 +185,10 @@ function(kolvo_glue_options dir)
       get_target_property(type ${target} TYPE)
       if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY")
         target_compile_options(${target} PRIVATE ${KOLVO_GLUE_CODE_OPTIONS})
+        get_target_property(pch ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+        if(pch STREQUAL "kolvo_library_pch")
+          set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM kolvo_glue_pch)
+        endif()
       endif()
     endforeach()
   endif()

@@ -116,14 +116,16 @@ Result<DecodedImage> decode_png_image(std::vector<GuidePdfImage>& images, std::s
     case PNG_COLOR_TYPE_RGB_ALPHA: {
       const std::size_t colour = frame.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 1 : 3;
       image.grey = colour == 1;
-      std::string samples;
-      std::string alpha;
-      samples.reserve(pixels * colour);
-      alpha.reserve(pixels);
+      // Written through plain pointers: the planes hold millions of bytes,
+      // and a string call per byte costs more than the deflate after it.
+      std::string samples(pixels * colour, '\0');
+      std::string alpha(pixels, '\0');
+      const unsigned char* px = frame.bytes.data();
+      char* sample = samples.data();
+      char* opacity = alpha.data();
       for (std::size_t p = 0; p < pixels; ++p) {
-        const unsigned char* px = frame.bytes.data() + p * (colour + 1);
-        samples.append(reinterpret_cast<const char*>(px), colour);
-        alpha.push_back(static_cast<char>(px[colour]));
+        for (std::size_t c = 0; c < colour; ++c) *sample++ = static_cast<char>(*px++);
+        *opacity++ = static_cast<char>(*px++);
       }
       frame.bytes = {};
       image.samples = zlib_compress(samples);

@@ -22,6 +22,9 @@ namespace {
 using ObstacleRefs = std::vector<std::reference_wrapper<const Obstacle>>;
 
 constexpr double kSettleTolerance = 0.005;
+// How far short of the exact contact a slide stops, well above the rounding
+// of the contact distance, so that the place found is not a touching one.
+constexpr double kContactNudge = 1e-6;
 
 // The search's fixed inputs, shared by its steps.
 struct Search {
@@ -194,6 +197,22 @@ class SlideFits {
     return along_x_ ? fits_among(s_.shape, v, other_, meeting_) : fits_among(s_.shape, other_, v, meeting_);
   }
 
+  // How far the shape at v may slide before it meets an obstacle (+inf when
+  // none lies in the way), NaN when one of them may hold it in a hole. The
+  // obstacles are visited furthest first, so once one's far side lies further
+  // back than the least gap so far, none after it can be nearer.
+  double gap(double v) const {
+    const double near_side = lo_ + (v - ref_);
+    double best = std::numeric_limits<double>::infinity();
+    for (const Obstacle& o : sorted_) {
+      if (near_side - high_of(o) > best) break;
+      const double d = along_x_ ? slide_gap(s_.shape, v, other_, o, true) : slide_gap(s_.shape, other_, v, o, false);
+      if (std::isnan(d)) return d;
+      if (d < best) best = d;
+    }
+    return best;
+  }
+
  private:
   double low_of(const Obstacle& o) const { return along_x_ ? o.bounds.min_x : o.bounds.min_y; }
   double high_of(const Obstacle& o) const { return along_x_ ? o.bounds.max_x : o.bounds.max_y; }
@@ -206,14 +225,33 @@ class SlideFits {
   ObstacleRefs meeting_;
 };
 
+// From the free value v towards the minimum m: straight to the contact the
+// obstacles' edges give (the minimum when it lies within the settling
+// tolerance of it), kept when the fit test finds the shape free there;
+// otherwise, and when an obstacle may hold the shape in a hole, in slide
+// steps e and a bisection.
+double slide_to_contact(double v, double m, double e, SlideFits& fits) {
+  const double gap = fits.gap(v);
+  if (!std::isnan(gap)) {
+    const double t = v - gap;
+    if (!(t > m)) {
+      if (fits(m)) return m;
+    } else {
+      const double free = std::fmin(v, t + kContactNudge);
+      if (fits(free)) return free - kSettleTolerance < m - 1e-6 && fits(m) ? m : free;
+    }
+  }
+  return slide(v, m, e, fits);
+}
+
 double slide_down(const Search& s, double x, double y) {
   SlideFits fits(s, obstacles_in_column(s, x), false, y, x);
-  return slide(y, s.shape.position_range.min_y, s.slide_step, fits);
+  return slide_to_contact(y, s.shape.position_range.min_y, s.slide_step, fits);
 }
 
 double slide_left(const Search& s, double x, double y) {
   SlideFits fits(s, obstacles_in_row(s, y), true, x, y);
-  return slide(x, s.shape.position_range.min_x, s.slide_step, fits);
+  return slide_to_contact(x, s.shape.position_range.min_x, s.slide_step, fits);
 }
 
 bool differs(double a, double b) { return !(a == b); }

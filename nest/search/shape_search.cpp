@@ -90,6 +90,46 @@ std::vector<Point> column_candidates(const Search& s, double x) {
   return out;
 }
 
+// column_candidates from what the column's earlier scans knew: only rows
+// never tested, or made unknown by a placement since, are tested; the rows
+// past the known ones fit, so the first of them starts a run when the row
+// below does not fit. A first scan stops where the plain one does, at the
+// first fitting row whose collision box lies above every obstacle of the
+// column, and keeps the rows up to it. The same candidates as column_candidates.
+std::vector<Point> column_candidates_known(const Search& s, double x, ColumnRows& state) {
+  const ObstacleRefs near = obstacles_in_column(s, x);
+  std::vector<Point> out;
+  if (near.empty()) {
+    state.scanned = true;
+    state.fit.clear();
+    if (!s.rows.empty() && within_range(s.shape.position_range, x, s.rows.front())) out.push_back({x, s.rows.front()});
+    return out;
+  }
+  double clear = -std::numeric_limits<double>::infinity();
+  for (const Obstacle& o : near) clear = std::fmax(clear, o.bounds.max_y + s.ref_y() - s.shape.collision_bounds.min_y);
+  if (!state.scanned) {
+    state.fit.assign(s.rows.size(), std::int8_t{-1});
+    state.scanned = true;
+  }
+  bool previous_fit = false;
+  for (std::size_t i = 0; i < s.rows.size(); ++i) {
+    const double y = s.rows[i];
+    if (i >= state.fit.size()) {
+      if (!previous_fit) out.push_back({x, y});
+      break;
+    }
+    if (state.fit[i] < 0) state.fit[i] = fits_among(s.shape, x, y, near) ? 1 : 0;
+    const bool fit = state.fit[i] == 1;
+    if (fit && !previous_fit) out.push_back({x, y});
+    previous_fit = fit;
+    if (fit && y > clear) {
+      state.fit.resize(i + 1);  // every row above fits
+      break;
+    }
+  }
+  return out;
+}
+
 // Appends the hole candidates of every obstacle; fails only when cancelled.
 Result<void, NestError> append_hole_candidates(const Search& s, std::vector<Point>& out) {
   const double w = s.shape.bounds.max_x - s.shape.bounds.min_x;
@@ -101,8 +141,19 @@ Result<void, NestError> append_hole_candidates(const Search& s, std::vector<Poin
       const Point lo{hole.bounds.min_x + c, hole.bounds.min_y + c};
       const Point hi{hole.bounds.max_x - c - w, hole.bounds.max_y - c - h};
       if (hi.x < lo.x - 1e-6 || hi.y < lo.y - 1e-6) continue;
+      // Only obstacles whose boxes meet the collision box somewhere in the
+      // hole's range can refuse a position there.
+      const Bounds& cb = s.shape.collision_bounds;
+      const Bounds reach{lo.x - s.ref_x() + cb.min_x, lo.y - s.ref_y() + cb.min_y, hi.x - s.ref_x() + cb.max_x,
+                         hi.y - s.ref_y() + cb.max_y};
+      ObstacleRefs near;
+      for (const Obstacle& other : s.obstacles)
+        if (!(other.bounds.min_x > reach.max_x || other.bounds.max_x < reach.min_x ||
+              other.bounds.min_y > reach.max_y || other.bounds.max_y < reach.min_y)) {
+          near.emplace_back(other);
+        }
       const Point centre = geometry::midpoint(lo, hi);
-      if (fits_at(s.shape, centre.x, centre.y, s.obstacles)) out.push_back(centre);
+      if (fits_among(s.shape, centre.x, centre.y, near)) out.push_back(centre);
       const double step = std::fmax(1.0, std::fmin(w, h) / kStepsPerSide);
       const std::vector<double> ys = grid_values(lo.y, hi.y, step);
       const std::vector<double> xs = grid_values(lo.x, hi.x, step);
@@ -111,7 +162,7 @@ Result<void, NestError> append_hole_candidates(const Search& s, std::vector<Poin
         // A large hole's millimetre grid is long work of its own.
         if (current_token_cancelled()) return fail(NestError::cancelled());
         for (std::size_t k = 0; k < xs.size() && !found; ++k) {
-          if (fits_at(s.shape, xs[k], ys[r], s.obstacles)) {
+          if (fits_among(s.shape, xs[k], ys[r], near)) {
             out.push_back({xs[k], ys[r]});
             found = true;
           }
@@ -379,9 +430,48 @@ ShapeSearchCache make_search_cache(const PartShape& shape, double step) {
   for (double x : grid_values(shape.position_range.min_x, shape.position_range.max_x, step)) {
     cache.columns.push_back(x - shape.bounds.min_x);
   }
+  for (double y : grid_values(shape.position_range.min_y, shape.position_range.max_y, step)) {
+    cache.rows.push_back(y - shape.bounds.min_y);
+  }
   cache.column_slots.resize(cache.columns.size());
+  cache.column_rows.resize(cache.columns.size());
   cache.collision_bounds = shape.collision_bounds;
   return cache;
+}
+
+void forget_near(ShapeSearchCache& cache, const Bounds& bounds) {
+  const Bounds& cb = cache.collision_bounds;
+  // The rows whose collision box meets the bounds' y extent: [first, last).
+  const auto first = std::partition_point(cache.rows.begin(), cache.rows.end(),
+                                          [&](double r) { return cb.max_y + r < bounds.min_y; });
+  const auto last = std::partition_point(first, cache.rows.end(), [&](double r) { return !(cb.min_y + r > bounds.max_y); });
+  const bool rows_known = !std::isnan(bounds.min_y) && !std::isnan(bounds.max_y);
+  const std::size_t from = static_cast<std::size_t>(first - cache.rows.begin());
+  const std::size_t to = static_cast<std::size_t>(last - cache.rows.begin());
+  const std::size_t n = std::min(cache.columns.size(), cache.column_slots.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const double m = cache.columns[i];
+    // Written so that a NaN comparison discards the slot.
+    const bool apart = cb.min_x + m > bounds.max_x || cb.max_x + m < bounds.min_x;
+    if (apart) continue;
+    cache.column_slots[i].reset();
+    if (i >= cache.column_rows.size() || !cache.column_rows[i].scanned) continue;
+    ColumnRows& state = cache.column_rows[i];
+    if (!rows_known) {
+      state = {};
+      continue;
+    }
+    if (from >= to) continue;
+    if (state.fit.size() < to) state.fit.resize(to, 1);  // the rows past the end fitted
+    std::fill(state.fit.begin() + static_cast<std::ptrdiff_t>(from), state.fit.begin() + static_cast<std::ptrdiff_t>(to),
+              std::int8_t{-1});
+  }
+  std::erase_if(cache.settled, [&](const auto& entry) {
+    const Bounds& box = entry.second.swept;
+    const bool apart = box.min_x > bounds.max_x || box.max_x < bounds.min_x || box.min_y > bounds.max_y ||
+                       box.max_y < bounds.min_y;
+    return !apart;
+  });
 }
 
 Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, const std::vector<Obstacle>& obstacles,
@@ -399,7 +489,11 @@ Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, c
     if (current_token_cancelled()) return fail(NestError::cancelled());
     if (cache != nullptr && k < cache->column_slots.size()) {
       auto& slot = cache->column_slots[k];
-      if (!slot) slot = column_candidates(s, columns[k]);
+      if (!slot) {
+        slot = k < cache->column_rows.size() && cache->rows.size() == s.rows.size()
+                   ? column_candidates_known(s, columns[k], cache->column_rows[k])
+                   : column_candidates(s, columns[k]);
+      }
       starts.insert(starts.end(), slot->begin(), slot->end());
     } else {
       const std::vector<Point> found = column_candidates(s, columns[k]);

@@ -6,7 +6,9 @@
 // right and y upwards; "down" is towards smaller y, "left" towards smaller x.
 //
 // Every position tested costs a placement test, so a per-board, per-orientation
-// cache keeps the column candidates and settled positions across searches.
+// cache keeps the column candidates, what each column's rows gave and the
+// settled positions across searches; a placement forgets only what it may
+// change (the rows its box meets in the columns it meets).
 // The search checks the calling thread's cancellation token before each column,
 // each hole (and each row of a hole's grid) and each settle; a cancelled search answers Cancelled, and what it
 // had stored in the cache are only whole column lists and settled positions,
@@ -62,16 +64,35 @@ struct SettledStart {
   Bounds swept;  // the collision box over the whole slide, one slide step beyond the settled place
 };
 
+// What the scans of one column know of its rows, kept across placements: per
+// row from the lowest, 1 where the shape fits, 0 where it does not, -1 where
+// a placement since has made it unknown; every row past the end fits. Nothing
+// is known before the first scan.
+struct ColumnRows {
+  bool scanned = false;
+  std::vector<std::int8_t> fit;
+};
+
 // One per board, distinct shape and orientation; filled by the searches.
 struct ShapeSearchCache {
   std::vector<double> columns;  // column values less the reference min x
   std::vector<std::optional<std::vector<Point>>> column_slots;
+  std::vector<double> rows;  // row values less the reference min y
+  std::vector<ColumnRows> column_rows;  // one per column, for rows as in `rows`
   std::unordered_map<StartKey, SettledStart, StartKeyHash> settled;
   Bounds collision_bounds;
 };
 
 // A new cache for the shape: its columns (range min x, + step, ... below the
-// range max x - 1e-6, then the max), every slot empty, nothing settled.
+// range max x - 1e-6, then the max) and rows alike, every slot empty and every
+// column unscanned, nothing settled.
+
+// Forgets what an obstacle with these bounds, newly placed, may change in the
+// cache: the candidate lists of the columns whose collision box meets its x
+// extent, those columns' rows whose collision box meets its y extent (a NaN
+// bound forgets the column's rows), and the settled starts whose swept boxes
+// meet it.
+void forget_near(ShapeSearchCache& cache, const Bounds& bounds);
 ShapeSearchCache make_search_cache(const PartShape& shape, double step);
 
 // The values from min to max by repeated addition of step while below

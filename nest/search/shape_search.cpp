@@ -22,9 +22,15 @@ namespace {
 using ObstacleRefs = std::vector<std::reference_wrapper<const Obstacle>>;
 
 constexpr double kSettleTolerance = 0.005;
-// How far short of the exact contact a slide stops, well above the rounding
-// of the contact distance, so that the place found is not a touching one.
-constexpr double kContactNudge = 1e-6;
+// How far short of the exact contact a slide stops: kContactNudge and
+// kContactNudgePerMm of the area's longer side. Well above the rounding of the
+// contact distance, the micrometre by which the grown ring falls short of the
+// spacing (at no spacing the grown ring is the outline less that micrometre)
+// and what geometry tools that snap coordinates to a grid over the extent
+// resolve, so that parts never end up touching; far below the settling
+// tolerance (0.002 mm on a 4 m strip).
+constexpr double kContactNudge = 1e-4;
+constexpr double kContactNudgePerMm = 4e-7;
 
 // The search's fixed inputs, shared by its steps.
 struct Search {
@@ -35,6 +41,7 @@ struct Search {
   double slide_step;
   std::vector<double> rows;
   std::vector<ContactSample> samples;
+  double nudge = kContactNudge;  // how far short of a contact a slide stops
 
   double ref_x() const { return shape.bounds.min_x; }
   double ref_y() const { return shape.bounds.min_y; }
@@ -238,6 +245,8 @@ class SlideFits {
     meeting_.reserve(sorted_.size());
   }
 
+  const Search& search() const { return s_; }
+
   bool operator()(double v) {
     const double near_side = lo_ + (v - ref_), far_side = hi_ + (v - ref_);
     meeting_.clear();
@@ -288,7 +297,7 @@ double slide_to_contact(double v, double m, double e, SlideFits& fits) {
     if (!(t > m)) {
       if (fits(m)) return m;
     } else {
-      const double free = std::fmin(v, t + kContactNudge);
+      const double free = std::fmin(v, t + fits.search().nudge);
       if (fits(free)) return free - kSettleTolerance < m - 1e-6 && fits(m) ? m : free;
     }
   }
@@ -481,6 +490,8 @@ Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, c
   const double spacing = settings.spacing;
   Search s{shape, obstacles, settings, grid_step, spacing > 0 ? std::fmin(grid_step, spacing) : grid_step, {}, {}};
   s.rows = grid_values(shape.position_range.min_y, shape.position_range.max_y, grid_step);
+  const double extent = std::fmax(settings.area_width, settings.area_height);
+  if (std::isfinite(extent) && extent > 0) s.nudge = kContactNudge + kContactNudgePerMm * extent;
   s.samples = contact_samples(shape.points, spacing);
 
   std::vector<Point> starts;

@@ -137,6 +137,22 @@ std::vector<Point> column_candidates_known(const Search& s, double x, ColumnRows
   return out;
 }
 
+// Appends, for every obstacle, the places where the collision box stands
+// just right of its box (by the slides' nudge, so that nothing touches) with
+// the bottoms aligned, and just above it with the left sides aligned, where
+// they fit: starts the column grid may step over.
+void append_corner_candidates(const Search& s, std::vector<Point>& out) {
+  const Bounds& cb = s.shape.collision_bounds;
+  for (const Obstacle& o : s.obstacles) {
+    const Point right{o.bounds.max_x - cb.min_x + s.ref_x() + s.nudge,
+                      std::fmax(o.bounds.min_y, s.shape.position_range.min_y)};
+    const Point above{std::fmax(o.bounds.min_x, s.shape.position_range.min_x),
+                      o.bounds.max_y - cb.min_y + s.ref_y() + s.nudge};
+    for (const Point& p : {right, above})
+      if (fits_at(s.shape, p.x, p.y, s.obstacles)) out.push_back(p);
+  }
+}
+
 // Appends the hole candidates of every obstacle; fails only when cancelled.
 Result<void, NestError> append_hole_candidates(const Search& s, std::vector<Point>& out) {
   const double w = s.shape.bounds.max_x - s.shape.bounds.min_x;
@@ -512,6 +528,7 @@ Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, c
     }
   }
   KOLVO_TRY_STATUS(append_hole_candidates(s, starts));
+  append_corner_candidates(s, starts);
 
   std::vector<Candidate> out;
   std::set<std::pair<std::int64_t, std::int64_t>> seen;

@@ -1,6 +1,7 @@
 #include "nest/search/shape_search.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cmath>
@@ -137,30 +138,55 @@ std::vector<Point> column_candidates_known(const Search& s, double x, ColumnRows
   return out;
 }
 
-// Appends, for every obstacle, the places where the collision box stands
-// just right of its box (by the slides' nudge, so that nothing touches) with
-// the bottoms aligned, and just above it with the left sides aligned, where
-// they fit: starts the column grid may step over.
-void append_corner_candidates(const Search& s, std::vector<Point>& out) {
+// The starts beside an obstacle: where the collision box stands just right
+// of its box (by the slides' nudge, so that nothing touches) with the bottoms
+// aligned, and just above it with the left sides aligned.
+std::array<Point, 2> corner_starts(const Search& s, const Obstacle& o) {
   const Bounds& cb = s.shape.collision_bounds;
-  for (const Obstacle& o : s.obstacles) {
-    const Point right{o.bounds.max_x - cb.min_x + s.ref_x() + s.nudge,
-                      std::fmax(o.bounds.min_y, s.shape.position_range.min_y)};
-    const Point above{std::fmax(o.bounds.min_x, s.shape.position_range.min_x),
-                      o.bounds.max_y - cb.min_y + s.ref_y() + s.nudge};
-    for (const Point& p : {right, above})
-      if (fits_at(s.shape, p.x, p.y, s.obstacles)) out.push_back(p);
+  return {Point{o.bounds.max_x - cb.min_x + s.ref_x() + s.nudge, std::fmax(o.bounds.min_y, s.shape.position_range.min_y)},
+          Point{std::fmax(o.bounds.min_x, s.shape.position_range.min_x), o.bounds.max_y - cb.min_y + s.ref_y() + s.nudge}};
+}
+
+// Appends the starts beside every obstacle where they fit, starts the column
+// grid may step over; with a cache, a start's fit is tested only while
+// unknown (the obstacles are the board's, added in order).
+void append_corner_candidates(const Search& s, std::vector<Point>& out, ShapeSearchCache* cache) {
+  for (std::size_t i = 0; i < s.obstacles.size(); ++i) {
+    const std::array<Point, 2> starts = corner_starts(s, s.obstacles[i]);
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+      const Point p = starts[k];
+      if (cache == nullptr) {
+        if (fits_at(s.shape, p.x, p.y, s.obstacles)) out.push_back(p);
+        continue;
+      }
+      const std::size_t at = 2 * i + k;
+      if (at >= cache->corner_fit.size()) {
+        cache->corner_offsets.push_back({p.x - s.ref_x(), p.y - s.ref_y()});
+        cache->corner_fit.push_back(-1);
+      }
+      if (cache->corner_fit[at] < 0) cache->corner_fit[at] = fits_at(s.shape, p.x, p.y, s.obstacles) ? 1 : 0;
+      if (cache->corner_fit[at] == 1) out.push_back(p);
+    }
   }
 }
 
 // Appends the hole candidates of every obstacle; fails only when cancelled.
-Result<void, NestError> append_hole_candidates(const Search& s, std::vector<Point>& out) {
+Result<void, NestError> append_hole_candidates(const Search& s, std::vector<Point>& out, ShapeSearchCache* cache) {
   const double w = s.shape.bounds.max_x - s.shape.bounds.min_x;
   const double h = s.shape.bounds.max_y - s.shape.bounds.min_y;
   const double c = s.settings.in_hole_clearance;
-  for (const Obstacle& o : s.obstacles) {
-    for (const ObstacleHole& hole : o.holes) {
+  if (cache != nullptr && cache->hole_starts.size() < s.obstacles.size()) cache->hole_starts.resize(s.obstacles.size());
+  for (std::size_t i = 0; i < s.obstacles.size(); ++i) {
+    const Obstacle& o = s.obstacles[i];
+    std::vector<HoleStarts>* kept = cache != nullptr ? &cache->hole_starts[i] : nullptr;
+    if (kept != nullptr && kept->size() < o.holes.size()) kept->resize(o.holes.size());
+    for (std::size_t j = 0; j < o.holes.size(); ++j) {
+      const ObstacleHole& hole = o.holes[j];
       if (current_token_cancelled()) return fail(NestError::cancelled());
+      if (kept != nullptr && (*kept)[j].known) {
+        for (const Point& m : (*kept)[j].offsets) out.push_back({m.x + s.ref_x(), m.y + s.ref_y()});
+        continue;
+      }
       const Point lo{hole.bounds.min_x + c, hole.bounds.min_y + c};
       const Point hi{hole.bounds.max_x - c - w, hole.bounds.max_y - c - h};
       if (hi.x < lo.x - 1e-6 || hi.y < lo.y - 1e-6) continue;
@@ -175,8 +201,9 @@ Result<void, NestError> append_hole_candidates(const Search& s, std::vector<Poin
               other.bounds.min_y > reach.max_y || other.bounds.max_y < reach.min_y)) {
           near.emplace_back(other);
         }
+      std::vector<Point> found_here;
       const Point centre = geometry::midpoint(lo, hi);
-      if (fits_among(s.shape, centre.x, centre.y, near)) out.push_back(centre);
+      if (fits_among(s.shape, centre.x, centre.y, near)) found_here.push_back(centre);
       const double step = std::fmax(1.0, std::fmin(w, h) / kStepsPerSide);
       const std::vector<double> ys = grid_values(lo.y, hi.y, step);
       const std::vector<double> xs = grid_values(lo.x, hi.x, step);
@@ -186,10 +213,18 @@ Result<void, NestError> append_hole_candidates(const Search& s, std::vector<Poin
         if (current_token_cancelled()) return fail(NestError::cancelled());
         for (std::size_t k = 0; k < xs.size() && !found; ++k) {
           if (fits_among(s.shape, xs[k], ys[r], near)) {
-            out.push_back({xs[k], ys[r]});
+            found_here.push_back({xs[k], ys[r]});
             found = true;
           }
         }
+      }
+      out.insert(out.end(), found_here.begin(), found_here.end());
+      if (kept != nullptr) {
+        HoleStarts& entry = (*kept)[j];
+        entry.known = true;
+        entry.reach = reach;
+        entry.offsets.clear();
+        for (const Point& p : found_here) entry.offsets.push_back({p.x - s.ref_x(), p.y - s.ref_y()});
       }
     }
   }
@@ -491,6 +526,20 @@ void forget_near(ShapeSearchCache& cache, const Bounds& bounds) {
     std::fill(state.fit.begin() + static_cast<std::ptrdiff_t>(from), state.fit.begin() + static_cast<std::ptrdiff_t>(to),
               std::int8_t{-1});
   }
+  for (std::vector<HoleStarts>& holes : cache.hole_starts)
+    for (HoleStarts& entry : holes) {
+      const Bounds& r = entry.reach;
+      // Written so that a NaN comparison forgets the starts.
+      const bool apart = r.min_x > bounds.max_x || r.max_x < bounds.min_x || r.min_y > bounds.max_y || r.max_y < bounds.min_y;
+      if (entry.known && !apart) entry = {};
+    }
+  for (std::size_t i = 0; i < cache.corner_fit.size() && i < cache.corner_offsets.size(); ++i) {
+    const Point m = cache.corner_offsets[i];
+    // Written so that a NaN comparison forgets the fit.
+    const bool apart = cb.min_x + m.x > bounds.max_x || cb.max_x + m.x < bounds.min_x || cb.min_y + m.y > bounds.max_y ||
+                       cb.max_y + m.y < bounds.min_y;
+    if (!apart) cache.corner_fit[i] = -1;
+  }
   std::erase_if(cache.settled, [&](const auto& entry) {
     const Bounds& box = entry.second.swept;
     const bool apart = box.min_x > bounds.max_x || box.max_x < bounds.min_x || box.min_y > bounds.max_y ||
@@ -527,8 +576,11 @@ Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, c
       starts.insert(starts.end(), found.begin(), found.end());
     }
   }
-  KOLVO_TRY_STATUS(append_hole_candidates(s, starts));
-  append_corner_candidates(s, starts);
+  const bool holes_cached = cache != nullptr && cache->hole_starts.size() <= obstacles.size();
+  KOLVO_TRY_STATUS(append_hole_candidates(s, starts, holes_cached ? cache : nullptr));
+  const bool corners_cached = cache != nullptr && cache->corner_fit.size() == cache->corner_offsets.size() &&
+                              cache->corner_fit.size() <= 2 * obstacles.size();
+  append_corner_candidates(s, starts, corners_cached ? cache : nullptr);
 
   std::vector<Candidate> out;
   std::set<std::pair<std::int64_t, std::int64_t>> seen;

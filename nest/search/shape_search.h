@@ -73,12 +73,26 @@ struct ColumnRows {
   std::vector<std::int8_t> fit;
 };
 
+// What the search found in one hole of an obstacle: its starts less the
+// reference corner, and the box every collision box of a start in the hole
+// lies in (a placement meeting it makes the starts unknown).
+struct HoleStarts {
+  bool known = false;
+  Bounds reach;
+  std::vector<Point> offsets;
+};
+
 // One per board, distinct shape and orientation; filled by the searches.
 struct ShapeSearchCache {
   std::vector<double> columns;  // column values less the reference min x
   std::vector<std::optional<std::vector<Point>>> column_slots;
   std::vector<double> rows;  // row values less the reference min y
   std::vector<ColumnRows> column_rows;  // one per column, for rows as in `rows`
+  // The starts beside each obstacle (two per obstacle, in the board's order)
+  // less the reference corner, and whether each fits: 1, 0, or -1 unknown.
+  std::vector<Point> corner_offsets;
+  std::vector<std::int8_t> corner_fit;
+  std::vector<std::vector<HoleStarts>> hole_starts;  // per obstacle, per hole
   std::unordered_map<StartKey, SettledStart, StartKeyHash> settled;
   Bounds collision_bounds;
 };
@@ -90,8 +104,9 @@ struct ShapeSearchCache {
 // Forgets what an obstacle with these bounds, newly placed, may change in the
 // cache: the candidate lists of the columns whose collision box meets its x
 // extent, those columns' rows whose collision box meets its y extent (a NaN
-// bound forgets the column's rows), and the settled starts whose swept boxes
-// meet it.
+// bound forgets the column's rows), the fit of the starts beside obstacles
+// whose collision box meets it, the hole starts whose reach meets it, and the
+// settled starts whose swept boxes meet it.
 void forget_near(ShapeSearchCache& cache, const Bounds& bounds);
 ShapeSearchCache make_search_cache(const PartShape& shape, double step);
 

@@ -76,6 +76,22 @@ bool within_range(const Bounds& r, double x, double y) {
   return x >= r.min_x - 1e-6 && x <= r.max_x + 1e-6 && y >= r.min_y - 1e-6 && y <= r.max_y + 1e-6;
 }
 
+// The height below which every row of the column at x is refused by cores
+// alone: the highest top, as a position, of the cores of obstacles that the
+// shape's core meets at (x, y) (the cores go on meeting while the shape
+// rises less than that); -inf when none meets.
+double cores_clear_at(const Search& s, double x, double y, const ObstacleRefs& near) {
+  const Bounds& k = s.shape.collision_core;
+  const double dx = x - s.ref_x(), dy = y - s.ref_y();
+  double clear = -std::numeric_limits<double>::infinity();
+  for (const Obstacle& o : near) {
+    const Bounds& c = o.core;
+    if (k.min_x + dx < c.max_x && c.min_x < k.max_x + dx && k.min_y + dy < c.max_y && c.min_y < k.max_y + dy)
+      clear = std::fmax(clear, c.max_y - k.min_y + s.ref_y());
+  }
+  return clear;
+}
+
 std::vector<Point> column_candidates(const Search& s, double x) {
   const ObstacleRefs near = obstacles_in_column(s, x);
   std::vector<Point> out;
@@ -89,7 +105,15 @@ std::vector<Point> column_candidates(const Search& s, double x) {
   double clear = -std::numeric_limits<double>::infinity();
   for (const Obstacle& o : near) clear = std::fmax(clear, o.bounds.max_y + s.ref_y() - s.shape.collision_bounds.min_y);
   bool previous_fit = false;
-  for (double y : s.rows) {
+  for (std::size_t i = 0; i < s.rows.size(); ++i) {
+    const double y = s.rows[i];
+    // Rows where the cores meet are skipped at once.
+    const double refused_below = cores_clear_at(s, x, y, near);
+    if (refused_below > y) {
+      while (i + 1 < s.rows.size() && s.rows[i + 1] < refused_below) ++i;
+      previous_fit = false;
+      continue;
+    }
     const bool fit = fits_among(s.shape, x, y, near);
     if (fit && !previous_fit) out.push_back({x, y});
     previous_fit = fit;
@@ -126,7 +150,17 @@ std::vector<Point> column_candidates_known(const Search& s, double x, ColumnRows
       if (!previous_fit) out.push_back({x, y});
       break;
     }
-    if (state.fit[i] < 0) state.fit[i] = fits_among(s.shape, x, y, near) ? 1 : 0;
+    if (state.fit[i] < 0) {
+      // Rows where the cores meet are refused at once.
+      const double refused_below = cores_clear_at(s, x, y, near);
+      if (refused_below > y) {
+        state.fit[i] = 0;
+        while (i + 1 < state.fit.size() && s.rows[i + 1] < refused_below) state.fit[++i] = 0;
+        previous_fit = false;
+        continue;
+      }
+      state.fit[i] = fits_among(s.shape, x, y, near) ? 1 : 0;
+    }
     const bool fit = state.fit[i] == 1;
     if (fit && !previous_fit) out.push_back({x, y});
     previous_fit = fit;

@@ -123,6 +123,26 @@ std::vector<client::FormFieldSpec> varied_choice_fields(std::span<const client::
   return varied;
 }
 
+std::optional<std::string> preset_selector(std::span<const client::FormFieldSpec> fields,
+                                           std::span<const client::SizePresetView> presets) {
+  if (presets.empty()) return std::nullopt;
+  for (const client::FormFieldSpec& field : fields) {
+    const auto* choice = std::get_if<client::ChoiceKind>(&field.kind);
+    if (choice == nullptr) continue;
+    const bool offers_every_preset = std::ranges::all_of(presets, [&](const client::SizePresetView& preset) {
+      return std::ranges::find(choice->options, preset.id, &client::ChoiceOption::value) != choice->options.end();
+    });
+    if (offers_every_preset) return field.key;
+  }
+  return std::nullopt;
+}
+
+nlohmann::ordered_json preset_overrides(const std::optional<std::string>& selector,
+                                        const client::SizePresetView& preset) {
+  if (!selector) return preset.params;
+  return nlohmann::ordered_json{{*selector, preset.id}};
+}
+
 Result<std::string> FigureNames::claim(std::string_view text, const std::string& product, const std::string& variant) {
   std::string base = figure_slug(text);
   const std::string owner = product + " (" + variant + ")";
@@ -150,12 +170,6 @@ Result<std::vector<ReferenceEntry>> render_catalogue(const client::Client& clien
     }
     ReferenceEntry entry{product.id,  product.title, product.category,   product.category_label,
                          product.description, *defaults.flat, {}, defaults.assembled};
-    for (const client::SizePresetView& preset : product.size_presets) {
-      KOLVO_TRY(std::string preset_base,
-                names.claim(product.id + "-" + preset.id, product.id, "size preset " + preset.id));
-      KOLVO_TRY(FigureFiles files, render_product_figure(client, folder, product.id, preset_base, preset.params));
-      entry.variants.push_back(VariantFigure{preset.label, files.flat, files.assembled});
-    }
     KOLVO_TRY(std::string schema, [&]() -> Result<std::string> {
       client::ClientResult<std::string> text = client::product_text(client, product.id);
       if (!text) return fail(text.error().message);
@@ -163,6 +177,14 @@ Result<std::vector<ReferenceEntry>> render_catalogue(const client::Client& clien
     }());
     Result<std::vector<client::FormFieldSpec>> fields = client::form_from_schema(schema);
     if (!fields) return fail("invalid JSON Schema: " + fields.error().message);
+    const std::optional<std::string> selector = preset_selector(*fields, product.size_presets);
+    for (const client::SizePresetView& preset : product.size_presets) {
+      KOLVO_TRY(std::string preset_base,
+                names.claim(product.id + "-" + preset.id, product.id, "size preset " + preset.id));
+      KOLVO_TRY(FigureFiles files, render_product_figure(client, folder, product.id, preset_base,
+                                                         preset_overrides(selector, preset)));
+      entry.variants.push_back(VariantFigure{preset.label, files.flat, files.assembled});
+    }
     for (const client::FormFieldSpec& field : varied_choice_fields(*fields, product.size_presets)) {
       const auto& choice = std::get<client::ChoiceKind>(field.kind);
       for (const client::ChoiceOption& option : choice.options) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,6 +43,19 @@ Status render_figure_sets(const client::Client& client, std::span<const std::fil
 // "Production" and not decided by the size presets, in form order.
 std::vector<client::FormFieldSpec> varied_choice_fields(std::span<const client::FormFieldSpec> fields,
                                                         std::span<const client::SizePresetView> presets);
+
+// The choice that picks among the size presets: the first choice field whose
+// options name every preset; none when the product has no presets or no such
+// field.
+std::optional<std::string> preset_selector(std::span<const client::FormFieldSpec> fields,
+                                           std::span<const client::SizePresetView> presets);
+
+// A preset's figure overrides: the selector set to the preset, which makes
+// the server apply the preset's own values; the values alone without a
+// selector. The values cannot go with the selector: the server refuses a
+// value whose field only a custom size uses.
+nlohmann::ordered_json preset_overrides(const std::optional<std::string>& selector,
+                                        const client::SizePresetView& preset);
 
 // The base names of one run's catalogue figures: a name that is empty, or
 // already taken by another figure, would overwrite or hide a figure, so it

@@ -33,6 +33,15 @@ struct FigureFiles {
 // is a number.
 std::optional<FigureBox> placements_box(std::span<const client::PartPlacement> placements);
 
+// The box of the placements as the sheet draws them: a placement whose
+// outline the sheet draws (the path with id "{name}.{index}-outline") spans
+// that path, its arcs' bulges included; any other spans its four corners
+// mapped through its affine. The affine maps the part's own coordinates,
+// whose box need not start at the origin (a side drawn mirrored reaches into
+// negative x), so the corners alone can miss the part. None when nothing
+// gives a number.
+std::optional<FigureBox> sheet_parts_box(std::string_view sheet, std::span<const client::PartPlacement> placements);
+
 // Writes base + ".svg" and base + "-3d.png" into `out`. A request refused
 // with status 400 gives FigureFiles without figures; a product without an
 // assembled view ("no_assembled_view") gives no PNG. Every other refusal,

@@ -617,6 +617,35 @@ TEST_F(Views, CatalogDesignsAgreeAcrossTheViews) {
   EXPECT_EQ(sizing["fits"], true);
 }
 
+// The stackable bin's sides are drawn mirrored, with a crown that bulges past
+// their box: each piece's own outline is not at the origin, and the affine
+// still takes every drawn vertex back onto it.
+TEST_F(Views, PartsWhoseOwnBoxIsOffTheOriginAgreeAcrossTheViews) {
+  const std::string id = open_design(1200, 600);
+  DesignEdit edit;
+  edit.task = "catalog";
+  edit.apply = [this](DesignState& design) -> EditResult<> {
+    StoredItem item;
+    item.id = "item-1";
+    item.body.product = parts_->catalog.catalog->find_product("stackable_bin");
+    if (item.body.product == nullptr) return fail(EditFailure::invalid("no product stackable_bin"));
+    design.items.push_back(std::move(item));
+    return {};
+  };
+  const Result<void, ApiError> added = apply_design_edit(session_, edit);
+  ASSERT_TRUE(added) << added.error().message;
+  ASSERT_NO_FATAL_FAILURE(cross_check(id));
+  bool off_origin = false;
+  {
+    std::lock_guard lock(session_->mutex);
+    for (const product::JobPart& part : session_->state.nest_slots.find("stock-1")->result->parts) {
+      const geometry::Rect& box = part.geometry->outline.bounds();
+      off_origin = off_origin || std::abs(box.min_x) > 1 || std::abs(box.min_y) > 1;
+    }
+  }
+  EXPECT_TRUE(off_origin) << "the fixture is meant to hold a piece whose box is off the origin";
+}
+
 TEST_F(Views, AnUnplacedPieceMakesTheStockNotFitAndStillHasItsOutline) {
   const std::string id = open_design(130, 90);  // the 120 x 50 lid fits no board, turned or not
   set_items(1);

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "app/figures/figure_slug.h"
+#include "app/figures/product_figure.h"
 #include "app/figures/tests/figure_checks.h"
 #include "app/figures/tests/hosted.h"
 #include "client/calls_design.h"
@@ -78,6 +79,22 @@ TEST(VariedChoiceFields, ChoicesNotInProductionNorDecidedByPresets) {
   const std::vector<client::SizePresetView> lid_presets{preset("p", nlohmann::ordered_json{{"LID", "a"}}),
                                                         preset("q", nlohmann::ordered_json{{"LID", "c"}})};
   EXPECT_EQ(keys(varied_choice_fields(*fields, lid_presets)), "SIZE FEET ");
+}
+
+// A preset is asked for by the choice that names every preset; without one
+// its values are all the figure can give.
+TEST(PresetOverrides, TheSelectorWhenAChoiceNamesEveryPreset) {
+  Result<std::vector<client::FormFieldSpec>> fields = client::form_from_schema(R"({"properties": {
+      "LID": {"enum": ["small", "b"]},
+      "SIZE": {"enum": ["small", "large", "custom"], "default": "small"}}})");
+  ASSERT_TRUE(fields);
+  const client::SizePresetView large = preset("large", nlohmann::ordered_json{{"W", 300}});
+  const std::vector<client::SizePresetView> presets{preset("small", nlohmann::ordered_json{{"W", 100}}), large};
+  EXPECT_EQ(preset_selector(*fields, presets), std::optional<std::string>("SIZE"));
+  EXPECT_EQ(preset_selector(*fields, {}), std::nullopt);
+  EXPECT_EQ(preset_selector(*fields, std::vector{preset("huge", {})}), std::nullopt);
+  EXPECT_EQ(preset_overrides("SIZE", large), (nlohmann::ordered_json{{"SIZE", "large"}}));
+  EXPECT_EQ(preset_overrides(std::nullopt, large), (nlohmann::ordered_json{{"W", 300}}));
 }
 
 TEST(FigureNames, RepeatedOrEmptyNamesFailNamingBothFigures) {
@@ -222,6 +239,8 @@ TEST_F(HostedRun, CatalogueOfAFewRealProducts) {
   ASSERT_GE(tray->variants.size(), tray_summary.size_presets.size());
   for (std::size_t i = 0; i < tray_summary.size_presets.size(); ++i) {  // size presets first, in their order
     EXPECT_EQ(tray->variants[i].caption, tray_summary.size_presets[i].label);
+    // Every shipped preset builds: its figure is drawn.
+    EXPECT_TRUE(tray->variants[i].flat.has_value()) << tray_summary.size_presets[i].id;
   }
 
   client::ProductSummary unknown;
@@ -232,6 +251,32 @@ TEST_F(HostedRun, CatalogueOfAFewRealProducts) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message, "unknown product: no_such_product");
   EXPECT_TRUE(lines_.empty());
+}
+
+// Every shipped size preset as the figures ask for it, on the real server:
+// each one builds and draws its sheet.
+TEST_F(HostedRun, EveryShippedPresetDraws) {
+  client::ClientResult<std::vector<client::ProductSummary>> products = client::products(hosted_.client());
+  ASSERT_TRUE(products) << products.error().message;
+  std::size_t drawn = 0;
+  for (const client::ProductSummary& product : *products) {
+    if (product.size_presets.empty()) continue;
+    client::ClientResult<std::string> schema = client::product_text(hosted_.client(), product.id);
+    ASSERT_TRUE(schema) << product.id << ": " << schema.error().message;
+    Result<std::vector<client::FormFieldSpec>> fields = client::form_from_schema(*schema);
+    ASSERT_TRUE(fields) << product.id << ": " << fields.error().message;
+    const std::optional<std::string> selector = preset_selector(*fields, product.size_presets);
+    EXPECT_TRUE(selector.has_value()) << product.id;
+    for (const client::SizePresetView& preset : product.size_presets) {
+      const std::string base = figure_slug(product.id + "-" + preset.id);
+      Result<FigureFiles> files = render_product_figure(hosted_.client(), out_.path().string(), product.id, base,
+                                                        preset_overrides(selector, preset));
+      ASSERT_TRUE(files) << product.id << " " << preset.id << ": " << files.error().message;
+      EXPECT_TRUE(files->flat.has_value()) << product.id << " at preset " << preset.id << " does not build";
+      drawn += files->flat.has_value();
+    }
+  }
+  EXPECT_GT(drawn, 10U);
 }
 
 // Every product the catalogue offers: its schema reads, its choices keep the
@@ -295,6 +340,7 @@ TEST(RenderCatalogue, DefaultsPresetsThenChoicesOnAScriptedServer) {
   const std::string sheet = "<svg width=\"1200mm\" height=\"600mm\" viewBox=\"0 0 1200 600\"></svg>";
   const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "picture";
   const std::string schema = R"({"properties": {
+      "SIZE": {"enum": ["Big", "custom"], "default": "custom", "x-label": "Size"},
       "LID": {"enum": ["none", "flat"], "default": "none", "x-label": "Lid", "x-enumLabels": {"flat": "Flat lid"}},
       "MACHINING": {"enum": ["laser", "router"], "x-group": "Production"}}})";
   const std::string refused = R"({"code":"invalid_request","message":"does not fit"})";
@@ -304,11 +350,11 @@ TEST(RenderCatalogue, DefaultsPresetsThenChoicesOnAScriptedServer) {
       {json_answer(201, design)}, {json_answer(200, design)}, {json_answer(201, with_item)},
       {json_answer(200, placements)}, {http_answer(200, "image/svg+xml", sheet)}, {http_answer(200, "image/png", png)},
       {http_answer(204, "", "")},
+      // the schema, which names the preset's selector
+      {json_answer(200, schema)},
       // the size preset: refused when its placements are read
       {json_answer(201, design)}, {json_answer(200, design)}, {json_answer(201, with_item)},
       {json_answer(200, with_item)}, {json_answer(400, refused)}, {http_answer(204, "", "")},
-      // the schema
-      {json_answer(200, schema)},
       // LID = flat: flat figure, no assembled view
       {json_answer(201, design)}, {json_answer(200, design)}, {json_answer(201, with_item)},
       {json_answer(200, with_item)}, {json_answer(200, placements)}, {http_answer(200, "image/svg+xml", sheet)},
@@ -339,9 +385,10 @@ TEST(RenderCatalogue, DefaultsPresetsThenChoicesOnAScriptedServer) {
   EXPECT_EQ(catalogue_figure_count(*entries), 3U);
   const std::vector<std::string> requests = peer.requests();
   ASSERT_EQ(requests.size(), replies.size());
-  EXPECT_TRUE(requests[10].starts_with("PATCH /designs/d1/items/i1 ")) << requests[10];
-  EXPECT_TRUE(requests[10].ends_with(R"({"params":{"W":300}})")) << requests[10];
-  EXPECT_TRUE(requests[13].starts_with("GET /products/box ")) << requests[13];
+  EXPECT_TRUE(requests[7].starts_with("GET /products/box ")) << requests[7];
+  // The preset is chosen by its selector; the server applies its values.
+  EXPECT_TRUE(requests[11].starts_with("PATCH /designs/d1/items/i1 ")) << requests[11];
+  EXPECT_TRUE(requests[11].ends_with(R"({"params":{"SIZE":"Big"}})")) << requests[11];
   EXPECT_TRUE(requests[17].ends_with(R"({"params":{"LID":"flat"}})")) << requests[17];
   EXPECT_TRUE(fs::is_regular_file(out.path() / "box-lid-flat.svg"));
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "app/figures/tests/figure_checks.h"
 #include "app/figures/tests/hosted.h"
@@ -52,6 +53,51 @@ TEST(PlacementsBox, CornersMappedThroughEachAffine) {
   }
   EXPECT_FALSE(placements_box({}));
   EXPECT_FALSE(placements_box(std::vector{placed(1, 1, {nan, nan, nan, nan, nan, nan})}));
+}
+
+client::PartPlacement named(std::string name, std::int32_t index, double w, double h, client::Affine affine) {
+  client::PartPlacement placement = placed(w, h, affine);
+  placement.name = std::move(name);
+  placement.index = index;
+  return placement;
+}
+
+// A part's own box need not start at its origin, so a drawn outline gives
+// its extent, arcs bulging past their ends included; a placement the sheet
+// does not draw falls back to its mapped corners.
+TEST(SheetPartsBox, DrawnOutlinesOrElseMappedCorners) {
+  const std::string sheet =
+      "<svg><g id=\"side.0\"><path class=\"cut\" id=\"side.0-outline\" d=\"M 10 10 L 60 10 L 60 40 L 10 40 Z\"/></g>"
+      "<path id=\"up.1-outline\" d=\"M 100 0 A 10 10 0 0 1 120 0 Z\"/>"
+      "<path id=\"down.2-outline\" d=\"M 100 0 A 10 10 0 0 0 120 0 Z\"/>"
+      "<path id=\"round.3-outline\" d=\"M 200 10 A 10 10 0 1 1 200 30 A 10 10 0 1 1 200 10 Z\"/></svg>";
+  // The side's own box spans x from -50: its corners (0, 0)-(50, 30) alone land 50 mm off.
+  const client::PartPlacement side = named("side", 0, 50, 30, {1, 0, 0, -1, 60, 40});
+  struct Case {
+    const char* name;
+    std::vector<client::PartPlacement> placements;
+    FigureBox box;
+  };
+  const Case cases[] = {
+      {"a side whose own box is off its origin", {side}, {10, 10, 50, 30}},
+      {"an arc bulging up", {named("up", 1, 20, 10, {1, 0, 0, -1, 0, 0})}, {100, -10, 20, 10}},
+      {"an arc bulging down", {named("down", 2, 20, 10, {1, 0, 0, -1, 0, 0})}, {100, 0, 20, 10}},
+      {"a circle of two large arcs", {named("round", 3, 20, 20, {1, 0, 0, -1, 0, 0})}, {190, 10, 20, 20}},
+      {"a part the sheet does not draw", {named("lid", 0, 100, 50, {1, 0, 0, -1, 10, 200})}, {10, 150, 100, 50}},
+      {"both together", {side, named("lid", 0, 100, 50, {1, 0, 0, -1, 10, 200})}, {10, 10, 100, 190}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<FigureBox> box = sheet_parts_box(sheet, c.placements);
+    ASSERT_TRUE(box) << c.name;
+    EXPECT_NEAR(box->x, c.box.x, 1e-9) << c.name;
+    EXPECT_NEAR(box->y, c.box.y, 1e-9) << c.name;
+    EXPECT_NEAR(box->width, c.box.width, 1e-9) << c.name;
+    EXPECT_NEAR(box->height, c.box.height, 1e-9) << c.name;
+  }
+  const std::optional<FigureBox> corners = placements_box(std::vector{side});
+  ASSERT_TRUE(corners);
+  EXPECT_DOUBLE_EQ(corners->x, 60);  // what the corners alone give
+  EXPECT_FALSE(sheet_parts_box(sheet, {}));
 }
 
 // The first line of each request: method and target.
@@ -227,6 +273,45 @@ TEST_F(RealFigures, CatalogueProductsReadAndRender) {
       fs::copy(out_.path(), keep, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
   }
+}
+
+// The stackable bin's sides are drawn mirrored, their own boxes reaching into
+// negative x: the crop still leaves the same margin on every side of what is
+// drawn (the ends of every outline's segments; no arc bulges past them here).
+TEST_F(RealFigures, TheCropCentresPartsWhoseOwnBoxIsOffTheOrigin) {
+  Result<FigureFiles> files = render_product_figure(hosted_.client(), out_.path().string(), "stackable_bin", "bin", {});
+  ASSERT_TRUE(files) << files.error().message;
+  ASSERT_TRUE(files->flat);
+  const std::string text = figure_checks::read_bytes(out_.path() / *files->flat);
+  const std::size_t at = text.find("viewBox=\"");
+  ASSERT_NE(at, std::string::npos);
+  std::istringstream view(text.substr(at + 9));
+  double x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(view >> x >> y >> w >> h);
+  double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
+  std::size_t outlines = 0;
+  for (std::size_t id = text.find("-outline\" d=\""); id != std::string::npos;
+       id = text.find("-outline\" d=\"", id + 1)) {
+    ++outlines;
+    const std::size_t start = id + 13;
+    std::istringstream data(text.substr(start, text.find('"', start) - start));
+    std::vector<std::string> words;
+    for (std::string word; data >> word;) words.push_back(word);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      std::size_t end = 0;
+      if (words[i] == "M" || words[i] == "L") end = i + 2;
+      else if (words[i] == "A") end = i + 7;
+      else continue;
+      ASSERT_LT(end, words.size());
+      const double px = std::stod(words[end - 1]), py = std::stod(words[end]);
+      min_x = std::min(min_x, px), max_x = std::max(max_x, px);
+      min_y = std::min(min_y, py), max_y = std::max(max_y, py);
+    }
+  }
+  ASSERT_GE(outlines, 4U);
+  const double left = min_x - x, right = x + w - max_x, top = min_y - y, bottom = y + h - max_y;
+  EXPECT_GT(left, 0);
+  for (const double margin : {right, top, bottom}) EXPECT_NEAR(margin, left, 0.05) << left << " " << right << " " << top << " " << bottom;
 }
 
 // 404 is not "does not build": the render fails with the server's message.

@@ -89,6 +89,7 @@ struct LoopPoints {
   std::vector<std::uint32_t> cell_start;
   std::vector<std::uint32_t> cell_ids;
   std::vector<Point> cell_pts;         // all[cell_ids[k]], kept equal to it
+  std::vector<double> cell_xs, cell_ys;  // the same points' coordinates apart, for loops the compiler vectorises
   std::vector<std::uint32_t> slot_of;  // where each point id sits in cell_ids
 
   // Calls visit(id, point) for the points of the cell.
@@ -99,6 +100,8 @@ struct LoopPoints {
   void move_point(std::uint32_t id, Point p) {
     all[id] = p;
     cell_pts[slot_of[id]] = p;
+    cell_xs[slot_of[id]] = p.x;
+    cell_ys[slot_of[id]] = p.y;
   }
 };
 
@@ -133,12 +136,16 @@ std::optional<LoopPoints> loop_points(const std::vector<OutputLoop>& loops) {
   for (std::size_t c = 0; c + 1 < lp.cell_start.size(); ++c) lp.cell_start[c + 1] += lp.cell_start[c];
   lp.cell_ids.resize(count);
   lp.cell_pts.resize(count);
+  lp.cell_xs.resize(count);
+  lp.cell_ys.resize(count);
   lp.slot_of.resize(count);
   std::vector<std::uint32_t> fill(lp.cell_start.begin(), lp.cell_start.end() - 1);
   for (std::uint32_t id = 0; id < count; ++id) {
     const std::uint32_t k = fill[cell[id]]++;
     lp.cell_ids[k] = id;
     lp.cell_pts[k] = lp.all[id];
+    lp.cell_xs[k] = lp.all[id].x;
+    lp.cell_ys[k] = lp.all[id].y;
     lp.slot_of[id] = k;
   }
   return lp;
@@ -163,6 +170,19 @@ Merged merge_near_points(LoopPoints& lp) {
     std::uint32_t into = id;
     const std::uint32_t c0 = lp.grid.col_of(p.x - t), c1 = lp.grid.col_of(p.x + t);
     const std::uint32_t r0 = lp.grid.row_of(p.y - t), r1 = lp.grid.row_of(p.y + t);
+    // A first look counts the points that close, p itself among them, with
+    // no branch in its loop (which the compiler vectorises): most points
+    // have no other, and need not be looked at again.
+    double close = 0;
+    for (std::uint32_t r = r0; r <= r1; ++r) {
+      const std::uint32_t row = r * lp.grid.cols;
+      for (std::size_t k = lp.cell_start[row + c0]; k < lp.cell_start[row + c1 + 1]; ++k) {
+        // the test below, negated as it is there (a NaN counts as close)
+        const bool near = !((std::fabs(lp.cell_xs[k] - p.x) >= t) | (std::fabs(lp.cell_ys[k] - p.y) >= t));
+        close += near ? 1.0 : 0.0;
+      }
+    }
+    if (close <= 1) continue;
     for (std::uint32_t r = r0; r <= r1; ++r) {
       for (std::uint32_t c = c0; c <= c1; ++c) {
         lp.for_each_in_cell(c + r * lp.grid.cols, [&](std::uint32_t other, Point q) {
@@ -247,8 +267,26 @@ void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>&
   // rejects, so their order leaves the points found as they are.
   // The loop's values are copied into locals: read through the captures, each
   // would be loaded again after every push, which might have written them.
-  auto visit = [&, a, b, d, reach2](std::uint32_t k0, std::uint32_t k1) {
+  //
+  // A first look counts the points passing those three tests and the box,
+  // with no branch and no write in its loop: it is almost always none, and
+  // the loop over the cells' points then ends there.
+  auto visit = [&, a, b, d, reach2, x0, x1, y0, y1](std::uint32_t k0, std::uint32_t k1) {
     const Point* const pts = lp.cell_pts.data();
+    const double* const xs = lp.cell_xs.data();
+    const double* const ys = lp.cell_ys.data();
+    // counted in a double, which the compiler vectorises where it does not an integer
+    double passing = 0;
+    for (std::size_t k = k0; k < k1; ++k) {
+      const double x = xs[k], y = ys[k];
+      const double vax = x - a.x, vay = y - a.y;
+      const double c = d.x * vay - d.y * vax;
+      const double from_a = vax * d.x + vay * d.y;
+      const double to_b = (x - b.x) * d.x + (y - b.y) * d.y;
+      const bool passes = (c * c <= reach2) & (from_a > 0.0) & (to_b < 0.0) & (x >= x0) & (x <= x1) & (y >= y0) & (y <= y1);
+      passing += passes ? 1.0 : 0.0;
+    }
+    if (passing == 0) return;
     for (std::uint32_t k = k0; k < k1; ++k) {
       const Point v = pts[k];
       const Point va = v - a;
@@ -268,10 +306,13 @@ void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>&
   };
   const BoxGrid& grid = lp.grid;
   const std::uint32_t c0 = grid.col_of(x0), c1 = grid.col_of(x1);
-  if (c1 - c0 <= 1) {
-    // An edge within two columns: every cell of its grown box. Most edges
-    // are so short, and the cells they skip by the walk below are few.
-    const std::uint32_t r0 = grid.row_of(y0), r1 = grid.row_of(y1);
+  const std::uint32_t r0 = grid.row_of(y0), r1 = grid.row_of(y1);
+  const bool whole_box = c1 - c0 <= 1 || r1 - r0 <= 1;
+  if (whole_box) {
+    // An edge within two columns or two rows: every cell of its grown box,
+    // one run of cells per row. Most edges are so short, and the cells they
+    // skip by the walk below are few; along a row or two (a level edge) the
+    // walk would visit the same cells a column at a time.
     for (std::uint32_t r = r0; r <= r1; ++r) {
       const std::uint32_t row = r * grid.cols;
       visit(lp.cell_start[row + c0], lp.cell_start[row + c1 + 1]);
@@ -279,7 +320,7 @@ void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>&
   }
   // the cells along a longer edge, column by column
   const double cell_w = lp.cell_width;
-  for (std::uint32_t c = c0; c1 - c0 > 1 && c <= c1; ++c) {
+  for (std::uint32_t c = c0; !whole_box && c <= c1; ++c) {
     double ya = a.y, yb = b.y;
     if (cell_w > 0 && d.x != 0.0) {
       // the stretch of the edge within on_edge of the column in x: a point
@@ -293,12 +334,12 @@ void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>&
       ya = a.y + t0 * d.y;
       yb = a.y + t1 * d.y;
     }
-    const std::uint32_t r0 = grid.row_of(min_of(ya, yb) - on_edge);
-    const std::uint32_t r1 = grid.row_of(max_of(ya, yb) + on_edge);
+    const std::uint32_t lo_row = grid.row_of(min_of(ya, yb) - on_edge);
+    const std::uint32_t hi_row = grid.row_of(max_of(ya, yb) + on_edge);
     // a column's cells lie one after another in the cell-sorted slots
-    const std::uint32_t first = c + r0 * grid.cols;
-    for (std::uint32_t r = r0; r <= r1; ++r) {
-      const std::uint32_t cell = first + (r - r0) * grid.cols;
+    const std::uint32_t first = c + lo_row * grid.cols;
+    for (std::uint32_t r = lo_row; r <= hi_row; ++r) {
+      const std::uint32_t cell = first + (r - lo_row) * grid.cols;
       visit(lp.cell_start[cell], lp.cell_start[cell + 1]);
     }
   }
@@ -478,37 +519,70 @@ void drop_sliver_triangles(EdgeGraph& g) {
   }
 }
 
+// The sign of a.x·b.y − a.y·b.x, exact: in double where the rounding cannot
+// reach the sign, else in binary128, where each product of two doubles is
+// exact and the difference keeps its sign.
+int cross_sign(Point a, Point b) {
+  const double p = a.x * b.y, q = a.y * b.x;
+  const double det = p - q;
+  if (std::fabs(det) > 1e-15 * (std::fabs(p) + std::fabs(q))) return det > 0 ? 1 : -1;
+  const __float128 exact = static_cast<__float128>(a.x) * b.y - static_cast<__float128>(a.y) * b.x;
+  return exact > 0 ? 1 : exact < 0 ? -1 : 0;
+}
+
+// A direction's place in the order of its angle in (−π, π] as atan2 gives it
+// (a zero y's sign chooses between −π and π): 0 at −π, 1 below the x axis,
+// 2 along the positive x axis, 3 above, 4 at π. Directions of one half (1 or
+// 3) are ordered by their cross product, which leaves the order exact; those
+// of the other places all have one angle.
+int half_of(Point d) {
+  if (d.y < 0) return 1;
+  if (d.y > 0) return 3;
+  if (d.x > 0 || (d.x == 0 && !std::signbit(d.x))) return 2;
+  return std::signbit(d.y) ? 0 : 4;
+}
+
 // At a vertex where kept edges alternate between leaving and arriving round
 // it, each arriving edge goes on along the first leaving edge clockwise from
 // where it came in; false where they do not alternate (or two share a
-// direction), succ left as it was.
+// direction, or one has none that is finite), succ left as it was.
 struct Around {
-  double angle;
+  Point dir;  // away from the vertex
+  int half;
   std::uint32_t edge;
   bool leaving;
 };
+// Whether a's angle is below b's.
+bool angle_below(const Around& a, const Around& b) {
+  if (a.half != b.half) return a.half < b.half;
+  return (a.half == 1 || a.half == 3) && cross_sign(a.dir, b.dir) > 0;
+}
 // `around` is scratch, kept between vertices.
 bool tight_turns(const EdgeGraph& g, std::uint32_t v, std::uint32_t leaving, std::vector<std::uint32_t>& succ,
                  std::vector<Around>& around) {
   around.clear();
+  bool finite = true;
+  auto add = [&](Point d, std::uint32_t edge, bool leaves) {
+    finite = finite && std::isfinite(d.x) && std::isfinite(d.y);
+    around.push_back({d, half_of(d), edge, leaves});
+  };
   for (std::uint32_t k = g.out_start[v]; k < g.out_start[v + 1]; ++k) {
     const HalfEdge& e = g.edges[g.out_list[k]];
     if (e.dropped) continue;
-    const Point d = direction(g.vertex_pts[e.from], g.vertex_pts[e.to], e.arc, false);
-    around.push_back({std::atan2(d.y, d.x), g.out_list[k], true});
+    add(direction(g.vertex_pts[e.from], g.vertex_pts[e.to], e.arc, false), g.out_list[k], true);
   }
   for (std::uint32_t k = g.in_start[v]; k < g.in_start[v + 1]; ++k) {
     const HalfEdge& e = g.edges[g.in_list[k]];
     if (e.dropped) continue;
     const Point d = direction(g.vertex_pts[e.from], g.vertex_pts[e.to], e.arc, true);
-    around.push_back({std::atan2(-d.y, -d.x), g.in_list[k], false});
+    add({-d.x, -d.y}, g.in_list[k], false);
   }
-  if (around.size() <= 2 || 2 * leaving != around.size()) return false;
-  std::sort(around.begin(), around.end(), [](const Around& a, const Around& b) { return a.angle < b.angle; });
+  if (around.size() <= 2 || 2 * leaving != around.size() || !finite) return false;
+  std::sort(around.begin(), around.end(), angle_below);
   for (std::size_t k = 0; k < around.size(); ++k) {
     const Around& a = around[k];
     const Around& b = around[(k + 1) % around.size()];
-    if (a.leaving == b.leaving || a.angle == b.angle) return false;
+    if (a.leaving == b.leaving || !(angle_below(a, b) || angle_below(b, a))) return false;
   }
   // clockwise from an arriving edge: the entry before it
   for (std::size_t k = 0; k < around.size(); ++k) {

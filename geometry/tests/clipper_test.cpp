@@ -577,7 +577,8 @@ OutputLoop straight_loop(std::vector<Point> pts) {
 }
 
 // Tracing the result again: loops simple and apart come back as they were,
-// a loop through one point twice comes back as two, opposite edges cancel.
+// a loop through one point twice comes back as two, opposite edges cancel,
+// a hole touching its ring at two points splits it.
 TEST(ClipAssembly, TracingSplitsPinchesAndCancelsSharedEdges) {
   struct Case {
     const char* what;
@@ -593,6 +594,13 @@ TEST(ClipAssembly, TracingSplitsPinchesAndCancelsSharedEdges) {
        {straight_loop({{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}})},
        {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}}},
       {"sharing an edge", {straight_loop(left), straight_loop(right)}, {{{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 1}, {0, 1}}}},
+      // The diamond's corners lie on the square's bottom and top edges: at
+      // each, the ring turns into the hole's nearest edge, which cuts the
+      // square in two. Each corner meets edges along the x axis both ways
+      // and two edges in one half-plane, whose order decides the turns.
+      {"a hole touching its ring at two points",
+       {straight_loop({{0, 0}, {4, 0}, {4, 4}, {0, 4}}), straight_loop({{2, 0}, {1, 2}, {2, 4}, {3, 2}})},
+       {{{0, 0}, {2, 0}, {1, 2}, {2, 4}, {0, 4}}, {{2, 0}, {4, 0}, {4, 4}, {2, 4}, {3, 2}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -30,6 +30,7 @@
 #include "mark/base/settings.h"
 #include "nest/search/part_shape.h"
 #include "nest/tests/layout_check/layout_check.h"
+#include "nest/tests/test_shapes.h"
 #include "nest_peer.h"
 #include "product/defined_pack.h"
 #include "product/part/job_part.h"
@@ -296,33 +297,6 @@ BENCHMARK_CAPTURE(BM_CompareCatalog, rack_shelf, "rack_shelf")
 BENCHMARK_CAPTURE(BM_CompareCatalog, project_box, "project_box")
     ->ArgsProduct({{0, 1}, {10, 100}})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// A stand-in for the SHIRTS strip instance (99 pieces of 8 kinds, half turns
-// only, a strip 40 units wide, no spacing), at 10 mm a unit times `scale`:
-// random polygons of the instance's sizes, convex and notched, in its counts.
-std::vector<NestPart> shirts_like(std::uint64_t seed, double scale = 1) {
-  std::mt19937_64 rng(seed);
-  const int counts[] = {8, 8, 9, 9, 15, 15, 15, 20};
-  std::vector<NestPart> parts;
-  for (int kind = 0; kind < 8; ++kind) {
-    std::uniform_real_distribution<double> size(30 * scale, 120 * scale);
-    const double w = std::round(size(rng)), h = std::round(size(rng) * 0.8);
-    std::vector<geometry::Point> v;
-    const int corners = 4 + static_cast<int>(rng() % 5);
-    for (int i = 0; i < corners; ++i) {
-      const double a = 2 * M_PI * i / corners;
-      const double r = std::uniform_real_distribution<double>(0.7, 1.0)(rng) * (i % 3 == 2 ? 0.6 : 1.0);
-      v.push_back({w / 2 + r * w / 2 * std::cos(a), h / 2 + r * h / 2 * std::sin(a)});
-    }
-    const Polygon outline = ring(std::move(v));
-    for (int c = 0; c < counts[kind]; ++c) {
-      NestPart p = make_part(static_cast<std::int32_t>(parts.size()), outline.clone());
-      p.may_quarter_turn = false;
-      parts.push_back(std::move(p));
-    }
-  }
-  return parts;
-}
-
 // The used length: the furthest right any placed part reaches, from the board's edge.
 double used_length(const std::vector<NestPart>& parts, const NestResult& result) {
   double far = 0;
@@ -339,7 +313,7 @@ double used_length(const std::vector<NestPart>& parts, const NestResult& result)
 // 100 mm a unit (a 4 m strip of parts a metre across: large coordinates).
 void BM_CompareStrip(benchmark::State& state) {
   const double scale = state.range(1) == 0 ? 1.0 : static_cast<double>(state.range(1));
-  const std::vector<NestPart> parts = shirts_like(21, scale);
+  const std::vector<NestPart> parts = test::strip_parts(21, scale);
   double all = 0;
   for (std::size_t i = 0; i < parts.size(); ++i) all += part_area(parts, static_cast<std::uint32_t>(i));
   NestOptions options = board(0);

@@ -83,22 +83,7 @@ BoardWork open_board(const std::vector<KeepOut>& keep_outs) {
 }
 
 void invalidate_search_caches(ShapeCacheMap& caches, const Bounds& bounds) {
-  for (auto& [key, cache] : caches) {
-    const Bounds& cb = cache.collision_bounds;
-    const std::size_t n = std::min(cache.columns.size(), cache.column_slots.size());
-    for (std::size_t i = 0; i < n; ++i) {
-      const double m = cache.columns[i];
-      // Written so that a NaN comparison discards the slot.
-      const bool apart = cb.min_x + m > bounds.max_x || cb.max_x + m < bounds.min_x;
-      if (!apart) cache.column_slots[i].reset();
-    }
-    std::erase_if(cache.settled, [&](const auto& entry) {
-      const Bounds& box = entry.second.swept;
-      const bool apart = box.min_x > bounds.max_x || box.max_x < bounds.min_x || box.min_y > bounds.max_y ||
-                         box.max_y < bounds.min_y;
-      return !apart;
-    });
-  }
+  for (auto& [key, cache] : caches) forget_near(cache, bounds);
 }
 
 void commit_to_board(BoardWork& board, const std::vector<PlacedShape>& shapes) {

@@ -29,6 +29,7 @@ Obstacle Obstacle::from_placed(const PlacedShape& shape) {
   o.outline = shape.outline;
   o.bounds = ring_bounds(o.outline);
   o.bands = EdgeBands::build(o.outline);
+  o.columns = EdgeBands::build_transposed(o.outline);
   // A part may stand in a hole, so a holed outline has no core.
   if (o.holes.empty()) o.core = inner_box(o.outline);
   return o;

@@ -35,6 +35,7 @@ struct ObstacleHole {
 struct Obstacle {
   Ring outline;
   EdgeBands bands;
+  EdgeBands columns;  // EdgeBands::build_transposed of the outline
   Bounds bounds;
   Ring hull;  // hull_or_points of the outline
   Bounds core = kNoBox;  // a box wholly inside the outline; none for an outline with holes

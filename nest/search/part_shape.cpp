@@ -104,6 +104,13 @@ EdgeBands EdgeBands::build(const Ring& points) {
   return out;
 }
 
+EdgeBands EdgeBands::build_transposed(const Ring& points) {
+  Ring swapped;
+  swapped.reserve(points.size());
+  for (const Point& p : points) swapped.push_back({p.y, p.x});
+  return build(swapped);
+}
+
 Result<Ring, NestError> polygon_points(const Polygon& polygon) {
   return polygon_points_on_side(polygon, RingSide::Enclosing);
 }
@@ -189,6 +196,7 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
   KOLVO_TRY(shape.points, polygon_points(turned));
   shape.collision_bounds = ring_bounds(shape.collision_points);
   shape.collision_bands = EdgeBands::build(shape.collision_points);
+  shape.collision_columns = EdgeBands::build_transposed(shape.collision_points);
   shape.collision_core = inner_box(shape.collision_points);
   shape.in_hole_bounds = ring_bounds(shape.in_hole_points);
   shape.bounds = Bounds{box.min_x, box.min_y, box.max_x, box.max_y};

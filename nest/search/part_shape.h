@@ -55,6 +55,9 @@ struct EdgeBands {
 
   // 1 band below 2 points, n / 2 below 128 points, 64 from there on.
   static EdgeBands build(const Ring& points);
+  // The bands of the ring with x and y exchanged: vertical bands, whose
+  // edges' x is the ring's y and y its x (for slides along y).
+  static EdgeBands build_transposed(const Ring& points);
   // The band of height y: (y - min_y) * bands_per_unit truncated (saturating,
   // NaN giving 0), below 1 giving band 0 and beyond the last band the last.
   std::size_t band_of(double y) const;
@@ -68,6 +71,7 @@ struct PartShape {
   Ring points;              // the turned outline, not grown
   Ring collision_points;    // grown by the spacing: must overlap no obstacle
   EdgeBands collision_bands;
+  EdgeBands collision_columns;  // EdgeBands::build_transposed of the collision ring
   Bounds collision_bounds;
   Bounds collision_core = kNoBox;  // a box wholly inside the collision ring (inner_box)
   Ring in_hole_points;      // grown by the in-hole clearance: must lie inside a hole

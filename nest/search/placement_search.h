@@ -49,7 +49,7 @@ Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& p
 void clear_prepared_shapes();
 // How much contact score one millimetre of growth of the pile along the
 // area's longer side costs.
-inline constexpr double kGrowthWeight = 2.0;
+inline constexpr double kGrowthWeight = 4.0;
 // How far along the area's longer side (x when the extents are equal) the
 // obstacles reach; the edge clearance on an empty board.
 double pile_end(const std::vector<Obstacle>& obstacles, const SearchSettings& settings);

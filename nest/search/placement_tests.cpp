@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "base/numeric.h"
@@ -102,7 +103,57 @@ bool fits_in(const PartShape& shape, double x, double y, const List& obstacles, 
   return inside;
 }
 
+// The least distance below `best` along the bands' x from (pu, pw) to an
+// edge of the band of pw lying towards smaller x (toward_smaller) or larger
+// x; `best` when there is none. Edges just behind the point (within 1e-9)
+// count as touching.
+[[gnu::always_inline]] inline double ray_gap(double pu, double pw, const EdgeBands& bands, bool toward_smaller,
+                                             double best) {
+  if (pw < bands.min_y || pw > bands.max_y) return best;
+  // The nearest side of the ring's box lies further away than the best gap so far.
+  if ((toward_smaller ? pu - bands.max_x : bands.min_x - pu) >= best) return best;
+  const std::int64_t i = raw_band(pw, bands);
+  if (i < 0 || i >= static_cast<std::int64_t>(bands.bands.size())) return best;
+  for (const Edge& e : bands.bands[static_cast<std::size_t>(i)]) {
+    const double u1 = e.from.x, w1 = e.from.y, u2 = e.to.x, w2 = e.to.y;
+    if ((pw < w1) == (pw < w2)) continue;
+    // Both ends behind the point, or both at least `best` ahead of it.
+    if (toward_smaller ? (u1 > pu + 1e-9 && u2 > pu + 1e-9) || (pu - u1 >= best && pu - u2 >= best)
+                       : (u1 < pu - 1e-9 && u2 < pu - 1e-9) || (u1 - pu >= best && u2 - pu >= best)) {
+      continue;
+    }
+    const double uc = u2 + (pw - w2) * (u1 - u2) / (w1 - w2);
+    const double d = toward_smaller ? pu - uc : uc - pu;
+    if (d > -1e-9 && d < best) best = d > 0 ? d : 0;
+  }
+  return best;
+}
+
+// slide_gap in the slide's frame: u along the slide, w across it; the bands
+// are those of that frame (ordinary ones for a slide along x, transposed ones
+// along y).
+template <bool AlongX>
+double gap_in_frame(const Ring& ring, const EdgeBands& ring_bands, double du, double dw, const Ring& fixed,
+                    const EdgeBands& fixed_bands) {
+  double best = std::numeric_limits<double>::infinity();
+  for (const Point& p : ring)
+    best = ray_gap((AlongX ? p.x : p.y) + du, (AlongX ? p.y : p.x) + dw, fixed_bands, true, best);
+  for (const Point& q : fixed)
+    best = ray_gap((AlongX ? q.x : q.y) - du, (AlongX ? q.y : q.x) - dw, ring_bands, false, best);
+  return best;
+}
+
 }  // namespace
+
+double slide_gap(const PartShape& shape, double x, double y, const Obstacle& obstacle, bool along_x) {
+  if (may_hold_in_hole(shape, obstacle)) return std::numeric_limits<double>::quiet_NaN();
+  const double dx = x - shape.bounds.min_x;
+  const double dy = y - shape.bounds.min_y;
+  return along_x ? gap_in_frame<true>(shape.collision_points, shape.collision_bands, dx, dy, obstacle.outline,
+                                      obstacle.bands)
+                 : gap_in_frame<false>(shape.collision_points, shape.collision_columns, dy, dx, obstacle.outline,
+                                       obstacle.columns);
+}
 
 bool point_in_bands(double px, double py, const EdgeBands& bands) { return inside_bands(px, py, bands); }
 

@@ -33,6 +33,16 @@ bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other)
 // The band point test: (px, py) inside the banded ring.
 bool point_in_bands(double px, double py, const EdgeBands& bands);
 
+// How far the shape's collision ring standing at (x, y) may move towards
+// smaller x (along_x) or smaller y before it meets the obstacle's outline:
+// the least distance from a ring corner to an outline edge, or from an
+// outline corner to a ring edge, along the slide (edges run along the slide
+// meet nothing; +inf when nothing lies in the way, 0 when they touch). Exact
+// for a start that overlaps nothing, up to rounding, so callers confirm the
+// place it gives with the fit test. NaN when the obstacle may hold the shape
+// in a hole, where its outline is no barrier.
+double slide_gap(const PartShape& shape, double x, double y, const Obstacle& obstacle, bool along_x);
+
 // A large axis-aligned box wholly inside the closed ring, kNoBox when none is
 // found: grown from points inside (the area centroid and a 3 x 3 grid over the
 // bounds) as a square and then side by side as far as bisections find, each

@@ -1,6 +1,7 @@
 #include "nest/search/shape_search.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cmath>
@@ -22,6 +23,15 @@ namespace {
 using ObstacleRefs = std::vector<std::reference_wrapper<const Obstacle>>;
 
 constexpr double kSettleTolerance = 0.005;
+// How far short of the exact contact a slide stops: kContactNudge and
+// kContactNudgePerMm of the area's longer side. Well above the rounding of the
+// contact distance, the micrometre by which the grown ring falls short of the
+// spacing (at no spacing the grown ring is the outline less that micrometre)
+// and what geometry tools that snap coordinates to a grid over the extent
+// resolve, so that parts never end up touching; far below the settling
+// tolerance (0.002 mm on a 4 m strip).
+constexpr double kContactNudge = 1e-4;
+constexpr double kContactNudgePerMm = 4e-7;
 
 // The search's fixed inputs, shared by its steps.
 struct Search {
@@ -32,6 +42,7 @@ struct Search {
   double slide_step;
   std::vector<double> rows;
   std::vector<ContactSample> samples;
+  double nudge = kContactNudge;  // how far short of a contact a slide stops
 
   double ref_x() const { return shape.bounds.min_x; }
   double ref_y() const { return shape.bounds.min_y; }
@@ -65,6 +76,22 @@ bool within_range(const Bounds& r, double x, double y) {
   return x >= r.min_x - 1e-6 && x <= r.max_x + 1e-6 && y >= r.min_y - 1e-6 && y <= r.max_y + 1e-6;
 }
 
+// The height below which every row of the column at x is refused by cores
+// alone: the highest top, as a position, of the cores of obstacles that the
+// shape's core meets at (x, y) (the cores go on meeting while the shape
+// rises less than that); -inf when none meets.
+double cores_clear_at(const Search& s, double x, double y, const ObstacleRefs& near) {
+  const Bounds& k = s.shape.collision_core;
+  const double dx = x - s.ref_x(), dy = y - s.ref_y();
+  double clear = -std::numeric_limits<double>::infinity();
+  for (const Obstacle& o : near) {
+    const Bounds& c = o.core;
+    if (k.min_x + dx < c.max_x && c.min_x < k.max_x + dx && k.min_y + dy < c.max_y && c.min_y < k.max_y + dy)
+      clear = std::fmax(clear, c.max_y - k.min_y + s.ref_y());
+  }
+  return clear;
+}
+
 std::vector<Point> column_candidates(const Search& s, double x) {
   const ObstacleRefs near = obstacles_in_column(s, x);
   std::vector<Point> out;
@@ -78,7 +105,15 @@ std::vector<Point> column_candidates(const Search& s, double x) {
   double clear = -std::numeric_limits<double>::infinity();
   for (const Obstacle& o : near) clear = std::fmax(clear, o.bounds.max_y + s.ref_y() - s.shape.collision_bounds.min_y);
   bool previous_fit = false;
-  for (double y : s.rows) {
+  for (std::size_t i = 0; i < s.rows.size(); ++i) {
+    const double y = s.rows[i];
+    // Rows where the cores meet are skipped at once.
+    const double refused_below = cores_clear_at(s, x, y, near);
+    if (refused_below > y) {
+      while (i + 1 < s.rows.size() && s.rows[i + 1] < refused_below) ++i;
+      previous_fit = false;
+      continue;
+    }
     const bool fit = fits_among(s.shape, x, y, near);
     if (fit && !previous_fit) out.push_back({x, y});
     previous_fit = fit;
@@ -87,19 +122,122 @@ std::vector<Point> column_candidates(const Search& s, double x) {
   return out;
 }
 
+// column_candidates from what the column's earlier scans knew: only rows
+// never tested, or made unknown by a placement since, are tested; the rows
+// past the known ones fit, so the first of them starts a run when the row
+// below does not fit. A first scan stops where the plain one does, at the
+// first fitting row whose collision box lies above every obstacle of the
+// column, and keeps the rows up to it. The same candidates as column_candidates.
+std::vector<Point> column_candidates_known(const Search& s, double x, ColumnRows& state) {
+  const ObstacleRefs near = obstacles_in_column(s, x);
+  std::vector<Point> out;
+  if (near.empty()) {
+    state.scanned = true;
+    state.fit.clear();
+    if (!s.rows.empty() && within_range(s.shape.position_range, x, s.rows.front())) out.push_back({x, s.rows.front()});
+    return out;
+  }
+  double clear = -std::numeric_limits<double>::infinity();
+  for (const Obstacle& o : near) clear = std::fmax(clear, o.bounds.max_y + s.ref_y() - s.shape.collision_bounds.min_y);
+  if (!state.scanned) {
+    state.fit.assign(s.rows.size(), std::int8_t{-1});
+    state.scanned = true;
+  }
+  bool previous_fit = false;
+  for (std::size_t i = 0; i < s.rows.size(); ++i) {
+    const double y = s.rows[i];
+    if (i >= state.fit.size()) {
+      if (!previous_fit) out.push_back({x, y});
+      break;
+    }
+    if (state.fit[i] < 0) {
+      // Rows where the cores meet are refused at once.
+      const double refused_below = cores_clear_at(s, x, y, near);
+      if (refused_below > y) {
+        state.fit[i] = 0;
+        while (i + 1 < state.fit.size() && s.rows[i + 1] < refused_below) state.fit[++i] = 0;
+        previous_fit = false;
+        continue;
+      }
+      state.fit[i] = fits_among(s.shape, x, y, near) ? 1 : 0;
+    }
+    const bool fit = state.fit[i] == 1;
+    if (fit && !previous_fit) out.push_back({x, y});
+    previous_fit = fit;
+    if (fit && y > clear) {
+      state.fit.resize(i + 1);  // every row above fits
+      break;
+    }
+  }
+  return out;
+}
+
+// The starts beside an obstacle: where the collision box stands just right
+// of its box (by the slides' nudge, so that nothing touches) with the bottoms
+// aligned, and just above it with the left sides aligned.
+std::array<Point, 2> corner_starts(const Search& s, const Obstacle& o) {
+  const Bounds& cb = s.shape.collision_bounds;
+  return {Point{o.bounds.max_x - cb.min_x + s.ref_x() + s.nudge, std::fmax(o.bounds.min_y, s.shape.position_range.min_y)},
+          Point{std::fmax(o.bounds.min_x, s.shape.position_range.min_x), o.bounds.max_y - cb.min_y + s.ref_y() + s.nudge}};
+}
+
+// Appends the starts beside every obstacle where they fit, starts the column
+// grid may step over; with a cache, a start's fit is tested only while
+// unknown (the obstacles are the board's, added in order).
+void append_corner_candidates(const Search& s, std::vector<Point>& out, ShapeSearchCache* cache) {
+  for (std::size_t i = 0; i < s.obstacles.size(); ++i) {
+    const std::array<Point, 2> starts = corner_starts(s, s.obstacles[i]);
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+      const Point p = starts[k];
+      if (cache == nullptr) {
+        if (fits_at(s.shape, p.x, p.y, s.obstacles)) out.push_back(p);
+        continue;
+      }
+      const std::size_t at = 2 * i + k;
+      if (at >= cache->corner_fit.size()) {
+        cache->corner_offsets.push_back({p.x - s.ref_x(), p.y - s.ref_y()});
+        cache->corner_fit.push_back(-1);
+      }
+      if (cache->corner_fit[at] < 0) cache->corner_fit[at] = fits_at(s.shape, p.x, p.y, s.obstacles) ? 1 : 0;
+      if (cache->corner_fit[at] == 1) out.push_back(p);
+    }
+  }
+}
+
 // Appends the hole candidates of every obstacle; fails only when cancelled.
-Result<void, NestError> append_hole_candidates(const Search& s, std::vector<Point>& out) {
+Result<void, NestError> append_hole_candidates(const Search& s, std::vector<Point>& out, ShapeSearchCache* cache) {
   const double w = s.shape.bounds.max_x - s.shape.bounds.min_x;
   const double h = s.shape.bounds.max_y - s.shape.bounds.min_y;
   const double c = s.settings.in_hole_clearance;
-  for (const Obstacle& o : s.obstacles) {
-    for (const ObstacleHole& hole : o.holes) {
+  if (cache != nullptr && cache->hole_starts.size() < s.obstacles.size()) cache->hole_starts.resize(s.obstacles.size());
+  for (std::size_t i = 0; i < s.obstacles.size(); ++i) {
+    const Obstacle& o = s.obstacles[i];
+    std::vector<HoleStarts>* kept = cache != nullptr ? &cache->hole_starts[i] : nullptr;
+    if (kept != nullptr && kept->size() < o.holes.size()) kept->resize(o.holes.size());
+    for (std::size_t j = 0; j < o.holes.size(); ++j) {
+      const ObstacleHole& hole = o.holes[j];
       if (current_token_cancelled()) return fail(NestError::cancelled());
+      if (kept != nullptr && (*kept)[j].known) {
+        for (const Point& m : (*kept)[j].offsets) out.push_back({m.x + s.ref_x(), m.y + s.ref_y()});
+        continue;
+      }
       const Point lo{hole.bounds.min_x + c, hole.bounds.min_y + c};
       const Point hi{hole.bounds.max_x - c - w, hole.bounds.max_y - c - h};
       if (hi.x < lo.x - 1e-6 || hi.y < lo.y - 1e-6) continue;
+      // Only obstacles whose boxes meet the collision box somewhere in the
+      // hole's range can refuse a position there.
+      const Bounds& cb = s.shape.collision_bounds;
+      const Bounds reach{lo.x - s.ref_x() + cb.min_x, lo.y - s.ref_y() + cb.min_y, hi.x - s.ref_x() + cb.max_x,
+                         hi.y - s.ref_y() + cb.max_y};
+      ObstacleRefs near;
+      for (const Obstacle& other : s.obstacles)
+        if (!(other.bounds.min_x > reach.max_x || other.bounds.max_x < reach.min_x ||
+              other.bounds.min_y > reach.max_y || other.bounds.max_y < reach.min_y)) {
+          near.emplace_back(other);
+        }
+      std::vector<Point> found_here;
       const Point centre = geometry::midpoint(lo, hi);
-      if (fits_at(s.shape, centre.x, centre.y, s.obstacles)) out.push_back(centre);
+      if (fits_among(s.shape, centre.x, centre.y, near)) found_here.push_back(centre);
       const double step = std::fmax(1.0, std::fmin(w, h) / kStepsPerSide);
       const std::vector<double> ys = grid_values(lo.y, hi.y, step);
       const std::vector<double> xs = grid_values(lo.x, hi.x, step);
@@ -108,11 +246,19 @@ Result<void, NestError> append_hole_candidates(const Search& s, std::vector<Poin
         // A large hole's millimetre grid is long work of its own.
         if (current_token_cancelled()) return fail(NestError::cancelled());
         for (std::size_t k = 0; k < xs.size() && !found; ++k) {
-          if (fits_at(s.shape, xs[k], ys[r], s.obstacles)) {
-            out.push_back({xs[k], ys[r]});
+          if (fits_among(s.shape, xs[k], ys[r], near)) {
+            found_here.push_back({xs[k], ys[r]});
             found = true;
           }
         }
+      }
+      out.insert(out.end(), found_here.begin(), found_here.end());
+      if (kept != nullptr) {
+        HoleStarts& entry = (*kept)[j];
+        entry.known = true;
+        entry.reach = reach;
+        entry.offsets.clear();
+        for (const Point& p : found_here) entry.offsets.push_back({p.x - s.ref_x(), p.y - s.ref_y()});
       }
     }
   }
@@ -184,6 +330,8 @@ class SlideFits {
     meeting_.reserve(sorted_.size());
   }
 
+  const Search& search() const { return s_; }
+
   bool operator()(double v) {
     const double near_side = lo_ + (v - ref_), far_side = hi_ + (v - ref_);
     meeting_.clear();
@@ -192,6 +340,22 @@ class SlideFits {
       if (!(far_side < low_of(o))) meeting_.emplace_back(o);
     }
     return along_x_ ? fits_among(s_.shape, v, other_, meeting_) : fits_among(s_.shape, other_, v, meeting_);
+  }
+
+  // How far the shape at v may slide before it meets an obstacle (+inf when
+  // none lies in the way), NaN when one of them may hold it in a hole. The
+  // obstacles are visited furthest first, so once one's far side lies further
+  // back than the least gap so far, none after it can be nearer.
+  double gap(double v) const {
+    const double near_side = lo_ + (v - ref_);
+    double best = std::numeric_limits<double>::infinity();
+    for (const Obstacle& o : sorted_) {
+      if (near_side - high_of(o) > best) break;
+      const double d = along_x_ ? slide_gap(s_.shape, v, other_, o, true) : slide_gap(s_.shape, other_, v, o, false);
+      if (std::isnan(d)) return d;
+      if (d < best) best = d;
+    }
+    return best;
   }
 
  private:
@@ -206,14 +370,33 @@ class SlideFits {
   ObstacleRefs meeting_;
 };
 
+// From the free value v towards the minimum m: straight to the contact the
+// obstacles' edges give (the minimum when it lies within the settling
+// tolerance of it), kept when the fit test finds the shape free there;
+// otherwise, and when an obstacle may hold the shape in a hole, in slide
+// steps e and a bisection.
+double slide_to_contact(double v, double m, double e, SlideFits& fits) {
+  const double gap = fits.gap(v);
+  if (!std::isnan(gap)) {
+    const double t = v - gap;
+    if (!(t > m)) {
+      if (fits(m)) return m;
+    } else {
+      const double free = std::fmin(v, t + fits.search().nudge);
+      if (fits(free)) return free - kSettleTolerance < m - 1e-6 && fits(m) ? m : free;
+    }
+  }
+  return slide(v, m, e, fits);
+}
+
 double slide_down(const Search& s, double x, double y) {
   SlideFits fits(s, obstacles_in_column(s, x), false, y, x);
-  return slide(y, s.shape.position_range.min_y, s.slide_step, fits);
+  return slide_to_contact(y, s.shape.position_range.min_y, s.slide_step, fits);
 }
 
 double slide_left(const Search& s, double x, double y) {
   SlideFits fits(s, obstacles_in_row(s, y), true, x, y);
-  return slide(x, s.shape.position_range.min_x, s.slide_step, fits);
+  return slide_to_contact(x, s.shape.position_range.min_x, s.slide_step, fits);
 }
 
 bool differs(double a, double b) { return !(a == b); }
@@ -341,9 +524,62 @@ ShapeSearchCache make_search_cache(const PartShape& shape, double step) {
   for (double x : grid_values(shape.position_range.min_x, shape.position_range.max_x, step)) {
     cache.columns.push_back(x - shape.bounds.min_x);
   }
+  for (double y : grid_values(shape.position_range.min_y, shape.position_range.max_y, step)) {
+    cache.rows.push_back(y - shape.bounds.min_y);
+  }
   cache.column_slots.resize(cache.columns.size());
+  cache.column_rows.resize(cache.columns.size());
   cache.collision_bounds = shape.collision_bounds;
   return cache;
+}
+
+void forget_near(ShapeSearchCache& cache, const Bounds& bounds) {
+  const Bounds& cb = cache.collision_bounds;
+  // The rows whose collision box meets the bounds' y extent: [first, last).
+  const auto first = std::partition_point(cache.rows.begin(), cache.rows.end(),
+                                          [&](double r) { return cb.max_y + r < bounds.min_y; });
+  const auto last = std::partition_point(first, cache.rows.end(), [&](double r) { return !(cb.min_y + r > bounds.max_y); });
+  const bool rows_known = !std::isnan(bounds.min_y) && !std::isnan(bounds.max_y);
+  const std::size_t from = static_cast<std::size_t>(first - cache.rows.begin());
+  const std::size_t to = static_cast<std::size_t>(last - cache.rows.begin());
+  const std::size_t n = std::min(cache.columns.size(), cache.column_slots.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const double m = cache.columns[i];
+    // Written so that a NaN comparison discards the slot.
+    const bool apart = cb.min_x + m > bounds.max_x || cb.max_x + m < bounds.min_x;
+    if (apart) continue;
+    cache.column_slots[i].reset();
+    if (i >= cache.column_rows.size() || !cache.column_rows[i].scanned) continue;
+    ColumnRows& state = cache.column_rows[i];
+    if (!rows_known) {
+      state = {};
+      continue;
+    }
+    if (from >= to) continue;
+    if (state.fit.size() < to) state.fit.resize(to, 1);  // the rows past the end fitted
+    std::fill(state.fit.begin() + static_cast<std::ptrdiff_t>(from), state.fit.begin() + static_cast<std::ptrdiff_t>(to),
+              std::int8_t{-1});
+  }
+  for (std::vector<HoleStarts>& holes : cache.hole_starts)
+    for (HoleStarts& entry : holes) {
+      const Bounds& r = entry.reach;
+      // Written so that a NaN comparison forgets the starts.
+      const bool apart = r.min_x > bounds.max_x || r.max_x < bounds.min_x || r.min_y > bounds.max_y || r.max_y < bounds.min_y;
+      if (entry.known && !apart) entry = {};
+    }
+  for (std::size_t i = 0; i < cache.corner_fit.size() && i < cache.corner_offsets.size(); ++i) {
+    const Point m = cache.corner_offsets[i];
+    // Written so that a NaN comparison forgets the fit.
+    const bool apart = cb.min_x + m.x > bounds.max_x || cb.max_x + m.x < bounds.min_x || cb.min_y + m.y > bounds.max_y ||
+                       cb.max_y + m.y < bounds.min_y;
+    if (!apart) cache.corner_fit[i] = -1;
+  }
+  std::erase_if(cache.settled, [&](const auto& entry) {
+    const Bounds& box = entry.second.swept;
+    const bool apart = box.min_x > bounds.max_x || box.max_x < bounds.min_x || box.min_y > bounds.max_y ||
+                       box.max_y < bounds.min_y;
+    return !apart;
+  });
 }
 
 Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, const std::vector<Obstacle>& obstacles,
@@ -353,6 +589,8 @@ Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, c
   const double spacing = settings.spacing;
   Search s{shape, obstacles, settings, grid_step, spacing > 0 ? std::fmin(grid_step, spacing) : grid_step, {}, {}};
   s.rows = grid_values(shape.position_range.min_y, shape.position_range.max_y, grid_step);
+  const double extent = std::fmax(settings.area_width, settings.area_height);
+  if (std::isfinite(extent) && extent > 0) s.nudge = kContactNudge + kContactNudgePerMm * extent;
   s.samples = contact_samples(shape.points, spacing);
 
   std::vector<Point> starts;
@@ -361,14 +599,22 @@ Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, c
     if (current_token_cancelled()) return fail(NestError::cancelled());
     if (cache != nullptr && k < cache->column_slots.size()) {
       auto& slot = cache->column_slots[k];
-      if (!slot) slot = column_candidates(s, columns[k]);
+      if (!slot) {
+        slot = k < cache->column_rows.size() && cache->rows.size() == s.rows.size()
+                   ? column_candidates_known(s, columns[k], cache->column_rows[k])
+                   : column_candidates(s, columns[k]);
+      }
       starts.insert(starts.end(), slot->begin(), slot->end());
     } else {
       const std::vector<Point> found = column_candidates(s, columns[k]);
       starts.insert(starts.end(), found.begin(), found.end());
     }
   }
-  KOLVO_TRY_STATUS(append_hole_candidates(s, starts));
+  const bool holes_cached = cache != nullptr && cache->hole_starts.size() <= obstacles.size();
+  KOLVO_TRY_STATUS(append_hole_candidates(s, starts, holes_cached ? cache : nullptr));
+  const bool corners_cached = cache != nullptr && cache->corner_fit.size() == cache->corner_offsets.size() &&
+                              cache->corner_fit.size() <= 2 * obstacles.size();
+  append_corner_candidates(s, starts, corners_cached ? cache : nullptr);
 
   std::vector<Candidate> out;
   std::set<std::pair<std::int64_t, std::int64_t>> seen;

@@ -1,12 +1,16 @@
 // The candidate search for one orientation of the part being placed: the
-// lowest free rows of a grid of columns and places inside the holes of placed
-// shapes, each candidate dropped down and to the left until it touches, the
+// lowest free rows of a grid of columns, places inside the holes of placed
+// shapes and places just right of and just above placed shapes' boxes, each
+// candidate dropped down and to the left until it (nearly) touches, the
 // duplicates on a 0.01 mm grid removed, the rest scored by how much of the
 // part's hull would touch the area's edge or another part. x grows to the
 // right and y upwards; "down" is towards smaller y, "left" towards smaller x.
 //
 // Every position tested costs a placement test, so a per-board, per-orientation
-// cache keeps the column candidates and settled positions across searches.
+// cache keeps the column candidates, what each column's rows gave, the starts
+// beside placed parts and in their holes, and the settled positions across
+// searches; a placement forgets only what it may change (the rows its box
+// meets in the columns it meets, the starts whose boxes it meets).
 // The search checks the calling thread's cancellation token before each column,
 // each hole (and each row of a hole's grid) and each settle; a cancelled search answers Cancelled, and what it
 // had stored in the cache are only whole column lists and settled positions,
@@ -62,16 +66,50 @@ struct SettledStart {
   Bounds swept;  // the collision box over the whole slide, one slide step beyond the settled place
 };
 
+// What the scans of one column know of its rows, kept across placements: per
+// row from the lowest, 1 where the shape fits, 0 where it does not, -1 where
+// a placement since has made it unknown; every row past the end fits. Nothing
+// is known before the first scan.
+struct ColumnRows {
+  bool scanned = false;
+  std::vector<std::int8_t> fit;
+};
+
+// What the search found in one hole of an obstacle: its starts less the
+// reference corner, and the box every collision box of a start in the hole
+// lies in (a placement meeting it makes the starts unknown).
+struct HoleStarts {
+  bool known = false;
+  Bounds reach;
+  std::vector<Point> offsets;
+};
+
 // One per board, distinct shape and orientation; filled by the searches.
 struct ShapeSearchCache {
   std::vector<double> columns;  // column values less the reference min x
   std::vector<std::optional<std::vector<Point>>> column_slots;
+  std::vector<double> rows;  // row values less the reference min y
+  std::vector<ColumnRows> column_rows;  // one per column, for rows as in `rows`
+  // The starts beside each obstacle (two per obstacle, in the board's order)
+  // less the reference corner, and whether each fits: 1, 0, or -1 unknown.
+  std::vector<Point> corner_offsets;
+  std::vector<std::int8_t> corner_fit;
+  std::vector<std::vector<HoleStarts>> hole_starts;  // per obstacle, per hole
   std::unordered_map<StartKey, SettledStart, StartKeyHash> settled;
   Bounds collision_bounds;
 };
 
+// Forgets what an obstacle with these bounds, newly placed, may change in the
+// cache: the candidate lists of the columns whose collision box meets its x
+// extent, those columns' rows whose collision box meets its y extent (a NaN
+// bound forgets the column's rows), the fit of the starts beside obstacles
+// whose collision box meets it, the hole starts whose reach meets it, and the
+// settled starts whose swept boxes meet it.
+void forget_near(ShapeSearchCache& cache, const Bounds& bounds);
+
 // A new cache for the shape: its columns (range min x, + step, ... below the
-// range max x - 1e-6, then the max), every slot empty, nothing settled.
+// range max x - 1e-6, then the max) and rows alike, every slot empty and every
+// column unscanned, nothing settled.
 ShapeSearchCache make_search_cache(const PartShape& shape, double step);
 
 // The values from min to max by repeated addition of step while below
@@ -90,10 +128,13 @@ std::vector<ContactSample> contact_samples(const Ring& points, double spacing);
 double contact_score(const PartShape& shape, const std::vector<ContactSample>& samples,
                      const std::vector<Obstacle>& obstacles, const SearchSettings& settings, Point at);
 
-// The candidates in generation order: columns, then holes; settled,
-// de-duplicated and scored. The slide step is min(grid step, spacing), or the
-// grid step when the spacing is not positive (or NaN), so the slides always
-// end. Fails only with Cancelled.
+// The candidates in generation order: columns, holes, then the places beside
+// obstacles; settled, de-duplicated and scored. A slide goes straight to the
+// contact the edges give, stopping short of it by 0.1 µm and 0.4 µm a metre
+// of the area's longer side, where the fit test confirms it; otherwise it
+// steps by min(grid step, spacing), or the grid step when the spacing is not
+// positive (or NaN), so the slides always end. With a cache, the obstacles
+// are the board's, in the order they were added. Fails only with Cancelled.
 Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, const std::vector<Obstacle>& obstacles,
                                                        const SearchSettings& settings, double grid_step,
                                                        ShapeSearchCache* cache);

@@ -268,6 +268,29 @@ TEST(NestPartsOnBoards, AStripIsFilledFromItsStartWithoutSpreading) {
   }
 }
 
+// The strip stand-in at ten times the size (parts a metre across on a 4 m
+// strip, no spacing): copies half turned against each other meet along
+// parallel edges where slides end at the contact, yet the true outlines share
+// no area, also for a reference that snaps coordinates to a grid over the
+// pieces' extent.
+TEST(NestPartsOnBoards, LargePartsMeetingAlongParallelEdgesShareNoArea) {
+  clear_nest_caches();
+  const std::vector<NestPart> parts = test::strip_parts(21, 10);
+  double area = 0;
+  for (const NestPart& p : parts) area += std::fabs(p.outline->signed_area());
+  NestOptions options;
+  options.board_width = 4000;
+  options.board_length = 4 * area / options.board_width;
+  options.spacing = 0;
+  options.in_hole_clearance = 0;
+  options.spacing_b = 0;
+  auto nested = nest_parts_on_boards(parts, options);
+  ASSERT_TRUE(nested) << nested.error().text();
+  EXPECT_TRUE(nested->unplaced.empty());
+  const auto problems = layout_check::check_layout(parts, options, *nested);
+  EXPECT_TRUE(problems.empty()) << joined(problems);
+}
+
 // The same request at one processor and all, with the process caches cold and
 // warm, gives one answer.
 TEST(NestPartsOnBoards, SameResultForEveryProcessorCountAndCacheState) {

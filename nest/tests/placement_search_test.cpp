@@ -45,7 +45,7 @@ TEST(BetterCandidate, TiesByScoreThenLowerYThenLowerX) {
   for (const Case& c : cases) EXPECT_EQ(better_candidate(c.c, c.best), c.replaces) << c.what;
 }
 
-TEST(GrowthPenalty, TwicePerMillimetrePastThePileAlongTheLongerSide) {
+TEST(GrowthPenalty, FourPerMillimetrePastThePileAlongTheLongerSide) {
   const SearchSettings wide{200, 100, 3, 5, 3, 0};
   const SearchSettings tall{100, 200, 3, 5, 3, 0};
   EXPECT_EQ(pile_end({}, wide), 5);  // an empty board: the edge clearance
@@ -68,8 +68,8 @@ TEST(GrowthPenalty, TwicePerMillimetrePastThePileAlongTheLongerSide) {
   const Case cases[] = {
       {"within the pile: free", {10, 80, 0}, wide, 45, 0},
       {"ending exactly at the pile's end: free", {25, 0, 0}, wide, 45, 0},
-      {"10 mm past: 20", {35, 0, 0}, wide, 45, 20},
-      {"on a tall area y counts, not x", {150, 70, 0}, tall, 75, 2 * 5},
+      {"10 mm past: 40", {35, 0, 0}, wide, 45, 40},
+      {"on a tall area y counts, not x", {150, 70, 0}, tall, 75, 4 * 5},
   };
   for (const Case& c : cases) EXPECT_EQ(growth_penalty(c.at, **shape, c.settings, c.pile), c.penalty) << c.what;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "nest/tests/test_shapes.h"
 #include "tests/support/boost_reference.h"
@@ -188,6 +189,51 @@ TEST(EdgesCross, ProperCrossingsOnlyCollinearNever) {
   EXPECT_FALSE(edges_cross({{2, 0}, {8, 0}, {8, -5}}, 0, 0, bands));  // along the bottom side
   EXPECT_FALSE(edges_cross({{2, 2}, {8, 2}, {8, 8}}, 0, 0, bands));
   EXPECT_TRUE(edges_cross({{2, 2}, {8, 2}, {8, 8}}, 5, 0, bands));  // moved across the right side
+}
+
+// The slide gap is where the fit test's answer changes along the slide: free
+// everywhere up to it (sampled, so a gap reaching past a spike or through a
+// part shows), blocked 0.01 mm beyond it; with nothing in the way, free down
+// to the range's end. Seeded pairs of every kind of part, both axes, with and
+// without spacing; pairs where the obstacle may hold the part in a hole give
+// NaN and are counted.
+TEST(SlideGap, FreeUpToTheGapAndBlockedJustBeyondIt) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> offset(-70, 70);
+  int measured = 0, met = 0, in_hole = 0;
+  for (const double spacing : {0.0, 3.4}) {
+    const SearchSettings settings{400, 400, spacing, 0, spacing, 0};
+    for (int trial = 0; trial < 150; ++trial) {
+      auto fixed_shape = build_part_shape(test::random_part(1, rng), static_cast<std::int32_t>(rng() % 4), settings);
+      auto moving_shape = build_part_shape(test::random_part(2, rng), static_cast<std::int32_t>(rng() % 4), settings);
+      ASSERT_TRUE(fixed_shape && *fixed_shape && moving_shape && *moving_shape);
+      const PartShape& moving = **moving_shape;
+      const std::vector<Obstacle> board{Obstacle::from_placed(placed_at(**fixed_shape, 150, 150, 1))};
+      const bool along_x = trial % 2 == 0;
+      // A start beyond the obstacle along the slide, shifted across it.
+      const double across = 150 + offset(rng), along = 230 + offset(rng) / 4;
+      const double x = along_x ? along : across, y = along_x ? across : along;
+      if (!fits_at(moving, x, y, board)) continue;
+      const double gap = slide_gap(moving, x, y, board[0], along_x);
+      if (std::isnan(gap)) {
+        ++in_hole;
+        continue;
+      }
+      ++measured;
+      ASSERT_GE(gap, 0) << trial;
+      auto at = [&](double d) { return along_x ? fits_at(moving, x - d, y, board) : fits_at(moving, x, y - d, board); };
+      const double range_end = (along_x ? x - moving.position_range.min_x : y - moving.position_range.min_y);
+      const double reach = std::fmin(gap - 1e-6, range_end);
+      for (int k = 0; k <= 40; ++k) EXPECT_TRUE(at(reach * k / 40)) << "trial " << trial << " spacing " << spacing;
+      if (gap + 0.01 < range_end) {
+        ++met;
+        EXPECT_FALSE(at(gap + 0.01)) << "trial " << trial << " spacing " << spacing << " gap " << gap;
+      }
+    }
+  }
+  EXPECT_GT(met, 60);
+  EXPECT_GT(measured - met, 10);  // some slides pass the obstacle
+  EXPECT_GT(in_hole, 0);
 }
 
 }  // namespace

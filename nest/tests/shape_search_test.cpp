@@ -163,6 +163,37 @@ TEST(SearchShape, TheCacheChangesNothingAndIsReused) {
   }
 }
 
+// Parts placed one by one with each placement forgotten in a kept cache (as a
+// board does): the searches through the cache, which test only the rows a
+// placement made unknown, find what a plain search of the board then finds.
+TEST(SearchShape, ACacheKeptAcrossPlacementsFindsWhatAPlainSearchFinds) {
+  std::mt19937_64 rng(23);
+  const SearchSettings settings{300, 200, 3, 2, 3, 0};
+  for (int trial = 0; trial < 4; ++trial) {
+    auto shape = build_part_shape(test::random_part(50 + trial, rng), trial % 4, settings);
+    ASSERT_TRUE(shape && *shape);
+    const PartShape& s = **shape;
+    ShapeSearchCache cache = make_search_cache(s, 2.5);
+    std::vector<Obstacle> board;
+    for (int placed = 0; placed < 10; ++placed) {
+      auto through_cache = search_shape(s, board, settings, 2.5, &cache);
+      auto plain = search_shape(s, board, settings, 2.5, nullptr);
+      ASSERT_TRUE(through_cache && plain);
+      EXPECT_EQ(*through_cache, *plain) << "trial " << trial << " after " << placed << " placements";
+      // The next part at the best place of its own plain search.
+      auto next = build_part_shape(test::random_part(placed, rng), placed % 4, settings);
+      ASSERT_TRUE(next);
+      if (!*next) continue;
+      auto places = search_shape(**next, board, settings, 2.5, nullptr);
+      ASSERT_TRUE(places);
+      if (places->empty()) continue;
+      const Candidate& c = (*places)[static_cast<std::size_t>(rng() % places->size())];
+      board.push_back(Obstacle::from_placed(placed_at(**next, c.x, c.y, placed)));
+      forget_near(cache, board.back().bounds);
+    }
+  }
+}
+
 TEST(SearchShape, ACancelledSearchAnswersCancelledAndCachesOnlyWholeWork) {
   const BusyBoard board;
   const PartShape s = shape_of(part(1, rect(0, 0, 12, 7)), board.settings);

@@ -70,6 +70,29 @@ inline NestPart random_part(std::int32_t id, std::mt19937_64& rng) {
   }
 }
 
+// A stand-in for the SHIRTS strip instance (99 pieces of 8 kinds, half turns
+// only, a strip 40 units wide, no spacing), at 10 mm a unit times `scale`:
+// random polygons of the instance's sizes, convex and notched, in its counts.
+inline std::vector<NestPart> strip_parts(std::uint64_t seed, double scale = 1) {
+  std::mt19937_64 rng(seed);
+  const int counts[] = {8, 8, 9, 9, 15, 15, 15, 20};
+  std::vector<NestPart> parts;
+  for (int kind = 0; kind < 8; ++kind) {
+    std::uniform_real_distribution<double> size(30 * scale, 120 * scale);
+    const double w = std::round(size(rng)), h = std::round(size(rng) * 0.8);
+    std::vector<geometry::Point> v;
+    const int corners = 4 + static_cast<int>(rng() % 5);
+    for (int i = 0; i < corners; ++i) {
+      const double a = 2 * M_PI * i / corners;
+      const double r = std::uniform_real_distribution<double>(0.7, 1.0)(rng) * (i % 3 == 2 ? 0.6 : 1.0);
+      v.push_back({w / 2 + r * w / 2 * std::cos(a), h / 2 + r * h / 2 * std::sin(a)});
+    }
+    const Polygon outline = ring(std::move(v));
+    for (int c = 0; c < counts[kind]; ++c) parts.push_back(part(static_cast<std::int32_t>(parts.size()), outline.clone(), {}, false));
+  }
+  return parts;
+}
+
 // The shape's rings moved so that its reference corner lands on (x, y).
 inline PlacedShape placed_at(const PartShape& shape, double x, double y, std::int32_t id) {
   PlacedShape p;

@@ -8,35 +8,13 @@
 #include "base/log.h"
 #include "bug_report/settings.h"
 #include "bug_report/tests/report_test_support.h"
+#include "tests/support/scoped_env.h"
 
 namespace kolvo::bug_report {
 namespace outbox_setup_test {
 
+using test_support::ScopedEnv;
 using testing::TempFolder;
-
-// Sets (or, with none, unsets) one variable for a scope.
-class Variable {
- public:
-  Variable(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~Variable() {
-    if (previous_) {
-      ::setenv(name_, previous_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
 
 std::string captured(std::FILE* sink) {
   std::fflush(sink);
@@ -71,8 +49,8 @@ TEST(OutboxSetup, UrlAndKeyFromTheBuildOrTheEnvironment) {
     log::set_max_level(log::LevelFilter::info);
     std::optional<ReportOutbox> outbox;
     {
-      const Variable url("QUORVANE_REPORT_URL", c.url);
-      const Variable key("QUORVANE_REPORT_KEY", c.key);
+      const ScopedEnv url("QUORVANE_REPORT_URL", c.url);
+      const ScopedEnv key("QUORVANE_REPORT_KEY", c.key);
       outbox = open_report_outbox(home.file(".kolvo"), nullptr);
     }
     const std::string log_text = captured(sink);

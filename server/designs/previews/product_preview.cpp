@@ -135,8 +135,11 @@ Result<std::string> product_fit_json(std::string_view product, std::int64_t boar
   return std::move(sink).take();
 }
 
-// How many more units fit: against the job's boards, or, with none, against
-// the unit nested by itself (itself counted when it lies on one board).
+// How many more units fit: against the job's boards, or, with nothing on any
+// of them, against the unit nested by itself (itself counted when it lies on
+// one board). A hand layout with every piece still in the palette keeps one
+// empty board; it is measured as an empty design is, so the advice does not
+// depend on which way the design came to be empty.
 struct FitWork {
   NestedJob job;
   mark::Settings stock;
@@ -144,7 +147,9 @@ struct FitWork {
 };
 
 Result<std::pair<std::int64_t, std::int64_t>, NestError> count_fits(const FitWork& work) {
-  if (!work.job->boards.empty()) {
+  const bool anything_placed = std::ranges::any_of(
+      work.job->boards, [](const nest::NestBoard& board) { return !board.placements.empty(); });
+  if (anything_placed) {
     KOLVO_TRY(const std::uint32_t more, job::count_more_fits(*work.job, work.stock, work.unit));
     return std::pair<std::int64_t, std::int64_t>{static_cast<std::int64_t>(work.job->boards.size()), more};
   }

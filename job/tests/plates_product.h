@@ -13,32 +13,16 @@
 
 namespace kolvo::job::testing {
 
-class PlatesProduct final : public product::test::StubProduct {
+class PlatesProduct final : public product::test::PlainProduct {
  public:
   explicit PlatesProduct(std::vector<std::pair<double, double>> sizes)
-      : StubProduct("plates", {"misc", "Misc", std::nullopt, false}), sizes_(std::move(sizes)) {}
+      : PlainProduct("plates"), sizes_(std::move(sizes)) {}
   Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
     std::vector<product::CutListEntry> parts;
     for (std::size_t i = 0; i < sizes_.size(); ++i)
       parts.push_back({piece("plate" + std::to_string(i), rect(0, 0, sizes_[i].first, sizes_[i].second)), 1});
     return parts;
   }
-  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
-    return cut_pieces_with_tab_marks(s);
-  }
-  Result<std::vector<std::string>> warnings(const product::Settings&) const override {
-    return std::vector<std::string>{};
-  }
-  Result<std::vector<product::ReadoutRow>> readouts(const product::Settings&) const override {
-    return std::vector<product::ReadoutRow>{};
-  }
-  Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override {
-    return std::make_shared<const product::SettingsSchema>();
-  }
-  Result<std::shared_ptr<const product::SettingsSchema>> item_settings_schema() const override {
-    return std::make_shared<const product::SettingsSchema>();
-  }
-  Status check(const product::Settings&) const override { return ok(); }
 
  private:
   std::vector<std::pair<double, double>> sizes_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "base/cancellation.h"
 #include "nest/progress.h"
 #include "nest/search/nest_caches.h"
+#include "nest/search/placement_cache.h"
 #include "nest/search/worker_pool.h"
 #include "nest/similar_blocks.h"
 #include "nest/tests/layout_check/layout_check.h"
@@ -76,6 +78,48 @@ TEST(MakeSimilarBlocks, PacksSimilarPartsIntoOneTightBlock) {
   auto mixed = make_similar_blocks({part(0, rect(0, 0, 100, 40)), part(1, rect(0, 0, 100, 40), {}, false)}, settings);
   ASSERT_TRUE(mixed);
   EXPECT_TRUE(mixed->blocks.empty());
+}
+
+// Thirty similar parts stand 30 x 45 = 1350 mm long side by side, more than
+// the 995 mm a board holds: their block is not packed (no member is placed
+// in the strip), and the pass leaves them all unplaced as it would the packed
+// block; twenty (895 mm) still pack.
+TEST(MakeSimilarBlocks, ABlockTooLongForAnyBoardIsNotPackedAndStaysUnplaced) {
+  clear_nest_caches();
+  const SearchSettings settings{1000, 1000, 5, 2.5, 5, 5};
+  auto group_of = [](int n) {
+    std::vector<NestPart> parts;
+    for (int i = 0; i < n; ++i) parts.push_back(part(i, rect(0, 0, 100, 40 + 0.01 * i)));
+    parts.push_back(part(n, rect(0, 0, 30, 30)));
+    return parts;
+  };
+  auto long_one = make_similar_blocks(group_of(30), settings);
+  ASSERT_TRUE(long_one);
+  EXPECT_EQ(placement_cache_size(), 0u);  // no member was placed in a strip
+  ASSERT_EQ(long_one->blocks.size(), 1u);
+  const Block& block = long_one->blocks.begin()->second;
+  EXPECT_EQ(block.members.size(), 30u);
+  EXPECT_GT(std::fmin(block.width, block.height), 0);
+  EXPECT_GT(std::fmax(block.width, block.height), 995);
+  auto pass = run_nest_pass(long_one->items, settings, {}, {}, long_one->blocks);
+  ASSERT_TRUE(pass);
+  ASSERT_EQ(pass->boards.size(), 1u);
+  EXPECT_EQ(pass->boards[0].size(), 1u);  // the 30 mm square alone
+  std::vector<std::uint32_t> unplaced = pass->unplaced;
+  std::sort(unplaced.begin(), unplaced.end());
+  ASSERT_EQ(unplaced.size(), 30u);
+  for (std::uint32_t i = 0; i < 30; ++i) EXPECT_EQ(unplaced[i], i);
+
+  clear_nest_caches();
+  auto short_one = make_similar_blocks(group_of(20), settings);
+  ASSERT_TRUE(short_one);
+  EXPECT_GT(placement_cache_size(), 0u);
+  ASSERT_EQ(short_one->blocks.size(), 1u);
+  const Block& packed = short_one->blocks.begin()->second;
+  EXPECT_NEAR(std::fmax(packed.width, packed.height), 20 * 40 + 19 * 5, 2.0);
+  auto placed = run_nest_pass(short_one->items, settings, {}, {}, short_one->blocks);
+  ASSERT_TRUE(placed);
+  EXPECT_TRUE(placed->unplaced.empty());
 }
 
 TEST(MinBoards, FromAreasWithKeepOuts) {

@@ -50,8 +50,12 @@ Result<std::optional<NestPart>, NestError> unplaceable_block(const std::vector<N
 }
 
 // The group packed in its strip as one block, or nothing when a member does
-// not fit the strip. A block that will not fit an empty board is not packed
-// further once that shows (its members would all go unplaced).
+// not fit the strip. A block that cannot fit an empty board is not packed on
+// once that shows, by its members' area or by the members placed so far: the
+// pass would leave it unplaced with all its members, and packing a long
+// strip is the costliest part of the blocks step. (A member further on that
+// would not have fitted the strip, which would have kept the group single,
+// is not found out then.)
 Result<std::optional<NestPart>, NestError> pack_group(const std::vector<NestPart>& group,
                                                       const SearchSettings& settings, BlockMap& blocks) {
   const bool turnable = group.front().may_quarter_turn;

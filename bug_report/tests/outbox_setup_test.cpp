@@ -72,7 +72,7 @@ TEST(OutboxSetup, FolderCases) {
   testing::write_file_bytes(home.file(".kolvo/reports/kept.json"), Bytes{'{', '}'});
   auto existing = open_report_outbox(home.file(".kolvo"), nullptr);
   ASSERT_TRUE(existing.has_value());
-  EXPECT_EQ(testing::read_file_bytes(home.file(".kolvo/reports/kept.json")), "{}");
+  EXPECT_EQ(test_support::file_text(home.file(".kolvo/reports/kept.json")), "{}");
 
   TempFolder blocked;
   testing::write_file_bytes(blocked.file("reports"), Bytes{});

@@ -179,10 +179,10 @@ TEST(SendReport, EndToEndOverVerifiedTls) {
   }
   auto json = report_json_text(form);
   ASSERT_TRUE(json.has_value());
-  EXPECT_EQ(testing::read_file_bytes(opened.file("out/files/report.json")), *json);
+  EXPECT_EQ(test_support::file_text(opened.file("out/files/report.json")), *json);
   EXPECT_NE(json->find("\"category\": \"ui\""), std::string::npos);
-  EXPECT_EQ(testing::read_file_bytes(opened.file("out/files/screenshot.png")), std::string(png.begin(), png.end()));
-  EXPECT_EQ(testing::read_file_bytes(opened.file("out/files/" + long_name)), "db");
+  EXPECT_EQ(test_support::file_text(opened.file("out/files/screenshot.png")), std::string(png.begin(), png.end()));
+  EXPECT_EQ(test_support::file_text(opened.file("out/files/" + long_name)), "db");
 
   // Sent is final: a second send changes nothing and tells no one.
   send_report(*f.controller, sends);

@@ -17,6 +17,7 @@
 
 #include "service/tests/log_capture.h"
 #include "service/tests/record.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::service {
 namespace instance_test {
@@ -87,9 +88,7 @@ TEST_F(InstanceTest, ALockFileFromAnEarlierRunIsTakenAndNotRewritten) {
   { std::ofstream(folder() / "kolvo.lock") << "left over"; }
   auto taken = InstanceLock::take(folder(), "kolvo");
   ASSERT_TRUE(taken && taken->has_value());
-  std::ifstream in(folder() / "kolvo.lock");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "left over");
+  EXPECT_EQ(test_support::file_text(folder() / "kolvo.lock"), "left over");
 }
 
 TEST_F(InstanceTest, AFileInTheFolderPlaceIsAnError) {

@@ -7,16 +7,13 @@
 
 #include "base/log.h"
 #include "tests/support/source_dir.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::product {
 namespace read_definitions_test {
 
 std::string fixture(const std::string& path) {
-  std::ifstream in(std::string(KOLVO_SOURCE_DIR) + "/product/definition/tests/fixtures/" + path);
-  EXPECT_TRUE(in.good()) << path;
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return test_support::file_text(std::string(KOLVO_SOURCE_DIR) + "/product/definition/tests/fixtures/" + path);
 }
 
 PackText pack_file(const std::string& name) { return PackText{name, fixture("pack/" + name)}; }

@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "service/tests/log_capture.h"
 #include "service/tests/record.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/whole_file.h"
 
 namespace kolvo::service {
@@ -24,7 +24,7 @@ namespace instance_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::LogCapture;
+using test_support::CapturedLog;
 using testing::Record;
 
 // A fresh folder per test, removed afterwards.
@@ -99,7 +99,7 @@ TEST_F(InstanceTest, AFileInTheFolderPlaceIsAnError) {
 }
 
 TEST_F(InstanceTest, MessagesReachTheHandlerUpToTheLimit) {
-  LogCapture logs;
+  CapturedLog logs(log::LevelFilter::trace);
   Record record;
   auto listener = listen(record);
   ASSERT_TRUE(listener);
@@ -138,7 +138,7 @@ TEST_F(InstanceTest, MessagesReachTheHandlerUpToTheLimit) {
 }
 
 TEST_F(InstanceTest, ASilentPeerDoesNotBlockTheNextHandOff) {
-  LogCapture logs;
+  CapturedLog logs(log::LevelFilter::trace);
   Record record;
   auto listener = listen(record);
   ASSERT_TRUE(listener);
@@ -187,7 +187,7 @@ TEST_F(InstanceTest, ASocketPathLongerThanTheAddressIsRefusedByName) {
 
 TEST_F(InstanceTest, APeerOfAnotherUserIsRefused) {
   if (::getuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
-  LogCapture logs;
+  CapturedLog logs(log::LevelFilter::trace);
   // An existing folder keeps its mode, so the other user can reach the socket.
   fs::create_directories(folder());
   fs::permissions(folder(), fs::perms::all);

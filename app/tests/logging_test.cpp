@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "app/tests/subprocess.h"
 #include "tests/support/whole_file.h"

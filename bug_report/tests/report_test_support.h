@@ -81,7 +81,6 @@ inline Result<std::vector<std::uint8_t>, std::string> open_container(std::span<c
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "tests/support/source_dir.h"

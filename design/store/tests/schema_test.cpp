@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <optional>
 
 #include "design/store/migrations.h"
 #include "design/store/tests/migration_fixture.h"

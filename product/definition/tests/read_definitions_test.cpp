@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "base/log.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/source_dir.h"

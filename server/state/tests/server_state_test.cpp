@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "server/error/api_error.h"
 #include "server/error/tests/captured_log.h"

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "product/defined_pack.h"
 #include "server/error/tests/captured_log.h"

@@ -1,7 +1,7 @@
-// Helpers shared by the route tests: whole-file writes (and the reads every
-// test shares, named here as the route tests have long called them), an
-// outside command's run (xmllint, rsvg-convert, pngcheck), and the independent
-// readers (python3's tomllib, python3-jsonschema) run on files.
+// Helpers shared by the route tests: whole-file writes (reads are the shared
+// reader of every test, named here too), an outside command's run (xmllint,
+// rsvg-convert, pngcheck), and the independent readers (python3's tomllib,
+// python3-jsonschema) run on files.
 #pragma once
 
 #include <cstdio>

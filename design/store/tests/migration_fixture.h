@@ -64,7 +64,7 @@ using test_support::TempFolder;
 
 // A catalog with no products, for files whose items need none.
 const Catalog& empty_catalog();
-// A file's bytes; a file that cannot be read fails the test.
+// A file's bytes (the shared reader: a file that cannot be read fails the test).
 using test_support::file_text;
 // The names in a folder, sorted.
 std::vector<std::string> listing(const std::string& folder);

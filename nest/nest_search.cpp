@@ -203,7 +203,10 @@ std::uint32_t min_boards_for(const std::vector<NestPart>& request_parts, const S
   if (request_parts.empty()) return 0;
   const double e = settings.edge_clearance > 0 ? settings.edge_clearance : 0;
   const double u = settings.area_width - 2 * e, v = settings.area_height - 2 * e;
-  const double spacing = length_or_zero(settings.spacing);
+  // Array cells of flagged parts may stand the second gap apart instead.
+  double spacing = length_or_zero(settings.spacing);
+  for (const NestPart& p : request_parts)
+    if (p.spacing_b_x || p.spacing_b_y) spacing = std::fmin(spacing, length_or_zero(settings.spacing_b));
   // Every two parts stay the spacing apart, so the parts grown by half of it
   // (less the layout's tolerance) do not overlap and stay within the usable
   // area grown by as much, off the keep-outs. A hole counts as its part's

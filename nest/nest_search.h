@@ -28,7 +28,8 @@ inline constexpr std::uint32_t kPlanPassesWithoutGain = 3;
 
 // The fewest boards the request could need, 0 without parts and at least 1
 // otherwise (also when no part fits a board), saturated: the larger of
-// - the parts' outline areas, each grown by half the spacing all round,
+// - the parts' outline areas, each grown by half the spacing all round (or
+//   of the second gap when a part is flagged for it and it is smaller),
 //   over the usable area (the board less the edge clearance, grown by as much,
 //   less the union of the keep-outs within it), rounded up; and
 // - the count of hole-free rectangles that in every turn they may take are

@@ -161,6 +161,10 @@ TEST(MinBoards, SpacingAndPartsThatCannotShareABoard) {
     for (int i = 0; i < n; ++i) out.push_back(part(i, rect(0, 0, w, h), {}, may_turn));
     return out;
   };
+  auto flagged = [](std::vector<NestPart> parts) {
+    for (NestPart& p : parts) p.spacing_b_x = true;
+    return parts;
+  };
   struct Case {
     const char* what;
     std::vector<NestPart> parts;
@@ -172,6 +176,7 @@ TEST(MinBoards, SpacingAndPartsThatCannotShareABoard) {
       {"four 48 mm squares 4 mm apart need two boards", copies(4, 48, 48), {100, 100, 4, 2, 4, 4}, 2},
       {"... and one without spacing", copies(4, 48, 48), {100, 100, 0, 2, 0, 0}, 1},
       {"a NaN spacing counts as none", copies(4, 48, 48), {100, 100, NAN, 2, NAN, NAN}, 1},
+      {"parts flagged for the second gap keep only that", flagged(copies(4, 48, 48)), {100, 100, 4, 2, 4, 0}, 1},
       {"twelve squares each more than half the board", copies(12, 60, 60), settings, 12},
       {"unturnable parts 70 long, 46 wide: 46 + 5 + 46 exceeds 95", copies(3, 70, 46, false), settings, 3},
       {"the same turned a quarter: 46 long is less than half", copies(3, 46, 70, false), settings, 3},

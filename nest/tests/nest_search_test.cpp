@@ -120,6 +120,26 @@ TEST(MakeSimilarBlocks, ABlockTooLongForAnyBoardIsNotPackedAndStaysUnplaced) {
   auto placed = run_nest_pass(short_one->items, settings, {}, {}, short_one->blocks);
   ASSERT_TRUE(placed);
   EXPECT_TRUE(placed->unplaced.empty());
+
+  // Forty-five triangles of 100 x 40 have the area of a 900 mm strip but
+  // need more than a board's length: the packing stops once the members
+  // placed show it, and the pass leaves them all unplaced.
+  clear_nest_caches();
+  std::vector<NestPart> triangles;
+  for (int i = 0; i < 45; ++i) triangles.push_back(part(i, test::ring({{0, 0}, {40, 0}, {0, 100}})));
+  auto stopped = make_similar_blocks(triangles, settings);
+  ASSERT_TRUE(stopped);
+  ASSERT_EQ(stopped->blocks.size(), 1u);
+  const Block& partial = stopped->blocks.begin()->second;
+  EXPECT_EQ(partial.members.size(), 45u);
+  EXPECT_EQ(partial.members.back().x, 0);  // the last were never placed
+  EXPECT_EQ(partial.members.back().y, 0);
+  EXPECT_GT(std::fmax(partial.width, partial.height), 995);
+  EXPECT_GT(placement_cache_size(), 0u);
+  auto none = run_nest_pass(stopped->items, settings, {}, {}, stopped->blocks);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->boards.empty());
+  EXPECT_EQ(none->unplaced.size(), 45u);
 }
 
 TEST(MinBoards, FromAreasWithKeepOuts) {

@@ -206,7 +206,7 @@ void append_corner_candidates(const Search& s, std::vector<Point>& out, ShapeSea
   }
 }
 
-// The pile's frontier, where the used length of the area is decided: the
+// The pile's frontier on a strip, where the used length is decided: the
 // columns between two grid columns (frontier_column_values) where the shape
 // would reach into the last kFrontierReach of its own length of the pile or
 // stand just beyond it (along x), or, on an area taller than wide, every
@@ -215,8 +215,10 @@ void append_corner_candidates(const Search& s, std::vector<Point>& out, ShapeSea
 // are kept as the grid columns' are. Fails only when cancelled.
 Result<void, NestError> append_frontier_candidates(const Search& s, const std::vector<double>& columns,
                                                    std::vector<Point>& out, ShapeSearchCache* cache) {
-  if (columns.size() < 2 || s.rows.empty()) return {};
   const bool along_x = !(s.settings.area_height > s.settings.area_width);
+  const double long_side = along_x ? s.settings.area_width : s.settings.area_height;
+  const double short_side = along_x ? s.settings.area_height : s.settings.area_width;
+  if (!(long_side >= kStripAspect * short_side) || columns.size() < 2 || s.rows.empty()) return {};
   double pile = s.settings.edge_clearance;
   for (const Obstacle& o : s.obstacles) pile = std::fmax(pile, along_x ? o.bounds.max_x : o.bounds.max_y);
   const double length = along_x ? s.shape.bounds.max_x - s.shape.bounds.min_x : s.shape.bounds.max_y - s.shape.bounds.min_y;
@@ -229,6 +231,13 @@ Result<void, NestError> append_frontier_candidates(const Search& s, const std::v
   }
   const bool cached = along_x && cache != nullptr && cache->rows.size() == s.rows.size();
   const std::vector<double> fine = frontier_column_values(columns);
+  if (cached && cache->frontier_columns.empty()) {
+    // Made at the first search that has frontier columns: most caches never need them.
+    cache->frontier_columns.reserve(fine.size());
+    for (double x : fine) cache->frontier_columns.push_back(x - s.ref_x());
+    cache->frontier_slots.resize(fine.size());
+    cache->frontier_rows.resize(fine.size());
+  }
   constexpr std::size_t per_step = kFrontierSplit - 1;
   for (std::size_t k = 0; k + 1 < columns.size(); ++k) {
     if (along_x && (columns[k + 1] < band_from || columns[k] > pile)) continue;
@@ -588,11 +597,6 @@ ShapeSearchCache make_search_cache(const PartShape& shape, double step) {
   }
   cache.column_slots.resize(cache.columns.size());
   cache.column_rows.resize(cache.columns.size());
-  const std::vector<double> fine = frontier_column_values(
-      grid_values(shape.position_range.min_x, shape.position_range.max_x, step));
-  for (double x : fine) cache.frontier_columns.push_back(x - shape.bounds.min_x);
-  cache.frontier_slots.resize(cache.frontier_columns.size());
-  cache.frontier_rows.resize(cache.frontier_columns.size());
   cache.collision_bounds = shape.collision_bounds;
   return cache;
 }
@@ -608,12 +612,16 @@ void forget_near(ShapeSearchCache& cache, const Bounds& bounds) {
   const std::size_t to = static_cast<std::size_t>(last - cache.rows.begin());
   auto forget_columns = [&](const std::vector<double>& columns, std::vector<std::optional<std::vector<Point>>>& slots,
                             std::vector<ColumnRows>& known) {
+    // The columns rise, so those whose collision box meets the bounds' x
+    // extent are one run: [begin, end), every column when a bound is NaN.
     const std::size_t n = std::min(columns.size(), slots.size());
-    for (std::size_t i = 0; i < n; ++i) {
-      const double m = columns[i];
-      // Written so that a NaN comparison discards the slot.
-      const bool apart = cb.min_x + m > bounds.max_x || cb.max_x + m < bounds.min_x;
-      if (apart) continue;
+    const auto meets_from = std::partition_point(columns.begin(), columns.begin() + static_cast<std::ptrdiff_t>(n),
+                                                 [&](double m) { return cb.max_x + m < bounds.min_x; });
+    const auto meets_to = std::partition_point(meets_from, columns.begin() + static_cast<std::ptrdiff_t>(n),
+                                               [&](double m) { return !(cb.min_x + m > bounds.max_x); });
+    const auto begin = static_cast<std::size_t>(meets_from - columns.begin());
+    const auto end = static_cast<std::size_t>(meets_to - columns.begin());
+    for (std::size_t i = begin; i < end; ++i) {
       slots[i].reset();
       if (i >= known.size() || !known[i].scanned) continue;
       ColumnRows& state = known[i];

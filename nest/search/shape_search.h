@@ -1,6 +1,6 @@
 // The candidate search for one orientation of the part being placed: the
-// lowest free rows of a grid of columns (finer near the pile's end, where the
-// used length is decided), places inside the holes of placed
+// lowest free rows of a grid of columns (finer near the pile's end on a strip,
+// where the used length is decided), places inside the holes of placed
 // shapes and places just right of and just above placed shapes' boxes, each
 // candidate dropped down and to the left until it (nearly) touches, the
 // duplicates on a 0.01 mm grid removed, the rest scored by how much of the
@@ -38,10 +38,13 @@ namespace kolvo::nest {
 // hole, nor than the column step on the board).
 inline constexpr double kStepsPerSide = 8;
 
-// Near the pile's end along the area's longer side (its frontier), where the
-// used length is decided, the columns of a search are kFrontierSplit times
-// as fine: those whose shape reaches into the last kFrontierReach of its own
-// length of the pile, or stands just beyond it.
+// On a strip (an area at least kStripAspect times as long as it is wide, cut
+// from a roll or a long bar, where the used length is what a nest is judged
+// by), the columns of a search near the pile's end along the strip (its
+// frontier) are kFrontierSplit times as fine: those whose shape reaches into
+// the last kFrontierReach of its own length of the pile, or stands just
+// beyond it. Elsewhere the finer columns cost more time than they gain.
+inline constexpr double kStripAspect = 2.5;
 inline constexpr int kFrontierSplit = 3;
 inline constexpr double kFrontierReach = 0.5;
 
@@ -105,7 +108,8 @@ struct ShapeSearchCache {
   std::vector<double> rows;  // row values less the reference min y
   std::vector<ColumnRows> column_rows;  // one per column, for rows as in `rows`
   // The frontier's columns (frontier_column_values) less the reference min x,
-  // their candidate lists and what their scans knew of their rows.
+  // their candidate lists and what their scans knew of their rows; empty until
+  // a search along x first has frontier columns.
   std::vector<double> frontier_columns;
   std::vector<std::optional<std::vector<Point>>> frontier_slots;
   std::vector<ColumnRows> frontier_rows;

@@ -280,11 +280,12 @@ TEST(FrontierColumnValues, EachStepBetweenNeighboursSplitEvenly) {
   for (const Case& c : cases) EXPECT_EQ(frontier_column_values(c.columns), c.values) << c.what;
 }
 
-// The finer columns cost scans, so they stand only where the pile ends: a
-// search through a cache fills the frontier slots of the columns whose shape
-// reaches into the last half of its own length of the pile or stands just
-// beyond it, and no others.
-TEST(SearchShape, TheFrontierColumnsAreScannedOnlyAtThePilesEnd) {
+// The finer columns cost scans, so they stand only where the pile ends on a
+// strip: a search through a cache fills the frontier slots of the columns
+// whose shape reaches into the last half of its own length of the pile or
+// stands just beyond it, and no others; on an area not that long for its
+// width (a board) there are none.
+TEST(SearchShape, TheFrontierColumnsAreScannedOnlyAtThePilesEndOnAStrip) {
   const SearchSettings settings{600, 100, 0, 0, 0, 0};
   const PartShape wall = shape_of(part(2, rect(0, 0, 200, 60)), settings);
   const std::vector<Obstacle> board{Obstacle::from_placed(placed_at(wall, 0, 0, 2))};
@@ -305,6 +306,12 @@ TEST(SearchShape, TheFrontierColumnsAreScannedOnlyAtThePilesEnd) {
   auto plain = search_shape(s, board, settings, 2.5, nullptr);
   ASSERT_TRUE(plain.has_value());
   EXPECT_EQ(*found, *plain);
+
+  for (const SearchSettings& area : {SearchSettings{2440, 1220, 0, 0, 0, 0}, SearchSettings{240, 100, 0, 0, 0, 0}}) {
+    ShapeSearchCache board_cache = make_search_cache(s, 2.5);
+    ASSERT_TRUE(search_shape(s, board, area, 2.5, &board_cache).has_value());
+    EXPECT_TRUE(board_cache.frontier_columns.empty()) << area.area_width << " x " << area.area_height;
+  }
 }
 
 // A pile grown part by part at each part's best place, as a pass grows it, on

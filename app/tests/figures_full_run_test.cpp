@@ -16,7 +16,7 @@ namespace kolvo::app {
 namespace {
 
 namespace fs = std::filesystem;
-using figure_checks::read_bytes;
+using test_support::file_text;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -67,7 +67,7 @@ TEST(FiguresMode, EveryFixtureEveryProductAndThePage) {
   EXPECT_EQ(summary.substr(counted_end + 28), page.string());
 
   // Every figure the page shows exists; the count is theirs.
-  const std::string text = read_bytes(page);
+  const std::string text = file_text(page);
   ASSERT_TRUE(text.starts_with(kReferencePageHead));
   const std::string link = "](../images/generated/";
   std::size_t shown = 0;
@@ -79,7 +79,7 @@ TEST(FiguresMode, EveryFixtureEveryProductAndThePage) {
     if (file.extension() == ".svg") {
       EXPECT_TRUE(figure_checks::xml_reads(file)) << file;
     } else {
-      EXPECT_TRUE(figure_checks::png_size(read_bytes(file))) << file;
+      EXPECT_TRUE(figure_checks::png_size(file_text(file))) << file;
     }
   }
   EXPECT_EQ(std::to_string(shown), counted);

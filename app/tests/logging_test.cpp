@@ -8,19 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "app/tests/subprocess.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::app {
 namespace logging_test {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::file_text;
 
 TEST(FileLogger, WritesTheProgramsLinesAndOthersWarningsOnly) {
   testing::TempFolder temp;
@@ -36,7 +31,7 @@ TEST(FileLogger, WritesTheProgramsLinesAndOthersWarningsOnly) {
   logger->write(log::Level::info, "lib_mirrow::serve", "listening on one only");
   logger->write(log::Level::warn, "lib_sandle::instance", "kept");
   logger.reset();
-  const std::string text = read_file(folder + "/kolvo.log");
+  const std::string text = file_text(folder + "/kolvo.log");
   const std::regex lines(
       "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z INFO  \\[[^\\]]+\\] kolvo::app: hello\n"
       "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z WARN  \\[[^\\]]+\\] lib_sandle::instance: kept\n");
@@ -55,7 +50,7 @@ TEST(FileLogger, ALogPastFourMebibytesIsEmptiedAtStart) {
     std::unique_ptr<log::Logger> logger = make_file_logger(temp.path());
     logger->write(log::Level::error, "kolvo::app", "line");
     logger.reset();
-    const std::string text = read_file(path);
+    const std::string text = file_text(path);
     if (size == kLogFileLimit) {
       EXPECT_EQ(text.substr(0, size), std::string(size, 'x'));
       EXPECT_TRUE(text.substr(size).ends_with(" ERROR [" + log::thread_label() + "] kolvo::app: line\n"))

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "app/tests/subprocess.h"
 #include "app/version.h"
 #include "tests/support/source_dir.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::app {
 namespace program_test {
@@ -20,15 +20,10 @@ using testing::Launch;
 using testing::run_kolvo;
 using testing::TempFolder;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::file_text;
 
 // The help as printed: the help text and one more line feed.
-std::string golden_help() { return read_file(std::string(KOLVO_SOURCE_DIR) + "/app/tests/golden/help.txt"); }
+std::string golden_help() { return file_text(std::string(KOLVO_SOURCE_DIR) + "/app/tests/golden/help.txt"); }
 
 class Program : public ::testing::Test {
  protected:
@@ -206,7 +201,7 @@ TEST_F(Program, WarningsReachTheLogFileAndStandardError) {
   EXPECT_EQ(warned.status, 1);
   const std::string line_head = " WARN  [main] kolvo_server::catalog::packs: Ignoring unreadable pack choice " +
                                 home_.path() + "/kolvo/packs.toml: ";
-  const std::string log = read_file(log_path());
+  const std::string log = file_text(log_path());
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
   EXPECT_EQ(log.find(line_head), 24u) << log;  // after "2026-03-05T07:04:09.031Z"
   EXPECT_EQ(log[10], 'T');
@@ -217,7 +212,7 @@ TEST_F(Program, WarningsReachTheLogFileAndStandardError) {
   std::filesystem::remove(log_path());
   const Finished quiet = run({"--server", "--port", "0"}, {{"KOLVO_HOST", "localhost"}, {"KOLVO_LOG", " ERROR "}});
   EXPECT_EQ(quiet.status, 1);
-  EXPECT_EQ(read_file(log_path()), "");
+  EXPECT_EQ(file_text(log_path()), "");
   EXPECT_EQ(quiet.err, "the host must be an IP address, got: localhost\n");
 }
 

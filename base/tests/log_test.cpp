@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "tests/support/whole_file.h"
 
 namespace kolvo::log {
 namespace log_test {
@@ -84,10 +85,7 @@ TEST_F(LoggerTest, LineFormatAndFile) {
   EXPECT_EQ(without_timestamp(second), "ERROR [main] kolvo_server::events: broken");
   EXPECT_EQ(first[23], 'Z');
 
-  std::ifstream file(path);
-  std::stringstream file_text;
-  file_text << file.rdbuf();
-  EXPECT_EQ(file_text.str(), text);
+  EXPECT_EQ(test_support::file_text(path), text);
 }
 
 TEST_F(LoggerTest, MissingFileFallsBackToStandardError) {

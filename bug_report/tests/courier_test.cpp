@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "bug_report/testing/intake_stand_in.h"
 #include "bug_report/tests/report_test_support.h"
+#include "tests/support/captured_log.h"
 
 namespace kolvo::bug_report {
 namespace courier_test {
@@ -16,39 +17,7 @@ namespace courier_test {
 using testing::IntakeStandIn;
 using testing::TempFolder;
 
-// Captures the log for one test.
-class CapturedLog {
- public:
-  CapturedLog() : sink_(std::tmpfile()) {
-    log::replace_logger_for_testing(std::make_unique<log::Logger>("kolvo", std::nullopt, sink_));
-    log::set_max_level(log::LevelFilter::info);
-  }
-  ~CapturedLog() {
-    log::replace_logger_for_testing(nullptr);
-    std::fclose(sink_);
-  }
-  std::string text() {
-    std::fflush(sink_);
-    std::rewind(sink_);
-    std::string out(1 << 16, '\0');
-    out.resize(std::fread(out.data(), 1, out.size(), sink_));
-    return out;
-  }
-  std::vector<std::string> lines() {
-    std::vector<std::string> out;
-    const std::string all = text();
-    std::size_t at = 0;
-    while (at < all.size()) {
-      const std::size_t end = all.find('\n', at);
-      out.push_back(all.substr(at, end - at));
-      at = end == std::string::npos ? all.size() : end + 1;
-    }
-    return out;
-  }
-
- private:
-  std::FILE* sink_;
-};
+using test_support::CapturedLog;
 
 void write_text(const std::string& path, std::string_view text) {
   testing::write_file_bytes(path, Bytes(text.begin(), text.end()));

@@ -12,7 +12,7 @@
 namespace kolvo::bug_report {
 namespace outbox_entry_test {
 
-using testing::read_file_bytes;
+using test_support::file_text;
 using testing::TempFolder;
 
 const std::string kId = "0b5c7d2e-6a1f-4c3b-9e8d-7f6a5b4c3d2e";
@@ -27,7 +27,7 @@ TEST(OutboxEntry, EnvelopeTextAndFiles) {
   TempFolder folder;
   const Bytes container{0x51, 0x56, 0x00, 0xff, 0x0a, 0x22};
   ASSERT_TRUE(store_outbox_entry(folder.path(), kId, "Kolvo \"dev\"\n", "0.1.0\x01", container).has_value());
-  EXPECT_EQ(read_file_bytes(sealed_report_path(folder.path(), kId)),
+  EXPECT_EQ(file_text(sealed_report_path(folder.path(), kId)),
             std::string(container.begin(), container.end()));
   // Python's json and hashlib read the files independently.
   const auto checked = testing::run_command(
@@ -39,7 +39,7 @@ TEST(OutboxEntry, EnvelopeTextAndFiles) {
       envelope_path(folder.path(), kId) + " " + sealed_report_path(folder.path(), kId));
   ASSERT_EQ(checked.status, 0);
   ASSERT_EQ(checked.out.size(), 64u);
-  EXPECT_EQ(read_file_bytes(envelope_path(folder.path(), kId)),
+  EXPECT_EQ(file_text(envelope_path(folder.path(), kId)),
             "{\n"
             "  \"id\": \"" + kId + "\",\n"
             "  \"app\": \"Kolvo \\\"dev\\\"\\n\",\n"
@@ -65,8 +65,8 @@ TEST(OutboxEntry, OddIdsAndReplacement) {
   const std::string id = "a/b c.d";
   ASSERT_TRUE(store_outbox_entry(folder.path(), id, "Kolvo", "1", Bytes{1, 2, 3}).has_value());
   ASSERT_TRUE(store_outbox_entry(folder.path(), id, "Kolvo", "2", Bytes{4, 5}).has_value());
-  EXPECT_EQ(read_file_bytes(folder.file("abcd.age")), "\x04\x05");
-  const std::string envelope = read_file_bytes(folder.file("abcd.json"));
+  EXPECT_EQ(file_text(folder.file("abcd.age")), "\x04\x05");
+  const std::string envelope = file_text(folder.file("abcd.json"));
   EXPECT_NE(envelope.find("\"id\": \"a/b c.d\""), std::string::npos);
   EXPECT_NE(envelope.find("\"version\": \"2\""), std::string::npos);
   EXPECT_NE(envelope.find("\"size\": 2,"), std::string::npos);
@@ -120,7 +120,7 @@ TEST(OutboxEntry, AFaultNeverLeavesAnEnvelopeWithoutItsContainer) {
       }
       const bool has_envelope = std::filesystem::exists(envelope_path(folder.path(), kId));
       if (has_envelope) {
-        EXPECT_EQ(read_file_bytes(sealed_report_path(folder.path(), kId)),
+        EXPECT_EQ(file_text(sealed_report_path(folder.path(), kId)),
                   std::string(container.begin(), container.end()))
             << at << rename_step;
       }

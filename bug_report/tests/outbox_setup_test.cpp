@@ -8,21 +8,15 @@
 #include "base/log.h"
 #include "bug_report/settings.h"
 #include "bug_report/tests/report_test_support.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/scoped_env.h"
 
 namespace kolvo::bug_report {
 namespace outbox_setup_test {
 
+using test_support::CapturedLog;
 using test_support::ScopedEnv;
 using testing::TempFolder;
-
-std::string captured(std::FILE* sink) {
-  std::fflush(sink);
-  std::rewind(sink);
-  std::string out(1 << 14, '\0');
-  out.resize(std::fread(out.data(), 1, out.size(), sink));
-  return out;
-}
 
 TEST(OutboxSetup, UrlAndKeyFromTheBuildOrTheEnvironment) {
   struct Case {
@@ -44,18 +38,15 @@ TEST(OutboxSetup, UrlAndKeyFromTheBuildOrTheEnvironment) {
   };
   for (const Case& c : cases) {
     TempFolder home;
-    std::FILE* sink = std::tmpfile();
-    log::replace_logger_for_testing(std::make_unique<log::Logger>("kolvo", std::nullopt, sink));
-    log::set_max_level(log::LevelFilter::info);
     std::optional<ReportOutbox> outbox;
+    std::string log_text;
     {
+      CapturedLog log;
       const ScopedEnv url("QUORVANE_REPORT_URL", c.url);
       const ScopedEnv key("QUORVANE_REPORT_KEY", c.key);
       outbox = open_report_outbox(home.file(".kolvo"), nullptr);
+      log_text = log.text();
     }
-    const std::string log_text = captured(sink);
-    log::replace_logger_for_testing(nullptr);
-    std::fclose(sink);
     ASSERT_TRUE(outbox.has_value());
     EXPECT_EQ(outbox->reports_folder, home.file(".kolvo/reports"));
     EXPECT_EQ(outbox->outbox_folder, outbox->reports_folder);
@@ -72,17 +63,17 @@ TEST(OutboxSetup, FolderCases) {
   testing::write_file_bytes(home.file(".kolvo/reports/kept.json"), Bytes{'{', '}'});
   auto existing = open_report_outbox(home.file(".kolvo"), nullptr);
   ASSERT_TRUE(existing.has_value());
-  EXPECT_EQ(testing::read_file_bytes(home.file(".kolvo/reports/kept.json")), "{}");
+  EXPECT_EQ(test_support::file_text(home.file(".kolvo/reports/kept.json")), "{}");
 
   TempFolder blocked;
   testing::write_file_bytes(blocked.file("reports"), Bytes{});
-  std::FILE* sink = std::tmpfile();
-  log::replace_logger_for_testing(std::make_unique<log::Logger>("kolvo", std::nullopt, sink));
-  log::set_max_level(log::LevelFilter::info);
-  auto none = open_report_outbox(blocked.path(), nullptr);
-  const std::string log_text = captured(sink);
-  log::replace_logger_for_testing(nullptr);
-  std::fclose(sink);
+  std::optional<ReportOutbox> none;
+  std::string log_text;
+  {
+    CapturedLog log;
+    none = open_report_outbox(blocked.path(), nullptr);
+    log_text = log.text();
+  }
   EXPECT_FALSE(none.has_value());
   EXPECT_NE(log_text.find("ERROR"), std::string::npos) << log_text;
   EXPECT_NE(log_text.find("kolvo_ui_app::shell::bug_reports: no bug reports: "), std::string::npos) << log_text;

@@ -140,7 +140,7 @@ TEST(SealReport, TheIndependentOpenerRecoversTheArchive) {
         .status;
   };
   ASSERT_EQ(open_with_python(*container), 0);
-  EXPECT_EQ(testing::read_file_bytes(folder.file("out/archive")), std::string(archive.begin(), archive.end()));
+  EXPECT_EQ(test_support::file_text(folder.file("out/archive")), std::string(archive.begin(), archive.end()));
   for (const std::size_t at : {std::size_t{6}, std::size_t{40}, std::size_t{70}, container->size() - 1}) {
     Bytes changed = *container;
     changed[at] ^= 0x80;

@@ -13,6 +13,7 @@
 #include "bug_report/intake_key.h"
 #include "bug_report/testing/intake_stand_in.h"
 #include "bug_report/tests/report_test_support.h"
+#include "tests/support/captured_log.h"
 
 namespace kolvo::bug_report {
 namespace send_report_test {
@@ -179,10 +180,10 @@ TEST(SendReport, EndToEndOverVerifiedTls) {
   }
   auto json = report_json_text(form);
   ASSERT_TRUE(json.has_value());
-  EXPECT_EQ(testing::read_file_bytes(opened.file("out/files/report.json")), *json);
+  EXPECT_EQ(test_support::file_text(opened.file("out/files/report.json")), *json);
   EXPECT_NE(json->find("\"category\": \"ui\""), std::string::npos);
-  EXPECT_EQ(testing::read_file_bytes(opened.file("out/files/screenshot.png")), std::string(png.begin(), png.end()));
-  EXPECT_EQ(testing::read_file_bytes(opened.file("out/files/" + long_name)), "db");
+  EXPECT_EQ(test_support::file_text(opened.file("out/files/screenshot.png")), std::string(png.begin(), png.end()));
+  EXPECT_EQ(test_support::file_text(opened.file("out/files/" + long_name)), "db");
 
   // Sent is final: a second send changes nothing and tells no one.
   send_report(*f.controller, sends);
@@ -258,21 +259,14 @@ TEST(SendReport, OverTheSealedLimit) {
 TEST(SendReport, AThreadThatCannotStartLeavesTheReportWaiting) {
   Fixture f;
   f.ready();
-  std::FILE* sink = std::tmpfile();
-  log::replace_logger_for_testing(std::make_unique<log::Logger>("kolvo", std::nullopt, sink));
-  log::set_max_level(log::LevelFilter::info);
+  test_support::CapturedLog log;
   BackgroundSends sends([](std::function<void()>) -> std::thread {
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   });
   send_report(*f.controller, sends);
   EXPECT_EQ(f.status(), "Sent. Thank you for the report.");
   EXPECT_EQ(f.files(), 2u) << "the container and its envelope wait for the courier";
-  std::fflush(sink);
-  std::rewind(sink);
-  std::string logged(4096, '\0');
-  logged.resize(std::fread(logged.data(), 1, logged.size(), sink));
-  log::replace_logger_for_testing(nullptr);
-  std::fclose(sink);
+  const std::string logged = log.text();
   EXPECT_NE(logged.find("WARN"), std::string::npos) << logged;
   EXPECT_NE(logged.find("kolvo_bug_report::courier: cannot start sending bug reports: "), std::string::npos) << logged;
 }

@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "fuzz/targets.h"
 #include "tests/support/source_dir.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::fuzz {
 namespace replay_test {
@@ -38,9 +38,7 @@ TEST(FuzzReplay, SavedInputsRunCleanly) {
     EXPECT_FALSE(files.empty()) << target.name;
     for (const fs::path& file : files) {
       SCOPED_TRACE(file.string());
-      std::ifstream in(file, std::ios::binary);
-      const std::string input((std::istreambuf_iterator<char>(in)), {});
-      target.run(input);
+      target.run(test_support::file_text(file));
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "geometry/clip_engine.h"
 #include "geometry/tests/clip_checks.h"
+#include "tests/support/captured_log.h"
 
 namespace kolvo::geometry {
 namespace boolean_ops_test {
@@ -66,10 +67,7 @@ TEST(BooleanOps, UnionAll) {
 // A sweep that meets an inconsistency keeps what it built, but says so: the
 // engine's flag is cleared and a warning is logged.
 TEST(BooleanOps, InconsistencyIsReportedNotSilent) {
-  std::FILE* sink = std::tmpfile();
-  ASSERT_NE(sink, nullptr);
-  log::replace_logger_for_testing(std::make_unique<log::Logger>("kolvo", std::nullopt, sink));
-  log::set_max_level(log::LevelFilter::warn);
+  test_support::CapturedLog log(log::LevelFilter::warn);
 
   Clipper clipper;
   clipper.add_paths({rect(0, 0, 1, 1)}, PathRole::Subject);
@@ -86,14 +84,9 @@ TEST(BooleanOps, InconsistencyIsReportedNotSilent) {
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().text(), "degenerate input: the clip engine could not complete the sweep of these rings");
 
-  std::fflush(sink);
-  std::rewind(sink);
-  std::string text(4096, '\0');
-  text.resize(std::fread(text.data(), 1, text.size(), sink));
+  const std::string text = log.text();
   EXPECT_NE(text.find("kolvo::geometry::clip"), std::string::npos) << text;
   EXPECT_NE(text.find("inconsistency"), std::string::npos) << text;
-  log::replace_logger_for_testing(nullptr);
-  std::fclose(sink);
 }
 
 }  // namespace

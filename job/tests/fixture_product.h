@@ -2,7 +2,9 @@
 // and an engraved back face, two 80 x 40 bottoms and a 60 x 30 side, in the
 // stock roles "walls" (the front) and "bottom" (the bottoms); the side is in
 // no role. It logs the serial and order number of every build, can cancel a
-// token at a given build, and answers readouts, warnings and empty forms.
+// token at a given build, and answers readouts and warnings; the rest is the
+// plain stand-in product's (its cut is the cut with tab marks, empty forms,
+// any settings accepted).
 #pragma once
 
 #include <memory>
@@ -33,10 +35,9 @@ struct FixtureOptions {
   std::size_t fail_from = 1;              // from this build on (counted from 1)
 };
 
-class FixtureProduct final : public product::test::StubProduct {
+class FixtureProduct final : public product::test::PlainProduct {
  public:
-  explicit FixtureProduct(FixtureOptions options = {})
-      : StubProduct(options.id, {"misc", "Misc", std::nullopt, false}), options_(std::move(options)) {}
+  explicit FixtureProduct(FixtureOptions options = {}) : PlainProduct(options.id), options_(std::move(options)) {}
 
   std::vector<product::StockRole> stock_roles() const override {
     if (!options_.roles) return {};
@@ -59,22 +60,12 @@ class FixtureProduct final : public product::test::StubProduct {
     parts.push_back({plate("side", 60, 30), 1});
     return parts;
   }
-  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
-    return cut_pieces_with_tab_marks(s);
-  }
   Result<std::vector<product::ReadoutRow>> readouts(const product::Settings&) const override {
     return std::vector<product::ReadoutRow>{{"Width", "100 mm"}};
   }
   Result<std::vector<std::string>> warnings(const product::Settings& s) const override {
     return std::vector<std::string>{"order " + s.text_or_number("ORDER_NO", "<none>")};
   }
-  Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override {
-    return std::make_shared<const product::SettingsSchema>();
-  }
-  Result<std::shared_ptr<const product::SettingsSchema>> item_settings_schema() const override {
-    return std::make_shared<const product::SettingsSchema>();
-  }
-  Status check(const product::Settings&) const override { return ok(); }
 
   std::shared_ptr<FixtureLog> log = std::make_shared<FixtureLog>();
 

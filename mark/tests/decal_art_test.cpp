@@ -19,6 +19,7 @@
 #include "mark/raster_art.h"
 #include "mark/tests/openssl_base64.h"
 #include "product/part/part_geometry.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::mark {
 namespace decal_art_test {
@@ -29,10 +30,7 @@ using test::openssl_base64;
 
 constexpr char kFontPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-std::string file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::file_text;
 
 // A small 8-bit grey PNG, black on its left half.
 std::string half_black_png() {
@@ -85,7 +83,7 @@ TEST(RenderDecalArt, KindsMatchExactly) {
 
 // Every kind gives art that placement fits onto a part.
 TEST(RenderDecalArt, EveryKindPlacesOnAPart) {
-  const std::string font_uri = std::string(kFontDataUriPrefix) + openssl_base64(file_bytes(kFontPath));
+  const std::string font_uri = std::string(kFontDataUriPrefix) + openssl_base64(file_text(kFontPath));
   const std::string png_uri = std::string(kPngDataUriPrefix) + openssl_base64(half_black_png());
   const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">
     <circle cx="5" cy="5" r="4"/></svg>)";
@@ -180,7 +178,7 @@ TEST(RenderDecalArt, StrokeTextAtUnitLineHeight) {
 }
 
 TEST(RenderDecalArt, FilledTextFontsAndTheirMessages) {
-  const std::string bytes = file_bytes(kFontPath);
+  const std::string bytes = file_text(kFontPath);
   ASSERT_FALSE(bytes.empty()) << "DejaVu Sans Bold (fonts-dejavu-core) at " << kFontPath;
   const std::string uri = std::string(kFontDataUriPrefix) + openssl_base64(bytes);
 

@@ -8,8 +8,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -17,6 +15,7 @@
 
 #include "geometry/polygon.h"
 #include "mark/freetype_outline.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::mark {
 namespace outline_font_test {
@@ -24,10 +23,8 @@ namespace outline_font_test {
 constexpr char kFontPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 const std::string& font_bytes() {
-  static const std::string bytes = [] {
-    std::ifstream in(kFontPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }();
+  // Empty when the font is not installed: the tests that need it say so.
+  static const std::string bytes = test_support::read_whole_file(kFontPath).value_or("");
   return bytes;
 }
 

@@ -11,8 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +21,7 @@
 #include "geometry/rect.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::mark {
 namespace svg_render_check_test {
@@ -33,12 +32,7 @@ constexpr double kPixelsPerMm = 10.0;  // rsvg-convert at 254 dpi
 
 bool have_rsvg() { return std::system("command -v rsvg-convert > /dev/null 2>&1") == 0; }
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using test_support::file_text;
 
 struct Grey {
   std::size_t width = 0, height = 0;
@@ -128,7 +122,7 @@ TEST(SvgRenderCheck, FilledAreaMatchesLibrsvg) {
     const std::string command = "rsvg-convert -d 254 -p 254 -b white -f png -o '" + png.string() + "' '" +
                                 entry.path().string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    auto shapes = exporting::read_svg_shapes(read_text(entry.path()));
+    auto shapes = exporting::read_svg_shapes(file_text(entry.path()));
     ASSERT_TRUE(shapes) << entry.path() << ": " << shapes.error().text();
     const std::vector<geometry::Polygon> rings = rings_of(*shapes);
     const Measure ours = measure(rings);
@@ -139,7 +133,7 @@ TEST(SvgRenderCheck, FilledAreaMatchesLibrsvg) {
     const double inked = inked_area(grey);
     EXPECT_NEAR(ours.area, inked, allowed) << entry.path().filename() << " perimeter " << ours.perimeter;
     // The art piece: its fills, flipped to y up, cover the same area.
-    auto piece = parse_svg_art(read_text(entry.path()));
+    auto piece = parse_svg_art(file_text(entry.path()));
     ASSERT_TRUE(piece) << piece.error().message;
     EXPECT_TRUE((*piece)->geometry().polygons.empty());
     EXPECT_NEAR(measure((*piece)->geometry().areas).area, inked, allowed) << entry.path().filename();

@@ -17,7 +17,6 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +31,7 @@
 #include "server/tests/route_doubles.h"
 #include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::server {
 namespace component_routes_test {
@@ -126,12 +126,7 @@ class PanelSource final : public product::ProductSource {
   std::shared_ptr<Hooks> hooks_;
 };
 
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::file_text;
 
 // The library file as Python's tomllib reads it, as JSON; null when it refuses it.
 json tomllib_json(const std::string& path) {
@@ -205,7 +200,7 @@ TEST_F(ComponentRoutes, ListingAndRemovingKeepTheFilesOrderAndExactNames) {
   write_library("");
   EXPECT_EQ(list(), json::array());
   EXPECT_EQ(call("DELETE", "/components/x").status, 204);
-  EXPECT_EQ(read_text(library_), "");
+  EXPECT_EQ(file_text(library_), "");
 
   const std::string edited =
       "# my parts\nzeta = { product = \"panel\", params = {} }\n\n[alpha]\nproduct = \"panel\"\n"
@@ -213,7 +208,7 @@ TEST_F(ComponentRoutes, ListingAndRemovingKeepTheFilesOrderAndExactNames) {
   write_library(edited);
   EXPECT_EQ(list().dump(), R"([{"name":"zeta"},{"name":"alpha"},{"name":"Shelf"},{"name":"shelf"},{"name":"a/b"}])");
   EXPECT_EQ(call("DELETE", "/components/nobody").status, 204);
-  EXPECT_EQ(read_text(library_), edited);  // untouched, comments and all
+  EXPECT_EQ(file_text(library_), edited);  // untouched, comments and all
   EXPECT_EQ(call("DELETE", "/components/a%2Fb").status, 204);
   EXPECT_EQ(call("DELETE", "/components/Shelf").status, 204);
   EXPECT_EQ(call("DELETE", "/components/Shelf").status, 204);
@@ -221,14 +216,14 @@ TEST_F(ComponentRoutes, ListingAndRemovingKeepTheFilesOrderAndExactNames) {
   const json read_back = tomllib_json(library_);
   ASSERT_TRUE(read_back.is_object());
   EXPECT_EQ(read_back.size(), 3u);
-  EXPECT_EQ(read_text(library_).find("# my parts"), std::string::npos);
+  EXPECT_EQ(file_text(library_).find("# my parts"), std::string::npos);
 
   write_library("not = [toml");
   expect_error_start(call("GET", "/components"), 422, "library_error",
                      "failed to read component library: invalid TOML library: " + library_ + ": ");
   expect_error_start(call("DELETE", "/components/not"), 422, "library_error",
                      "failed to write component library: invalid TOML library: " + library_ + ": ");
-  EXPECT_EQ(read_text(library_), "not = [toml");
+  EXPECT_EQ(file_text(library_), "not = [toml");
 
   std::filesystem::remove(library_);
   std::filesystem::create_directory(library_);
@@ -270,7 +265,7 @@ TEST_F(ComponentRoutes, SavingWritesItemsAndBundlesTomllibReadsBack) {
   ASSERT_EQ(save(R"({"name":" one ","item_id":")" + off + "\"}").status, 201);  // replaced in place
 
   const json library = tomllib_json(library_);
-  ASSERT_TRUE(library.is_object()) << read_text(library_);
+  ASSERT_TRUE(library.is_object()) << file_text(library_);
   EXPECT_EQ(list().dump(), R"([{"name":" one "},{"name":"bundle"},{"name":"spaces"}])");
   const json& one = library[" one "];
   EXPECT_EQ(one["product"], "panel");
@@ -298,7 +293,7 @@ TEST_F(ComponentRoutes, SavingWritesItemsAndBundlesTomllibReadsBack) {
   write_library("[broken");
   expect_error_start(save(R"({"name":"x","item_id":")" + plain + "\"}"), 422, "not_saved",
                      "failed to save component: invalid TOML library: " + library_ + ": ");
-  EXPECT_EQ(read_text(library_), "[broken");
+  EXPECT_EQ(file_text(library_), "[broken");
 }
 
 TEST_F(ComponentRoutes, AddingLaysOverridesOnOneItemAndNotOnBundles) {

@@ -29,14 +29,15 @@ namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
-using testing::read_file_bytes;
+using test_support::file_text;
+using test_support::read_whole_file;
 
 // Every entry below the folder, relative: a file's bytes, "<dir>" for a folder.
 using Tree = std::map<std::string, std::string>;
 Tree tree(const std::string& folder) {
   Tree out;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
-    out[fs::relative(entry.path(), folder).string()] = entry.is_directory() ? "<dir>" : read_file_bytes(entry.path());
+    out[fs::relative(entry.path(), folder).string()] = entry.is_directory() ? "<dir>" : file_text(entry.path());
   return out;
 }
 
@@ -70,8 +71,9 @@ std::string previous_request(const std::string& folder) {
 }
 std::string new_request(const std::string& folder) { return json{{"folder", folder}, {"gcode", false}}.dump(); }
 
+// Zero before the export has begun its manifest.
 std::size_t manifest_lines(const std::string& folder) {
-  const std::string text = read_file_bytes(folder + "/.kolvo-export");
+  const std::string text = read_whole_file(folder + "/.kolvo-export").value_or("");
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
@@ -85,7 +87,7 @@ TEST(ExportJobProcess, AKilledExportLeavesOneExportWhole) {
   {
     Program program(home.path());
     const std::uint16_t port = program.port();
-    ASSERT_NE(port, 0) << read_file_bytes(home.path() + "/server.err");
+    ASSERT_NE(port, 0) << read_whole_file(home.path() + "/server.err").value_or("");
     const std::string id = open_design(port);
     const testing::HttpAnswer first = call(port, "POST", "/designs/" + id + "/export-job", previous_request(saved));
     ASSERT_EQ(first.status, 200) << first.body;

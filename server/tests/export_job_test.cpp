@@ -31,6 +31,7 @@
 #include "server/router/router.h"
 #include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::server {
 namespace export_job_test {
@@ -62,10 +63,7 @@ class ProgressLog final : public DesignEvents {
   std::vector<std::string> ticks_;
 };
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::file_text;
 
 void put(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
@@ -79,14 +77,14 @@ Tree tree(const std::string& folder) {
   if (!fs::exists(folder)) return out;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     const std::string rel = fs::relative(entry.path(), folder).string();
-    out[rel] = entry.is_directory() ? "<dir>" : read_file(entry.path());
+    out[rel] = entry.is_directory() ? "<dir>" : file_text(entry.path());
   }
   return out;
 }
 
 std::vector<std::string> manifest_lines(const std::string& folder) {
   std::vector<std::string> lines;
-  std::istringstream in(read_file(folder + "/.kolvo-export"));
+  std::istringstream in(file_text(folder + "/.kolvo-export"));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
@@ -176,7 +174,7 @@ json expect_whole_export(const HttpAnswer& answer, const std::string& folder) {
   EXPECT_EQ(manifest_lines(folder), relative);
   for (const std::string& path : files)
     if (!testing::ends_with(path, ".qvpr") && !testing::ends_with(path, ".nc"))
-      testing::expect_readable_export_file(path, read_file(path));
+      testing::expect_readable_export_file(path, file_text(path));
   return body;
 }
 
@@ -310,7 +308,7 @@ TEST_F(ExportJob, GcodeThroughTheStandIn) {
   const json without = expect_whole_export(export_plain(f, true), f);
   ASSERT_TRUE(without.is_object());
   EXPECT_EQ(without["no_gcode"], "no cut tool is chosen for this design");
-  EXPECT_NE(read_file(f + "/README.txt").find("No G-code: no cut tool is chosen for this design."), std::string::npos);
+  EXPECT_NE(file_text(f + "/README.txt").find("No G-code: no cut tool is chosen for this design."), std::string::npos);
 
   // A laser engrave tool (the default machining engraves on the laser).
   ASSERT_TRUE(cam_->edit_library("tool", "updated", {{"id", "t-laser"}, {"kind", "laser"}, {"properties", {{"diameter", 0.1}}}}));
@@ -331,8 +329,8 @@ TEST_F(ExportJob, GcodeThroughTheStandIn) {
     const std::string panel = project["project_name"].get<std::string>().substr(0, 7);
     EXPECT_EQ(project["setup_sheet_path"], f + "/" + panel + "/instructions.txt");
   }
-  EXPECT_NE(read_file(f + "/panel-1/instructions.txt").find("Run order"), std::string::npos);
-  EXPECT_NE(read_file(f + "/README.txt").find(".nc ("), std::string::npos);
+  EXPECT_NE(file_text(f + "/panel-1/instructions.txt").find("Run order"), std::string::npos);
+  EXPECT_NE(file_text(f + "/README.txt").find(".nc ("), std::string::npos);
   // Six ticks a project, counted over the whole job.
   std::vector<std::string> ticks;
   for (const std::string& tick : events_->ticks())
@@ -402,7 +400,7 @@ TEST_F(ExportJob, APanelPastTheBoards) {
       export_job(json{{"folder", f}, {"panel", 2}, {"gcode", false}, {"guides", false}}.dump()), f);
   EXPECT_FALSE(fs::exists(f + "/panel-1"));
   EXPECT_TRUE(fs::exists(f + "/item-1-tag.step"));
-  EXPECT_EQ(read_file(f + "/README.txt").find("panel-1/"), std::string::npos);
+  EXPECT_EQ(file_text(f + "/README.txt").find("panel-1/"), std::string::npos);
 
   // The same request positionally (folder, panel, gcode; the rest default),
   // and as an object with a member the record does not have.
@@ -495,8 +493,8 @@ TEST_F(ExportJob, TwoStocks) {
   const json all = expect_whole_export(export_plain(f, true), f);
   ASSERT_TRUE(all.is_object());
   EXPECT_TRUE(all["no_gcode"].is_null()) << all.dump();
-  EXPECT_NE(read_file(f + "/panel-2/instructions.txt").find("Stock: Birch ("), std::string::npos);
-  EXPECT_NE(read_file(f + "/README.txt").find("\nBirch\n"), std::string::npos) << read_file(f + "/README.txt");
+  EXPECT_NE(file_text(f + "/panel-2/instructions.txt").find("Stock: Birch ("), std::string::npos);
+  EXPECT_NE(file_text(f + "/README.txt").find("\nBirch\n"), std::string::npos) << file_text(f + "/README.txt");
   std::set<std::string> panels;
   for (const json& project : all["projects"]) panels.insert(project["project_name"].get<std::string>().substr(0, 7));
   EXPECT_EQ(panels, (std::set<std::string>{"panel-1", "panel-2"}));
@@ -530,7 +528,7 @@ TEST_F(ExportJob, LinksAreRefused) {
   fs::create_symlink(out("outside.txt"), f + "/README-link.txt");
   expect_error(export_plain(f), 422, "folder_not_empty",
                f + " holds files that are not a Kolvo export (" + f + "/README-link.txt); choose an empty folder");
-  EXPECT_EQ(read_file(out("outside.txt")), "not ours");
+  EXPECT_EQ(file_text(out("outside.txt")), "not ours");
   fs::remove(f + "/README-link.txt");
   EXPECT_EQ(tree(f), previous);
 }

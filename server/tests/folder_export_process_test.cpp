@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
-using testing::read_file_bytes;
+using test_support::file_text;
+using test_support::read_whole_file;
 
 // The program as these tests run it.
 struct Program : testing::ProgramProcess {
@@ -64,7 +65,7 @@ TEST(FolderExportProcess, AKilledExportIsMadeCleanByTheNext) {
     const auto start = std::chrono::steady_clock::now();
     const testing::HttpAnswer first =
         call(port, "POST", "/designs/" + id + "/export/files", json{{"dir", folder}}.dump());
-    ASSERT_EQ(first.status, 200) << first.body << read_file_bytes(home.path() + "/server.err");
+    ASSERT_EQ(first.status, 200) << first.body << read_whole_file(home.path() + "/server.err").value_or("");
     whole = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   }
   std::size_t full = 0;
@@ -103,13 +104,13 @@ TEST(FolderExportProcess, AKilledExportIsMadeCleanByTheNext) {
   const std::string id = open_design(port);
   const testing::HttpAnswer again =
       call(port, "POST", "/designs/" + id + "/export/files", json{{"dir", folder}}.dump());
-  ASSERT_EQ(again.status, 200) << again.body << read_file_bytes(home.path() + "/server.err");
+  ASSERT_EQ(again.status, 200) << again.body << read_whole_file(home.path() + "/server.err").value_or("");
   const std::vector<std::string> files = json::parse(again.body)["files"];
   std::set<std::string> on_disk;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
     if (!entry.is_directory()) on_disk.insert(entry.path().string());
   EXPECT_EQ(on_disk, std::set<std::string>(files.begin(), files.end()));
-  for (const std::string& path : files) testing::expect_readable_export_file(path, read_file_bytes(path));
+  for (const std::string& path : files) testing::expect_readable_export_file(path, file_text(path));
 }
 
 }  // namespace folder_export_process_test

@@ -22,6 +22,7 @@
 #include "server/router/router.h"
 #include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::server {
 namespace folder_export_test {
@@ -42,10 +43,7 @@ class SilentEvents final : public DesignEvents {
   void current_design_changed(const std::optional<std::string>&) override {}
 };
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::file_text;
 
 class FolderExport : public testing::RouteFixture {
  protected:
@@ -144,7 +142,7 @@ std::set<int> expect_whole_tree(const HttpAnswer& answer, const std::string& dir
   }
   EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
   EXPECT_FALSE(fs::exists(folder + "/.kolvo-export"));
-  for (const std::string& path : files) testing::expect_readable_export_file(path, read_file(path));
+  for (const std::string& path : files) testing::expect_readable_export_file(path, file_text(path));
   return groups;
 }
 
@@ -196,8 +194,8 @@ TEST_F(FolderExport, ARelativeFolderAndARewriteKeepOtherFiles) {
   ASSERT_EQ(again.status, 200) << again.body;
   const std::vector<std::string> second = json::parse(again.body)["files"];
   EXPECT_EQ(second, first);
-  EXPECT_EQ(read_file(folder + "/mine.txt"), "keep");
-  EXPECT_NE(read_file(folder + "/README.txt"), "stale");
+  EXPECT_EQ(file_text(folder + "/mine.txt"), "keep");
+  EXPECT_NE(file_text(folder + "/README.txt"), "stale");
 }
 
 TEST_F(FolderExport, AFileThatCannotBeWrittenOrALinkAnswers422) {

@@ -12,8 +12,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -21,13 +19,9 @@
 #include <vector>
 
 #include "server/tests/test_server.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::server::testing {
-
-inline std::string read_file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class ProgramProcess {
  public:
@@ -59,7 +53,8 @@ class ProgramProcess {
     const auto until = std::chrono::steady_clock::now() + 60s;
     const std::string mark = "listening on http://localhost:";
     while (std::chrono::steady_clock::now() < until) {
-      const std::string text = read_file_bytes(err_);
+      // Not there until the child has opened it.
+      const std::string text = test_support::read_whole_file(err_).value_or("");
       if (const std::size_t at = text.find(mark); at != std::string::npos && text.find('\n', at) != std::string::npos)
         return static_cast<std::uint16_t>(std::stoi(text.substr(at + mark.size())));
       std::this_thread::sleep_for(20ms);

@@ -1,13 +1,13 @@
-// Helpers shared by the route tests: whole-file reads and writes, an outside
-// command's run (xmllint, rsvg-convert, pngcheck), and the independent
-// readers (python3's tomllib, python3-jsonschema) run on files.
+// Helpers shared by the route tests: whole-file writes (reads are the shared
+// reader of every test, named here too), an outside command's run (xmllint,
+// rsvg-convert, pngcheck), and the independent readers (python3's tomllib,
+// python3-jsonschema) run on files.
 #pragma once
 
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,16 +16,11 @@
 
 #include "server/tests/test_server.h"
 #include "tests/support/source_dir.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::server::testing {
 
-inline std::optional<std::string> read_whole_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return std::move(text).str();
-}
+using test_support::read_whole_file;
 
 inline void write_whole_file(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

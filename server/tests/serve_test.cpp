@@ -15,13 +15,14 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "base/log.h"
+#include "server/error/tests/captured_log.h"
 #include "server/specs/documents.h"
 #include "server/tests/test_server.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::server {
 namespace serve_test {
@@ -35,12 +36,7 @@ using testing::TestServer;
 
 namespace fs = std::filesystem;
 
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::file_text;
 
 HttpAnswer call(HttpCall request) {
   Result<HttpAnswer> answer = testing::http_call(request);
@@ -402,9 +398,7 @@ TEST(Serve, CompanionListenerIsOptional) {
 
   // The serving library's own target is written at info level only by a
   // logger set up for it.
-  std::FILE* log_file = std::tmpfile();
-  log::replace_logger_for_testing(std::make_unique<log::Logger>("lib_mirrow", std::nullopt, log_file));
-  log::set_max_level(log::LevelFilter::info);
+  testing::CapturedLog log(log::LevelFilter::info, "lib_mirrow");
   testing::TempFolder folder;
   ServeConfig config;
   config.port = port;
@@ -416,12 +410,7 @@ TEST(Serve, CompanionListenerIsOptional) {
   EXPECT_EQ((*server)->listening(), std::vector<std::string>{"127.0.0.1:" + p});
   EXPECT_EQ(testing::http_get("http://127.0.0.1:" + p + "/health").body, "ok");
   EXPECT_TRUE((*server)->stop());
-  log::replace_logger_for_testing(nullptr);
-  log::set_max_level(log::LevelFilter::off);
-  std::rewind(log_file);
-  std::string text;
-  for (int ch; (ch = std::fgetc(log_file)) != EOF;) text += static_cast<char>(ch);
-  std::fclose(log_file);
+  const std::string text = log.text();
   EXPECT_NE(text.find("lib_mirrow::serve: listening on 127.0.0.1:" + p + " only, not [::1]:" + p + ": "),
             std::string::npos)
       << text;
@@ -455,7 +444,7 @@ TEST(Serve, TokenFromAnotherMachine) {
     SCOPED_TRACE(start);
     Result<std::unique_ptr<Server>> server = Server::start(config, core_routes());
     ASSERT_TRUE(server) << server.error().message;
-    const std::string token = read_text(token_file);
+    const std::string token = file_text(token_file);
     ASSERT_EQ(token.size(), 32u);
     EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
     EXPECT_EQ(token[12], '4');
@@ -491,7 +480,7 @@ TEST(Serve, TokenFromAnotherMachine) {
       }
     }
     EXPECT_TRUE((*server)->stop());
-    EXPECT_EQ(read_text(token_file), token) << "the file stays after the stop";
+    EXPECT_EQ(file_text(token_file), token) << "the file stays after the stop";
     earlier = token;
   }
 }
@@ -509,9 +498,9 @@ TEST(Serve, TokenFileIsNotWrittenThroughALink) {
   config.token_file = token_file;
   Result<std::unique_ptr<Server>> server = Server::start(config, core_routes());
   ASSERT_TRUE(server) << server.error().message;
-  EXPECT_EQ(read_text(victim), "keep me");
+  EXPECT_EQ(file_text(victim), "keep me");
   EXPECT_FALSE(fs::is_symlink(token_file));
-  EXPECT_EQ(read_text(token_file), *(*server)->token());
+  EXPECT_EQ(file_text(token_file), *(*server)->token());
 }
 
 TEST(Serve, UnwritableTokenFolderFailsTheStart) {

@@ -18,6 +18,7 @@
 #include "server/router/router.h"
 #include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::server {
 namespace {
@@ -47,10 +48,7 @@ class SpoilboardPins : public testing::RouteFixture {
   std::unique_ptr<CamStandIn> cam_;
 };
 
-std::string text_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::file_text;
 
 TEST_F(SpoilboardPins, TheWorkedRowBecomesOneProjectAndItsFiles) {
   machine(R"({"PIN_HOLES":[80,20],"PIN_ROW_Y":20,"PIN_D":6,"PIN_FIT":0.1,"PIN_DEPTH":8})");
@@ -78,9 +76,9 @@ TEST_F(SpoilboardPins, TheWorkedRowBecomesOneProjectAndItsFiles) {
   ASSERT_EQ(closed.size(), 1u);
   const auto programs = cam_->exported_programs(closed[0].first);
   ASSERT_EQ(programs.size(), 1u);
-  EXPECT_EQ(text_of(stem + ".nc"), programs[0].second);
-  EXPECT_EQ(text_of(stem + "-setup.txt"), "Stock top at Z 0.\n");
-  EXPECT_FALSE(text_of(stem + ".qvpr").empty());
+  EXPECT_EQ(file_text(stem + ".nc"), programs[0].second);
+  EXPECT_EQ(file_text(stem + "-setup.txt"), "Stock top at Z 0.\n");
+  EXPECT_FALSE(file_text(stem + ".qvpr").empty());
 
   // The project: W × H × the pins' depth, Z zero on the stock's top, one bore over both holes.
   const json& state = closed[0].second;
@@ -191,7 +189,7 @@ TEST(StepFiles, NamesPathsAndWarnings) {
   EXPECT_EQ(files->projects[1].setup_sheet_path, std::nullopt);
   EXPECT_EQ(files->projects[1].issues, std::vector<std::string>{"no"});
   EXPECT_EQ(files->warnings, (std::vector<std::string>{"panel-3-1-cut: W1", "panel-3-1-cut: W2"}));
-  EXPECT_EQ(text_of(root + "/panel-3/1-cut-T2.nc"), "G0 X2\n");
+  EXPECT_EQ(file_text(root + "/panel-3/1-cut-T2.nc"), "G0 X2\n");
   EXPECT_EQ(opened->written(), (std::vector<std::string>{cut.qvpr_path, root + "/panel-3/1-cut-router.nc",
                                                          root + "/panel-3/1-cut-T2.nc", invalid.qvpr_path}));
   EXPECT_EQ(first_path_segment(root, root + "/top"), "");

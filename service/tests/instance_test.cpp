@@ -15,15 +15,16 @@
 #include <string>
 #include <thread>
 
-#include "service/tests/log_capture.h"
 #include "service/tests/record.h"
+#include "tests/support/captured_log.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::service {
 namespace instance_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::LogCapture;
+using test_support::CapturedLog;
 using testing::Record;
 
 // A fresh folder per test, removed afterwards.
@@ -87,9 +88,7 @@ TEST_F(InstanceTest, ALockFileFromAnEarlierRunIsTakenAndNotRewritten) {
   { std::ofstream(folder() / "kolvo.lock") << "left over"; }
   auto taken = InstanceLock::take(folder(), "kolvo");
   ASSERT_TRUE(taken && taken->has_value());
-  std::ifstream in(folder() / "kolvo.lock");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "left over");
+  EXPECT_EQ(test_support::file_text(folder() / "kolvo.lock"), "left over");
 }
 
 TEST_F(InstanceTest, AFileInTheFolderPlaceIsAnError) {
@@ -100,7 +99,7 @@ TEST_F(InstanceTest, AFileInTheFolderPlaceIsAnError) {
 }
 
 TEST_F(InstanceTest, MessagesReachTheHandlerUpToTheLimit) {
-  LogCapture logs;
+  CapturedLog logs(log::LevelFilter::trace);
   Record record;
   auto listener = listen(record);
   ASSERT_TRUE(listener);
@@ -139,7 +138,7 @@ TEST_F(InstanceTest, MessagesReachTheHandlerUpToTheLimit) {
 }
 
 TEST_F(InstanceTest, ASilentPeerDoesNotBlockTheNextHandOff) {
-  LogCapture logs;
+  CapturedLog logs(log::LevelFilter::trace);
   Record record;
   auto listener = listen(record);
   ASSERT_TRUE(listener);
@@ -188,7 +187,7 @@ TEST_F(InstanceTest, ASocketPathLongerThanTheAddressIsRefusedByName) {
 
 TEST_F(InstanceTest, APeerOfAnotherUserIsRefused) {
   if (::getuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
-  LogCapture logs;
+  CapturedLog logs(log::LevelFilter::trace);
   // An existing folder keeps its mode, so the other user can reach the socket.
   fs::create_directories(folder());
   fs::permissions(folder(), fs::perms::all);

@@ -13,8 +13,8 @@
 
 #include "base/log.h"
 #include "service/deferred_join.h"
-#include "service/tests/log_capture.h"
 #include "service/tests/record.h"
+#include "tests/support/captured_log.h"
 
 namespace kolvo::service {
 namespace scheduler_test {
@@ -83,7 +83,7 @@ TEST(SchedulerTest, ATaskSchedulingATaskDoesNotDeadlock) {
 }
 
 TEST(SchedulerTest, AThrowingTaskIsLoggedAndTheNextStillRuns) {
-  testing::LogCapture logs;
+  test_support::CapturedLog logs(log::LevelFilter::trace);
   auto scheduler = Scheduler::start().value();
   Record record;
   scheduler->schedule([] { throw std::runtime_error("edit lost"); });
@@ -147,7 +147,7 @@ TEST(LaneTest, QueuedTasksRunInOrderAfterCloseAndALaterOneNever) {
 }
 
 TEST(LaneTest, AThrowingTaskIsLoggedWithTheLaneNameAndTheNextRuns) {
-  testing::LogCapture logs;
+  test_support::CapturedLog logs(log::LevelFilter::trace);
   auto lane = Lane::start("kolvo-sheet-flatten").value();
   Record record;
   lane->post([] { throw std::runtime_error("sheet gone"); });

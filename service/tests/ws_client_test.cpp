@@ -35,8 +35,8 @@
 
 #include "base/log.h"
 #include "service/deferred_join.h"
-#include "service/tests/log_capture.h"
 #include "service/tests/record.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/source_dir.h"
 
 namespace kolvo::service {
@@ -48,7 +48,7 @@ namespace http = boost::beast::http;
 namespace websocket = boost::beast::websocket;
 using tcp = asio::ip::tcp;
 using namespace std::chrono_literals;
-using testing::LogCapture;
+using test_support::CapturedLog;
 using testing::Record;
 using ServerSocket = websocket::stream<tcp::socket>;
 
@@ -316,7 +316,7 @@ TEST(WsClientTest, RepliesGoOutBeforeTheNextFrameIsHandled) {
 }
 
 TEST(WsClientTest, AThrowingOnFrameIsLoggedAndTheConnectionStaysOpen) {
-  LogCapture logs;
+  CapturedLog logs(log::LevelFilter::trace);
   std::string reply;
   auto peer = TestPeer::websocket([&](ServerSocket& ws, const auto&) {
     send_frame(ws.next_layer(), 0x1, "[\"explode\"]");

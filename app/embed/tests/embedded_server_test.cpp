@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -18,6 +17,7 @@
 #include "server/state/server_state.h"
 #include "server/tests/test_server.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::app {
 namespace embedded_server_test {
@@ -151,8 +151,7 @@ TEST_F(Hosted, AnAddressOfEveryInterfaceWritesATokenTheLoopbackClientDoesNotNeed
   ScopedEnv host("KOLVO_HOST", "0.0.0.0");
   client::ClientResult<EmbeddedServer> started = EmbeddedServer::start(*parts_, unused_port());
   ASSERT_TRUE(started) << started.error().message;
-  std::ifstream in(token_file());
-  std::string token((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string token = test_support::file_text(token_file());
   ASSERT_EQ(token.size(), 32u) << token;
   for (char c : token) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << token;
   EXPECT_EQ(token[12], '4');

@@ -10,19 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::app::figure_checks {
-
-inline std::string read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 inline void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -59,7 +52,7 @@ inline std::optional<PngSize> png_size(const std::string& bytes) {
 inline std::optional<PngSize> rendered_size(const std::filesystem::path& svg, const std::filesystem::path& png) {
   const std::string command = "rsvg-convert -b white -f png -o " + quoted(png) + " " + quoted(svg) + " 2>/dev/null";
   if (std::system(command.c_str()) != 0) return std::nullopt;
-  return png_size(read_bytes(png));
+  return png_size(test_support::file_text(png));
 }
 
 using test_support::TempFolder;

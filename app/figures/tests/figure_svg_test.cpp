@@ -125,8 +125,8 @@ TEST(CopyFigureSvg, WidensTheCopyAndPassesOverWhatCannotBeRead) {
   const fs::path target = scratch.file("fixture-cut.svg");
   figure_checks::write_bytes(target, "old");
   ASSERT_TRUE(copy_figure_svg(source.string(), target.string()));
-  EXPECT_EQ(figure_checks::read_bytes(target), drawing("400", "300", "0 0 400 300", path_with("0.5")));
-  EXPECT_EQ(figure_checks::read_bytes(source), original);
+  EXPECT_EQ(test_support::file_text(target), drawing("400", "300", "0 0 400 300", path_with("0.5")));
+  EXPECT_EQ(test_support::file_text(source), original);
   EXPECT_TRUE(figure_checks::xml_reads(target));
 
   // Missing, not UTF-8, a folder: no target and no message.

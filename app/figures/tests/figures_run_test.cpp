@@ -166,7 +166,7 @@ TEST_F(HostedRun, FigureSetsOfFixturesInOrder) {
 
   Result<std::vector<fs::path>> fixtures = list_fixtures(fixtures_.path());
   ASSERT_TRUE(fixtures);
-  const std::string example_before = figure_checks::read_bytes(fixtures_.file("a.kolvo"));
+  const std::string example_before = test_support::file_text(fixtures_.file("a.kolvo"));
   Status done = render_figure_sets(hosted_.client(), *fixtures, out_.path(), console_);
   ASSERT_TRUE(done) << done.error().message;
   ASSERT_EQ(lines_.size(), 4U);
@@ -174,7 +174,7 @@ TEST_F(HostedRun, FigureSetsOfFixturesInOrder) {
   EXPECT_EQ(lines_[1], "  b");
   EXPECT_EQ(lines_[2], "  empty");
   EXPECT_EQ(lines_[3], "  one");
-  EXPECT_EQ(figure_checks::read_bytes(fixtures_.file("a.kolvo")), example_before);
+  EXPECT_EQ(test_support::file_text(fixtures_.file("a.kolvo")), example_before);
 
   std::set<std::string> written;
   for (const fs::directory_entry& entry : fs::directory_iterator(out_.path())) {
@@ -186,7 +186,7 @@ TEST_F(HostedRun, FigureSetsOfFixturesInOrder) {
     const fs::path svg = out_.file(name);
     EXPECT_TRUE(figure_checks::xml_reads(svg)) << name;
     EXPECT_TRUE(figure_checks::rendered_size(svg, out_.file(name + ".png"))) << name;
-    EXPECT_EQ(figure_checks::read_bytes(svg).find("stroke-width:0.1\""), std::string::npos) << name;
+    EXPECT_EQ(test_support::file_text(svg).find("stroke-width:0.1\""), std::string::npos) << name;
   }
 }
 

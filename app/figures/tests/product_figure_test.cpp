@@ -148,10 +148,10 @@ TEST(RenderProductFigure, BothFiguresAtTheDefaultsWithoutAnItemPatch) {
   EXPECT_EQ(body_of(requests.at(1)), R"({"patch":{"SHEET_FURNITURE":"no"}})");
   EXPECT_EQ(body_of(requests.at(2)), R"({"product":"tray","quantity":1})");
   // Hairlines follow the whole sheet's width (600: 0.75), the crop the parts' box.
-  EXPECT_EQ(figure_checks::read_bytes(out.file("tray.svg")),
+  EXPECT_EQ(test_support::file_text(out.file("tray.svg")),
             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" viewBox=\"2 142 116 66\">"
             "<path d=\"M 10 50 L 110 50 L 110 100 Z\" style=\"fill:none;stroke:#000;stroke-width:0.75\"/></svg>");
-  EXPECT_EQ(figure_checks::read_bytes(out.file("tray-3d.png")), kPng);
+  EXPECT_EQ(test_support::file_text(out.file("tray-3d.png")), kPng);
 }
 
 TEST(RenderProductFigure, OverridesPatchTheItemAndNoPlacementGivesNoFlatFigure) {
@@ -257,7 +257,7 @@ TEST_F(RealFigures, CatalogueProductsReadAndRender) {
     ASSERT_EQ(files->assembled, base + "-3d.png") << c.product;
     const fs::path svg = out_.file(*files->flat);
     EXPECT_TRUE(figure_checks::xml_reads(svg)) << svg;
-    const std::string text = figure_checks::read_bytes(svg);
+    const std::string text = test_support::file_text(svg);
     EXPECT_EQ(text.find("mm\" height=\""), std::string::npos) << c.product << ": not cropped";
     EXPECT_EQ(text.find("stroke-width:0.1\""), std::string::npos) << c.product << ": a hairline left";
     const auto drawn = figure_checks::rendered_size(svg, out_.file(base + "-flat.png"));
@@ -265,7 +265,7 @@ TEST_F(RealFigures, CatalogueProductsReadAndRender) {
     EXPECT_GE(drawn->width, 200U);
     EXPECT_LE(drawn->width, 640U);
     EXPECT_GT(drawn->height, 0U);
-    const auto picture = figure_checks::png_size(figure_checks::read_bytes(out_.file(*files->assembled)));
+    const auto picture = figure_checks::png_size(test_support::file_text(out_.file(*files->assembled)));
     ASSERT_TRUE(picture) << c.product;
     EXPECT_EQ(std::max(picture->width, picture->height), 800U) << c.product;
     if (const char* keep = std::getenv("KOLVO_KEEP_FIGURES"); keep != nullptr && *keep != '\0') {
@@ -282,7 +282,7 @@ TEST_F(RealFigures, TheCropCentresPartsWhoseOwnBoxIsOffTheOrigin) {
   Result<FigureFiles> files = render_product_figure(hosted_.client(), out_.path(), "stackable_bin", "bin", {});
   ASSERT_TRUE(files) << files.error().message;
   ASSERT_TRUE(files->flat);
-  const std::string text = figure_checks::read_bytes(out_.file(*files->flat));
+  const std::string text = test_support::file_text(out_.file(*files->flat));
   const std::size_t at = text.find("viewBox=\"");
   ASSERT_NE(at, std::string::npos);
   std::istringstream view(text.substr(at + 9));

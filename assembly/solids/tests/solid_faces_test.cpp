@@ -8,6 +8,7 @@
 
 #include "assembly/solids/tests/mesh_checks.h"
 #include "base/log.h"
+#include "tests/support/captured_log.h"
 
 namespace kolvo::assembly {
 namespace solid_faces_test {
@@ -109,21 +110,14 @@ TEST(TriangulationCache, The33rdRegionEvictsTheLeastRecentlyUsed) {
 
 TEST(CapFaces, AnUnfinishedRegionIsKeptAndWarnedOnceWithThePartAndBounds) {
   clear_triangulation_cache();
-  std::FILE* sink = std::tmpfile();
-  log::replace_logger_for_testing(std::make_unique<log::Logger>("kolvo", std::nullopt, sink));
-  log::set_max_level(log::LevelFilter::warn);
+  test_support::CapturedLog log(log::LevelFilter::warn);
   // A ring that runs over itself: its lobes overlap, so no clipping finishes it.
   const geometry::Polygon knot = ring({{0, 0}, {20, 0}, {20, 20}, {5, 20}, {5, -10}, {15, -10}, {15, 10}, {0, 10}});
   std::vector<PlainTriangle> first, second;
   ASSERT_TRUE(add_cap_faces(first, {knot}, 0, false, "left side"));
   ASSERT_TRUE(add_cap_faces(second, {knot}, 6, false, "left side"));
   EXPECT_EQ(first.size(), second.size());
-  std::fflush(sink);
-  std::rewind(sink);
-  std::string logged(8192, '\0');
-  logged.resize(std::fread(logged.data(), 1, logged.size(), sink));
-  log::replace_logger_for_testing(nullptr);
-  std::fclose(sink);
+  const std::string logged = log.text();
   const std::string phrase = "could not be fully triangulated";
   const std::size_t at = logged.find(phrase);
   ASSERT_NE(at, std::string::npos) << logged;

@@ -10,7 +10,7 @@
 
 #include "cam_client/tests/stand_in_fixture.h"
 #include "service/deferred_join.h"
-#include "service/tests/log_capture.h"
+#include "tests/support/captured_log.h"
 
 namespace kolvo::cam_client {
 namespace library_test {
@@ -245,7 +245,7 @@ TEST(LibraryReplica, FollowsEditsAndReseedsAfterACut) {
   ASSERT_TRUE(f);
   const std::size_t threads = testing::thread_count();
   {
-    service::testing::LogCapture log(log::LevelFilter::warn);
+    test_support::CapturedLog log(log::LevelFilter::warn);
     auto opened = LibraryReplica::open(f->client, testing::quick_tuning());
     ASSERT_TRUE(opened) << opened.error().text();
     LibraryReplica& replica = *opened;

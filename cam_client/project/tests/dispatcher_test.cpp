@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "service/tests/log_capture.h"
+#include "tests/support/captured_log.h"
 
 namespace kolvo::cam_client {
 namespace dispatcher_test {
@@ -114,7 +114,7 @@ TEST(ProjectDispatch, EachTypeCallsItsOperationWithTheNewRecords) {
 }
 
 TEST(ProjectDispatch, UnparsablePayloadsAndFailingListenersAreLogged) {
-  service::testing::LogCapture log(log::LevelFilter::warn);
+  test_support::CapturedLog log(log::LevelFilter::warn);
   ProjectDispatcher dispatcher("p1");  // no listener: still decoded
   EXPECT_FALSE(dispatch_project_event(dispatcher, small_state(),
                                       event("project.undo.state.changed", R"({"state":{"can_undo":"yes"}})")));
@@ -181,7 +181,7 @@ TEST(ProjectDispatch, OneStateChangedCallPerRunOfChanges) {
 }
 
 TEST(ProjectDispatch, JobEventsDecodeOrAreDropped) {
-  service::testing::LogCapture log(log::LevelFilter::warn);
+  test_support::CapturedLog log(log::LevelFilter::warn);
   std::vector<DispatchMessage> messages;
   messages.push_back(job("toolpath.job.failed", R"({"job":{"id":"j2","progress":null,"completed_at":null}})"));
   messages.push_back(job("toolpath.job.failed", R"({})"));

@@ -16,7 +16,7 @@
 #include "cam_client/project/writes.h"
 #include "cam_client/tests/edit_script.h"
 #include "cam_client/tests/stand_in_fixture.h"
-#include "service/tests/log_capture.h"
+#include "tests/support/captured_log.h"
 
 namespace kolvo::cam_client {
 namespace replica_test {
@@ -70,7 +70,7 @@ ProjectStateDto server_state(const testing::StandInFixture& f) {
 TEST(ProjectReplica, AForcedGapIsReconciledAndListenersSeeRevisionOrder) {
   auto f = start_stand_in(Duration{1, 0});
   ASSERT_TRUE(f);
-  service::testing::LogCapture log(log::LevelFilter::warn);
+  test_support::CapturedLog log(log::LevelFilter::warn);
   auto opened = ProjectReplica::open(f->client, f->project, quick());
   ASSERT_TRUE(opened) << opened.error().text();
   ProjectReplica& replica = *opened;
@@ -312,7 +312,7 @@ TEST(ProjectReplica, ClosingTwiceFromAListenerAndWithAWriterWaiting) {
   ASSERT_TRUE(second);
   f->project = second->id;
   {
-    service::testing::LogCapture log(log::LevelFilter::warn);
+    test_support::CapturedLog log(log::LevelFilter::warn);
     auto opened = ProjectReplica::open(f->client, f->project, quick());
     ASSERT_TRUE(opened) << opened.error().text();
     auto before = std::make_shared<Recorder>();

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "cam_client/project/replica.h"
-#include "service/tests/log_capture.h"
+#include "tests/support/captured_log.h"
 
 namespace kolvo::cam_client {
 namespace watchdog_test {
@@ -120,7 +120,7 @@ TEST(Watchdog, AReconcilePassProbesFirstAndFetchesOnlyWhenBehind) {
     EXPECT_EQ(blind.core->snapshot()->project.revision, 12);
   }
   {
-    service::testing::LogCapture log(log::LevelFilter::warn);
+    test_support::CapturedLog log(log::LevelFilter::warn);
     Bench slow;
     slow.server = 13;
     slow.fetch_takes = 160ms;

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cam_client/tests/stand_in_fixture.h"
-#include "service/tests/log_capture.h"
+#include "tests/support/captured_log.h"
 
 namespace kolvo::cam_client {
 namespace subscription_test {
@@ -250,7 +250,7 @@ TEST(EventStream, ANormalCloseEndsTheStreamOnce) {
 TEST(EventStream, StartGivesUpAfterItsAttempts) {
   auto f = start_stand_in();
   ASSERT_TRUE(f);
-  service::testing::LogCapture log(log::LevelFilter::warn);
+  test_support::CapturedLog log(log::LevelFilter::warn);
   f->stand_in->ignore_subscribes(8);
   SubscriptionTuning tuning;
   tuning.ack_timeout = 50ms;

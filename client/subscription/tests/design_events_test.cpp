@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "service/tests/log_capture.h"
+#include "tests/support/captured_log.h"
 
 namespace kolvo::client {
 namespace design_events_test {
@@ -51,7 +51,7 @@ struct Case {
 template <class Decode>
 void check(const std::vector<Case>& cases, Decode decode) {
   for (const Case& c : cases) {
-    service::testing::LogCapture log(log::LevelFilter::debug);
+    test_support::CapturedLog log(log::LevelFilter::debug);
     auto event = decode(ordered_json::parse(c.frame));
     EXPECT_EQ(event ? dump(*event) : "", c.event) << c.frame;
     const std::vector<std::string> lines = log.lines();

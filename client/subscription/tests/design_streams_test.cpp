@@ -18,8 +18,8 @@
 #include "client/subscription/design_events.h"
 #include "server/state/server_state.h"
 #include "server/tests/test_server.h"
-#include "service/tests/log_capture.h"
 #include "service/ws_client.h"
+#include "tests/support/captured_log.h"
 
 namespace kolvo::client {
 namespace design_streams_test {
@@ -117,7 +117,7 @@ std::optional<std::int32_t> last_revision(const std::vector<DesignStreamEvent>& 
 }
 
 TEST(DesignStreams, EveryFrameOfTwentyEditsDecodes) {
-  service::testing::LogCapture log(log::LevelFilter::debug);
+  test_support::CapturedLog log(log::LevelFilter::debug);
   server::testing::TempFolder folder;
   const server::ConfigPaths paths{folder.path() + "/library.toml", folder.path() + "/kolvo.toml"};
   Result<server::ServerParts> parts = server::build_server_parts(

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "product/definition/toml_document.h"
 #include "product/definition/toml_writer.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::design {
 namespace component_library_test {
@@ -41,12 +41,7 @@ std::vector<std::string> keys(const TomlValue& table) {
   return out;
 }
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::file_text;
 
 class Library : public ::testing::Test {
  protected:
@@ -172,9 +167,9 @@ TEST_F(Library, ALibraryThatDoesNotParseIsLeftAsItIs) {
   auto saved = save_component(path(), "x", item_to_toml(item("x")));
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().message.rfind("invalid TOML library: " + path() + ": ", 0), 0u) << saved.error().message;
-  EXPECT_EQ(slurp(path()), broken);
+  EXPECT_EQ(file_text(path()), broken);
   EXPECT_FALSE(remove_component(path(), "tray"));
-  EXPECT_EQ(slurp(path()), broken);
+  EXPECT_EQ(file_text(path()), broken);
 }
 
 // Fails the n-th file step it sees (0-based) with EIO.
@@ -198,7 +193,7 @@ class FailNth final : public store::FileSteps {
 
 TEST_F(Library, AFailingStepLeavesTheOldLibraryOrTheNewOneWhole) {
   ASSERT_TRUE(save_component(path(), "old", item_to_toml(item("old"))));
-  const std::string old_text = slurp(path());
+  const std::string old_text = file_text(path());
   const std::string new_text = [&] {
     TomlValue library = *read_component_library(path());
     library.as_table().push_back({"new", item_to_toml(item("new")), {}});
@@ -214,7 +209,7 @@ TEST_F(Library, AFailingStepLeavesTheOldLibraryOrTheNewOneWhole) {
       return save_component(path(), "new", item_to_toml(item("new")));
     }();
     reached_the_end = steps.seen() <= n;  // the step to fail never came: the save ran clean
-    const std::string now = slurp(path());
+    const std::string now = file_text(path());
     if (saved) {
       EXPECT_EQ(now, new_text) << n;
     } else if (now == new_text) {

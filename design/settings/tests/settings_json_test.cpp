@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "design/settings/machining_settings.h"
 #include "design/settings/stock_settings.h"
 #include "tests/support/source_dir.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::design {
 namespace settings_json_test {
@@ -178,10 +177,7 @@ void expect_matches(const SettingsSchema& schema) {
 }
 
 std::string golden(const char* name) {
-  std::ifstream in(std::string(KOLVO_SOURCE_DIR) + "/design/settings/tests/data/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return test_support::file_text(std::string(KOLVO_SOURCE_DIR) + "/design/settings/tests/data/" + name);
 }
 
 // Written once from the builders and checked by hand against the tables the

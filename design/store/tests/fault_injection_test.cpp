@@ -55,7 +55,7 @@ struct FaultTest : ::testing::Test {
 };
 
 TEST_F(FaultTest, AFailureAtEachMutationLeavesTheOldFileWhole) {
-  const std::string old_bytes = bytes_of(target);
+  const std::string old_bytes = file_text(target);
   Connection finished = write_design_database(new_design, empty_catalog()).value();
   FaultSteps steps;
   ScopedFileSteps installed(steps);
@@ -84,7 +84,7 @@ TEST_F(FaultTest, AFailureAtEachMutationLeavesTheOldFileWhole) {
       restore(old_bytes);
     } else {
       // The old bytes: they open to the old design (checked once, below).
-      EXPECT_TRUE(bytes_of(target) == old_bytes) << saved.error().message;
+      EXPECT_TRUE(file_text(target) == old_bytes) << saved.error().message;
     }
   }
   EXPECT_GT(n, 10);  // the copy, its journal, the rename and the folder sync were all struck
@@ -93,7 +93,7 @@ TEST_F(FaultTest, AFailureAtEachMutationLeavesTheOldFileWhole) {
 }
 
 TEST_F(FaultTest, AProcessKilledAtAnyMutationLeavesTheOldOrTheNewFile) {
-  const std::string old_bytes = bytes_of(target);
+  const std::string old_bytes = file_text(target);
   Connection finished = write_design_database(new_design, empty_catalog()).value();
   long n = 1;
   for (;; ++n) {
@@ -110,7 +110,7 @@ TEST_F(FaultTest, AProcessKilledAtAnyMutationLeavesTheOldOrTheNewFile) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    bool old_file = bytes_of(target) == old_bytes;
+    bool old_file = file_text(target) == old_bytes;
     if (!old_file) {
       EXPECT_EQ(opened(target), new_design);
     }

@@ -134,7 +134,7 @@ TEST(HostileDesignFile, CraftedFilesFailWithASentenceWithinTheBudget) {
 
 TEST(HostileDesignFile, EmptyAndCutFilesAreNotDesigns) {
   TempFolder folder;
-  const std::string whole = bytes_of(saved_design(folder, "whole.kolvo"));
+  const std::string whole = file_text(saved_design(folder, "whole.kolvo"));
   const struct {
     const char* name;
     std::string bytes;
@@ -181,7 +181,7 @@ TEST(HostileDesignFile, OpeningTouchesNothingBesideTheFile) {
 TEST(HostileDesignFile, FlippedBitsOpenOrFailWithinTheBudget) {
   TempFolder folder;
   const std::string path = saved_design(folder, "flip.kolvo");
-  const std::string original = bytes_of(path);
+  const std::string original = file_text(path);
   ASSERT_GT(original.size(), 4096u);
   // The children run the sweep in batches so one fork covers many flips.
   const std::size_t stride = 97;
@@ -242,7 +242,7 @@ TEST(HostileDesignFile, TheQuickCheckFindsDamageThatNoReadMeets) {
   const std::string path = saved_design(folder, "index.kolvo");
   const std::string root = sqlite_cli(path, "SELECT rootpage FROM sqlite_schema WHERE name = 'sqlite_autoindex_param_1';");
   ASSERT_FALSE(root.empty());
-  std::string bytes = bytes_of(path);
+  std::string bytes = file_text(path);
   const std::size_t page_size =
       (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
   const std::size_t at = (std::stoul(root) - 1) * page_size;

@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <memory>
 
 #include "design/store/migrations.h"
@@ -202,13 +200,6 @@ std::string shell_quoted(std::string_view text) {
 const Catalog& empty_catalog() {
   static const Catalog catalog;
   return catalog;
-}
-
-std::string bytes_of(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
 }
 
 std::vector<std::string> listing(const std::string& folder) {

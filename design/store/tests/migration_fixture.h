@@ -12,6 +12,7 @@
 #include "design/catalog.h"
 #include "design/store/sqlite.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::design::store::testing {
 
@@ -63,8 +64,8 @@ using test_support::TempFolder;
 
 // A catalog with no products, for files whose items need none.
 const Catalog& empty_catalog();
-// A file's bytes ("" when it cannot be read).
-std::string bytes_of(const std::string& path);
+// A file's bytes (the shared reader: a file that cannot be read fails the test).
+using test_support::file_text;
 // The names in a folder, sorted.
 std::vector<std::string> listing(const std::string& folder);
 

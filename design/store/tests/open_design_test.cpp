@@ -25,7 +25,7 @@ struct FileState {
 };
 
 FileState state_of(const std::string& path) {
-  FileState state{bytes_of(path), std::filesystem::last_write_time(path), {}};
+  FileState state{file_text(path), std::filesystem::last_write_time(path), {}};
   for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
     state.folder.push_back(entry.path().filename().string());
   }
@@ -89,7 +89,7 @@ TEST(OpenDesignFile, CorruptOrHostileFilesFailWithTheirSentence) {
     Connection db = old_design(LATEST_SCHEMA_VERSION);
     return write_file(db, folder, "good.kolvo");
   }();
-  const std::string full = bytes_of(full_path);
+  const std::string full = file_text(full_path);
 
   struct Case {
     std::string name;
@@ -170,7 +170,7 @@ TEST(OpenDesignFile, DamagedBodyIsCaughtBeforeTheMigrations) {
            "INSERT INTO param (set_id, key, position, kind, text_value) SELECT 11, 'K' || i, i + 10, 'text', "
            "printf('%.200c', 'v') FROM n");
   std::string path = write_file(db, folder, "damaged.kolvo");
-  std::string bytes = bytes_of(path);
+  std::string bytes = file_text(path);
   ASSERT_GT(bytes.size(), 40000u);
   for (std::size_t i = 20000; i < 24096; ++i) bytes[i] = static_cast<char>(0xA5);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;

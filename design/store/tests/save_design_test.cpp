@@ -348,7 +348,7 @@ TEST(WriteDesignFile, ReplacesTheTargetWholeAndLeavesNothingElse) {
   Design design = rich_design();
   ASSERT_TRUE(write_design_file(target, design, empty_catalog()));
   EXPECT_EQ(listing(folder.file("")), std::vector<std::string>{"box.kolvo"});
-  EXPECT_EQ(bytes_of(target).substr(0, 16), std::string("SQLite format 3\0", 16));
+  EXPECT_EQ(file_text(target).substr(0, 16), std::string("SQLite format 3\0", 16));
   // A temporary file a killed save left behind is replaced.
   std::string stale = temporary_path(file_place(target).value());
   std::ofstream(stale) << "stale";

@@ -7,11 +7,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <optional>
 
 #include "design/store/migrations.h"
 #include "design/store/tests/migration_fixture.h"
 #include "tests/support/source_dir.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::design::store {
 namespace schema_test {
@@ -37,11 +38,9 @@ TEST(Schema, MatchesTheGolden) {
   if (std::getenv("KOLVO_UPDATE_GOLDEN") != nullptr) {
     std::ofstream(GOLDEN, std::ios::binary) << actual;
   }
-  std::ifstream file(GOLDEN, std::ios::binary);
-  ASSERT_TRUE(file) << GOLDEN;
-  std::stringstream golden;
-  golden << file.rdbuf();
-  EXPECT_EQ(actual, golden.str());
+  const std::optional<std::string> golden = test_support::read_whole_file(GOLDEN);
+  ASSERT_TRUE(golden) << GOLDEN;
+  EXPECT_EQ(actual, *golden);
 }
 
 struct Column {

@@ -7,11 +7,12 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "tests/support/source_dir.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::exporting::testing_support {
 
@@ -24,9 +25,9 @@ inline void expect_matches_golden(const std::string& name, const std::string& te
   if (const char* update = std::getenv("KOLVO_UPDATE_GOLDEN"); update && *update == '1') {
     std::ofstream(path, std::ios::binary) << text;
   }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "missing golden file " << path;
-  const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::optional<std::string> golden = test_support::read_whole_file(path);
+  ASSERT_TRUE(golden) << "missing golden file " << path;
+  const std::string& expected = *golden;
   if (text == expected) return;
   // Name the first line that differs rather than print both documents.
   std::istringstream got(text);

@@ -4,15 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "export/formats/svg_reader.h"
 #include "export/formats/xml_reader.h"
 #include "tests/support/source_dir.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::exporting {
 namespace svg_mutation_test {
@@ -22,10 +21,7 @@ namespace fs = std::filesystem;
 std::vector<std::string> fixtures() {
   std::vector<std::string> texts;
   for (const auto& entry : fs::directory_iterator(fs::path(KOLVO_SOURCE_DIR) / "export/formats/tests/svg_fixtures")) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    texts.push_back(buffer.str());
+    texts.push_back(test_support::file_text(entry.path()));
   }
   std::sort(texts.begin(), texts.end());  // directory order is not fixed
   return texts;

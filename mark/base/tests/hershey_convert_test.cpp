@@ -1,10 +1,10 @@
 #include "tools/hershey/jhf_convert.h"
 #include "tests/support/source_dir.h"
+#include "tests/support/whole_file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -13,12 +13,7 @@ namespace hershey_convert_test {
 
 const char* const kJhfDir = "/usr/share/hershey-fonts";
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using test_support::file_text;
 
 TEST(HersheyConvert, OutputEqualsTheCommittedFontTexts) {
   if (!std::filesystem::exists(std::filesystem::path(kJhfDir) / "futural.jhf")) {
@@ -28,9 +23,9 @@ TEST(HersheyConvert, OutputEqualsTheCommittedFontTexts) {
   ASSERT_EQ(builtin_font_specs().size(), 9u);
   for (const FontSpec& font_spec : builtin_font_specs()) {
     SCOPED_TRACE(font_spec.name);
-    auto text = convert_jhf(read_file(std::filesystem::path(kJhfDir) / font_spec.jhf_file), font_spec);
+    auto text = convert_jhf(file_text(std::filesystem::path(kJhfDir) / font_spec.jhf_file), font_spec);
     ASSERT_TRUE(text.has_value()) << text.error().message;
-    EXPECT_TRUE(*text == read_file(fonts / font_spec.output_file))
+    EXPECT_TRUE(*text == file_text(fonts / font_spec.output_file))
         << "regenerate with: hershey_convert " << kJhfDir << " mark/base/fonts";
   }
 }

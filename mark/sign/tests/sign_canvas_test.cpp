@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 
 #include "mark/part_art.h"
 #include "mark/sign/bold_font.h"
 #include "mark/sign/tests/sign_test_support.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::mark {
 namespace sign_canvas_test {
@@ -21,10 +21,10 @@ SignCanvas canvas() {
 
 TEST(BoldFont, IsTheDebianFileCompiledIn) {
   EXPECT_EQ(bold_font_bytes().size(), 708920u);
-  std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", std::ios::binary);
-  if (!file) GTEST_SKIP() << "fonts-dejavu-core is not installed";
-  const std::string installed{std::istreambuf_iterator<char>(file), {}};
-  EXPECT_TRUE(installed == bold_font_bytes());
+  const std::optional<std::string> installed =
+      test_support::read_whole_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+  if (!installed) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  EXPECT_TRUE(*installed == bold_font_bytes());
   // 19 tables, TrueType outlines.
   EXPECT_EQ(bold_font_bytes().substr(0, 6), std::string_view("\x00\x01\x00\x00\x00\x13", 6));
 }

@@ -2,21 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "base/log.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/source_dir.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::product {
 namespace read_definitions_test {
 
 std::string fixture(const std::string& path) {
-  std::ifstream in(std::string(KOLVO_SOURCE_DIR) + "/product/definition/tests/fixtures/" + path);
-  EXPECT_TRUE(in.good()) << path;
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return test_support::file_text(std::string(KOLVO_SOURCE_DIR) + "/product/definition/tests/fixtures/" + path);
 }
 
 PackText pack_file(const std::string& name) { return PackText{name, fixture("pack/" + name)}; }
@@ -163,18 +158,9 @@ TEST(ReadDefinitions, PackLevelCases) {
 
 // The warnings logged while `texts` are read.
 std::string warnings_of(const std::vector<PackText>& texts, Result<OrderedMap<ProductEntry>>& read) {
-  std::FILE* err = std::tmpfile();
-  EXPECT_NE(err, nullptr);
-  if (err == nullptr) return {};
-  log::replace_logger_for_testing(std::make_unique<log::Logger>("kolvo", std::nullopt, err));
-  log::set_max_level(log::LevelFilter::warn);
+  test_support::CapturedLog log(log::LevelFilter::warn);
   read = read_definitions(texts);
-  log::replace_logger_for_testing(nullptr);
-  std::rewind(err);
-  std::string logged;
-  for (int c = std::fgetc(err); c != EOF; c = std::fgetc(err)) logged += static_cast<char>(c);
-  std::fclose(err);
-  return logged;
+  return log.text();
 }
 
 TEST(ReadDefinitions, SameIdInTwoFilesKeepsTheLaterFileAndWarns) {

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "server/error/api_error.h"
 #include "server/error/tests/captured_log.h"
@@ -16,6 +15,7 @@
 #include "service/serve/serve.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::server {
 namespace server_state_test {
@@ -28,12 +28,7 @@ using test_support::ScopedEnv;
 
 void write(const std::string& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
 
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::file_text;
 
 PackChoice empty_choice(const std::string& folder) {
   return PackChoice{folder + "/packs.toml", std::make_shared<DisabledPacks>()};
@@ -196,10 +191,10 @@ TEST(ServerState, ComponentLibraryIntake) {
     take_in_component_library(library);
     EXPECT_EQ(fs::exists(library), c.after.has_value());
     if (c.after) {
-      EXPECT_EQ(read_text(library), *c.after);
+      EXPECT_EQ(file_text(library), *c.after);
     }
     if (c.yaml && *c.yaml != "/") {
-      EXPECT_EQ(read_text(yaml), *c.yaml) << "the YAML file is left as it was";
+      EXPECT_EQ(file_text(yaml), *c.yaml) << "the YAML file is left as it was";
     }
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), c.warning ? 1u : 0u);

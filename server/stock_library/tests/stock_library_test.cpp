@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::server {
 namespace stock_library_test {
@@ -28,12 +28,7 @@ class StockLibraryFile : public ::testing::Test {
     fs::create_directories(fs::path(path_).parent_path());
     std::ofstream(path_, std::ios::binary) << text;
   }
-  std::string text() {
-    std::ifstream in(path_, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
+  std::string text() { return test_support::file_text(path_); }
   // The file as python3's tomllib reads it, as JSON.
   json read_back() {
     const std::string command =

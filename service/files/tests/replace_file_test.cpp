@@ -10,11 +10,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "design/store/file_replace.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::service {
 namespace replace_file_test {
@@ -23,12 +23,7 @@ namespace fs = std::filesystem;
 
 using test_support::TempFolder;
 
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::file_text;
 
 mode_t mode_of(const std::string& path) {
   struct stat info{};
@@ -48,14 +43,14 @@ TEST(ReplaceFile, ModesOfTheFileAndTheFoldersItCreates) {
   const std::string path = temp.path() + "/a/b/server.token";
   ASSERT_TRUE(replace_file(path, "0123", ReplaceOptions{.file_mode = 0600, .folder_mode = 0700}));
   ::umask(old_mask);
-  EXPECT_EQ(read_text(path), "0123");
+  EXPECT_EQ(file_text(path), "0123");
   EXPECT_EQ(mode_of(path) & 07777, 0600u);
   EXPECT_EQ(mode_of(temp.path() + "/a") & 07777, 0700u);
   EXPECT_EQ(mode_of(temp.path() + "/a/b") & 07777, 0700u);
   EXPECT_EQ(entries_in(temp.path() + "/a/b"), 1u) << "no temporary file is left";
 
   ASSERT_TRUE(replace_file(path, "", ReplaceOptions{.file_mode = 0600, .folder_mode = 0700}));
-  EXPECT_EQ(read_text(path), "");
+  EXPECT_EQ(file_text(path), "");
 }
 
 TEST(ReplaceFile, APlantedLinkIsReplacedNotFollowed) {
@@ -65,9 +60,9 @@ TEST(ReplaceFile, APlantedLinkIsReplacedNotFollowed) {
   const std::string path = temp.path() + "/packs.toml";
   ASSERT_EQ(::symlink(victim.c_str(), path.c_str()), 0);
   ASSERT_TRUE(replace_file(path, "disabled = []\n"));
-  EXPECT_EQ(read_text(victim), "keep");
+  EXPECT_EQ(file_text(victim), "keep");
   EXPECT_TRUE(S_ISREG(mode_of(path)));
-  EXPECT_EQ(read_text(path), "disabled = []\n");
+  EXPECT_EQ(file_text(path), "disabled = []\n");
 }
 
 TEST(ReplaceFile, AFailedSyncKeepsTheOldContent) {
@@ -86,7 +81,7 @@ TEST(ReplaceFile, AFailedSyncKeepsTheOldContent) {
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().message, std::strerror(EIO));
   }
-  EXPECT_EQ(read_text(path), "old");
+  EXPECT_EQ(file_text(path), "old");
   EXPECT_EQ(entries_in(temp.path()), 1u);
 }
 

@@ -1,5 +1,6 @@
 #include "service/serve/serve.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace kolvo::service {
 namespace serve_test {
@@ -17,12 +17,7 @@ namespace fs = std::filesystem;
 
 using test_support::TempFolder;
 
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::file_text;
 
 std::array<std::uint8_t, 16> v6(std::initializer_list<std::uint8_t> tail_from_10) {
   std::array<std::uint8_t, 16> bytes{};
@@ -92,7 +87,7 @@ TEST(Serve, TokenFile) {
   for (char c : text) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << text;
   EXPECT_EQ(text[12], '4') << "version nibble";
   EXPECT_NE(std::string("89ab").find(text[16]), std::string::npos) << "variant bits";
-  EXPECT_EQ(read_text(path), text);
+  EXPECT_EQ(file_text(path), text);
   struct stat info{};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
@@ -107,9 +102,9 @@ TEST(Serve, TokenFile) {
   auto again = issue_token(*bind_address("0.0.0.0", 8788), path);
   ASSERT_TRUE(again);
   EXPECT_NE(**again, text);
-  EXPECT_EQ(read_text(victim), "keep");
+  EXPECT_EQ(file_text(victim), "keep");
   EXPECT_FALSE(fs::is_symlink(path));
-  EXPECT_EQ(read_text(path), **again);
+  EXPECT_EQ(file_text(path), **again);
 
   { std::ofstream(temp.path() + "/plain") << "f"; }
   auto refused = issue_token(*bind_address("0.0.0.0", 8788), temp.path() + "/plain/server.token");

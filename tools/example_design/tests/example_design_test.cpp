@@ -6,23 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "app/embed/embedded_server.h"
 #include "server/state/server_state.h"
 #include "server/tests/test_server.h"
 #include "tests/support/source_dir.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::example_design {
 namespace example_design_test {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::file_text;
 
 TEST(ExampleRecipe, RefusesWhatWouldBuildAnotherDesign) {
   struct Case {
@@ -80,7 +75,7 @@ TEST(ExampleDesign, IsWhatItsRecipeBuilds) {
   ::setenv("HOME", home.path().c_str(), 1);
 
   const std::string source = KOLVO_SOURCE_DIR;
-  Result<Recipe> recipe = read_recipe(read_file(source + "/examples/workshop.json"));
+  Result<Recipe> recipe = read_recipe(file_text(source + "/examples/workshop.json"));
   ASSERT_TRUE(recipe) << recipe.error().message;
   EXPECT_EQ(recipe->items.size(), 20u);
   const std::string rebuilt = home.path() + "/workshop.kolvo";

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "geometry/boolean_ops.h"
@@ -17,6 +15,7 @@
 #include "product/build/elements/tests/plate_test_support.h"
 #include "product/build/part_builder.h"
 #include "tests/support/source_dir.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::product {
 namespace plate_test {
@@ -176,10 +175,8 @@ t_slide = { into = "base", neck = 8, catch = 2, head = 4, slide = 3 }
 }
 
 std::string fixture_text() {
-  std::ifstream file(std::string(KOLVO_SOURCE_DIR) + "/product/build/elements/tests/data/plate_fixture.toml");
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
+  return test_support::file_text(std::string(KOLVO_SOURCE_DIR) +
+                                 "/product/build/elements/tests/data/plate_fixture.toml");
 }
 
 double area_of(const geometry::PolygonSet& set) { return geometry::polygons_area(set.polygons()); }

@@ -16,6 +16,7 @@
 #include "base/log.h"
 #include "cam_client/testing/stand_in/stand_in.h"
 #include "server/cam/quorvane/quorvane.h"
+#include "server/error/tests/captured_log.h"
 #include "tests/support/scoped_env.h"
 
 namespace kolvo::server {
@@ -27,35 +28,6 @@ using cam_client::testing::http_answer;
 
 using test_support::ScopedEnv;
 
-// Every record written while it lives, info and above.
-class LogCapture {
- public:
-  LogCapture() : file_(std::tmpfile()) {
-    log::replace_logger_for_testing(std::make_unique<log::Logger>("kolvo_server", std::nullopt, file_));
-    log::set_max_level(log::LevelFilter::info);
-  }
-  ~LogCapture() {
-    log::replace_logger_for_testing(nullptr);
-    log::set_max_level(log::LevelFilter::off);
-    std::fclose(file_);
-  }
-  std::string text() const {
-    std::fflush(file_);
-    std::rewind(file_);
-    std::string out;
-    for (int ch; (ch = std::fgetc(file_)) != EOF;) out += static_cast<char>(ch);
-    return out;
-  }
-  std::size_t count(const std::string& needle) const {
-    const std::string all = text();
-    std::size_t n = 0;
-    for (std::size_t at = all.find(needle); at != std::string::npos; at = all.find(needle, at + 1)) ++n;
-    return n;
-  }
-
- private:
-  std::FILE* file_;
-};
 
 std::unique_ptr<CamStandIn> stand_in() {
   Result<std::unique_ptr<CamStandIn>> started = CamStandIn::start();
@@ -102,7 +74,7 @@ TEST(QuorvaneGateway, AddressFromTheEnvironment) {
       {"ftp://127.0.0.1:8787", fallback, true},
   };
   for (const Case& c : cases) {
-    LogCapture logs;
+    testing::CapturedLog logs(log::LevelFilter::info, "kolvo_server");
     ScopedEnv env("KOLVO_QUORVANE_URL", c.value);
     EXPECT_EQ(quorvane_url_from_environment(), c.url) << c.value.value_or("<unset>");
     EXPECT_EQ(logs.count("KOLVO_QUORVANE_URL"), c.warned ? 1u : 0u) << c.value.value_or("<unset>") << logs.text();
@@ -146,7 +118,7 @@ TEST(QuorvaneGateway, HealthCheck) {
 TEST(QuorvaneGateway, FailureSentences) {
   using cam_client::CamApiError;
   using cam_client::ErrorDto;
-  LogCapture logs;
+  testing::CapturedLog logs(log::LevelFilter::info, "kolvo_server");
   const auto api = [](std::uint16_t status, std::optional<ErrorDto> body) {
     return cam_client::CamError::api(CamApiError{std::move(body), status});
   };
@@ -189,7 +161,7 @@ TEST(QuorvaneGateway, OpenProjects) {
                                 R"("dirty":true,"clients":1,"subscribers":0}])")});
   EXPECT_EQ(value_of(gateway.open_projects()), (std::vector<std::string>{"/x/a.qvpr", "/x/c.qvpr"}));
 
-  LogCapture logs;
+  testing::CapturedLog logs(log::LevelFilter::info, "kolvo_server");
   cam->script("GET", "/projects", {http_answer(500, R"({"code":"internal","message":"disk"})")});
   auto failed = gateway.open_projects();
   ASSERT_FALSE(failed);
@@ -203,7 +175,7 @@ TEST(QuorvaneGateway, OutageIsLoggedOnceEachWay) {
   ASSERT_TRUE(cam);
   const std::uint16_t port = cam->port();
   QuorvaneGateway gateway(cam->url());
-  LogCapture logs;
+  testing::CapturedLog logs(log::LevelFilter::info, "kolvo_server");
   ASSERT_TRUE(gateway.list_machines());
   cam->stop();
   cam.reset();
@@ -233,7 +205,7 @@ TEST(QuorvaneGateway, LibraryRejections) {
   std::unique_ptr<CamStandIn> cam = stand_in();
   ASSERT_TRUE(cam);
   QuorvaneGateway gateway(cam->url());
-  LogCapture logs;
+  testing::CapturedLog logs(log::LevelFilter::info, "kolvo_server");
   cam->script("GET", "/machines", {http_answer(413)});
   auto large = gateway.list_machines();
   ASSERT_FALSE(large);

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -23,6 +22,7 @@
 #include "server/cam/quorvane/gateway.h"
 #include "server/cam/quorvane/quorvane.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::server {
 namespace {
@@ -93,10 +93,7 @@ SendSettings job_settings(const std::string& folder) {
   return settings;
 }
 
-std::string text_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::file_text;
 
 std::size_t count_requests(const CamStandIn& cam, const std::string& method, const std::string& target) {
   std::size_t n = 0;
@@ -136,7 +133,7 @@ TEST(SendJob, EveryStepBecomesAProjectBoundToTheDesignsTools) {
     // The project file the application saved, at the step's stem.
     EXPECT_EQ(panel.qvpr_path, panel.step.stem + ".qvpr");
     EXPECT_EQ(state["path"], panel.qvpr_path);
-    EXPECT_NE(text_of(panel.qvpr_path).find("\"name\":\"" + panel.step.name + "\""), std::string::npos);
+    EXPECT_NE(file_text(panel.qvpr_path).find("\"name\":\"" + panel.step.name + "\""), std::string::npos);
     // Every operation bound to one of the design's tools.
     std::size_t operations = 0;
     for (const json& operation : state["operations"]) {

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "product/defined_pack.h"
 #include "server/error/tests/captured_log.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::server {
 namespace packs_test {
@@ -54,12 +54,7 @@ void write(const std::string& path, std::string_view text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::file_text;
 
 // What Python's own TOML reader makes of the file: its `disabled` as a list.
 std::string python_reads(const std::string& path) {
@@ -136,7 +131,7 @@ TEST(PackChoice, PacksTomlTexts) {
                   std::string::npos)
           << lines[0];
     }
-    EXPECT_EQ(read_text(path), c.text) << "nothing is written";
+    EXPECT_EQ(file_text(path), c.text) << "nothing is written";
   }
 }
 
@@ -171,10 +166,10 @@ TEST(PackChoice, LegacyYamlIsTakenInOnce) {
             << lines[0];
         continue;
       }
-      EXPECT_EQ(read_text(path), c.written);
+      EXPECT_EQ(file_text(path), c.written);
       EXPECT_TRUE(log.lines().empty());
     }
-    EXPECT_EQ(read_text(home.kolvo() + "/packs.yaml"), c.yaml) << "the legacy file is left as it was";
+    EXPECT_EQ(file_text(home.kolvo() + "/packs.yaml"), c.yaml) << "the legacy file is left as it was";
   }
 
   TempHome home;
@@ -201,11 +196,11 @@ TEST(PackChoice, SaveWritesOneSortedLineWhole) {
   TempHome home;
   const std::string path = home.kolvo() + "/deeper/packs.toml";
   ASSERT_TRUE(save_pack_choice(path, {"games", "boxes", "odd \"id\"\\"}));
-  EXPECT_EQ(read_text(path), "disabled = [\"boxes\", \"games\", \"odd \\\"id\\\"\\\\\"]\n");
+  EXPECT_EQ(file_text(path), "disabled = [\"boxes\", \"games\", \"odd \\\"id\\\"\\\\\"]\n");
   EXPECT_EQ(python_reads(path), "['boxes', 'games', 'odd \"id\"\\\\']\n");
   EXPECT_EQ(read_pack_choice(path), (std::set<std::string>{"boxes", "games", "odd \"id\"\\"}));
   ASSERT_TRUE(save_pack_choice(path, {}));
-  EXPECT_EQ(read_text(path), "disabled = []\n");
+  EXPECT_EQ(file_text(path), "disabled = []\n");
 
   write(home.path() + "/file", "x");
   Status refused = save_pack_choice(home.path() + "/file/packs.toml", {"a"});

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "design/settings/board_mark.h"
@@ -20,6 +19,7 @@
 #include "product/part/contour_builder.h"
 #include "server/designs/renders/sheet.h"
 #include "tests/support/source_dir.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::server {
 namespace sheet_test {
@@ -73,19 +73,14 @@ job::JobNest golden_job() {
   return job;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::file_text;
 
 int run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()); }
 
 void expect_golden(const std::string& svg, const std::string& name) {
   const std::string path = kGolden + name;
   if (std::getenv("KOLVO_UPDATE_GOLDEN") != nullptr) std::ofstream(path) << svg;
-  EXPECT_EQ(svg, read_file(path)) << name << " differs from its golden file";
+  EXPECT_EQ(svg, file_text(path)) << name << " differs from its golden file";
   const std::string scratch = (std::filesystem::temp_directory_path() / ("kolvo-golden-" + name)).string();
   std::ofstream(scratch) << svg;
   EXPECT_EQ(run("xmllint --noout " + scratch), 0) << name;

@@ -17,13 +17,13 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cam_client/testing/stand_in/stand_in.h"
 #include "server/cam/quorvane/gateway.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::server {
 namespace {
@@ -49,10 +49,7 @@ std::map<std::string, std::string> tree(const std::string& folder) {
     } else if (it->is_directory()) {
       out[rel] = "<dir>";
     } else {
-      std::ifstream in(it->path(), std::ios::binary);
-      std::ostringstream bytes;
-      bytes << in.rdbuf();
-      out[rel] = bytes.str();
+      out[rel] = test_support::file_text(it->path());
     }
   }
   return out;

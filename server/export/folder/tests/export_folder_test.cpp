@@ -21,8 +21,10 @@
 
 #include "base/log.h"
 #include "server/export/folder/export_folder.h"
+#include "server/error/tests/captured_log.h"
 #include "server/export/folder/tests/cut_steps.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::server {
 namespace export_folder_test {
@@ -37,12 +39,7 @@ void put(const std::string& path, const std::string& text) {
   out << text;
 }
 
-std::string get(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::file_text;
 
 // Every entry below the folder: a file's bytes, "<dir>" or "<link to ...>".
 std::map<std::string, std::string> tree(const std::string& folder) {
@@ -55,7 +52,7 @@ std::map<std::string, std::string> tree(const std::string& folder) {
     } else if (it->is_directory()) {
       out[rel] = "<dir>";
     } else {
-      out[rel] = get(it->path().string());
+      out[rel] = file_text(it->path().string());
     }
   }
   return out;
@@ -181,7 +178,7 @@ TEST(ExportFolderRecord, GuardedKeepsTheManifestAndUndoesWhenDropped) {
     ASSERT_TRUE(record->write_file("panel-1/panel-1-cut.svg", "<svg/>"));
     ASSERT_TRUE(record->write_file("README.txt", "newer"));
     ASSERT_TRUE(record->write_file("a\\b.txt", "backslash"));
-    EXPECT_EQ(get(folder + "/.kolvo-export"), "README.txt\npanel-1/panel-1-cut.svg\na\\b.txt\n");
+    EXPECT_EQ(file_text(folder + "/.kolvo-export"), "README.txt\npanel-1/panel-1-cut.svg\na\\b.txt\n");
     EXPECT_FALSE(fs::exists(folder + "/.kolvo-export.tmp"));
   }  // dropped unfinished
   const std::map<std::string, std::string> previous = {
@@ -267,7 +264,7 @@ TEST(ExportFolderLinks, PlantedLinksAreRefusedAndNothingOutsideChanges) {
   fs::create_directories(scratch.path() + "/out");
   fs::create_directory_symlink(outside, scratch.path() + "/out/panel-1");
   ASSERT_TRUE(undo_export(scratch.path() + "/out", {"panel-1/a.svg", "../outside/a.svg", outside + "/a.svg"}));
-  EXPECT_EQ(get(outside + "/a.svg"), "outside");
+  EXPECT_EQ(file_text(outside + "/a.svg"), "outside");
 }
 
 TEST(ExportFolderLinks, WalkReportsLinksAndNeverFollowsThem) {
@@ -353,30 +350,6 @@ TEST(ExportFolderUndo, TheSetAsideManifestComesBackLast) {
   EXPECT_FALSE(fs::exists(f + "/.kolvo-previous"));
 }
 
-// Every record written while it lives, info and above.
-class LogCapture {
- public:
-  LogCapture() : file_(std::tmpfile()) {
-    log::replace_logger_for_testing(std::make_unique<log::Logger>("kolvo_server", std::nullopt, file_));
-    log::set_max_level(log::LevelFilter::info);
-  }
-  ~LogCapture() {
-    log::replace_logger_for_testing(nullptr);
-    log::set_max_level(log::LevelFilter::off);
-    std::fclose(file_);
-  }
-  std::string text() const {
-    std::fflush(file_);
-    std::rewind(file_);
-    std::string out;
-    for (int ch; (ch = std::fgetc(file_)) != EOF;) out += static_cast<char>(ch);
-    return out;
-  }
-
- private:
-  std::FILE* file_;
-};
-
 // Every removal refused, as on a folder the server may not change.
 class NoRemoval final : public FolderSteps {
  public:
@@ -390,7 +363,7 @@ TEST(ExportFolderLog, WhatCannotBeRemovedIsLoggedAndNothingElse) {
   Scratch scratch;
   const std::string f = scratch.path();
   {
-    LogCapture log;
+    testing::CapturedLog log(log::LevelFilter::info, "kolvo_server");
     Result<design::store::TargetLock> turn = lock_export_folder(f);
     ASSERT_TRUE(turn);
     Result<ExportFolder> record = ExportFolder::guarded(f, std::move(*turn));
@@ -401,7 +374,7 @@ TEST(ExportFolderLog, WhatCannotBeRemovedIsLoggedAndNothingElse) {
   }
   put(f + "/.kolvo-previous/old.svg", "old");
   {
-    LogCapture log;
+    testing::CapturedLog log(log::LevelFilter::info, "kolvo_server");
     Result<design::store::TargetLock> turn = lock_export_folder(f);
     ASSERT_TRUE(turn);
     Result<ExportFolder> record = ExportFolder::guarded(f, std::move(*turn));
@@ -416,7 +389,7 @@ TEST(ExportFolderLog, WhatCannotBeRemovedIsLoggedAndNothingElse) {
     EXPECT_TRUE(fs::exists(f + "/.kolvo-discard/old.svg"));
   }
   {
-    LogCapture log;
+    testing::CapturedLog log(log::LevelFilter::info, "kolvo_server");
     NoRemoval refusing;
     std::optional<ScopedFolderSteps> steps;
     {
@@ -454,7 +427,8 @@ void recover(const std::string& folder) {
   fs::remove_all(folder + "/.kolvo-discard");
   if (!fs::is_directory(fs::symlink_status(folder + "/.kolvo-previous"))) return;
   std::vector<std::string> listed;
-  std::istringstream manifest(get(folder + "/.kolvo-export"));
+  // A cut before the manifest's first line leaves none: nothing to undo.
+  std::istringstream manifest(test_support::read_whole_file(folder + "/.kolvo-export").value_or(""));
   for (std::string line; std::getline(manifest, line);)
     if (!line.empty()) listed.push_back(line);
   ASSERT_TRUE(undo_export(folder, listed));

@@ -7,12 +7,12 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "server/export/job/job_files.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::server {
 namespace {
@@ -21,10 +21,7 @@ namespace fs = std::filesystem;
 
 using Scratch = test_support::TempFolder;
 
-std::string text_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::file_text;
 
 SentPanel sent_step(const std::string& folder, const std::string& panel, const std::string& step) {
   SentPanel sent;
@@ -70,11 +67,11 @@ TEST(JobTexts, ProgramsThenInstructionsThenReadme) {
             (std::vector<std::string>{f + "/panel-1/1-cut.qvpr", f + "/panel-1/1-cut.nc", f + "/panel-2/1-cut.qvpr",
                                       f + "/panel-2/1-cut.nc", f + "/panel-1/instructions.txt",
                                       f + "/panel-2/instructions.txt", f + "/README.txt"}));
-  const std::string instructions = text_of(f + "/panel-1/instructions.txt");
+  const std::string instructions = file_text(f + "/panel-1/instructions.txt");
   EXPECT_NE(instructions.find("Stock: Birch (6 mm ply)"), std::string::npos) << instructions;
   EXPECT_NE(instructions.find("1. panel-1-1-cut\n   1-cut.nc (router)\n"), std::string::npos) << instructions;
   EXPECT_NE(instructions.find("   Stock top at Z 0."), std::string::npos) << instructions;
-  const std::string readme = text_of(f + "/README.txt");
+  const std::string readme = file_text(f + "/README.txt");
   EXPECT_NE(readme.find("panel-2/  6 mm ply\n   1-cut.nc (router)"), std::string::npos) << readme;
 }
 

@@ -11,13 +11,14 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "server/export/text/panel_texts.h"
 #include "server/export/text/setup_notes.h"
 #include "tests/support/source_dir.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::server {
 namespace job_texts_test {
@@ -32,11 +33,9 @@ void expect_golden(const std::string& name, const std::string& text) {
     std::ofstream(golden_path(name), std::ios::binary) << text;
     return;
   }
-  std::ifstream in(golden_path(name), std::ios::binary);
-  ASSERT_TRUE(in) << "no golden file " << name;
-  std::stringstream want;
-  want << in.rdbuf();
-  EXPECT_EQ(text, want.str()) << name;
+  const std::optional<std::string> want = test_support::read_whole_file(golden_path(name));
+  ASSERT_TRUE(want) << "no golden file " << name;
+  EXPECT_EQ(text, *want) << name;
 }
 
 PanelSummary panel(int n, std::string stock, std::string setup, std::vector<std::string> comes_off = {},

@@ -13,12 +13,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "design/store/file_replace.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::server {
 namespace settings_file_test {
@@ -31,12 +31,7 @@ void put(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
 }
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::file_text;
 
 struct Fixture {
   TempFolder folder;
@@ -127,7 +122,7 @@ TEST(SettingsFile, SchemaValuesOnlyAndUnknownKeysSurvive) {
   std::lock_guard lock(f.store->cache_lock);
   SettingsDocument document = read_settings_document(*f.store).value();
   ASSERT_TRUE(write_settings_document(*f.store, document));
-  EXPECT_NE(contents(f.config()).find("OLD_PARAM"), std::string::npos);
+  EXPECT_NE(file_text(f.config()).find("OLD_PARAM"), std::string::npos);
 }
 
 TEST(SettingsFile, BrokenFilesGiveNoValuesAndSayWhy) {
@@ -207,7 +202,7 @@ TEST(SettingsFile, AFailedWriteLeavesTheOldFileByteForByte) {
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().message.rfind(f.config() + ": ", 0), 0u) << written.error().message;
   }
-  EXPECT_EQ(contents(f.config()), old);
+  EXPECT_EQ(file_text(f.config()), old);
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(f.folder.path())) ++files;
   EXPECT_EQ(files, 1u);  // no temporary file left behind

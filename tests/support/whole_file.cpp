@@ -1,0 +1,31 @@
+#include "tests/support/whole_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace kolvo::test_support {
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  std::string text;
+  char buffer[1 << 16];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+  // A folder opens but does not read: that is no file's content either.
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return std::nullopt;
+  return text;
+}
+
+std::string file_text(const std::filesystem::path& path) {
+  std::optional<std::string> text = read_whole_file(path);
+  if (!text) {
+    ADD_FAILURE() << "cannot read " << path.string();
+    return {};
+  }
+  return std::move(*text);
+}
+
+}  // namespace kolvo::test_support

@@ -349,6 +349,56 @@ void BM_CompareStrip(benchmark::State& state) {
 BENCHMARK(BM_CompareStrip)
     ->ArgsProduct({{0, 1}, {1, 10}})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// The strip stand-in at seeds 1 to 8 on one processor, so that a change in
+// density is not one seed's luck: the mean, least and greatest density and the
+// summed time. range(0): the scale, as for BM_CompareStrip.
+void BM_StripDensitySeeds(benchmark::State& state) {
+  const double scale = static_cast<double>(state.range(0));
+  set_nest_processor_count_override(std::optional<unsigned>(1));
+  double sum = 0, least = 1, most = 0, seconds = 0;
+  int counted = 0;
+  for (auto _ : state) {
+    for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+      const std::vector<NestPart> parts = test::strip_parts(seed, scale);
+      double all = 0;
+      for (std::size_t i = 0; i < parts.size(); ++i) all += part_area(parts, static_cast<std::uint32_t>(i));
+      NestOptions options = board(0);
+      options.board_width = 400 * scale;
+      options.board_length = 4 * all / options.board_width;
+      options.margin = 0;
+      clear_nest_caches();
+      const auto start = std::chrono::steady_clock::now();
+      auto nested = nest_parts_on_boards(parts, options);
+      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (!nested) {
+        state.SkipWithError(nested.error().text().c_str());
+        break;
+      }
+      if (!layout_check::check_layout(parts, options, *nested).empty()) {
+        state.SkipWithError("invalid layout");
+        break;
+      }
+      if (nested->boards.size() != 1 || !nested->unplaced.empty()) {
+        state.SkipWithError("the strip did not take every part");
+        break;
+      }
+      const double density = all / (options.board_width * used_length(parts, *nested));
+      state.counters["seed" + std::to_string(seed)] = density;
+      sum += density;
+      least = std::fmin(least, density);
+      most = std::fmax(most, density);
+      ++counted;
+    }
+    state.SetIterationTime(seconds);
+  }
+  set_nest_processor_count_override(std::nullopt);
+  if (counted == 0) return;
+  state.counters["mean_density"] = sum / counted;
+  state.counters["least_density"] = least;
+  state.counters["most_density"] = most;
+}
+BENCHMARK(BM_StripDensitySeeds)->Arg(1)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
 // Growth with the part count, all processors.
 void BM_NestGrowth(benchmark::State& state) {
   const std::vector<NestPart> parts = irregular(static_cast<int>(state.range(0)), 3);

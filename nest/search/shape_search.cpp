@@ -92,11 +92,13 @@ double cores_clear_at(const Search& s, double x, double y, const ObstacleRefs& n
   return clear;
 }
 
-std::vector<Point> column_candidates(const Search& s, double x) {
+// The lowest row of each free run of the column at x, from row `first` up.
+std::vector<Point> column_candidates(const Search& s, double x, std::size_t first = 0) {
   const ObstacleRefs near = obstacles_in_column(s, x);
   std::vector<Point> out;
+  if (first >= s.rows.size()) return out;
   if (near.empty()) {
-    if (!s.rows.empty() && within_range(s.shape.position_range, x, s.rows.front())) out.push_back({x, s.rows.front()});
+    if (within_range(s.shape.position_range, x, s.rows[first])) out.push_back({x, s.rows[first]});
     return out;
   }
   // Above `clear` the collision box meets none of the column's obstacles:
@@ -105,7 +107,7 @@ std::vector<Point> column_candidates(const Search& s, double x) {
   double clear = -std::numeric_limits<double>::infinity();
   for (const Obstacle& o : near) clear = std::fmax(clear, o.bounds.max_y + s.ref_y() - s.shape.collision_bounds.min_y);
   bool previous_fit = false;
-  for (std::size_t i = 0; i < s.rows.size(); ++i) {
+  for (std::size_t i = first; i < s.rows.size(); ++i) {
     const double y = s.rows[i];
     // Rows where the cores meet are skipped at once.
     const double refused_below = cores_clear_at(s, x, y, near);
@@ -202,6 +204,57 @@ void append_corner_candidates(const Search& s, std::vector<Point>& out, ShapeSea
       if (cache->corner_fit[at] == 1) out.push_back(p);
     }
   }
+}
+
+// The pile's frontier on a strip, where the used length is decided: the
+// columns between two grid columns (frontier_column_values) where the shape
+// would reach into the last kFrontierReach of its own length of the pile or
+// stand just beyond it (along x), or, on an area taller than wide, every
+// one of them, scanned from the rows where the shape would reach into the
+// pile's top band. With a cache, along x, the columns' candidates and rows
+// are kept as the grid columns' are. Fails only when cancelled.
+Result<void, NestError> append_frontier_candidates(const Search& s, const std::vector<double>& columns,
+                                                   std::vector<Point>& out, ShapeSearchCache* cache) {
+  const bool along_x = !(s.settings.area_height > s.settings.area_width);
+  const double long_side = along_x ? s.settings.area_width : s.settings.area_height;
+  const double short_side = along_x ? s.settings.area_height : s.settings.area_width;
+  if (!(long_side >= kStripAspect * short_side) || columns.size() < 2 || s.rows.empty()) return {};
+  double pile = s.settings.edge_clearance;
+  for (const Obstacle& o : s.obstacles) pile = std::fmax(pile, along_x ? o.bounds.max_x : o.bounds.max_y);
+  const double length = along_x ? s.shape.bounds.max_x - s.shape.bounds.min_x : s.shape.bounds.max_y - s.shape.bounds.min_y;
+  const double band_from = pile - (1 + kFrontierReach) * length;  // the least position reaching into the band
+  std::size_t first_row = 0;
+  if (!along_x) {
+    first_row = static_cast<std::size_t>(std::lower_bound(s.rows.begin(), s.rows.end(), band_from) - s.rows.begin());
+    if (first_row > 0) --first_row;  // the row below the band's start, as the coarse grid would step over it
+    if (first_row >= s.rows.size()) return {};
+  }
+  const bool cached = along_x && cache != nullptr && cache->rows.size() == s.rows.size();
+  const std::vector<double> fine = frontier_column_values(columns);
+  if (cached && cache->frontier_columns.empty()) {
+    // Made at the first search that has frontier columns: most caches never need them.
+    cache->frontier_columns.reserve(fine.size());
+    for (double x : fine) cache->frontier_columns.push_back(x - s.ref_x());
+    cache->frontier_slots.resize(fine.size());
+    cache->frontier_rows.resize(fine.size());
+  }
+  constexpr std::size_t per_step = kFrontierSplit - 1;
+  for (std::size_t k = 0; k + 1 < columns.size(); ++k) {
+    if (along_x && (columns[k + 1] < band_from || columns[k] > pile)) continue;
+    for (std::size_t j = 0; j < per_step; ++j) {
+      if (current_token_cancelled()) return fail(NestError::cancelled());
+      const std::size_t at = k * per_step + j;
+      if (cached && at < cache->frontier_slots.size() && at < cache->frontier_rows.size()) {
+        auto& slot = cache->frontier_slots[at];
+        if (!slot) slot = column_candidates_known(s, fine[at], cache->frontier_rows[at]);
+        out.insert(out.end(), slot->begin(), slot->end());
+        continue;
+      }
+      const std::vector<Point> found = column_candidates(s, fine[at], first_row);
+      out.insert(out.end(), found.begin(), found.end());
+    }
+  }
+  return {};
 }
 
 // Appends the hole candidates of every obstacle; fails only when cancelled.
@@ -468,6 +521,17 @@ std::vector<double> grid_values(double min, double max, double step) {
   return out;
 }
 
+std::vector<double> frontier_column_values(const std::vector<double>& columns) {
+  std::vector<double> out;
+  if (columns.size() < 2) return out;
+  out.reserve((columns.size() - 1) * (kFrontierSplit - 1));
+  for (std::size_t k = 0; k + 1 < columns.size(); ++k) {
+    const double step = (columns[k + 1] - columns[k]) / kFrontierSplit;
+    for (int j = 1; j < kFrontierSplit; ++j) out.push_back(columns[k] + j * step);
+  }
+  return out;
+}
+
 std::vector<ContactSample> contact_samples(const Ring& points, double spacing) {
   const Ring hull = hull_or_points(points);
   const double sign = geometry::shoelace_area(hull) >= 0 ? 1.0 : -1.0;
@@ -489,6 +553,13 @@ std::vector<ContactSample> contact_samples(const Ring& points, double spacing) {
   return out;
 }
 
+Bounds contact_reach(const PartShape& shape, const SearchSettings& settings, Point at) {
+  const double reach = std::fabs(settings.spacing + 0.5) + 1;
+  const double dx = at.x - shape.bounds.min_x, dy = at.y - shape.bounds.min_y;
+  return {shape.bounds.min_x + dx - reach, shape.bounds.min_y + dy - reach, shape.bounds.max_x + dx + reach,
+          shape.bounds.max_y + dy + reach};
+}
+
 double contact_score(const PartShape& shape, const std::vector<ContactSample>& samples,
                      const std::vector<Obstacle>& obstacles, const SearchSettings& settings, Point at) {
   const double low = settings.edge_clearance - settings.spacing;
@@ -496,10 +567,7 @@ double contact_score(const PartShape& shape, const std::vector<ContactSample>& s
   const double high_y = settings.area_height - settings.edge_clearance + settings.spacing;
   // Only obstacles whose boxes meet the shape's box grown by the samples'
   // reach (and a millimetre for rounding) can hold a sample point.
-  const double reach = std::fabs(settings.spacing + 0.5) + 1;
-  const double dx = at.x - shape.bounds.min_x, dy = at.y - shape.bounds.min_y;
-  const Bounds around{shape.bounds.min_x + dx - reach, shape.bounds.min_y + dy - reach,
-                      shape.bounds.max_x + dx + reach, shape.bounds.max_y + dy + reach};
+  const Bounds around = contact_reach(shape, settings, at);
   std::vector<const Obstacle*> near;
   for (const Obstacle& o : obstacles) {
     // Written to keep an obstacle whenever a bound is NaN.
@@ -542,24 +610,33 @@ void forget_near(ShapeSearchCache& cache, const Bounds& bounds) {
   const bool rows_known = !std::isnan(bounds.min_y) && !std::isnan(bounds.max_y);
   const std::size_t from = static_cast<std::size_t>(first - cache.rows.begin());
   const std::size_t to = static_cast<std::size_t>(last - cache.rows.begin());
-  const std::size_t n = std::min(cache.columns.size(), cache.column_slots.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const double m = cache.columns[i];
-    // Written so that a NaN comparison discards the slot.
-    const bool apart = cb.min_x + m > bounds.max_x || cb.max_x + m < bounds.min_x;
-    if (apart) continue;
-    cache.column_slots[i].reset();
-    if (i >= cache.column_rows.size() || !cache.column_rows[i].scanned) continue;
-    ColumnRows& state = cache.column_rows[i];
-    if (!rows_known) {
-      state = {};
-      continue;
+  auto forget_columns = [&](const std::vector<double>& columns, std::vector<std::optional<std::vector<Point>>>& slots,
+                            std::vector<ColumnRows>& known) {
+    // The columns rise, so those whose collision box meets the bounds' x
+    // extent are one run: [begin, end), every column when a bound is NaN.
+    const std::size_t n = std::min(columns.size(), slots.size());
+    const auto meets_from = std::partition_point(columns.begin(), columns.begin() + static_cast<std::ptrdiff_t>(n),
+                                                 [&](double m) { return cb.max_x + m < bounds.min_x; });
+    const auto meets_to = std::partition_point(meets_from, columns.begin() + static_cast<std::ptrdiff_t>(n),
+                                               [&](double m) { return !(cb.min_x + m > bounds.max_x); });
+    const auto begin = static_cast<std::size_t>(meets_from - columns.begin());
+    const auto end = static_cast<std::size_t>(meets_to - columns.begin());
+    for (std::size_t i = begin; i < end; ++i) {
+      slots[i].reset();
+      if (i >= known.size() || !known[i].scanned) continue;
+      ColumnRows& state = known[i];
+      if (!rows_known) {
+        state = {};
+        continue;
+      }
+      if (from >= to) continue;
+      if (state.fit.size() < to) state.fit.resize(to, 1);  // the rows past the end fitted
+      std::fill(state.fit.begin() + static_cast<std::ptrdiff_t>(from),
+                state.fit.begin() + static_cast<std::ptrdiff_t>(to), std::int8_t{-1});
     }
-    if (from >= to) continue;
-    if (state.fit.size() < to) state.fit.resize(to, 1);  // the rows past the end fitted
-    std::fill(state.fit.begin() + static_cast<std::ptrdiff_t>(from), state.fit.begin() + static_cast<std::ptrdiff_t>(to),
-              std::int8_t{-1});
-  }
+  };
+  forget_columns(cache.columns, cache.column_slots, cache.column_rows);
+  forget_columns(cache.frontier_columns, cache.frontier_slots, cache.frontier_rows);
   for (std::vector<HoleStarts>& holes : cache.hole_starts)
     for (HoleStarts& entry : holes) {
       const Bounds& r = entry.reach;
@@ -574,12 +651,19 @@ void forget_near(ShapeSearchCache& cache, const Bounds& bounds) {
                        cb.max_y + m.y < bounds.min_y;
     if (!apart) cache.corner_fit[i] = -1;
   }
-  std::erase_if(cache.settled, [&](const auto& entry) {
-    const Bounds& box = entry.second.swept;
-    const bool apart = box.min_x > bounds.max_x || box.max_x < bounds.min_x || box.min_y > bounds.max_y ||
-                       box.max_y < bounds.min_y;
-    return !apart;
-  });
+  auto apart_from = [&](const Bounds& box) {
+    // Written so that a NaN comparison forgets.
+    return box.min_x > bounds.max_x || box.max_x < bounds.min_x || box.min_y > bounds.max_y || box.max_y < bounds.min_y;
+  };
+  for (auto it = cache.settled.begin(); it != cache.settled.end();) {
+    SettledStart& entry = it->second;
+    if (!apart_from(entry.swept)) {
+      it = cache.settled.erase(it);
+      continue;
+    }
+    if (entry.score_known && !apart_from(entry.scored)) entry.score_known = false;
+    ++it;
+  }
 }
 
 Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, const std::vector<Obstacle>& obstacles,
@@ -610,6 +694,7 @@ Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, c
       starts.insert(starts.end(), found.begin(), found.end());
     }
   }
+  KOLVO_TRY_STATUS(append_frontier_candidates(s, columns, starts, cache));
   const bool holes_cached = cache != nullptr && cache->hole_starts.size() <= obstacles.size();
   KOLVO_TRY_STATUS(append_hole_candidates(s, starts, holes_cached ? cache : nullptr));
   const bool corners_cached = cache != nullptr && cache->corner_fit.size() == cache->corner_offsets.size() &&
@@ -621,20 +706,31 @@ Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, c
   for (const Point& start : starts) {
     if (current_token_cancelled()) return fail(NestError::cancelled());
     Point at;
+    SettledStart* entry = nullptr;
     if (cache != nullptr) {
       const StartKey key{bits(start.x), bits(start.y)};
       auto found = cache->settled.find(key);
-      if (found != cache->settled.end()) {
-        at = found->second.position;
-      } else {
-        at = settle(s, start);
-        cache->settled.emplace(key, SettledStart{at, swept_box(s, start, at, cache->collision_bounds)});
+      if (found == cache->settled.end()) {
+        const Point settled = settle(s, start);
+        found = cache->settled.emplace(key, SettledStart{settled, swept_box(s, start, settled, cache->collision_bounds)})
+                    .first;
       }
+      entry = &found->second;
+      at = entry->position;
     } else {
       at = settle(s, start);
     }
     if (!seen.insert({hundredths(at.x), hundredths(at.y)}).second) continue;
-    out.push_back({at.x, at.y, contact_score(shape, s.samples, obstacles, settings, at)});
+    if (entry == nullptr) {
+      out.push_back({at.x, at.y, contact_score(shape, s.samples, obstacles, settings, at)});
+      continue;
+    }
+    if (!entry->score_known) {
+      entry->score = contact_score(shape, s.samples, obstacles, settings, at);
+      entry->scored = contact_reach(shape, settings, at);
+      entry->score_known = true;
+    }
+    out.push_back({at.x, at.y, entry->score});
   }
   return out;
 }

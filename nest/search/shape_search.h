@@ -1,5 +1,6 @@
 // The candidate search for one orientation of the part being placed: the
-// lowest free rows of a grid of columns, places inside the holes of placed
+// lowest free rows of a grid of columns (finer near the pile's end on a strip,
+// where the used length is decided), places inside the holes of placed
 // shapes and places just right of and just above placed shapes' boxes, each
 // candidate dropped down and to the left until it (nearly) touches, the
 // duplicates on a 0.01 mm grid removed, the rest scored by how much of the
@@ -8,9 +9,10 @@
 //
 // Every position tested costs a placement test, so a per-board, per-orientation
 // cache keeps the column candidates, what each column's rows gave, the starts
-// beside placed parts and in their holes, and the settled positions across
-// searches; a placement forgets only what it may change (the rows its box
-// meets in the columns it meets, the starts whose boxes it meets).
+// beside placed parts and in their holes, and the settled positions and their
+// contact scores across searches; a placement forgets only what it may change
+// (the rows its box meets in the columns it meets, the starts whose boxes it
+// meets, the scores whose reach it meets).
 // The search checks the calling thread's cancellation token before each column,
 // each hole (and each row of a hole's grid) and each settle; a cancelled search answers Cancelled, and what it
 // had stored in the cache are only whole column lists and settled positions,
@@ -35,6 +37,16 @@ namespace kolvo::nest {
 // a search are no finer than that side over kStepsPerSide (nor than 1 mm in a
 // hole, nor than the column step on the board).
 inline constexpr double kStepsPerSide = 8;
+
+// On a strip (an area at least kStripAspect times as long as it is wide, cut
+// from a roll or a long bar, where the used length is what a nest is judged
+// by), the columns of a search near the pile's end along the strip (its
+// frontier) are kFrontierSplit times as fine: those whose shape reaches into
+// the last kFrontierReach of its own length of the pile, or stands just
+// beyond it. Elsewhere the finer columns cost more time than they gain.
+inline constexpr double kStripAspect = 2.5;
+inline constexpr int kFrontierSplit = 3;
+inline constexpr double kFrontierReach = 0.5;
 
 struct ContactSample {
   Point point;   // on the hull of the shape's points, in shape coordinates
@@ -64,6 +76,11 @@ struct StartKeyHash {
 struct SettledStart {
   Point position;
   Bounds swept;  // the collision box over the whole slide, one slide step beyond the settled place
+  // The contact score at the position while no obstacle has been placed
+  // within `scored` since (the box every obstacle it counts meets).
+  bool score_known = false;
+  double score = 0;
+  Bounds scored{};
 };
 
 // What the scans of one column know of its rows, kept across placements: per
@@ -90,6 +107,12 @@ struct ShapeSearchCache {
   std::vector<std::optional<std::vector<Point>>> column_slots;
   std::vector<double> rows;  // row values less the reference min y
   std::vector<ColumnRows> column_rows;  // one per column, for rows as in `rows`
+  // The frontier's columns (frontier_column_values) less the reference min x,
+  // their candidate lists and what their scans knew of their rows; empty until
+  // a search along x first has frontier columns.
+  std::vector<double> frontier_columns;
+  std::vector<std::optional<std::vector<Point>>> frontier_slots;
+  std::vector<ColumnRows> frontier_rows;
   // The starts beside each obstacle (two per obstacle, in the board's order)
   // less the reference corner, and whether each fits: 1, 0, or -1 unknown.
   std::vector<Point> corner_offsets;
@@ -100,11 +123,12 @@ struct ShapeSearchCache {
 };
 
 // Forgets what an obstacle with these bounds, newly placed, may change in the
-// cache: the candidate lists of the columns whose collision box meets its x
+// cache: the candidate lists of the columns (the frontier's too) whose collision box meets its x
 // extent, those columns' rows whose collision box meets its y extent (a NaN
 // bound forgets the column's rows), the fit of the starts beside obstacles
-// whose collision box meets it, the hole starts whose reach meets it, and the
-// settled starts whose swept boxes meet it.
+// whose collision box meets it, the hole starts whose reach meets it, the
+// settled starts whose swept boxes meet it and the contact scores of those
+// whose scored box meets it.
 void forget_near(ShapeSearchCache& cache, const Bounds& bounds);
 
 // A new cache for the shape: its columns (range min x, + step, ... below the
@@ -117,9 +141,17 @@ ShapeSearchCache make_search_cache(const PartShape& shape, double step);
 // max < min - 1e-6. A step that is not positive gives only the two ends.
 std::vector<double> grid_values(double min, double max, double step);
 
+// The kFrontierSplit - 1 values splitting each step between two neighbouring
+// columns evenly, in order: (k, j) at (kFrontierSplit - 1) * k + j - 1.
+std::vector<double> frontier_column_values(const std::vector<double>& columns);
+
 // One sample per piece of at most 2 mm of each hull edge (edges shorter than
 // 1e-6 give none), at the piece's middle.
 std::vector<ContactSample> contact_samples(const Ring& points, double spacing);
+
+// The box every obstacle that contact_score counts at `at` meets: the shape's
+// bounds there grown by the samples' reach and a millimetre for rounding.
+Bounds contact_reach(const PartShape& shape, const SearchSettings& settings, Point at);
 
 // The weight of the samples that touch when the shape stands at `at`: pushed
 // out beyond the area's edge band (strict comparisons), or into an obstacle's
@@ -128,8 +160,8 @@ std::vector<ContactSample> contact_samples(const Ring& points, double spacing);
 double contact_score(const PartShape& shape, const std::vector<ContactSample>& samples,
                      const std::vector<Obstacle>& obstacles, const SearchSettings& settings, Point at);
 
-// The candidates in generation order: columns, holes, then the places beside
-// obstacles; settled, de-duplicated and scored. A slide goes straight to the
+// The candidates in generation order: columns, the frontier's columns, holes,
+// then the places beside obstacles; settled, de-duplicated and scored. A slide goes straight to the
 // contact the edges give, stopping short of it by 0.1 µm and 0.4 µm a metre
 // of the area's longer side, where the fit test confirms it; otherwise it
 // steps by min(grid step, spacing), or the grid step when the spacing is not

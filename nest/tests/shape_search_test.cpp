@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+#include <random>
 #include <thread>
 
 #include "base/cancellation.h"
+#include "nest/search/placement_search.h"
 #include "nest/search/placement_tests.h"
 #include "nest/tests/test_shapes.h"
 
@@ -260,6 +263,107 @@ TEST(SearchShape, CandidatesSettleAgainstTheirNeighbours) {
   }
   EXPECT_TRUE(beside);
   EXPECT_TRUE(above);
+}
+
+TEST(FrontierColumnValues, EachStepBetweenNeighboursSplitEvenly) {
+  static_assert(kFrontierSplit == 3, "the cases below split each step in three");
+  struct Case {
+    const char* what;
+    std::vector<double> columns, values;
+  };
+  const Case cases[] = {
+      {"no columns", {}, {}},
+      {"one column has no step to split", {4}, {}},
+      {"one step", {0, 9}, {3, 6}},
+      {"a short last step is split as finely", {0, 9, 12}, {3, 6, 10, 11}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(frontier_column_values(c.columns), c.values) << c.what;
+}
+
+// The finer columns cost scans, so they stand only where the pile ends on a
+// strip: a search through a cache fills the frontier slots of the columns
+// whose shape reaches into the last half of its own length of the pile or
+// stands just beyond it, and no others; on an area not that long for its
+// width (a board) there are none.
+TEST(SearchShape, TheFrontierColumnsAreScannedOnlyAtThePilesEndOnAStrip) {
+  const SearchSettings settings{600, 100, 0, 0, 0, 0};
+  const PartShape wall = shape_of(part(2, rect(0, 0, 200, 60)), settings);
+  const std::vector<Obstacle> board{Obstacle::from_placed(placed_at(wall, 0, 0, 2))};
+  const PartShape s = shape_of(part(1, rect(0, 0, 20, 10)), settings);
+  ShapeSearchCache cache = make_search_cache(s, 2.5);
+  auto found = search_shape(s, board, settings, 2.5, &cache);
+  ASSERT_TRUE(found.has_value());
+  ASSERT_EQ(cache.frontier_slots.size(), cache.frontier_columns.size());
+  std::size_t filled = 0;
+  for (std::size_t i = 0; i < cache.frontier_slots.size(); ++i) {
+    if (!cache.frontier_slots[i]) continue;
+    ++filled;
+    const double x = cache.frontier_columns[i] + s.bounds.min_x;
+    EXPECT_GE(x, 200 - 1.5 * 20 - 2.5) << x;
+    EXPECT_LE(x, 200 + 2.5) << x;
+  }
+  EXPECT_GT(filled, 0u);
+  auto plain = search_shape(s, board, settings, 2.5, nullptr);
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(*found, *plain);
+
+  for (const SearchSettings& area : {SearchSettings{2440, 1220, 0, 0, 0, 0}, SearchSettings{240, 100, 0, 0, 0, 0}}) {
+    ShapeSearchCache board_cache = make_search_cache(s, 2.5);
+    ASSERT_TRUE(search_shape(s, board, area, 2.5, &board_cache).has_value());
+    EXPECT_TRUE(board_cache.frontier_columns.empty()) << area.area_width << " x " << area.area_height;
+  }
+}
+
+// A pile grown part by part at each part's best place, as a pass grows it, on
+// areas whose longer side runs along x or along y, with and without spacing:
+// the searches through a kept cache (its frontier columns and contact scores
+// included) find what a plain search of the board then finds.
+TEST(SearchShape, ACacheKeptAlongAGrowingPileFindsWhatAPlainSearchFinds) {
+  struct Case {
+    const char* what;
+    SearchSettings settings;
+  };
+  const Case cases[] = {
+      {"a strip along x, no spacing", {900, 150, 0, 0, 0, 0}},
+      {"a strip along x, spaced", {900, 150, 3, 2, 3, 0}},
+      {"an area taller than wide", {150, 900, 3, 2, 3, 0}},
+  };
+  for (const Case& c : cases) {
+    std::mt19937_64 rng(31);
+    const SearchSettings& settings = c.settings;
+    std::vector<PartShape> shapes;
+    for (int i = 0; i < 3; ++i) {
+      auto shape = build_part_shape(test::random_part(i, rng), i % 2 == 0 ? 0 : 2, settings);
+      ASSERT_TRUE(shape && *shape);
+      shapes.push_back(**shape);
+    }
+    std::vector<ShapeSearchCache> caches;
+    for (const PartShape& s : shapes) caches.push_back(make_search_cache(s, 2.5));
+    std::vector<Obstacle> board;
+    for (int placed = 0; placed < 24; ++placed) {
+      const double pile = pile_end(board, settings);
+      std::optional<Candidate> best;
+      std::size_t best_shape = 0;
+      for (std::size_t k = 0; k < shapes.size(); ++k) {
+        auto through_cache = search_shape(shapes[k], board, settings, 2.5, &caches[k]);
+        auto plain = search_shape(shapes[k], board, settings, 2.5, nullptr);
+        ASSERT_TRUE(through_cache && plain);
+        ASSERT_EQ(*through_cache, *plain) << c.what << ", shape " << k << " after " << placed << " placements";
+        if (k != static_cast<std::size_t>(placed) % shapes.size()) continue;
+        for (Candidate cand : *plain) {
+          cand.score -= growth_penalty(cand, shapes[k], settings, pile);
+          if (!best || better_candidate(cand, *best)) {
+            best = cand;
+            best_shape = k;
+          }
+        }
+      }
+      if (!best) break;
+      board.push_back(Obstacle::from_placed(placed_at(shapes[best_shape], best->x, best->y, placed)));
+      for (ShapeSearchCache& cache : caches) forget_near(cache, board.back().bounds);
+    }
+    EXPECT_GE(board.size(), 12u) << c.what;
+  }
 }
 
 }  // namespace

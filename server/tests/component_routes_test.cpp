@@ -12,7 +12,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -175,7 +174,7 @@ class ComponentRoutes : public testing::RouteFixture {
   }
   void write_library(const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(library_).parent_path());
-    std::ofstream(library_, std::ios::binary) << text;
+    test_support::write_whole_file(library_, text);
   }
   HttpAnswer save(const std::string& body) { return call("POST", "/designs/" + id_ + "/save-component", body); }
   HttpAnswer add(const std::string& body) { return call("POST", "/designs/" + id_ + "/components", body); }

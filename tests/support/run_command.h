@@ -1,7 +1,8 @@
 // Runs a shell command line for a test and gives back what it printed to its
 // standard output and how it ended, for the tests that check our files with
 // an outside tool. The line runs as given: a test that wants the tool's
-// errors too adds "2>&1". A command that runs past five minutes is stopped.
+// errors too adds "2>&1". A command that runs past five minutes is stopped
+// (status 124, as the timeout tool reports it).
 // Header only, so the benchmarks that share the tests' fixtures use it too.
 #pragma once
 
@@ -14,7 +15,9 @@
 namespace kolvo::test_support {
 
 struct CommandRun {
-  int status = -1;  // the exit status; -1 when it did not start or a signal ended it
+  // The exit status, as the shell gives it (128 + N when signal N ended the
+  // command); -1 when it could not be started.
+  int status = -1;
   std::string output;
 };
 

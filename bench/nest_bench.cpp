@@ -297,6 +297,24 @@ BENCHMARK_CAPTURE(BM_CompareCatalog, rack_shelf, "rack_shelf")
 BENCHMARK_CAPTURE(BM_CompareCatalog, project_box, "project_box")
     ->ArgsProduct({{0, 1}, {10, 100}})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// The catalog sets nested alone, without the peer's minutes, one processor
+// or all (range(0) as above; range(1): copies): the time the search's passes
+// take and the boards and fill they end on.
+void BM_NestCatalog(benchmark::State& state, const char* id) {
+  const std::vector<NestPart> parts = catalog_parts(id, static_cast<std::uint64_t>(state.range(1)));
+  if (parts.empty()) {
+    state.SkipWithError((std::string("the ") + id + " pieces do not build").c_str());
+    return;
+  }
+  run_nest(state, parts, board(3.4));
+}
+BENCHMARK_CAPTURE(BM_NestCatalog, tray, "tray")
+    ->ArgsProduct({{0, 1}, {10, 100}})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_NestCatalog, rack_shelf, "rack_shelf")
+    ->ArgsProduct({{0, 1}, {10, 100}})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_NestCatalog, project_box, "project_box")
+    ->ArgsProduct({{0, 1}, {10, 100}})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 // The used length: the furthest right any placed part reaches, from the board's edge.
 double used_length(const std::vector<NestPart>& parts, const NestResult& result) {
   double far = 0;

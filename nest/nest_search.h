@@ -2,9 +2,11 @@
 // the first array pass on a second thread, the blocks of similar parts when the
 // plain pass needed more than one board, then up to twelve array plans for the
 // groups of identical parts, the best result kept by one fixed comparison. It
-// stops as soon as a result uses no more boards than a bound from the parts'
-// areas; when the plain pass places every part within that bound, the array
-// pass is stopped unseen (or, on one processor, never run).
+// stops as soon as a result uses no more boards than the fewest the parts
+// could need, and leaves the plans once three in a row found nothing better;
+// when the plain pass places every part within that bound, the array pass is
+// stopped unseen (or, on one processor, never run). Every stop is decided by
+// the layouts alone, so the answer is the same for any number of processors.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +22,21 @@
 namespace kolvo::nest {
 
 inline constexpr std::uint32_t kMaxPlanPasses = 12;
+// Plan passes in a row that do not beat the best layout so far, after which
+// the search tries no further plan.
+inline constexpr std::uint32_t kPlanPassesWithoutGain = 3;
 
-// The fewest boards the request could need: ceil(part area / usable area),
-// at least 1 (0 without parts); saturated, a NaN quotient giving 1.
+// The fewest boards the request could need, 0 without parts and at least 1
+// otherwise (also when no part fits a board), saturated: the larger of
+// - the parts' outline areas, each grown by half the spacing all round (or
+//   of the second gap when a part is flagged for it and it is smaller),
+//   over the usable area (the board less the edge clearance, grown by as much,
+//   less the union of the keep-outs within it), rounded up; and
+// - the count of hole-free rectangles that in every turn they may take are
+//   more than half the usable length long and, with the spacing, more than
+//   half its width wide (or the same across), as no two of them share a board.
+// Parts that fit no board in any turn are left out. Holes count as their
+// parts' own area.
 std::uint32_t min_boards_for(const std::vector<NestPart>& request_parts, const SearchSettings& settings,
                              const std::vector<KeepOut>& keep_outs);
 

@@ -25,23 +25,72 @@ Sides sides_of(const NestPart& part) {
 // |a - b| <= 3 % of the larger; false when either is NaN.
 bool within_three_percent(double a, double b) { return std::fabs(a - b) <= 0.03 * std::fmax(a, b); }
 
-// The group packed in its strip as one block, or nothing when a member does not fit.
+// Whether a w x h block fits the usable area of an empty board of the
+// settings, unturned or turned a quarter when allowed, with `slack` to spare.
+bool fits_empty_board(double w, double h, bool turnable, const SearchSettings& settings, double slack) {
+  const double u = settings.area_width - 2 * settings.edge_clearance + slack;
+  const double v = settings.area_height - 2 * settings.edge_clearance + slack;
+  return (w <= u && h <= v) || (turnable && h <= u && w <= v);
+}
+
+// The block of a group that no board can take, recorded without packing it:
+// a rectangle of the least size it could have, w x h, which the pass leaves
+// unplaced with all its members, as it would the packed block.
+Result<std::optional<NestPart>, NestError> unplaceable_block(const std::vector<NestPart>& group, double w, double h,
+                                                             bool turnable, BlockMap& blocks) {
+  Block block;
+  for (const NestPart& member : group) block.members.push_back({0, 0, member, 0});
+  block.width = w;
+  block.height = h;
+  const std::int32_t id = next_block_id(kFirstSimilarBlockId, blocks);
+  auto rect = geometry::Polygon::rect(0, 0, w, h);
+  if (!rect) return fail(error_from_display(rect.error()));
+  blocks.insert_or_assign(id, std::move(block));
+  return std::optional<NestPart>{nest_part_from_polygon(id, std::move(*rect), turnable)};
+}
+
+// The group packed in its strip as one block, or nothing when a member does
+// not fit the strip. A block that cannot fit an empty board is not packed on
+// once that shows, by its members' area or by the members placed so far: the
+// pass would leave it unplaced with all its members, and packing a long
+// strip is the costliest part of the blocks step. (A member further on that
+// would not have fitted the strip, which would have kept the group single,
+// is not found out then.)
 Result<std::optional<NestPart>, NestError> pack_group(const std::vector<NestPart>& group,
                                                       const SearchSettings& settings, BlockMap& blocks) {
+  const bool turnable = group.front().may_quarter_turn;
   const double s = settings.spacing;
   SearchSettings strip{s, 0, s, std::fmax(s / 2, 0.0), s, s};
+  double area = 0;
   for (const NestPart& member : group) {
     const Sides m = sides_of(member);
     strip.area_width += s + m.short_side;
     strip.area_height = std::fmax(strip.area_height, m.long_side);
+    area += m.area;
   }
   strip.area_height += s;
+  // The block is no higher than the strip's usable height, so its members'
+  // area gives the least length it can have.
+  const double height_room = strip.area_height - 2 * strip.edge_clearance;
+  if (height_room > 0 && !fits_empty_board(area / height_room, 0, turnable, settings, 1e-3))
+    return unplaceable_block(group, area / height_room, height_room, turnable, blocks);
 
   std::vector<PlacedShape> placed;
+  double low_x = std::numeric_limits<double>::infinity(), low_y = low_x, high_x = -low_x, high_y = -low_x;
   for (const NestPart& member : group) {
     auto found = place_with_cache(member, placed, strip);
     if (!found) return fail(found.error());
     if (!*found) return std::optional<NestPart>{};
+    const geometry::Rect& b = member.outline->bounds();
+    const bool across = ((**found).turns & 1) != 0;
+    const Point at = (**found).position;
+    low_x = std::fmin(low_x, at.x);
+    low_y = std::fmin(low_y, at.y);
+    high_x = std::fmax(high_x, at.x + (across ? b.max_y - b.min_y : b.max_x - b.min_x));
+    high_y = std::fmax(high_y, at.y + (across ? b.max_x - b.min_x : b.max_y - b.min_y));
+    // The members so far already too large for a board: so is the block.
+    if (!fits_empty_board(high_x - low_x, high_y - low_y, turnable, settings, 1e-3))
+      return unplaceable_block(group, high_x - low_x, high_y - low_y, turnable, blocks);
     placed.push_back(std::move(**found));
   }
 
@@ -59,11 +108,8 @@ Result<std::optional<NestPart>, NestError> pack_group(const std::vector<NestPart
     max_y = std::fmax(max_y, at.y + (b.max_y - b.min_y));
   }
   Block block;
-  bool turnable = true;
-  for (std::size_t i = 0; i < group.size(); ++i) {
+  for (std::size_t i = 0; i < group.size(); ++i)
     block.members.push_back({placed[i].position.x - min_x, placed[i].position.y - min_y, group[i], placed[i].turns});
-    turnable = turnable && group[i].may_quarter_turn;
-  }
   block.width = max_x - min_x;
   block.height = max_y - min_y;
   const std::int32_t id = next_block_id(kFirstSimilarBlockId, blocks);

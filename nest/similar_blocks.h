@@ -24,8 +24,11 @@ bool similar_parts(const NestPart& r, const NestPart& p);
 
 // The parts with every packable group of similar ones (ids 0 and up, the same
 // quarter-turn flag) replaced by a block; a group whose strip cannot take a
-// member stays single. Fails with a polygon or placement failure (Cancelled
-// included).
+// member stays single. A block that cannot fit an empty board, which the
+// pass leaves unplaced, is not packed on once that shows (by the members'
+// area, or by those placed so far): it stands as a rectangle of the least
+// size it could have, its members at its corner.
+// Fails with a polygon or placement failure (Cancelled included).
 Result<SimilarBlocks, NestError> make_similar_blocks(const std::vector<NestPart>& parts,
                                                      const SearchSettings& settings);
 

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <optional>
 
 #include "base/cancellation.h"
 #include "nest/progress.h"
 #include "nest/search/nest_caches.h"
+#include "nest/search/placement_cache.h"
 #include "nest/search/worker_pool.h"
 #include "nest/similar_blocks.h"
 #include "nest/tests/layout_check/layout_check.h"
@@ -76,10 +80,74 @@ TEST(MakeSimilarBlocks, PacksSimilarPartsIntoOneTightBlock) {
   EXPECT_TRUE(mixed->blocks.empty());
 }
 
-TEST(MinBoards, FromAreasWithKeepOutsUncorrected) {
+// Thirty similar parts stand 30 x 45 = 1350 mm long side by side, more than
+// the 995 mm a board holds: their block is not packed (no member is placed
+// in the strip), and the pass leaves them all unplaced as it would the packed
+// block; twenty (895 mm) still pack.
+TEST(MakeSimilarBlocks, ABlockTooLongForAnyBoardIsNotPackedAndStaysUnplaced) {
+  clear_nest_caches();
+  const SearchSettings settings{1000, 1000, 5, 2.5, 5, 5};
+  auto group_of = [](int n) {
+    std::vector<NestPart> parts;
+    for (int i = 0; i < n; ++i) parts.push_back(part(i, rect(0, 0, 100, 40 + 0.01 * i)));
+    parts.push_back(part(n, rect(0, 0, 30, 30)));
+    return parts;
+  };
+  auto long_one = make_similar_blocks(group_of(30), settings);
+  ASSERT_TRUE(long_one);
+  EXPECT_EQ(placement_cache_size(), 0u);  // no member was placed in a strip
+  ASSERT_EQ(long_one->blocks.size(), 1u);
+  const Block& block = long_one->blocks.begin()->second;
+  EXPECT_EQ(block.members.size(), 30u);
+  EXPECT_GT(std::fmin(block.width, block.height), 0);
+  EXPECT_GT(std::fmax(block.width, block.height), 995);
+  auto pass = run_nest_pass(long_one->items, settings, {}, {}, long_one->blocks);
+  ASSERT_TRUE(pass);
+  ASSERT_EQ(pass->boards.size(), 1u);
+  EXPECT_EQ(pass->boards[0].size(), 1u);  // the 30 mm square alone
+  std::vector<std::uint32_t> unplaced = pass->unplaced;
+  std::sort(unplaced.begin(), unplaced.end());
+  ASSERT_EQ(unplaced.size(), 30u);
+  for (std::uint32_t i = 0; i < 30; ++i) EXPECT_EQ(unplaced[i], i);
+
+  clear_nest_caches();
+  auto short_one = make_similar_blocks(group_of(20), settings);
+  ASSERT_TRUE(short_one);
+  EXPECT_GT(placement_cache_size(), 0u);
+  ASSERT_EQ(short_one->blocks.size(), 1u);
+  const Block& packed = short_one->blocks.begin()->second;
+  EXPECT_NEAR(std::fmax(packed.width, packed.height), 20 * 40 + 19 * 5, 2.0);
+  auto placed = run_nest_pass(short_one->items, settings, {}, {}, short_one->blocks);
+  ASSERT_TRUE(placed);
+  EXPECT_TRUE(placed->unplaced.empty());
+
+  // Forty-five triangles of 100 x 40 have the area of a 900 mm strip but
+  // need more than a board's length: the packing stops once the members
+  // placed show it, and the pass leaves them all unplaced.
+  clear_nest_caches();
+  std::vector<NestPart> triangles;
+  for (int i = 0; i < 45; ++i) triangles.push_back(part(i, test::ring({{0, 0}, {40, 0}, {0, 100}})));
+  auto stopped = make_similar_blocks(triangles, settings);
+  ASSERT_TRUE(stopped);
+  ASSERT_EQ(stopped->blocks.size(), 1u);
+  const Block& partial = stopped->blocks.begin()->second;
+  EXPECT_EQ(partial.members.size(), 45u);
+  EXPECT_EQ(partial.members.back().x, 0);  // the last were never placed
+  EXPECT_EQ(partial.members.back().y, 0);
+  EXPECT_GT(std::fmax(partial.width, partial.height), 995);
+  EXPECT_GT(placement_cache_size(), 0u);
+  auto none = run_nest_pass(stopped->items, settings, {}, {}, stopped->blocks);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->boards.empty());
+  EXPECT_EQ(none->unplaced.size(), 45u);
+}
+
+TEST(MinBoards, FromAreasWithKeepOuts) {
   const SearchSettings settings{100, 100, 0, 0, 0, 0};
   const std::vector<NestPart> three_halves = {part(0, rect(0, 0, 100, 50)), part(1, rect(0, 0, 100, 50)),
                                               part(2, rect(0, 0, 100, 50))};
+  std::vector<NestPart> with_too_large = three_halves;
+  with_too_large.push_back(part(3, rect(0, 0, 150, 150)));
   struct Case {
     const char* what;
     std::vector<NestPart> parts;
@@ -91,11 +159,53 @@ TEST(MinBoards, FromAreasWithKeepOutsUncorrected) {
       {"one and a half boards of parts", three_halves, {}, 2},
       {"a little less than one board", {part(0, rect(0, 0, 99, 99))}, {}, 1},
       {"exactly two boards, within 1e-6", {part(0, rect(0, 0, 100, 100)), part(1, rect(0, 0, 100, 100))}, {}, 2},
-      {"keep-outs covering the whole board", three_halves, {{0, 0, 50, 100}, {50, 0, 50, 100}}, 2147483647},
+      {"a part larger than the board is left out", with_too_large, {}, 2},
+      {"only parts larger than the board", {part(0, rect(0, 0, 150, 150))}, {}, 1},
+      {"keep-outs covering the whole board: nothing opens a board", three_halves, {{0, 0, 50, 100}, {50, 0, 50, 100}},
+       1},
       {"keep-outs larger than the board", three_halves, {{0, 0, 200, 200}}, 1},
-      {"overlapping keep-outs counted twice", three_halves, {{0, 0, 50, 50}, {0, 0, 50, 50}}, 3},
+      {"overlapping keep-outs count once", three_halves, {{0, 0, 50, 50}, {0, 0, 50, 50}}, 2},
+      {"a keep-out half off the board counts its part on it", three_halves, {{-50, 0, 100, 50}}, 2},
+      {"a keep-out of a third more than the rest allows", three_halves, {{0, 0, 100, 30}}, 3},
   };
   for (const Case& c : cases) EXPECT_EQ(min_boards_for(c.parts, settings, c.keep_outs), c.min_boards) << c.what;
+}
+
+// The spacing each part keeps and the parts that cannot share a board raise
+// the count above the plain area quotient.
+TEST(MinBoards, SpacingAndPartsThatCannotShareABoard) {
+  // Usable 95 x 95 with the edge clearance of 2.5.
+  const SearchSettings settings{100, 100, 5, 2.5, 5, 5};
+  auto copies = [](int n, double w, double h, bool may_turn = true) {
+    std::vector<NestPart> out;
+    for (int i = 0; i < n; ++i) out.push_back(part(i, rect(0, 0, w, h), {}, may_turn));
+    return out;
+  };
+  auto flagged = [](std::vector<NestPart> parts) {
+    for (NestPart& p : parts) p.spacing_b_x = true;
+    return parts;
+  };
+  struct Case {
+    const char* what;
+    std::vector<NestPart> parts;
+    SearchSettings settings;
+    std::uint32_t min_boards;
+  };
+  const Case cases[] = {
+      // 4 x 2304 fits 96 x 96, but 48 + 4 + 48 exceeds it either way.
+      {"four 48 mm squares 4 mm apart need two boards", copies(4, 48, 48), {100, 100, 4, 2, 4, 4}, 2},
+      {"... and one without spacing", copies(4, 48, 48), {100, 100, 0, 2, 0, 0}, 1},
+      {"a NaN spacing counts as none", copies(4, 48, 48), {100, 100, NAN, 2, NAN, NAN}, 1},
+      {"parts flagged for the second gap keep only that", flagged(copies(4, 48, 48)), {100, 100, 4, 2, 4, 0}, 1},
+      {"twelve squares each more than half the board", copies(12, 60, 60), settings, 12},
+      {"unturnable parts 70 long, 46 wide: 46 + 5 + 46 exceeds 95", copies(3, 70, 46, false), settings, 3},
+      {"the same turned a quarter: 46 long is less than half", copies(3, 46, 70, false), settings, 3},
+      {"the same free to turn: only the areas count", copies(3, 70, 46), settings, 2},
+      {"45 wide leaves room for 45 + 5 + 45 one above the other", copies(3, 70, 45, false), settings, 2},
+      {"a part with a hole is never counted as one a board", {part(0, rect(0, 0, 60, 60), {rect(10, 10, 20, 20)}),
+                                                              part(1, rect(0, 0, 60, 60))}, settings, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(min_boards_for(c.parts, c.settings, {}), c.min_boards) << c.what;
 }
 
 PassResult result_of(std::size_t boards, std::size_t unplaced, std::uint64_t grouped, double last_side) {
@@ -189,35 +299,70 @@ TEST(NestSearch, NoPartsGiveTheEmptyResult) {
   EXPECT_TRUE(found->unplaced.empty());
 }
 
-// Twelve parts that each need a board of their own never reach the bound, so
-// the search tries its plans: no more than twelve plan passes on the calling
-// thread. Its twelve steps of progress are spread over all of them: the
-// reports keep rising through the plan passes and end within the twelve.
-TEST(NestSearch, AtMostTwelvePlanPassesAndProgressThroughEach) {
+// Twelve squares that each need a board of their own: the bound knows it,
+// so the plain pass is the answer and no other pass runs.
+TEST(NestSearch, PartsThatCannotShareABoardEndTheSearchAtThePlainPass) {
   clear_nest_caches();
   std::vector<NestPart> parts;
   for (int i = 0; i < 6; ++i) parts.push_back(part(i, rect(0, 0, 60, 60)));
   for (int i = 6; i < 12; ++i) parts.push_back(part(i, rect(0, 0, 60, 54)));
   const SearchSettings settings{100, 100, 5, 2.5, 5, 5};
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;  // (value, passes run by then)
-  ScopedNestProgress progress([&](std::uint64_t done, std::uint64_t) { reports.push_back({done, progress_context().passes}); },
-                              1000);
+  set_nest_processor_count_override(1u);
+  ScopedNestProgress progress([](std::uint64_t, std::uint64_t) {}, 12);
   auto found = nest_search(parts, parts, {}, settings, {});
+  set_nest_processor_count_override(std::nullopt);
   ASSERT_TRUE(found);
   EXPECT_EQ(found->boards.size(), 12u);
-  // The plain pass, the blocks pass (the six squares pack into one strip),
-  // and at most twelve plan passes; at least the plans of the first group.
-  const std::uint64_t passes = progress_context().passes;
-  EXPECT_LE(passes, 2u + kMaxPlanPasses);
-  EXPECT_GE(passes, 2u + 9u);
-  const std::uint64_t done = progress_context().done;
-  EXPECT_GE(done, 11u);
-  EXPECT_LE(done, 12u);
-  ASSERT_FALSE(reports.empty());
-  EXPECT_GE(reports.back().first, 11u);
-  // A report during the last few passes: the plans are not silent.
-  EXPECT_GE(reports.back().second, passes - 2);
-  for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GT(reports[i].first, reports[i - 1].first);
+  EXPECT_EQ(progress_context().passes, 1u);
+}
+
+// Twelve right triangles of 92 mm legs need a board each, which their areas
+// do not show: the search goes on to its plans, whose blocks do not fit a
+// board, and leaves them after three in a row without a better layout. Its
+// twelve steps of progress are spread over every pass that runs: the reports
+// keep rising through the plan passes and end within the twelve.
+TEST(NestSearch, PlansEndAfterThreeWithoutGainWithProgressThroughEach) {
+  std::vector<NestPart> parts;
+  for (int i = 0; i < 12; ++i) parts.push_back(part(i, test::ring({{0, 0}, {92, 0}, {0, 92}})));
+  const SearchSettings settings{100, 100, 5, 2.5, 5, 5};
+  ASSERT_LT(min_boards_for(parts, settings, {}), 12u);
+  std::optional<PassResult> reference;
+  for (unsigned processors : {1u, 0u}) {
+    clear_nest_caches();
+    set_nest_processor_count_override(processors == 0 ? std::nullopt : std::optional<unsigned>(processors));
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;  // (value, passes run by then)
+    ScopedNestProgress progress(
+        [&](std::uint64_t done, std::uint64_t) { reports.push_back({done, progress_context().passes}); }, 1000);
+    auto found = nest_search(parts, parts, {}, settings, {});
+    set_nest_processor_count_override(std::nullopt);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->boards.size(), 12u);
+    const std::uint64_t passes = progress_context().passes;
+    if (processors == 1) {
+      // The plain pass, the blocks pass, the array pass on this thread and
+      // the three plans.
+      EXPECT_EQ(passes, 3u + kPlanPassesWithoutGain);
+      reference = std::move(*found);
+    } else {
+      EXPECT_EQ(passes, 2u + kPlanPassesWithoutGain);
+      ASSERT_EQ(found->boards.size(), reference->boards.size());
+      for (std::size_t b = 0; b < found->boards.size(); ++b) {
+        ASSERT_EQ(found->boards[b].size(), reference->boards[b].size());
+        for (std::size_t i = 0; i < found->boards[b].size(); ++i) {
+          EXPECT_EQ(found->boards[b][i].part, reference->boards[b][i].part);
+          EXPECT_EQ(found->boards[b][i].position, reference->boards[b][i].position);
+        }
+      }
+    }
+    const std::uint64_t done = progress_context().done;
+    EXPECT_GE(done, 11u);
+    EXPECT_LE(done, 12u);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_GE(reports.back().first, 11u);
+    // A report during the last pass: the plans are not silent.
+    EXPECT_EQ(reports.back().second, passes);
+    for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GT(reports[i].first, reports[i - 1].first);
+  }
 }
 
 // Eight squares that the plain pass puts on the one board their area needs:

@@ -7,7 +7,6 @@
 #include <functional>
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/siphash.h"
+#include "tests/support/run_command.h"
 #include "tests/support/temp_folder.h"
 
 namespace kolvo::api_model {
@@ -246,18 +246,14 @@ TEST(JsonText, DigestAgreesWithPython) {
   {
     std::ofstream(dir / "digest.py") << script;
   }
-  const std::string command =
-      "PYTHONHASHSEED=0 python3 " + (dir / "digest.py").string() + " " + (dir / "texts.hex").string();
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  using test_support::shell_quoted;
+  const test_support::CommandRun run = test_support::run_command(
+      "PYTHONHASHSEED=0 python3 " + shell_quoted((dir / "digest.py").string()) + " " +
+      shell_quoted((dir / "texts.hex").string()));
+  ASSERT_EQ(run.status, 0);
   std::vector<std::string> lines;
-  char line[128];
-  while (std::fgets(line, sizeof line, pipe)) {
-    std::string text(line);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    lines.push_back(text);
-  }
-  ASSERT_EQ(::pclose(pipe), 0);
+  std::istringstream printed(run.output);
+  for (std::string line; std::getline(printed, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), texts.size());
   for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(compact_replacement(texts[i]), lines[i]) << i;
 }

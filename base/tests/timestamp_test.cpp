@@ -1,9 +1,9 @@
 #include "base/timestamp.h"
+#include "tests/support/run_command.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -85,13 +85,12 @@ TEST(Timestamp, AgreesWithPythonsDatetime) {
            "    seconds = delta.days * 86400 + delta.seconds\n"
            "    print(instant.isoformat(), seconds, delta.microseconds)\n";
   }
-  const std::string command = "python3 " + (dir / "instants.py").string();
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  const test_support::CommandRun run =
+      test_support::run_command("python3 " + test_support::shell_quoted((dir / "instants.py").string()));
+  ASSERT_EQ(run.status, 0);
   std::vector<std::string> lines;
-  char line[256];
-  while (std::fgets(line, sizeof line, pipe)) lines.emplace_back(line);
-  ASSERT_EQ(::pclose(pipe), 0);
+  std::istringstream printed(run.output);
+  for (std::string line; std::getline(printed, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 1000u);
   for (const std::string& each : lines) {
     std::istringstream fields(each);

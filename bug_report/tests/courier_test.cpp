@@ -18,10 +18,8 @@ using testing::IntakeStandIn;
 using testing::TempFolder;
 
 using test_support::CapturedLog;
+using test_support::write_whole_file;
 
-void write_text(const std::string& path, std::string_view text) {
-  testing::write_file_bytes(path, Bytes(text.begin(), text.end()));
-}
 
 std::string envelope_json(std::string_view id, std::string_view size = "3", std::string_view extra = "") {
   return "{\"id\": \"" + std::string(id) + "\", \"app\": \"Kolvo\", \"version\": \"0.1\", \"os\": \"linux\", " +
@@ -30,8 +28,8 @@ std::string envelope_json(std::string_view id, std::string_view size = "3", std:
 
 // An entry as the send writes it, but with a chosen envelope text.
 void put_entry(const TempFolder& folder, std::string_view id, std::string_view container = "age") {
-  write_text(sealed_report_path(folder.path(), id), container);
-  write_text(envelope_path(folder.path(), id), envelope_json(id));
+  write_whole_file(sealed_report_path(folder.path(), id), container);
+  write_whole_file(envelope_path(folder.path(), id), envelope_json(id));
 }
 
 class CourierTest : public ::testing::Test {
@@ -129,22 +127,22 @@ TEST_F(CourierTest, RefusedUploadsStayWithOneInfoLineEach) {
 TEST_F(CourierTest, WhatIsNotAnEntryIsLeftAlone) {
   CapturedLog log;
   put_entry(folder_, "good");
-  write_text(folder_.file("orphan.age"), "no envelope");
-  write_text(folder_.file("gone.json"), envelope_json("gone"));  // its container is missing
-  write_text(folder_.file("temp.json.part"), envelope_json("temp"));
-  write_text(folder_.file("temp.age"), "t");
-  write_text(folder_.file("upper.JSON"), envelope_json("upper"));
-  write_text(folder_.file("upper.age"), "u");
-  write_text(folder_.file(".json"), envelope_json("dot"));
-  write_text(folder_.file("dot.age"), "d");
-  write_text(folder_.file("neg.json"), envelope_json("neg", "-1"));
-  write_text(folder_.file("neg.age"), "n");
-  write_text(folder_.file("frac.json"), envelope_json("frac", "1.5"));
-  write_text(folder_.file("nohash.json"), "{\"id\": \"nohash\", \"app\": \"\", \"version\": \"\", \"os\": \"\", \"arch\": \"\", \"size\": 1}");
-  write_text(folder_.file("extra.json"), envelope_json("extra", "0", ", \"note\": \"x\\ny\""));
-  write_text(folder_.file("extra.age"), "e");
-  write_text(folder_.file("a.json"), envelope_json("b"));  // named apart from its id
-  write_text(folder_.file("b.age"), "b's container");
+  write_whole_file(folder_.file("orphan.age"), "no envelope");
+  write_whole_file(folder_.file("gone.json"), envelope_json("gone"));  // its container is missing
+  write_whole_file(folder_.file("temp.json.part"), envelope_json("temp"));
+  write_whole_file(folder_.file("temp.age"), "t");
+  write_whole_file(folder_.file("upper.JSON"), envelope_json("upper"));
+  write_whole_file(folder_.file("upper.age"), "u");
+  write_whole_file(folder_.file(".json"), envelope_json("dot"));
+  write_whole_file(folder_.file("dot.age"), "d");
+  write_whole_file(folder_.file("neg.json"), envelope_json("neg", "-1"));
+  write_whole_file(folder_.file("neg.age"), "n");
+  write_whole_file(folder_.file("frac.json"), envelope_json("frac", "1.5"));
+  write_whole_file(folder_.file("nohash.json"), "{\"id\": \"nohash\", \"app\": \"\", \"version\": \"\", \"os\": \"\", \"arch\": \"\", \"size\": 1}");
+  write_whole_file(folder_.file("extra.json"), envelope_json("extra", "0", ", \"note\": \"x\\ny\""));
+  write_whole_file(folder_.file("extra.age"), "e");
+  write_whole_file(folder_.file("a.json"), envelope_json("b"));  // named apart from its id
+  write_whole_file(folder_.file("b.age"), "b's container");
   std::filesystem::create_directory(folder_.file("folder.json"));
 
   ASSERT_TRUE(send_outbox(folder_.path(), base_url()).has_value());
@@ -165,8 +163,8 @@ TEST_F(CourierTest, WhatIsNotAnEntryIsLeftAlone) {
 }
 
 TEST_F(CourierTest, HeaderValuesAreSentOnOneLine) {
-  write_text(folder_.file("big.age"), "x");
-  write_text(folder_.file("big.json"),
+  write_whole_file(folder_.file("big.age"), "x");
+  write_whole_file(folder_.file("big.json"),
              "{\"id\": \"big\", \"app\": \"Kol\\r\\nvo\", \"version\": \"1\\n2\", \"os\": \"linux\", \"arch\": \"x\", "
              "\"size\": 18446744073709551615, \"sha256\": \"\"}");
   ASSERT_TRUE(send_outbox(folder_.path(), base_url()).has_value());

@@ -258,7 +258,7 @@ TEST_F(HttpsIntake, UntrustedPeersAreRefused) {
   // No trust anchors at all.
   {
     const CertFileOverride trust(folder_.file("empty.pem"));
-    testing::write_file_bytes(folder_.file("empty.pem"), Bytes{});
+    test_support::write_whole_file(folder_.file("empty.pem"), Bytes{});
     auto answer = http_post(url(), {}, {});
     ASSERT_FALSE(answer.has_value());
     EXPECT_EQ(answer.error(), ReportError::intake("the operating system has no certificate authorities to check "

@@ -36,9 +36,10 @@ TEST(OutboxEntry, EnvelopeTextAndFiles) {
       "assert type(e[\"size\"]) is int and e[\"size\"]==len(d); "
       "assert e[\"app\"]==\"Kolvo \\\"dev\\\"\\n\" and e[\"version\"]==\"0.1.0\\x01\", e; "
       "print(hashlib.sha256(d).hexdigest(), end=\"\")' " +
-      envelope_path(folder.path(), kId) + " " + sealed_report_path(folder.path(), kId));
+      testing::shell_quoted(envelope_path(folder.path(), kId)) + " " +
+      testing::shell_quoted(sealed_report_path(folder.path(), kId)));
   ASSERT_EQ(checked.status, 0);
-  ASSERT_EQ(checked.out.size(), 64u);
+  ASSERT_EQ(checked.output.size(), 64u);
   EXPECT_EQ(file_text(envelope_path(folder.path(), kId)),
             "{\n"
             "  \"id\": \"" + kId + "\",\n"
@@ -47,7 +48,7 @@ TEST(OutboxEntry, EnvelopeTextAndFiles) {
             "  \"os\": \"linux\",\n"
             "  \"arch\": \"" + std::string(report_arch()) + "\",\n"
             "  \"size\": 6,\n"
-            "  \"sha256\": \"" + checked.out + "\"\n}");
+            "  \"sha256\": \"" + checked.output + "\"\n}");
   // Nothing else is left in the folder: no temporary file.
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {

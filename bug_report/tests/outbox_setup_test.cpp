@@ -60,13 +60,13 @@ TEST(OutboxSetup, UrlAndKeyFromTheBuildOrTheEnvironment) {
 TEST(OutboxSetup, FolderCases) {
   TempFolder home;
   std::filesystem::create_directories(home.file(".kolvo/reports"));
-  testing::write_file_bytes(home.file(".kolvo/reports/kept.json"), Bytes{'{', '}'});
+  test_support::write_whole_file(home.file(".kolvo/reports/kept.json"), Bytes{'{', '}'});
   auto existing = open_report_outbox(home.file(".kolvo"), nullptr);
   ASSERT_TRUE(existing.has_value());
   EXPECT_EQ(test_support::file_text(home.file(".kolvo/reports/kept.json")), "{}");
 
   TempFolder blocked;
-  testing::write_file_bytes(blocked.file("reports"), Bytes{});
+  test_support::write_whole_file(blocked.file("reports"), Bytes{});
   std::optional<ReportOutbox> none;
   std::string log_text;
   {

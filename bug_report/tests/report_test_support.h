@@ -74,15 +74,14 @@ inline Result<std::vector<std::uint8_t>, std::string> open_container(std::span<c
 
 }  // namespace kolvo::bug_report::testing
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
+#include "tests/support/run_command.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
@@ -91,47 +90,18 @@ namespace kolvo::bug_report::testing {
 
 using test_support::TempFolder;
 
-inline void write_file_bytes(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using test_support::write_whole_file;
 
-// Runs a shell command line; its exit status and standard output.
-struct CommandResult {
-  int status = -1;
-  std::string out;
-};
-inline CommandResult run_command(const std::string& line) {
-  CommandResult result;
-  FILE* pipe = ::popen(line.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
+using test_support::run_command;
+using test_support::shell_quoted;
 
 // Points the system certificate store at a test CA for one scope.
 class CertFileOverride {
  public:
-  explicit CertFileOverride(const std::string& file) {
-    if (const char* old = std::getenv("SSL_CERT_FILE")) previous_ = old;
-    ::setenv("SSL_CERT_FILE", file.c_str(), 1);
-  }
-  ~CertFileOverride() {
-    if (previous_) {
-      ::setenv("SSL_CERT_FILE", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("SSL_CERT_FILE");
-    }
-  }
-  CertFileOverride(const CertFileOverride&) = delete;
-  CertFileOverride& operator=(const CertFileOverride&) = delete;
+  explicit CertFileOverride(const std::string& file) : env_("SSL_CERT_FILE", file) {}
 
  private:
-  std::optional<std::string> previous_;
+  test_support::ScopedEnv env_;
 };
 
 inline std::string open_report_script() {

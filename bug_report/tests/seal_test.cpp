@@ -133,10 +133,11 @@ TEST(SealReport, TheIndependentOpenerRecoversTheArchive) {
   auto container = seal_report(test_public_key(), archive);
   ASSERT_TRUE(container.has_value());
   const auto open_with_python = [&](const Bytes& bytes) {
-    testing::write_file_bytes(folder.file("sealed.age"), bytes);
+    test_support::write_whole_file(folder.file("sealed.age"), bytes);
     std::filesystem::remove_all(folder.file("out"));
     return testing::run_command("python3 " + testing::open_report_script() + " " + testing::kIntakePrivateHex + " " +
-                                (folder.file("sealed.age")) + " " + (folder.file("out")) + " --raw 2>/dev/null")
+                                testing::shell_quoted(folder.file("sealed.age")) + " " +
+                                testing::shell_quoted(folder.file("out")) + " --raw 2>/dev/null")
         .status;
   };
   ASSERT_EQ(open_with_python(*container), 0);

@@ -77,13 +77,13 @@ TEST(ReportArchive, GzipAndTarLayout) {
 
   // Python's tarfile and gzip read the same archive.
   TempFolder folder;
-  testing::write_file_bytes(folder.file("a.tar.gz"), *archive);
+  test_support::write_whole_file(folder.file("a.tar.gz"), *archive);
   const auto listed = testing::run_command(
       "python3 -c 'import tarfile,sys; t=tarfile.open(sys.argv[1], \"r:gz\"); "
       "print(\"|\".join(\"%s:%d:%o\" % (m.name, m.size, m.mode) for m in t.getmembers()), end=\"\")' " +
-      (folder.file("a.tar.gz")));
+      testing::shell_quoted(folder.file("a.tar.gz")));
   ASSERT_EQ(listed.status, 0);
-  EXPECT_EQ(listed.out, "report.json:200:644|" + long_name + ":6:644");
+  EXPECT_EQ(listed.output, "report.json:200:644|" + long_name + ":6:644");
 
   auto empty = build_report_archive({});
   ASSERT_TRUE(empty.has_value());
@@ -168,10 +168,11 @@ TEST(SendReport, EndToEndOverVerifiedTls) {
   EXPECT_EQ(posts[0].headers[5], (std::pair<std::string, std::string>("X-Report-Id", id)));
   TempFolder opened;
   const Bytes body(posts[0].body.begin(), posts[0].body.end());
-  testing::write_file_bytes(opened.file("sealed.age"), body);
+  test_support::write_whole_file(opened.file("sealed.age"), body);
   const auto run = testing::run_command("python3 " + testing::open_report_script() + " " +
-                                        testing::kIntakePrivateHex + " " + (opened.file("sealed.age")) + " " +
-                                        (opened.file("out")));
+                                        testing::kIntakePrivateHex + " " +
+                                        testing::shell_quoted(opened.file("sealed.age")) + " " +
+                                        testing::shell_quoted(opened.file("out")));
   ASSERT_EQ(run.status, 0);
   ReportForm form;
   {

@@ -22,6 +22,7 @@
 #include "server/state/design_registry.h"
 #include "server/state/server_state.h"
 #include "server/tests/test_server.h"
+#include "tests/support/run_command.h"
 
 namespace kolvo::client {
 namespace design_answer_server_test {
@@ -30,13 +31,9 @@ using json = nlohmann::ordered_json;
 
 // The body of a GET by the curl command line tool.
 std::string curl_get(const std::string& url) {
-  const std::string command = "curl -sS --max-time 30 -H 'Accept: application/json' '" + url + "' 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  if (!pipe) return "";
-  std::string out;
-  char buffer[65536];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
-  return out;
+  return test_support::run_command("curl -sS --max-time 30 -H 'Accept: application/json' " +
+                                   test_support::shell_quoted(url) + " 2>&1")
+      .output;
 }
 
 // The member of a DOM object, or null when absent.

@@ -17,6 +17,7 @@
 #include "client/testing/scripted_peer.h"
 #include "server/error/api_error.h"
 #include "server/tests/test_server.h"
+#include "tests/support/scoped_env.h"
 
 namespace kolvo::client {
 namespace request_test {
@@ -188,20 +189,15 @@ TEST(RequestBytes, SendOnlyTheTwoJsonHeaders) {
 TEST(RequestBytes, LoopbackCallsBypassAProxy) {
   ScriptedPeer server({{http_answer(200, "text/plain", "direct")}});
   ScriptedPeer proxy({{http_answer(200, "text/plain", "proxied")}});
-  const char* old = std::getenv("http_proxy");
-  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  ::setenv("http_proxy", proxy.url().c_str(), 1);
-  const std::vector<std::string> bases{server.url(), "http://localhost:" + std::to_string(server.port())};
-  for (const std::string& base : bases) {
-    ClientResult<std::string> text = Client::create(base).get_text("/health");
-    if (!text && base.find("localhost") != std::string::npos) continue;  // localhost may name ::1 first
-    ASSERT_TRUE(text) << base << ": " << text.error().message;
-    EXPECT_EQ(*text, "direct") << base;
-  }
-  if (saved) {
-    ::setenv("http_proxy", saved->c_str(), 1);
-  } else {
-    ::unsetenv("http_proxy");
+  {
+    const test_support::ScopedEnv through_proxy("http_proxy", proxy.url());
+    const std::vector<std::string> bases{server.url(), "http://localhost:" + std::to_string(server.port())};
+    for (const std::string& base : bases) {
+      ClientResult<std::string> text = Client::create(base).get_text("/health");
+      if (!text && base.find("localhost") != std::string::npos) continue;  // localhost may name ::1 first
+      ASSERT_TRUE(text) << base << ": " << text.error().message;
+      EXPECT_EQ(*text, "direct") << base;
+    }
   }
   EXPECT_TRUE(proxy.requests().empty());
 }

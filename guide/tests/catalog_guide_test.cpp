@@ -75,9 +75,10 @@ std::optional<PictureBox> placement(const std::string& line, int page) {
 // at by its ends before anything else.
 std::vector<PictureBox> picture_boxes(const std::filesystem::path& pdf) {
   const std::string plain = pdf.string() + ".qdf";
-  int status = 0;
-  run_command("qpdf --qdf --object-streams=disable '" + pdf.string() + "' '" + plain + "'", status);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(run_command("qpdf --qdf --object-streams=disable " + testing::shell_quoted(pdf.string()) + " " +
+                        testing::shell_quoted(plain) + " 2>&1")
+                .status,
+            0);
   std::ifstream in(plain, std::ios::binary);
   std::vector<PictureBox> boxes;
   const std::string page_mark = "%% Contents for page ";
@@ -111,11 +112,10 @@ constexpr double kPixelsPerPoint = 0.5;
 
 GreyPage render_grey(const std::filesystem::path& pdf, int page) {
   const std::string prefix = pdf.string() + ".grey";
-  int status = 0;
-  run_command("pdftoppm -r 36 -gray -singlefile -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
-                  pdf.string() + "' '" + prefix + "'",
-              status);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(run_command("pdftoppm -r 36 -gray -singlefile -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                        " " + testing::shell_quoted(pdf.string()) + " " + testing::shell_quoted(prefix) + " 2>&1")
+                .status,
+            0);
   std::ifstream in(prefix + ".pgm", std::ios::binary);
   GreyPage out;
   std::string magic;

@@ -61,9 +61,9 @@ GuideViewImages images_for(const GuideDocument& doc) {
 
 // The distinct image objects the pages draw, and how often they are drawn.
 std::pair<std::size_t, std::size_t> image_objects(const std::filesystem::path& pdf) {
-  int status = 0;
-  std::istringstream list(testing::run_command("pdfimages -list '" + pdf.string() + "'", status));
-  EXPECT_EQ(status, 0);
+  const testing::CommandRun run = testing::run_command("pdfimages -list " + testing::shell_quoted(pdf.string()) + " 2>&1");
+  EXPECT_EQ(run.status, 0);
+  std::istringstream list(run.output);
   std::set<std::string> objects;
   std::size_t uses = 0;
   std::string line;

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -53,7 +52,7 @@ class ScratchFile {
   ScratchFile(std::string_view name, const std::string& bytes)
       : path_(std::filesystem::temp_directory_path() /
               ("kolvo_decal_" + std::to_string(::getpid()) + "_" + std::string(name))) {
-    std::ofstream(path_, std::ios::binary) << bytes;
+    test_support::write_whole_file(path_, bytes);
   }
   ~ScratchFile() { std::filesystem::remove(path_); }
   std::string path() const { return path_.string(); }

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <random>
 #include <string>
@@ -17,6 +16,7 @@
 
 #include "mark/base64.h"
 #include "mark/tests/openssl_base64.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::mark {
 namespace raster_art_test {
@@ -125,7 +125,7 @@ class ScratchFile {
       : path_(std::filesystem::temp_directory_path() /
               ("kolvo_raster_" + std::to_string(::getpid()) + "_" + std::string(name))) {}
   ~ScratchFile() { std::filesystem::remove(path_); }
-  void write(const std::string& bytes) const { std::ofstream(path_, std::ios::binary) << bytes; }
+  void write(const std::string& bytes) const { test_support::write_whole_file(path_, bytes); }
   std::string path() const { return path_.string(); }
 
  private:

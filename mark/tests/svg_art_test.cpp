@@ -1,5 +1,6 @@
 #include "mark/svg_art.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +8,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -151,7 +151,7 @@ TEST(SvgArt, OnePiecePerTextAndTheLeastRecentlyUsedEvicted) {
 class SvgArtwork : public ::testing::Test {
  protected:
   std::string write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    test_support::write_whole_file(dir_ / name, bytes);
     return (dir_ / name).string();
   }
   std::string refusal(const std::string& path) {

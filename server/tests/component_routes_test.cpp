@@ -11,9 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -31,6 +29,7 @@
 #include "server/tests/route_doubles.h"
 #include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
+#include "tests/support/run_command.h"
 #include "tests/support/whole_file.h"
 
 namespace kolvo::server {
@@ -130,14 +129,11 @@ using test_support::file_text;
 
 // The library file as Python's tomllib reads it, as JSON; null when it refuses it.
 json tomllib_json(const std::string& path) {
-  const std::string command = "python3 -c 'import json,sys,tomllib; print(json.dumps(tomllib.load(open(sys.argv[1],\"rb\"))))' '" + path + "' 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return nullptr;
-  std::string out;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  if (::pclose(pipe) != 0) return nullptr;
-  return json::parse(out, nullptr, false);
+  const test_support::CommandRun run = test_support::run_command(
+      "python3 -c 'import json,sys,tomllib; print(json.dumps(tomllib.load(open(sys.argv[1],\"rb\"))))' " +
+      test_support::shell_quoted(path) + " 2>/dev/null");
+  if (run.status != 0) return nullptr;
+  return json::parse(run.output, nullptr, false);
 }
 
 class ComponentRoutes : public testing::RouteFixture {
@@ -178,7 +174,7 @@ class ComponentRoutes : public testing::RouteFixture {
   }
   void write_library(const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(library_).parent_path());
-    std::ofstream(library_, std::ios::binary) << text;
+    test_support::write_whole_file(library_, text);
   }
   HttpAnswer save(const std::string& body) { return call("POST", "/designs/" + id_ + "/save-component", body); }
   HttpAnswer add(const std::string& body) { return call("POST", "/designs/" + id_ + "/components", body); }

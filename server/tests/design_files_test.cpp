@@ -78,7 +78,8 @@ class DesignFiles : public testing::RouteFixture {
   }
   std::string file(const std::string& name) const { return folder_.path() + "/" + name; }
   std::string sqlite(const std::string& path, const std::string& sql) {
-    const testing::CommandRun run = run_command("sqlite3 -readonly '" + path + "' \"" + sql + "\"");
+    const testing::CommandRun run = run_command("sqlite3 -readonly " + testing::shell_quoted(path) + " " +
+                                                testing::shell_quoted(sql) + " 2>&1");
     EXPECT_EQ(run.status, 0) << run.output;
     return run.output;
   }
@@ -261,7 +262,7 @@ TEST_F(DesignFiles, FilesThatAreNotDesignsAreNotLoadable) {
   const std::string text = file("notes.txt");
   write_whole_file(text, "just some words\n");
   const std::string other = file("other.sqlite");
-  ASSERT_EQ(run_command("sqlite3 '" + other + "' 'CREATE TABLE t (x); INSERT INTO t VALUES (1);'").status, 0);
+  ASSERT_EQ(run_command("sqlite3 " + testing::shell_quoted(other) + " 'CREATE TABLE t (x); INSERT INTO t VALUES (1);' 2>&1").status, 0);
   for (const std::string& path : {yaml, text, other, file("missing.kolvo")}) {
     SCOPED_TRACE(path);
     const HttpAnswer answer = load(path);

@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +25,8 @@
 #include "server/tests/test_server.h"
 #include "service/tests/record.h"
 #include "service/ws_client.h"
+#include "tests/support/run_command.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::server {
 namespace event_streams_test {
@@ -400,19 +401,13 @@ TEST_F(EventStreams, AnotherImplementationFollowsTheStreams) {
       "            print(closed.rcvd.code)\n"
       "asyncio.run(main())\n";
   const std::string path = folder_->path() + "/peer.py";
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  ASSERT_NE(file, nullptr);
-  std::fputs(script.c_str(), file);
-  std::fclose(file);
-  const std::string command = "/usr/bin/python3 " + path + " " + ws_url("/events") + " " +
-                              ws_url("/designs/" + id + "/events") + " 2>&1";
-  std::FILE* peer = ::popen(command.c_str(), "r");
-  ASSERT_NE(peer, nullptr);
-  std::string output;
-  char chunk[512];
-  while (std::fgets(chunk, sizeof chunk, peer) != nullptr) output += chunk;
-  const int status = ::pclose(peer);
-  EXPECT_EQ(status, 0) << output;
+  ASSERT_TRUE(test_support::write_whole_file(path, script));
+  using test_support::shell_quoted;
+  const test_support::CommandRun peer =
+      test_support::run_command("/usr/bin/python3 " + shell_quoted(path) + " " + shell_quoted(ws_url("/events")) + " " +
+                                shell_quoted(ws_url("/designs/" + id + "/events")) + " 2>&1");
+  const std::string& output = peer.output;
+  EXPECT_EQ(peer.status, 0) << output;
   const std::string expected_first = R"({"type":"current-design-changed","id":")" + id + "\"}\n";
   EXPECT_EQ(output.rfind(expected_first, 0), 0u) << output;
   EXPECT_NE(output.find(R"({"type":"design-updated","id":")" + id + R"(","revision":0)"), std::string::npos) << output;

@@ -67,7 +67,7 @@ using test_support::file_text;
 
 void put(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
+  test_support::write_whole_file(path, bytes);
 }
 
 // Every entry below the folder, relative: a file's bytes, "<dir>" for a folder.

@@ -158,7 +158,7 @@ TEST_F(ItemRender, SizesGiveThatLongerSideAndTheAssemblysOwnPicture) {
     EXPECT_EQ(answer.header("Content-Type"), std::optional<std::string>("image/png"));
     const std::string file = folder_.path() + "/item.png";
     std::ofstream(file, std::ios::binary) << answer.body;
-    const CommandRun check = run_command("pngcheck -v " + file);
+    const CommandRun check = run_command("pngcheck -v " + testing::shell_quoted(file) + " 2>&1");
     EXPECT_EQ(check.status, 0) << check.output;
     const Decoded image = decode_png(answer.body);
     ASSERT_TRUE(image.ok);

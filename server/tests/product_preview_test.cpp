@@ -211,9 +211,11 @@ TEST_F(ProductPreviews, ACatalogBoxIsPreviewedOnACompactBoard) {
   const std::string file = ::testing::TempDir() + "product_preview.svg";
   std::ofstream(file) << svg;
   std::ofstream(::testing::TempDir() + "product_preview.json") << answer.body;
-  const CommandRun lint = run_command("xmllint --noout " + file);
+  const CommandRun lint = run_command("xmllint --noout " + testing::shell_quoted(file) + " 2>&1");
   EXPECT_EQ(lint.status, 0) << lint.output;
-  const CommandRun drawn = run_command("rsvg-convert -w 800 -o " + ::testing::TempDir() + "product_preview.png " + file);
+  const CommandRun drawn = run_command("rsvg-convert -w 800 -o " +
+                                       testing::shell_quoted(::testing::TempDir() + "product_preview.png") + " " +
+                                       testing::shell_quoted(file) + " 2>&1");
   EXPECT_EQ(drawn.status, 0) << drawn.output;
   // One board, smaller than the stock's 1200 x 600.
   const double width = svg_mm(svg, "width");

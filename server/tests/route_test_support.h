@@ -4,8 +4,6 @@
 // python3-jsonschema) run on files.
 #pragma once
 
-#include <cstdio>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/tests/test_server.h"
+#include "tests/support/run_command.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/whole_file.h"
 
@@ -22,35 +21,18 @@ namespace kolvo::server::testing {
 
 using test_support::read_whole_file;
 
-inline void write_whole_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  ASSERT_TRUE(out.good()) << path;
-}
+using test_support::write_whole_file;
 
-// A command's standard output and exit status.
-struct CommandRun {
-  int status = -1;
-  std::string output;
-};
-
-inline CommandRun run_command(const std::string& command) {
-  CommandRun run;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
-  run.status = ::pclose(pipe);
-  return run;
-}
+using test_support::CommandRun;
+using test_support::run_command;
+using test_support::shell_quoted;
 
 // The TOML file as python3's tomllib reads it, written back as JSON; null
 // with a test failure when it does not read.
 inline nlohmann::ordered_json toml_as_json(const std::string& path) {
   const CommandRun run = run_command(
-      "/usr/bin/python3 -c 'import sys, json, tomllib; print(json.dumps(tomllib.load(open(sys.argv[1], \"rb\"))))' '" +
-      path + "'");
+      "/usr/bin/python3 -c 'import sys, json, tomllib; print(json.dumps(tomllib.load(open(sys.argv[1], \"rb\"))))' " +
+      shell_quoted(path) + " 2>&1");
   EXPECT_EQ(run.status, 0) << run.output;
   return nlohmann::ordered_json::parse(run.output, nullptr, false);
 }
@@ -63,16 +45,17 @@ inline void expect_valid_json_schemas(const std::string& folder,
   for (std::size_t i = 0; i < checks.size(); ++i) {
     const std::string schema = folder + "/schema-" + std::to_string(i) + ".json";
     write_whole_file(schema, checks[i].first);
-    arguments += " '" + schema;
+    std::string argument = schema;
     if (checks[i].second) {
       const std::string values = folder + "/values-" + std::to_string(i) + ".json";
       write_whole_file(values, *checks[i].second);
-      arguments += "=" + values;
+      argument += "=" + values;
     }
-    arguments += "'";
+    arguments += " " + shell_quoted(argument);
   }
-  const CommandRun run =
-      run_command("/usr/bin/python3 " + std::string(KOLVO_SOURCE_DIR) + "/server/tests/check_json_schemas.py" + arguments);
+  const CommandRun run = run_command(
+      "/usr/bin/python3 " + shell_quoted(std::string(KOLVO_SOURCE_DIR) + "/server/tests/check_json_schemas.py") +
+      arguments + " 2>&1");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find(std::to_string(checks.size()) + " checked, 0 problems"), std::string::npos) << run.output;
 }

@@ -288,9 +288,10 @@ class Views : public ::testing::Test {
     EXPECT_EQ(answer.header("Content-Type"), std::optional<std::string>("image/svg+xml"));
     const std::string file = folder_->path() + "/sheet.svg";
     std::ofstream(file) << answer.body;
-    const CommandRun lint = run_command("xmllint --noout " + file);
+    const CommandRun lint = run_command("xmllint --noout " + testing::shell_quoted(file) + " 2>&1");
     EXPECT_EQ(lint.status, 0) << lint.output;
-    const CommandRun render = run_command("rsvg-convert -o " + folder_->path() + "/sheet.png " + file);
+    const CommandRun render = run_command("rsvg-convert -o " + testing::shell_quoted(folder_->path() + "/sheet.png") +
+                                          " " + testing::shell_quoted(file) + " 2>&1");
     EXPECT_EQ(render.status, 0) << render.output;
     return answer.body;
   }

@@ -17,6 +17,7 @@
 
 #include "service/tests/record.h"
 #include "tests/support/captured_log.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/whole_file.h"
 
 namespace kolvo::service {
@@ -247,15 +248,11 @@ TEST(HandoffMessageTest, AbsoluteUtf8PathsWithoutResolvingLinks) {
 }
 
 TEST(InstanceFolderTest, HomeOrTheWorkingFolder) {
-  const char* saved = std::getenv("HOME");
-  std::string kept = saved ? saved : "";
-  ::setenv("HOME", "/home/maker", 1);
-  EXPECT_EQ(instance_folder(), fs::path("/home/maker/.kolvo"));
-  ::setenv("HOME", "  ", 1);
-  EXPECT_EQ(instance_folder(), fs::path(".kolvo"));
-  ::unsetenv("HOME");
-  EXPECT_EQ(instance_folder(), fs::path(".kolvo"));
-  if (saved) ::setenv("HOME", kept.c_str(), 1);
+  for (const auto& [home, folder] : std::vector<std::pair<std::optional<std::string>, fs::path>>{
+           {"/home/maker", "/home/maker/.kolvo"}, {"  ", ".kolvo"}, {std::nullopt, ".kolvo"}}) {
+    const test_support::ScopedEnv env("HOME", home);
+    EXPECT_EQ(instance_folder(), folder) << home.value_or("(unset)");
+  }
 }
 
 }  // namespace

@@ -28,4 +28,17 @@ std::string file_text(const std::filesystem::path& path) {
   return std::move(*text);
 }
 
+bool write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    ADD_FAILURE() << "cannot write " << path.string();
+    return false;
+  }
+  // An empty view may hold no pointer at all, which fwrite must not be given.
+  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) ADD_FAILURE() << "cannot write " << path.string();
+  return written && closed;
+}
+
 }  // namespace kolvo::test_support

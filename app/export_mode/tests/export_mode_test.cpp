@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <filesystem>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "client/calls_design.h"
 #include "server/state/server_state.h"
 #include "server/tests/test_server.h"
+#include "tests/support/scoped_env.h"
 
 namespace kolvo::app {
 namespace export_mode_test {
@@ -72,12 +72,10 @@ class HeadlessExport : public ::testing::Test {
   void SetUp() override {
     // As the program's main does before any mode runs.
     install_program_services();
-    if (const char* old = std::getenv("HOME")) old_home_ = old;
-    ::setenv("HOME", home_.path().c_str(), 1);
-    for (const char* name : {"KOLVO_CONFIG", "KOLVO_LIBRARY", "KOLVO_HOST"}) ::unsetenv(name);
-  }
-  void TearDown() override {
-    if (old_home_) ::setenv("HOME", old_home_->c_str(), 1);
+    home_env_.emplace("HOME", home_.path());
+    config_env_.emplace("KOLVO_CONFIG", std::nullopt);
+    library_env_.emplace("KOLVO_LIBRARY", std::nullopt);
+    host_env_.emplace("KOLVO_HOST", std::nullopt);
   }
 
   // A design of `products` saved at `path` through a server of its own.
@@ -107,7 +105,10 @@ class HeadlessExport : public ::testing::Test {
 
   server::testing::TempFolder home_;
   server::testing::TempFolder work_;
-  std::optional<std::string> old_home_;
+  std::optional<test_support::ScopedEnv> home_env_;
+  std::optional<test_support::ScopedEnv> config_env_;
+  std::optional<test_support::ScopedEnv> library_env_;
+  std::optional<test_support::ScopedEnv> host_env_;
 };
 
 TEST_F(HeadlessExport, WritesTheJobFolderAndCountsItsFiles) {

@@ -6,30 +6,21 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
+#include "tests/support/run_command.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
 
 namespace kolvo::app::figure_checks {
 
-inline void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-inline std::string quoted(const std::filesystem::path& path) {
-  std::string out = "'";
-  for (char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using test_support::run_command;
+using test_support::shell_quoted;
 
 inline bool xml_reads(const std::filesystem::path& svg) {
-  return std::system(("xmllint --noout " + quoted(svg) + " 2>/dev/null").c_str()) == 0;
+  return run_command("xmllint --noout " + shell_quoted(svg.string()) + " 2>/dev/null").status == 0;
 }
 
 struct PngSize {
@@ -50,8 +41,9 @@ inline std::optional<PngSize> png_size(const std::string& bytes) {
 // Renders the SVG with rsvg-convert at its own size; the PNG's size, or none
 // when it does not render.
 inline std::optional<PngSize> rendered_size(const std::filesystem::path& svg, const std::filesystem::path& png) {
-  const std::string command = "rsvg-convert -b white -f png -o " + quoted(png) + " " + quoted(svg) + " 2>/dev/null";
-  if (std::system(command.c_str()) != 0) return std::nullopt;
+  const std::string command =
+      "rsvg-convert -b white -f png -o " + shell_quoted(png.string()) + " " + shell_quoted(svg.string()) + " 2>/dev/null";
+  if (run_command(command).status != 0) return std::nullopt;
   return png_size(test_support::file_text(png));
 }
 

@@ -109,7 +109,7 @@ TEST(FigureSvg, RewrittenDocumentsReadAndRender) {
   ASSERT_NE(figure.find("stroke-width:0.75\""), std::string::npos);
   ASSERT_NE(figure.find("stroke-width:0.15\""), std::string::npos);
   const fs::path svg = scratch.file("figure.svg");
-  figure_checks::write_bytes(svg, figure);
+  test_support::write_whole_file(svg, figure);
   EXPECT_TRUE(figure_checks::xml_reads(svg));
   const auto size = figure_checks::rendered_size(svg, scratch.file("figure.png"));
   ASSERT_TRUE(size) << "rsvg-convert did not render " << svg;
@@ -121,9 +121,9 @@ TEST(CopyFigureSvg, WidensTheCopyAndPassesOverWhatCannotBeRead) {
   TempFolder scratch;
   const fs::path source = scratch.file("panel-1-cut.svg");
   const std::string original = drawing("400", "300", "0 0 400 300", path_with("0.1"));
-  figure_checks::write_bytes(source, original);
+  test_support::write_whole_file(source, original);
   const fs::path target = scratch.file("fixture-cut.svg");
-  figure_checks::write_bytes(target, "old");
+  test_support::write_whole_file(target, "old");
   ASSERT_TRUE(copy_figure_svg(source.string(), target.string()));
   EXPECT_EQ(test_support::file_text(target), drawing("400", "300", "0 0 400 300", path_with("0.5")));
   EXPECT_EQ(test_support::file_text(source), original);
@@ -131,7 +131,7 @@ TEST(CopyFigureSvg, WidensTheCopyAndPassesOverWhatCannotBeRead) {
 
   // Missing, not UTF-8, a folder: no target and no message.
   const fs::path latin = scratch.file("latin.svg");
-  figure_checks::write_bytes(latin, "<svg viewBox=\"0 0 400 300\"><title>caf\xe9</title></svg>");
+  test_support::write_whole_file(latin, "<svg viewBox=\"0 0 400 300\"><title>caf\xe9</title></svg>");
   fs::create_directories(scratch.file("folder.svg"));
   for (const fs::path& unreadable : {fs::path(scratch.file("missing.svg")), latin, fs::path(scratch.file("folder.svg"))}) {
     const fs::path none = scratch.file("copy-of-" + unreadable.filename().string());

@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using figure_checks::TempFolder;
 
-void touch(const fs::path& path) { figure_checks::write_bytes(path, "x"); }
+void touch(const fs::path& path) { test_support::write_whole_file(path, "x"); }
 
 std::vector<std::string> names_of(const std::vector<fs::path>& paths) {
   std::vector<std::string> names;

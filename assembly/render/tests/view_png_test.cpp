@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "geometry/polygon.h"
+#include "tests/support/run_command.h"
 
 namespace kolvo::assembly {
 namespace view_png_test {
@@ -83,19 +83,6 @@ TEST(ViewPng, PixelWordsComeBackAsRedGreenBlueAlpha) {
   expect_round_trip(picture(61, 37, noise));
 }
 
-std::string run(const std::string& command, int& status) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    status = -1;
-    return out;
-  }
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-  status = pclose(pipe);
-  return out;
-}
-
 TEST(ViewPng, AGuidePictureIsAPngThatPngcheckAccepts) {
   auto piece = std::make_shared<const product::PartGeometry>("shelf", geometry::Polygon::rect(0, 0, 120, 60).value(), 6);
   std::vector<product::PlacedPart> parts;
@@ -134,9 +121,9 @@ TEST(ViewPng, AGuidePictureIsAPngThatPngcheckAccepts) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(file->data()), static_cast<std::streamsize>(file->size()));
   }
-  int status = 0;
-  const std::string report = run("pngcheck -v '" + path + "' 2>&1", status);
-  EXPECT_EQ(status, 0) << report;
+  const test_support::CommandRun check = test_support::run_command("pngcheck -v " + test_support::shell_quoted(path) + " 2>&1");
+  const std::string& report = check.output;
+  EXPECT_EQ(check.status, 0) << report;
   EXPECT_NE(report.find("No errors detected"), std::string::npos) << report;
   EXPECT_NE(report.find("800 x 800 image, 32-bit RGB+alpha, non-interlaced"), std::string::npos) << report;
 }

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 
 #include "design/components/component_intake.h"
@@ -11,6 +10,7 @@
 #include "design/components/tests/component_library_text.h"
 #include "design/tests/support/store_catalog.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::design {
 namespace component_intake_test {
@@ -162,7 +162,7 @@ class LibraryFileTest : public ::testing::Test {
  protected:
   std::string write(const std::string& name, const std::string& text) {
     std::string path = (folder_ / name).string();
-    std::ofstream(path, std::ios::binary) << text;
+    test_support::write_whole_file(path, text);
     return path;
   }
   test_support::TempFolder temp_;

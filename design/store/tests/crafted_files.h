@@ -12,6 +12,7 @@
 
 #include "design/catalog.h"
 #include "design/store/save_design.h"
+#include "tests/support/run_command.h"
 
 namespace kolvo::design::store::crafted {
 
@@ -128,15 +129,11 @@ inline Status save_small_design(const std::string& path, int params) {
 inline std::string run_sqlite3(const std::string& path, const std::string& sql) {
   const std::string script = path + ".sql";
   std::ofstream(script) << sql;
-  const std::string command = "sqlite3 -bail '" + path + "' < '" + script + "' 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return "the sqlite3 tool did not start";
-  std::string out;
-  char buffer[256];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
-  const int status = pclose(pipe.release());
+  using test_support::shell_quoted;
+  const test_support::CommandRun run =
+      test_support::run_command("sqlite3 -bail " + shell_quoted(path) + " < " + shell_quoted(script) + " 2>&1");
   std::filesystem::remove(script);
-  if (status != 0) return out.empty() ? std::string("the sqlite3 tool failed") : out;
+  if (run.status != 0) return run.output.empty() ? std::string("the sqlite3 tool failed") : run.output;
   return {};
 }
 

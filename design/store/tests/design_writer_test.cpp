@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include "design/store/design_reader.h"
@@ -15,6 +14,7 @@
 #include "design/store/migrations.h"
 #include "design/store/tests/migration_fixture.h"
 #include "design/tests/support/store_catalog.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::design::store {
 namespace design_writer_test {
@@ -102,7 +102,7 @@ std::string font_bytes() { return std::string("\x00\x01\x00\x00\x00\x04restofit"
 
 std::string write_bytes(const TempFolder& folder, std::string_view name, std::string_view bytes) {
   std::string path = folder.file(name);
-  std::ofstream(path, std::ios::binary) << bytes;
+  test_support::write_whole_file(path, bytes);
   return path;
 }
 

@@ -22,15 +22,13 @@
 #include "design/store/save_design.h"
 #include "design/store/tests/crafted_files.h"
 #include "design/store/tests/migration_fixture.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::design::store {
 namespace hostile_file_test {
 
 using namespace testing;
 
-void write_bytes(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // A saved design of one item with `params` parameters and one decal.
 std::string saved_design(const TempFolder& folder, std::string_view name, int params = 3) {
@@ -147,7 +145,7 @@ TEST(HostileDesignFile, EmptyAndCutFilesAreNotDesigns) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    write_bytes(folder.file(c.name), c.bytes);
+    test_support::write_whole_file(folder.file(c.name), c.bytes);
     RepairReport notes;
     auto opened = open_design_file(folder.file(c.name), empty_catalog(), notes);
     ASSERT_FALSE(opened);
@@ -161,7 +159,7 @@ TEST(HostileDesignFile, OpeningTouchesNothingBesideTheFile) {
   TempFolder folder;
   const std::string path = saved_design(folder, "box.kolvo");
   // A journal left by another program is neither played back nor an obstacle.
-  write_bytes(path + "-journal", std::string(4096, '\x5a'));
+  test_support::write_whole_file(path + "-journal", std::string(4096, '\x5a'));
   craft(path, "PRAGMA journal_mode=WAL;");  // the file now says WAL; its -wal file is never read
   std::filesystem::remove(path + "-wal");
   std::filesystem::remove(path + "-shm");
@@ -191,7 +189,7 @@ TEST(HostileDesignFile, FlippedBitsOpenOrFailWithinTheBudget) {
       std::string flipped = original;
       flipped[at] = static_cast<char>(flipped[at] ^ (1 << (at % 8)));
       const std::string target = folder.file("f" + std::to_string(at) + ".kolvo");
-      write_bytes(target, flipped);
+      test_support::write_whole_file(target, flipped);
       RepairReport notes;
       auto opened = open_design_file(target, empty_catalog(), notes);
       std::filesystem::remove(target);
@@ -226,7 +224,7 @@ TEST(HostileDesignFile, FlippedBitsOpenOrFailWithinTheBudget) {
     struck = true;
   }
   ASSERT_TRUE(struck);
-  write_bytes(folder.file("broken.kolvo"), broken);
+  test_support::write_whole_file(folder.file("broken.kolvo"), broken);
   RepairReport notes;
   auto opened = open_design_file(folder.file("broken.kolvo"), empty_catalog(), notes);
   ASSERT_FALSE(opened);
@@ -249,7 +247,7 @@ TEST(HostileDesignFile, TheQuickCheckFindsDamageThatNoReadMeets) {
   ASSERT_LT(at, bytes.size());
   ASSERT_EQ(bytes[at], 0x0a);  // an index leaf, the whole index of a small design
   bytes[at] = 0x01;            // no kind of b-tree page
-  write_bytes(path, bytes);
+  test_support::write_whole_file(path, bytes);
   // The parameters themselves still read (the table is whole).
   EXPECT_EQ(sqlite_cli(path, "SELECT count(*) FROM param NOT INDEXED;"), "3\n");
 

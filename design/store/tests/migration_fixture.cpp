@@ -4,13 +4,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 
 #include "design/store/migrations.h"
+#include "tests/support/run_command.h"
 
 namespace kolvo::design::store::testing {
 
@@ -183,20 +182,6 @@ void add_decal(Connection& db, std::int64_t item_id, std::int64_t position, std:
            ", 2.0, " + quoted(anchor) + ", " + real_text(offset_x) + ", " + real_text(offset_y) + ")");
 }
 
-namespace {
-std::string shell_quoted(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-}  // namespace
-
 const Catalog& empty_catalog() {
   static const Catalog catalog;
   return catalog;
@@ -223,14 +208,10 @@ std::string write_file(Connection& db, const TempFolder& folder, std::string_vie
 bool have_sqlite_cli() { return std::system("command -v sqlite3 >/dev/null 2>&1") == 0; }
 
 std::string sqlite_cli(const std::string& path, const std::string& sql) {
-  std::string command = "sqlite3 -batch -readonly -cmd '.nullvalue NULL' " + shell_quoted(path) + " " + shell_quoted(sql) + " 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string out;
-  if (!pipe) return out;
-  std::array<char, 4096> buffer{};
-  std::size_t got;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) out.append(buffer.data(), got);
-  return out;
+  using test_support::shell_quoted;
+  return test_support::run_command("sqlite3 -batch -readonly -cmd '.nullvalue NULL' " + shell_quoted(path) + " " +
+                                   shell_quoted(sql) + " 2>&1")
+      .output;
 }
 
 }  // namespace kolvo::design::store::testing

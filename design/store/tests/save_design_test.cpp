@@ -5,9 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <array>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +19,7 @@
 #include "design/store/open_design.h"
 #include "design/store/tests/migration_fixture.h"
 #include "design/tests/support/store_catalog.h"
+#include "tests/support/run_command.h"
 
 namespace kolvo::design::store {
 namespace save_design_test {
@@ -409,18 +408,10 @@ TEST(WriteDesignFile, SavesOfOneTargetTakeTurns) {
 // ---------------------------------------------------------------------------
 // Save and open round trip, checked with the sqlite3 tool
 
-std::string run(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string out;
-  if (!pipe) return out;
-  std::array<char, 4096> buffer{};
-  std::size_t got;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) out.append(buffer.data(), got);
-  return out;
-}
-
 nlohmann::json cli_json(const std::string& path, const std::string& sql) {
-  std::string out = run("sqlite3 -readonly -json '" + path + "' \"" + sql + "\" 2>&1");
+  using test_support::shell_quoted;
+  std::string out =
+      test_support::run_command("sqlite3 -readonly -json " + shell_quoted(path) + " " + shell_quoted(sql) + " 2>&1").output;
   if (out.empty()) return nlohmann::json::array();  // no rows
   return nlohmann::json::parse(out);
 }

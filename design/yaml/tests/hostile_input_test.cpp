@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "design/yaml/named_files.h"
 #include "design/yaml/tests/gzip_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::design::yaml {
 namespace hostile_input_test {
@@ -46,7 +46,7 @@ class HostileFiles : public ::testing::Test {
  protected:
   std::string write(const std::string& name, const std::string& bytes) {
     const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
+    test_support::write_whole_file(path, bytes);
     return path.string();
   }
   test_support::TempFolder temp_;

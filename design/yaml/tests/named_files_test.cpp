@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "design/document/value_tree_text.h"
 #include "design/yaml/document_reading.h"
 #include "design/yaml/named_files.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
 namespace kolvo::design::yaml {
@@ -28,14 +28,6 @@ class NamedFiles : public ::testing::Test {
     fs::create_symlink(design_ / "sub" / "a.yaml", design_ / "in");
     fs::create_symlink(top_ / "missing", design_ / "dangling");
     roots_ = {design_.string()};
-    if (const char* home = std::getenv("HOME")) home_ = home;
-  }
-  void TearDown() override {
-    if (home_) {
-      ::setenv("HOME", home_->c_str(), 1);
-    } else {
-      ::unsetenv("HOME");
-    }
   }
   Result<std::string> resolve(std::string_view name) { return resolve_design_path(name, design_.string(), roots_); }
 
@@ -43,7 +35,6 @@ class NamedFiles : public ::testing::Test {
   fs::path top_;
   fs::path design_;
   std::vector<std::string> roots_;
-  std::optional<std::string> home_;
 };
 
 TEST_F(NamedFiles, InsideTheFolderIsRead) {
@@ -61,7 +52,7 @@ TEST_F(NamedFiles, InsideTheFolderIsRead) {
 }
 
 TEST_F(NamedFiles, OutsideTheFolderIsRefused) {
-  ::setenv("HOME", top_.c_str(), 1);
+  const test_support::ScopedEnv home("HOME", top_.string());
   for (const char* name : {"../x", "sub/../../x", "/etc/passwd", "~/x", "~", "out", "dangling", "sub/../out"}) {
     Result<std::string> path = resolve(name);
     ASSERT_FALSE(path) << name;
@@ -78,11 +69,11 @@ TEST_F(NamedFiles, OutsideTheFolderIsRefused) {
 }
 
 TEST_F(NamedFiles, HomeIsExpandedAsWritten) {
-  ::setenv("HOME", design_.c_str(), 1);
+  const test_support::ScopedEnv home("HOME", design_.string());
   EXPECT_EQ(*resolve("~/sub/a.yaml"), (design_ / "sub" / "a.yaml").string());
   // "~sub" is the home folder's name followed by "sub": a sibling of the folder.
   EXPECT_EQ(resolve("~sub/a.yaml").error().message, "~sub/a.yaml lies outside the design's folder");
-  ::unsetenv("HOME");
+  const test_support::ScopedEnv no_home("HOME", std::nullopt);
   // Without HOME the tilde is a name of the folder.
   EXPECT_EQ(*resolve("~/lib.toml"), (design_ / "~" / "lib.toml").string());
 }

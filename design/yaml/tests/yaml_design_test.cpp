@@ -10,7 +10,9 @@
 #include "design/document/value_tree_text.h"
 #include "design/yaml/tests/gzip_fixture.h"
 #include "design/yaml/yaml_design.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::design::yaml {
 namespace yaml_design_test {
@@ -32,7 +34,7 @@ class YamlDesigns : public ::testing::Test {
   std::string write(const std::string& name, const std::string& text) {
     const fs::path path = folder_ / name;
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
+    test_support::write_whole_file(path, text);
     return path.string();
   }
   Result<Design> read(const std::string& name, const std::string& text) {
@@ -125,7 +127,7 @@ TEST_F(YamlDesigns, LibrariesInOrderAndOneFailingAtItsThirdComponent) {
 }
 
 TEST_F(YamlDesigns, NamedFilesOutsideTheFolderAreNeverRead) {
-  ::setenv("HOME", top_.c_str(), 1);
+  const test_support::ScopedEnv home("HOME", top_.string());
   fs::create_symlink(top_ / "secret", folder_ / "link");
   const char* names[] = {"~/secret", "/etc/passwd", "../secret", "link"};
   for (const char* name : names) {

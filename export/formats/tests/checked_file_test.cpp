@@ -1,12 +1,12 @@
 #include "export/formats/checked_file.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace kolvo::exporting {
@@ -19,7 +19,7 @@ class CheckedFile : public ::testing::Test {
 
   std::string write(const std::string& name, const std::string& bytes) {
     const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
+    test_support::write_whole_file(path, bytes);
     return path.string();
   }
 

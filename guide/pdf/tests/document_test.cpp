@@ -173,9 +173,8 @@ TEST(PdfDocument, ContentStreamsLoseOneTrailingLineFeed) {
   const std::string empty = write_guide_pdf({}, fonts(), {});
   EXPECT_NE(object_text(empty, 2).find("/Kids [] /Count 0"), std::string::npos);
   const auto path = testing::write_file("no_pages.pdf", empty);
-  int status = 0;
-  const std::string check = testing::run_command("qpdf --check '" + path.string() + "'", status);
-  EXPECT_EQ(status, 0) << check;
+  const testing::CommandRun check = testing::run_command("qpdf --check " + testing::shell_quoted(path.string()) + " 2>&1");
+  EXPECT_EQ(check.status, 0) << check.output;
 }
 
 TEST(GuideImages, DecodesEachColourType) {

@@ -7,27 +7,18 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "tests/support/run_command.h"
+#include "tests/support/whole_file.h"
+
 namespace kolvo::guide::testing {
 
-inline std::string run_command(const std::string& command, int& status) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) {
-    status = -1;
-    return output;
-  }
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  status = pclose(pipe);
-  return output;
-}
+using test_support::CommandRun;
+using test_support::run_command;
+using test_support::shell_quoted;
 
 // A folder of this process's own: test cases run as processes side by side,
 // and a shared folder let one case's files be read or removed by another.
@@ -40,21 +31,21 @@ inline std::filesystem::path scratch_file(const std::string& name) {
 
 inline std::filesystem::path write_file(const std::string& name, const std::string& bytes) {
   const std::filesystem::path path = scratch_file(name);
-  std::ofstream(path, std::ios::binary) << bytes;
+  test_support::write_whole_file(path, bytes);
   return path;
 }
 
 // qpdf --check passes, pdftoppm renders every page; returns the rendered
 // page count (PNG files named after the PDF).
 inline int check_and_render(const std::filesystem::path& pdf) {
-  int status = 0;
-  const std::string check = run_command("qpdf --check '" + pdf.string() + "'", status);
-  EXPECT_EQ(status, 0) << check;
-  EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+  const CommandRun check = run_command("qpdf --check " + shell_quoted(pdf.string()) + " 2>&1");
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_NE(check.output.find("No syntax or stream encoding errors"), std::string::npos) << check.output;
   const std::string prefix = pdf.string() + ".page";
-  const std::string render = run_command("pdftoppm -r 50 -png '" + pdf.string() + "' '" + prefix + "'", status);
-  EXPECT_EQ(status, 0) << render;
-  EXPECT_EQ(render, "");  // poppler warns on anything it has to repair
+  const CommandRun render =
+      run_command("pdftoppm -r 50 -png " + shell_quoted(pdf.string()) + " " + shell_quoted(prefix) + " 2>&1");
+  EXPECT_EQ(render.status, 0) << render.output;
+  EXPECT_EQ(render.output, "");  // poppler warns on anything it has to repair
   int pages = 0;
   for (const auto& entry : std::filesystem::directory_iterator(pdf.parent_path())) {
     const std::string file = entry.path().filename().string();
@@ -64,17 +55,15 @@ inline int check_and_render(const std::filesystem::path& pdf) {
 }
 
 inline std::string pdf_text(const std::filesystem::path& pdf) {
-  int status = 0;
-  std::string text = run_command("pdftotext -enc UTF-8 '" + pdf.string() + "' -", status);
-  EXPECT_EQ(status, 0) << text;
-  return text;
+  CommandRun text = run_command("pdftotext -enc UTF-8 " + shell_quoted(pdf.string()) + " - 2>&1");
+  EXPECT_EQ(text.status, 0) << text.output;
+  return std::move(text.output);
 }
 
 inline std::string pdf_fonts(const std::filesystem::path& pdf) {
-  int status = 0;
-  std::string fonts = run_command("pdffonts '" + pdf.string() + "'", status);
-  EXPECT_EQ(status, 0) << fonts;
-  return fonts;
+  CommandRun fonts = run_command("pdffonts " + shell_quoted(pdf.string()) + " 2>&1");
+  EXPECT_EQ(fonts.status, 0) << fonts.output;
+  return std::move(fonts.output);
 }
 
 inline void remove_renders(const std::filesystem::path& pdf) {

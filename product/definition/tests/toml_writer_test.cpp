@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "product/definition/toml_document.h"
+#include "tests/support/run_command.h"
 #include "tests/support/temp_folder.h"
 
 namespace kolvo::product {
@@ -207,14 +207,11 @@ TEST(TomlWriter, PythonTomllibReadsEveryOutput) {
       "    with open(sys.argv[1] + '/' + str(i) + '.toml', 'rb') as f:\n"
       "        print(len(tomllib.load(f)))\n";
   std::ofstream(folder / "check.py") << script;
-  const std::string command = "python3 '" + (folder / "check.py").string() + "' '" + folder.string() + "' 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  EXPECT_EQ(::pclose(pipe), 0) << output;
-  EXPECT_EQ(output, expected);
+  using test_support::shell_quoted;
+  const test_support::CommandRun run = test_support::run_command(
+      "python3 " + shell_quoted((folder / "check.py").string()) + " " + shell_quoted(folder.string()) + " 2>&1");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, expected);
 }
 
 }  // namespace

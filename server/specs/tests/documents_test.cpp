@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,8 +15,10 @@
 
 #include "server/events/frames/frames.h"
 #include "service/router/router.h"
+#include "tests/support/run_command.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::server {
 namespace documents_test {
@@ -367,19 +367,16 @@ class Validators : public ::testing::Test {
   }
   std::string file(const std::string& name, std::string_view text) {
     const std::string path = temp_.file(name);
-    std::ofstream(path, std::ios::binary) << text;
+    test_support::write_whole_file(path, text);
     return path;
   }
   // The checker's exit status and output.
   std::pair<int, std::string> run(const std::string& openapi, const std::string& asyncapi, const std::string& frames = {}) {
-    const std::string command = "cd '" + check_dir_ + "' && node check.mjs '" + openapi + "' '" + asyncapi + "'" +
-                                (frames.empty() ? "" : " '" + frames + "'") + " 2>&1";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    using test_support::shell_quoted;
+    test_support::CommandRun run =
+        test_support::run_command("cd " + shell_quoted(check_dir_) + " && node check.mjs " + shell_quoted(openapi) + " " +
+                                  shell_quoted(asyncapi) + (frames.empty() ? "" : " " + shell_quoted(frames)) + " 2>&1");
+    return {run.status, std::move(run.output)};
   }
 
   std::string check_dir_;

@@ -26,9 +26,9 @@ using test_support::TempFolder;
 
 using test_support::ScopedEnv;
 
-void write(const std::string& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
 
 using test_support::file_text;
+using test_support::write_whole_file;
 
 PackChoice empty_choice(const std::string& folder) {
   return PackChoice{folder + "/packs.toml", std::make_shared<DisabledPacks>()};
@@ -184,9 +184,9 @@ TEST(ServerState, ComponentLibraryIntake) {
     TempFolder temp;
     const std::string library = temp.path() + "/library.toml";
     const std::string yaml = temp.path() + "/library.yaml";
-    if (c.toml) write(library, *c.toml);
+    if (c.toml) write_whole_file(library, *c.toml);
     if (c.yaml && *c.yaml == "/") fs::create_directory(yaml);
-    if (c.yaml && *c.yaml != "/") write(yaml, *c.yaml);
+    if (c.yaml && *c.yaml != "/") write_whole_file(yaml, *c.yaml);
     testing::CapturedLog log;
     take_in_component_library(library);
     EXPECT_EQ(fs::exists(library), c.after.has_value());
@@ -207,7 +207,7 @@ TEST(ServerState, ComponentLibraryIntake) {
 
   TempFolder temp;
   const std::string yaml_library = temp.path() + "/lib.yaml";
-  write(yaml_library + ".yaml", "a = 1\n");
+  write_whole_file(yaml_library + ".yaml", "a = 1\n");
   take_in_component_library(temp.path() + "/lib.yaml");
   EXPECT_FALSE(fs::exists(yaml_library)) << "a library path already ending in yaml takes nothing in";
 }

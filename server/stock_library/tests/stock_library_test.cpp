@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "tests/support/run_command.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
@@ -26,21 +25,16 @@ class StockLibraryFile : public ::testing::Test {
   }
   void write(const std::string& text) {
     fs::create_directories(fs::path(path_).parent_path());
-    std::ofstream(path_, std::ios::binary) << text;
+    test_support::write_whole_file(path_, text);
   }
   std::string text() { return test_support::file_text(path_); }
   // The file as python3's tomllib reads it, as JSON.
   json read_back() {
-    const std::string command =
-        "/usr/bin/python3 -c 'import sys, json, tomllib; print(json.dumps(tomllib.load(open(sys.argv[1], \"rb\"))))' '" +
-        path_ + "' 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-    EXPECT_EQ(::pclose(pipe), 0) << output;
-    return json::parse(output, nullptr, false);
+    const test_support::CommandRun run = test_support::run_command(
+        "/usr/bin/python3 -c 'import sys, json, tomllib; print(json.dumps(tomllib.load(open(sys.argv[1], \"rb\"))))' " +
+        test_support::shell_quoted(path_) + " 2>&1");
+    EXPECT_EQ(run.status, 0) << run.output;
+    return json::parse(run.output, nullptr, false);
   }
 
   test_support::TempFolder temp_;

@@ -11,6 +11,7 @@
 #include "app/embed/embedded_server.h"
 #include "server/state/server_state.h"
 #include "server/tests/test_server.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/whole_file.h"
 
@@ -70,9 +71,7 @@ std::string held(const client::DesignView& design) {
 TEST(ExampleDesign, IsWhatItsRecipeBuilds) {
   app::install_program_services();
   server::testing::TempFolder home;
-  const char* old_home = std::getenv("HOME");
-  const std::string kept_home = old_home ? old_home : "";
-  ::setenv("HOME", home.path().c_str(), 1);
+  const test_support::ScopedEnv home_env("HOME", home.path());
 
   const std::string source = KOLVO_SOURCE_DIR;
   Result<Recipe> recipe = read_recipe(file_text(source + "/examples/workshop.json"));
@@ -96,7 +95,6 @@ TEST(ExampleDesign, IsWhatItsRecipeBuilds) {
   // Every line builds: nothing kept aside, no line without parts.
   EXPECT_TRUE(shipped->kept_aside.empty());
   hosted->stop();
-  if (old_home) ::setenv("HOME", kept_home.c_str(), 1);
 }
 
 }  // namespace example_design_test

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "product/build/elements/maker_art.h"
 #include "product/build/elements/maker_lines.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::product {
 namespace maker_art_test {
@@ -113,7 +113,7 @@ TEST(MakerMarkArt, FlatArtIsNoArt) {
 class MakerArtFiles : public ::testing::Test {
  protected:
   std::string write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    test_support::write_whole_file(dir_ / name, bytes);
     return (dir_ / name).string();
   }
   static std::string logo_from(const std::string& path) {

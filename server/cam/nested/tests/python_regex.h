@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/run_command.h"
+
 namespace kolvo::server::testing {
 
 inline std::string python_disagreements(const nlohmann::ordered_json& cases) {
@@ -41,16 +43,12 @@ for c in cases:
         print("pattern %r text %r: python %r, pcre2 %r" % (c["pattern"], c["text"], got, c["want"]))
 print("checked %d" % len(cases), file=sys.stderr)
 )py";
-  FILE* pipe = popen(("python3 '" + script + "' '" + data + "' 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return "python3 could not be started";
-  std::string out;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  const int status = pclose(pipe);
+  const test_support::CommandRun run = test_support::run_command(
+      "python3 " + test_support::shell_quoted(script) + " " + test_support::shell_quoted(data) + " 2>/dev/null");
   std::remove(data.c_str());
   std::remove(script.c_str());
-  if (status != 0) return "python3 failed (" + std::to_string(status) + "): " + out;
-  return out;
+  if (run.status != 0) return "python3 failed (" + std::to_string(run.status) + "): " + run.output;
+  return run.output;
 }
 
 }  // namespace kolvo::server::testing

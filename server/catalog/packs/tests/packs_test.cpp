@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "product/defined_pack.h"
 #include "server/error/tests/captured_log.h"
+#include "tests/support/run_command.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
 
@@ -23,50 +24,29 @@ namespace fs = std::filesystem;
 // A temporary home folder with the environment pointed at it for one test.
 class TempHome {
  public:
-  TempHome() {
-    for (const char* name : kNames) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-      ::unsetenv(name);
-    }
-    ::setenv("HOME", path().c_str(), 1);
-  }
-  ~TempHome() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name, value->c_str(), 1);
-      } else {
-        ::unsetenv(name);
-      }
-    }
-  }
   const std::string& path() const { return folder_.path(); }
   std::string kolvo() const { return path() + "/kolvo"; }
 
  private:
   test_support::TempFolder folder_;
-  static constexpr const char* kNames[] = {"HOME", "USERPROFILE", "KOLVO_LIBRARY", "KOLVO_CONFIG"};
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+  test_support::ScopedEnv home_{"HOME", folder_.path()};
+  test_support::ScopedEnv profile_{"USERPROFILE", std::nullopt};
+  test_support::ScopedEnv library_{"KOLVO_LIBRARY", std::nullopt};
+  test_support::ScopedEnv config_{"KOLVO_CONFIG", std::nullopt};
 };
 
 void write(const std::string& path, std::string_view text) {
   fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
+  test_support::write_whole_file(path, text);
 }
 
 using test_support::file_text;
 
 // What Python's own TOML reader makes of the file: its `disabled` as a list.
 std::string python_reads(const std::string& path) {
-  const std::string command = "python3 -c 'import sys, tomllib; print(tomllib.load(open(sys.argv[1], \"rb\"))"
-                              "[\"disabled\"])' '" + path + "' 2>&1";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return "(no python3)";
-  std::string out;
-  char buffer[512];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
+  return test_support::run_command("python3 -c 'import sys, tomllib; print(tomllib.load(open(sys.argv[1], \"rb\"))"
+                                   "[\"disabled\"])' " + test_support::shell_quoted(path) + " 2>&1")
+      .output;
 }
 
 TEST(PackChoice, PathsFromTheEnvironment) {

@@ -4,6 +4,7 @@
 // text that is not UTF-8).
 #include "server/designs/decals/decal_request.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -135,7 +136,7 @@ class RequestFiles : public ::testing::Test {
  protected:
   std::string write(const std::string& name, const std::string& content) {
     const std::string path = folder_.file(name);
-    std::ofstream(path, std::ios::binary) << content;
+    test_support::write_whole_file(path, content);
     return path;
   }
   test_support::TempFolder folder_;

@@ -18,6 +18,7 @@
 #include "geometry/polygon.h"
 #include "product/part/contour_builder.h"
 #include "server/designs/renders/sheet.h"
+#include "tests/support/run_command.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/whole_file.h"
 
@@ -75,16 +76,20 @@ job::JobNest golden_job() {
 
 using test_support::file_text;
 
-int run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()); }
-
 void expect_golden(const std::string& svg, const std::string& name) {
   const std::string path = kGolden + name;
   if (std::getenv("KOLVO_UPDATE_GOLDEN") != nullptr) std::ofstream(path) << svg;
   EXPECT_EQ(svg, file_text(path)) << name << " differs from its golden file";
   const std::string scratch = (std::filesystem::temp_directory_path() / ("kolvo-golden-" + name)).string();
-  std::ofstream(scratch) << svg;
-  EXPECT_EQ(run("xmllint --noout " + scratch), 0) << name;
-  EXPECT_EQ(run("rsvg-convert -o " + scratch + ".png " + scratch), 0) << name;
+  test_support::write_whole_file(scratch, svg);
+  using test_support::CommandRun;
+  using test_support::run_command;
+  using test_support::shell_quoted;
+  const CommandRun lint = run_command("xmllint --noout " + shell_quoted(scratch) + " 2>&1");
+  EXPECT_EQ(lint.status, 0) << name << ": " << lint.output;
+  const CommandRun render =
+      run_command("rsvg-convert -o " + shell_quoted(scratch + ".png") + " " + shell_quoted(scratch) + " 2>&1");
+  EXPECT_EQ(render.status, 0) << name << ": " << render.output;
   std::filesystem::remove(scratch);
   std::filesystem::remove(scratch + ".png");
 }

@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,7 +35,7 @@ using Scratch = test_support::TempFolder;
 
 void put(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
+  test_support::write_whole_file(path, bytes);
 }
 
 // Every entry below the folder: a file's bytes, "<dir>" for a folder, "<link>".

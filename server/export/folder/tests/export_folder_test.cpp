@@ -35,8 +35,7 @@ using Scratch = test_support::TempFolder;
 
 void put(const std::string& path, const std::string& text) {
   fs::create_directories(fs::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
+  test_support::write_whole_file(path, text);
 }
 
 using test_support::file_text;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "guide/pdf/tests/pdf_tools.h"
+#include "tests/support/run_command.h"
 #include "tests/support/step_reference.h"
 
 namespace kolvo::server::testing {
@@ -23,23 +24,24 @@ inline bool ends_with(const std::string& text, const std::string& tail) {
 // The file as a reader sees it; `path` is where its bytes lie on disk.
 inline void expect_readable_export_file(const std::filesystem::path& path, const std::string& bytes) {
   const std::string name = path.filename().string();
-  int status = 0;
+  using test_support::CommandRun;
+  using test_support::run_command;
+  using test_support::shell_quoted;
+  const std::string file = shell_quoted(path.string());
   if (ends_with(name, ".svg")) {
-    const std::string lint = guide::testing::run_command("xmllint --noout '" + path.string() + "'", status);
-    EXPECT_EQ(status, 0) << name << ": " << lint;
+    const CommandRun lint = run_command("xmllint --noout " + file + " 2>&1");
+    EXPECT_EQ(lint.status, 0) << name << ": " << lint.output;
     const std::string png = path.string() + ".check.png";
-    const std::string render =
-        guide::testing::run_command("rsvg-convert -o '" + png + "' '" + path.string() + "'", status);
-    EXPECT_EQ(status, 0) << name << ": " << render;
+    const CommandRun render = run_command("rsvg-convert -o " + shell_quoted(png) + " " + file + " 2>&1");
+    EXPECT_EQ(render.status, 0) << name << ": " << render.output;
     std::filesystem::remove(png);
   } else if (ends_with(name, ".pdf")) {
-    const std::string check = guide::testing::run_command("qpdf --check '" + path.string() + "'", status);
-    EXPECT_EQ(status, 0) << name << ": " << check;
+    const CommandRun check = run_command("qpdf --check " + file + " 2>&1");
+    EXPECT_EQ(check.status, 0) << name << ": " << check.output;
     const std::string prefix = path.string() + ".check";
-    const std::string render = guide::testing::run_command(
-        "pdftoppm -r 20 -f 1 -l 2 -png '" + path.string() + "' '" + prefix + "'", status);
-    EXPECT_EQ(status, 0) << name << ": " << render;
-    EXPECT_EQ(render, "") << name;
+    const CommandRun render = run_command("pdftoppm -r 20 -f 1 -l 2 -png " + file + " " + shell_quoted(prefix) + " 2>&1");
+    EXPECT_EQ(render.status, 0) << name << ": " << render.output;
+    EXPECT_EQ(render.output, "") << name;
     for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
       if (entry.path().filename().string().rfind(path.filename().string() + ".check", 0) == 0)
         std::filesystem::remove(entry.path());

@@ -12,11 +12,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "design/store/file_replace.h"
+#include "tests/support/run_command.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
 
@@ -27,11 +27,8 @@ using design::ValueTree;
 
 using test_support::TempFolder;
 
-void put(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
 using test_support::file_text;
+using test_support::write_whole_file;
 
 struct Fixture {
   TempFolder folder;
@@ -49,16 +46,12 @@ std::string text_of(const SettingsDocument& values, const char* key) {
 
 // Python's reading of a TOML file as compact JSON.
 std::string python_reads(const std::string& path) {
-  const std::string command = "python3 -c \"import tomllib, json, sys; "
-                              "print(json.dumps(tomllib.load(open(sys.argv[1], 'rb')), separators=(',', ':')))\" '" +
-                              path + "'";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return "popen failed";
-  std::string out;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  if (status != 0) return "python3 failed: " + out;
+  test_support::CommandRun run = test_support::run_command(
+      "python3 -c \"import tomllib, json, sys; "
+      "print(json.dumps(tomllib.load(open(sys.argv[1], 'rb')), separators=(',', ':')))\" " +
+      test_support::shell_quoted(path));
+  if (run.status != 0) return "python3 failed: " + run.output;
+  std::string& out = run.output;
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }
@@ -73,10 +66,10 @@ TEST(SettingsFile, NothingToReadMakesNoFile) {
 
 TEST(SettingsFile, LegacyFilesAreTakenInOnce) {
   Fixture f;
-  put(f.folder.file("kolvo.yaml"), "maker:\n  MAKER_NAME: From kolvo.yaml\n  MAKER_URL: https://a.example\n"
+  write_whole_file(f.folder.file("kolvo.yaml"), "maker:\n  MAKER_NAME: From kolvo.yaml\n  MAKER_URL: https://a.example\n"
                                    "other:\n  kept: 1\n");
-  put(f.folder.file("maker.yaml"), "MAKER_NAME: Bench & Board\n");
-  put(f.folder.file("setup.yaml"), "");
+  write_whole_file(f.folder.file("maker.yaml"), "MAKER_NAME: Bench & Board\n");
+  write_whole_file(f.folder.file("setup.yaml"), "");
   const SettingsDocument maker = load_section(f.sections.maker);
   EXPECT_EQ(text_of(maker, "MAKER_NAME"), "Bench & Board");  // the section's own file wins
   EXPECT_EQ(text_of(maker, "MAKER_URL"), "<absent>");
@@ -92,14 +85,14 @@ TEST(SettingsFile, LegacyFilesAreTakenInOnce) {
   EXPECT_EQ(python_reads(f.config()),
             "{\"maker\":{\"MAKER_NAME\":\"Bench & Board\"},\"other\":{\"kept\":1},\"setup\":{}}");
   // Once the file exists the legacy files are not read again.
-  put(f.folder.file("maker.yaml"), "MAKER_NAME: Changed\n");
+  write_whole_file(f.folder.file("maker.yaml"), "MAKER_NAME: Changed\n");
   EXPECT_EQ(text_of(load_section(f.sections.maker), "MAKER_NAME"), "Bench & Board");
 }
 
 TEST(SettingsFile, AnUnreadableLegacyFileIsSkipped) {
   Fixture f;
-  put(f.folder.file("maker.yaml"), "MAKER_NAME: [unclosed\n");
-  put(f.folder.file("setup.yaml"), "T: 6\n");
+  write_whole_file(f.folder.file("maker.yaml"), "MAKER_NAME: [unclosed\n");
+  write_whole_file(f.folder.file("setup.yaml"), "T: 6\n");
   EXPECT_TRUE(load_section(f.sections.maker).empty());
   const SettingsDocument setup = load_section(f.sections.setup);
   ASSERT_NE(setup.find("T"), nullptr);
@@ -108,7 +101,7 @@ TEST(SettingsFile, AnUnreadableLegacyFileIsSkipped) {
 
 TEST(SettingsFile, SchemaValuesOnlyAndUnknownKeysSurvive) {
   Fixture f;
-  put(f.config(), "[setup]\nOLD_PARAM = 3\nMATERIAL = \"  oak  \"\nT = 6.5\n\n[machine]\nPIN_ALIGN = \"   \"\n"
+  write_whole_file(f.config(), "[setup]\nOLD_PARAM = 3\nMATERIAL = \"  oak  \"\nT = 6.5\n\n[machine]\nPIN_ALIGN = \"   \"\n"
                   "BED_X = 900\n");
   const SettingsDocument setup = load_section(f.sections.setup);
   EXPECT_EQ(setup.find("OLD_PARAM"), nullptr);
@@ -127,13 +120,13 @@ TEST(SettingsFile, SchemaValuesOnlyAndUnknownKeysSurvive) {
 
 TEST(SettingsFile, BrokenFilesGiveNoValuesAndSayWhy) {
   Fixture f;
-  put(f.config(), "[setup\nT = 6\n");
+  write_whole_file(f.config(), "[setup\nT = 6\n");
   EXPECT_TRUE(load_section(f.sections.setup).empty());
   auto section = read_settings_section(*f.store, "setup");
   ASSERT_FALSE(section);
   EXPECT_EQ(section.error().message.rfind(f.config() + " is not TOML: ", 0), 0u) << section.error().message;
 
-  put(f.config(), "setup = 3\n");
+  write_whole_file(f.config(), "setup = 3\n");
   section = read_settings_section(*f.store, "setup");
   ASSERT_FALSE(section);
   EXPECT_EQ(section.error().message, "section setup of " + f.config() + " is not a table");
@@ -142,11 +135,11 @@ TEST(SettingsFile, BrokenFilesGiveNoValuesAndSayWhy) {
 
 TEST(SettingsFile, AHandEditIsReadAtTheNextRead) {
   Fixture f;
-  put(f.config(), "[machine]\nBED_X = 100\n");
+  write_whole_file(f.config(), "[machine]\nBED_X = 100\n");
   EXPECT_EQ(settings_of(load_section(f.sections.machine)).number("BED_X", 0), 100.0);
   EXPECT_EQ(settings_of(load_section(f.sections.machine)).number("BED_X", 0), 100.0);  // from the cache
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  put(f.config(), "[machine]\nBED_X = 250\n");
+  write_whole_file(f.config(), "[machine]\nBED_X = 250\n");
   EXPECT_EQ(settings_of(load_section(f.sections.machine)).number("BED_X", 0), 250.0);
 }
 
@@ -191,7 +184,7 @@ class FailingRename final : public design::store::FileSteps {
 TEST(SettingsFile, AFailedWriteLeavesTheOldFileByteForByte) {
   Fixture f;
   const std::string old = "# mine\n[setup]\nT = 6\n";
-  put(f.config(), old);
+  write_whole_file(f.config(), old);
   SettingsDocument document;
   document.insert_or_assign("setup", ValueTree::map({{"T", ValueTree::integer(9)}}));
   FailingRename failing;

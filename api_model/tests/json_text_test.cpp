@@ -221,7 +221,8 @@ TEST(JsonText, SipHash13KnownValues) {
 // The digest agrees with Python's bytes hash, which is SipHash-1-3 under the
 // zero key when PYTHONHASHSEED is 0.
 TEST(JsonText, DigestAgreesWithPython) {
-  if (std::system("python3 -c 'pass' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+  if (test_support::run_command("python3 -c 'pass' >/dev/null 2>&1").status != 0)
+    GTEST_SKIP() << "python3 is not installed";
   std::mt19937_64 rng(94);
   std::vector<std::string> texts;
   for (int i = 0; i < 200; ++i) {

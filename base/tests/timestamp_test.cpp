@@ -66,7 +66,8 @@ TEST(Timestamp, RefusesWhatNamesNoInstant) {
 // Python's datetime writes random instants at random offsets and says which
 // second and microsecond since the epoch each is.
 TEST(Timestamp, AgreesWithPythonsDatetime) {
-  if (std::system("python3 -c 'pass' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+  if (test_support::run_command("python3 -c 'pass' >/dev/null 2>&1").status != 0)
+    GTEST_SKIP() << "python3 is not installed";
   const test_support::TempFolder temp;
   const std::filesystem::path dir = temp.path();
   {

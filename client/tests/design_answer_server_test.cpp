@@ -356,8 +356,10 @@ TEST_F(DesignAnswerOnTheServer, EveryMemberAgreesWithAnIndependentReading) {
   ClientResult<Answer> saved = client_->request("POST", design + "/save", json{{"design_path", file}}.dump());
   ASSERT_TRUE(saved) << saved.error().text();
   const std::string rename =
-      "sqlite3 '" + file + "' \"UPDATE item SET product = 'retired_box' WHERE product = 'stackable_bin'\"";
-  ASSERT_EQ(std::system(rename.c_str()), 0) << rename;
+      "sqlite3 " + test_support::shell_quoted(file) + " " +
+      test_support::shell_quoted("UPDATE item SET product = 'retired_box' WHERE product = 'stackable_bin'") + " 2>&1";
+  const test_support::CommandRun renamed = test_support::run_command(rename);
+  ASSERT_EQ(renamed.status, 0) << rename << ": " << renamed.output;
   const DesignView loaded = edit("POST", "/designs/load", json{{"design_path", file}}.dump());
   ASSERT_FALSE(loaded.id.empty());
   const std::string reopened_path = "/designs/" + encode_path_segment(loaded.id);

@@ -15,11 +15,12 @@
 #include <vector>
 
 #include "export/formats/svg_reader.h"
-#include "mark/svg_art.h"
 #include "geometry/point_location.h"
 #include "geometry/polygon.h"
 #include "geometry/rect.h"
+#include "mark/svg_art.h"
 #include "tests/support/source_dir.h"
+#include "tests/support/svg_checks.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
 
@@ -30,7 +31,7 @@ namespace fs = std::filesystem;
 
 constexpr double kPixelsPerMm = 10.0;  // rsvg-convert at 254 dpi
 
-bool have_rsvg() { return std::system("command -v rsvg-convert > /dev/null 2>&1") == 0; }
+bool have_rsvg() { return test_support::have_tool("rsvg-convert"); }
 
 using test_support::file_text;
 
@@ -119,9 +120,9 @@ TEST(SvgRenderCheck, FilledAreaMatchesLibrsvg) {
   for (const auto& entry : fs::directory_iterator(fixtures)) {
     if (entry.path().extension() != ".svg") continue;
     const fs::path png = out / (entry.path().stem().string() + ".png");
-    const std::string command = "rsvg-convert -d 254 -p 254 -b white -f png -o '" + png.string() + "' '" +
-                                entry.path().string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const test_support::CommandRun render =
+        test_support::rsvg_to_png(entry.path(), png, "-d 254 -p 254 -b white -f png");
+    ASSERT_EQ(render.status, 0) << entry.path() << ": " << render.output;
     auto shapes = exporting::read_svg_shapes(file_text(entry.path()));
     ASSERT_TRUE(shapes) << entry.path() << ": " << shapes.error().text();
     const std::vector<geometry::Polygon> rings = rings_of(*shapes);

@@ -13,14 +13,14 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "server/tests/program_process.h"
 #include "server/tests/test_server.h"
+#include "tests/support/folder_tree.h"
 
 namespace kolvo::server {
 namespace export_job_process_test {
@@ -32,14 +32,8 @@ using namespace std::chrono_literals;
 using test_support::file_text;
 using test_support::read_whole_file;
 
-// Every entry below the folder, relative: a file's bytes, "<dir>" for a folder.
-using Tree = std::map<std::string, std::string>;
-Tree tree(const std::string& folder) {
-  Tree out;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    out[fs::relative(entry.path(), folder).string()] = entry.is_directory() ? "<dir>" : file_text(entry.path());
-  return out;
-}
+using Tree = test_support::FolderTree;
+using test_support::folder_tree;
 
 // The program as these tests run it, with no CAM application answering
 // (the exports ask for no G-code).
@@ -91,10 +85,10 @@ TEST(ExportJobProcess, AKilledExportLeavesOneExportWhole) {
     const std::string id = open_design(port);
     const testing::HttpAnswer first = call(port, "POST", "/designs/" + id + "/export-job", previous_request(saved));
     ASSERT_EQ(first.status, 200) << first.body;
-    previous = tree(saved);
+    previous = folder_tree(saved);
     const testing::HttpAnswer whole = call(port, "POST", "/designs/" + id + "/export-job", new_request(clean));
     ASSERT_EQ(whole.status, 200) << whole.body;
-    finished = tree(clean);
+    finished = folder_tree(clean);
     ASSERT_NE(previous, finished);
   }
   const std::size_t full = manifest_lines(clean);
@@ -137,12 +131,12 @@ TEST(ExportJobProcess, AKilledExportLeavesOneExportWhole) {
     EXPECT_EQ(refused.status, 422) << refused.body;
     EXPECT_EQ(json::parse(refused.body, nullptr, false).value("code", ""), "folder_not_empty") << refused.body;
     fs::remove(folder + "/notes.txt");
-    const Tree now = tree(folder);
+    const Tree now = folder_tree(folder);
     EXPECT_TRUE(now == previous || now == finished) << "a mix: " << now.size() << " entries";
     // Without it: a clean export, nothing of ours left but the manifest.
     const testing::HttpAnswer again = call(port, "POST", "/designs/" + id + "/export-job", new_request(folder));
     ASSERT_EQ(again.status, 200) << again.body;
-    EXPECT_EQ(tree(folder), finished);
+    EXPECT_EQ(folder_tree(folder), finished);
   }
   EXPECT_GT(mixed_chances, 0) << "no kill landed while the export was being written";
 }

@@ -6,21 +6,20 @@
 // states on entry (foreign files, an unfinished export, a finished one's
 // leftovers), G-code through the stand-in and its failures leaving the
 // previous export byte for byte, and the run cut off at every write step.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/cancellation.h"
 #include "cam_client/testing/stand_in/stand_in.h"
@@ -31,6 +30,7 @@
 #include "server/router/router.h"
 #include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
+#include "tests/support/folder_tree.h"
 #include "tests/support/whole_file.h"
 
 namespace kolvo::server {
@@ -70,17 +70,8 @@ void put(const fs::path& path, const std::string& bytes) {
   test_support::write_whole_file(path, bytes);
 }
 
-// Every entry below the folder, relative: a file's bytes, "<dir>" for a folder.
-using Tree = std::map<std::string, std::string>;
-Tree tree(const std::string& folder) {
-  Tree out;
-  if (!fs::exists(folder)) return out;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string rel = fs::relative(entry.path(), folder).string();
-    out[rel] = entry.is_directory() ? "<dir>" : file_text(entry.path());
-  }
-  return out;
-}
+using Tree = test_support::FolderTree;
+using test_support::folder_tree;
 
 std::vector<std::string> manifest_lines(const std::string& folder) {
   std::vector<std::string> lines;
@@ -260,7 +251,7 @@ TEST_F(ExportJob, TheFolderAsFoundOnEntry) {
   add("tag");
   const std::string f = out("states");
   ASSERT_EQ(export_plain(f).status, 200);
-  const Tree previous = tree(f);
+  const Tree previous = folder_tree(f);
 
   // One foreign file, then five: refused, nothing moved.
   put(f + "/notes.txt", "mine");
@@ -273,7 +264,7 @@ TEST_F(ExportJob, TheFolderAsFoundOnEntry) {
   EXPECT_TRUE(testing::ends_with(message, ", …); choose an empty folder")) << message;
   fs::remove_all(f + "/more");
   fs::remove(f + "/notes.txt");
-  EXPECT_EQ(tree(f), previous);
+  EXPECT_EQ(folder_tree(f), previous);
 
   // An export that did not finish: its files are undone, the previous one put
   // back, and the run goes on over it.
@@ -287,10 +278,10 @@ TEST_F(ExportJob, TheFolderAsFoundOnEntry) {
   put(f + "/panel-9/half.svg", "<svg");
   put(f + "/.kolvo-export", "panel-9/half.svg\n");
   put(f + "/.kolvo-export.tmp", "panel-9/half.svg\npanel-9/next.svg\n");
-  EXPECT_EQ(tree(f + "/.kolvo-previous").size(), previous.size());
+  EXPECT_EQ(folder_tree(f + "/.kolvo-previous").size(), previous.size());
   const json repaired = expect_whole_export(export_plain(f), f);
   EXPECT_FALSE(fs::exists(f + "/panel-9"));
-  EXPECT_EQ(tree(f), previous);
+  EXPECT_EQ(folder_tree(f), previous);
 
   // A finished export's discard is only deleted: nothing in it comes back.
   put(f + "/.kolvo-discard/old-only.svg", "<svg/>");
@@ -298,7 +289,7 @@ TEST_F(ExportJob, TheFolderAsFoundOnEntry) {
   expect_whole_export(export_plain(f), f);
   EXPECT_FALSE(fs::exists(f + "/old-only.svg"));
   EXPECT_FALSE(fs::exists(f + "/.kolvo-discard"));
-  EXPECT_EQ(tree(f), previous);
+  EXPECT_EQ(folder_tree(f), previous);
 }
 
 TEST_F(ExportJob, GcodeThroughTheStandIn) {
@@ -342,14 +333,14 @@ TEST_F(ExportJob, GcodeThroughTheStandIn) {
 
   // The stand-in failing mid-send: 502, and the folder holds exactly the
   // previous export again (its project files and programs too).
-  const Tree previous = tree(f);
+  const Tree previous = folder_tree(f);
   cam_client::testing::ScriptedAnswer broken = cam_client::testing::http_answer(500, R"({"error":"disk full"})");
   broken.repeat = true;
   cam_->script("POST", "/projects:new", {broken});
   const HttpAnswer failed = export_plain(f, true);
   EXPECT_EQ(failed.status, 502) << failed.body;
   EXPECT_EQ(json::parse(failed.body)["code"], "cam_unavailable");
-  EXPECT_EQ(tree(f), previous);
+  EXPECT_EQ(folder_tree(f), previous);
 
   // A previous project's database sidecar while the CAM application cannot
   // say which projects it has open: refused, even without G-code, and
@@ -368,15 +359,14 @@ TEST_F(ExportJob, GcodeThroughTheStandIn) {
             0u)
       << unsure.body;
   fs::remove(project + "-wal");
-  EXPECT_EQ(tree(f), previous);
+  EXPECT_EQ(folder_tree(f), previous);
 
   // The stand-in gone: 502 before the folder is touched.
   cam_->stop();
   const HttpAnswer gone = export_plain(f, true);
   EXPECT_EQ(gone.status, 502) << gone.body;
   EXPECT_EQ(json::parse(gone.body)["code"], "cam_unavailable");
-  EXPECT_EQ(tree(f), previous);
-
+  EXPECT_EQ(folder_tree(f), previous);
 }
 
 using testing::CutSteps;
@@ -428,7 +418,7 @@ TEST_F(ExportJob, ClosingTheDesignOrStoppingTheServerUndoesTheExport) {
   cam_tools("tp1", "tp-laser");
   const std::string f = out("held");
   ASSERT_EQ(export_plain(f, true).status, 200);
-  const Tree previous = tree(f);
+  const Tree previous = folder_tree(f);
   cam_->toolpath_jobs({.polls = 0, .end = CamStandIn::ToolpathKnobs::End::Never, .error = std::nullopt});
   // Whether a toolpath status poll comes after the first `from` requests, within 30 s.
   const auto polled_after = [this](std::size_t from) {
@@ -448,7 +438,7 @@ TEST_F(ExportJob, ClosingTheDesignOrStoppingTheServerUndoesTheExport) {
   EXPECT_EQ(call("DELETE", "/designs/" + id_).status, 204);
   first.join();
   expect_error(closed, 404, "not_found", "the design closed");
-  EXPECT_EQ(tree(f), previous);
+  EXPECT_EQ(folder_tree(f), previous);
 
   // Again on a new design, stopped with the server this time.
   const HttpAnswer created = call("POST", "/designs");
@@ -473,7 +463,7 @@ TEST_F(ExportJob, ClosingTheDesignOrStoppingTheServerUndoesTheExport) {
   parts_->registry->nest_threads()->close();
   EXPECT_TRUE(server_->stop());
   second.join();
-  EXPECT_EQ(tree(f), previous);
+  EXPECT_EQ(folder_tree(f), previous);
 }
 
 // Two stocks: panels numbered across them, each text naming its stock, and
@@ -523,14 +513,14 @@ TEST_F(ExportJob, LinksAreRefused) {
 
   const std::string f = out("inside");
   ASSERT_EQ(export_plain(f).status, 200);
-  const Tree previous = tree(f);
+  const Tree previous = folder_tree(f);
   put(out("outside.txt"), "not ours");
   fs::create_symlink(out("outside.txt"), f + "/README-link.txt");
   expect_error(export_plain(f), 422, "folder_not_empty",
                f + " holds files that are not a Kolvo export (" + f + "/README-link.txt); choose an empty folder");
   EXPECT_EQ(file_text(out("outside.txt")), "not ours");
   fs::remove(f + "/README-link.txt");
-  EXPECT_EQ(tree(f), previous);
+  EXPECT_EQ(folder_tree(f), previous);
 }
 
 // Boards worked on both faces with pins to align them and no pin holes:
@@ -574,7 +564,7 @@ TEST_F(ExportJob, CutAtEveryWriteStepLeavesOneExportWhole) {
   const std::string seed = out("seed");
   ASSERT_EQ(export_job(json{{"folder", seed}, {"gcode", true}, {"printed", false}, {"guides", false}}.dump()).status,
             200);
-  const Tree old_tree = tree(seed);
+  const Tree old_tree = folder_tree(seed);
   ASSERT_TRUE(old_tree.contains("item-1-tag.step"));
   ASSERT_TRUE(cam_->edit_library("tool", "updated", {{"id", "t-laser"}, {"kind", "laser"}, {"properties", {{"diameter", 0.1}}}}));
   ASSERT_TRUE(cam_->edit_library("tool_preset", "updated",
@@ -585,7 +575,7 @@ TEST_F(ExportJob, CutAtEveryWriteStepLeavesOneExportWhole) {
     SCOPED_TRACE(gcode ? "with G-code" : "without G-code");
     const std::string clean = out(gcode ? "clean-cam" : "clean");
     ASSERT_EQ(export_plain(clean, gcode).status, 200);
-    const Tree fresh = masked(tree(clean));
+    const Tree fresh = masked(folder_tree(clean));
     ASSERT_NE(old_tree.at("README.txt"), fresh.at("README.txt"));
     ASSERT_EQ(fresh.contains("panel-1/1-engrave.qvpr") || fresh.contains("panel-1/1-cut.qvpr"), gcode);
     const auto relocated = [&clean](const Tree& from, const std::string& to) {
@@ -623,7 +613,7 @@ TEST_F(ExportJob, CutAtEveryWriteStepLeavesOneExportWhole) {
         Result<ExportFolder, ApiError> prepared = prepare_job_folder(f, *parts_->cam);
         ASSERT_TRUE(prepared) << "k " << k << ": " << prepared.error().message;
       }
-      const Tree now = tree(f);
+      const Tree now = folder_tree(f);
       if (now == before) {
         ++previous_seen;
       } else if (masked(now) == after) {
@@ -635,7 +625,7 @@ TEST_F(ExportJob, CutAtEveryWriteStepLeavesOneExportWhole) {
       }
       Result<api_model::JobExport, ApiError> again = run_job_export(*session_, request, *parts_->cam);
       ASSERT_TRUE(again) << "k " << k << ": " << again.error().message;
-      EXPECT_EQ(masked(tree(f)), after) << "k " << k;
+      EXPECT_EQ(masked(folder_tree(f)), after) << "k " << k;
       fs::remove_all(f);
       if (!reached) break;  // the run finished before its k-th step
     }

@@ -3,21 +3,22 @@
 // SVG as the application received it, checked by xmllint), the files in the
 // folder and the answer, the refusals in their order, and the safety layer's
 // 415 before the body is read. Also the step files and the drawing alone.
+#include "server/designs/spoilboard_pins.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "cam_client/testing/stand_in/stand_in.h"
-#include "server/designs/spoilboard_pins.h"
 #include "server/router/router.h"
 #include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
+#include "tests/support/svg_checks.h"
 #include "tests/support/whole_file.h"
 
 namespace kolvo::server {
@@ -103,7 +104,8 @@ TEST_F(SpoilboardPins, TheWorkedRowBecomesOneProjectAndItsFiles) {
   EXPECT_NE(svgs[0].find("<desc>"), std::string::npos);
   const std::string svg_file = folder_.path() + "/received.svg";
   std::ofstream(svg_file, std::ios::binary) << svgs[0];
-  EXPECT_EQ(std::system(("xmllint --noout " + svg_file).c_str()), 0);
+  const test_support::CommandRun lint = test_support::xmllint_check(svg_file);
+  EXPECT_EQ(lint.status, 0) << lint.output;
 }
 
 TEST_F(SpoilboardPins, RefusalsInTheirOrder) {

@@ -47,4 +47,10 @@ inline CommandRun run_command(const std::string& command) {
   return run;
 }
 
+// Whether `tool` is on the PATH: a test that cross-checks with an outside
+// tool skips that check (or itself) on a machine without it.
+inline bool have_tool(std::string_view tool) {
+  return run_command("command -v " + shell_quoted(tool) + " > /dev/null 2>&1").status == 0;
+}
+
 }  // namespace kolvo::test_support

@@ -23,6 +23,7 @@
 #include "export/boards/board_layers.h"
 #include "export/formats/svg_reader.h"
 #include "job/tests/job_test_pieces.h"
+#include "tests/support/svg_checks.h"
 #include "tests/support/temp_folder.h"
 
 namespace kolvo::exporting {
@@ -262,7 +263,7 @@ TEST(ExportBoardFiles, Failures) {
 
 // --- The files as other tools read them ---------------------------------
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0; }
+using test_support::have_tool;
 
 struct Grey {
   png_uint_32 width = 0, height = 0;
@@ -276,13 +277,13 @@ struct Grey {
 Grey render(const std::string& svg, const fs::path& dir, const std::string& stem, double per_mm) {
   const fs::path in = dir / (stem + ".svg"), out = dir / (stem + ".png");
   std::ofstream(in) << svg;
-  EXPECT_EQ(std::system(("xmllint --noout '" + in.string() + "'").c_str()), 0) << stem;
+  const test_support::CommandRun lint = test_support::xmllint_check(in);
+  EXPECT_EQ(lint.status, 0) << stem << ": " << lint.output;
   const int dpi = static_cast<int>(per_mm * 25.4);
-  EXPECT_EQ(std::system(("rsvg-convert -d " + std::to_string(dpi) + " -p " + std::to_string(dpi) +
-                         " -b white -f png -o '" + out.string() + "' '" + in.string() + "'")
-                            .c_str()),
-            0)
-      << stem;
+  const std::string density = std::to_string(dpi);
+  const test_support::CommandRun render =
+      test_support::rsvg_to_png(in, out, "-d " + density + " -p " + density + " -b white -f png");
+  EXPECT_EQ(render.status, 0) << stem << ": " << render.output;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   Grey grey;
@@ -351,7 +352,7 @@ TEST(ExportBoardFiles, EveryFileReadsBackAndRenders) {
   }
   EXPECT_NEAR(want[0].x, W - 20 - 0.1, 1e-9);  // mirrored about the board's centre line, 0.1 inside
 
-  if (!have("xmllint") || !have("rsvg-convert")) GTEST_SKIP() << "xmllint or rsvg-convert is not installed";
+  if (!have_tool("xmllint") || !have_tool("rsvg-convert")) GTEST_SKIP() << "xmllint or rsvg-convert is not installed";
   const test_support::TempFolder temp;
   const fs::path dir = temp.path();
   for (std::size_t i = 0; i < all.size(); ++i) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "export/panels/tests/tab_shapes.h"
+#include "tests/support/svg_checks.h"
 
 namespace kolvo::exporting {
 namespace cam_paths_test {
@@ -132,13 +133,14 @@ TEST(WriteCamPaths, PocketsOutlineAndHolesInOneCutGroup) {
   // Cross-check: the document is well-formed XML.
   auto svg = writer.finish();
   ASSERT_TRUE(svg);
-  if (std::system("command -v xmllint >/dev/null") == 0) {
+  if (test_support::have_tool("xmllint")) {
     const std::string file = ::testing::TempDir() + "cam_paths.svg";
     FILE* f = std::fopen(file.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs(svg->c_str(), f);
     std::fclose(f);
-    EXPECT_EQ(std::system(("xmllint --noout '" + file + "'").c_str()), 0);
+    const test_support::CommandRun lint = test_support::xmllint_check(file);
+    EXPECT_EQ(lint.status, 0) << lint.output;
     std::remove(file.c_str());
   }
 }

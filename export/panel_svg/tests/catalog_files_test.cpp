@@ -25,6 +25,7 @@
 #include "product/defined_pack.h"
 #include "product/product_services.h"
 #include "product/tests/catalog_support.h"
+#include "tests/support/svg_checks.h"
 #include "tests/support/temp_folder.h"
 
 namespace kolvo::exporting {
@@ -34,7 +35,7 @@ namespace fs = std::filesystem;
 
 using product::catalog::catalog_product;
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
+using test_support::have_tool;
 
 struct PathElement {
   std::string cls, id;
@@ -115,16 +116,17 @@ void check_cut_tokens(const std::string& svg, const job::JobNest& job, const nes
 
 TEST(CatalogFiles, EveryFileOfCatalogJobsIsWellFormedAndReadsBack) {
   product::install_product_services();
-  const bool tools = have("xmllint") && have("rsvg-convert");
+  const bool tools = have_tool("xmllint") && have_tool("rsvg-convert");
   const test_support::TempFolder temp;
   const fs::path dir = temp.path();
   const auto check = [&](const std::string& name, const std::string& svg) {
     if (!tools) return;
     const fs::path in = dir / name, out = dir / (name + ".png");
     std::ofstream(in) << svg;
-    EXPECT_EQ(std::system(("xmllint --noout '" + in.string() + "'").c_str()), 0) << name;
-    EXPECT_EQ(std::system(("rsvg-convert -b white -f png -o '" + out.string() + "' '" + in.string() + "'").c_str()), 0)
-        << name;
+    const test_support::CommandRun lint = test_support::xmllint_check(in);
+    EXPECT_EQ(lint.status, 0) << name << ": " << lint.output;
+    const test_support::CommandRun render = test_support::rsvg_to_png(in, out);
+    EXPECT_EQ(render.status, 0) << name << ": " << render.output;
   };
   int made = 0;
   for (const char* id : {"plate", "tag", "tray", "stackable_bin", "cutting_board", "ruler"}) {

@@ -24,6 +24,7 @@
 #include "job/nest_job.h"
 #include "job/tests/fixture_product.h"
 #include "mark/base/settings.h"
+#include "tests/support/svg_checks.h"
 #include "tests/support/temp_folder.h"
 
 namespace kolvo::exporting {
@@ -31,7 +32,7 @@ namespace island_files_test {
 
 namespace fs = std::filesystem;
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
+using test_support::have_tool;
 
 // The board's marks of the given roles in a board document, stamped.
 std::string marks_file(std::span<const design::BoardMark> marks, double w, double l) {
@@ -56,9 +57,10 @@ class Checker {
   void check(const std::string& name, const std::string& svg) {
     const fs::path in = dir_ / name, out = dir_ / (name + ".png");
     std::ofstream(in) << svg;
-    EXPECT_EQ(std::system(("xmllint --noout '" + in.string() + "'").c_str()), 0) << name;
-    EXPECT_EQ(std::system(("rsvg-convert -b white -f png -o '" + out.string() + "' '" + in.string() + "'").c_str()), 0)
-        << name;
+    const test_support::CommandRun lint = test_support::xmllint_check(in);
+    EXPECT_EQ(lint.status, 0) << name << ": " << lint.output;
+    const test_support::CommandRun render = test_support::rsvg_to_png(in, out);
+    EXPECT_EQ(render.status, 0) << name << ": " << render.output;
     EXPECT_GT(fs::file_size(out), 0u) << name;
   }
 
@@ -107,7 +109,7 @@ design::JobItem fixture_item(std::string order, std::uint32_t quantity) {
 }
 
 TEST(IslandFiles, DesignsToBoardFilesWithTheirIslands) {
-  const bool tools = have("xmllint") && have("rsvg-convert");
+  const bool tools = have_tool("xmllint") && have_tool("rsvg-convert");
   Checker checker;
   Checker* check = tools ? &checker : nullptr;
 

@@ -13,6 +13,7 @@
 
 #include "export/panels/tests/tab_shapes.h"
 #include "product/part/part_geometry.h"
+#include "tests/support/svg_checks.h"
 
 namespace kolvo::exporting {
 namespace step_files_test {
@@ -71,13 +72,14 @@ Board board() {
 bool has(const std::string& svg, const std::string& text) { return svg.find(text) != std::string::npos; }
 
 void expect_well_formed(const std::string& svg, const std::string& name) {
-  if (std::system("command -v xmllint >/dev/null") != 0) return;
+  if (!test_support::have_tool("xmllint")) return;
   const std::string file = ::testing::TempDir() + name;
   FILE* f = std::fopen(file.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fputs(svg.c_str(), f);
   std::fclose(f);
-  EXPECT_EQ(std::system(("xmllint --noout '" + file + "'").c_str()), 0) << name;
+  const test_support::CommandRun lint = test_support::xmllint_check(file);
+  EXPECT_EQ(lint.status, 0) << name << ": " << lint.output;
   std::remove(file.c_str());
 }
 

@@ -188,7 +188,8 @@ TEST(TomlWriter, DatetimesAreWrittenAsRead) {
 // Python's tomllib, an independent reader, takes every output and sees the
 // same top-level keys in the same order. Skipped without python3 and tomllib.
 TEST(TomlWriter, PythonTomllibReadsEveryOutput) {
-  if (std::system("python3 -c 'import tomllib' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3 with tomllib";
+  if (test_support::run_command("python3 -c 'import tomllib' >/dev/null 2>&1").status != 0)
+    GTEST_SKIP() << "no python3 with tomllib";
   const test_support::TempFolder temp;
   const std::filesystem::path folder = temp.path();
   std::string expected;

@@ -360,7 +360,8 @@ TEST(ApiDocuments, StoredOnce) {
 class Validators : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("node --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+    if (test_support::run_command("node --version > /dev/null 2>&1").status != 0)
+      GTEST_SKIP() << "node is not installed";
     check_dir_ = std::string(KOLVO_SOURCE_DIR) + "/tools/api-check";
     ASSERT_TRUE(fs::exists(check_dir_ + "/node_modules/@apidevtools/swagger-parser"))
         << "the validators are not installed: run scripts/setup.sh";

@@ -4,6 +4,8 @@
 // both checked by xmllint and rsvg-convert. KOLVO_UPDATE_GOLDEN=1 rewrites the
 // files after a deliberate change; look at the rendered sheets before keeping
 // them.
+#include "server/designs/renders/sheet.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,7 +19,7 @@
 #include "export/panel_svg/panel_svg.h"
 #include "geometry/polygon.h"
 #include "product/part/contour_builder.h"
-#include "server/designs/renders/sheet.h"
+#include "tests/support/golden_file.h"
 #include "tests/support/run_command.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/whole_file.h"
@@ -77,9 +79,7 @@ job::JobNest golden_job() {
 using test_support::file_text;
 
 void expect_golden(const std::string& svg, const std::string& name) {
-  const std::string path = kGolden + name;
-  if (std::getenv("KOLVO_UPDATE_GOLDEN") != nullptr) std::ofstream(path) << svg;
-  EXPECT_EQ(svg, file_text(path)) << name << " differs from its golden file";
+  test_support::expect_matches_golden(kGolden + name, svg);
   const std::string scratch = (std::filesystem::temp_directory_path() / ("kolvo-golden-" + name)).string();
   test_support::write_whole_file(scratch, svg);
   using test_support::CommandRun;

@@ -22,6 +22,7 @@
 #include "server/export/cam/stock_machining.h"
 #include "server/export/panels/panel_export.h"
 #include "server/export/panels/tests/export_session.h"
+#include "tests/support/svg_checks.h"
 
 namespace kolvo::server {
 namespace {
@@ -82,12 +83,12 @@ void plan_catalog_job(bool pins, Counts& counts) {
   ASSERT_TRUE(stocks) << stocks.error().text();
   ASSERT_EQ(stocks->size(), 3u);
 
-  const bool xmllint = std::system("command -v xmllint >/dev/null") == 0;
+  const bool xmllint = test_support::have_tool("xmllint");
   const fs::path dir = fs::temp_directory_path() / ("kolvo-catalog-plan-" + std::to_string(::getpid()) + (pins ? "-pins" : ""));
   fs::create_directories(dir);
   const std::string folder = dir.string();
   std::size_t planned_panels = 0;
-  std::string files;
+  std::vector<fs::path> files;
   std::size_t written = 0;
   for (const StockMachining& stock : *stocks) {
     PanelFileMap panel_files;
@@ -120,7 +121,7 @@ void plan_catalog_job(bool pins, Counts& counts) {
       EXPECT_FALSE(step.svg.empty());
       const fs::path path = dir / (step.project_name + ".svg");
       std::ofstream(path, std::ios::binary) << step.svg;
-      files += " '" + path.string() + "'";
+      files.push_back(path);
       ++written;
       // Every operation is bound to a chosen tool.
       for (const OpSpec& op : step.operations) EXPECT_FALSE(op.tool.empty()) << step.project_name << op.selector;
@@ -143,7 +144,8 @@ void plan_catalog_job(bool pins, Counts& counts) {
   EXPECT_EQ(planned_panels, job->panels.size());
   EXPECT_GT(written, planned_panels);  // outlines are scored: an engrave step beside each cut
   if (xmllint) {
-    EXPECT_EQ(std::system(("xmllint --noout" + files).c_str()), 0);
+    const test_support::CommandRun lint = test_support::xmllint_check(files);
+    EXPECT_EQ(lint.status, 0) << lint.output;
   }
   if (std::getenv("KOLVO_KEEP_SHEETS") == nullptr) fs::remove_all(dir);
   if (!xmllint) GTEST_SKIP() << "xmllint is not installed";

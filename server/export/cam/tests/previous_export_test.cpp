@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -21,6 +20,7 @@
 
 #include "cam_client/testing/stand_in/stand_in.h"
 #include "server/cam/quorvane/gateway.h"
+#include "tests/support/folder_tree.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
 
@@ -38,21 +38,7 @@ void put(const std::string& path, const std::string& bytes) {
   test_support::write_whole_file(path, bytes);
 }
 
-// Every entry below the folder: a file's bytes, "<dir>" for a folder, "<link>".
-std::map<std::string, std::string> tree(const std::string& folder) {
-  std::map<std::string, std::string> out;
-  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string rel = fs::relative(it->path(), folder).string();
-    if (it->is_symlink()) {
-      out[rel] = "<link>";
-    } else if (it->is_directory()) {
-      out[rel] = "<dir>";
-    } else {
-      out[rel] = test_support::file_text(it->path());
-    }
-  }
-  return out;
-}
+using test_support::folder_tree;
 
 std::vector<std::string> relative(const std::string& folder, const PathSet& set) {
   std::vector<std::string> out;
@@ -276,7 +262,7 @@ TEST(PreviousExport, SetAsideMovesTheManifestFirstAndPrunesEmptiedFolders) {
   Scratch scratch;
   const std::string f = scratch.path();
   plant_previous_export(f);
-  const auto before = tree(f);
+  const auto before = folder_tree(f);
   CutAfter log(1 << 20);
   {
     ScopedFolderSteps steps(log);
@@ -290,11 +276,11 @@ TEST(PreviousExport, SetAsideMovesTheManifestFirstAndPrunesEmptiedFolders) {
   std::map<std::string, std::string> expected;
   for (const auto& [rel, bytes] : before) expected[".kolvo-previous/" + rel] = bytes;
   expected[".kolvo-previous"] = "<dir>";
-  EXPECT_EQ(tree(f), expected);
+  EXPECT_EQ(folder_tree(f), expected);
   // A second set-aside refuses while the first is unrepaired.
   EXPECT_FALSE(set_aside_previous_export(f, {}));
   ASSERT_TRUE(restore_previous_export(f));
-  EXPECT_EQ(tree(f), before);
+  EXPECT_EQ(folder_tree(f), before);
 
   // A listed path that is gone, or a link, is passed over; the link stays.
   fs::remove(f + "/README.txt");
@@ -313,7 +299,7 @@ TEST(PreviousExport, SetAsideCutAfterEveryStepIsRepairedByteForByte) {
       Scratch scratch;
       const std::string f = scratch.path();
       plant_previous_export(f);
-      const auto before = tree(f);
+      const auto before = folder_tree(f);
       CutAfter cut(k, only_one);
       bool done = false;
       {
@@ -334,7 +320,7 @@ TEST(PreviousExport, SetAsideCutAfterEveryStepIsRepairedByteForByte) {
         const PathSet listed = read_export_manifest(f, f + "/.kolvo-export").value();
         ASSERT_TRUE(undo_export(f, listed));
       }
-      EXPECT_EQ(tree(f), before);
+      EXPECT_EQ(folder_tree(f), before);
       if (!cut.cut()) break;
     }
     EXPECT_GT(k, 8);  // the sweep went through every step of a whole set-aside

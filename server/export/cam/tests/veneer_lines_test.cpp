@@ -3,7 +3,6 @@
 // ask at once, and a text that exhausts the match limit failing with a
 // sentence rather than reading as "no veneer lines".
 #include "server/export/cam/veneer_lines.h"
-#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,6 +15,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/run_command.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::server {
 namespace veneer_lines_test {
@@ -57,7 +59,7 @@ TEST(VeneerLines, WhichElementsMatch) {
 
 // The same texts through Python's re, one match per line (escaped with repr).
 TEST(VeneerLines, AgreesWithPythonsRe) {
-  if (std::system("command -v python3 >/dev/null") != 0) GTEST_SKIP() << "python3 is not installed";
+  if (!test_support::have_tool("python3")) GTEST_SKIP() << "python3 is not installed";
   std::vector<std::string> texts = {
       "<svg>\n<g>\n<path id=\"v1\" class=\"veneer back\" d=\"M0 0 L1 1\"/>\n<path class=\"veneers\"/>\n"
       "<path class=\"veneer\" d=\"M2 2\" />\n<path class=\"veneer\">x</path>\n<path class=\"veneer\"\n"
@@ -89,10 +91,12 @@ TEST(VeneerLines, AgreesWithPythonsRe) {
   std::ofstream(dir / "pattern") << veneer_line_pattern_text();
   for (std::size_t i = 0; i < texts.size(); ++i)
     std::ofstream(dir / ("text" + std::to_string(i)), std::ios::binary) << texts[i];
-  const std::string command = "python3 '" + script.string() + "' '" + (dir / "pattern").string() + "' '" +
-                              (dir / "text").string() + "' " + std::to_string(texts.size()) + " > '" +
-                              (dir / "out").string() + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  using test_support::shell_quoted;
+  const test_support::CommandRun python_run =
+      test_support::run_command("python3 " + shell_quoted(script.string()) + " " +
+                                shell_quoted((dir / "pattern").string()) + " " + shell_quoted((dir / "text").string()) +
+                                " " + std::to_string(texts.size()) + " > " + shell_quoted((dir / "out").string()));
+  ASSERT_EQ(python_run.status, 0);
   std::vector<std::vector<std::string>> python(texts.size());
   std::ifstream in(dir / "out");
   std::size_t index = 0;

@@ -5,6 +5,8 @@
 // off after its k-th file-system mutation for every k, or failed there with
 // EIO, then recovered: the previous export byte for byte or the new one, never
 // a mix.
+#include "server/export/folder/export_folder.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,9 +22,9 @@
 #include <vector>
 
 #include "base/log.h"
-#include "server/export/folder/export_folder.h"
 #include "server/error/tests/captured_log.h"
 #include "server/export/folder/tests/cut_steps.h"
+#include "tests/support/folder_tree.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
 
@@ -40,22 +42,7 @@ void put(const std::string& path, const std::string& text) {
 
 using test_support::file_text;
 
-// Every entry below the folder: a file's bytes, "<dir>" or "<link to ...>".
-std::map<std::string, std::string> tree(const std::string& folder) {
-  std::map<std::string, std::string> out;
-  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string rel = fs::relative(it->path(), folder).string();
-    if (it->is_symlink()) {
-      out[rel] = "<link to " + fs::read_symlink(it->path()).string() + ">";
-      it.disable_recursion_pending();
-    } else if (it->is_directory()) {
-      out[rel] = "<dir>";
-    } else {
-      out[rel] = file_text(it->path().string());
-    }
-  }
-  return out;
-}
+using test_support::folder_tree;
 
 TEST(ExportFolderNames, NormalisesLexically) {
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -109,7 +96,7 @@ TEST(ExportFolderNames, RefusedNamesWriteNothing) {
     const std::string folder = scratch.path() + "/out";
     put(scratch.path() + "/outside.txt", "keep");
     fs::create_directories(folder);
-    const auto before = tree(scratch.path());
+    const auto before = folder_tree(scratch.path());
     Result<ExportFolder> record = guarded ? [&] {
       Result<design::store::TargetLock> turn = lock_export_folder(folder);
       EXPECT_TRUE(turn);
@@ -120,7 +107,7 @@ TEST(ExportFolderNames, RefusedNamesWriteNothing) {
     for (const char* name : {"../outside.txt", "/tmp/x", ".kolvo-export", ".kolvo-previous/a", "", "a/../../b"})
       EXPECT_FALSE(record->write_file(name, "bad")) << name;
     EXPECT_TRUE(record->written().empty());
-    EXPECT_EQ(tree(scratch.path()), before) << "guarded " << guarded;
+    EXPECT_EQ(folder_tree(scratch.path()), before) << "guarded " << guarded;
   }
 }
 
@@ -159,7 +146,7 @@ TEST(ExportFolderRecord, PlainWritesWholeFilesAndNoManifest) {
   const std::map<std::string, std::string> on_disk = {
       {"README.txt", "two"}, {"foreign.txt", "stays"}, {"panel-1", "<dir>"},
       {"panel-1/panel-1-cut.svg", "<svg/>"}, {"panel-1/b.svg", "b"}, {"taken", "<dir>"}};
-  EXPECT_EQ(tree(normal), on_disk);  // no manifest, no temporary, the failure left the rest
+  EXPECT_EQ(folder_tree(normal), on_disk);  // no manifest, no temporary, the failure left the rest
 }
 
 TEST(ExportFolderRecord, GuardedKeepsTheManifestAndUndoesWhenDropped) {
@@ -182,7 +169,7 @@ TEST(ExportFolderRecord, GuardedKeepsTheManifestAndUndoesWhenDropped) {
   }  // dropped unfinished
   const std::map<std::string, std::string> previous = {
       {"README.txt", "old"}, {".kolvo-export", "README.txt\n"}, {"a", "<dir>"}, {"a/b.txt", "the user's"}};
-  EXPECT_EQ(tree(folder), previous);
+  EXPECT_EQ(folder_tree(folder), previous);
 }
 
 TEST(ExportFolderRecord, GuardedFinishRetiresThePreviousExport) {
@@ -200,7 +187,7 @@ TEST(ExportFolderRecord, GuardedFinishRetiresThePreviousExport) {
   EXPECT_EQ(*files, std::vector<std::string>{folder + "/panel-1/b.svg"});
   const std::map<std::string, std::string> finished = {
       {"panel-1", "<dir>"}, {"panel-1/b.svg", "new"}, {".kolvo-export", "panel-1/b.svg\n"}};
-  EXPECT_EQ(tree(folder), finished);
+  EXPECT_EQ(folder_tree(folder), finished);
 }
 
 TEST(ExportFolderRecord, NoteWrittenTakesOnlyPathsInsideTheFolder) {
@@ -239,7 +226,7 @@ TEST(ExportFolderLinks, PlantedLinksAreRefusedAndNothingOutsideChanges) {
     fs::create_directories(folder);
     fs::create_directory_symlink(outside, folder + "/panel-1");
     fs::create_symlink(outside + "/README.txt", folder + "/README.txt");
-    const auto outside_before = tree(outside);
+    const auto outside_before = folder_tree(outside);
     Result<ExportFolder> record = guarded ? [&] {
       Result<design::store::TargetLock> turn = lock_export_folder(folder);
       EXPECT_TRUE(turn);
@@ -253,7 +240,7 @@ TEST(ExportFolderLinks, PlantedLinksAreRefusedAndNothingOutsideChanges) {
     const Result<std::string> onto_file = record->write_file("README.txt", "new");
     ASSERT_FALSE(onto_file);
     EXPECT_EQ(onto_file.error().message, "README.txt is a link inside the export folder; links are not followed");
-    EXPECT_EQ(tree(outside), outside_before);
+    EXPECT_EQ(folder_tree(outside), outside_before);
     // A guarded record dropped here undoes through the same links: still
     // nothing outside changes (the links themselves are the folder's).
   }
@@ -298,25 +285,24 @@ TEST(ExportFolderUndo, RestoresThePreviousExportWhateverIsGone) {
                                                        {"panel-3", "<dir>"},
                                                        {"panel-3/kept.txt", "foreign"},
                                                        {".kolvo-export", "panel-1/x.svg\n"}};
-  EXPECT_EQ(tree(f), restored);  // emptied panel-2 pruned, panel-3 kept, the folder kept
+  EXPECT_EQ(folder_tree(f), restored);  // emptied panel-2 pruned, panel-3 kept, the folder kept
 
   // A CAM project goes with its sidecars.
   Scratch projects;
   for (const char* name : {"p/job.qvpr", "p/job.qvpr-wal", "p/job.qvpr-shm", "p/job.qvpr-journal", "p/other.txt"})
     put(projects.path() + "/" + name, "x");
   ASSERT_TRUE(undo_export(projects.path(), {projects.path() + "/p/job.qvpr"}));
-  EXPECT_EQ(tree(projects.path()),
-            (std::map<std::string, std::string>{{"p", "<dir>"}, {"p/other.txt", "x"}}));
+  EXPECT_EQ(folder_tree(projects.path()), (std::map<std::string, std::string>{{"p", "<dir>"}, {"p/other.txt", "x"}}));
 
   Scratch empty;
   put(empty.path() + "/only.txt", "x");
   ASSERT_TRUE(restore_previous_export(empty.path()));
-  EXPECT_EQ(tree(empty.path()), (std::map<std::string, std::string>{{"only.txt", "x"}}));
+  EXPECT_EQ(folder_tree(empty.path()), (std::map<std::string, std::string>{{"only.txt", "x"}}));
 
   Scratch plain_file;
   put(plain_file.path() + "/.kolvo-previous", "not a folder");
   ASSERT_TRUE(restore_previous_export(plain_file.path()));
-  EXPECT_EQ(tree(plain_file.path()), (std::map<std::string, std::string>{{".kolvo-previous", "not a folder"}}));
+  EXPECT_EQ(folder_tree(plain_file.path()), (std::map<std::string, std::string>{{".kolvo-previous", "not a folder"}}));
 
   Scratch undone_twice;
   ASSERT_TRUE(undo_export(undone_twice.path(), {"a.svg", "b/c.svg"}));
@@ -473,7 +459,7 @@ TEST(ExportFolderCrash, EveryCutAndEveryFailureLeavesOneExportWhole) {
       }  // dropped: undone unless finished (itself cut off in the cut mode)
       const bool reached = steps.hit();
       recover(f);
-      const auto now = tree(f);
+      const auto now = folder_tree(f);
       if (now == previous) {
         ++previous_seen;
         EXPECT_FALSE(finished) << "k " << k;

@@ -25,6 +25,7 @@
 #include "server/export/panels/panel_export.h"
 #include "server/export/panels/tests/export_session.h"
 #include "server/export/text/panel_texts.h"
+#include "tests/support/svg_checks.h"
 
 namespace kolvo::server {
 namespace catalog_panels_test {
@@ -35,7 +36,7 @@ using testing::item_of;
 
 using product::catalog::catalog_product;
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
+using test_support::have_tool;
 
 // (panel from 0, item from 1, part name as written in the lines, label)
 using Entry = std::tuple<std::int32_t, std::size_t, std::string, std::string>;
@@ -119,10 +120,10 @@ TEST(CatalogPanels, EveryPieceComesOffItsPanelAndEverySheetRenders) {
   EXPECT_EQ(listed_entries(*job), placed);
 
   // Every sheet in its panel's folder, well formed and drawable.
-  const bool tools = have("xmllint") && have("rsvg-convert");
+  const bool tools = have_tool("xmllint") && have_tool("rsvg-convert");
   const fs::path dir = fs::temp_directory_path() / ("kolvo-catalog-panels-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  std::string files;
+  std::vector<fs::path> files;
   std::size_t sheets = 0;
   for (const PanelSummary& panel : job->panels) {
     ASSERT_FALSE(panel.files.empty()) << panel.name;
@@ -131,18 +132,18 @@ TEST(CatalogPanels, EveryPieceComesOffItsPanelAndEverySheetRenders) {
       fs::create_directories(dir / panel.name);
       const fs::path path = dir / panel.name / sheet.name;
       std::ofstream(path, std::ios::binary) << sheet.content;
-      files += " '" + path.string() + "'";
+      files.push_back(path);
       ++sheets;
       if (tools) {
         const fs::path png = fs::path(path).replace_extension(".png");
-        EXPECT_EQ(std::system(("rsvg-convert -b white -f png -o '" + png.string() + "' '" + path.string() + "'").c_str()),
-                  0)
-            << sheet.name;
+        const test_support::CommandRun render = test_support::rsvg_to_png(path, png);
+        EXPECT_EQ(render.status, 0) << sheet.name << ": " << render.output;
       }
     }
   }
   if (tools) {
-    EXPECT_EQ(std::system(("xmllint --noout" + files).c_str()), 0);
+    const test_support::CommandRun lint = test_support::xmllint_check(files);
+    EXPECT_EQ(lint.status, 0) << lint.output;
   }
   // The texts name every panel once, under its own stock.
   const std::vector<BundleFile> texts = export_panel_texts(*job, std::nullopt, GcodeNotAsked{});

@@ -17,6 +17,7 @@
 
 #include "server/export/text/panel_texts.h"
 #include "server/export/text/setup_notes.h"
+#include "tests/support/golden_file.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/whole_file.h"
 
@@ -29,13 +30,7 @@ std::string golden_path(const std::string& name) {
 
 void expect_golden(const std::string& name, const std::string& text) {
   EXPECT_EQ(text.find('\r'), std::string::npos) << name;
-  if (std::getenv("KOLVO_UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(golden_path(name), std::ios::binary) << text;
-    return;
-  }
-  const std::optional<std::string> want = test_support::read_whole_file(golden_path(name));
-  ASSERT_TRUE(want) << "no golden file " << name;
-  EXPECT_EQ(text, *want) << name;
+  test_support::expect_matches_golden(golden_path(name), text);
 }
 
 PanelSummary panel(int n, std::string stock, std::string setup, std::vector<std::string> comes_off = {},

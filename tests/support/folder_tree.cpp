@@ -1,0 +1,36 @@
+#include "tests/support/folder_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <system_error>
+
+#include "tests/support/whole_file.h"
+
+namespace kolvo::test_support {
+
+namespace fs = std::filesystem;
+
+FolderTree folder_tree(const fs::path& folder) {
+  FolderTree out;
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(folder, error))) return out;
+  fs::recursive_directory_iterator it(folder, error);
+  // Bounded by the entries on disk: each is visited once, links not entered.
+  for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    const std::string rel = fs::relative(it->path(), folder, error).string();
+    if (error) break;
+    if (it->is_symlink(error)) {
+      out[rel] = "<link to " + fs::read_symlink(it->path(), error).string() + ">";
+      it.disable_recursion_pending();
+    } else if (it->is_directory(error)) {
+      out[rel] = "<dir>";
+    } else {
+      out[rel] = file_text(it->path());
+    }
+    if (error) break;
+  }
+  if (error) ADD_FAILURE() << "cannot list " << folder.string() << ": " << error.message();
+  return out;
+}
+
+}  // namespace kolvo::test_support

@@ -1,0 +1,18 @@
+// Every entry below a folder, by its path relative to the folder: a file's
+// bytes, "<dir>" for a folder, "<link to TARGET>" for a link (never followed),
+// for tests that check an operation left a folder as it was or made exactly
+// the files it should. A folder that does not exist lists as empty; one that
+// cannot be read fails the test naming it.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace kolvo::test_support {
+
+using FolderTree = std::map<std::string, std::string>;
+
+FolderTree folder_tree(const std::filesystem::path& folder);
+
+}  // namespace kolvo::test_support

@@ -17,8 +17,8 @@ FolderTree folder_tree(const fs::path& folder) {
   fs::recursive_directory_iterator it(folder, error);
   // Bounded by the entries on disk: each is visited once, links not entered.
   for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    const std::string rel = fs::relative(it->path(), folder, error).string();
-    if (error) break;
+    // Lexical: fs::relative would resolve a link and list it under its target.
+    const std::string rel = it->path().lexically_relative(folder).string();
     if (it->is_symlink(error)) {
       out[rel] = "<link to " + fs::read_symlink(it->path(), error).string() + ">";
       it.disable_recursion_pending();

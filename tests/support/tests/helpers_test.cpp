@@ -1,0 +1,98 @@
+// The shared test helpers where a fault would hide others' faults: outside
+// tools given paths with quotes and spaces, the folder listing's links and
+// missing folders, and the golden-file check's verdicts and renewal.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/folder_tree.h"
+#include "tests/support/golden_file.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/svg_checks.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
+
+namespace kolvo::test_support {
+namespace helpers_test {
+
+namespace fs = std::filesystem;
+
+TEST(OutsideTools, TakePathsWithQuotesAndSpaces) {
+  EXPECT_TRUE(have_tool("sh"));
+  EXPECT_FALSE(have_tool("kolvo-no-such-tool"));
+  EXPECT_FALSE(have_tool("sh; true"));
+  if (!have_tool("xmllint") || !have_tool("rsvg-convert")) GTEST_SKIP() << "xmllint or rsvg-convert is not installed";
+  const TempFolder temp;
+  const fs::path dir = fs::path(temp.path()) / "it's a \"folder\" $HOME";
+  fs::create_directories(dir);
+  const fs::path good = dir / "good's.svg";
+  const fs::path broken = dir / "broken.svg";
+  ASSERT_TRUE(write_whole_file(good, R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)"));
+  ASSERT_TRUE(write_whole_file(broken, "<svg><g></svg>"));
+
+  const CommandRun lint = xmllint_check(good);
+  EXPECT_EQ(lint.status, 0) << lint.output;
+  const CommandRun both = xmllint_check(std::vector<fs::path>{good, broken});
+  EXPECT_NE(both.status, 0);
+  EXPECT_NE(both.output.find("broken.svg"), std::string::npos) << both.output;
+
+  const fs::path png = dir / "good's.png";
+  const CommandRun render = rsvg_to_png(good, png);
+  EXPECT_EQ(render.status, 0) << render.output;
+  EXPECT_TRUE(fs::is_regular_file(png));
+  EXPECT_NE(rsvg_to_png(broken, dir / "broken.png").status, 0);
+}
+
+TEST(FolderTree, ListsEntriesAndNamesLinksWithoutFollowing) {
+  const TempFolder temp;
+  const fs::path root = temp.path();
+  fs::create_directories(root / "in/deeper");
+  fs::create_directories(root / "outside");
+  ASSERT_TRUE(write_whole_file(root / "in/a.txt", "A"));
+  ASSERT_TRUE(write_whole_file(root / "in/deeper/b.txt", ""));
+  ASSERT_TRUE(write_whole_file(root / "outside/secret.txt", "not listed"));
+  fs::create_directory_symlink(root / "outside", root / "in/linked");
+  EXPECT_EQ(folder_tree(root / "in"), (FolderTree{{"a.txt", "A"},
+                                                  {"deeper", "<dir>"},
+                                                  {"deeper/b.txt", ""},
+                                                  {"linked", "<link to " + (root / "outside").string() + ">"}}));
+  EXPECT_EQ(folder_tree(root / "missing"), FolderTree{});
+}
+
+TEST(GoldenFile, NamesWhatDiffersAndRenewsOnlyWhenAsked) {
+  const TempFolder temp;
+  const fs::path golden = fs::path(temp.path()) / "golden.txt";
+  ASSERT_TRUE(write_whole_file(golden, "one\ntwo\n"));
+  expect_matches_golden(golden, "one\ntwo\n");
+
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"one\nthree\n", "at line 2\n  written:  three\n  expected: two"},
+      {"one\ntwo", "at line 3\n  written:  (end)\n  expected: "},
+      {"one\ntwo\nmore\n", "at line 3\n  written:  more"},
+      {"one\r\ntwo\n", "in its line endings at line 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_NONFATAL_FAILURE(expect_matches_golden(golden, c.text), c.message);
+  }
+  EXPECT_NONFATAL_FAILURE(expect_matches_golden(fs::path(temp.path()) / "none.txt", "x"), "missing golden file");
+
+  {
+    const ScopedEnv off("KOLVO_UPDATE_GOLDEN", "0");
+    EXPECT_NONFATAL_FAILURE(expect_matches_golden(golden, "new\n"), "at line 1");
+    EXPECT_EQ(file_text(golden), "one\ntwo\n");
+  }
+  const ScopedEnv on("KOLVO_UPDATE_GOLDEN", "1");
+  expect_matches_golden(golden, "new\n");
+  EXPECT_EQ(file_text(golden), "new\n");
+}
+
+}  // namespace helpers_test
+}  // namespace kolvo::test_support

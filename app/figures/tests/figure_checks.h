@@ -10,18 +10,13 @@
 #include <optional>
 #include <string>
 
-#include "tests/support/run_command.h"
+#include "tests/support/svg_checks.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
 
 namespace kolvo::app::figure_checks {
 
-using test_support::run_command;
-using test_support::shell_quoted;
-
-inline bool xml_reads(const std::filesystem::path& svg) {
-  return run_command("xmllint --noout " + shell_quoted(svg.string()) + " 2>/dev/null").status == 0;
-}
+inline bool xml_reads(const std::filesystem::path& svg) { return test_support::xmllint_check(svg).status == 0; }
 
 struct PngSize {
   std::uint32_t width = 0;
@@ -41,9 +36,7 @@ inline std::optional<PngSize> png_size(const std::string& bytes) {
 // Renders the SVG with rsvg-convert at its own size; the PNG's size, or none
 // when it does not render.
 inline std::optional<PngSize> rendered_size(const std::filesystem::path& svg, const std::filesystem::path& png) {
-  const std::string command =
-      "rsvg-convert -b white -f png -o " + shell_quoted(png.string()) + " " + shell_quoted(svg.string()) + " 2>/dev/null";
-  if (run_command(command).status != 0) return std::nullopt;
+  if (test_support::rsvg_to_png(svg, png).status != 0) return std::nullopt;
   return png_size(test_support::file_text(png));
 }
 

@@ -14,6 +14,7 @@
 #include "guide/pdf/tests/pdf_tools.h"
 #include "tests/support/run_command.h"
 #include "tests/support/step_reference.h"
+#include "tests/support/svg_checks.h"
 
 namespace kolvo::server::testing {
 
@@ -29,10 +30,10 @@ inline void expect_readable_export_file(const std::filesystem::path& path, const
   using test_support::shell_quoted;
   const std::string file = shell_quoted(path.string());
   if (ends_with(name, ".svg")) {
-    const CommandRun lint = run_command("xmllint --noout " + file + " 2>&1");
+    const CommandRun lint = test_support::xmllint_check(path);
     EXPECT_EQ(lint.status, 0) << name << ": " << lint.output;
     const std::string png = path.string() + ".check.png";
-    const CommandRun render = run_command("rsvg-convert -o " + shell_quoted(png) + " " + file + " 2>&1");
+    const CommandRun render = test_support::rsvg_to_png(path, png, "");
     EXPECT_EQ(render.status, 0) << name << ": " << render.output;
     std::filesystem::remove(png);
   } else if (ends_with(name, ".pdf")) {

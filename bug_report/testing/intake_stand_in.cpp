@@ -17,6 +17,8 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include "tests/support/run_command.h"
+
 namespace kolvo::bug_report::testing {
 
 namespace asio = boost::asio;
@@ -32,8 +34,8 @@ ScriptedAnswer plain_answer(int status, std::string body) {
 namespace {
 
 Status run(const std::string& line) {
-  const int status = std::system((line + " >/dev/null 2>&1").c_str());
-  if (status != 0) return fail("the command failed: " + line);
+  const test_support::CommandRun done = test_support::run_command(line + " 2>&1");
+  if (done.status != 0) return fail("the command failed: " + line + ": " + done.output);
   return ok();
 }
 
@@ -45,12 +47,14 @@ Result<TestCertificates> make_test_certificates(const std::string& folder, const
   TestCertificates made{base + "-ca.pem", base + "-server.pem", base + "-server.key"};
   const bool ip = host.find_first_not_of("0123456789.") == std::string::npos;
   const std::string san = (ip ? "IP:" : "DNS:") + host;
-  KOLVO_TRY_STATUS(run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj '/CN=" +
-                       name + " test CA' -keyout '" + base + "-ca.key' -out '" + made.ca_file + "'"));
-  KOLVO_TRY_STATUS(run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj '/CN=" +
-                       host + "' -addext 'subjectAltName=" + san + "' -addext 'basicConstraints=CA:FALSE' -CA '" +
-                       made.ca_file + "' -CAkey '" + base + "-ca.key' -keyout '" + made.key_file + "' -out '" +
-                       made.certificate_file + "'"));
+  using test_support::shell_quoted;
+  const std::string new_key = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2";
+  KOLVO_TRY_STATUS(run(new_key + " -subj " + shell_quoted("/CN=" + name + " test CA") + " -keyout " +
+                       shell_quoted(base + "-ca.key") + " -out " + shell_quoted(made.ca_file)));
+  KOLVO_TRY_STATUS(run(new_key + " -subj " + shell_quoted("/CN=" + host) + " -addext " +
+                       shell_quoted("subjectAltName=" + san) + " -addext 'basicConstraints=CA:FALSE' -CA " +
+                       shell_quoted(made.ca_file) + " -CAkey " + shell_quoted(base + "-ca.key") + " -keyout " +
+                       shell_quoted(made.key_file) + " -out " + shell_quoted(made.certificate_file)));
   return made;
 }
 

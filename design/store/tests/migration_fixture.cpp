@@ -205,7 +205,7 @@ std::string write_file(Connection& db, const TempFolder& folder, std::string_vie
   return path;
 }
 
-bool have_sqlite_cli() { return std::system("command -v sqlite3 >/dev/null 2>&1") == 0; }
+bool have_sqlite_cli() { return test_support::have_tool("sqlite3"); }
 
 std::string sqlite_cli(const std::string& path, const std::string& sql) {
   using test_support::shell_quoted;

@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "base/unicode.h"
+#include "design/item_check.h"
+#include "design/settings/settings_validation.h"
+#include "design/settings/stock_settings.h"
 #include "server/designs/answers/design_view.h"
 #include "server/designs/rebuild/rebuild.h"
 #include "server/designs/relations/item_relations.h"
+#include "server/designs/state/item_body.h"
 #include "server/designs/stocks/design_stocks.h"
 
 namespace kolvo::server {
@@ -144,12 +148,42 @@ ApiError api_error_from_edit(std::string_view invalid_code, const EditFailure& f
   return api_error("internal", "internal server error");
 }
 
+namespace {
+
+// The same item as before: an edit that left an item's values and decals as
+// they were need not check them again.
+bool unchanged_item(const DesignSnapshot& before, const StoredItem& item) {
+  for (const StoredItem& old : before.items) {
+    if (old.id == item.id)
+      return old.body.product == item.body.product && params_equal(old.body.params, item.body.params) &&
+             old.body.decals == item.body.decals;
+  }
+  return false;
+}
+
+}  // namespace
+
+EditResult<> check_edited_values(const DesignSnapshot& before, const DesignState& after) {
+  for (const StoredItem& item : after.items) {
+    if (after.unbuildable_items.contains(item.id) || unchanged_item(before, item)) continue;
+    if (Status valid = design::check_item_values(item.body); !valid) return fail(invalid_from(valid.error()));
+  }
+  Result<design::SettingsSchema> schema = design::settings_schema();
+  if (!schema) return fail(invalid_from(schema.error()));
+  Status valid = design::check_given_settings(schema->entries, params_to_map(after.stocks.default_params));
+  for (std::size_t at = 0; valid && at < after.stocks.others.size(); ++at)
+    valid = design::check_given_settings(schema->entries, after.stocks.others[at].params);
+  if (!valid) return fail(invalid_from(valid.error()));
+  return {};
+}
+
 EditResult<> apply_checked_edit(const std::shared_ptr<DesignSession>& session, DesignState& state,
                                 const std::function<EditResult<>(DesignState&)>& apply) {
   if (state.closed) return fail(EditFailure::design_closed());
   std::optional<DesignSnapshot> snapshot = clone_design_state(state);
   try {
     EditResult<> changed = apply ? apply(state) : EditResult<>{};
+    if (changed) changed = check_edited_values(*snapshot, state);
     if (changed) {
       const std::vector<mark::Settings> stocks = item_stock_params(state);
       changed = resolve_item_relations(state.items, stocks);

@@ -107,11 +107,20 @@ struct DesignEdit {
   std::function<EditResult<>(DesignState&)> apply;
 };
 
+// What every edit may leave in the design, checked against the schemas a
+// client reads: each item new or changed since `before` (its keys, values and
+// decal fields, design::check_item_values) and every stock's settings against
+// the stock form (design::check_given_settings). Items the design holds
+// flagged as unbuildable keep what their file gave them and are not looked at.
+// Fails Invalid with the first sentence.
+EditResult<> check_edited_values(const DesignSnapshot& before, const DesignState& after);
+
 // The steps of every edit once its checks have passed, with the session's
 // lock held by the caller and `state` the session's: DesignClosed on a closed
 // design (nothing changed); else the snapshot, `apply`, the item relations
 // against each item's stock, the rebuild with its nests started, and the
-// commit (nothing committed while a rebuild hold lives). A failure of `apply`,
+// commit (nothing committed while a rebuild hold lives). Between `apply` and
+// the relations, check_edited_values refuses any value outside its schema. A failure of `apply`,
 // the relations or the rebuild puts the snapshot back and is returned as it
 // came; a design closed under the edit stays closed. An exception escaping
 // any step puts the snapshot back and goes on to the caller.

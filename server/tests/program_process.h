@@ -62,6 +62,8 @@ class ProgramProcess {
     return 0;
   }
 
+  pid_t pid() const { return pid_; }
+
   void kill() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);

@@ -72,8 +72,9 @@ enum class BlankBody : std::uint8_t {
 
 // The body read as one record: a blank body as the route says, else the
 // strict reader (duplicate keys, unknown keys skipped, the array form, the
-// depth limit, nothing but JSON white space after the value); its refusal is
-// 400 "invalid_request" with the reader's sentence and place.
+// depth limit, nothing but JSON white space after the value, strings of at
+// most kRequestTextChars characters unless a member reads long text); its
+// refusal is 400 "invalid_request" with the reader's sentence and place.
 template <class R>
 FrameResult<R> read_request_record(const service::Request& request, const api_model::JsonRecordSpec<R>& spec,
                                    BlankBody blank = BlankBody::EmptyRecord, std::string_view blank_message = {}) {
@@ -86,6 +87,7 @@ FrameResult<R> read_request_record(const service::Request& request, const api_mo
     body = "{}";
   }
   api_model::JsonReader in(body);
+  in.set_string_limit(api_model::kRequestTextChars);
   Result<R> record = api_model::read_json_record(spec, in, R{}, api_model::ExtraElements::TrailingCharacters);
   Status finished = record ? in.finish() : Status(fail(record.error()));
   if (!finished) return Unexpected<FrameRefusal>{error_response(api_error("invalid_request", finished.error().message))};

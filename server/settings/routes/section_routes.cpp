@@ -139,6 +139,7 @@ Result<json, service::Response> read_patch(const service::Request& request) {
   if (!text) return Unexpected<service::Response>{std::move(text.error())};
   if (is_blank_body(*text)) return Unexpected<service::Response>{refusal("invalid_request", "missing patch")};
   api_model::JsonReader in(*text);
+  in.set_string_limit(api_model::kRequestTextChars);
   const auto refused = [](const Error& error) {
     return Unexpected<service::Response>{refusal("invalid_request", error.message)};
   };

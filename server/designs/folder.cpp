@@ -89,6 +89,8 @@ service::Response export_to_folder_route(const AppState& state, service::Request
   if (!body) return std::move(body.error());
   if (!body->dir || unicode::trim_white_space(*body->dir).empty())
     return error_response(api_error("invalid_request", "missing dir"));
+  if (std::optional<ApiError> refused = refuse_control_characters("dir", *body->dir))
+    return error_response(std::move(*refused));
   Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
   if (!session) return error_response(std::move(session.error()));
   Result<std::vector<std::string>, ApiError> files =

@@ -205,10 +205,10 @@ TEST_F(FolderExport, AFileThatCannotBeWrittenOrALinkAnswers422) {
   expect_error(export_into(folder), 422, "not_exported", "failed to export design to " + folder + ": Is a directory");
   EXPECT_TRUE(fs::exists(folder + "/panel-1/instructions.txt"));  // written before it, kept
 
-  // A NUL would make the system read another folder's name.
+  // A NUL would make the system read another folder's name: refused with the
+  // request, like every path with a control character.
   const std::string cut = out_.path() + "/nul" + std::string(1, '\0') + "/x";
-  expect_error(export_into(cut), 422, "not_exported",
-               "failed to export design to " + cut + ": a folder name cannot hold a NUL character");
+  expect_error(export_into(cut), 400, "invalid_request", "dir holds the control character U+0000; a path is plain text");
   EXPECT_FALSE(fs::exists(out_.path() + "/nul"));
 
   const std::string outside = out_.path() + "/outside";

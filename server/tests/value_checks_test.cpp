@@ -11,6 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "server/tests/route_fixture.h"
+#include "tests/support/folder_tree.h"
+#include "tests/support/run_command.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::server {
 namespace {
@@ -167,6 +170,53 @@ TEST_F(ValueChecks, DecalFieldsOutsideTheDecalSchemaAreRefused) {
                           "invalid_params", c.message);
     EXPECT_EQ(item(tray)["decals"], before);
   }
+}
+
+// A path is used as the system reads it: one with a control character would be
+// cut at its NUL and name another file, so it is refused on every route that
+// names a file or a folder.
+TEST_F(ValueChecks, PathsWithControlCharactersAreRefused) {
+  const std::string base = folder_.path() + "/x";
+  const std::vector<std::string> paths = {base + std::string(1, '\0') + ".kolvo", base + ".kolvo" + std::string(1, '\0') + "y",
+                                          base + "\n.kolvo", base + "\x7f.kolvo"};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(test_support::shell_quoted(path));
+    const std::string code = path.find('\0') != std::string::npos ? "0000" : path.find('\n') != std::string::npos ? "000A" : "007F";
+    testing::expect_error(call("POST", design_path() + "/save", json{{"design_path", path}}.dump()), 400,
+                          "invalid_request", "design_path holds the control character U+" + code + "; a path is plain text");
+    testing::expect_error(call("POST", "/designs/load", json{{"design_path", path}}.dump()), 400, "invalid_request",
+                          "design_path holds the control character U+" + code + "; a path is plain text");
+    testing::expect_error(call("POST", design_path() + "/export/files", json{{"dir", path}}.dump()), 400,
+                          "invalid_request", "dir holds the control character U+" + code + "; a path is plain text");
+    testing::expect_error(call("POST", design_path() + "/export-job", json{{"folder", path}}.dump()), 400,
+                          "invalid_request", "folder holds the control character U+" + code + "; a path is plain text");
+  }
+  for (const auto& [name, bytes] : test_support::folder_tree(folder_.path())) EXPECT_FALSE(name.starts_with("x")) << name;
+}
+
+// A save writes over a design it may replace, never over another file unless
+// the request says so.
+TEST_F(ValueChecks, SavingOverAFileThatIsNoDesignNeedsReplace) {
+  add("tray");
+  const std::string notes = folder_.path() + "/notes.txt";
+  ASSERT_TRUE(test_support::write_whole_file(notes, "my notes\n"));
+  testing::expect_error(call("POST", design_path() + "/save", json{{"design_path", notes}}.dump()), 422, "not_saved",
+                        "failed to save design to " + notes +
+                            ": the file there is not a Kolvo design; save with \"replace\": true to write over it");
+  EXPECT_EQ(test_support::file_text(notes), "my notes\n");
+
+  // A design saves over itself, and over an empty file, without asking.
+  const std::string design_file = folder_.path() + "/tray.kolvo";
+  ASSERT_EQ(call("POST", design_path() + "/save", json{{"design_path", design_file}}.dump()).status, 204);
+  ASSERT_EQ(call("POST", design_path() + "/save", json{{"design_path", design_file}}.dump()).status, 204);
+  const std::string empty = folder_.path() + "/empty.kolvo";
+  ASSERT_TRUE(test_support::write_whole_file(empty, ""));
+  ASSERT_EQ(call("POST", design_path() + "/save", json{{"design_path", empty}}.dump()).status, 204);
+
+  // Told to replace, the save writes over the notes, and the result loads.
+  ASSERT_EQ(call("POST", design_path() + "/save", json{{"design_path", notes}, {"replace", true}}.dump()).status, 204);
+  EXPECT_NE(test_support::file_text(notes), "my notes\n");
+  ASSERT_EQ(call("POST", "/designs/load", json{{"design_path", notes}}.dump()).status, 201);
 }
 
 }  // namespace

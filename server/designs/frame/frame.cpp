@@ -137,6 +137,18 @@ FrameResult<std::string_view> read_body_string(const service::Request& request) 
                                                 std::to_string(at))};
 }
 
+std::optional<ApiError> refuse_control_characters(std::string_view label, std::string_view path) {
+  for (char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) continue;
+    constexpr char kHex[] = "0123456789ABCDEF";
+    const std::string code = {'0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+    return api_error("invalid_request",
+                     std::string(label) + " holds the control character U+" + code + "; a path is plain text");
+  }
+  return std::nullopt;
+}
+
 ApiError api_error_from_edit(std::string_view invalid_code, const EditFailure& failure) {
   switch (failure.kind) {
     case EditFailure::Kind::NotFound: return api_error("not_found", failure.message);

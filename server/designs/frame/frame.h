@@ -94,6 +94,12 @@ FrameResult<R> read_request_record(const service::Request& request, const api_mo
   return std::move(*record);
 }
 
+// A path a client names (a design file, an export folder): none when it
+// holds no control character, else 400 "invalid_request" "{label} holds the
+// control character U+{XXXX}; a path is plain text". The system would cut the
+// path at a NUL and write or read another file than the one named.
+std::optional<ApiError> refuse_control_characters(std::string_view label, std::string_view path);
+
 // An edit failure as the API's error: `invalid_code` ("invalid_params" or
 // "invalid_request", as the route says) for Invalid only.
 ApiError api_error_from_edit(std::string_view invalid_code, const EditFailure& failure);

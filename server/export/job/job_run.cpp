@@ -204,8 +204,16 @@ Result<std::vector<BundleFile>, ApiError> built(EditResult<std::vector<BundleFil
 }  // namespace
 
 Result<ExportFolder, ApiError> prepare_job_folder(const std::optional<std::string>& given, const CamGateway& gateway) {
+  return prepare_export_folder(given, gateway, "failed to export into ");
+}
+
+Result<ExportFolder, ApiError> prepare_export_folder(const std::optional<std::string>& given, const CamGateway& gateway,
+                                                     std::string_view failure_prefix) {
   const std::string text = given.value_or("");
-  const auto refuse = [&given](const std::string& reason) { return Failure{not_exported(given, reason)}; };
+  const auto refuse = [&](const std::string& reason) {
+    return Failure{api_error("not_exported",
+                             std::string(failure_prefix) + unicode::lossy_utf8(text) + ": " + reason)};
+  };
   if (text.empty()) return refuse("cannot make an empty path absolute");
   if (text.find('\0') != std::string::npos) return refuse("a folder name cannot hold a NUL character");
   std::error_code error;

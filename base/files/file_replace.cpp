@@ -215,26 +215,29 @@ Status create_folders(const std::string& folder, mode_t mode) {
   return ok();
 }
 
-Status replace_file(const std::string& path, std::string_view bytes, const ReplaceOptions& options) {
-  if (options.folder_mode) KOLVO_TRY_STATUS(create_folders(parent_of(path), *options.folder_mode));
-  KOLVO_TRY(FilePlace place, file_place(path));
-  KOLVO_TRY(TargetLock turn, TargetLock::acquire(place));
+Status write_over(const FilePlace& place, [[maybe_unused]] const TargetLock& turn, std::string_view bytes,
+                  mode_t file_mode) {
   const std::string temporary = temporary_path(place);
   remove_quietly(temporary);
   Status written = [&]() -> Status {
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, options.file_mode);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, file_mode);
     if (fd < 0) return fail(std::strerror(errno));
-    Status status = ::fchmod(fd, options.file_mode) == 0 ? ok() : fail(std::strerror(errno));
+    Status status = ::fchmod(fd, file_mode) == 0 ? ok() : fail(std::strerror(errno));
     if (status) status = write_all(fd, bytes);
     if (status && file_steps().fsync(fd) != 0) status = fail(std::strerror(errno));
     if (::close(fd) != 0 && status) status = fail(std::strerror(errno));
     if (status) status = rename_over(temporary, place.absolute);
     return status;
   }();
-  if (!written) {
-    remove_quietly(temporary);
-    return written;
-  }
+  if (!written) remove_quietly(temporary);
+  return written;
+}
+
+Status replace_file(const std::string& path, std::string_view bytes, const ReplaceOptions& options) {
+  if (options.folder_mode) KOLVO_TRY_STATUS(create_folders(parent_of(path), *options.folder_mode));
+  KOLVO_TRY(FilePlace place, file_place(path));
+  KOLVO_TRY(TargetLock turn, TargetLock::acquire(place));
+  KOLVO_TRY_STATUS(write_over(place, turn, bytes, options.file_mode));
   const Status synced = sync_folder(place.folder);
   if (!synced) {
     return fail("the system did not confirm that it reached the disk: " + synced.error().message);

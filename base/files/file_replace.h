@@ -121,6 +121,15 @@ struct ReplaceOptions {
 // which file it was.
 Status replace_file(const std::string& path, std::string_view bytes, const ReplaceOptions& options = {});
 
+// The steps of replace_file once the turn is taken, for a caller that holds
+// the target's turn across a read and the write (`turn` is that proof): the
+// bytes go to the temporary file (created exclusively, never through a link)
+// with exactly `file_mode`, are synced and renamed over the target; a failure
+// removes the temporary file, leaves the target as it was and comes back with
+// the system's text. The folder is not synced here: the caller does, with its
+// own sentence should that fail (the new content is then in place).
+Status write_over(const FilePlace& place, const TargetLock& turn, std::string_view bytes, mode_t file_mode);
+
 // Creates the folder and every missing one above it with `mode`; fails with
 // "cannot create the folder {folder}: {reason}".
 Status create_folders(const std::string& folder, mode_t mode);

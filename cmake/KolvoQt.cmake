@@ -21,6 +21,16 @@ set(KOLVO_QT_PCH_HEADERS
   <QImage> <QLabel> <QMainWindow> <QMessageBox> <QObject> <QPainter> <QPalette> <QPixmap> <QPlainTextEdit>
   <QPointer> <QPushButton> <QString> <QTimer> <QWidget>)
 
+# QtTest without the definitions its CMake target adds, which name each
+# test target's own source and build folders: they would keep the window
+# tests from sharing one precompiled header and the compiler cache from
+# serving another checkout's objects. No test asks Qt for its folders.
+add_library(kolvo_qt_test INTERFACE)
+get_target_property(KOLVO_QT_TEST_INCLUDES Qt6::Test INTERFACE_INCLUDE_DIRECTORIES)
+target_include_directories(kolvo_qt_test SYSTEM INTERFACE ${KOLVO_QT_TEST_INCLUDES})
+target_link_libraries(kolvo_qt_test INTERFACE $<TARGET_FILE:Qt6::Test> Qt6::Core)
+target_compile_definitions(kolvo_qt_test INTERFACE QT_TESTLIB_LIB)
+
 # The libraries' header: compiled with the glue libraries' options (the Qt
 # folders lie in KOLVO_GLUE_FOLDERS), as a header serves only compiles with
 # its own optimisation level.
@@ -67,7 +77,7 @@ function(kolvo_gui_tests name)
   endif()
   kolvo_test_batches(${name} sources ${ARG_SOURCES})
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} kolvo_gui_test_support ${KOLVO_QT_LIBRARIES} Qt6::Test
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} kolvo_gui_test_support ${KOLVO_QT_LIBRARIES} kolvo_qt_test
                                         GTest::gtest GTest::gmock kolvo_test_source_dir)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)

@@ -2,7 +2,7 @@
 # and their window tests.
 #
 #   kolvo_qt_folder(NAME DEPS ... PRIVATE_DEPS ...)
-#   kolvo_gui_tests(NAME PLATFORM xcb|offscreen SOURCES ... DEPS ...)
+#   kolvo_gui_tests(NAME PLATFORM xcb|offscreen [MOC] SOURCES ... DEPS ...)
 #
 # Qt headers are the heaviest thing the build compiles after Beast: a Qt
 # folder keeps to a few translation units, all of them reuse one precompiled
@@ -71,7 +71,7 @@ function(kolvo_gui_tests name)
   if(NOT KOLVO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "PLATFORM" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "MOC" "PLATFORM" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_PLATFORM MATCHES "^(xcb|offscreen)$")
     message(FATAL_ERROR "kolvo_gui_tests(${name}): PLATFORM must be xcb or offscreen")
   endif()
@@ -80,7 +80,11 @@ function(kolvo_gui_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kolvo_gui_test_support ${KOLVO_QT_LIBRARIES} kolvo_qt_test
                                         GTest::gtest GTest::gmock kolvo_test_source_dir)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  # moc only for tests that declare a class with signals of its own (MOC):
+  # an empty moc file still costs a compile that loads the whole header.
+  if(ARG_MOC)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
   target_compile_options(${name} PRIVATE -fpch-preprocess ${KOLVO_TEST_CODE_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM kolvo_gui_test_pch)
   # Later sanitizer options override earlier ones, so these go off whatever

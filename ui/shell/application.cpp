@@ -97,22 +97,35 @@ void wake_ui() {
   return name.substr(0, name.find(':'));
 }
 
+// An open connection to the X display, held while Qt's plug-in connects:
+// an X server with no other client resets when its last one leaves, and
+// would refuse Qt's connection meanwhile.
+struct DisplayProbe {
+#ifdef KOLVO_SHELL_HAS_XCB
+  xcb_connection_t* connection = nullptr;
+  ~DisplayProbe() {
+    if (connection != nullptr) xcb_disconnect(connection);
+  }
+#endif
+};
+
 // Why the window cannot open, or nothing when it can. Qt's X11 plug-in
 // aborts the whole process when it cannot reach its display; asking the X
 // server first turns that into a sentence.
-std::optional<std::string> display_problem(std::string_view platform) {
+std::optional<std::string> display_problem(std::string_view platform, DisplayProbe& probe) {
 #ifdef KOLVO_SHELL_HAS_XCB
   if (platform_plugin(platform) != "xcb") return std::nullopt;
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') {
     return "Kolvo cannot open its window: no display is set (DISPLAY is empty).";
   }
-  xcb_connection_t* connection = xcb_connect(display, nullptr);
-  const bool reached = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  if (!reached) return "Kolvo cannot open its window: the display \"" + std::string(display) + "\" does not answer.";
+  probe.connection = xcb_connect(display, nullptr);
+  if (xcb_connection_has_error(probe.connection) != 0) {
+    return "Kolvo cannot open its window: the display \"" + std::string(display) + "\" does not answer.";
+  }
 #else
   (void)platform;
+  (void)probe;
 #endif
   return std::nullopt;
 }
@@ -157,7 +170,8 @@ std::optional<std::string> display_problem(std::string_view platform) {
 Status create_application(std::string_view name, std::string_view desktop_file_name, std::string_view icon_path,
                           std::string_view platform) {
   if (QCoreApplication::instance() != nullptr) return ok();
-  if (auto problem = display_problem(platform)) return fail(*problem, "no_display");
+  DisplayProbe probe;
+  if (auto problem = display_problem(platform, probe)) return fail(*problem, "no_display");
 
   LaunchArguments& arguments = launch_arguments();
   arguments.texts[0] = std::string(name);

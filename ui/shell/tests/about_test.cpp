@@ -158,6 +158,13 @@ TEST(AboutBoxTest, ANewBoxTakesTheOldOnesPlaceAndTheOldEventsExpire) {
   EXPECT_TRUE(first_alive.expired());
   EXPECT_EQ(about_box_text(),
             "about Bare\nheading Kolvo 0.1.0\nbutton notices Third-Party Notices...\nbutton close Close");
+
+  // Escape closes it like Close does, and the closed box is deleted.
+  QPointer<QDialog> bare_box = open_dialog("Bare");
+  ASSERT_NE(bare_box, nullptr);
+  QTest::keyClick(bare_box.data(), Qt::Key_Escape);
+  EXPECT_TRUE(wait_until([&] { return bare_box.isNull(); }));
+  EXPECT_EQ(about_box_text(), "");
 }
 
 TEST(AboutBoxTest, NoticesTwiceGiveOneWindowThatOutlivesTheBox) {

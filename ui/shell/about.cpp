@@ -117,6 +117,7 @@ void Events::pressed(std::string_view key) {
 }
 
 void show_about_box(AboutBox box, Events events) {
+  if (QCoreApplication::instance() == nullptr) return;  // a widget now would abort the process
   QPoint place;
   QPointer<QDialog> replaced = open_box();
   if (replaced != nullptr) {

@@ -46,6 +46,7 @@ class Events {
 };
 
 // Shows a new About box in place of (and at the position of) any open one.
+// Without an application nothing is shown and `events` is dropped.
 void show_about_box(AboutBox box, Events events);
 
 // The open box and notices window as lines of text, empty when neither is

@@ -22,6 +22,7 @@
 #endif
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -207,12 +208,12 @@ void destroy_application() {
 }
 
 void set_color_scheme(std::uint8_t code) {
+  if (QCoreApplication::instance() == nullptr) return;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
   QGuiApplication::styleHints()->setColorScheme(code == 1   ? Qt::ColorScheme::Light
                                                 : code == 2 ? Qt::ColorScheme::Dark
                                                             : Qt::ColorScheme::Unknown);
 #else
-  if (qApp == nullptr) return;
   if (!system_look) system_look = SystemLook{QApplication::style()->name(), QApplication::palette()};
   if (code == 1 || code == 2) {
     QApplication::setStyle(QStringLiteral("Fusion"));
@@ -225,6 +226,12 @@ void set_color_scheme(std::uint8_t code) {
 }
 
 void show_fatal_message(std::string_view title, std::string_view text) {
+  // Without an application (it could not be created) a box would abort the
+  // process; the sentence still reaches the user's terminal.
+  if (QCoreApplication::instance() == nullptr) {
+    std::fprintf(stderr, "%.*s: %.*s\n", int(title.size()), title.data(), int(text.size()), text.data());
+    return;
+  }
   auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, to_qstring(title), to_qstring(text),
                                            QMessageBox::Ok, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
   box->exec();

@@ -181,6 +181,7 @@ TEST(AboutBoxTest, NoticesTwiceGiveOneWindowThatOutlivesTheBox) {
   QDialog* notices = open_dialog("Third-Party Notices");
   ASSERT_NE(notices, nullptr);
   EXPECT_EQ(notices->size(), QSize(760, 600));
+  EXPECT_EQ(notices->parentWidget(), nullptr) << "no main window: no parent, not even the active box";
   auto* text = notices->findChild<QPlainTextEdit*>("about-notices");
   ASSERT_NE(text, nullptr);
   EXPECT_TRUE(text->isReadOnly());

@@ -78,6 +78,12 @@ TEST(ApplicationTest, DestroyDeletesDeferredObjectsFirstAndThenDropsEveryPost) {
   post_ui_task([&runs, held = std::move(later)] { ++runs; });
   EXPECT_TRUE(later_alive.expired()) << "a post after the end is destroyed at once, not kept";
   destroy_application();  // without an application: nothing
+  // The other services do nothing, or fall back, rather than abort.
+  set_color_scheme(2);
+  EXPECT_TRUE(grab_window_png("main_window").empty());
+  ::testing::internal::CaptureStderr();
+  show_fatal_message("Kolvo", "Kolvo cannot open its window.");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Kolvo: Kolvo cannot open its window.\n");
 
   // A new application can be made, with its own identity, and is woken again.
   const Status made = create_application("Kolvo again", "kolvo-again", "", "offscreen");

@@ -103,6 +103,11 @@ def may_reach(apart, target):
     return any(target == f or target.startswith(f + '/') for f in (apart,) + STANDS_APART[apart])
 
 
+def allowed_text(apart):
+    folders = STANDS_APART[apart] + (() if apart in STANDS_APART[apart] else (apart,))
+    return ', '.join(f + '/' for f in folders)
+
+
 def included_path(root, path, target):
     """The include TARGET of the file PATH as a path from the root (beside the file when only there)."""
     if not os.path.exists(os.path.join(root, target)):
@@ -133,19 +138,13 @@ def include_faults(root):
                     problems.append(f'{path}:{number}: includes "{match.group(1)}" of {theirs}/, '
                                     f'which lies above {own}/')
                 elif apart is not None and not may_reach(apart, target):
-                    apart_problems.append(f'{path}:{number}: includes "{match.group(1)}", but {apart}/ stands apart '
-                                    f'from the core and may include only {allowed_text(apart)}')
+                    apart_problems.append(f'{path}:{number}: includes "{match.group(1)}", but {apart}/ stands '
+                                          f'apart from the core and may include only {allowed_text(apart)}')
     return problems, apart_problems
 
 
-def allowed_text(apart):
-    folders = STANDS_APART[apart] + (() if apart in STANDS_APART[apart] else (apart,))
-    return ', '.join(f + '/' for f in folders)
-
-
+# What CMake wraps around a link that only the final link uses.
 LINK_WRAPPER = re.compile(r'^\$<(?:LINK_ONLY|BUILD_INTERFACE):(.*)>$')
-
-
 LIBRARY_TYPES = {'STATIC_LIBRARY', 'SHARED_LIBRARY', 'MODULE_LIBRARY', 'OBJECT_LIBRARY', 'INTERFACE_LIBRARY'}
 
 

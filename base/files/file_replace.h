@@ -2,9 +2,9 @@
 // target, is synced, renamed over the target, and the folder is synced, so a
 // crash or a power cut leaves the old file or the new one, never a mix or an
 // empty file. Replacements of one target take turns, within the process and
-// between processes. Every whole-file write of the program goes through here:
-// design saves (which fill the temporary file through SQLite), the component
-// library, the settings, the token file, the bug-report outbox.
+// between processes. Design saves (which fill the temporary file through
+// SQLite), the component library, the settings, the token file and the
+// bug-report outbox write through here; the export folder takes the same turn.
 //
 // The file-system steps go through a replaceable table so that tests can fail
 // any one of them; SQLite's own writes are failed through a test VFS.

@@ -122,7 +122,8 @@ APART_SOUND = {
     # a generated header, found only in the build folder
     'bug_report/outbox.cpp': '#include "bug_report/settings.h"\n#include "service/files/replace_file.h"\n',
     'bug_report/testing/intake.cpp': '#include "server/tests/test_server.h"\n',
-    'client/design_item.cpp': '#include "api_model/decal.h"\n#include "base/result.h"\n#include "service/ws_client.h"\n',
+    'client/design_item.cpp': ('#include "api_model/decal.h"\n#include "base/result.h"\n'
+                               '#include "service/ws_client.h"\n'),
     'client/forms/form.cpp': '#include "client/design_item.h"\n#include "../design_item.h"\n',
     'client/design_item.h': '#include "client/reading.h"\n',
     'client/reading.h': '',
@@ -132,7 +133,8 @@ APART_SOUND = {
     'client/subscription/tests/streams_test.cpp': '#include "server/tests/test_server.h"\n',
     # ui/ and its folders are not in the layer list yet: the rule holds for them all the same
     'ui/core/queue.h': '#include "base/result.h"\n',
-    'ui/bridge/view.cpp': '#include "ui/core/queue.h"\n#include "client/design_item.h"\n#include "bug_report/outbox.h"\n',
+    'ui/bridge/view.cpp': ('#include "ui/core/queue.h"\n#include "client/design_item.h"\n'
+                           '#include "bug_report/outbox.h"\n'),
     'ui/shell/tests/window_test.cpp': '#include "server/tests/test_server.h"\n',
 }
 

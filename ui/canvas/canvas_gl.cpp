@@ -209,6 +209,7 @@ struct CanvasState {
   CanvasCounts counts;
   bool painting = false;
   bool released = false;
+  GLuint bound_program = 0;  // within a frame; 0 between frames
 
   GLuint programs[5] = {};  // overlay, lines, fill, image, glyphs
   GLuint vaos[5] = {};
@@ -449,8 +450,13 @@ struct CanvasState {
     static constexpr int kProgramOf[] = {0, 1, 2, 2, 3, 4};
     const int index = kProgramOf[static_cast<int>(p)];
     if (programs[index] == 0) return false;
-    gl->glUseProgram(programs[index]);
-    gl->glBindVertexArray(vaos[index]);
+    // Stencil and cover of one area share their program and vertex array:
+    // rebinding them per area would make the driver revalidate each draw.
+    if (bound_program != programs[index]) {
+      gl->glUseProgram(programs[index]);
+      gl->glBindVertexArray(vaos[index]);
+      bound_program = programs[index];
+    }
     switch (p) {
       case Pipeline::fill_stencil:
         gl->glStencilFunc(GL_ALWAYS, 0, 0xff);
@@ -591,6 +597,7 @@ struct CanvasState {
     gl->glBindFramebuffer(GL_FRAMEBUFFER, target_framebuffer());
     gl->glBindVertexArray(0);
     gl->glUseProgram(0);
+    bound_program = 0;
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl->glDisable(GL_STENCIL_TEST);
     gl->glDisable(GL_DEPTH_TEST);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <string>
 #include <vector>
 
@@ -306,6 +308,24 @@ TEST(CanvasFrame, LogsTheRendererOnceWhenMade) {
   }
   EXPECT_EQ(made, 1) << log.text();
   EXPECT_EQ(log.text().find("ERROR"), std::string::npos) << log.text();
+}
+
+TEST(CanvasFrame, GlErrorsAreLoggedAndDrawingGoesOn) {
+  test_support::CapturedLog log(log::LevelFilter::info, "lib_dorrick");
+  Harness h(kSize, kSize);
+  const QImage image = h.frame([](Canvas& canvas) {
+    // An enum GL does not know: the driver reports it on its own.
+    QOpenGLContext::currentContext()->functions()->glEnable(0x7fff);
+    DrawList list = sheet_list(kSize, kSize);
+    list.overlay = {{0, 0, 1, 0, 0, 1}, {kSize, 0, 1, 0, 0, 1}, {0, kSize, 1, 0, 0, 1}};
+    canvas.draw_frame(list, kSheetClear);
+  });
+  int errors = 0;
+  for (const std::string& line : log.lines()) {
+    if (line.starts_with("ERROR") && line.find("lib_dorrick::draw: OpenGL: ") != std::string::npos) ++errors;
+  }
+  EXPECT_GE(errors, 1) << log.text();
+  EXPECT_TRUE(near(image.pixelColor(10, 10), 255, 0, 0)) << "the frame after the error was not drawn";
 }
 
 }  // namespace frame_test

@@ -8,9 +8,12 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <cstdlib>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tests/support/captured_log.h"
 #include "tests/support/run_command.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/canvas_widget_qt.h"
@@ -194,6 +197,53 @@ TEST(CanvasAtScale, OneAndAHalf) {
       " --gtest_also_run_disabled_tests --gtest_filter=CanvasAtScale.DISABLED_* 2>&1");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+}
+
+}  // namespace widget_test
+}  // namespace kolvo::ui::canvas
+
+namespace kolvo::ui::canvas {
+namespace widget_test {
+
+TEST(CanvasWidgetFrames, ALostContextFreesTheBatchesAndANewCanvasIsMade) {
+  Harness h(60, 60);
+  std::optional<VertexBatch> kept;
+  const LinePiece piece{10, 30, 50, 30, rgba(0, 0, 0), 6};
+  const auto with_kept = [&](Canvas& canvas) {
+    DrawList list = sheet_list(60, 60);
+    list.items.push_back(LinesItem{kept});
+    canvas.draw_frame(list, kSheetClear);
+  };
+  const QImage before = h.frame([&](Canvas& canvas) {
+    kept = canvas.upload_vertices(line_piece_bytes({&piece, 1}), 1);
+    with_kept(canvas);
+  });
+  EXPECT_GT(inked(before), 200);
+  const Canvas* first = h.widget->canvas();
+
+  // Moving the widget into another window gives it a new context.
+  QWidget other;
+  other.resize(80, 80);
+  h.widget->setParent(&other);
+  other.show();
+  h.widget->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+  const QImage after = h.frame(with_kept);
+  ASSERT_NE(h.widget->canvas(), nullptr);
+  EXPECT_NE(h.widget->canvas(), first);
+  EXPECT_FALSE(h.widget->canvas()->owns(*kept));
+  EXPECT_EQ(inked(after), 0) << "a batch of the lost context was drawn";
+  EXPECT_EQ(kept->count(), 1u);
+  h.widget->setParent(nullptr);
+}
+
+TEST(CanvasWidgetFrames, AFailingPaintIsLoggedAndEndsThePaint) {
+  test_support::CapturedLog log(log::LevelFilter::info, "lib_");
+  Harness h(40, 40);
+  (void)h.frame([](Canvas&) { throw std::runtime_error("no sheet"); });
+  EXPECT_NE(log.text().find("no sheet"), std::string::npos) << log.text();
+  h.canvas().draw_frame(sheet_list(40, 40), kSheetClear);
+  EXPECT_EQ(h.canvas().counts().frames_refused, 1) << "the canvas still thinks it paints";
 }
 
 }  // namespace widget_test

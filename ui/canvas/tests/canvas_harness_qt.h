@@ -10,6 +10,8 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -87,6 +89,51 @@ inline int inked(const QImage& image, QRect area = {}) {
 
 inline std::array<std::uint8_t, 4> rgba(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) {
   return {r, g, b, a};
+}
+
+inline DrawItem lines(Canvas& canvas, const std::vector<LinePiece>& pieces) {
+  const auto bytes = line_piece_bytes(pieces);
+  return LinesItem{canvas.upload_vertices(bytes, pieces.size())};
+}
+
+// Stencil triangles as a fan of each ring from its first corner, and the cover
+// quad over the rings' bounding box, as the sheet passes its areas.
+struct Area {
+  std::string key;
+  std::vector<std::vector<std::pair<float, float>>> rings;
+  std::array<std::uint8_t, 4> color;
+};
+
+inline DrawItem fills(Canvas& canvas, const std::vector<Area>& areas, std::set<std::string> hidden = {}) {
+  std::vector<FillVertex> vertices;
+  FillsItem item;
+  for (const Area& area : areas) {
+    FillRange range;
+    range.key = area.key;
+    range.stencil_start = static_cast<std::uint32_t>(vertices.size());
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const auto& ring : area.rings) {
+      for (std::size_t i = 1; i + 1 < ring.size(); ++i) {
+        for (const auto& [x, y] : {ring[0], ring[i], ring[i + 1]}) vertices.push_back({x, y, area.color});
+      }
+      for (const auto& [x, y] : ring) {
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+    }
+    range.stencil_end = range.cover_start = static_cast<std::uint32_t>(vertices.size());
+    for (const auto& [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}}) {
+      vertices.push_back({x, y, area.color});
+    }
+    range.cover_end = static_cast<std::uint32_t>(vertices.size());
+    item.batch.ranges.push_back(range);
+  }
+  item.batch.vertices = canvas.upload_vertices(fill_vertex_bytes(vertices), vertices.size());
+  item.hidden = std::move(hidden);
+  return item;
+}
+
+inline std::vector<std::pair<float, float>> square(float x0, float y0, float x1, float y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
 
 }  // namespace kolvo::ui::canvas::test_harness

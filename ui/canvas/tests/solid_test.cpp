@@ -170,31 +170,10 @@ TEST(CanvasScreenshot, SheetAndSolid) {
     list.pan_x = 10;
     list.pan_y = kH - 10;
     // Two boards (light fills) with part outlines and one ring-shaped part.
-    std::vector<FillVertex> fv;
-    FillsItem boards;
-    const auto add_area = [&](std::vector<std::array<float, 4>> rects, std::array<std::uint8_t, 4> color) {
-      FillRange range;
-      range.stencil_start = static_cast<std::uint32_t>(fv.size());
-      float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-      for (const auto& r : rects) {
-        for (const auto& [x, y] : {std::pair{r[0], r[1]}, {r[2], r[1]}, {r[2], r[3]}, {r[0], r[1]}, {r[2], r[3]},
-                                   {r[0], r[3]}}) {
-          fv.push_back({x, y, color});
-        }
-        x0 = std::min(x0, r[0]), y0 = std::min(y0, r[1]), x1 = std::max(x1, r[2]), y1 = std::max(y1, r[3]);
-      }
-      range.stencil_end = range.cover_start = static_cast<std::uint32_t>(fv.size());
-      for (const auto& [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}}) {
-        fv.push_back({x, y, color});
-      }
-      range.cover_end = static_cast<std::uint32_t>(fv.size());
-      boards.batch.ranges.push_back(range);
-    };
-    add_area({{0, 0, 200, 300}}, rgba(232, 214, 178));
-    add_area({{240, 0, 440, 300}}, rgba(232, 214, 178));
-    add_area({{20, 20, 180, 140}, {60, 50, 140, 110}}, rgba(120, 160, 220));  // the ring
-    boards.batch.vertices = canvas.upload_vertices(fill_vertex_bytes(fv), fv.size());
-    list.items.push_back(boards);
+    const auto board = rgba(232, 214, 178);
+    list.items.push_back(fills(canvas, {{"", {square(0, 0, 200, 300)}, board},
+                                        {"", {square(240, 0, 440, 300)}, board},
+                                        {"", {square(20, 20, 180, 140), square(60, 50, 140, 110)}, rgba(120, 160, 220)}}));
     std::vector<LinePiece> outlines;
     const auto rect_outline = [&](float x0, float y0, float x1, float y1) {
       const auto dark = rgba(40, 40, 40);

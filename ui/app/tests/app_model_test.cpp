@@ -3,6 +3,7 @@
 // refusing subscriptions, and the window title.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -121,9 +122,9 @@ TEST(ClientContext, LaneKindsNameTheirLanesAndStrayKindsWrite) {
   note(static_cast<LaneKind>(7));
   context.close_lanes();
   for (const auto& lane : context.lanes()) lane->close_and_join();
-  ASSERT_EQ(ran_on.size(), 2u);
-  EXPECT_EQ(ran_on[0], "kolvo-client-quick");
-  EXPECT_EQ(ran_on[1], "kolvo-client-writes");
+  // Two lanes run side by side: which finished first says nothing.
+  std::sort(ran_on.begin(), ran_on.end());
+  EXPECT_EQ(ran_on, (std::vector<std::string>{"kolvo-client-quick", "kolvo-client-writes"}));
   // A closed lane drops what it is given.
   bool ran = false;
   context.lane(LaneKind::Client)([&] { ran = true; });

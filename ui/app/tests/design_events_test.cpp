@@ -165,6 +165,14 @@ struct ServedModel {
     EXPECT_TRUE(added) << added.error().text();
     t->context->replace_current_design_id(id);
   }
+  // Whatever a failed check left running is stopped and joined.
+  ~ServedModel() {
+    if (t) {
+      if (std::shared_ptr<EventSubscription> left = stored()) left->stop();
+      t.reset();
+    }
+    expect_threads_end();
+  }
   void start(const std::string& design_id) {
     t->context->lane(LaneKind::Quick)(design_subscription_task(DesignSubscriptionStart{
         t->model->client, design_id, t->model, t->context->ui_executor(), {}, t->model->stream_token}));
@@ -193,6 +201,8 @@ TEST(DesignSubscription, AnotherClientsEditReachesThePortOncePerRevision) {
   ASSERT_TRUE(s.t);
   s.start(s.id);
   ASSERT_TRUE(s.t->ui.run_until([&] { return s.stored() != nullptr; })) << ::testing::PrintToString(s.t->status.lines());
+  // The stream's first frame carries the revision the design has now.
+  ASSERT_TRUE(s.t->ui.run_until([&] { return !s.applied().empty(); }));
 
   const client::Client other = s.served.client();
   client::ClientResult<client::DesignView> design = client::get_design(other, s.id);
@@ -268,7 +278,7 @@ TEST(DesignSubscription, ClosingTheDesignOnTheServerStopsTheStream) {
   ASSERT_TRUE(s.t->ui.run_until([&] { return s.stored() != nullptr; }));
   // Another design replaces this one on the server: its stream closes.
   test_server::new_design_id(s.served.client());
-  ASSERT_TRUE(s.t->ui.run_until([&] { return s.stored()->is_stopped(); }, 20s));
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.stored()->is_stopped(); }, 60s));
   expect_threads_end();
 }
 

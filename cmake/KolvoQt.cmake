@@ -2,7 +2,7 @@
 # and their window tests.
 #
 #   kolvo_qt_folder(NAME DEPS ... PRIVATE_DEPS ...)
-#   kolvo_gui_tests(NAME PLATFORM xcb|offscreen SOURCES ... DEPS ...)
+#   kolvo_gui_tests(NAME PLATFORM xcb|offscreen [MOC] SOURCES ... DEPS ...)
 #
 # Qt headers are the heaviest thing the build compiles after Beast: a Qt
 # folder keeps to a few translation units, all of them reuse one precompiled
@@ -20,6 +20,16 @@ set(KOLVO_QT_PCH_HEADERS
   <QApplication> <QBoxLayout> <QBuffer> <QDialog> <QDialogButtonBox> <QEvent> <QGridLayout> <QIcon>
   <QImage> <QLabel> <QMainWindow> <QMessageBox> <QObject> <QPainter> <QPalette> <QPixmap> <QPlainTextEdit>
   <QPointer> <QPushButton> <QString> <QTimer> <QWidget>)
+
+# QtTest without the definitions its CMake target adds, which name each
+# test target's own source and build folders: they would keep the window
+# tests from sharing one precompiled header and the compiler cache from
+# serving another checkout's objects. No test asks Qt for its folders.
+add_library(kolvo_qt_test INTERFACE)
+get_target_property(KOLVO_QT_TEST_INCLUDES Qt6::Test INTERFACE_INCLUDE_DIRECTORIES)
+target_include_directories(kolvo_qt_test SYSTEM INTERFACE ${KOLVO_QT_TEST_INCLUDES})
+target_link_libraries(kolvo_qt_test INTERFACE $<TARGET_FILE:Qt6::Test> Qt6::Core)
+target_compile_definitions(kolvo_qt_test INTERFACE QT_TESTLIB_LIB)
 
 # The libraries' header: compiled with the glue libraries' options (the Qt
 # folders lie in KOLVO_GLUE_FOLDERS), as a header serves only compiles with
@@ -61,16 +71,20 @@ function(kolvo_gui_tests name)
   if(NOT KOLVO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "PLATFORM" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "MOC" "PLATFORM" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_PLATFORM MATCHES "^(xcb|offscreen)$")
     message(FATAL_ERROR "kolvo_gui_tests(${name}): PLATFORM must be xcb or offscreen")
   endif()
   kolvo_test_batches(${name} sources ${ARG_SOURCES})
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} kolvo_gui_test_support ${KOLVO_QT_LIBRARIES} Qt6::Test
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} kolvo_gui_test_support ${KOLVO_QT_LIBRARIES} kolvo_qt_test
                                         GTest::gtest GTest::gmock kolvo_test_source_dir)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  # moc only for tests that declare a class with signals of its own (MOC):
+  # an empty moc file still costs a compile that loads the whole header.
+  if(ARG_MOC)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
   target_compile_options(${name} PRIVATE -fpch-preprocess ${KOLVO_TEST_CODE_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM kolvo_gui_test_pch)
   # Later sanitizer options override earlier ones, so these go off whatever

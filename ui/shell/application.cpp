@@ -22,6 +22,7 @@
 #endif
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -97,22 +98,35 @@ void wake_ui() {
   return name.substr(0, name.find(':'));
 }
 
+// An open connection to the X display, held while Qt's plug-in connects:
+// an X server with no other client resets when its last one leaves, and
+// would refuse Qt's connection meanwhile.
+struct DisplayProbe {
+#ifdef KOLVO_SHELL_HAS_XCB
+  xcb_connection_t* connection = nullptr;
+  ~DisplayProbe() {
+    if (connection != nullptr) xcb_disconnect(connection);
+  }
+#endif
+};
+
 // Why the window cannot open, or nothing when it can. Qt's X11 plug-in
 // aborts the whole process when it cannot reach its display; asking the X
 // server first turns that into a sentence.
-std::optional<std::string> display_problem(std::string_view platform) {
+std::optional<std::string> display_problem(std::string_view platform, DisplayProbe& probe) {
 #ifdef KOLVO_SHELL_HAS_XCB
   if (platform_plugin(platform) != "xcb") return std::nullopt;
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') {
     return "Kolvo cannot open its window: no display is set (DISPLAY is empty).";
   }
-  xcb_connection_t* connection = xcb_connect(display, nullptr);
-  const bool reached = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  if (!reached) return "Kolvo cannot open its window: the display \"" + std::string(display) + "\" does not answer.";
+  probe.connection = xcb_connect(display, nullptr);
+  if (xcb_connection_has_error(probe.connection) != 0) {
+    return "Kolvo cannot open its window: the display \"" + std::string(display) + "\" does not answer.";
+  }
 #else
   (void)platform;
+  (void)probe;
 #endif
   return std::nullopt;
 }
@@ -157,7 +171,8 @@ std::optional<std::string> display_problem(std::string_view platform) {
 Status create_application(std::string_view name, std::string_view desktop_file_name, std::string_view icon_path,
                           std::string_view platform) {
   if (QCoreApplication::instance() != nullptr) return ok();
-  if (auto problem = display_problem(platform)) return fail(*problem, "no_display");
+  DisplayProbe probe;
+  if (auto problem = display_problem(platform, probe)) return fail(*problem, "no_display");
 
   LaunchArguments& arguments = launch_arguments();
   arguments.texts[0] = std::string(name);
@@ -193,12 +208,12 @@ void destroy_application() {
 }
 
 void set_color_scheme(std::uint8_t code) {
+  if (QCoreApplication::instance() == nullptr) return;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
   QGuiApplication::styleHints()->setColorScheme(code == 1   ? Qt::ColorScheme::Light
                                                 : code == 2 ? Qt::ColorScheme::Dark
                                                             : Qt::ColorScheme::Unknown);
 #else
-  if (qApp == nullptr) return;
   if (!system_look) system_look = SystemLook{QApplication::style()->name(), QApplication::palette()};
   if (code == 1 || code == 2) {
     QApplication::setStyle(QStringLiteral("Fusion"));
@@ -211,6 +226,12 @@ void set_color_scheme(std::uint8_t code) {
 }
 
 void show_fatal_message(std::string_view title, std::string_view text) {
+  // Without an application (it could not be created) a box would abort the
+  // process; the sentence still reaches the user's terminal.
+  if (QCoreApplication::instance() == nullptr) {
+    std::fprintf(stderr, "%.*s: %.*s\n", int(title.size()), title.data(), int(text.size()), text.data());
+    return;
+  }
   auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, to_qstring(title), to_qstring(text),
                                            QMessageBox::Ok, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
   box->exec();

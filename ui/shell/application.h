@@ -32,10 +32,11 @@ void quit_application();
 void destroy_application();
 
 // 1 light, 2 dark, anything else follows the system: the style and palette
-// the application had before the first change.
+// the application had before the first change. No application: nothing.
 void set_color_scheme(std::uint8_t code);
 
-// A blocking error box for the start-up failure path, after create_application.
+// A blocking error box for the start-up failure path, after create_application;
+// when there is no application, the title and text go to standard error.
 void show_fatal_message(std::string_view title, std::string_view text);
 
 // The PNG of the first visible top-level widget whose object name is `name`

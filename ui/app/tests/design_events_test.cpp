@@ -282,6 +282,40 @@ TEST(DesignSubscription, ClosingTheDesignOnTheServerStopsTheStream) {
   expect_threads_end();
 }
 
+TEST(DesignSubscription, ASwitchToAnotherDesignKeepsOneLiveStream) {
+  ServedModel s;
+  ASSERT_TRUE(s.t);
+  s.start(s.id);
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.stored() != nullptr; }));
+  const std::shared_ptr<EventSubscription> first = s.stored();
+
+  // The window switches to a new design: its answer is applied, and the
+  // application takes the old subscription out and hands it to the new start.
+  client::ClientResult<client::DesignView> created = client::new_design(s.served.client());
+  ASSERT_TRUE(created) << created.error().text();
+  const std::string next = created->id;
+  s.t->context->replace_current_design_id(next);
+  s.t->model->gate->offer_design(*created);
+  std::shared_ptr<EventSubscription> previous;
+  {
+    std::lock_guard guard(s.t->model->state_lock);
+    previous = std::move(s.t->model->state.design_events);
+  }
+  s.t->context->lane(LaneKind::Quick)(design_subscription_task(DesignSubscriptionStart{
+      s.t->model->client, next, s.t->model, s.t->context->ui_executor(), StopOnRelease(std::move(previous)),
+      std::nullopt}));
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.stored() != nullptr; }));
+  EXPECT_TRUE(first->is_stopped());
+  EXPECT_FALSE(s.stored()->is_stopped());
+  // Another client's edit of the new design comes through its own stream.
+  client::ClientResult<client::DesignView> added = client::add_item(s.served.client(), next, "tray");
+  ASSERT_TRUE(added) << added.error().text();
+  EXPECT_TRUE(s.t->ui.run_until([&] {
+    const std::vector<client::DesignView> applied = s.t->port->applied();
+    return !applied.empty() && applied.back().id == next && applied.back().revision >= added->revision;
+  }));
+}
+
 TEST(DesignSubscription, TheShutDownEndsTheDispatchThreadAndALateStartIsStopped) {
   ServedModel s;
   ASSERT_TRUE(s.t);

@@ -200,7 +200,8 @@ class Canvas {
   //
   // One GPU buffer sized to `bytes`. Nothing for a count of 0 (whatever the
   // bytes), an empty byte list or a count beyond 32 bits. Callers pass a
-  // whole number of records.
+  // whole number of records; the count is taken on trust here, and a draw
+  // whose count needs more bytes than the batch holds is skipped and logged.
   std::optional<VertexBatch> upload_vertices(std::span<const std::uint8_t> bytes, std::uint64_t count);
   // `mesh_vertex_bytes` uploaded with three vertices a triangle; fewer than
   // nine values make nothing.

@@ -387,6 +387,17 @@ struct CanvasState {
     return batch.buffer_->name;
   }
 
+  // The buffer of a batch about to be drawn with `records` records of
+  // `stride` bytes: 0 when the batch holds fewer bytes than that, as GL would
+  // read beyond the buffer (the upload takes the count on trust).
+  GLuint drawable(const VertexBatch& batch, std::uint64_t records, std::uint64_t stride, std::string_view what) {
+    const GLuint name = buffer_of(batch);
+    if (name == 0 || records * stride <= batch.byte_size()) return name;
+    log::error(kDraw, "OpenGL: the canvas skipped " + std::string(what) + " of " + std::to_string(records) +
+                          " records in " + std::to_string(batch.byte_size()) + " bytes");
+    return 0;
+  }
+
   GLuint texture_of(const CanvasImage& image) const {
     if (!image.texture_ || image.texture_->registry.lock() != registry) return 0;
     return image.texture_->name;
@@ -503,7 +514,7 @@ struct CanvasState {
 
   void draw_lines(const LinesItem& item) {
     if (!item.pieces) return;
-    const GLuint buffer = buffer_of(*item.pieces);
+    const GLuint buffer = drawable(*item.pieces, item.pieces->count(), 24, "line pieces");
     if (buffer == 0 || !use(Pipeline::lines)) return;
     bind_vertices(buffer, 24, {{0, 2, GL_FLOAT, false, 0}, {1, 2, GL_FLOAT, false, 8},
                                {2, 4, GL_UNSIGNED_BYTE, true, 16}, {3, 1, GL_FLOAT, false, 20}});
@@ -512,7 +523,7 @@ struct CanvasState {
 
   void draw_fills(const FillsItem& item) {
     if (!item.batch.vertices) return;
-    const GLuint buffer = buffer_of(*item.batch.vertices);
+    const GLuint buffer = drawable(*item.batch.vertices, item.batch.vertices->count(), 12, "fill vertices");
     if (buffer == 0) return;
     const std::uint32_t count = item.batch.vertices->count();
     bool bound = false;
@@ -540,7 +551,7 @@ struct CanvasState {
     for (const ImageQuad& quad : item.quads) {
       if (!quad.image || !quad.vertices) continue;
       const GLuint texture = texture_of(*quad.image);
-      const GLuint buffer = buffer_of(*quad.vertices);
+      const GLuint buffer = drawable(*quad.vertices, 6, 16, "an image quad");
       if (texture == 0 || buffer == 0 || !use(Pipeline::image)) continue;
       gl->glActiveTexture(GL_TEXTURE0);
       gl->glBindTexture(GL_TEXTURE_2D, texture);
@@ -656,7 +667,7 @@ struct CanvasState {
     gl->glBindBuffer(GL_UNIFORM_BUFFER, scene_buffer);
     gl->glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof scene, scene.data());
     gl->glBindBufferBase(GL_UNIFORM_BUFFER, kSceneBinding, scene_buffer);
-    const GLuint buffer = mesh != nullptr ? buffer_of(*mesh) : 0;
+    const GLuint buffer = mesh != nullptr ? drawable(*mesh, mesh->count(), 24, "a mesh") : 0;
     if (buffer != 0 && solid_program != 0) {
       gl->glUseProgram(solid_program);
       gl->glBindVertexArray(solid_vao);

@@ -136,17 +136,27 @@ TEST(CanvasFrame, FillsAreEvenOddAndLeaveTheStencilClear) {
   EXPECT_TRUE(near(hidden.pixelColor(80, 50), 0, 0, 255));
 }
 
-TEST(CanvasFrame, FillRangesBeyondTheirBatchAreSkipped) {
+TEST(CanvasFrame, RecordsBeyondTheirBatchAreSkipped) {
   Harness h(kSize, kSize);
-  const QImage image = h.frame([&](Canvas& canvas) {
-    DrawList list = sheet_list(kSize, kSize);
-    DrawItem item = fills(canvas, {{"", {square(10, 10, 90, 90)}, rgba(255, 0, 0)}});
-    auto& range = std::get<FillsItem>(item).batch.ranges.front();
-    range.cover_end += 600;  // would read beyond the buffer
-    list.items.push_back(std::move(item));
-    canvas.draw_frame(list, kSheetClear);
-  });
-  EXPECT_EQ(inked(image), 0);
+  for (const bool lines_too_many : {false, true}) {
+    SCOPED_TRACE(lines_too_many ? "more line pieces than bytes" : "a fill range beyond its batch");
+    test_support::CapturedLog log(log::LevelFilter::info, "lib_dorrick");
+    const QImage image = h.frame([&](Canvas& canvas) {
+      DrawList list = sheet_list(kSize, kSize);
+      if (lines_too_many) {
+        const LinePiece piece{10, 50, 90, 50, rgba(0, 0, 0), 4};
+        // One piece's bytes said to hold a thousand: GL would read past them.
+        list.items.push_back(LinesItem{canvas.upload_vertices(line_piece_bytes({&piece, 1}), 1000)});
+      } else {
+        DrawItem item = fills(canvas, {{"", {square(10, 10, 90, 90)}, rgba(255, 0, 0)}});
+        std::get<FillsItem>(item).batch.ranges.front().cover_end += 600;
+        list.items.push_back(std::move(item));
+      }
+      canvas.draw_frame(list, kSheetClear);
+    });
+    EXPECT_EQ(inked(image), 0);
+    if (lines_too_many) EXPECT_NE(log.text().find("skipped line pieces of 1000 records in 24 bytes"), std::string::npos);
+  }
 }
 
 TEST(CanvasFrame, ImagesBlendAtTheirOpacityAndGlyphsByTheAtlasRed) {

@@ -25,6 +25,10 @@
 #include <variant>
 #include <vector>
 
+#include "base/result.h"
+
+class QOpenGLContext;
+
 namespace kolvo::ui::canvas {
 
 namespace detail {
@@ -191,6 +195,13 @@ struct CanvasCounts {
 
 class Canvas {
  public:
+  // Made by the canvas widget once its context exists (current): checks for a
+  // 3.3 core context, builds the 2-D programs and logs the renderer.
+  // `target_framebuffer` names the framebuffer frames are resolved into (the
+  // widget's, which Qt remakes on resize). Fails with the one-line sentence
+  // "OpenGL has no context for the canvas: …", nothing made.
+  static Result<std::unique_ptr<Canvas>> create(QOpenGLContext* context,
+                                                std::function<std::uint32_t()> target_framebuffer);
   ~Canvas();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;

@@ -762,7 +762,10 @@ std::string no_context_message(std::string_view reason) {
   return "OpenGL has no context for the canvas: " + std::string(reason);
 }
 
-Result<std::unique_ptr<Canvas>> make_canvas(QOpenGLContext* context, std::function<std::uint32_t()> target) {
+}  // namespace gl
+
+Result<std::unique_ptr<Canvas>> Canvas::create(QOpenGLContext* context, std::function<std::uint32_t()> target) {
+  using gl::no_context_message;
   if (context == nullptr || !context->isValid()) return fail(no_context_message("none could be made"));
   const QSurfaceFormat format = context->format();
   const auto [major, minor] = format.version();
@@ -797,6 +800,8 @@ Result<std::unique_ptr<Canvas>> make_canvas(QOpenGLContext* context, std::functi
   state->check_errors();
   return detail::CanvasState::make_unique(std::move(state));
 }
+
+namespace gl {
 
 void set_painting(Canvas& canvas, bool painting) { detail::CanvasState::of(canvas).painting = painting; }
 

@@ -94,7 +94,7 @@ void CanvasWidget::initializeGL() {
   // window): the old canvas went with the old context.
   canvas_.reset();
   failure_.clear();
-  auto made = gl::make_canvas(context(), [this] { return static_cast<std::uint32_t>(defaultFramebufferObject()); });
+  auto made = Canvas::create(context(), [this] { return static_cast<std::uint32_t>(defaultFramebufferObject()); });
   if (!made) {
     failure_ = made.error().message;
     log::error(kPresent, failure_);

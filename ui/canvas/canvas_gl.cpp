@@ -2,7 +2,7 @@
 // of frame. Every frame is drawn with 4 samples a pixel into the canvas's own
 // framebuffer and resolved (blitted) into the widget's; areas fill even-odd
 // through the stencil. Invariants:
-//   1. GL calls happen only with the canvas's context current: in make_canvas,
+//   1. GL calls happen only with the canvas's context current: in Canvas::create,
 //      in a frame (inside the widget's paint), in an upload and in release_gl;
 //   2. the stencil holds 0 everywhere between fills of a 2-D frame (each
 //      cover pass zeroes what its stencil pass touched);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <cstdlib>
@@ -244,6 +247,37 @@ TEST(CanvasWidgetFrames, AFailingPaintIsLoggedAndEndsThePaint) {
   EXPECT_NE(log.text().find("no sheet"), std::string::npos) << log.text();
   h.canvas().draw_frame(sheet_list(40, 40), kSheetClear);
   EXPECT_EQ(h.canvas().counts().frames_refused, 1) << "the canvas still thinks it paints";
+}
+
+}  // namespace widget_test
+}  // namespace kolvo::ui::canvas
+
+namespace kolvo::ui::canvas {
+namespace widget_test {
+
+TEST(CanvasCreate, ContextsBelowThreeThreeCoreGiveTheSentence) {
+  const auto none = Canvas::create(nullptr, [] { return 0u; });
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().message, "OpenGL has no context for the canvas: none could be made");
+
+  // An OpenGL ES context cannot run the canvas's desktop GLSL.
+  QSurfaceFormat format;
+  format.setRenderableType(QSurfaceFormat::OpenGLES);
+  format.setVersion(2, 0);
+  QOpenGLContext es;
+  es.setFormat(format);
+  ASSERT_TRUE(es.create());
+  ASSERT_TRUE(es.isOpenGLES());
+  QOffscreenSurface surface;
+  surface.setFormat(es.format());
+  surface.create();
+  ASSERT_TRUE(es.makeCurrent(&surface));
+  const auto made = Canvas::create(&es, [] { return 0u; });
+  es.doneCurrent();
+  ASSERT_FALSE(made);
+  const auto [major, minor] = es.format().version();
+  EXPECT_EQ(made.error().message, "OpenGL has no context for the canvas: version " + std::to_string(major) + "." +
+                                      std::to_string(minor) + " ES");
 }
 
 }  // namespace widget_test

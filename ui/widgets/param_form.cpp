@@ -15,6 +15,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "ui/shell/text_qt.h"
@@ -90,6 +92,7 @@ void ParamForm::set_current_group(const QString& group) { remembered_group_ = gr
 void ParamForm::set_item_tab(const QString& group, QWidget* above, QWidget* below) {
   if (!tabbed_ || built_) return;
   item_group_ = group;
+  item_group_utf8_ = to_utf8(group);
   item_above_ = above;
   item_below_ = below;
 }
@@ -105,6 +108,7 @@ QFormLayout* ParamForm::page_of(const QString& group, const QString& icon) {
                         : tabs_->addTab(page, tinted_icon(icon, palette().color(QPalette::WindowText)), QString());
   // The tooltip names the group: it is how the form finds a group's tab.
   tabs_->setTabToolTip(index, group);
+  tab_groups_.push_back(to_utf8(group));
   pages_.emplace(group, layout);
   return layout;
 }
@@ -129,6 +133,7 @@ void ParamForm::build(std::span<const FormField> fields) {
         layout->addRow(heading);
         show_now(heading);
         headings_.emplace(section, heading);
+        heading_sections_.emplace_back(field.section, heading);
       }
       last = section;
     }
@@ -237,36 +242,47 @@ QWidget* ParamForm::make_field(const FormField& field, Row& row) {
 }
 
 void ParamForm::refresh(std::span<const FormField> fields) {
-  QSet<QString> visible_sections;
-  QSet<QString> visible_groups;
-  if (tabbed_ && item_above_ != nullptr) visible_groups.insert(item_group_);
+  // Refreshes follow every design update: only what changed is written, and
+  // names are compared as the plain texts the rows carry.
+  std::unordered_set<std::string_view> visible_sections;
+  std::unordered_set<std::string_view> visible_groups;
+  if (tabbed_ && item_above_ != nullptr) visible_groups.insert(item_group_utf8_);
   for (const FormField& field : fields) {
     if (const auto found = rows_.find(field.key); found != rows_.end()) {
-      const Row& row = found->second;
+      Row& row = found->second;
       const QSignalBlocker quiet(row.input);
       if (row.kind == field_kind::number) {
         auto* number = static_cast<NumberField*>(row.input);
         // Digits being typed stay until committed; the next refresh catches up.
-        if (!(number->hasFocus() && number->has_uncommitted_text())) number->setValue(field.number);
+        if (number->value() != field.number && !(number->hasFocus() && number->has_uncommitted_text())) {
+          number->setValue(field.number);
+        }
       } else if (row.kind == field_kind::choice) {
         auto* choice = static_cast<QComboBox*>(row.input);
         choice->setCurrentIndex(choice->findData(to_qstring(field.text)));
       } else {
         auto* edit = static_cast<QLineEdit*>(row.input);
-        const QString text = to_qstring(field.text);
-        if (!edit->hasFocus() && edit->text() != text) edit->setText(text);
+        if (!edit->hasFocus()) {
+          const QString text = to_qstring(field.text);
+          if (edit->text() != text) edit->setText(text);
+        }
       }
-      row.layout->setRowVisible(row.field, field.visible);
+      if (row.visible != field.visible) {
+        row.layout->setRowVisible(row.field, field.visible);
+        row.visible = field.visible;
+      }
     }
     if (field.visible) {
-      visible_sections.insert(to_qstring(field.section));
-      if (tabbed_) visible_groups.insert(to_qstring(field.group));
+      visible_sections.insert(field.section);
+      if (tabbed_) visible_groups.insert(field.group);
     }
   }
-  if (tabbed_) {
-    for (int i = 0; i < tabs_->count(); ++i) tabs_->setTabVisible(i, visible_groups.contains(tabs_->tabToolTip(i)));
+  for (std::size_t i = 0; i < tab_groups_.size(); ++i) {
+    const int index = static_cast<int>(i);
+    const bool shown = visible_groups.contains(tab_groups_[i]);
+    if (tabs_->isTabVisible(index) != shown) tabs_->setTabVisible(index, shown);
   }
-  for (const auto& [section, heading] : headings_) heading->setEnabled(visible_sections.contains(section));
+  for (const auto& [section, heading] : heading_sections_) heading->setEnabled(visible_sections.contains(section));
 }
 
 void ParamForm::raise_commit(const std::string& key, std::uint8_t kind, const QString& text, double number) {

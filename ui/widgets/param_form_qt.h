@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "ui/core/widget_records.h"
 
@@ -59,6 +61,7 @@ class ParamForm : public QWidget {
     QWidget* input = nullptr;  // what holds the value (the line edit inside a chooser)
     QFormLayout* layout = nullptr;
     std::uint8_t kind = 0;
+    bool visible = true;
   };
 
   void build(std::span<const FormField> fields);
@@ -74,9 +77,14 @@ class ParamForm : public QWidget {
   std::map<QString, QFormLayout*> pages_;
   std::map<QString, QString> last_section_;
   std::map<QString, QLabel*> headings_;
+  // What a refresh compares with plain texts, without making QStrings:
+  // each tab's group by index, each heading's section.
+  std::vector<std::string> tab_groups_;
+  std::vector<std::pair<std::string, QLabel*>> heading_sections_;
   std::unordered_map<std::string, Row> rows_;
   QString remembered_group_;
   QString item_group_;
+  std::string item_group_utf8_;
   QPointer<QWidget> item_above_;
   QPointer<QWidget> item_below_;
   bool built_ = false;

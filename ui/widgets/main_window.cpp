@@ -150,7 +150,8 @@ void MainWindow::Widgets::build_menus(Events& events) {
   recent_menu->menuAction()->setEnabled(false);
   file->addSeparator();
   add_action(file, f, events, QStringLiteral("&Save"), "save")->setShortcuts(QKeySequence::Save);
-  add_action(file, f, events, QStringLiteral("Save &As…"), "save_as")->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+  add_action(file, f, events, QStringLiteral("Save &As…"), "save_as")
+      ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
   file->addSeparator();
   add_action(file, f, events, QStringLiteral("&Drill spoilboard pins…"), "drill_spoilboard");
   file->addSeparator();

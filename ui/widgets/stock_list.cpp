@@ -146,9 +146,10 @@ void StockList::name_finished() {
 
 void StockList::keep_prompt() {
   bool accepted = false;
-  const QString name = QInputDialog::getText(this, QStringLiteral("Keep in Library"), QStringLiteral("Keep this stock as:"),
-                                             QLineEdit::Normal, last_name_, &accepted)
-                           .trimmed();
+  const QString typed = QInputDialog::getText(this, QStringLiteral("Keep in Library"),
+                                              QStringLiteral("Keep this stock as:"), QLineEdit::Normal, last_name_,
+                                              &accepted);
+  const QString name = typed.trimmed();
   if (accepted && !name.isEmpty()) raise("keep", 0, name);
 }
 

@@ -27,6 +27,9 @@ class RecordingEvents final : public Events {
   ~RecordingEvents() override;
   std::function<void()> on_destroyed;
   ThumbnailFit fit_answer;  // what thumbnail_fit answers
+  // Each call throws once recorded: shows that no failure of a handler
+  // unwinds into the Qt event loop.
+  bool throw_after_recording = false;
 
   void action(std::string_view key) override;
   void close_requested() override;
@@ -91,6 +94,7 @@ class RecordingEvents final : public Events {
   ThumbnailFit thumbnail_fit(double width, double height, double margin, std::span<const double> bounds) override;
 
  private:
+  void record(std::string line);
   std::shared_ptr<EventLog> log_;
 };
 

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -27,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/captured_log.h"
 #include "tests/support/gui/window_checks_qt.h"
 #include "tests/support/temp_folder.h"
 #include "ui/widgets/frame_qt.h"
@@ -367,6 +369,28 @@ TEST(MainWindowTest, TheDialogParentIsTheActiveWindowElseTheMainWindow) {
   EXPECT_EQ(dialog_parent(), w.frame) << "no active window: the first main window";
   w.window.reset();
   EXPECT_EQ(dialog_parent(), nullptr) << "no window at all: no parent";
+}
+
+TEST(MainWindowTest, AFailingHandlerIsLoggedAndTheWindowCarriesOn) {
+  test_support::CapturedLog captured(log::LevelFilter::error, "lib_mirrow");
+  Window w;
+  FormField kerf;
+  kerf.key = "KERF";
+  w.window->set_stock_form(std::vector{kerf});
+  w.window->set_stocks({"Birch 3 mm (default)", "Poplar 6 mm"}, 0, {});
+  w.events->throw_after_recording = true;
+  w.child<QPushButton>("add_item")->click();
+  w.action("save")->trigger();
+  w.frame->close();
+  w.frame->findChild<QDoubleSpinBox*>("param_KERF")->setValue(3);
+  w.child<QToolButton>("stock_up")->setEnabled(true);
+  w.child<QToolButton>("stock_up")->click();
+  w.window->set_recent_files({"/a.kolvo"});
+  w.child<QMenu>("recent_files")->actions().at(0)->trigger();
+  EXPECT_EQ(w.log->take(), (Lines{"action(add_item)", "action(save)", "close_requested()", "stock_edit(KERF, 0, , 3)",
+                                  "stock_action(up, 0, )", "open_recent(0)"}));
+  EXPECT_EQ(captured.count("a window event handler panicked: the handler failed on purpose"), 6u);
+  EXPECT_TRUE(w.frame->isVisible());
 }
 
 TEST(MainWindowTest, DroppingTheWindowDeletesEveryWidgetBeforeTheHandler) {

@@ -218,7 +218,8 @@ TEST(ParamFormTest, EveryKindCommitsItsFinishedValueOnce) {
   QTest::keyClicks(l, "1, 2");
   form.focus(form.elsewhere);
 
-  EXPECT_EQ(form.commits, (std::vector<std::string>{"n 0  42", "c 1 tab 0", "c 1 finger 0", "t 2 Oak 0", "l 3 1, 2 0"}));
+  EXPECT_EQ(form.commits,
+            (std::vector<std::string>{"n 0  42", "c 1 tab 0", "c 1 finger 0", "t 2 Oak 0", "l 3 1, 2 0"}));
 }
 
 TEST(ParamFormTest, ARefreshRaisesNothingAndKeepsWhatTheUserIsTyping) {

@@ -177,6 +177,18 @@ TEST(MainWindowOnTheDisplayTest, OpensWithMenusSidebarStatusAndStockFormEachRepo
       << "the failed message is drawn in red";
   EXPECT_TRUE(frame->findChild<QToolButton*>("issues")->isVisible());
   EXPECT_EQ(frame->findChild<QToolButton*>("issues")->text(), "12 issues");
+
+  // The other two tabs of the stock form: the zero label, a text, a list and a file row.
+  for (const int tab : {1, 2}) {
+    QTest::mouseClick(form_tabs->tabBar(), Qt::LeftButton, {}, form_tabs->tabBar()->tabRect(tab).center());
+    gui_test::pump_events(std::chrono::milliseconds(50));
+    const QImage page = sidebar->grab().toImage();
+    gui_test::save_screenshot(page, tab == 1 ? "main-window-machining" : "main-window-joint");
+    EXPECT_TRUE(gui_test::not_blank(page));
+  }
+  auto* passes = frame->findChild<QAbstractSpinBox*>("param_PASSES");
+  EXPECT_EQ(passes->text(), "From the bit");
+  EXPECT_TRUE(frame->findChild<QWidget*>("param_LOGO")->isVisible());
 }
 
 }  // namespace window_test

@@ -215,6 +215,11 @@ void RecordingEvents::mesh_closed() { record(line("mesh_closed")); }
 
 void RecordingEvents::picker_selected(std::string_view key) { record(line("picker_selected", key)); }
 
+std::vector<PickerRow> RecordingEvents::picker_rows(std::string_view search) {
+  record(line("picker_rows", search));
+  return rows_answer ? rows_answer(search) : std::vector<PickerRow>{};
+}
+
 ThumbnailFit RecordingEvents::thumbnail_fit(double width, double height, double margin,
                                             std::span<const double> bounds) {
   record(line("thumbnail_fit", width, height, margin, bounds));

@@ -85,7 +85,7 @@ LayoutTab::LayoutTab(Events& events, QWidget* parent) : QWidget(parent), events_
   add_button(turns, "⟲ 90", "rotate_left");
   add_button(turns, "⟳ 90", "rotate_right");
   rows->addLayout(turns);
-  snap_ = new QCheckBox(QStringLiteral("Snap to parts & walls"), panel_);
+  snap_ = new QCheckBox(QStringLiteral("Snap to parts && walls"), panel_);  // && shows one &, not a shortcut
   snap_->setObjectName(QStringLiteral("snap"));
   connect(snap_, &QCheckBox::toggled, this, [this](bool on) { raise_event([&] { events_.layout_snap(on); }); });
   rows->addWidget(snap_);

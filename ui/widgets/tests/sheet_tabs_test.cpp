@@ -157,6 +157,7 @@ TEST(LayoutTabTest, ARefreshKeepsTheArmedRowOnlyWhileItExistsAndRaisesNothing) {
   EXPECT_TRUE(palette->isVisible());
   EXPECT_TRUE(w.child<QCheckBox>("manual_layout")->isChecked());
   EXPECT_TRUE(w.child<QCheckBox>("snap")->isChecked());
+  EXPECT_EQ(w.child<QCheckBox>("snap")->text(), "Snap to parts && walls") << "the & would mark a shortcut";
   EXPECT_EQ(w.log->take(), Lines{}) << "a refresh echoed back";
 
   palette->setCurrentRow(2);

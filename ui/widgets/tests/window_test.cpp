@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,16 @@ std::vector<FormField> stock_form() {
   return rows;
 }
 
+// The gestures of the test, without the sheet canvas's own size and
+// visibility reports, which come whenever the splitter settles.
+std::vector<std::string> gestures(EventLog& log) {
+  std::vector<std::string> kept;
+  for (std::string& line : log.take()) {
+    if (!line.starts_with("sheet_resized(") && !line.starts_with("sheet_exposed(")) kept.push_back(std::move(line));
+  }
+  return kept;
+}
+
 QMainWindow* main_frame() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (widget->objectName() == "main_window") return qobject_cast<QMainWindow*>(widget);
@@ -149,7 +160,7 @@ TEST(MainWindowOnTheDisplayTest, OpensWithMenusSidebarStatusAndStockFormEachRepo
   QTest::keyClick(tool, Qt::Key_Return);
   auto* stocks = frame->findChild<QListWidget*>("stock_list");
   QTest::mouseClick(stocks->viewport(), Qt::LeftButton, {}, stocks->visualItemRect(stocks->item(1)).center());
-  EXPECT_EQ(log->take(), (std::vector<std::string>{"stock_edit(KERF, 0, , 0.2)", "stock_edit(TOOL, 2, 2 mm bit, 0)",
+  EXPECT_EQ(gestures(*log), (std::vector<std::string>{"stock_edit(KERF, 0, , 0.2)", "stock_edit(TOOL, 2, 2 mm bit, 0)",
                                                    "stock_action(select, 1, )"}));
   QTest::mouseClick(form_tabs->tabBar(), Qt::LeftButton, {}, form_tabs->tabBar()->tabRect(0).center());
 
@@ -160,9 +171,11 @@ TEST(MainWindowOnTheDisplayTest, OpensWithMenusSidebarStatusAndStockFormEachRepo
   ASSERT_TRUE(wait_until([help] { return help->menu()->isVisible(); }));
   QAction* about = help->menu()->findChild<QAction*>("about");
   QTest::mouseClick(help->menu(), Qt::LeftButton, {}, help->menu()->actionGeometry(about).center());
-  ASSERT_TRUE(wait_until([&] { return !log->lines.empty(); }));
+  ASSERT_TRUE(wait_until([&] {
+    return std::find(log->lines.begin(), log->lines.end(), "action(about)") != log->lines.end();
+  }));
   QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(log->take(), (std::vector<std::string>{"action(about)", "action(save)"}));
+  EXPECT_EQ(gestures(*log), (std::vector<std::string>{"action(about)", "action(save)"}));
 
   // What the user sees.
   ASSERT_TRUE(wait_until([&] { return QApplication::activePopupWidget() == nullptr; }));

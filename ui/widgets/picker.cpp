@@ -49,10 +49,17 @@ Picker* picker_for(std::string_view key) {
 }
 
 void fill_tree(QTreeWidget* tree, Events& events, const QString& search) {
-  tree->clear();
+  tree->clear();  // before the rows are asked for, so nothing old stays current meanwhile
   std::vector<PickerRow> rows;
   const std::string text = shell::to_utf8(search);
   raise_event([&] { rows = events.picker_rows(text); });
+  fill_picker_tree(tree, rows);
+}
+
+}  // namespace
+
+void fill_picker_tree(QTreeWidget* tree, const std::vector<PickerRow>& rows) {
+  tree->clear();
   std::vector<QTreeWidgetItem*> parents;
   for (const PickerRow& row : rows) {
     // A row deeper than its place allows hangs under the deepest parent there is.
@@ -65,8 +72,6 @@ void fill_tree(QTreeWidget* tree, Events& events, const QString& search) {
   }
   tree->expandAll();
 }
-
-}  // namespace
 
 Thumbnail::Thumbnail(Events& events, QWidget* parent) : QWidget(parent), events_(events) {
   setObjectName(QStringLiteral("product_thumbnail"));

@@ -1,4 +1,5 @@
-// The picker's Qt pieces that tests reach: the thumbnail.
+// The picker's Qt pieces that tests and benchmarks reach: the tree's fill
+// and the thumbnail.
 #pragma once
 
 #include <QColor>
@@ -9,7 +10,13 @@
 
 #include "ui/widgets/events.h"
 
+class QTreeWidget;
+
 namespace kolvo::ui::widgets {
+
+// Refills the picker's tree with `rows` in order, every row expanded: a row
+// of depth d under the nearest row before it of depth d - 1.
+void fill_picker_tree(QTreeWidget* tree, const std::vector<PickerRow>& rows);
 
 // The flat shapes of the current product, fitted into the widget by the
 // logic's `thumbnail_fit` with an 8-pixel margin; white when there is nothing

@@ -89,6 +89,12 @@ void enable_item(QComboBox* combo, int row, bool enabled) {
   }
 }
 
+// A refresh never takes away what the user is typing into a field.
+void set_number(NumberField* field, double value) {
+  if (field->hasFocus() && field->has_uncommitted_text()) return;
+  field->setValue(value);
+}
+
 void show_text(QLabel* label, const QString& text) {
   label->setText(text);
   label->setVisible(!text.isEmpty());
@@ -370,8 +376,8 @@ void ExportTab::set_view(const ExportPanel& p) {
   score_outlines_->setChecked(p.score_outlines);
   outline_filled_->setChecked(p.outline_filled);
   fill_mode_->setCurrentIndex(p.fill_mode <= 1 ? p.fill_mode : -1);
-  fill_depth_->setValue(p.fill_depth);
-  score_depth_->setValue(p.score_depth);
+  set_number(fill_depth_, p.fill_depth);
+  set_number(score_depth_, p.score_depth);
   fill_row_->setEnabled(p.router_marking);
   score_row_->setEnabled(p.router_marking);
   for (std::size_t i = 0; i < lasers_.size() && i < p.laser_passes.size(); ++i) {
@@ -381,16 +387,16 @@ void ExportTab::set_view(const ExportPanel& p) {
     lasers_[i].block->setEnabled(pass.enabled);
   }
   tabs_box_->setChecked(p.tabs);
-  tab_size_->setValue(p.tab_size);
+  set_number(tab_size_, p.tab_size);
   tab_size_->setEnabled(p.tabs);
-  cut_pass_->setValue(p.cut_pass);
-  ramp_->setValue(p.ramp);
+  set_number(cut_pass_, p.cut_pass);
+  set_number(ramp_, p.ramp);
   entry_mode_->setCurrentIndex(p.entry_mode >= 0 && p.entry_mode <= 2 ? p.entry_mode : -1);
   for (QWidget* router : std::initializer_list<QWidget*>{cut_pass_, ramp_, entry_mode_}) {
     router->setEnabled(p.router_cut);
   }
   pocket_->setChecked(p.pocket);
-  pocket_threshold_->setValue(p.pocket_threshold);
+  set_number(pocket_threshold_, p.pocket_threshold);
   pocket_tabbed_->setChecked(p.pocket_tabbed);
 
   cam_page_->setEnabled(p.cam_available);

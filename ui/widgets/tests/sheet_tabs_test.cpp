@@ -323,6 +323,28 @@ TEST(ExportTabTest, EachControlReportsUnderItsKey) {
                                   "action(export_job)"}));
 }
 
+TEST(ExportTabTest, ARefreshKeepsWhatTheUserIsTypingIntoAField) {
+  Window w;
+  QApplication::setActiveWindow(w.frame);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.frame));
+  w.sidebar()->setCurrentIndex(3);
+  w.child<QTabWidget>("export_tabs")->setCurrentIndex(1);
+  w.window->set_export(base_panel());
+  auto* ramp = w.child<QDoubleSpinBox>("ramp");
+  ramp->setFocus();
+  ASSERT_TRUE(wait_until([&] { return ramp->hasFocus(); }));
+  ramp->selectAll();
+  QTest::keyClicks(ramp, "45");
+  ExportPanel p = base_panel();
+  p.ramp = 20;
+  p.fill_depth = 1.5;
+  w.window->set_export(p);
+  EXPECT_EQ(ramp->text(), "45") << "the refresh replaced an uncommitted edit";
+  EXPECT_EQ(w.child<QDoubleSpinBox>("fill_depth")->value(), 1.5);
+  QTest::keyClick(ramp, Qt::Key_Return);
+  EXPECT_EQ(w.log->take(), Lines{"cam_number(ramp, 45)"});
+}
+
 TEST(ExportProgressTest, TheBarShowsThousandthsOrBusyAndEscapeCannotCloseIt) {
   Window w;
   w.window->set_export_progress(true, "Writing SVGs…", 0.4567);

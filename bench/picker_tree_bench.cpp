@@ -17,7 +17,7 @@ namespace {
 
 using kolvo::ui::PickerRow;
 
-// 10 categories of 3 sub-categories of 9 products: 300 rows.
+// 10 categories of 3 sub-categories of 9 products: 310 rows.
 std::vector<PickerRow> catalog() {
   std::vector<PickerRow> rows;
   for (int c = 0; c < 10; ++c) {

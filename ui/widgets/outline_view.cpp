@@ -76,6 +76,9 @@ OutlineView::OutlineView(Events& events, QWidget* parent) : QSplitter(Qt::Vertic
   tree_->setSelectionMode(QAbstractItemView::SingleSelection);
   tree_->setDragDropMode(QAbstractItemView::InternalMove);
   tree_->setMinimumHeight(120);
+  // The logic keeps scroll places in pixels (a row and how much of it is
+  // out of sight), so the tree scrolls by pixels, not by whole rows.
+  tree_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   addWidget(tree_);
 
   auto* lower = new QWidget(this);
@@ -140,6 +143,10 @@ void OutlineView::set_rows(std::span<const OutlineTreeRow> rows, std::int32_t cu
                            double scroll_offset) {
   refreshing_ = true;
   const QSignalBlocker blocked(tree_);
+  // Making a row current would scroll to it and open its collapsed parents:
+  // the expansion and the scroll place are the logic's.
+  const bool auto_scroll = tree_->hasAutoScroll();
+  tree_->setAutoScroll(false);
   tree_->clear();
 
   static const QString tick_tip = QStringLiteral(
@@ -164,7 +171,7 @@ void OutlineView::set_rows(std::span<const OutlineTreeRow> rows, std::int32_t cu
       item->setCheckState(0, row.in_job ? Qt::Checked : Qt::Unchecked);
       item->setToolTip(0, tick_tip);
     } else {
-      item->setFlags(item->flags() & ~Qt::ItemIsDragEnabled);
+      item->setFlags(item->flags() & ~(Qt::ItemIsDragEnabled | Qt::ItemIsUserCheckable));
     }
     parents.push_back(item);
     made.push_back(item);
@@ -186,6 +193,7 @@ void OutlineView::set_rows(std::span<const OutlineTreeRow> rows, std::int32_t cu
     QScrollBar* bar = tree_->verticalScrollBar();
     bar->setValue(bar->value() + static_cast<int>(std::trunc(scroll_offset)));
   }
+  tree_->setAutoScroll(auto_scroll);
   refreshing_ = false;
 }
 

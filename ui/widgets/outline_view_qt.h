@@ -39,8 +39,10 @@ class OutlineTree : public QTreeWidget {
  public:
   OutlineTree(Events& events, QWidget* parent);
 
- protected:
+ public:
   // Only reports the drop: the tree changes only when the logic sends rows.
+  // Public, as Qt hands a drop only to the target of a drag it runs itself:
+  // a test drives it with an event of its own.
   void dropEvent(QDropEvent* event) override;
 
  private:

@@ -426,6 +426,33 @@ TEST(DecalCardTest, TextsGoOutOnlyWhenChanged) {
   EXPECT_EQ(f.log->take(), (Lines{"decal_text(payload, Hello there)", "decal_text(block, Batch 5)"}));
 }
 
+// A design update while the user types keeps the typing, in a text field and
+// in a number not committed yet; a committed number follows the design.
+TEST(DecalCardTest, ARefreshKeepsWhatTheUserIsTyping) {
+  DecalPanel panel = decal_panel();
+  DecalFixture f(panel);
+  auto* payload = f.child<QLineEdit>("payload");
+  f.focus(payload);
+  QTest::keyClicks(payload, "!");
+  panel.payload = "Other";
+  f.card->refresh(panel);
+  EXPECT_EQ(payload->text(), "Hello!");
+
+  auto* x = f.child<NumberField>("x");
+  f.focus(x);
+  x->selectAll();
+  QTest::keyClicks(x, "7");
+  panel.x = 9;
+  f.card->refresh(panel);
+  EXPECT_EQ(x->text(), "7");
+  QTest::keyClick(x, Qt::Key_Return);
+  EXPECT_EQ(f.log->take(), (Lines{"decal_text(payload, Hello!)", "decal_pair(centre, 7, 30)"}));
+  panel.x = 11;
+  f.card->refresh(panel);
+  EXPECT_EQ(x->value(), 11);
+  EXPECT_EQ(f.log->take(), Lines{});
+}
+
 TEST(DecalCardTest, PairsGoOutWholeAndQuarterTurnsWrap) {
   DecalPanel panel = decal_panel();
   panel.turns = 3;

@@ -31,9 +31,10 @@ std::vector<nest::KeepOut> board_mark_keep_outs(const SheetSetup& setup, std::si
   switch (setup.furniture) {
     case 1: return {{0, 0, 10, 10}};
     case 2: return {};
-    default:
-      return datum_label_keep_outs(piece_count >= 2 || !setup.widest_label.empty(), piece_count,
-                                   setup.widest_label);
+    default: {
+      const std::uint64_t n = std::max<std::uint64_t>(piece_count, setup.counter_bound);
+      return datum_label_keep_outs(n >= 2 || !setup.widest_label.empty(), n, setup.widest_label);
+    }
   }
 }
 

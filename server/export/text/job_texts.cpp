@@ -10,6 +10,15 @@ namespace {
 
 constexpr std::string_view kStockPrefix = "Stock: ";
 
+// Said once for the whole job: what each colour of a sheet asks of the
+// machine, and which numbering the files' class words use.
+constexpr std::string_view kSheetKey =
+    "Black lines are cut through; blue areas are pockets, cleared only to the depth the panel's instructions.txt "
+    "gives, from their own -pocket.svg file (the -cut.svg file holds none); red is engraving; green is veneer "
+    "scoring; the grey square marks the datum corner and is never machined.\n"
+    "Items are numbered from 1 in every text, file name, board label and part title (hover a part in a viewer); "
+    "only the class words the CAM import reads (item-N) count them from 0, so item-3 is Item 4.\n";
+
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
@@ -158,6 +167,9 @@ std::string compose_readme(const JobSummary& job, std::optional<std::int64_t> on
     heading("Warnings", '-', out);
     for (const std::string& warning : job.warnings) out += "  " + warning + "\n";
   }
+  out += "\n";
+  heading("Reading the sheets", '-', out);
+  out += kSheetKey;
   if (!job.items.empty()) {
     out += "\n";
     heading("Items to build", '-', out);

@@ -70,6 +70,14 @@ void indented_block(std::string_view text, std::string& out) {
   out += "\n";
 }
 
+// The reason with one full stop at its end: the CAM side's reasons are
+// sentences already, ours are not.
+std::string sentence(std::string_view reason) {
+  std::string text(reason);
+  if (text.empty() || text.back() != '.') text += '.';
+  return text;
+}
+
 void heading(std::string_view title, char rule, std::string& out) {
   out += title;
   out += "\n";
@@ -112,7 +120,7 @@ std::string compose_instructions(const PanelSummary& panel, const GcodeState& st
   out += "\n\n";
 
   if (const auto* none = std::get_if<NoGcode>(&state)) {
-    out += "No G-code: " + none->reason + ".\n\n";
+    out += "No G-code: " + sentence(none->reason) + "\n\n";
   } else if (const auto* panel_projects = std::get_if<PanelProjects>(&state)) {
     heading("Run order", '-', out);
     out += "Run the steps in this order. The notes under each say how to set the board up for it.\n";
@@ -161,7 +169,7 @@ std::string compose_readme(const JobSummary& job, std::optional<std::int64_t> on
       for (const BuiltProject& project : *projects) program_lines(project, out);
   }
 
-  if (const auto* none = std::get_if<NoGcode>(&state)) out += "\nNo G-code: " + none->reason + ".\n";
+  if (const auto* none = std::get_if<NoGcode>(&state)) out += "\nNo G-code: " + sentence(none->reason) + "\n";
   if (!job.warnings.empty()) {
     out += "\n";
     heading("Warnings", '-', out);

@@ -265,6 +265,15 @@ TEST_P(CatalogGuide, WritesAGuideReadersAcceptOrFailsAsKnown) {
   }
   EXPECT_EQ((*doc)->title_lead, "Assembling the");
   EXPECT_GE(step_count(**doc), 2u);
+  // Every row of the Parts table names a part no other row names (with its
+  // number, where parts are numbered).
+  std::set<std::vector<std::string>> rows;
+  const std::vector<std::vector<std::string>> table = parts_table(**doc);
+  for (std::size_t r = 1; r < table.size(); ++r) {
+    std::vector<std::string> key{table[r][0]};
+    if ((*doc)->numbered_parts && table[r].size() > 2) key.push_back(table[r][2]);
+    EXPECT_TRUE(rows.insert(key).second) << id << ": the Parts table lists " << table[r][0] << " twice";
+  }
   auto images = render_guide_views(**doc);
   ASSERT_TRUE(images) << images.error().message;
   auto bytes = compose_guide_pdf(**doc, *images);

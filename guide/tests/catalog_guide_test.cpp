@@ -274,6 +274,16 @@ TEST_P(CatalogGuide, WritesAGuideReadersAcceptOrFailsAsKnown) {
     if ((*doc)->numbered_parts && table[r].size() > 2) key.push_back(table[r][2]);
     EXPECT_TRUE(rows.insert(key).second) << id << ": the Parts table lists " << table[r][0] << " twice";
   }
+  // Two different pictures of one step never share a caption.
+  for (const GuideSection& section : (*doc)->sections)
+    for (const GuideStep& step : section.steps) {
+      std::map<std::string, std::string> files;
+      for (const GuideView& view : step.views) {
+        const auto [at, added] = files.try_emplace(view.caption, view.file_name);
+        EXPECT_TRUE(added || at->second == view.file_name)
+            << id << ", step " << step.number << ": two pictures captioned " << view.caption;
+      }
+    }
   auto images = render_guide_views(**doc);
   ASSERT_TRUE(images) << images.error().message;
   auto bytes = compose_guide_pdf(**doc, *images);

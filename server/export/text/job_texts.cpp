@@ -16,7 +16,7 @@ constexpr std::string_view kSheetKey =
     "Black lines are cut through; blue areas are pockets, cleared only to the depth the panel's instructions.txt "
     "gives, from their own -pocket.svg file (the -cut.svg file holds none); red is engraving; green is veneer "
     "scoring; the grey square marks the datum corner and is never machined.\n"
-    "Items are numbered from 1 in every text, file name, board label and part title (hover a part in a viewer); "
+    "Items are numbered from 1 in every text, file name and part title (hover a part in a viewer); "
     "only the class words the CAM import reads (item-N) count them from 0, so item-3 is Item 4.\n";
 
 std::vector<std::string_view> split_lines(std::string_view text) {

@@ -139,7 +139,7 @@ TEST(RenderProductFigure, BothFiguresAtTheDefaultsWithoutAnItemPatch) {
   const client::Client client = client::Client::create(peer.url());
   Result<FigureFiles> files = render_product_figure(client, out.path(), "tray", "tray", nlohmann::ordered_json::object());
   ASSERT_TRUE(files) << files.error().message;
-  EXPECT_EQ(*files, (FigureFiles{"tray.svg", "tray-3d.png"}));
+  EXPECT_EQ(*files, (FigureFiles{"tray.svg", "tray-3d.png", ""}));
   EXPECT_EQ(request_lines(peer),
             (std::vector<std::string>{"POST /designs", "PATCH /designs/d1/stock", "POST /designs/d1/items",
                                       "GET /designs/d1/placements", "GET /designs/d1/sheet",

@@ -39,9 +39,10 @@ const Json* member(const Json& object, std::string_view key) {
 // digit; any count of digits, so that only the bounds (and the 64-bit range)
 // decide how large a number may be.
 std::optional<std::int64_t> read_integer_piece(std::string_view piece) {
+  const bool signed_piece = !piece.empty() && (piece.front() == '+' || piece.front() == '-');
+  const std::string_view digits = signed_piece ? piece.substr(1) : piece;
+  // from_chars reads a "-" but not a "+".
   if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
-  const bool negative = !piece.empty() && piece.front() == '-';
-  const std::string_view digits = negative ? piece.substr(1) : piece;
   if (digits.empty() || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }

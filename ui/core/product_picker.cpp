@@ -1,8 +1,10 @@
 #include "ui/core/product_picker.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
+#include "base/ascii.h"
 #include "base/unicode.h"
 
 namespace kolvo::ui {
@@ -13,6 +15,13 @@ namespace {
 // sort for longer ones, give the same order; the cut-over only saves work.
 constexpr std::size_t kInsertionSortLimit = 20;
 
+// The full Unicode lower case, with the common all-ASCII text mapped
+// directly (the same result, without the conversion to UTF-16 and back).
+std::string lower_text(std::string_view text) {
+  const bool ascii = std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii ? ascii_lower(text) : unicode::to_lower(text);
+}
+
 struct Titled {
   std::string key;
   client::ProductSummary product;
@@ -20,24 +29,41 @@ struct Titled {
 
 bool title_before(const Titled& a, const Titled& b) { return a.key < b.key; }
 
-std::optional<CategoryNode> build_node(const client::CategoryView& category,
-                                       std::span<const client::CategoryView> categories,
-                                       std::span<const client::ProductSummary> products,
+// The shelves below each shelf and the products on each, both in their
+// lists' order, found once per tree instead of once per node.
+struct TreeIndex {
+  std::map<std::string_view, std::vector<const client::CategoryView*>> children;
+  std::map<std::string_view, std::vector<const client::ProductSummary*>> products;
+};
+
+TreeIndex index_tree(std::span<const client::CategoryView> categories,
+                     std::span<const client::ProductSummary> products) {
+  TreeIndex index;
+  for (const client::CategoryView& category : categories) {
+    if (category.parent) index.children[*category.parent].push_back(&category);
+  }
+  for (const client::ProductSummary& product : products) index.products[product.category].push_back(&product);
+  return index;
+}
+
+std::optional<CategoryNode> build_node(const client::CategoryView& category, const TreeIndex& index,
                                        std::vector<const client::CategoryView*>& path) {
   path.push_back(&category);
   CategoryNode node;
-  for (const client::CategoryView& child : categories) {
-    if (child.parent != category.id) continue;
-    const bool repeats = std::ranges::any_of(
-        path, [&](const client::CategoryView* seen) { return seen->id == child.id; });
-    if (repeats) continue;
-    if (std::optional<CategoryNode> built = build_node(child, categories, products, path)) {
-      node.children.push_back(std::move(*built));
+  if (const auto below = index.children.find(category.id); below != index.children.end()) {
+    for (const client::CategoryView* child : below->second) {
+      const bool repeats =
+          std::ranges::any_of(path, [&](const client::CategoryView* seen) { return seen->id == child->id; });
+      if (repeats) continue;
+      if (std::optional<CategoryNode> built = build_node(*child, index, path)) {
+        node.children.push_back(std::move(*built));
+      }
     }
   }
   path.pop_back();
-  for (const client::ProductSummary& product : products) {
-    if (product.category == category.id) node.products.push_back(product);
+  if (const auto on = index.products.find(category.id); on != index.products.end()) {
+    node.products.reserve(on->second.size());
+    for (const client::ProductSummary* product : on->second) node.products.push_back(*product);
   }
   if (node.products.empty() && node.children.empty()) return std::nullopt;
   node.id = category.id;
@@ -50,8 +76,8 @@ std::optional<CategoryNode> build_node(const client::CategoryView& category,
 
 bool product_matches_query(const client::ProductSummary& product, std::string_view lowered_query) {
   if (lowered_query.empty()) return true;
-  if (unicode::to_lower(product.title).find(lowered_query) != std::string::npos) return true;
-  return unicode::to_lower(product.id).find(lowered_query) != std::string::npos;
+  if (lower_text(product.title).find(lowered_query) != std::string::npos) return true;
+  return lower_text(product.id).find(lowered_query) != std::string::npos;
 }
 
 std::vector<client::ProductSummary> filter_products_by_query(std::span<const client::ProductSummary> products,
@@ -68,7 +94,7 @@ void sort_products_by_title(std::vector<client::ProductSummary>& products) {
   std::vector<Titled> titled;
   titled.reserve(products.size());
   for (client::ProductSummary& product : products) {
-    titled.push_back({unicode::to_lower(product.title), std::move(product)});
+    titled.push_back({lower_text(product.title), std::move(product)});
   }
   if (titled.size() <= kInsertionSortLimit) {
     for (std::size_t i = 1; i < titled.size(); ++i) {
@@ -85,13 +111,14 @@ void sort_products_by_title(std::vector<client::ProductSummary>& products) {
 std::optional<CategoryNode> build_category_node(const client::CategoryView& category,
                                                 std::span<const client::CategoryView> categories,
                                                 std::span<const client::ProductSummary> ordered_products) {
+  const TreeIndex index = index_tree(categories, ordered_products);
   std::vector<const client::CategoryView*> path;
-  return build_node(category, categories, ordered_products, path);
+  return build_node(category, index, path);
 }
 
 std::vector<CategoryNode> picker_tree(std::span<const client::ProductSummary> products,
                                       std::span<const client::CategoryView> categories, std::string_view query) {
-  const std::string lowered = unicode::to_lower(query);
+  const std::string lowered = lower_text(query);
   std::vector<client::ProductSummary> matching = filter_products_by_query(products, lowered);
   sort_products_by_title(matching);
 
@@ -104,12 +131,14 @@ std::vector<CategoryNode> picker_tree(std::span<const client::ProductSummary> pr
     }
   }
 
+  const TreeIndex index = index_tree(shelves, matching);
   std::vector<CategoryNode> tree;
+  std::vector<const client::CategoryView*> path;
   for (const client::CategoryView& shelf : shelves) {
     // A shelf whose parent the list lacks is shown at the top rather than
     // hiding its products.
     if (shelf.parent && known.contains(*shelf.parent)) continue;
-    if (std::optional<CategoryNode> node = build_category_node(shelf, shelves, matching)) {
+    if (std::optional<CategoryNode> node = build_node(shelf, index, path)) {
       tree.push_back(std::move(*node));
     }
   }

@@ -28,6 +28,12 @@ client::Decal decal(std::optional<std::string> id, std::optional<std::string> ki
   return d;
 }
 
+std::string repeated(std::string_view text, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += text;
+  return out;
+}
+
 OutlineSelection order_row(std::string name) { return {OutlineSelection::Order{std::move(name)}}; }
 OutlineSelection item_row(client::DesignItemView view) { return {OutlineSelection::Item{std::move(view)}}; }
 OutlineSelection part_row(client::DesignItemView view, std::string part) {
@@ -109,27 +115,12 @@ TEST(OutlineRowText, DecalTextsWithinTheirCharacterBudget) {
       {"an svg block is never cut", decal("d", "svg", std::nullopt, std::string(40, 'b')),
        "svg: " + std::string(40, 'b')},
       {"the kind is matched exactly", decal("d", "SVG", "x", "blk"), "SVG: x"},
-      // 24 two-byte letters fit; 25 keep 23 whole letters.
-      {"letters of two bytes", decal("d", "text", [] {
-         std::string s;
-         for (int i = 0; i < 24; ++i) s += "\u00e9";
-         return s;
-       }()),
-       "text: " + [] {
-         std::string s;
-         for (int i = 0; i < 24; ++i) s += "\u00e9";
-         return s;
-       }()},
-      {"symbols of four bytes", decal("d", "qr", [] {
-         std::string s;
-         for (int i = 0; i < 30; ++i) s += "\U0001F600";
-         return s;
-       }()),
-       "qr: " + [] {
-         std::string s;
-         for (int i = 0; i < 25; ++i) s += "\U0001F600";
-         return s;
-       }() + "\u2026"},
+      // Letters of two bytes and symbols of four count one character each.
+      {"letters of two bytes", decal("d", "text", repeated("\u00e9", 24)), "text: " + repeated("\u00e9", 24)},
+      {"letters of two bytes cut", decal("d", "text", repeated("\u00e9", 25)),
+       "text: " + repeated("\u00e9", 23) + "\u2026"},
+      {"symbols of four bytes", decal("d", "qr", repeated("\U0001F600", 30)),
+       "qr: " + repeated("\U0001F600", 25) + "\u2026"},
   };
   for (const Case& c : cases) EXPECT_EQ(outline_row_text(decal_row(item("i"), "lid", c.decal)), c.text) << c.name;
 }

@@ -153,6 +153,29 @@ bool is_decimal_number(std::string_view text) {
   return at == text.size();
 }
 
+// For a decimal text (no sign) too large or too small for a double: whether
+// it is too small, from the power of ten of its first significant digit.
+bool beyond_range_is_tiny(std::string_view text) {
+  const std::size_t e = text.find_first_of("eE");
+  const std::string_view mantissa = text.substr(0, e);
+  long long exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view digits = text.substr(e + 1);
+    const bool down = digits.starts_with('-');
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), exponent);
+    // An exponent past the 64-bit range decides alone.
+    if (error != std::errc()) return down;
+    if (down) exponent = -exponent;
+  }
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t first = mantissa.find_first_of("123456789");
+  if (first == std::string_view::npos) return true;
+  const long long place = first < point ? static_cast<long long>(point - first)
+                                        : -static_cast<long long>(first - point - 1);
+  return place + exponent <= 0;
+}
+
 // The double a whole text reads as, or none.
 std::optional<double> read_number_text(std::string_view text) {
   const bool negative = !text.empty() && text.front() == '-';
@@ -169,9 +192,7 @@ std::optional<double> read_number_text(std::string_view text) {
   double value = 0.0;
   const auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value);
   if (error == std::errc::result_out_of_range) {
-    const bool tiny = body.find_first_of("eE") != std::string_view::npos &&
-                      body.substr(body.find_first_of("eE") + 1).starts_with('-');
-    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    value = beyond_range_is_tiny(body) ? 0.0 : std::numeric_limits<double>::infinity();
   } else if (error != std::errc() || end != body.data() + body.size()) {
     return std::nullopt;
   }

@@ -23,7 +23,7 @@ TEST(JsonValueText, ComparesNumbersAndTheirTextsAlike) {
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
     Json value;
-    const char* text;
+    std::string text;
   };
   const Case cases[] = {
       {12, "12.0"},
@@ -42,6 +42,14 @@ TEST(JsonValueText, ComparesNumbersAndTheirTextsAlike) {
       {"inf", "inf"},
       {"-Infinity", "-inf"},
       {"1e400", "inf"},
+      {"-1e400", "-inf"},
+      {"1e-400", "0.0"},
+      {"0.1e-330", "0.0"},
+      {"1000e-325", "1e-322"},
+      {"0." + std::string(400, '0') + "1", "0.0"},
+      {std::string(400, '9'), "inf"},
+      {"1e99999999999999999999", "inf"},
+      {"1e-99999999999999999999", "0.0"},
       {inf, "null"},  // a JSON number cannot hold it: nlohmann writes null
       {"abc", "abc"},
       {"", ""},

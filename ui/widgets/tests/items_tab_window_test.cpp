@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,6 +178,45 @@ TEST(ItemsTabOnTheDisplayTest, OutlineAndItemCardShowTheDesignAndReportEveryGest
   EXPECT_TRUE(card->isVisible());
   const QRect card_area(card->mapTo(frame, QPoint(0, 0)), card->size());
   EXPECT_GT(gui_test::dark_pixels_in(picture, card_area.intersected(frame->rect())), 400);
+
+  // The other cards as the user sees them: a part with two mounts, a decal,
+  // an order; each grabbed from the sidebar.
+  PartPanel top{"Top", {"Centre", "Corner", "Edge"}, {}};
+  top.mounts.push_back(MountRow{1, 4, 0, 0, 0, 0, 0});
+  top.mounts.push_back(MountRow{2, 5, 12, 90, 1, 20, -15});
+  DecalPanel qr;
+  qr.part = "Top";
+  qr.kinds = {"QR code", "Data Matrix", "Text", "Filled text", "SVG art", "Rectangle"};
+  qr.payload = "https://kolvo.example/a100";
+  qr.payload_caption = "Link";
+  qr.qr_enabled = true;
+  qr.qr_level = "Q";
+  qr.spots = {"Centre", "Corner"};
+  qr.anchors = {"Middle", "Top left"};
+  qr.width = qr.height = 25;
+  qr.block = "A-100";
+  OrderPanel b7{"B-7", 1, 1, 400, 300, "Its parts keep to 400 × 300 mm.", true, true};
+  const struct {
+    const char* name;
+    std::function<void()> show;
+    const char* card;
+  } others[] = {
+      {"items-tab-part", [&] { window->show_part_card(top, false); }, "part_card"},
+      {"items-tab-decal", [&] { window->show_decal_card(qr, false); }, "decal_card"},
+      {"items-tab-order", [&] { window->show_order_card(b7, false); }, "order_card"},
+  };
+  for (const auto& other : others) {
+    other.show();
+    gui_test::pump_events(std::chrono::milliseconds(100));
+    auto* shown = frame->findChild<QWidget*>(other.card);
+    ASSERT_NE(shown, nullptr) << other.card;
+    EXPECT_TRUE(shown->isVisible()) << other.card;
+    const QImage side = sidebar->grab().toImage();
+    gui_test::save_screenshot(side, other.name);
+    const QRect area(shown->mapTo(sidebar, QPoint(0, 0)), shown->size());
+    EXPECT_GT(gui_test::dark_pixels_in(side, area.intersected(side.rect())), 300) << other.card;
+  }
+  EXPECT_EQ(log->take(), Lines{});
 }
 
 }  // namespace items_tab_window_test

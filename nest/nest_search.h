@@ -32,8 +32,8 @@ inline constexpr std::uint32_t kPlanPassesWithoutGain = 3;
 // (fewer for a handful of items: at most their count squared), the trials in
 // a row without a better answer after which the walk stops, and the share of
 // the progress count the passes before them take.
-inline constexpr std::uint32_t kOrderTrials = 48;
-inline constexpr std::uint32_t kOrderTrialsWithoutGain = 24;
+inline constexpr std::uint32_t kOrderTrials = 96;
+inline constexpr std::uint32_t kOrderTrialsWithoutGain = 32;
 inline constexpr double kOrderSearchShare = 0.5;
 
 // The fewest boards the request could need, 0 without parts and at least 1

@@ -437,7 +437,7 @@ TEST(NestSearch, OnAStripOrderTrialsKeepOnlyALayoutThatBeatsThePlainPass) {
     ASSERT_EQ(found->boards.size(), 1u);
     EXPECT_TRUE(found->unplaced.empty());
     EXPECT_LT(last_board_reach(*found, true), last_board_reach(*plain, true) - 0.001);
-    EXPECT_GT(progress_context().passes, 1u + kOrderTrials / 2);
+    EXPECT_GT(progress_context().passes, 1u + kOrderTrialsWithoutGain);
     ASSERT_FALSE(reports.empty());
     for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GT(reports[i], reports[i - 1]);
     EXPECT_GE(reports.back(), 9u);

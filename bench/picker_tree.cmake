@@ -1,5 +1,1 @@
-# The picker's tree needs the Qt application, so this benchmark has its own
-# main (offscreen platform) instead of benchmark_main.
-add_executable(picker_tree_bench ${CMAKE_CURRENT_SOURCE_DIR}/picker_tree_bench.cpp)
-target_link_libraries(picker_tree_bench PRIVATE kolvo_ui_widgets kolvo_ui_shell ${KOLVO_QT_LIBRARIES} benchmark::benchmark)
-target_include_directories(picker_tree_bench PRIVATE ${CMAKE_SOURCE_DIR})
+kolvo_bench(picker_tree_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/picker_tree_bench.cpp DEPS kolvo_ui_core)

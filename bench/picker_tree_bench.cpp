@@ -1,61 +1,60 @@
-// The add-item picker refills its whole tree on every keystroke of the
-// search. Goal: a catalog of 300 rows (categories, sub-categories, products)
-// refilled, expanded and laid out in under 10 ms, so typing never lags.
+// The add-item picker rebuilds its tree on every keystroke: filter, sort
+// and tree over a catalog of 500 products on 40 shelves three levels deep.
+// The goal is under 2 ms per rebuild, for the empty query (every product
+// listed) and for a typed one.
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QTreeWidget>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "ui/core/widget_records.h"
-#include "ui/widgets/picker_qt.h"
+#include "ui/core/product_picker.h"
 
 namespace {
 
-using kolvo::ui::PickerRow;
+using kolvo::client::CategoryView;
+using kolvo::client::ProductSummary;
 
-// 10 categories of 3 sub-categories of 9 products: 310 rows.
-std::vector<PickerRow> catalog() {
-  std::vector<PickerRow> rows;
-  for (int c = 0; c < 10; ++c) {
-    rows.push_back({"Category " + std::to_string(c), 0, "", ""});
-    for (int s = 0; s < 3; ++s) {
-      rows.push_back({"Sub-category " + std::to_string(s), 1, "", ""});
-      for (int p = 0; p < 9; ++p) {
-        const std::string key = "product_" + std::to_string(c) + "_" + std::to_string(s) + "_" + std::to_string(p);
-        rows.push_back({"Product " + key, 2, key, "A product with a description of a sentence or two."});
-      }
-    }
+constexpr int kProducts = 500;
+constexpr int kShelves = 40;
+
+std::vector<CategoryView> shelves() {
+  std::vector<CategoryView> out;
+  for (int i = 0; i < kShelves; ++i) {
+    CategoryView shelf;
+    shelf.id = "shelf" + std::to_string(i);
+    shelf.label = "Shelf " + std::to_string(i);
+    // Four top shelves, each with nine below it, some of those nested again.
+    if (i >= 4) shelf.parent = i < 16 ? "shelf" + std::to_string(i % 4) : "shelf" + std::to_string(4 + i % 12);
+    out.push_back(std::move(shelf));
   }
-  return rows;
+  return out;
 }
 
-void BM_RefillPickerTree300(benchmark::State& state) {
-  QTreeWidget tree;
-  tree.setHeaderHidden(true);
-  tree.resize(300, 400);
-  tree.show();
-  QCoreApplication::processEvents();
-  const std::vector<PickerRow> rows = catalog();
+std::vector<ProductSummary> catalog() {
+  const char* words[] = {"Box", "Tray", "Drawer", "Shelf", "Lid", "Crate", "Divider", "Rack"};
+  std::vector<ProductSummary> out;
+  for (int i = 0; i < kProducts; ++i) {
+    ProductSummary p;
+    p.id = "product-" + std::to_string(i);
+    p.title = std::string(words[(i * 7) % 8]) + " " + words[(i * 3) % 8] + " Ärmel " + std::to_string(i % 37);
+    p.category = "shelf" + std::to_string(i % kShelves);
+    p.category_label = "Shelf";
+    p.description = "A product description long enough to be copied with every match.";
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+void BM_PickerTree(benchmark::State& state, const char* query) {
+  const std::vector<CategoryView> categories = shelves();
+  const std::vector<ProductSummary> products = catalog();
   for (auto _ : state) {
-    kolvo::ui::widgets::fill_picker_tree(&tree, rows);
-    QCoreApplication::processEvents();  // the layout and paint that follow
+    auto tree = kolvo::ui::picker_tree(products, categories, query);
+    benchmark::DoNotOptimize(tree);
   }
-  state.counters["rows"] = static_cast<double>(rows.size());
 }
-BENCHMARK(BM_RefillPickerTree300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PickerTree, every_product, "")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PickerTree, typed_query, "Box")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -35,6 +35,7 @@
 #include "ui/widgets/frame_qt.h"
 #include "ui/widgets/export_tab_qt.h"
 #include "ui/widgets/layout_tab_qt.h"
+#include "ui/widgets/outline_view_qt.h"
 #include "ui/widgets/param_form_qt.h"
 #include "ui/widgets/sheet_view_qt.h"
 #include "ui/widgets/stock_list_qt.h"
@@ -94,6 +95,7 @@ struct MainWindow::Widgets {
   ParamForm* stock_form = nullptr;
   QScrollArea* setup_scroll = nullptr;
   QVBoxLayout* items_page = nullptr;  // the Items tab's column, for the outline and the banner
+  OutlineView* outline = nullptr;
   SheetView* sheet = nullptr;
   KeptAside* kept_aside = nullptr;
   LayoutTab* layout = nullptr;
@@ -212,7 +214,8 @@ QWidget* MainWindow::Widgets::build_sidebar(Events& events) {
     buttons->addWidget(button, 1);
   }
   items_page->addLayout(buttons);
-  items_page->addStretch(1);
+  outline = new OutlineView(events, items);
+  items_page->addWidget(outline, 1);
   sidebar->addTab(items, QStringLiteral("Items"));
 
   layout = new LayoutTab(events, sidebar);
@@ -384,6 +387,27 @@ void MainWindow::set_stock_form(std::vector<FormField> fields) {
 void MainWindow::set_stocks(std::vector<std::string> captions, std::int32_t current_row,
                             std::vector<std::string> library) {
   widgets_->stock_list->refresh(captions, current_row, library);
+}
+
+void MainWindow::set_outline(std::vector<OutlineTreeRow> rows, std::int32_t current_row, std::int32_t scroll_row,
+                             double scroll_offset) {
+  widgets_->outline->set_rows(rows, current_row, scroll_row, scroll_offset);
+}
+
+void MainWindow::set_outline_warning(std::string_view text) { widgets_->outline->set_warning(text); }
+
+void MainWindow::show_nothing_selected() { widgets_->outline->show_nothing(); }
+
+void MainWindow::show_item_card(const ItemPanel& panel, bool rebuild) { widgets_->outline->show_item(panel, rebuild); }
+
+void MainWindow::show_part_card(const PartPanel& panel, bool rebuild) { widgets_->outline->show_part(panel, rebuild); }
+
+void MainWindow::show_decal_card(const DecalPanel& panel, bool rebuild) {
+  widgets_->outline->show_decal(panel, rebuild);
+}
+
+void MainWindow::show_order_card(const OrderPanel& panel, bool rebuild) {
+  widgets_->outline->show_order(panel, rebuild);
 }
 
 void MainWindow::set_kept_aside(std::string_view banner, std::vector<std::string> names) {

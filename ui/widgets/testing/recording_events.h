@@ -27,6 +27,10 @@ class RecordingEvents final : public Events {
   ~RecordingEvents() override;
   std::function<void()> on_destroyed;
   ThumbnailFit fit_answer;  // what thumbnail_fit answers
+  // Leaves out the canvases' size and visibility reports (sheet_resized,
+  // sheet_exposed, mesh_resized, mesh_exposed), which a shown window sends
+  // whenever its layout settles: for tests of other gestures.
+  bool ignore_canvas_reports = false;
   // What picker_rows answers for a search text; none when unset.
   std::function<std::vector<PickerRow>(std::string_view)> rows_answer;
   // Each call throws once recorded: shows that no failure of a handler

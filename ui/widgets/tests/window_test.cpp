@@ -14,7 +14,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,16 +93,6 @@ std::vector<FormField> stock_form() {
   return rows;
 }
 
-// The gestures of the test, without the sheet canvas's own size and
-// visibility reports, which come whenever the splitter settles.
-std::vector<std::string> gestures(EventLog& log) {
-  std::vector<std::string> kept;
-  for (std::string& line : log.take()) {
-    if (!line.starts_with("sheet_resized(") && !line.starts_with("sheet_exposed(")) kept.push_back(std::move(line));
-  }
-  return kept;
-}
-
 QMainWindow* main_frame() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (widget->objectName() == "main_window") return qobject_cast<QMainWindow*>(widget);
@@ -115,7 +104,9 @@ TEST(MainWindowOnTheDisplayTest, OpensWithMenusSidebarStatusAndStockFormEachRepo
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
   register_icons();
   auto log = std::make_shared<EventLog>();
-  std::unique_ptr<MainWindow> window = make_main_window(std::make_unique<RecordingEvents>(log));
+  auto handler = std::make_unique<RecordingEvents>(log);
+  handler->ignore_canvas_reports = true;  // the sheet's own size reports are not this test's gestures
+  std::unique_ptr<MainWindow> window = make_main_window(std::move(handler));
   window->set_title("Kolvo — shelf.kolvo");
   window->set_stock_form(stock_form());
   window->set_stocks({"Birch 3 mm (default)", "Poplar 6 mm", "MDF 3 mm"}, 0, {"Shelf ply", "Drawer bottoms"});
@@ -160,7 +151,7 @@ TEST(MainWindowOnTheDisplayTest, OpensWithMenusSidebarStatusAndStockFormEachRepo
   QTest::keyClick(tool, Qt::Key_Return);
   auto* stocks = frame->findChild<QListWidget*>("stock_list");
   QTest::mouseClick(stocks->viewport(), Qt::LeftButton, {}, stocks->visualItemRect(stocks->item(1)).center());
-  EXPECT_EQ(gestures(*log), (std::vector<std::string>{"stock_edit(KERF, 0, , 0.2)", "stock_edit(TOOL, 2, 2 mm bit, 0)",
+  EXPECT_EQ(log->take(), (std::vector<std::string>{"stock_edit(KERF, 0, , 0.2)", "stock_edit(TOOL, 2, 2 mm bit, 0)",
                                                    "stock_action(select, 1, )"}));
   QTest::mouseClick(form_tabs->tabBar(), Qt::LeftButton, {}, form_tabs->tabBar()->tabRect(0).center());
 
@@ -171,11 +162,9 @@ TEST(MainWindowOnTheDisplayTest, OpensWithMenusSidebarStatusAndStockFormEachRepo
   ASSERT_TRUE(wait_until([help] { return help->menu()->isVisible(); }));
   QAction* about = help->menu()->findChild<QAction*>("about");
   QTest::mouseClick(help->menu(), Qt::LeftButton, {}, help->menu()->actionGeometry(about).center());
-  ASSERT_TRUE(wait_until([&] {
-    return std::find(log->lines.begin(), log->lines.end(), "action(about)") != log->lines.end();
-  }));
+  ASSERT_TRUE(wait_until([&] { return !log->lines.empty(); }));
   QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(gestures(*log), (std::vector<std::string>{"action(about)", "action(save)"}));
+  EXPECT_EQ(log->take(), (std::vector<std::string>{"action(about)", "action(save)"}));
 
   // What the user sees.
   ASSERT_TRUE(wait_until([&] { return QApplication::activePopupWidget() == nullptr; }));

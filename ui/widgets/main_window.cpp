@@ -34,6 +34,8 @@
 #include "ui/shell/text_qt.h"
 #include "ui/widgets/frame_qt.h"
 #include "ui/widgets/param_form_qt.h"
+#include "ui/widgets/preferences_window_qt.h"
+#include "ui/widgets/setup_dialog_qt.h"
 #include "ui/widgets/stock_list_qt.h"
 
 namespace kolvo::ui::widgets {
@@ -98,6 +100,8 @@ struct MainWindow::Widgets {
   ElidedLabel* status_label = nullptr;
   QLabel* progress_label = nullptr;
   QProgressBar* progress_bar = nullptr;
+  SetupDialog* setup = nullptr;              // made on first use
+  PreferencesWindow* preferences = nullptr;  // made on first use
 
   void build_menus(Events& events);
   QWidget* build_sidebar(Events& events);
@@ -375,6 +379,29 @@ void MainWindow::set_stock_form(std::vector<FormField> fields) {
 void MainWindow::set_stocks(std::vector<std::string> captions, std::int32_t current_row,
                             std::vector<std::string> library) {
   widgets_->stock_list->refresh(captions, current_row, library);
+}
+
+void MainWindow::open_setup(std::vector<SetupPageRow> pages) {
+  if (widgets_->setup == nullptr) widgets_->setup = new SetupDialog(*events_, widgets_->frame.get());
+  widgets_->setup->open_pages(pages);
+}
+
+void MainWindow::update_setup(const SetupStepView& step) {
+  if (widgets_->setup != nullptr) widgets_->setup->show_step(step);
+}
+
+void MainWindow::close_setup() {
+  // Hidden, not closed: closing would reject it, which the logic hears as a cancel.
+  if (widgets_->setup != nullptr) widgets_->setup->hide();
+}
+
+void MainWindow::open_preferences(const PreferencesView& view) {
+  if (widgets_->preferences == nullptr) widgets_->preferences = new PreferencesWindow(*events_, widgets_->frame.get());
+  PreferencesWindow* window = widgets_->preferences;
+  window->refresh(view);
+  window->show();
+  window->raise();
+  window->activateWindow();
 }
 
 std::uint8_t ask_save_changes() {

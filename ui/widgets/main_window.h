@@ -48,6 +48,15 @@ class MainWindow {
   // ending " (default)"), the current row, the stock library's entries.
   void set_stocks(std::vector<std::string> captions, std::int32_t current_row, std::vector<std::string> library);
 
+  // The setup wizard, made on first use and kept: a new run of its pages;
+  // one step (nothing before the first run); hidden (nothing before it).
+  void open_setup(std::vector<SetupPageRow> pages);
+  void update_setup(const SetupStepView& step);
+  void close_setup();
+  // The preferences window, made on first use and kept: refreshed from
+  // `view`, then shown, raised and activated.
+  void open_preferences(const PreferencesView& view);
+
   // The Qt side, defined with the widgets.
   struct Widgets;
 

@@ -32,6 +32,21 @@ using shell::to_utf8;
 
 namespace {
 
+// Message texts carry names from designs and error messages: shown as
+// written, never read as markup. Qt gives the informative text a label of its
+// own that keeps the automatic format, so that label is set too.
+QMessageBox* plain_box(std::string_view title, std::string_view message, std::string_view detail) {
+  auto* box = new QMessageBox(dialog_parent());
+  box->setTextFormat(Qt::PlainText);
+  box->setWindowTitle(to_qstring(title));
+  box->setText(to_qstring(message));
+  box->setInformativeText(to_qstring(detail));
+  if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+    informative->setTextFormat(Qt::PlainText);
+  }
+  return box;
+}
+
 QDialogButtonBox* ok_cancel(QDialog* dialog) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
@@ -72,7 +87,8 @@ std::vector<std::string> choose_packs(const std::vector<PackChoice>& packs, bool
   std::vector<QPointer<QCheckBox>> boxes;
   boxes.reserve(packs.size());
   for (const PackChoice& pack : packs) {
-    auto* box = new QCheckBox(to_qstring(pack.title), dialog);
+    // A title's '&' is shown as written, not taken as a shortcut mark.
+    auto* box = new QCheckBox(literal_menu_text(to_qstring(pack.title)), dialog);
     box->setChecked(pack.ticked);
     column->addWidget(box);
     boxes.emplace_back(box);
@@ -91,10 +107,7 @@ std::vector<std::string> choose_packs(const std::vector<PackChoice>& packs, bool
 }
 
 bool packs_needed(std::string_view detail) {
-  QPointer<QMessageBox> box = new QMessageBox(dialog_parent());
-  box->setWindowTitle(QStringLiteral("Product packs"));
-  box->setText(QStringLiteral("This design needs packs that aren't enabled"));
-  box->setInformativeText(to_qstring(detail));
+  QPointer<QMessageBox> box = plain_box("Product packs", "This design needs packs that aren't enabled", detail);
   box->setStandardButtons(QMessageBox::Ok);
   QPushButton* show = box->addButton(QStringLiteral("Show packs…"), QMessageBox::ActionRole);
   box->exec();
@@ -146,22 +159,16 @@ std::string choose_folder(std::string_view caption, std::string_view folder) {
 }
 
 void show_message(std::uint8_t kind, std::string_view title, std::string_view message, std::string_view detail) {
-  QPointer<QMessageBox> box = new QMessageBox(dialog_parent());
+  QPointer<QMessageBox> box = plain_box(title, message, detail);
   box->setIcon(kind == 0 ? QMessageBox::Information : kind == 1 ? QMessageBox::Warning : QMessageBox::Critical);
-  box->setWindowTitle(to_qstring(title));
-  box->setText(to_qstring(message));
-  box->setInformativeText(to_qstring(detail));
   box->exec();
   delete box;
 }
 
 std::int32_t ask_buttons(std::string_view title, std::string_view message, std::string_view detail,
                          const std::vector<std::string>& buttons) {
-  QPointer<QMessageBox> box = new QMessageBox(dialog_parent());
+  QPointer<QMessageBox> box = plain_box(title, message, detail);
   box->setIcon(QMessageBox::Information);
-  box->setWindowTitle(to_qstring(title));
-  box->setText(to_qstring(message));
-  box->setInformativeText(to_qstring(detail));
   std::vector<QAbstractButton*> added;
   added.reserve(buttons.size());
   for (std::size_t i = 0; i < buttons.size(); ++i) {

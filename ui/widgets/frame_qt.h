@@ -45,8 +45,8 @@ class ElidedLabel : public QLabel {
 // The active window; else the first top-level main window; else none.
 QWidget* dialog_parent();
 
-// A menu entry's text shows `text` as written: a lone '&' would otherwise
-// mark a shortcut letter and vanish.
+// A menu entry's or a button's text shows `text` as written: a lone '&'
+// would otherwise mark a shortcut letter and vanish.
 QString literal_menu_text(const QString& text);
 
 }  // namespace kolvo::ui::widgets

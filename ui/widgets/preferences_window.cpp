@@ -1,6 +1,7 @@
 // The preferences window's tabs. The pack boxes are rebuilt on every refresh
 // and connected only once set, so a refresh never reports a tick; the theme
-// list and the export switch are set with their signals blocked.
+// list and the export switch are set with their signals blocked. Pack
+// titles are data: an '&' in one is shown, never taken as a shortcut mark.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "ui/shell/text_qt.h"
+#include "ui/widgets/frame_qt.h"
 #include "ui/widgets/param_form_qt.h"
 #include "ui/widgets/preferences_window_qt.h"
 
@@ -139,7 +141,7 @@ void PreferencesWindow::refresh(const PreferencesView& view) {
   }
   QWidget* holder = packs_->parentWidget();
   for (const PackChoice& pack : view.packs) {
-    auto* box = new QCheckBox(to_qstring(pack.title), holder);
+    auto* box = new QCheckBox(literal_menu_text(to_qstring(pack.title)), holder);
     box->setObjectName(QStringLiteral("pack_") + to_qstring(pack.id));
     box->setChecked(pack.ticked);
     connect(box, &QCheckBox::toggled, this, [this, id = pack.id](bool on) {

@@ -129,8 +129,12 @@ TEST_F(DialogsTest, ShowMessagePicksItsIconByKindAndShowsTheTexts) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString texts;
     int buttons = 0;
+    bool plain_detail = false;
     when_modal<QMessageBox>(found, [&](QMessageBox* box) {
       icon = box->icon();
+      for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->text().contains("<b>")) plain_detail = label->textFormat() == Qt::PlainText;
+      }
       texts = box->windowTitle() + "|" + box->text() + "|" + box->informativeText();
       buttons = static_cast<int>(box->buttons().size());
       box->buttons().at(0)->click();
@@ -140,6 +144,7 @@ TEST_F(DialogsTest, ShowMessagePicksItsIconByKindAndShowsTheTexts) {
     EXPECT_EQ(icon, c.icon) << "kind " << int(c.kind);
     EXPECT_EQ(texts.toStdString(), "Export|The job was written|3 boards & 42 parts <b>");
     EXPECT_EQ(buttons, 1) << "Qt's single OK";
+    EXPECT_TRUE(plain_detail) << "a detail that looks like markup is shown as written";
   }
 }
 
@@ -174,8 +179,9 @@ TEST_F(DialogsTest, ThePacksChooserAnswersTheTickedIdsInRowOrderOnlyWhenAccepted
     EXPECT_EQ(choose_packs(packs, accepted), c.answer) << c.how;
     ASSERT_TRUE(found);
     EXPECT_EQ(accepted, c.accepted) << c.how;
+    // The '&' doubled: shown as written, not as a shortcut mark.
     EXPECT_EQ(seen.toStdString(),
-              "Product packs|Choose the packs whose products you want offered|Core furniture+|Toys & games-|"
+              "Product packs|Choose the packs whose products you want offered|Core furniture+|Toys && games-|"
               "Shop jigs+");
   }
 

@@ -248,7 +248,7 @@ TEST(PreferencesWindowTest, APackRefreshLeavesExactlyTheGivenBoxesAndRaisesNothi
   EXPECT_EQ(pack_names(window).join(",").toStdString(), "pack_core-,pack_toys+") << "at once, by name";
   ASSERT_TRUE(wait_until([window] { return window->findChildren<QCheckBox*>().size() == 3; }))
       << "the old boxes are gone once the event loop turns (two packs and the export switch)";
-  EXPECT_EQ(window->findChild<QCheckBox*>("pack_toys")->text(), "Toys & games");
+  EXPECT_EQ(window->findChild<QCheckBox*>("pack_toys")->text(), "Toys && games") << "its '&' shown as written";
   EXPECT_TRUE(w.log->take().empty()) << "a refresh that ticks a pack raises nothing";
 
   window->findChild<QCheckBox*>("pack_toys")->setChecked(false);

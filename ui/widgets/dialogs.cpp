@@ -135,11 +135,8 @@ std::vector<FormEdit> edit_form(std::string_view title, std::string_view intro, 
       },
       nullptr);
   form->set_fields(fields);
-  auto* scroll = new QScrollArea(dialog);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QScrollArea* scroll = resizing_scroll(form, dialog);
   scroll->setMinimumWidth(460);
-  scroll->setWidget(form);
   column->addWidget(scroll, 1);
   column->addWidget(ok_cancel(dialog), 0);
 

@@ -9,6 +9,7 @@
 #include "ui/widgets/events.h"
 
 class QCloseEvent;
+class QScrollArea;
 class QResizeEvent;
 
 namespace kolvo::ui::widgets {
@@ -44,6 +45,10 @@ class ElidedLabel : public QLabel {
 
 // The active window; else the first top-level main window; else none.
 QWidget* dialog_parent();
+
+// A scroll area that sizes `content` (may be null, set later) to its width and
+// never scrolls sideways: how every page and form of the window scrolls.
+QScrollArea* resizing_scroll(QWidget* content, QWidget* parent);
 
 // A menu entry's or a button's text shows `text` as written: a lone '&'
 // would otherwise mark a shortcut letter and vanish.

@@ -80,6 +80,14 @@ QWidget* dialog_parent() {
   return nullptr;
 }
 
+QScrollArea* resizing_scroll(QWidget* content, QWidget* parent) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  if (content != nullptr) scroll->setWidget(content);
+  return scroll;
+}
+
 QString literal_menu_text(const QString& text) {
   QString literal = text;
   return literal.replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -132,13 +140,7 @@ void drop_entries(QMenu* menu) {
   }
 }
 
-QScrollArea* scroll_page(QWidget* content, QWidget* parent) {
-  auto* scroll = new QScrollArea(parent);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(content);
-  return scroll;
-}
+QScrollArea* scroll_page(QWidget* content, QWidget* parent) { return resizing_scroll(content, parent); }
 
 }  // namespace
 

@@ -24,14 +24,6 @@ using shell::to_utf8;
 
 namespace {
 
-QScrollArea* resizing_scroll(QWidget* content, QWidget* parent) {
-  auto* scroll = new QScrollArea(parent);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(content);
-  return scroll;
-}
-
 // A tab page: its explanation above, the content below taking the room.
 QWidget* explained_page(QTabWidget* tabs, const char* explanation, QVBoxLayout*& column) {
   auto* page = new QWidget(tabs);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ui/shell/text_qt.h"
+#include "ui/widgets/frame_qt.h"
 #include "ui/widgets/param_form_qt.h"
 #include "ui/widgets/setup_dialog_qt.h"
 
@@ -17,13 +18,6 @@ namespace kolvo::ui::widgets {
 using shell::to_qstring;
 
 namespace {
-
-QScrollArea* resizing_scroll(QWidget* parent) {
-  auto* scroll = new QScrollArea(parent);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  return scroll;
-}
 
 // Enter in a field must press no button: none is a default, automatic or not.
 QPushButton* plain_button(const char* text, const char* name, QWidget* parent) {
@@ -54,8 +48,7 @@ SetupDialog::SetupDialog(Events& events, QWidget* parent) : QDialog(parent), eve
   summary_->setTextFormat(Qt::PlainText);
   summary_->setWordWrap(true);
   summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  summary_page_ = resizing_scroll(pages_);
-  summary_page_->setWidget(summary_);
+  summary_page_ = resizing_scroll(summary_, pages_);
   pages_->addWidget(summary_page_);
 
   auto* buttons = new QHBoxLayout();
@@ -100,9 +93,7 @@ void SetupDialog::open_pages(const std::vector<SetupPageRow>& pages) {
         },
         nullptr);
     form->set_fields(pages[p].fields);
-    QScrollArea* scroll = resizing_scroll(pages_);
-    scroll->setWidget(form);
-    pages_->addWidget(scroll);
+    pages_->addWidget(resizing_scroll(form, pages_));
   }
   pages_->addWidget(summary_page_);
   show();

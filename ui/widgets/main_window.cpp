@@ -33,6 +33,7 @@
 
 #include "ui/shell/text_qt.h"
 #include "ui/widgets/frame_qt.h"
+#include "ui/widgets/outline_view_qt.h"
 #include "ui/widgets/param_form_qt.h"
 #include "ui/widgets/preferences_window_qt.h"
 #include "ui/widgets/setup_dialog_qt.h"
@@ -101,6 +102,7 @@ struct MainWindow::Widgets {
   ParamForm* stock_form = nullptr;
   QScrollArea* setup_scroll = nullptr;
   QVBoxLayout* items_page = nullptr;  // the Items tab's column, for the outline and the banner
+  OutlineView* outline = nullptr;
   QWidget* sheet = nullptr;           // the sheet view's place
   QToolButton* issues = nullptr;
   QStackedWidget* status_stack = nullptr;
@@ -208,7 +210,8 @@ QWidget* MainWindow::Widgets::build_sidebar(Events& events) {
     buttons->addWidget(button, 1);
   }
   items_page->addLayout(buttons);
-  items_page->addStretch(1);
+  outline = new OutlineView(events, items);
+  items_page->addWidget(outline, 1);
   sidebar->addTab(items, QStringLiteral("Items"));
 
   // The Layout and Export tabs' own widgets take these places.
@@ -381,6 +384,27 @@ void MainWindow::set_stock_form(std::vector<FormField> fields) {
 void MainWindow::set_stocks(std::vector<std::string> captions, std::int32_t current_row,
                             std::vector<std::string> library) {
   widgets_->stock_list->refresh(captions, current_row, library);
+}
+
+void MainWindow::set_outline(std::vector<OutlineTreeRow> rows, std::int32_t current_row, std::int32_t scroll_row,
+                             double scroll_offset) {
+  widgets_->outline->set_rows(rows, current_row, scroll_row, scroll_offset);
+}
+
+void MainWindow::set_outline_warning(std::string_view text) { widgets_->outline->set_warning(text); }
+
+void MainWindow::show_nothing_selected() { widgets_->outline->show_nothing(); }
+
+void MainWindow::show_item_card(const ItemPanel& panel, bool rebuild) { widgets_->outline->show_item(panel, rebuild); }
+
+void MainWindow::show_part_card(const PartPanel& panel, bool rebuild) { widgets_->outline->show_part(panel, rebuild); }
+
+void MainWindow::show_decal_card(const DecalPanel& panel, bool rebuild) {
+  widgets_->outline->show_decal(panel, rebuild);
+}
+
+void MainWindow::show_order_card(const OrderPanel& panel, bool rebuild) {
+  widgets_->outline->show_order(panel, rebuild);
 }
 
 void MainWindow::open_setup(std::vector<SetupPageRow> pages) {

@@ -26,10 +26,9 @@ Unexpected<client::ClientError> not_started(std::string message) {
 }
 
 // The server's start sentences are the host's, but for the run time's name.
-std::string start_failure_text(std::string message) {
-  constexpr std::string_view kRuntime = "cannot start the runtime: ";
-  if (message.starts_with(kRuntime)) return "cannot start the server runtime: " + message.substr(kRuntime.size());
-  return message;
+std::string start_failure_text(const Error& error) {
+  if (error.code != server::kRuntimeNotStartedCode) return error.message;
+  return "cannot start the server runtime: " + error.message.substr(server::kRuntimeStartText.size());
 }
 
 std::string duration_text(std::chrono::milliseconds wait) {
@@ -114,7 +113,7 @@ client::ClientResult<EmbeddedServer> EmbeddedServer::start(const server::ServerP
   config.outermost = std::move(served.outermost);
 
   Result<std::unique_ptr<server::Server>> started = server::Server::start(std::move(config), std::move(served.router));
-  if (!started) return not_started(start_failure_text(started.error().message));
+  if (!started) return not_started(start_failure_text(started.error()));
   std::unique_ptr<server::Server> hosted = std::move(*started);
   const std::uint16_t bound = hosted->port();
   std::vector<std::string> listening = hosted->listening();

@@ -282,6 +282,13 @@ Status restore_at(int root) {
       }
       KOLVO_TRY_STATUS(sync_fd(root));
     }
+    if (rel == kManifestName && steps.fstatat(set_aside.get(), rel.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        info.st_size == 0) {
+      // The empty manifest a set-aside of a folder without one made: the
+      // folder had none, so it is dropped, again as the last step.
+      if (steps.unlinkat(set_aside.get(), rel.c_str(), 0) != 0) return fail(reason(errno));
+      continue;
+    }
     KOLVO_TRY(Fd from, open_folder_below(set_aside.get(), parts, parts.size() - 1, false));
     KOLVO_TRY(Fd to, open_folder_below(root, parts, parts.size() - 1, true));
     if (steps.renameat(from.get(), parts.back().c_str(), to.get(), parts.back().c_str()) != 0)

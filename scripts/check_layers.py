@@ -9,6 +9,12 @@ tools/, third_party/, tests/support/) are not judged, and headers there may be
 included from anywhere: the link of each target still holds them to its
 dependencies.
 
+Qt stays in the window's Qt folders (ui/shell, ui/canvas, ui/widgets), and
+there only in .cpp files and *_qt.h headers: their other headers are plain
+C++, so the plain folders (the bridge, app/) can drive them. A Qt folder
+includes no plain UI folder but ui/core (the UI's logic reaches it through
+the bridge, never the other way).
+
 Usage: check_layers.py [ROOT]   (ROOT defaults to the checkout holding this script)
 Prints one line per upward include and exits 1 when there is any.
 """
@@ -78,16 +84,62 @@ def upward_includes(root):
     return problems
 
 
+QT_FOLDERS = ('ui/shell', 'ui/canvas', 'ui/widgets')
+QT_INCLUDE = re.compile(r'^\s*#\s*include\s+(<(Q[A-Za-z0-9_]*(?:/[A-Za-z0-9_.]+)?)>|"([^"]+_qt\.h)")')
+
+
+def may_hold_qt(path):
+    """Whether PATH (in a Qt folder) may include Qt: a source file or a *_qt.h header."""
+    return path.endswith(('.cpp', '.cc')) or path.endswith('_qt.h')
+
+
+def qt_include_problems(root):
+    """Qt headers (and *_qt.h headers) outside the places that may hold them,
+    and Qt folders that include a plain UI folder other than ui/core."""
+    order = layer_order(root)
+    problems = []
+    for path in source_files(root):
+        own = folder_of(path, order)
+        if own is None:
+            continue
+        in_qt_folder = own in QT_FOLDERS
+        with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
+            for number, line in enumerate(f, 1):
+                qt = QT_INCLUDE.match(line)
+                if qt:
+                    named = qt.group(1)
+                    if not in_qt_folder:
+                        problems.append(f'{path}:{number}: includes {named}, but only '
+                                        f'{", ".join(q + "/" for q in QT_FOLDERS)} may include Qt')
+                    elif not may_hold_qt(path):
+                        problems.append(f'{path}:{number}: includes {named} in a plain header of {own}/: '
+                                        'keep Qt in .cpp files and *_qt.h headers')
+                    continue
+                match = INCLUDE.match(line)
+                if not match or not in_qt_folder:
+                    continue
+                theirs = folder_of(match.group(1), order)
+                # An include of a higher layer is the upward check's to report.
+                if (theirs is not None and theirs.startswith('ui/') and theirs != 'ui/core'
+                        and theirs not in QT_FOLDERS and order[theirs] <= order[own]):
+                    problems.append(f'{path}:{number}: includes "{match.group(1)}" of {theirs}/: '
+                                    'a Qt folder includes only ui/core of the plain UI folders')
+    return problems
+
+
 def main(argv):
     root = os.path.abspath(argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), '..'))
     problems = upward_includes(root)
-    for p in problems:
+    qt_problems = qt_include_problems(root)
+    for p in problems + qt_problems:
         print(p)
     if problems:
         print(f'{len(problems)} upward include(s): a library may include only its own headers and those '
               'of the layers below it (the order of KOLVO_FOLDERS in CMakeLists.txt)')
-        return 1
-    return 0
+    if qt_problems:
+        print(f'{len(qt_problems)} Qt include(s) out of place: Qt only in the .cpp files and *_qt.h headers '
+              'of ui/shell, ui/canvas and ui/widgets, which include only ui/core of the plain UI folders')
+    return 1 if problems or qt_problems else 0
 
 
 if __name__ == '__main__':

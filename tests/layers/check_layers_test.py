@@ -84,5 +84,66 @@ class CheckLayers(unittest.TestCase):
         self.assertNotEqual(code, 0)
 
 
+UI_CMAKE = """set(KOLVO_FOLDERS
+  base
+  ui/core
+  ui/app
+  ui/shell
+  ui/canvas
+  ui/widgets
+  ui/bridge
+  app)
+"""
+
+UI_SOUND = {
+    'CMakeLists.txt': UI_CMAKE,
+    'base/result.h': '#pragma once\n',
+    'ui/core/ui_tasks.h': '#include "base/result.h"\n',
+    'ui/app/state.h': '#include "ui/core/ui_tasks.h"\n',
+    'ui/shell/application.h': '#include <string>\n#include "ui/core/ui_tasks.h"\n',
+    'ui/shell/text_qt.h': '#include <QString>\n',
+    'ui/shell/application.cpp': '#include <QApplication>\n#include <QtGui/QImage>\n#include "ui/shell/text_qt.h"\n',
+    'ui/shell/tests/about_test.cpp': '#include <QTest>\n#include "ui/shell/application.h"\n',
+    'ui/canvas/canvas.h': '#include "ui/shell/application.h"\n',
+    'ui/canvas/canvas_qt.h': '#include <QOpenGLWidget>\n#include "ui/shell/text_qt.h"\n',
+    'ui/widgets/main_window.cpp': '#include "ui/canvas/canvas_qt.h"\n#include <QMainWindow>\n',
+    'ui/bridge/start.cpp': '#include "ui/app/state.h"\n#include "ui/widgets/main_window.h"\n',
+    'ui/widgets/main_window.h': '#include <queue>\n',
+    'app/main.cpp': '#include "ui/bridge/start.h"\n#include "ui/shell/application.h"\n',
+    'ui/bridge/start.h': '',
+    'tests/support/gui/window_checks_qt.h': '#include <QImage>\n',
+}
+
+
+class QtIncludes(unittest.TestCase):
+    def test_qt_in_its_places_passes(self):
+        code, out = run(tree(UI_SOUND))
+        self.assertEqual((code, out), (0, ''))
+
+    def test_each_misplaced_qt_include_fails_with_its_place(self):
+        cases = [
+            # (file, planted text, a part of the message)
+            ('ui/core/ui_tasks.h', '#include <QObject>\n', 'includes <QObject>, but only ui/shell/'),
+            ('ui/app/state.h', '#include <QtCore/QString>\n', 'includes <QtCore/QString>, but only'),
+            ('ui/bridge/start.cpp', '#include "ui/shell/text_qt.h"\n', 'includes "ui/shell/text_qt.h", but only'),
+            ('app/main.cpp', '#include <QApplication>\n', 'but only ui/shell/, ui/canvas/, ui/widgets/ may'),
+            ('ui/shell/application.h', '#include <QString>\n', 'in a plain header of ui/shell/'),
+            ('ui/canvas/canvas.h', '#include "ui/canvas/canvas_qt.h"\n', 'in a plain header of ui/canvas/'),
+            ('ui/widgets/main_window.h', '  #  include <QWidget>\n', 'in a plain header of ui/widgets/'),
+            ('ui/widgets/main_window.cpp', '#include "ui/app/state.h"\n', 'of ui/app/: a Qt folder includes only'),
+        ]
+        for path, planted, message in cases:
+            with self.subTest(path=path, planted=planted):
+                files = dict(UI_SOUND)
+                files[path] = files[path] + planted
+                code, out = run(tree(files))
+                self.assertEqual(code, 1, out)
+                line = len(files[path].splitlines())
+                self.assertIn(f'{path}:{line}: includes', out)
+                self.assertIn(message, out)
+                self.assertIn('1 Qt include(s) out of place', out)
+                self.assertNotIn('upward include(s)', out)
+
+
 if __name__ == '__main__':
     unittest.main()

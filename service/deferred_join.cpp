@@ -82,6 +82,18 @@ void park_for_join(std::thread thread, std::string name, EndWait ended) {
   list.threads.push_back({std::move(thread), std::move(name), std::move(ended)});
 }
 
+void start_parked_thread(std::string name, std::move_only_function<void()> body) {
+  auto signal = std::make_shared<EndSignal>();
+  std::thread thread([name, signal, body = std::move(body)]() mutable {
+    log::set_thread_name(name);
+    log::catch_logged(name, body);
+    body = nullptr;  // what the body holds goes before its end is noted
+    signal->note();
+  });
+  park_for_join(std::move(thread), std::move(name),
+                [signal](std::chrono::steady_clock::time_point deadline) { return signal->wait(deadline); });
+}
+
 std::vector<std::string> join_deferred_threads(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   ParkedList& list = parked();

@@ -33,6 +33,14 @@ void join_or_defer(std::thread& thread);
 // the caller may not wait for. `ended` tells when its body has ended.
 void park_for_join(std::thread thread, std::string name, EndWait ended);
 
+// Starts `body` on a thread named `name` and parks it at once: for a thread
+// nobody joins before shut-down (a reconnect loop, an event dispatch) that
+// ends when what it serves stops. Its end is noted as the body returns (an
+// exception from the body is logged there), so the shut-down join stays
+// bounded. Throws std::system_error, as std::thread does, when the thread
+// cannot start.
+void start_parked_thread(std::string name, std::move_only_function<void()> body);
+
 // Joins every parked thread whose body ends within `limit` (in all), and
 // returns the names of those that did not: they stay parked, still running.
 // Called at shut-down, after the lanes and connections were closed; a call

@@ -7,6 +7,7 @@
 #include <future>
 #include <latch>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "base/log.h"
@@ -82,6 +83,18 @@ TEST(DeferredJoin, TheSelfParkedNameIsTheThreadsLogName) {
   EXPECT_EQ(join_deferred_threads(20ms), (std::vector<std::string>{"kolvo-parked-probe"}));
   release->count_down();
   EXPECT_TRUE(join_deferred_threads(10s).empty());
+}
+
+TEST(DeferredJoin, AStartedParkedThreadIsNamedUntilItsBodyEndsEvenByThrowing) {
+  auto release = std::make_shared<std::latch>(1);
+  start_parked_thread("kolvo-dispatch-probe", [release] {
+    release->wait();
+    throw std::runtime_error("the body failed");
+  });
+  EXPECT_EQ(join_deferred_threads(20ms), (std::vector<std::string>{"kolvo-dispatch-probe"}));
+  release->count_down();
+  EXPECT_TRUE(join_deferred_threads(10s).empty());
+  EXPECT_EQ(parked_thread_count(), 0u);
 }
 
 }  // namespace

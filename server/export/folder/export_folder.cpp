@@ -470,15 +470,9 @@ Status clear_finished_leftovers(const std::string& folder) {
 
 Result<design::store::TargetLock> lock_export_folder(const std::string& folder, std::chrono::milliseconds limit) {
   KOLVO_TRY(design::store::FilePlace place, design::store::file_place(folder));
-  Result<design::store::TargetLock> turn = design::store::TargetLock::acquire(place, limit);
-  if (turn) return turn;
-  // The lock speaks of saves; here the turn is an export's.
-  std::string message = turn.error().message;
-  const std::string saved = "cannot save " + design::store::shown_path(folder) + ": ";
-  if (message.rfind(saved, 0) == 0) message = "cannot export into " + shown(folder) + ": " + message.substr(saved.size());
-  if (const std::size_t at = message.find("another save of it"); at != std::string::npos)
-    message.replace(at, std::string_view("another save of it").size(), "another export into it");
-  return fail(message);
+  // The turn is an export's, and its failures say so.
+  return design::store::TargetLock::acquire(place, limit,
+                                            {"cannot export into " + shown(folder), "another export into it"});
 }
 
 ExportFolder::ExportFolder(std::string folder, int folder_fd, bool guarded, design::store::TargetLock turn)

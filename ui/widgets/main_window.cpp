@@ -37,6 +37,8 @@
 #include "ui/widgets/layout_tab_qt.h"
 #include "ui/widgets/outline_view_qt.h"
 #include "ui/widgets/param_form_qt.h"
+#include "ui/widgets/preferences_window_qt.h"
+#include "ui/widgets/setup_dialog_qt.h"
 #include "ui/widgets/sheet_view_qt.h"
 #include "ui/widgets/stock_list_qt.h"
 
@@ -82,6 +84,14 @@ QWidget* dialog_parent() {
   return nullptr;
 }
 
+QScrollArea* resizing_scroll(QWidget* content, QWidget* parent) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  if (content != nullptr) scroll->setWidget(content);
+  return scroll;
+}
+
 QString literal_menu_text(const QString& text) {
   QString literal = text;
   return literal.replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -108,6 +118,8 @@ struct MainWindow::Widgets {
   ElidedLabel* status_label = nullptr;
   QLabel* progress_label = nullptr;
   QProgressBar* progress_bar = nullptr;
+  SetupDialog* setup = nullptr;              // made on first use
+  PreferencesWindow* preferences = nullptr;  // made on first use
 
   void build_menus(Events& events);
   QWidget* build_sidebar(Events& events);
@@ -138,13 +150,7 @@ void drop_entries(QMenu* menu) {
   }
 }
 
-QScrollArea* scroll_page(QWidget* content, QWidget* parent) {
-  auto* scroll = new QScrollArea(parent);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(content);
-  return scroll;
-}
+QScrollArea* scroll_page(QWidget* content, QWidget* parent) { return resizing_scroll(content, parent); }
 
 }  // namespace
 
@@ -408,6 +414,29 @@ void MainWindow::show_decal_card(const DecalPanel& panel, bool rebuild) {
 
 void MainWindow::show_order_card(const OrderPanel& panel, bool rebuild) {
   widgets_->outline->show_order(panel, rebuild);
+}
+
+void MainWindow::open_setup(std::vector<SetupPageRow> pages) {
+  if (widgets_->setup == nullptr) widgets_->setup = new SetupDialog(*events_, widgets_->frame.get());
+  widgets_->setup->open_pages(pages);
+}
+
+void MainWindow::update_setup(const SetupStepView& step) {
+  if (widgets_->setup != nullptr) widgets_->setup->show_step(step);
+}
+
+void MainWindow::close_setup() {
+  // Hidden, not closed: closing would reject it, which the logic hears as a cancel.
+  if (widgets_->setup != nullptr) widgets_->setup->hide();
+}
+
+void MainWindow::open_preferences(const PreferencesView& view) {
+  if (widgets_->preferences == nullptr) widgets_->preferences = new PreferencesWindow(*events_, widgets_->frame.get());
+  PreferencesWindow* window = widgets_->preferences;
+  window->refresh(view);
+  window->show();
+  window->raise();
+  window->activateWindow();
 }
 
 void MainWindow::set_kept_aside(std::string_view banner, std::vector<std::string> names) {

@@ -70,6 +70,15 @@ class MainWindow {
   void show_decal_card(const DecalPanel& panel, bool rebuild);
   void show_order_card(const OrderPanel& panel, bool rebuild);
 
+  // The setup wizard, made on first use and kept: a new run of its pages;
+  // one step (nothing before the first run); hidden (nothing before it).
+  void open_setup(std::vector<SetupPageRow> pages);
+  void update_setup(const SetupStepView& step);
+  void close_setup();
+  // The preferences window, made on first use and kept: refreshed from
+  // `view`, then shown, raised and activated.
+  void open_preferences(const PreferencesView& view);
+
   // The Items tab's banner ("N items kept aside"; empty hides it) and the
   // rows of its review, whose Remove buttons report their position.
   void set_kept_aside(std::string_view banner, std::vector<std::string> names);

@@ -243,7 +243,9 @@ TEST(MainWindowOnTheDisplayTest, ThePreferencesTheWizardAndTheSettingsFormAreDra
   QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   register_icons();
   auto log = std::make_shared<EventLog>();
-  std::unique_ptr<MainWindow> window = make_main_window(std::make_unique<RecordingEvents>(log));
+  auto handler = std::make_unique<RecordingEvents>(log);
+  handler->ignore_canvas_reports = true;  // the sheet's own size reports are not this test's gestures
+  std::unique_ptr<MainWindow> window = make_main_window(std::move(handler));
   window->show_sized(1040, 700);
   QMainWindow* frame = main_frame();
   ASSERT_NE(frame, nullptr);

@@ -11,50 +11,28 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "api_model/cam_settings.h"
 #include "client/client.h"
+#include "client/calls_catalog.h"
 #include "client/design_item.h"
+#include "client/design_view.h"
+#include "client/forms/form_schema.h"
 #include "ui/app/client_context.h"
+#include "ui/app/outline.h"
 #include "ui/app/window_view.h"
+#include "ui/core/decal_form.h"
 
 namespace kolvo::ui {
 
 class DesignGate;
-
-// The selected row of the items outline.
-struct OutlineSelection {
-  struct Order {
-    std::string name;
-  };
-  struct Item {
-    client::DesignItemView item;
-  };
-  struct Part {
-    client::DesignItemView item;
-    std::string part;
-  };
-  struct Decal {
-    client::DesignItemView item;
-    std::string part;
-    client::Decal decal;
-  };
-  std::variant<Order, Item, Part, Decal> row;
-};
-
-// A selection found again across refreshes.
-struct OutlineKey {
-  std::optional<std::string> order;
-  std::optional<std::string> item;
-  std::optional<std::string> part;
-  std::optional<std::string> decal;
-  friend bool operator==(const OutlineKey&, const OutlineKey&) = default;
-};
 
 // Marks the design as having unsaved changes and refreshes the title; holds
 // only a weak model handle, so it does nothing once the model is gone.
@@ -96,6 +74,16 @@ class LayoutPane : public PaneHead<LayoutPane> {
   std::shared_ptr<LayoutPaneView> view;
 };
 
+// The editor's sheet-selection callback (the sheet pane's highlight); holds
+// the sheet only weakly and does nothing once it is gone.
+using SelectOnSheet = std::function<void(SheetSelection)>;
+
+// The item editor's state: one per window, created at assembly, living as
+// long as the model. Besides the head it holds the design gate, the outline's
+// view and the sheet-selection hook (set at assembly). Everything below the
+// marker changes, under `lock` only, and is copied out before any view,
+// callback or request is called. The outline's key operations take no lock:
+// their callers hold it.
 class EditorState : public PaneHead<EditorState> {
  public:
   EditorState(client::Client client, std::shared_ptr<const ClientAccess> access, std::shared_ptr<DesignGate> gate,
@@ -103,10 +91,39 @@ class EditorState : public PaneHead<EditorState> {
       : PaneHead(std::move(client), std::move(access)), gate(std::move(gate)), view(std::move(view)) {}
   std::shared_ptr<DesignGate> gate;
   std::shared_ptr<OutlinePaneView> view;
+  SelectOnSheet select_on_sheet;
 
   // Under `lock`:
+  // The last design answer the editor was given; none before the first.
+  std::optional<client::DesignView> design;
+  // The outline as last shown, with its view state for the held design.
+  std::vector<OutlineRow> rows;
+  OutlineMemo memo;
   OutlineKey selection_key;
+  // The selection the cards were last built for.
   std::optional<OutlineSelection> selection;
+  // The form of the decal being edited, with its part's name and size.
+  std::optional<DecalEdit> decal_edit;
+  // Set while a click on the sheet is to place the decal being edited.
+  bool decal_pick_armed = false;
+
+  // The catalog, filled by the catalog load: products and shelves, each
+  // product's parameter form and size presets by product id, the stock
+  // settings form; the engraving fonts the server offers.
+  std::vector<client::ProductSummary> products;
+  std::vector<client::CategoryView> categories;
+  std::map<std::string, std::vector<client::FormFieldSpec>> product_forms;
+  std::map<std::string, std::vector<client::SizePresetView>> size_presets;
+  std::vector<client::FormFieldSpec> stock_form;
+  std::vector<std::string> engraving_fonts;
+
+  // Order numbers made in the editor that no item carries yet.
+  std::vector<std::string> empty_orders;
+  // The parts of each item as the last placements answer listed them, and
+  // the gate that keeps one placements fetch running at a time.
+  PartPlacementMap placed_parts;
+  bool placements_in_flight = false;
+  bool placements_requested_again = false;
 };
 
 class CamPaneState : public PaneHead<CamPaneState> {

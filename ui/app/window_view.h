@@ -22,6 +22,7 @@
 #include "base/result.h"
 #include "client/design_item.h"
 #include "client/forms/form_schema.h"
+#include "ui/app/outline.h"
 
 namespace kolvo::bug_report {
 class ReportController;
@@ -60,6 +61,11 @@ class SheetPaneView {
 class OutlinePaneView {
  public:
   virtual ~OutlinePaneView() = default;
+  // The outline's rows in order (each row's text is `outline_row_text` of
+  // its selection), the selected row (none: nothing selected), and the row
+  // and offset to scroll to.
+  virtual void set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected,
+                           std::size_t scroll_row, double scroll_offset) = 0;
   // None hides the outline's error line.
   virtual void set_outline_error(const std::optional<std::string>& text) = 0;
 };

@@ -56,6 +56,11 @@ void RecordingWindowView::set_sheet_face(std::uint8_t face, bool back_available)
 void RecordingWindowView::set_sheet_boards(const std::vector<std::string>& labels, std::size_t current) {
   log_->add("set_sheet_boards " + joined(labels) + " @" + std::to_string(current));
 }
+void RecordingWindowView::set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected,
+                                      std::size_t scroll_row, double scroll_offset) {
+  outlines.push_back({rows, selected, scroll_row, scroll_offset});
+  log_->add("set_outline " + std::to_string(rows.size()) + " rows");
+}
 void RecordingWindowView::set_outline_error(const std::optional<std::string>& text) {
   outline_errors.push_back(text);
   log_->add("set_outline_error " + text.value_or("(none)"));

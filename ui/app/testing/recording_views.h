@@ -45,6 +45,8 @@ class RecordingWindowView final : public WindowView {
   void set_sheet_summary(const std::string& text, bool ok) override;
   void set_sheet_face(std::uint8_t face, bool back_available) override;
   void set_sheet_boards(const std::vector<std::string>& labels, std::size_t current) override;
+  void set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected,
+                   std::size_t scroll_row, double scroll_offset) override;
   void set_outline_error(const std::optional<std::string>& text) override;
   void show_export_progress(const std::optional<ExportProgress>& progress) override;
   void set_title(const std::string& title) override;
@@ -67,6 +69,13 @@ class RecordingWindowView final : public WindowView {
   std::vector<std::optional<ProgressLine>> progress;
   std::vector<std::optional<ExportProgress>> export_progress;
   std::vector<std::optional<std::string>> outline_errors;
+  struct OutlineShown {
+    std::vector<OutlineRow> rows;
+    std::optional<std::size_t> selected;
+    std::size_t scroll_row = 0;
+    double scroll_offset = 0.0;
+  };
+  std::vector<OutlineShown> outlines;
   std::size_t quit_requests = 0;
   // What grab_main_window answers.
   std::optional<std::vector<std::uint8_t>> screenshot;

@@ -24,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "design/settings/settings_schema.h"
 #include "geometry/polygon.h"
 #include "product/tests/stub_product.h"
 #include "server/designs/edits/item_admission.h"
@@ -55,8 +56,14 @@ class BoxProduct final : public kolvo::product::test::StubProduct {
   kolvo::Result<std::vector<kolvo::product::CutListEntry>> cut_pieces(const kolvo::product::Settings& s) const override {
     return cut_pieces_with_tab_marks(s);
   }
+  // L is the item's one parameter: the edits' value checks refuse an unknown one.
   kolvo::Result<std::shared_ptr<const kolvo::product::SettingsSchema>> item_settings_schema() const override {
-    return std::make_shared<const kolvo::product::SettingsSchema>();
+    auto schema = std::make_shared<kolvo::product::SettingsSchema>();
+    auto length = kolvo::design::number_setting(kolvo::design::setting_def("L", "Size", "Length (mm)", "its length"),
+                                                120.0, 10.0, 1000.0);
+    if (!length) return kolvo::fail(length.error().message);
+    schema->entries.push_back(std::move(*length));
+    return std::shared_ptr<const kolvo::product::SettingsSchema>(std::move(schema));
   }
   kolvo::Result<std::vector<kolvo::product::ReadoutRow>> readouts(const kolvo::product::Settings&) const override {
     return std::vector<kolvo::product::ReadoutRow>{};
@@ -114,8 +121,8 @@ void patch_answered(benchmark::State& state) {
   const std::string target = design.item_target();
   std::int64_t iteration = 0;
   for (auto _ : state) {
-    if (client.request(http::verb::patch, target, Design::body(iteration++)).status != 200)
-      return state.SkipWithError("setItem was refused");
+    const kolvo::bench::BenchAnswer answer = client.request(http::verb::patch, target, Design::body(iteration++));
+    if (answer.status != 200) return state.SkipWithError(("setItem was refused: " + answer.body).c_str());
   }
 }
 

@@ -35,6 +35,8 @@ std::shared_ptr<const product::Product> catalog_product(std::string_view id) {
   return nullptr;
 }
 
+}  // namespace
+
 LandedDesign::~LandedDesign() {
   if (threads) threads->close();
 }

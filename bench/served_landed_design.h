@@ -40,7 +40,7 @@ struct LandedTwenty {
   }
   std::string item_target() const { return "/designs/" + session->id + "/items/" + item + "?compact=true"; }
   static std::string body(std::int64_t iteration) {
-    return iteration % 2 == 0 ? R"({"params":{"L":210}})" : R"({"params":{"L":200}})";
+    return iteration % 2 == 0 ? R"({"params":{"SIZE":"custom","L":210}})" : R"({"params":{"SIZE":"custom","L":200}})";
   }
   ~LandedTwenty() {
     if (session) (void)kolvo::server::await_stock_job(*session, std::nullopt);

@@ -76,8 +76,6 @@ PieceMemo& piece_memo() {
 
 }  // namespace
 
-}  // namespace
-
 std::size_t product_memo_hash(const product::Product* product, const mark::Settings::Map& settings,
                               std::string_view extra) {
   std::size_t seed = std::hash<const void*>{}(product);

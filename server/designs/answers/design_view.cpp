@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <shared_mutex>
 #include <utility>
 
 #include "api_model/cam_settings_writer.h"
@@ -223,7 +224,7 @@ DesignView design_view_of(const std::string& id, const DesignState& state) {
 }
 
 DesignView build_design_view(DesignSession& session) {
-  std::lock_guard lock(session.mutex);
+  std::shared_lock lock(session.mutex);
   return design_view_of(session.id, session.state);
 }
 

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -147,7 +148,9 @@ class LandingSignal {
 // The open design: shared by the registry, the routes at work on it and its
 // nest threads (those only weakly). The id, the event sink, the section readers,
 // the nest threads and the setup values are fixed at opening and read without the lock; the
-// state only under `mutex`. `nest_landed` is notified after the mutex is
+// state only under `mutex`: held exclusively by whatever changes the state,
+// shared by readers that only read it (the design's answer), so that readers
+// never wait on one another. `nest_landed` is notified after the mutex is
 // released, whenever a nest lands or fails and when the design closes; a
 // waiter re-checks the state under the mutex after every wake.
 class DesignSession {
@@ -168,8 +171,8 @@ class DesignSession {
   const SectionReaders readers;    // maker profile and machine values for rebuilds
   const std::weak_ptr<NestThreads> nests;  // the server's nest threads (the registry owns them)
   const design::ParamSet setup;    // the setup overlay the design was opened with
-  std::mutex mutex;
-  std::condition_variable nest_landed;
+  std::shared_mutex mutex;
+  std::condition_variable_any nest_landed;
   LandingSignal landing;  // the same wake-ups as nest_landed, for waiters without a thread
   DesignState state;      // guarded by mutex
 

@@ -82,10 +82,10 @@ Result<std::vector<CutListEntry>, NestError> item_part_geometries(const design::
   KOLVO_TRY(std::vector<CutListEntry> parts, job_result(built_product_pieces(item.product, settings)));
   KOLVO_TRY(std::vector<design::Decal> decals,
             job_result(product::fill_decal_payloads(item.decals, product, settings)));
-  KOLVO_TRY(parts, job_result(product::apply_decals(parts, decals, product::curve_fit_settings(settings))));
+  KOLVO_TRY(parts, job_result(product::apply_decals(std::move(parts), decals, product::curve_fit_settings(settings))));
   const double thickness = settings.number("T", 5.0);
   const double tool = settings.number("TOOL", 3.175);
-  KOLVO_TRY(parts, job_result(product::apply_mounts(parts, item.mounts, thickness, tool)));
+  KOLVO_TRY(parts, job_result(product::apply_mounts(std::move(parts), item.mounts, thickness, tool)));
   return product::apply_sheet_sides(std::move(parts), settings);
 }
 

@@ -73,7 +73,7 @@ EditResult<> check_item_decals(const design::JobItem& item, const mark::Settings
   const mark::Settings settings = design::order_settings(stock_params, item.params, item.order);
   Result<std::vector<design::Decal>> filled = product::fill_decal_payloads(item.decals, *item.product, settings);
   if (!filled) return fail(invalid_from(filled.error()));
-  auto placed = product::apply_decals(job->geometries, *filled, product::curve_fit_settings(settings));
+  auto placed = product::apply_decals(std::move(job->geometries), *filled, product::curve_fit_settings(settings));
   if (!placed) return fail(invalid_from(placed.error()));
   return {};
 }

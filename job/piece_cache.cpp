@@ -74,6 +74,13 @@ PieceMemo& piece_memo() {
   return *memo;
 }
 
+using WarningsMemo = ProductMemo<std::vector<std::string>>;
+
+WarningsMemo& warnings_memo() {
+  static WarningsMemo* memo = new WarningsMemo(kPieceCacheEntries * 4, std::size_t{16} << 20);
+  return *memo;
+}
+
 }  // namespace
 
 std::size_t product_memo_hash(const product::Product* product, const mark::Settings::Map& settings,
@@ -108,8 +115,25 @@ Result<std::vector<CutListEntry>> built_product_pieces(const std::shared_ptr<con
   return built;
 }
 
+Result<std::vector<std::string>> kept_product_warnings(const std::shared_ptr<const product::Product>& product,
+                                                       const mark::Settings& settings) {
+  if (product == nullptr) return fail("the item has no product");
+  if (settings.read_keys() != nullptr) return product->warnings(settings);
+  if (std::optional<std::vector<std::string>> kept = warnings_memo().find(product, settings.values(), {}))
+    return std::move(*kept);
+  Result<std::vector<std::string>> warnings = product->warnings(settings);
+  if (!warnings) return warnings;
+  std::size_t bytes = sizeof(std::vector<std::string>);
+  for (const std::string& warning : *warnings) bytes += sizeof(std::string) + warning.size();
+  warnings_memo().keep(product, settings.values(), {}, *warnings, bytes);
+  return warnings;
+}
+
 ProductMemoCounts piece_cache_counts() { return piece_memo().counts(); }
 
-void clear_piece_cache() { piece_memo().clear(); }
+void clear_piece_cache() {
+  piece_memo().clear();
+  warnings_memo().clear();
+}
 
 }  // namespace kolvo::job

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -23,8 +24,15 @@ namespace kolvo::job {
 Result<std::vector<product::CutListEntry>> built_product_pieces(const std::shared_ptr<const product::Product>& product,
                                                                 const mark::Settings& settings);
 
+// The product's warnings(settings), kept the same way in a store of their own:
+// a product's warnings may build its pieces, and every nest asks for every
+// item's.
+Result<std::vector<std::string>> kept_product_warnings(const std::shared_ptr<const product::Product>& product,
+                                                       const mark::Settings& settings);
+
 // Hits are builds served from the store, misses builds made.
 ProductMemoCounts piece_cache_counts();
+// Drops every kept build and kept warnings (the counts too).
 void clear_piece_cache();
 
 // The store's bounds: a few hundred items' builds.

@@ -14,6 +14,7 @@
 #include "design/item_check.h"
 #include "design/settings/settings_validation.h"
 #include "design/settings/stock_settings.h"
+#include "job/piece_cache.h"
 #include "job/product_memo.h"
 #include "server/designs/answers/param_json.h"
 #include "server/designs/relations/item_relations.h"
@@ -101,7 +102,10 @@ ProductFacts product_facts(const std::shared_ptr<const product::Product>& produc
     facts.readouts.reserve(rows->size());
     for (product::ReadoutRow& row : *rows) facts.readouts.push_back({std::move(row.label), std::move(row.text)});
   }
-  facts.warnings = product_item_warnings(*product, stock, body.params, body.order);
+  // The same store the nest's job warnings read.
+  Result<std::vector<std::string>> warnings =
+      job::kept_product_warnings(product, design::order_settings(stock, body.params, body.order));
+  if (warnings) facts.warnings = std::move(*warnings);
   Result<std::optional<product::InsideSize>> inside = product->inside_size(merged);
   facts.room = inside && inside->has_value();
   if (keepable) facts_memo().keep(product, merged.values(), body.order, facts, facts_bytes(facts));

@@ -1,11 +1,11 @@
-#include "export/formats/xml_reader.h"
+#include "base/xml/xml_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "export/formats/xml_entities.h"
+#include "base/xml/xml_entities.h"
 
 namespace kolvo::exporting {
 namespace xml_reader_test {

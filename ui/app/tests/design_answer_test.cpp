@@ -16,6 +16,7 @@
 #include "client/calls_design.h"
 #include "service/deferred_join.h"
 #include "service/router/router.h"
+#include "tests/support/run_command.h"
 #include "tests/support/temp_folder.h"
 #include "ui/app/app_model.h"
 #include "ui/app/design_answer.h"
@@ -250,6 +251,43 @@ TEST(KeptAsideRemoval, PendingRemovalsRefusalsAndASwitch) {
     ASSERT_TRUE(t.ui.run_until([&] { return t.model->gate->pending_count() == 0; }));
     EXPECT_EQ(t.port->applied().size(), applied_before + 1);
     EXPECT_EQ(errors(t.status.lines()).size(), 1u);
+  }
+  expect_threads_end();
+}
+
+// A saved item whose product the server no longer knows comes back kept
+// aside; removing it on the real server gives a design without it.
+TEST(KeptAsideRemoval, AnItemOfAnUnknownProductIsRemovedForGood) {
+  if (!test_support::have_tool("sqlite3")) GTEST_SKIP() << "sqlite3 is not installed";
+  test_server::Served served;
+  ASSERT_TRUE(served.server);
+  const client::Client client = served.client();
+  test_support::TempFolder folder;
+  const std::string file = folder.path() + "/kept.kolvo";
+  const std::string id = test_server::new_design_id(client);
+  ASSERT_TRUE(client::add_item(client, id, "tray"));
+  ASSERT_TRUE(client::save_design(client, id, file));
+  // The file's item names a product no catalog has.
+  const test_support::CommandRun renamed =
+      test_support::run_command("sqlite3 " + test_support::shell_quoted(file) + " \"UPDATE item SET product='nosuch'\"");
+  ASSERT_EQ(renamed.status, 0) << renamed.output;
+  client::ClientResult<client::DesignView> loaded = client::load_design(client, file);
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  ASSERT_EQ(loaded->kept_aside.size(), 1u);
+  EXPECT_EQ(loaded->kept_aside[0].product, "nosuch");
+  {
+    testing::TestModel t(client, folder.path());
+    apply_opened_design(*t.model, *loaded);
+    ASSERT_EQ(t.log->starting_with("set_kept_aside").size(), 1u);
+    EXPECT_TRUE(t.log->starting_with("set_kept_aside").back().starts_with("set_kept_aside 1 item kept aside nosuch \u00d71: "));
+    t.log->clear();
+    remove_kept_aside(*t.model, static_cast<std::uint32_t>(loaded->kept_aside[0].index));
+    ASSERT_TRUE(t.ui.run_until([&] { return t.model->gate->pending_count() == 0; }));
+    EXPECT_EQ(errors(t.status.lines()), std::vector<std::string>{});
+    EXPECT_EQ(t.log->starting_with("set_kept_aside"), std::vector<std::string>{"set_kept_aside (none) "});
+    std::lock_guard guard(t.model->state_lock);
+    ASSERT_TRUE(t.model->state.design);
+    EXPECT_TRUE(t.model->state.design->kept_aside.empty());
   }
   expect_threads_end();
 }

@@ -75,4 +75,36 @@ struct ThumbnailFit {
   friend bool operator==(const ThumbnailFit&, const ThumbnailFit&) = default;
 };
 
+// One page of the setup wizard: a form of its own. The title is the logic's;
+// the wizard shows the title each step brings.
+struct SetupPageRow {
+  std::string title;
+  std::vector<FormField> fields;
+};
+
+// One step of the setup wizard as the logic decides it: the page to show (0
+// to n−1 the forms, n the summary), the title above, the summary's lines, the
+// buttons' states and the fourth button's text.
+struct SetupStepView {
+  std::int32_t page = 0;
+  std::string title;
+  std::vector<std::string> summary;
+  bool back_enabled = false;
+  bool next_enabled = false;
+  bool save_enabled = false;
+  std::string leave_text;
+};
+
+// What the preferences window shows: three forms (Defaults, Machine, Maker
+// profile), the packs in display order, the theme chooser's index (0 Light,
+// 1 Dark, 2 Follow system) and the Quorvane export switch.
+struct PreferencesView {
+  std::vector<FormField> defaults;
+  std::vector<FormField> machine;
+  std::vector<FormField> maker;
+  std::vector<PackChoice> packs;
+  std::int32_t theme = 2;
+  bool quorvane_export = true;
+};
+
 }  // namespace kolvo::ui

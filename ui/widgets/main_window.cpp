@@ -33,7 +33,10 @@
 
 #include "ui/shell/text_qt.h"
 #include "ui/widgets/frame_qt.h"
+#include "ui/widgets/outline_view_qt.h"
 #include "ui/widgets/param_form_qt.h"
+#include "ui/widgets/preferences_window_qt.h"
+#include "ui/widgets/setup_dialog_qt.h"
 #include "ui/widgets/stock_list_qt.h"
 
 namespace kolvo::ui::widgets {
@@ -78,6 +81,14 @@ QWidget* dialog_parent() {
   return nullptr;
 }
 
+QScrollArea* resizing_scroll(QWidget* content, QWidget* parent) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  if (content != nullptr) scroll->setWidget(content);
+  return scroll;
+}
+
 QString literal_menu_text(const QString& text) {
   QString literal = text;
   return literal.replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -91,6 +102,7 @@ struct MainWindow::Widgets {
   ParamForm* stock_form = nullptr;
   QScrollArea* setup_scroll = nullptr;
   QVBoxLayout* items_page = nullptr;  // the Items tab's column, for the outline and the banner
+  OutlineView* outline = nullptr;
   QWidget* sheet = nullptr;           // the sheet view's place
   QToolButton* issues = nullptr;
   QStackedWidget* status_stack = nullptr;
@@ -98,6 +110,8 @@ struct MainWindow::Widgets {
   ElidedLabel* status_label = nullptr;
   QLabel* progress_label = nullptr;
   QProgressBar* progress_bar = nullptr;
+  SetupDialog* setup = nullptr;              // made on first use
+  PreferencesWindow* preferences = nullptr;  // made on first use
 
   void build_menus(Events& events);
   QWidget* build_sidebar(Events& events);
@@ -128,13 +142,7 @@ void drop_entries(QMenu* menu) {
   }
 }
 
-QScrollArea* scroll_page(QWidget* content, QWidget* parent) {
-  auto* scroll = new QScrollArea(parent);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(content);
-  return scroll;
-}
+QScrollArea* scroll_page(QWidget* content, QWidget* parent) { return resizing_scroll(content, parent); }
 
 }  // namespace
 
@@ -202,7 +210,8 @@ QWidget* MainWindow::Widgets::build_sidebar(Events& events) {
     buttons->addWidget(button, 1);
   }
   items_page->addLayout(buttons);
-  items_page->addStretch(1);
+  outline = new OutlineView(events, items);
+  items_page->addWidget(outline, 1);
   sidebar->addTab(items, QStringLiteral("Items"));
 
   // The Layout and Export tabs' own widgets take these places.
@@ -375,6 +384,50 @@ void MainWindow::set_stock_form(std::vector<FormField> fields) {
 void MainWindow::set_stocks(std::vector<std::string> captions, std::int32_t current_row,
                             std::vector<std::string> library) {
   widgets_->stock_list->refresh(captions, current_row, library);
+}
+
+void MainWindow::set_outline(std::vector<OutlineTreeRow> rows, std::int32_t current_row, std::int32_t scroll_row,
+                             double scroll_offset) {
+  widgets_->outline->set_rows(rows, current_row, scroll_row, scroll_offset);
+}
+
+void MainWindow::set_outline_warning(std::string_view text) { widgets_->outline->set_warning(text); }
+
+void MainWindow::show_nothing_selected() { widgets_->outline->show_nothing(); }
+
+void MainWindow::show_item_card(const ItemPanel& panel, bool rebuild) { widgets_->outline->show_item(panel, rebuild); }
+
+void MainWindow::show_part_card(const PartPanel& panel, bool rebuild) { widgets_->outline->show_part(panel, rebuild); }
+
+void MainWindow::show_decal_card(const DecalPanel& panel, bool rebuild) {
+  widgets_->outline->show_decal(panel, rebuild);
+}
+
+void MainWindow::show_order_card(const OrderPanel& panel, bool rebuild) {
+  widgets_->outline->show_order(panel, rebuild);
+}
+
+void MainWindow::open_setup(std::vector<SetupPageRow> pages) {
+  if (widgets_->setup == nullptr) widgets_->setup = new SetupDialog(*events_, widgets_->frame.get());
+  widgets_->setup->open_pages(pages);
+}
+
+void MainWindow::update_setup(const SetupStepView& step) {
+  if (widgets_->setup != nullptr) widgets_->setup->show_step(step);
+}
+
+void MainWindow::close_setup() {
+  // Hidden, not closed: closing would reject it, which the logic hears as a cancel.
+  if (widgets_->setup != nullptr) widgets_->setup->hide();
+}
+
+void MainWindow::open_preferences(const PreferencesView& view) {
+  if (widgets_->preferences == nullptr) widgets_->preferences = new PreferencesWindow(*events_, widgets_->frame.get());
+  PreferencesWindow* window = widgets_->preferences;
+  window->refresh(view);
+  window->show();
+  window->raise();
+  window->activateWindow();
 }
 
 std::uint8_t ask_save_changes() {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/core/card_records.h"
 #include "ui/core/widget_records.h"
 #include "ui/widgets/events.h"
 
@@ -47,6 +48,31 @@ class MainWindow {
   // The Setup tab's stock list: captions in the design's order (the default
   // ending " (default)"), the current row, the stock library's entries.
   void set_stocks(std::vector<std::string> captions, std::int32_t current_row, std::vector<std::string> library);
+
+  // The Items tab's outline: its rows (a row of depth d is a child of the
+  // nearest row before it of depth d - 1), the current row and the row at the
+  // top with the pixels of it scrolled out of sight (-1: none).
+  void set_outline(std::vector<OutlineTreeRow> rows, std::int32_t current_row, std::int32_t scroll_row,
+                   double scroll_offset);
+  // The line above the edit area; empty hides it. A new card hides it too.
+  void set_outline_warning(std::string_view text);
+  // The edit area under the outline: one card at a time. A card is built
+  // when `rebuild` is set or another card is shown; otherwise it is
+  // refreshed in place, so the focus and the text being typed survive.
+  void show_nothing_selected();
+  void show_item_card(const ItemPanel& panel, bool rebuild);
+  void show_part_card(const PartPanel& panel, bool rebuild);
+  void show_decal_card(const DecalPanel& panel, bool rebuild);
+  void show_order_card(const OrderPanel& panel, bool rebuild);
+
+  // The setup wizard, made on first use and kept: a new run of its pages;
+  // one step (nothing before the first run); hidden (nothing before it).
+  void open_setup(std::vector<SetupPageRow> pages);
+  void update_setup(const SetupStepView& step);
+  void close_setup();
+  // The preferences window, made on first use and kept: refreshed from
+  // `view`, then shown, raised and activated.
+  void open_preferences(const PreferencesView& view);
 
   // The Qt side, defined with the widgets.
   struct Widgets;

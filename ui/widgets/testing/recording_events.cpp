@@ -40,7 +40,8 @@ std::vector<std::string> EventLog::take() { return std::exchange(lines, {}); }
 RecordingEvents::RecordingEvents(std::shared_ptr<EventLog> log) : log_(std::move(log)) {}
 
 void RecordingEvents::record(std::string line) {
-  log_->lines.push_back(std::move(line));
+  log_->lines.push_back(line);
+  if (after_recording) after_recording(line);
   if (throw_after_recording) throw std::runtime_error("the handler failed on purpose");
 }
 

@@ -30,6 +30,9 @@ class RecordingEvents final : public Events {
   // Each call throws once recorded: shows that no failure of a handler
   // unwinds into the Qt event loop.
   bool throw_after_recording = false;
+  // Runs after each line is kept: lets a test act as the logic would,
+  // inside the widget's own signal.
+  std::function<void(const std::string& line)> after_recording;
 
   void action(std::string_view key) override;
   void close_requested() override;

@@ -282,6 +282,40 @@ TEST(StocksPane, TheFormShowsOnceItsFieldsAreKnownAndNoStocksUseTheDesignMap) {
   }
 }
 
+TEST(StocksPane, CatalogAnswersFillTheStateAndRefreshWithTheCurrentDesign) {
+  Fixture f;
+  // Library names before any design are kept for the next refresh.
+  apply_stock_library(f.t->model, std::vector<client::LibraryStock>{{"Birch 4", {}}, {"MDF 6", {}}});
+  EXPECT_TRUE(f.t->log->lines().empty());
+  f.apply(design("d1", {"a"}));
+  EXPECT_EQ(f.t->log->starting_with("set_stock_list"), std::vector<std::string>{"set_stock_list stock a (default) @0 library Birch 4|MDF 6"});
+
+  f.t->log->clear();
+  apply_stock_schema(f.t->model, std::string(R"({"properties":{"SHEET_W":{"type":"number","title":"Width"}}})"));
+  EXPECT_EQ(f.t->log->lines(), (std::vector<std::string>{"hook refresh_selected_card",
+                                                         "set_stock_list stock a (default) @0 library Birch 4|MDF 6",
+                                                         "set_stock_form 1 {}"}));
+  {
+    std::lock_guard guard(f.model().editor->lock);
+    ASSERT_EQ(f.model().editor->stock_form.size(), 1u);
+    EXPECT_EQ(f.model().editor->stock_form[0].key, "SHEET_W");
+  }
+
+  // Failures: the library's and the schema's are shown, the fonts' not; what
+  // was loaded stays.
+  apply_engraving_fonts(f.t->model, std::vector<std::string>{"Sans", "Stencil"});
+  apply_engraving_fonts(f.t->model, client::client_failure(client::ClientError::transport("refused")));
+  apply_stock_library(f.t->model, client::client_failure(client::ClientError::transport("refused")));
+  apply_stock_schema(f.t->model, std::string("{"));
+  const std::vector<std::string> lines = f.t->status.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Error: refused");
+  EXPECT_TRUE(lines[1].starts_with("Error: invalid JSON Schema: ")) << lines[1];
+  std::lock_guard guard(f.model().editor->lock);
+  EXPECT_EQ(f.model().editor->engraving_fonts, (std::vector<std::string>{"Sans", "Stencil"}));
+  EXPECT_EQ(f.model().editor->stock_form.size(), 1u);
+}
+
 TEST(SheetRequests, StocksInUse) {
   client::DesignView d = design("d", {"a", "b", "c", "r"});
   struct Case {

@@ -508,13 +508,21 @@ TEST(SettleDesignAnswer, KeptAsidePaths) {
 }
 
 TEST(CamTools, KeepUsableTool) {
-  const std::vector<api_model::CamTool> tools = {
-      {.preset_id = "beam", .kind = "laser"},
-      {.preset_id = "bit6", .kind = "endmill"},
-      {.preset_id = "lasex", .kind = "lasex"},
+  const auto tool = [](std::string preset, std::string kind) {
+    api_model::CamTool t;
+    t.preset_id = std::move(preset);
+    t.kind = std::move(kind);
+    return t;
   };
-  api_model::CamMachine both{.laser = true, .spindle = true};
-  api_model::CamMachine laser_only{.laser = true};
+  const auto machine = [](bool laser, bool spindle) {
+    api_model::CamMachine m;
+    m.laser = laser;
+    m.spindle = spindle;
+    return m;
+  };
+  const std::vector<api_model::CamTool> tools = {tool("beam", "laser"), tool("bit6", "endmill"), tool("lasex", "lasex")};
+  const api_model::CamMachine both = machine(true, true);
+  const api_model::CamMachine laser_only = machine(true, false);
   struct Case {
     const char* what;
     std::optional<std::string> tool;
@@ -529,7 +537,7 @@ TEST(CamTools, KeepUsableTool) {
       {"a laser for a router pass", "beam", false, std::nullopt, std::nullopt},
       {"a bit on a machine with a spindle", "bit6", false, both, "bit6"},
       {"a bit on a machine without a spindle", "bit6", false, laser_only, std::nullopt},
-      {"a laser on a machine without a laser", "beam", true, api_model::CamMachine{.spindle = true}, std::nullopt},
+      {"a laser on a machine without a laser", "beam", true, machine(false, true), std::nullopt},
       {"five letters other than laser are no laser", "lasex", false, std::nullopt, "lasex"},
       {"...and no laser for a laser pass", "lasex", true, laser_only, std::nullopt},
       {"a tool the list does not know", "unlisted", true, laser_only, "unlisted"},

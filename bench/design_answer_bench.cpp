@@ -34,8 +34,10 @@ client::DesignView twenty_item_design() {
     item.quantity = 1 + i % 3;
     item.enabled = true;
     item.order = orders[i % 3];
-    for (int k = 0; k < 12; ++k) item.params["P" + std::to_string(k)] = k * 2.5 + i;
-    for (int k = 0; k < 4; ++k) item.readouts.push_back({"R" + std::to_string(k), std::to_string(k * 10) + " mm"});
+    // Keys built by appending: g++ 12 warns falsely on "P" + to_string().
+    for (int k = 0; k < 12; ++k) item.params[std::string("P").append(std::to_string(k))] = k * 2.5 + i;
+    for (int k = 0; k < 4; ++k)
+      item.readouts.push_back({std::string("R").append(std::to_string(k)), std::to_string(k * 10).append(" mm")});
     if (i % 5 == 0) item.warnings.push_back("the lid is thinner than the board");
     design.items.push_back(std::move(item));
   }

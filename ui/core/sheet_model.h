@@ -36,6 +36,15 @@ struct SheetModel {
   friend bool operator==(const SheetModel&, const SheetModel&) = default;
 };
 
+// How sheet millimetres map to the window's pixels: (offset_x + scale·x,
+// offset_y + scale·y).
+struct SheetTransform {
+  double scale = 1.0;
+  double offset_x = 0.0;
+  double offset_y = 0.0;
+  friend bool operator==(const SheetTransform&, const SheetTransform&) = default;
+};
+
 // A piece placed by hand, as the layout pane hands it to the sheet window.
 struct PlacedOverlay {
   std::string piece_id;

@@ -89,6 +89,16 @@ void BM_FinishFetch(benchmark::State& state) {
 }
 BENCHMARK(BM_FinishFetch)->Unit(benchmark::kMillisecond);
 
+// The read alone, the largest share of the install.
+void BM_ReadSheet(benchmark::State& state) {
+  const std::string svg = big_sheet();
+  for (auto _ : state) {
+    auto read = ui::parse_svg_sheet(svg);
+    benchmark::DoNotOptimize(read);
+  }
+}
+BENCHMARK(BM_ReadSheet)->Unit(benchmark::kMillisecond);
+
 void BM_RedrawAtANewLevel(benchmark::State& state) {
   auto sheet = pane();
   {

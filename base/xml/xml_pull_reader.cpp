@@ -1,6 +1,7 @@
 #include "base/xml/xml_pull_reader.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/ascii.h"
 
@@ -205,11 +206,19 @@ std::variant<std::monostate, XmlRawAttribute, std::string> XmlAttributeScanner::
            "` in attribute value";
   }
   const std::string_view name = content_.substr(key_start, key_end - key_start);
-  const auto [earlier, fresh] = seen_.emplace(name, key_start);
-  if (!fresh) {
+  std::optional<std::size_t> earlier;
+  for (std::size_t k = 0; k < first_count_ && !earlier; ++k)
+    if (first_names_[k].first == name) earlier = first_names_[k].second;
+  if (!earlier && first_count_ < kInlineNames) {
+    first_names_[first_count_++] = {name, key_start};
+  } else if (!earlier) {
+    const auto [found, fresh] = seen_.emplace(name, key_start);
+    if (!fresh) earlier = found->second;
+  }
+  if (earlier) {
     resume_ = close + 1;
     return "position " + std::to_string(key_start) + ": duplicated attribute, previous declaration at position " +
-           std::to_string(earlier->second);
+           std::to_string(*earlier);
   }
   pos_ = close + 1;
   return XmlRawAttribute{key_start, name, content_.substr(value_start + 1, close - value_start - 1)};

@@ -10,10 +10,12 @@
 // ("syntax error: ..." or "ill-formed document: ..."), without a position.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -92,8 +94,12 @@ class XmlAttributeScanner {
   std::string_view content_;
   std::size_t pos_ = 0;
   std::size_t resume_ = 0;  // where skip() goes on after a refused attribute
-  // Names met so far and where their keys start: a hash, so that a tag with
-  // very many attributes costs linear time.
+  // Names met so far and where their keys start: the first few in a small
+  // array searched in turn, so that a usual tag allocates nothing; the rest
+  // in a hash, so that a tag with very many attributes costs linear time.
+  static constexpr std::size_t kInlineNames = 8;
+  std::array<std::pair<std::string_view, std::size_t>, kInlineNames> first_names_{};
+  std::size_t first_count_ = 0;
   std::unordered_map<std::string_view, std::size_t> seen_;
 };
 

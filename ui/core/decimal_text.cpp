@@ -1,9 +1,11 @@
 #include "ui/core/decimal_text.h"
 
+#include <charconv>
 #include <clocale>
 #include <cstdlib>
 #include <locale.h>
 #include <string>
+#include <system_error>
 
 #include "base/ascii.h"
 
@@ -13,6 +15,13 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 double decimal_value(std::string_view digits) {
+  std::string_view unsigned_part = digits;
+  if (unsigned_part.starts_with('+')) unsigned_part.remove_prefix(1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(unsigned_part.data(), unsigned_part.data() + unsigned_part.size(), value);
+  if (error == std::errc() && end == unsigned_part.data() + unsigned_part.size()) return value;
+  // Out of range (from_chars leaves the value unset) or a form it refuses:
+  // strtod in the C locale gives infinity or zero as the reader promises.
   static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
   const std::string copy(digits);
   return strtod_l(copy.c_str(), nullptr, c_locale);

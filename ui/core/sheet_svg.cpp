@@ -1,5 +1,7 @@
 #include "ui/core/sheet_svg.h"
 
+#include <array>
+
 #include "base/unicode.h"
 #include "base/xml/xml_entities.h"
 #include "base/xml/xml_pull_reader.h"
@@ -14,6 +16,38 @@ namespace xml = kolvo::exporting;
 std::string_view local_name(std::string_view name) {
   const std::size_t colon = name.find(':');
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// The values of the first readable attributes whose local names are
+// `names`, in one pass over the tag: each as `svg_attribute` gives it.
+template <std::size_t N>
+void svg_attributes(std::string_view start_tag, const std::array<std::string_view, N>& names,
+                    std::array<std::string, N>& values) {
+  std::array<bool, N> found{};
+  std::size_t left = N;
+  xml::XmlAttributeScanner scanner(start_tag);
+  while (left > 0) {
+    auto next = scanner.next();
+    if (std::holds_alternative<std::monostate>(next)) return;
+    if (std::holds_alternative<std::string>(next)) {
+      if (!scanner.skip()) return;
+      continue;
+    }
+    const auto& raw = std::get<xml::XmlRawAttribute>(next);
+    const std::string_view local = local_name(raw.name);
+    for (std::size_t k = 0; k < N; ++k) {
+      if (found[k] || local != names[k]) continue;
+      found[k] = true;
+      --left;
+      // No DOCTYPE is ever read here, so only the predefined entities and
+      // character references can be replaced; any other reference is unreadable.
+      static const xml::EntityTable no_entities;
+      xml::EntityBudget budget;
+      auto value = xml::normalize_attribute_value(raw.value, no_entities, false, budget);
+      if (value) values[k] = std::move(*value);
+      break;
+    }
+  }
 }
 
 std::string_view tag_name(std::string_view content) {
@@ -56,23 +90,9 @@ void read_root_size(std::string_view tag, SvgSheet& sheet) {
 }  // namespace
 
 std::string svg_attribute(std::string_view start_tag, std::string_view name) {
-  xml::XmlAttributeScanner scanner(start_tag);
-  while (true) {
-    auto next = scanner.next();
-    if (std::holds_alternative<std::monostate>(next)) return {};
-    if (std::holds_alternative<std::string>(next)) {
-      if (!scanner.skip()) return {};
-      continue;
-    }
-    const auto& raw = std::get<xml::XmlRawAttribute>(next);
-    if (local_name(raw.name) != name) continue;
-    // No DOCTYPE is ever read here, so only the predefined entities and
-    // character references can be replaced; any other reference is unreadable.
-    static const xml::EntityTable no_entities;
-    xml::EntityBudget budget;
-    auto value = xml::normalize_attribute_value(raw.value, no_entities, false, budget);
-    return value ? std::move(*value) : std::string();
-  }
+  std::array<std::string, 1> value;
+  svg_attributes<1>(start_tag, {name}, value);
+  return std::move(value[0]);
 }
 
 double svg_length(std::string_view text) {
@@ -100,9 +120,10 @@ Result<SvgSheet> parse_svg_sheet(std::string_view text) {
           break;
         }
         if (local_name(tag_name(event.content)) != "path") break;
-        std::string d = svg_attribute(event.content, "d");
-        if (unicode::trim_white_space(d).empty()) break;
-        sheet.paths.push_back({std::move(d), svg_attribute(event.content, "class")});
+        std::array<std::string, 2> values;
+        svg_attributes<2>(event.content, {"d", "class"}, values);
+        if (unicode::trim_white_space(values[0]).empty()) break;
+        sheet.paths.push_back({std::move(values[0]), std::move(values[1])});
         break;
       }
       case xml::XmlEventKind::DocType:

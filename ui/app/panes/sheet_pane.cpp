@@ -378,14 +378,19 @@ void refresh_placements(SheetPane& sheet) {
     sheet.placements.clear();
     return;
   }
-  const client::Client client = sheet.client.for_stock(sheet.access->selected_stock_id());
-  sheet.access->lane(LaneKind::Client)([client, design_id = *design_id, weak = sheet.self,
-                                        ui = sheet.access->ui_executor()] {
+  sheet.access->lane(LaneKind::Client)(fetch_placements(sheet.client.for_stock(sheet.access->selected_stock_id()),
+                                                        *design_id, sheet.self, sheet.access->ui_executor()));
+}
+
+service::Task fetch_placements(client::Client client, std::string design_id, std::weak_ptr<SheetPane> sheet,
+                               std::shared_ptr<const service::Executor> ui_executor) {
+  return [client = std::move(client), design_id = std::move(design_id), sheet = std::move(sheet),
+          ui_executor = std::move(ui_executor)]() mutable {
     client::ClientResult<std::vector<client::PartPlacement>> result = client::placements(client, design_id);
-    (*ui)([weak, design_id, result = std::move(result)]() mutable {
-      if (std::shared_ptr<SheetPane> live = weak.lock()) apply_placements(*live, design_id, std::move(result));
+    (*ui_executor)([sheet = std::move(sheet), design_id = std::move(design_id), result = std::move(result)]() mutable {
+      if (std::shared_ptr<SheetPane> live = sheet.lock()) apply_placements(*live, design_id, std::move(result));
     });
-  });
+  };
 }
 
 void apply_placements(SheetPane& sheet, const std::string& design_id,

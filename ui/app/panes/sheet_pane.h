@@ -93,6 +93,10 @@ void store_level(SheetPane& sheet, std::uint64_t generation, std::int32_t level,
 void select_on_sheet(SheetPane& sheet, SheetSelection selection);
 // Fetches the placements while a part is selected; empties them otherwise.
 void refresh_placements(SheetPane& sheet);
+// The client lane's task for the placements of a design (the client bound
+// to the stock shown); it posts `apply_placements`.
+service::Task fetch_placements(client::Client client, std::string design_id, std::weak_ptr<SheetPane> sheet,
+                               std::shared_ptr<const service::Executor> ui_executor);
 // Takes a placements answer for the current design and redraws; an answer
 // for another design is dropped.
 void apply_placements(SheetPane& sheet, const std::string& design_id,

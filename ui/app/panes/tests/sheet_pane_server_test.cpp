@@ -113,6 +113,27 @@ TEST(SheetPaneServer, TheJobsBoardsShowAsAStripWithEveryPathOnItsBoard) {
   const SheetTransform& view = s.t->window->transforms.back();
   EXPECT_NEAR(view.scale, 0.95 * std::min(800 / drawing->total_width, 600 / drawing->total_height), 1e-12);
   EXPECT_EQ(s.repeats, 0);
+
+  // Selecting a part of the item fetches the placements and arrows every
+  // copy of it on its drawn board.
+  const auto placements = client::placements(s.served.client(), s.id);
+  ASSERT_TRUE(placements) << placements.error().text();
+  ASSERT_FALSE(placements->empty());
+  const client::PartPlacement& first = placements->front();
+  const std::optional<std::uint64_t> item = item_number_in_classes(first.scope);
+  ASSERT_TRUE(item) << first.scope;
+  std::size_t copies = 0;
+  for (const client::PartPlacement& p : *placements) copies += p.name == first.name && p.scope == first.scope;
+  select_on_sheet(s.sheet(), {*item, first.name});
+  ASSERT_TRUE(s.t->ui.run_until([&] {
+    std::lock_guard guard(s.sheet().lock);
+    return !s.sheet().placements.empty() && s.sheet().shown_level;
+  }));
+  const SheetItem& arrows = s.t->window->drawings.back().items.back();
+  EXPECT_EQ(arrows.colour, kHighlightColour);
+  EXPECT_EQ(arrows.polylines.size(), 2 * copies);
+  for (const PathPolyline& line : arrows.polylines)
+    for (std::size_t i = 0; i + 1 < line.size(); i += 2) EXPECT_TRUE(on_a_board(line[i], line[i + 1]));
   for (const std::string& line : s.t->status.lines()) EXPECT_FALSE(line.starts_with("Error")) << line;
 }
 

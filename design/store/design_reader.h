@@ -20,7 +20,7 @@
 #include "design/store/open_budget.h"
 #include "design/store/repair_report.h"
 #include "design/store/sqlite.h"
-#include "mark/base64.h"
+#include "base/base64.h"
 
 namespace kolvo::design::store {
 
@@ -31,7 +31,7 @@ struct AssetFile {
 };
 using AssetTable = std::map<std::string, AssetFile, std::less<>>;
 
-using mark::base64_encode;
+using kolvo::base64_encode;
 
 // A font as "data:font/ttf;base64,...", a PNG as "data:image/png;base64,...",
 // anything else (SVG) as its bytes in UTF-8, invalid sequences as U+FFFD; none

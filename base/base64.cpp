@@ -1,9 +1,10 @@
-#include "mark/base64.h"
+#include "base/base64.h"
 
 #include <array>
 #include <cstdint>
+#include <string>
 
-namespace kolvo::mark {
+namespace kolvo {
 namespace {
 
 constexpr std::array<std::int8_t, 256> kSextets = [] {
@@ -42,6 +43,36 @@ std::optional<std::string> base64_decode(std::string_view text) {
   return bytes;
 }
 
+Result<std::string> base64_decode_strict(std::string_view text) {
+  if (text.size() % 4 != 0) {
+    return fail("base64 text of " + std::to_string(text.size()) +
+                " characters is not a whole number of four-character groups");
+  }
+  std::size_t padding = 0;
+  if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
+  const std::size_t data_end = text.size() - padding;
+  std::string bytes;
+  bytes.reserve(text.size() / 4 * 3);
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (std::size_t i = 0; i < data_end; ++i) {
+    const std::int8_t sextet = kSextets[static_cast<unsigned char>(text[i])];
+    if (sextet < 0) {
+      if (text[i] == '=') return fail("base64 padding at offset " + std::to_string(i) + " is not at the end");
+      return fail("base64 text has a character outside the alphabet at offset " + std::to_string(i));
+    }
+    bits = (bits << 6) | static_cast<std::uint32_t>(sextet);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      bytes.push_back(static_cast<char>((bits >> count) & 0xFF));
+    }
+  }
+  // One or two data characters before the padding leave 4 or 2 bits over.
+  if ((bits & ((1U << count) - 1U)) != 0) return fail("base64 text ends in non-zero trailing bits");
+  return bytes;
+}
+
 std::string base64_encode(std::span<const std::uint8_t> bytes) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
@@ -63,4 +94,4 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-}  // namespace kolvo::mark
+}  // namespace kolvo

@@ -20,7 +20,7 @@
 #include "design/store/open_budget.h"
 #include "design/store/repair_report.h"
 #include "design/store/sqlite.h"
-#include "base/base64.h"
+#include "mark/base64.h"
 
 namespace kolvo::design::store {
 

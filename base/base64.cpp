@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace kolvo {
 namespace {
@@ -17,42 +18,27 @@ constexpr std::array<std::int8_t, 256> kSextets = [] {
   return table;
 }();
 
-}  // namespace
-
-std::optional<std::string> base64_decode(std::string_view text) {
-  std::size_t padding = 0;
-  while (!text.empty() && text.back() == '=') {
-    if (++padding > 2) return std::nullopt;
-    text.remove_suffix(1);
-  }
-  if (text.size() % 4 == 1) return std::nullopt;
-  std::string bytes;
-  bytes.reserve(text.size() / 4 * 3 + 2);
-  std::uint32_t bits = 0;
-  int count = 0;
-  for (char c : text) {
-    const std::int8_t sextet = kSextets[static_cast<unsigned char>(c)];
-    if (sextet < 0) return std::nullopt;
-    bits = (bits << 6) | static_cast<std::uint32_t>(sextet);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      bytes.push_back(static_cast<char>((bits >> count) & 0xFF));
-    }
-  }
-  return bytes;
-}
-
-Result<std::string> base64_decode_strict(std::string_view text) {
-  if (text.size() % 4 != 0) {
+// The one decoder both readings share. Strict: whole four-character groups,
+// at most two "=" and only at the very end, zero leftover bits. Lenient: up
+// to two trailing "=" dropped, no lone character over a group, leftover bits
+// dropped. Both refuse any character outside the alphabet.
+Result<std::string> decode(std::string_view text, bool strict) {
+  if (strict && text.size() % 4 != 0) {
     return fail("base64 text of " + std::to_string(text.size()) +
                 " characters is not a whole number of four-character groups");
   }
   std::size_t padding = 0;
-  if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
+  while (padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
+  if (padding > 2) {
+    // Strictly, a third "=" is padding before the end, found by the scan
+    // below after any earlier fault.
+    if (!strict) return fail("base64 text ends in more than two \"=\"");
+    padding = 2;
+  }
   const std::size_t data_end = text.size() - padding;
+  if (!strict && data_end % 4 == 1) return fail("base64 text leaves one character over a whole group");
   std::string bytes;
-  bytes.reserve(text.size() / 4 * 3);
+  bytes.reserve((text.size() + 3) / 4 * 3);
   std::uint32_t bits = 0;
   int count = 0;
   for (std::size_t i = 0; i < data_end; ++i) {
@@ -69,9 +55,19 @@ Result<std::string> base64_decode_strict(std::string_view text) {
     }
   }
   // One or two data characters before the padding leave 4 or 2 bits over.
-  if ((bits & ((1U << count) - 1U)) != 0) return fail("base64 text ends in non-zero trailing bits");
+  if (strict && (bits & ((1U << count) - 1U)) != 0) return fail("base64 text ends in non-zero trailing bits");
   return bytes;
 }
+
+}  // namespace
+
+std::optional<std::string> base64_decode(std::string_view text) {
+  Result<std::string> bytes = decode(text, false);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
+}
+
+Result<std::string> base64_decode_strict(std::string_view text) { return decode(text, true); }
 
 std::string base64_encode(std::span<const std::uint8_t> bytes) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

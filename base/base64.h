@@ -1,5 +1,5 @@
-// Standard Base64 (RFC 4648 alphabet A-Z a-z 0-9 + /), both ways, with two
-// decoders over one table: the lenient one that decal data URIs have always
+// Standard Base64 (RFC 4648 alphabet A-Z a-z 0-9 + /), both ways. One
+// decoder with two readings: the lenient one that decal data URIs have always
 // been read with, and a strict one for texts another program wrote whole
 // (the server's design copy), where anything but canonical padded groups
 // means the text was damaged on the way.

@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "base/uuid.h"
 #include "client/decode.h"
+#include "client/design_view.h"
 #include "ui/app/app_model.h"
 #include "ui/app/version.h"
 
@@ -20,17 +21,16 @@ using bug_report::ReportController;
 using bug_report::ReportError;
 using bug_report::ReportResult;
 
-struct DesignFile {
-  std::string file_name;
-  std::string kolvo_base64;
-};
-
-const api_model::JsonRecordSpec<DesignFile>& design_file_spec() {
+// The design copy's answer read as the typed client's record, but with both
+// members required: the client's general reading defaults a missing member,
+// and a copy without its bytes would go out as an empty design file.
+const api_model::JsonRecordSpec<client::DesignFileView>& design_file_spec() {
   using api_model::FieldNeed;
-  static const api_model::JsonRecordSpec<DesignFile> spec{
+  using R = client::DesignFileView;
+  static const api_model::JsonRecordSpec<R> spec{
       "DesignFile",
-      {api_model::json_field("file_name", FieldNeed::Required, &DesignFile::file_name, api_model::read_text),
-       api_model::json_field("kolvo_base64", FieldNeed::Required, &DesignFile::kolvo_base64, api_model::read_text)}};
+      {api_model::json_field("file_name", FieldNeed::Required, &R::file_name, api_model::read_text),
+       api_model::json_field("kolvo_base64", FieldNeed::Required, &R::kolvo_base64, api_model::read_text)}};
   return spec;
 }
 
@@ -77,7 +77,7 @@ client::ClientResult<std::pair<std::string, bug_report::Bytes>> fetch_design_cop
   const std::string path = "/designs/" + client::encode_path_segment(design_id) + "/diagnostics/file";
   client::ClientResult<client::Answer> answer = client.request("GET", path);
   if (!answer) return client::client_failure(std::move(answer).error());
-  client::ClientResult<DesignFile> file = client::decode_answer(path, *answer, api_model::record_form(design_file_spec()));
+  client::ClientResult<client::DesignFileView> file = client::decode_answer(path, *answer, api_model::record_form(design_file_spec()));
   if (!file) return client::client_failure(std::move(file).error());
   Result<std::string> bytes = base64_decode_strict(file->kolvo_base64);
   if (!bytes) return client::client_failure(client::ClientError::transport(bytes.error().message));

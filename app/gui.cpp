@@ -146,6 +146,11 @@ Status run_gui(const LaunchOptions& options, const std::optional<std::string>& p
       log::warn(kTarget, "cannot listen for later launches: " + listening.error().message);
     }
     register_file_open_handler(model);
+    // A session that ends (or `kill`) takes the same road as the window's quit.
+    if (Status handled = ui::shell::quit_on_termination_signals([] { ui::post_ui_task(ui::bridge::quit_task); });
+        !handled) {
+      log::warn(kTarget, "cannot take the termination signals: " + handled.error().message);
+    }
     if (model->outbox) courier = bug_report::start_courier(*model->outbox);
     log::info(kTarget, "Kolvo ready");
     status = ui::shell::exec_application();

@@ -3,13 +3,10 @@
 // that cannot start, and the quit that takes the window down.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QLabel>
-#include <QTimer>
-#include <QWidget>
+#include <algorithm>
 #include <thread>
 
-#include "tests/support/gui/window_checks_qt.h"
+#include "tests/support/gui/window_probe.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "ui/app/app_model.h"
@@ -18,25 +15,21 @@
 #include "ui/bridge/start.h"
 #include "ui/bridge/ui_thread.h"
 #include "ui/bridge/window.h"
-#include "ui/shell/application.h"
 
 namespace kolvo::ui::bridge {
 namespace start_window_test {
 
-QWidget* main_frame() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (widget->objectName() == QStringLiteral("main_window")) return widget;
-  }
-  return nullptr;
+using gui_test::window_facts;
+
+// Whether a label of the main window shows `text`.
+bool shows_label(const std::string& text) {
+  const std::optional<gui_test::WindowFacts> facts = window_facts("main_window");
+  return facts && std::ranges::find(facts->label_texts, text) != facts->label_texts.end();
 }
 
-// Whether a label of the window shows `text` (whole, or elided with the whole
-// text as its tooltip).
-bool shows_label(QWidget* frame, const QString& text) {
-  for (QLabel* label : frame->findChildren<QLabel*>()) {
-    if (label->text() == text || label->toolTip() == text) return true;
-  }
-  return false;
+std::string main_title() {
+  const std::optional<gui_test::WindowFacts> facts = window_facts("main_window");
+  return facts ? facts->title : std::string();
 }
 
 bool has_stock_form(const AppModel& model) {
@@ -68,21 +61,22 @@ TEST_F(StartUi, ShowsTheWindowConnectingLoadsAndQuits) {
   ASSERT_TRUE(started) << started.error().message;
   model_ = *started;
 
-  QWidget* frame = main_frame();
-  ASSERT_NE(frame, nullptr);
-  EXPECT_TRUE(frame->isVisible());
-  EXPECT_EQ(frame->size(), QSize(1040, 700));
-  EXPECT_TRUE(shows_label(frame, QStringLiteral("Connecting \u2026")));
+  const std::optional<gui_test::WindowFacts> shown = window_facts("main_window");
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(shown->visible);
+  EXPECT_EQ(shown->width, 1040);
+  EXPECT_EQ(shown->height, 700);
+  EXPECT_TRUE(shows_label("Connecting \u2026"));
   // The stock form's schema is one of the first loads; it fills the Setup tab.
-  EXPECT_TRUE(gui_test::wait_until([&] { return has_stock_form(*model_); }));
+  EXPECT_TRUE(gui_test::wait_for([&] { return has_stock_form(*model_); }));
 
   // A window operation from a lane's thread finds no window.
-  const QString title = frame->windowTitle();
+  const std::string title = main_title();
   std::thread lane([&] { model_->window->set_title("from a lane"); });
   lane.join();
-  EXPECT_EQ(frame->windowTitle(), title);
+  EXPECT_EQ(main_title(), title);
   model_->window->set_title("Kolvo \u2014 Untitled");
-  EXPECT_EQ(frame->windowTitle(), QStringLiteral("Kolvo \u2014 Untitled"));
+  EXPECT_EQ(main_title(), "Kolvo \u2014 Untitled");
 
   // A list that does not read says why in the status line.
   client::FormFieldSpec holes;
@@ -90,29 +84,20 @@ TEST_F(StartUi, ShowsTheWindowConnectingLoadsAndQuits) {
   holes.label = "Holes";
   holes.kind = client::IntListKind{{}, 1, 9};
   EXPECT_FALSE(form_edit_value(std::span(&holes, 1), FormEdit{"holes", field_kind::list, "3 x", 0}));
-  EXPECT_TRUE(shows_label(frame, QStringLiteral("Holes: whole numbers from 1 to 9, apart by commas or spaces")));
-  model_->window->set_warnings({});
-  gui_test::pump_events(std::chrono::milliseconds(200));
+  EXPECT_TRUE(shows_label("Holes: whole numbers from 1 to 9, apart by commas or spaces"));
+  gui_test::wait_for([] { return false; }, std::chrono::milliseconds(300));
 
-  const QImage shot = frame->grab().toImage();
-  gui_test::save_screenshot(shot, "bridge_start_window");
-  EXPECT_TRUE(gui_test::not_blank(shot));
+  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_start_window"));
 
   // The quit closes the windows from a posted task, then ends the loop.
-  bool loop_ended_by_quit = true;
-  QTimer::singleShot(10000, [&] {
-    loop_ended_by_quit = false;
-    shell::quit_application();
-  });
   model_->window->request_quit();
-  EXPECT_EQ(shell::exec_application(), 0);
-  EXPECT_TRUE(loop_ended_by_quit);
-  EXPECT_TRUE(gui_test::wait_until([] { return main_frame() == nullptr; }));
+  EXPECT_TRUE(gui_test::event_loop_quit_within(std::chrono::seconds(10)));
+  EXPECT_TRUE(gui_test::wait_for([] { return !window_facts("main_window"); }));
   EXPECT_FALSE(ui_thread_state().with_window([](widgets::MainWindow&) {}));
   // Twice is harmless, and the view finds no window any more.
   close_windows();
   model_->window->set_title("after");
-  EXPECT_EQ(main_frame(), nullptr);
+  EXPECT_FALSE(window_facts("main_window"));
 }
 
 TEST_F(StartUi, ALaneThatCannotStartLeavesNoApplication) {
@@ -131,7 +116,7 @@ TEST_F(StartUi, ALaneThatCannotStartLeavesNoApplication) {
   ASSERT_EQ(started_lanes.size(), 2u);
   for (const std::weak_ptr<service::Lane>& lane : started_lanes) EXPECT_TRUE(lane.expired());
   // The window stays, inert: its events find no application.
-  ASSERT_NE(main_frame(), nullptr);
+  ASSERT_TRUE(window_facts("main_window"));
   std::shared_ptr<AppSlot> slot = ui_thread_state().events_slot();
   ASSERT_TRUE(slot);
   EXPECT_EQ(slot->upgrade(), nullptr);

@@ -70,6 +70,10 @@ TEST_F(StartUi, ShowsTheWindowConnectingLoadsAndQuits) {
   // The stock form's schema is one of the first loads; it fills the Setup tab.
   EXPECT_TRUE(gui_test::wait_for([&] { return has_stock_form(*model_); }));
 
+  gui_test::wait_for([] { return false; }, std::chrono::milliseconds(300));
+  // The window as it first shows: "Connecting …" in the status line.
+  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_start_window"));
+
   // A window operation from a lane's thread finds no window.
   const std::string title = main_title();
   std::thread lane([&] { model_->window->set_title("from a lane"); });
@@ -85,9 +89,7 @@ TEST_F(StartUi, ShowsTheWindowConnectingLoadsAndQuits) {
   holes.kind = client::IntListKind{{}, 1, 9};
   EXPECT_FALSE(form_edit_value(std::span(&holes, 1), FormEdit{"holes", field_kind::list, "3 x", 0}));
   EXPECT_TRUE(shows_label("Holes: whole numbers from 1 to 9, apart by commas or spaces"));
-  gui_test::wait_for([] { return false; }, std::chrono::milliseconds(300));
 
-  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_start_window"));
 
   // The quit closes the windows from a posted task, then ends the loop.
   model_->window->request_quit();

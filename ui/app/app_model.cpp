@@ -4,6 +4,9 @@
 
 #include "bug_report/outbox_setup.h"
 #include "client/calls_design.h"
+#include "ui/app/design_answer.h"
+#include "ui/app/pane_requests.h"
+#include "ui/app/panes/sheet_pane.h"
 #include "ui/app/window_title.h"
 
 namespace kolvo::ui {
@@ -41,6 +44,9 @@ AppModel::~AppModel() {
     stop_and_clear(state.design_events);
     stop_and_clear(state.current_design_events);
   }
+  // A gathering still waiting for the server ends within the client's
+  // time-out; its result then goes to a UI queue that drops it.
+  if (report_gathers) report_gathers->stop();
   // In declaration order, so the lanes and the window outlive nothing that
   // still reaches them.
   context.reset();
@@ -95,6 +101,16 @@ std::shared_ptr<AppModel> new_app_model(std::shared_ptr<ClientContext> context, 
     sheet->layout_hook = layout;
     sheet->editor_hook = editor;
   }
+  sheet->start_fetch = [weak] {
+    if (std::shared_ptr<AppModel> live = weak.lock()) start_sheet_fetch(*live->sheet, live->hooks);
+  };
+  editor->select_on_sheet = [weak_sheet = std::weak_ptr<SheetPane>(sheet)](SheetSelection selection) {
+    if (std::shared_ptr<SheetPane> live = weak_sheet.lock()) select_on_sheet(*live, std::move(selection));
+  };
+  // The pointer handler learns the boards (none yet) and the zoom at once,
+  // as it does after every sheet and every redraw.
+  send_board_frames(*sheet);
+  send_zoom(*sheet);
 
   model->context = std::move(context);
   model->window = std::move(window);
@@ -109,7 +125,12 @@ std::shared_ptr<AppModel> new_app_model(std::shared_ptr<ClientContext> context, 
   model->user_folder = user_folder;
   model->outbox = std::move(outbox);
   model->report_sends = std::make_unique<bug_report::BackgroundSends>();
-  model->hooks = options.hooks ? std::move(*options.hooks) : PaneHooks{};
+  model->report_gathers = std::make_unique<GatherThreads>();
+  if (options.hooks) {
+    model->hooks = std::move(*options.hooks);
+  } else {
+    model->hooks.fetch_sheet = sheet_fetch_task;
+  }
   model->stream_token = std::move(options.stream_token);
   model->self_ref = weak;
   return model;
@@ -141,16 +162,14 @@ client::ClientResult<client::DesignView> ModelDesignPort::fetch_design(const std
 }
 
 void ModelDesignPort::apply_design(client::DesignView design) {
-  std::shared_ptr<AppModel> model = model_.lock();
-  if (!model) return;
-  {
-    std::lock_guard guard(model->state_lock);
-    model->state.applied_revision = design.revision;
-    model->state.design = std::move(design);
-  }
-  update_window_title(*model);
+  if (std::shared_ptr<AppModel> model = model_.lock()) apply_design_answer(*model, std::move(design));
 }
 
-void ModelDesignPort::refresh_views() {}
+void ModelDesignPort::refresh_views() {
+  std::shared_ptr<AppModel> model = model_.lock();
+  if (!model) return;
+  if (std::optional<client::DesignView> design = current_design_view(*model))
+    refresh_editor_for_design(*model->editor, model->hooks, *design);
+}
 
 }  // namespace kolvo::ui

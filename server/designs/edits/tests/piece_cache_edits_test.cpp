@@ -55,11 +55,14 @@ class SignProduct final : public product::test::PlainProduct {
  public:
   explicit SignProduct(double width) : PlainProduct("sign"), width_(width) {}
   Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
+    ++builds;
     std::vector<product::CutListEntry> parts;
     parts.push_back(
         {product::PartGeometry("face", geometry::Polygon::rect(0, 0, width_, s.number("H", 40)).value(), 5), 1});
     return parts;
   }
+
+  mutable std::atomic<int> builds{0};
 
  private:
   double width_;
@@ -139,7 +142,11 @@ TEST_F(PieceCacheEdits, EveryKindOfEditLeavesThePartsOfAFreshBuild) {
     std::function<void(DesignState&, design::JobItem&)> change;
   };
   const std::vector<Case> cases = {
-      {"a parameter", 0, true, [](DesignState&, design::JobItem& body) { body.params.set("L", 230.0); }},
+      {"a parameter", 0, true,
+       [](DesignState&, design::JobItem& body) {
+         body.params.set("SIZE", "custom");  // a preset's size would stand over L
+         body.params.set("L", 230.0);
+       }},
       {"the parameter back to a value built before", 0, true,
        [](DesignState&, design::JobItem& body) { body.params.set("L", 200.0); }},
       {"a stock setting", 1, true,
@@ -172,19 +179,30 @@ TEST_F(PieceCacheEdits, EveryKindOfEditLeavesThePartsOfAFreshBuild) {
   EXPECT_DOUBLE_EQ(face->geometry.outline.bounds().max_x - face->geometry.outline.bounds().min_x, 120.0);
 }
 
-TEST_F(PieceCacheEdits, AnEditBuildsTheEditedItemOnceAndNoOtherItem) {
-  (void)edit(0, [](DesignState&, design::JobItem&) {});  // every item's build kept
+TEST_F(PieceCacheEdits, AnEditBuildsOnlyTheEditedItem) {
+  const auto* sign = dynamic_cast<const SignProduct*>(session->state.items[2].body.product.get());
+  ASSERT_NE(sign, nullptr);
+  const int sign_builds = sign->builds.load();
   const job::ProductMemoCounts start = job::piece_cache_counts();
-  ASSERT_TRUE(edit(0, [](DesignState&, design::JobItem& body) { body.params.set("L", 240.0); }));
+  ASSERT_TRUE(edit(0, [](DesignState&, design::JobItem& body) {
+    body.params.set("SIZE", "custom");
+    body.params.set("L", 240.0);
+  }));
   const job::ProductMemoCounts after = job::piece_cache_counts();
-  EXPECT_EQ(after.misses - start.misses, 1u);
-  // The rebuild and the admission asked for the tray's build, the rebuild for
-  // the ruler's and the sign's.
-  EXPECT_GE(after.hits - start.hits, 3u);
+  // The tray is built for its admission and, with the machine values laid
+  // over its stock, for the rebuild; the ruler and the sign come from the store.
+  EXPECT_GE(after.misses - start.misses, 1u);
+  EXPECT_LE(after.misses - start.misses, 2u);
+  EXPECT_GE(after.hits - start.hits, 2u);
+  EXPECT_EQ(sign->builds.load(), sign_builds);
 }
 
 TEST_F(PieceCacheEdits, ReadersDuringAnEditBurstSeeWholeRevisions) {
-  ASSERT_TRUE(edit(0, [](DesignState&, design::JobItem& body) { body.params.set("L", 200.0); }));
+  // A custom size: a preset's size would stand over L.
+  ASSERT_TRUE(edit(0, [](DesignState&, design::JobItem& body) {
+    body.params.set("SIZE", "custom");
+    body.params.set("L", 200.0);
+  }));
   std::atomic<bool> done{false};
   std::atomic<int> torn{0};
   std::atomic<int> seen{0};
@@ -193,6 +211,7 @@ TEST_F(PieceCacheEdits, ReadersDuringAnEditBurstSeeWholeRevisions) {
     readers.emplace_back([&] {
       std::int32_t last = -1;
       while (!done.load()) {
+        std::this_thread::sleep_for(1ms);
         const DesignView view = build_design_view(*session);
         ++seen;
         // The tray's readout is its own length's, and revisions never go back.

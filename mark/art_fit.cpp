@@ -190,6 +190,8 @@ Result<product::PartGeometry> place_art_on_part(product::PartGeometry part, cons
   return add_part_art(fitted, std::move(part), placement.block, placement.block);
 }
 
+void release_fit_memo_unused_since(std::uint64_t time) { fit_memo().drop_unused_since(time); }
+
 std::uint64_t art_fit_render_count() { return fit_memo().render_count(); }
 
 }  // namespace kolvo::mark

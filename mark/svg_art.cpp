@@ -107,6 +107,8 @@ bool fill_is_visible(const exporting::SvgProperties* properties) {
   return value != "none" && value != "transparent";
 }
 
+void release_svg_memo_unused_since(std::uint64_t time) { svg_memo().drop_unused_since(time); }
+
 Result<std::shared_ptr<const ArtPiece>> parse_svg_art(std::string_view text) {
   return svg_memo().get_or_render(std::string(text), [&] { return render_svg_art(text); });
 }

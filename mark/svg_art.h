@@ -28,6 +28,9 @@ namespace kolvo::mark {
 // on failure.
 Result<std::shared_ptr<const ArtPiece>> parse_svg_art(std::string_view text);
 
+// Drops the parsed pieces not handed out since `time` (a memo_clock_now reading).
+void release_svg_memo_unused_since(std::uint64_t time);
+
 // The file through the checked reader ("cannot read SVG artwork: {path}:
 // {reason}" when refused), then parse_svg_art.
 Result<std::shared_ptr<const ArtPiece>> read_svg_artwork(std::string_view path);

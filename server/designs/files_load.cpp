@@ -13,6 +13,7 @@
 #include "base/unicode.h"
 #include "design/repair/design_repair.h"
 #include "design/store/open_design.h"
+#include "mark/decal_art.h"
 #include "server/designs/answers/param_json.h"
 #include "server/designs/edits/item_admission.h"
 #include "server/designs/edits/settings_rebuild.h"
@@ -275,6 +276,7 @@ Result<std::shared_ptr<DesignSession>, ApiError> open_session_from_file(DesignRe
                                                                         const std::string& path,
                                                                         const design::Catalog& catalog,
                                                                         std::chrono::milliseconds join_limit) {
+  const std::uint64_t drawn_since = mark::decal_art_clock();
   const std::string prefix = "failed to load design from " + unicode::lossy_utf8(path);
   const auto refused = [&](const EditFailure& failure) {
     return Unexpected<ApiError>{design_file_api_error(prefix, "not_loadable", failure)};
@@ -298,7 +300,7 @@ Result<std::shared_ptr<DesignSession>, ApiError> open_session_from_file(DesignRe
     state.saved_revision = state.revision;
   }
   std::shared_ptr<DesignSession> loaded = session.release();
-  replace_current_design(registry, loaded);
+  replace_current_design(registry, loaded, drawn_since);
   return loaded;
 }
 

@@ -74,9 +74,19 @@ void widen(geometry::Rect& box, const geometry::Rect& more) {
 }
 
 Result<ArtPiece> render_svg_art(std::string_view text) {
+  if (text.size() > kSvgArtMaxBytes) {
+    return fail("SVG artwork of " + std::to_string(text.size()) + " bytes is more than the " +
+                std::to_string(kSvgArtMaxBytes) + " bytes one artwork may have");
+  }
   auto shapes = exporting::read_svg_shapes(text);
   if (!shapes) return fail("cannot parse SVG artwork: " + shapes.error().message);
   if (!shapes->unsupported.empty()) return fail(unsupported_message(shapes->unsupported));
+  std::size_t segments = 0;
+  for (const exporting::SvgShape& shape : shapes->shapes) segments += shape.path.vertices.size();
+  if (segments > kSvgArtMaxSegments) {
+    return fail("SVG artwork has " + std::to_string(segments) + " segments, more than the " +
+                std::to_string(kSvgArtMaxSegments) + " one artwork may have; simplify it before importing");
+  }
 
   // SVG keeps y pointing down; art has it up.
   const Affine flip = affine_from_svg({1, 0, 0, -1, 0, 0});

@@ -16,12 +16,23 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "export/formats/checked_file.h"
 #include "export/formats/svg_reader.h"
 #include "mark/art_fit.h"
 
 namespace kolvo::mark {
 
-// Fails with "cannot parse SVG artwork: " and the reader's message, with
+// What one artwork may be, checked before anything is fitted: its markup at
+// most the checked reader's 16 MiB (inline markup too), its outlines at most
+// kSvgArtMaxSegments edges together (entities can expand a small file into
+// far more path data than its bytes suggest).
+inline constexpr std::size_t kSvgArtMaxBytes = exporting::kCheckedFileMaxBytes;
+inline constexpr std::size_t kSvgArtMaxSegments = 500'000;
+
+// Fails with "SVG artwork of {n} bytes is more than the 16777216 bytes one
+// artwork may have", "SVG artwork has {n} segments, more than the 500000 one
+// artwork may have; simplify it before importing", with
+// "cannot parse SVG artwork: " and the reader's message, with
 // "SVG artwork contains unsupported <text id=\"t\">, <image>; convert text to
 // paths, and embed or trace images and used symbols, before importing", or
 // with the polygon library's text for a ring it refuses. Nothing is memoised

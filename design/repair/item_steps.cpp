@@ -31,9 +31,15 @@ Status probe_step(Step&& step) {
 // The reason the decal cannot be drawn, or none.
 std::optional<std::string> decal_problem(ItemParts& parts, const std::vector<std::string>& names,
                                          const product::Product& product, const Decal& decal,
-                                         const mark::Settings& settings) {
+                                         const mark::Settings& settings, store::OpenBudget* counts) {
   if (std::find(names.begin(), names.end(), decal.part) == names.end()) {
     return std::string(product.id()) + " has no part '" + decal.part + "'";
+  }
+  // Charged before the art is fitted, so a design of many large artworks
+  // stops at its budget instead of drawing them all.
+  if (counts != nullptr) {
+    Status charged = counts->take_decal_segments(parts.decal_segments(decal, product, settings));
+    if (!charged) return charged.error().message;
   }
   Status drawn = probe_step([&] { return parts.draw_decal(decal, product, settings); });
   if (drawn) return std::nullopt;
@@ -51,7 +57,7 @@ void check_decals(ItemRepairContext& context, const TrialContext& trial, const J
   const std::vector<std::string> names = (*parts)->part_names();
   const mark::Settings settings = mark::merge_settings(trial.stock, item.params);
   for (const Decal& decal : saved.decals) {
-    std::optional<std::string> problem = decal_problem(**parts, names, *trial.product, decal, settings);
+    std::optional<std::string> problem = decal_problem(**parts, names, *trial.product, decal, settings, context.counts);
     if (!problem) {
       marks.decals.push_back(decal);
       continue;

@@ -28,6 +28,16 @@ struct ArtRecord {
   friend bool operator==(const ArtRecord&, const ArtRecord&) = default;
 };
 
+// The edges of the record's strokes, polygons and areas together (a vertex
+// each: an open stroke counts one more than it draws).
+inline std::size_t art_segment_count(const ArtRecord& art) {
+  std::size_t segments = 0;
+  for (const geometry::Path& path : art.paths) segments += path.vertices.size();
+  for (const geometry::Polygon& polygon : art.polygons) segments += polygon.vertices().size();
+  for (const geometry::Polygon& polygon : art.areas) segments += polygon.vertices().size();
+  return segments;
+}
+
 // About what the record holds in memory, in bytes: its vertices, edges and
 // tokens with each path's and polygon's own record. For memos bounded in bytes.
 inline std::size_t art_record_bytes(const ArtRecord& art) {

@@ -282,9 +282,13 @@ Result<std::shared_ptr<DesignSession>, ApiError> open_session_from_file(DesignRe
     return Unexpected<ApiError>{design_file_api_error(prefix, "not_loadable", failure)};
   };
   design::store::RepairReport notes;
-  Result<design::Design> read = design::store::open_design_file(path, catalog, notes);
+  // One budget for the whole open: what the file holds and the decals it draws.
+  design::store::IncludeChain chain;
+  chain.budget = std::make_shared<design::store::IncludeBudget>();
+  Result<design::Design> read = design::store::open_design_file(path, catalog, notes, chain);
   if (!read) return refused(invalid_from(read.error()));
-  Result<design::SessionDesign> repaired = design::repair::repair_loaded_design(std::move(*read), catalog, notes);
+  Result<design::SessionDesign> repaired =
+      design::repair::repair_loaded_design(std::move(*read), catalog, notes, chain.budget.get());
   if (!repaired) return refused(invalid_from(repaired.error()));
 
   Result<std::shared_ptr<DesignSession>, ApiError> opened = open_design_session(registry, design::ParamSet{});

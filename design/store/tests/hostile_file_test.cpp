@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "design/catalog.h"
 #include "design/store/open_design.h"
 #include "design/store/save_design.h"
@@ -171,6 +173,36 @@ TEST(HostileDesignFile, OpeningTouchesNothingBesideTheFile) {
   EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
   EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
   EXPECT_EQ(std::filesystem::last_write_time(path), before);
+}
+
+// A WAL-mode file whose last commit sits only in its -wal file (copied while
+// the writer still held it open, so nothing was checkpointed) is refused with
+// a sentence naming the WAL file, never opened as the older design; once the
+// writer has closed and checkpointed, the same design opens with the commit.
+TEST(HostileDesignFile, ACommitOnlyInTheWalFileIsNeverOpenedSilentlyOlder) {
+  TempFolder folder;
+  const std::string path = saved_design(folder, "box.kolvo");
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "PRAGMA journal_mode=WAL; UPDATE item SET quantity = 7;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const std::string copy = folder.file("copy.kolvo");
+  std::filesystem::copy_file(path, copy);
+  std::filesystem::copy_file(path + "-wal", copy + "-wal");
+  sqlite3_close(writer);
+
+  RepairReport notes;
+  auto pending = open_design_file(copy, empty_catalog(), notes);
+  ASSERT_FALSE(pending);
+  EXPECT_EQ(pending.error().message, "cannot open " + copy + ": its latest changes may be only in " + copy +
+                                         "-wal, which is not read; open and close the design in the program that "
+                                         "last wrote it, so that they are written into the file, then open it again");
+  auto checkpointed = open_design_file(path, empty_catalog(), notes);
+  ASSERT_TRUE(checkpointed) << checkpointed.error().message;
+  EXPECT_EQ(checkpointed->items.at(0).quantity, 7);
+  // An empty -wal (its header alone) holds no commit: the file opens.
+  test_support::write_whole_file(copy + "-wal", std::string(32, '\0'));
+  EXPECT_TRUE(open_design_file(copy, empty_catalog(), notes));
 }
 
 // Every flipped bit opens, or fails with a sentence, within the budget; the

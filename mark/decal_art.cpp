@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "base/cancellation.h"
 #include "base/unicode.h"
 #include "design/document/decal.h"
 #include "export/formats/checked_file.h"
@@ -107,6 +108,7 @@ Status check_text_length(std::string_view payload) {
 }  // namespace
 
 Result<std::shared_ptr<const Art>> render_decal_art(const DecalArtRequest& decal, double cut_width, bool laser) {
+  if (current_token_cancelled()) return fail(std::string(kArtCancelledText));
   const std::string_view kind = decal.kind;
   if (kind == "svg") {
     // Markup when the first character after leading white space is "<";

@@ -47,6 +47,11 @@ struct DecalArtRequest {
 // of the kind's renderer unchanged.
 Result<std::shared_ptr<const Art>> render_decal_art(const DecalArtRequest& decal, double cut_width, bool laser);
 
+// The failure of art drawn under a cancelled token (the calling thread's
+// current token, base/cancellation.h): raster dots, decoded images and fits
+// stop at their next row or ring, and nothing of them is memoised.
+inline constexpr std::string_view kArtCancelledText = "drawing the decal's art was cancelled";
+
 // The decal art memos' clock: note it before a design is drawn.
 std::uint64_t decal_art_clock();
 // Drops from the memos of decoded images, raster dots, parsed SVG artwork and

@@ -10,11 +10,13 @@
 #include <string>
 #include <utility>
 
+#include "base/cancellation.h"
 #include "base/numeric.h"
 #include "export/formats/checked_file.h"
 #include "geometry/polygon.h"
 #include "geometry/rect.h"
 #include "mark/base64.h"
+#include "mark/decal_art.h"
 #include "mark/memo_cache.h"
 
 namespace kolvo::mark {
@@ -225,6 +227,7 @@ Result<DarknessGrid> decode_darkness_grid(std::string_view bytes) {
     // Row by row through one row of samples: the grid is the only frame held.
     std::vector<unsigned char> row(static_cast<std::size_t>(row_bytes), 0);
     for (std::size_t y = 0; y < header.height; ++y) {
+      if (y % 256 == 0 && current_token_cancelled()) return fail(std::string(kArtCancelledText));
       if (!read_png_row(png, row.data())) return png_failure(source.message);
       darken_row(row.data(), width, layout, grid.darkness.data() + y * width);
     }
@@ -306,6 +309,7 @@ Result<ArtPiece> raster_art_from_grid(const DarknessGrid& grid, double box_width
   }
 
   for (std::size_t r = 0; r < nrows; ++r) {
+    if (current_token_cancelled()) return fail(std::string(kArtCancelledText));
     const double y = ih / 2.0 - ((static_cast<double>(r) + 0.5) * pitch + offy);
     for (std::size_t c = 0; c < ncols; ++c) {
       double radius = 0.0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "base/cancellation.h"
 #include "design/repair/item_parts_probe.h"
 #include "design/repair/trial_repairs.h"
 #include "design/repair/unknown_params.h"
@@ -57,6 +58,12 @@ void check_decals(ItemRepairContext& context, const TrialContext& trial, const J
   const std::vector<std::string> names = (*parts)->part_names();
   const mark::Settings settings = mark::merge_settings(trial.stock, item.params);
   for (const Decal& decal : saved.decals) {
+    // A stopped open is abandoned whole (its caller checks the token), so
+    // what is left undrawn here is never saved as kept aside.
+    if (current_token_cancelled()) {
+      marks.decals.push_back(decal);
+      continue;
+    }
     std::optional<std::string> problem = decal_problem(**parts, names, *trial.product, decal, settings, context.counts);
     if (!problem) {
       marks.decals.push_back(decal);

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "base/cancellation.h"
 #include "mark/base64.h"
+#include "mark/decal_art.h"
 #include "mark/memo_cache.h"
 #include "mark/tests/openssl_base64.h"
 #include "tests/support/whole_file.h"
@@ -544,6 +546,26 @@ TEST(RenderRasterArt, AFailedRenderStoresNothingAndIsTriedAgain) {
   ASSERT_FALSE(huge.has_value());
   EXPECT_TRUE(huge.error().message.starts_with("a raster image of ")) << huge.error().message;
   EXPECT_EQ(raster_art_render_count(), renders + 1);
+}
+
+TEST(RenderRasterArt, UnderACancelledTokenNothingIsDrawnOrKept) {
+  const std::string uri = data_uri(ramp_png(600));
+  CancelToken stop;
+  stop.cancel();
+  const auto decodes = darkness_decode_count();
+  const auto renders = raster_art_render_count();
+  auto stopped = run_with_token(&stop, [&] { return render_raster_art(uri, 30, 30, 0.5, 0.1, true); });
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_EQ(stopped.error().message, kArtCancelledText);
+  auto grid = run_with_token(&stop, [&] { return decode_darkness_grid(ramp_png(600)); });
+  ASSERT_FALSE(grid.has_value());
+  EXPECT_EQ(grid.error().message, kArtCancelledText);
+  EXPECT_EQ(darkness_decode_count(), decodes);
+  EXPECT_EQ(raster_art_render_count(), renders);
+  // The same art without the token is drawn in full.
+  auto drawn = render_raster_art(uri, 30, 30, 0.5, 0.1, true);
+  ASSERT_TRUE(drawn.has_value()) << drawn.error().message;
+  EXPECT_FALSE((*drawn)->geometry().areas.empty());
 }
 
 TEST(DecodeDarknessGrid, ALargeImageHoldsOneBytePerPixel) {

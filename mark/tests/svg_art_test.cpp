@@ -1,5 +1,7 @@
 #include "mark/svg_art.h"
+#include "base/cancellation.h"
 #include "mark/art_fit.h"
+#include "mark/decal_art.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
 
@@ -203,6 +205,16 @@ TEST(SvgArt, AnArtworkPastItsBytesOrSegmentsIsRefusedBeforeItIsFitted) {
   ASSERT_FALSE(over_bytes.has_value());
   EXPECT_EQ(over_bytes.error().message, "SVG artwork of " + std::to_string(padded.size()) +
                                             " bytes is more than the 16777216 bytes one artwork may have");
+  EXPECT_EQ(art_fit_render_count(), fits_before);
+
+  // Under a cancelled token the fit stops and is not memoised.
+  auto small = parse_svg_art(zigzag_svg(2'000));
+  ASSERT_TRUE(small.has_value());
+  CancelToken stop;
+  stop.cancel();
+  auto stopped = run_with_token(&stop, [&] { return fit_art(*small, 0, 0, 50, 20, 0, 0.01); });
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_EQ(stopped.error().message, kArtCancelledText);
   EXPECT_EQ(art_fit_render_count(), fits_before);
 
   // 320000 straight edges in one run: read and fitted, far fewer kept.

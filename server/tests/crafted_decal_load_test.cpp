@@ -20,6 +20,7 @@
 #include "mark/base64.h"
 #include "mark/raster_art.h"
 #include "server/designs/files_work.h"
+#include "server/state/nest_threads.h"
 #include "server/tests/route_fixture.h"
 
 namespace kolvo::server {
@@ -182,6 +183,19 @@ TEST_F(CraftedDecalLoads, EachLoadsOrKeepsItsDecalAsideWithinTheBudget) {
     });
     EXPECT_EQ(named, !c.kept_why.empty());
   }
+}
+
+TEST_F(CraftedDecalLoads, ALoadUnderwayWhenTheServerStopsIsAbandonedWhole) {
+  design::Decal raster = plate_decal("raster", png_uri(ramp_png(1024)));
+  raster.pitch = 0.5;
+  const std::string path = crafted("raster.kolvo", {raster});
+  const std::string before = parts_->registry->current()->id;
+  parts_->registry->nest_threads()->close();  // what the server's stop does first
+  EXPECT_TRUE(parts_->registry->nest_threads()->stop_token().is_cancelled());
+  const MeasuredLoad loaded = load(path);
+  EXPECT_EQ(loaded.answer.status, 422);
+  EXPECT_NE(loaded.answer.body.find("the server is stopping"), std::string::npos) << loaded.answer.body;
+  EXPECT_EQ(parts_->registry->current()->id, before);
 }
 
 TEST_F(CraftedDecalLoads, TheRasterMemosLetGoWhenAnotherDesignReplacesTheOne) {

@@ -2,13 +2,33 @@
 
 #include <utility>
 
+#include "base/numeric.h"
+
 namespace kolvo::api_model {
+
+namespace {
+
+std::int32_t clamp_count(std::uint64_t count) {
+  return static_cast<std::int32_t>(kolvo::clamp<std::uint64_t>(count, 0, INT32_MAX));
+}
+
+}  // namespace
 
 DesignUpdated design_updated_event(std::string_view id, std::int32_t revision, SheetSummary summary) {
   DesignUpdated event;
   event.id.assign(id);
   event.revision = revision;
   event.sheet_summary = std::move(summary);
+  return event;
+}
+
+DesignProgress design_progress_event(std::string_view id, std::string_view stage, std::uint64_t done,
+                                     std::uint64_t total) {
+  DesignProgress event;
+  event.id.assign(id);
+  event.stage.assign(stage);
+  event.done = clamp_count(done);
+  event.total = clamp_count(total);
   return event;
 }
 

@@ -1,9 +1,12 @@
-// The records of the design event frames that the server writes and its
-// client reads: the nest summary carried by "design-updated" and the frame
-// record itself. The frame encoders are the server's (server/events/frames).
+// The records of the event frames that the server writes and its client
+// reads: the nest summary carried by "design-updated", the frame records of
+// the per-design stream ("design-updated", "design-progress",
+// "design-closed") and of the global one ("current-design-changed"). The
+// frame encoders are the server's (server/events/frames).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +32,9 @@ struct SheetSummary {
 using SizingReport = SheetSummary;
 
 inline constexpr std::string_view kDesignUpdatedType = "design-updated";
+inline constexpr std::string_view kDesignProgressType = "design-progress";
+inline constexpr std::string_view kDesignClosedType = "design-closed";
+inline constexpr std::string_view kCurrentDesignChangedType = "current-design-changed";
 
 struct DesignUpdated {
   std::string type{kDesignUpdatedType};
@@ -38,9 +44,33 @@ struct DesignUpdated {
   friend bool operator==(const DesignUpdated&, const DesignUpdated&) = default;
 };
 
+struct DesignProgress {
+  std::string type{kDesignProgressType};
+  std::string id;
+  std::string stage;  // "assemble", "nest", "render" or "export"
+  std::int32_t done = 0;
+  std::int32_t total = 0;  // greater than 1 whenever a frame is sent
+  friend bool operator==(const DesignProgress&, const DesignProgress&) = default;
+};
+
+struct DesignClosed {
+  std::string type{kDesignClosedType};
+  std::string id;
+  friend bool operator==(const DesignClosed&, const DesignClosed&) = default;
+};
+
+struct CurrentDesignChanged {
+  std::string type{kCurrentDesignChangedType};
+  std::optional<std::string> id;  // none: no design is open
+  friend bool operator==(const CurrentDesignChanged&, const CurrentDesignChanged&) = default;
+};
+
 // The record with type "design-updated"; the id is copied, the summary
 // moved in.
 DesignUpdated design_updated_event(std::string_view id, std::int32_t revision, SheetSummary summary);
+// A progress record from unsigned 64-bit counts, each limited to 2147483647.
+DesignProgress design_progress_event(std::string_view id, std::string_view stage, std::uint64_t done,
+                                     std::uint64_t total);
 
 // The members of a summary in their order: "parts", "pieces", "fits",
 // "unplaced", "back_boards", "board_use" (a share not finite as null).

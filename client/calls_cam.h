@@ -9,15 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "api_model/cam_tool.h"
 #include "client/client.h"
-#include "server/cam/quorvane/gateway.h"
 
 namespace kolvo::client {
 
 // The record the server lists. Null in an answer: the five texts and
 // "materials" fail, "diameter" reads 0, "material", "angle" and
 // "tip_diameter" read none.
-using server::CamTool;
+using api_model::CamTool;
 
 // GET /cam/tools, with "?machine={machine encoded}" when a machine is given
 // ("router" or "laser" as the server takes them; the text is passed on).

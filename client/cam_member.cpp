@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "api_model/cam_settings_reader.h"
+#include "api_model/cam_settings_writer.h"
 #include "api_model/json_text.h"
 #include "api_model/json_value_reader.h"
-#include "server/designs/answers/cam_record.h"
 
 namespace kolvo::client {
 
@@ -56,7 +56,7 @@ Result<LaserOverride> read_laser_override(JsonReader& in) {
 ClientResult<nlohmann::ordered_json> cam_settings_object(const CamSettings& cam) {
   nlohmann::ordered_json value;
   try {
-    value = server::cam_settings_to_value(cam);
+    value = api_model::cam_settings_to_value(cam);
   } catch (const std::exception& refused) {  // the value builder refused a member
     return client_failure(ClientError::transport(std::string("not encoded: ") + refused.what()));
   }

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <utility>
 
+#include "api_model/decal_writer.h"
 #include "api_model/json_record.h"
 #include "api_model/json_value_reader.h"
 #include "client/design_view.h"
 #include "client/reading.h"
-#include "server/designs/answers/design_item.h"
 
 namespace kolvo::client {
 
@@ -145,7 +145,7 @@ nlohmann::ordered_json order_placing_value(const OrderPlacing& placing) {
 
 Result<std::vector<Decal>> decode_decal_list(JsonReader& in) { return nullable_list(read_decal)(in); }
 
-nlohmann::ordered_json decal_value(const Decal& decal) { return server::decal_to_value(decal); }
+nlohmann::ordered_json decal_value(const Decal& decal) { return api_model::decal_to_value(decal); }
 
 ClientResult<nlohmann::ordered_json> decal_object(const Decal& decal) {
   nlohmann::ordered_json value = decal_value(decal);

@@ -19,6 +19,7 @@
 
 #include "api_model/cam_settings.h"
 #include "api_model/cam_settings_reader.h"
+#include "api_model/cam_settings_writer.h"
 #include "api_model/json_record.h"
 #include "api_model/json_text.h"
 #include "api_model/json_value_reader.h"
@@ -45,7 +46,6 @@
 #include "design/document/value_tree_depth.h"
 #include "design/document/value_tree_text.h"
 #include "design/store/open_design.h"
-#include "server/designs/answers/cam_record.h"
 #include "design/yaml/document_reading.h"
 #include "design/yaml/loader/yaml_load.h"
 #include "design/yaml/yaml_design.h"
@@ -756,7 +756,7 @@ void run_cam_settings(std::string_view input) {
   using namespace api_model;
   Result<nlohmann::ordered_json> patch = read_json_value_text(input);
   if (!patch) return;
-  const nlohmann::ordered_json current = server::cam_settings_to_value(default_cam_settings());
+  const nlohmann::ordered_json current = api_model::cam_settings_to_value(default_cam_settings());
   const nlohmann::ordered_json current_copy = current, patch_copy = *patch;
   const nlohmann::ordered_json merged = apply_merge_patch(&current, *patch);
   if (current != current_copy || *patch != patch_copy) violated("a merge patch changed its arguments");
@@ -765,7 +765,7 @@ void run_cam_settings(std::string_view input) {
   Result<CamSettings> cam = CamSettings::from_raw(*raw);
   if (!cam) return;
   if (!(normalize_cam_settings(*cam) == *cam)) violated("converted CAM settings are not in their normal form");
-  Result<RawCamSettings> again = read_cam_settings(server::cam_settings_to_value(*cam));
+  Result<RawCamSettings> again = read_cam_settings(api_model::cam_settings_to_value(*cam));
   if (!again) violated("written CAM settings do not read: " + again.error().message);
   Result<CamSettings> back = CamSettings::from_raw(*again);
   if (!back || !(*back == *cam)) violated("written CAM settings read back different");

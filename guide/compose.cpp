@@ -57,22 +57,6 @@ Status place_titled_table(GuidePageBuilder& builder, const std::string& heading,
   return place_all(builder, rows);
 }
 
-std::vector<std::vector<std::string>> parts_table(const GuideDocument& doc) {
-  const bool panels = std::any_of(doc.parts.begin(), doc.parts.end(), [](const GuidePart& p) { return p.panel; });
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> header{"Part", "Count"};
-  if (doc.numbered_parts) header.emplace_back("No.");
-  if (panels) header.emplace_back("Cut from");
-  rows.push_back(std::move(header));
-  for (const GuidePart& part : doc.parts) {
-    std::vector<std::string> row{part.name, std::to_string(part.count)};
-    if (doc.numbered_parts) row.push_back(part.number ? std::to_string(*part.number) : std::string(kDash));
-    if (panels) row.push_back(part.panel.value_or(std::string(kDash)));
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
 std::vector<std::vector<std::string>> hardware_rows(const GuideDocument& doc) {
   std::vector<std::vector<std::string>> rows{{"Item", "Count"}};
   for (const GuideHardware& item : doc.hardware) rows.push_back({item.name, std::to_string(item.count)});
@@ -131,6 +115,37 @@ Result<std::vector<GuideBlock>> step_blocks(const PictureTable& table, const Gui
 }
 
 }  // namespace
+
+std::vector<std::vector<std::string>> parts_table(const GuideDocument& doc) {
+  const bool panels = std::any_of(doc.parts.begin(), doc.parts.end(), [](const GuidePart& p) { return p.panel; });
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> header{"Part", "Count"};
+  if (doc.numbered_parts) header.emplace_back("No.");
+  if (panels) header.emplace_back("Cut from");
+  rows.push_back(std::move(header));
+  // A product may cut two parts under one name (a cabinet's right and left
+  // sides are both "side"): one row each would list the name twice, so parts
+  // alike in name, number and panel share a row with their counts summed.
+  std::vector<GuidePart> merged;
+  for (const GuidePart& part : doc.parts) {
+    auto same = std::find_if(merged.begin(), merged.end(), [&](const GuidePart& m) {
+      return m.name == part.name && m.number == part.number && m.panel == part.panel;
+    });
+    if (same == merged.end()) {
+      merged.push_back(part);
+    } else {
+      same->count += part.count;
+    }
+  }
+  for (const GuidePart& part : merged) {
+    std::vector<std::string> row{part.name, std::to_string(part.count)};
+    if (doc.numbered_parts) row.push_back(part.number ? std::to_string(*part.number) : std::string(kDash));
+    if (panels) row.push_back(part.panel.value_or(std::string(kDash)));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 
 Result<std::string> compose_guide_pdf(const GuideDocument& document, const GuideViewImages& images) {
   KOLVO_TRY(const std::vector<GuideFont> fonts, guide_fonts());

@@ -5,12 +5,19 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "guide/document.h"
 #include "guide/page_views.h"
 
 namespace kolvo::guide {
+
+// The rows of the guide's Parts table: the header ("Part", "Count", then
+// "No." when parts are numbered and "Cut from" when any part names a panel),
+// then one row per distinct part: parts alike in shown name, number and
+// panel share one row with their counts summed.
+std::vector<std::vector<std::string>> parts_table(const GuideDocument& document);
 
 // Fails with "no picture {}" for a view whose picture is missing, or with the
 // font, picture or text encoding failure; nothing partial.

@@ -76,7 +76,15 @@ std::vector<GuideView> step_pictures(std::span<const assembly::SequenceStep> ste
         }
       }
       view.file_name = "step-" + padded(number) + suffix + ".png";
-      view.caption = "Step " + std::to_string(number) + (pose.name == "ready" ? ", lined up" : "");
+      // Each picture of a step says which move it shows: a step that is
+      // pushed in and then slid (hooks hung, then dropped) draws two
+      // pictures that would otherwise share one caption.
+      view.caption = "Step " + std::to_string(number);
+      if (pose.name == "ready") {
+        view.caption += ", lined up";
+      } else if (pose.name != "pushed in" && !pose.name.empty()) {
+        view.caption += ", " + pose.name;
+      }
       const Direction d = pose_view_direction(poses, j).value_or(kDefault);
       if (near(d, kBelow)) {
         view.caption += ", seen from below";

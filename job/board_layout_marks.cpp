@@ -1,5 +1,6 @@
 #include "job/board_layout_marks.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <tuple>
@@ -136,6 +137,54 @@ Result<BoardLayoutMarks, nest::NestError> board_layout_marks(const SheetLayout& 
                                sheet.length, sheet.cut_width, sheet.edge_stock, layout.order_blocks);
   if (!marked) return nest::fail(marked.error());
   return BoardLayoutMarks{std::move(marked->board_marks), std::move(marked->unmarked_pieces)};
+}
+
+std::vector<BoardMark> renumber_board_label(std::span<const BoardMark> marks, std::size_t board, std::size_t boards,
+                                           std::uint64_t panel, std::uint64_t panels) {
+  const auto has_prefix = [](const BoardMark& mark, const std::string& prefix) { return mark.id.starts_with(prefix); };
+  const bool has_line = std::any_of(marks.begin(), marks.end(),
+                                    [&](const BoardMark& m) { return has_prefix(m, "datum-coord-"); });
+  if (!has_line) return {marks.begin(), marks.end()};
+  const std::string old_label = "panel-" + std::to_string(board) + "-label-";
+  const std::string old_order = "panel-" + std::to_string(board) + "-order-";
+  const bool had_label =
+      std::any_of(marks.begin(), marks.end(), [&](const BoardMark& m) { return has_prefix(m, old_label); });
+
+  // The same arithmetic as the furniture line itself.
+  std::vector<BoardMark> scratch;
+  const double x = product::item_text_marks(scratch, kDatumText, "datum-coord", kFurnitureTextX) + kFurnitureTextGap;
+  const double old_end =
+      had_label ? product::item_text_marks(scratch, std::to_string(board) + "/" + std::to_string(boards),
+                                           "panel-" + std::to_string(board) + "-label", x) +
+                      kFurnitureTextGap
+                : x;
+  std::vector<BoardMark> label;
+  double new_end = x;
+  if (had_label || panels >= 2) {
+    new_end = product::item_text_marks(label, std::to_string(panel) + "/" + std::to_string(panels),
+                                       "panel-" + std::to_string(panel) + "-label", x) +
+              kFurnitureTextGap;
+    keep_on_board_edge(label, 0);
+  }
+  const double shift = new_end - old_end;
+  const std::string new_order = "panel-" + std::to_string(panel) + "-order-";
+
+  std::vector<BoardMark> out;
+  out.reserve(marks.size() + label.size());
+  std::size_t insert_at = 0;
+  for (const BoardMark& mark : marks) {
+    if (has_prefix(mark, old_label)) continue;
+    BoardMark copy = mark;
+    if (has_prefix(mark, old_order)) {
+      copy.id = new_order + mark.id.substr(old_order.size());
+      for (Point& p : copy.path.vertices) p.x += shift;
+      for (geometry::EdgeArc& arc : copy.path.arcs) arc.centre.x += shift;
+    }
+    out.push_back(std::move(copy));
+    if (has_prefix(mark, "datum-coord-")) insert_at = out.size();
+  }
+  out.insert(out.begin() + static_cast<std::ptrdiff_t>(insert_at), label.begin(), label.end());
+  return out;
 }
 
 std::vector<std::string> item_mark_labels(std::span<const product::JobPart> parts,

@@ -37,6 +37,19 @@ Result<BoardLayoutMarks, nest::NestError> board_layout_marks(const SheetLayout& 
                                                              const std::vector<PartOrder>& part_orders,
                                                              const std::vector<std::string>& board_labels);
 
+// The board's marks with its furniture line renumbered for a job that
+// numbers its boards across several stocks, so that the board reads the
+// number of its panel folder: the stock's own counter "{board}/{boards}"
+// (marks "panel-{board}-label-*", `board` from 1) becomes "{panel}/{panels}"
+// with ids "panel-{panel}-label-*", written whenever the job has two or more
+// panels; the order label after it moves by the change of width and takes
+// the ids "panel-{panel}-order-*". Marks without the datum text line
+// (SHEET_FURNITURE "align" or "no") come back unchanged. The nest reserves
+// the strip for the widest counter of the whole design (`SheetSetup::
+// counter_bound`), so the new line stays clear of the pieces.
+std::vector<design::BoardMark> renumber_board_label(std::span<const design::BoardMark> marks, std::size_t board,
+                                                    std::size_t boards, std::uint64_t panel, std::uint64_t panels);
+
 // One item mark label per piece: "{item}-{copy}" (both from 1) when the item
 // has several copies of that part, else "{item}"; "1" for a name that does not
 // read. Mode 2 leads with the order's label ("#0007 1-2") for a piece whose

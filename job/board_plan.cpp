@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/float_text.h"
+#include "design/document/decal.h"
 #include "design/settings/machining_settings.h"
 #include "design/settings/pin_row_checks.h"
 #include "job/assemble_job.h"
@@ -31,9 +32,10 @@ std::vector<nest::KeepOut> board_mark_keep_outs(const SheetSetup& setup, std::si
   switch (setup.furniture) {
     case 1: return {{0, 0, 10, 10}};
     case 2: return {};
-    default:
-      return datum_label_keep_outs(piece_count >= 2 || !setup.widest_label.empty(), piece_count,
-                                   setup.widest_label);
+    default: {
+      const std::uint64_t n = std::max<std::uint64_t>(piece_count, setup.counter_bound);
+      return datum_label_keep_outs(n >= 2 || !setup.widest_label.empty(), n, setup.widest_label);
+    }
   }
 }
 
@@ -186,6 +188,17 @@ Result<std::vector<std::string>> job_warnings(const std::vector<std::string>& pl
     KOLVO_TRY(std::vector<std::string> warnings, item_warnings(item, settings));
     const std::string title = item.product ? item.product->title() : std::string();
     for (const std::string& w : warnings) out.push_back("item " + std::to_string(i + 1) + ", " + title + ": " + w);
+    // A one-sided stock has no back face to engrave: its back-face decals
+    // are left off the parts, which the operator must hear of.
+    if (settings.text_or_number("SHEET_SIDES", "one") == "two") continue;
+    for (std::size_t k = 0; k < item.decals.size(); ++k) {
+      const design::Decal& decal = item.decals[k];
+      if (decal.face != design::Face::Back) continue;
+      out.push_back("item " + std::to_string(i + 1) + ", " + title + ": decal " + std::to_string(k + 1) + " (" +
+                    decal.kind + " on " + decal.part +
+                    ") is on the back face, but the stock has one side, so it is left off; set Board sides to two "
+                    "to engrave it");
+    }
   }
   out.insert(out.end(), plan_warnings.begin(), plan_warnings.end());
   return out;

@@ -34,8 +34,10 @@ Result<SheetLayout> plan_board(const mark::Settings& settings, const SheetSetup&
 std::vector<nest::KeepOut> pin_hole_squares(const design::PinRow& row, double width, double half_spacing);
 
 // "item {n}, {product title}: {warning}" for each warning of every enabled
-// item, n its 1-based place among all items (disabled ones counted), then the
-// plan's warnings. The first failing item's failure is the result.
+// item, n its 1-based place among all items (disabled ones counted), with one
+// for each back-face decal a one-sided stock (SHEET_SIDES not "two") leaves
+// off, naming the decal by its 1-based place, kind and part; then the plan's
+// warnings. The first failing item's failure is the result.
 Result<std::vector<std::string>> job_warnings(const std::vector<std::string>& plan_warnings,
                                               const mark::Settings& settings,
                                               std::span<const design::JobItem> items);

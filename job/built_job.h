@@ -35,6 +35,10 @@ struct BuiltJob {
   std::vector<product::JobPart> pieces;
   std::vector<product::CutListEntry> geometries;  // one per built part, quantity at least 1
   mark::Settings settings;                        // the job's settings, its read-key record shared
+  // The pieces of the whole design over all its stocks, which bound the
+  // number of panels a job export numbers; 0 counts this job's alone. The
+  // boards reserve room for that widest panel counter.
+  std::uint64_t design_pieces = 0;
 };
 
 // What one item gives to the job of one stock when the design cuts its parts

@@ -12,7 +12,8 @@ namespace kolvo::job {
 Result<JobNest, nest::NestError> nest_job(const BuiltJob& job, std::shared_ptr<ProgressSink> progress,
                                           const JobNest* previous) {
   std::vector<PartOrder> orders = piece_labels(job.pieces, job.items);
-  const SheetSetup setup = sheet_setup(job.settings, orders);
+  SheetSetup setup = sheet_setup(job.settings, orders);
+  setup.counter_bound = job.design_pieces;
   auto plan = plan_board(job.settings, setup, job.pieces);
   if (!plan) return fail(nest::error_from_display(plan.error()));
   auto warnings = job_warnings(plan->pin_row_warnings, job.settings, job.items);

@@ -161,7 +161,8 @@ Result<std::vector<nest::NestBoard>, NestError> manual_boards(const BuiltJob& jo
 
 Result<JobNest, NestError> place_job(const BuiltJob& job, std::span<const ManualPlacement> placements) {
   const std::vector<PartOrder> orders = piece_labels(job.pieces, job.items);
-  const SheetSetup setup = sheet_setup(job.settings, orders);
+  SheetSetup setup = sheet_setup(job.settings, orders);
+  setup.counter_bound = job.design_pieces;
   OrderNestResult layout;
   KOLVO_TRY(layout.boards, manual_boards(job, placements, setup));
 

@@ -27,6 +27,9 @@ struct SheetSetup {
   // SHEET_FURNITURE, as JobNestInput::sheet_furniture: 0 "yes" (datum guides,
   // panel number and order label), 1 "align" (the datum mark only), 2 "no".
   std::uint8_t furniture = 0;
+  // The widest panel counter the boards must leave room for: the design's
+  // piece count when it is larger than the job's (`BuiltJob::design_pieces`).
+  std::uint64_t counter_bound = 0;
 };
 
 // One order per piece, in piece order: the order number and placing of the

@@ -5,10 +5,19 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLVO_TESTS=OFF -DKOLVO_BENCH=ON >/dev/null
+# The canvas benchmark draws with GL into a window: without a display it runs
+# under Xvfb.
+run() {
+  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+  else
+    "$@"
+  fi
+}
 if [ $# -eq 0 ]; then
   cmake --build "$build" -j "$(nproc)"
-  for b in "$build"/bench/*_bench; do "$b"; done
+  for b in "$build"/bench/*_bench; do run "$b"; done
 else
   cmake --build "$build" -j "$(nproc)" --target "$@"
-  for name in "$@"; do "$build/bench/$name"; done
+  for name in "$@"; do run "$build/bench/$name"; done
 fi

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks that no source file includes a header of a higher layer.
+"""Checks that no source file includes a header of a higher layer, and that
+the folders which stand apart from the core reach nothing of it.
 
 The layers are the library folders of the top-level CMakeLists.txt, in the
 order of its KOLVO_FOLDERS list (lowest first): a file belongs to the longest
@@ -9,8 +10,23 @@ tools/, third_party/, tests/support/) are not judged, and headers there may be
 included from anywhere: the link of each target still holds them to its
 dependencies.
 
-Usage: check_layers.py [ROOT]   (ROOT defaults to the checkout holding this script)
-Prints one line per upward include and exits 1 when there is any.
+Qt stays in the window's Qt folders (ui/shell, ui/canvas, ui/widgets), and
+there only in .cpp files and *_qt.h headers: their other headers are plain
+C++, so the plain folders (the bridge, app/) can drive them. A Qt folder
+includes no plain UI folder but ui/core (the UI's logic reaches it through
+the bridge, never the other way).
+
+The client side (the HTTP client, the service library, the bug report, the
+window) reaches the core only over the server's HTTP API: a library file under
+one of STANDS_APART's folders may include only the headers of the folders
+listed for it and of its own folder. Files of a tests/, *_tests/ or testing/
+folder are not held to it (tests may drive the real server in-process). The
+same rule for what the libraries link is checked over the link graph that CMake
+writes (kolvo_write_link_graph, cmake/Kolvo.cmake).
+
+Usage: check_layers.py [ROOT]          (ROOT defaults to the checkout holding this script)
+       check_layers.py --links GRAPH   (GRAPH: the build folder's link_graph.txt)
+Prints one line per fault and exits 1 when there is any.
 """
 import os
 import re
@@ -19,6 +35,24 @@ import sys
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.inc')
 SKIPPED_DIRS = {'.git', 'build', 'third_party'}
+
+# The folders that stand apart from the core, each with the folders its
+# library files may include and its libraries may link besides its own (a
+# folder's own files and its subfolders are always its own).
+SHARED_BELOW_CLIENT = ('base', 'api_model', 'service', 'client')
+STANDS_APART = {
+    'service': SHARED_BELOW_CLIENT,
+    'client': SHARED_BELOW_CLIENT,
+    'bug_report': SHARED_BELOW_CLIENT,
+    'ui': SHARED_BELOW_CLIENT + ('bug_report',),
+}
+# The libraries the link check follows (a trailing * matches any ending); a
+# listed name without a star must exist in the graph, so that a rename does
+# not drop its check unseen.
+APART_LIBRARIES = ('kolvo_client', 'kolvo_client_subscription', 'kolvo_client_forms', 'kolvo_service',
+                   'kolvo_service_*', 'kolvo_bug_report', 'kolvo_ui_*')
+# Path parts of test code, which may reach the real server.
+TEST_FOLDER = re.compile(r'^(tests|testing|.*_tests)$')
 
 
 def layer_order(root):
@@ -54,40 +88,195 @@ def source_files(root):
                 yield os.path.normpath(os.path.join(rel_dir, name)).replace(os.sep, '/')
 
 
-def upward_includes(root):
+def apart_folder(path):
+    """The STANDS_APART folder that PATH lies in, or None."""
+    top = path.split('/', 1)[0]
+    return top if top in STANDS_APART else None
+
+
+def is_test_code(path):
+    return any(TEST_FOLDER.match(part) for part in path.split('/')[:-1])
+
+
+def may_reach(apart, target):
+    """Whether a library of the apart folder APART may include or link what lies at TARGET."""
+    return any(target == f or target.startswith(f + '/') for f in (apart,) + STANDS_APART[apart])
+
+
+def allowed_text(apart):
+    folders = STANDS_APART[apart] + (() if apart in STANDS_APART[apart] else (apart,))
+    return ', '.join(f + '/' for f in folders)
+
+
+def included_path(root, path, target):
+    """The include TARGET of the file PATH as a path from the root (beside the file when only there)."""
+    if not os.path.exists(os.path.join(root, target)):
+        beside = os.path.normpath(os.path.join(os.path.dirname(path), target)).replace(os.sep, '/')
+        if os.path.exists(os.path.join(root, beside)):
+            return beside
+    return target
+
+
+def include_faults(root):
+    """(upward includes, includes of the core from a folder that stands apart), one line each."""
     order = layer_order(root)
     problems = []
+    apart_problems = []
     for path in source_files(root):
         own = folder_of(path, order)
-        if own is None:
+        apart = None if is_test_code(path) else apart_folder(path)
+        if own is None and apart is None:
             continue
         with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
             for number, line in enumerate(f, 1):
                 match = INCLUDE.match(line)
                 if not match:
                     continue
-                target = match.group(1)
-                if not os.path.exists(os.path.join(root, target)):
-                    beside = os.path.normpath(os.path.join(os.path.dirname(path), target)).replace(os.sep, '/')
-                    if os.path.exists(os.path.join(root, beside)):
-                        target = beside
+                target = included_path(root, path, match.group(1))
                 theirs = folder_of(target, order)
-                if theirs is not None and order[theirs] > order[own]:
+                if own is not None and theirs is not None and order[theirs] > order[own]:
                     problems.append(f'{path}:{number}: includes "{match.group(1)}" of {theirs}/, '
                                     f'which lies above {own}/')
+                elif apart is not None and not may_reach(apart, target):
+                    apart_problems.append(f'{path}:{number}: includes "{match.group(1)}", but {apart}/ stands '
+                                          f'apart from the core and may include only {allowed_text(apart)}')
+    return problems, apart_problems
+
+
+# What CMake wraps around a link that only the final link uses.
+LINK_WRAPPER = re.compile(r'^\$<(?:LINK_ONLY|BUILD_INTERFACE):(.*)>$')
+LIBRARY_TYPES = {'STATIC_LIBRARY', 'SHARED_LIBRARY', 'MODULE_LIBRARY', 'OBJECT_LIBRARY', 'INTERFACE_LIBRARY'}
+
+
+def read_link_graph(path):
+    """{target: (folder, type, [linked names])} from a link_graph.txt."""
+    graph = {}
+    with open(path, encoding='utf-8') as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip('\n')
+            if not line:
+                continue
+            fields = line.split('\t')
+            if len(fields) != 4:
+                raise SystemExit(f'check_layers: {path}:{number}: not a line of a link graph')
+            name, folder, kind, links = fields
+            unwrapped = []
+            for link in links.split(';') if links else []:
+                match = LINK_WRAPPER.match(link)
+                unwrapped.append(match.group(1) if match else link)
+            graph[name] = (folder, kind, unwrapped)
+    return graph
+
+
+def is_apart_library(name, kind):
+    return kind in LIBRARY_TYPES and any(
+        name == p or (p.endswith('*') and name.startswith(p[:-1])) for p in APART_LIBRARIES)
+
+
+def core_links(graph):
+    """One fault for each core library that an apart library reaches, with the way it gets there."""
+    problems = [f'{name}: listed to stand apart from the core, but no such library is built'
+                for name in APART_LIBRARIES if not name.endswith('*') and name not in graph]
+    for name in sorted(graph):
+        folder, kind, _ = graph[name]
+        if not is_apart_library(name, kind):
+            continue
+        apart = folder.split('/', 1)[0]
+        if apart not in STANDS_APART:
+            problems.append(f'{name}: listed to stand apart from the core, but it is built in {folder}/')
+            continue
+        # Breadth first over the libraries it may link, so that each core
+        # library is shown at the end of a shortest way to it.
+        via = {name: None}
+        queue = [name]
+        crossings = []
+        for current in queue:
+            for link in graph[current][2]:
+                if link not in graph or link in via:
+                    continue  # a library from outside, or one seen already
+                via[link] = current
+                if may_reach(apart, graph[link][0]):
+                    queue.append(link)
+                else:
+                    crossings.append(link)
+        for reached in sorted(crossings):
+            way = [reached]
+            while via[way[-1]] is not None:
+                way.append(via[way[-1]])
+            problems.append(f'{name} links {reached} of {graph[reached][0]}/: ' + ' -> '.join(reversed(way)))
+    return problems
+
+
+QT_FOLDERS = ('ui/shell', 'ui/canvas', 'ui/widgets')
+QT_INCLUDE = re.compile(r'^\s*#\s*include\s+(<(Q[A-Za-z0-9_]*(?:/[A-Za-z0-9_.]+)?)>|"([^"]+_qt\.h)")')
+
+
+def may_hold_qt(path):
+    """Whether PATH (in a Qt folder) may include Qt: a source file or a *_qt.h header."""
+    return path.endswith(('.cpp', '.cc')) or path.endswith('_qt.h')
+
+
+def qt_include_problems(root):
+    """Qt headers (and *_qt.h headers) outside the places that may hold them,
+    and Qt folders that include a plain UI folder other than ui/core."""
+    order = layer_order(root)
+    problems = []
+    for path in source_files(root):
+        own = folder_of(path, order)
+        if own is None:
+            continue
+        in_qt_folder = own in QT_FOLDERS
+        with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
+            for number, line in enumerate(f, 1):
+                qt = QT_INCLUDE.match(line)
+                if qt:
+                    named = qt.group(1)
+                    if not in_qt_folder:
+                        problems.append(f'{path}:{number}: includes {named}, but only '
+                                        f'{", ".join(q + "/" for q in QT_FOLDERS)} may include Qt')
+                    elif not may_hold_qt(path):
+                        problems.append(f'{path}:{number}: includes {named} in a plain header of {own}/: '
+                                        'keep Qt in .cpp files and *_qt.h headers')
+                    continue
+                match = INCLUDE.match(line)
+                if not match or not in_qt_folder:
+                    continue
+                theirs = folder_of(match.group(1), order)
+                # An include of a higher layer is the upward check's to report.
+                if (theirs is not None and theirs.startswith('ui/') and theirs != 'ui/core'
+                        and theirs not in QT_FOLDERS and order[theirs] <= order[own]):
+                    problems.append(f'{path}:{number}: includes "{match.group(1)}" of {theirs}/: '
+                                    'a Qt folder includes only ui/core of the plain UI folders')
     return problems
 
 
 def main(argv):
+    if len(argv) > 1 and argv[1] == '--links':
+        if len(argv) != 3:
+            raise SystemExit('usage: check_layers.py --links GRAPH')
+        problems = core_links(read_link_graph(argv[2]))
+        for p in problems:
+            print(p)
+        if problems:
+            print(f'{len(problems)} link fault(s): the libraries of {", ".join(f + "/" for f in STANDS_APART)} '
+                  'stand apart from the core and link only each other, their own folder\'s and outside libraries')
+            return 1
+        return 0
     root = os.path.abspath(argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), '..'))
-    problems = upward_includes(root)
-    for p in problems:
+    upward, apart = include_faults(root)
+    qt_problems = qt_include_problems(root)
+    for p in upward + apart + qt_problems:
         print(p)
-    if problems:
-        print(f'{len(problems)} upward include(s): a library may include only its own headers and those '
+    if upward:
+        print(f'{len(upward)} upward include(s): a library may include only its own headers and those '
               'of the layers below it (the order of KOLVO_FOLDERS in CMakeLists.txt)')
-        return 1
-    return 0
+    if apart:
+        print(f'{len(apart)} include(s) of the core: the libraries of '
+              f'{", ".join(f + "/" for f in STANDS_APART)} reach the core only over the server\'s HTTP API')
+    if qt_problems:
+        print(f'{len(qt_problems)} Qt include(s) out of place: Qt only in the .cpp files and *_qt.h headers '
+              'of ui/shell, ui/canvas and ui/widgets, which include only ui/core of the plain UI folders')
+    return 1 if upward or apart or qt_problems else 0
 
 
 if __name__ == '__main__':

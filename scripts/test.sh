@@ -16,4 +16,9 @@ cmake --build "$build" -j "$jobs"
 # Any sanitizer report fails the run.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+# One virtual X display for the whole run: the window tests draw on it (a
+# window test without a display fails, it never skips). -noreset: an X server
+# otherwise resets whenever its last client leaves, and refuses the test
+# processes that connect meanwhile.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"

@@ -1,14 +1,18 @@
 #include "app/figures/figures_run.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <system_error>
 
 #include "app/embed/embedded_server.h"
 #include "app/export_mode/export_mode.h"
 #include "app/figures/figure_svg.h"
 #include "app/figures/product_figure.h"
+#include "base/log.h"
 #include "base/unicode.h"
 #include "server/state/server_state.h"
 
@@ -21,6 +25,7 @@ namespace {
 constexpr std::string_view kConfigFolder = ".figures-server";
 constexpr std::string_view kWorkPrefix = ".work-";
 constexpr std::string_view kProductionGroup = "Production";
+constexpr std::string_view kFiguresLog = "kolvo::figures";
 
 std::string text_of(const fs::path& path) { return unicode::lossy_utf8(path.string()); }
 
@@ -39,6 +44,60 @@ void remove_quietly(const fs::path& path) {
   std::error_code ignored;
   fs::remove_all(path, ignored);
 }
+
+// A figure's bytes, or none when it was not written or cannot be read.
+std::optional<std::string> figure_bytes(const fs::path& out, const std::optional<std::string>& name) {
+  if (!name) return std::nullopt;
+  std::ifstream in(out / *name, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return std::move(text).str();
+}
+
+// The figures already drawn for one product, so that a variant that draws
+// exactly what an earlier one drew is left out rather than shown twice
+// under another caption.
+struct DrawnFigures {
+  struct Drawn {
+    std::string caption;
+    std::optional<std::string> flat, assembled;
+  };
+  std::vector<Drawn> drawn;
+
+  const Drawn* same_as(const std::optional<std::string>& flat, const std::optional<std::string>& assembled) const {
+    for (const Drawn& d : drawn)
+      if (d.flat == flat && d.assembled == assembled) return &d;
+    return nullptr;
+  }
+};
+
+// Adds the variant to the entry unless it does not build (its reason goes to
+// the log) or repeats an earlier figure of the product (its files go again).
+void take_variant(ReferenceEntry& entry, DrawnFigures& drawn, const fs::path& out, std::string caption,
+                  const FigureFiles& files) {
+  const auto drop_files = [&] {
+    for (const auto& name : {files.flat, files.assembled})
+      if (name) remove_quietly(out / *name);
+  };
+  if (!files.flat) {
+    log::warn(kFiguresLog, entry.id + " (" + caption + ") is left off the reference page: it does not build" +
+                               (files.refusal.empty() ? std::string() : ": " + files.refusal));
+    drop_files();
+    return;
+  }
+  std::optional<std::string> flat = figure_bytes(out, files.flat), assembled = figure_bytes(out, files.assembled);
+  if (const DrawnFigures::Drawn* same = drawn.same_as(flat, assembled)) {
+    log::info(kFiguresLog, entry.id + " (" + caption + ") draws the same figures as " + same->caption +
+                               "; they are drawn once");
+    drop_files();
+    return;
+  }
+  drawn.drawn.push_back({caption, std::move(flat), std::move(assembled)});
+  entry.variants.push_back(VariantFigure{std::move(caption), files.flat, files.assembled});
+}
+
+
 
 // Panel folders are the bundle's entries holding a regular "instructions.txt"
 // (links followed).
@@ -166,10 +225,13 @@ Result<std::vector<ReferenceEntry>> render_catalogue(const client::Client& clien
     KOLVO_TRY(FigureFiles defaults, render_product_figure(client, folder, product.id, base, nlohmann::ordered_json::object()));
     if (!defaults.flat) {
       console("  " + product.id + "  WARNING: does not build at its defaults");
+      if (!defaults.refusal.empty()) log::warn(kFiguresLog, product.id + " does not build at its defaults: " + defaults.refusal);
       continue;
     }
     ReferenceEntry entry{product.id,  product.title, product.category,   product.category_label,
                          product.description, *defaults.flat, {}, defaults.assembled};
+    DrawnFigures drawn;
+    drawn.drawn.push_back({"its defaults", figure_bytes(out, defaults.flat), figure_bytes(out, defaults.assembled)});
     KOLVO_TRY(std::string schema, [&]() -> Result<std::string> {
       client::ClientResult<std::string> text = client::product_text(client, product.id);
       if (!text) return fail(text.error().message);
@@ -183,7 +245,7 @@ Result<std::vector<ReferenceEntry>> render_catalogue(const client::Client& clien
                 names.claim(product.id + "-" + preset.id, product.id, "size preset " + preset.id));
       KOLVO_TRY(FigureFiles files, render_product_figure(client, folder, product.id, preset_base,
                                                          preset_overrides(selector, preset)));
-      entry.variants.push_back(VariantFigure{preset.label, files.flat, files.assembled});
+      take_variant(entry, drawn, out, preset.label, files);
     }
     for (const client::FormFieldSpec& field : varied_choice_fields(*fields, product.size_presets)) {
       const auto& choice = std::get<client::ChoiceKind>(field.kind);
@@ -193,7 +255,7 @@ Result<std::vector<ReferenceEntry>> render_catalogue(const client::Client& clien
                                                        field.key + " = " + option.value));
         const nlohmann::ordered_json overrides{{field.key, option.value}};
         KOLVO_TRY(FigureFiles files, render_product_figure(client, folder, product.id, option_base, overrides));
-        entry.variants.push_back(VariantFigure{field.label + " = " + option.label, files.flat, files.assembled});
+        take_variant(entry, drawn, out, field.label + " = " + option.label, files);
       }
     }
     console("  " + product.id + "  " + std::to_string(entry.variants.size()) + " variant(s)");

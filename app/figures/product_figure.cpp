@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::uint16_t kBadRequest = 400;
 constexpr std::string_view kNoAssembledView = "no_assembled_view";
+constexpr const char* kNothingPlaced = "no part of it is placed on the stock board";
 
 // Why a render stops early: the product does not build (400), or a failure.
 struct Stop {
@@ -22,7 +23,7 @@ struct Stop {
 };
 
 Stop stop_for(const client::ClientError& error) {
-  if (error.status == kBadRequest) return Stop{true, {}};
+  if (error.status == kBadRequest) return Stop{true, error.message};
   return Stop{false, error.message};
 }
 
@@ -49,6 +50,7 @@ std::optional<Stop> render_into(const client::Client& client, const std::string&
   }
   client::ClientResult<std::vector<client::PartPlacement>> placed = client::placements(client, design);
   if (!placed) return stop_for(placed.error());
+  if (placed->empty()) files.refusal = kNothingPlaced;
   if (!placed->empty()) {
     client::ClientResult<std::string> sheet = client::sheet_svg(client, design);
     if (!sheet) return stop_for(sheet.error());
@@ -214,7 +216,11 @@ Result<FigureFiles> render_product_figure(const client::Client& client, const st
   const std::optional<Stop> stopped = render_into(client, out, scratch->id, product, base, overrides, files);
   (void)client::close_design(client, scratch->id);
   if (!stopped) return files;
-  if (stopped->does_not_build) return FigureFiles{};
+  if (stopped->does_not_build) {
+    FigureFiles none;
+    none.refusal = stopped->message;
+    return none;
+  }
   return fail(stopped->message);
 }
 

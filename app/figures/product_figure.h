@@ -21,10 +21,11 @@
 namespace kolvo::app {
 
 // What was written. No flat figure: the product does not build with these
-// parameters.
+// parameters, and `refusal` holds the server's sentence saying why.
 struct FigureFiles {
   std::optional<std::string> flat;       // base + ".svg"
   std::optional<std::string> assembled;  // base + "-3d.png"
+  std::string refusal;
   friend bool operator==(const FigureFiles&, const FigureFiles&) = default;
 };
 

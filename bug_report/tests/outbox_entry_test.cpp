@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "base/files/file_replace.h"
 #include "bug_report/tests/report_test_support.h"
-#include "design/store/file_replace.h"
 
 namespace kolvo::bug_report {
 namespace outbox_entry_test {
@@ -89,7 +89,7 @@ TEST(OutboxEntry, Failures) {
 }
 
 // Fails one chosen call of each step; counts them all.
-class FailingSteps : public design::store::FileSteps {
+class FailingSteps : public files::FileSteps {
  public:
   int fail_rename_at = 0;
   int fail_fsync_at = 0;
@@ -116,7 +116,7 @@ TEST(OutboxEntry, AFaultNeverLeavesAnEnvelopeWithoutItsContainer) {
       (rename_step ? steps.fail_rename_at : steps.fail_fsync_at) = at;
       ReportVoid stored;
       {
-        design::store::ScopedFileSteps installed(steps);
+        files::ScopedFileSteps installed(steps);
         stored = store_outbox_entry(folder.path(), kId, "Kolvo", "1", container);
       }
       const bool has_envelope = std::filesystem::exists(envelope_path(folder.path(), kId));

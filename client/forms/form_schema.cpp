@@ -1,9 +1,13 @@
 #include "client/forms/form_schema.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 #include <nlohmann/json.hpp>
+
+#include "base/ascii.h"
+#include "base/float_text.h"
 
 namespace kolvo::client {
 
@@ -124,7 +128,84 @@ std::string syntax_message(const nlohmann::json::parse_error& error) {
   return std::string(text);
 }
 
+// Whether the text is a decimal number: an optional sign, digits with an
+// optional point (at least one digit on either side of it), then an
+// optional exponent with its own sign and at least one digit.
+bool is_decimal_number(std::string_view text) {
+  std::size_t at = 0;
+  auto digits = [&] {
+    const std::size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return at - start;
+  };
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  std::size_t mantissa = digits();
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (digits() == 0) return false;
+  }
+  return at == text.size();
+}
+
+// For a decimal text (no sign) too large or too small for a double: whether
+// it is too small, from the power of ten of its first significant digit.
+bool beyond_range_is_tiny(std::string_view text) {
+  const std::size_t e = text.find_first_of("eE");
+  const std::string_view mantissa = text.substr(0, e);
+  long long exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view digits = text.substr(e + 1);
+    const bool down = digits.starts_with('-');
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), exponent);
+    // An exponent past the 64-bit range decides alone.
+    if (error != std::errc()) return down;
+    if (down) exponent = -exponent;
+  }
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t first = mantissa.find_first_of("123456789");
+  if (first == std::string_view::npos) return true;
+  const long long place = first < point ? static_cast<long long>(point - first)
+                                        : -static_cast<long long>(first - point - 1);
+  return place + exponent <= 0;
+}
+
+// The double a whole text reads as, or none.
+std::optional<double> read_number_text(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  std::string_view body = text;
+  if (!body.empty() && (body.front() == '+' || body.front() == '-')) body.remove_prefix(1);
+  const std::string word = ascii_lower(body);
+  if (word == "inf" || word == "infinity") {
+    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  }
+  if (word == "nan") return std::numeric_limits<double>::quiet_NaN();
+  if (!is_decimal_number(text)) return std::nullopt;
+  // from_chars takes no leading "+"; out-of-range texts read as the
+  // infinities or zero, as a floating-point reader gives them.
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value);
+  if (error == std::errc::result_out_of_range) {
+    value = beyond_range_is_tiny(body) ? 0.0 : std::numeric_limits<double>::infinity();
+  } else if (error != std::errc() || end != body.data() + body.size()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
 }  // namespace
+
+std::string json_value_text(const Json& value) {
+  std::string text = value_text(value);
+  if (std::optional<double> number = read_number_text(text)) return format_debug(*number);
+  return text;
+}
 
 Result<std::vector<FormFieldSpec>> form_from_schema(std::string_view schema_text) {
   Json schema;
@@ -184,7 +265,7 @@ bool preset_driven_field(std::span<const SizePresetView> presets, const FormFiel
       every_preset_sets_it = false;
       break;
     }
-    values.push_back(value_text(*value));
+    values.push_back(json_value_text(*value));
   }
   if (every_preset_sets_it) {
     std::ranges::sort(values);

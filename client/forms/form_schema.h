@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "base/result.h"
 #include "client/calls_catalog.h"
 
@@ -87,10 +89,17 @@ Result<std::vector<FormFieldSpec>> form_from_schema(std::string_view schema_text
 // `source`.
 std::vector<FormGroup> group_form_fields(std::span<const FormFieldSpec> fields, std::uint8_t source);
 
+// The text in which form values are compared: a string's characters, any
+// other value's compact JSON text; a text that reads whole as a number
+// (optional sign, digits with an optional point and exponent, or the words
+// inf, infinity, nan in any case) is rewritten as format_debug writes the
+// double ("12" and 12 both give "12.0", 0.00001 gives "1e-5", "nan" "NaN").
+std::string json_value_text(const nlohmann::ordered_json& value);
+
 // Whether the size presets already decide the field: never without presets;
 // for a choice field, when every preset's params set its key to values that
-// all differ (compared as text), or when every preset's id is one of its
-// option values.
+// all differ (compared by json_value_text, so 10 and "10" are one value), or
+// when every preset's id is one of its option values.
 bool preset_driven_field(std::span<const SizePresetView> presets, const FormFieldSpec& field);
 
 }  // namespace kolvo::client

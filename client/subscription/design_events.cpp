@@ -219,9 +219,9 @@ std::optional<DesignStreamEvent> decode_design_event(ordered_json value) {
   if (type == nullptr) return std::nullopt;
   if (*type == api_model::kDesignUpdatedType) {
     if (auto event = logged(updated(frame))) return DesignStreamEvent(std::move(*event));
-  } else if (*type == server::kDesignProgressType) {
+  } else if (*type == api_model::kDesignProgressType) {
     if (auto event = logged(progress(frame))) return DesignStreamEvent(std::move(*event));
-  } else if (*type == server::kDesignClosedType) {
+  } else if (*type == api_model::kDesignClosedType) {
     if (auto event = logged(closed(frame))) return DesignStreamEvent(std::move(*event));
   }
   return std::nullopt;
@@ -230,7 +230,7 @@ std::optional<DesignStreamEvent> decode_design_event(ordered_json value) {
 std::optional<CurrentDesignChanged> decode_global_event(ordered_json value) {
   const ordered_json frame = std::move(value);
   const std::string* type = type_of(frame);
-  if (type == nullptr || *type != server::kCurrentDesignChangedType) return std::nullopt;
+  if (type == nullptr || *type != api_model::kCurrentDesignChangedType) return std::nullopt;
   return logged(current_changed(frame));
 }
 

@@ -17,7 +17,6 @@
 #include <nlohmann/json.hpp>
 
 #include "api_model/events.h"
-#include "server/events/frames/frames.h"
 
 namespace kolvo::client {
 
@@ -25,11 +24,11 @@ inline constexpr std::string_view kSubscriptionLogTarget = "kolvo_client::subscr
 
 // The frame records the server writes: every member defaults when missing
 // (texts empty, counts 0, the summary all zero with `fits` false).
+using api_model::CurrentDesignChanged;
+using api_model::DesignClosed;
+using api_model::DesignProgress;
 using api_model::DesignUpdated;
 using api_model::SizingReport;
-using server::CurrentDesignChanged;
-using server::DesignClosed;
-using server::DesignProgress;
 
 // One event of the per-design stream.
 using DesignStreamEvent = std::variant<DesignUpdated, DesignProgress, DesignClosed>;

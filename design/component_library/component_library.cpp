@@ -1,18 +1,15 @@
 #include "design/component_library/component_library.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <utility>
 
+#include "base/files/file_replace.h"
 #include "base/unicode.h"
 #include "design/components/component_intake.h"
-#include "design/store/file_replace.h"
 #include "product/definition/toml_writer.h"
 
 namespace kolvo::design {
@@ -83,51 +80,23 @@ TomlValue mount_to_toml(const Mount& m) {
   return TomlValue::table(std::move(t));
 }
 
-// Writes the whole file while the caller holds the library's lock.
-Status write_library_file(const store::FilePlace& place, const TomlValue& library) {
+// Writes the whole file while the caller holds the library's turn; the new
+// file keeps the old one's permissions.
+Status write_library_file(const files::FilePlace& place, const files::TargetLock& turn, const TomlValue& library) {
   auto text = product::write_toml_document(library);
   if (!text) return fail(place.absolute + ": " + text.error().message);
-  const std::string temporary = store::temporary_path(place);
-  store::remove_quietly(temporary);
-  const Status written = [&]() -> Status {
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(std::strerror(errno));
-    // The new file keeps the old one's permissions.
-    struct stat old_file;
-    if (::stat(place.absolute.c_str(), &old_file) == 0) (void)::fchmod(fd, old_file.st_mode & 07777);
-    const char* data = text->data();
-    std::size_t left = text->size();
-    while (left > 0) {
-      const ssize_t n = ::write(fd, data, left);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        const int error = errno;
-        ::close(fd);
-        return fail(std::strerror(error));
-      }
-      data += n;
-      left -= static_cast<std::size_t>(n);
-    }
-    if (store::file_steps().fsync(fd) != 0) {
-      const int error = errno;
-      ::close(fd);
-      return fail(std::strerror(error));
-    }
-    if (::close(fd) != 0) return fail(std::strerror(errno));
-    return store::rename_over(temporary, place.absolute);
-  }();
-  if (!written) {
-    store::remove_quietly(temporary);
-    return written;
-  }
-  const Status synced = store::sync_folder(place.folder);
+  mode_t mode = 0644;
+  struct stat old_file;
+  if (::stat(place.absolute.c_str(), &old_file) == 0) mode = old_file.st_mode & 07777;
+  KOLVO_TRY_STATUS(files::write_over(place, turn, *text, mode));
+  const Status synced = files::sync_folder(place.folder);
   if (!synced)
     return fail("the component library was written to " + place.absolute +
                 ", but the system did not confirm that it reached the disk: " + synced.error().message);
   return ok();
 }
 
-Result<TomlValue> read_library(const store::FilePlace& place) {
+Result<TomlValue> read_library(const files::FilePlace& place) {
   struct stat info;
   if (::stat(place.absolute.c_str(), &info) != 0 && errno == ENOENT) return TomlValue::table({});
   return read_toml_document(place.absolute);
@@ -174,7 +143,7 @@ TomlValue item_to_toml(const JobItem& item) {
 }
 
 Result<TomlValue> read_component_library(std::string_view path) {
-  Result<store::FilePlace> place = store::file_place(std::string(path));
+  Result<files::FilePlace> place = files::file_place(std::string(path));
   if (!place) {
     // A library in a folder that does not exist yet is empty, as a missing file is.
     struct stat info;
@@ -185,30 +154,30 @@ Result<TomlValue> read_component_library(std::string_view path) {
 }
 
 Status write_component_library(std::string_view path, const TomlValue& library) {
-  KOLVO_TRY(store::FilePlace place, store::file_place(std::string(path)));
-  KOLVO_TRY(store::TargetLock lock, store::TargetLock::acquire(place));
-  return write_library_file(place, library);
+  KOLVO_TRY(files::FilePlace place, files::file_place(std::string(path)));
+  KOLVO_TRY(files::TargetLock lock, files::TargetLock::acquire(place));
+  return write_library_file(place, lock, library);
 }
 
 Status save_component(std::string_view path, std::string_view name, const TomlValue& component) {
-  KOLVO_TRY(store::FilePlace place, store::file_place(std::string(path)));
-  KOLVO_TRY(store::TargetLock lock, store::TargetLock::acquire(place));
+  KOLVO_TRY(files::FilePlace place, files::file_place(std::string(path)));
+  KOLVO_TRY(files::TargetLock lock, files::TargetLock::acquire(place));
   KOLVO_TRY(TomlValue library, read_library(place));
   if (!library.is_table()) library = TomlValue::table({});
   set_key(library.as_table(), name, component);
-  return write_library_file(place, library);
+  return write_library_file(place, lock, library);
 }
 
 Result<bool> remove_component(std::string_view path, std::string_view name) {
-  KOLVO_TRY(store::FilePlace place, store::file_place(std::string(path)));
-  KOLVO_TRY(store::TargetLock lock, store::TargetLock::acquire(place));
+  KOLVO_TRY(files::FilePlace place, files::file_place(std::string(path)));
+  KOLVO_TRY(files::TargetLock lock, files::TargetLock::acquire(place));
   KOLVO_TRY(TomlValue library, read_library(place));
   if (!library.is_table()) return false;
   TomlValue::Table& entries = library.as_table();
   const auto before = entries.size();
   std::erase_if(entries, [&](const TomlEntry& e) { return e.key == name; });
   if (entries.size() == before) return false;
-  KOLVO_TRY_STATUS(write_library_file(place, library));
+  KOLVO_TRY_STATUS(write_library_file(place, lock, library));
   return true;
 }
 

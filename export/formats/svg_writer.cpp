@@ -9,10 +9,22 @@
 namespace kolvo::exporting {
 namespace {
 
+// Every layer word a writer puts first in a class list has a rule here, so no
+// viewer falls back to its default black fill (a solid square at each datum
+// corner, filled pin holes). Cuts are black, engraving red, pockets and
+// countersinks blue (cleared to a depth, not cut through), veneer scoring
+// green, the datum square grey (a reference, never machined); pin holes are
+// cut and the pin-check rings engraved, so they take those colours. The job
+// README states the same convention.
 constexpr std::string_view kStyle =
     ".cut{fill:none;stroke:#000;stroke-width:0.1}"
     ".engrave{fill:none;stroke:#f00;stroke-width:0.1}"
-    ".engrave.filled{fill:#f00;stroke:none}";
+    ".engrave.filled{fill:#f00;stroke:none}"
+    ".cut.pocket,.cut.countersink{stroke:#00f}"
+    ".veneer{fill:none;stroke:#0a0;stroke-width:0.1}"
+    ".datum{fill:none;stroke:#888;stroke-width:0.1}"
+    ".pin{fill:none;stroke:#000;stroke-width:0.1}"
+    ".pincheck{fill:none;stroke:#f00;stroke-width:0.1}";
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 
@@ -182,6 +194,15 @@ void SvgWriter::begin_group(std::string_view class_name, std::string_view id, co
   ++depth_;
 }
 
+void SvgWriter::title(std::string_view text) {
+  indent(body_, depth_ + 1);
+  body_ += "<title>";
+  escape_into(body_, text);
+  body_ += "</title>\n";
+}
+
+std::string_view svg_style_text() { return kStyle; }
+
 SvgStatus SvgWriter::end_group() {
   if (depth_ == 0) return fail(SvgError::invalid_state("endGroup with no open group"));
   indent(body_, depth_);
@@ -223,7 +244,7 @@ SvgResult<std::string> SvgWriter::finish() const {
     return fail(SvgError::invalid_argument("the page size must be finite, got " + size));
   }
   std::string out;
-  out.reserve(body_.size() + 330);
+  out.reserve(body_.size() + kStyle.size() + 200);
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
   write_svg_number(out, width_);

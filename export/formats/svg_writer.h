@@ -1,6 +1,7 @@
 // The panel SVG writer: an in-memory text builder for documents drawn in
 // millimetres (the view box equals the page size, so one user unit is 1 mm),
-// with a fixed style block (classes `cut`, `engrave`, `engrave filled`), nested
+// with a fixed style block (a rule for every layer word the board writers
+// use: `cut`, `engrave`, `engrave filled`, pockets, veneer, datum, pins), nested
 // groups and path elements of straight lines and circular arcs. Coordinates are
 // written as given: the caller has already turned them into page coordinates,
 // y growing downwards. Every number goes through write_svg_number.
@@ -45,6 +46,9 @@ class SvgWriter {
   void begin_group(std::string_view class_name = {}, std::string_view id = {}, const GroupStyle& style = {});
   // Closes the innermost group; InvalidState when none is open.
   SvgStatus end_group();
+  // Appends a title element (what a viewer shows for the enclosing group),
+  // its text escaped as an attribute's is.
+  void title(std::string_view text);
   // Appends one path element whose `d` holds every path of the list, separated
   // by a space; `closed` ends each with Z. InvalidArgument when a path has no
   // vertices, and then nothing of the element is left in the body.
@@ -67,6 +71,9 @@ class SvgWriter {
   double height_;
   std::size_t depth_ = 0;
 };
+
+// The style block's text, as finish writes it between <style> and </style>.
+std::string_view svg_style_text();
 
 // Appends the `d` text of one path: "M x y", then " L x y" per straight edge or
 // " A r r 0 large sweep x y" per arc edge, then " Z" when closed. Entry i of

@@ -84,7 +84,8 @@ std::string contour_class_text(const ContourSpec& spec, std::string_view name, s
       text += " tab@" + at + three(flip_y - p.y) + " tabcam@" + at + three(p.y);
     }
   }
-  if (inside && spec.tabs.empty() && !spec.auto_tabs && options.tool_radius > 0) text += " pocket-fully";
+  if (inside && spec.tabs.empty() && !spec.auto_tabs && !spec.surrounds_piece && options.tool_radius > 0)
+    text += " pocket-fully";
   if (inside && options.tool_radius > 0 && is_round_contour(contour)) text += " round";
   const std::vector<product::ReliefPoint> reliefs =
       product::contour_reliefs(contour, inside, options.relief_radius, spec.relief_skip);
@@ -104,11 +105,13 @@ std::string contour_class_text(const ContourSpec& spec, std::string_view name, s
 
 Result<void, nest::NestError> write_cam_paths(SvgWriter& writer, const product::PartGeometry& placed,
                                               const PieceLabel& label, const CamPathOptions& options) {
-  if (!placed.cut && placed.holes.empty() && placed.pockets.empty()) return {};
+  const bool through = options.through_cuts && (placed.cut || !placed.holes.empty());
+  const bool pockets = options.pockets && !placed.pockets.empty();
+  if (!through && !pockets) return {};
   writer.begin_group("cut");
   const std::string name = class_token(label.name);
   const std::string part = class_token(placed.name);
-  for (std::size_t n = 0; n < placed.pockets.size(); ++n) {
+  for (std::size_t n = 0; pockets && n < placed.pockets.size(); ++n) {
     const product::Pocket& pocket = placed.pockets[n];
     const char* operation = pocket.countersink ? "countersink" : "pocket";
     std::string cls = element_class("cut", operation, operation, std::nullopt, name, part);
@@ -118,15 +121,16 @@ Result<void, nest::NestError> write_cam_paths(SvgWriter& writer, const product::
     KOLVO_TRY_STATUS(write_contour(writer, pocket.region, label.id + "-pocket-" + std::to_string(n), cls,
                                    label.flip_y));
   }
-  if (placed.cut) {
+  if (through && placed.cut) {
     const ContourSpec spec{"contour_outside", {}, options.outline_tabs, placed.tab_points, false};
     KOLVO_TRY_STATUS(write_contour(writer, placed.outline, label.id + "-outline",
                                    contour_class_text(spec, label.name, placed.name, placed.outline, label.flip_y,
                                                       options),
                                    label.flip_y));
   }
-  for (std::size_t i = 0; i < placed.holes.size(); ++i) {
+  for (std::size_t i = 0; through && i < placed.holes.size(); ++i) {
     ContourSpec spec{"contour_inside", {}, {}, {}, false};
+    spec.surrounds_piece = i < options.hole_holds_piece.size() && options.hole_holds_piece[i];
     if (i < placed.holes_groups.size()) spec.block = placed.holes_groups[i];
     if (i < options.inner_tabs.size()) spec.tabs = options.inner_tabs[i];
     spec.auto_tabs = i < placed.block_tokens.size() && placed.block_tokens[i] != 0;

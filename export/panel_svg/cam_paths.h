@@ -37,6 +37,14 @@ struct CamPathOptions {
   double tool_radius = 0.0;     // half of TOOL; above 0: automatic tabs, "pocket-fully" and "round"
   double relief_radius = 0.0;   // the cutter radius for corner reliefs; 0 on a laser
   double slug_small_mm2 = 0.0;  // SLUG_SMALL_MM2; above 0 automatic tabs say "hta-large" or "hta-small"
+  // Which kinds of path the group holds: the through cuts (outline and
+  // holes) and the pockets and countersinks, so that a file of through cuts
+  // alone never shows a pocket as a cut to be made through the board.
+  bool through_cuts = true;
+  bool pockets = true;
+  // Per hole: another piece is nested in it. Such a ring is never written
+  // "pocket-fully": clearing it whole would clear the piece inside.
+  std::vector<bool> hole_holds_piece;
 };
 
 // What the class text is told of one contour.
@@ -46,6 +54,7 @@ struct ContourSpec {
   std::vector<panels::OutlineSpot> tabs;
   std::vector<geometry::Point> relief_skip;
   bool auto_tabs = false;
+  bool surrounds_piece = false;  // a piece lies inside: never "pocket-fully"
 };
 
 // The text written as one class token: every white-space character (and

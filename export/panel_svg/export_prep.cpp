@@ -25,6 +25,8 @@ const char* export_step_word(ExportStep step) {
       return "engrave";
     case ExportStep::Veneer:
       return "veneer";
+    case ExportStep::Pocket:
+      return "pocket";
   }
   return "cut";
 }

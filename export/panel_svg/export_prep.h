@@ -21,8 +21,11 @@
 
 namespace kolvo::exporting {
 
-// One kind of work in a panel file; its file-name word is "cut", "engrave" or "veneer".
-enum class ExportStep : std::uint8_t { Cut = 0, Engrave = 1, Veneer = 2 };
+// One kind of work in a panel file; its file-name word is "cut", "engrave",
+// "veneer" or "pocket". Cut is the through cuts (outlines and holes with
+// their tabs); Pocket the areas cleared to a depth (pockets, countersinks),
+// kept out of the cut file so that nobody cuts them through.
+enum class ExportStep : std::uint8_t { Cut = 0, Engrave = 1, Veneer = 2, Pocket = 3 };
 using ExportStepSet = std::set<ExportStep>;
 
 const char* export_step_word(ExportStep step);

@@ -130,7 +130,7 @@ void pinned_steps(Sheet& s, const std::string& n, const PinnedBoard& p, const Bo
 }  // namespace
 
 std::string write_setup_sheet(const SheetContext& context, const BoardExportContext& plan, std::uint64_t board_index,
-                              const panels::TabReports& report) {
+                              const panels::TabReports& report, std::span<const PocketLine> pockets) {
   static const mark::Settings kNoSettings;
   const mark::Settings& settings = context.settings != nullptr ? *context.settings : kNoSettings;
   const std::string n = std::to_string(context.panel_offset + board_index + 1);
@@ -176,6 +176,11 @@ std::string write_setup_sheet(const SheetContext& context, const BoardExportCont
   } else {
     pinned_steps(s, n, *pinned, plan);
   }
+  if (!pockets.empty()) {
+    s.line("panel-" + n + "-pocket.svg");
+    s.line("  pocket: clear each blue area to its depth (listed under Pockets), with the cut file's tool and zero, "
+           "before the cut file; never cut them through. The cut file holds no pockets.");
+  }
   s.line("panel-" + n + "-combined.svg");
   s.line("  combined: all layers in one file; separate cut from engrave by the class.");
   s.line("panel-" + n + "-skeleton.svg");
@@ -186,6 +191,18 @@ std::string write_setup_sheet(const SheetContext& context, const BoardExportCont
            ", butt it into the same datum corner and engrave this file; turn it back before cutting.");
   }
   s.blank();
+
+  if (!pockets.empty()) {
+    s.line("Pockets");
+    s.line(std::string(7, '-'));
+    for (const PocketLine& pocket : pockets) {
+      std::string line = "  " + pocket.piece + ": ";
+      line += pocket.countersink ? "countersink " + f(*pocket.countersink, 2) + " mm, " : std::string("pocket ");
+      line += f(pocket.depth, 2) + " mm deep, from the " + (pocket.from_front ? "front" : "back");
+      s.line(line);
+    }
+    s.blank();
+  }
 
   s.line("Holding tabs");
   s.line(std::string(12, '-'));

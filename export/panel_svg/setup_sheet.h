@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "export/boards/board_files.h"
+#include "export/panel_svg/step_files.h"
 #include "export/panels/tab_warnings.h"
 #include "mark/base/settings.h"
 
@@ -23,8 +25,10 @@ struct SheetContext {
 // The sheet of board `board_index` of the stock, panel number panel offset +
 // board index + 1, with the panel's tab report (weakly held parts, parts
 // tabbed only on a scale edge). A pinned board that no two holes of the pin
-// row seat says so in place of its steps. Never fails.
+// row seat says so in place of its steps. A board with pockets lists its
+// pocket file and, under "Pockets", every pocket with its piece, depth and
+// face. Never fails.
 std::string write_setup_sheet(const SheetContext& context, const BoardExportContext& plan, std::uint64_t board_index,
-                              const panels::TabReports& report);
+                              const panels::TabReports& report, std::span<const PocketLine> pockets = {});
 
 }  // namespace kolvo::exporting

@@ -1,8 +1,14 @@
 #include "export/panel_svg/step_files.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "export/boards/veneer_score.h"
 #include "export/panel_svg/cam_paths.h"
 #include "export/panel_svg/panel_svg.h"
+#include "geometry/point_location.h"
+#include "job/board_layout_marks.h"
+#include "product/part/piece_name.h"
 
 namespace kolvo::exporting {
 namespace {
@@ -20,33 +26,85 @@ bool engraves(const product::PartGeometry& p) {
 
 MarkRoles furniture_roles(const ExportStepSet& steps) {
   MarkRoles roles{"pin", "pincheck"};
-  if (steps.contains(ExportStep::Cut) || steps.contains(ExportStep::Veneer)) roles.insert("datum");
+  if (steps.contains(ExportStep::Cut) || steps.contains(ExportStep::Veneer) || steps.contains(ExportStep::Pocket))
+    roles.insert("datum");
   if (steps.contains(ExportStep::Cut)) roles.insert("island");
   if (steps.contains(ExportStep::Engrave)) roles.insert("engrave");
   return roles;
 }
 
+// The board's pieces as placed, one per placement; a placement naming no
+// part fails the file.
+Result<std::vector<product::PartGeometry>, NestError> placed_pieces(const PanelStepContext& context) {
+  std::vector<product::PartGeometry> placed;
+  placed.reserve(context.placements.size());
+  for (const nest::Placement& p : context.placements) {
+    if (p.part < 0 || static_cast<std::size_t>(p.part) >= context.parts.size() || !context.parts[p.part].geometry)
+      return fail(NestError::input("no part " + std::to_string(p.part)));
+    const auto turns = static_cast<std::uint32_t>(((p.turns % 4) + 4) % 4);
+    KOLVO_TRY(product::PartGeometry piece,
+              nest::nest_result(context.parts[p.part].geometry->placed({p.x, p.y, p.part, turns})));
+    placed.push_back(std::move(piece));
+  }
+  return placed;
+}
+
+bool box_within(const geometry::Rect& inner, const geometry::Rect& outer) {
+  constexpr double kSlack = 1e-6;
+  return inner.min_x >= outer.min_x - kSlack && inner.max_x <= outer.max_x + kSlack &&
+         inner.min_y >= outer.min_y - kSlack && inner.max_y <= outer.max_y + kSlack;
+}
+
+// Per hole of piece `pos`: another piece of the board lies inside it (its
+// box within the hole's and its first outline point inside the hole).
+std::vector<bool> holes_holding_pieces(std::span<const product::PartGeometry> placed, std::size_t pos) {
+  const product::PartGeometry& host = placed[pos];
+  std::vector<bool> holds(host.holes.size(), false);
+  for (std::size_t i = 0; i < host.holes.size(); ++i) {
+    const geometry::Polygon& hole = host.holes[i];
+    if (hole.vertices().empty()) continue;
+    for (std::size_t q = 0; q < placed.size() && !holds[i]; ++q) {
+      if (q == pos || placed[q].outline.vertices().empty()) continue;
+      if (!box_within(placed[q].outline.bounds(), hole.bounds())) continue;
+      const geometry::Point p = placed[q].outline.vertices().front();
+      holds[i] = geometry::locate_point(hole, p.x, p.y) != geometry::Location::Outside;
+    }
+  }
+  return holds;
+}
+
+// "Item 4: cross divider 1 (4-2)": the item as every text numbers it (from
+// 1), the part's name and the piece's label, for a viewer's tooltip; the
+// class words keep their own numbering.
+std::string piece_title(const product::JobPart& entry, const std::string& label) {
+  const std::optional<product::PieceName> name = product::parse_piece_name(entry.label);
+  if (!name) return entry.label;
+  std::string part = name->part;
+  std::replace(part.begin(), part.end(), '_', ' ');
+  return "Item " + std::to_string(std::uint64_t{name->item} + 1) + ": " + part + " (" + label + ")";
+}
+
 Result<void, NestError> write_piece(SvgWriter& writer, const PanelStepContext& context, const ExportStepSet& steps,
+                                    std::span<const product::PartGeometry> pieces, std::span<const std::string> labels,
                                     std::size_t pos) {
   const nest::Placement& p = context.placements[pos];
-  if (p.part < 0 || static_cast<std::size_t>(p.part) >= context.parts.size() || !context.parts[p.part].geometry)
-    return fail(NestError::input("no part " + std::to_string(p.part)));
   const product::JobPart& entry = context.parts[p.part];
-  const auto turns = static_cast<std::uint32_t>(((p.turns % 4) + 4) % 4);
-  KOLVO_TRY(const product::PartGeometry placed, nest::nest_result(entry.geometry->placed({p.x, p.y, p.part, turns})));
-  const bool cut = steps.contains(ExportStep::Cut) && (placed.cut || !placed.holes.empty() || !placed.pockets.empty());
+  const product::PartGeometry& placed = pieces[pos];
+  const bool cut = steps.contains(ExportStep::Cut) && (placed.cut || !placed.holes.empty());
+  const bool pocket = steps.contains(ExportStep::Pocket) && !placed.pockets.empty();
   const bool engrave = steps.contains(ExportStep::Engrave) && engraves(placed);
   const bool veneer = steps.contains(ExportStep::Veneer) && (placed.cut || !placed.holes.empty());
-  if (!cut && !engrave && !veneer) return {};
+  if (!cut && !pocket && !engrave && !veneer) return {};
 
   const std::string id = placed.name + "." + std::to_string(p.part);
   const LayerContext layer{id, class_token(entry.item), entry.item_handle.get(), context.sheet_length};
   writer.begin_group(part_group_class(class_token(entry.item), class_token(placed.name)), id);
+  writer.title(piece_title(entry, static_cast<std::size_t>(p.part) < labels.size() ? labels[p.part] : "?"));
   if (veneer) {
     KOLVO_TRY(const auto scores, veneer_score_contours(placed, context.cutter_radius));
     KOLVO_TRY_STATUS(write_veneer_layer(writer, placed, scores, layer));
   }
-  if (cut) {
+  if (cut || pocket) {
     CamPathOptions options;
     if (pos < context.holding.size()) {
       options.outline_tabs = context.holding[pos].tabs;
@@ -55,6 +113,9 @@ Result<void, NestError> write_piece(SvgWriter& writer, const PanelStepContext& c
     options.tool_radius = context.tool_radius;
     options.relief_radius = context.cutter_radius;
     options.slug_small_mm2 = context.slug_small_mm2;
+    options.through_cuts = cut;
+    options.pockets = pocket;
+    options.hole_holds_piece = holes_holding_pieces(pieces, pos);
     KOLVO_TRY_STATUS(write_cam_paths(writer, placed, {id, entry.item, context.sheet_length}, options));
   }
   if (engrave) {
@@ -69,12 +130,28 @@ Result<void, NestError> write_piece(SvgWriter& writer, const PanelStepContext& c
 
 }  // namespace
 
+std::vector<PocketLine> board_pockets(std::span<const product::JobPart> parts,
+                                      std::span<const nest::Placement> placements) {
+  const std::vector<std::string> labels = job::item_mark_labels(parts, {}, 1);
+  std::vector<PocketLine> lines;
+  for (const nest::Placement& p : placements) {
+    if (p.part < 0 || static_cast<std::size_t>(p.part) >= parts.size() || !parts[p.part].geometry) continue;
+    const product::JobPart& entry = parts[p.part];
+    for (const product::Pocket& pocket : entry.geometry->pockets)
+      lines.push_back({piece_title(entry, static_cast<std::size_t>(p.part) < labels.size() ? labels[p.part] : "?"),
+                       pocket.depth, pocket.countersink, pocket.from_front});
+  }
+  return lines;
+}
+
 Result<void, NestError> write_step_file(std::vector<BoardFile>& files, const PanelStepContext& context,
                                         std::string name, ExportStepSet steps,
                                         std::span<const design::BoardMark> marks) {
   SvgWriter writer(context.sheet_width, context.sheet_length);
+  KOLVO_TRY(const std::vector<product::PartGeometry> pieces, placed_pieces(context));
+  const std::vector<std::string> labels = job::item_mark_labels(context.parts, {}, 1);
   for (std::size_t pos = 0; pos < context.placements.size(); ++pos)
-    KOLVO_TRY_STATUS(write_piece(writer, context, steps, pos));
+    KOLVO_TRY_STATUS(write_piece(writer, context, steps, pieces, labels, pos));
   writer.begin_group("furniture");
   KOLVO_TRY_STATUS(write_board_marks(writer, marks, 0, context.sheet_length, furniture_roles(steps)));
   KOLVO_TRY_STATUS(svg_status(writer.end_group()));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,14 +37,29 @@ struct PanelStepContext {
 };
 
 // Appends (name, SVG text) of the board's file for `steps`: each piece that
-// draws something for them a group of its veneer scores, cut paths and
-// engraving, in that order, then the furniture marks ("pin", "pincheck",
-// "datum" with cut or veneer, "island" with cut, "engrave" with engrave).
+// draws something for them a group (titled "Item {n}: {part} ({label})",
+// the item numbered from 1) of its veneer scores, cut paths and engraving, in
+// that order, then the furniture marks ("pin", "pincheck", "datum" with cut,
+// veneer or pocket, "island" with cut, "engrave" with engrave). Cut writes
+// the through cuts only, Pocket the pockets and countersinks only; a hole
+// with another piece nested in it is never marked "pocket-fully".
 // Fails with "no part {i}" (kind 0), the layer writers' or the placing's
 // failure; nothing is appended then.
 Result<void, nest::NestError> write_step_file(std::vector<BoardFile>& files, const PanelStepContext& context,
                                               std::string name, ExportStepSet steps,
                                               std::span<const design::BoardMark> marks);
+
+// One pocket or countersink of a board, for the operator's instructions.
+struct PocketLine {
+  std::string piece;  // the piece's title, as its group in the files carries it
+  double depth = 0.0;
+  std::optional<double> countersink;
+  bool from_front = true;
+};
+
+// Every pocket and countersink of the board's pieces, in placement order.
+std::vector<PocketLine> board_pockets(std::span<const product::JobPart> parts,
+                                      std::span<const nest::Placement> placements);
 
 // The board's skeleton file, the TOOL diameter as the skeleton's clearance.
 Result<std::string, nest::NestError> write_skeleton_file(std::span<const product::JobPart> parts,

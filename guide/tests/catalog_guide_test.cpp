@@ -28,6 +28,7 @@
 #include "product/defined_product.h"
 #include "product/definition/read_definition.h"
 #include "product/definition/toml_document.h"
+#include "product/part/placed_part.h"
 #include "product/product_services.h"
 #include "product/tests/catalog_support.h"
 
@@ -265,6 +266,25 @@ TEST_P(CatalogGuide, WritesAGuideReadersAcceptOrFailsAsKnown) {
   }
   EXPECT_EQ((*doc)->title_lead, "Assembling the");
   EXPECT_GE(step_count(**doc), 2u);
+  // Every row of the Parts table names a part no other row names (with its
+  // number, where parts are numbered).
+  std::set<std::vector<std::string>> rows;
+  const std::vector<std::vector<std::string>> table = parts_table(**doc);
+  for (std::size_t r = 1; r < table.size(); ++r) {
+    std::vector<std::string> key{table[r][0]};
+    if ((*doc)->numbered_parts && table[r].size() > 2) key.push_back(table[r][2]);
+    EXPECT_TRUE(rows.insert(key).second) << id << ": the Parts table lists " << table[r][0] << " twice";
+  }
+  // Two different pictures of one step never share a caption.
+  for (const GuideSection& section : (*doc)->sections)
+    for (const GuideStep& step : section.steps) {
+      std::map<std::string, std::string> files;
+      for (const GuideView& view : step.views) {
+        const auto [at, added] = files.try_emplace(view.caption, view.file_name);
+        EXPECT_TRUE(added || at->second == view.file_name)
+            << id << ", step " << step.number << ": two pictures captioned " << view.caption;
+      }
+    }
   auto images = render_guide_views(**doc);
   ASSERT_TRUE(images) << images.error().message;
   auto bytes = compose_guide_pdf(**doc, *images);
@@ -274,6 +294,29 @@ TEST_P(CatalogGuide, WritesAGuideReadersAcceptOrFailsAsKnown) {
 
 INSTANTIATE_TEST_SUITE_P(Catalog, CatalogGuide, ::testing::ValuesIn(catalog_ids()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The divider grid stands in its box on its boards' edges: every board's
+// faces look sideways, and the grid is wider and deeper than it is tall.
+TEST(CatalogAssembly, TheDividerStandsOnTheEdgesOfItsBoards) {
+  product::install_product_services();
+  assembly::install_assembly_services();
+  std::unique_ptr<product::Product> item = product::catalog::catalog_product("divider");
+  ASSERT_NE(item, nullptr);
+  const mark::Settings settings =
+      product::catalog::default_settings(static_cast<const product::DefinedProduct&>(*item));
+  const auto placed = item->assembly(settings);
+  ASSERT_TRUE(placed) << placed.error().message;
+  ASSERT_TRUE(*placed);
+  std::vector<product::PlacedPart> parts;
+  for (const auto& part : **placed) {
+    EXPECT_NEAR(part->frame.w[2], 0.0, 1e-9) << part->name << " lies flat";
+    parts.push_back(*part);
+  }
+  const product::Bounds3 box = product::placed_parts_bounds(parts);
+  const double tall = box.max[2] - box.min[2];
+  EXPECT_GT(box.max[0] - box.min[0], tall);
+  EXPECT_GT(box.max[1] - box.min[1], tall);
+}
 
 // No catalog product is fitted without a plan yet: a plate with fitting texts
 // and hardware stands in for one.

@@ -47,11 +47,12 @@ TEST(StepPictures, NamesAndCaptions) {
             (Names{{"start.png", "The first piece in place"}, {"start.png", "The first piece in place"}}));
   EXPECT_EQ(names(step_pictures(steps, poses, 1, 3, {})), (Names{{"step-03.png", "Step 3"}, {"step-03.png", "Step 3"}}));
   // The spread frame has no hold and gets no picture; two poses of one title
-  // share a file name.
+  // share a file name; a move other than lining up and pushing in names
+  // itself, so that no two different pictures of a step share a caption.
   EXPECT_EQ(names(step_pictures(steps, poses, 2, 7, {})),
             (Names{{"step-07-ready.png", "Step 7, lined up"},
                    {"step-07.png", "Step 7"},
-                   {"step-07-turned-over.png", "Step 7"},
+                   {"step-07-turned-over.png", "Step 7, turned over"},
                    {"step-07.png", "Step 7"}}));
   EXPECT_EQ(step_pictures(steps, poses, 2, 104, {})[1].file_name, "step-104.png");
   const std::vector<GuideView> views = step_pictures(steps, poses, 2, 7, {"base", "side"});

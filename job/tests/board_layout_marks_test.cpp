@@ -111,6 +111,40 @@ TEST(BoardLayoutMarks, TheTextLineReadsCoordinateCounterAndOrder) {
   EXPECT_EQ(got, expected);
 }
 
+// A stock's own "1/1" board becomes panel 12 of 13 in a job of several
+// stocks; its order label moves right by the counter's extra width.
+TEST(BoardLayoutMarks, RenumberedForTheJobsPanels) {
+  const auto two = job_pieces({{{piece("side", rect(0, 0, 50, 40)), 2}}});
+  const auto layout = one_board({{20, 60, 0, 0}, {120, 60, 1, 0}});
+  auto marked = board_layout_marks(plain_sheet(), layout, 0, two, {}, {"42"});
+  ASSERT_TRUE(marked);
+  const std::vector<BoardMark>& marks = marked->board_marks.at(0);
+  const std::vector<BoardMark> renumbered = renumber_board_label(marks, 1, 1, 12, 13);
+  EXPECT_FALSE(has_prefix(renumbered, "panel-1-"));
+  const double counter_x = 12 + product::stroke_text_width("(5,5)") + 6;
+  std::vector<BoardMark> label;
+  product::item_text_marks(label, "12/13", "panel-12-label", counter_x);
+  for (BoardMark& m : label)
+    for (auto& v : m.path.vertices) v.y = std::max(v.y, 0.0);  // kept on the board, as the line is
+  std::vector<BoardMark> got_label;
+  for (const BoardMark& m : renumbered)
+    if (m.id.rfind("panel-12-label-", 0) == 0) got_label.push_back(m);
+  EXPECT_EQ(got_label, label);
+  const double shift = product::stroke_text_width("12/13") - product::stroke_text_width("1/1");
+  EXPECT_NEAR(min_x_of(renumbered, "panel-12-order-"), min_x_of(marks, "panel-1-order-") + shift, 1e-9);
+
+  // A one-piece board had no counter: it gets one once the job has two or
+  // more panels, and none in a job of one.
+  const auto one = job_pieces({{{piece("side", rect(0, 0, 50, 40)), 1}}});
+  auto single = board_layout_marks(plain_sheet(), one_board({{60, 60, 0, 0}}), 0, one, {{}}, {""});
+  ASSERT_TRUE(single);
+  EXPECT_TRUE(has_prefix(renumber_board_label(single->board_marks.at(0), 1, 1, 2, 2), "panel-2-label-"));
+  EXPECT_EQ(renumber_board_label(single->board_marks.at(0), 1, 1, 1, 1), single->board_marks.at(0));
+  // Without the text line nothing changes.
+  const std::vector<BoardMark> datum = product::datum_test_marks();
+  EXPECT_EQ(renumber_board_label(datum, 1, 1, 3, 4), datum);
+}
+
 TEST(BoardLayoutMarks, OrderBlocksAndTheirWarnings) {
   const auto parts = job_pieces({{{piece("side", rect(0, 0, 50, 40)), 2}}});
   OrderBlock seven{OrderPlacing::automatic(), "7", rect(10, 50, 70, 60), {}};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -232,6 +233,22 @@ TEST(JobWarnings, ItemsInOrderThenThePlans) {
   ASSERT_TRUE(warnings);
   EXPECT_EQ(*warnings, (std::vector<std::string>{"item 1, fixture-box: order 7", "item 3, fixture-box: order ",
                                                  "plan one", "plan two"}));
+
+  // A back-face decal on a one-sided stock is named, not dropped in silence;
+  // on a two-sided stock it is engraved and nothing is said.
+  std::vector<design::JobItem> decorated = {item(true, "")};
+  decorated[0].decals = {design::Decal::create("lid", "text", "A", 10, 10, 20, 5, 0, "label"),
+                         design::Decal::create("side", "qr", "B", 10, 10, 20, 20, 0, "code")};
+  decorated[0].decals[1].face = design::Face::Back;
+  const std::string dropped =
+      "item 1, fixture-box: decal 2 (qr on side) is on the back face, but the stock has one side, so it is left off; "
+      "set Board sides to two to engrave it";
+  for (const auto& [sides, want] : std::vector<std::pair<std::string, bool>>{{"", true}, {"one", true}, {"two", false}}) {
+    Settings settings = sides.empty() ? Settings() : Settings(Settings::Map{{"SHEET_SIDES", sides}});
+    const auto said = job_warnings({}, settings, decorated);
+    ASSERT_TRUE(said);
+    EXPECT_EQ(std::count(said->begin(), said->end(), dropped), want ? 1 : 0) << sides;
+  }
 
   std::vector<design::JobItem> broken = items;
   broken[2].product = nullptr;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -279,6 +281,25 @@ TEST(PrintedModels, TheCatalogsPrintedParts) {
   const auto ur = models("royal_game_of_ur", {});
   ASSERT_EQ(ur.size(), 1u);
   EXPECT_EQ(ur[0]->name, "die");
+  // The dice follow the edge the box is sized for, not a fixed one.
+  const auto die_span = [&](double edge) {
+    std::unique_ptr<Product> product = catalog::catalog_product("royal_game_of_ur");
+    Settings settings = catalog::default_settings(static_cast<const DefinedProduct&>(*product));
+    settings.set("DICE_EDGE", edge);
+    const auto dice = product->printed_models(settings).value();
+    EXPECT_EQ(dice.size(), 1u);
+    double lo = 1e9, hi = -1e9;
+    const exporting::FacetedShape* shape = dice.at(0)->bodies.at(0).solid.faceted();
+    EXPECT_NE(shape, nullptr);
+    for (const exporting::Face& face : shape->faces)
+      for (const exporting::Vec3& corner : face) {
+        lo = std::min(lo, corner.x);
+        hi = std::max(hi, corner.x);
+      }
+    return hi - lo;
+  };
+  EXPECT_NEAR(die_span(12), 12.0, 1e-9);
+  EXPECT_NEAR(die_span(30), 30.0, 1e-9);
   EXPECT_TRUE(models("skadis_panel", {}).empty());
   const auto strips = models("skadis_panel", {{"MOUNT_HOLES", "strips"}});
   ASSERT_EQ(strips.size(), 1u);

@@ -9,11 +9,11 @@
 
 #include "api_model/cam_settings.h"
 #include "api_model/cam_settings_reader.h"
+#include "api_model/cam_settings_writer.h"
 #include "api_model/json_reader.h"
 #include "api_model/json_value_reader.h"
 #include "api_model/merge_patch.h"
 #include "base/unicode.h"
-#include "server/designs/answers/cam_record.h"
 #include "server/designs/answers/design_view.h"
 #include "server/designs/frame/frame.h"
 #include "server/designs/rebuild/rebuild.h"

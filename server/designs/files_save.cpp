@@ -13,12 +13,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api_model/cam_settings_writer.h"
 #include "base/log.h"
 #include "base/unicode.h"
 #include "base/uuid.h"
 #include "design/store/save_design.h"
 #include "mark/base64.h"
-#include "server/designs/answers/cam_record.h"
 #include "server/designs/files_work.h"
 #include "server/designs/frame/frame.h"
 #include "server/designs/rebuild/rebuild.h"

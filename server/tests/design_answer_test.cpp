@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api_model/cam_settings_writer.h"
 #include "api_model/json_record.h"
-#include "server/designs/answers/cam_record.h"
 #include "server/designs/answers/design_view.h"
 #include "server/designs/answers/param_json.h"
 #include "server/designs/frame/frame.h"

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """The include check on small fixture trees: a planted upward include fails
 it, naming the file and line; includes downward, within a folder, beside the
-file and into folders outside the layer list pass."""
+file and into folders outside the layer list pass. The folders that stand
+apart from the core (client/, service/, bug_report/, ui/) fail on any include
+of the core from their library files, and the link check on small link graphs
+fails on any core library those folders' libraries reach."""
 import atexit
 import os
 import shutil
@@ -36,6 +39,13 @@ def tree(files):
 
 def run(root):
     done = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True, timeout=60)
+    return done.returncode, done.stdout
+
+
+def run_links(lines):
+    root = tree({'link_graph.txt': ''.join('\t'.join(line) + '\n' for line in lines)})
+    done = subprocess.run([sys.executable, SCRIPT, '--links', os.path.join(root, 'link_graph.txt')],
+                          capture_output=True, text=True, timeout=60)
     return done.returncode, done.stdout
 
 
@@ -82,6 +92,236 @@ class CheckLayers(unittest.TestCase):
     def test_a_tree_without_the_layer_list_is_an_error(self):
         code, _ = run(tree({'CMakeLists.txt': 'project(x)\n', 'base/a.h': ''}))
         self.assertNotEqual(code, 0)
+
+
+APART_CMAKE = """set(KOLVO_FOLDERS
+  base
+  base/files
+  design/store
+  api_model
+  service/files
+  service
+  server/state
+  server
+  bug_report
+  client
+  client/forms
+  ui)
+"""
+
+APART_SOUND = {
+    'CMakeLists.txt': APART_CMAKE,
+    'base/result.h': '#pragma once\n',
+    'base/files/file_replace.h': '#include "base/result.h"\n',
+    'design/store/save.cpp': '#include "base/files/file_replace.h"\n',
+    'api_model/decal.h': '#include "base/result.h"\n',
+    'service/files/replace_file.h': '#include "base/files/file_replace.h"\n',
+    'service/ws_client.cpp': '#include "service/files/replace_file.h"\n#include "api_model/decal.h"\n',
+    'server/state/server_state.h': '#include "service/ws_client.h"\n',
+    'server/tests/test_server.h': '#include "server/state/server_state.h"\n',
+    # a generated header, found only in the build folder
+    'bug_report/outbox.cpp': '#include "bug_report/settings.h"\n#include "service/files/replace_file.h"\n',
+    'bug_report/testing/intake.cpp': '#include "server/tests/test_server.h"\n',
+    'client/design_item.cpp': ('#include "api_model/decal.h"\n#include "base/result.h"\n'
+                               '#include "service/ws_client.h"\n'),
+    'client/forms/form.cpp': '#include "client/design_item.h"\n#include "../design_item.h"\n',
+    'client/design_item.h': '#include "client/reading.h"\n',
+    'client/reading.h': '',
+    'client/forms/form.h': '#include "client/reading.h"\n',
+    'client/tests/answer_test.cpp': '#include "server/tests/test_server.h"\n#include "design/store/save.h"\n',
+    'client/calls_tests/support.h': '#include "server/state/server_state.h"\n',
+    'client/subscription/tests/streams_test.cpp': '#include "server/tests/test_server.h"\n',
+    # ui/ and its folders are not in the layer list yet: the rule holds for them all the same
+    'ui/core/queue.h': '#include "base/result.h"\n',
+    'ui/bridge/view.cpp': ('#include "ui/core/queue.h"\n#include "client/design_item.h"\n'
+                           '#include "bug_report/outbox.h"\n'),
+    'ui/shell/tests/window_test.cpp': '#include "server/tests/test_server.h"\n',
+}
+
+
+class StandApart(unittest.TestCase):
+    def test_a_sound_tree_passes(self):
+        code, out = run(tree(APART_SOUND))
+        self.assertEqual((code, out), (0, ''))
+
+    def test_each_include_of_the_core_fails_with_its_place(self):
+        cases = [
+            # (file, planted text, what the message names)
+            ('client/design_item.cpp', '#include "server/state/server_state.h"\n', 'client/'),
+            ('client/forms/form.cpp', '#include "server/state/server_state.h"\n', 'client/'),
+            ('client/design_item.h', '#include "../server/state/server_state.h"\n', 'client/'),
+            # below the service in the layer order, so only this rule sees it
+            ('service/files/replace_file.h', '#include "design/store/save.h"\n', 'service/'),
+            ('bug_report/outbox.cpp', '#include "design/store/save.h"\n', 'bug_report/'),
+            ('ui/shell/window.cpp', '#include "server/state/server_state.h"\n', 'ui/'),
+            ('ui/core/queue.h', '#include "design/store/save.h"\n', 'ui/'),
+            # only the window may include the bug report
+            ('client/design_item.cpp', '#include "bug_report/outbox.h"\n', 'client/'),
+            # a library file is no test
+            ('client/design_item.cpp', '#include "tests/support/temp_folder.h"\n', 'client/'),
+        ]
+        for path, planted, apart in cases:
+            with self.subTest(path=path, planted=planted):
+                files = dict(APART_SOUND)
+                files[path] = files.get(path, '') + planted
+                code, out = run(tree(files))
+                self.assertEqual(code, 1, out)
+                line = len(files[path].splitlines())
+                self.assertIn(f'{path}:{line}: includes {planted.split()[1]}, but {apart} stands apart from the core',
+                              out)
+                self.assertIn('1 include(s) of the core', out)
+
+    def test_the_message_lists_what_the_folder_may_include(self):
+        files = dict(APART_SOUND)
+        files['ui/app/panes.cpp'] = '#include "server/state/server_state.h"\n'
+        _, out = run(tree(files))
+        self.assertIn('may include only base/, api_model/, service/, client/, bug_report/, ui/', out)
+
+
+def node(name, folder, links='', kind='STATIC_LIBRARY'):
+    return (name, folder, kind, links)
+
+
+LINKS_SOUND = [
+    node('kolvo_base', 'base', 'ICU::uc'),
+    node('kolvo_base_files', 'base/files', 'kolvo_base;$<LINK_ONLY:PkgConfig::SODIUM>'),
+    node('kolvo_design_store', 'design/store', 'kolvo_base_files;kolvo_base'),
+    node('kolvo_api_model', 'api_model', 'kolvo_base', kind='INTERFACE_LIBRARY'),
+    node('kolvo_service_files', 'service/files', 'kolvo_base_files;kolvo_base'),
+    node('kolvo_service', 'service', 'kolvo_base;kolvo_api_model;kolvo_service_files;Threads::Threads'),
+    node('kolvo_server_answers', 'server/designs/answers', 'kolvo_api_model;kolvo_design_store'),
+    node('kolvo_server_state', 'server/state', 'kolvo_server_answers;kolvo_service'),
+    node('kolvo_bug_report', 'bug_report', 'kolvo_service;$<LINK_ONLY:OpenSSL::SSL>'),
+    node('kolvo_client', 'client', 'kolvo_api_model;kolvo_base;PkgConfig::CURL;$<LINK_ONLY:PkgConfig::CURL>'),
+    node('kolvo_client_subscription', 'client/subscription', 'kolvo_api_model'),
+    node('kolvo_client_forms', 'client/forms', 'kolvo_client'),
+    # test code may link the real server
+    node('kolvo_client_tests', 'client', 'kolvo_client;kolvo_server_state;GTest::gtest', kind='EXECUTABLE'),
+    node('kolvo_ui_bridge', 'ui/bridge', 'kolvo_client;kolvo_bug_report;Qt6::Widgets'),
+]
+
+
+def planted_links(name, extra):
+    """LINKS_SOUND with EXTRA appended to what NAME links."""
+    lines = []
+    for line in LINKS_SOUND:
+        if line[0] == name:
+            line = (line[0], line[1], line[2], ';'.join(filter(None, [line[3], extra])))
+        lines.append(line)
+    return lines
+
+
+class LinkCheck(unittest.TestCase):
+    def test_a_sound_graph_passes(self):
+        self.assertEqual(run_links(LINKS_SOUND), (0, ''))
+
+    def test_each_core_library_reached_fails_with_its_way(self):
+        cases = [
+            # (library, planted link, the faults expected)
+            ('kolvo_client', '$<LINK_ONLY:kolvo_server_answers>', [
+                'kolvo_client links kolvo_server_answers of server/designs/answers/: '
+                'kolvo_client -> kolvo_server_answers',
+                'kolvo_client_forms links kolvo_server_answers of server/designs/answers/: '
+                'kolvo_client_forms -> kolvo_client -> kolvo_server_answers',
+                'kolvo_ui_bridge links kolvo_server_answers of server/designs/answers/: '
+                'kolvo_ui_bridge -> kolvo_client -> kolvo_server_answers']),
+            ('kolvo_service_files', 'kolvo_design_store', [
+                'kolvo_bug_report links kolvo_design_store of design/store/: '
+                'kolvo_bug_report -> kolvo_service -> kolvo_service_files -> kolvo_design_store',
+                'kolvo_service links kolvo_design_store of design/store/: '
+                'kolvo_service -> kolvo_service_files -> kolvo_design_store',
+                'kolvo_service_files links kolvo_design_store of design/store/: '
+                'kolvo_service_files -> kolvo_design_store',
+                'kolvo_ui_bridge links kolvo_design_store of design/store/: '
+                'kolvo_ui_bridge -> kolvo_bug_report -> kolvo_service -> kolvo_service_files -> kolvo_design_store']),
+            ('kolvo_client_subscription', 'kolvo_bug_report', [
+                'kolvo_client_subscription links kolvo_bug_report of bug_report/: '
+                'kolvo_client_subscription -> kolvo_bug_report']),
+            ('kolvo_ui_bridge', 'kolvo_server_state', [
+                'kolvo_ui_bridge links kolvo_server_state of server/state/: kolvo_ui_bridge -> kolvo_server_state']),
+        ]
+        for name, planted, faults in cases:
+            with self.subTest(name=name, planted=planted):
+                code, out = run_links(planted_links(name, planted))
+                self.assertEqual(code, 1, out)
+                self.assertEqual(out.splitlines()[:-1], faults)
+                self.assertIn(f'{len(faults)} link fault(s)', out)
+
+    def test_a_listed_library_missing_or_built_elsewhere_fails(self):
+        without_forms = [line for line in LINKS_SOUND if line[0] != 'kolvo_client_forms']
+        code, out = run_links(without_forms)
+        self.assertEqual(code, 1, out)
+        self.assertIn('kolvo_client_forms: listed to stand apart from the core, but no such library is built', out)
+        code, out = run_links(LINKS_SOUND + [node('kolvo_ui_embed', 'app/embed', 'kolvo_server_state')])
+        self.assertEqual(code, 1, out)
+        self.assertIn('kolvo_ui_embed: listed to stand apart from the core, but it is built in app/embed/', out)
+
+    def test_a_graph_that_is_no_graph_is_an_error(self):
+        root = tree({'link_graph.txt': 'kolvo_client client\n'})
+        done = subprocess.run([sys.executable, SCRIPT, '--links', os.path.join(root, 'link_graph.txt')],
+                              capture_output=True, text=True, timeout=60)
+        self.assertNotEqual(done.returncode, 0)
+
+
+UI_CMAKE = """set(KOLVO_FOLDERS
+  base
+  ui/core
+  ui/app
+  ui/shell
+  ui/canvas
+  ui/widgets
+  ui/bridge
+  app)
+"""
+
+UI_SOUND = {
+    'CMakeLists.txt': UI_CMAKE,
+    'base/result.h': '#pragma once\n',
+    'ui/core/ui_tasks.h': '#include "base/result.h"\n',
+    'ui/app/state.h': '#include "ui/core/ui_tasks.h"\n',
+    'ui/shell/application.h': '#include <string>\n#include "ui/core/ui_tasks.h"\n',
+    'ui/shell/text_qt.h': '#include <QString>\n',
+    'ui/shell/application.cpp': '#include <QApplication>\n#include <QtGui/QImage>\n#include "ui/shell/text_qt.h"\n',
+    'ui/shell/tests/about_test.cpp': '#include <QTest>\n#include "ui/shell/application.h"\n',
+    'ui/canvas/canvas.h': '#include "ui/shell/application.h"\n',
+    'ui/canvas/canvas_qt.h': '#include <QOpenGLWidget>\n#include "ui/shell/text_qt.h"\n',
+    'ui/widgets/main_window.cpp': '#include "ui/canvas/canvas_qt.h"\n#include <QMainWindow>\n',
+    'ui/bridge/start.cpp': '#include "ui/app/state.h"\n#include "ui/widgets/main_window.h"\n',
+    'ui/widgets/main_window.h': '#include <queue>\n',
+    'app/main.cpp': '#include "ui/bridge/start.h"\n#include "ui/shell/application.h"\n',
+    'ui/bridge/start.h': '',
+    'tests/support/gui/window_checks_qt.h': '#include <QImage>\n',
+}
+
+
+class QtIncludes(unittest.TestCase):
+    def test_qt_in_its_places_passes(self):
+        code, out = run(tree(UI_SOUND))
+        self.assertEqual((code, out), (0, ''))
+
+    def test_each_misplaced_qt_include_fails_with_its_place(self):
+        cases = [
+            # (file, planted text, a part of the message)
+            ('ui/core/ui_tasks.h', '#include <QObject>\n', 'includes <QObject>, but only ui/shell/'),
+            ('ui/app/state.h', '#include <QtCore/QString>\n', 'includes <QtCore/QString>, but only'),
+            ('ui/bridge/start.cpp', '#include "ui/shell/text_qt.h"\n', 'includes "ui/shell/text_qt.h", but only'),
+            ('app/main.cpp', '#include <QApplication>\n', 'but only ui/shell/, ui/canvas/, ui/widgets/ may'),
+            ('ui/shell/application.h', '#include <QString>\n', 'in a plain header of ui/shell/'),
+            ('ui/canvas/canvas.h', '#include "ui/canvas/canvas_qt.h"\n', 'in a plain header of ui/canvas/'),
+            ('ui/widgets/main_window.h', '  #  include <QWidget>\n', 'in a plain header of ui/widgets/'),
+            ('ui/widgets/main_window.cpp', '#include "ui/app/state.h"\n', 'of ui/app/: a Qt folder includes only'),
+        ]
+        for path, planted, message in cases:
+            with self.subTest(path=path, planted=planted):
+                files = dict(UI_SOUND)
+                files[path] = files[path] + planted
+                code, out = run(tree(files))
+                self.assertEqual(code, 1, out)
+                line = len(files[path].splitlines())
+                self.assertIn(f'{path}:{line}: includes', out)
+                self.assertIn(message, out)
+                self.assertIn('1 Qt include(s) out of place', out)
+                self.assertNotIn('upward include(s)', out)
 
 
 if __name__ == '__main__':

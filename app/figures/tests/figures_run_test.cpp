@@ -14,6 +14,7 @@
 #include "app/figures/tests/hosted.h"
 #include "client/calls_design.h"
 #include "client/testing/scripted_peer.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/source_dir.h"
 
 namespace kolvo::app {
@@ -236,11 +237,25 @@ TEST_F(HostedRun, CatalogueOfAFewRealProducts) {
   ASSERT_NE(tray, entries->end()) << "the tray builds at its defaults";
   EXPECT_EQ(tray->assembled, "tray-3d.png");
   const client::ProductSummary& tray_summary = *std::ranges::find(few, "tray", &client::ProductSummary::id);
-  ASSERT_GE(tray->variants.size(), tray_summary.size_presets.size());
-  for (std::size_t i = 0; i < tray_summary.size_presets.size(); ++i) {  // size presets first, in their order
-    EXPECT_EQ(tray->variants[i].caption, tray_summary.size_presets[i].label);
-    // Every shipped preset builds: its figure is drawn.
-    EXPECT_TRUE(tray->variants[i].flat.has_value()) << tray_summary.size_presets[i].id;
+  // Size presets first, in their order, each drawn unless it draws what an
+  // earlier figure of the tray drew (the defaults are one of the presets).
+  std::size_t next = 0;
+  for (const client::SizePresetView& preset : tray_summary.size_presets)
+    if (next < tray->variants.size() && tray->variants[next].caption == preset.label) ++next;
+  EXPECT_GE(next, tray_summary.size_presets.size() - 1);
+  // Every figure on the page builds and no two figures of one product are
+  // the same drawing under two captions.
+  for (const ReferenceEntry& built : *entries) {
+    std::set<std::pair<std::string, std::string>> drawings{
+        {test_support::file_text(out_.file(built.flat)),
+         built.assembled ? test_support::file_text(out_.file(*built.assembled)) : std::string()}};
+    for (const VariantFigure& variant : built.variants) {
+      ASSERT_TRUE(variant.flat.has_value()) << built.id << ": " << variant.caption;
+      const std::pair<std::string, std::string> drawing{
+          test_support::file_text(out_.file(*variant.flat)),
+          variant.assembled ? test_support::file_text(out_.file(*variant.assembled)) : std::string()};
+      EXPECT_TRUE(drawings.insert(drawing).second) << built.id << ": " << variant.caption << " repeats a figure";
+    }
   }
 
   client::ProductSummary unknown;
@@ -372,17 +387,21 @@ TEST(RenderCatalogue, DefaultsPresetsThenChoicesOnAScriptedServer) {
 
   TempFolder out;
   std::vector<std::string> lines;
+  test_support::CapturedLog log;
   Result<std::vector<ReferenceEntry>> entries = render_catalogue(
       client::Client::create(peer.url()), std::vector{box}, out.path(), [&](const std::string& line) { lines.push_back(line); });
   ASSERT_TRUE(entries) << entries.error().message;
-  EXPECT_EQ(lines, std::vector<std::string>{"  box  2 variant(s)"});
+  // The preset that does not build is left off the page, its reason logged.
+  EXPECT_EQ(lines, std::vector<std::string>{"  box  1 variant(s)"});
   ASSERT_EQ(entries->size(), 1U);
   const ReferenceEntry& entry = entries->front();
   EXPECT_EQ(entry.flat, "box.svg");
   EXPECT_EQ(entry.assembled, "box-3d.png");
-  EXPECT_EQ(entry.variants, (std::vector<VariantFigure>{{"Big one", std::nullopt, std::nullopt},
-                                                        {"Lid = Flat lid", "box-lid-flat.svg", std::nullopt}}));
+  EXPECT_EQ(entry.variants, (std::vector<VariantFigure>{{"Lid = Flat lid", "box-lid-flat.svg", std::nullopt}}));
   EXPECT_EQ(catalogue_figure_count(*entries), 3U);
+  EXPECT_NE(log.text().find("box (Big one) is left off the reference page: it does not build: does not fit"),
+            std::string::npos)
+      << log.text();
   const std::vector<std::string> requests = peer.requests();
   ASSERT_EQ(requests.size(), replies.size());
   EXPECT_TRUE(requests[7].starts_with("GET /products/box ")) << requests[7];

@@ -139,7 +139,7 @@ TEST(RenderProductFigure, BothFiguresAtTheDefaultsWithoutAnItemPatch) {
   const client::Client client = client::Client::create(peer.url());
   Result<FigureFiles> files = render_product_figure(client, out.path(), "tray", "tray", nlohmann::ordered_json::object());
   ASSERT_TRUE(files) << files.error().message;
-  EXPECT_EQ(*files, (FigureFiles{"tray.svg", "tray-3d.png"}));
+  EXPECT_EQ(*files, (FigureFiles{"tray.svg", "tray-3d.png", ""}));
   EXPECT_EQ(request_lines(peer),
             (std::vector<std::string>{"POST /designs", "PATCH /designs/d1/stock", "POST /designs/d1/items",
                                       "GET /designs/d1/placements", "GET /designs/d1/sheet",
@@ -163,7 +163,9 @@ TEST(RenderProductFigure, OverridesPatchTheItemAndNoPlacementGivesNoFlatFigure) 
   Result<FigureFiles> files =
       render_product_figure(client, out.path(), "tray", "tray-lid-flat", nlohmann::ordered_json{{"LID", "flat"}});
   ASSERT_TRUE(files) << files.error().message;
-  EXPECT_EQ(*files, FigureFiles{});
+  FigureFiles nothing;
+  nothing.refusal = "no part of it is placed on the stock board";
+  EXPECT_EQ(*files, nothing);
   EXPECT_EQ(request_lines(peer),
             (std::vector<std::string>{"POST /designs", "PATCH /designs/d1/stock", "POST /designs/d1/items",
                                       "PATCH /designs/d1/items/i1", "GET /designs/d1/placements",
@@ -177,17 +179,18 @@ TEST(RenderProductFigure, RefusalsEndTheRenderAndTheScratchDesignGoes) {
     const char* name;
     std::vector<std::string> answers;  // after POST /designs
     std::optional<std::string> failure;
+    std::string refusal;  // why it does not build, when it does not
   };
   const Case cases[] = {
       {"the item refused with 400: does not build", {json_answer(200, kDesign), error_answer(400, "invalid_request")},
-       std::nullopt},
+       std::nullopt, "refused: invalid_request"},
       {"the placements refused with 400", {json_answer(200, kDesign), json_answer(201, kWithItem), error_answer(400, "nest_failed")},
-       std::nullopt},
+       std::nullopt, "refused: nest_failed"},
       {"the placements fail otherwise", {json_answer(200, kDesign), json_answer(201, kWithItem), error_answer(500, "internal")},
-       "refused: internal"},
+       "refused: internal", ""},
       {"the render fails otherwise",
        {json_answer(200, kDesign), json_answer(201, kWithItem), json_answer(200, "[]"), error_answer(404, "not_found")},
-       "refused: not_found"},
+       "refused: not_found", ""},
   };
   for (const Case& c : cases) {
     TempFolder out;
@@ -202,7 +205,9 @@ TEST(RenderProductFigure, RefusalsEndTheRenderAndTheScratchDesignGoes) {
       EXPECT_EQ(files.error().message, *c.failure) << c.name;
     } else {
       ASSERT_TRUE(files) << c.name << ": " << files.error().message;
-      EXPECT_EQ(*files, FigureFiles{}) << c.name;
+      FigureFiles refused;
+      refused.refusal = c.refusal;
+      EXPECT_EQ(*files, refused) << c.name;
     }
     EXPECT_EQ(request_lines(peer).back(), "DELETE /designs/d1") << c.name;
     EXPECT_EQ(peer.requests().size(), c.answers.size() + 2) << c.name;

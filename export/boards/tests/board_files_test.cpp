@@ -186,7 +186,7 @@ TEST(ExportBoardFiles, WhichFilesABoardGets) {
   ASSERT_TRUE(with_back);
   EXPECT_EQ(names(*with_back), (std::vector<std::string>{"panel-2-veneer-back.svg", "panel-2-back.svg"}));
   const std::string& back = *file(*with_back, "panel-2-back.svg");
-  EXPECT_FALSE(has(back, "veneer"));
+  EXPECT_FALSE(has(back, "class=\"veneer"));
   EXPECT_TRUE(has(back, "id=\"lid.1.back-engrave-0\""));
   EXPECT_TRUE(has(back, "engrave filled blk-text gly-0 item part-lid"));
   EXPECT_FALSE(has(back, "side.0.back"));
@@ -358,9 +358,11 @@ TEST(ExportBoardFiles, EveryFileReadsBackAndRenders) {
   for (std::size_t i = 0; i < all.size(); ++i) {
     std::string svg = all[i].second;
     if (i == 0) {
-      // Ink the holes: fill every path black.
+      // Ink the holes: fill every path black, over the style block's own
+      // rule that strokes pin holes unfilled.
       const std::string marker = "</desc>";
-      svg.insert(svg.find(marker) + marker.size(), "\n  <style>path { fill: black; stroke: none }</style>");
+      svg.insert(svg.find(marker) + marker.size(),
+                 "\n  <style>path { fill: black !important; stroke: none !important }</style>");
     }
     const Grey grey = render(svg, dir, "file-" + std::to_string(i), 4);
     if (i == 0) {

@@ -34,7 +34,9 @@ TEST(SvgWriter, EmptyDocumentIsFourLines) {
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"210mm\" height=\"297mm\" viewBox=\"0 0 210 297\">\n"
             "  <style>.cut{fill:none;stroke:#000;stroke-width:0.1}.engrave{fill:none;stroke:#f00;stroke-width:0.1}"
-            ".engrave.filled{fill:#f00;stroke:none}</style>\n"
+            ".engrave.filled{fill:#f00;stroke:none}.cut.pocket,.cut.countersink{stroke:#00f}"
+            ".veneer{fill:none;stroke:#0a0;stroke-width:0.1}.datum{fill:none;stroke:#888;stroke-width:0.1}"
+            ".pin{fill:none;stroke:#000;stroke-width:0.1}.pincheck{fill:none;stroke:#f00;stroke-width:0.1}</style>\n"
             "</svg>\n");
 }
 

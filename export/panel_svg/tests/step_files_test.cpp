@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "export/panels/island_marks.h"
 #include "export/panels/tests/tab_shapes.h"
 #include "product/part/part_geometry.h"
 #include "tests/support/svg_checks.h"
@@ -132,6 +133,45 @@ TEST(WriteStepFile, EachStepSetDrawsItsPiecesAndMarks) {
       EXPECT_TRUE(has(svg, "class=\"cut contour_inside item_1 part-plate pocket-fully")) << svg;
     }
   }
+}
+
+// A frame whose window holds a nested coaster, beside a plate with an empty
+// hole: clearing the window whole would clear the coaster with it.
+TEST(WriteStepFile, ARingAroundANestedPieceIsNeverPocketed) {
+  PartGeometry frame("frame", rect(0, 0, 100, 100), 6);
+  frame.holes.push_back(rect(20, 20, 60, 60).reversed());
+  PartGeometry plate("plate", rect(0, 0, 40, 40), 6);
+  plate.holes.push_back(rect(10, 10, 10, 10).reversed());
+  PartGeometry coaster("coaster", rect(0, 0, 30, 30), 6);
+  for (PartGeometry* p : {&frame, &plate}) {
+    p->holes_groups.emplace_back();
+    p->block_tokens.push_back(0);
+    p->glyph_tokens.push_back(0);
+  }
+  Board b;
+  for (PartGeometry* p : {&frame, &plate, &coaster})
+    b.parts.push_back({"item 1", "0/" + p->name + "#0", std::make_shared<const PartGeometry>(*p), nullptr});
+  b.placements = {{10, 10, 0, 0}, {150, 10, 1, 0}, {45, 45, 2, 0}};
+  b.holding.resize(3);
+  std::vector<BoardFile> files;
+  const auto written = write_step_file(files, b.context(), "panel-1-cut.svg", {S::Cut}, {});
+  ASSERT_TRUE(written) << written.error().message;
+  const std::string& svg = files[0].second;
+  const auto class_of = [&](const std::string& id) {
+    const std::size_t at = svg.find("id=\"" + id + "\"");
+    if (at == std::string::npos) return std::string();
+    const std::size_t start = svg.rfind("class=\"", at);
+    return svg.substr(start, at - start);
+  };
+  EXPECT_EQ(class_of("frame.0-cut-0").find("pocket-fully"), std::string::npos) << svg;
+  EXPECT_NE(class_of("plate.1-cut-0").find("pocket-fully"), std::string::npos) << svg;
+  // The same rule for the web rings the export marks as islands.
+  const geometry::Polygon coaster_placed = rect(45, 45, 30, 30);
+  const std::vector<geometry::Polygon> rings = {rect(40, 40, 40, 40), rect(200, 100, 20, 20)};
+  const std::vector<design::BoardMark> marks = panels::island_marks({}, 1, rings, {&coaster_placed, 1});
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(marks[0].classes, panels::kSurroundingIslandClasses);
+  EXPECT_EQ(marks[1].classes, panels::kIslandClasses);
 }
 
 TEST(WriteStepFile, AMissingPartAppendsNothing) {

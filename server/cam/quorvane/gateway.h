@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "api_model/cam_machine.h"
+#include "api_model/cam_tool.h"
 #include "api_model/job_export.h"
 #include "base/result.h"
 #include "server/cam/send/records.h"
@@ -47,20 +48,8 @@ class CamError {
 template <class T>
 using CamOutcome = Result<T, CamError>;
 
-// One tool choice: a tool preset of the library joined to its tool.
-struct CamTool {
-  std::string preset_id;
-  std::string tool_id;
-  std::string name;       // the preset's "name", empty unless a string
-  std::string tool_name;  // the tool's "name", empty unless a string
-  std::string kind;       // the tool's kind; "unknown" when the tool is missing
-  double diameter = 0.0;  // mm; 0 unless a number
-  std::optional<std::string> material;  // the first of materials
-  std::vector<std::string> materials;
-  std::optional<double> angle;         // degrees
-  std::optional<double> tip_diameter;  // mm, the tool's "tipDiameter"
-  friend bool operator==(const CamTool&, const CamTool&) = default;
-};
+// One tool choice: the API's record.
+using api_model::CamTool;
 
 // Every way the server reaches the CAM application.
 class CamGateway {

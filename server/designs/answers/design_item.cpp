@@ -1,9 +1,10 @@
 #include "server/designs/answers/design_item.h"
 
-#include "server/designs/answers/record_forms.h"
-
 #include <algorithm>
 #include <utility>
+
+#include "api_model/decal_forms.h"
+#include "api_model/record_forms.h"
 
 namespace kolvo::server {
 
@@ -12,14 +13,9 @@ namespace aj = api_model;
 
 namespace {
 
-using namespace record_forms;
+using namespace api_model::record_forms;
 
-constexpr std::size_t kDecalAlwaysMembers = 18;
 constexpr std::size_t kItemAlwaysMembers = 9;
-
-std::size_t decal_member_count(const DecalRecord& d) {
-  return kDecalAlwaysMembers + (d.face ? 1 : 0) + (d.fill_finish ? 1 : 0);
-}
 
 bool writes_placing(const design::OrderPlacing& placing) { return placing.mode != design::OrderPlacing::Mode::Auto; }
 
@@ -28,41 +24,6 @@ std::size_t item_member_count(const DesignItem& item) {
          (item.fits_in.empty() ? 0 : 1) + (item.full_height ? 1 : 0) + (item.fill_finish ? 1 : 0) +
          (item.room ? 1 : 0) + (item.insert ? 1 : 0) + (item.stock.empty() ? 0 : 1) +
          (item.stock_roles.empty() ? 0 : 1);
-}
-
-template <class Object>
-Status decal_members(Object& o, const DecalRecord& d) {
-  KOLVO_TRY_STATUS(o.opt_str("part", d.part));
-  KOLVO_TRY_STATUS(o.opt_str("kind", d.kind));
-  KOLVO_TRY_STATUS(o.opt_str("payload", d.payload));
-  KOLVO_TRY_STATUS(o.f64("x", d.x));
-  KOLVO_TRY_STATUS(o.f64("y", d.y));
-  KOLVO_TRY_STATUS(o.f64("width", d.width));
-  KOLVO_TRY_STATUS(o.f64("height", d.height));
-  KOLVO_TRY_STATUS(o.i32("quarter_turns", d.quarter_turns));
-  KOLVO_TRY_STATUS(o.opt_str("block", d.block));
-  KOLVO_TRY_STATUS(o.str("font", d.font));
-  KOLVO_TRY_STATUS(o.str("placement", d.placement));
-  KOLVO_TRY_STATUS(o.f64("placement_margin", d.placement_margin));
-  KOLVO_TRY_STATUS(o.str("anchor", d.anchor));
-  KOLVO_TRY_STATUS(o.f64("offset_x", d.offset_x));
-  KOLVO_TRY_STATUS(o.f64("offset_y", d.offset_y));
-  KOLVO_TRY_STATUS(o.opt_str("id", d.id));
-  KOLVO_TRY_STATUS(o.opt_str("qr_level", d.qr_level));
-  KOLVO_TRY_STATUS(o.opt_str("qr_encoding", d.qr_encoding));
-  if (d.face) KOLVO_TRY_STATUS(o.str("face", *d.face));
-  if (d.fill_finish) KOLVO_TRY_STATUS(o.str("fill_finish", *d.fill_finish));
-  return o.end();
-}
-
-template <class Object>
-Status decals_member(Object& item, const std::vector<DecalRecord>& decals) {
-  KOLVO_TRY(auto array, item.array("decals", decals.size()));
-  for (const DecalRecord& decal : decals) {
-    KOLVO_TRY(auto object, array.object(decal_member_count(decal)));
-    KOLVO_TRY_STATUS(decal_members(object, decal));
-  }
-  return array.end();
 }
 
 template <class Object>
@@ -154,20 +115,6 @@ Status kept_aside_member(Object& design, const std::vector<KeptAsideEntry>& entr
   return array.end();
 }
 
-// The direct adapter over a writer the caller keeps: the design's own object
-// stays open after the member is written.
-class BorrowedDirect {
- public:
-  explicit BorrowedDirect(aj::ObjectWriter& writer) : writer_(&writer) {}
-  Result<DirectArray> array(std::string_view name, std::size_t) {
-    KOLVO_TRY(aj::ArrayWriter child, aj::json_begin_array(*writer_, name));
-    return DirectArray(std::move(child));
-  }
-
- private:
-  aj::ObjectWriter* writer_;
-};
-
 }  // namespace
 
 std::string_view placement_answer_name(const std::optional<design::PlacementSpot>& spot) {
@@ -249,11 +196,6 @@ MountRecord mount_record(const design::Mount& mount) {
   return r;
 }
 
-Status write_decals(aj::ObjectWriter& item, const std::vector<DecalRecord>& decals) {
-  BorrowedDirect direct(item);
-  return decals_member(direct, decals);
-}
-
 Status write_design_items(aj::ObjectWriter& design, const std::vector<DesignItem>& items) {
   BorrowedDirect direct(design);
   return items_member(direct, items);
@@ -262,14 +204,6 @@ Status write_design_items(aj::ObjectWriter& design, const std::vector<DesignItem
 Status write_kept_aside(aj::ObjectWriter& design, const std::vector<KeptAsideEntry>& entries) {
   BorrowedDirect direct(design);
   return kept_aside_member(direct, entries);
-}
-
-ordered_json decal_to_value(const DecalRecord& decal) {
-  ordered_json value = ordered_json::object();
-  value.get_ref<ordered_json::object_t&>().reserve(decal_member_count(decal));
-  ValueObject object(value);
-  (void)decal_members(object, decal);  // the value form cannot fail
-  return value;
 }
 
 void design_items_to_value(ordered_json& design, const std::vector<DesignItem>& items) {

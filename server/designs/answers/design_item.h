@@ -1,5 +1,6 @@
-// The records of a design answer written here: the decal record, the mount
-// record, the design item record and the kept-aside entry, each in the two
+// The records of a design answer written here: the mount record, the design
+// item record and the kept-aside entry (the decal record is the API's,
+// api_model/decal_writer.h, filled here from the design's decal), each in the two
 // forms of the JSON writer (straight into the answer's buffer, or as an
 // ordered JSON value for the compact answer) with the same members, order and
 // values. The design answer's builder fills the records from the session's
@@ -19,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api_model/decal.h"
+#include "api_model/decal_writer.h"
 #include "api_model/json_text.h"
 #include "base/result.h"
 #include "design/document/decal.h"
@@ -92,16 +94,14 @@ struct KeptAsideEntry {
   std::string reason;
 };
 
-// The direct form: each writes one member of the enclosing object (the item's
-// "decals", the design's "items" and "kept_aside") and stops at the first
-// failure of the writer, handing it back.
-Status write_decals(api_model::ObjectWriter& item, const std::vector<DecalRecord>& decals);
+// The direct form: each writes one member of the enclosing object (the
+// design's "items" and "kept_aside") and stops at the first failure of the
+// writer, handing it back.
 Status write_design_items(api_model::ObjectWriter& design, const std::vector<DesignItem>& items);
 Status write_kept_aside(api_model::ObjectWriter& design, const std::vector<KeptAsideEntry>& entries);
 
 // The value form: the same objects as ordered JSON values, each object sized
-// for exactly its members. The last two set their member on `design`.
-nlohmann::ordered_json decal_to_value(const DecalRecord& decal);
+// for exactly its members, set as the member on `design`.
 void design_items_to_value(nlohmann::ordered_json& design, const std::vector<DesignItem>& items);
 void kept_aside_to_value(nlohmann::ordered_json& design, const std::vector<KeptAsideEntry>& entries);
 

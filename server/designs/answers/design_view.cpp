@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "api_model/cam_settings_writer.h"
 #include "base/float_text.h"
 #include "base/log.h"
 #include "base/saturate.h"
@@ -12,7 +13,6 @@
 #include "design/item_check.h"
 #include "design/settings/settings_validation.h"
 #include "design/settings/stock_settings.h"
-#include "server/designs/answers/cam_record.h"
 #include "server/designs/answers/param_json.h"
 #include "server/designs/relations/item_relations.h"
 #include "server/designs/stocks/design_stocks.h"

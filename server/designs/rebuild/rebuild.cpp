@@ -199,6 +199,11 @@ EditResult<> rebuild_and_start_nest(const std::shared_ptr<DesignSession>& sessio
   auto built = build_jobs_with_probe(stocks, state, probe, &reporter);
   if (!built) return fail(nest_error_to_message(built.error()));
   std::vector<StockJob>& jobs = *built;
+  // The export numbers panels across every stock; each stock's boards leave
+  // room for the widest such counter.
+  std::uint64_t design_pieces = 0;
+  for (const StockJob& job : jobs) design_pieces += job.job.pieces.size();
+  for (StockJob& job : jobs) job.job.design_pieces = design_pieces;
 
   std::optional<std::vector<design::PiecePose>> manual;
   if (state.manual_layout) {

@@ -1,11 +1,9 @@
 #include "server/events/frames/frames.h"
 
-#include <cstdint>
 #include <utility>
 
 #include "api_model/json_text.h"
 #include "base/log.h"
-#include "base/numeric.h"
 
 namespace kolvo::server {
 
@@ -15,10 +13,6 @@ using api_model::ObjectWriter;
 namespace {
 
 constexpr std::size_t kFrameStartBytes = 128;
-
-std::int32_t clamp_count(std::uint64_t count) {
-  return static_cast<std::int32_t>(kolvo::clamp<std::uint64_t>(count, 0, INT32_MAX));
-}
 
 // Runs the member writers into a fresh sink and closes the object; on a
 // failure logs the warning and hands the failure back.
@@ -36,16 +30,6 @@ Result<std::string> encode_frame(Members members) {
 }
 
 }  // namespace
-
-DesignProgress design_progress_event(std::string_view id, std::string_view stage, std::uint64_t done,
-                                     std::uint64_t total) {
-  DesignProgress event;
-  event.id.assign(id);
-  event.stage.assign(stage);
-  event.done = clamp_count(done);
-  event.total = clamp_count(total);
-  return event;
-}
 
 Result<std::string> encode_design_updated(const api_model::DesignUpdated& event) {
   return encode_frame([&](ObjectWriter& frame) -> Status {

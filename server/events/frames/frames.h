@@ -6,7 +6,6 @@
 // "kolvo_server::events" and the caller sends nothing for that event.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,34 +16,15 @@
 namespace kolvo::server {
 
 inline constexpr std::string_view kEventsLogTarget = "kolvo_server::events";
-inline constexpr std::string_view kDesignProgressType = "design-progress";
-inline constexpr std::string_view kDesignClosedType = "design-closed";
-inline constexpr std::string_view kCurrentDesignChangedType = "current-design-changed";
 
-struct DesignProgress {
-  std::string type{kDesignProgressType};
-  std::string id;
-  std::string stage;  // "assemble", "nest", "render" or "export"
-  std::int32_t done = 0;
-  std::int32_t total = 0;  // greater than 1 whenever a frame is sent
-  friend bool operator==(const DesignProgress&, const DesignProgress&) = default;
-};
-
-struct DesignClosed {
-  std::string type{kDesignClosedType};
-  std::string id;
-  friend bool operator==(const DesignClosed&, const DesignClosed&) = default;
-};
-
-struct CurrentDesignChanged {
-  std::string type{kCurrentDesignChangedType};
-  std::optional<std::string> id;  // none: no design is open
-  friend bool operator==(const CurrentDesignChanged&, const CurrentDesignChanged&) = default;
-};
-
-// A progress record from unsigned 64-bit counts, each limited to 2147483647.
-DesignProgress design_progress_event(std::string_view id, std::string_view stage, std::uint64_t done,
-                                     std::uint64_t total);
+// The frame records are the API's.
+using api_model::CurrentDesignChanged;
+using api_model::design_progress_event;
+using api_model::DesignClosed;
+using api_model::DesignProgress;
+using api_model::kCurrentDesignChangedType;
+using api_model::kDesignClosedType;
+using api_model::kDesignProgressType;
 
 Result<std::string> encode_design_updated(const api_model::DesignUpdated& event);
 Result<std::string> encode_design_progress(const DesignProgress& event);

@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "api_model/cam_checks.h"
+#include "api_model/cam_tool.h"
 #include "mark/base/settings.h"
 #include "server/designs/state/design_state.h"
 
 namespace kolvo::server {
 
-// A tool preset of the CAM library (server/cam/quorvane/gateway.h), declared
-// here so that this header does not bring in the send records.
-struct CamTool;
+using api_model::CamTool;
 
 // One stock's machining, in the design's stock order.
 struct StockMachining {

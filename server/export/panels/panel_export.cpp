@@ -165,10 +165,18 @@ EditResult<JobSummary> build_panel_export(DesignSession& session, std::optional<
     }
   }
 
+  // Boards are numbered across the whole job, so each one's label can read
+  // the count of every stock's panels.
+  std::uint64_t panel_count = 0;
+  for (const design::Stock& stock : stocks) {
+    KOLVO_TRY(const NestedJob nested, await_stock_job(session, stock.id));
+    panel_count += nested->boards.size();
+  }
+
   JobSummary job;
   for (const design::Stock& stock : stocks) {
     const std::size_t k = job.panels.size();
-    KOLVO_TRY(StockPanels sheets, export_stock_panels(session, stock.id, k));
+    KOLVO_TRY(StockPanels sheets, export_stock_panels(session, stock.id, k, panel_count));
     std::vector<PanelSummary> fresh;
     fresh.reserve(sheets.setup_texts.size());
     for (std::size_t b = 0; b < sheets.setup_texts.size(); ++b) {

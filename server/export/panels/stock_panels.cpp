@@ -15,6 +15,7 @@
 #include "export/panel_svg/step_files.h"
 #include "export/panels/island_marks.h"
 #include "export/panels/tab_warnings.h"
+#include "job/board_layout_marks.h"
 #include "job/layout_check.h"
 #include "product/part/part_edits.h"
 #include "server/designs/lookups/lookups.h"
@@ -78,6 +79,19 @@ std::vector<design::BoardMark> without_pin_checks(std::span<const design::BoardM
   return kept;
 }
 
+// The outlines of board `b`'s pieces as placed.
+EditResult<std::vector<geometry::Polygon>> placed_outlines(const job::JobNest& job, std::size_t b) {
+  std::vector<geometry::Polygon> outlines;
+  for (const nest::Placement& p : job.boards[b].placements) {
+    if (p.part < 0 || static_cast<std::size_t>(p.part) >= job.parts.size() || !job.parts[p.part].geometry) continue;
+    const auto turns = static_cast<std::uint32_t>(((p.turns % 4) + 4) % 4);
+    Result<product::PartGeometry> placed = job.parts[p.part].geometry->placed({p.x, p.y, p.part, turns});
+    if (!placed) return fail(invalid_from(placed.error()));
+    outlines.push_back(placed->outline);
+  }
+  return outlines;
+}
+
 template <class T>
 EditResult<T> from_nest(Result<T, nest::NestError> result) {
   if (!result) return fail(nest_error_to_message(result.error()));
@@ -106,7 +120,7 @@ EditResult<mark::Settings> stock_export_settings(DesignSession& session, const s
 }
 
 EditResult<StockPanels> export_stock_panels(DesignSession& session, const std::optional<std::string>& stock_id,
-                                            std::uint64_t panel_offset) {
+                                            std::uint64_t panel_offset, std::uint64_t panel_count) {
   KOLVO_TRY(const NestedJob nested, await_stock_job(session, stock_id));
   KOLVO_TRY(const ExportInputs inputs, export_inputs(session, stock_id));
   const job::JobNest& job = *nested;
@@ -141,8 +155,12 @@ EditResult<StockPanels> export_stock_panels(DesignSession& session, const std::o
     if (current_token_cancelled()) return fail(cancelled());
     if (b >= tabbed.size()) return fail(EditFailure::invalid("no hold for panel " + n));
     if (b >= job.board_marks.size()) return fail(EditFailure::invalid("no furniture for panel " + n));
-    const std::vector<design::BoardMark> full = panels::island_marks(job.board_marks[b], panel_offset + b + 1,
-                                                                     tabbed[b].web_cuts);
+    KOLVO_TRY(const std::vector<geometry::Polygon> outlines, placed_outlines(job, b));
+    const std::vector<design::BoardMark> numbered = job::renumber_board_label(
+        job.board_marks[b], b + 1, job.boards.size(), panel_offset + b + 1,
+        std::max<std::uint64_t>(panel_count, panel_offset + job.boards.size()));
+    const std::vector<design::BoardMark> full =
+        panels::island_marks(numbered, panel_offset + b + 1, tabbed[b].web_cuts, outlines);
     const std::vector<design::BoardMark> plain = without_pin_checks(full);
 
     exporting::PanelStepContext context;
@@ -162,9 +180,14 @@ EditResult<StockPanels> export_stock_panels(DesignSession& session, const std::o
       return from_nest(exporting::write_step_file(files, context, stem + "-" + word + ".svg", std::move(steps), marks));
     };
     KOLVO_TRY_STATUS(step("cut", {ExportStep::Cut}, plain));
+    const std::vector<exporting::PocketLine> pockets =
+        exporting::board_pockets(job.parts, job.boards[b].placements);
+    if (!pockets.empty()) KOLVO_TRY_STATUS(step("pocket", {ExportStep::Pocket}, plain));
     KOLVO_TRY_STATUS(step("engrave", {ExportStep::Engrave}, laser_style ? full : plain));
     if (plan.scoring) KOLVO_TRY_STATUS(step("veneer", {ExportStep::Veneer}, full));
-    KOLVO_TRY_STATUS(step("combined", plan.steps, router_only ? plain : full));
+    ExportStepSet combined = plan.steps;
+    combined.insert(ExportStep::Pocket);  // the CAM side reads every front layer from this file
+    KOLVO_TRY_STATUS(step("combined", std::move(combined), router_only ? plain : full));
     KOLVO_TRY(std::string skeleton,
               from_nest(exporting::write_skeleton_file(job.parts, job.boards[b].placements, job.sheet.width,
                                                        job.sheet.length, tool)));
@@ -179,7 +202,9 @@ EditResult<StockPanels> export_stock_panels(DesignSession& session, const std::o
   const exporting::SheetContext sheet{&settings, panel_offset, furniture.score_edges};
   for (std::size_t b = 0; b < job.boards.size(); ++b) {
     KOLVO_TRY(const panels::TabReports report, from_nest(panels::tabs_on_flagged_edges(job, tabbed, b, panel_offset)));
-    out.setup_texts.push_back(exporting::write_setup_sheet(sheet, furniture, b, report));
+    const std::vector<exporting::PocketLine> pockets =
+        exporting::board_pockets(job.parts, job.boards[b].placements);
+    out.setup_texts.push_back(exporting::write_setup_sheet(sheet, furniture, b, report, pockets));
   }
   out.job_warnings = job.warnings;
   return out;

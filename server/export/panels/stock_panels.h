@@ -26,14 +26,16 @@ struct StockPanels {
   std::vector<std::string> job_warnings;  // a copy of the nested job's warnings
 };
 
-// The stock's panels, numbered from `panel_offset` + 1. Fails with the
+// The stock's panels, numbered from `panel_offset` + 1 of `panel_count` in
+// the whole job (every board's label reads its panel's number; a count
+// short of this stock's panels counts those). Fails with the
 // stock's nest failure or NotFound "no stock {id}", LayoutIncomplete for a
 // manual layout with a piece off its board, on another or unplaced, and
 // otherwise with Invalid and the sentence: "cannot export a manual layout
 // with overlapping parts: {ids}", "no hold for panel {n}", "no furniture for
 // panel {n}", the board export's own, or the cancelled sentence.
 EditResult<StockPanels> export_stock_panels(DesignSession& session, const std::optional<std::string>& stock_id,
-                                            std::uint64_t panel_offset);
+                                            std::uint64_t panel_offset, std::uint64_t panel_count = 0);
 
 // The settings with "SLUG_SMALL_MM2" set to the threshold, replacing an
 // earlier value; a threshold that is not finite leaves the key out (it then

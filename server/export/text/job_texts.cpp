@@ -10,6 +10,15 @@ namespace {
 
 constexpr std::string_view kStockPrefix = "Stock: ";
 
+// Said once for the whole job: what each colour of a sheet asks of the
+// machine, and which numbering the files' class words use.
+constexpr std::string_view kSheetKey =
+    "Black lines are cut through; blue areas are pockets, cleared only to the depth the panel's instructions.txt "
+    "gives, from their own -pocket.svg file (the -cut.svg file holds none); red is engraving; green is veneer "
+    "scoring; the grey square marks the datum corner and is never machined.\n"
+    "Items are numbered from 1 in every text, file name and part title (hover a part in a viewer); "
+    "only the class words the CAM import reads (item-N) count them from 0, so item-3 is Item 4.\n";
+
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
@@ -61,6 +70,14 @@ void indented_block(std::string_view text, std::string& out) {
   out += "\n";
 }
 
+// The reason with one full stop at its end: the CAM side's reasons are
+// sentences already, ours are not.
+std::string sentence(std::string_view reason) {
+  std::string text(reason);
+  if (text.empty() || text.back() != '.') text += '.';
+  return text;
+}
+
 void heading(std::string_view title, char rule, std::string& out) {
   out += title;
   out += "\n";
@@ -103,7 +120,7 @@ std::string compose_instructions(const PanelSummary& panel, const GcodeState& st
   out += "\n\n";
 
   if (const auto* none = std::get_if<NoGcode>(&state)) {
-    out += "No G-code: " + none->reason + ".\n\n";
+    out += "No G-code: " + sentence(none->reason) + "\n\n";
   } else if (const auto* panel_projects = std::get_if<PanelProjects>(&state)) {
     heading("Run order", '-', out);
     out += "Run the steps in this order. The notes under each say how to set the board up for it.\n";
@@ -152,12 +169,15 @@ std::string compose_readme(const JobSummary& job, std::optional<std::int64_t> on
       for (const BuiltProject& project : *projects) program_lines(project, out);
   }
 
-  if (const auto* none = std::get_if<NoGcode>(&state)) out += "\nNo G-code: " + none->reason + ".\n";
+  if (const auto* none = std::get_if<NoGcode>(&state)) out += "\nNo G-code: " + sentence(none->reason) + "\n";
   if (!job.warnings.empty()) {
     out += "\n";
     heading("Warnings", '-', out);
     for (const std::string& warning : job.warnings) out += "  " + warning + "\n";
   }
+  out += "\n";
+  heading("Reading the sheets", '-', out);
+  out += kSheetKey;
   if (!job.items.empty()) {
     out += "\n";
     heading("Items to build", '-', out);

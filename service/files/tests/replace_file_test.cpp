@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "design/store/file_replace.h"
+#include "base/files/file_replace.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
 
@@ -69,14 +69,14 @@ TEST(ReplaceFile, AFailedSyncKeepsTheOldContent) {
   TempFolder temp;
   const std::string path = temp.path() + "/packs.toml";
   ASSERT_TRUE(replace_file(path, "old"));
-  struct FailingSync final : design::store::FileSteps {
+  struct FailingSync final : files::FileSteps {
     int fsync(int) override {
       errno = EIO;
       return -1;
     }
   } failing;
   {
-    design::store::ScopedFileSteps steps(failing);
+    files::ScopedFileSteps steps(failing);
     Status written = replace_file(path, "new");
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().message, std::strerror(EIO));

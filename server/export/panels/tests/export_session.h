@@ -40,6 +40,7 @@ class PlateProduct final : public product::test::StubProduct {
     double h = 10;
     std::uint32_t count = 1;
     bool back = false;
+    double pocket = 0;  // depth of a pocket over the middle half of the plate; 0: none
   };
   PlateProduct(std::string id, std::string title, std::vector<Plate> plates)
       : StubProduct(std::move(id), {"misc", "Misc", std::nullopt, false}),
@@ -53,6 +54,11 @@ class PlateProduct final : public product::test::StubProduct {
       if (p.back) {
         part.back = std::make_unique<product::PartGeometry>(p.name, geometry::Polygon::rect(0, 0, p.w, p.h).value(), 6.0);
         part.back->engrave_contours.push_back(geometry::Polygon::rect(2, 2, 5, 5).value());
+      }
+      if (p.pocket > 0) {
+        part.pockets.push_back(product::Pocket{
+            std::nullopt, geometry::Polygon::rect(p.w / 4, p.h / 4, 3 * p.w / 4, 3 * p.h / 4).value(), p.pocket,
+            true, false});
       }
       parts.push_back({std::move(part), p.count});
     }

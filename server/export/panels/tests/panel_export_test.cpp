@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "job/board_layout_marks.h"
 #include "product/part/piece_name.h"
+#include "server/designs/rebuild/rebuild.h"
 #include "server/designs/lookups/lookups.h"
 #include "server/export/panels/stock_panels.h"
 #include "server/export/panels/tests/export_session.h"
@@ -216,6 +218,53 @@ TEST(PanelExport, TwoStocksNumberOnAndLabelTheirPanels) {
   EXPECT_NE(texts.back().content.find("\nShelf ply\n\npanel-1/  "), std::string::npos) << texts.back().content;
   EXPECT_NE(texts.back().content.find("\nMDF 6 mm\n\npanel-" + std::to_string(first_stock + 1) + "/  "),
             std::string::npos);
+}
+
+// A second stock of one piece: before, both stocks' boards counted from 1 and
+// the one-piece board carried no number; now every board reads its folder's.
+TEST(PanelExport, EveryBoardReadsTheNumberOfItsPanelFolder) {
+  ExportSession s(testing::board_params(200, 150));
+  s.edit([](DesignState& state) {
+    state.stocks.others.push_back({"stock-2", "", testing::board_settings(180, 140)});
+    StoredItem second = item_of("b", tag());
+    second.body.stock = "stock-2";
+    state.items = {item_of("a", tray(), "", 2), second};
+  });
+  const auto job = build_panel_export(*s.session, std::nullopt);
+  ASSERT_TRUE(job) << job.error().text();
+  const std::size_t panels = job->panels.size();
+  ASSERT_GE(panels, 3u);
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < panels; ++i) {
+    const std::string n = std::to_string(i + 1);
+    for (const BundleFile& f : job->panels[i].files) {
+      if (!f.name.ends_with("-combined.svg")) continue;
+      for (std::size_t k = 1; k <= panels + 1; ++k) {
+        const bool own = std::to_string(k) == n;
+        EXPECT_EQ(f.content.find("id=\"panel-" + std::to_string(k) + "-label-0\"") != std::string::npos, own)
+            << f.name << " label of panel " << k;
+      }
+      seen.insert(f.name);
+    }
+  }
+  EXPECT_EQ(seen.size(), panels);
+
+  // The one-piece stock's board left room for the whole job's counter: its
+  // renumbered line stays inside the strip kept clear beside the datum.
+  const auto second = await_stock_job(*s.session, "stock-2");
+  ASSERT_TRUE(second);
+  const job::JobNest& nested = **second;
+  ASSERT_EQ(nested.boards.size(), 1u);
+  ASSERT_EQ(nested.sheet.keep_outs.size(), 2u);
+  const nest::KeepOut strip = nested.sheet.keep_outs[1];
+  const auto marks = job::renumber_board_label(nested.board_marks[0], 1, 1, panels, panels);
+  bool labelled = false;
+  for (const design::BoardMark& mark : marks) {
+    if (!mark.id.starts_with("panel-" + std::to_string(panels) + "-label-")) continue;
+    labelled = true;
+    for (const geometry::Point& p : mark.path.vertices) EXPECT_LE(p.x, strip.x + strip.width) << mark.id;
+  }
+  EXPECT_TRUE(labelled);
 }
 
 TEST(PanelExport, APanelChoiceNarrowsOnlyTheItemsToBuild) {

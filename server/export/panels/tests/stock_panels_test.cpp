@@ -8,10 +8,15 @@
 
 #include <cmath>
 #include <limits>
+#include <regex>
+#include <sstream>
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/cancellation.h"
+#include "export/formats/svg_writer.h"
 #include "server/designs/lookups/lookups.h"
 #include "server/export/panels/pin_checks.h"
 #include "server/export/panels/tests/export_session.h"
@@ -43,7 +48,9 @@ const BundleFile* file_named(const StockPanels& panels, const std::string& name)
   return nullptr;
 }
 
-bool has_pin_checks(const BundleFile* file) { return file != nullptr && file->content.find("pincheck") != std::string::npos; }
+bool has_pin_checks(const BundleFile* file) {
+  return file != nullptr && file->content.find("class=\"pincheck") != std::string::npos;
+}
 
 TEST(StockPanels, TheMachiningModeChoosesTheSheetsAndTheirPinChecks) {
   struct Case {
@@ -96,6 +103,150 @@ TEST(StockPanels, APanelOffsetNumbersEveryFileAndSetupText) {
   const std::string last = "panel-" + std::to_string(3 + (*job)->boards.size()) + "-skeleton.svg";
   EXPECT_EQ(panels->files.back().name, last);
   EXPECT_EQ(panels->job_warnings, (*job)->warnings);
+}
+
+std::shared_ptr<const product::Product> coaster() {
+  return std::make_shared<PlateProduct>("coaster", "Coaster",
+                                        std::vector<PlateProduct::Plate>{{"coaster", 90, 90, 1, false, 1.0}});
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(StockPanels, APocketIsClearedFromItsOwnFileAndNamedWithItsDepth) {
+  for (const char* machining : {"laser", "router_laser"}) {
+    ExportSession s(testing::board_params(300, 200, machining));
+    s.edit([](DesignState& state) { state.items = {item_of("a", plain_box()), item_of("b", coaster(), "", 2)}; });
+    const auto panels = export_stock_panels(*s.session, std::nullopt, 0);
+    ASSERT_TRUE(panels) << panels.error().text();
+    ASSERT_EQ(panels->setup_texts.size(), 1u) << machining;
+    const BundleFile* cut = file_named(*panels, "panel-1-cut.svg");
+    const BundleFile* pocket = file_named(*panels, "panel-1-pocket.svg");
+    const BundleFile* combined = file_named(*panels, "panel-1-combined.svg");
+    ASSERT_TRUE(cut && pocket && combined) << machining;
+    // Never drawn as a through cut, but cleared to its depth in its own
+    // step, and still in the combined file the CAM side reads.
+    EXPECT_EQ(count_of(cut->content, "class=\"cut pocket"), 0u) << machining;
+    EXPECT_EQ(count_of(pocket->content, "class=\"cut pocket blk-pocket"), 2u) << machining;
+    EXPECT_EQ(count_of(pocket->content, "depth@1.000"), 2u) << machining;
+    EXPECT_EQ(count_of(pocket->content, "contour_outside"), 0u) << machining;
+    EXPECT_EQ(count_of(combined->content, "class=\"cut pocket"), 2u) << machining;
+    EXPECT_EQ(count_of(cut->content, "coaster-outline") + count_of(cut->content, "-outline\""), 4u) << machining;
+    // The setup text lists the step file and names each pocket, its item
+    // numbered as the README numbers it.
+    const std::string& setup = panels->setup_texts[0];
+    EXPECT_NE(setup.find("panel-1-pocket.svg\n  pocket: "), std::string::npos) << setup;
+    EXPECT_NE(setup.find("Pockets\n-------\n  Item 2: coaster (2-1): pocket 1.00 mm deep, from the front\n"
+                         "  Item 2: coaster (2-2): pocket 1.00 mm deep, from the front\n"),
+              std::string::npos)
+        << setup;
+    EXPECT_NE(pocket->content.find("<title>Item 2: coaster (2-1)</title>"), std::string::npos);
+  }
+  // A board without pockets has no pocket file and no list.
+  ExportSession plain(testing::board_params(300, 200));
+  plain.edit([](DesignState& state) { state.items = {item_of("a", plain_box())}; });
+  const auto panels = export_stock_panels(*plain.session, std::nullopt, 0);
+  ASSERT_TRUE(panels);
+  EXPECT_EQ(file_named(*panels, "panel-1-pocket.svg"), nullptr);
+  EXPECT_EQ(panels->setup_texts[0].find("Pockets"), std::string::npos);
+}
+
+// The style block's rules as (classes of the selector, declarations).
+std::vector<std::pair<std::set<std::string>, std::string>> style_rules() {
+  std::vector<std::pair<std::set<std::string>, std::string>> rules;
+  const std::string text(exporting::svg_style_text());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t open = text.find('{', at), close = text.find('}', at);
+    if (open == std::string::npos || close == std::string::npos) break;
+    const std::string selectors = text.substr(at, open - at), body = text.substr(open + 1, close - open - 1);
+    std::size_t from = 0;
+    while (from <= selectors.size()) {
+      std::size_t comma = selectors.find(',', from);
+      if (comma == std::string::npos) comma = selectors.size();
+      std::set<std::string> classes;
+      std::string one = selectors.substr(from, comma - from);
+      for (std::size_t dot = one.find('.'); dot != std::string::npos;) {
+        const std::size_t next = one.find('.', dot + 1);
+        classes.insert(one.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1));
+        dot = next;
+      }
+      rules.emplace_back(std::move(classes), body);
+      from = comma + 1;
+    }
+    at = close + 1;
+  }
+  return rules;
+}
+
+// Every path element of the file, unless a group round it sets its own
+// presentation, matches style rules that set both its fill and its stroke
+// (a viewer would fill it black otherwise). Returns the classes that do not.
+std::set<std::string> unstyled_classes(const std::string& svg) {
+  static const auto rules = style_rules();
+  static const std::regex tag(R"(<(/?)(g|path)\b([^>]*?)(/?)>)");
+  static const std::regex class_attribute(R"re(class="([^"]*)")re");
+  std::set<std::string> unstyled;
+  std::vector<bool> styled_groups;
+  for (std::sregex_iterator it(svg.begin(), svg.end(), tag), end; it != end; ++it) {
+    const std::smatch& m = *it;
+    const std::string attributes = m[3];
+    if (m[2] == "g") {
+      if (m[1] == "/") {
+        if (!styled_groups.empty()) styled_groups.pop_back();
+      } else {
+        styled_groups.push_back(attributes.find(" fill=") != std::string::npos);
+      }
+      continue;
+    }
+    if (std::find(styled_groups.begin(), styled_groups.end(), true) != styled_groups.end()) continue;
+    std::smatch c;
+    std::set<std::string> classes;
+    if (std::regex_search(attributes, c, class_attribute)) {
+      std::istringstream words(c[1].str());
+      for (std::string w; words >> w;) classes.insert(w);
+    }
+    bool fill = false, stroke = false;
+    for (const auto& [selector, body] : rules) {
+      if (!std::includes(classes.begin(), classes.end(), selector.begin(), selector.end())) continue;
+      fill = fill || body.find("fill:") != std::string::npos;
+      stroke = stroke || body.find("stroke:") != std::string::npos;
+    }
+    if (!fill || !stroke) unstyled.insert(c.empty() ? std::string("(no class)") : c[1].str().substr(0, 40));
+  }
+  return unstyled;
+}
+
+TEST(StockPanels, EveryClassWrittenHasAStyleRule) {
+  struct Case {
+    const char* machining;
+    const char* score;
+    bool pins;
+  };
+  const std::vector<Case> cases = {
+      {"laser", "none", false}, {"router_laser", "front_back", true}, {"router", "front", false}};
+  std::set<std::string> first_words;
+  for (const Case& c : cases) {
+    design::ParamSet params = testing::board_params(400, 300, c.machining);
+    params.insert_or_assign("SCORE_EDGES", std::string(c.score));
+    params.insert_or_assign("SHEET_SIDES", "two");
+    ExportSession s(params);
+    if (c.pins) s.machine->set("PIN_ALIGN", "yes");
+    s.edit([](DesignState& state) { state.items = {item_of("a", engraved_box()), item_of("b", coaster())}; });
+    const auto panels = export_stock_panels(*s.session, std::nullopt, 0);
+    ASSERT_TRUE(panels) << panels.error().text();
+    for (const BundleFile& f : panels->files) {
+      EXPECT_EQ(unstyled_classes(f.content), std::set<std::string>{}) << c.machining << " " << f.name;
+      static const std::regex first(R"re(<path class="([a-z_]+))re");
+      for (std::sregex_iterator it(f.content.begin(), f.content.end(), first), end; it != end; ++it)
+        first_words.insert((*it)[1]);
+    }
+  }
+  // The walk saw every layer word the writers put first.
+  EXPECT_EQ(first_words, (std::set<std::string>{"cut", "datum", "engrave", "pin", "pincheck", "skeleton", "veneer"}));
 }
 
 TEST(StockPanels, AnEmptyStockGivesNoSheetsButItsWarnings) {

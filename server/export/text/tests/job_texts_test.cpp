@@ -121,6 +121,12 @@ TEST(JobTexts, ReadmeWithoutGcodeAndWithEveryPanelsPrograms) {
   const NoGcode none{"no router tool suits the machine"};
   expect_golden("no_gcode.README.txt", compose_readme(job, std::nullopt, none));
   expect_golden("no_gcode.panel-2.instructions.txt", compose_instructions(job.panels[1], none));
+  // A reason that is a sentence already keeps its one full stop.
+  const NoGcode stated{"choose a laser tool for it."};
+  EXPECT_NE(compose_readme(job, std::nullopt, stated).find("No G-code: choose a laser tool for it.\n"),
+            std::string::npos);
+  EXPECT_NE(compose_instructions(job.panels[1], stated).find("No G-code: choose a laser tool for it.\n"),
+            std::string::npos);
 
   JobProjects programs;
   programs.panels.push_back({"panel-2", {{"panel-2-1-cut", "/jobs/out/panel-2/1-cut", "", {}, {{"", "router", ""}}, {}}}});

@@ -2,7 +2,7 @@
 // writer's two forms agree, and writing a normal record and reading it gives
 // the record again ("empty" dropped, an "auto" entry mode and an unset machine
 // left out), over the default record, a full one and seeded random ones.
-#include "server/designs/answers/cam_record.h"
+#include "api_model/cam_settings_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include "api_model/json_text.h"
 #include "api_model/json_value_reader.h"
 
-namespace kolvo::server {
-namespace cam_record_test {
+namespace kolvo::api_model {
+namespace cam_settings_writer_test {
 
 using api_model::CamSettings;
 using nlohmann::ordered_json;
@@ -124,4 +124,4 @@ TEST(CamRecord, RandomNormalRecordsRoundTrip) {
 }
 
 }  // namespace
-}  // namespace kolvo::server
+}  // namespace kolvo::api_model

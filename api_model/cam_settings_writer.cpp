@@ -1,11 +1,11 @@
-#include "server/designs/answers/cam_record.h"
+#include "api_model/cam_settings_writer.h"
 
 #include <cmath>
 
 #include "api_model/cam_checks.h"
-#include "server/designs/answers/record_forms.h"
+#include "api_model/record_forms.h"
 
-namespace kolvo::server {
+namespace kolvo::api_model {
 
 namespace {
 
@@ -13,14 +13,14 @@ using namespace record_forms;
 
 constexpr std::size_t kCamAlwaysMembers = 23;
 
-bool writes_entry_mode(const api_model::CamSettings& cam) { return !api_model::entry_mode_is_auto(cam.entry_mode); }
+bool writes_entry_mode(const CamSettings& cam) { return !entry_mode_is_auto(cam.entry_mode); }
 
-std::size_t cam_member_count(const api_model::CamSettings& cam) {
+std::size_t cam_member_count(const CamSettings& cam) {
   return kCamAlwaysMembers + (writes_entry_mode(cam) ? 1 : 0) + (cam.machine ? 1 : 0);
 }
 
 template <class Object>
-Status laser_members(Object& o, const api_model::LaserOverride& laser) {
+Status laser_members(Object& o, const LaserOverride& laser) {
   KOLVO_TRY_STATUS(o.opt_i32("power_percent", laser.power_percent));
   // A speed that is set but not finite is written null, yet it is set.
   std::optional<double> speed;
@@ -31,13 +31,13 @@ Status laser_members(Object& o, const api_model::LaserOverride& laser) {
 }
 
 template <class Object>
-Status laser_member(Object& parent, std::string_view name, const api_model::LaserOverride& laser) {
+Status laser_member(Object& parent, std::string_view name, const LaserOverride& laser) {
   KOLVO_TRY(auto o, parent.object(name, 3));
   return laser_members(o, laser);
 }
 
 template <class Object>
-Status cam_members(Object& o, const api_model::CamSettings& cam) {
+Status cam_members(Object& o, const CamSettings& cam) {
   KOLVO_TRY_STATUS(o.opt_str("engrave_tool", cam.engrave_tool));
   KOLVO_TRY_STATUS(o.opt_str("cut_tool", cam.cut_tool));
   {
@@ -73,20 +73,19 @@ Status cam_members(Object& o, const api_model::CamSettings& cam) {
 
 }  // namespace
 
-Status write_cam_settings(api_model::ObjectWriter& design, const api_model::CamSettings& cam) {
-  KOLVO_TRY(aj::ObjectWriter child, aj::json_begin_object(design, "cam"));
+Status write_cam_settings(ObjectWriter& design, const CamSettings& cam) {
+  KOLVO_TRY(ObjectWriter child, json_begin_object(design, "cam"));
   DirectObject o(std::move(child));
   return cam_members(o, cam);
 }
 
-Status write_laser_override(api_model::ObjectWriter& object, std::string_view name,
-                            const api_model::LaserOverride& laser) {
-  KOLVO_TRY(aj::ObjectWriter child, aj::json_begin_object(object, name));
+Status write_laser_override(ObjectWriter& object, std::string_view name, const LaserOverride& laser) {
+  KOLVO_TRY(ObjectWriter child, json_begin_object(object, name));
   DirectObject o(std::move(child));
   return laser_members(o, laser);
 }
 
-nlohmann::ordered_json cam_settings_to_value(const api_model::CamSettings& cam) {
+nlohmann::ordered_json cam_settings_to_value(const CamSettings& cam) {
   ordered_json value = ordered_json::object();
   value.get_ref<ordered_json::object_t&>().reserve(cam_member_count(cam));
   ValueObject o(value);
@@ -94,11 +93,11 @@ nlohmann::ordered_json cam_settings_to_value(const api_model::CamSettings& cam) 
   return value;
 }
 
-nlohmann::ordered_json laser_override_to_value(const api_model::LaserOverride& laser) {
+nlohmann::ordered_json laser_override_to_value(const LaserOverride& laser) {
   ordered_json value = ordered_json::object();
   ValueObject o(value);
   (void)laser_members(o, laser);
   return value;
 }
 
-}  // namespace kolvo::server
+}  // namespace kolvo::api_model

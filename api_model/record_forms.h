@@ -1,6 +1,7 @@
-// Internal to the answer records: the two adapters every record function is
+// Internal to the record writers of the API's answers (here and in the
+// server's answer records): the two adapters every record function is
 // written against, so that one description of a record's members serves
-// both the direct form and the value form. Include only from this folder.
+// both the direct form and the value form. Include only from record writers.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,7 @@
 #include "api_model/json_text.h"
 #include "base/result.h"
 
-namespace kolvo::server::record_forms {
+namespace kolvo::api_model::record_forms {
 
 using nlohmann::ordered_json;
 namespace aj = api_model;
@@ -75,6 +76,20 @@ inline Result<DirectArray> DirectObject::array(std::string_view name, std::size_
   KOLVO_TRY(aj::ArrayWriter child, aj::json_begin_array(writer_, name));
   return DirectArray(std::move(child));
 }
+
+// The direct adapter over a writer the caller keeps, for a record function
+// that writes one array member: the enclosing object stays open after it.
+class BorrowedDirect {
+ public:
+  explicit BorrowedDirect(aj::ObjectWriter& writer) : writer_(&writer) {}
+  Result<DirectArray> array(std::string_view name, std::size_t) {
+    KOLVO_TRY(aj::ArrayWriter child, aj::json_begin_array(*writer_, name));
+    return DirectArray(std::move(child));
+  }
+
+ private:
+  aj::ObjectWriter* writer_;
+};
 
 class ValueArray;
 
@@ -141,4 +156,4 @@ inline Result<ValueArray> ValueObject::array(std::string_view name, std::size_t 
   return ValueArray(aj::value_field_array(*object_, name, room));
 }
 
-}  // namespace kolvo::server::record_forms
+}  // namespace kolvo::api_model::record_forms

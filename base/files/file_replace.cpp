@@ -1,4 +1,4 @@
-#include "design/store/file_replace.h"
+#include "base/files/file_replace.h"
 
 #include <fcntl.h>
 #include <sodium.h>
@@ -21,7 +21,7 @@
 
 #include "base/unicode.h"
 
-namespace kolvo::design::store {
+namespace kolvo::files {
 
 namespace {
 
@@ -57,6 +57,28 @@ std::string valid_utf8(const std::string& raw) {
   std::string text;
   for (char32_t code_point : unicode::decode_utf8(raw)) unicode::append_utf8(text, code_point);
   return text;
+}
+
+Status write_all(int fd, std::string_view bytes) {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(std::strerror(errno));
+    }
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return ok();
+}
+
+std::string parent_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
 }
 
 }  // namespace
@@ -178,4 +200,49 @@ Status sync_folder(const std::string& folder) {
   return ok();
 }
 
-}  // namespace kolvo::design::store
+Status create_folders(const std::string& folder, mode_t mode) {
+  if (folder.empty()) return ok();
+  struct stat info{};
+  if (::stat(folder.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return ok();
+    return fail("cannot create the folder " + shown_path(folder) + ": " + std::strerror(ENOTDIR));
+  }
+  const std::string parent = parent_of(folder);
+  if (!parent.empty() && parent != folder) KOLVO_TRY_STATUS(create_folders(parent, mode));
+  if (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST) {
+    return fail("cannot create the folder " + shown_path(folder) + ": " + std::strerror(errno));
+  }
+  return ok();
+}
+
+Status write_over(const FilePlace& place, [[maybe_unused]] const TargetLock& turn, std::string_view bytes,
+                  mode_t file_mode) {
+  const std::string temporary = temporary_path(place);
+  remove_quietly(temporary);
+  Status written = [&]() -> Status {
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, file_mode);
+    if (fd < 0) return fail(std::strerror(errno));
+    Status status = ::fchmod(fd, file_mode) == 0 ? ok() : fail(std::strerror(errno));
+    if (status) status = write_all(fd, bytes);
+    if (status && file_steps().fsync(fd) != 0) status = fail(std::strerror(errno));
+    if (::close(fd) != 0 && status) status = fail(std::strerror(errno));
+    if (status) status = rename_over(temporary, place.absolute);
+    return status;
+  }();
+  if (!written) remove_quietly(temporary);
+  return written;
+}
+
+Status replace_file(const std::string& path, std::string_view bytes, const ReplaceOptions& options) {
+  if (options.folder_mode) KOLVO_TRY_STATUS(create_folders(parent_of(path), *options.folder_mode));
+  KOLVO_TRY(FilePlace place, file_place(path));
+  KOLVO_TRY(TargetLock turn, TargetLock::acquire(place));
+  KOLVO_TRY_STATUS(write_over(place, turn, bytes, options.file_mode));
+  const Status synced = sync_folder(place.folder);
+  if (!synced) {
+    return fail("the system did not confirm that it reached the disk: " + synced.error().message);
+  }
+  return ok();
+}
+
+}  // namespace kolvo::files

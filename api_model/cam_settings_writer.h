@@ -1,4 +1,5 @@
-// The design answer's member "cam": the design's CAM settings written as held,
+// The CAM settings as the API writes them (the design answer's member "cam",
+// the settings patch's answer, a saved design's block): written as held,
 // in the two forms of the JSON writer (straight into the answer's buffer, or
 // as an ordered JSON value for the compact answer and for the CAM settings
 // patch), with the same members, order and values. Nothing is checked or
@@ -17,15 +18,14 @@
 #include "api_model/json_text.h"
 #include "base/result.h"
 
-namespace kolvo::server {
+namespace kolvo::api_model {
 
 // Writes the member `cam` of the enclosing object.
-Status write_cam_settings(api_model::ObjectWriter& design, const api_model::CamSettings& cam);
+Status write_cam_settings(ObjectWriter& design, const CamSettings& cam);
 // Writes one member whose value is a laser override object.
-Status write_laser_override(api_model::ObjectWriter& object, std::string_view name,
-                            const api_model::LaserOverride& laser);
+Status write_laser_override(ObjectWriter& object, std::string_view name, const LaserOverride& laser);
 
-nlohmann::ordered_json cam_settings_to_value(const api_model::CamSettings& cam);
-nlohmann::ordered_json laser_override_to_value(const api_model::LaserOverride& laser);
+nlohmann::ordered_json cam_settings_to_value(const CamSettings& cam);
+nlohmann::ordered_json laser_override_to_value(const LaserOverride& laser);
 
-}  // namespace kolvo::server
+}  // namespace kolvo::api_model

@@ -1,0 +1,3 @@
+# Runs under a display (xvfb-run); the GL canvas needs one.
+kolvo_bench(canvas_frame_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/canvas_frame_bench.cpp
+            DEPS kolvo_ui_canvas kolvo_ui_shell ${KOLVO_QT_LIBRARIES})

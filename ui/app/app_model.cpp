@@ -1,0 +1,156 @@
+#include "ui/app/app_model.h"
+
+#include <utility>
+
+#include "bug_report/outbox_setup.h"
+#include "client/calls_design.h"
+#include "ui/app/window_title.h"
+
+namespace kolvo::ui {
+
+std::string failure_text(const PaneHooks& hooks, const client::ClientError& error) {
+  if (hooks.send_failure_text) return hooks.send_failure_text(error);
+  return "Error: " + error.message;
+}
+
+namespace {
+
+// Stops and releases what `slot` holds, leaving it empty.
+void stop_and_clear(std::shared_ptr<EventSubscription>& slot) {
+  if (std::shared_ptr<EventSubscription> held = std::move(slot)) held->stop();
+}
+
+void store_subscription(AppModel& model, std::shared_ptr<EventSubscription> AppModelState::*field,
+                        std::shared_ptr<EventSubscription> subscription) {
+  if (!subscription) return;
+  std::unique_lock guard(model.state_lock);
+  if (model.state.closing) {
+    guard.unlock();
+    subscription->stop();
+    return;
+  }
+  stop_and_clear(model.state.*field);
+  model.state.*field = std::move(subscription);
+}
+
+}  // namespace
+
+AppModel::~AppModel() {
+  {
+    std::lock_guard guard(state_lock);
+    stop_and_clear(state.design_events);
+    stop_and_clear(state.current_design_events);
+  }
+  // In declaration order, so the lanes and the window outlive nothing that
+  // still reaches them.
+  context.reset();
+  window.reset();
+  dialogs.reset();
+  gate.reset();
+  sheet.reset();
+  editor.reset();
+  layout.reset();
+  cam.reset();
+  outbox.reset();
+  if (report_sends) report_sends->stop();
+  report_sends.reset();
+  hooks = PaneHooks{};
+}
+
+std::shared_ptr<AppModel> new_app_model(std::shared_ptr<ClientContext> context, client::Client client,
+                                        std::shared_ptr<WindowView> window, std::shared_ptr<WindowDialogs> dialogs,
+                                        const std::filesystem::path& user_folder, AppModelOptions options) {
+  std::optional<bug_report::ReportOutbox> outbox =
+      bug_report::open_report_outbox(user_folder.string(), context->ui_executor());
+
+  auto model = std::make_shared<AppModel>(client);
+  const std::weak_ptr<AppModel> weak = model;
+  const std::shared_ptr<const ClientAccess> access = context;
+
+  std::shared_ptr<DesignPort> port = options.port;
+  if (!port) port = std::make_shared<ModelDesignPort>(client, weak);
+  auto gate = std::make_shared<DesignGate>(access, std::move(port));
+
+  auto sheet = std::make_shared<SheetPane>(client, access, window);
+  auto layout = std::make_shared<LayoutPane>(client, access, window);
+  auto editor = std::make_shared<EditorState>(client, access, gate, window);
+  auto cam = std::make_shared<CamPaneState>(client, access, gate, window,
+                                            api_model::normalize_cam_settings(api_model::default_cam_settings()));
+
+  // The second step, before anyone else sees the model: weak selves, the
+  // unsaved mark, the sheet's hooks.
+  const MarkDesignChanged changed = [weak] {
+    if (std::shared_ptr<AppModel> live = weak.lock()) mark_design_changed(*live);
+  };
+  sheet->self = sheet;
+  layout->self = layout;
+  editor->self = editor;
+  cam->self = cam;
+  sheet->mark_design_changed = changed;
+  layout->mark_design_changed = changed;
+  editor->mark_design_changed = changed;
+  cam->mark_design_changed = changed;
+  {
+    std::lock_guard guard(sheet->lock);
+    sheet->layout_hook = layout;
+    sheet->editor_hook = editor;
+  }
+
+  model->context = std::move(context);
+  model->window = std::move(window);
+  model->dialogs = std::move(dialogs);
+  model->gate = std::move(gate);
+  model->sheet = std::move(sheet);
+  model->editor = std::move(editor);
+  model->layout = std::move(layout);
+  model->cam = std::move(cam);
+  model->recent_path = user_folder / "recent.txt";
+  model->preferences_path = user_folder / "preferences.toml";
+  model->user_folder = user_folder;
+  model->outbox = std::move(outbox);
+  model->report_sends = std::make_unique<bug_report::BackgroundSends>();
+  model->hooks = options.hooks ? std::move(*options.hooks) : PaneHooks{};
+  model->stream_token = std::move(options.stream_token);
+  model->self_ref = weak;
+  return model;
+}
+
+std::optional<client::DesignView> current_design_view(const AppModel& model) {
+  std::lock_guard guard(model.state_lock);
+  return model.state.design;
+}
+
+void store_design_subscription(AppModel& model, std::shared_ptr<EventSubscription> subscription) {
+  store_subscription(model, &AppModelState::design_events, std::move(subscription));
+}
+
+void store_current_design_subscription(AppModel& model, std::shared_ptr<EventSubscription> subscription) {
+  store_subscription(model, &AppModelState::current_design_events, std::move(subscription));
+}
+
+void mark_design_changed(AppModel& model) {
+  {
+    std::lock_guard guard(model.state_lock);
+    model.state.dirty = true;
+  }
+  update_window_title(model);
+}
+
+client::ClientResult<client::DesignView> ModelDesignPort::fetch_design(const std::string& design_id) {
+  return client::get_design(client_, design_id);
+}
+
+void ModelDesignPort::apply_design(client::DesignView design) {
+  std::shared_ptr<AppModel> model = model_.lock();
+  if (!model) return;
+  {
+    std::lock_guard guard(model->state_lock);
+    model->state.applied_revision = design.revision;
+    model->state.design = std::move(design);
+  }
+  update_window_title(*model);
+}
+
+void ModelDesignPort::refresh_views() {}
+
+}  // namespace kolvo::ui

@@ -1,0 +1,94 @@
+// How the UI's logic reaches the server and the Qt thread: four named lanes
+// for server calls, the executor that runs a task on the Qt thread, the
+// status line, and the two small shared texts every task reads (the design
+// the window shows, the stock the sheet shows).
+//
+// One `ClientContext` exists per window; the model, every pane state and the
+// design gate share it and see it through `ClientAccess`. Locks: the
+// current-design-id lock is taken before the selected-stock-id lock, never
+// the other way; neither is held while a task runs or a callback is called.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "base/result.h"
+#include "service/scheduler.h"
+
+namespace kolvo::ui {
+
+// The lane a server call runs on. Any other value of the byte means Writes,
+// so a stray kind never runs a mutation out of order with the others.
+enum class LaneKind : std::uint8_t {
+  Client = 0,        // "kolvo-client": reads
+  Writes = 1,        // "kolvo-client-writes": design mutations, in order
+  Quick = 2,         // "kolvo-client-quick": short calls, newer revisions, stream starts
+  SheetFlatten = 3,  // "kolvo-sheet-flatten": preparing the sheet drawing
+};
+
+inline constexpr std::array<const char*, 4> kLaneNames{"kolvo-client", "kolvo-client-writes", "kolvo-client-quick",
+                                                       "kolvo-sheet-flatten"};
+
+// Shows one line in the main window's status line (Qt thread only: the UI
+// executor's tasks call it).
+using StatusSink = std::function<void(const std::string&)>;
+
+// What pane states and tasks may ask of the context.
+class ClientAccess {
+ public:
+  virtual ~ClientAccess() = default;
+  // An executor posting to that lane; after the lanes closed, tasks posted
+  // through it are destroyed unrun.
+  virtual service::Executor lane(LaneKind kind) const = 0;
+  virtual std::shared_ptr<const service::Executor> ui_executor() const = 0;
+  virtual std::optional<std::string> current_design_id() const = 0;
+  // None means the design's first stock.
+  virtual std::optional<std::string> selected_stock_id() const = 0;
+  virtual void show_status(const std::string& text) const = 0;
+};
+
+// The four lanes in LaneKind order.
+using ClientLanes = std::array<std::shared_ptr<service::Lane>, 4>;
+
+// Starts the four lanes in kLaneNames order. When one cannot start, the ones
+// already started are closed and joined, and the system's sentence returned.
+Result<ClientLanes> start_client_lanes();
+
+class ClientContext final : public ClientAccess {
+ public:
+  ClientContext(ClientLanes lanes, std::shared_ptr<const service::Executor> ui_executor, StatusSink status);
+
+  service::Executor lane(LaneKind kind) const override;
+  std::shared_ptr<const service::Executor> ui_executor() const override { return ui_executor_; }
+  std::optional<std::string> current_design_id() const override;
+  std::optional<std::string> selected_stock_id() const override;
+  void show_status(const std::string& text) const override;
+
+  // Makes `id` the current design. When it differs from the current one the
+  // selected stock is cleared in the same step (both locks held, in order),
+  // so no reader sees the new design with the old design's stock. Answers
+  // whether the id changed.
+  bool replace_current_design_id(std::optional<std::string> id);
+  void set_selected_stock_id(std::optional<std::string> id);
+
+  // Closes the lanes in LaneKind order: each refuses new tasks and ends once
+  // its queued tasks have run. Any number of calls.
+  void close_lanes();
+  const ClientLanes& lanes() const { return lanes_; }
+
+ private:
+  ClientLanes lanes_;
+  std::shared_ptr<const service::Executor> ui_executor_;
+  StatusSink status_;
+  mutable std::mutex design_lock_;
+  std::optional<std::string> current_design_id_;
+  mutable std::mutex stock_lock_;
+  std::optional<std::string> selected_stock_id_;
+};
+
+}  // namespace kolvo::ui

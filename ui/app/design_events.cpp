@@ -1,0 +1,212 @@
+#include "ui/app/design_events.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "base/log.h"
+#include "client/calls_design.h"
+#include "client/subscription/design_events.h"
+#include "service/deferred_join.h"
+#include "ui/app/app_model.h"
+#include "ui/app/window_title.h"
+
+namespace kolvo::ui {
+
+std::string stream_url(std::string_view base_url, std::string_view path) {
+  std::string_view rest = base_url;
+  if (rest.size() > 3 && rest.starts_with("http")) rest.remove_prefix(4);
+  std::string url = "ws";
+  url += rest;
+  url += path;
+  return url;
+}
+
+std::string design_events_path(std::string_view design_id) {
+  return "/designs/" + client::encode_path_segment(design_id) + "/events";
+}
+
+namespace {
+
+void post_ui(const std::shared_ptr<const service::Executor>& ui, service::Task task) {
+  if (ui && *ui) (*ui)(std::move(task));
+}
+
+}  // namespace
+
+void start_design_subscription(DesignSubscriptionStart start) {
+  start.previous.release();
+  const std::string url = stream_url(start.client.base(), design_events_path(start.design_id));
+  DesignStream::Opened opened = DesignStream::open(
+      websocket_connector(url, stream_upgrade_headers(start.token)), client::decode_design_event, nullptr);
+  std::shared_ptr<DesignStream> stream = std::move(opened.stream);
+
+  client::ClientResult<std::shared_ptr<EventSubscription>> result = client::client_failure(
+      client::ClientError::transport("cannot start the dispatch thread"));
+  bool dispatching = false;
+  try {
+    std::thread dispatch([events = std::move(opened.events), weak = std::weak_ptr<DesignStream>(stream),
+                          model = start.model, ui = start.ui_executor]() mutable {
+      log::set_thread_name("kolvo-events-dispatch");
+      design_event_loop(std::move(events), std::move(weak), std::move(model), std::move(ui));
+    });
+    service::park_for_join(std::move(dispatch));
+    dispatching = true;
+  } catch (const std::system_error& error) {
+    result = client::client_failure(
+        client::ClientError::transport(std::string("cannot start the dispatch thread: ") + error.what()));
+  }
+  if (dispatching) {
+    Result<DesignStream::Connection> connection = stream->connect();
+    if (connection) {
+      stream->keep_socket(std::move(*connection));
+      result = std::shared_ptr<EventSubscription>(stream);
+    } else {
+      // The stop marker ends the dispatch thread.
+      stream->stop();
+      result = client::client_failure(client::ClientError::transport(connection.error().message));
+    }
+  }
+  stream.reset();
+  post_ui(start.ui_executor, [model = start.model, result = std::move(result)]() mutable {
+    design_subscription_started(model, std::move(result));
+  });
+}
+
+service::Task design_subscription_task(DesignSubscriptionStart start) {
+  return [start = std::move(start)]() mutable { start_design_subscription(std::move(start)); };
+}
+
+void design_subscription_started(const std::weak_ptr<AppModel>& model,
+                                 client::ClientResult<std::shared_ptr<EventSubscription>> result) {
+  std::shared_ptr<AppModel> live = model.lock();
+  if (!live) {
+    if (result && *result) (*result)->stop();
+    return;
+  }
+  if (!result) {
+    live->context->show_status("Update stream unavailable: " + result.error().message);
+    return;
+  }
+  store_design_subscription(*live, std::move(*result));
+}
+
+void design_event_loop(service::ChannelReceiver<DesignStream::Item> events, std::weak_ptr<DesignStream> stream,
+                       std::weak_ptr<AppModel> model, std::shared_ptr<const service::Executor> ui_executor) {
+  const std::function<bool(client::DesignStreamEvent&)> deliver = [&](client::DesignStreamEvent& event) {
+    if (auto* updated = std::get_if<client::DesignUpdated>(&event)) {
+      post_ui(ui_executor, [model, id = updated->id, revision = updated->revision] {
+        design_updated_handler(model, id, revision);
+      });
+      return false;
+    }
+    if (auto* progress = std::get_if<client::DesignProgress>(&event)) {
+      post_ui(ui_executor, [model, id = progress->id, stage = progress->stage, done = progress->done,
+                            total = progress->total] { design_progress_handler(model, id, stage, done, total); });
+      return false;
+    }
+    return true;  // closed on the server: nothing more comes for this design
+  };
+  run_event_loop<client::DesignStreamEvent>(events, stream, deliver);
+}
+
+std::string progress_stage_text(std::string_view stage) {
+  if (stage == "nest") return "Nesting parts\u2026";
+  if (stage == "render") return "Rendering sheet\u2026";
+  if (stage == "assemble") return "Assembling\u2026";
+  if (stage.empty()) return "Working\u2026";
+  std::string text(stage);
+  if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text + "\u2026";
+}
+
+namespace {
+
+double progress_fraction(std::int32_t done, std::int32_t total) {
+  if (total <= 0) return 0.0;
+  const double fraction = static_cast<double>(done) / static_cast<double>(total);
+  return std::min(1.0, std::max(0.0, fraction));
+}
+
+}  // namespace
+
+ExportProgress export_progress_line(std::int32_t done, std::int32_t total) {
+  ExportProgress line;
+  if (done > 0 && total > 0) {
+    const std::int32_t projects = std::max(total / 6, 1);
+    const std::int32_t current = std::min(projects, (done - 1) / 6 + 1);
+    line.text = "Building project " + std::to_string(current) + " of " + std::to_string(projects) + "\u2026";
+  } else {
+    line.text = "Preparing the export\u2026";
+  }
+  line.fraction = progress_fraction(done, total);
+  return line;
+}
+
+void design_progress_handler(const std::weak_ptr<AppModel>& model, const std::string& design_id,
+                             const std::string& stage, std::int32_t done, std::int32_t total) {
+  std::shared_ptr<AppModel> live = model.lock();
+  if (!live) return;
+  if (live->context->current_design_id() != design_id) return;
+  if (stage == "export") {
+    bool running = false;
+    if (live->cam) {
+      std::lock_guard guard(live->cam->lock);
+      running = live->cam->export_running;
+    }
+    if (running && live->window) live->window->show_export_progress(export_progress_line(done, total));
+    return;
+  }
+  if (!live->window) return;
+  if (done < total) {
+    live->window->set_progress(ProgressLine{progress_stage_text(stage) + " " + std::to_string(done) + "/" +
+                                                std::to_string(total),
+                                            progress_fraction(done, total)});
+  } else {
+    live->window->set_progress(std::nullopt);
+  }
+}
+
+void design_updated_handler(const std::weak_ptr<AppModel>& model, const std::string& design_id,
+                            std::int32_t revision) {
+  std::shared_ptr<AppModel> live = model.lock();
+  if (!live) return;
+  if (live->window) live->window->set_progress(std::nullopt);
+  const std::optional<std::string> current = live->context->current_design_id();
+  std::int32_t applied = 0;
+  bool no_file = false;
+  {
+    std::lock_guard guard(live->state_lock);
+    applied = live->state.applied_revision;
+    no_file = !live->state.file.has_value();
+  }
+  if (current != design_id || revision <= applied) return;
+  if (no_file) mark_design_changed(*live);
+  const std::shared_ptr<const service::Executor> ui = live->context->ui_executor();
+  live->context->lane(LaneKind::Quick)([client = live->client, id = design_id, weak = live->self_ref, ui]() mutable {
+    client::ClientResult<client::DesignView> answer = client::get_design(client, id);
+    post_ui(ui, [weak = std::move(weak), id = std::move(id), answer = std::move(answer)]() mutable {
+      apply_fetched_design(weak, id, std::move(answer));
+    });
+  });
+}
+
+void apply_fetched_design(const std::weak_ptr<AppModel>& model, const std::string& design_id,
+                          client::ClientResult<client::DesignView> answer) {
+  std::shared_ptr<AppModel> live = model.lock();
+  if (!live) return;
+  if (!answer) {
+    if (live->context->current_design_id() == design_id && answer.error().status != 404)
+      live->context->show_status("Error: " + answer.error().message);
+    return;
+  }
+  {
+    std::lock_guard guard(live->state_lock);
+    if (answer->revision <= live->state.applied_revision) return;
+  }
+  live->gate->offer_design(std::move(*answer));
+}
+
+}  // namespace kolvo::ui

@@ -1,0 +1,89 @@
+// Following the design the window shows: the per-design event stream
+// (GET /designs/{id}/events) started on the quick lane for every change of
+// the shown design, its dispatch thread "kolvo-events-dispatch" posting each
+// event to the Qt thread, and what those posted tasks do there: show the
+// server's progress, and fetch and offer each newer revision of the design.
+//
+// Threads: the start runs on "kolvo-client-quick", the loop on its dispatch
+// thread (parked for the shut-down's join as it starts), everything that
+// touches the model on the Qt thread through the UI executor. Only weak
+// model handles cross threads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "client/client.h"
+#include "client/design_view.h"
+#include "service/scheduler.h"
+#include "ui/app/event_stream.h"
+#include "ui/app/window_view.h"
+
+namespace kolvo::ui {
+
+struct AppModel;
+
+// "ws" for "http", "wss" for "https": the base URL with its first four bytes
+// ("http") replaced by "ws", followed by `path`.
+std::string stream_url(std::string_view base_url, std::string_view path);
+// "/designs/{id}/events" with the id encoded as one path segment.
+std::string design_events_path(std::string_view design_id);
+
+// The start of one per-design subscription, run on the quick lane.
+struct DesignSubscriptionStart {
+  client::Client client;  // only its base URL is used
+  std::string design_id;
+  std::weak_ptr<AppModel> model;
+  std::shared_ptr<const service::Executor> ui_executor;
+  // The subscription this one replaces: stopped before anything new opens,
+  // and stopped all the same when the start is dropped unrun.
+  StopOnRelease previous;
+  std::optional<std::string> token;
+};
+
+// Opens the stream, starts its dispatch thread, connects, and posts the
+// outcome to `design_subscription_started`. A failure to connect stops the
+// stream (its dispatch thread ends) and becomes "transport" with the
+// connect's text.
+void start_design_subscription(DesignSubscriptionStart start);
+// The task for the quick lane.
+service::Task design_subscription_task(DesignSubscriptionStart start);
+
+// Qt thread: keeps the started subscription (stopped at once after the
+// shut-down began or when the model is gone), or shows "Update stream
+// unavailable: {message}".
+void design_subscription_started(const std::weak_ptr<AppModel>& model,
+                                 client::ClientResult<std::shared_ptr<EventSubscription>> result);
+
+// The dispatch thread's body.
+void design_event_loop(service::ChannelReceiver<DesignStream::Item> events, std::weak_ptr<DesignStream> stream,
+                       std::weak_ptr<AppModel> model, std::shared_ptr<const service::Executor> ui_executor);
+
+// "Nesting parts…", "Rendering sheet…", "Assembling…", "Working…" for the
+// empty stage, otherwise the stage with its first letter upper-cased and "…".
+std::string progress_stage_text(std::string_view stage);
+
+// The export dialog's line for `done` of `total` steps, six per CAM project:
+// "Building project 2 of 2…" for 7 of 12, "Preparing the export…" until
+// there is a step; the fraction done/total within [0, 1] (0 without a total).
+ExportProgress export_progress_line(std::int32_t done, std::int32_t total);
+
+// Qt thread: the server's progress for the shown design, in the export
+// dialog while an export runs (stage "export") or in the status panel,
+// hidden once done reaches total.
+void design_progress_handler(const std::weak_ptr<AppModel>& model, const std::string& design_id,
+                             const std::string& stage, std::int32_t done, std::int32_t total);
+// Qt thread: a newer revision of the shown design is fetched on the quick
+// lane (a design without a file is marked unsaved first); older or equal
+// revisions and other designs are ignored.
+void design_updated_handler(const std::weak_ptr<AppModel>& model, const std::string& design_id,
+                            std::int32_t revision);
+// Qt thread: a fetched revision newer than the applied one is offered to the
+// gate; a failure other than 404 for the shown design shows "Error: …".
+void apply_fetched_design(const std::weak_ptr<AppModel>& model, const std::string& design_id,
+                          client::ClientResult<client::DesignView> answer);
+
+}  // namespace kolvo::ui

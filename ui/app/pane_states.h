@@ -1,0 +1,175 @@
+// The four pane states the model owns (sheet, layout, item editor, CAM
+// pane) and the selection records of the items outline. This file fixes
+// their common head and how they are wired; the panes' own data joins each
+// record's locked part with the logic that uses it.
+//
+// Ownership: the model holds the only strong handle to each pane state.
+// Pane states reach each other and the model only through weak handles (the
+// sheet's two hooks, `mark_design_changed`), so dropping the model frees
+// them all. The head is set at assembly and not changed afterwards; what
+// changes sits behind each state's one lock.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "api_model/cam_settings.h"
+#include "client/client.h"
+#include "client/calls_catalog.h"
+#include "client/design_item.h"
+#include "client/design_view.h"
+#include "client/forms/form_schema.h"
+#include "ui/app/client_context.h"
+#include "ui/app/outline.h"
+#include "ui/app/window_view.h"
+#include "ui/core/decal_form.h"
+
+namespace kolvo::ui {
+
+class DesignGate;
+
+// Marks the design as having unsaved changes and refreshes the title; holds
+// only a weak model handle, so it does nothing once the model is gone.
+using MarkDesignChanged = std::function<void()>;
+
+// What every pane state holds: the server client, the context, its weak self
+// and the unsaved-mark callback (set at assembly), and the lock over its data.
+template <class Self>
+struct PaneHead {
+  explicit PaneHead(client::Client client, std::shared_ptr<const ClientAccess> access)
+      : client(std::move(client)), access(std::move(access)) {}
+  client::Client client;
+  std::shared_ptr<const ClientAccess> access;
+  std::weak_ptr<Self> self;
+  MarkDesignChanged mark_design_changed;
+  mutable std::mutex lock;
+};
+
+class LayoutPane;
+class EditorState;
+
+class SheetPane : public PaneHead<SheetPane> {
+ public:
+  SheetPane(client::Client client, std::shared_ptr<const ClientAccess> access, std::shared_ptr<SheetPaneView> view)
+      : PaneHead(std::move(client), std::move(access)), view(std::move(view)) {}
+  std::shared_ptr<SheetPaneView> view;
+
+  // Under `lock`:
+  double zoom = 1.0;
+  // The panes told of the sheet's changes (boards, zoom) and clicks.
+  std::weak_ptr<LayoutPane> layout_hook;
+  std::weak_ptr<EditorState> editor_hook;
+};
+
+class LayoutPane : public PaneHead<LayoutPane> {
+ public:
+  LayoutPane(client::Client client, std::shared_ptr<const ClientAccess> access, std::shared_ptr<LayoutPaneView> view)
+      : PaneHead(std::move(client), std::move(access)), view(std::move(view)) {}
+  std::shared_ptr<LayoutPaneView> view;
+};
+
+// The editor's sheet-selection callback (the sheet pane's highlight); holds
+// the sheet only weakly and does nothing once it is gone.
+using SelectOnSheet = std::function<void(SheetSelection)>;
+
+// The item editor's state: one per window, created at assembly, living as
+// long as the model. Besides the head it holds the design gate, the outline's
+// view and the sheet-selection hook (set at assembly). Everything below the
+// marker changes, under `lock` only, and is copied out before any view,
+// callback or request is called. The outline's key operations take no lock:
+// their callers hold it.
+class EditorState : public PaneHead<EditorState> {
+ public:
+  EditorState(client::Client client, std::shared_ptr<const ClientAccess> access, std::shared_ptr<DesignGate> gate,
+              std::shared_ptr<OutlinePaneView> view)
+      : PaneHead(std::move(client), std::move(access)), gate(std::move(gate)), view(std::move(view)) {}
+  std::shared_ptr<DesignGate> gate;
+  std::shared_ptr<OutlinePaneView> view;
+  SelectOnSheet select_on_sheet;
+
+  // Under `lock`:
+  // The last design answer the editor was given; none before the first.
+  std::optional<client::DesignView> design;
+  // The outline as last shown, with its view state for the held design.
+  std::vector<OutlineRow> rows;
+  OutlineMemo memo;
+  OutlineKey selection_key;
+  // The selection the cards were last built for.
+  std::optional<OutlineSelection> selection;
+  // The form of the decal being edited, with its part's name and size.
+  std::optional<DecalEdit> decal_edit;
+  // Set while a click on the sheet is to place the decal being edited.
+  bool decal_pick_armed = false;
+
+  // The catalog, filled by the catalog load: products and shelves, each
+  // product's parameter form and size presets by product id, the stock
+  // settings form; the engraving fonts the server offers.
+  std::vector<client::ProductSummary> products;
+  std::vector<client::CategoryView> categories;
+  std::map<std::string, std::vector<client::FormFieldSpec>> product_forms;
+  std::map<std::string, std::vector<client::SizePresetView>> size_presets;
+  std::vector<client::FormFieldSpec> stock_form;
+  std::vector<std::string> engraving_fonts;
+
+  // Order numbers made in the editor that no item carries yet.
+  std::vector<std::string> empty_orders;
+  // The parts of each item as the last placements answer listed them, and
+  // the gate that keeps one placements fetch running at a time.
+  PartPlacementMap placed_parts;
+  bool placements_in_flight = false;
+  bool placements_requested_again = false;
+};
+
+class CamPaneState : public PaneHead<CamPaneState> {
+ public:
+  CamPaneState(client::Client client, std::shared_ptr<const ClientAccess> access, std::shared_ptr<DesignGate> gate,
+               std::shared_ptr<ExportPaneView> view, api_model::CamSettings settings)
+      : PaneHead(std::move(client), std::move(access)),
+        gate(std::move(gate)),
+        view(std::move(view)),
+        cam(settings),
+        saved_cam(std::move(settings)) {}
+  std::shared_ptr<DesignGate> gate;
+  std::shared_ptr<ExportPaneView> view;
+
+  // Under `lock`: the settings the pane edits and those the design last
+  // answered, and whether a job export is running (its progress then goes to
+  // the export progress dialog).
+  api_model::CamSettings cam;
+  api_model::CamSettings saved_cam;
+  bool export_running = false;
+};
+
+// Steps of the panes that the design answer's fixed order reaches before
+// their panes are built; each is optional and an empty one is skipped (the
+// call helpers below). Filled in `new_app_model`; tests may record them.
+struct PaneHooks {
+  std::function<void(SheetPane&)> fetch_sheet;
+  std::function<void(LayoutPane&)> fetch_layout;
+  std::function<void(CamPaneState&)> build_cam_pane;
+  std::function<void(CamPaneState&)> fetch_cam_library;
+  std::function<void(CamPaneState&)> pick_default_material;
+  std::function<void(CamPaneState&)> check_cam_readiness;
+  // The status text of a failed client call; empty gives "Error: {message}".
+  std::function<std::string(const client::ClientError&)> send_failure_text;
+  std::function<void(EditorState&)> sync_selection;
+  std::function<void(EditorState&)> request_part_placements;
+  std::function<void(EditorState&)> refresh_selected_card;
+  std::function<void(DesignGate&)> resync_design;
+};
+
+// Calls the hook when it is set; does nothing otherwise.
+template <class Hook, class... Args>
+void call_hook(const Hook& hook, Args&&... args) {
+  if (hook) hook(std::forward<Args>(args)...);
+}
+
+std::string failure_text(const PaneHooks& hooks, const client::ClientError& error);
+
+}  // namespace kolvo::ui

@@ -1,0 +1,214 @@
+#include "ui/app/testing/recording_views.h"
+
+#include <utility>
+
+namespace kolvo::ui::testing {
+
+void CallLog::add(std::string line) {
+  std::lock_guard guard(lock_);
+  lines_.push_back(std::move(line));
+}
+
+std::vector<std::string> CallLog::lines() const {
+  std::lock_guard guard(lock_);
+  return lines_;
+}
+
+std::vector<std::string> CallLog::starting_with(const std::string& prefix) const {
+  std::vector<std::string> out;
+  for (const std::string& line : lines())
+    if (line.starts_with(prefix)) out.push_back(line);
+  return out;
+}
+
+void CallLog::clear() {
+  std::lock_guard guard(lock_);
+  lines_.clear();
+}
+
+namespace {
+
+std::string joined(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& text : texts) {
+    if (!out.empty()) out += "|";
+    out += text;
+  }
+  return out;
+}
+
+template <class T>
+T take_or(std::deque<T>& script, T otherwise) {
+  if (script.empty()) return otherwise;
+  T answer = std::move(script.front());
+  script.pop_front();
+  return answer;
+}
+
+}  // namespace
+
+void RecordingWindowView::set_sheet_summary(const std::string& text, bool ok) {
+  log_->add("set_sheet_summary " + text + (ok ? "" : " (not ok)"));
+}
+void RecordingWindowView::set_sheet_face(std::uint8_t face, bool back_available) {
+  log_->add("set_sheet_face " + std::to_string(face) + (back_available ? " back" : ""));
+}
+void RecordingWindowView::set_sheet_boards(const std::vector<std::string>& labels, std::size_t current) {
+  log_->add("set_sheet_boards " + joined(labels) + " @" + std::to_string(current));
+}
+void RecordingWindowView::set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected,
+                                      std::size_t scroll_row, double scroll_offset) {
+  outlines.push_back({rows, selected, scroll_row, scroll_offset});
+  log_->add("set_outline " + std::to_string(rows.size()) + " rows");
+}
+void RecordingWindowView::set_outline_error(const std::optional<std::string>& text) {
+  outline_errors.push_back(text);
+  log_->add("set_outline_error " + text.value_or("(none)"));
+}
+void RecordingWindowView::show_export_progress(const std::optional<ExportProgress>& line) {
+  export_progress.push_back(line);
+  log_->add("show_export_progress " + (line ? line->text : std::string("(hidden)")));
+}
+void RecordingWindowView::set_title(const std::string& title) {
+  titles.push_back(title);
+  log_->add("set_title " + title);
+}
+void RecordingWindowView::set_recent_files(const std::vector<std::filesystem::path>& paths) {
+  std::vector<std::string> texts;
+  for (const std::filesystem::path& path : paths) texts.push_back(path.string());
+  log_->add("set_recent_files " + joined(texts));
+}
+void RecordingWindowView::set_warnings(const std::vector<client::DesignItemView>& items) {
+  std::size_t count = 0;
+  for (const client::DesignItemView& item : items) count += item.warnings.size();
+  log_->add("set_warnings " + std::to_string(count));
+}
+void RecordingWindowView::set_stock_form(const std::vector<client::FormFieldSpec>& rows,
+                                         const nlohmann::ordered_json& values) {
+  log_->add("set_stock_form " + std::to_string(rows.size()) + " " + values.dump());
+}
+void RecordingWindowView::set_stock_list(const std::vector<std::string>& names, std::size_t selected,
+                                         const std::vector<std::string>& library_names) {
+  log_->add("set_stock_list " + joined(names) + " @" + std::to_string(selected) + " library " +
+            joined(library_names));
+}
+void RecordingWindowView::set_sheet_stocks(const std::vector<std::string>& names, std::size_t current) {
+  log_->add("set_sheet_stocks " + joined(names) + " @" + std::to_string(current));
+}
+void RecordingWindowView::set_progress(const std::optional<ProgressLine>& line) {
+  progress.push_back(line);
+  log_->add("set_progress " + (line ? line->text : std::string("(hidden)")));
+}
+void RecordingWindowView::set_kept_aside(const std::optional<std::string>& summary,
+                                         const std::vector<std::string>& lines) {
+  log_->add("set_kept_aside " + summary.value_or("(none)") + " " + joined(lines));
+}
+void RecordingWindowView::request_quit() {
+  ++quit_requests;
+  log_->add("request_quit");
+}
+void RecordingWindowView::hide_setup_wizard() { log_->add("hide_setup_wizard"); }
+void RecordingWindowView::apply_theme(std::uint8_t theme) { log_->add("apply_theme " + std::to_string(theme)); }
+std::optional<std::vector<std::uint8_t>> RecordingWindowView::grab_main_window() {
+  log_->add("grab_main_window");
+  return screenshot;
+}
+void RecordingWindowView::open_report_window(std::shared_ptr<bug_report::ReportController> report) {
+  log_->add(std::string("open_report_window") + (report ? "" : " (none)"));
+}
+
+std::optional<std::string> ScriptedDialogs::next_path() { return take_or(paths, std::optional<std::string>()); }
+
+SaveChoice ScriptedDialogs::ask_save_changes() {
+  log_->add("ask_save_changes");
+  return take_or(save_choices, SaveChoice::Cancel);
+}
+std::optional<std::string> ScriptedDialogs::choose_design_to_open(const std::optional<std::filesystem::path>& folder) {
+  log_->add("choose_design_to_open " + (folder ? folder->string() : std::string("(none)")));
+  return next_path();
+}
+std::optional<std::string> ScriptedDialogs::choose_design_save_path(const std::optional<std::filesystem::path>& folder,
+                                                                    const std::string& file_name) {
+  log_->add("choose_design_save_path " + (folder ? folder->string() : std::string("(none)")) + " " + file_name);
+  return next_path();
+}
+std::optional<std::string> ScriptedDialogs::ask_text(const std::string& title, const std::string& prompt) {
+  log_->add("ask_text " + title + ": " + prompt);
+  return next_path();
+}
+std::optional<std::string> ScriptedDialogs::ask_choice(const std::string& title, const std::string& prompt,
+                                                       const std::vector<std::string>& items) {
+  log_->add("ask_choice " + title + ": " + prompt + " " + joined(items));
+  return next_path();
+}
+bool ScriptedDialogs::confirm_missing_packs(const std::string& details) {
+  log_->add("confirm_missing_packs " + details);
+  return take_or(confirms, false);
+}
+std::optional<std::string> ScriptedDialogs::choose_folder(const std::string& title,
+                                                          const std::optional<std::filesystem::path>& start) {
+  log_->add("choose_folder " + title + " " + (start ? start->string() : std::string("(none)")));
+  return next_path();
+}
+void ScriptedDialogs::show_message(MessageLevel level, const std::string& title, const std::string& text,
+                                   const std::string& details) {
+  log_->add("show_message " + std::to_string(static_cast<int>(level)) + " " + title + ": " + text + " / " + details);
+}
+std::optional<std::size_t> ScriptedDialogs::ask_buttons(const std::string& title, const std::string& text,
+                                                        const std::string& details,
+                                                        const std::vector<std::string>& labels) {
+  log_->add("ask_buttons " + title + ": " + text + " / " + details + " " + joined(labels));
+  return take_or(buttons, std::optional<std::size_t>());
+}
+Status ScriptedDialogs::open_url(const std::string& address) {
+  log_->add("open_url " + address);
+  return take_or(url_answers, Status());
+}
+std::optional<std::vector<std::pair<std::string, nlohmann::ordered_json>>> ScriptedDialogs::edit_form(
+    const std::string& title, const std::string& text, const std::vector<client::FormFieldSpec>& rows,
+    const nlohmann::ordered_json& values) {
+  log_->add("edit_form " + title + ": " + text + " " + std::to_string(rows.size()) + " " + values.dump());
+  return take_or(form_answers, std::optional<std::vector<std::pair<std::string, nlohmann::ordered_json>>>());
+}
+
+client::ClientResult<client::DesignView> RecordingDesignPort::fetch_design(const std::string& design_id) {
+  log_->add("fetch_design " + design_id);
+  if (fetch) return fetch(design_id);
+  return client::client_failure(client::ClientError::transport("no fetch scripted"));
+}
+
+void RecordingDesignPort::apply_design(client::DesignView design) {
+  log_->add("apply_design " + design.id + " r" + std::to_string(design.revision));
+  if (forward) forward(design);
+  std::lock_guard guard(lock_);
+  applied_.push_back(std::move(design));
+}
+
+void RecordingDesignPort::refresh_views() { log_->add("refresh_views"); }
+
+std::vector<client::DesignView> RecordingDesignPort::applied() const {
+  std::lock_guard guard(lock_);
+  return applied_;
+}
+
+PaneHooks recording_pane_hooks(std::shared_ptr<CallLog> log) {
+  PaneHooks hooks;
+  const auto named = [log](std::string name) { return [log, name](auto&) { log->add("hook " + name); }; };
+  hooks.fetch_sheet = named("fetch_sheet");
+  hooks.fetch_layout = named("fetch_layout");
+  hooks.build_cam_pane = named("build_cam_pane");
+  hooks.fetch_cam_library = named("fetch_cam_library");
+  hooks.pick_default_material = named("pick_default_material");
+  hooks.check_cam_readiness = named("check_cam_readiness");
+  hooks.send_failure_text = [log](const client::ClientError& error) {
+    log->add("hook send_failure_text");
+    return "Error: " + error.message;
+  };
+  hooks.sync_selection = named("sync_selection");
+  hooks.request_part_placements = named("request_part_placements");
+  hooks.refresh_selected_card = named("refresh_selected_card");
+  hooks.resync_design = named("resync_design");
+  return hooks;
+}
+
+}  // namespace kolvo::ui::testing

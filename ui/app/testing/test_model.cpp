@@ -1,0 +1,31 @@
+#include "ui/app/testing/test_model.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace kolvo::ui::testing {
+
+TestModel::TestModel(client::Client client, const std::filesystem::path& user_folder, TestModelOptions options) {
+  Result<ClientLanes> lanes = start_client_lanes();
+  if (!lanes) throw std::runtime_error("the test lanes did not start: " + lanes.error().message);
+  context = std::make_shared<ClientContext>(std::move(*lanes), ui.executor(), status.sink());
+  AppModelOptions model_options;
+  model_options.port = port;
+  model_options.hooks = std::move(options.hooks);
+  model_options.stream_token = std::move(options.stream_token);
+  model = new_app_model(context, client, window, dialogs, user_folder, std::move(model_options));
+  auto applier = std::make_shared<ModelDesignPort>(client, model);
+  port->forward = [applier](const client::DesignView& design) { applier->apply_design(design); };
+  port->fetch = [applier](const std::string& id) { return applier->fetch_design(id); };
+}
+
+TestModel::~TestModel() {
+  model.reset();
+  if (context) {
+    context->close_lanes();
+    for (const std::shared_ptr<service::Lane>& lane : context->lanes())
+      if (lane) lane->close_and_join();
+  }
+}
+
+}  // namespace kolvo::ui::testing

@@ -1,0 +1,297 @@
+// 2-D frames read back pixel by pixel: line pieces, even-odd fills, images,
+// glyphs, the view's zoom, pan and mirrors, and the reuse of the targets.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <string>
+#include <vector>
+
+#include "tests/support/captured_log.h"
+#include "ui/canvas/canvas.h"
+#include "ui/canvas/tests/canvas_harness_qt.h"
+
+namespace kolvo::ui::canvas {
+namespace frame_test {
+
+using namespace test_harness;
+
+constexpr int kSize = 100;
+
+// Rows of the image's column `x` that carry ink.
+int inked_rows(const QImage& image, int x) { return inked(image, QRect(x, 0, 1, image.height())); }
+
+TEST(CanvasFrame, EmptyListShowsTheClearColourOnly) {
+  Harness h(kSize, kSize);
+  const QImage image = h.frame([](Canvas& c) { c.draw_frame(sheet_list(kSize, kSize), kSheetClear); });
+  ASSERT_EQ(image.size(), QSize(kSize, kSize));
+  EXPECT_EQ(inked(image), 0);
+  EXPECT_TRUE(near(image.pixelColor(50, 50), 253, 253, 253, 1));
+}
+
+TEST(CanvasFrame, LinePiecesFollowTheirWidthInPixels) {
+  Harness h(kSize, kSize);
+  const auto black = rgba(0, 0, 0);
+  struct Case {
+    const char* what;
+    std::vector<LinePiece> pieces;
+    bool show_marked;
+    double zoom;
+    int expected_ink;  // pixels, exact: every edge lies on a pixel boundary
+  };
+  const std::vector<Case> cases = {
+      // a = b: a |width| square centred on the point, sides on the axes.
+      {"a point 10 wide", {{50, 50, 50, 50, black, 10}}, true, 1, 100},
+      {"width 0", {{10, 50, 90, 50, black, 0}}, true, 1, 0},
+      // 20 long plus a 1 px cap at each end, 2 px wide.
+      {"marked, shown", {{40, 50, 60, 50, black, -2}}, true, 1, 22 * 2},
+      {"marked, hidden", {{40, 50, 60, 50, black, -2}}, false, 1, 0},
+      // At zoom 4 the piece is 40 px long but still 2 px wide.
+      {"2 px at zoom 4", {{5, 12.5f, 15, 12.5f, black, 2}}, true, 4, 42 * 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QImage image = h.frame([&](Canvas& canvas) {
+      DrawList list = sheet_list(kSize, kSize);
+      list.show_marked = c.show_marked;
+      list.zoom = c.zoom;
+      list.items.push_back(lines(canvas, c.pieces));
+      canvas.draw_frame(list, kSheetClear);
+    });
+    EXPECT_EQ(inked(image), c.expected_ink);
+  }
+  // The zoomed piece is 2 rows tall wherever it is drawn.
+  const QImage zoomed = h.frame([&](Canvas& canvas) {
+    DrawList list = sheet_list(kSize, kSize);
+    list.zoom = 4;
+    list.items.push_back(lines(canvas, {{5, 12.5f, 15, 12.5f, black, 2}}));
+    canvas.draw_frame(list, kSheetClear);
+  });
+  EXPECT_EQ(inked_rows(zoomed, 40), 2);
+  EXPECT_TRUE(near(zoomed.pixelColor(40, 49), 0, 0, 0));  // world y 12.5 × 4 = 50 up from the bottom
+}
+
+TEST(CanvasFrame, MirrorXTurnsTheWorldButNotTheOverlay) {
+  Harness h(kSize, kSize);
+  const QImage image = h.frame([&](Canvas& canvas) {
+    DrawList list = sheet_list(kSize, kSize);
+    list.mirror_x = true;
+    list.pan_x = 50;
+    // World x 10 to 30 lands left of the origin at screen x 40 down to 20.
+    list.items.push_back(lines(canvas, {{10, 50, 30, 50, rgba(255, 0, 0), 4}}));
+    // Overlay in screen pixels 70 to 90, unmirrored.
+    list.overlay = {{70, 10, 0, 0, 1, 1}, {90, 10, 0, 0, 1, 1}, {90, 30, 0, 0, 1, 1},
+                    {70, 10, 0, 0, 1, 1}, {90, 30, 0, 0, 1, 1}, {70, 30, 0, 0, 1, 1}};
+    canvas.draw_frame(list, kSheetClear);
+  });
+  EXPECT_TRUE(near(image.pixelColor(30, 50), 255, 0, 0));
+  EXPECT_EQ(inked(image, QRect(50, 40, 50, 20)), 0) << "the line stayed right of the origin";
+  EXPECT_TRUE(near(image.pixelColor(80, 20), 0, 0, 255));
+  EXPECT_EQ(inked(image, QRect(0, 0, 50, 40)), 0) << "the overlay was mirrored";
+}
+
+TEST(CanvasFrame, FillsAreEvenOddAndLeaveTheStencilClear) {
+  Harness h(kSize, kSize);
+  const auto red = rgba(255, 0, 0), blue = rgba(0, 0, 255);
+  // A square ring: the outer square and the hole together.
+  const QImage ring = h.frame([&](Canvas& canvas) {
+    DrawList list = sheet_list(kSize, kSize);
+    list.items.push_back(fills(canvas, {{"", {square(20, 20, 80, 80), square(40, 40, 60, 60)}, red}}));
+    canvas.draw_frame(list, kSheetClear);
+  });
+  EXPECT_TRUE(near(ring.pixelColor(30, 30), 255, 0, 0));
+  EXPECT_TRUE(near(ring.pixelColor(50, 50), 253, 253, 253)) << "the hole was filled";
+  EXPECT_TRUE(near(ring.pixelColor(10, 10), 253, 253, 253));
+  EXPECT_EQ(inked(ring), 60 * 60 - 20 * 20);
+
+  // Two overlapping areas, as ranges of one item and as two items: the
+  // second shows fully over the first.
+  for (bool one_item : {true, false}) {
+    SCOPED_TRACE(one_item ? "one item" : "two items");
+    const QImage both = h.frame([&](Canvas& canvas) {
+      DrawList list = sheet_list(kSize, kSize);
+      const Area a{"a", {square(10, 10, 60, 60)}, red}, b{"b", {square(40, 40, 90, 90)}, blue};
+      if (one_item) {
+        list.items.push_back(fills(canvas, {a, b}));
+      } else {
+        list.items.push_back(fills(canvas, {a}));
+        list.items.push_back(fills(canvas, {b}));
+      }
+      canvas.draw_frame(list, kSheetClear);
+    });
+    EXPECT_TRUE(near(both.pixelColor(20, 80), 255, 0, 0));
+    EXPECT_TRUE(near(both.pixelColor(50, 50), 0, 0, 255)) << "the overlap of the second area was left out";
+    EXPECT_TRUE(near(both.pixelColor(80, 20), 0, 0, 255));
+  }
+
+  // A hidden key skips its range only.
+  const QImage hidden = h.frame([&](Canvas& canvas) {
+    DrawList list = sheet_list(kSize, kSize);
+    list.items.push_back(
+        fills(canvas, {{"left", {square(0, 0, 40, 100)}, red}, {"right", {square(60, 0, 100, 100)}, blue}}, {"left"}));
+    canvas.draw_frame(list, kSheetClear);
+  });
+  EXPECT_EQ(inked(hidden, QRect(0, 0, 40, 100)), 0);
+  EXPECT_TRUE(near(hidden.pixelColor(80, 50), 0, 0, 255));
+}
+
+TEST(CanvasFrame, RecordsBeyondTheirBatchAreSkipped) {
+  Harness h(kSize, kSize);
+  for (const bool lines_too_many : {false, true}) {
+    SCOPED_TRACE(lines_too_many ? "more line pieces than bytes" : "a fill range beyond its batch");
+    test_support::CapturedLog log(log::LevelFilter::info, "lib_dorrick");
+    const QImage image = h.frame([&](Canvas& canvas) {
+      DrawList list = sheet_list(kSize, kSize);
+      if (lines_too_many) {
+        const LinePiece piece{10, 50, 90, 50, rgba(0, 0, 0), 4};
+        // One piece's bytes said to hold a thousand: GL would read past them.
+        list.items.push_back(LinesItem{canvas.upload_vertices(line_piece_bytes({&piece, 1}), 1000)});
+      } else {
+        DrawItem item = fills(canvas, {{"", {square(10, 10, 90, 90)}, rgba(255, 0, 0)}});
+        std::get<FillsItem>(item).batch.ranges.front().cover_end += 600;
+        list.items.push_back(std::move(item));
+      }
+      canvas.draw_frame(list, kSheetClear);
+    });
+    EXPECT_EQ(inked(image), 0);
+    if (lines_too_many) EXPECT_NE(log.text().find("skipped line pieces of 1000 records in 24 bytes"), std::string::npos);
+  }
+}
+
+TEST(CanvasFrame, ImagesBlendAtTheirOpacityAndGlyphsByTheAtlasRed) {
+  Harness h(kSize, kSize);
+  const QImage image = h.frame([&](Canvas& canvas) {
+    const std::vector<std::uint8_t> red_texels(2 * 2 * 4, 0);
+    std::vector<std::uint8_t> texels = red_texels;
+    for (std::size_t i = 0; i < texels.size(); i += 4) texels[i] = texels[i + 3] = 255;
+    DrawList list = sheet_list(kSize, kSize);
+    list.opacity = 0.5;
+    const std::vector<ImageVertex> quad = {{10, 10, 0, 0}, {40, 10, 1, 0}, {40, 40, 1, 1},
+                                           {10, 10, 0, 0}, {40, 40, 1, 1}, {10, 40, 0, 1}};
+    ImagesItem images;
+    images.quads.push_back({canvas.upload_image(2, 2, texels), canvas.upload_vertices(image_vertex_bytes(quad), 6)});
+    list.items.push_back(images);
+    canvas.draw_frame(list, kSheetClear);
+  });
+  // Half of red over the sheet's grey.
+  EXPECT_TRUE(near(image.pixelColor(25, 75), 254, 126, 126, 3)) << image.pixelColor(25, 75).name().toStdString();
+
+  // Glyph quads at the top right: drawn only with an atlas, and where the
+  // atlas's red is 0 they leave the ground untouched.
+  const std::vector<GlyphVertex> glyph = {{60, 10, 0, 0, 0, 0, 0, 1}, {90, 10, 1, 0, 0, 0, 0, 1},
+                                          {90, 40, 1, 1, 0, 0, 0, 1}, {60, 10, 0, 0, 0, 0, 0, 1},
+                                          {90, 40, 1, 1, 0, 0, 0, 1}, {60, 40, 0, 1, 0, 0, 0, 1}};
+  auto glyph_frame = [&](std::optional<std::uint8_t> atlas_red) {
+    return h.frame([&](Canvas& canvas) {
+      if (atlas_red) {
+        const std::vector<std::uint8_t> atlas = {*atlas_red, 0, 0, 255};
+        canvas.set_glyph_atlas(canvas.upload_image(1, 1, atlas));
+      } else {
+        canvas.set_glyph_atlas(std::nullopt);
+      }
+      DrawList list = sheet_list(kSize, kSize);
+      list.glyphs = glyph;
+      canvas.draw_frame(list, kSheetClear);
+    });
+  };
+  EXPECT_EQ(inked(glyph_frame(std::nullopt)), 0) << "glyphs drawn without an atlas";
+  EXPECT_EQ(inked(glyph_frame(0)), 0) << "a glyph sample of red 0 showed";
+  EXPECT_TRUE(near(glyph_frame(255).pixelColor(75, 25), 0, 0, 0)) << "a glyph of full coverage did not show";
+}
+
+TEST(CanvasFrame, TargetsAreKeptForOneSizeAndRemadeOnResize) {
+  Harness h(kSize, kSize);
+  const auto frame_of = [&](int w, int hgt) {
+    return h.frame([&](Canvas& c) { c.draw_frame(sheet_list(w, hgt), kSheetClear); });
+  };
+  (void)frame_of(kSize, kSize);
+  const int first = h.canvas().counts().targets_2d_made;
+  (void)frame_of(kSize, kSize);
+  EXPECT_EQ(h.canvas().counts().targets_2d_made, first) << "a frame of the same size made new targets";
+  h.widget->resize(120, 90);
+  ASSERT_TRUE(gui_test::wait_until([&] { return h.widget->width() == 120; }));
+  const QImage resized = frame_of(120, 90);
+  EXPECT_EQ(resized.size(), QSize(120, 90));
+  EXPECT_EQ(h.canvas().counts().targets_2d_made, first + 1);
+  // A list of 0 × 0 draws at 1 × 1 rather than failing.
+  (void)frame_of(0, 0);
+  EXPECT_EQ(h.canvas().counts().targets_2d_made, first + 2);
+  EXPECT_EQ(h.canvas().counts().frames_refused, 0);
+}
+
+TEST(CanvasFrame, DrawingOutsideThePaintIsRefused) {
+  Harness h(kSize, kSize);
+  (void)h.frame([](Canvas&) {});
+  const int drawn = h.canvas().counts().frames_2d;
+  h.canvas().draw_frame(sheet_list(kSize, kSize), kSheetClear);
+  EXPECT_EQ(h.canvas().counts().frames_2d, drawn);
+  EXPECT_EQ(h.canvas().counts().frames_refused, 1);
+}
+
+TEST(CanvasFrame, UploadsMakeBatchesOnlyForContent) {
+  Harness h(kSize, kSize);
+  (void)h.frame([](Canvas& canvas) {
+    const std::vector<std::uint8_t> bytes(24, 1);
+    EXPECT_FALSE(canvas.upload_vertices(bytes, 0)) << "count 0 with bytes";
+    EXPECT_FALSE(canvas.upload_vertices({}, 1)) << "no bytes";
+    EXPECT_FALSE(canvas.upload_vertices(bytes, std::uint64_t{1} << 32)) << "a count beyond 32 bits";
+    const auto batch = canvas.upload_vertices(bytes, 1);
+    ASSERT_TRUE(batch);
+    EXPECT_EQ(batch->byte_size(), 24u);
+    EXPECT_EQ(batch->count(), 1u);
+    EXPECT_TRUE(canvas.owns(*batch));
+
+    std::vector<float> values(17, 0.5f);
+    const auto mesh = canvas.upload_mesh(values);
+    ASSERT_TRUE(mesh) << "17 values hold one triangle";
+    EXPECT_EQ(mesh->count(), 3u);
+    EXPECT_EQ(mesh->byte_size(), 72u);
+    values.resize(8);
+    EXPECT_FALSE(canvas.upload_mesh(values));
+
+    const std::vector<std::uint8_t> texels(2 * 2 * 4, 255);
+    EXPECT_TRUE(canvas.upload_image(2, 2, texels));
+    EXPECT_FALSE(canvas.upload_image(2, 3, texels)) << "bytes short of the size";
+    EXPECT_FALSE(canvas.upload_image(0, 0, {}));
+  });
+  // Outside the paint the context is not current: nothing is made.
+  const std::vector<std::uint8_t> bytes(24, 1);
+  h.widget->doneCurrent();
+  EXPECT_FALSE(h.canvas().upload_vertices(bytes, 1));
+}
+
+TEST(CanvasFrame, LogsTheRendererOnceWhenMade) {
+  test_support::CapturedLog log(log::LevelFilter::info, "lib_dorrick");
+  Harness h(kSize, kSize);
+  int made = 0;
+  for (const std::string& line : log.lines()) {
+    if (line.find("lib_dorrick::present: the canvas draws with ") != std::string::npos &&
+        line.ends_with(" (Gl)")) {
+      ++made;
+    }
+  }
+  EXPECT_EQ(made, 1) << log.text();
+  EXPECT_EQ(log.text().find("ERROR"), std::string::npos) << log.text();
+}
+
+TEST(CanvasFrame, GlErrorsAreLoggedAndDrawingGoesOn) {
+  test_support::CapturedLog log(log::LevelFilter::info, "lib_dorrick");
+  Harness h(kSize, kSize);
+  const QImage image = h.frame([](Canvas& canvas) {
+    // An enum GL does not know: the driver reports it on its own.
+    QOpenGLContext::currentContext()->functions()->glEnable(0x7fff);
+    DrawList list = sheet_list(kSize, kSize);
+    list.overlay = {{0, 0, 1, 0, 0, 1}, {kSize, 0, 1, 0, 0, 1}, {0, kSize, 1, 0, 0, 1}};
+    canvas.draw_frame(list, kSheetClear);
+  });
+  int errors = 0;
+  for (const std::string& line : log.lines()) {
+    if (line.starts_with("ERROR") && line.find("lib_dorrick::draw: OpenGL: ") != std::string::npos) ++errors;
+  }
+  EXPECT_GE(errors, 1) << log.text();
+  EXPECT_TRUE(near(image.pixelColor(10, 10), 255, 0, 0)) << "the frame after the error was not drawn";
+}
+
+}  // namespace frame_test
+}  // namespace kolvo::ui::canvas

@@ -1,0 +1,92 @@
+#include "ui/core/ui_tasks.h"
+
+#include <atomic>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "base/log.h"
+
+namespace kolvo::ui {
+namespace {
+
+// Constant-initialised, so usable from any static constructor that posts.
+// A vector serves as the ring: tasks are appended at the back and the drain
+// takes the whole of it, so it never needs to pop from the front.
+//
+// The wake has a lock of its own, never held with the queue's: a wake in
+// flight on a posting thread finishes before `close_ui_tasks` returns, so
+// once the shell has closed the queue no thread touches the application it
+// is about to delete.
+struct Queue {
+  std::mutex lock;
+  std::vector<service::Task> tasks;
+  bool closed = false;
+  std::mutex wake_lock;
+  UiWake wake = nullptr;
+};
+
+constinit Queue queue;
+
+void send_wake() {
+  std::lock_guard hold(queue.wake_lock);
+  if (queue.wake != nullptr) queue.wake();
+}
+
+}  // namespace
+
+void post_ui_task(service::Task task) {
+  bool first = false;
+  {
+    std::lock_guard hold(queue.lock);
+    if (!queue.closed) {
+      queue.tasks.push_back(std::move(task));
+      first = queue.tasks.size() == 1;
+    }
+  }
+  // Unrun, destroyed here outside the lock: its captures may post in turn.
+  task = nullptr;
+  if (first) send_wake();
+}
+
+void run_ui_tasks() {
+  std::vector<service::Task> taken;
+  {
+    std::lock_guard hold(queue.lock);
+    taken.swap(queue.tasks);
+  }
+  for (service::Task& task : taken) {
+    if (task) log::catch_logged("a UI task", task);
+    // Each task's captures go as soon as it has run, not with the batch.
+    task = nullptr;
+  }
+}
+
+void install_ui_wake(UiWake wake) {
+  {
+    std::lock_guard hold(queue.wake_lock);
+    queue.wake = wake;
+  }
+  bool waiting = false;
+  {
+    std::lock_guard hold(queue.lock);
+    queue.closed = false;
+    waiting = !queue.tasks.empty();
+  }
+  if (waiting) send_wake();
+}
+
+void close_ui_tasks() {
+  {
+    std::lock_guard hold(queue.wake_lock);
+    queue.wake = nullptr;
+  }
+  std::vector<service::Task> dropped;
+  {
+    std::lock_guard hold(queue.lock);
+    queue.closed = true;
+    dropped.swap(queue.tasks);
+  }
+}
+
+}  // namespace kolvo::ui

@@ -1,0 +1,52 @@
+// The main window's Qt pieces that other widgets of the window reuse: the
+// frame, the elided label and the parent every dialog takes.
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QString>
+
+#include "ui/widgets/events.h"
+
+class QCloseEvent;
+class QResizeEvent;
+
+namespace kolvo::ui::widgets {
+
+// The top-level window. Its close button, system menu and platform shortcut
+// never close it: the close is ignored and the logic is told.
+class Frame : public QMainWindow {
+ public:
+  explicit Frame(Events& events);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  Events& events_;
+};
+
+// A one-line label that shows as much of its full text as fits, with a
+// trailing ellipsis, and the full text as tooltip only when it was shortened.
+class ElidedLabel : public QLabel {
+ public:
+  explicit ElidedLabel(QWidget* parent);
+  void set_full_text(const QString& text);
+  const QString& full_text() const { return full_text_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void elide();
+  QString full_text_;
+};
+
+// The active window; else the first top-level main window; else none.
+QWidget* dialog_parent();
+
+// A menu entry's text shows `text` as written: a lone '&' would otherwise
+// mark a shortcut letter and vanish.
+QString literal_menu_text(const QString& text);
+
+}  // namespace kolvo::ui::widgets

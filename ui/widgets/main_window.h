@@ -1,0 +1,73 @@
+// The main window as the logic drives it: a plain object over the Qt frame,
+// its menus, the sidebar (Setup, Items, Layout, Export), the status panel and
+// the sheet on the right. The logic pushes what is shown through the
+// operations below; every user action comes back as one `Events` call.
+// Also the window's own dialogs: the close prompt and the design file
+// choosers. Qt thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/core/widget_records.h"
+#include "ui/widgets/events.h"
+
+namespace kolvo::ui::widgets {
+
+class MainWindow {
+ public:
+  // Deletes the frame with every widget and dialog under it, then the
+  // handler. Drop it outside the window's own callbacks (after the event
+  // loop, or from a posted UI task), as a control must not be deleted
+  // inside its own signal.
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  void show_sized(std::int32_t width, std::int32_t height);
+  void bring_to_front();
+  void set_title(std::string_view title);
+  // The status line, elided to the panel with its full text as tooltip.
+  void set_label_text(std::string_view status);
+  // `busy` shows the progress row in place of the status line; the label and
+  // the bar (fraction 0 to 1, in thousandths) are set either way.
+  void set_progress(bool busy, std::string_view label, double fraction);
+  // The message line; `ok` false shows it bold in red.
+  void set_message(std::string_view message, bool ok);
+  // The issues button: "1 issue" / "N issues", a menu listing them, hidden when none.
+  void set_issues(std::vector<std::string> issues);
+  // The Open Recent submenu in the given order; disabled when empty.
+  void set_recent_files(std::vector<std::string> paths);
+  // The Setup tab's stock form (built on the first call, refreshed after),
+  // then the sidebar widened when the form needs it.
+  void set_stock_form(std::vector<FormField> fields);
+  // The Setup tab's stock list: captions in the design's order (the default
+  // ending " (default)"), the current row, the stock library's entries.
+  void set_stocks(std::vector<std::string> captions, std::int32_t current_row, std::vector<std::string> library);
+
+  // The Qt side, defined with the widgets.
+  struct Widgets;
+
+ private:
+  friend std::unique_ptr<MainWindow> make_main_window(std::unique_ptr<Events> events);
+  explicit MainWindow(std::unique_ptr<Events> events);
+
+  // Declared first, destroyed last: every widget below refers to it.
+  std::unique_ptr<Events> events_;
+  std::unique_ptr<Widgets> widgets_;
+};
+
+// Builds the main window, which takes the handler. Needs the Qt application.
+std::unique_ptr<MainWindow> make_main_window(std::unique_ptr<Events> events);
+
+// The close prompt: 0 save, 1 discard, 2 cancel (also Escape or closing the box).
+std::uint8_t ask_save_changes();
+// The design file to open, or empty when cancelled.
+std::string open_design_dialog(std::string_view folder);
+// The path to save the design to (`name` in `folder` to start), or empty when cancelled.
+std::string save_design_dialog(std::string_view folder, std::string_view name);
+
+}  // namespace kolvo::ui::widgets

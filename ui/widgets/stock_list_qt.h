@@ -1,0 +1,48 @@
+// The design's stocks at the top of the Setup tab: select, add (new, copy,
+// from the library), reorder, rename, remove, make default, keep in the
+// library. Every action is one `Events::stock_action`; the list shows what
+// the user did until the next refresh from the design replaces it.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/widgets/events.h"
+
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QToolButton;
+
+namespace kolvo::ui::widgets {
+
+class StockList : public QWidget {
+ public:
+  StockList(Events& events, QWidget* parent);
+
+  // Captions in the design's order (the default's ending " (default)"), the
+  // current row, the library's entries. Raises nothing.
+  void refresh(const std::vector<std::string>& captions, std::int32_t current_row,
+               const std::vector<std::string>& library);
+
+ private:
+  void raise(const char* word, std::int32_t index, const QString& text);
+  void name_finished();
+  void keep_prompt();
+
+  Events& events_;
+  QListWidget* list_;
+  QToolButton* up_;
+  QToolButton* down_;
+  QToolButton* make_default_;
+  QToolButton* remove_;
+  QMenu* library_menu_;
+  QLineEdit* name_;
+  QString last_name_;  // the name last shown or sent
+  bool filling_ = false;
+};
+
+}  // namespace kolvo::ui::widgets

@@ -1,0 +1,101 @@
+// A window handler for widget tests: every call the widgets raise is kept as
+// one line, "name(arg, arg, ...)", texts as written, numbers in their display
+// form ("stock_edit(KERF, 0, , 0.2)"), so a test compares what reached the
+// logic with a list of lines.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/widgets/events.h"
+
+namespace kolvo::ui::widgets::testing {
+
+struct EventLog {
+  std::vector<std::string> lines;
+  // Returns the lines so far and starts a new list.
+  std::vector<std::string> take();
+};
+
+class RecordingEvents final : public Events {
+ public:
+  // Lines go to `log`, which may outlive the handler (the window owns it).
+  explicit RecordingEvents(std::shared_ptr<EventLog> log);
+  // Runs `on_destroyed` first, so a test can see what still exists then.
+  ~RecordingEvents() override;
+  std::function<void()> on_destroyed;
+  ThumbnailFit fit_answer;  // what thumbnail_fit answers
+  // Each call throws once recorded: shows that no failure of a handler
+  // unwinds into the Qt event loop.
+  bool throw_after_recording = false;
+
+  void action(std::string_view key) override;
+  void close_requested() override;
+  void open_recent(std::size_t index) override;
+  void kept_aside_remove(std::int32_t index) override;
+  void sheet_resized(double width, double height, double pixel_ratio) override;
+  void sheet_press(double x, double y) override;
+  void sheet_release(double x, double y) override;
+  void sheet_pan(double dx, double dy) override;
+  void sheet_wheel(double x, double y, double delta) override;
+  void sheet_stock(std::int32_t index) override;
+  void sheet_exposed(bool exposed) override;
+  void layout_action(std::string_view action) override;
+  void layout_arm(std::int32_t index) override;
+  void layout_snap(bool on) override;
+  void layout_toggle(bool on) override;
+  void outline_select(std::int32_t row) override;
+  void outline_expand(std::int32_t row, bool expanded) override;
+  void outline_scroll(std::int32_t top_row, double pixel_offset) override;
+  void outline_drop(std::int32_t dragged_row, std::int32_t target_row, bool below) override;
+  void outline_check(std::int32_t row, bool checked) override;
+  void order_action(std::string_view action) override;
+  void order_rename(std::string_view name) override;
+  void order_placing(std::int32_t mode, double width, double length) override;
+  void item_action(std::string_view action) override;
+  void item_quantity(std::int32_t quantity) override;
+  void item_preset(std::int32_t index) override;
+  void item_fits_in(std::int32_t index) override;
+  void item_stock(std::int32_t index) override;
+  void item_stock_role(std::int32_t role, std::int32_t index) override;
+  void item_param_number(std::string_view key, double value) override;
+  void item_param_text(std::string_view key, std::string_view value) override;
+  void item_param_list(std::string_view key, std::string_view value) override;
+  void part_add_decal() override;
+  void mount_edit(std::int32_t mount, std::string_view field, double value) override;
+  void decal_action(std::string_view action) override;
+  void decal_choice(std::string_view key, std::int32_t index) override;
+  void decal_text(std::string_view key, std::string_view value) override;
+  void decal_pair(std::string_view key, double first, double second) override;
+  void decal_qr(std::string_view level, std::string_view encoding) override;
+  void stock_action(std::string_view action, std::int32_t index, std::string_view argument) override;
+  void stock_edit(std::string_view key, std::uint8_t kind, std::string_view text, double number) override;
+  void setup_step(bool forward) override;
+  void setup_finish(bool save) override;
+  void setup_edit(std::int32_t page, std::string_view key, std::uint8_t kind, std::string_view text,
+                  double number) override;
+  void preference_edit(std::uint8_t tab, const FormEdit& edit) override;
+  void pack_ticked(std::string_view id, bool on) override;
+  void theme_chosen(std::int32_t index) override;
+  void quorvane_export(bool on) override;
+  void cam_choice(std::string_view key, std::int32_t index) override;
+  void cam_flag(std::string_view key, bool on) override;
+  void cam_number(std::string_view key, double value) override;
+  void cam_laser(std::string_view key, std::int32_t power_percent, double speed) override;
+  void mesh_resized(double width, double height, double pixel_ratio) override;
+  void mesh_exposed(bool exposed) override;
+  void mesh_pressed(double x, double y) override;
+  void mesh_dragged(double x, double y) override;
+  void mesh_scrolled(double delta) override;
+  void mesh_closed() override;
+  void picker_selected(std::string_view key) override;
+  ThumbnailFit thumbnail_fit(double width, double height, double margin, std::span<const double> bounds) override;
+
+ private:
+  void record(std::string line);
+  std::shared_ptr<EventLog> log_;
+};
+
+}  // namespace kolvo::ui::widgets::testing

@@ -1,0 +1,156 @@
+#include "ui/widgets/number_field_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <vector>
+
+#include "tests/support/gui/window_checks_qt.h"
+
+namespace kolvo::ui::widgets {
+namespace number_field_test {
+
+// A field in a shown, active window, its commits collected.
+struct Shown {
+  QWidget window;
+  NumberField* field = nullptr;
+  QLineEdit* other = nullptr;  // somewhere for the focus to go
+  std::vector<double> commits;
+
+  explicit Shown(double minimum = 0, double maximum = 100000) {
+    auto* column = new QVBoxLayout(&window);
+    field = new NumberField(&window);
+    field->setRange(minimum, maximum);
+    other = new QLineEdit(&window);
+    column->addWidget(field);
+    column->addWidget(other);
+    QObject::connect(field, &QDoubleSpinBox::valueChanged, &window, [this](double value) { commits.push_back(value); });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    EXPECT_TRUE(gui_test::wait_until([this] { return field->hasFocus(); }));
+  }
+  void type(const char* text) {
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromLatin1(text));
+  }
+  void leave() {
+    other->setFocus();
+    EXPECT_TRUE(gui_test::wait_until([this] { return !field->hasFocus(); }));
+  }
+};
+
+TEST(NumberFieldTest, ShowsNumbersWithoutTrailingZerosOrGroupSeparatorsInTheFieldsLocale) {
+  const QLocale c = QLocale::c();
+  const QLocale german(QLocale::German, QLocale::Germany);
+  const struct {
+    QLocale locale;
+    double value;
+    const char* shown;
+  } cases[] = {
+      {c, 2.5, "2.5"},
+      {c, 100, "100"},
+      {c, 0, "0"},
+      {c, 0.000001, "0.000001"},
+      {c, 1234.5, "1234.5"},
+      {c, 1234567.25, "1234567.25"},
+      {c, -12.75, "-12.75"},
+      {c, 1.23456789, "1.234568"},  // held and shown at six decimals
+      {c, -0.0000001, "0"},         // rounds to zero: no "-0"
+      {german, 2.5, "2,5"},
+      {german, 100, "100"},
+      {german, 1234.5, "1234,5"},
+      {german, 1234567.25, "1234567,25"},  // German groups thousands with '.'
+  };
+  for (const auto& c_ : cases) {
+    NumberField field(nullptr);
+    field.setLocale(c_.locale);
+    field.setRange(-1e9, 1e9);
+    field.setValue(c_.value);
+    EXPECT_EQ(field.text().toStdString(), c_.shown) << c_.value << " in " << c_.locale.name().toStdString();
+  }
+  NumberField whole(nullptr);
+  whole.setDecimals(0);
+  whole.setRange(0, 1e6);
+  whole.setValue(120);
+  EXPECT_EQ(whole.text(), "120") << "without decimals nothing is stripped";
+}
+
+TEST(NumberFieldTest, TypingCommitsNothingUntilEnterThenTheValueOnce) {
+  Shown shown;
+  shown.type("123");
+  EXPECT_TRUE(shown.commits.empty()) << "digits alone commit nothing";
+  QTest::keyClick(shown.field, Qt::Key_Return);
+  EXPECT_EQ(shown.commits, std::vector<double>{123});
+  EXPECT_EQ(shown.field->text(), "123") << "shown while it has the focus too";
+  shown.leave();
+  EXPECT_EQ(shown.commits, std::vector<double>{123}) << "leaving after Enter commits nothing again";
+}
+
+TEST(NumberFieldTest, LeavingCommitsAChangedValueAndNothingForAnUnchangedOne) {
+  Shown shown;
+  shown.field->setValue(7);
+  shown.commits.clear();
+  shown.leave();
+  EXPECT_TRUE(shown.commits.empty()) << "an unchanged field commits nothing";
+  shown.field->setFocus();
+  ASSERT_TRUE(gui_test::wait_until([&] { return shown.field->hasFocus(); }));
+  shown.type("2.5");
+  shown.leave();
+  EXPECT_EQ(shown.commits, std::vector<double>{2.5});
+}
+
+TEST(NumberFieldTest, AValueOutsideTheRangeIsNeverCommitted) {
+  Shown shown(0, 10);
+  shown.field->setValue(4);
+  shown.commits.clear();
+  shown.type("50");
+  QTest::keyClick(shown.field, Qt::Key_Return);
+  shown.leave();
+  for (const double value : shown.commits) EXPECT_LE(value, 10);
+  EXPECT_LE(shown.field->value(), 10);
+  EXPECT_GE(shown.field->value(), 0);
+}
+
+TEST(NumberFieldTest, ASteppedValueCommitsAtOnce) {
+  Shown shown(0, 10);
+  shown.field->setValue(4);
+  shown.commits.clear();
+  QTest::keyClick(shown.field, Qt::Key_Up);
+  EXPECT_EQ(shown.commits, std::vector<double>{5});
+}
+
+TEST(NumberFieldTest, TheSpecialTextStandsForTheMinimumOnly) {
+  NumberField field(nullptr);
+  field.setRange(0, 50);
+  field.setSpecialValueText("From the bit");
+  field.setValue(0);
+  EXPECT_EQ(field.text(), "From the bit");
+  field.setValue(0.5);
+  EXPECT_EQ(field.text(), "0.5");
+}
+
+TEST(NumberFieldTest, KnowsWhenTheUserHasTypedAnUncommittedText) {
+  Shown shown;
+  shown.field->setValue(3);
+  EXPECT_FALSE(shown.field->has_uncommitted_text());
+  shown.type("45");
+  EXPECT_TRUE(shown.field->has_uncommitted_text());
+  QTest::keyClick(shown.field, Qt::Key_Return);
+  EXPECT_FALSE(shown.field->has_uncommitted_text());
+
+  NumberField special(nullptr);
+  special.setRange(0, 5);
+  special.setSpecialValueText("Auto");
+  special.setValue(0);
+  EXPECT_FALSE(special.has_uncommitted_text()) << "the special text is the committed value's text";
+}
+
+}  // namespace number_field_test
+}  // namespace kolvo::ui::widgets

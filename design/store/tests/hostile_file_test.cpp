@@ -182,14 +182,20 @@ TEST(HostileDesignFile, OpeningTouchesNothingBesideTheFile) {
 TEST(HostileDesignFile, ACommitOnlyInTheWalFileIsNeverOpenedSilentlyOlder) {
   TempFolder folder;
   const std::string path = saved_design(folder, "box.kolvo");
+  // The system's own VFS by name: other tests here install a default one of
+  // their own that keeps no WAL.
   sqlite3* writer = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(writer, "PRAGMA journal_mode=WAL; UPDATE item SET quantity = 7;", nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  const int opened = sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE, "unix");
+  const int wrote = opened == SQLITE_OK ? sqlite3_exec(writer, "PRAGMA journal_mode=WAL; UPDATE item SET quantity = 7;",
+                                                       nullptr, nullptr, nullptr)
+                                        : opened;
   const std::string copy = folder.file("copy.kolvo");
-  std::filesystem::copy_file(path, copy);
-  std::filesystem::copy_file(path + "-wal", copy + "-wal");
+  std::error_code copied;
+  std::filesystem::copy_file(path, copy, copied);
+  if (!copied) std::filesystem::copy_file(path + "-wal", copy + "-wal", copied);
   sqlite3_close(writer);
+  ASSERT_EQ(wrote, SQLITE_OK);
+  ASSERT_FALSE(copied) << copied.message();
 
   RepairReport notes;
   auto pending = open_design_file(copy, empty_catalog(), notes);

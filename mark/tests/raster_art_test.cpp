@@ -20,6 +20,7 @@
 #include "mark/decal_art.h"
 #include "mark/memo_cache.h"
 #include "mark/tests/openssl_base64.h"
+#include "tests/support/resident_memory.h"
 #include "tests/support/whole_file.h"
 
 namespace kolvo::mark {
@@ -146,27 +147,9 @@ std::string ramp_png(png_uint_32 side) {
   return out;
 }
 
-// The process's peak resident memory in KiB since the last reset_peak_resident().
-long peak_resident_kib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-  }
-  return 0;
-}
-
-long resident_kib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
-  }
-  return 0;
-}
-
-// Sets the peak back to what is resident now (Linux 4.0 and later).
-void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using test_support::peak_resident_kib;
+using test_support::reset_peak_resident;
+using test_support::resident_kib;
 
 // A scratch file removed at the end of the test.
 class ScratchFile {

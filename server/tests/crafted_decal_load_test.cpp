@@ -22,6 +22,7 @@
 #include "server/designs/files_work.h"
 #include "server/state/nest_threads.h"
 #include "server/tests/route_fixture.h"
+#include "tests/support/resident_memory.h"
 
 namespace kolvo::server {
 namespace crafted_decal_load_test {
@@ -66,15 +67,6 @@ std::string zigzag_svg(int segments) {
   return R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1000 400"><path d=")" + d + R"( Z"/></svg>)";
 }
 
-long status_kib(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with(field)) return std::stol(line.substr(std::string_view(field).size()));
-  }
-  return 0;
-}
-
 // The open's time budget: 2 s, three times that under the address sanitizer,
 // which slows this allocation-heavy work about threefold.
 #if defined(__SANITIZE_ADDRESS__)
@@ -116,13 +108,13 @@ class CraftedDecalLoads : public testing::RouteFixture {
   }
 
   MeasuredLoad load(const std::string& path) {
-    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from what is resident now
-    const long before = status_kib("VmRSS:");
+    test_support::reset_peak_resident();  // the peak starts again from what is resident now
+    const long before = test_support::resident_kib();
     const auto start = std::chrono::steady_clock::now();
     MeasuredLoad measured;
     measured.answer = call("POST", "/designs/load", json{{"design_path", path}}.dump());
     measured.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    measured.grown_kib = status_kib("VmHWM:") - before;
+    measured.grown_kib = test_support::peak_resident_kib() - before;
     return measured;
   }
 

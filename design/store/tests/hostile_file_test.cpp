@@ -24,6 +24,7 @@
 #include "design/store/save_design.h"
 #include "design/store/tests/crafted_files.h"
 #include "design/store/tests/migration_fixture.h"
+#include "tests/support/resident_memory.h"
 #include "tests/support/whole_file.h"
 
 namespace kolvo::design::store {
@@ -55,15 +56,7 @@ struct BoundedOpen {
   long peak_kib = 0;      // how far the open raised the child's peak resident memory
 };
 
-// The process's peak resident memory so far, in KiB.
-long peak_resident_kib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-  }
-  return 0;
-}
+using test_support::peak_resident_kib;
 
 // Opens the file in a child process, which is killed after `limit`.
 BoundedOpen open_bounded(const std::string& path, std::chrono::seconds limit = std::chrono::seconds(20)) {

@@ -325,8 +325,9 @@ int main(int argc, char** argv) {
   add_set("cocentred_star_intersection", ClipOp::Intersection, stars, cocentred_stars, true);
   add_set("random_walk_union", ClipOp::Union, growth, random_walks, false);
   add_set("random_walk_intersection", ClipOp::Intersection, growth, random_walks, false);
-  add_set("convexish_union", ClipOp::Union, growth, convexish, true);
-  add_set("convexish_intersection", ClipOp::Intersection, growth, convexish, true);
+  const std::vector<int> convexish_sizes{1000, 2000, 4000, 16000};
+  add_set("convexish_union", ClipOp::Union, convexish_sizes, convexish, true);
+  add_set("convexish_intersection", ClipOp::Intersection, convexish_sizes, convexish, true);
   add_set("curve_union", ClipOp::Union, growth, curves, false);
   add_set("small_star_intersection", ClipOp::Intersection, {4000}, small_stars, true);
   add_set("lattice_union", ClipOp::Union, {1000, 10000}, lattice_rings, false);

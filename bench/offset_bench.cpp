@@ -1,6 +1,7 @@
 // Offsetting large outlines with round joins: ours on one thread and on all
-// processors, against Boost.Geometry's buffer of the same rings (3600 points
-// per full circle, about the accuracy our true arcs give).
+// processors, against Boost.Geometry's buffer and Clipper 1's offset of the
+// same rings (3600 points per full circle, about the accuracy our true arcs
+// give).
 #include <benchmark/benchmark.h>
 
 #include <boost/geometry.hpp>
@@ -12,6 +13,8 @@
 #include <numbers>
 #include <random>
 #include <vector>
+
+#include <polyclipping/clipper.hpp>
 
 #include "geometry/offset.h"
 #include "geometry/polygon.h"
@@ -93,8 +96,34 @@ void BM_BoostBufferRound(benchmark::State& state) {
   }
 }
 
+// Clipper 1 on 2^20 integer units a millimetre (the outlines' coordinates stay
+// below 2^30, where it needs no 128-bit products), its arcs within the sagitta
+// of 3600 points a circle at the offset's radius.
+void BM_Clipper1OffsetRound(benchmark::State& state) {
+  constexpr double kScale = 1048576.0;
+  constexpr double kDistance = 1.5;
+  const PolygonSet input = fixture(static_cast<int>(state.range(0)));
+  ClipperLib::Paths paths;
+  for (const Polygon& ring : input.polygons()) {
+    ClipperLib::Path path;
+    for (const Point& p : ring.vertices())
+      path.push_back(ClipperLib::IntPoint(static_cast<ClipperLib::cInt>(std::llround(p.x * kScale)),
+                                          static_cast<ClipperLib::cInt>(std::llround(p.y * kScale))));
+    paths.push_back(std::move(path));
+  }
+  for (auto _ : state) {
+    ClipperLib::ClipperOffset offset;
+    offset.ArcTolerance = state.range(1) == 0 ? kDistance * kScale * (1 - std::cos(std::numbers::pi / 3600)) : 0.01 * kScale;
+    offset.AddPaths(paths, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+    ClipperLib::Paths out;
+    offset.Execute(out, kDistance * kScale);
+    benchmark::DoNotOptimize(out);
+  }
+}
+
 BENCHMARK(BM_OffsetRoundOneThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OffsetRoundAllThreads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BoostBufferRound)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Clipper1OffsetRound)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

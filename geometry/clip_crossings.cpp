@@ -12,12 +12,6 @@ namespace kolvo::geometry {
 
 namespace {
 
-struct BeamInterval {
-  double lo = 0.0;
-  std::uint32_t edge = 0;
-  double hi = 0.0;
-};
-
 // Node order: y descending; within the tolerance x ascending.
 bool node_before(const CrossingNode& a, const CrossingNode& b) {
   if (std::fabs(a.pt.y - b.pt.y) < kTol) return total_less(a.pt.x, b.pt.x);
@@ -71,43 +65,67 @@ double ClipEngine::beam_crossings(double top) {
 
 double ClipEngine::shorten_beam_for_arcs(double t) {
   const double b = beam_bottom;
-  std::vector<BeamInterval> intervals;
+  std::vector<BeamInterval>& intervals = beam_intervals;
+  intervals.clear();
   for (std::uint32_t ei = head; ei != kNone; ei = edges[ei].next) {
     const ActiveEdge& e = edges[ei];
     const double xt = beam_x(e, t);
     const double xb = beam_x(e, b);
-    double lo = std::fmin(xt, xb);
-    double hi = std::fmax(xt, xb);
+    double lo = min_of(xt, xb);
+    double hi = max_of(xt, xb);
     if (e.is_arc() && t < e.centre.y && e.centre.y < b) {
       if (e.right_half) {
-        hi = std::fmax(hi, e.centre.x + e.radius);
+        hi = max_of(hi, e.centre.x + e.radius);
       } else {
-        lo = std::fmin(lo, e.centre.x - e.radius);
+        lo = min_of(lo, e.centre.x - e.radius);
       }
     }
-    intervals.push_back({lo - kTol, ei, hi + kTol});
+    intervals.push_back({lo - kTol, ei, e.is_arc(), hi + kTol});
   }
-  std::stable_sort(intervals.begin(), intervals.end(),
-                   [](const BeamInterval& x, const BeamInterval& y) { return total_less(x.lo, y.lo); });
   bool added = false;
-  std::vector<double> heights;
+  std::vector<double>& heights = arc_heights;
+  // The crossings of two edges inside the beam: each height between two of
+  // them becomes a scanline, so that no beam holds an arc crossing.
+  auto split_at_crossings = [&](std::uint32_t a, std::uint32_t c) {
+    heights.clear();
+    for (const Point& p : edge_crossings(a, c)) {
+      if (t - kTol <= p.y && p.y <= b + kTol) heights.push_back(p.y);
+    }
+    std::sort(heights.begin(), heights.end(), [](double x, double y) { return total_less(x, y); });
+    for (std::size_t k = 1; k < heights.size(); ++k) {
+      const double m = midpoint(heights[k - 1], heights[k]);
+      if (t + kTol < m && m < b - kTol) {
+        scanlines.push(m);
+        added = true;
+      }
+    }
+  };
+  // The list runs in x order, so the intervals come nearly sorted by their
+  // left ends: an insertion sort (stable, as the merge sort it stands for)
+  // orders them in one pass with few moves; past a budget of moves the
+  // merge sort finishes the job, which gives the same order as it would alone.
+  auto before = [](const BeamInterval& x, const BeamInterval& y) { return total_less(x.lo, y.lo); };
+  std::size_t moves = 0;
+  const std::size_t budget = 4 * intervals.size() + 16;
+  std::size_t sorted_to = 1;
+  for (; sorted_to < intervals.size() && moves <= budget; ++sorted_to) {
+    if (!before(intervals[sorted_to], intervals[sorted_to - 1])) continue;
+    const BeamInterval item = intervals[sorted_to];
+    std::size_t k = sorted_to;
+    while (k > 0 && before(item, intervals[k - 1])) {
+      intervals[k] = intervals[k - 1];
+      --k;
+      ++moves;
+    }
+    intervals[k] = item;
+  }
+  if (sorted_to < intervals.size()) std::stable_sort(intervals.begin(), intervals.end(), before);
   for (std::size_t i = 0; i < intervals.size(); ++i) {
-    for (std::size_t j = i + 1; j < intervals.size() && intervals[j].lo <= intervals[i].hi; ++j) {
-      const std::uint32_t a = intervals[i].edge;
-      const std::uint32_t c = intervals[j].edge;
-      if (!edges[a].is_arc() && !edges[c].is_arc()) continue;
-      heights.clear();
-      for (const Point& p : edge_crossings(a, c)) {
-        if (t - kTol <= p.y && p.y <= b + kTol) heights.push_back(p.y);
-      }
-      std::sort(heights.begin(), heights.end(), [](double x, double y) { return total_less(x, y); });
-      for (std::size_t k = 1; k < heights.size(); ++k) {
-        const double m = midpoint(heights[k - 1], heights[k]);
-        if (t + kTol < m && m < b - kTol) {
-          scanlines.push(m);
-          added = true;
-        }
-      }
+    const bool first_arc = intervals[i].arc;
+    const double reach = intervals[i].hi;
+    for (std::size_t j = i + 1; j < intervals.size() && intervals[j].lo <= reach; ++j) {
+      if (!first_arc && !intervals[j].arc) continue;
+      split_at_crossings(intervals[i].edge, intervals[j].edge);
     }
   }
   if (!added) return t;

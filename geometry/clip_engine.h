@@ -210,6 +210,15 @@ struct BeamSortItem {
   std::uint32_t edge = kNone;
 };
 
+// An active edge's x extent over a beam, grown by the tolerance, as the
+// search for arc crossings inside the beam reads it.
+struct BeamInterval {
+  double lo = 0.0;
+  std::uint32_t edge = 0;
+  bool arc = false;
+  double hi = 0.0;
+};
+
 struct TotalOrderLess {
   bool operator()(double a, double b) const { return total_less(a, b); }
 };
@@ -275,6 +284,8 @@ struct ClipEngine {
   std::vector<CrossingNode> crossings;
   std::vector<CrossingNode> node_buffer;  // apply_crossings' sort scratch, kept between beams
   std::vector<BeamSortItem> sort_items, sort_buffer;  // build_crossings' scratch, kept between beams
+  std::vector<BeamInterval> beam_intervals;  // shorten_beam_for_arcs' scratch, kept between beams
+  std::vector<double> arc_heights;
   std::vector<RingPoint> points;
   std::vector<RingRecord> rings;
   std::vector<Point> loop_pts_scratch;  // collect_loop's, kept between rings

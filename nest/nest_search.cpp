@@ -1,20 +1,22 @@
 #include "nest/nest_search.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <limits>
 #include <cmath>
 #include <optional>
+#include <random>
 #include <set>
-#include <thread>
+#include <unordered_map>
 
 #include "base/cancellation.h"
 #include "base/parallel_map.h"
 #include "base/numeric.h"
 #include "geometry/measures.h"
 #include "nest/progress.h"
+#include "nest/search/obstacle.h"
+#include "nest/search/shape_search.h"
 #include "nest/similar_blocks.h"
+#include "product/part/polygon_parts.h"
 
 namespace kolvo::nest {
 namespace {
@@ -48,89 +50,6 @@ std::vector<std::vector<NestPart>> retry_groups(const std::vector<NestPart>& par
   for (auto& group : rest) first.push_back(std::move(group));
   return first;
 }
-
-// The first array pass on a thread of its own from the process-wide budget,
-// without progress, or, with no worker to spare, in join() on the caller's
-// thread. The thread runs under a token of its own, which the waiting caller
-// cancels when its own token is cancelled, and abandon() cancels outright
-// when the plain pass alone already reached the fewest boards: the pass's
-// outcome is then never looked at, so the layout does not depend on how far
-// the thread got. The outcome is written before the thread ends and read
-// only after the join.
-class SecondThread {
- public:
-  SecondThread(const std::vector<NestPart>& parts, const PairTable& pairs, const SearchSettings& settings,
-               const std::vector<KeepOut>& keep_outs)
-      : caller_(current_cancel_token()), parts_(parts), pairs_(pairs), settings_(settings), keep_outs_(keep_outs) {
-    // Without a worker from the process-wide budget (on one processor, or
-    // when other searches hold them all) the pass runs in join(), on the
-    // caller's thread.
-    if (grant_.count() == 0) {
-      inline_ = true;
-      return;
-    }
-    try {
-      thread_ = std::jthread([this, &parts, &pairs, &settings, &keep_outs] {
-        try {
-          outcome_ = run_with_token(&own_, [&] { return run_array_pass(parts, pairs, settings, keep_outs, {}); });
-        } catch (...) {
-          outcome_ = fail(NestError::from_message(kThreadPanicked));
-        }
-        finished_.store(true, std::memory_order_release);
-      });
-    } catch (...) {
-      // Could not start: the outcome stays "panicked", as the search cannot
-      // run this pass.
-      finished_.store(true, std::memory_order_release);
-    }
-  }
-  ~SecondThread() { abandon(); }
-  // Whether join() runs the pass (and counts its progress on the caller's thread).
-  bool runs_in_join() const { return inline_; }
-  SecondThread(const SecondThread&) = delete;
-  SecondThread& operator=(const SecondThread&) = delete;
-
-  ArrayOutcome join() {
-    if (inline_) {
-      inline_ = false;
-      outcome_ = run_array_pass(parts_, pairs_, settings_, keep_outs_, {});
-    }
-    wait();
-    return std::move(outcome_);
-  }
-
-  // Stops the pass (a pass not yet run in join() never runs) and waits for
-  // the thread; the outcome is dropped.
-  void abandon() {
-    inline_ = false;
-    own_.cancel();
-    wait();
-  }
-
- private:
-  // Every wait is bounded: the pass checks its token before each column it
-  // searches, and the caller's cancellation reaches it within a poll.
-  void wait() {
-    if (!thread_.joinable()) return;
-    while (!finished_.load(std::memory_order_acquire)) {
-      if (caller_ && caller_->is_cancelled()) own_.cancel();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    thread_.join();
-  }
-
-  std::optional<CancelToken> caller_;
-  CancelToken own_;
-  const std::vector<NestPart>& parts_;
-  const PairTable& pairs_;
-  const SearchSettings& settings_;
-  const std::vector<KeepOut>& keep_outs_;
-  bool inline_ = false;
-  std::atomic<bool> finished_{false};
-  parallel_detail::WorkerGrant grant_{1};  // released after the thread below is joined
-  ArrayOutcome outcome_ = fail(NestError::from_message(kThreadPanicked));
-  std::jthread thread_;  // last: joined (by its destructor too) before the outcome goes
-};
 
 double extent_x(const geometry::Rect& b) { return b.max_x - b.min_x; }
 double extent_y(const geometry::Rect& b) { return b.max_y - b.min_y; }
@@ -333,15 +252,18 @@ std::vector<PlannedPass> planned_passes(const std::vector<std::vector<NestPart>>
 
 }  // namespace
 
-Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_parts,
+namespace {
+
+// The passes before any order search: the plain pass, the array and block
+// passes and the plans, within `steps` of the progress count.
+Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_parts,
                                           const std::vector<NestPart>& parts, const PairTable& pairs,
-                                          const SearchSettings& settings, const std::vector<KeepOut>& keep_outs) {
-  const std::uint32_t min_boards = min_boards_for(request_parts, settings, keep_outs);
+                                          const SearchSettings& settings, const std::vector<KeepOut>& keep_outs,
+                                          std::uint32_t min_boards, double steps) {
   const bool along_x = !(settings.area_height > settings.area_width);
   // Every pass counts each part once; the caller counts the search as one
   // step a part, so each pass gets its share of those steps.
   const std::uint64_t count = request_parts.size();
-  const double steps = static_cast<double>(count);
   double left = steps;
   auto share = [&](double fraction) {
     const double s = left * fraction;
@@ -352,10 +274,16 @@ Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_p
   PassResult best;
   ArrayOutcome arrays = std::optional<PassResult>{};
   {
-    SecondThread second(parts, pairs, settings, keep_outs);
+    // The first array pass beside the plain one, without progress on its
+    // worker; with no worker to spare it runs after the plain pass, on this
+    // thread, and counts its progress here. When the plain pass alone reached
+    // the fewest boards, the array pass is abandoned and never looked at, so
+    // the layout does not depend on how far it got.
+    SideTask<ArrayOutcome> second([&] { return run_array_pass(parts, pairs, settings, keep_outs, {}); },
+                                  fail(NestError::from_message(kThreadPanicked)));
     Result<PassResult, NestError> plain = PassResult{};
     {
-      ScopedProgressShare plain_share(share(second.runs_in_join() ? 0.35 : 0.5), count);
+      ScopedProgressShare plain_share(share(second.on_worker() ? 0.5 : 0.35), count);
       plain = run_nest_pass(parts, settings, keep_outs, pairs, {});
     }
     if (!plain) return fail(plain.error());
@@ -367,8 +295,8 @@ Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_p
       second.abandon();
       return best;
     }
-    ScopedProgressShare arrays_share(second.runs_in_join() ? share(0.25) : 0.0, count);
-    arrays = second.join();
+    ScopedProgressShare arrays_share(second.on_worker() ? 0.0 : share(0.25), count);
+    arrays = second.result();
   }
   if (best.boards.size() > 1) {
     auto similar = make_similar_blocks(parts, settings);
@@ -400,6 +328,192 @@ Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_p
     // Plans tried in a row without a better layout rarely lead to one.
     without_gain = gains ? 0 : without_gain + 1;
     if (without_gain >= kPlanPassesWithoutGain) break;
+  }
+  return best;
+}
+
+using ItemsOfParts = std::unordered_map<std::int32_t, std::size_t>;
+
+// The work item (its index in the order) each request part belongs to, by part id.
+ItemsOfParts items_of_parts(const std::vector<NestPart>& order, const PairTable& pairs) {
+  ItemsOfParts out;
+  for (std::size_t i = 0; i < order.size(); ++i)
+    for (std::uint32_t id : expand_pair_id(order[i].id, pairs)) out[static_cast<std::int32_t>(id)] = i;
+  return out;
+}
+
+// The item whose part reaches furthest along the strip on the last board;
+// `none` when no part of an item is there.
+std::size_t furthest_item(const PassResult& result, const ItemsOfParts& item_of, bool along_x, std::size_t none) {
+  std::size_t found = none;
+  double reach = -std::numeric_limits<double>::infinity();
+  if (result.boards.empty()) return found;
+  for (const PlacedShape& s : result.boards.back()) {
+    const auto item = item_of.find(s.part);
+    if (item == item_of.end()) continue;
+    for (const Point& p : s.footprint) {
+      const double v = along_x ? p.x : p.y;
+      if (v > reach) {
+        reach = v;
+        found = item->second;
+      }
+    }
+  }
+  return found;
+}
+
+// The far ends along the strip of every part on the last board, summed: how
+// compact the pile is behind the part that sets its length.
+double summed_reach(const PassResult& result, bool along_x) {
+  double sum = 0;
+  if (result.boards.empty()) return sum;
+  for (const PlacedShape& s : result.boards.back()) {
+    if (s.part < 0) continue;
+    double far = -std::numeric_limits<double>::infinity();
+    for (const Point& p : s.footprint) far = std::fmax(far, along_x ? p.x : p.y);
+    if (std::isfinite(far)) sum += far;
+  }
+  return sum;
+}
+
+// Whether a beats b on a strip by the order search's own key: fewer unplaced,
+// fewer boards, a last board less full by more than 0.001 mm², one whose
+// parts reach less far by more than 0.001 mm, then a smaller summed reach.
+bool strip_key_better(const PassResult& a, const PassResult& b, bool along_x) {
+  if (a.unplaced.size() != b.unplaced.size()) return a.unplaced.size() < b.unplaced.size();
+  if (a.boards.size() != b.boards.size()) return a.boards.size() < b.boards.size();
+  const double area_a = last_board_area(a), area_b = last_board_area(b);
+  if (std::fabs(area_a - area_b) > 0.001) return area_a < area_b;
+  const double reach_a = last_board_reach(a, along_x), reach_b = last_board_reach(b, along_x);
+  if (std::fabs(reach_a - reach_b) > 0.001) return reach_a < reach_b;
+  return summed_reach(a, along_x) < summed_reach(b, along_x) - 0.001;
+}
+
+// For each item, the index of the first item of the same shape (the same
+// turn flag, bit-equal outline and holes).
+std::vector<std::size_t> shape_classes(const std::vector<NestPart>& order) {
+  std::vector<std::size_t> out(order.size());
+  auto same = [](const NestPart& a, const NestPart& b) {
+    if (a.may_quarter_turn != b.may_quarter_turn || (a.id < 0) != (b.id < 0)) return false;
+    if (a.outline != b.outline && !product::bit_equal(*a.outline, *b.outline)) return false;
+    const std::size_t holes_a = a.holes ? a.holes->size() : 0, holes_b = b.holes ? b.holes->size() : 0;
+    if (holes_a != holes_b) return false;
+    for (std::size_t h = 0; h < holes_a; ++h)
+      if (!product::bit_equal((*a.holes)[h], (*b.holes)[h])) return false;
+    return true;
+  };
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    out[i] = i;
+    for (std::size_t j = 0; j < i; ++j)
+      if (out[j] == j && same(order[j], order[i])) {
+        out[i] = j;
+        break;
+      }
+  }
+  return out;
+}
+
+// The trials of the order search: kOrderTrials, fewer for a handful of items.
+std::uint32_t order_trials(std::size_t items) {
+  return static_cast<std::uint32_t>(std::min<std::size_t>(kOrderTrials, items * items));
+}
+
+// One move of the order search on `tried` (indices into the order); false
+// when none changes the sequence of shapes.
+bool move_in_order(std::vector<std::size_t>& tried, const std::vector<std::size_t>& shape_of,
+                   const PassResult* current, const ItemsOfParts& item_of, bool along_x,
+                   std::mt19937_64& moves) {
+  const std::size_t n = tried.size();
+  if (n < 2) return false;
+  if (current != nullptr && moves() % 2 == 0) {
+    const std::size_t far = furthest_item(*current, item_of, along_x, shape_of.size());
+    const auto at = std::find(tried.begin(), tried.end(), far);
+    if (at != tried.end()) {
+      const auto first = std::find_if(tried.begin(), tried.end(),
+                                      [&](std::size_t k) { return shape_of[k] == shape_of[far]; });
+      const auto before = static_cast<std::size_t>(first - tried.begin());
+      if (before > 0) {
+        const std::size_t to = static_cast<std::size_t>(moves() % before);
+        std::rotate(tried.begin() + static_cast<std::ptrdiff_t>(to), at, at + 1);
+        return true;
+      }
+    }
+  }
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::size_t i = static_cast<std::size_t>(moves() % n);
+    const std::size_t j = static_cast<std::size_t>(moves() % n);
+    if (shape_of[tried[i]] == shape_of[tried[j]]) continue;
+    std::swap(tried[i], tried[j]);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_parts,
+                                          const std::vector<NestPart>& parts, const PairTable& pairs,
+                                          const SearchSettings& settings, const std::vector<KeepOut>& keep_outs) {
+  const std::uint32_t min_boards = min_boards_for(request_parts, settings, keep_outs);
+  const bool along_x = !(settings.area_height > settings.area_width);
+  const double long_side = along_x ? settings.area_width : settings.area_height;
+  const double short_side = along_x ? settings.area_height : settings.area_width;
+  const bool strip = long_side >= kStripAspect * short_side && parts.size() >= 2;
+  const std::uint64_t count = request_parts.size();
+  const double steps = static_cast<double>(count);
+  const double first_steps = strip ? steps * kOrderSearchShare : steps;
+  const std::uint64_t done_before = progress_context().done;
+  KOLVO_TRY(PassResult best, pass_search(request_parts, parts, pairs, settings, keep_outs, min_boards, first_steps));
+  if (!strip) return best;
+  // The steps the passes before did not spend (a search that ended at its
+  // plain pass) go to the trials.
+  const double spent = static_cast<double>(progress_context().done - done_before);
+  double left = steps - std::min(spent, steps);
+
+  // On a strip the used length is what the nest is judged by, and the plain
+  // pass's largest-first order leaves room behind: whole passes over orders a
+  // step away from the current one, which the search walks on while they are
+  // no worse by its own key (strip_key_better: the pile behind the part that
+  // sets the length counts too, so that the walk finds its way off a level
+  // stretch); the answer changes only for a layout that beats it by the
+  // search's comparison. Each trial either moves the item reaching furthest
+  // (the one bounding the used length) ahead of every item of its shape, or
+  // swaps two items of different shapes: swapping equal ones changes
+  // nothing. The moves come from a fixed seed, so the answer is the same on
+  // every run and every number of processors.
+  const std::vector<NestPart> order = sorted_nest_parts(parts);
+  const std::size_t n = order.size();
+  const ItemsOfParts item_of = items_of_parts(order, pairs);
+  const std::vector<std::size_t> shape_of = shape_classes(order);
+  std::vector<std::size_t> place(n);  // indices into `order`, in the current trial order
+  for (std::size_t i = 0; i < n; ++i) place[i] = i;
+  std::mt19937_64 moves(0x6b6f6c766fULL + count);
+  const std::uint32_t trials = order_trials(n);
+  std::optional<PassResult> current;
+  std::uint32_t without_gain = 0;  // trials since the answer last changed
+  for (std::uint32_t trial = 0; trial <= trials && without_gain < kOrderTrialsWithoutGain; ++trial) {
+    std::vector<std::size_t> tried = place;
+    // The first trial is the plain pass's own order, whose layout is mostly
+    // in the placement cache already: the walk starts from it.
+    if (trial > 0 && !move_in_order(tried, shape_of, current ? &*current : nullptr, item_of, along_x, moves)) continue;
+    std::vector<NestPart> items;
+    items.reserve(n);
+    for (std::size_t k : tried) items.push_back(order[k]);
+    // Each trial takes its part of the steps left as if the fewest trials
+    // that may still run were to, so the count reaches the end with the last.
+    const std::uint32_t at_most = std::min(trials + 1 - trial, kOrderTrialsWithoutGain - without_gain);
+    const double share_of_left = left / static_cast<double>(at_most);
+    left -= share_of_left;
+    ScopedProgressShare trial_share(share_of_left, count);
+    KOLVO_TRY(PassResult candidate, run_nest_pass_in_order(items, settings, keep_outs, pairs, {}));
+    ++without_gain;
+    if (current && strip_key_better(*current, candidate, along_x)) continue;
+    if (candidate_wins(candidate, best, min_boards, along_x)) {
+      best = candidate;
+      without_gain = 0;
+    }
+    current = std::move(candidate);
+    place = std::move(tried);
   }
   return best;
 }

@@ -5,8 +5,11 @@
 // stops as soon as a result uses no more boards than the fewest the parts
 // could need, and leaves the plans once three in a row found nothing better;
 // when the plain pass places every part within that bound, the array pass is
-// stopped unseen (or, on one processor, never run). Every stop is decided by
-// the layouts alone, so the answer is the same for any number of processors.
+// stopped unseen (or, on one processor, never run). On a strip (an area at
+// least kStripAspect times as long as wide) whole plain passes over part
+// orders changed step by step follow, and their layout replaces the answer
+// only where it beats it. Every stop is decided by the layouts alone, so the
+// answer is the same for any number of processors.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +28,13 @@ inline constexpr std::uint32_t kMaxPlanPasses = 12;
 // Plan passes in a row that do not beat the best layout so far, after which
 // the search tries no further plan.
 inline constexpr std::uint32_t kPlanPassesWithoutGain = 3;
+// On a strip, the whole passes over changed orders after the other passes
+// (fewer for a handful of items: at most their count squared), the trials in
+// a row without a better answer after which the walk stops, and the share of
+// the progress count the passes before them take.
+inline constexpr std::uint32_t kOrderTrials = 96;
+inline constexpr std::uint32_t kOrderTrialsWithoutGain = 32;
+inline constexpr double kOrderSearchShare = 0.5;
 
 // The fewest boards the request could need, 0 without parts and at least 1
 // otherwise (also when no part fits a board), saturated: the larger of

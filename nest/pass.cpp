@@ -45,13 +45,20 @@ std::vector<std::uint32_t> expand_item_ids(std::int32_t id, const PairTable& pai
 Result<PassResult, NestError> run_nest_pass(const std::vector<NestPart>& items, const SearchSettings& settings,
                                             const std::vector<KeepOut>& keep_outs, const PairTable& pairs,
                                             const BlockMap& blocks) {
+  return run_nest_pass_in_order(sorted_nest_parts(items), settings, keep_outs, pairs, blocks);
+}
+
+Result<PassResult, NestError> run_nest_pass_in_order(const std::vector<NestPart>& ordered_items,
+                                                     const SearchSettings& settings,
+                                                     const std::vector<KeepOut>& keep_outs, const PairTable& pairs,
+                                                     const BlockMap& blocks) {
   count_nest_pass();
   std::vector<BoardWork> open;
   // Distinct shapes by first appearance; equal shapes share an index and with
   // it the boards' search caches.
   std::unordered_map<ShapeKey, std::uint64_t, ShapeKeyHash> shape_index;
   PassResult result;
-  for (const NestPart& item : sorted_nest_parts(items)) {
+  for (const NestPart& item : ordered_items) {
     const std::vector<std::uint32_t> ids = expand_item_ids(item.id, pairs, blocks);
     const std::uint64_t index = shape_index.try_emplace(ShapeKey::of(item), shape_index.size()).first->second;
 

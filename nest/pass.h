@@ -35,5 +35,10 @@ std::vector<std::uint32_t> expand_item_ids(std::int32_t id, const PairTable& pai
 Result<PassResult, NestError> run_nest_pass(const std::vector<NestPart>& items, const SearchSettings& settings,
                                             const std::vector<KeepOut>& keep_outs, const PairTable& pairs,
                                             const BlockMap& blocks);
+// The same nest with the items taken in the order given rather than largest first.
+Result<PassResult, NestError> run_nest_pass_in_order(const std::vector<NestPart>& ordered_items,
+                                                     const SearchSettings& settings,
+                                                     const std::vector<KeepOut>& keep_outs, const PairTable& pairs,
+                                                     const BlockMap& blocks);
 
 }  // namespace kolvo::nest

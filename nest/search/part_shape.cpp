@@ -26,6 +26,13 @@ constexpr int kMostArcPieces = 1024;   // past this, fewer and longer pieces: st
 // grown outline meets a neighbour exactly (two parts that fill a board's length
 // at exactly the spacing) would otherwise be refused by rounding alone.
 constexpr double kTouchSlack = 1e-6;
+// Without a gap there is no room for that slack: a ring a nanometre inside the
+// outline lets two parts share a sliver that deep wherever a start happens to
+// stand so close to a neighbour (a grid row a nanometre into a slanted edge).
+// The ring of a gap that small keeps inside the outline only by this much of
+// the area's longer side: far above the rounding of the positions, so that
+// outlines meeting exactly still fit, far below any overlap a tool measures.
+constexpr double kRoundingSlackPerMm = 1e-12;
 
 // The pieces an arc is cut into: none turns more than a quarter turn, and the
 // tangent corner over each stands at most kArcTolerance off the arc (a chord
@@ -57,6 +64,63 @@ void append_arc_points(const geometry::EdgeSegment& arc, bool outside, Ring& out
     const double a = arc.start_angle + k * step;
     out.push_back({c.x + arc.radius * std::cos(a), c.y + arc.radius * std::sin(a)});
   }
+}
+
+// The ring with every corner moved `inset` into the region (counter-clockwise
+// or not) along its corner's mitre, where the two edges moved in by `inset`
+// meet; a corner that turns straight back, or whose edges have no length,
+// moves along the one edge's normal it has.
+Ring inset_ring(const Ring& ring, double inset) {
+  const std::size_t n = ring.size();
+  if (n < 3 || !(inset > 0)) return ring;
+  double twice_area = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point& p = ring[i];
+    const Point& q = ring[(i + 1) % n];
+    twice_area += p.x * q.y - q.x * p.y;
+  }
+  if (!(std::fabs(twice_area) > 0)) return ring;
+  const double side = twice_area > 0 ? 1.0 : -1.0;  // the region lies left of a counter-clockwise edge
+  auto inward = [&](const Point& a, const Point& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double length = std::hypot(dx, dy);
+    return length > 0 ? Point{-side * dy / length, side * dx / length} : Point{0, 0};
+  };
+  Ring out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point& v = ring[i];
+    const Point a = inward(ring[(i + n - 1) % n], v);
+    const Point b = inward(v, ring[(i + 1) % n]);
+    const double along = 1 + a.x * b.x + a.y * b.y;
+    Point move{a.x + b.x, a.y + b.y};
+    if (along > 1e-3) {
+      move = {move.x / along, move.y / along};
+    } else {
+      move = (a.x != 0 || a.y != 0) ? a : b;
+    }
+    out.push_back({v.x + inset * move.x, v.y + inset * move.y});
+  }
+  return out;
+}
+
+// The ring the tests of a gap use: the turned outline grown by the gap less
+// kTouchSlack; for a gap no larger than that slack, the outline grown by the
+// gap (by nothing for no gap) and then kept inside it by the rounding slack.
+Result<Ring, NestError> gap_ring(const Polygon& turned, double gap, const SearchSettings& settings) {
+  if (gap > kTouchSlack) {
+    KOLVO_TRY(const Polygon grown, grow_outline(turned, gap - kTouchSlack));
+    return polygon_points(grown);
+  }
+  Ring ring;
+  if (gap > 0) {
+    KOLVO_TRY(const Polygon grown, grow_outline(turned, gap));
+    KOLVO_TRY(ring, polygon_points(grown));
+  } else {
+    KOLVO_TRY(ring, polygon_points(turned));
+  }
+  const double extent = std::fmax(settings.area_width, settings.area_height);
+  return inset_ring(ring, kRoundingSlackPerMm * (std::isfinite(extent) && extent > 1 ? extent : 1.0));
 }
 
 }  // namespace
@@ -175,16 +239,14 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
   }
 
   PartShape shape;
-  KOLVO_TRY(const Polygon grown, grow_outline(turned, settings.spacing - kTouchSlack));
-  KOLVO_TRY(shape.collision_points, polygon_points(grown));
+  KOLVO_TRY(shape.collision_points, gap_ring(turned, settings.spacing, settings));
   // The in-hole ring holds the part grown by the clearance, the hole rings lie
   // in the true holes: a part accepted in a hole keeps the clearance.
   const double c = settings.in_hole_clearance;
   if (c == settings.spacing) {
     shape.in_hole_points = shape.collision_points;
   } else {
-    KOLVO_TRY(const Polygon in_hole_grown, grow_outline(turned, c - kTouchSlack));
-    KOLVO_TRY(shape.in_hole_points, polygon_points(in_hole_grown));
+    KOLVO_TRY(shape.in_hole_points, gap_ring(turned, c, settings));
   }
   for (const Polygon& hole : *part.holes) {
     auto hole_turned = nest_result(product::turned_quarters(hole, quarter_turns));

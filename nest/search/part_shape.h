@@ -114,8 +114,10 @@ Result<geometry::Polygon, NestError> grow_outline(const geometry::Polygon& polyg
 //
 // The collision and in-hole rings enclose the true part grown by the spacing
 // and the in-hole clearance less a nanometre (so that parts meeting exactly at
-// the spacing are not refused for touching), the hole rings lie in the true
-// holes.
+// the spacing are not refused for touching); for a gap of a nanometre or less
+// they lie inside the part grown by the gap by rounding only (1e-12 of the
+// area's longer side), so that no two parts ever share area. The hole rings
+// lie in the true holes.
 Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& part, std::int32_t turns,
                                                              const SearchSettings& settings);
 

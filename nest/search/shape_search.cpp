@@ -25,8 +25,8 @@ using ObstacleRefs = std::vector<std::reference_wrapper<const Obstacle>>;
 constexpr double kSettleTolerance = 0.005;
 // How far short of the exact contact a slide stops: kContactNudge and
 // kContactNudgePerMm of the area's longer side. Well above the rounding of the
-// contact distance, the micrometre by which the grown ring falls short of the
-// spacing (at no spacing the grown ring is the outline less that micrometre)
+// contact distance, the nanometre by which the grown ring falls short of the
+// spacing (at no spacing the ring is the outline, inside it by rounding only)
 // and what geometry tools that snap coordinates to a grid over the extent
 // resolve, so that parts never end up touching; far below the settling
 // tolerance (0.002 mm on a 4 m strip).

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
 
 #include "base/cancellation.h"
 #include "nest/progress.h"
@@ -394,6 +395,88 @@ TEST(NestSearch, APlainPassOnTheFewestBoardsIsTheAnswer) {
       }
     }
   }
+}
+
+// Ten seeded trapezoids and triangles, 10 to 50 mm across.
+std::vector<NestPart> strip_test_parts() {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> size(10, 50);
+  std::vector<NestPart> parts;
+  for (int i = 0; i < 10; ++i) {
+    const double w = size(rng), h = size(rng);
+    parts.push_back(part(i, i % 2 == 0 ? test::ring({{0, 0}, {w, 0}, {0, h}})
+                                       : test::ring({{0, 0}, {w, 0}, {0.7 * w, h}, {0.2 * w, h}})));
+  }
+  return parts;
+}
+
+// Ten seeded parts on a strip 60 mm wide: after the plain pass the
+// search walks over changed orders. Its answer reaches no further along the
+// strip than the plain pass's (here less far), passes the layout check, is
+// the same on one processor and all, and its progress keeps rising through
+// the trials to the end of its steps.
+TEST(NestSearch, OnAStripOrderTrialsKeepOnlyALayoutThatBeatsThePlainPass) {
+  const std::vector<NestPart> parts = strip_test_parts();
+  NestOptions options;
+  options.board_length = 600;
+  options.board_width = 60;
+  const SearchSettings settings = test::settings_for(options);
+  clear_nest_caches();
+  auto plain = run_nest_pass(parts, settings, {}, {}, {});
+  ASSERT_TRUE(plain);
+  ASSERT_EQ(plain->boards.size(), 1u);
+  std::optional<PassResult> reference;
+  for (unsigned processors : {1u, 0u}) {
+    clear_nest_caches();
+    set_nest_processor_count_override(processors == 0 ? std::nullopt : std::optional<unsigned>(processors));
+    std::vector<std::uint64_t> reports;
+    ScopedNestProgress progress([&](std::uint64_t done, std::uint64_t) { reports.push_back(done); }, 1000);
+    auto found = nest_search(parts, parts, {}, settings, {});
+    set_nest_processor_count_override(std::nullopt);
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->boards.size(), 1u);
+    EXPECT_TRUE(found->unplaced.empty());
+    EXPECT_LT(last_board_reach(*found, true), last_board_reach(*plain, true) - 0.001);
+    EXPECT_GT(progress_context().passes, 1u + kOrderTrialsWithoutGain);
+    ASSERT_FALSE(reports.empty());
+    for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GT(reports[i], reports[i - 1]);
+    EXPECT_GE(reports.back(), 9u);
+    EXPECT_LE(progress_context().done, 10u);
+    NestResult result;
+    result.boards.push_back({{}, {options.board_length, options.board_width}});
+    for (const PlacedShape& s : found->boards[0])
+      result.boards[0].placements.push_back({s.position.x, s.position.y, s.part, s.turns});
+    result.unplaced = found->unplaced;
+    const auto problems = layout_check::check_layout(parts, options, result);
+    EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
+    if (!reference) {
+      reference = std::move(*found);
+      continue;
+    }
+    ASSERT_EQ(found->boards[0].size(), reference->boards[0].size());
+    for (std::size_t i = 0; i < found->boards[0].size(); ++i) {
+      EXPECT_EQ(found->boards[0][i].part, reference->boards[0][i].part);
+      EXPECT_EQ(found->boards[0][i].position, reference->boards[0][i].position);
+    }
+  }
+}
+
+// A cancel while the strip's order trials run ends the search with Cancelled.
+TEST(NestSearch, ACancelDuringTheOrderTrialsEndsTheSearch) {
+  const std::vector<NestPart> parts = strip_test_parts();
+  const SearchSettings settings{600, 60, 0, 0, 0, 0};
+  clear_nest_caches();
+  CancelToken token;
+  auto found = run_with_token(&token, [&] {
+    ScopedNestProgress progress(
+        [&](std::uint64_t, std::uint64_t) {
+          if (progress_context().passes >= 4) token.cancel();
+        },
+        1000);
+    return nest_search(parts, parts, {}, settings, {});
+  });
+  ASSERT_FALSE(found);
+  EXPECT_TRUE(found.error().is_cancelled());
 }
 
 TEST(NestSearch, ACancelledTokenEndsTheSearchWithEveryThreadJoined) {

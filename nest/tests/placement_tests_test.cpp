@@ -37,8 +37,9 @@ TEST(FitsAt, RangeHasOneMicronOfSlackAndAloneDecidesOnAnEmptyBoard) {
   }
 }
 
-// The grown ring reaches a nanometre short of the spacing, so parts meeting
-// exactly fit and a micrometre of overlap does not.
+// The grown ring reaches a nanometre short of the spacing (without spacing,
+// inside the outline by rounding only), so parts meeting exactly fit and any
+// overlap beyond rounding does not.
 TEST(FitsAt, EdgesMeetingExactlyFitAndAMicronOverlapDoesNot) {
   const PartShape unit = shape_of(part(1, rect(0, 0, 1, 1)), 0);
   const std::vector<Obstacle> board{Obstacle::from_placed(placed_at(unit, 10, 10, 0))};
@@ -52,8 +53,24 @@ TEST(FitsAt, EdgesMeetingExactlyFitAndAMicronOverlapDoesNot) {
                        Case{"0.001 over its right edge", 10.999, 10, false},
                        Case{"0.001 over its top edge", 10, 10.999, false},
                        Case{"0.001 over its left edge", 9.001, 10, false}, Case{"on top of it", 10, 10, false},
-                       Case{"half over it", 10.5, 10.5, false}}) {
+                       Case{"half over it", 10.5, 10.5, false}, Case{"1e-7 over its right edge", 11 - 1e-7, 10, false},
+                       Case{"1e-7 over its top edge", 10, 11 - 1e-7, false}}) {
     EXPECT_EQ(fits_at(unit, c.x, c.y, board), c.fits) << c.what;
+  }
+}
+
+// Without spacing the ring keeps inside the outline only by rounding: two
+// triangles meeting along their slanted sides fit, and one pushed a tenth of
+// a micrometre into the other does not (a ring a nanometre inside let such a
+// sliver through where a grid row stood that close to a slanted neighbour).
+TEST(FitsAt, SlantedEdgesMeetingExactlyFitAndASliverOverlapDoesNot) {
+  const PartShape lower = shape_of(part(1, ring({{0, 0}, {4, 0}, {0, 4}})), 0);
+  const PartShape upper = shape_of(part(2, ring({{4, 0}, {4, 4}, {0, 4}})), 0);
+  const std::vector<Obstacle> board{Obstacle::from_placed(placed_at(lower, 10, 10, 0))};
+  for (const auto& [shift, fits] : {std::pair{0.0, true}, std::pair{1e-4, true}, std::pair{-5e-8, false},
+                                    std::pair{-1e-6, false}, std::pair{-1e-3, false}}) {
+    EXPECT_EQ(fits_at(upper, 10 + shift, 10 + shift, board), fits) << shift;
+    EXPECT_EQ(fits_at(upper, 10 + 2 * shift, 10, board), fits) << shift << " along x";
   }
 }
 

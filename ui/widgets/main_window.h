@@ -7,13 +7,19 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ui/core/card_records.h"
 #include "ui/core/widget_records.h"
 #include "ui/widgets/events.h"
+
+namespace kolvo::ui::canvas {
+class Canvas;
+}  // namespace kolvo::ui::canvas
 
 namespace kolvo::ui::widgets {
 
@@ -47,6 +53,53 @@ class MainWindow {
   // The Setup tab's stock list: captions in the design's order (the default
   // ending " (default)"), the current row, the stock library's entries.
   void set_stocks(std::vector<std::string> captions, std::int32_t current_row, std::vector<std::string> library);
+
+  // The Items tab's outline: its rows (a row of depth d is a child of the
+  // nearest row before it of depth d - 1), the current row and the row at the
+  // top with the pixels of it scrolled out of sight (-1: none).
+  void set_outline(std::vector<OutlineTreeRow> rows, std::int32_t current_row, std::int32_t scroll_row,
+                   double scroll_offset);
+  // The line above the edit area; empty hides it. A new card hides it too.
+  void set_outline_warning(std::string_view text);
+  // The edit area under the outline: one card at a time. A card is built
+  // when `rebuild` is set or another card is shown; otherwise it is
+  // refreshed in place, so the focus and the text being typed survive.
+  void show_nothing_selected();
+  void show_item_card(const ItemPanel& panel, bool rebuild);
+  void show_part_card(const PartPanel& panel, bool rebuild);
+  void show_decal_card(const DecalPanel& panel, bool rebuild);
+  void show_order_card(const OrderPanel& panel, bool rebuild);
+
+  // The setup wizard, made on first use and kept: a new run of its pages;
+  // one step (nothing before the first run); hidden (nothing before it).
+  void open_setup(std::vector<SetupPageRow> pages);
+  void update_setup(const SetupStepView& step);
+  void close_setup();
+  // The preferences window, made on first use and kept: refreshed from
+  // `view`, then shown, raised and activated.
+  void open_preferences(const PreferencesView& view);
+
+  // The Items tab's banner ("N items kept aside"; empty hides it) and the
+  // rows of its review, whose Remove buttons report their position.
+  void set_kept_aside(std::string_view banner, std::vector<std::string> names);
+  // The sheet's face (0 front, 1 back) and whether the boards have a back.
+  void set_sheet_face(std::uint8_t face, bool has_back);
+  // The sheet's stock chooser, shown only with two or more stocks.
+  void set_sheet_stocks(std::vector<std::string> names, std::int32_t current);
+  // The sheet view's size in logical pixels.
+  std::int32_t sheet_width() const;
+  std::int32_t sheet_height() const;
+  // What the sheet's canvas paints, run inside its paint with the GL context
+  // current; and the request for one frame (nothing where there is no GL).
+  void set_sheet_painter(std::function<void(canvas::Canvas&)> painter);
+  void request_sheet_frame();
+  // The Layout tab's view; the tab is in the sidebar exactly while `manual`.
+  void set_layout(bool manual, std::vector<std::string> parts, std::string_view status,
+                  std::vector<FlatShape> staging, bool snap);
+  void set_export(const ExportPanel& panel);
+  // `show`: the export progress dialog (made on first use) with the label and
+  // the fraction (below 0: busy); else hidden.
+  void set_export_progress(bool show, std::string_view label, double fraction);
 
   // The Qt side, defined with the widgets.
   struct Widgets;

@@ -26,7 +26,13 @@ using geometry::Point;
 using geometry::Polygon;
 using geometry::PolygonSet;
 
+// Two regions may share this much area, for rounding: 1e-10 of the square of
+// the smaller one's box diagonal, at most 1e-6 mm² (reached by parts 100 mm
+// across), so that a sliver between parts a few units across, as in a strip
+// instance in its own small units, is not lost under a tolerance made for
+// millimetre boards.
 constexpr double kAreaTolerance = 1e-6;  // mm²
+constexpr double kAreaToleranceOfSize = 1e-10;
 constexpr double kFineSagitta = 0.01;    // mm
 constexpr double kOuterStandOff = 1e-3;  // mm the outer rings stand off their true arcs at most
 constexpr double kGapTolerance = 3e-3;   // mm: rounding plus both outer rings' stand-off
@@ -152,21 +158,33 @@ bool identical_and_flagged(const PlacedPart& a, const PlacedPart& b) {
   return true;
 }
 
+double area_tolerance(const bg::model::box<BPoint>& a, const bg::model::box<BPoint>& b) {
+  auto squared_diagonal = [](const bg::model::box<BPoint>& box) {
+    const double w = box.max_corner().x() - box.min_corner().x();
+    const double h = box.max_corner().y() - box.min_corner().y();
+    return w * w + h * h;
+  };
+  const double size = std::fmin(squared_diagonal(a), squared_diagonal(b));
+  // Written so that a NaN size keeps the fixed tolerance.
+  return size < kAreaTolerance / kAreaToleranceOfSize ? kAreaToleranceOfSize * size : kAreaTolerance;
+}
+
 void check_apart(const Region& a, const Region& b, const std::string& a_name, const std::string& b_name, double gap,
                  std::vector<std::string>& problems) {
+  const double tolerance = area_tolerance(a.box, b.box);
   auto common = geometry::polygon_intersection(a.exact, b.exact);
   if (!common) {
     problems.push_back("the clip engine failed on " + a_name + " and " + b_name);
   } else {
     const double area = std::fabs(geometry::polygons_area(common->polygons()));
-    if (area > kAreaTolerance) {
+    if (area > tolerance) {
       problems.push_back(a_name + " and " + b_name + " share " + std::to_string(area) + " mm² (clip engine)");
     }
   }
   BMulti shared;
   bg::intersection(a.fine, b.fine, shared);
   const double fine_area = bg::area(shared);
-  if (fine_area > kAreaTolerance) {
+  if (fine_area > tolerance) {
     problems.push_back(a_name + " and " + b_name + " share " + std::to_string(fine_area) + " mm² (Boost.Geometry)");
   }
   // The true outlines keep the gap: the outer rings' distance is at most the

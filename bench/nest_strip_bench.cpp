@@ -1,0 +1,101 @@
+// Strip density on the public ESICUP instances ALBANO, SWIM, SHIRTS and
+// TROUSERS: the shortest strip that takes every part on one board, found by
+// bisection on the strip's length, and its density (the parts' area over the
+// fixed width times the length the parts reach), beside the best published
+// density at 20 minutes of search. Each nest of the bisection is timed; the
+// longest is reported (the goal is at most 10 s a nest on 6 processors), and
+// every layout passes the independent layout check outside the timing.
+// range(0): processors (6, the goal's, or 1).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "nest/nest_driver.h"
+#include "nest/search/nest_caches.h"
+#include "nest/search/worker_pool.h"
+#include "nest/tests/layout_check/layout_check.h"
+#include "nest/tests/strip_instances.h"
+
+namespace {
+
+using namespace kolvo;
+using namespace kolvo::nest;
+
+constexpr int kBisections = 8;
+
+void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
+  const test::StripInstance instance = make();
+  const std::vector<NestPart> parts = test::strip_instance_parts(instance);
+  const double area = test::strip_parts_area(parts);
+  set_nest_processor_count_override(state.range(0) == 0 ? std::nullopt
+                                                        : std::optional<unsigned>(static_cast<unsigned>(state.range(0))));
+  double best_length = 0, longest_nest = 0, total = 0;
+  int nests = 0;
+  for (auto _ : state) {
+    // One nest: whether every part went on one board of this length, and
+    // the length it used; a failure or an invalid layout stops the run.
+    auto nest_at = [&](double length) -> std::optional<double> {
+      const NestOptions options = test::strip_instance_board(instance, length);
+      clear_nest_caches();
+      const auto start = std::chrono::steady_clock::now();
+      auto nested = nest_parts_on_boards(parts, options);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      total += seconds;
+      longest_nest = std::max(longest_nest, seconds);
+      ++nests;
+      if (!nested) {
+        state.SkipWithError(nested.error().text().c_str());
+        return std::nullopt;
+      }
+      const auto problems = layout_check::check_layout(parts, options, *nested);
+      if (!problems.empty()) {
+        state.SkipWithError(("invalid layout: " + problems.front()).c_str());
+        return std::nullopt;
+      }
+      if (nested->boards.size() != 1 || !nested->unplaced.empty()) return -1.0;
+      return test::strip_used_length(parts, *nested);
+    };
+    auto first = nest_at(instance.length);
+    if (!first) break;
+    if (*first < 0) {
+      state.SkipWithError("the ample strip did not take every part");
+      break;
+    }
+    best_length = *first;
+    double low = area / instance.fixed_width;
+    double high = best_length;
+    for (int i = 0; i < kBisections && high - low > 1e-4 * high; ++i) {
+      const double mid = (low + high) / 2;
+      auto used = nest_at(mid);
+      if (!used) break;
+      if (*used < 0) {
+        low = mid;
+      } else {
+        high = std::min(mid, *used);
+        best_length = std::min(best_length, *used);
+      }
+    }
+    state.SetIterationTime(total);
+  }
+  set_nest_processor_count_override(std::nullopt);
+  if (best_length <= 0) return;
+  state.counters["density"] = area / (instance.fixed_width * best_length);
+  state.counters["best_published"] = instance.best_density;
+  state.counters["points_behind"] = 100 * (instance.best_density - area / (instance.fixed_width * best_length));
+  state.counters["longest_nest_s"] = longest_nest;
+  state.counters["nests"] = nests;
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(run_strip, albano, test::albano_instance)
+    ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(run_strip, swim, test::swim_instance)
+    ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(run_strip, shirts, test::shirts_instance)
+    ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(run_strip, trousers, test::trousers_instance)
+    ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

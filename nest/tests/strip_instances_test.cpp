@@ -1,0 +1,61 @@
+// The public strip instances through the whole nest: every layout passes the
+// layout check, at one processor and several.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "nest/nest_driver.h"
+#include "nest/search/nest_caches.h"
+#include "nest/search/worker_pool.h"
+#include "nest/tests/layout_check/layout_check.h"
+#include "nest/tests/strip_instances.h"
+
+namespace kolvo::nest {
+namespace strip_instances_test {
+
+std::string joined(const std::vector<std::string>& problems) {
+  std::string out;
+  for (const std::string& p : problems) out += "\n  " + p;
+  return out;
+}
+
+// The JAKOBS1 board on which a triangle stood a millionth of a unit into an octagon's
+// slanted side (a grid row that close to it, which the placement test's
+// nanometre of slack let through) takes all 25 parts with no two sharing area,
+// at one processor and six.
+TEST(StripInstances, TheJakobsBoardThatOnceOverlappedTakesEveryPartApart) {
+  const test::StripInstance jakobs = test::jakobs1_overlap_instance();
+  const std::vector<NestPart> parts = test::strip_instance_parts(jakobs);
+  const NestOptions options = test::strip_instance_board(jakobs, jakobs.length);
+  for (unsigned processors : {1u, 6u}) {
+    set_nest_processor_count_override(processors);
+    clear_nest_caches();
+    auto nested = nest_parts_on_boards(parts, options);
+    ASSERT_TRUE(nested) << nested.error().text();
+    EXPECT_EQ(nested->boards.size(), 1u) << processors;
+    EXPECT_TRUE(nested->unplaced.empty()) << processors;
+    const auto problems = layout_check::check_layout(parts, options, *nested);
+    EXPECT_TRUE(problems.empty()) << processors << joined(problems);
+  }
+  set_nest_processor_count_override(std::nullopt);
+}
+
+// The pair that overlapped, as the nest placed it: the octagon (part 22) and
+// the half-turned triangle (part 2) share about 2e-6 of area, which the check
+// names with both engines; a hundred nanometres apart along x they pass.
+TEST(StripInstances, TheLayoutCheckNamesTheOldSliver) {
+  const test::StripInstance jakobs = test::jakobs1_overlap_instance();
+  const std::vector<NestPart> parts = test::strip_instance_parts(jakobs);
+  const NestOptions options = test::strip_instance_board(jakobs, jakobs.length);
+  const Placement octagon{19.333447920719774, 0, 22, 0};
+  for (const auto& [triangle_x, overlaps] : {std::pair{21.333446920719773, true}, std::pair{21.3335, false}}) {
+    auto [placed, failures] = layout_check::place_parts(parts, {octagon, {triangle_x, 4, 2, 2}});
+    ASSERT_TRUE(failures.empty());
+    const auto problems = layout_check::check_board(placed, options);
+    EXPECT_EQ(problems.size(), overlaps ? 2u : 0u) << triangle_x << joined(problems);
+  }
+}
+
+}  // namespace strip_instances_test
+}  // namespace kolvo::nest

@@ -1,0 +1,117 @@
+// The edit cards of the Items tab: one cut-list item, one part, one decal.
+// A card is made when its object is selected and refreshed in place on every
+// design update after, so the focus and the text being typed survive; a
+// refresh writes with the controls' signals blocked and raises nothing. Every
+// gesture is one `Events` call. Qt thread only.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/core/card_records.h"
+#include "ui/widgets/events.h"
+
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QVBoxLayout;
+
+namespace kolvo::ui::widgets {
+
+class NumberField;
+class ParamForm;
+
+class ItemCard : public QWidget {
+ public:
+  // Reads only the panel's id and item tab: the owner refreshes right after,
+  // and may restore the form's tab (`form().set_current_group`) before.
+  ItemCard(Events& events, const ItemPanel& panel, QWidget* parent);
+  ~ItemCard() override;
+
+  void refresh(const ItemPanel& panel);
+  ParamForm& form() { return *form_; }
+  const std::string& id() const { return id_; }
+
+ private:
+  void refresh_roles(const ItemPanel& panel);
+
+  Events& events_;
+  std::string id_;
+  QFormLayout* top_rows_ = nullptr;
+  QSpinBox* quantity_ = nullptr;
+  QComboBox* presets_ = nullptr;
+  QComboBox* fits_in_ = nullptr;
+  QCheckBox* full_height_ = nullptr;
+  QComboBox* fill_finish_ = nullptr;
+  QComboBox* stock_ = nullptr;
+  QWidget* roles_box_ = nullptr;
+  QFormLayout* roles_ = nullptr;
+  QVBoxLayout* readouts_ = nullptr;
+  ParamForm* form_ = nullptr;
+  std::vector<std::string> role_names_;  // the roles the role rows were built for
+};
+
+class PartCard : public QWidget {
+ public:
+  PartCard(Events& events, QWidget* parent);
+  ~PartCard() override;
+
+  void refresh(const PartPanel& panel);
+
+ private:
+  void build_rows(const PartPanel& panel);
+
+  Events& events_;
+  QLabel* title_ = nullptr;
+  QVBoxLayout* mounts_ = nullptr;
+  std::vector<std::int32_t> row_ids_;  // the mount each row was built for, in order
+};
+
+class DecalCard : public QWidget {
+ public:
+  DecalCard(Events& events, QWidget* parent);
+  ~DecalCard() override;
+
+  void refresh(const DecalPanel& panel);
+
+ private:
+  void send_text(const char* key, QLineEdit* field, std::string& last_known);
+
+  Events& events_;
+  QLabel* title_ = nullptr;
+  QComboBox* kind_ = nullptr;
+  QComboBox* face_ = nullptr;
+  QLabel* payload_caption_ = nullptr;
+  QLineEdit* payload_ = nullptr;
+  QPushButton* choose_svg_ = nullptr;
+  QWidget* font_row_ = nullptr;
+  QComboBox* font_ = nullptr;
+  QPushButton* choose_font_ = nullptr;
+  QWidget* qr_row_ = nullptr;
+  QComboBox* qr_level_ = nullptr;
+  QComboBox* qr_encoding_ = nullptr;
+  QComboBox* spot_ = nullptr;
+  NumberField* margin_ = nullptr;
+  QComboBox* anchor_ = nullptr;
+  NumberField* offset_x_ = nullptr;
+  NumberField* offset_y_ = nullptr;
+  NumberField* x_ = nullptr;
+  NumberField* y_ = nullptr;
+  NumberField* width_ = nullptr;
+  NumberField* height_ = nullptr;
+  QSpinBox* turns_ = nullptr;
+  QLineEdit* block_ = nullptr;
+  QComboBox* fill_finish_ = nullptr;
+  std::string last_payload_;
+  std::string last_block_;
+};
+
+}  // namespace kolvo::ui::widgets

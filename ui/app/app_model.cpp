@@ -4,6 +4,7 @@
 
 #include "bug_report/outbox_setup.h"
 #include "client/calls_design.h"
+#include "ui/app/design_answer.h"
 #include "ui/app/window_title.h"
 
 namespace kolvo::ui {
@@ -41,6 +42,9 @@ AppModel::~AppModel() {
     stop_and_clear(state.design_events);
     stop_and_clear(state.current_design_events);
   }
+  // A gathering still waiting for the server ends within the client's
+  // time-out; its result then goes to a UI queue that drops it.
+  if (report_gathers) report_gathers->stop();
   // In declaration order, so the lanes and the window outlive nothing that
   // still reaches them.
   context.reset();
@@ -109,6 +113,7 @@ std::shared_ptr<AppModel> new_app_model(std::shared_ptr<ClientContext> context, 
   model->user_folder = user_folder;
   model->outbox = std::move(outbox);
   model->report_sends = std::make_unique<bug_report::BackgroundSends>();
+  model->report_gathers = std::make_unique<GatherThreads>();
   model->hooks = options.hooks ? std::move(*options.hooks) : PaneHooks{};
   model->stream_token = std::move(options.stream_token);
   model->self_ref = weak;
@@ -141,16 +146,14 @@ client::ClientResult<client::DesignView> ModelDesignPort::fetch_design(const std
 }
 
 void ModelDesignPort::apply_design(client::DesignView design) {
-  std::shared_ptr<AppModel> model = model_.lock();
-  if (!model) return;
-  {
-    std::lock_guard guard(model->state_lock);
-    model->state.applied_revision = design.revision;
-    model->state.design = std::move(design);
-  }
-  update_window_title(*model);
+  if (std::shared_ptr<AppModel> model = model_.lock()) apply_design_answer(*model, std::move(design));
 }
 
-void ModelDesignPort::refresh_views() {}
+void ModelDesignPort::refresh_views() {
+  std::shared_ptr<AppModel> model = model_.lock();
+  if (!model) return;
+  if (std::optional<client::DesignView> design = current_design_view(*model))
+    refresh_editor_for_design(*model->editor, model->hooks, *design);
+}
 
 }  // namespace kolvo::ui

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/base64.h"
 #include "design/store/save_design.h"
 #include "mark/base64.h"
 #include "mark/raster_art.h"
@@ -57,7 +58,7 @@ std::string ramp_png(png_uint_32 side) {
 
 std::string png_uri(const std::string& png) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(png.data());
-  return std::string(mark::kPngDataUriPrefix) + mark::base64_encode(std::span(bytes, png.size()));
+  return std::string(mark::kPngDataUriPrefix) + base64_encode(std::span(bytes, png.size()));
 }
 
 // A closed zigzag outline of `segments` straight edges.

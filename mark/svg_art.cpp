@@ -78,15 +78,15 @@ Result<ArtPiece> render_svg_art(std::string_view text) {
     return fail("SVG artwork of " + std::to_string(text.size()) + " bytes is more than the " +
                 std::to_string(kSvgArtMaxBytes) + " bytes one artwork may have");
   }
-  auto shapes = exporting::read_svg_shapes(text);
+  // The read stops at the cap: entities can make a small file far more path
+  // data than an artwork may have, and reading all of it costs seconds.
+  auto shapes = exporting::read_svg_shapes(text, kSvgArtMaxSegments);
+  if (!shapes && shapes.error().message == exporting::kSvgVertexCapText) {
+    return fail("SVG artwork has more than " + std::to_string(kSvgArtMaxSegments) +
+                " segments, the most one artwork may have; simplify it before importing");
+  }
   if (!shapes) return fail("cannot parse SVG artwork: " + shapes.error().message);
   if (!shapes->unsupported.empty()) return fail(unsupported_message(shapes->unsupported));
-  std::size_t segments = 0;
-  for (const exporting::SvgShape& shape : shapes->shapes) segments += shape.path.vertices.size();
-  if (segments > kSvgArtMaxSegments) {
-    return fail("SVG artwork has " + std::to_string(segments) + " segments, more than the " +
-                std::to_string(kSvgArtMaxSegments) + " one artwork may have; simplify it before importing");
-  }
 
   // SVG keeps y pointing down; art has it up.
   const Affine flip = affine_from_svg({1, 0, 0, -1, 0, 0});

@@ -30,8 +30,8 @@ inline constexpr std::size_t kSvgArtMaxBytes = exporting::kCheckedFileMaxBytes;
 inline constexpr std::size_t kSvgArtMaxSegments = 500'000;
 
 // Fails with "SVG artwork of {n} bytes is more than the 16777216 bytes one
-// artwork may have", "SVG artwork has {n} segments, more than the 500000 one
-// artwork may have; simplify it before importing", with
+// artwork may have", "SVG artwork has more than 500000 segments, the most one
+// artwork may have; simplify it before importing" (the read stops there), with
 // "cannot parse SVG artwork: " and the reader's message, with
 // "SVG artwork contains unsupported <text id=\"t\">, <image>; convert text to
 // paths, and embed or trace images and used symbols, before importing", or

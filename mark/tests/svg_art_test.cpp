@@ -199,7 +199,7 @@ TEST(SvgArt, AnArtworkPastItsBytesOrSegmentsIsRefusedBeforeItIsFitted) {
   auto over_segments = parse_svg_art(zigzag_svg(500'000));  // and its closing vertex
   ASSERT_FALSE(over_segments.has_value());
   EXPECT_EQ(over_segments.error().message,
-            "SVG artwork has 500001 segments, more than the 500000 one artwork may have; simplify it before importing");
+            "SVG artwork has more than 500000 segments, the most one artwork may have; simplify it before importing");
   const std::string padded = zigzag_svg(3) + std::string(kSvgArtMaxBytes, ' ');
   auto over_bytes = parse_svg_art(padded);
   ASSERT_FALSE(over_bytes.has_value());

@@ -1,6 +1,7 @@
 // Crafted designs whose decals once took the load past any reasonable bound:
 // an 8192-pixel-square raster image, a text of ten megabytes, a path of
-// 320000 segments and 999 decals of one 100 KB artwork. Each is written by the
+// 320000 segments, 16 paths drawing one 750 KB entity and 999 decals of one
+// 100 KB artwork. Each is written by the
 // store from a one-plate design and loaded through the real route; the load
 // must answer within the open's budget of 2 s and 512 MiB (its peak resident
 // memory measured in this process around the call), and a decal it cannot
@@ -68,6 +69,16 @@ std::string zigzag_svg(int segments) {
   return R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1000 400"><path d=")" + d + R"( Z"/></svg>)";
 }
 
+// `paths` paths that each draw the same entity of about `bytes` of path data.
+std::string entity_paths_svg(int paths, std::size_t bytes) {
+  std::string d = "M0 0";
+  for (int i = 1; d.size() < bytes; ++i) d += " L" + std::to_string(i % 1000) + " " + std::to_string(i % 7);
+  std::string svg = R"(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY d ")" + d +
+                    R"( Z">]><svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1000 10">)";
+  for (int i = 0; i < paths; ++i) svg += R"(<path d="&d;"/>)";
+  return svg + "</svg>";
+}
+
 // The open's time budget: 2 s, three times that under the address sanitizer,
 // which slows this allocation-heavy work about threefold.
 #if defined(__SANITIZE_ADDRESS__)
@@ -94,16 +105,18 @@ class CraftedDecalLoads : public testing::RouteFixture {
     ASSERT_NO_FATAL_FAILURE(create_design());
     const HttpAnswer added = call("POST", "/designs/" + id_ + "/items", json{{"product", "plate"}}.dump());
     ASSERT_EQ(added.status, 201) << added.body;
+    EditResult<DesignFileCopy> copy = copy_design_file(*parts_->registry->current());
+    ASSERT_TRUE(copy);
+    plain_ = std::move(copy->record);
   }
 
-  // The open design's record with the plate's decals replaced, saved by the store.
+  // The one-plate design with the plate's decals replaced, saved by the
+  // store: each case starts from it, never from what an earlier case kept aside.
   std::string crafted(const std::string& name, std::vector<design::Decal> decals) {
-    EditResult<DesignFileCopy> copy = copy_design_file(*parts_->registry->current());
-    EXPECT_TRUE(copy);
-    if (!copy) return {};
-    copy->record.items.at(0).decals = std::move(decals);
+    design::SessionDesign record = plain_;
+    record.items.at(0).decals = std::move(decals);
     const std::string path = folder_.path() + "/" + name;
-    Status written = design::store::save_design_file(path, copy->record, *parts_->catalog.catalog);
+    Status written = design::store::save_design_file(path, record, *parts_->catalog.catalog);
     EXPECT_TRUE(written) << written.error().message;
     return path;
   }
@@ -126,6 +139,8 @@ class CraftedDecalLoads : public testing::RouteFixture {
     for (const json& warning : answer) out.push_back(warning.value("message", ""));
     return out;
   }
+
+  design::SessionDesign plain_;
 };
 
 TEST_F(CraftedDecalLoads, EachLoadsOrKeepsItsDecalAsideWithinTheBudget) {
@@ -148,6 +163,9 @@ TEST_F(CraftedDecalLoads, EachLoadsOrKeepsItsDecalAsideWithinTheBudget) {
       {"a text of ten megabytes", [] { return std::vector{plate_decal("text", std::string(10'000'000, 'W'))}; }, 0,
        "a text decal holds 10000000 characters, more than the 10000 a text decal may hold", ""},
       {"a path of 320000 segments", [] { return std::vector{plate_decal("svg", zigzag_svg(320'000))}; }, 1, "", ""},
+      {"16 paths drawing one 750 KB entity",
+       [] { return std::vector{plate_decal("svg", entity_paths_svg(16, 750'000))}; }, 0,
+       "SVG artwork has more than 500000 segments, the most one artwork may have", ""},
       {"999 decals sharing one 100 KB artwork",
        [&] { return std::vector<design::Decal>(999, plate_decal("svg", shared_art, 20, 10)); }, 0, "",
        "the design's decals hold more than 32 MiB of artwork and text, each decal counted"},

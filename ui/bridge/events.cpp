@@ -121,7 +121,9 @@ void Events::sheet_wheel(double x, double y, double delta) {
     if (model.sheet) bridge::sheet_wheel(*model.sheet, x, y, delta);
   });
 }
-void Events::sheet_stock(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::sheet_stock", [](AppModel&) {}); }
+void Events::sheet_stock(std::int32_t index) {
+  frame("kolvo_qt::bridge::ffi::Events::sheet_stock", [index](AppModel& model) { choose_sheet_stock(model, index); });
+}
 void Events::sheet_exposed(bool exposed) {
   log::catch_logged("kolvo_qt::bridge::ffi::sheet_exposed", [&] { bridge::sheet_exposed(exposed); });
 }

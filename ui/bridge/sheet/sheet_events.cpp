@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "ui/app/pane_requests.h"
 #include "ui/app/panes/sheet_pane.h"
 
 namespace kolvo::ui::bridge {
@@ -112,6 +113,19 @@ void sheet_wheel(SheetPane& sheet, double x, double y, double delta) {
     }
   }
   redraw_sheet(sheet);
+}
+
+void choose_sheet_stock(AppModel& model, std::int32_t index) {
+  if (index < 0) return;
+  const std::optional<client::DesignView> design = current_design_view(model);
+  if (!design || design->stocks.empty()) return;
+  const std::vector<UsedStock> choices = stocks_in_use(*design);
+  if (static_cast<std::size_t>(index) >= choices.size()) return;
+  const std::string& chosen = choices[static_cast<std::size_t>(index)].id;
+  model.context->set_selected_stock_id(chosen == design->stocks.front().id ? std::nullopt
+                                                                            : std::optional<std::string>(chosen));
+  if (model.layout) request_layout_refresh(*model.layout, model.hooks);
+  if (model.sheet && model.window) refresh_sheet_for_design(*model.sheet, *model.window, model.hooks, *design);
 }
 
 }  // namespace kolvo::ui::bridge

@@ -8,8 +8,10 @@
 // written, never across the pointer handler, the click handler or a redraw.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
+#include "ui/app/app_model.h"
 #include "ui/app/pane_states.h"
 
 namespace kolvo::ui::bridge {
@@ -25,6 +27,12 @@ void sheet_pan(SheetPane& sheet, double dx, double dy);
 void sheet_release(SheetPane& sheet, double x, double y);
 // One zoom step per event whatever the delta's size; a delta of 0 only redraws.
 void sheet_wheel(SheetPane& sheet, double x, double y, double delta);
+
+// The sheet chooser's stock: the `index`th of the stocks the design's
+// enabled items cut from becomes the stock shown (stored as none for the
+// design's first stock), then the layout and the sheet are fetched for it.
+// A negative index, one past the choices or no design does nothing.
+void choose_sheet_stock(AppModel& model, std::int32_t index);
 
 // The point in the sheet SVG's frame of a drawing point on the first board
 // holding it (edges included); the back face mirrors across the board. None

@@ -218,3 +218,55 @@ TEST(SheetEvents, WheelZoomsAboutThePointerWithinLimits) {
 
 }  // namespace sheet_events_test
 }  // namespace kolvo::ui::bridge
+
+namespace kolvo::ui::bridge {
+namespace sheet_stock_test {
+
+client::StockView stock(std::string id) {
+  client::StockView s;
+  s.id = id;
+  s.name = "stock " + id;
+  return s;
+}
+
+client::DesignItemView item(std::string id, std::string stock_id) {
+  client::DesignItemView i;
+  i.id = std::move(id);
+  i.stock = std::move(stock_id);
+  i.enabled = true;
+  return i;
+}
+
+TEST(SheetStock, TheChosenStockIsShownAndTheFirstStoresNone) {
+  test_support::TempFolder folder;
+  {
+    testing::TestModel t(client::Client::create("http://127.0.0.1:9"), folder.path());
+    t.model->hooks = testing::recording_pane_hooks(t.log);
+    choose_sheet_stock(*t.model, 0);  // no design: nothing
+    EXPECT_TRUE(t.log->starting_with("hook").empty());
+
+    client::DesignView design;
+    design.id = "d";
+    design.stocks = {stock("a"), stock("b"), stock("c")};
+    design.items = {item("i1", "c"), item("i2", "")};  // "b" cuts nothing: the choices are a, c
+    {
+      std::lock_guard guard(t.model->state_lock);
+      t.model->state.design = design;
+    }
+    t.context->set_selected_stock_id(std::string("x"));
+    for (const std::int32_t out_of_range : {-1, 2}) {
+      choose_sheet_stock(*t.model, out_of_range);
+      EXPECT_EQ(t.context->selected_stock_id(), std::optional<std::string>("x")) << out_of_range;
+    }
+    choose_sheet_stock(*t.model, 1);
+    EXPECT_EQ(t.context->selected_stock_id(), std::optional<std::string>("c"));
+    EXPECT_EQ(t.log->starting_with("set_sheet_stocks").back(), "set_sheet_stocks stock a|stock c @1");
+    choose_sheet_stock(*t.model, 0);
+    EXPECT_EQ(t.context->selected_stock_id(), std::nullopt);
+    EXPECT_EQ(t.log->starting_with("set_sheet_stocks").back(), "set_sheet_stocks stock a|stock c @0");
+  }
+  service::join_deferred_threads();
+}
+
+}  // namespace sheet_stock_test
+}  // namespace kolvo::ui::bridge

@@ -62,9 +62,15 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
   slot->publish(model);
   // The sheet learns the size its view was shown at; later sizes come with
   // the view's resize reports.
-  state.with_window([&](widgets::MainWindow& shown) {
-    if (model->sheet) sheet_viewport_resized(*model->sheet, shown.sheet_width(), shown.sheet_height());
+  // The window is let go before the sheet redraws, so the redraw's paint
+  // request reaches it.
+  double sheet_width = 0;
+  double sheet_height = 0;
+  const bool shown = state.with_window([&](widgets::MainWindow& window) {
+    sheet_width = window.sheet_width();
+    sheet_height = window.sheet_height();
   });
+  if (shown && model->sheet) sheet_viewport_resized(*model->sheet, sheet_width, sheet_height);
 
   context->show_status(std::string(kConnectingText));
   // The first loads, in this order on the quick lane: the decal editor's

@@ -112,6 +112,7 @@ void paint_sheet_window(canvas::Canvas& canvas) {
     frame.show_marked = true;
     canvas.draw_frame(frame, kSheetClear);
     ++sheet.frames_drawn;
+    sheet.last_target = frame.surface_size;
   });
 }
 

@@ -9,6 +9,7 @@
 // another thread, does nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -39,6 +40,7 @@ struct SheetWindow {
   int paints = 0;
   int frames_drawn = 0;
   int mesh_builds = 0;
+  std::array<std::uint32_t, 2> last_target{};  // device pixels of the last frame drawn
 };
 
 // Runs `call` with the state; false (not called) when it is borrowed or off

@@ -40,6 +40,7 @@ SheetWindow sheet_state() {
     copy.paints = sheet.paints;
     copy.frames_drawn = sheet.frames_drawn;
     copy.mesh_builds = sheet.mesh_builds;
+    copy.last_target = sheet.last_target;
     if (sheet.meshes) copy.meshes.emplace();
   });
   return copy;
@@ -130,8 +131,13 @@ TEST_F(SheetWindowTest, TheExampleDrawsZoomsAndPans) {
   EXPECT_EQ(sheet_state().frames_drawn, before.frames_drawn);
   sheet_exposed(true);
   EXPECT_FALSE(sheet_state().paint_pending);
-  record_sheet_size(before.width, before.height, before.pixel_ratio);
+  // Device pixels round halves away from zero: 101 × 1.5 is 152.
+  record_sheet_size(101, 81, 1.5);
   ASSERT_TRUE(gui_test::wait_for([&] { return sheet_state().frames_drawn > before.frames_drawn; }));
+  EXPECT_EQ(sheet_state().last_target, (std::array<std::uint32_t, 2>{152, 122}));
+  const int frames = sheet_state().frames_drawn;
+  record_sheet_size(before.width, before.height, before.pixel_ratio);
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_state().frames_drawn > frames; }));
 
   // The wheel zooms in about the middle: the boards cover more of the view.
   pump(200);

@@ -34,8 +34,8 @@ struct SelectionCard {
     std::vector<client::FormFieldSpec> fields;      // the product's parameter form
     std::vector<client::SizePresetView> presets;    // empty when a field picks them
     nlohmann::ordered_json stock_values = nlohmann::ordered_json::object();  // key → value
-    ChoiceList fits_in;                              // only for an insert
-    ChoiceList stocks;
+    CardChoices fits_in;                              // only for an insert
+    CardChoices stocks;
     std::vector<client::StockRoleView> stock_roles;
     friend bool operator==(const Item&, const Item&) = default;
   };

@@ -95,7 +95,10 @@ void sync_selection(EditorState& editor) {
     std::lock_guard guard(editor.lock);
     if (!editor.design) return;
     const client::DesignView& design = *editor.design;
-    if (!editor.memo.design_id || *editor.memo.design_id != design.id) editor.memo = OutlineMemo{design.id};
+    if (!editor.memo.design_id || *editor.memo.design_id != design.id) {
+      editor.memo = OutlineMemo{};
+      editor.memo.design_id = design.id;
+    }
     rows = build_outline_rows(design, editor.placed_parts, editor.empty_orders, editor.memo);
 
     OutlineKey key = editor.selection_key;
@@ -148,7 +151,8 @@ bool cards_changed(const std::optional<OutlineSelection>& before, const std::opt
 }
 
 SelectionCard::Order order_card(const EditorState& editor, const std::string& name) {
-  SelectionCard::Order card{name};
+  SelectionCard::Order card;
+  card.name = name;
   if (editor.design) {
     for (const client::DesignItemView& item : editor.design->items) {
       if (item.order != name) continue;
@@ -167,7 +171,8 @@ SelectionCard::Order order_card(const EditorState& editor, const std::string& na
 }
 
 SelectionCard::Item item_card(const EditorState& editor, const client::DesignItemView& item) {
-  SelectionCard::Item card{item};
+  SelectionCard::Item card;
+  card.item = item;
   if (auto at = editor.product_forms.find(item.product); at != editor.product_forms.end()) card.fields = at->second;
   if (auto at = editor.size_presets.find(item.product); at != editor.size_presets.end()) card.presets = at->second;
   if (presets_have_selector(card.presets, card.fields)) card.presets.clear();
@@ -183,7 +188,11 @@ SelectionCard::Item item_card(const EditorState& editor, const client::DesignIte
 }
 
 SelectionCard::Part part_card(const OutlineSelection::Part& part) {
-  SelectionCard::Part card{part.item.id, part.part, part.width, part.height};
+  SelectionCard::Part card;
+  card.item_id = part.item.id;
+  card.part = part.part;
+  card.width = part.width;
+  card.height = part.height;
   std::size_t next = 0;
   while (std::optional<IndexedMount> mount = next_part_mount(part.item.mounts, part.part, next))
     card.mounts.push_back(std::move(*mount));

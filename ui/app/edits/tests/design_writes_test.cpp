@@ -129,15 +129,21 @@ TEST(DesignWriteTracker, AWriteDuringTheRereadDropsIt) {
   Tracked s;
   ASSERT_TRUE(s.t);
   const std::size_t applied = s.applied();
+  // The quick lane is held, so the re-read runs only after the next write
+  // has been answered and applied.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  s.t->context->lane(LaneKind::Quick)([released] { released.wait_for(20s); });
   ASSERT_TRUE(set_item_fill_finish(s.editor(), s.item, "bogus"));
-  // The refusal's completion has run and posted the re-read; a write begins
-  // before the re-read's answer is taken.
   ASSERT_TRUE(s.t->ui.run_until([&] { return s.settled(); }));
   ASSERT_TRUE(set_item_fill_finish(s.editor(), s.item, "fill"));
-  ASSERT_TRUE(s.t->ui.run_until([&] { return s.settled() && s.rereads() == 1; }));
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.settled() && s.applied() == applied + 1; }));
+  release.set_value();
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.rereads() == 1; }));
   s.t->ui.run_for(200ms);
-  // Only the write's answer: the older re-read was dropped.
+  // The re-read began before the write and is older than its answer.
   EXPECT_EQ(s.applied(), applied + 1);
+  EXPECT_EQ(fill_finish_of(s.t->port->applied().back()), "fill");
   EXPECT_EQ(errors(s.t->status.lines()).size(), 1u);
 }
 

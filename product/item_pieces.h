@@ -5,7 +5,7 @@
 // Both read the product and the settings only; the one side effect is that the
 // settings keys read are noted in the settings' shared read-key record. The
 // steps they stand on come from other layers and are handed in as
-// CutPieceSteps, so each can be replaced by its real operation as it lands.
+// CutPieceSteps, so a test can replace any one of them.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // thickness a part carries; the builders lay out the geometry.
 //
 // The builders it stands on are handed in as CutListSteps, so that tests can
-// record what was asked and a builder not in the program yet fails with
+// record what was asked and a builder the program lacks fails with
 // "not_built" only for the products that reach it.
 #pragma once
 

@@ -35,7 +35,7 @@ using KindBuilder = std::function<KindOutcome(EvalScope& scope, std::string_view
 
 struct KindBuilderRow {
   std::string_view key;  // the builder-kind section's key
-  KindBuilder build;     // empty while the kind's builder is not in the program
+  KindBuilder build;     // never empty: every kind of the table has its builder
 };
 
 // One row per builder kind (product/definition/builder_kinds.h), in that

@@ -1,10 +1,13 @@
 #include "app/entry.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "app/embed/embedded_server.h"
 #include "app/figures/figures_run.h"
 #include "app/version.h"
+#include "base/log.h"
 #include "base/not_built.h"
 #include "service/instance.h"
 
@@ -78,6 +81,16 @@ int run_entry(std::span<const std::string> args, const std::optional<std::string
     return 1;
   }
   return 0;
+}
+
+int finish_program(int status, std::chrono::milliseconds limit) {
+  const std::vector<std::string> running = service::join_deferred_threads(limit);
+  if (running.empty()) return status;
+  for (const std::string& name : running)
+    log::error("kolvo::app", "the thread " + name + " was still running " + std::to_string(limit.count()) +
+                                 " ms after the program's end; the program ends without it");
+  (void)std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 }  // namespace kolvo::app

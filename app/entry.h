@@ -3,6 +3,7 @@
 // (0 success, help and version; 1 the mode failed; 2 an unusable command line).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,6 +11,7 @@
 
 #include "app/command_line.h"
 #include "base/result.h"
+#include "service/deferred_join.h"
 
 namespace kolvo::app {
 
@@ -30,5 +32,13 @@ Result<std::string> run_reference_figures(const std::string& fixtures, const std
 // Everything after the log's set-up: `args` without the program's name,
 // `program_path` the program's own path (a development build is told by it).
 int run_entry(std::span<const std::string> args, const std::optional<std::string>& program_path);
+
+// The program's last step, once its mode has returned (a hosted server has
+// stopped and joined its own threads by then): joins the threads parked for a
+// deferred join within `limit` and returns `status`. When a thread is still
+// running after that, each such thread is named in the log and the process
+// ends at once with `status`, the logs flushed: no static destructor may run
+// beside a thread that still uses what it would destroy.
+int finish_program(int status, std::chrono::milliseconds limit = service::kDeferredJoinLimit);
 
 }  // namespace kolvo::app

@@ -16,5 +16,6 @@ int main(int argc, char** argv) {
   kolvo::client::init_http_client();  // before any thread starts
   kolvo::app::install_program_services();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return kolvo::app::run_entry(args, argc > 0 ? std::optional<std::string>(argv[0]) : std::nullopt);
+  const int status = kolvo::app::run_entry(args, argc > 0 ? std::optional<std::string>(argv[0]) : std::nullopt);
+  return kolvo::app::finish_program(status);
 }

@@ -3,8 +3,9 @@
 // of it installed in the calling thread's current-token slot and tests
 // current_token_cancelled() at its own check points. Nothing is interrupted.
 //
-// A token is a shared cell holding one atomic flag; copies share the cell, and
-// a cancelled token stays cancelled (new work gets a new token). The slot is
+// A token is a shared cell holding one atomic flag (and, for a child token,
+// its parent's cell); copies share the cell, and a cancelled token stays
+// cancelled (new work gets a new token). The slot is
 // thread-local: a thread's slot starts empty and is released when the thread
 // ends. Worker threads of parallel work receive the spawning thread's token and
 // install it the same way (drain_work_items), so checks inside a worker see the
@@ -30,18 +31,36 @@ inline constexpr std::string_view kCancelledText = "placement cancelled: its tok
 class CancelToken {
  public:
   // A fresh token, not cancelled.
-  CancelToken() : cell_(std::make_shared<std::atomic<bool>>(false)) {}
+  CancelToken() : cell_(std::make_shared<Cell>()) {}
+
+  // A fresh token that also counts as cancelled once `parent` is: work done
+  // for a caller can be stopped alone (cancelling the child) or with all the
+  // caller's work (cancelling the parent), without anyone watching the parent.
+  // No parent: a plain fresh token.
+  static CancelToken child_of(const std::optional<CancelToken>& parent) {
+    CancelToken child;
+    if (parent) child.cell_->parent = parent->cell_;
+    return child;
+  }
 
   // Sets the flag (an atomic exchange). Any thread, any number of times; it
   // wakes nobody and waits for nothing.
-  void cancel() const { cell_->exchange(true); }
-  bool is_cancelled() const { return cell_->load(std::memory_order_relaxed); }
+  void cancel() const { cell_->flag.exchange(true); }
+  bool is_cancelled() const {
+    for (const Cell* cell = cell_.get(); cell != nullptr; cell = cell->parent.get())
+      if (cell->flag.load(std::memory_order_relaxed)) return true;
+    return false;
+  }
 
   // Whether two tokens share one cell.
   friend bool operator==(const CancelToken& a, const CancelToken& b) { return a.cell_ == b.cell_; }
 
  private:
-  std::shared_ptr<std::atomic<bool>> cell_;
+  struct Cell {
+    std::atomic<bool> flag{false};
+    std::shared_ptr<const Cell> parent;  // set once, before the token is shared
+  };
+  std::shared_ptr<Cell> cell_;
 };
 
 // Puts the token (or nothing) into the calling thread's slot, releasing what

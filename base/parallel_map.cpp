@@ -48,6 +48,16 @@ void note_spawn_failure(const std::exception& e) {
   log::warn("kolvo::parallel", std::string("could not start a worker thread: ") + e.what());
 }
 
+std::string panic_what(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    return ex.what();
+  } catch (...) {
+  }
+  return "unknown exception";
+}
+
 void note_panic(const std::string& what) {
   log::error("kolvo::parallel", std::string(kThreadPanickedText) + ": " + what);
 }

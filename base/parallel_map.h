@@ -22,8 +22,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -57,6 +61,8 @@ void release_workers(std::size_t count);
 // Logs a thread the system refused to start; the call carries on with fewer.
 void note_spawn_failure(const std::exception& e);
 void note_panic(const std::string& what);
+// The text of a caught exception, for note_panic.
+std::string panic_what(const std::exception_ptr& e);
 
 // Returns granted workers to the budget when the call's scope ends.
 class WorkerGrant {
@@ -75,13 +81,7 @@ class WorkerGrant {
 class PanicSlot {
  public:
   void keep(std::exception_ptr e) {
-    std::string what = "unknown exception";
-    try {
-      std::rethrow_exception(std::move(e));
-    } catch (const std::exception& ex) {
-      what = ex.what();
-    } catch (...) {
-    }
+    std::string what = panic_what(e);
     std::lock_guard lock(mutex_);
     if (!what_) what_ = std::move(what);
   }
@@ -154,5 +154,121 @@ template <class Item, class Fn>
 Result<std::vector<std::invoke_result_t<Fn&, Item&>>> parallel_map(std::span<Item> items, Fn fn) {
   return parallel_map(items, 0, std::move(fn));
 }
+
+// Where a side task runs.
+enum class SideWorker : std::uint8_t {
+  // On one worker from the process-wide budget, since the caller works
+  // beside it; with none to spare, in result(), on the caller's thread.
+  spare,
+  // On a thread of its own outside the budget: the caller only waits for it
+  // (forwarding progress), so the task takes the caller's place.
+  own,
+};
+
+// One task beside the caller's own work: a nest's second search, a fill's
+// second trim search, the order fills behind a caller that forwards their
+// progress. Facts:
+//  1. The task runs under a token of its own, a child of the caller's current
+//     token: the caller's cancel reaches it without anyone watching, and
+//     abandon() stops it alone.
+//  2. A thread that cannot start, or no spare worker, runs the task in
+//     result() on the caller's thread instead, so the outcome never depends
+//     on how many processors were free (only on when the task ran).
+//  3. An exception from the task is caught at its boundary and logged; the
+//     result is then the `panicked` value given at the start.
+//  4. The thread, if any, is joined by result(), abandon() or the destructor,
+//     whichever comes first, before the budget's worker goes back.
+template <class R>
+class SideTask {
+ public:
+  template <class Fn>
+  SideTask(Fn fn, R panicked, SideWorker worker = SideWorker::spare)
+      : token_(CancelToken::child_of(current_cancel_token())),
+        fn_(std::move(fn)),
+        result_(std::move(panicked)),
+        grant_(worker == SideWorker::spare ? 1 : 0) {
+    if (worker == SideWorker::spare && grant_.count() == 0) return;
+    try {
+      thread_ = std::thread([this] {
+        run();
+        {
+          std::lock_guard lock(mutex_);
+          finished_ = true;
+        }
+        ended_.notify_all();
+      });
+      pending_here_ = false;
+      on_worker_ = true;
+    } catch (const std::exception& e) {
+      parallel_detail::note_spawn_failure(e);
+    }
+  }
+  ~SideTask() { abandon(); }
+  SideTask(const SideTask&) = delete;
+  SideTask& operator=(const SideTask&) = delete;
+
+  // Whether the task runs on a thread beside the caller (else in result()).
+  bool on_worker() const { return on_worker_; }
+
+  // The task's result: waits for its thread, or runs it here. Once only.
+  R result() {
+    run_here_if_pending();
+    if (thread_.joinable()) thread_.join();  // the wait: the task ends by its own token
+    return std::move(result_);
+  }
+
+  // The same, calling `tick` on this thread every `every` while the task
+  // runs and once after it ended (a caller forwarding the task's progress).
+  template <class Tick>
+  R result(std::chrono::milliseconds every, Tick&& tick) {
+    if (run_here_if_pending()) {
+      tick();
+    } else if (thread_.joinable()) {
+      for (bool done = false; !done;) {
+        {
+          std::unique_lock lock(mutex_);
+          done = ended_.wait_for(lock, every, [this] { return finished_; });
+        }
+        tick();
+      }
+      thread_.join();
+    }
+    return std::move(result_);
+  }
+
+  // Stops the task (one not yet run never runs) and waits for its thread;
+  // its result is dropped.
+  void abandon() {
+    pending_here_ = false;
+    token_.cancel();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void run() {
+    try {
+      result_ = run_with_token(&token_, fn_);
+    } catch (...) {
+      parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
+    }
+  }
+  bool run_here_if_pending() {
+    if (!pending_here_) return false;
+    pending_here_ = false;
+    run();
+    return true;
+  }
+
+  CancelToken token_;
+  std::function<R()> fn_;
+  R result_;  // written by the task's thread before `finished_`, read after the join
+  bool pending_here_ = true;  // the task is still to run on the caller's thread
+  bool on_worker_ = false;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool finished_ = false;  // guarded by mutex_
+  parallel_detail::WorkerGrant grant_;  // released after the thread below is joined
+  std::thread thread_;
+};
 
 }  // namespace kolvo

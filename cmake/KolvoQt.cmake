@@ -87,10 +87,17 @@ function(kolvo_gui_tests name)
   endif()
   target_compile_options(${name} PRIVATE -fpch-preprocess ${KOLVO_TEST_CODE_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM kolvo_gui_test_pch)
+  # The X display is one for the whole run, and a test that waits for its
+  # window to become active loses the focus to another test's window: tests
+  # on it take turns (offscreen tests still run beside them).
+  set(display_lock)
+  if(ARG_PLATFORM STREQUAL "xcb")
+    set(display_lock RESOURCE_LOCK kolvo_x_display)
+  endif()
   # Later sanitizer options override earlier ones, so these go off whatever
   # else the caller's ASAN_OPTIONS says.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300 LABELS window
+                       PROPERTIES TIMEOUT 300 LABELS window ${display_lock}
                                   ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM}"
                                   ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0:strict_string_checks=0")
 endfunction()

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 #include "base/cancellation.h"
 #include "base/parallel_map.h"
@@ -77,32 +76,16 @@ nest::NestOptions trimmed_width(const OrderNestOptions& o, double width) {
 
 Result<NestResult, NestError> auto_fill(const std::vector<NestPart>& parts, const OrderNestOptions& options) {
   using Outcome = Result<std::optional<TrimmedBoard>, NestError>;
-  Outcome by_length = fail(NestError::from_message(kOrderPanicked));
+  Outcome by_length = std::optional<TrimmedBoard>{};
   Outcome by_width = std::optional<TrimmedBoard>{};
   {
-    const std::optional<CancelToken> token = current_cancel_token();
-    // The length search on a worker from the process-wide budget, or after
-    // the width search on this thread when none is free.
-    parallel_detail::WorkerGrant grant(1);
-    std::jthread second;
-    if (grant.count() == 0) {
-      by_width = search_board_width(parts, options);
-      by_length = search_board_length(parts, options);
-    } else {
-      try {
-        second = std::jthread([&] {
-          try {
-            by_length = run_with_token(token ? &*token : nullptr, [&] { return search_board_length(parts, options); });
-          } catch (...) {
-            by_length = fail(NestError::from_message(kOrderPanicked));
-          }
-        });
-      } catch (...) {
-        // Could not start: the length search counts as panicked.
-      }
-      by_width = search_board_width(parts, options);
-    }
-  }  // the second thread is joined here, on every path, before its worker goes back
+    // The length search on a spare worker, or after the width search on this
+    // thread when none is free.
+    SideTask<Outcome> length([&] { return search_board_length(parts, options); },
+                             fail(NestError::from_message(kOrderPanicked)));
+    by_width = search_board_width(parts, options);
+    by_length = length.result();
+  }
 
   if (!by_length) return fail(by_length.error());
   if (!by_width) return fail(by_width.error());

@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cmath>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "base/cancellation.h"
@@ -74,17 +71,6 @@ namespace {
 // reports add what it did since its last report.
 struct GatheredProgress {
   std::atomic<std::uint64_t> done{0};
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool finished = false;
-
-  void finish() {
-    {
-      std::lock_guard lock(mutex);
-      finished = true;
-    }
-    changed.notify_all();
-  }
 };
 
 using Outcome = Result<NestResult, NestError>;
@@ -115,52 +101,40 @@ Outcome run_order_fill(const WorkItem& item, const OrderNestOptions& options,
 }
 
 // Runs the order fills through the one worker loop, at most
-// nest_processor_count() at once within the process-wide budget, from a helper
-// thread so that this thread stays free to forward their gathered progress
+// nest_processor_count() at once within the process-wide budget, from a side
+// task so that this thread stays free to forward their gathered progress
 // through the caller's context. A cancel the forwarding notices is returned
 // once every thread has ended.
 Result<std::vector<Outcome>, NestError> fill_orders(const std::vector<WorkItem>& items,
                                                     const OrderNestOptions& options) {
-  std::vector<Outcome> outcomes(items.size(), fail(NestError::from_message(kOrderPanicked)));
-  const std::optional<CancelToken> token = current_cancel_token();
   const nest::NestProgressContext caller = nest::progress_context();
   GatheredProgress gathered;
+  // A fill that never ran stays "panicked".
+  const std::vector<Outcome> unfilled(items.size(), fail(NestError::from_message(kOrderPanicked)));
+  SideTask<std::vector<Outcome>> fills(
+      [&] {
+        std::vector<Outcome> outcomes = unfilled;
+        // The task's own token, which the caller's cancel reaches.
+        const std::optional<CancelToken> token = current_cancel_token();
+        std::vector<std::size_t> order(items.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        // Each fill writes its own outcome.
+        (void)parallel_map(std::span<std::size_t>(order), nest::nest_processor_count(), [&](std::size_t& i) {
+          outcomes[i] = run_order_fill(items[i], options, token, caller, gathered);
+          return true;
+        });
+        return outcomes;
+      },
+      unfilled, SideWorker::own);
   bool cancelled = false;
-  {
-    std::jthread runner;
-    try {
-      runner = std::jthread([&] {
-        try {
-          std::vector<std::size_t> order(items.size());
-          for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-          // Each fill writes its own outcome; a fill that never ran stays "panicked".
-          (void)parallel_map(std::span<std::size_t>(order), nest::nest_processor_count(), [&](std::size_t& i) {
-            outcomes[i] = run_order_fill(items[i], options, token, caller, gathered);
-            return true;
-          });
-        } catch (...) {
-        }
-        gathered.finish();
-      });
-    } catch (...) {
-      gathered.finish();  // could not start: every outcome stays "panicked"
-    }
-    const std::uint64_t below_total = caller.total == 0 ? 0 : caller.total - 1;
-    for (;;) {
-      bool all_done = false;
-      {
-        std::unique_lock lock(gathered.mutex);
-        all_done = gathered.changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return gathered.finished; });
-      }
-      if (caller.report_function && !cancelled) {
-        const std::uint64_t value = std::min(caller.done + gathered.done.load(), below_total);
-        // A cancel noticed here stops the forwarding; the fills notice it
-        // through their own tokens.
-        if (!nest::report_nest_progress(value)) cancelled = true;
-      }
-      if (all_done) break;
-    }
-  }  // the runner, and with it every worker, joined here
+  const std::uint64_t below_total = caller.total == 0 ? 0 : caller.total - 1;
+  std::vector<Outcome> outcomes = fills.result(std::chrono::milliseconds(20), [&] {
+    if (!caller.report_function || cancelled) return;
+    const std::uint64_t value = std::min(caller.done + gathered.done.load(), below_total);
+    // A cancel noticed here stops the forwarding; the fills notice it
+    // through their own tokens.
+    if (!nest::report_nest_progress(value)) cancelled = true;
+  });
   if (caller.report_function) nest::add_progress_done(gathered.done.load());
   if (cancelled) return fail(NestError::cancelled());
   return outcomes;

@@ -1,14 +1,11 @@
 #include "nest/nest_search.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <limits>
 #include <cmath>
 #include <optional>
 #include <random>
 #include <set>
-#include <thread>
 #include <unordered_map>
 
 #include "base/cancellation.h"
@@ -53,89 +50,6 @@ std::vector<std::vector<NestPart>> retry_groups(const std::vector<NestPart>& par
   for (auto& group : rest) first.push_back(std::move(group));
   return first;
 }
-
-// The first array pass on a thread of its own from the process-wide budget,
-// without progress, or, with no worker to spare, in join() on the caller's
-// thread. The thread runs under a token of its own, which the waiting caller
-// cancels when its own token is cancelled, and abandon() cancels outright
-// when the plain pass alone already reached the fewest boards: the pass's
-// outcome is then never looked at, so the layout does not depend on how far
-// the thread got. The outcome is written before the thread ends and read
-// only after the join.
-class SecondThread {
- public:
-  SecondThread(const std::vector<NestPart>& parts, const PairTable& pairs, const SearchSettings& settings,
-               const std::vector<KeepOut>& keep_outs)
-      : caller_(current_cancel_token()), parts_(parts), pairs_(pairs), settings_(settings), keep_outs_(keep_outs) {
-    // Without a worker from the process-wide budget (on one processor, or
-    // when other searches hold them all) the pass runs in join(), on the
-    // caller's thread.
-    if (grant_.count() == 0) {
-      inline_ = true;
-      return;
-    }
-    try {
-      thread_ = std::jthread([this, &parts, &pairs, &settings, &keep_outs] {
-        try {
-          outcome_ = run_with_token(&own_, [&] { return run_array_pass(parts, pairs, settings, keep_outs, {}); });
-        } catch (...) {
-          outcome_ = fail(NestError::from_message(kThreadPanicked));
-        }
-        finished_.store(true, std::memory_order_release);
-      });
-    } catch (...) {
-      // Could not start: the outcome stays "panicked", as the search cannot
-      // run this pass.
-      finished_.store(true, std::memory_order_release);
-    }
-  }
-  ~SecondThread() { abandon(); }
-  // Whether join() runs the pass (and counts its progress on the caller's thread).
-  bool runs_in_join() const { return inline_; }
-  SecondThread(const SecondThread&) = delete;
-  SecondThread& operator=(const SecondThread&) = delete;
-
-  ArrayOutcome join() {
-    if (inline_) {
-      inline_ = false;
-      outcome_ = run_array_pass(parts_, pairs_, settings_, keep_outs_, {});
-    }
-    wait();
-    return std::move(outcome_);
-  }
-
-  // Stops the pass (a pass not yet run in join() never runs) and waits for
-  // the thread; the outcome is dropped.
-  void abandon() {
-    inline_ = false;
-    own_.cancel();
-    wait();
-  }
-
- private:
-  // Every wait is bounded: the pass checks its token before each column it
-  // searches, and the caller's cancellation reaches it within a poll.
-  void wait() {
-    if (!thread_.joinable()) return;
-    while (!finished_.load(std::memory_order_acquire)) {
-      if (caller_ && caller_->is_cancelled()) own_.cancel();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    thread_.join();
-  }
-
-  std::optional<CancelToken> caller_;
-  CancelToken own_;
-  const std::vector<NestPart>& parts_;
-  const PairTable& pairs_;
-  const SearchSettings& settings_;
-  const std::vector<KeepOut>& keep_outs_;
-  bool inline_ = false;
-  std::atomic<bool> finished_{false};
-  parallel_detail::WorkerGrant grant_{1};  // released after the thread below is joined
-  ArrayOutcome outcome_ = fail(NestError::from_message(kThreadPanicked));
-  std::jthread thread_;  // last: joined (by its destructor too) before the outcome goes
-};
 
 double extent_x(const geometry::Rect& b) { return b.max_x - b.min_x; }
 double extent_y(const geometry::Rect& b) { return b.max_y - b.min_y; }
@@ -360,10 +274,16 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
   PassResult best;
   ArrayOutcome arrays = std::optional<PassResult>{};
   {
-    SecondThread second(parts, pairs, settings, keep_outs);
+    // The first array pass beside the plain one, without progress on its
+    // worker; with no worker to spare it runs after the plain pass, on this
+    // thread, and counts its progress here. When the plain pass alone reached
+    // the fewest boards, the array pass is abandoned and never looked at, so
+    // the layout does not depend on how far it got.
+    SideTask<ArrayOutcome> second([&] { return run_array_pass(parts, pairs, settings, keep_outs, {}); },
+                                  fail(NestError::from_message(kThreadPanicked)));
     Result<PassResult, NestError> plain = PassResult{};
     {
-      ScopedProgressShare plain_share(share(second.runs_in_join() ? 0.35 : 0.5), count);
+      ScopedProgressShare plain_share(share(second.on_worker() ? 0.5 : 0.35), count);
       plain = run_nest_pass(parts, settings, keep_outs, pairs, {});
     }
     if (!plain) return fail(plain.error());
@@ -375,8 +295,8 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
       second.abandon();
       return best;
     }
-    ScopedProgressShare arrays_share(second.runs_in_join() ? share(0.25) : 0.0, count);
-    arrays = second.join();
+    ScopedProgressShare arrays_share(second.on_worker() ? 0.0 : share(0.25), count);
+    arrays = second.result();
   }
   if (best.boards.size() > 1) {
     auto similar = make_similar_blocks(parts, settings);

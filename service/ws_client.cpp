@@ -216,6 +216,11 @@ class ReadyChannel {
     failure = **report_;
     return Outcome::failed;
   }
+  // Whether the socket thread's body has ended by `deadline`.
+  bool wait_sender_done(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(lock_);
+    return changed_.wait_until(lock, deadline, [this] { return sender_gone_; });
+  }
 
  private:
   std::mutex lock_;
@@ -580,7 +585,8 @@ Result<std::shared_ptr<WsHandle>> WsClient::connect(WsHandlers handlers) const {
       break;
   }
   // The task missed its own limit; it ends by its own timer and is joined at shut-down.
-  park_for_join(std::move(thread));
+  park_for_join(std::move(thread), "ws-client",
+                [ready](std::chrono::steady_clock::time_point deadline) { return ready->wait_sender_done(deadline); });
   return fail("connecting to " + url_ + " timed out");
 }
 

@@ -1,12 +1,17 @@
 #include "app/embed/embedded_server.h"
 
 #include <algorithm>
+#include <cassert>
 #include <thread>
 
 #include "assembly/assembled_view.h"
 #include "base/log.h"
+#include "design/repair/item_parts_probe.h"
+#include "design/store/open_design.h"
 #include "design/yaml/yaml_design.h"
 #include "job/item_parts_probe.h"
+#include "mark/mark_services.h"
+#include "product/assembled_item.h"
 #include "product/product_services.h"
 #include "server/router/router.h"
 #include "server/safety/safety.h"
@@ -26,10 +31,9 @@ Unexpected<client::ClientError> not_started(std::string message) {
 }
 
 // The server's start sentences are the host's, but for the run time's name.
-std::string start_failure_text(std::string message) {
-  constexpr std::string_view kRuntime = "cannot start the runtime: ";
-  if (message.starts_with(kRuntime)) return "cannot start the server runtime: " + message.substr(kRuntime.size());
-  return message;
+std::string start_failure_text(const Error& error) {
+  if (error.code != server::kRuntimeNotStartedCode) return error.message;
+  return "cannot start the server runtime: " + error.message.substr(server::kRuntimeStartText.size());
 }
 
 std::string duration_text(std::chrono::milliseconds wait) {
@@ -94,6 +98,28 @@ void install_program_services() {
   assembly::install_assembly_services();
   design::yaml::install_yaml_design_reader();
   job::install_item_parts_probe();
+  const std::vector<std::string> missing = missing_program_services();
+  for (const std::string& name : missing)
+    log::error("kolvo::app", "internal error: " + name + " was not installed at start-up");
+  assert(missing.empty() && "a service slot was left empty at start-up; the log names it");
+}
+
+std::vector<std::string> missing_program_services() {
+  std::vector<std::string> missing;
+  const auto need = [&missing](bool installed, const char* name) {
+    if (!installed) missing.emplace_back(name);
+  };
+  const std::shared_ptr<const mark::MarkServices> marks = mark::mark_services();
+  need(marks && marks->outline_from_steps, "the outline language");
+  need(marks && marks->maker_logo_art, "the maker's logo art");
+  need(marks && marks->maker_lettermark_art, "the maker's lettermark art");
+  need(marks && marks->maker_mark_art, "the maker's mark art");
+  need(marks && marks->order_serial_lines, "the order and serial lines");
+  need(marks && marks->apply_patterns, "face patterns");
+  need(product::assembly_model_service_installed(), "the assembled model");
+  need(design::store::yaml_design_reader_installed(), "Reading legacy YAML designs");
+  need(design::repair::item_parts_probe_installed(), "assembling an item's parts for its decal and mount checks");
+  return missing;
 }
 
 client::ClientResult<EmbeddedServer> EmbeddedServer::start(const server::ServerParts& state,
@@ -114,7 +140,7 @@ client::ClientResult<EmbeddedServer> EmbeddedServer::start(const server::ServerP
   config.outermost = std::move(served.outermost);
 
   Result<std::unique_ptr<server::Server>> started = server::Server::start(std::move(config), std::move(served.router));
-  if (!started) return not_started(start_failure_text(started.error().message));
+  if (!started) return not_started(start_failure_text(started.error()));
   std::unique_ptr<server::Server> hosted = std::move(*started);
   const std::uint16_t bound = hosted->port();
   std::vector<std::string> listening = hosted->listening();

@@ -36,8 +36,15 @@ struct EmbedSettings {
 // The services the program installs before any mode runs (product derived
 // values, assembly, the YAML design reader, the item parts probe): a hosted
 // server builds, assembles and reads designs through them. Call it before
-// any thread starts.
+// any thread starts. A slot left empty is a wiring bug of the program, not a
+// feature still to come: each is logged as an internal error, and a build
+// with assertions (the tests) stops there with a message.
 void install_program_services();
+
+// The names of the service slots the program fills at start-up that are
+// empty ("the outline language", "the assembled model", …); none once
+// install_program_services has run.
+std::vector<std::string> missing_program_services();
 
 // What `kolvo --server` serves: build_router's table, the safety check outside it.
 server::ServedRoutes served_routes(const server::ServerParts& parts);

@@ -92,13 +92,14 @@ FileSteps& file_steps() { return *current_steps().load(); }
 ScopedFileSteps::ScopedFileSteps(FileSteps& steps) : previous_(current_steps().exchange(&steps)) {}
 ScopedFileSteps::~ScopedFileSteps() { current_steps().store(previous_); }
 
-Result<TargetLock> TargetLock::acquire(const FilePlace& place, std::chrono::milliseconds limit) {
+Result<TargetLock> TargetLock::acquire(const FilePlace& place, std::chrono::milliseconds limit, const Words& words) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   const auto ms = limit.count();
   const std::string seconds =
       std::to_string(ms / 1000) + (ms % 1000 == 0 ? std::string() : "." + std::to_string(ms % 1000 / 100));
-  const std::string busy =
-      "cannot save " + shown_path(place.given) + ": another save of it did not finish within " + seconds + " s";
+  const std::string refusal = words.refusal.empty() ? "cannot save " + shown_path(place.given) : words.refusal;
+  const std::string another = words.another.empty() ? std::string("another save of it") : words.another;
+  const std::string busy = refusal + ": " + another + " did not finish within " + seconds + " s";
   std::string key = std::to_string(place.folder_device) + ":" + std::to_string(place.folder_inode) + "/" + place.name;
   LockTable& table = lock_table();
   {
@@ -114,10 +115,10 @@ Result<TargetLock> TargetLock::acquire(const FilePlace& place, std::chrono::mill
   // From here the destructor gives the turn back, whatever fails below.
   TargetLock held(std::move(key), -1);
   held.folder_fd_ = ::open(place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (held.folder_fd_ < 0) return fail("cannot save " + shown_path(place.given) + ": " + std::strerror(errno));
+  if (held.folder_fd_ < 0) return fail(refusal + ": " + std::strerror(errno));
   while (::flock(held.folder_fd_, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK && errno != EINTR) {
-      return fail("cannot save " + shown_path(place.given) + ": " + std::strerror(errno));
+      return fail(refusal + ": " + std::strerror(errno));
     }
     if (std::chrono::steady_clock::now() >= deadline) return fail(busy);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -75,7 +75,15 @@ inline constexpr std::chrono::milliseconds TARGET_LOCK_LIMIT{10000};
 // sentence.
 class TargetLock {
  public:
-  static Result<TargetLock> acquire(const FilePlace& place, std::chrono::milliseconds limit = TARGET_LOCK_LIMIT);
+  // How a turn's failures speak of it: "{refusal}: {another} did not finish
+  // within {n} s", or "{refusal}: " and the system's reason. Empty: the
+  // save's words, "cannot save {target}" and "another save of it".
+  struct Words {
+    std::string refusal;
+    std::string another;
+  };
+  static Result<TargetLock> acquire(const FilePlace& place, std::chrono::milliseconds limit = TARGET_LOCK_LIMIT,
+                                    const Words& words = {});
   TargetLock(TargetLock&& other) noexcept;
   TargetLock& operator=(TargetLock&&) = delete;
   TargetLock(const TargetLock&) = delete;

@@ -132,5 +132,25 @@ TEST_F(CancellationTest, AThrowingItemLeavesTheLoopWithTheSlotRestored) {
   EXPECT_EQ(sorted[0].second, 1);
 }
 
+TEST_F(CancellationTest, AChildIsCancelledWithItsParentButNotTheOtherWay) {
+  CancelToken grand;
+  const CancelToken parent = CancelToken::child_of(grand);
+  const CancelToken child = CancelToken::child_of(parent);
+  const CancelToken sibling = CancelToken::child_of(parent);
+  EXPECT_FALSE(child == parent);
+  child.cancel();
+  EXPECT_TRUE(child.is_cancelled());
+  EXPECT_FALSE(parent.is_cancelled());
+  EXPECT_FALSE(sibling.is_cancelled());
+  // A cancel two levels up reaches every descendant, copies included.
+  const CancelToken copy = sibling;
+  grand.cancel();
+  EXPECT_TRUE(parent.is_cancelled());
+  EXPECT_TRUE(copy.is_cancelled());
+  // No parent: a fresh token of its own.
+  const CancelToken orphan = CancelToken::child_of(std::nullopt);
+  EXPECT_FALSE(orphan.is_cancelled());
+}
+
 }  // namespace
 }  // namespace kolvo

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -277,6 +279,119 @@ TEST_F(ParallelMapTest, NestedMapsOnSixtyFourProcessorsStayWithinSixtyFourThread
   for (int n : *out) EXPECT_EQ(n, 64);
   EXPECT_LE(busy.most.load(), 64);
   EXPECT_GE(busy.most.load(), 2);
+}
+
+// The side task: a worker from the budget when one is free, else the caller's
+// thread in result(); its own child token either way.
+TEST_F(ParallelMapTest, ASideTaskRunsOnASpareWorkerOrElseInResult) {
+  for (unsigned processors : {1u, 4u}) {
+    set_processor_count_override(processors);
+    CancelToken caller;
+    run_with_token(&caller, [&] {
+      std::thread::id ran_on;
+      std::optional<CancelToken> seen;
+      SideTask<int> task(
+          [&] {
+            ran_on = std::this_thread::get_id();
+            seen = current_cancel_token();
+            return 42;
+          },
+          -1);
+      EXPECT_EQ(task.on_worker(), processors > 1) << processors;
+      EXPECT_EQ(task.result(), 42);
+      EXPECT_EQ(ran_on == std::this_thread::get_id(), processors == 1) << processors;
+      // Its own token, a child of the caller's.
+      ASSERT_TRUE(seen);
+      EXPECT_FALSE(*seen == caller);
+      caller.cancel();
+      EXPECT_TRUE(seen->is_cancelled());
+    });
+    EXPECT_FALSE(current_cancel_token());
+  }
+}
+
+TEST_F(ParallelMapTest, ASideTaskTakesNoWorkerWhenNoneIsSpareAndGivesItsBack) {
+  set_processor_count_override(2);  // one worker in the budget
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  {
+    SideTask<int> holder([released] { return released.wait_for(30s) == std::future_status::ready ? 1 : 0; }, -1);
+    ASSERT_TRUE(holder.on_worker());
+    SideTask<int> second([] { return 2; }, -1);
+    EXPECT_FALSE(second.on_worker());  // the one worker is taken
+    EXPECT_EQ(second.result(), 2);
+    // A thread of its own takes no worker from the budget.
+    SideTask<int> own([] { return 3; }, -1, SideWorker::own);
+    EXPECT_TRUE(own.on_worker());
+    EXPECT_EQ(own.result(), 3);
+    release.set_value();
+    EXPECT_EQ(holder.result(), 1);
+  }
+  SideTask<int> after([] { return 4; }, -1);
+  EXPECT_TRUE(after.on_worker());
+  EXPECT_EQ(after.result(), 4);
+}
+
+TEST_F(ParallelMapTest, ACancelReachesASideTaskAndAbandonStopsItAlone) {
+  set_processor_count_override(4);
+  // The caller's cancel reaches the running task through its token: the
+  // wait below ends without anyone watching the caller's token.
+  CancelToken caller;
+  const auto until_cancelled = [] {
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (!current_token_cancelled() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(1ms);
+    return current_token_cancelled() ? std::string("cancelled") : std::string("ran out");
+  };
+  run_with_token(&caller, [&] {
+    SideTask<std::string> task(until_cancelled, "panicked");
+    ASSERT_TRUE(task.on_worker());
+    caller.cancel();
+    EXPECT_EQ(task.result(), "cancelled");
+  });
+  // abandon() cancels the task's own token, never the caller's.
+  CancelToken other;
+  run_with_token(&other, [&] {
+    SideTask<std::string> task(until_cancelled, "panicked");
+    task.abandon();
+  });
+  EXPECT_FALSE(other.is_cancelled());
+  // A task abandoned before it got a worker never runs.
+  set_processor_count_override(1);
+  bool ran = false;
+  {
+    SideTask<int> task([&] { return ran = true, 1; }, -1);
+    EXPECT_FALSE(task.on_worker());
+    task.abandon();
+  }
+  EXPECT_FALSE(ran);
+}
+
+TEST_F(ParallelMapTest, AThrowingSideTaskGivesItsPanickedValueOnEitherThread) {
+  for (unsigned processors : {1u, 4u}) {
+    set_processor_count_override(processors);
+    SideTask<std::string> task([]() -> std::string { throw std::runtime_error("boom"); }, "panicked");
+    EXPECT_EQ(task.result(), "panicked") << processors;
+  }
+}
+
+TEST_F(ParallelMapTest, ASideTaskWaitedForWithTicksTicksUntilItEnds) {
+  for (unsigned processors : {1u, 4u}) {
+    set_processor_count_override(processors);
+    std::atomic<int> ticks{0};
+    SideTask<int> task(
+        [] {
+          std::this_thread::sleep_for(60ms);
+          return 7;
+        },
+        -1, processors == 1 ? SideWorker::spare : SideWorker::own);
+    EXPECT_EQ(task.result(5ms, [&] { ++ticks; }), 7);
+    // Inline: one tick after the run; on a thread: several while it ran.
+    if (processors == 1) {
+      EXPECT_EQ(ticks.load(), 1);
+    } else {
+      EXPECT_GE(ticks.load(), 2);
+    }
+  }
 }
 
 }  // namespace

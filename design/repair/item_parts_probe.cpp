@@ -23,6 +23,8 @@ void set_item_parts_probe(std::shared_ptr<const ItemPartsProbe> probe) {
   installed_probe = std::move(probe);
 }
 
+bool item_parts_probe_installed() { return current_probe() != nullptr; }
+
 Result<std::unique_ptr<ItemParts>> assemble_item_parts(const JobItem& item, const mark::Settings& stock) {
   std::shared_ptr<const ItemPartsProbe> probe = current_probe();
   if (!probe) return not_built_yet("assembling an item's parts for its decal and mount checks");

@@ -40,6 +40,8 @@ class ItemPartsProbe {
 
 // Installs the job layer's probe (at start-up, before any open); null removes it.
 void set_item_parts_probe(std::shared_ptr<const ItemPartsProbe> probe);
+// Whether a probe is installed (the program's start-up check).
+bool item_parts_probe_installed();
 
 // The parts of the one-item job through the installed probe: "assembling an
 // item's parts for its decal and mount checks is not built yet" (code

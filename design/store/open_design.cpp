@@ -355,6 +355,11 @@ void set_yaml_design_reader(YamlDesignReader reader) {
   reader_slot() = std::move(reader);
 }
 
+bool yaml_design_reader_installed() {
+  std::lock_guard lock(reader_mutex());
+  return static_cast<bool>(reader_slot());
+}
+
 Result<Design> open_design_file(const std::string& path, const Catalog& catalog, RepairReport& notes,
                                 const IncludeChain& include_chain) {
   KOLVO_TRY(DesignFile file, open_checked(path));

@@ -49,6 +49,8 @@ using YamlDesignReader =
 // Installs the YAML design reader (at start-up, before any open); an empty
 // function removes it.
 void set_yaml_design_reader(YamlDesignReader reader);
+// Whether a reader is installed (the program's start-up check).
+bool yaml_design_reader_installed();
 
 // Files larger than this are refused before they are read: an open holds the
 // file's bytes once, as its private copy, within a memory budget of about

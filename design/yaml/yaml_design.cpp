@@ -39,14 +39,16 @@ std::vector<std::string> roots_of(const store::IncludeChain& chain, const std::s
 }
 
 // The documents of a named file inside the roots, or the reason it cannot be
-// had: "it lies outside the design's folder" or the reading's message.
+// had: "it lies outside the design's folder" (kOutsideRootsCode) or the
+// reading's message.
 Result<std::string> named_bytes(std::string_view name, std::string_view folder, std::span<const std::string> roots,
                                 bool expand_home, std::string& path) {
   Result<std::string> resolved =
       expand_home ? resolve_design_path(name, folder, roots)
                   : check_inside_roots((fs::path(folder) / fs::path(std::string(name))).string(), name, roots);
   if (!resolved) {
-    if (resolved.error().code == kOutsideRootsCode) return fail("it lies outside the design's folder");
+    if (resolved.error().code == kOutsideRootsCode)
+      return fail("it lies outside the design's folder", std::string(kOutsideRootsCode));
     return fail(resolved.error());
   }
   path = *resolved;
@@ -241,7 +243,7 @@ Result<Design> read_yaml_design(const std::string& path, const Catalog& catalog,
       if (data_documents) {
         for (const ValueTree& document : *data_documents) collect_data_rows(document, *name, rows, report);
       } else {
-        const bool outside = !bytes && bytes.error().message == "it lies outside the design's folder";
+        const bool outside = !bytes && bytes.error().code == kOutsideRootsCode;
         report.keep_unreadable(IssueKind::MISSING_REFERENCE, std::nullopt, *name,
                                outside ? "data file cannot be read (it lies outside the design's folder), so its items "
                                          "are not in the cut list"

@@ -38,7 +38,7 @@ service::Response export_job_route(const AppState& state, service::Request& requ
         *session, token.token(), "job export", "",
         std::function<Outcome()>([session, wanted = *body, gateway] { return run_job_export(*session, wanted, *gateway); }),
         kJobExportLimit);
-    if (!ran && ran.error().kind == EditFailure::Kind::Invalid && ran.error().message.starts_with("the nest of stock "))
+    if (!ran && ran.error().cause == EditFailure::Cause::WorkTimedOut)
       ran = Unexpected<EditFailure>{EditFailure::invalid("the job export did not finish within " +
                                                          std::to_string(kJobExportLimit.count()) +
                                                          " hours; it is cancelled and the folder put back")};

@@ -805,11 +805,12 @@ Result<std::unique_ptr<Server>> Server::start(ServeConfig config, service::Route
   try {
     impl = std::make_unique<Impl>(std::move(config), std::move(served));
   } catch (const std::system_error& error) {
-    return fail(std::string("cannot start the runtime: ") + error.what());
+    return fail(std::string(kRuntimeStartText) + error.what(), std::string(kRuntimeNotStartedCode));
   }
   impl->token = std::move(token);
 
-  auto bind = [&impl](const SocketAddress& where) -> Result<SocketAddress> {
+  // Fails with the system's reason alone: the caller words it.
+  auto bind = [&impl](const SocketAddress& where) -> Result<SocketAddress, std::string> {
     boost::system::error_code ec;
     tcp::acceptor acceptor(impl->io);
     const tcp::endpoint endpoint = to_endpoint(where);
@@ -820,23 +821,24 @@ Result<std::unique_ptr<Server>> Server::start(ServeConfig config, service::Route
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
     tcp::endpoint local;
     if (!ec) local = acceptor.local_endpoint(ec);
-    if (ec) return fail("cannot bind " + endpoint_text(where) + ": " + ec.message());
+    if (ec) return Unexpected<std::string>{ec.message()};
     const SocketAddress bound = from_endpoint(local);
     impl->acceptors.push_back(std::move(acceptor));
     impl->listening.push_back(endpoint_text(bound));
     return bound;
   };
-  KOLVO_TRY(const SocketAddress first, bind(address));
+  const Result<SocketAddress, std::string> bound_first = bind(address);
+  if (!bound_first) return fail("cannot bind " + endpoint_text(address) + ": " + bound_first.error());
+  const SocketAddress first = *bound_first;
   impl->port = first.port;
   if (address == SocketAddress::v4({127, 0, 0, 1}, address.port)) {
     std::array<std::uint8_t, 16> loopback6{};
     loopback6[15] = 1;
     const SocketAddress companion = SocketAddress::v6(loopback6, first.port);
-    Result<SocketAddress> second = bind(companion);
+    const Result<SocketAddress, std::string> second = bind(companion);
     if (!second) {
-      const std::string reason = second.error().message.substr(second.error().message.find(": ") + 2);
       log::info(kLogTarget, "listening on " + endpoint_text(first) + " only, not " + endpoint_text(companion) +
-                                ": " + reason);
+                                ": " + second.error());
     }
   }
 
@@ -871,7 +873,7 @@ Result<std::unique_ptr<Server>> Server::start(ServeConfig config, service::Route
     });
   } catch (const std::system_error& error) {
     // The pool's threads are joined as the state goes.
-    return fail(std::string("cannot start the runtime: ") + error.what());
+    return fail(std::string(kRuntimeStartText) + error.what(), std::string(kRuntimeNotStartedCode));
   }
   return std::unique_ptr<Server>(new Server(std::move(impl)));
 }

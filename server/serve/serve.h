@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -53,6 +54,12 @@ struct ServeConfig {
   // Runs outside the token check, for every request (the safety layer).
   service::Layer outermost{};
 };
+
+// The start's failure when its run time (the event loop's threads, the
+// blocking pool) cannot start: kRuntimeStartText and the system's reason,
+// with this code, so that a host can word it as its own.
+inline constexpr std::string_view kRuntimeNotStartedCode = "runtime_not_started";
+inline constexpr std::string_view kRuntimeStartText = "cannot start the runtime: ";
 
 class Server {
  public:

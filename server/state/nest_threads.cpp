@@ -26,11 +26,16 @@ Status NestThreads::start(std::string name, CancelToken token, std::function<voi
   if (gate_) KOLVO_TRY_STATUS(gate_(name));
   auto done = std::make_shared<std::atomic<bool>>(false);
   try {
-    std::thread thread([name, done, work = std::move(work)]() mutable {
+    std::thread thread([this, name, done, work = std::move(work)]() mutable {
       log::set_thread_name(name);
       log::catch_logged(name, work);
       work = nullptr;  // what the work holds goes before the thread counts as done
-      done->store(true, std::memory_order_release);
+      {
+        std::lock_guard guard(lock_);
+        done->store(true, std::memory_order_release);
+      }
+      // This object outlives the thread: whoever joins it waits for its end.
+      ended_.notify_all();
     });
     threads_.push_back({std::move(thread), std::move(token), std::move(done)});
   } catch (const std::system_error& error) {
@@ -55,15 +60,13 @@ Status NestThreads::join_started_with(std::span<const CancelToken> tokens, std::
   const auto ours = [&](const Running& running) {
     return std::find(tokens.begin(), tokens.end(), running.token) != tokens.end();
   };
-  for (;;) {
-    {
-      std::lock_guard guard(lock_);
-      join_finished_locked();
-      if (std::none_of(threads_.begin(), threads_.end(), ours)) return ok();
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return fail("the nests did not stop in time");
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  std::unique_lock guard(lock_);
+  const bool all_ended = ended_.wait_until(guard, deadline, [&] {
+    join_finished_locked();
+    return std::none_of(threads_.begin(), threads_.end(), ours);
+  });
+  if (!all_ended) return fail("the nests did not stop in time");
+  return ok();
 }
 
 bool NestThreads::closed() const {

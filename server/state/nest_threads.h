@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -43,7 +44,7 @@ class NestThreads {
 
   // Waits until every thread started with one of `tokens` has finished and
   // joins those, leaving the others running: a session dropped before it was
-  // ever shared waits here for its own nests. Polls every few milliseconds;
+  // ever shared waits here for its own nests, woken as each thread ends;
   // after `limit` fails with "the nests did not stop in time" (the threads
   // that ended are joined, the rest stay owned here and are joined at close).
   Status join_started_with(std::span<const CancelToken> tokens, std::chrono::milliseconds limit);
@@ -64,6 +65,7 @@ class NestThreads {
   void join_finished_locked();
 
   mutable std::mutex lock_;
+  std::condition_variable ended_;  // notified as each thread ends
   std::vector<Running> threads_;  // guarded by lock_
   bool closed_ = false;           // guarded by lock_
   std::function<Status(std::string_view)> gate_;  // guarded by lock_

@@ -30,6 +30,7 @@
 #include "server/router/router.h"
 #include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/whole_file.h"
 
@@ -370,6 +371,58 @@ TEST_F(ExportJob, GcodeThroughTheStandIn) {
 }
 
 using testing::CutSteps;
+
+// A preparation that fails while the previous export is set aside puts it
+// back; when that fails as well, the refusal says so and the log has it, and
+// the next preparation repairs the folder. A failure the undo recovers from
+// keeps its refusal word for word. A preparation that succeeds is dropped
+// unused under the same cut, so its own undo is cut at every step too, and
+// the previous export must survive that as well.
+TEST_F(ExportJob, AFailedUndoOfThePreparationIsNamedInTheRefusal) {
+  add("tag");
+  const std::string f = out("undo");
+  ASSERT_EQ(export_plain(f).status, 200);
+  // An empty folder too: its set-aside holds no previous file at all.
+  const std::string empty = out("undo-empty");
+  fs::create_directories(empty);
+  const std::string clause = "; putting the previous export back failed too: ";
+  int named = 0;
+  for (const std::string& folder : {f, empty}) {
+    const Tree previous = folder_tree(folder);
+    for (const CutSteps::Mode mode : {CutSteps::Mode::Cut, CutSteps::Mode::FailOne}) {
+      for (int k = 1; k < 200; ++k) {
+        SCOPED_TRACE(folder + ": step " + std::to_string(k) +
+                     (mode == CutSteps::Mode::Cut ? " and every later one" : " alone"));
+        test_support::CapturedLog log;
+        CutSteps steps(mode, k);
+        std::optional<std::string> refusal;
+        {
+          ScopedFolderSteps installed(steps);
+          Result<ExportFolder, ApiError> prepared = prepare_job_folder(folder, *parts_->cam);
+          if (!prepared) refusal = prepared.error().message;
+        }  // a preparation that succeeded is undone here, still under the cut
+        const bool undo_named = refusal && refusal->find(clause) != std::string::npos;
+        if (mode == CutSteps::Mode::FailOne) {
+          EXPECT_FALSE(undo_named) << *refusal;
+        } else if (undo_named) {
+          ++named;
+          EXPECT_TRUE(refusal->starts_with("failed to export into " + folder + ": ")) << *refusal;
+          EXPECT_TRUE(log.contains("ERROR [main] kolvo_server::cam::folder::aside: putting the previous export back into " +
+                                   folder + " failed: "))
+              << log.text();
+        }
+        // Whatever was left, the next preparation puts the previous export back.
+        {
+          Result<ExportFolder, ApiError> repaired = prepare_job_folder(folder, *parts_->cam);
+          ASSERT_TRUE(repaired) << repaired.error().message;
+        }
+        ASSERT_EQ(folder_tree(folder), previous);
+        if (!steps.hit()) break;
+      }
+    }
+  }
+  EXPECT_GT(named, 0);
+}
 
 // A board that does not exist: refused before the folder is made when
 // G-code is asked (the plan needs the board), written without one otherwise.

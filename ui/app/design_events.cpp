@@ -47,12 +47,11 @@ void start_design_subscription(DesignSubscriptionStart start) {
       client::ClientError::transport("cannot start the dispatch thread"));
   bool dispatching = false;
   try {
-    std::thread dispatch([events = std::move(opened.events), weak = std::weak_ptr<DesignStream>(stream),
-                          model = start.model, ui = start.ui_executor]() mutable {
-      log::set_thread_name("kolvo-events-dispatch");
-      design_event_loop(std::move(events), std::move(weak), std::move(model), std::move(ui));
-    });
-    service::park_for_join(std::move(dispatch));
+    service::start_parked_thread(
+        "kolvo-events-dispatch", [events = std::move(opened.events), weak = std::weak_ptr<DesignStream>(stream),
+                                  model = start.model, ui = start.ui_executor]() mutable {
+          design_event_loop(std::move(events), std::move(weak), std::move(model), std::move(ui));
+        });
     dispatching = true;
   } catch (const std::system_error& error) {
     result = client::client_failure(

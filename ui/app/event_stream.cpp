@@ -118,11 +118,8 @@ void EventStream<Event>::spawn_reconnect(const std::string& reason, std::uint64_
   if (stopped_.load()) return;
   if (reconnecting_.exchange(true)) return;
   try {
-    std::thread thread([self = this->shared_from_this()] {
-      log::set_thread_name("kolvo-events-reconnect");
-      self->reconnect_loop();
-    });
-    service::park_for_join(std::move(thread));
+    service::start_parked_thread("kolvo-events-reconnect",
+                                 [self = this->shared_from_this()] { self->reconnect_loop(); });
   } catch (const std::system_error&) {
     // No thread: the stream stays without a connection until its owner
     // stops it and opens a new one.

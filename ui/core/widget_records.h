@@ -75,4 +75,116 @@ struct ThumbnailFit {
   friend bool operator==(const ThumbnailFit&, const ThumbnailFit&) = default;
 };
 
+// One row of the add-item picker's tree. A row of depth d is a child of the
+// nearest row before it of depth d - 1; a heading has no key and cannot be added.
+struct PickerRow {
+  std::string label;
+  std::uint8_t depth = 0;
+  std::string key;
+  std::string description;
+};
+
+// One flat shape to paint: x and y alternating, in millimetres; rings start at
+// the given point indices (counted in points), ascending, the last running to
+// the end. `color` is 0xRRGGBB, always opaque.
+struct FlatShape {
+  std::vector<double> points;
+  std::vector<std::uint32_t> ring_starts;
+  std::uint32_t color = 0;
+  bool filled = false;
+};
+
+// The content of one combo box; index -1 selects nothing.
+struct ChoiceList {
+  std::vector<std::string> items;
+  std::int32_t index = -1;
+};
+
+// One laser pass override: 0 power or speed keeps the tool preset's.
+struct LaserPass {
+  std::int32_t power = 0;  // percent
+  double speed = 0.0;      // mm/min
+  bool enabled = false;
+};
+
+// Everything the Export tab shows, filled by the logic from the CAM pane.
+struct ExportPanel {
+  std::vector<std::string> cam_warnings;
+  std::vector<std::string> export_warnings;
+  std::string cam_note;
+  bool cam_available = false;
+  std::vector<std::string> materials;
+  std::int32_t material_index = -1;
+  bool material_enabled = false;
+  ChoiceList machines;
+  bool machine_enabled = false;
+  bool router_available = false;
+  bool laser_available = false;
+  std::uint8_t engrave_on = 0;  // 0 router, 1 laser
+  std::uint8_t cut_on = 0;      // 0 router, 1 laser
+  ChoiceList engrave_tools;
+  ChoiceList fill_tools;
+  bool fill_beam_compensation = false;
+  ChoiceList cut_tools;
+  ChoiceList veneer_tools;
+  bool veneer_enabled = false;
+  std::string tool_warning;
+  bool score_outlines = false;
+  bool outline_filled = false;
+  bool router_marking = false;
+  std::uint8_t fill_mode = 0;  // 0 pocket, 1 V-carve
+  double fill_depth = 0.0;     // mm
+  double score_depth = 0.0;    // mm
+  std::vector<LaserPass> laser_passes;  // veneer, engrave, fill, cut
+  bool tabs = false;
+  double tab_size = 0.0;          // mm
+  double cut_pass = 0.0;          // mm, 0 = from the bit
+  double ramp = 0.0;              // degrees
+  std::int32_t entry_mode = 0;    // 0 automatic, 1 ramp, 2 helix
+  bool router_cut = false;
+  bool pocket = false;
+  double pocket_threshold = 0.0;  // mm²
+  bool pocket_tabbed = false;
+  std::vector<std::string> panels;
+  std::int32_t panel_index = -1;
+  bool panel_enabled = false;
+  std::string export_note;
+  bool busy = false;
+  bool include_models = false;
+  bool include_printed = false;
+  bool include_guides = false;
+};
+
+// One page of the setup wizard: a form of its own. The title is the logic's;
+// the wizard shows the title each step brings.
+struct SetupPageRow {
+  std::string title;
+  std::vector<FormField> fields;
+};
+
+// One step of the setup wizard as the logic decides it: the page to show (0
+// to n−1 the forms, n the summary), the title above, the summary's lines, the
+// buttons' states and the fourth button's text.
+struct SetupStepView {
+  std::int32_t page = 0;
+  std::string title;
+  std::vector<std::string> summary;
+  bool back_enabled = false;
+  bool next_enabled = false;
+  bool save_enabled = false;
+  std::string leave_text;
+};
+
+// What the preferences window shows: three forms (Defaults, Machine, Maker
+// profile), the packs in display order, the theme chooser's index (0 Light,
+// 1 Dark, 2 Follow system) and the Quorvane export switch.
+struct PreferencesView {
+  std::vector<FormField> defaults;
+  std::vector<FormField> machine;
+  std::vector<FormField> maker;
+  std::vector<PackChoice> packs;
+  std::int32_t theme = 2;
+  bool quorvane_export = true;
+};
+
 }  // namespace kolvo::ui

@@ -15,6 +15,7 @@
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/log.h"
 #include "ui/core/widget_records.h"
@@ -106,6 +107,8 @@ class Events {
   virtual void mesh_scrolled(double delta) = 0;
   virtual void mesh_closed() = 0;
   virtual void picker_selected(std::string_view key) = 0;
+  // The picker's tree for a search text (empty: everything), in display order.
+  virtual std::vector<PickerRow> picker_rows(std::string_view search) = 0;
   // Where a thumbnail's shapes with bounds [x, y, w, h] go in a width × height
   // area with a margin; computed by the logic so the picker and the logic agree.
   virtual ThumbnailFit thumbnail_fit(double width, double height, double margin, std::span<const double> bounds) = 0;

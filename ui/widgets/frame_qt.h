@@ -9,6 +9,7 @@
 #include "ui/widgets/events.h"
 
 class QCloseEvent;
+class QScrollArea;
 class QResizeEvent;
 
 namespace kolvo::ui::widgets {
@@ -45,8 +46,12 @@ class ElidedLabel : public QLabel {
 // The active window; else the first top-level main window; else none.
 QWidget* dialog_parent();
 
-// A menu entry's text shows `text` as written: a lone '&' would otherwise
-// mark a shortcut letter and vanish.
+// A scroll area that sizes `content` (may be null, set later) to its width and
+// never scrolls sideways: how every page and form of the window scrolls.
+QScrollArea* resizing_scroll(QWidget* content, QWidget* parent);
+
+// A menu entry's or a button's text shows `text` as written: a lone '&'
+// would otherwise mark a shortcut letter and vanish.
 QString literal_menu_text(const QString& text);
 
 }  // namespace kolvo::ui::widgets

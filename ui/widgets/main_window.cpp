@@ -33,8 +33,13 @@
 
 #include "ui/shell/text_qt.h"
 #include "ui/widgets/frame_qt.h"
+#include "ui/widgets/export_tab_qt.h"
+#include "ui/widgets/layout_tab_qt.h"
 #include "ui/widgets/outline_view_qt.h"
 #include "ui/widgets/param_form_qt.h"
+#include "ui/widgets/preferences_window_qt.h"
+#include "ui/widgets/setup_dialog_qt.h"
+#include "ui/widgets/sheet_view_qt.h"
 #include "ui/widgets/stock_list_qt.h"
 
 namespace kolvo::ui::widgets {
@@ -79,6 +84,14 @@ QWidget* dialog_parent() {
   return nullptr;
 }
 
+QScrollArea* resizing_scroll(QWidget* content, QWidget* parent) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  if (content != nullptr) scroll->setWidget(content);
+  return scroll;
+}
+
 QString literal_menu_text(const QString& text) {
   QString literal = text;
   return literal.replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -93,13 +106,20 @@ struct MainWindow::Widgets {
   QScrollArea* setup_scroll = nullptr;
   QVBoxLayout* items_page = nullptr;  // the Items tab's column, for the outline and the banner
   OutlineView* outline = nullptr;
-  QWidget* sheet = nullptr;           // the sheet view's place
+  SheetView* sheet = nullptr;
+  KeptAside* kept_aside = nullptr;
+  LayoutTab* layout = nullptr;
+  int layout_tab = -1;
+  ExportTab* export_tab = nullptr;
+  ExportProgress* export_progress = nullptr;  // made on the first progress report
   QToolButton* issues = nullptr;
   QStackedWidget* status_stack = nullptr;
   ElidedLabel* message_label = nullptr;
   ElidedLabel* status_label = nullptr;
   QLabel* progress_label = nullptr;
   QProgressBar* progress_bar = nullptr;
+  SetupDialog* setup = nullptr;              // made on first use
+  PreferencesWindow* preferences = nullptr;  // made on first use
 
   void build_menus(Events& events);
   QWidget* build_sidebar(Events& events);
@@ -130,13 +150,7 @@ void drop_entries(QMenu* menu) {
   }
 }
 
-QScrollArea* scroll_page(QWidget* content, QWidget* parent) {
-  auto* scroll = new QScrollArea(parent);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(content);
-  return scroll;
-}
+QScrollArea* scroll_page(QWidget* content, QWidget* parent) { return resizing_scroll(content, parent); }
 
 }  // namespace
 
@@ -185,6 +199,8 @@ QWidget* MainWindow::Widgets::build_sidebar(Events& events) {
 
   auto* items = new QWidget(sidebar);
   items_page = new QVBoxLayout(items);
+  kept_aside = new KeptAside(events, items);
+  items_page->addWidget(kept_aside, 0);
   auto* buttons = new QHBoxLayout();
   const struct {
     const char* text;
@@ -208,9 +224,10 @@ QWidget* MainWindow::Widgets::build_sidebar(Events& events) {
   items_page->addWidget(outline, 1);
   sidebar->addTab(items, QStringLiteral("Items"));
 
-  // The Layout and Export tabs' own widgets take these places.
-  const int layout_tab = sidebar->addTab(new QWidget(sidebar), QStringLiteral("Layout"));
-  sidebar->addTab(scroll_page(new QWidget(), sidebar), QStringLiteral("Export"));
+  layout = new LayoutTab(events, sidebar);
+  layout_tab = sidebar->addTab(layout, QStringLiteral("Layout"));
+  export_tab = new ExportTab(events, nullptr);
+  sidebar->addTab(scroll_page(export_tab, sidebar), QStringLiteral("Export"));
 
   sidebar->setMinimumWidth(std::max(280, sidebar->tabBar()->sizeHint().width()));
   sidebar->setTabVisible(layout_tab, false);  // shown only in manual layout
@@ -305,9 +322,7 @@ MainWindow::MainWindow(std::unique_ptr<Events> events) : events_(std::move(event
   left_column->addWidget(w.build_sidebar(*events_), 1);
   left_column->addWidget(w.build_status_panel(), 0);
   splitter->addWidget(left);
-  // The sheet view takes this place when it is built.
-  w.sheet = new QWidget(splitter);
-  w.sheet->setObjectName(QStringLiteral("sheet"));
+  w.sheet = new SheetView(*events_, splitter);
   splitter->addWidget(w.sheet);
   splitter->setStretchFactor(0, 0);
   splitter->setStretchFactor(1, 1);
@@ -399,6 +414,68 @@ void MainWindow::show_decal_card(const DecalPanel& panel, bool rebuild) {
 
 void MainWindow::show_order_card(const OrderPanel& panel, bool rebuild) {
   widgets_->outline->show_order(panel, rebuild);
+}
+
+void MainWindow::open_setup(std::vector<SetupPageRow> pages) {
+  if (widgets_->setup == nullptr) widgets_->setup = new SetupDialog(*events_, widgets_->frame.get());
+  widgets_->setup->open_pages(pages);
+}
+
+void MainWindow::update_setup(const SetupStepView& step) {
+  if (widgets_->setup != nullptr) widgets_->setup->show_step(step);
+}
+
+void MainWindow::close_setup() {
+  // Hidden, not closed: closing would reject it, which the logic hears as a cancel.
+  if (widgets_->setup != nullptr) widgets_->setup->hide();
+}
+
+void MainWindow::open_preferences(const PreferencesView& view) {
+  if (widgets_->preferences == nullptr) widgets_->preferences = new PreferencesWindow(*events_, widgets_->frame.get());
+  PreferencesWindow* window = widgets_->preferences;
+  window->refresh(view);
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+void MainWindow::set_kept_aside(std::string_view banner, std::vector<std::string> names) {
+  widgets_->kept_aside->set_items(to_qstring(banner), names);
+}
+
+void MainWindow::set_sheet_face(std::uint8_t face, bool has_back) { widgets_->sheet->set_face(face, has_back); }
+
+void MainWindow::set_sheet_stocks(std::vector<std::string> names, std::int32_t current) {
+  widgets_->sheet->set_stocks(names, current);
+}
+
+std::int32_t MainWindow::sheet_width() const { return widgets_->sheet->width(); }
+
+std::int32_t MainWindow::sheet_height() const { return widgets_->sheet->height(); }
+
+void MainWindow::set_sheet_painter(std::function<void(canvas::Canvas&)> painter) {
+  widgets_->sheet->set_painter(std::move(painter));
+}
+
+void MainWindow::request_sheet_frame() { widgets_->sheet->request_frame(); }
+
+void MainWindow::set_layout(bool manual, std::vector<std::string> parts, std::string_view status,
+                            std::vector<FlatShape> staging, bool snap) {
+  widgets_->layout->set_view(manual, parts, to_qstring(status), staging, snap);
+  widgets_->sidebar->setTabVisible(widgets_->layout_tab, manual);
+}
+
+void MainWindow::set_export(const ExportPanel& panel) { widgets_->export_tab->set_view(panel); }
+
+void MainWindow::set_export_progress(bool show, std::string_view label, double fraction) {
+  Widgets& w = *widgets_;
+  if (!show) {
+    if (w.export_progress != nullptr) w.export_progress->hide();
+    return;
+  }
+  if (w.export_progress == nullptr) w.export_progress = new ExportProgress(w.frame.get());
+  w.export_progress->set_progress(to_qstring(label), fraction);
+  w.export_progress->show();
 }
 
 std::uint8_t ask_save_changes() {

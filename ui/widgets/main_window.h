@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@
 #include "ui/core/card_records.h"
 #include "ui/core/widget_records.h"
 #include "ui/widgets/events.h"
+
+namespace kolvo::ui::canvas {
+class Canvas;
+}  // namespace kolvo::ui::canvas
 
 namespace kolvo::ui::widgets {
 
@@ -64,6 +69,37 @@ class MainWindow {
   void show_part_card(const PartPanel& panel, bool rebuild);
   void show_decal_card(const DecalPanel& panel, bool rebuild);
   void show_order_card(const OrderPanel& panel, bool rebuild);
+
+  // The setup wizard, made on first use and kept: a new run of its pages;
+  // one step (nothing before the first run); hidden (nothing before it).
+  void open_setup(std::vector<SetupPageRow> pages);
+  void update_setup(const SetupStepView& step);
+  void close_setup();
+  // The preferences window, made on first use and kept: refreshed from
+  // `view`, then shown, raised and activated.
+  void open_preferences(const PreferencesView& view);
+
+  // The Items tab's banner ("N items kept aside"; empty hides it) and the
+  // rows of its review, whose Remove buttons report their position.
+  void set_kept_aside(std::string_view banner, std::vector<std::string> names);
+  // The sheet's face (0 front, 1 back) and whether the boards have a back.
+  void set_sheet_face(std::uint8_t face, bool has_back);
+  // The sheet's stock chooser, shown only with two or more stocks.
+  void set_sheet_stocks(std::vector<std::string> names, std::int32_t current);
+  // The sheet view's size in logical pixels.
+  std::int32_t sheet_width() const;
+  std::int32_t sheet_height() const;
+  // What the sheet's canvas paints, run inside its paint with the GL context
+  // current; and the request for one frame (nothing where there is no GL).
+  void set_sheet_painter(std::function<void(canvas::Canvas&)> painter);
+  void request_sheet_frame();
+  // The Layout tab's view; the tab is in the sidebar exactly while `manual`.
+  void set_layout(bool manual, std::vector<std::string> parts, std::string_view status,
+                  std::vector<FlatShape> staging, bool snap);
+  void set_export(const ExportPanel& panel);
+  // `show`: the export progress dialog (made on first use) with the label and
+  // the fraction (below 0: busy); else hidden.
+  void set_export_progress(bool show, std::string_view label, double fraction);
 
   // The Qt side, defined with the widgets.
   struct Widgets;

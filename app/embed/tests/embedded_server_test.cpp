@@ -13,6 +13,9 @@
 
 #include "client/calls_design.h"
 #include "client/testing/scripted_peer.h"
+#include "design/store/open_design.h"
+#include "design/yaml/yaml_design.h"
+#include "mark/mark_services.h"
 #include "server/designs/previews/product_preview.h"
 #include "server/state/server_state.h"
 #include "server/tests/test_server.h"
@@ -299,6 +302,24 @@ TEST_F(Hosted, TheStopCancelsDesignWorkBeforeItWaitsForRequests) {
   ASSERT_TRUE(got) << got.error().message;
   EXPECT_EQ(got->status, 404) << got->body;
   EXPECT_NE(got->body.find("the design closed"), std::string::npos) << got->body;
+}
+
+// The start-up fills every slot the program's layers leave to the layers
+// above them; one left empty is named, never met later as a feature that
+// "is not built yet".
+TEST(ProgramServices, TheStartUpFillsEverySlotAndAnEmptyOneIsNamed) {
+  install_program_services();
+  EXPECT_EQ(missing_program_services(), std::vector<std::string>{});
+  const std::shared_ptr<const mark::MarkServices> marks = mark::mark_services();
+  mark::install_mark_services(mark::MarkServices{});
+  design::store::set_yaml_design_reader(nullptr);
+  EXPECT_EQ(missing_program_services(),
+            (std::vector<std::string>{"the outline language", "the maker's logo art", "the maker's lettermark art",
+                                      "the maker's mark art", "the order and serial lines", "face patterns",
+                                      "Reading legacy YAML designs"}));
+  mark::install_mark_services(*marks);
+  design::yaml::install_yaml_design_reader();
+  EXPECT_EQ(missing_program_services(), std::vector<std::string>{});
 }
 
 TEST(ReadyPause, DoublesFromTwentyToFiveHundredMilliseconds) {

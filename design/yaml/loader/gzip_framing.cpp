@@ -79,7 +79,7 @@ Result<std::string> inflate_gzip_member(std::string_view bytes, std::string_view
     if (filled == out.size()) {
       // One byte past the cap tells a member that inflates to exactly the cap
       // from one that goes beyond it.
-      if (out.size() > max_bytes) return fail(too_large);
+      if (out.size() > max_bytes) return fail(too_large, std::string(kInflatesPastCapCode));
       out.resize(std::min(std::max<std::size_t>(out.size() * 2, 64 * 1024), max_bytes + 1));
     }
     stream.next_out = reinterpret_cast<Bytef*>(out.data() + filled);
@@ -92,7 +92,7 @@ Result<std::string> inflate_gzip_member(std::string_view bytes, std::string_view
     if (status == Z_BUF_ERROR && stream.avail_out == 0) continue;
     return fail(framing);
   }
-  if (filled > max_bytes) return fail(too_large);
+  if (filled > max_bytes) return fail(too_large, std::string(kInflatesPastCapCode));
   out.resize(filled);
   return out;
 }

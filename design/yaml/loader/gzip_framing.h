@@ -13,6 +13,10 @@
 
 namespace kolvo::design::yaml {
 
+// The code of the failure of a member that inflates past its cap: the
+// caller that shares the cap among several files words it as its own.
+inline constexpr std::string_view kInflatesPastCapCode = "inflates_past_cap";
+
 // A design text is small; a member that inflates past this is refused as it
 // inflates, so a small file cannot make the reader fill the memory.
 inline constexpr std::size_t kMaxInflatedBytes = 64 * 1024 * 1024;
@@ -23,7 +27,7 @@ bool has_gzip_signature(std::string_view bytes);
 // The inflated text of a gzip member. Fails with "invalid gzip framing: {name}"
 // for a broken header or deflate stream (corrupt, cut off before its final
 // block), and "invalid gzip framing: {name}: inflates to more than 64 MiB"
-// past kMaxInflatedBytes (`max_bytes` for tests).
+// past kMaxInflatedBytes (`max_bytes` for tests), with kInflatesPastCapCode.
 Result<std::string> inflate_gzip_member(std::string_view bytes, std::string_view name,
                                         std::size_t max_bytes = kMaxInflatedBytes);
 

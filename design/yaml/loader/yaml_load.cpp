@@ -207,8 +207,7 @@ Result<std::vector<ValueTree>> load_yaml_documents(std::string_view bytes, std::
   if (has_gzip_signature(bytes)) {
     Result<std::string> member = inflate_gzip_member(bytes, name, max_bytes);
     if (!member) {
-      const bool cut_by_share =
-          bytes_shared && member.error().message.find(": inflates to more than ") != std::string::npos;
+      const bool cut_by_share = bytes_shared && member.error().code == kInflatesPastCapCode;
       return fail(cut_by_share ? too_much_text : member.error().message);
     }
     inflated = std::move(*member);

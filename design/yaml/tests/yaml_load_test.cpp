@@ -174,5 +174,25 @@ TEST(YamlGzip, InflatingStopsAtTheCap) {
   EXPECT_EQ(inflate_gzip_member(gzip_member(std::string(1 << 20, 'a')), "n", 1 << 20)->size(), 1u << 20);
 }
 
+// Only a member past its cap carries the cap's code: the design reader that
+// shares the cap among its includes tells it apart by the code alone.
+TEST(YamlGzip, OnlyAMemberPastItsCapCarriesTheCapsCode) {
+  const std::string whole = gzip_member(std::string(2 << 20, 'a'));
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string code;
+  } cases[] = {
+      {"past the cap", whole, std::string(kInflatesPastCapCode)},
+      {"cut off", whole.substr(0, whole.size() / 2), ""},
+      {"no deflate stream", std::string("\x1F\x8B\x08\x00", 4), ""},
+  };
+  for (const auto& c : cases) {
+    Result<std::string> inflated = inflate_gzip_member(c.bytes, "n", 1 << 20);
+    ASSERT_FALSE(inflated) << c.what;
+    EXPECT_EQ(inflated.error().code, c.code) << c.what << ": " << inflated.error().message;
+  }
+}
+
 }  // namespace
 }  // namespace kolvo::design::yaml

@@ -22,7 +22,7 @@ std::optional<Result<ExprValue>> rack_panel_first(EvalScope& scope, std::string_
   Result<RackPanelLayout> layout = rack_panel_layout(scope, part);
   if (!layout) return Result<ExprValue>(fail(layout.error()));
   Result<ExprValue> value = rack_panel_value(*layout, member);
-  if (!value && value.error().message == "a rack panel gives no " + std::string(member)) return std::nullopt;
+  if (!value && value.error().code == kNoRackPanelMemberCode) return std::nullopt;
   return value;
 }
 

@@ -127,7 +127,7 @@ Result<ExprValue> rack_panel_value(const RackPanelLayout& layout, std::string_vi
     if (rest == "top") return strip([](const Rect& r) { return r.max_y; });
     if (rest == "w") return strip([](const Rect& r) { return r.max_x - r.min_x; });
     if (rest == "h") return strip([](const Rect& r) { return r.max_y - r.min_y; });
-    return fail("a rack panel gives no brand_" + std::string(rest));
+    return fail("a rack panel gives no brand_" + std::string(rest), std::string(kNoRackPanelMemberCode));
   }
   KOLVO_TRY(Rect field, rack_panel_face_rect(layout, layout.cut_web));
   const rack::Standard& standard = rack::standard(layout.ten_inch);
@@ -142,7 +142,7 @@ Result<ExprValue> rack_panel_value(const RackPanelLayout& layout, std::string_vi
   if (member == "field_w") return ExprValue::num(field.max_x - field.min_x);
   if (member == "field_h") return ExprValue::num(field.max_y - field.min_y);
   if (member == "screw_len") return ExprValue::num(rack_screw_length(layout.t));
-  return fail("a rack panel gives no " + std::string(member));
+  return fail("a rack panel gives no " + std::string(member), std::string(kNoRackPanelMemberCode));
 }
 
 }  // namespace kolvo::product

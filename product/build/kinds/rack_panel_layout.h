@@ -59,9 +59,14 @@ std::vector<geometry::Point> rack_ear_hole_points(std::uint32_t units, bool ten_
 // The rack screw length (mm) for stock of thickness t; 0 for NaN.
 std::int32_t rack_screw_length(double t);
 
+// The code of the failure for a name that is no member of a rack panel, so
+// that a kind which is a rack panel only in part can look further.
+inline constexpr std::string_view kNoRackPanelMemberCode = "no_rack_panel_member";
+
 // The member {part}.{member} of a rack panel: units, holes, panel_w, panel_h,
 // field_x0 … field_h, screw_len and the brand_ members; "a rack panel gives
-// no {}" or "a rack panel gives no brand_{}" for another name.
+// no {}" or "a rack panel gives no brand_{}" (kNoRackPanelMemberCode) for
+// another name.
 Result<ExprValue> rack_panel_value(const RackPanelLayout& layout, std::string_view member);
 
 }  // namespace kolvo::product

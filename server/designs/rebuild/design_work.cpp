@@ -42,7 +42,9 @@ EditResult<> run_design_work(DesignSession& session, const CancelToken& token, s
   }
   if (landed.wait_for(limit) != std::future_status::ready) {
     token.cancel();
-    return Unexpected<EditFailure>{nest_wait_expired(stock_id, limit)};
+    EditFailure expired = nest_wait_expired(stock_id, limit);
+    expired.cause = EditFailure::Cause::WorkTimedOut;
+    return Unexpected<EditFailure>{std::move(expired)};
   }
   landed.get();  // work that threw is the route's failed task
   if (token.is_cancelled()) return Unexpected<EditFailure>{EditFailure::design_closed()};

@@ -39,7 +39,7 @@ class DesignWorkToken {
 // closed or the token is cancelled by the time the work ends; Invalid
 // "cannot start the nest: {reason}" when the thread cannot start; after
 // `limit` the token is cancelled and the wait's failure for `stock_id` is
-// returned. `work` must own what it touches: it may outlive the call. An
+// returned, with the cause WorkTimedOut. `work` must own what it touches: it may outlive the call. An
 // exception of the work is thrown again on the calling thread.
 EditResult<> run_design_work(DesignSession& session, const CancelToken& token, std::string name,
                              std::string_view stock_id, std::function<void()> work,

@@ -14,9 +14,13 @@ namespace kolvo::server {
 
 struct EditFailure {
   enum class Kind : std::uint8_t { NotFound, Invalid, DesignClosed, LayoutIncomplete, InvalidPlacement };
+  // What a caller tells apart within a kind, never by reading the sentence:
+  // WorkTimedOut is design work that outlasted its wait (run_design_work).
+  enum class Cause : std::uint8_t { Stated, WorkTimedOut };
 
   Kind kind = Kind::Invalid;
   std::string message;  // empty for DesignClosed and LayoutIncomplete
+  Cause cause = Cause::Stated;
 
   static EditFailure not_found(std::string text) { return {Kind::NotFound, std::move(text)}; }
   static EditFailure invalid(std::string text) { return {Kind::Invalid, std::move(text)}; }

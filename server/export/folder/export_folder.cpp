@@ -282,6 +282,13 @@ Status restore_at(int root) {
       }
       KOLVO_TRY_STATUS(sync_fd(root));
     }
+    if (rel == kManifestName && steps.fstatat(set_aside.get(), rel.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        info.st_size == 0) {
+      // The empty manifest a set-aside of a folder without one made: the
+      // folder had none, so it is dropped, again as the last step.
+      if (steps.unlinkat(set_aside.get(), rel.c_str(), 0) != 0) return fail(reason(errno));
+      continue;
+    }
     KOLVO_TRY(Fd from, open_folder_below(set_aside.get(), parts, parts.size() - 1, false));
     KOLVO_TRY(Fd to, open_folder_below(root, parts, parts.size() - 1, true));
     if (steps.renameat(from.get(), parts.back().c_str(), to.get(), parts.back().c_str()) != 0)
@@ -463,15 +470,9 @@ Status clear_finished_leftovers(const std::string& folder) {
 
 Result<design::store::TargetLock> lock_export_folder(const std::string& folder, std::chrono::milliseconds limit) {
   KOLVO_TRY(design::store::FilePlace place, design::store::file_place(folder));
-  Result<design::store::TargetLock> turn = design::store::TargetLock::acquire(place, limit);
-  if (turn) return turn;
-  // The lock speaks of saves; here the turn is an export's.
-  std::string message = turn.error().message;
-  const std::string saved = "cannot save " + design::store::shown_path(folder) + ": ";
-  if (message.rfind(saved, 0) == 0) message = "cannot export into " + shown(folder) + ": " + message.substr(saved.size());
-  if (const std::size_t at = message.find("another save of it"); at != std::string::npos)
-    message.replace(at, std::string_view("another save of it").size(), "another export into it");
-  return fail(message);
+  // The turn is an export's, and its failures say so.
+  return design::store::TargetLock::acquire(place, limit,
+                                            {"cannot export into " + shown(folder), "another export into it"});
 }
 
 ExportFolder::ExportFolder(std::string folder, int folder_fd, bool guarded, design::store::TargetLock turn)

@@ -15,6 +15,7 @@ namespace kolvo::server {
 namespace {
 
 constexpr mode_t kAsideFolderMode = 0755;
+constexpr mode_t kMarkerMode = 0644;
 // A manifest lists one line per file; far below this for any real job.
 constexpr std::size_t kManifestLimit = 64u << 20;
 
@@ -242,10 +243,20 @@ Status set_aside_previous_export(const std::string& folder_text, const std::vect
 
   // The aside folder appears whole, with the manifest already inside it.
   if (steps.mkdirat(root.get(), staging.c_str(), kAsideFolderMode) != 0) return fail(reason(errno));
-  if (plain_file_at(root.get(), manifest.c_str())) {
+  {
     Descriptor stage(steps.openat(root.get(), staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
     if (stage.get() < 0) return fail(reason(errno));
-    if (steps.renameat(root.get(), manifest.c_str(), stage.get(), manifest.c_str()) != 0) return fail(reason(errno));
+    if (plain_file_at(root.get(), manifest.c_str())) {
+      if (steps.renameat(root.get(), manifest.c_str(), stage.get(), manifest.c_str()) != 0) return fail(reason(errno));
+    } else {
+      // A folder without a manifest gets an empty one in the set-aside, which
+      // the restore drops: so `.kolvo-previous/` holds a manifest from its
+      // first moment to the restore's last move, and one without a manifest
+      // is only ever a restore cut after that move.
+      Descriptor marker(steps.openat(stage.get(), manifest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                     kMarkerMode));
+      if (marker.get() < 0) return fail(reason(errno));
+    }
     KOLVO_TRY_STATUS(sync(stage.get()));
   }
   if (steps.renameat(root.get(), staging.c_str(), root.get(), previous.c_str()) != 0) {

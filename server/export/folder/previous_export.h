@@ -6,8 +6,9 @@
 //
 // The move is safe to cut off after any step: the manifest goes first, and
 // `.kolvo-previous/` only ever appears with it inside (made under
-// `.kolvo-aside.tmp` and renamed), so a folder holding `.kolvo-previous/`
-// never also holds the previous manifest, and the repair of an unfinished
+// `.kolvo-aside.tmp` and renamed) and keeps it until the restore's last
+// move, so a folder holding `.kolvo-previous/` with a manifest never also
+// holds the previous manifest, and the repair of an unfinished
 // export (undo what the folder's manifest lists, put the previous export
 // back) never removes a previous file. A cut before that rename leaves the
 // staging folder, which `recover_set_aside` undoes. Every file-system step
@@ -77,7 +78,8 @@ Result<std::vector<std::string>> check_open_cam_projects(
     const std::string& folder, const std::vector<std::pair<std::string, std::string>>& sidecars,
     const CamGateway& gateway);
 
-// Moves the folder's manifest, then each listed path that is present (in
+// Moves the folder's manifest (or makes an empty one, which the restore
+// drops, when the folder has none), then each listed path that is present (in
 // order; one outside the folder, the manifest again, or a missing one is
 // passed over) to the same place below `.kolvo-previous/`, pruning the
 // folders each move empties. Fails when `.kolvo-previous` already exists

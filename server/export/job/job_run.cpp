@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <initializer_list>
 #include <span>
 #include <utility>
 #include <variant>
@@ -40,6 +41,19 @@ using Failure = Unexpected<ApiError>;
 ApiError not_exported(const std::optional<std::string>& folder, const std::string& reason) {
   return api_error("not_exported", "failed to export into " + unicode::lossy_utf8(folder.value_or("")) + ": " + reason);
 }
+
+// The reason a preparation failed, followed by every step of its undo that
+// failed too: the folder may then hold the previous export only in part, and
+// the user has to know. Each undo failure is logged as well.
+std::string with_undo_failures(const std::string& folder, std::string reason, std::initializer_list<Status> undo) {
+  for (const Status& step : undo) {
+    if (step) continue;
+    log::error(kJobFolderLogTarget, "putting the previous export back into " + unicode::lossy_utf8(folder) +
+                                        " failed: " + step.error().message);
+    reason += "; putting the previous export back failed too: " + step.error().message;
+  }
+  return reason;
+}
 ApiError not_sendable(std::string message) { return api_error("not_sendable", std::move(message)); }
 ApiError from_edit(const EditFailure& failure) { return api_error_from_edit("invalid_request", failure); }
 
@@ -52,6 +66,11 @@ ApiError stopped_error() { return from_edit(EditFailure::design_closed()); }
 bool directory_at(const std::string& path) {
   struct stat info{};
   return folder_steps().fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool plain_file_at(const std::string& path) {
+  struct stat info{};
+  return folder_steps().fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
 }
 
 bool is_link(const std::string& path) {
@@ -228,7 +247,12 @@ Result<ExportFolder, ApiError> prepare_job_folder(const std::optional<std::strin
   if (Status recovered = recover_set_aside(folder); !recovered) return refuse(recovered.error().message);
   if (Status cleared = clear_finished_leftovers(folder); !cleared) return refuse(cleared.error().message);
   const std::string manifest = folder + "/" + std::string(kManifestName);
-  if (directory_at(folder + "/" + std::string(kPreviousName))) {
+  const std::string previous_folder = folder + "/" + std::string(kPreviousName);
+  if (directory_at(previous_folder) && !plain_file_at(previous_folder + "/" + std::string(kManifestName))) {
+    // A restore cut after its last move: the previous export is back whole
+    // and only what is left of the set-aside goes.
+    if (Status finished = restore_previous_export(folder); !finished) return refuse(finished.error().message);
+  } else if (directory_at(previous_folder)) {
     log::warn(kJobFolderLogTarget,
               unicode::lossy_utf8(folder) + " holds an export that did not finish; putting the previous one back");
     Result<PathSet> interrupted = read_export_manifest(folder, manifest);
@@ -252,14 +276,14 @@ Result<ExportFolder, ApiError> prepare_job_folder(const std::optional<std::strin
   std::vector<std::string> aside = *previous;
   for (const std::string& sidecar : *open_sidecars) aside.push_back(sidecar);
   if (Status set = set_aside_previous_export(folder, aside); !set) {
-    (void)recover_set_aside(folder);
-    (void)restore_previous_export(folder);
-    return refuse(set.error().message);
+    const Status recovered = recover_set_aside(folder);
+    const Status restored = restore_previous_export(folder);
+    return refuse(with_undo_failures(folder, set.error().message, {recovered, restored}));
   }
   Result<ExportFolder> guard = ExportFolder::guarded(folder, std::move(*turn));
   if (!guard) {
-    (void)restore_previous_export(folder);
-    return refuse(guard.error().message);
+    const Status restored = restore_previous_export(folder);
+    return refuse(with_undo_failures(folder, guard.error().message, {restored}));
   }
   return std::move(*guard);
 }

@@ -58,6 +58,7 @@ void RecordingEvents::open_recent(std::size_t index) { record(line("open_recent"
 void RecordingEvents::kept_aside_remove(std::int32_t index) { record(line("kept_aside_remove", index)); }
 
 void RecordingEvents::sheet_resized(double width, double height, double pixel_ratio) {
+  if (ignore_canvas_reports) return;
   record(line("sheet_resized", width, height, pixel_ratio));
 }
 
@@ -73,7 +74,9 @@ void RecordingEvents::sheet_wheel(double x, double y, double delta) {
 
 void RecordingEvents::sheet_stock(std::int32_t index) { record(line("sheet_stock", index)); }
 
-void RecordingEvents::sheet_exposed(bool exposed) { record(line("sheet_exposed", exposed)); }
+void RecordingEvents::sheet_exposed(bool exposed) {
+  if (!ignore_canvas_reports) record(line("sheet_exposed", exposed));
+}
 
 void RecordingEvents::layout_action(std::string_view action) { record(line("layout_action", action)); }
 
@@ -201,10 +204,13 @@ void RecordingEvents::cam_laser(std::string_view key, std::int32_t power_percent
 }
 
 void RecordingEvents::mesh_resized(double width, double height, double pixel_ratio) {
+  if (ignore_canvas_reports) return;
   record(line("mesh_resized", width, height, pixel_ratio));
 }
 
-void RecordingEvents::mesh_exposed(bool exposed) { record(line("mesh_exposed", exposed)); }
+void RecordingEvents::mesh_exposed(bool exposed) {
+  if (!ignore_canvas_reports) record(line("mesh_exposed", exposed));
+}
 
 void RecordingEvents::mesh_pressed(double x, double y) { record(line("mesh_pressed", x, y)); }
 
@@ -215,6 +221,11 @@ void RecordingEvents::mesh_scrolled(double delta) { record(line("mesh_scrolled",
 void RecordingEvents::mesh_closed() { record(line("mesh_closed")); }
 
 void RecordingEvents::picker_selected(std::string_view key) { record(line("picker_selected", key)); }
+
+std::vector<PickerRow> RecordingEvents::picker_rows(std::string_view search) {
+  record(line("picker_rows", search));
+  return rows_answer ? rows_answer(search) : std::vector<PickerRow>{};
+}
 
 ThumbnailFit RecordingEvents::thumbnail_fit(double width, double height, double margin,
                                             std::span<const double> bounds) {

@@ -27,6 +27,12 @@ class RecordingEvents final : public Events {
   ~RecordingEvents() override;
   std::function<void()> on_destroyed;
   ThumbnailFit fit_answer;  // what thumbnail_fit answers
+  // Leaves out the canvases' size and visibility reports (sheet_resized,
+  // sheet_exposed, mesh_resized, mesh_exposed), which a shown window sends
+  // whenever its layout settles: for tests of other gestures.
+  bool ignore_canvas_reports = false;
+  // What picker_rows answers for a search text; none when unset.
+  std::function<std::vector<PickerRow>(std::string_view)> rows_answer;
   // Each call throws once recorded: shows that no failure of a handler
   // unwinds into the Qt event loop.
   bool throw_after_recording = false;
@@ -94,6 +100,7 @@ class RecordingEvents final : public Events {
   void mesh_scrolled(double delta) override;
   void mesh_closed() override;
   void picker_selected(std::string_view key) override;
+  std::vector<PickerRow> picker_rows(std::string_view search) override;
   ThumbnailFit thumbnail_fit(double width, double height, double margin, std::span<const double> bounds) override;
 
  private:

@@ -4,7 +4,13 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -19,6 +25,7 @@
 #include <vector>
 
 #include "tests/support/gui/window_checks_qt.h"
+#include "ui/widgets/dialogs.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/main_window.h"
 #include "ui/widgets/testing/recording_events.h"
@@ -104,7 +111,9 @@ TEST(MainWindowOnTheDisplayTest, OpensWithMenusSidebarStatusAndStockFormEachRepo
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
   register_icons();
   auto log = std::make_shared<EventLog>();
-  std::unique_ptr<MainWindow> window = make_main_window(std::make_unique<RecordingEvents>(log));
+  auto handler = std::make_unique<RecordingEvents>(log);
+  handler->ignore_canvas_reports = true;  // the sheet's own size reports are not this test's gestures
+  std::unique_ptr<MainWindow> window = make_main_window(std::move(handler));
   window->set_title("Kolvo — shelf.kolvo");
   window->set_stock_form(stock_form());
   window->set_stocks({"Birch 3 mm (default)", "Poplar 6 mm", "MDF 3 mm"}, 0, {"Shelf ply", "Drawer bottoms"});
@@ -189,6 +198,158 @@ TEST(MainWindowOnTheDisplayTest, OpensWithMenusSidebarStatusAndStockFormEachRepo
   auto* passes = frame->findChild<QAbstractSpinBox*>("param_PASSES");
   EXPECT_EQ(passes->text(), "From the bit");
   EXPECT_TRUE(frame->findChild<QWidget*>("param_LOGO")->isVisible());
+}
+
+// A form of every kind of row: number, whole number with a zero label,
+// choice, text, list and file.
+std::vector<FormField> every_kind(const std::string& prefix) {
+  std::vector<FormField> rows;
+  FormField width = field((prefix + "_W").c_str(), "", "", "Size", "Width (mm)");
+  width.minimum = 10;
+  width.maximum = 3000;
+  width.number = 600;
+  rows.push_back(width);
+  FormField passes = field((prefix + "_PASSES").c_str(), "", "", "Size", "Passes");
+  passes.minimum = 0;
+  passes.maximum = 20;
+  passes.whole = true;
+  passes.zero_label = "From the bit";
+  rows.push_back(passes);
+  FormField material = field((prefix + "_MAT").c_str(), "", "", "Material", "Material");
+  material.kind = field_kind::choice;
+  material.options = {"birch", "mdf"};
+  material.option_labels = {"Birch plywood", "MDF"};
+  material.text = "mdf";
+  rows.push_back(material);
+  FormField name = field((prefix + "_NAME").c_str(), "", "", "Material", "Name");
+  name.kind = field_kind::text;
+  name.text = "Shop & stock";
+  rows.push_back(name);
+  FormField steps = field((prefix + "_STEPS").c_str(), "", "", "Material", "Steps (mm)");
+  steps.kind = field_kind::list;
+  steps.text = "10, 20, 30";
+  rows.push_back(steps);
+  FormField logo = field((prefix + "_LOGO").c_str(), "", "", "Material", "Logo");
+  logo.kind = field_kind::text;
+  logo.file = true;
+  logo.file_title = "Choose an SVG image";
+  logo.file_filter = "SVG images (*.svg)";
+  rows.push_back(logo);
+  return rows;
+}
+
+TEST(MainWindowOnTheDisplayTest, ThePreferencesTheWizardAndTheSettingsFormAreDrawnAndReport) {
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+  QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  register_icons();
+  auto log = std::make_shared<EventLog>();
+  auto handler = std::make_unique<RecordingEvents>(log);
+  handler->ignore_canvas_reports = true;  // the sheet's own size reports are not this test's gestures
+  std::unique_ptr<MainWindow> window = make_main_window(std::move(handler));
+  window->show_sized(1040, 700);
+  QMainWindow* frame = main_frame();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 10000));
+
+  PreferencesView view;
+  view.defaults = every_kind("D");
+  view.machine = every_kind("M");
+  view.maker = every_kind("P");
+  view.packs = {{"core", "Core furniture", true}, {"toys", "Toys & games", false}};
+  view.theme = 2;
+  view.quorvane_export = true;
+  window->open_preferences(view);
+  auto* preferences = frame->findChild<QDialog*>("preferences");
+  ASSERT_NE(preferences, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(preferences, 10000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(preferences, 10000));
+  auto* tabs = preferences->findChild<QTabWidget*>("preferences_tabs");
+  const char* shots[] = {"preferences-defaults", "preferences-machine", "preferences-maker",
+                         "preferences-packs",    "preferences-theme",   "preferences-quorvane"};
+  for (int tab = 0; tab < tabs->count(); ++tab) {
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tab).center());
+    ASSERT_EQ(tabs->currentIndex(), tab);
+    gui_test::pump_events(std::chrono::milliseconds(50));
+    const QImage picture = preferences->grab().toImage();
+    gui_test::save_screenshot(picture, shots[tab]);
+    EXPECT_TRUE(gui_test::not_blank(picture)) << shots[tab];
+    if (tab == 1) {
+      // A Machine edit typed and committed by the keyboard.
+      auto* width = preferences->findChild<QAbstractSpinBox*>("param_M_W");
+      QTest::mouseClick(width, Qt::LeftButton);
+      ASSERT_TRUE(wait_until([width] { return width->hasFocus(); }));
+      width->selectAll();
+      QTest::keyClicks(width, "1200");
+      QTest::keyClick(width, Qt::Key_Return);
+    }
+    if (tab == 3) {
+      auto* toys = preferences->findChild<QCheckBox*>("pack_toys");
+      QTest::mouseClick(toys, Qt::LeftButton, {}, QPoint(8, toys->height() / 2));
+    }
+    if (tab == 5) {
+      auto* offer = preferences->findChild<QCheckBox*>("quorvane_export");
+      QTest::mouseClick(offer, Qt::LeftButton, {}, QPoint(8, offer->height() / 2));
+    }
+  }
+  EXPECT_EQ(log->take(), (std::vector<std::string>{"preference_edit(1, {M_W, 0, , 1200})", "pack_ticked(toys, true)",
+                                                   "quorvane_export(false)"}));
+  preferences->hide();
+
+  // The wizard on its summary page.
+  std::vector<SetupPageRow> pages = {{"Machine", every_kind("S")}, {"Maker", every_kind("T")}};
+  window->open_setup(pages);
+  SetupStepView step;
+  step.page = 2;
+  step.title = "Check and save";
+  step.summary = {"Machine: router", "Bed: 600 × 400", "Maker: Kolvo shop"};
+  step.back_enabled = true;
+  step.save_enabled = true;
+  step.leave_text = "Skip";
+  window->update_setup(step);
+  auto* setup = frame->findChild<QDialog*>("setup");
+  ASSERT_NE(setup, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(setup, 10000));
+  gui_test::pump_events(std::chrono::milliseconds(50));
+  QImage picture = setup->grab().toImage();
+  gui_test::save_screenshot(picture, "setup-summary");
+  EXPECT_TRUE(gui_test::not_blank(picture));
+  auto* save = setup->findChild<QPushButton*>("setup_save");
+  QTest::mouseClick(save, Qt::LeftButton);
+  step.page = 0;
+  step.title = "Your machine";
+  window->update_setup(step);
+  gui_test::pump_events(std::chrono::milliseconds(50));
+  picture = setup->grab().toImage();
+  gui_test::save_screenshot(picture, "setup-page");
+  EXPECT_TRUE(gui_test::not_blank(picture));
+  window->close_setup();
+  EXPECT_EQ(log->take(), (std::vector<std::string>{"setup_finish(true)"}));
+
+  // The settings form, grabbed while it runs, then accepted by the mouse.
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    shown = wait_until([] { return qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr; });
+    if (!shown) return;
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    gui_test::pump_events(std::chrono::milliseconds(50));
+    const QImage form = dialog->grab().toImage();
+    gui_test::save_screenshot(form, "settings-form");
+    EXPECT_TRUE(gui_test::not_blank(form));
+    auto* name = dialog->findChild<QLineEdit*>("param_F_NAME");
+    QTest::mouseClick(name, Qt::LeftButton);
+    name->selectAll();
+    QTest::keyClicks(name, "Birch stock");
+    auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+  });
+  bool accepted = false;
+  const std::vector<FormEdit> edits =
+      edit_form("Stock", "The stock this design is cut from; every new board starts from it.", every_kind("F"),
+                accepted);
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(edits, (std::vector<FormEdit>{{"F_NAME", field_kind::text, "Birch stock", 0}}))
+      << "the typed text is committed as OK takes the focus";
 }
 
 }  // namespace window_test

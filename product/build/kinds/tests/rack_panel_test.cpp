@@ -246,6 +246,9 @@ TEST(RackPanelLayout, ScrewLengthAndUnknownMembers) {
   EXPECT_EQ(rack_panel_value(*layout, "units")->as_num(), 1);
   EXPECT_EQ(rack_panel_value(*layout, "brand_left").error().message, "a rack panel gives no brand_left");
   EXPECT_EQ(rack_panel_value(*layout, "depth").error().message, "a rack panel gives no depth");
+  // A name that is no member carries the code the rack kinds look further by.
+  EXPECT_EQ(rack_panel_value(*layout, "brand_left").error().code, kNoRackPanelMemberCode);
+  EXPECT_EQ(rack_panel_value(*layout, "depth").error().code, kNoRackPanelMemberCode);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // jobs' stock-role split, the stock-parameter check and the waits for a
 // stock's nest.
 #include "server/designs/rebuild/rebuild.h"
+#include "server/designs/rebuild/design_work.h"
 
 #include <gtest/gtest.h>
 
@@ -529,6 +530,31 @@ TEST(Rebuild, AManualLayoutKeepsThePlacementsOfPiecesThatStillExist) {
     for (const design::PiecePose& pose : *state.manual_layout)
       EXPECT_EQ(std::count(removed.begin(), removed.end(), pose.piece), 0) << pose.piece;
   });
+}
+
+// The job export tells a work that outlasted its wait from every other
+// failure by its cause, whatever the sentence says; a nest's own wait that
+// expires keeps the plain cause (see WaitsForAStocksNest).
+TEST(Rebuild, DesignWorkThatOutlastsItsWaitCarriesItsCause) {
+  Harness h;
+  const DesignWorkToken token(*h.session);
+  std::atomic<bool> stopped{false};
+  const EditResult<> ran = run_design_work(
+      *h.session, token.token(), "slow work", "stock-1",
+      [&stopped] {
+        // Runs until the expired wait cancels it (bounded all the same).
+        const auto limit = std::chrono::steady_clock::now() + 30s;
+        while (!current_token_cancelled() && std::chrono::steady_clock::now() < limit)
+          std::this_thread::sleep_for(1ms);
+        stopped = current_token_cancelled();
+      },
+      50ms);
+  ASSERT_FALSE(ran);
+  EXPECT_EQ(ran.error().kind, EditFailure::Kind::Invalid);
+  EXPECT_EQ(ran.error().cause, EditFailure::Cause::WorkTimedOut);
+  EXPECT_EQ(ran.error().message, "the nest of stock stock-1 did not land within 0 seconds");
+  EXPECT_TRUE(h.threads->join_started_with(std::span<const CancelToken>(&token.token(), 1), 30s));
+  EXPECT_TRUE(stopped);
 }
 
 TEST(Rebuild, WaitsForAStocksNest) {

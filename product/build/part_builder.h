@@ -42,9 +42,9 @@ struct KindBuilderRow {
 // table's order, with its builder.
 std::span<const KindBuilderRow> kind_builders();
 
-// The builder of a section key, or null when the key is no builder kind. A kind
-// whose builder is not in the program yet gets one that fails with "the {kind}
-// builder is not built yet" (code "not_built").
+// The builder of a section key, or null when the key is no builder kind. Every kind
+// has its builder (kind_builders), so a key that names a kind never answers
+// null.
 const KindBuilder* kind_builder(std::string_view key);
 
 struct BottomBrandingSizes {

@@ -232,7 +232,7 @@ service::Response move_item_route(const AppState& state, service::Request& reque
   if (!body->index) return error_response(api_error("invalid_request", "missing index"));
   Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, id);
   if (!session) return error_response(std::move(session.error()));
-  return edit_answer(*session, *compact, 200, move_item(*session, item_id, *body->index));
+  return edit_answer(*session, *compact, 200, move_design_item(*session, item_id, *body->index));
 }
 
 }  // namespace kolvo::server

@@ -57,8 +57,8 @@ struct CutPieceSteps {
       joint_tab_marks;
 };
 
-// The steps as the program has them now: the product's own operations where
-// they exist, a clear "not built yet" failure for each one that does not.
+// The program's own steps: each slot holds the product's real operation,
+// which a test may replace.
 const CutPieceSteps& default_cut_piece_steps();
 
 Result<std::vector<CutListEntry>> cut_pieces(const DefinedProduct& product, const mark::Settings& settings,

@@ -93,8 +93,8 @@ struct PartElementSteps {
       build_plate_part;
 };
 
-// The element steps as the program has them now; those not in it yet fail
-// with a "not built yet" message.
+// The program's own element steps: each slot holds the real operation,
+// which a test may replace.
 const PartElementSteps& default_part_element_steps();
 
 // The part's PartGeometry, or the first failure. Reads the scope (whose memo

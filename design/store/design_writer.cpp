@@ -205,7 +205,7 @@ Result<std::optional<std::string>> write_data_asset(AssetWriter& assets, std::st
                                                     std::string_view prefix, std::string_view text) {
   std::vector<std::uint8_t> bytes;
   if (text.starts_with(prefix)) {
-    std::optional<std::string> decoded = mark::base64_decode(text.substr(prefix.size()));
+    std::optional<std::string> decoded = kolvo::base64_decode(text.substr(prefix.size()));
     if (!decoded) return std::optional<std::string>();
     bytes.assign(decoded->begin(), decoded->end());
   } else {

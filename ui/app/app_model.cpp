@@ -42,6 +42,9 @@ AppModel::~AppModel() {
     stop_and_clear(state.design_events);
     stop_and_clear(state.current_design_events);
   }
+  // A gathering still waiting for the server ends within the client's
+  // time-out; its result then goes to a UI queue that drops it.
+  if (report_gathers) report_gathers->stop();
   // In declaration order, so the lanes and the window outlive nothing that
   // still reaches them.
   context.reset();
@@ -110,6 +113,7 @@ std::shared_ptr<AppModel> new_app_model(std::shared_ptr<ClientContext> context, 
   model->user_folder = user_folder;
   model->outbox = std::move(outbox);
   model->report_sends = std::make_unique<bug_report::BackgroundSends>();
+  model->report_gathers = std::make_unique<GatherThreads>();
   model->hooks = options.hooks ? std::move(*options.hooks) : PaneHooks{};
   model->stream_token = std::move(options.stream_token);
   model->self_ref = weak;

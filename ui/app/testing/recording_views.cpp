@@ -115,6 +115,7 @@ std::optional<std::vector<std::uint8_t>> RecordingWindowView::grab_main_window()
 }
 void RecordingWindowView::open_report_window(std::shared_ptr<bug_report::ReportController> report) {
   log_->add(std::string("open_report_window") + (report ? "" : " (none)"));
+  reports.push_back(std::move(report));
 }
 
 std::optional<std::string> ScriptedDialogs::next_path() { return take_or(paths, std::optional<std::string>()); }

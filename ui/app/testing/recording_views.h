@@ -79,6 +79,8 @@ class RecordingWindowView final : public WindowView {
   std::size_t quit_requests = 0;
   // What grab_main_window answers.
   std::optional<std::vector<std::uint8_t>> screenshot;
+  // Every report window opened, holding its controller as the window does.
+  std::vector<std::shared_ptr<bug_report::ReportController>> reports;
 
  private:
   std::shared_ptr<CallLog> log_;

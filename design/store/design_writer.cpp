@@ -12,7 +12,7 @@
 #include "design/components/file_references.h"
 #include "design/document/value_tree_depth.h"
 #include "design/store/design_reader.h"
-#include "export/formats/checked_file.h"
+#include "base/xml/checked_file.h"
 #include "mark/base/plain_number.h"
 #include "mark/base64.h"
 #include "mark/mark_template.h"

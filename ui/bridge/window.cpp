@@ -53,6 +53,11 @@ std::int32_t widget_index(std::size_t index, std::int32_t fallback) {
   return static_cast<std::int32_t>(index);
 }
 
+// The sheet canvas has no painter for the sheet yet: what the sheet pane
+// hands over is taken and dropped until the canvas draws it.
+void MainWindowView::set_sheet_drawing(SheetModel) {}
+void MainWindowView::set_sheet_transform(const SheetTransform&) {}
+
 void MainWindowView::set_sheet_summary(const std::string& text, bool ok) {
   on_window([&](widgets::MainWindow& window) { window.set_message(text, ok); });
 }

@@ -31,6 +31,8 @@ std::int32_t widget_index(std::size_t index, std::int32_t fallback);
 
 class MainWindowView final : public WindowView {
  public:
+  void set_sheet_drawing(SheetModel model) override;
+  void set_sheet_transform(const SheetTransform& transform) override;
   void set_sheet_summary(const std::string& text, bool ok) override;
   void set_sheet_face(std::uint8_t face, bool back_available) override;
   void set_sheet_boards(const std::vector<std::string>& labels, std::size_t current) override;

@@ -12,7 +12,7 @@
 #include "design/components/file_references.h"
 #include "design/document/value_tree_depth.h"
 #include "design/store/design_reader.h"
-#include "export/formats/checked_file.h"
+#include "base/xml/checked_file.h"
 #include "mark/base/plain_number.h"
 #include "mark/base64.h"
 #include "mark/mark_template.h"
@@ -205,7 +205,7 @@ Result<std::optional<std::string>> write_data_asset(AssetWriter& assets, std::st
                                                     std::string_view prefix, std::string_view text) {
   std::vector<std::uint8_t> bytes;
   if (text.starts_with(prefix)) {
-    std::optional<std::string> decoded = mark::base64_decode(text.substr(prefix.size()));
+    std::optional<std::string> decoded = kolvo::base64_decode(text.substr(prefix.size()));
     if (!decoded) return std::optional<std::string>();
     bytes.assign(decoded->begin(), decoded->end());
   } else {

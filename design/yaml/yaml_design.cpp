@@ -12,7 +12,7 @@
 #include "design/yaml/yaml_item.h"
 #include "design/yaml/yaml_layout.h"
 #include "design/yaml/loader/yaml_load.h"
-#include "export/formats/checked_file.h"
+#include "base/xml/checked_file.h"
 #include "product/definition/toml_document.h"
 
 namespace kolvo::design::yaml {

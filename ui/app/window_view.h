@@ -23,6 +23,7 @@
 #include "client/design_item.h"
 #include "client/forms/form_schema.h"
 #include "ui/app/outline.h"
+#include "ui/core/sheet_model.h"
 
 namespace kolvo::bug_report {
 class ReportController;
@@ -49,6 +50,10 @@ struct ExportProgress {
 class SheetPaneView {
  public:
   virtual ~SheetPaneView() = default;
+  // What the sheet window draws, replacing what it drew; one repaint.
+  virtual void set_sheet_drawing(SheetModel model) = 0;
+  // The transform the sheet window draws with (the drawing kept); one repaint.
+  virtual void set_sheet_transform(const SheetTransform& transform) = 0;
   // The status panel's summary line: normal when `ok`, red and bold otherwise.
   virtual void set_sheet_summary(const std::string& text, bool ok) = 0;
   // 0 front, 1 back; the back button is enabled only when a back exists.

@@ -42,6 +42,8 @@ class RecordingWindowView final : public WindowView {
   explicit RecordingWindowView(std::shared_ptr<CallLog> log = std::make_shared<CallLog>()) : log_(std::move(log)) {}
   const std::shared_ptr<CallLog>& log() const { return log_; }
 
+  void set_sheet_drawing(SheetModel model) override;
+  void set_sheet_transform(const SheetTransform& transform) override;
   void set_sheet_summary(const std::string& text, bool ok) override;
   void set_sheet_face(std::uint8_t face, bool back_available) override;
   void set_sheet_boards(const std::vector<std::string>& labels, std::size_t current) override;
@@ -66,6 +68,8 @@ class RecordingWindowView final : public WindowView {
 
   // Typed histories of the calls tests inspect most (Qt thread only).
   std::vector<std::string> titles;
+  std::vector<SheetModel> drawings;
+  std::vector<SheetTransform> transforms;
   std::vector<std::optional<ProgressLine>> progress;
   std::vector<std::optional<ExportProgress>> export_progress;
   std::vector<std::optional<std::string>> outline_errors;
@@ -79,6 +83,8 @@ class RecordingWindowView final : public WindowView {
   std::size_t quit_requests = 0;
   // What grab_main_window answers.
   std::optional<std::vector<std::uint8_t>> screenshot;
+  // Every report window opened, holding its controller as the window does.
+  std::vector<std::shared_ptr<bug_report::ReportController>> reports;
 
  private:
   std::shared_ptr<CallLog> log_;

@@ -40,6 +40,7 @@ class MainWindowView final : public WindowView {
   void set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected,
                    std::size_t scroll_row, double scroll_offset) override;
   void set_outline_error(const std::optional<std::string>& text) override;
+  void show_cards(const SelectionCard& card, bool changed) override;
   void show_export_progress(const std::optional<ExportProgress>& progress) override;
   void set_title(const std::string& title) override;
   void set_recent_files(const std::vector<std::filesystem::path>& paths) override;

@@ -78,6 +78,11 @@ void RecordingWindowView::set_outline_error(const std::optional<std::string>& te
   outline_errors.push_back(text);
   log_->add("set_outline_error " + text.value_or("(none)"));
 }
+void RecordingWindowView::show_cards(const SelectionCard& card, bool changed) {
+  cards.push_back({card, changed});
+  static constexpr const char* kKinds[] = {"none", "order", "item", "part", "decal"};
+  log_->add(std::string("show_cards ") + kKinds[card.card.index()] + (changed ? " changed" : ""));
+}
 void RecordingWindowView::show_export_progress(const std::optional<ExportProgress>& line) {
   export_progress.push_back(line);
   log_->add("show_export_progress " + (line ? line->text : std::string("(hidden)")));

@@ -117,7 +117,11 @@ void paint_sheet_window(canvas::Canvas& canvas) {
 }
 
 void drop_sheet_meshes() {
-  with_sheet_window([](SheetWindow& sheet) { sheet.meshes.reset(); });
+  with_sheet_window([](SheetWindow& sheet) {
+    sheet.meshes.reset();
+    // A paint asked of the window going away never comes.
+    sheet.paint_pending = false;
+  });
 }
 
 }  // namespace kolvo::ui::bridge

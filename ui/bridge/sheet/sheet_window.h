@@ -67,7 +67,7 @@ void show_sheet_transform(const SheetTransform& transform);
 void paint_sheet_window(canvas::Canvas& canvas);
 
 // Frees the meshes (the caller makes the canvas's context current) and
-// empties the state; for the shut-down.
+// forgets a paint still asked of the window; for the shut-down.
 void drop_sheet_meshes();
 
 }  // namespace kolvo::ui::bridge

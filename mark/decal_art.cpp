@@ -5,8 +5,8 @@
 
 #include "base/cancellation.h"
 #include "base/unicode.h"
+#include "base/xml/checked_file.h"
 #include "design/document/decal.h"
-#include "export/formats/checked_file.h"
 #include "geometry/polygon.h"
 #include "geometry/rect.h"
 #include "mark/base/line_font.h"

@@ -12,7 +12,7 @@
 
 #include "base/cancellation.h"
 #include "base/numeric.h"
-#include "export/formats/checked_file.h"
+#include "base/xml/checked_file.h"
 #include "geometry/polygon.h"
 #include "geometry/rect.h"
 #include "mark/base64.h"

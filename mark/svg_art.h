@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "export/formats/checked_file.h"
+#include "base/xml/checked_file.h"
 #include "export/formats/svg_reader.h"
 #include "mark/art_fit.h"
 

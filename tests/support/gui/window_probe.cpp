@@ -1,0 +1,110 @@
+#include "tests/support/gui/window_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include "tests/support/gui/window_checks_qt.h"
+
+namespace kolvo::gui_test {
+namespace {
+
+QWidget* top_level(std::string_view name) {
+  const QString wanted = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() == wanted) return widget;
+  }
+  return nullptr;
+}
+
+QWidget* child_of(std::string_view name, std::string_view child) {
+  QWidget* window = top_level(name);
+  if (window == nullptr) return nullptr;
+  return window->findChild<QWidget*>(QString::fromUtf8(child.data(), static_cast<qsizetype>(child.size())));
+}
+
+void send_mouse(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+  QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
+}  // namespace
+
+std::optional<double> colour_share(std::string_view name, std::string_view child, std::array<int, 3> rgb,
+                                   int tolerance) {
+  QWidget* widget = child_of(name, child);
+  if (widget == nullptr) return std::nullopt;
+  return fraction_near(widget->grab().toImage(), QColor(rgb[0], rgb[1], rgb[2]), tolerance);
+}
+
+bool send_wheel(std::string_view name, std::string_view child, double x, double y, int angle) {
+  QWidget* widget = child_of(name, child);
+  if (widget == nullptr) return false;
+  const QPointF at(x, y);
+  QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &event);
+  return true;
+}
+
+bool send_drag(std::string_view name, std::string_view child, std::array<double, 2> from, std::array<double, 2> to,
+               int steps) {
+  QWidget* widget = child_of(name, child);
+  if (widget == nullptr) return false;
+  send_mouse(widget, QEvent::MouseButtonPress, QPointF(from[0], from[1]), Qt::LeftButton, Qt::LeftButton);
+  for (int i = 1; i <= steps; ++i) {
+    const double t = static_cast<double>(i) / steps;
+    send_mouse(widget, QEvent::MouseMove, QPointF(from[0] + (to[0] - from[0]) * t, from[1] + (to[1] - from[1]) * t),
+               Qt::NoButton, Qt::LeftButton);
+  }
+  send_mouse(widget, QEvent::MouseButtonRelease, QPointF(to[0], to[1]), Qt::LeftButton, Qt::NoButton);
+  return true;
+}
+
+std::optional<WindowFacts> window_facts(std::string_view name) {
+  QWidget* window = top_level(name);
+  if (window == nullptr) return std::nullopt;
+  WindowFacts facts;
+  facts.visible = window->isVisible();
+  facts.width = window->width();
+  facts.height = window->height();
+  facts.title = window->windowTitle().toStdString();
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    facts.label_texts.push_back(label->text().toStdString());
+    if (!label->toolTip().isEmpty()) facts.label_texts.push_back(label->toolTip().toStdString());
+  }
+  return facts;
+}
+
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit) { return wait_until(done, limit); }
+
+bool event_loop_quit_within(std::chrono::milliseconds limit) {
+  bool in_time = true;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&in_time] {
+    in_time = false;
+    QCoreApplication::quit();
+  });
+  guard.start(static_cast<int>(limit.count()));
+  QApplication::exec();
+  return in_time;
+}
+
+bool save_window_screenshot(std::string_view name, std::string_view file) {
+  QWidget* window = top_level(name);
+  if (window == nullptr) {
+    ADD_FAILURE() << "no window named " << name;
+    return false;
+  }
+  const QImage image = window->grab().toImage();
+  save_screenshot(image, file);
+  return not_blank(image);
+}
+
+}  // namespace kolvo::gui_test

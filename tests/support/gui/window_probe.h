@@ -1,0 +1,55 @@
+// The window checks in plain C++, for window tests of the folders that may
+// not include Qt (the bridge): what a top-level window shows, bounded waits
+// with the event loop turning, a bounded run of the event loop, and its
+// screenshot kept under the build folder's screenshots/.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kolvo::gui_test {
+
+struct WindowFacts {
+  bool visible = false;
+  int width = 0;
+  int height = 0;
+  std::string title;
+  // Every label's text and tooltip under the window (an elided label's whole
+  // text is its tooltip).
+  std::vector<std::string> label_texts;
+};
+
+// The first top-level widget whose object name is `name`, or none.
+std::optional<WindowFacts> window_facts(std::string_view name);
+
+// Turns the event loop until `done` holds or `limit` has passed.
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// Runs the application's event loop until it is quit, or ends it after
+// `limit`: whether it was quit in time.
+bool event_loop_quit_within(std::chrono::milliseconds limit);
+
+// Saves the window named `name` as screenshots/FILE.png; answers whether the
+// picture shows something (false, and a test failure, without the window).
+bool save_window_screenshot(std::string_view name, std::string_view file);
+
+// The share (0 to 1) of the pixels of the widget named `child` inside the
+// window `name` within `tolerance` of the colour (red, green, blue); none
+// without that widget.
+std::optional<double> colour_share(std::string_view name, std::string_view child, std::array<int, 3> rgb,
+                                   int tolerance = 6);
+
+// Input sent to the widget named `child` inside the window `name`, at
+// positions in its own logical pixels: one wheel turn of `angle` eighths of
+// a degree, and a left-button drag from one point to another in `steps`
+// moves. False without that widget.
+bool send_wheel(std::string_view name, std::string_view child, double x, double y, int angle);
+bool send_drag(std::string_view name, std::string_view child, std::array<double, 2> from, std::array<double, 2> to,
+               int steps = 4);
+
+}  // namespace kolvo::gui_test

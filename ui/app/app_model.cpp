@@ -5,6 +5,7 @@
 #include "bug_report/outbox_setup.h"
 #include "client/calls_design.h"
 #include "ui/app/design_answer.h"
+#include "ui/app/edits/outline_refresh.h"
 #include "ui/app/pane_requests.h"
 #include "ui/app/panes/sheet_pane.h"
 #include "ui/app/window_title.h"
@@ -130,6 +131,10 @@ std::shared_ptr<AppModel> new_app_model(std::shared_ptr<ClientContext> context, 
     model->hooks = std::move(*options.hooks);
   } else {
     model->hooks.fetch_sheet = sheet_fetch_task;
+    model->hooks.sync_selection = sync_selection;
+    model->hooks.request_part_placements = request_part_placements;
+    model->hooks.refresh_selected_card = refresh_selected_card;
+    model->hooks.resync_design = [](DesignGate& gate) { gate.resync(); };
   }
   model->stream_token = std::move(options.stream_token);
   model->self_ref = weak;

@@ -23,6 +23,7 @@
 #include "client/design_item.h"
 #include "client/forms/form_schema.h"
 #include "ui/app/outline.h"
+#include "ui/core/selection_card.h"
 #include "ui/core/sheet_model.h"
 
 namespace kolvo::bug_report {
@@ -73,11 +74,16 @@ class OutlinePaneView {
                            std::size_t scroll_row, double scroll_offset) = 0;
   // None hides the outline's error line.
   virtual void set_outline_error(const std::optional<std::string>& text) = 0;
+  // The card of the selection; `changed` when it shows another thing than
+  // the card before (a card of the same thing is refreshed in place).
+  virtual void show_cards(const SelectionCard& card, bool changed) = 0;
 };
 
 class LayoutPaneView {
  public:
   virtual ~LayoutPaneView() = default;
+  // The hand-placed pieces drawn over the boards, replacing those drawn; one repaint.
+  virtual void set_sheet_pieces(std::vector<PlacedOverlay> pieces) = 0;
 };
 
 class ExportPaneView {

@@ -7,6 +7,7 @@
 #include "base/unicode.h"
 #include "ui/app/edits/outline_model.h"
 #include "ui/bridge/dialogs.h"
+#include "ui/bridge/sheet/sheet_window.h"
 #include "ui/bridge/ui_thread.h"
 #include "ui/core/ui_tasks.h"
 #include "ui/shell/application.h"
@@ -53,10 +54,11 @@ std::int32_t widget_index(std::size_t index, std::int32_t fallback) {
   return static_cast<std::int32_t>(index);
 }
 
-// The sheet canvas has no painter for the sheet yet: what the sheet pane
-// hands over is taken and dropped until the canvas draws it.
-void MainWindowView::set_sheet_drawing(SheetModel) {}
-void MainWindowView::set_sheet_transform(const SheetTransform&) {}
+// The sheet rows go to the sheet window's own state, never through the
+// window slot: a burst of them costs one paint.
+void MainWindowView::set_sheet_drawing(SheetModel model) { show_sheet_model(std::move(model)); }
+void MainWindowView::set_sheet_transform(const SheetTransform& transform) { show_sheet_transform(transform); }
+void MainWindowView::set_sheet_pieces(std::vector<PlacedOverlay> pieces) { show_sheet_pieces(std::move(pieces)); }
 
 void MainWindowView::set_sheet_summary(const std::string& text, bool ok) {
   on_window([&](widgets::MainWindow& window) { window.set_message(text, ok); });
@@ -80,6 +82,30 @@ void MainWindowView::set_outline(const std::vector<OutlineRow>& rows, std::optio
 
 void MainWindowView::set_outline_error(const std::optional<std::string>& text) {
   on_window([&](widgets::MainWindow& window) { window.set_outline_warning(text.value_or("")); });
+}
+
+// The order and part cards show what the card record holds; the item and
+// decal cards' rows are filled by their own editors, which take the record
+// from the same place.
+void MainWindowView::show_cards(const SelectionCard& card, bool changed) {
+  on_window([&](widgets::MainWindow& window) {
+    if (const auto* order = std::get_if<SelectionCard::Order>(&card.card)) {
+      OrderPanel panel;
+      panel.name = order->name;
+      panel.item_count = widget_index(order->item_count, std::numeric_limits<std::int32_t>::max());
+      panel.placing_mode = order->placing_mode == "fixed" ? 1 : order->placing_mode == "distribute" ? 2 : 0;
+      panel.width = order->width;
+      panel.length = order->length;
+      panel.has_items = order->item_count > 0;
+      window.show_order_card(panel, changed);
+    } else if (const auto* part = std::get_if<SelectionCard::Part>(&card.card)) {
+      PartPanel panel;
+      panel.name = part->part;
+      window.show_part_card(panel, changed);
+    } else if (std::holds_alternative<std::monostate>(card.card)) {
+      window.show_nothing_selected();
+    }
+  });
 }
 
 void MainWindowView::show_export_progress(const std::optional<ExportProgress>& progress) {

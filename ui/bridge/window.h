@@ -33,12 +33,14 @@ class MainWindowView final : public WindowView {
  public:
   void set_sheet_drawing(SheetModel model) override;
   void set_sheet_transform(const SheetTransform& transform) override;
+  void set_sheet_pieces(std::vector<PlacedOverlay> pieces) override;
   void set_sheet_summary(const std::string& text, bool ok) override;
   void set_sheet_face(std::uint8_t face, bool back_available) override;
   void set_sheet_boards(const std::vector<std::string>& labels, std::size_t current) override;
   void set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected,
                    std::size_t scroll_row, double scroll_offset) override;
   void set_outline_error(const std::optional<std::string>& text) override;
+  void show_cards(const SelectionCard& card, bool changed) override;
   void show_export_progress(const std::optional<ExportProgress>& progress) override;
   void set_title(const std::string& title) override;
   void set_recent_files(const std::vector<std::filesystem::path>& paths) override;

@@ -56,6 +56,10 @@ void RecordingWindowView::set_sheet_transform(const SheetTransform& transform) {
   log_->add("set_sheet_transform");
   transforms.push_back(transform);
 }
+void RecordingWindowView::set_sheet_pieces(std::vector<PlacedOverlay> pieces) {
+  log_->add("set_sheet_pieces " + std::to_string(pieces.size()));
+  sheet_pieces.push_back(std::move(pieces));
+}
 void RecordingWindowView::set_sheet_summary(const std::string& text, bool ok) {
   log_->add("set_sheet_summary " + text + (ok ? "" : " (not ok)"));
 }
@@ -73,6 +77,11 @@ void RecordingWindowView::set_outline(const std::vector<OutlineRow>& rows, std::
 void RecordingWindowView::set_outline_error(const std::optional<std::string>& text) {
   outline_errors.push_back(text);
   log_->add("set_outline_error " + text.value_or("(none)"));
+}
+void RecordingWindowView::show_cards(const SelectionCard& card, bool changed) {
+  cards.push_back({card, changed});
+  static constexpr const char* kKinds[] = {"none", "order", "item", "part", "decal"};
+  log_->add(std::string("show_cards ") + kKinds[card.card.index()] + (changed ? " changed" : ""));
 }
 void RecordingWindowView::show_export_progress(const std::optional<ExportProgress>& line) {
   export_progress.push_back(line);

@@ -23,6 +23,7 @@
 #include "server/designs/rebuild/rebuild.h"
 #include "server/designs/rebuild/stock_jobs.h"
 #include "server/designs/sessions/sessions.h"
+#include "server/designs/state/item_body.h"
 #include "server/designs/stocks/design_stocks.h"
 
 namespace kolvo::server {
@@ -106,7 +107,8 @@ class PieceCacheEdits : public ::testing::Test {
     KOLVO_TRY(const mark::Settings params, check_item_against_design(state, body));
     KOLVO_TRY_STATUS(check_item_decals(body, params));
     return apply_checked_edit(session, state, [&](DesignState& edited) -> EditResult<> {
-      edited.items[place].body = std::move(body);
+      if (Status replaced = replace_item_body(edited.items[place], std::move(body)); !replaced)
+        return fail(EditFailure::invalid(replaced.error().message));
       return {};
     });
   }

@@ -4,6 +4,7 @@
 
 #include "bug_report/outbox_setup.h"
 #include "client/calls_design.h"
+#include "ui/app/design_answer.h"
 #include "ui/app/window_title.h"
 
 namespace kolvo::ui {
@@ -141,16 +142,14 @@ client::ClientResult<client::DesignView> ModelDesignPort::fetch_design(const std
 }
 
 void ModelDesignPort::apply_design(client::DesignView design) {
-  std::shared_ptr<AppModel> model = model_.lock();
-  if (!model) return;
-  {
-    std::lock_guard guard(model->state_lock);
-    model->state.applied_revision = design.revision;
-    model->state.design = std::move(design);
-  }
-  update_window_title(*model);
+  if (std::shared_ptr<AppModel> model = model_.lock()) apply_design_answer(*model, std::move(design));
 }
 
-void ModelDesignPort::refresh_views() {}
+void ModelDesignPort::refresh_views() {
+  std::shared_ptr<AppModel> model = model_.lock();
+  if (!model) return;
+  if (std::optional<client::DesignView> design = current_design_view(*model))
+    refresh_editor_for_design(*model->editor, model->hooks, *design);
+}
 
 }  // namespace kolvo::ui

@@ -131,8 +131,9 @@ void store_current_design_subscription(AppModel& model, std::shared_ptr<EventSub
 // Marks unsaved changes and refreshes the title (the pane states' callback).
 void mark_design_changed(AppModel& model);
 
-// The model's port: fetches with its client; applies a design by replacing
-// the state's design and revision (with the title), once the model exists.
+// The model's port: fetches with its client; applies a design to the state
+// and every view (`apply_design_answer`); re-shows the current design in the
+// editor. Once the model is gone, applying and re-showing do nothing.
 class ModelDesignPort final : public DesignPort {
  public:
   ModelDesignPort(client::Client client, std::weak_ptr<AppModel> model)

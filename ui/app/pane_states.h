@@ -10,6 +10,7 @@
 // changes sits behind each state's one lock.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,7 +29,9 @@
 #include "ui/app/client_context.h"
 #include "ui/app/outline.h"
 #include "ui/app/window_view.h"
+#include "service/scheduler.h"
 #include "ui/core/decal_form.h"
+#include "ui/core/form_values.h"
 
 namespace kolvo::ui {
 
@@ -65,6 +68,22 @@ class SheetPane : public PaneHead<SheetPane> {
   // The panes told of the sheet's changes (boards, zoom) and clicks.
   std::weak_ptr<LayoutPane> layout_hook;
   std::weak_ptr<EditorState> editor_hook;
+
+  // The design the last fetch was started for, and whether what the sheet
+  // shows still belongs to it (cleared when a fetch starts for another one).
+  std::optional<std::string> fetched_design_id;
+  bool content_current = false;
+  // The board of the stock shown (mm) and the design's machines and tabs.
+  double sheet_w = 0.0;
+  double sheet_l = 0.0;
+  bool cut_by_laser = false;
+  bool engrave_by_laser = false;
+  bool tabs_enabled = false;
+  // At most one fetch runs; requests meanwhile fold into one more after it.
+  bool fetch_in_flight = false;
+  bool fetch_again = false;
+  // Set by the sheet logic: the fetch also brings the back drawing.
+  bool back_face = false;
 };
 
 class LayoutPane : public PaneHead<LayoutPane> {
@@ -72,6 +91,12 @@ class LayoutPane : public PaneHead<LayoutPane> {
   LayoutPane(client::Client client, std::shared_ptr<const ClientAccess> access, std::shared_ptr<LayoutPaneView> view)
       : PaneHead(std::move(client), std::move(access)), view(std::move(view)) {}
   std::shared_ptr<LayoutPaneView> view;
+
+  // Under `lock`: the layout shown is older than the design; one fetch runs
+  // at a time and requests meanwhile fold into one more after it.
+  bool stale = false;
+  bool fetch_in_flight = false;
+  bool fetch_again = false;
 };
 
 // The editor's sheet-selection callback (the sheet pane's highlight); holds
@@ -124,6 +149,13 @@ class EditorState : public PaneHead<EditorState> {
   PartPlacementMap placed_parts;
   bool placements_in_flight = false;
   bool placements_requested_again = false;
+  // Items the editor waits to see in a design answer (an add it sent); each
+  // id leaves the list with the first answer that holds it.
+  std::vector<std::string> awaited_item_ids;
+  // Set by the first design the editor is given; then every later design
+  // marks the held one as replaced.
+  bool has_had_design = false;
+  bool design_replaced = false;
 };
 
 class CamPaneState : public PaneHead<CamPaneState> {
@@ -144,17 +176,46 @@ class CamPaneState : public PaneHead<CamPaneState> {
   api_model::CamSettings cam;
   api_model::CamSettings saved_cam;
   bool export_running = false;
+  // The design the pane was built for, its stocks in order, and its default
+  // stock's sheet.
+  std::optional<std::string> design_id;
+  std::vector<std::string> stock_ids;
+  StockSheetSummary stock_summary;
+  // The material the tool choices are filtered by, and whether it is known.
+  std::string material;
+  bool material_known = false;
+  // The pane's view matches this against one of its lists' entry ids; a new
+  // design clears it.
+  std::optional<std::uint32_t> entry_id;
+  // Holds back the library fetch until the pane's reload.
+  bool library_held_back = false;
+};
+
+// One sheet fetch as `start_sheet_fetch` hands it on: a client scoped to the
+// stock shown, the design, what to fetch besides the sheet, and where the
+// answer goes.
+struct SheetFetchRequest {
+  client::Client client;
+  std::string design_id;
+  bool tabs_enabled = false;
+  bool back_face = false;
+  std::weak_ptr<SheetPane> sheet;
+  std::shared_ptr<const service::Executor> ui_executor;
 };
 
 // Steps of the panes that the design answer's fixed order reaches before
 // their panes are built; each is optional and an empty one is skipped (the
 // call helpers below). Filled in `new_app_model`; tests may record them.
 struct PaneHooks {
-  std::function<void(SheetPane&)> fetch_sheet;
+  // The sheet fetch's lane task (posted to the client lane); the layout
+  // fetch's start, called with the layout's in-flight mark set. Either, when
+  // empty, settles its pane's marks at once so none stays set without a fetch.
+  std::function<service::Task(SheetFetchRequest)> fetch_sheet;
   std::function<void(LayoutPane&)> fetch_layout;
   std::function<void(CamPaneState&)> build_cam_pane;
   std::function<void(CamPaneState&)> fetch_cam_library;
   std::function<void(CamPaneState&)> pick_default_material;
+  // Posts the readiness fetch for the pane's design and stocks.
   std::function<void(CamPaneState&)> check_cam_readiness;
   // The status text of a failed client call; empty gives "Error: {message}".
   std::function<std::string(const client::ClientError&)> send_failure_text;

@@ -194,7 +194,12 @@ std::vector<client::DesignView> RecordingDesignPort::applied() const {
 PaneHooks recording_pane_hooks(std::shared_ptr<CallLog> log) {
   PaneHooks hooks;
   const auto named = [log](std::string name) { return [log, name](auto&) { log->add("hook " + name); }; };
-  hooks.fetch_sheet = named("fetch_sheet");
+  // The sheet's lane task logs when it runs, with the design and stock.
+  hooks.fetch_sheet = [log](SheetFetchRequest request) -> service::Task {
+    log->add("hook fetch_sheet " + request.design_id + " " + request.client.stock().value_or("(default)") +
+             (request.tabs_enabled ? " tabs" : "") + (request.back_face ? " back" : ""));
+    return [] {};
+  };
   hooks.fetch_layout = named("fetch_layout");
   hooks.build_cam_pane = named("build_cam_pane");
   hooks.fetch_cam_library = named("fetch_cam_library");

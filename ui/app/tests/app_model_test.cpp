@@ -197,7 +197,7 @@ TEST(AppModelAssembly, TheModelIsWiredByWeakHandlesOnly) {
 TEST(AppModelAssembly, UnsetHooksDoNothingAndFailuresReadError) {
   test_support::TempFolder folder;
   testing::TestModel t(kNowhere, folder.path());
-  call_hook(t.model->hooks.fetch_sheet, *t.model->sheet);
+  call_hook(t.model->hooks.fetch_layout, *t.model->layout);
   call_hook(t.model->hooks.sync_selection, *t.model->editor);
   call_hook(t.model->hooks.resync_design, *t.model->gate);
   EXPECT_TRUE(t.log->lines().empty());

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <initializer_list>
+#include <set>
 #include <span>
 #include <utility>
 #include <variant>
@@ -97,6 +98,9 @@ EditResult<std::vector<std::string>> setup_warnings(DesignSession& session,
     auto tabbed = panels::build_tabbed_panels(*job, tool);
     if (!tabbed) return fail(nest_error_to_message(tabbed.error()));
     for (std::size_t b = 0; b < job->boards.size(); ++b) {
+      // A job of thousands of boards takes a while here: a stop or a close
+      // must not wait for all of them.
+      if (stopped()) return Unexpected<EditFailure>{EditFailure::design_closed()};
       auto reports = panels::tabs_on_flagged_edges(*job, *tabbed, b, offset);
       if (!reports) return fail(nest_error_to_message(reports.error()));
       for (std::string& warning : panels::tab_warnings(*reports)) out.push_back(labelled(label, std::move(warning)));
@@ -396,6 +400,19 @@ Result<api_model::JobExport, ApiError> run_job_export(DesignSession& session, co
     KOLVO_TRY_STATUS(write_all(folder, request.folder, export_panel_texts(job, panel, state)));
   }
   if (stopped()) return Failure{stopped_error()};
+
+  // An export of one panel replaces that panel's folder and the job's own
+  // files, and keeps the other panels' folders of the previous export.
+  if (panel) {
+    std::set<std::string, std::less<>> others;
+    for (const PanelSummary& each : job.panels) others.insert(each.name);
+    for (const PanelSummary* selected : select_panels(job.panels, panel)) others.erase(selected->name);
+    const Status kept = carry_over_previous_files(folder, [&others](std::string_view rel) {
+      const std::size_t slash = rel.find('/');
+      return slash != std::string_view::npos && others.contains(rel.substr(0, slash));
+    });
+    if (!kept) return Failure{not_exported(request.folder, kept.error().message)};
+  }
 
   // 10. Finished: the previous export goes.
   Result<std::vector<std::string>> files = folder.finish();

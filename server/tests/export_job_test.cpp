@@ -573,7 +573,10 @@ TEST_F(ExportJob, ExportingOnePanelAgainKeepsTheOtherPanels) {
   ASSERT_FALSE(panel_files("panel-2").empty());
 
   const json second = expect_whole_export(
-      export_job(json{{"folder", f}, {"panel", 2}, {"gcode", false}, {"models", false}, {"guides", false}}.dump()), f);
+      export_job(json{{"folder", f}, {"panel", 2}, {"gcode", false}, {"models", false}, {"printed", false},
+                      {"guides", false}}
+                         .dump()),
+      f);
   ASSERT_TRUE(second.is_object());
   EXPECT_EQ(panel_files("panel-1"), first);
   EXPECT_FALSE(panel_files("panel-2").empty());

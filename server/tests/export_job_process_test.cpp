@@ -162,11 +162,14 @@ TEST(ExportJobProcess, ATerminatedExportPutsThePreviousOneBackInTime) {
   ASSERT_EQ(call(port, "POST", design + "/export-job", previous_request(folder)).status, 200);
   const Tree previous = folder_tree(folder);
 
-  // One tag to a board, kBoards boards.
-  ASSERT_EQ(call(port, "PATCH", design + "/stock", R"({"patch": {"SHEET_W": 70, "SHEET_L": 110}})").status, 200);
+  // One tag to a board, kBoards boards, nested before the export starts.
+  ASSERT_EQ(call(port, "PATCH", design + "/stock", R"({"patch": {"SHEET_W": 100, "SHEET_L": 140}})").status, 200);
   const testing::HttpAnswer many =
       call(port, "PATCH", design + "/items/" + item, json{{"quantity", kBoards}}.dump());
   ASSERT_EQ(many.status, 200) << many.body;
+  const testing::HttpAnswer layout = call(port, "GET", design + "/layout", std::nullopt);
+  ASSERT_EQ(layout.status, 200);
+  ASSERT_EQ(json::parse(layout.body)["boards"].size(), static_cast<std::size_t>(kBoards));
   std::thread request([&] { (void)call(port, "POST", design + "/export-job", new_request(folder), 120000ms); });
   std::this_thread::sleep_for(2s);
   const auto asked = std::chrono::steady_clock::now();
@@ -177,6 +180,7 @@ TEST(ExportJobProcess, ATerminatedExportPutsThePreviousOneBackInTime) {
   EXPECT_LT(took, 5s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
   EXPECT_TRUE(WIFEXITED(*status)) << *status;
   EXPECT_EQ(folder_tree(folder), previous);
+  EXPECT_FALSE(fs::exists(folder + "/.kolvo-previous"));
 }
 
 }  // namespace export_job_process_test

@@ -2,13 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "app/embed/embedded_server.h"
 #include "app/figures/figures_run.h"
+#include "app/gui.h"
 #include "app/version.h"
 #include "base/log.h"
-#include "base/not_built.h"
 #include "service/instance.h"
 
 namespace kolvo::app {
@@ -38,8 +39,6 @@ int print_outcome(const Result<std::string>& outcome) {
   write_out(stderr, outcome.error().message + "\n");
   return 1;
 }
-
-Status run_gui(const LaunchOptions&) { return not_built_yet("the design window"); }
 
 Result<std::string> run_reference_figures(const std::string& fixtures, const std::string& out,
                                           const std::string& reference_page) {
@@ -73,11 +72,17 @@ int run_entry(std::span<const std::string> args, const std::optional<std::string
     write_out(stdout, std::string("kolvo ") + KOLVO_VERSION + "\n");
     return 0;
   }
-  Status ran = options.mode == LaunchMode::ServerOnly
-                   ? server::run_server(options.port, program_path, served_routes)
-                   : run_gui(options);
+  if (options.mode == LaunchMode::ServerOnly) {
+    Status ran = server::run_server(options.port, program_path, served_routes);
+    if (!ran) {
+      write_out(stderr, ran.error().message + "\n");
+      return 1;
+    }
+    return 0;
+  }
+  Status ran = run_gui(options, program_path);
   if (!ran) {
-    write_out(stderr, ran.error().message + "\n");
+    show_start_failure(ran.error().message, (std::filesystem::path(user_dir()) / "kolvo.log").string());
     return 1;
   }
   return 0;

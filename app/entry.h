@@ -23,8 +23,6 @@ std::string user_dir();
 // (1), each with a line feed.
 int print_outcome(const Result<std::string>& outcome);
 
-// The modes still to come fail with their "not built yet" sentence.
-Status run_gui(const LaunchOptions& options);
 // The reference figures mode, its console lines on standard output.
 Result<std::string> run_reference_figures(const std::string& fixtures, const std::string& out,
                                           const std::string& reference_page);

@@ -1,6 +1,6 @@
-// The failure of an operation whose machinery is not in the program yet: a
-// clear sentence and the code "not_built", never a made-up answer. Every layer
-// fails this way, so callers and tests can tell "not yet" from a real failure.
+// The failure of an operation the program lacks (a builder, a mate family, a
+// mode): a clear sentence and the code "not_built", never a made-up answer.
+// Every layer fails this way, so callers can tell a lack from a real failure.
 #pragma once
 
 #include <string>

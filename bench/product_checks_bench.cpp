@@ -1,6 +1,6 @@
 // What a design rebuild pays per item on every edit: the item's pieces with
 // their tab marks, its checks and its readouts, per catalog product at its
-// defaults. A product that stops at a step not in the program yet is still
+// defaults. A product that stops at a step the program lacks is still
 // measured up to that step; its label says which of the three answered.
 // Baselines are recorded in the notes of the work that changes them.
 

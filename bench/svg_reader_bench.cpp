@@ -7,7 +7,7 @@
 #include <string>
 
 #include "export/formats/svg_reader.h"
-#include "export/formats/xml_reader.h"
+#include "base/xml/xml_reader.h"
 
 namespace {
 

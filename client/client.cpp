@@ -1,5 +1,7 @@
 #include "client/client.h"
 
+#include <algorithm>
+
 #include "api_model/json_record.h"
 #include "base/unicode.h"
 #include "client/http.h"
@@ -98,8 +100,19 @@ ClientResult<Answer> Client::request(std::string_view method, std::string_view p
   ClientResult<detail::HttpReply> reply = detail::perform(exchange, shown);
   body.reset();  // sent or failed: the request's bytes are no longer needed
   if (!reply) return client_failure(std::move(reply).error());
-  if (reply->status >= 200 && reply->status <= 299) return Answer{reply->status, std::move(reply->body)};
+  if (reply->status >= 200 && reply->status <= 299)
+    return Answer{reply->status, std::move(reply->body), std::move(reply->headers)};
   return client_failure(error_from_answer(reply->status, reply->body));
+}
+
+const std::string* Answer::header(std::string_view name) const {
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (const auto& [field, value] : headers) {
+    if (field.size() == name.size() &&
+        std::equal(field.begin(), field.end(), name.begin(), [&](char a, char b) { return fold(a) == fold(b); }))
+      return &value;
+  }
+  return nullptr;
 }
 
 ClientResult<std::string> Client::get_text(std::string_view path,

@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/result.h"
 
@@ -52,7 +54,17 @@ inline Unexpected<ClientError> client_failure(ClientError error) { return Unexpe
 struct Answer {
   std::uint16_t status = 0;
   std::string body;
+  // The answer's header fields in arrival order, names as the server sent them.
+  std::vector<std::pair<std::string, std::string>> headers;
+
+  // The first field named `name` (ASCII case folded, as HTTP compares
+  // names), or none.
+  const std::string* header(std::string_view name) const;
 };
+
+// The header by which a Kolvo server tells itself apart from any other
+// program answering GET /health; its value is the server's version.
+inline constexpr std::string_view kServerHeader = "Kolvo-Server";
 
 // The settings every copy of a client shares. Tests shorten them; the program
 // keeps the defaults.

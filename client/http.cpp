@@ -14,6 +14,7 @@ namespace {
 // What one exchange collects while curl runs.
 struct Transfer {
   std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
   std::size_t limit = 0;
   bool over_limit = false;
   // The answer's head has been read: a failure from here on is one of
@@ -27,8 +28,17 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   // An interim answer (100 Continue) is followed by the real head.
   if (line.starts_with("HTTP/")) {
     transfer->head_done = false;
+    transfer->headers.clear();
   } else if (line == "\r\n" || line == "\n") {
     transfer->head_done = true;
+  } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+    auto trim = [](std::string_view text) {
+      while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+      while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+      return text;
+    };
+    transfer->headers.emplace_back(std::string(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
   }
   return size * count;
 }
@@ -148,7 +158,7 @@ ClientResult<HttpReply> perform(const HttpExchange& exchange, std::string_view s
   if (code == CURLE_OK) {
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    return HttpReply{static_cast<std::uint16_t>(status), std::move(transfer.body)};
+    return HttpReply{static_cast<std::uint16_t>(status), std::move(transfer.body), std::move(transfer.headers)};
   }
   const std::string why = reason[0] != '\0' ? std::string(reason) : std::string(curl_easy_strerror(code));
   if (transfer.over_limit || code == CURLE_FILESIZE_EXCEEDED) {

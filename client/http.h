@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "client/client.h"
 
@@ -24,6 +26,8 @@ struct HttpExchange {
 struct HttpReply {
   std::uint16_t status = 0;
   std::string body;
+  // The final answer's header fields in arrival order, names as sent.
+  std::vector<std::pair<std::string, std::string>> headers;
 };
 
 // The status and whole body of any answer, or the transport failure as the

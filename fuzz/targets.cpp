@@ -54,7 +54,7 @@
 #include "mark/base/line_font.h"
 #include "mark/mark_template.h"
 #include "mark/qr/qr_code.h"
-#include "mark/base64.h"
+#include "base/base64.h"
 #include "mark/raster_art.h"
 #include "product/defined_pack.h"
 #include "product/definition/read_definition.h"
@@ -339,7 +339,7 @@ void run_design_file(std::string_view input) {
 // the dots of any image it decodes in a small box; and the input read as a
 // Base64 data URI body.
 void run_raster_image(std::string_view input) {
-  if (auto bytes = mark::base64_decode(input)) {
+  if (auto bytes = kolvo::base64_decode(input)) {
     std::size_t digits = input.size();
     while (digits > 0 && input[digits - 1] == '=') --digits;
     if (bytes->size() != digits * 6 / 8) violated("Base64 decoded to the wrong number of bytes");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/unicode.h"
 #include "guide/exploded_poses.h"
 #include "guide/placement.h"
 #include "guide/plan.h"
@@ -11,15 +12,6 @@
 
 namespace kolvo::guide {
 namespace {
-
-constexpr std::string_view kBlank = " \t\n\r\f\v";
-
-std::string trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(kBlank);
-  return std::string(text.substr(first, last - first + 1));
-}
 
 std::vector<GuideHardware> hardware_of(const product::FittingList& fitting) {
   std::vector<GuideHardware> out;
@@ -51,7 +43,7 @@ Status finish(GuideDocument& doc, const GuideContext& context, const product::Se
   doc.footer = guide_footer(context, settings);
   doc.notes.reset();
   if (context.notes) {
-    std::string notes = trimmed(*context.notes);
+    std::string notes(unicode::trim_white_space(*context.notes));
     if (!notes.empty()) doc.notes = std::move(notes);
   }
   return {};
@@ -152,10 +144,10 @@ Status check_extra_steps(std::span<const GuideExtraStep> extra_steps, std::uint6
 
 std::optional<std::string> guide_footer(const GuideContext& context, const product::Settings& settings) {
   std::optional<std::string> order;
-  if (std::string label = trimmed(context.order_label); !label.empty()) order = "Order " + label;
+  if (std::string label(unicode::trim_white_space(context.order_label)); !label.empty()) order = "Order " + label;
   std::optional<std::string> maker;
   if (context.footer_text) {
-    if (std::string text = trimmed(*context.footer_text); !text.empty()) maker = std::move(text);
+    if (std::string text(unicode::trim_white_space(*context.footer_text)); !text.empty()) maker = std::move(text);
   } else {
     const mark::MakerIdentity identity = mark::maker_identity(settings);
     if (identity.name != mark::kDefaultMakerName || identity.web_address != mark::kDefaultMakerAddress) {

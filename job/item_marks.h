@@ -57,6 +57,6 @@ Result<ItemMarks, nest::NestError> add_item_marks(const std::vector<std::vector<
                                                   const std::vector<std::vector<OrderBlock>>& order_blocks);
 
 using product::PieceName;
-using product::parse_piece_name;
+using product::parse_piece_id;
 
 }  // namespace kolvo::job

@@ -12,7 +12,7 @@ std::vector<PartOrder> piece_labels(std::span<const product::JobPart> pieces,
   std::vector<PartOrder> orders;
   orders.reserve(pieces.size());
   for (const product::JobPart& piece : pieces) {
-    const auto name = product::parse_piece_name(piece.label);
+    const auto name = product::parse_piece_id(piece.label);
     if (!name || name->item >= items.size()) {
       orders.push_back(PartOrder{});
       continue;

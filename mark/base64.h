@@ -1,14 +1,10 @@
-// Standard Base64 of the data URIs that decals carry (PNG images, fonts), both
-// ways: the alphabet A-Z a-z 0-9 + /, padding optional. Strict about
-// characters (white space included) so that a damaged URI fails instead of
-// decoding to different bytes.
+// The data URIs that decals carry (PNG images, fonts): their prefixes, with
+// the Base64 coding they use (base/base64.h, read leniently).
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <span>
-#include <string>
 #include <string_view>
+
+#include "base/base64.h"
 
 namespace kolvo::mark {
 
@@ -16,15 +12,5 @@ namespace kolvo::mark {
 // the very start of a payload or font text; anything else is a file path.
 inline constexpr std::string_view kPngDataUriPrefix = "data:image/png;base64,";
 inline constexpr std::string_view kFontDataUriPrefix = "data:font/ttf;base64,";
-
-// The bytes of `text`, or nothing. Up to two trailing "=" are dropped first
-// (more fail); what remains must not leave one lone character over a multiple
-// of four, and every character must be in the alphabet. Each character adds
-// six bits, every completed eight bits make a byte, leftover bits are dropped.
-// The empty text, "=" and "==" decode to no bytes.
-std::optional<std::string> base64_decode(std::string_view text);
-
-// The Base64 of the bytes with "=" padding; base64_decode gives them back.
-std::string base64_encode(std::span<const std::uint8_t> bytes);
 
 }  // namespace kolvo::mark

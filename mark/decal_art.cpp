@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "base/unicode.h"
-#include "export/formats/checked_file.h"
+#include "base/xml/checked_file.h"
 #include "geometry/polygon.h"
 #include "geometry/rect.h"
 #include "mark/base/line_font.h"

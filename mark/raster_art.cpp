@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "base/numeric.h"
-#include "export/formats/checked_file.h"
+#include "base/xml/checked_file.h"
 #include "geometry/polygon.h"
 #include "geometry/rect.h"
 #include "mark/base64.h"

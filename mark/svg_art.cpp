@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/unicode.h"
-#include "export/formats/checked_file.h"
+#include "base/xml/checked_file.h"
 #include "mark/memo_cache.h"
 #include "mark/part_art.h"
 #include "mark/svg_art_matrix.h"

@@ -1,6 +1,7 @@
 #include "nest/nest_search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <cmath>
 #include <optional>
@@ -22,6 +23,9 @@ namespace kolvo::nest {
 namespace {
 
 constexpr const char* kThreadPanicked = "a nest thread panicked";
+
+// The walk's cost bound; negative: kOrderWalkWork.
+std::atomic<double> walk_work_override{-1.0};
 
 using ArrayOutcome = Result<std::optional<PassResult>, NestError>;
 
@@ -413,6 +417,15 @@ std::vector<std::size_t> shape_classes(const std::vector<NestPart>& order) {
   return out;
 }
 
+// What a trial whose order first changes at item `first` costs, in placements
+// weighted by the pile each meets: the items before it come from the
+// placement cache, and a placement's search grows with the shapes already placed.
+double trial_work(std::size_t first, std::size_t items) {
+  double work = 0;
+  for (std::size_t i = first; i < items; ++i) work += static_cast<double>(i + 1);
+  return work;
+}
+
 // The trials of the order search: kOrderTrials, fewer for a handful of items.
 std::uint32_t order_trials(std::size_t items) {
   return static_cast<std::uint32_t>(std::min<std::size_t>(kOrderTrials, items * items));
@@ -451,6 +464,10 @@ bool move_in_order(std::vector<std::size_t>& tried, const std::vector<std::size_
 
 }  // namespace
 
+void set_order_walk_work_override(std::optional<double> work) {
+  walk_work_override.store(work && *work >= 0 ? *work : -1.0, std::memory_order_relaxed);
+}
+
 Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_parts,
                                           const std::vector<NestPart>& parts, const PairTable& pairs,
                                           const SearchSettings& settings, const std::vector<KeepOut>& keep_outs) {
@@ -480,7 +497,10 @@ Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_p
   // (the one bounding the used length) ahead of every item of its shape, or
   // swaps two items of different shapes: swapping equal ones changes
   // nothing. The moves come from a fixed seed, so the answer is the same on
-  // every run and every number of processors.
+  // every run and every number of processors. The walk ends where its next
+  // trial would take its cost past kOrderWalkWork, a bound counted from the
+  // orders alone: a long list of items gets few trials, each of which places
+  // most of them again.
   const std::vector<NestPart> order = sorted_nest_parts(parts);
   const std::size_t n = order.size();
   const ItemsOfParts item_of = items_of_parts(order, pairs);
@@ -491,11 +511,20 @@ Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_p
   const std::uint32_t trials = order_trials(n);
   std::optional<PassResult> current;
   std::uint32_t without_gain = 0;  // trials since the answer last changed
+  double work = 0;  // trial_work summed over the trials so far
+  const double set_work = walk_work_override.load(std::memory_order_relaxed);
+  const double walk_work = set_work < 0 ? kOrderWalkWork : set_work;
   for (std::uint32_t trial = 0; trial <= trials && without_gain < kOrderTrialsWithoutGain; ++trial) {
     std::vector<std::size_t> tried = place;
     // The first trial is the plain pass's own order, whose layout is mostly
     // in the placement cache already: the walk starts from it.
     if (trial > 0 && !move_in_order(tried, shape_of, current ? &*current : nullptr, item_of, along_x, moves)) continue;
+    if (trial > 0) {
+      std::size_t first_change = 0;
+      while (first_change < n && tried[first_change] == place[first_change]) ++first_change;
+      work += trial_work(first_change, n);
+      if (work > walk_work) break;
+    }
     std::vector<NestPart> items;
     items.reserve(n);
     for (std::size_t k : tried) items.push_back(order[k]);

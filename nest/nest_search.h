@@ -7,12 +7,14 @@
 // when the plain pass places every part within that bound, the array pass is
 // stopped unseen (or, on one processor, never run). On a strip (an area at
 // least kStripAspect times as long as wide) whole plain passes over part
-// orders changed step by step follow, and their layout replaces the answer
-// only where it beats it. Every stop is decided by the layouts alone, so the
-// answer is the same for any number of processors.
+// orders changed step by step follow, as many as a fixed bound on their cost
+// allows, and their layout replaces the answer only where it beats it. Every
+// stop is decided by the layouts and orders alone, so the answer is the same
+// for any number of processors.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "base/result.h"
@@ -35,6 +37,15 @@ inline constexpr std::uint32_t kPlanPassesWithoutGain = 3;
 inline constexpr std::uint32_t kOrderTrials = 96;
 inline constexpr std::uint32_t kOrderTrialsWithoutGain = 32;
 inline constexpr double kOrderSearchShare = 0.5;
+// The walk's whole cost in trial_work units (placements, each weighted by the
+// count of items placed before it), beyond which it stops: a strip of a few
+// dozen items gets its trials, one of a hundred a handful, so that the walk
+// stays within about a plain pass of such a strip.
+inline constexpr double kOrderWalkWork = 8000;
+// Tests: a bound on the walk's cost in place of kOrderWalkWork, for tests of
+// other behaviour on strips that need not pay for the walk under sanitizers;
+// none restores it.
+void set_order_walk_work_override(std::optional<double> work);
 
 // The fewest boards the request could need, 0 without parts and at least 1
 // otherwise (also when no part fits a board), saturated: the larger of

@@ -5,7 +5,7 @@
 // Both read the product and the settings only; the one side effect is that the
 // settings keys read are noted in the settings' shared read-key record. The
 // steps they stand on come from other layers and are handed in as
-// CutPieceSteps, so each can be replaced by its real operation as it lands.
+// CutPieceSteps, so a test can replace any one of them.
 #pragma once
 
 #include <cstdint>
@@ -57,8 +57,8 @@ struct CutPieceSteps {
       joint_tab_marks;
 };
 
-// The steps as the program has them now: the product's own operations where
-// they exist, a clear "not built yet" failure for each one that does not.
+// The program's own steps: each slot holds the product's real operation,
+// which a test may replace.
 const CutPieceSteps& default_cut_piece_steps();
 
 Result<std::vector<CutListEntry>> cut_pieces(const DefinedProduct& product, const mark::Settings& settings,

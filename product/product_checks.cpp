@@ -256,11 +256,12 @@ Status check_parts(EvalScope& scope, const Names& parts, const mark::Settings& e
       if (branded) {
         KOLVO_TRY(double inside_length, scope.number("walls.inside_length"));
         KOLVO_TRY(double inside_width, scope.number("walls.inside_width"));
-        KOLVO_TRY_STATUS(steps.check_bottom_branding(inside_length, inside_width, effective));
+        KOLVO_TRY_STATUS(check_bottom_maker_mark(inside_length, inside_width, effective));
       }
-      KOLVO_TRY(std::optional<SpecTable> mark_entry, steps.part_maker_mark_entry(scope, name));
-      // Only a failure of the layout matters here; the mark itself is dropped.
-      if (mark_entry) KOLVO_TRY_STATUS(steps.maker_mark_layout(scope, name, *mark_entry, effective));
+      KOLVO_TRY(std::optional<SpecTable> mark_entry, part_maker_mark_entry(scope, name));
+      // Only a failure of the layout matters here (the art itself is engraved
+      // by the part builder); the mark is dropped.
+      if (mark_entry) KOLVO_TRY_STATUS(maker_mark_layout(scope, name, *mark_entry, effective));
       for (const KindSection& section : kind_sections(*part)) {
         const KindCheck* check = steps.kind_check(section.kind);
         if (check != nullptr) KOLVO_TRY_STATUS((*check)(scope, name, effective));
@@ -347,14 +348,6 @@ const ProductCheckSteps& default_product_check_steps() {
       },
       [](const GridJigLayout& g) -> Status {
         KOLVO_TRY_STATUS(build_assembly_grid_bars(grid_of_jig(g)));
-        return ok();
-      },
-      check_bottom_maker_mark,
-      part_maker_mark_entry,
-      // The check only asks whether the mark lays out; the art itself is
-      // engraved by the part builder.
-      [](EvalScope& scope, std::string_view part, const SpecTable& entry, const mark::Settings& settings) -> Status {
-        KOLVO_TRY_STATUS(maker_mark_layout(scope, part, entry, settings));
         return ok();
       },
       kind_check_table,

@@ -58,6 +58,7 @@ std::string wall_size_label(EvalScope& scope, std::string_view wall);
 // tall enough for the handle. No crown and no handle: no objection.
 Status check_wall_handle_and_crown(EvalScope& scope, std::string_view wall);
 
+// The steps of the checks that tests replace; the rest are called directly.
 struct ProductCheckSteps {
   std::function<Result<FobShape>(EvalScope&, std::string_view part)> upright_fob_shape;
   // Fails on its own terms for a width that is not positive.
@@ -67,16 +68,11 @@ struct ProductCheckSteps {
   std::function<Result<std::vector<SpecTable>>(EvalScope&)> assembly_grids;
   std::function<Result<GridJigLayout>(EvalScope&, const SpecTable& grid)> resolve_assembly_grid;
   std::function<Status(const GridJigLayout&)> build_assembly_grid_bars;
-  std::function<Status(double inside_length, double inside_width, const mark::Settings&)> check_bottom_branding;
-  // The part's maker's-mark entry, when it has one.
-  std::function<Result<std::optional<SpecTable>>(EvalScope&, std::string_view part)> part_maker_mark_entry;
-  std::function<Status(EvalScope&, std::string_view part, const SpecTable& mark_entry, const mark::Settings&)>
-      maker_mark_layout;
   // The check of a kind section key; null for a kind that has none.
   std::function<const KindCheck*(std::string_view kind)> kind_check;
 };
 
-// The steps as the program has them now.
+// The program's own steps.
 const ProductCheckSteps& default_product_check_steps();
 
 // Whether the hole stays inside the outline shrunk by min(t, tool) (by t when

@@ -56,33 +56,6 @@ std::string pegboard_borders(const PegboardFacts& facts) {
          fixed(min_y - 7.5, 1) + " · T " + fixed(facts.height - max_y - 7.5, 1) + " mm";
 }
 
-std::vector<ReadoutRow> pegboard_rows(const PegboardFacts& facts) {
-  std::vector<ReadoutRow> rows{
-      {"Panel", format_one_decimal_trimmed(facts.width) + " × " + format_one_decimal_trimmed(facts.height) + " mm"},
-      {"Slots", std::to_string(facts.slot_centres.size())},
-  };
-  if (!facts.slot_centres.empty()) rows.push_back({"Borders", pegboard_borders(facts)});
-  const std::size_t s = facts.spacer_columns;
-  if (facts.edge_kind == 3) {
-    if (facts.seam_holes != 0) {
-      rows.push_back({"Seam screw half-holes", std::to_string(facts.seam_holes / 2) + " a side, 5 mm on the seam"});
-    }
-  } else if (facts.edge_kind == 1) {
-    if (s != 0) {
-      const std::size_t lines = facts.strap_lines;
-      rows.push_back({"Strapping screw holes", std::to_string(s) + ", in " + std::to_string(lines) + " lines of " +
-                                                   std::to_string(s / std::max<std::size_t>(lines, 1))});
-    }
-  } else if (facts.edge_kind != 0 && s != 0) {
-    rows.push_back({"Strip screw holes", std::to_string(s) + ", " + std::to_string(s / 2) + " a row, " +
-                                             format_one_decimal_trimmed(facts.hole_spacing) + " mm apart"});
-  }
-  if (facts.maker_qr) {
-    const auto [side, modules] = *facts.maker_qr;
-    rows.push_back({"Maker QR modules", qr_module_rating(side / static_cast<double>(std::max<std::int64_t>(modules, 0)))});
-  }
-  return rows;
-}
 
 // The first `name` mark entry of the part whose `when` holds; null with none.
 Result<const SpecTable*> first_mark(EvalScope& scope, std::string_view part, std::string_view name,
@@ -143,28 +116,44 @@ Result<PegboardFacts> pegboard_facts(EvalScope& scope, std::string_view part, co
   return facts;
 }
 
-Result<std::vector<ReadoutRow>> rows_of(EvalScope& scope, const ReadoutDef& readout, const mark::Settings& effective,
-                                        const ReadoutSteps& steps) {
+// The QR rows of an upright fob's faces.
+Result<std::vector<ReadoutRow>> face_rows(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+  KOLVO_TRY(std::vector<std::string> ratings, upright_fob_qr_readouts(scope, part, settings));
+  std::vector<ReadoutRow> rows;
+  for (std::string& rating : ratings) rows.push_back({"QR modules", std::move(rating)});
+  return rows;
+}
+
+// The text height of a lantern panel's sign text: none when it lays out no
+// text.
+Result<std::optional<double>> sign_text_height_of(EvalScope& scope, std::string_view part, const SpecTable& mark) {
+  KOLVO_TRY(SignText decals, frustum_decals(scope, part, mark));
+  if (decals.lines.empty()) return std::optional<double>();
+  KOLVO_TRY(double height, sign_text_height(decals));
+  return std::optional<double>(height);
+}
+
+Result<std::vector<ReadoutRow>> rows_of(EvalScope& scope, const ReadoutDef& readout, const mark::Settings& effective) {
   using Rows = std::vector<ReadoutRow>;
   if (readout.size) return size_rows(scope);
-  if (readout.face) return steps.face_rows(scope, *readout.face, effective);
+  if (readout.face) return face_rows(scope, *readout.face, effective);
   if (readout.lattice) {
-    KOLVO_TRY(PegboardFacts facts, steps.pegboard_facts(scope, *readout.lattice, effective));
+    KOLVO_TRY(PegboardFacts facts, pegboard_facts(scope, *readout.lattice, effective));
     return pegboard_rows(facts);
   }
   if (readout.fans) return fan_rows(scope, *readout.fans);
   if (readout.sign_text) {
     KOLVO_TRY(const SpecTable* mark, first_mark(scope, *readout.sign_text, "sign_text", false));
     if (mark == nullptr) return Rows{};
-    KOLVO_TRY(std::optional<double> height, steps.sign_text_height(scope, *readout.sign_text, *mark));
+    KOLVO_TRY(std::optional<double> height, sign_text_height_of(scope, *readout.sign_text, *mark));
     if (!height) return Rows{};
     return Rows{text_height_row(*height)};
   }
   if (readout.qr_pitch) {
-    KOLVO_TRY(std::string text, steps.qr_plate_module_text(scope, *readout.qr_pitch, effective));
+    KOLVO_TRY(std::string text, qr_plate_module_text(scope, *readout.qr_pitch, effective));
     return Rows{{"QR modules", std::move(text)}};
   }
-  if (readout.maker_qr) return steps.maker_qr_rows(scope, *readout.maker_qr, effective);
+  if (readout.maker_qr) return maker_qr_modules_rows(scope, *readout.maker_qr, effective);
   if (!readout.label || !readout.text) return Rows{};
   KOLVO_TRY(std::string text, render_template(*readout.text, scope));
   return Rows{{*readout.label, std::move(text)}};
@@ -178,40 +167,42 @@ std::string format_one_decimal_trimmed(double value) {
   return text;
 }
 
-const ReadoutSteps& default_readout_steps() {
-  static const ReadoutSteps steps{
-      [](EvalScope& scope, std::string_view part, const mark::Settings& settings) -> Result<std::vector<ReadoutRow>> {
-        KOLVO_TRY(std::vector<std::string> ratings, upright_fob_qr_readouts(scope, part, settings));
-        std::vector<ReadoutRow> rows;
-        for (std::string& rating : ratings) rows.push_back({"QR modules", std::move(rating)});
-        return rows;
-      },
-      pegboard_facts,
-      [](EvalScope& scope, std::string_view part, const SpecTable& mark) -> Result<std::optional<double>> {
-        KOLVO_TRY(SignText decals, frustum_decals(scope, part, mark));
-        if (decals.lines.empty()) return std::optional<double>();
-        KOLVO_TRY(double height, sign_text_height(decals));
-        return std::optional<double>(height);
-      },
-      qr_plate_module_text,
-      maker_qr_modules_rows,
+std::vector<ReadoutRow> pegboard_rows(const PegboardFacts& facts) {
+  std::vector<ReadoutRow> rows{
+      {"Panel", format_one_decimal_trimmed(facts.width) + " × " + format_one_decimal_trimmed(facts.height) + " mm"},
+      {"Slots", std::to_string(facts.slot_centres.size())},
   };
-  return steps;
+  if (!facts.slot_centres.empty()) rows.push_back({"Borders", pegboard_borders(facts)});
+  const std::size_t s = facts.spacer_columns;
+  if (facts.edge_kind == 3) {
+    if (facts.seam_holes != 0) {
+      rows.push_back({"Seam screw half-holes", std::to_string(facts.seam_holes / 2) + " a side, 5 mm on the seam"});
+    }
+  } else if (facts.edge_kind == 1) {
+    if (s != 0) {
+      const std::size_t lines = facts.strap_lines;
+      rows.push_back({"Strapping screw holes", std::to_string(s) + ", in " + std::to_string(lines) + " lines of " +
+                                                   std::to_string(s / std::max<std::size_t>(lines, 1))});
+    }
+  } else if (facts.edge_kind != 0 && s != 0) {
+    rows.push_back({"Strip screw holes", std::to_string(s) + ", " + std::to_string(s / 2) + " a row, " +
+                                             format_one_decimal_trimmed(facts.hole_spacing) + " mm apart"});
+  }
+  if (facts.maker_qr) {
+    const auto [side, modules] = *facts.maker_qr;
+    rows.push_back({"Maker QR modules", qr_module_rating(side / static_cast<double>(std::max<std::int64_t>(modules, 0)))});
+  }
+  return rows;
 }
 
 Result<std::vector<ReadoutRow>> product_readouts(const DefinedProduct& product, const mark::Settings& settings) {
-  return product_readouts(product, settings, default_readout_steps());
-}
-
-Result<std::vector<ReadoutRow>> product_readouts(const DefinedProduct& product, const mark::Settings& settings,
-                                                 const ReadoutSteps& steps) {
   const mark::Settings effective = effective_settings(product.definition(), settings);
   KOLVO_TRY(EvalScope scope, product.scope(effective));
   std::vector<ReadoutRow> rows;
   for (const ReadoutDef& readout : product.definition().readouts) {
     KOLVO_TRY(bool holds, eval_condition(scope, readout.when));
     if (!holds) continue;
-    KOLVO_TRY(std::vector<ReadoutRow> more, rows_of(scope, readout, effective, steps));
+    KOLVO_TRY(std::vector<ReadoutRow> more, rows_of(scope, readout, effective));
     std::move(more.begin(), more.end(), std::back_inserter(rows));
   }
   return rows;

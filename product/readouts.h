@@ -4,14 +4,12 @@
 // size as numbers. Every figure is written with a fixed number of decimals
 // (format_fixed_decimals), lengths in mm, volumes in litres.
 //
-// The kind-specific figures that come from layouts above this file (an
-// upright fob's faces, a pegboard layout, a lantern's sign text, a QR plate,
-// the maker's-mark QR) are reached through ReadoutSteps, so that a test can
-// hand in its own figures.
+// The kind-specific figures come from the layouts themselves (an upright
+// fob's faces, a pegboard layout, a lantern's sign text, a QR plate, the
+// maker's-mark QR); the pegboard's rows are also given from its facts alone.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,31 +43,13 @@ struct PegboardFacts {
   std::optional<std::pair<double, std::int64_t>> maker_qr;
 };
 
-struct ReadoutSteps {
-  // The rows of an upright fob's faces.
-  std::function<Result<std::vector<ReadoutRow>>(EvalScope&, std::string_view part, const mark::Settings&)> face_rows;
-  // The pegboard panel's layout as the readout reads it.
-  std::function<Result<PegboardFacts>(EvalScope&, std::string_view part, const mark::Settings&)> pegboard_facts;
-  // The text height of a lantern panel's sign text: none when it lays out no
-  // text.
-  std::function<Result<std::optional<double>>(EvalScope&, std::string_view part, const SpecTable& sign_text)>
-      sign_text_height;
-  // The module text of a QR plate (through qr_module_rating).
-  std::function<Result<std::string>(EvalScope&, std::string_view part, const mark::Settings&)> qr_plate_module_text;
-  // The maker's-mark QR rows, by product kind.
-  std::function<Result<std::vector<ReadoutRow>>(EvalScope&, std::string_view value, const mark::Settings&)>
-      maker_qr_rows;
-};
-
-// The steps as the program has them now.
-const ReadoutSteps& default_readout_steps();
+// The pegboard readout's rows from its panel's facts.
+std::vector<ReadoutRow> pegboard_rows(const PegboardFacts& facts);
 
 // The rows of every readout whose `when` holds, in definition order; the first
 // error ends it (a `when` that is no truth value, a missing walls key, a
 // layout's or a template's failure).
 Result<std::vector<ReadoutRow>> product_readouts(const DefinedProduct& product, const mark::Settings& settings);
-Result<std::vector<ReadoutRow>> product_readouts(const DefinedProduct& product, const mark::Settings& settings,
-                                                 const ReadoutSteps& steps);
 
 // The sizes of the first size readout, its `when` not evaluated; none without
 // one.

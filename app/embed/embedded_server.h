@@ -36,8 +36,8 @@ struct EmbedSettings {
 // The services the program installs before any mode runs (product derived
 // values, assembly, the YAML design reader, the item parts probe): a hosted
 // server builds, assembles and reads designs through them. Call it before
-// any thread starts. A slot left empty is a wiring bug of the program, not a
-// feature still to come: each is logged as an internal error, and a build
+// any thread starts. A slot left empty is a wiring bug of the program, never a
+// missing feature: each is logged as an internal error, and a build
 // with assertions (the tests) stops there with a message.
 void install_program_services();
 

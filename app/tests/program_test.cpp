@@ -85,22 +85,14 @@ TEST_F(Program, UnusableCommandLinesExitTwoWithTheirUsage) {
   }
 }
 
-TEST_F(Program, ModesStillToComeFailWithTheirSentence) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string err;
-  };
-  const Case cases[] = {
-      {{}, "the design window is not built yet\n"},
-      {{"--port", "0", "a.kolvo"}, "the design window is not built yet\n"},
-      {{"--client", "--port", "9000"}, "the design window is not built yet\n"},
-  };
-  for (const Case& c : cases) {
-    const Finished done = run(c.args);
-    EXPECT_EQ(done.status, 1) << (c.args.empty() ? "(none)" : c.args.front());
-    EXPECT_EQ(done.out, "");
-    EXPECT_EQ(done.err, c.err);
-  }
+// Nothing answering at the server's URL: one line on standard error and 1
+// (without a display there is no box to show).
+TEST_F(Program, ClientModeWithoutAServerFails) {
+  const Finished done = run({"--client", "--port", "9"}, {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
+  EXPECT_EQ(done.status, 1);
+  EXPECT_EQ(done.out, "");
+  EXPECT_TRUE(done.err.starts_with("Cannot reach the Kolvo server at http://localhost:9: transport: ")) << done.err;
+  EXPECT_EQ(std::count(done.err.begin(), done.err.end(), '\n'), 1) << done.err;
 }
 
 // The figures mode's failures: one line on standard error and 1, before any

@@ -42,18 +42,8 @@ struct Launch {
   std::chrono::milliseconds limit{60000};
 };
 
-// Runs kolvo to its end (killed past `limit`).
-inline Finished run_kolvo(const Launch& launch) {
-  int out[2];
-  int err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return {};
-  const std::string program = kolvo_path();
-  std::vector<std::string> argv_text{program};
-  argv_text.insert(argv_text.end(), launch.args.begin(), launch.args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : argv_text) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  // The child's environment, made before the fork: only exec runs after it.
+// The child's environment: this process's, with the launch's changes.
+inline std::vector<std::string> child_environment(const Launch& launch) {
   std::map<std::string, std::string> env_map;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text = *entry;
@@ -69,6 +59,22 @@ inline Finished run_kolvo(const Launch& launch) {
   }
   std::vector<std::string> env_text;
   for (const auto& [name, value] : env_map) env_text.push_back(name + "=" + value);
+  return env_text;
+}
+
+// Runs kolvo to its end (killed past `limit`).
+inline Finished run_kolvo(const Launch& launch) {
+  int out[2];
+  int err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return {};
+  const std::string program = kolvo_path();
+  std::vector<std::string> argv_text{program};
+  argv_text.insert(argv_text.end(), launch.args.begin(), launch.args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argv_text) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  // The child's environment, made before the fork: only exec runs after it.
+  std::vector<std::string> env_text = child_environment(launch);
   std::vector<char*> envp;
   for (std::string& entry : env_text) envp.push_back(entry.data());
   envp.push_back(nullptr);

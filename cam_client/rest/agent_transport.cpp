@@ -56,13 +56,6 @@ bool plain_value(std::string_view value) {
   return true;
 }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-    text.remove_suffix(1);
-  return text;
-}
-
 std::size_t collect_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto* into = static_cast<Collected*>(user);
   const std::size_t bytes = size * count;
@@ -75,7 +68,7 @@ std::size_t collect_header(char* data, std::size_t size, std::size_t count, void
   const std::size_t colon = line.find(':');
   if (colon == std::string_view::npos || colon == 0) return bytes;
   std::string name = ascii_lower(line.substr(0, colon));
-  const std::string_view value = trimmed(line.substr(colon + 1));
+  const std::string_view value = unicode::trim_white_space(line.substr(colon + 1));
   if (plain_value(value)) into->headers.emplace_back(std::move(name), std::string(value));
   return bytes;
 }

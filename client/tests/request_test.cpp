@@ -121,6 +121,13 @@ TEST(RequestOnTheServer, AnswersAndRefusals) {
   ASSERT_TRUE(health) << health.error().message;
   EXPECT_EQ(health->status, 200);
   EXPECT_EQ(health->body, "ok");
+  // The header that tells a Kolvo server apart, found whatever its case.
+  for (std::string_view name : {"Kolvo-Server", "kolvo-server", "KOLVO-SERVER"}) {
+    ASSERT_NE(health->header(name), nullptr) << name;
+    EXPECT_FALSE(health->header(name)->empty());
+  }
+  EXPECT_EQ(health->header("Kolvo-Serve"), nullptr);
+  EXPECT_EQ(health->header("Content-Type") ? *health->header("Content-Type") : "", "text/plain; charset=utf-8");
   ClientResult<std::string> text = client.get_text("/health");
   ASSERT_TRUE(text);
   EXPECT_EQ(*text, "ok");

@@ -56,8 +56,6 @@ std::int32_t quarter_turns_of(const TomlValue& table) {
   return 0;
 }
 
-std::string trimmed(std::string_view text) { return std::string(unicode::trim_white_space(text)); }
-
 // Fills `out` from the value; the first value that is no parameter value is
 // the failure.
 Status read_param_value(const TomlValue& v, ParamValue& out) {
@@ -90,12 +88,12 @@ Result<Placement> placement_of(const TomlValue& table) {
   const TomlValue* spot = table.find("placement");
   if (spot == nullptr) return placement;
   const std::string spot_text = value_text(spot, "");
-  const auto parsed = parse_placement(trimmed(spot_text));
+  const auto parsed = parse_placement(unicode::trim_white_space(spot_text));
   if (!parsed) return fail("unknown placement: " + spot_text + "; placed at its saved x/y instead");
   placement.spot = *parsed;
   if (const TomlValue* anchor = table.find("anchor")) {
     const std::string anchor_text = value_text(anchor, "");
-    const auto point = parse_anchor_point(trimmed(anchor_text));
+    const auto point = parse_anchor_point(unicode::trim_white_space(anchor_text));
     if (!point) return fail("unknown anchor: " + anchor_text + "; placed at its saved x/y instead");
     placement.anchor = *point;
   }
@@ -139,7 +137,7 @@ Result<Decal> decal_of(const TomlValue& t, std::string_view folder) {
   decal.face = text_of(t, "face") == "back" ? Face::Back : Face::Front;
   if (const TomlValue* finish = t.find("fillFinish")) {
     const std::string text = value_text(finish, "");
-    const auto parsed = parse_fill_finish(trimmed(text));
+    const auto parsed = parse_fill_finish(unicode::trim_white_space(text));
     if (!parsed) return fail("unknown fillFinish: " + text);
     decal.fill_finish = *parsed;
   }

@@ -741,8 +741,8 @@ std::optional<std::string> asset_content(const AssetTable& assets, std::string_v
   auto found = assets.find(key);
   if (found == assets.end()) return std::nullopt;
   const AssetFile& file = found->second;
-  if (file.type == "font") return std::string(mark::kFontDataUriPrefix) + mark::base64_encode(file.bytes);
-  if (file.type == "png") return std::string(mark::kPngDataUriPrefix) + mark::base64_encode(file.bytes);
+  if (file.type == "font") return std::string(mark::kFontDataUriPrefix) + kolvo::base64_encode(file.bytes);
+  if (file.type == "png") return std::string(mark::kPngDataUriPrefix) + kolvo::base64_encode(file.bytes);
   std::string_view raw(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
   return unicode::lossy_utf8(raw);
 }

@@ -31,7 +31,7 @@ struct AssetFile {
 };
 using AssetTable = std::map<std::string, AssetFile, std::less<>>;
 
-using mark::base64_encode;
+using kolvo::base64_encode;
 
 // A font as "data:font/ttf;base64,...", a PNG as "data:image/png;base64,...",
 // anything else (SVG) as its bytes in UTF-8, invalid sequences as U+FFFD; none

@@ -12,7 +12,7 @@
 #include "design/components/file_references.h"
 #include "design/document/value_tree_depth.h"
 #include "design/store/design_reader.h"
-#include "export/formats/checked_file.h"
+#include "base/xml/checked_file.h"
 #include "mark/base/plain_number.h"
 #include "mark/base64.h"
 #include "mark/mark_template.h"
@@ -205,7 +205,7 @@ Result<std::optional<std::string>> write_data_asset(AssetWriter& assets, std::st
                                                     std::string_view prefix, std::string_view text) {
   std::vector<std::uint8_t> bytes;
   if (text.starts_with(prefix)) {
-    std::optional<std::string> decoded = mark::base64_decode(text.substr(prefix.size()));
+    std::optional<std::string> decoded = kolvo::base64_decode(text.substr(prefix.size()));
     if (!decoded) return std::optional<std::string>();
     bytes.assign(decoded->begin(), decoded->end());
   } else {
@@ -330,6 +330,28 @@ Status bind_placement(Statement& statement, int first, const Placement& placemen
   return ok();
 }
 
+// Binds the 19 columns every decal schema has (?1 to ?19, those of the first
+// schema), so the current and the first schema's rows cannot drift apart.
+Status bind_first_decal_columns(Statement& statement, std::int64_t item_id, std::size_t position, const Decal& decal,
+                                const DecalFiles& files) {
+  KOLVO_TRY_STATUS(statement.bind(1, item_id));
+  KOLVO_TRY_STATUS(statement.bind(2, capped_index(position)));
+  KOLVO_TRY_STATUS(statement.bind(3, std::string_view(decal.part)));
+  KOLVO_TRY_STATUS(statement.bind(4, std::string_view(decal.kind)));
+  KOLVO_TRY_STATUS(bind_optional(statement, 5, files.payload_text));
+  KOLVO_TRY_STATUS(bind_optional(statement, 6, files.payload_asset));
+  KOLVO_TRY_STATUS(bind_finite(statement, 7, decal.x, "a decal's x"));
+  KOLVO_TRY_STATUS(bind_finite(statement, 8, decal.y, "a decal's y"));
+  KOLVO_TRY_STATUS(bind_finite(statement, 9, decal.width, "a decal's width"));
+  KOLVO_TRY_STATUS(bind_finite(statement, 10, decal.height, "a decal's height"));
+  KOLVO_TRY_STATUS(statement.bind(11, std::int64_t{decal.quarter_turns}));
+  KOLVO_TRY_STATUS(statement.bind(12, std::string_view(decal.block)));
+  KOLVO_TRY_STATUS(bind_optional(statement, 13, files.font_text));
+  KOLVO_TRY_STATUS(bind_optional(statement, 14, files.font_asset));
+  KOLVO_TRY_STATUS(bind_placement(statement, 15, decal.placement));
+  return ok();
+}
+
 }  // namespace
 
 Status write_decal(RowWriter& rows, AssetWriter& assets, std::int64_t item_id, std::size_t position,
@@ -341,21 +363,7 @@ Status write_decal(RowWriter& rows, AssetWriter& assets, std::int64_t item_id, s
                            "anchor, offset_x, offset_y, qr_level, qr_encoding, text_align, line_spacing, pitch, face, "
                            "fill_finish) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
                            "?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26)"));
-  KOLVO_TRY_STATUS(insert->bind(1, item_id));
-  KOLVO_TRY_STATUS(insert->bind(2, capped_index(position)));
-  KOLVO_TRY_STATUS(insert->bind(3, std::string_view(decal.part)));
-  KOLVO_TRY_STATUS(insert->bind(4, std::string_view(decal.kind)));
-  KOLVO_TRY_STATUS(bind_optional(*insert, 5, files.payload_text));
-  KOLVO_TRY_STATUS(bind_optional(*insert, 6, files.payload_asset));
-  KOLVO_TRY_STATUS(bind_finite(*insert, 7, decal.x, "a decal's x"));
-  KOLVO_TRY_STATUS(bind_finite(*insert, 8, decal.y, "a decal's y"));
-  KOLVO_TRY_STATUS(bind_finite(*insert, 9, decal.width, "a decal's width"));
-  KOLVO_TRY_STATUS(bind_finite(*insert, 10, decal.height, "a decal's height"));
-  KOLVO_TRY_STATUS(insert->bind(11, std::int64_t{decal.quarter_turns}));
-  KOLVO_TRY_STATUS(insert->bind(12, std::string_view(decal.block)));
-  KOLVO_TRY_STATUS(bind_optional(*insert, 13, files.font_text));
-  KOLVO_TRY_STATUS(bind_optional(*insert, 14, files.font_asset));
-  KOLVO_TRY_STATUS(bind_placement(*insert, 15, decal.placement));
+  KOLVO_TRY_STATUS(bind_first_decal_columns(*insert, item_id, position, decal, files));
   KOLVO_TRY_STATUS(insert->bind(20, std::string_view(decal.qr_level)));
   KOLVO_TRY_STATUS(insert->bind(21, std::string_view(decal.qr_encoding)));
   KOLVO_TRY_STATUS(insert->bind(22, text_align_name(decal.text_align)));
@@ -374,21 +382,7 @@ Status write_v1_decal(RowWriter& rows, AssetWriter& assets, std::int64_t item_id
                            "width, height, quarter_turns, block, font_text, font_asset, placement, placement_margin, "
                            "anchor, offset_x, offset_y) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
                            "?13, ?14, ?15, ?16, ?17, ?18, ?19)"));
-  KOLVO_TRY_STATUS(insert->bind(1, item_id));
-  KOLVO_TRY_STATUS(insert->bind(2, capped_index(position)));
-  KOLVO_TRY_STATUS(insert->bind(3, std::string_view(decal.part)));
-  KOLVO_TRY_STATUS(insert->bind(4, std::string_view(decal.kind)));
-  KOLVO_TRY_STATUS(bind_optional(*insert, 5, files.payload_text));
-  KOLVO_TRY_STATUS(bind_optional(*insert, 6, files.payload_asset));
-  KOLVO_TRY_STATUS(bind_finite(*insert, 7, decal.x, "a decal's x"));
-  KOLVO_TRY_STATUS(bind_finite(*insert, 8, decal.y, "a decal's y"));
-  KOLVO_TRY_STATUS(bind_finite(*insert, 9, decal.width, "a decal's width"));
-  KOLVO_TRY_STATUS(bind_finite(*insert, 10, decal.height, "a decal's height"));
-  KOLVO_TRY_STATUS(insert->bind(11, std::int64_t{decal.quarter_turns}));
-  KOLVO_TRY_STATUS(insert->bind(12, std::string_view(decal.block)));
-  KOLVO_TRY_STATUS(bind_optional(*insert, 13, files.font_text));
-  KOLVO_TRY_STATUS(bind_optional(*insert, 14, files.font_asset));
-  KOLVO_TRY_STATUS(bind_placement(*insert, 15, decal.placement));
+  KOLVO_TRY_STATUS(bind_first_decal_columns(*insert, item_id, position, decal, files));
   return insert->run();
 }
 

@@ -7,7 +7,7 @@
 
 #include "base/unicode.h"
 #include "design/yaml/loader/yaml_load.h"
-#include "export/formats/checked_file.h"
+#include "base/xml/checked_file.h"
 
 namespace kolvo::design::yaml {
 namespace {

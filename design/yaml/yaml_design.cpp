@@ -12,7 +12,7 @@
 #include "design/yaml/yaml_item.h"
 #include "design/yaml/yaml_layout.h"
 #include "design/yaml/loader/yaml_load.h"
-#include "export/formats/checked_file.h"
+#include "base/xml/checked_file.h"
 #include "product/definition/toml_document.h"
 
 namespace kolvo::design::yaml {
@@ -172,32 +172,23 @@ Status read_design_includes(const ValueTree* include, const std::string& folder,
   return ok();
 }
 
-}  // namespace
-
-Result<Design> read_yaml_design(const std::string& path, const Catalog& catalog, const store::IncludeChain& given,
-                                OpenReport& report) {
-  store::IncludeChain chain = given;
-  if (chain.paths.empty() || chain.paths.back() != path) chain.paths.push_back(path);
-  if (!chain.budget) chain.budget = std::make_shared<store::IncludeBudget>();
-  const std::vector<std::string> roots = roots_of(chain, path);
-
-  KOLVO_TRY(std::vector<ValueTree> documents, read_yaml_file(path, chain.budget.get()));
+// The design's mapping, from the file's first document (an empty file is an
+// empty design); refused when it is no mapping or has none of a design's keys.
+Result<ValueTree::Map> read_design_map(const std::vector<ValueTree>& documents, const std::string& path) {
   ValueTree::Map design_map;
-  if (!documents.empty()) {
-    std::optional<ValueTree::Map> map = params_from_map(documents.front());
-    if (!std::holds_alternative<ValueTree::Map>(documents.front().value))
-      return fail(path + " is not a Kolvo design: the design must be a YAML mapping");
-    design_map = std::move(*map);
-    bool has_key = design_map.empty();
-    for (const auto& [key, value] : design_map) has_key = has_key || is_design_key(key);
-    if (!has_key) return fail(path + " is not a Kolvo design: it has none of a design's keys");
-  }
-  const std::string folder = folder_of(path);
+  if (documents.empty()) return design_map;
+  std::optional<ValueTree::Map> map = params_from_map(documents.front());
+  if (!std::holds_alternative<ValueTree::Map>(documents.front().value))
+    return fail(path + " is not a Kolvo design: the design must be a YAML mapping");
+  design_map = std::move(*map);
+  bool has_key = design_map.empty();
+  for (const auto& [key, value] : design_map) has_key = has_key || is_design_key(key);
+  if (!has_key) return fail(path + " is not a Kolvo design: it has none of a design's keys");
+  return design_map;
+}
 
-  YamlItemContext context;
-  context.folder = folder;
-  context.catalog = &catalog;
-  context.roots = roots;
+// The defaults every item starts from, and the decals every item gets.
+void read_defaults(const ValueTree::Map& design_map, YamlItemContext& context, OpenReport& report) {
   ValueTree::Map defaults = read_param_map(design_map.find("defaults"), "defaults", report);
   for (const auto& [key, value] : defaults) {
     if (key != "decals") {
@@ -209,8 +200,10 @@ Result<Design> read_yaml_design(const std::string& path, const Catalog& catalog,
                              wrap_in_map("defaults", wrap_in_map("decals", value)));
     }
   }
+}
 
-  Design design;
+// The design's one stock; a value that is no stock value is kept unread.
+void read_stock(const ValueTree::Map& design_map, Design& design, OpenReport& report) {
   design.stock.id = "stock-1";
   for (const auto& [key, value] : read_param_map(design_map.find("stock"), "stock", report)) {
     if (std::optional<ParamValue> converted = to_param_value(value)) {
@@ -220,11 +213,13 @@ Result<Design> read_yaml_design(const std::string& path, const Catalog& catalog,
                              wrap_in_map("stock", wrap_in_map(key, value)));
     }
   }
-  context.assets = map_without_nulls(design_map.find("assets"));
-  if (const ValueTree* product = design_map.find("product")) context.product = to_text(*product);
-  if (const ParamValue* thickness = design.stock.params.find("T"); thickness != nullptr && thickness->number_if())
-    context.thickness = *thickness->number_if();
+}
 
+// The item rows in order: the design's `items`, then those of its data
+// file, then those of the file's later documents.
+std::vector<ValueTree> gather_item_rows(const ValueTree::Map& design_map, const std::vector<ValueTree>& documents,
+                                        const std::string& folder, const std::vector<std::string>& roots,
+                                        OpenReport& report) {
   std::vector<ValueTree> rows;
   if (const ValueTree* items = design_map.find("items")) {
     if (const auto* list = std::get_if<ValueTree::List>(&items->value)) {
@@ -253,11 +248,14 @@ Result<Design> read_yaml_design(const std::string& path, const Catalog& catalog,
     }
   }
   for (std::size_t i = 1; i < documents.size(); ++i) collect_item_rows(documents[i], rows, report);
+  return rows;
+}
 
-  ComponentLibrary library;
-  read_design_libraries(design_map.find("libraries"), folder, roots, catalog, library, report);
-  read_inline_components(design_map.find("components"), folder, catalog, library, report);
-
+// Each row as an item of the cut list, a `use` row as the library's items it
+// names; a row that cannot be read is kept unread, too many items refuse the
+// file.
+Status add_item_rows(const std::vector<ValueTree>& rows, const ComponentLibrary& library,
+                     const YamlItemContext& context, const std::string& path, Design& design, OpenReport& report) {
   const auto add_item = [&](const ValueTree::Map& row) -> Status {
     if (design.items.size() >= kMaxDesignItems)
       return fail(path + " holds more than " + std::to_string(kMaxDesignItems) + " items", "too_many_items");
@@ -289,12 +287,12 @@ Result<Design> read_yaml_design(const std::string& path, const Catalog& catalog,
         KOLVO_TRY_STATUS(add_item(*item_row));
     }
   }
+  return ok();
+}
 
-  KOLVO_TRY_STATUS(
-      read_design_includes(design_map.find("include"), folder, roots, catalog, chain, path, design.items, report));
-  if (chain.paths.size() == 1 && design.items.size() > kMaxDesignItems)
-    return fail(path + " holds more than " + std::to_string(kMaxDesignItems) + " items", "too_many_items");
-
+// The hand-placed layout; one that cannot be read is kept unread and the
+// design opens in auto mode.
+void read_layout(const ValueTree::Map& design_map, Design& design, OpenReport& report) {
   const ValueTree* layout = design_map.find("layout");
   Result<std::vector<PiecePose>> placements = read_manual_layout(layout);
   if (placements) {
@@ -303,6 +301,45 @@ Result<Design> read_yaml_design(const std::string& path, const Catalog& catalog,
     report.keep_unreadable(IssueKind::INVALID_LAYOUT, std::nullopt, "layout",
                            failure_text(placements.error()) + "; opened in auto mode", wrap_in_map("layout", *layout));
   }
+}
+
+}  // namespace
+
+Result<Design> read_yaml_design(const std::string& path, const Catalog& catalog, const store::IncludeChain& given,
+                                OpenReport& report) {
+  store::IncludeChain chain = given;
+  if (chain.paths.empty() || chain.paths.back() != path) chain.paths.push_back(path);
+  if (!chain.budget) chain.budget = std::make_shared<store::IncludeBudget>();
+  const std::vector<std::string> roots = roots_of(chain, path);
+  const std::string folder = folder_of(path);
+
+  KOLVO_TRY(const std::vector<ValueTree> documents, read_yaml_file(path, chain.budget.get()));
+  KOLVO_TRY(const ValueTree::Map design_map, read_design_map(documents, path));
+
+  YamlItemContext context;
+  context.folder = folder;
+  context.catalog = &catalog;
+  context.roots = roots;
+  read_defaults(design_map, context, report);
+  Design design;
+  read_stock(design_map, design, report);
+  context.assets = map_without_nulls(design_map.find("assets"));
+  if (const ValueTree* product = design_map.find("product")) context.product = to_text(*product);
+  if (const ParamValue* thickness = design.stock.params.find("T"); thickness != nullptr && thickness->number_if())
+    context.thickness = *thickness->number_if();
+
+  const std::vector<ValueTree> rows = gather_item_rows(design_map, documents, folder, roots, report);
+  ComponentLibrary library;
+  read_design_libraries(design_map.find("libraries"), folder, roots, catalog, library, report);
+  read_inline_components(design_map.find("components"), folder, catalog, library, report);
+  KOLVO_TRY_STATUS(add_item_rows(rows, library, context, path, design, report));
+
+  KOLVO_TRY_STATUS(
+      read_design_includes(design_map.find("include"), folder, roots, catalog, chain, path, design.items, report));
+  if (chain.paths.size() == 1 && design.items.size() > kMaxDesignItems)
+    return fail(path + " holds more than " + std::to_string(kMaxDesignItems) + " items", "too_many_items");
+
+  read_layout(design_map, design, report);
   for (const auto& [key, value] : design_map)
     if (!is_design_key(key)) design.extras.insert_or_assign(key, value);
   return design;

@@ -180,7 +180,7 @@ namespace {
 // when drawn), but the user hears of it when the design opens.
 void report_undecodable_data(const Decal& decal, std::uint32_t item, OpenReport& report) {
   auto undecodable = [](std::string_view text, std::string_view prefix) {
-    return text.starts_with(prefix) && !mark::base64_decode(text.substr(prefix.size()));
+    return text.starts_with(prefix) && !kolvo::base64_decode(text.substr(prefix.size()));
   };
   if (decal.kind == "raster" && undecodable(decal.payload, mark::kPngDataUriPrefix))
     store::push_repair_issue(report.issues, IssueKind::INVALID_DECAL, item, decal.part,

@@ -21,7 +21,7 @@
 
 #include "base/result.h"
 #include "design/settings/board_mark.h"
-#include "export/formats/svg_error.h"
+#include "base/xml/svg_error.h"
 #include "export/formats/svg_writer.h"
 #include "geometry/path.h"
 #include "geometry/polygon.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "export/formats/svg_error.h"
+#include "base/xml/svg_error.h"
 
 namespace kolvo::exporting {
 

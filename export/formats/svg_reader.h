@@ -26,8 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "export/formats/svg_error.h"
-#include "export/formats/xml_reader.h"
+#include "base/xml/svg_error.h"
+#include "base/xml/xml_reader.h"
 #include "geometry/path.h"
 
 namespace kolvo::exporting {

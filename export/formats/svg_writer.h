@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "export/formats/svg_error.h"
+#include "base/xml/svg_error.h"
 #include "geometry/path.h"
 
 namespace kolvo::exporting {

@@ -77,7 +77,7 @@ std::vector<bool> holes_holding_pieces(std::span<const product::PartGeometry> pl
 // 1), the part's name and the piece's label, for a viewer's tooltip; the
 // class words keep their own numbering.
 std::string piece_title(const product::JobPart& entry, const std::string& label) {
-  const std::optional<product::PieceName> name = product::parse_piece_name(entry.label);
+  const std::optional<product::PieceName> name = product::parse_piece_id(entry.label);
   if (!name) return entry.label;
   std::string part = name->part;
   std::replace(part.begin(), part.end(), '_', ' ');

@@ -17,7 +17,7 @@ using geometry::Point;
 // "panel {N}, item {M}, {name}": M is the item's place in the cut list plus
 // one, read from the piece's name, 1 when the name does not read.
 std::string piece_label(const product::JobPart& part, std::size_t panel_number) {
-  const std::optional<product::PieceName> name = product::parse_piece_name(part.label);
+  const std::optional<product::PieceName> name = product::parse_piece_id(part.label);
   const std::uint64_t item = name ? static_cast<std::uint64_t>(name->item) + 1 : 1;
   return "panel " + std::to_string(panel_number) + ", item " + std::to_string(item) + ", " + part.geometry->name;
 }

@@ -1,4 +1,4 @@
-// The preview nest and the fit count: the Part's cases (no pieces, no boards,
+// The preview nest and the fit count: the edge cases (no pieces, no boards,
 // a unit half fitting, room for two and for more than the cap, units spread
 // over boards, keep-outs held), and every counted unit, as committed, passing
 // the nest's independent layout check.

@@ -1,6 +1,6 @@
 // The checks of board layouts: the last guard before a nested job is drawn
 // (every part and mark on its board, its messages to the byte), the verdict on
-// every manual pose (the Part's cases as a table, and seeded layouts of
+// every manual pose (a table of edge cases, and seeded layouts of
 // rectangles, discs and holed parts judged against Boost.Geometry), and the
 // overlaps of a nested job's manual layout.
 #include "job/layout_check.h"

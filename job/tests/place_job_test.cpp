@@ -1,6 +1,6 @@
 // The manual layout of built jobs: poses copied from an automatic nest lay
-// out to the same boards, marks and warnings; the Part's cases of board
-// counts, turns and ignored poses as a table; order borders, their clipping
+// out to the same boards, marks and warnings; board counts,
+// turns and ignored poses as a table of cases; order borders, their clipping
 // to the board and the warnings of mixed orders, to the byte.
 #include "job/place_job.h"
 

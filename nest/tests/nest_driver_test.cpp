@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/cancellation.h"
+#include "nest/nest_search.h"
 #include "nest/search/nest_caches.h"
 #include "nest/search/placement_cache.h"
 #include "nest/search/worker_pool.h"
@@ -237,9 +238,14 @@ TEST(NestPartsOnBoards, PartsThatFitOnlyAtTheSpacingShareABoard) {
 // rather than spreading along it: the used length stays within twice the
 // length the parts' area alone would take, at every spacing, and the result
 // passes the layout check. (Ranking positions by contact alone laid the parts
-// out in rows along the whole strip, a quarter of it filled.)
+// out in rows along the whole strip, a quarter of it filled.) The order walk
+// only ever shortens a layout, so the passes before it are what is checked.
 TEST(NestPartsOnBoards, AStripIsFilledFromItsStartWithoutSpreading) {
   clear_nest_caches();
+  struct NoWalk {
+    NoWalk() { set_order_walk_work_override(0.0); }
+    ~NoWalk() { set_order_walk_work_override(std::nullopt); }
+  } no_walk;
   std::mt19937_64 rng(5);
   std::vector<NestPart> parts;
   double area = 0;

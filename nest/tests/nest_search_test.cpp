@@ -461,6 +461,33 @@ TEST(NestSearch, OnAStripOrderTrialsKeepOnlyALayoutThatBeatsThePlainPass) {
   }
 }
 
+// A strip of a hundred items in eight shapes: each trial places most of them
+// again, so the walk's cost bound ends it after a few trials, well before the
+// trials without a better answer would; the answer still reaches no further
+// than the plain pass's.
+TEST(NestSearch, OnAStripOfManyItemsTheWalksCostBoundEndsIt) {
+  const std::vector<NestPart> parts = test::strip_parts(21);
+  double area = 0;
+  for (const NestPart& p : parts) area += std::fabs(p.outline->signed_area());
+  NestOptions options;
+  options.board_width = 400;
+  options.board_length = 4 * area / options.board_width;
+  const SearchSettings settings = test::settings_for(options);
+  clear_nest_caches();
+  auto plain = run_nest_pass(parts, settings, {}, {}, {});
+  ASSERT_TRUE(plain);
+  ASSERT_EQ(plain->boards.size(), 1u);
+  ScopedNestProgress progress([](std::uint64_t, std::uint64_t) {}, parts.size());
+  auto found = nest_search(parts, parts, {}, settings, {});
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->boards.size(), 1u);
+  EXPECT_TRUE(found->unplaced.empty());
+  EXPECT_LE(last_board_reach(*found, true), last_board_reach(*plain, true) + 0.001);
+  // The plain pass, the walk's first trial (its order again) and the few the bound allows.
+  EXPECT_GE(progress_context().passes, 2u);
+  EXPECT_LT(progress_context().passes, 2u + kOrderTrialsWithoutGain);
+}
+
 // A cancel while the strip's order trials run ends the search with Cancelled.
 TEST(NestSearch, ACancelDuringTheOrderTrialsEndsTheSearch) {
   const std::vector<NestPart> parts = strip_test_parts();

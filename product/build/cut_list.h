@@ -5,8 +5,8 @@
 // thickness a part carries; the builders lay out the geometry.
 //
 // The builders it stands on are handed in as CutListSteps, so that tests can
-// record what was asked and a builder not in the program yet fails with
-// "not_built" only for the products that reach it.
+// record what was asked of them and hand back parts of their own; a failing
+// builder fails only the products that reach it.
 #pragma once
 
 #include <cstdint>
@@ -40,8 +40,8 @@ struct CutListSteps {
   std::function<Result<std::vector<CutListEntry>>(EvalScope&)> assembly_grid_bars;
 };
 
-// The builders as the program has them now; those not in it yet fail with
-// "not_built" and a sentence naming them.
+// The program's own builders: each slot holds the real builder, which a
+// test may replace.
 const CutListSteps& default_cut_list_steps();
 
 // The entries, or the first error met (a called step's unchanged, or "expected

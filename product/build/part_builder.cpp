@@ -1,5 +1,6 @@
 #include "product/build/part_builder.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -222,13 +223,6 @@ Result<PartGeometry> notched_plate(EvalScope& scope, std::string_view part, std:
   return with_name(std::move(cover), std::string(part));
 }
 
-// A builder for a kind whose builder is not in the program yet.
-KindBuilder unbuilt_builder(std::string_view key) {
-  return [key](EvalScope&, std::string_view, const mark::Settings&) -> KindOutcome {
-    return Result<PartGeometry>(not_built_yet("the " + std::string(key) + " builder"));
-  };
-}
-
 // A builder that never declines its part.
 KindBuilder always_builds(Result<PartGeometry> (*build)(EvalScope&, std::string_view, const mark::Settings&)) {
   return [build](EvalScope& scope, std::string_view part, const mark::Settings& settings) -> KindOutcome {
@@ -236,7 +230,8 @@ KindBuilder always_builds(Result<PartGeometry> (*build)(EvalScope&, std::string_
   };
 }
 
-// The builder of a kind that is in the program, else none.
+// The builder of a kind, else none (a kind of the table without one is a bug
+// that kind_builders refuses).
 KindBuilder program_builder(std::string_view key) {
   if (key == "tile") return always_builds(build_tile);
   if (key == "upright_fob") return always_builds(build_upright_fob);
@@ -258,11 +253,13 @@ KindBuilder program_builder(std::string_view key) {
 }  // namespace
 
 std::span<const KindBuilderRow> kind_builders() {
-  // One row per builder kind, in the kinds' table order; a kind's builder joins
-  // its row when it is in the program.
+  // One row per builder kind, in the kinds' table order, each with its builder.
   static const std::vector<KindBuilderRow> rows = [] {
     std::vector<KindBuilderRow> filled;
-    for (const BuilderKind& kind : builder_kinds()) filled.push_back({kind.name, program_builder(kind.name)});
+    for (const BuilderKind& kind : builder_kinds()) {
+      filled.push_back({kind.name, program_builder(kind.name)});
+      assert(filled.back().build && "a builder kind of the table has no builder");
+    }
     return filled;
   }();
   return rows;
@@ -273,7 +270,7 @@ const KindBuilder* kind_builder(std::string_view key) {
   static const std::vector<KindBuilder> slots = [] {
     std::vector<KindBuilder> filled(builder_kinds().size());
     for (const KindBuilderRow& row : kind_builders()) {
-      filled[builder_kind(row.key)->index] = row.build ? row.build : unbuilt_builder(row.key);
+      filled[builder_kind(row.key)->index] = row.build;
     }
     return filled;
   }();

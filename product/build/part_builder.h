@@ -35,16 +35,16 @@ using KindBuilder = std::function<KindOutcome(EvalScope& scope, std::string_view
 
 struct KindBuilderRow {
   std::string_view key;  // the builder-kind section's key
-  KindBuilder build;     // empty while the kind's builder is not in the program
+  KindBuilder build;     // never empty: every kind of the table has its builder
 };
 
 // One row per builder kind (product/definition/builder_kinds.h), in that
 // table's order, with its builder.
 std::span<const KindBuilderRow> kind_builders();
 
-// The builder of a section key, or null when the key is no builder kind. A kind
-// whose builder is not in the program yet gets one that fails with "the {kind}
-// builder is not built yet" (code "not_built").
+// The builder of a section key, or null when the key is no builder kind. Every kind
+// has its builder (kind_builders), so a key that names a kind never answers
+// null.
 const KindBuilder* kind_builder(std::string_view key);
 
 struct BottomBrandingSizes {
@@ -93,8 +93,8 @@ struct PartElementSteps {
       build_plate_part;
 };
 
-// The element steps as the program has them now; those not in it yet fail
-// with a "not built yet" message.
+// The program's own element steps: each slot holds the real operation,
+// which a test may replace.
 const PartElementSteps& default_part_element_steps();
 
 // The part's PartGeometry, or the first failure. Reads the scope (whose memo

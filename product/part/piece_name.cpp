@@ -27,7 +27,7 @@ std::string format_piece_name(std::uint64_t item, std::string_view part, std::ui
   return out;
 }
 
-std::optional<PieceName> parse_piece_name(std::string_view name) {
+std::optional<PieceName> parse_piece_id(std::string_view name) {
   const std::size_t slash = name.find('/');
   const std::size_t hash = name.rfind('#');
   if (slash == std::string_view::npos || hash == std::string_view::npos || hash < slash) return std::nullopt;

@@ -27,6 +27,6 @@ inline std::string format_piece_name(const PieceName& name) {
 // A name read back: the part is what lies between the first "/" and the last
 // "#"; item and copy are non-empty ASCII digits (leading zeros allowed) within
 // the signed 32-bit range. None for any other text.
-std::optional<PieceName> parse_piece_name(std::string_view name);
+std::optional<PieceName> parse_piece_id(std::string_view name);
 
 }  // namespace kolvo::product

@@ -1,6 +1,6 @@
 // Every compiled-in product, built at its defaults, at each preset and at each
 // alternative of each choice: it loads, and whatever it builds validates.
-// Products that stop at a step not in the program yet must say so, and only a
+// Products that stop at a step the program lacks must say so, and only a
 // step that really is not built may be blamed: each blamed step is probed
 // here on its own, so a product cannot pass by failing.
 #include <gtest/gtest.h>
@@ -90,9 +90,6 @@ std::set<std::string> unbuilt_steps(const DefinedProduct& product, const Setting
     note(elements.add_engraved_pattern(probe, marked_scope, "probe"));
     note(elements.add_part_vents(probe, marked_scope, "probe", settings));
   }
-  for (const KindBuilderRow& row : kind_builders()) {
-    if (!row.build) note(*(*kind_builder(row.key))(scope, "probe", settings));
-  }
   note(engrave_ur_board(UrBoxLayout{}, probe));
   note(pocket_stand_cheek_piece(PocketStandLayout{}, "probe"));
   // A part with no shape of its own, alone in a definition.
@@ -163,8 +160,8 @@ void expect_forms(const Product& product) {
 }
 
 // The item's checks, warnings, readouts and inside size answer, or stop at a
-// step that is not in the program yet. A product whose pieces build passes
-// its own checks: every kind's check is in the program.
+// step that the program lacks. A product whose pieces build passes its own
+// checks: every kind has its check.
 void expect_item_answers(const Product& product, const Settings& settings, const std::string& where, bool builds) {
   auto answers = [&](const char* what, const auto& result) {
     if (result.has_value()) return;
@@ -228,7 +225,7 @@ TEST(Catalog, EveryProductBuildsOrSaysWhatIsMissing) {
         expect_item_answers(*product, variation.settings, where, product->cut_pieces(variation.settings).has_value());
         if (!pieces && is_known_fault(where, pieces.error(), known_seen)) continue;
         if (!pieces) {
-          // Only a step that is not in the program may stop a product, and
+          // Only a step that the program lacks may stop a product, and
           // the message must name it.
           EXPECT_EQ(pieces.error().code, "not_built") << where << ": " << pieces.error().message;
           EXPECT_TRUE(blames_unbuilt_step(pieces.error(), unbuilt_steps(defined, variation.settings)))

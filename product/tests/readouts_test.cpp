@@ -177,8 +177,8 @@ TEST(Readouts, FailuresEndTheReadouts) {
   EXPECT_EQ(rows.error().message, "no captured bottom");
 }
 
-// The pegboard rows from a layout handed in, so that the figures are tested
-// without the pegboard builder.
+// The pegboard rows from a panel's facts, so that the figures are tested
+// without the pegboard builder; the readout itself reads the real panel.
 TEST(Readouts, PegboardRowsFromTheLayout) {
   DefinedProduct panel = product_of("id = \"peg\"\ncategory = \"misc\"\n[[readouts]]\nlattice = \"panel\"\n");
   struct Case {
@@ -197,16 +197,7 @@ TEST(Readouts, PegboardRowsFromTheLayout) {
       {PegboardFacts{100, 100, {}, 2, 0, 4, 0, 40.25, std::nullopt},
        {{"Panel", "100 × 100 mm"}, {"Slots", "0"}, {"Strip screw holes", "4, 2 a row, 40.3 mm apart"}}},
   };
-  for (const Case& c : cases) {
-    ReadoutSteps steps = default_readout_steps();
-    steps.pegboard_facts = [&](EvalScope&, std::string_view part, const Settings&) -> Result<PegboardFacts> {
-      EXPECT_EQ(part, "panel");
-      return c.facts;
-    };
-    auto rows = product_readouts(panel, Settings(), steps);
-    ASSERT_TRUE(rows.has_value()) << rows.error().message;
-    EXPECT_EQ(*rows, c.rows);
-  }
+  for (const Case& c : cases) EXPECT_EQ(pegboard_rows(c.facts), c.rows);
   EXPECT_EQ(panel.readouts(Settings()).error().message, "panel is not a Skadis panel");
 }
 

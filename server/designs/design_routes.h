@@ -2,10 +2,7 @@
 // decals, stocks, layout, views, files and exports, the component and stock
 // libraries, the CAM application's machines and tools), written as the core
 // group and eleven groups, each a router of its own, registered in this order.
-// A handler not built yet answers 501 "not_built" naming its operationId.
 #pragma once
-
-#include <string_view>
 
 #include "server/safety/route_table.h"
 #include "server/state/server_state.h"
@@ -29,10 +26,5 @@ RouteTable folder_routes(const AppState& state);
 RouteTable layout_routes(const AppState& state);
 RouteTable previews_routes(const AppState& state);
 RouteTable stocks_routes(const AppState& state);
-
-// The answer of an operation whose handler is not built yet: 501, code
-// "not_built", "{operation} is not built yet". The body, if any, has been
-// read by then, so a body past the ceiling is still refused 413.
-service::Handler not_built(std::string_view operation);
 
 }  // namespace kolvo::server

@@ -18,7 +18,7 @@
 #include "base/unicode.h"
 #include "base/uuid.h"
 #include "design/store/save_design.h"
-#include "mark/base64.h"
+#include "base/base64.h"
 #include "server/designs/files_work.h"
 #include "server/designs/frame/frame.h"
 #include "server/designs/rebuild/rebuild.h"
@@ -211,7 +211,7 @@ Result<DesignFileAnswer, ApiError> write_diagnostics_file(const std::string& lib
     answer.file_name = name.empty() ? "design.kolvo" : unicode::lossy_utf8(name);
   }
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
-  answer.kolvo_base64 = mark::base64_encode(std::span<const std::uint8_t>(data, bytes->size()));
+  answer.kolvo_base64 = kolvo::base64_encode(std::span<const std::uint8_t>(data, bytes->size()));
   return answer;
 }
 

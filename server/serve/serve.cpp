@@ -453,22 +453,25 @@ struct Server::Impl {
     if (stopping && connections.empty() && streams.empty()) grace.cancel();
   }
 
-  // Runs `work` on the blocking pool and resumes on the I/O thread when it is
-  // done (or was dropped by a stopped pool); a throw is logged by the pool.
-  asio::awaitable<void> run_on_pool(std::string task, std::function<void()> work) {
-    return asio::async_initiate<decltype(asio::use_awaitable), void()>(
+  // The one bridge to the blocking pool: runs `work` there and resumes the
+  // awaiting coroutine on the I/O thread with its answer, or with a failure
+  // when the pool has stopped and dropped it (a throw is logged by the pool).
+  // The work guard keeps the I/O loop running until then.
+  template <class T>
+  asio::awaitable<Result<T, ApiError>> on_pool(std::string task, std::function<T()> work) {
+    using Answer = Result<T, ApiError>;
+    return asio::async_initiate<decltype(asio::use_awaitable), void(Answer)>(
         [this, task = std::move(task), work = std::move(work)](auto handler) mutable {
           using HandlerType = decltype(handler);
           auto shared = std::make_shared<HandlerType>(std::move(handler));
           auto guard = std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(io.get_executor());
-          auto deliver = [shared, guard]() {
-            asio::post(guard->get_executor(), [shared]() mutable { (*shared)(); });
+          auto deliver = [shared, guard](Answer answer) {
+            asio::post(guard->get_executor(),
+                       [shared, answer = std::move(answer)]() mutable { (*shared)(std::move(answer)); });
             guard->reset();
           };
-          const bool queued = pool.run<bool>(
-              std::move(task), [work = std::move(work)] { work(); return true; },
-              [deliver](Result<bool, ApiError>) { deliver(); });
-          if (!queued) deliver();
+          const bool queued = pool.run<T>(std::move(task), std::move(work), deliver);
+          if (!queued) deliver(Unexpected<ApiError>{failed_task_error("the blocking pool has stopped")});
         },
         asio::use_awaitable);
   }
@@ -479,27 +482,12 @@ struct Server::Impl {
                                      const http::request<http::empty_body>& head,
                                      const std::shared_ptr<const service::StreamUpgrade>& upgrade);
 
-  // The route's answer, made on the blocking pool; the coroutine resumes on
-  // the I/O thread. The work guard keeps the I/O loop running until then.
-  asio::awaitable<Result<Response, ApiError>> on_pool(Request request) {
-    using Answer = Result<Response, ApiError>;
-    return asio::async_initiate<decltype(asio::use_awaitable), void(Answer)>(
-        [this, request = std::move(request)](auto handler) mutable {
-          using HandlerType = decltype(handler);
-          auto shared = std::make_shared<HandlerType>(std::move(handler));
-          auto guard = std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(io.get_executor());
-          auto shared_request = std::make_shared<Request>(std::move(request));
-          auto deliver = [shared, guard](Answer answer) {
-            asio::post(guard->get_executor(),
-                       [shared, answer = std::move(answer)]() mutable { (*shared)(std::move(answer)); });
-            guard->reset();
-          };
-          const bool queued = pool.run<Response>(
-              "route " + shared_request->method + " " + shared_request->path,
-              [this, shared_request] { return router.handle(std::move(*shared_request)); }, deliver);
-          if (!queued) deliver(Unexpected<ApiError>{failed_task_error("the blocking pool has stopped")});
-        },
-        asio::use_awaitable);
+  // The route's answer, made on the blocking pool.
+  asio::awaitable<Result<Response, ApiError>> route_on_pool(Request request) {
+    auto shared_request = std::make_shared<Request>(std::move(request));
+    std::string task = "route " + shared_request->method + " " + shared_request->path;
+    return on_pool<Response>(std::move(task),
+                             [this, shared_request] { return router.handle(std::move(*shared_request)); });
   }
 
   // Until the deferred answer's first wake, its retry time or the stop,
@@ -527,24 +515,34 @@ struct Server::Impl {
 
   // The deferred answer's next try, on the blocking pool.
   asio::awaitable<Result<Response, ApiError>> resume_on_pool(const std::shared_ptr<const service::DeferredAnswer>& deferred) {
-    using Answer = Result<Response, ApiError>;
-    return asio::async_initiate<decltype(asio::use_awaitable), void(Answer)>(
-        [this, deferred](auto handler) mutable {
-          using HandlerType = decltype(handler);
-          auto shared = std::make_shared<HandlerType>(std::move(handler));
-          auto guard = std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(io.get_executor());
-          auto deliver = [shared, guard](Answer answer) {
-            asio::post(guard->get_executor(),
-                       [shared, answer = std::move(answer)]() mutable { (*shared)(std::move(answer)); });
-            guard->reset();
-          };
-          const bool queued = pool.run<Response>("a deferred answer", deferred->resume, deliver);
-          if (!queued) deliver(Unexpected<ApiError>{failed_task_error("the blocking pool has stopped")});
-        },
-        asio::use_awaitable);
+    return on_pool<Response>("a deferred answer", deferred->resume);
   }
 
+  // What one request brought in: the request, how it asked to be answered,
+  // and the refusal already decided while reading it, if any.
+  struct Incoming {
+    Request request;
+    http::verb verb = http::verb::unknown;
+    unsigned version = 11;
+    bool wants_keep_alive = false;
+    bool asks_upgrade = false;
+    bool close_after = false;
+    std::optional<Response> refusal;
+  };
+
+  // A connection's requests in turn: read one, answer it, write the answer,
+  // until the peer or the server ends it or a request asks a close.
   asio::awaitable<void> serve_connection(std::shared_ptr<Connection> connection);
+  // Reads a request's header and body (or discards a body its method does
+  // not take) into `in`; false when the connection ends here, a malformed
+  // header having been answered. `head` stays the caller's, for an upgrade.
+  asio::awaitable<bool> read_request(Connection& connection, beast::flat_buffer& buffer,
+                                     http::request_parser<http::empty_body>& head, Incoming& in);
+  // The route's answer, waiting out a deferred one on the serving thread.
+  asio::awaitable<Response> answer_request(Request request);
+  // Writes the answer (the header only for HEAD); whether the connection
+  // stays open for the next request.
+  asio::awaitable<bool> write_response(beast::tcp_stream& stream, const Incoming& in, Response& answer);
   asio::awaitable<void> accept_loop(tcp::acceptor& acceptor);
   void spawn_connection(tcp::socket socket);
 };
@@ -581,161 +579,177 @@ void Server::Impl::spawn_connection(tcp::socket socket) {
   });
 }
 
+asio::awaitable<bool> Server::Impl::read_request(Connection& connection, beast::flat_buffer& buffer,
+                                                 http::request_parser<http::empty_body>& head, Incoming& in) {
+  beast::tcp_stream& stream = connection.stream;
+  boost::system::error_code ec;
+  head.header_limit(kHeaderLimit);
+  // A method without a body may announce any length: it is discarded, so
+  // the limit is checked by counting (below); the others' announced
+  // length is checked once the header is in.
+  head.body_limit(std::numeric_limits<std::uint64_t>::max());  // Beast 1.74 reads none as 0
+  stream.expires_after(config.idle_timeout);
+  co_await http::async_read_header(stream, buffer, head, asio::redirect_error(asio::use_awaitable, ec));
+  connection.idle = false;
+  if (ec) {
+    if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
+        ec == asio::error::eof || ec == asio::error::connection_reset || stopping) {
+      co_return false;
+    }
+    // A malformed or oversized header: answered, then the connection closes.
+    http::response<http::empty_body> refusal{
+        ec == http::error::header_limit ? http::status::request_header_fields_too_large : http::status::bad_request,
+        11};
+    refusal.keep_alive(false);
+    refusal.prepare_payload();
+    stream.expires_after(config.idle_timeout);
+    co_await http::async_write(stream, refusal, asio::redirect_error(asio::use_awaitable, ec));
+    co_return false;
+  }
+
+  in.verb = head.get().method();
+  in.asks_upgrade = in.verb == http::verb::get && websocket::is_upgrade(head.get());
+  const bool takes_body = in.verb != http::verb::get && in.verb != http::verb::head;
+  const bool announced_too_long = takes_body && head.content_length() && *head.content_length() > config.body_limit;
+  const bool expects_continue =
+      beast::iequals(head.get()[http::field::expect], "100-continue") && head.get().version() >= 11;
+
+  Request& request = in.request;
+  request.method = std::string(text_of(head.get().method_string()));
+  {
+    const std::string_view target = text_of(head.get().target());
+    const std::size_t mark = target.find('?');
+    request.path = std::string(target.substr(0, mark));
+    if (mark != std::string_view::npos) request.query = std::string(target.substr(mark + 1));
+  }
+  for (const auto& field : head.get()) {
+    request.headers.push_back({std::string(text_of(field.name_string())), std::string(text_of(field.value()))});
+  }
+  in.wants_keep_alive = head.get().keep_alive();
+  in.version = head.get().version();
+
+  if (takes_body && (announced_too_long || head.chunked() || head.content_length())) {
+    if (announced_too_long) {
+      in.refusal = payload_too_large(limit_layer);
+      in.close_after = true;  // the body is never read
+      co_return true;
+    }
+    if (expects_continue && !head.is_done()) {
+      http::response<http::empty_body> go_on{http::status::continue_, 11};
+      stream.expires_after(config.idle_timeout);
+      co_await http::async_write(stream, go_on, asio::redirect_error(asio::use_awaitable, ec));
+      if (ec) co_return false;
+    }
+    http::request_parser<http::string_body> full{std::move(head)};
+    full.body_limit(config.body_limit);
+    stream.expires_after(config.body_timeout);
+    co_await http::async_read(stream, buffer, full, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec == http::error::body_limit) {
+      in.refusal = payload_too_large(limit_layer);
+      in.close_after = true;
+    } else if (ec) {
+      co_return false;
+    } else {
+      request.body = std::move(full.get().body());
+    }
+    co_return true;
+  }
+  if (head.is_done()) co_return true;
+  // No body is read for this method: discard it up to the limit. The client
+  // is not asked to go on; one that sends anyway is read past.
+  in.asks_upgrade = false;  // an upgrade carries no body
+  if (expects_continue) {
+    in.close_after = true;
+    co_return true;
+  }
+  http::request_parser<http::buffer_body> discard{std::move(head)};
+  discard.body_limit(std::numeric_limits<std::uint64_t>::max());
+  std::uint64_t seen = 0;
+  std::array<char, 16384> sink;
+  stream.expires_after(config.body_timeout);
+  while (!discard.is_done()) {
+    discard.get().body().data = sink.data();
+    discard.get().body().size = sink.size();
+    co_await http::async_read(stream, buffer, discard, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec == http::error::need_buffer) ec = {};
+    if (ec) co_return false;
+    seen += sink.size() - discard.get().body().size;
+    if (seen > config.body_limit) {
+      in.close_after = true;
+      break;
+    }
+  }
+  co_return true;
+}
+
+asio::awaitable<Response> Server::Impl::answer_request(Request request) {
+  Result<Response, ApiError> routed = co_await route_on_pool(std::move(request));
+  while (routed && routed->deferred != nullptr) {
+    const std::shared_ptr<const service::DeferredAnswer> deferred = std::move(routed->deferred);
+    co_await wait_for_wake(deferred);
+    if (stopping) {
+      routed = Unexpected<ApiError>{api_error("invalid_request", "the server is stopping")};
+      break;
+    }
+    routed = co_await resume_on_pool(deferred);
+  }
+  co_return routed ? std::move(*routed) : error_response(std::move(routed).error());
+}
+
+asio::awaitable<bool> Server::Impl::write_response(beast::tcp_stream& stream, const Incoming& in,
+                                                   Response& answer) {
+  const bool keep_alive = in.wants_keep_alive && !in.close_after && !stopping;
+  http::response<http::string_body> response;
+  response.version(in.version);
+  response.result(answer.status);
+  for (const service::Header& header : answer.headers) response.insert(header.name, header.value);
+  response.body() = std::move(answer.body);
+  response.keep_alive(keep_alive);
+  response.prepare_payload();
+  stream.expires_after(config.body_timeout);
+  boost::system::error_code ec;
+  if (in.verb == http::verb::head) {
+    http::response_serializer<http::string_body> serializer{response};
+    co_await http::async_write_header(stream, serializer, asio::redirect_error(asio::use_awaitable, ec));
+  } else {
+    co_await http::async_write(stream, response, asio::redirect_error(asio::use_awaitable, ec));
+  }
+  co_return !ec && keep_alive;
+}
+
 asio::awaitable<void> Server::Impl::serve_connection(std::shared_ptr<Connection> connection) {
-  beast::tcp_stream& stream = connection->stream;
   std::optional<SocketAddress> peer;
   {
     boost::system::error_code ec;
-    const tcp::endpoint remote = stream.socket().remote_endpoint(ec);
+    const tcp::endpoint remote = connection->stream.socket().remote_endpoint(ec);
     if (!ec) peer = from_endpoint(remote);
   }
   beast::flat_buffer buffer;
   for (;;) {
     connection->idle = true;
     if (stopping) break;
-    boost::system::error_code ec;
     http::request_parser<http::empty_body> head;
-    head.header_limit(kHeaderLimit);
-    // A method without a body may announce any length: it is discarded, so
-    // the limit is checked by counting (below); the others' announced
-    // length is checked once the header is in.
-    head.body_limit(std::numeric_limits<std::uint64_t>::max());  // Beast 1.74 reads none as 0
-    stream.expires_after(config.idle_timeout);
-    co_await http::async_read_header(stream, buffer, head, asio::redirect_error(asio::use_awaitable, ec));
-    connection->idle = false;
-    if (ec) {
-      if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
-          ec == asio::error::eof || ec == asio::error::connection_reset || stopping) {
-        break;
-      }
-      // A malformed or oversized header: answered, then the connection closes.
-      http::response<http::empty_body> refusal{
-          ec == http::error::header_limit ? http::status::request_header_fields_too_large : http::status::bad_request,
-          11};
-      refusal.keep_alive(false);
-      refusal.prepare_payload();
-      stream.expires_after(config.idle_timeout);
-      co_await http::async_write(stream, refusal, asio::redirect_error(asio::use_awaitable, ec));
-      break;
+    Incoming in;
+    in.request.peer = peer;
+    if (!co_await read_request(*connection, buffer, head, in)) break;
+    Response answer;
+    if (in.refusal) {
+      answer = std::move(*in.refusal);
+    } else {
+      answer = co_await answer_request(std::move(in.request));
     }
-
-    const http::verb verb = head.get().method();
-    bool asks_upgrade = verb == http::verb::get && websocket::is_upgrade(head.get());
-    const bool takes_body = verb != http::verb::get && verb != http::verb::head;
-    const bool announced_too_long = takes_body && head.content_length() && *head.content_length() > config.body_limit;
-    const bool expects_continue =
-        beast::iequals(head.get()[http::field::expect], "100-continue") && head.get().version() >= 11;
-
-    Request request;
-    request.method = std::string(text_of(head.get().method_string()));
-    {
-      const std::string_view target = text_of(head.get().target());
-      const std::size_t mark = target.find('?');
-      request.path = std::string(target.substr(0, mark));
-      if (mark != std::string_view::npos) request.query = std::string(target.substr(mark + 1));
-    }
-    for (const auto& field : head.get()) {
-      request.headers.push_back({std::string(text_of(field.name_string())), std::string(text_of(field.value()))});
-    }
-    request.peer = peer;
-    const bool wants_keep_alive = head.get().keep_alive();
-    const unsigned version = head.get().version();
-
-    bool close_after = false;
-    std::optional<Response> answer;
-    if (takes_body && (announced_too_long || head.chunked() || head.content_length())) {
-      if (announced_too_long) {
-        answer = payload_too_large(limit_layer);
-        close_after = true;  // the body is never read
-      } else {
-        if (expects_continue && !head.is_done()) {
-          http::response<http::empty_body> go_on{http::status::continue_, 11};
-          stream.expires_after(config.idle_timeout);
-          co_await http::async_write(stream, go_on, asio::redirect_error(asio::use_awaitable, ec));
-          if (ec) break;
-        }
-        http::request_parser<http::string_body> full{std::move(head)};
-        full.body_limit(config.body_limit);
-        stream.expires_after(config.body_timeout);
-        co_await http::async_read(stream, buffer, full, asio::redirect_error(asio::use_awaitable, ec));
-        if (ec == http::error::body_limit) {
-          answer = payload_too_large(limit_layer);
-          close_after = true;
-        } else if (ec) {
-          break;
-        } else {
-          request.body = std::move(full.get().body());
-        }
-      }
-    } else if (!head.is_done()) {
-      // No body is read for this method: discard it up to the limit. The
-      // client is not asked to go on; one that sends anyway is read past.
-      asks_upgrade = false;  // an upgrade carries no body
-      if (expects_continue) {
-        close_after = true;
-      } else {
-        http::request_parser<http::buffer_body> discard{std::move(head)};
-        discard.body_limit(std::numeric_limits<std::uint64_t>::max());
-        std::uint64_t seen = 0;
-        std::array<char, 16384> sink;
-        stream.expires_after(config.body_timeout);
-        while (!discard.is_done()) {
-          discard.get().body().data = sink.data();
-          discard.get().body().size = sink.size();
-          co_await http::async_read(stream, buffer, discard, asio::redirect_error(asio::use_awaitable, ec));
-          if (ec == http::error::need_buffer) ec = {};
-          if (ec) break;
-          seen += sink.size() - discard.get().body().size;
-          if (seen > config.body_limit) {
-            close_after = true;
-            break;
-          }
-        }
-        if (ec) break;
-      }
-    }
-
-    if (!answer) {
-      Result<Response, ApiError> routed = co_await on_pool(std::move(request));
-      while (routed && routed->deferred != nullptr) {
-        const std::shared_ptr<const service::DeferredAnswer> deferred = std::move(routed->deferred);
-        co_await wait_for_wake(deferred);
-        if (stopping) {
-          routed = Unexpected<ApiError>{api_error("invalid_request", "the server is stopping")};
-          break;
-        }
-        routed = co_await resume_on_pool(deferred);
-      }
-      answer = routed ? std::move(*routed) : error_response(std::move(routed).error());
-    }
-    if (answer->status == 101) {
+    if (answer.status == 101) {
       // Only a route's acceptance of a real upgrade switches protocols; the
       // route layers (safety, token) have run by now.
-      if (answer->upgrade != nullptr && asks_upgrade && !close_after && !stopping) {
+      if (answer.upgrade != nullptr && in.asks_upgrade && !in.close_after && !stopping) {
         const http::request<http::empty_body> upgrade_head = head.release();
-        const std::shared_ptr<const service::StreamUpgrade> upgrade = std::move(answer->upgrade);
+        const std::shared_ptr<const service::StreamUpgrade> upgrade = std::move(answer.upgrade);
         co_await serve_stream(connection, upgrade_head, upgrade);
         co_return;
       }
       answer = error_response(failed_task_error("a route answered 101 without an upgrade"));
     }
-
-    const bool keep_alive = wants_keep_alive && !close_after && !stopping;
-    http::response<http::string_body> response;
-    response.version(version);
-    response.result(answer->status);
-    for (const service::Header& header : answer->headers) response.insert(header.name, header.value);
-    response.body() = std::move(answer->body);
-    response.keep_alive(keep_alive);
-    response.prepare_payload();
-    stream.expires_after(config.body_timeout);
-    if (verb == http::verb::head) {
-      http::response_serializer<http::string_body> serializer{response};
-      co_await http::async_write_header(stream, serializer, asio::redirect_error(asio::use_awaitable, ec));
-    } else {
-      co_await http::async_write(stream, response, asio::redirect_error(asio::use_awaitable, ec));
-    }
-    if (ec || !keep_alive) break;
+    if (!co_await write_response(connection->stream, in, answer)) break;
   }
   connection->close();
 }
@@ -781,11 +795,13 @@ asio::awaitable<void> Server::Impl::serve_stream(const std::shared_ptr<Connectio
   // Nothing is written before the start is done, so the end (and `finish`)
   // cannot overtake it.
   std::string task = "the start of an event stream";
-  std::function<void()> start = [upgrade, outbox = stream->outbox] {
+  std::function<bool()> start = [upgrade, outbox = stream->outbox] {
     if (upgrade->start) upgrade->start(outbox);
+    return true;
   };
-  auto started = run_on_pool(std::move(task), std::move(start));
-  co_await std::move(started);
+  // Whether it ran or the pool had stopped, the stream goes on to its end.
+  auto started = on_pool<bool>(std::move(task), std::move(start));
+  (void)co_await std::move(started);
   if (stopping) stream->going_away();
   stream->run();
 }

@@ -4,6 +4,7 @@
 #include "base/unicode.h"
 #include "server/error/api_error.h"
 #include "server/serve/serve.h"
+#include "server/serve/version.h"
 #include "server/specs/documents.h"
 #include "server/state/server_state.h"
 
@@ -35,7 +36,13 @@ service::Router core_routes() {
   using service::Request;
   using service::Response;
   service::Router router;
-  router.get("/health", [](Request&) { return Response::with_body(200, "text/plain; charset=utf-8", "ok"); });
+  // The header tells a Kolvo server apart from any other program that
+  // answers "ok" on the port: the window attaches only to one that sends it.
+  router.get("/health", [](Request&) {
+    Response answer = Response::with_body(200, "text/plain; charset=utf-8", "ok");
+    answer.headers.push_back({"Kolvo-Server", KOLVO_VERSION});
+    return answer;
+  });
   router.get("/openapi.json",
              [](Request&) { return Response::with_body(200, "application/json", std::string(openapi_document())); });
   router.get("/asyncapi.json",

@@ -94,12 +94,6 @@ std::string too_large(std::string_view key, std::string_view number) {
          ", outside the whole numbers a stock library holds (" + std::string(kIntegerRange) + ")";
 }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 // The TOML reader holds signed 64-bit integers only and refuses a larger one
 // with a sentence that names neither the key nor the line. That refusal is
 // said again with both: the key is the one whose `=` comes last before the
@@ -126,7 +120,7 @@ std::optional<std::string> integer_overflow(std::string_view text, const product
   const std::size_t equals = line.rfind('=', at);
   if (equals == std::string_view::npos) return std::nullopt;
   const std::size_t start = line.find_last_of("{,", equals);
-  const std::string_view key = trimmed(line.substr(start == std::string_view::npos ? 0 : start + 1,
+  const std::string_view key = unicode::trim_white_space(line.substr(start == std::string_view::npos ? 0 : start + 1,
                                                    equals - (start == std::string_view::npos ? 0 : start + 1)));
   if (key.empty()) return std::nullopt;
   return too_large(std::string(key) + " at line " + std::to_string(error.region.begin.line), number);

@@ -20,7 +20,7 @@
 #include "design/store/open_design.h"
 #include "design/store/save_design.h"
 #include "geometry/polygon.h"
-#include "mark/base64.h"
+#include "base/base64.h"
 #include "product/tests/stub_product.h"
 #include "server/designs/files_export.h"
 #include "server/designs/files_work.h"
@@ -469,7 +469,7 @@ TEST_F(DesignFiles, DiagnosticsCopyOpensAndChangesNothing) {
   EXPECT_TRUE(std::filesystem::is_directory(library_folder));
   EXPECT_EQ(reports(), 0u);
 
-  const std::optional<std::string> bytes = mark::base64_decode(copy["kolvo_base64"].get<std::string>());
+  const std::optional<std::string> bytes = kolvo::base64_decode(copy["kolvo_base64"].get<std::string>());
   ASSERT_TRUE(bytes);
   const std::string reopened = file("reopened.kolvo");
   write_whole_file(reopened, *bytes);

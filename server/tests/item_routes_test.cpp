@@ -629,7 +629,7 @@ TEST_F(ItemRoutes, RandomEditScriptsKeepPlacesConsistent) {
       }
     }
     for (const std::string& piece : layout_pieces()) {
-      const std::optional<product::PieceName> name = product::parse_piece_name(piece);
+      const std::optional<product::PieceName> name = product::parse_piece_id(piece);
       ASSERT_TRUE(name) << piece;
       EXPECT_LT(name->item, now.size()) << piece;
       EXPECT_EQ(name->part, "front");

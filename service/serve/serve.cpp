@@ -14,8 +14,6 @@ namespace kolvo::service {
 
 namespace {
 
-std::string_view trimmed(std::string_view text) { return unicode::trim_white_space(text); }
-
 // The presented token against the issued one: equal length, then equal
 // bytes compared in constant time.
 bool same_token(std::string_view presented, std::string_view token) {
@@ -42,7 +40,7 @@ bool is_loopback(const SocketAddress& address) {
 }
 
 Result<SocketAddress> bind_address(const std::optional<std::string>& host, std::uint16_t port) {
-  const std::string_view text = host ? trimmed(*host) : std::string_view();
+  const std::string_view text = host ? unicode::trim_white_space(*host) : std::string_view();
   if (text.empty()) return SocketAddress::v4({127, 0, 0, 1}, port);
   const std::string owned(text);
   std::array<std::uint8_t, 4> v4{};
@@ -72,7 +70,7 @@ Response token_guard(const std::optional<std::string>& token, Request& request, 
   constexpr std::string_view scheme = "Bearer ";
   if (value && header_bytes_allowed(*value) && value->size() >= scheme.size() &&
       std::string_view(*value).substr(0, scheme.size()) == scheme &&
-      same_token(trimmed(std::string_view(*value).substr(scheme.size())), *token)) {
+      same_token(unicode::trim_white_space(std::string_view(*value).substr(scheme.size())), *token)) {
     return next(request);
   }
   return Response::with_body(401, "application/json", std::string(kUnauthorizedBody));

@@ -5,6 +5,9 @@
 #include "bug_report/outbox_setup.h"
 #include "client/calls_design.h"
 #include "ui/app/design_answer.h"
+#include "ui/app/edits/outline_refresh.h"
+#include "ui/app/pane_requests.h"
+#include "ui/app/panes/sheet_pane.h"
 #include "ui/app/window_title.h"
 
 namespace kolvo::ui {
@@ -42,6 +45,9 @@ AppModel::~AppModel() {
     stop_and_clear(state.design_events);
     stop_and_clear(state.current_design_events);
   }
+  // A gathering still waiting for the server ends within the client's
+  // time-out; its result then goes to a UI queue that drops it.
+  if (report_gathers) report_gathers->stop();
   // In declaration order, so the lanes and the window outlive nothing that
   // still reaches them.
   context.reset();
@@ -96,6 +102,16 @@ std::shared_ptr<AppModel> new_app_model(std::shared_ptr<ClientContext> context, 
     sheet->layout_hook = layout;
     sheet->editor_hook = editor;
   }
+  sheet->start_fetch = [weak] {
+    if (std::shared_ptr<AppModel> live = weak.lock()) start_sheet_fetch(*live->sheet, live->hooks);
+  };
+  editor->select_on_sheet = [weak_sheet = std::weak_ptr<SheetPane>(sheet)](SheetSelection selection) {
+    if (std::shared_ptr<SheetPane> live = weak_sheet.lock()) select_on_sheet(*live, std::move(selection));
+  };
+  // The pointer handler learns the boards (none yet) and the zoom at once,
+  // as it does after every sheet and every redraw.
+  send_board_frames(*sheet);
+  send_zoom(*sheet);
 
   model->context = std::move(context);
   model->window = std::move(window);
@@ -110,7 +126,16 @@ std::shared_ptr<AppModel> new_app_model(std::shared_ptr<ClientContext> context, 
   model->user_folder = user_folder;
   model->outbox = std::move(outbox);
   model->report_sends = std::make_unique<bug_report::BackgroundSends>();
-  model->hooks = options.hooks ? std::move(*options.hooks) : PaneHooks{};
+  model->report_gathers = std::make_unique<GatherThreads>();
+  if (options.hooks) {
+    model->hooks = std::move(*options.hooks);
+  } else {
+    model->hooks.fetch_sheet = sheet_fetch_task;
+    model->hooks.sync_selection = sync_selection;
+    model->hooks.request_part_placements = request_part_placements;
+    model->hooks.refresh_selected_card = refresh_selected_card;
+    model->hooks.resync_design = [](DesignGate& gate) { gate.resync(); };
+  }
   model->stream_token = std::move(options.stream_token);
   model->self_ref = weak;
   return model;

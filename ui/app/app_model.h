@@ -31,6 +31,7 @@
 #include "client/client.h"
 #include "client/design_view.h"
 #include "client/forms/form_schema.h"
+#include "ui/app/bug_report.h"
 #include "ui/app/client_context.h"
 #include "ui/app/design_gate.h"
 #include "ui/app/event_stream.h"
@@ -91,6 +92,9 @@ struct AppModel {
   std::optional<bug_report::ReportOutbox> outbox;
   // The one-pass report sends; stopped and joined with the model.
   std::unique_ptr<bug_report::BackgroundSends> report_sends;
+  // The reports' gathering threads; joined with the model, before the lanes
+  // and the window go, as each may still post its result.
+  std::unique_ptr<GatherThreads> report_gathers;
   PaneHooks hooks;
   // The server token the event streams send on their upgrade; none for a
   // server that needs none.

@@ -4,10 +4,10 @@
 
 namespace kolvo::ui {
 
-Result<ClientLanes> start_client_lanes() {
+Result<ClientLanes> start_client_lanes(const LaneStarter& start) {
   ClientLanes lanes;
   for (std::size_t at = 0; at < lanes.size(); ++at) {
-    Result<std::shared_ptr<service::Lane>> started = service::Lane::start(kLaneNames[at]);
+    Result<std::shared_ptr<service::Lane>> started = start(kLaneNames[at]);
     if (!started) {
       for (std::size_t before = 0; before < at; ++before) lanes[before]->close_and_join();
       return fail(started.error().message);

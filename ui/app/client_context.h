@@ -55,9 +55,13 @@ class ClientAccess {
 // The four lanes in LaneKind order.
 using ClientLanes = std::array<std::shared_ptr<service::Lane>, 4>;
 
-// Starts the four lanes in kLaneNames order. When one cannot start, the ones
-// already started are closed and joined, and the system's sentence returned.
-Result<ClientLanes> start_client_lanes();
+// Starts one lane's worker thread bearing `name`.
+using LaneStarter = std::function<Result<std::shared_ptr<service::Lane>>(std::string name)>;
+
+// Starts the four lanes in kLaneNames order with `start`. When one cannot
+// start, the ones already started are closed and joined, and the system's
+// sentence returned.
+Result<ClientLanes> start_client_lanes(const LaneStarter& start = service::Lane::start);
 
 class ClientContext final : public ClientAccess {
  public:

@@ -136,7 +136,8 @@ DesignAnswerCapture design_answer_capture(const AppModel& model, std::optional<s
 }
 
 void settle_design_answer(client::ClientResult<client::DesignView> answer, const DesignAnswerCapture& capture,
-                          const FailureWording& wording, const MessageTarget& target) {
+                          const FailureWording& wording, const MessageTarget& target,
+                          const MessageTarget& editor_target) {
   if (!capture.gate) return;
   // A write registered without a design id holds the empty entry.
   const std::string registered = capture.design_id.value_or(std::string());
@@ -150,6 +151,7 @@ void settle_design_answer(client::ClientResult<client::DesignView> answer, const
   capture.gate->set_last_failed_design(capture.design_id);
   const std::string text = wording ? wording(answer.error()) : "Error: " + answer.error().message;
   if (target) target(text);
+  if (editor_target) editor_target(answer.error().message);
   if (capture.resync) capture.resync(*capture.gate);
 }
 

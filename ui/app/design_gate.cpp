@@ -28,6 +28,47 @@ bool DesignGate::has_pending_edits() const {
 void DesignGate::begin_edit(const std::string& design_id) {
   std::lock_guard guard(pending_lock_);
   pending_edits_.push_back(design_id);
+  ++write_generation_;
+}
+
+std::optional<std::string> DesignGate::begin_write() {
+  std::optional<std::string> design_id = access_->current_design_id();
+  begin_edit(design_id.value_or(std::string()));
+  set_last_failed_design(std::nullopt);
+  return design_id;
+}
+
+std::uint64_t DesignGate::write_generation() const {
+  std::lock_guard guard(pending_lock_);
+  return write_generation_;
+}
+
+void DesignGate::resync() {
+  const std::optional<std::string> design_id = access_->current_design_id();
+  if (!design_id || has_pending_edits()) return;
+  const std::uint64_t generation = write_generation();
+  std::shared_ptr<const service::Executor> ui = access_->ui_executor();
+  if (!ui || !port_) return;
+  access_->lane(LaneKind::Quick)([id = *design_id, port = port_, generation, ui,
+                                  weak = weak_from_this()]() mutable {
+    client::ClientResult<client::DesignView> answer = port->fetch_design(id);
+    (*ui)([id = std::move(id), generation, weak = std::move(weak), answer = std::move(answer)]() mutable {
+      if (std::shared_ptr<DesignGate> gate = weak.lock())
+        gate->apply_resync_answer(id, generation, std::move(answer));
+    });
+  });
+}
+
+void DesignGate::apply_resync_answer(const std::string& design_id, std::uint64_t generation,
+                                     client::ClientResult<client::DesignView> answer) {
+  if (!answer) {
+    // Once another design is shown, its status line is not this read's.
+    if (access_->current_design_id() == design_id) access_->show_status(answer.error().message);
+    return;
+  }
+  // A write begun since the read was asked for carries newer changes.
+  if (write_generation() != generation) return;
+  offer_design(std::move(*answer));
 }
 
 void DesignGate::finish_edit(const std::string& design_id, std::optional<client::DesignView> answer) {

@@ -8,6 +8,7 @@
 // together, and neither across a call into the port.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,7 +35,9 @@ class DesignPort {
   virtual void refresh_views() = 0;
 };
 
-class DesignGate {
+// Shared by the model, the pane states and every write in flight; made with
+// make_shared (the re-read's answer holds it weakly).
+class DesignGate : public std::enable_shared_from_this<DesignGate> {
  public:
   DesignGate(std::shared_ptr<const ClientAccess> access, std::shared_ptr<DesignPort> port);
 
@@ -52,7 +55,23 @@ class DesignGate {
   bool has_pending_edits() const;
 
   // An edit of `design_id` was sent; its answer must call `finish_edit`.
+  // Every edit raises the write generation.
   void begin_edit(const std::string& design_id);
+  // A write of the current design begins (Qt thread): registers the current
+  // design's id (the empty id without one), forgets the last failed design
+  // and answers the id registered.
+  std::optional<std::string> begin_write();
+  // Raised by every write begun; never falls.
+  std::uint64_t write_generation() const;
+  // Reads the current design again after a refused write, on the quick
+  // lane: nothing without a current design or while a write of it is
+  // pending. Its answer (Qt thread) is dropped when a write began meanwhile
+  // and otherwise offered; a failed read shows its message alone while
+  // its design is still the current one.
+  void resync();
+  // The re-read's Qt-thread step.
+  void apply_resync_answer(const std::string& design_id, std::uint64_t generation,
+                           client::ClientResult<client::DesignView> answer);
   // An edit's answer arrived: removes one pending entry of its design, then
   // hands a successful answer of the current design to
   // `apply_unless_pending`, so of several edits in flight only the last
@@ -68,6 +87,7 @@ class DesignGate {
   std::shared_ptr<DesignPort> port_;
   mutable std::mutex pending_lock_;
   std::vector<std::string> pending_edits_;  // one entry per edit in flight; repeats allowed
+  std::uint64_t write_generation_ = 0;       // under pending_lock_
   mutable std::mutex failed_lock_;
   std::optional<std::string> last_failed_design_;
 };

@@ -101,6 +101,7 @@ void start_sheet_fetch(SheetPane& sheet, const PaneHooks& hooks) {
     std::lock_guard guard(sheet.lock);
     if (sheet.fetched_design_id != design_id) {
       sheet.content_current = false;
+      sheet.view_moved = false;  // another design is fitted afresh
       sheet.fetched_design_id = design_id;
     }
     request.tabs_enabled = sheet.tabs_enabled;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -31,6 +32,8 @@
 #include "ui/app/window_view.h"
 #include "service/scheduler.h"
 #include "ui/core/decal_form.h"
+#include "ui/core/sheet_levels.h"
+#include "ui/core/sheet_model.h"
 #include "ui/core/form_values.h"
 
 namespace kolvo::ui {
@@ -84,6 +87,41 @@ class SheetPane : public PaneHead<SheetPane> {
   bool fetch_again = false;
   // Set by the sheet logic: the fetch also brings the back drawing.
   bool back_face = false;
+
+  // Starts the sheet fetch through the model's hook, the in-flight mark
+  // already set (set at assembly; holds the model weakly).
+  std::function<void()> start_fetch;
+
+  // Under `lock`: the sheet held and what it is drawn with.
+  // The editor's highlight (no item: none) and the placements of its part.
+  SheetSelection selection;
+  std::vector<client::PartPlacement> placements;
+  std::optional<SheetDrawing> drawing;
+  // A copy of the drawing's paths for the flattening lane.
+  std::shared_ptr<const std::vector<DrawnPath>> geometry;
+  std::map<std::int32_t, FlattenedSheet> level_cache;
+  std::set<std::int32_t> pending_levels;
+  // The level of the model last handed to the window; none to rebuild it.
+  std::optional<std::int32_t> shown_level;
+  // Raised by every installed sheet; a flattening of an older one is dropped.
+  std::uint64_t generation = 0;
+  // A drawing point (x, y) shows at (pan_x + zoom·x, pan_y + zoom·y) pixels.
+  double pan_x = 0.0;
+  double pan_y = 0.0;
+  double viewport_width = 0.0;
+  double viewport_height = 0.0;
+  // A new drawing waits to be fitted; the user panned or zoomed this design.
+  bool fit_pending = false;
+  bool view_moved = false;
+  // The held drawing is the back face.
+  bool back_shown = false;
+  // Where pointer input and clicks go (set at assembly).
+  std::weak_ptr<PointerHandler> pointer_target;
+  std::weak_ptr<SheetClickHandler> click_target;
+  // The sheet's pointer handlers' own record of a press and drag (pixels).
+  SheetPoint pointer{0.0, 0.0};
+  double drag_distance = 0.0;
+  bool grabbed = false;
 };
 
 class LayoutPane : public PaneHead<LayoutPane> {

@@ -23,6 +23,8 @@
 #include "client/design_item.h"
 #include "client/forms/form_schema.h"
 #include "ui/app/outline.h"
+#include "ui/core/selection_card.h"
+#include "ui/core/sheet_model.h"
 
 namespace kolvo::bug_report {
 class ReportController;
@@ -49,6 +51,10 @@ struct ExportProgress {
 class SheetPaneView {
  public:
   virtual ~SheetPaneView() = default;
+  // What the sheet window draws, replacing what it drew; one repaint.
+  virtual void set_sheet_drawing(SheetModel model) = 0;
+  // The transform the sheet window draws with (the drawing kept); one repaint.
+  virtual void set_sheet_transform(const SheetTransform& transform) = 0;
   // The status panel's summary line: normal when `ok`, red and bold otherwise.
   virtual void set_sheet_summary(const std::string& text, bool ok) = 0;
   // 0 front, 1 back; the back button is enabled only when a back exists.
@@ -68,6 +74,9 @@ class OutlinePaneView {
                            std::size_t scroll_row, double scroll_offset) = 0;
   // None hides the outline's error line.
   virtual void set_outline_error(const std::optional<std::string>& text) = 0;
+  // The card of the selection; `changed` when it shows another thing than
+  // the card before (a card of the same thing is refreshed in place).
+  virtual void show_cards(const SelectionCard& card, bool changed) = 0;
 };
 
 class LayoutPaneView {

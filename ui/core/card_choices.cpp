@@ -7,8 +7,8 @@
 
 namespace kolvo::ui {
 
-ChoiceList fits_in_choices(std::span<const client::DesignItemView> items, std::string_view item_id) {
-  ChoiceList choices;
+CardChoices fits_in_choices(std::span<const client::DesignItemView> items, std::string_view item_id) {
+  CardChoices choices;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const client::DesignItemView& item = items[i];
     if (!item.room || item.id == item_id) continue;
@@ -18,8 +18,8 @@ ChoiceList fits_in_choices(std::span<const client::DesignItemView> items, std::s
   return choices;
 }
 
-ChoiceList stock_choices(std::span<const client::StockView> stocks) {
-  ChoiceList choices;
+CardChoices stock_choices(std::span<const client::StockView> stocks) {
+  CardChoices choices;
   choices.reserve(stocks.size());
   for (const client::StockView& stock : stocks) choices.push_back({stock.id, stock.name});
   return choices;

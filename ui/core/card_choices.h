@@ -32,15 +32,16 @@ struct Choice {
   std::string label;
   friend bool operator==(const Choice&, const Choice&) = default;
 };
-using ChoiceList = std::vector<Choice>;
+// (Not widget_records.h's ChoiceList, one combo box's content.)
+using CardChoices = std::vector<Choice>;
 
 // The items with `room` other than `item_id`, in cut-list order, labelled
 // "{position}. {product}  ×{quantity}" with the 1-based position among all
 // items (the fits-in handler maps the chosen index back to this list).
-ChoiceList fits_in_choices(std::span<const client::DesignItemView> items, std::string_view item_id);
+CardChoices fits_in_choices(std::span<const client::DesignItemView> items, std::string_view item_id);
 
 // Each stock's id and name, in the design's order.
-ChoiceList stock_choices(std::span<const client::StockView> stocks);
+CardChoices stock_choices(std::span<const client::StockView> stocks);
 
 // The stock roles of the first product with this id; empty when none has it.
 std::vector<client::StockRoleView> product_stock_roles(std::span<const client::ProductSummary> products,

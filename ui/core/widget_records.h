@@ -67,6 +67,36 @@ struct ReportEntry {
   bool italic = false;
 };
 
+// Everything the bug-report dialog shows, filled wholly by the logic on each
+// refresh (not the bug-report library's own view record, which the logic
+// converts into this one).
+struct ReportView {
+  std::vector<ReportEntry> entries;
+  std::int32_t current = -1;  // the list's current row
+  bool editing = true;        // the form page; false: the view page
+  bool editable = true;       // enables the form's eight controls
+  std::string title;
+  std::string happened;
+  std::string expected;
+  std::string steps;
+  std::vector<std::string> categories;
+  std::int32_t category = 0;
+  bool damaged = false;
+  std::string damaged_label;
+  bool keep = false;
+  std::string keep_label;
+  bool test_case = false;
+  std::string test_case_label;
+  std::string heading;
+  bool include = false;
+  bool include_enabled = false;
+  std::string summary;
+  std::string details;
+  std::vector<std::uint8_t> screenshot;  // an encoded image; empty for none
+  bool can_send = false;
+  std::string status;
+};
+
 // Where a thumbnail's shapes go in their drawing area: scale, then offset.
 struct ThumbnailFit {
   double scale = 1.0;

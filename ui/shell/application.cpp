@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPixmap>
+#include <QSocketNotifier>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleHints>
@@ -21,7 +22,13 @@
 #define KOLVO_SHELL_HAS_XCB 1
 #endif
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -189,6 +196,51 @@ Status create_application(std::string_view name, std::string_view desktop_file_n
   if (!icon_path.empty()) QGuiApplication::setWindowIcon(QIcon(to_qstring(icon_path)));
   app->installEventFilter(new FileOpenFilter(app));
   install_ui_wake(&wake_ui);
+  return ok();
+}
+
+namespace {
+
+// The signal handler's only work: one byte into the pipe the Qt thread reads.
+int signal_pipe_write = -1;
+
+void on_termination_signal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  if (signal_pipe_write >= 0) (void)::write(signal_pipe_write, &byte, 1);
+  errno = saved;
+}
+
+}  // namespace
+
+Status quit_on_termination_signals(std::function<void()> on_signal) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return fail("no application to deliver the signals to");
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return fail(std::string("cannot make a pipe: ") + std::strerror(errno));
+  signal_pipe_write = fds[1];
+  auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, app);
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [fd = fds[0], on_signal = std::move(on_signal)] {
+    char bytes[16];
+    while (::read(fd, bytes, sizeof bytes) > 0) {
+    }
+    if (on_signal) on_signal();
+  });
+  QObject::connect(notifier, &QObject::destroyed, [read_fd = fds[0], write_fd = fds[1]] {
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    ::sigaction(SIGINT, &plain, nullptr);
+    ::sigaction(SIGTERM, &plain, nullptr);
+    signal_pipe_write = -1;
+    ::close(read_fd);
+    ::close(write_fd);
+  });
+  struct sigaction handled {};
+  handled.sa_handler = on_termination_signal;
+  sigemptyset(&handled.sa_mask);
+  handled.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &handled, nullptr);
+  ::sigaction(SIGTERM, &handled, nullptr);
   return ok();
 }
 

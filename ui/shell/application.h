@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,12 @@ namespace kolvo::ui::shell {
 // Qt itself would abort the process there.
 Status create_application(std::string_view name, std::string_view desktop_file_name, std::string_view icon_path,
                           std::string_view platform);
+
+// From now until the application is destroyed, SIGINT and SIGTERM (a
+// session ending, `kill`) run `on_signal` on the Qt thread from its event
+// loop instead of ending the process at once, so the program shuts down in
+// order; afterwards they end it as before. Needs the application.
+Status quit_on_termination_signals(std::function<void()> on_signal);
 
 // Runs the event loop until `quit_application`; returns its exit code.
 int exec_application();

@@ -22,7 +22,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "export/formats/xml_reader.h"
+#include "base/xml/xml_reader.h"
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>

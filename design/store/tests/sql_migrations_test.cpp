@@ -1,4 +1,4 @@
-// The SQL migrations' worked examples: rows written in the layout before a
+// Each SQL migration on rows of its own: rows written in the layout before a
 // migration, the migration applied, its effect checked alone, then the rest
 // of the migrations applied and the database checked whole.
 #include <gtest/gtest.h>

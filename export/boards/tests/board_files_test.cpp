@@ -1,9 +1,9 @@
 // The per-board files: the context read from the settings, the pin centres,
-// the corner trim's passes (the Part's table and the pass cap), which files a
-// board gets and what their furniture holds, panel numbers, failures; every
-// file accepted by xmllint and rsvg-convert (skipped when absent), the pins
-// file inked at each hole's page point, and read back by our SVG reader to the
-// holes' points flipped.
+// the corner trim's passes (a table of trim widths and cuts, the pass cap),
+// which files a board gets and what their furniture holds, panel numbers,
+// failures; every file accepted by xmllint and rsvg-convert (skipped when
+// absent), the pins file inked at each hole's page point, and read back by
+// our SVG reader to the holes' points flipped.
 #include "export/boards/board_files.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The shared pieces of the board files: class words (a user's block written
 // as one token), page coordinates, the stamp, filled regions and their
 // grouping, the job-wide block ids, the back face, marks by role, and the
-// wording of writer failures. The Part's cases as tables.
+// wording of writer failures. Edge cases as tables.
 #include "export/boards/board_layers.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The preview sheet's maps: the grid of the Part's cases, the affine of each
+// The preview sheet's maps: the grid over board and part sizes, the affine of each
 // turn, the failures, and on seeded layouts every placed outline vertex mapped
 // back to the part's own frame within 1e-9 by the inverted affine.
 #include "export/boards/board_layout_view.h"

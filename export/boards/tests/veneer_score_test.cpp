@@ -1,4 +1,4 @@
-// The veneer score lines: the Part's cases, and on an L-shaped piece with a
+// The veneer score lines: a table of edge cases, and on an L-shaped piece with a
 // square hole Boost.Geometry's check that every score ring lies in the
 // material left after the cut and its reliefs, 0.1 mm clear of that cut.
 #include "export/boards/veneer_score.h"

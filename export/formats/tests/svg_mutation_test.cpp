@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "export/formats/svg_reader.h"
-#include "export/formats/xml_reader.h"
+#include "base/xml/xml_reader.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/whole_file.h"
 

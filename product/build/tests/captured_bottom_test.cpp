@@ -83,7 +83,7 @@ TEST(CapturedBottomTabs, EvenLayoutCounts) {
   };
   const Case cases[] = {
       {50, 0, 60, {25}},                 // margins meet: one tab at the middle
-      {212, 0, 60, {39.1, 106, 172.9}},  // the worked example
+      {212, 0, 60, {39.1, 106, 172.9}},  // three tabs spread inside the margins
       {212, 50, 60, {50, 106, 162}},     // the inset wins over the web margin
       {212, 0, 1000, {39.1, 172.9}},     // spacing asks for one: at least two
       {140, 0, 10, {39.1, 100.9}},       // the tab width allows two only

@@ -1,5 +1,5 @@
 // The games' kind builders through the part builder: the Ur box's roles, its
-// pieces' size and its lid with the mark off, the board still to come; the
+// pieces' size and its lid with the mark off, the roles it refuses; the
 // dice tower's roles, its turned-over right side and a short ramp's tab.
 
 #include <gtest/gtest.h>

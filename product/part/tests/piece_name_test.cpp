@@ -26,15 +26,15 @@ TEST(PieceName, ReadsItemPartAndCopyAndWritesThemBack) {
       {"١/side#0", std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(parse_piece_name(c.name), c.want) << c.name;
+    EXPECT_EQ(parse_piece_id(c.name), c.want) << c.name;
     if (c.want) {
-      EXPECT_EQ(parse_piece_name(format_piece_name(*c.want)), c.want) << c.name;
+      EXPECT_EQ(parse_piece_id(format_piece_name(*c.want)), c.want) << c.name;
     }
   }
   // Written without leading zeros, read with them.
   EXPECT_EQ(format_piece_name(7, "lid", 12), "7/lid#12");
-  EXPECT_EQ(parse_piece_name("007/lid#012"), (PieceName{"lid", 7, 12}));
-  EXPECT_EQ(format_piece_name(*parse_piece_name("007/lid#012")), "7/lid#12");
+  EXPECT_EQ(parse_piece_id("007/lid#012"), (PieceName{"lid", 7, 12}));
+  EXPECT_EQ(format_piece_name(*parse_piece_id("007/lid#012")), "7/lid#12");
 }
 
 }  // namespace

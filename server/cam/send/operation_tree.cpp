@@ -82,141 +82,193 @@ const std::vector<cc::PathDto>* paths_of(const PartPaths& map, const std::string
   return found == map.end() ? nullptr : &found->second;
 }
 
-// The operations of one part, queued in their fixed order.
+// One part's queue and what every step of it reads.
+struct PartQueue {
+  OperationQueue& queue;
+  const std::string& key;
+  std::string part_name;
+  const std::optional<std::string>& interior;
+  std::optional<std::string_view> inner;
+  const TreeMaps& maps;
+  const std::string& part_id;
+  const SendSettings& settings;
+  bool laser;
+  std::vector<std::string> nested_ids;  // the part's nested cutouts, left out of every pocket and bore
+
+  void add(NewOperation op) const { queue.queued.push_back(std::move(op)); }
+
+  // An enabled operation in the part's interior group.
+  NewOperation interior_operation(std::string type, std::string name, std::optional<std::string> tool,
+                                  cc::PathSelectorDto selector, ordered_json properties) const {
+    NewOperation op;
+    op.type = std::move(type);
+    op.name = std::move(name);
+    op.parent_group_id = interior;
+    op.tool_preset_id = std::move(tool);
+    op.selector = std::move(selector);
+    op.properties = std::move(properties);
+    op.enabled = true;
+    return op;
+  }
+};
+
+// A router's pockets of given depths, cut from the back where marked so.
+void queue_depth_pockets(const PartQueue& part) {
+  const auto found = part.maps.depth_pockets.find(part.key);
+  if (found == part.maps.depth_pockets.end()) return;
+  static const std::vector<std::string> kFromBack{"from-back"};
+  for (const std::string& word : found->second) {
+    const double depth = depth_value(word);
+    ordered_json properties = ordered_json::object();
+    properties["endDepth"] = finite_number(-depth);
+    add_inside_out_clearing(properties);
+    properties["depthOfCut"] = finite_number(pass_depth(depth, part.settings.depth_per_pass));
+    part.add(part.interior_operation("pocket", "Cut-pocket-" + part.part_name + "-" + name_safe_token(word),
+                                     part.settings.cut_tool_preset_id,
+                                     cut_selector("pocket", part.key, kFromBack, word, std::nullopt),
+                                     std::move(properties)));
+  }
+}
+
+// A router's countersinks, when a V-bit is set.
+void queue_countersinks(const PartQueue& part) {
+  if (!part.settings.vbit_tool_preset_id) return;
+  const auto found = part.maps.countersinks.find(part.key);
+  if (found == part.maps.countersinks.end()) return;
+  for (const auto& [depth_word, size_word] : found->second) {
+    const double depth = depth_value(depth_word);
+    ordered_json properties = ordered_json::object();
+    properties["chamferDepth"] = finite_number((0.8692867378162266 * depth) /
+                                               std::tan(part.settings.vbit_angle * 0.5 * std::numbers::pi / 180.0));
+    properties["side"] = "INSIDE";
+    part.add(part.interior_operation("chamfer", "Cut-countersink-" + part.part_name + "-" + name_safe_token(size_word),
+                                     part.settings.vbit_tool_preset_id,
+                                     cut_selector("countersink", part.key, {}, depth_word, size_word),
+                                     std::move(properties)));
+  }
+}
+
+// The cut layer's operation over the part's plain paths.
+void queue_cut_layer(const PartQueue& part, const PanelLayer& cut_layer) {
+  if (!paths_of(part.maps.plain, part.key)) return;
+  static const std::vector<std::string> kRouterExcluded{"holdtabs", "pocket-fully"};
+  static const std::vector<std::string> kLaserExcluded{"holdtabs"};
+  OperationOwner owner;
+  owner.key = part.key;
+  owner.excluded =
+      part.laser ? std::span<const std::string>(kLaserExcluded) : std::span<const std::string>(kRouterExcluded);
+  owner.parent_group_id = part.inner;
+  part.add(layer_operation(cut_layer, owner, part.settings, part.laser, part.settings.cut_laser));
+}
+
+// Holes cleared through: a bore for the round ones, a pocket for the rest.
+void queue_full_clears(const PartQueue& part) {
+  const auto* clears = paths_of(part.maps.full_clears, part.key);
+  if (clears == nullptr) return;
+  if (any_has(*clears, "round")) {
+    cc::PathSelectorDto selector = cut_selector("contour_inside", part.key, {}, "pocket-fully", "round");
+    selector.include_tags = exclude_ids(std::move(*selector.include_tags), part.nested_ids);
+    part.add(part.interior_operation("bore", "Cut-bore-round-" + part.part_name, part.settings.cut_tool_preset_id,
+                                     std::move(selector),
+                                     depth_properties(part.settings.cut_depth, part.settings.depth_per_pass)));
+  }
+  if (std::any_of(clears->begin(), clears->end(), [](const cc::PathDto& path) { return !has_word(path, "round"); })) {
+    static const std::vector<std::string> kRound{"round"};
+    part.add(pocket_operation(pocket_operation_name(part.key, "pocket-fully", std::nullopt),
+                              cut_spec("contour_inside", part.key, kRound, "pocket-fully", std::nullopt),
+                              part.nested_ids, part.inner, part.settings));
+  }
+}
+
+// The pocket that clears the slugs between hold tabs.
+void queue_slug_pockets(const PartQueue& part) {
+  if (!paths_of(part.maps.slug_pockets, part.key)) return;
+  static const std::vector<std::string> kSlugExcluded{"holdtabs-auto", "blk-handle"};
+  part.add(pocket_operation(pocket_operation_name(part.key, "holdtabs", std::nullopt),
+                            cut_spec("contour_inside", part.key, kSlugExcluded, "holdtabs", std::nullopt),
+                            part.nested_ids, part.inner, part.settings));
+}
+
+// The automatic tabs' cut-outs: pocketed when a router may (and is asked to,
+// or they are small), else cut as contours.
+void queue_auto_tab_cuts(const PartQueue& part) {
+  const auto* automatic = paths_of(part.maps.automatic, part.key);
+  if (automatic == nullptr) return;
+  const bool encloses = std::any_of(automatic->begin(), automatic->end(), [&](const cc::PathDto& path) {
+    return part.maps.nested_ids.contains(id_attribute(path));
+  });
+  const bool may_pocket = !part.laser && !encloses;
+  if (may_pocket && part.settings.pocket_auto_tabs) {
+    part.add(pocket_operation(pocket_operation_name(part.key, "holdtabs-auto", std::nullopt),
+                              cut_spec("contour_inside", part.key, {}, "holdtabs-auto", std::nullopt), {}, part.inner,
+                              part.settings));
+  } else if (may_pocket && any_has(*automatic, "hta-small")) {
+    part.add(pocket_operation(pocket_operation_name(part.key, "holdtabs-auto", "hta-small"),
+                              cut_spec("contour_inside", part.key, {}, "holdtabs-auto", "hta-small"), {}, part.inner,
+                              part.settings));
+    if (any_has(*automatic, "hta-large"))
+      part.add(auto_tab_contour(part.key, part.inner, part.settings, part.laser, "hta-large"));
+  } else {
+    part.add(auto_tab_contour(part.key, part.inner, part.settings, part.laser, std::nullopt));
+  }
+}
+
+// The nested cutouts' inside contours, with their manual tabs or two
+// automatic ones when tabs are on.
+void queue_nested_contours(const PartQueue& part) {
+  const auto* nested = paths_of(part.maps.nested, part.key);
+  if (nested == nullptr) return;
+  const SendSettings& settings = part.settings;
+  for (const cc::PathDto& path : *nested) {
+    std::optional<cc::TabsSpecDto> tabs;
+    if (settings.tabs_enabled) {
+      tabs = manual_tabs(path.attributes, settings.tab_size, settings.cut_depth);
+      if (!tabs) {
+        cc::TabsSpecDto automatic_tabs;
+        automatic_tabs.mode = "auto";
+        automatic_tabs.count = 2;
+        automatic_tabs.width = settings.tab_size;
+        automatic_tabs.height = tab_height(settings.cut_depth);
+        tabs = std::move(automatic_tabs);
+      }
+    }
+    part.add(path_contour(cc::PathRefDto{part.part_id, path.id}, "INSIDE", settings, part.inner, false,
+                          std::move(tabs)));
+  }
+}
+
+// The operations of one part, queued in their fixed order: a router's
+// depth pockets and countersinks, the cut layer, the cleared holes, the slug
+// pockets, the automatic tabs' cut-outs, the tabbed and nested inside
+// contours, and last the outside contours in the part's own group.
 void queue_part_operations(OperationQueue& queue, const std::string& key, const std::optional<std::string>& interior,
                            const std::string& part_group, const PanelLayer* cut_layer, const TreeMaps& maps,
                            const std::string& part_id, const SendSettings& settings, bool laser) {
-  const std::string part_name = dots_as_hyphens(key);
-  const std::optional<std::string_view> inner =
-      interior ? std::optional<std::string_view>(*interior) : std::nullopt;
-  auto queue_op = [&](NewOperation op) { queue.queued.push_back(std::move(op)); };
-
-  // The part's nested cutouts' ids, excluded from every pocket and bore.
-  std::vector<std::string> nested_ids;
+  PartQueue part{queue,
+                 key,
+                 dots_as_hyphens(key),
+                 interior,
+                 interior ? std::optional<std::string_view>(*interior) : std::nullopt,
+                 maps,
+                 part_id,
+                 settings,
+                 laser,
+                 {}};
   if (const auto* nested = paths_of(maps.nested, key))
-    for (const cc::PathDto& path : *nested) nested_ids.push_back(id_attribute(path));
+    for (const cc::PathDto& path : *nested) part.nested_ids.push_back(id_attribute(path));
 
   if (!laser) {
-    if (const auto found = maps.depth_pockets.find(key); found != maps.depth_pockets.end()) {
-      static const std::vector<std::string> kFromBack{"from-back"};
-      for (const std::string& word : found->second) {
-        const double depth = depth_value(word);
-        NewOperation op;
-        op.type = "pocket";
-        op.name = "Cut-pocket-" + part_name + "-" + name_safe_token(word);
-        op.parent_group_id = interior;
-        op.tool_preset_id = settings.cut_tool_preset_id;
-        op.selector = cut_selector("pocket", key, kFromBack, word, std::nullopt);
-        ordered_json properties = ordered_json::object();
-        properties["endDepth"] = finite_number(-depth);
-        add_inside_out_clearing(properties);
-        properties["depthOfCut"] = finite_number(pass_depth(depth, settings.depth_per_pass));
-        op.properties = std::move(properties);
-        op.enabled = true;
-        queue_op(std::move(op));
-      }
-    }
-    if (settings.vbit_tool_preset_id) {
-      if (const auto found = maps.countersinks.find(key); found != maps.countersinks.end()) {
-        for (const auto& [depth_word, size_word] : found->second) {
-          const double depth = depth_value(depth_word);
-          NewOperation op;
-          op.type = "chamfer";
-          op.name = "Cut-countersink-" + part_name + "-" + name_safe_token(size_word);
-          op.parent_group_id = interior;
-          op.tool_preset_id = settings.vbit_tool_preset_id;
-          op.selector = cut_selector("countersink", key, {}, depth_word, size_word);
-          ordered_json properties = ordered_json::object();
-          properties["chamferDepth"] = finite_number(
-              (0.8692867378162266 * depth) / std::tan(settings.vbit_angle * 0.5 * std::numbers::pi / 180.0));
-          properties["side"] = "INSIDE";
-          op.properties = std::move(properties);
-          op.enabled = true;
-          queue_op(std::move(op));
-        }
-      }
-    }
+    queue_depth_pockets(part);
+    queue_countersinks(part);
   }
-
-  if (cut_layer && paths_of(maps.plain, key)) {
-    static const std::vector<std::string> kRouterExcluded{"holdtabs", "pocket-fully"};
-    static const std::vector<std::string> kLaserExcluded{"holdtabs"};
-    OperationOwner owner;
-    owner.key = key;
-    owner.excluded = laser ? std::span<const std::string>(kLaserExcluded) : std::span<const std::string>(kRouterExcluded);
-    owner.parent_group_id = inner;
-    queue_op(layer_operation(*cut_layer, owner, settings, laser, settings.cut_laser));
-  }
-
-  if (const auto* clears = paths_of(maps.full_clears, key)) {
-    if (any_has(*clears, "round")) {
-      NewOperation op;
-      op.type = "bore";
-      op.name = "Cut-bore-round-" + part_name;
-      op.parent_group_id = interior;
-      op.tool_preset_id = settings.cut_tool_preset_id;
-      cc::PathSelectorDto selector = cut_selector("contour_inside", key, {}, "pocket-fully", "round");
-      selector.include_tags = exclude_ids(std::move(*selector.include_tags), nested_ids);
-      op.selector = std::move(selector);
-      op.properties = depth_properties(settings.cut_depth, settings.depth_per_pass);
-      op.enabled = true;
-      queue_op(std::move(op));
-    }
-    if (std::any_of(clears->begin(), clears->end(), [](const cc::PathDto& path) { return !has_word(path, "round"); })) {
-      static const std::vector<std::string> kRound{"round"};
-      queue_op(pocket_operation(pocket_operation_name(key, "pocket-fully", std::nullopt),
-                                cut_spec("contour_inside", key, kRound, "pocket-fully", std::nullopt), nested_ids,
-                                inner, settings));
-    }
-  }
-
-  if (paths_of(maps.slug_pockets, key)) {
-    static const std::vector<std::string> kSlugExcluded{"holdtabs-auto", "blk-handle"};
-    queue_op(pocket_operation(pocket_operation_name(key, "holdtabs", std::nullopt),
-                              cut_spec("contour_inside", key, kSlugExcluded, "holdtabs", std::nullopt), nested_ids,
-                              inner, settings));
-  }
-
-  if (const auto* automatic = paths_of(maps.automatic, key)) {
-    const bool encloses = std::any_of(automatic->begin(), automatic->end(), [&](const cc::PathDto& path) {
-      return maps.nested_ids.contains(id_attribute(path));
-    });
-    const bool may_pocket = !laser && !encloses;
-    if (may_pocket && settings.pocket_auto_tabs) {
-      queue_op(pocket_operation(pocket_operation_name(key, "holdtabs-auto", std::nullopt),
-                                cut_spec("contour_inside", key, {}, "holdtabs-auto", std::nullopt), {}, inner,
-                                settings));
-    } else if (may_pocket && any_has(*automatic, "hta-small")) {
-      queue_op(pocket_operation(pocket_operation_name(key, "holdtabs-auto", "hta-small"),
-                                cut_spec("contour_inside", key, {}, "holdtabs-auto", "hta-small"), {}, inner,
-                                settings));
-      if (any_has(*automatic, "hta-large")) queue_op(auto_tab_contour(key, inner, settings, laser, "hta-large"));
-    } else {
-      queue_op(auto_tab_contour(key, inner, settings, laser, std::nullopt));
-    }
-  }
-
+  if (cut_layer) queue_cut_layer(part, *cut_layer);
+  queue_full_clears(part);
+  queue_slug_pockets(part);
+  queue_auto_tab_cuts(part);
   const PathContourContext context{part_id, settings, laser};
-  if (const auto* tabbed = paths_of(maps.tabbed, key)) context.path_contours(queue.queued, *tabbed, "INSIDE", inner);
-
-  if (const auto* nested = paths_of(maps.nested, key)) {
-    for (const cc::PathDto& path : *nested) {
-      std::optional<cc::TabsSpecDto> tabs;
-      if (settings.tabs_enabled) {
-        tabs = manual_tabs(path.attributes, settings.tab_size, settings.cut_depth);
-        if (!tabs) {
-          cc::TabsSpecDto automatic_tabs;
-          automatic_tabs.mode = "auto";
-          automatic_tabs.count = 2;
-          automatic_tabs.width = settings.tab_size;
-          automatic_tabs.height = tab_height(settings.cut_depth);
-          tabs = std::move(automatic_tabs);
-        }
-      }
-      queue_op(path_contour(cc::PathRefDto{part_id, path.id}, "INSIDE", settings, inner, false, std::move(tabs)));
-    }
-  }
-
+  if (const auto* tabbed = paths_of(maps.tabbed, key))
+    context.path_contours(queue.queued, *tabbed, "INSIDE", part.inner);
+  queue_nested_contours(part);
   if (const auto* outside = paths_of(maps.outside, key))
     context.path_contours(queue.queued, *outside, "OUTSIDE", std::optional<std::string_view>(part_group));
 }

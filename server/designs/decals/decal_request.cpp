@@ -15,7 +15,7 @@
 #include "api_model/json_text.h"
 #include "api_model/json_value_reader.h"
 #include "base/unicode.h"
-#include "export/formats/checked_file.h"
+#include "base/xml/checked_file.h"
 #include "server/designs/frame/frame.h"
 
 namespace kolvo::server {

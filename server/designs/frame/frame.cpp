@@ -215,11 +215,14 @@ EditResult<> apply_checked_edit(const std::shared_ptr<DesignSession>& session, D
     if (changed) changed = rebuild_and_start_nest(session, state);
     if (!changed) {
       assign_design_state(std::move(*snapshot), state);
+      assert_invariants(state);
       return changed;
     }
     snapshot.reset();
     // A design closed under the edit stays closed: nothing to put back.
-    return commit_rebuild(*session, state);
+    EditResult<> committed = commit_rebuild(*session, state);
+    assert_invariants(state);
+    return committed;
   } catch (...) {
     if (snapshot) assign_design_state(std::move(*snapshot), state);
     throw;

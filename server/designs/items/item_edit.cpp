@@ -129,7 +129,7 @@ void renumber_places(DesignState& state, const std::function<std::optional<std::
   std::vector<design::PiecePose> poses;
   poses.reserve(state.manual_layout->size());
   for (design::PiecePose& pose : *state.manual_layout) {
-    const std::optional<product::PieceName> name = product::parse_piece_name(pose.piece);
+    const std::optional<product::PieceName> name = product::parse_piece_id(pose.piece);
     if (name) {
       const std::optional<std::size_t> place = renumber(name->item);
       if (!place) continue;
@@ -199,7 +199,8 @@ EditResult<> remove_item(const std::shared_ptr<DesignSession>& session, std::str
   });
 }
 
-EditResult<> move_item(const std::shared_ptr<DesignSession>& session, std::string_view item_id, std::int32_t index) {
+EditResult<> move_design_item(const std::shared_ptr<DesignSession>& session, std::string_view item_id,
+                              std::int32_t index) {
   std::lock_guard lock(session->mutex);
   DesignState& state = session->state;
   KOLVO_TRY(std::size_t from, locked_find(state, item_id));

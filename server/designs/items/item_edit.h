@@ -68,7 +68,8 @@ EditResult<> remove_item(const std::shared_ptr<DesignSession>& session, std::str
 // The item moved to place `index`, every place reference renumbered. An
 // index equal to the item's place changes nothing (no rebuild, no revision).
 // Invalid "index {i} is outside the cut list of {n} items".
-EditResult<> move_item(const std::shared_ptr<DesignSession>& session, std::string_view item_id, std::int32_t index);
+EditResult<> move_design_item(const std::shared_ptr<DesignSession>& session, std::string_view item_id,
+                              std::int32_t index);
 
 // Every place reference (fits and hand placements' piece ids) mapped through
 // `renumber`, which answers none for a place that is gone; a fit to a gone

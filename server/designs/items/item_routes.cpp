@@ -33,8 +33,6 @@ Unexpected<ApiError> refused(std::string_view code, std::string message) {
   return Unexpected<ApiError>{api_error(code, std::move(message))};
 }
 
-std::string trimmed(std::string_view text) { return std::string(unicode::trim_white_space(text)); }
-
 // The request's decals as the design's decal records; the first that does not
 // convert is the answer.
 Result<std::vector<design::Decal>, ApiError> convert_item_decals(const std::vector<api_model::RawDecal>& raw) {
@@ -112,7 +110,7 @@ Result<ItemPatch, ApiError> item_patch(SetItemRequest request) {
     if (!decals) return Unexpected<ApiError>{std::move(decals.error())};
     patch.decals = std::move(*decals);
   }
-  if (request.order) patch.order = trimmed(*request.order);
+  if (request.order) patch.order = std::string(unicode::trim_white_space(*request.order));
   if (request.placing) {
     Result<design::OrderPlacing, ApiError> placing = check_placing(*request.placing);
     if (!placing) return Unexpected<ApiError>{std::move(placing.error())};
@@ -191,7 +189,7 @@ service::Response add_item_route(const AppState& state, service::Request& reques
     if (!decals) return error_response(std::move(decals.error()));
     fields.decals = std::move(*decals);
   }
-  if (body->order) fields.order = trimmed(*body->order);
+  if (body->order) fields.order = std::string(unicode::trim_white_space(*body->order));
   fields.stock = std::move(body->stock);
   fields.stock_roles = std::move(body->stock_roles);
   EditResult<std::string> added = [&]() -> EditResult<std::string> {
@@ -234,7 +232,7 @@ service::Response move_item_route(const AppState& state, service::Request& reque
   if (!body->index) return error_response(api_error("invalid_request", "missing index"));
   Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, id);
   if (!session) return error_response(std::move(session.error()));
-  return edit_answer(*session, *compact, 200, move_item(*session, item_id, *body->index));
+  return edit_answer(*session, *compact, 200, move_design_item(*session, item_id, *body->index));
 }
 
 }  // namespace kolvo::server

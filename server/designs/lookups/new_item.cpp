@@ -58,8 +58,6 @@ const ordered_json* given_member(const ordered_json* given, const std::string& k
   return found == given->end() ? nullptr : &*found;
 }
 
-std::string trimmed(std::string_view text) { return std::string(unicode::trim_white_space(text)); }
-
 }  // namespace
 
 void overlay_params(mark::Settings& params, const ordered_json& object) {
@@ -113,13 +111,13 @@ EditResult<> apply_size_preset(const product::Product& product, mark::Settings& 
 void assign_item_stocks(design::JobItem& item, const std::optional<std::string>& stock,
                         const std::optional<std::map<std::string, std::string>>& roles) {
   if (stock) {
-    std::string id = trimmed(*stock);
+    std::string id = std::string(unicode::trim_white_space(*stock));
     item.stock = id.empty() ? std::nullopt : std::optional<std::string>(std::move(id));
   }
   if (roles) {
     item.stock_roles.clear();
     for (const auto& [role, id] : *roles) {
-      std::string stock_id = trimmed(id);
+      std::string stock_id = std::string(unicode::trim_white_space(id));
       if (!stock_id.empty()) item.stock_roles.insert_or_assign(role, std::move(stock_id));
     }
   }

@@ -1,6 +1,12 @@
 #include "server/designs/state/design_state.h"
 
+#include <cassert>
+#include <cstdio>
+#include <set>
+#include <string_view>
 #include <utility>
+
+#include "product/part/piece_name.h"
 
 namespace kolvo::server {
 
@@ -21,6 +27,87 @@ std::vector<design::JobItem> clone_items_for_rebuild(const std::map<std::string,
     if (unbuildable.contains(item.id)) bodies.back().enabled = false;
   }
   return bodies;
+}
+
+namespace {
+
+std::optional<std::string> broken_item_ids(const std::vector<StoredItem>& items) {
+  std::set<std::string_view, std::less<>> seen;
+  for (std::size_t place = 0; place < items.size(); ++place) {
+    const StoredItem& item = items[place];
+    if (item.id.empty()) return "1: the item at place " + std::to_string(place) + " has no id";
+    if (!seen.insert(item.id).second) return "1: item id " + item.id + " is used twice";
+    if (item.decal_ids.size() != item.body.decals.size())
+      return "1: item " + item.id + " keeps " + std::to_string(item.decal_ids.size()) + " decal ids for " +
+             std::to_string(item.body.decals.size()) + " decals";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> broken_fits_in(const std::vector<StoredItem>& items) {
+  for (std::size_t place = 0; place < items.size(); ++place) {
+    const std::optional<std::size_t> host = items[place].body.fits_in;
+    if (host && (*host >= items.size() || *host == place))
+      return "2: item " + items[place].id + " fits in place " + std::to_string(*host) + " of a cut list of " +
+             std::to_string(items.size());
+  }
+  return std::nullopt;
+}
+
+bool is_stock_id(const StockSet& stocks, std::string_view id) {
+  if (id == stocks.default_id) return true;
+  for (const design::Stock& stock : stocks.others)
+    if (stock.id == id) return true;
+  return false;
+}
+
+std::optional<std::string> broken_slot_keys(const DesignState& state) {
+  if (state.rebuild_hold > 0) return std::nullopt;
+  for (const auto& [id, slot] : state.nest_slots)
+    if (!is_stock_id(state.stocks, id)) return "3: a nest slot is keyed by " + id + ", no stock of the design";
+  return std::nullopt;
+}
+
+std::optional<std::string> broken_layout_pieces(const DesignState& state) {
+  if (!state.manual_layout) return std::nullopt;
+  for (const design::PiecePose& pose : *state.manual_layout) {
+    const std::optional<product::PieceName> name = product::parse_piece_id(pose.piece);
+    if (!name) return "4: layout piece " + pose.piece + " is no piece name";
+    if (name->item >= state.items.size())
+      return "4: layout piece " + pose.piece + " names no item of a cut list of " +
+             std::to_string(state.items.size());
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> broken_unbuildable_keys(const DesignState& state) {
+  if (state.unbuildable_items.empty()) return std::nullopt;
+  std::set<std::string_view, std::less<>> ids;
+  for (const StoredItem& item : state.items) ids.insert(item.id);
+  for (const auto& [id, message] : state.unbuildable_items)
+    if (!ids.contains(id)) return "5: unbuildable item " + id + " is no item of the cut list";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> check_invariants(const DesignState& state) {
+  if (auto broken = broken_item_ids(state.items)) return broken;
+  if (auto broken = broken_fits_in(state.items)) return broken;
+  if (auto broken = broken_slot_keys(state)) return broken;
+  if (auto broken = broken_layout_pieces(state)) return broken;
+  return broken_unbuildable_keys(state);
+}
+
+void assert_invariants(const DesignState& state) {
+#ifndef NDEBUG
+  if (const std::optional<std::string> broken = check_invariants(state)) {
+    std::fprintf(stderr, "design state invariant %s\n", broken->c_str());
+    assert(false && "design state invariant broken");
+  }
+#else
+  static_cast<void>(state);
+#endif
 }
 
 void record_unbuildable_item(std::map<std::string, std::string>& unbuildable, const std::string& item_id,

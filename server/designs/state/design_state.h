@@ -10,6 +10,19 @@
 // moves: every field added to the share is covered without a copier to keep
 // up. Copies are deep except for the shared, immutable handles inside the
 // records: products, settings read-key records, nested jobs, cancel tokens.
+//
+// Between edits (after every checked edit, committed or put back) these hold:
+//   1. Item ids are non-empty and unique, and each item keeps one decal id per
+//      decal of its body.
+//   2. An item's `fits_in`, when set, is the place of another item of the cut
+//      list (never its own place, never past the end).
+//   3. The nest slots are keyed by ids of the design's stocks (when no rebuild
+//      is held back: a held operation rebuilds, and re-keys, only at its end).
+//   4. Every piece of the manual layout is a piece name ("item/part#copy")
+//      whose item is a place of the cut list.
+//   5. Every unbuildable item's key is the id of an item of the cut list.
+// `check_invariants` tests them; `apply_checked_edit` asserts it in builds
+// with assertions on (the tests), so a route that breaks one fails its test.
 #pragma once
 
 #include <condition_variable>
@@ -118,6 +131,14 @@ void drop_design_state(DesignSnapshot snapshot);
 // (the product shared), disabled when the item's id is a key of `unbuildable`.
 std::vector<design::JobItem> clone_items_for_rebuild(const std::map<std::string, std::string>& unbuildable,
                                                      const std::vector<StoredItem>& items);
+
+// The first of the numbered facts above that `state` breaks, as a sentence
+// naming the fact and the offending id or place; none when all hold. Linear
+// in the items, stocks, slots and layout pieces, plus sets of the item ids.
+std::optional<std::string> check_invariants(const DesignState& state);
+// Stops the program with that sentence when a fact is broken: a bug in the
+// edit just applied, not a user's mistake. Does nothing where NDEBUG is set.
+void assert_invariants(const DesignState& state);
 
 // Keeps the message of an item's build failure, replacing one kept before.
 void record_unbuildable_item(std::map<std::string, std::string>& unbuildable, const std::string& item_id,

@@ -224,6 +224,169 @@ Result<std::vector<BundleFile>, ApiError> built(EditResult<std::vector<BundleFil
   return std::move(*files);
 }
 
+// The bundle of every panel (or the one asked for).
+Result<JobSummary, ApiError> panel_bundle(DesignSession& session, std::optional<std::int64_t> panel) {
+  EditResult<JobSummary> bundle = build_panel_export(session, panel);
+  if (!bundle) return Failure{from_edit(bundle.error())};
+  return std::move(*bundle);
+}
+
+// Every stock of the design and the setup warnings of its stocks and boards.
+struct SetupFacts {
+  std::vector<design::Stock> stocks;
+  std::vector<std::string> warnings;
+};
+
+Result<SetupFacts, ApiError> setup_facts(DesignSession& session) {
+  EditResult<std::vector<design::Stock>> stocks = session_stock_list(session);
+  if (!stocks) return Failure{from_edit(stocks.error())};
+  EditResult<std::vector<std::string>> warnings = setup_warnings(session, *stocks);
+  if (!warnings) return Failure{from_edit(warnings.error())};
+  if (stopped()) return Failure{stopped_error()};
+  return SetupFacts{std::move(*stocks), std::move(*warnings)};
+}
+
+// The installation guides when asked, their warnings added to `warnings`;
+// their files are written with the items' files.
+Result<InstallationGuides, ApiError> installation_guides(DesignSession& session, const JobExportRequest& request,
+                                                         std::optional<std::int64_t> panel,
+                                                         std::vector<std::string>& warnings) {
+  InstallationGuides installation;
+  if (request.guides) {
+    EditResult<InstallationGuides> guides = export_installation_guides(session, panel);
+    if (!guides) return Failure{from_edit(guides.error())};
+    installation = std::move(*guides);
+    for (std::string& warning : installation.warnings) warnings.push_back(std::move(warning));
+  }
+  if (stopped()) return Failure{stopped_error()};
+  return installation;
+}
+
+// The CAM side: the plans to send, or why no program is made (none when
+// programs were not asked for).
+struct CamSide {
+  std::optional<std::vector<SendPlan>> plans;
+  std::optional<std::string> no_gcode;
+};
+
+Result<CamSide, ApiError> cam_side(DesignSession& session, const JobSummary& job,
+                                   const std::vector<design::Stock>& stocks, const JobExportRequest& request,
+                                   const CamGateway& gateway) {
+  CamSide side;
+  if (request.gcode) {
+    KOLVO_TRY(CamOutcomeOfRun outcome, prepare_cam(session, job, stocks, request, gateway));
+    if (auto* reason = std::get_if<NoGcodeReason>(&outcome)) {
+      side.no_gcode = std::move(reason->reason);
+    } else {
+      side.plans = std::move(std::get<std::vector<SendPlan>>(outcome));
+    }
+  }
+  if (stopped()) return Failure{stopped_error()};
+  return side;
+}
+
+// The panels' sheets, each under its panel's folder.
+Result<void, ApiError> write_panel_sheets(ExportFolder& folder, const JobSummary& job,
+                                          std::optional<std::int64_t> panel, const std::optional<std::string>& given) {
+  std::vector<BundleFile> sheets;
+  for (const PanelSummary* selected : select_panels(job.panels, panel))
+    for (const BundleFile& file : selected->files) sheets.push_back({selected->name + "/" + file.name, file.content});
+  return write_all(folder, given, sheets);
+}
+
+// The items' files asked for: models, printed parts, build and installation
+// guides.
+Result<void, ApiError> write_item_files(DesignSession& session, ExportFolder& folder, const JobExportRequest& request,
+                                        std::optional<std::int64_t> panel, const InstallationGuides& installation) {
+  if (request.models) {
+    KOLVO_TRY(const std::vector<BundleFile> models, built(export_item_models(session), request.folder));
+    KOLVO_TRY_STATUS(write_all(folder, request.folder, models));
+  }
+  if (request.printed) {
+    KOLVO_TRY(const std::vector<BundleFile> printed, built(export_printed_parts(session), request.folder));
+    KOLVO_TRY_STATUS(write_all(folder, request.folder, printed));
+  }
+  if (request.guides) {
+    KOLVO_TRY(const std::vector<BundleFile> guides, built(export_build_guides(session, panel), request.folder));
+    KOLVO_TRY_STATUS(write_all(folder, request.folder, guides));
+    KOLVO_TRY_STATUS(write_all(folder, request.folder, installation.files));
+  }
+  return {};
+}
+
+// Every project file goes into the manifest before the CAM application saves
+// it; then each plan is sent, with progress over all of them, and the texts
+// naming the projects are written. The projects and the texts' warnings join
+// the answer.
+Result<void, ApiError> send_projects(DesignSession& session, ExportFolder& folder, const JobSummary& job,
+                                     std::optional<std::int64_t> panel, const std::vector<SendPlan>& plans,
+                                     const CamGateway& gateway, const std::optional<std::string>& given,
+                                     api_model::JobExport& answer) {
+  std::uint64_t total = 0;
+  for (const SendPlan& plan : plans) {
+    total += 6 * static_cast<std::uint64_t>(plan.steps.size());
+    for (const PlannedStep& step : plan.steps) {
+      Status noted = folder.note_written(step.path_stem + ".qvpr");
+      if (!noted) return Failure{not_exported(given, noted.error().message)};
+    }
+  }
+  std::vector<SentPanel> sent;
+  std::uint64_t before = 0;
+  for (const SendPlan& plan : plans) {
+    if (stopped()) return Failure{stopped_error()};
+    const auto progress = [&session, before, total](std::uint64_t done, std::uint64_t) {
+      if (session.events) session.events->design_progress(session.id, "export", before + done, total);
+    };
+    CamOutcome<std::vector<SentPanel>> panels = gateway.send_job(send_settings_from_plan(plan), progress);
+    if (!panels) return Failure{stopped() ? stopped_error() : cam_error_to_api_error(panels.error())};
+    before += 6 * static_cast<std::uint64_t>(plan.steps.size());
+    for (SentPanel& one : *panels) sent.push_back(std::move(one));
+  }
+  if (stopped()) return Failure{stopped_error()};
+  Result<JobTexts> texts = write_job_texts(folder, job, panel, sent);
+  if (!texts) return Failure{not_exported(given, texts.error().message)};
+  answer.projects = std::move(texts->projects);
+  for (std::string& warning : texts->warnings) answer.warnings.push_back(std::move(warning));
+  return {};
+}
+
+// The panels' texts when no program is sent: each says why.
+Result<void, ApiError> write_texts_without_programs(ExportFolder& folder, const JobSummary& job,
+                                                    std::optional<std::int64_t> panel,
+                                                    const std::optional<std::string>& no_gcode,
+                                                    const std::optional<std::string>& given) {
+  const GcodeState state = no_gcode ? GcodeState{NoGcode{*no_gcode}} : GcodeState{GcodeNotAsked{}};
+  return write_all(folder, given, export_panel_texts(job, panel, state));
+}
+
+// Finished: the previous export goes; the folder and its files join the
+// answer.
+// An export of one panel replaces that panel's folder and the job's own
+// files, and keeps the other panels' folders of the previous export.
+Result<void, ApiError> keep_other_panels(ExportFolder& folder, const JobSummary& job, std::optional<std::int64_t> panel,
+                                         const std::optional<std::string>& given) {
+  if (stopped()) return Failure{stopped_error()};
+  std::set<std::string, std::less<>> others;
+  for (const PanelSummary& each : job.panels) others.insert(each.name);
+  for (const PanelSummary* selected : select_panels(job.panels, panel)) others.erase(selected->name);
+  const Status kept = carry_over_previous_files(folder, [&others](std::string_view rel) {
+    const std::size_t slash = rel.find('/');
+    return slash != std::string_view::npos && others.contains(rel.substr(0, slash));
+  });
+  if (!kept) return Failure{not_exported(given, kept.error().message)};
+  return {};
+}
+
+Result<void, ApiError> finish_folder(ExportFolder& folder, const std::optional<std::string>& given,
+                                     api_model::JobExport& answer) {
+  if (stopped()) return Failure{stopped_error()};
+  Result<std::vector<std::string>> files = folder.finish();
+  if (!files) return Failure{not_exported(given, files.error().message)};
+  answer.folder = folder.folder();
+  answer.files = std::move(*files);
+  return {};
+}
+
 }  // namespace
 
 Result<ExportFolder, ApiError> prepare_job_folder(const std::optional<std::string>& given, const CamGateway& gateway) {
@@ -304,122 +467,26 @@ Result<api_model::JobExport, ApiError> run_job_export(DesignSession& session, co
                                                       const CamGateway& gateway) {
   const std::optional<std::int64_t> panel =
       request.panel ? std::optional<std::int64_t>(*request.panel) : std::nullopt;
-  // 1. The bundle of every panel.
-  EditResult<JobSummary> bundle = build_panel_export(session, panel);
-  if (!bundle) return Failure{from_edit(bundle.error())};
-  JobSummary& job = *bundle;
-
-  // 2. The setup warnings, every stock and board.
-  EditResult<std::vector<design::Stock>> stocks = session_stock_list(session);
-  if (!stocks) return Failure{from_edit(stocks.error())};
-  EditResult<std::vector<std::string>> warnings = setup_warnings(session, *stocks);
-  if (!warnings) return Failure{from_edit(warnings.error())};
-  if (stopped()) return Failure{stopped_error()};
-
-  // 3. The installation guides, held for step 7.
-  InstallationGuides installation;
-  if (request.guides) {
-    EditResult<InstallationGuides> guides = export_installation_guides(session, panel);
-    if (!guides) return Failure{from_edit(guides.error())};
-    installation = std::move(*guides);
-    for (std::string& warning : installation.warnings) warnings->push_back(std::move(warning));
-  }
+  KOLVO_TRY(JobSummary job, panel_bundle(session, panel));
+  KOLVO_TRY(SetupFacts setup, setup_facts(session));
+  KOLVO_TRY(InstallationGuides installation, installation_guides(session, request, panel, setup.warnings));
   // The README's warnings are the answer's, as gathered so far.
-  job.warnings = *warnings;
-  if (stopped()) return Failure{stopped_error()};
-
-  // 4. The CAM side.
-  std::optional<std::vector<SendPlan>> plans;
-  std::optional<std::string> no_gcode;
-  if (request.gcode) {
-    KOLVO_TRY(CamOutcomeOfRun outcome, prepare_cam(session, job, *stocks, request, gateway));
-    if (auto* reason = std::get_if<NoGcodeReason>(&outcome)) {
-      no_gcode = std::move(reason->reason);
-    } else {
-      plans = std::move(std::get<std::vector<SendPlan>>(outcome));
-    }
-  }
-  if (stopped()) return Failure{stopped_error()};
-
-  // 5. The folder; from here a failure or a cut undoes what was written.
+  job.warnings = setup.warnings;
+  KOLVO_TRY(CamSide cam, cam_side(session, job, setup.stocks, request, gateway));
+  // From here a failure or a cut undoes what was written.
   KOLVO_TRY(ExportFolder folder, prepare_job_folder(request.folder, gateway));
-
-  // 6. The panels' sheets.
-  std::vector<BundleFile> sheets;
-  for (const PanelSummary* selected : select_panels(job.panels, panel))
-    for (const BundleFile& file : selected->files) sheets.push_back({selected->name + "/" + file.name, file.content});
-  KOLVO_TRY_STATUS(write_all(folder, request.folder, sheets));
-
-  // 7. The items' files.
-  if (request.models) {
-    KOLVO_TRY(const std::vector<BundleFile> models, built(export_item_models(session), request.folder));
-    KOLVO_TRY_STATUS(write_all(folder, request.folder, models));
-  }
-  if (request.printed) {
-    KOLVO_TRY(const std::vector<BundleFile> printed, built(export_printed_parts(session), request.folder));
-    KOLVO_TRY_STATUS(write_all(folder, request.folder, printed));
-  }
-  if (request.guides) {
-    KOLVO_TRY(const std::vector<BundleFile> guides, built(export_build_guides(session, panel), request.folder));
-    KOLVO_TRY_STATUS(write_all(folder, request.folder, guides));
-    KOLVO_TRY_STATUS(write_all(folder, request.folder, installation.files));
-  }
-
+  KOLVO_TRY_STATUS(write_panel_sheets(folder, job, panel, request.folder));
+  KOLVO_TRY_STATUS(write_item_files(session, folder, request, panel, installation));
   api_model::JobExport answer;
-  answer.warnings = *warnings;
-  if (plans) {
-    // 8. Every project file is in the manifest before the CAM application saves it.
-    std::uint64_t total = 0;
-    for (const SendPlan& plan : *plans) {
-      total += 6 * static_cast<std::uint64_t>(plan.steps.size());
-      for (const PlannedStep& step : plan.steps) {
-        Status noted = folder.note_written(step.path_stem + ".qvpr");
-        if (!noted) return Failure{not_exported(request.folder, noted.error().message)};
-      }
-    }
-    std::vector<SentPanel> sent;
-    std::uint64_t before = 0;
-    for (const SendPlan& plan : *plans) {
-      if (stopped()) return Failure{stopped_error()};
-      const auto progress = [&session, before, total](std::uint64_t done, std::uint64_t) {
-        if (session.events) session.events->design_progress(session.id, "export", before + done, total);
-      };
-      CamOutcome<std::vector<SentPanel>> panels = gateway.send_job(send_settings_from_plan(plan), progress);
-      if (!panels) return Failure{stopped() ? stopped_error() : cam_error_to_api_error(panels.error())};
-      before += 6 * static_cast<std::uint64_t>(plan.steps.size());
-      for (SentPanel& one : *panels) sent.push_back(std::move(one));
-    }
-    if (stopped()) return Failure{stopped_error()};
-    Result<JobTexts> texts = write_job_texts(folder, job, panel, sent);
-    if (!texts) return Failure{not_exported(request.folder, texts.error().message)};
-    answer.projects = std::move(texts->projects);
-    for (std::string& warning : texts->warnings) answer.warnings.push_back(std::move(warning));
+  answer.warnings = std::move(setup.warnings);
+  if (cam.plans) {
+    KOLVO_TRY_STATUS(send_projects(session, folder, job, panel, *cam.plans, gateway, request.folder, answer));
   } else {
-    // 9. The texts without programs.
-    const GcodeState state = no_gcode ? GcodeState{NoGcode{*no_gcode}} : GcodeState{GcodeNotAsked{}};
-    KOLVO_TRY_STATUS(write_all(folder, request.folder, export_panel_texts(job, panel, state)));
+    KOLVO_TRY_STATUS(write_texts_without_programs(folder, job, panel, cam.no_gcode, request.folder));
   }
-  if (stopped()) return Failure{stopped_error()};
-
-  // An export of one panel replaces that panel's folder and the job's own
-  // files, and keeps the other panels' folders of the previous export.
-  if (panel) {
-    std::set<std::string, std::less<>> others;
-    for (const PanelSummary& each : job.panels) others.insert(each.name);
-    for (const PanelSummary* selected : select_panels(job.panels, panel)) others.erase(selected->name);
-    const Status kept = carry_over_previous_files(folder, [&others](std::string_view rel) {
-      const std::size_t slash = rel.find('/');
-      return slash != std::string_view::npos && others.contains(rel.substr(0, slash));
-    });
-    if (!kept) return Failure{not_exported(request.folder, kept.error().message)};
-  }
-
-  // 10. Finished: the previous export goes.
-  Result<std::vector<std::string>> files = folder.finish();
-  if (!files) return Failure{not_exported(request.folder, files.error().message)};
-  answer.folder = folder.folder();
-  answer.files = std::move(*files);
-  answer.no_gcode = std::move(no_gcode);
+  if (panel) KOLVO_TRY_STATUS(keep_other_panels(folder, job, panel, request.folder));
+  KOLVO_TRY_STATUS(finish_folder(folder, request.folder, answer));
+  answer.no_gcode = std::move(cam.no_gcode);
   return answer;
 }
 

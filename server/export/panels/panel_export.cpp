@@ -96,7 +96,7 @@ EditResult<std::vector<ItemPanels>> item_panel_parts(DesignSession& session, std
       if (panel > kLastPanel) break;
       for (const nest::Placement& placement : job.boards[b].placements) {
         if (placement.part < 0 || static_cast<std::size_t>(placement.part) >= job.parts.size()) continue;
-        const auto name = product::parse_piece_name(job.parts[static_cast<std::size_t>(placement.part)].label);
+        const auto name = product::parse_piece_id(job.parts[static_cast<std::size_t>(placement.part)].label);
         if (!name) continue;
         pieces.push_back({name->item, name->part, name->copy, static_cast<std::int32_t>(panel)});
       }

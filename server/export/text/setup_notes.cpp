@@ -88,8 +88,6 @@ std::vector<std::string_view> lines_of(std::string_view text) {
   }
 }
 
-std::string_view trimmed(std::string_view line) { return unicode::trim_white_space(line); }
-
 bool begins_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // The rest of a sheet line with its first character upper-cased in full (one
@@ -128,10 +126,11 @@ std::string back_turn_note(const PanelFileMap& files, std::string_view panel) {
   const std::vector<std::string_view> lines = lines_of(panel_setup_text(files, panel));
   std::optional<std::string> veneer;
   for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
-    const std::string_view name = trimmed(lines[k]);
-    const std::string_view next = trimmed(lines[k + 1]);
-    if (name == back && begins_with(next, "back:")) return capitalised(trimmed(next.substr(5)));
-    if (name == veneer_back && begins_with(next, "veneer back:")) veneer = capitalised(trimmed(next.substr(12)));
+    const std::string_view name = unicode::trim_white_space(lines[k]);
+    const std::string_view next = unicode::trim_white_space(lines[k + 1]);
+    if (name == back && begins_with(next, "back:")) return capitalised(unicode::trim_white_space(next.substr(5)));
+    if (name == veneer_back && begins_with(next, "veneer back:"))
+      veneer = capitalised(unicode::trim_white_space(next.substr(12)));
   }
   if (veneer) return *veneer;
   return std::string(has_file(files, back) ? kEngraveBackNote : kVeneerBackNote);
@@ -140,7 +139,7 @@ std::string back_turn_note(const PanelFileMap& files, std::string_view panel) {
 std::optional<std::string> pinned_pin_positions(const PanelFileMap& files, std::string_view panel) {
   const std::string start = std::string(panel) + ": pinned";
   for (const std::string_view line : lines_of(panel_setup_text(files, panel))) {
-    if (!begins_with(trimmed(line), start)) continue;
+    if (!begins_with(unicode::trim_white_space(line), start)) continue;
     if (auto groups = pin_holes_pattern().first_match(line, 2)) return "X " + (*groups)[0] + " and X " + (*groups)[1];
   }
   return std::nullopt;

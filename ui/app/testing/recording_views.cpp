@@ -47,6 +47,15 @@ T take_or(std::deque<T>& script, T otherwise) {
 
 }  // namespace
 
+void RecordingWindowView::set_sheet_drawing(SheetModel model) {
+  log_->add("set_sheet_drawing " + std::to_string(model.boards.size()) + " boards " +
+            std::to_string(model.items.size()) + " items");
+  drawings.push_back(std::move(model));
+}
+void RecordingWindowView::set_sheet_transform(const SheetTransform& transform) {
+  log_->add("set_sheet_transform");
+  transforms.push_back(transform);
+}
 void RecordingWindowView::set_sheet_summary(const std::string& text, bool ok) {
   log_->add("set_sheet_summary " + text + (ok ? "" : " (not ok)"));
 }
@@ -64,6 +73,11 @@ void RecordingWindowView::set_outline(const std::vector<OutlineRow>& rows, std::
 void RecordingWindowView::set_outline_error(const std::optional<std::string>& text) {
   outline_errors.push_back(text);
   log_->add("set_outline_error " + text.value_or("(none)"));
+}
+void RecordingWindowView::show_cards(const SelectionCard& card, bool changed) {
+  cards.push_back({card, changed});
+  static constexpr const char* kKinds[] = {"none", "order", "item", "part", "decal"};
+  log_->add(std::string("show_cards ") + kKinds[card.card.index()] + (changed ? " changed" : ""));
 }
 void RecordingWindowView::show_export_progress(const std::optional<ExportProgress>& line) {
   export_progress.push_back(line);
@@ -115,6 +129,7 @@ std::optional<std::vector<std::uint8_t>> RecordingWindowView::grab_main_window()
 }
 void RecordingWindowView::open_report_window(std::shared_ptr<bug_report::ReportController> report) {
   log_->add(std::string("open_report_window") + (report ? "" : " (none)"));
+  reports.push_back(std::move(report));
 }
 
 std::optional<std::string> ScriptedDialogs::next_path() { return take_or(paths, std::optional<std::string>()); }

@@ -42,12 +42,15 @@ class RecordingWindowView final : public WindowView {
   explicit RecordingWindowView(std::shared_ptr<CallLog> log = std::make_shared<CallLog>()) : log_(std::move(log)) {}
   const std::shared_ptr<CallLog>& log() const { return log_; }
 
+  void set_sheet_drawing(SheetModel model) override;
+  void set_sheet_transform(const SheetTransform& transform) override;
   void set_sheet_summary(const std::string& text, bool ok) override;
   void set_sheet_face(std::uint8_t face, bool back_available) override;
   void set_sheet_boards(const std::vector<std::string>& labels, std::size_t current) override;
   void set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected,
                    std::size_t scroll_row, double scroll_offset) override;
   void set_outline_error(const std::optional<std::string>& text) override;
+  void show_cards(const SelectionCard& card, bool changed) override;
   void show_export_progress(const std::optional<ExportProgress>& progress) override;
   void set_title(const std::string& title) override;
   void set_recent_files(const std::vector<std::filesystem::path>& paths) override;
@@ -66,6 +69,8 @@ class RecordingWindowView final : public WindowView {
 
   // Typed histories of the calls tests inspect most (Qt thread only).
   std::vector<std::string> titles;
+  std::vector<SheetModel> drawings;
+  std::vector<SheetTransform> transforms;
   std::vector<std::optional<ProgressLine>> progress;
   std::vector<std::optional<ExportProgress>> export_progress;
   std::vector<std::optional<std::string>> outline_errors;
@@ -76,9 +81,16 @@ class RecordingWindowView final : public WindowView {
     double scroll_offset = 0.0;
   };
   std::vector<OutlineShown> outlines;
+  struct CardShown {
+    SelectionCard card;
+    bool changed = false;
+  };
+  std::vector<CardShown> cards;
   std::size_t quit_requests = 0;
   // What grab_main_window answers.
   std::optional<std::vector<std::uint8_t>> screenshot;
+  // Every report window opened, holding its controller as the window does.
+  std::vector<std::shared_ptr<bug_report::ReportController>> reports;
 
  private:
   std::shared_ptr<CallLog> log_;

@@ -164,7 +164,10 @@ TEST(DesignWrites, ARealAnswerRefreshesEveryViewInOrder) {
       if (step == "apply_design" || !steps.empty()) steps.push_back(step);
       if (step == "set_title" && !steps.empty()) break;
     }
+    // The editor's outline and card (with the sheet's highlight redrawn)
+    // come after the stocks pane and before the sheet's stock chooser.
     EXPECT_EQ(steps, (std::vector<std::string>{"apply_design", "set_kept_aside", "set_warnings", "set_stock_list",
+                                               "set_outline", "show_cards", "set_sheet_transform",
                                                "set_sheet_stocks", "set_title"}));
     std::lock_guard guard(t.model->state_lock);
     ASSERT_TRUE(t.model->state.design);

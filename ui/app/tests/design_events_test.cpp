@@ -231,7 +231,8 @@ TEST(DesignSubscription, AnotherClientsEditReachesThePortOncePerRevision) {
   EXPECT_EQ(s.t->model->state.applied_revision, now->revision);
   // The design has no file: newer revisions mark it unsaved.
   EXPECT_TRUE(s.t->model->state.dirty);
-  EXPECT_TRUE(s.t->status.lines().empty()) << ::testing::PrintToString(s.t->status.lines());
+  // Nothing went wrong; a sheet that fits only clears the status line.
+  for (const std::string& line : s.t->status.lines()) EXPECT_EQ(line, "");
 
   s.stored()->stop();
   expect_threads_end();

@@ -69,8 +69,8 @@ TEST(JsonValueText, ComparesNumbersAndTheirTextsAlike) {
 TEST(FitsInChoices, RoomyItemsButItselfWithTheirPositionAmongAll) {
   const std::vector<client::DesignItemView> items = {item("a", "box", 1, true), item("b", "divider", 3, false),
                                                      item("c", "tray", 2, true)};
-  EXPECT_EQ(fits_in_choices(items, "a"), (ChoiceList{{"c", "3. tray  \u00d72"}}));
-  EXPECT_EQ(fits_in_choices(items, "b"), (ChoiceList{{"a", "1. box  \u00d71"}, {"c", "3. tray  \u00d72"}}));
+  EXPECT_EQ(fits_in_choices(items, "a"), (CardChoices{{"c", "3. tray  \u00d72"}}));
+  EXPECT_EQ(fits_in_choices(items, "b"), (CardChoices{{"a", "1. box  \u00d71"}, {"c", "3. tray  \u00d72"}}));
   EXPECT_EQ(fits_in_choices(items, "missing").size(), 2U);
   EXPECT_TRUE(fits_in_choices({}, "a").empty());
 }
@@ -81,7 +81,7 @@ TEST(CardChoices, StocksRolesAndMountsOfAPart) {
   stocks[0].name = "Birch 6";
   stocks[1].id = "s2";
   stocks[1].name = "MDF 3";
-  EXPECT_EQ(stock_choices(stocks), (ChoiceList{{"s1", "Birch 6"}, {"s2", "MDF 3"}}));
+  EXPECT_EQ(stock_choices(stocks), (CardChoices{{"s1", "Birch 6"}, {"s2", "MDF 3"}}));
 
   std::vector<client::ProductSummary> products(2);
   products[0].id = "box";

@@ -233,4 +233,11 @@ ThumbnailFit RecordingEvents::thumbnail_fit(double width, double height, double 
   return fit_answer;
 }
 
+void RecordingReportEvents::selected(std::string_view id) { log_->lines.push_back(line("selected", id)); }
+void RecordingReportEvents::edited(std::string_view key, std::string_view value) {
+  log_->lines.push_back(line("edited", key, value));
+}
+void RecordingReportEvents::send() { log_->lines.push_back(line("send")); }
+void RecordingReportEvents::closed() { log_->lines.push_back(line("closed")); }
+
 }  // namespace kolvo::ui::widgets::testing

@@ -108,4 +108,17 @@ class RecordingEvents final : public Events {
   std::shared_ptr<EventLog> log_;
 };
 
+// The bug-report dialog's handler, recording as `RecordingEvents` does.
+class RecordingReportEvents final : public ReportEvents {
+ public:
+  explicit RecordingReportEvents(std::shared_ptr<EventLog> log) : log_(std::move(log)) {}
+  void selected(std::string_view id) override;
+  void edited(std::string_view key, std::string_view value) override;
+  void send() override;
+  void closed() override;
+
+ private:
+  std::shared_ptr<EventLog> log_;
+};
+
 }  // namespace kolvo::ui::widgets::testing

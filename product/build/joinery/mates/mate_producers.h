@@ -3,7 +3,7 @@
 // itself: each recognises its family by the definition's parts alone, and the
 // first answer that is not declined is the item's. The last, the general
 // producer, never declines. A producer whose family is recognised but whose
-// mates are not in the program yet fails with "not_built", never declines, so
+// mates the program lacks fails with "not_built", never declines, so
 // the item is not answered by a later producer that would guess.
 #pragma once
 

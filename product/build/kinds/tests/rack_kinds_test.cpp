@@ -1,5 +1,5 @@
 // The keystone row, the rack rail and the mini rack layouts over small TOML
-// fixtures: the worked examples, the count rule and the refusals.
+// fixtures: hand-computed layouts, the count rule and the refusals.
 
 #include <gtest/gtest.h>
 

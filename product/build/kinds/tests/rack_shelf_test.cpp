@@ -1,4 +1,4 @@
-// The full-depth rack shelf: its layout's worked example and position rules,
+// The full-depth rack shelf: its layout for a 6 mm shelf and position rules,
 // the faces, top, rails and bracing, how their joints mate, sound outlines
 // over sweeps of supports, units and standards, and the members the layout
 // gives.
@@ -25,7 +25,7 @@ using testing::KindFixture;
 using testing::num;
 using testing::text;
 
-// The worked example's stock: 6 mm, a 3.175 mm router, fits of 0.2.
+// The shelf's stock: 6 mm, a 3.175 mm router, fits of 0.2.
 CutParams shelf_cut(double t = 6.0) { return CutParams{t, 0.0, 0.2, 1.0, 0.2, 1.6375, false}; }
 
 constexpr std::string_view kShelf = R"(

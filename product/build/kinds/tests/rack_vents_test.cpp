@@ -1,5 +1,5 @@
-// Vent grilles, fan rows and the acoustic baffle of a rack faceplate: the
-// worked examples of a 19-inch 1U face in 6 mm stock cut with a 3.175 bit.
+// Vent grilles, fan rows and the acoustic baffle of a rack faceplate: each
+// checked by hand on a 19-inch 1U face in 6 mm stock cut with a 3.175 bit.
 
 #include "product/build/kinds/rack_vents.h"
 

@@ -261,6 +261,48 @@ TEST(DesignState, BuildCopiesDisableTheUnbuildableItemsOnly) {
   EXPECT_EQ(state.unbuildable_items, (std::map<std::string, std::string>{{"item-1", "fails again"}}));
 }
 
+// A crafted state that holds every fact, and one change per fact that breaks
+// it: the checker names the broken fact by its number.
+TEST(DesignState, TheInvariantCheckerNamesTheFirstBrokenFact) {
+  std::mt19937 rng(5);
+  DesignState sound = filled_state(rng);
+  sound.items[1].body.fits_in = 0;
+  sound.manual_layout = std::vector<design::PiecePose>{{"2/front#0", 0, 10.0, 10.0, 0}};
+  ASSERT_EQ(check_invariants(sound), std::nullopt) << check_invariants(sound).value_or("");
+
+  struct Case {
+    const char* what;
+    void (*breaks)(DesignState&);
+    const char* fact;
+  };
+  const Case cases[] = {
+      {"an item without an id", [](DesignState& s) { s.items[2].id.clear(); }, "1:"},
+      {"an id used twice", [](DesignState& s) { s.items[2].id = s.items[0].id; }, "1:"},
+      {"a decal without its id", [](DesignState& s) { s.items[0].decal_ids.clear(); }, "1:"},
+      {"fits_in past the end", [](DesignState& s) { s.items[1].body.fits_in = 3; }, "2:"},
+      {"fits_in left dangling by a removal", [](DesignState& s) { s.items.erase(s.items.begin()); }, "2:"},
+      {"fits_in its own place", [](DesignState& s) { s.items[1].body.fits_in = 1; }, "2:"},
+      {"a slot of no stock", [](DesignState& s) { s.nest_slots.insert_or_assign("stock-9", NestSlot{}); }, "3:"},
+      {"a layout piece past the cut list", [](DesignState& s) { s.manual_layout->front().piece = "3/front#0"; }, "4:"},
+      {"a layout piece that is no piece name", [](DesignState& s) { s.manual_layout->front().piece = "front"; },
+       "4:"},
+      {"an unbuildable id of no item", [](DesignState& s) { s.unbuildable_items.emplace("item-9", "gone"); }, "5:"},
+  };
+  for (const Case& c : cases) {
+    DesignState broken = sound;
+    c.breaks(broken);
+    const std::optional<std::string> found = check_invariants(broken);
+    ASSERT_TRUE(found.has_value()) << c.what;
+    EXPECT_EQ(found->substr(0, 2), c.fact) << c.what << ": " << *found;
+  }
+
+  // A held rebuild keeps the slots of the last one until it ends.
+  DesignState held = sound;
+  held.rebuild_hold = 1;
+  held.nest_slots.insert_or_assign("stock-9", NestSlot{});
+  EXPECT_EQ(check_invariants(held), std::nullopt);
+}
+
 TEST(LandingSignal, AWaiterRegisteredWithTheCountItSawMissesNoLanding) {
   LandingSignal signal;
   int woken = 0;

@@ -100,7 +100,7 @@ TEST(CatalogPanels, EveryPieceComesOffItsPanelAndEverySheetRenders) {
     ASSERT_TRUE(nested);
     for (std::size_t b = 0; b < (*nested)->boards.size(); ++b)
       for (const nest::Placement& p : (*nested)->boards[b].placements) {
-        const auto name = product::parse_piece_name((*nested)->parts[p.part].label);
+        const auto name = product::parse_piece_id((*nested)->parts[p.part].label);
         ASSERT_TRUE(name);
         pieces.emplace_back(offset + static_cast<std::int32_t>(b), *name);
         auto& top = highest[{name->item, name->part}];

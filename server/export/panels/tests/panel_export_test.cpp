@@ -111,7 +111,7 @@ std::map<std::int32_t, std::vector<product::PieceName>> pieces_by_panel(DesignSe
     if (!job) return out;
     for (std::size_t b = 0; b < (*job)->boards.size(); ++b)
       for (const nest::Placement& p : (*job)->boards[b].placements)
-        out[offset + static_cast<std::int32_t>(b)].push_back(*product::parse_piece_name((*job)->parts[p.part].label));
+        out[offset + static_cast<std::int32_t>(b)].push_back(*product::parse_piece_id((*job)->parts[p.part].label));
     offset += static_cast<std::int32_t>((*job)->boards.size());
   }
   return out;

@@ -1,4 +1,4 @@
-#include "export/formats/xml_entities.h"
+#include "base/xml/xml_entities.h"
 
 #include <cstdint>
 #include <vector>

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "export/formats/svg_error.h"
+#include "base/xml/svg_error.h"
 
 namespace kolvo::exporting {
 

@@ -1,4 +1,4 @@
-#include "export/formats/checked_file.h"
+#include "base/xml/checked_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
 

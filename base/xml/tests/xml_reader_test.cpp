@@ -1,11 +1,11 @@
-#include "export/formats/xml_reader.h"
+#include "base/xml/xml_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "export/formats/xml_entities.h"
+#include "base/xml/xml_entities.h"
 
 namespace kolvo::exporting {
 namespace xml_reader_test {
@@ -74,6 +74,11 @@ TEST(XmlReader, AttributeSyntaxMessagesCountFromTheName) {
       {"<svg a=/>", "line 1: position 6: `=` must be followed by an attribute value"},
       {"<svg a=1/>", "line 1: position 6: attribute value must be enclosed in `\"` or `'`"},
       {"<svg a='1' a=\"2\"/>", "line 1: position 10: duplicated attribute, previous declaration at position 4"},
+      // Past the first few names the repeat is still found, early or late.
+      {"<svg a0='' a1='' a2='' a3='' a4='' a5='' a6='' a7='' a8='' a9='' a1=''/>",
+       "line 1: position 64: duplicated attribute, previous declaration at position 10"},
+      {"<svg a0='' a1='' a2='' a3='' a4='' a5='' a6='' a7='' a8='' a9='' a9=''/>",
+       "line 1: position 64: duplicated attribute, previous declaration at position 58"},
   };
   for (const auto& c : cases) EXPECT_EQ(failure_of(c.text), c.message) << c.text;
 }

@@ -1,4 +1,4 @@
-#include "export/formats/checked_file.h"
+#include "base/xml/checked_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "base/unicode.h"
-#include "export/formats/xml_reader.h"
+#include "base/xml/xml_reader.h"
 
 namespace kolvo::exporting {
 namespace {

@@ -1,4 +1,4 @@
-#include "export/formats/svg_error.h"
+#include "base/xml/svg_error.h"
 
 namespace kolvo::exporting {
 

@@ -1,0 +1,189 @@
+#include "app/gui.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "base/log.h"
+#include "base/unicode.h"
+#include "bug_report/courier.h"
+#include "server/state/server_state.h"
+#include "service/instance.h"
+#include "service/scheduler.h"
+#include "ui/app/app_model.h"
+#include "ui/bridge/identity.h"
+#include "ui/bridge/start.h"
+#include "ui/bridge/ui_thread.h"
+#include "ui/core/ui_tasks.h"
+#include "ui/shell/application.h"
+#include "ui/shell/file_open.h"
+#include "ui/widgets/icons.h"
+#include "ui/widgets/main_window.h"
+
+namespace kolvo::app {
+
+namespace {
+
+constexpr std::string_view kTarget = "kolvo::gui";
+constexpr std::string_view kInstanceName = "kolvo";
+
+// The file named on the command line, when it is there to open.
+std::optional<std::filesystem::path> existing_file(const std::optional<std::string>& file) {
+  if (!file) return std::nullopt;
+  std::error_code error;
+  (void)std::filesystem::status(*file, error);
+  if (error || !std::filesystem::exists(*file, error)) {
+    log::warn(kTarget, "the file to open does not exist: " + *file);
+    return std::nullopt;
+  }
+  return std::filesystem::path(*file);
+}
+
+client::ClientResult<EmbeddedServer> host_server(const std::optional<std::string>& program_path,
+                                                 std::optional<std::uint16_t> port) {
+  client::ClientResult<server::ServerParts> state = build_server_state(program_path);
+  if (!state) return client_failure(std::move(state).error());
+  // The running server holds its own shares of the state.
+  return EmbeddedServer::start(*state, port);
+}
+
+Result<ServerConnection> settle_server(const LaunchOptions& options, const std::optional<std::string>& program_path) {
+  if (options.mode == LaunchMode::ClientOnly) {
+    const std::string url = options.server_url.value_or("");
+    client::Client client = client::Client::create(url);
+    if (client::ClientResult<void> probed = probe_kolvo_server(client); !probed) {
+      return fail("Cannot reach the Kolvo server at " + url + ": " + probed.error().text());
+    }
+    log::info(kTarget, "connecting to the Kolvo server at " + url);
+    return ServerConnection{std::nullopt, std::move(client)};
+  }
+  if (options.port == 0) return hosted_server_result(host_server(program_path, std::nullopt));
+  client::Client client = client::Client::create(local_url(options.port));
+  if (probe_kolvo_server(client)) {
+    log::info(kTarget, "attaching to the Kolvo server already on port " + std::to_string(options.port));
+    return ServerConnection{std::nullopt, std::move(client)};
+  }
+  return hosted_server_result(host_server(program_path, options.port));
+}
+
+}  // namespace
+
+client::ClientResult<void> probe_kolvo_server(const client::Client& client) {
+  client::ClientResult<client::Answer> answer = client.request("GET", "/health");
+  if (!answer) return client_failure(std::move(answer).error());
+  if (!answer->header(client::kServerHeader)) {
+    return client_failure(client::ClientError{"not_kolvo",
+                                              "the program answering at " + client.base() +
+                                                  " does not say it is a Kolvo server",
+                                              answer->status});
+  }
+  return {};
+}
+
+Result<ServerConnection> hosted_server_result(client::ClientResult<EmbeddedServer> started) {
+  if (!started) return fail("cannot start the Kolvo server: " + started.error().text());
+  log::info(kTarget, "started a Kolvo server on port " + std::to_string(started->port()));
+  client::Client client = started->client();
+  return ServerConnection{std::move(*started), std::move(client)};
+}
+
+void handle_launch(const std::optional<std::string>& path, const std::weak_ptr<ui::AppModel>& model) {
+  if (path && model.lock()) log::info(kTarget, "asked to open " + *path);
+  ui::bridge::ui_thread_state().with_window([](ui::widgets::MainWindow& window) { window.bring_to_front(); });
+}
+
+void register_file_open_handler(const std::shared_ptr<ui::AppModel>& model) {
+  std::weak_ptr<ui::AppModel> weak = model;
+  ui::shell::set_file_open_handler([weak](const std::string& path) {
+    ui::post_ui_task([weak, path] { handle_launch(path, weak); });
+  });
+}
+
+Status run_gui(const LaunchOptions& options, const std::optional<std::string>& program_path) {
+  const std::filesystem::path folder = service::instance_folder();
+  const std::optional<std::filesystem::path> file = existing_file(options.file);
+
+  std::optional<service::InstanceLock> lock;
+  Result<std::optional<service::InstanceLock>> taken = service::InstanceLock::take(folder, kInstanceName);
+  if (!taken) {
+    log::warn(kTarget, "cannot take the single-instance lock, continuing without it: " + taken.error().message);
+  } else if (!*taken) {
+    if (!service::hand_off(folder, kInstanceName, service::handoff_message(file))) {
+      return fail("Kolvo is already running.");
+    }
+    log::info(kTarget, "handed the launch to the running Kolvo");
+    return ok();
+  } else {
+    lock = std::move(*taken);
+  }
+
+  Result<ServerConnection> connection = settle_server(options, program_path);
+  if (!connection) return fail(connection.error().message);
+
+  // Everything below ends in this order whatever happens: the listener, the
+  // windows, the hosted server (so no lane waits on it), the application
+  // with its lanes, the Qt application, the lock.
+  std::unique_ptr<service::HandoffListener> listener;
+  std::unique_ptr<bug_report::Courier> courier;
+  std::shared_ptr<ui::AppModel> model;
+  int status = 0;
+  Result<std::shared_ptr<ui::AppModel>> started = ui::bridge::start_ui(
+      ui::bridge::UiStartArgs{connection->client, folder, std::string(), file});
+  std::optional<std::string> failure;
+  if (!started) {
+    failure = "cannot start the UI: " + started.error().message;
+  } else {
+    model = std::move(*started);
+    std::weak_ptr<ui::AppModel> weak = model;
+    Result<std::unique_ptr<service::HandoffListener>> listening = service::HandoffListener::start(
+        folder, kInstanceName, [weak](std::optional<std::string> path) {
+          ui::post_ui_task([weak, path = std::move(path)] { handle_launch(path, weak); });
+        });
+    if (listening) {
+      listener = std::move(*listening);
+    } else {
+      log::warn(kTarget, "cannot listen for later launches: " + listening.error().message);
+    }
+    register_file_open_handler(model);
+    // A session that ends (or `kill`) takes the same road as the window's quit.
+    if (Status handled = ui::shell::quit_on_termination_signals([] { ui::post_ui_task(ui::bridge::quit_task); });
+        !handled) {
+      log::warn(kTarget, "cannot take the termination signals: " + handled.error().message);
+    }
+    if (model->outbox) courier = bug_report::start_courier(*model->outbox);
+    log::info(kTarget, "Kolvo ready");
+    status = ui::shell::exec_application();
+  }
+
+  if (listener) listener->stop();
+  listener.reset();
+  ui::bridge::close_windows();
+  if (courier) courier->stop();
+  courier.reset();
+  if (connection->hosted) {
+    log::info(kTarget, "stopping the Kolvo server.");
+    connection->hosted->stop();
+  }
+  if (model) model->context->close_lanes();
+  model.reset();
+  ui::shell::destroy_application();
+  service::shutdown_scheduler();
+  if (lock) lock->release();
+  if (failure) return fail(*failure);
+  if (status != 0) return fail("the UI stopped with status " + std::to_string(status));
+  return ok();
+}
+
+void show_start_failure(const std::string& failure, const std::string& log_path) {
+  std::fprintf(stderr, "%s\n", failure.c_str());
+  (void)std::fflush(stderr);
+  const ui::bridge::ApplicationIdentity identity = ui::bridge::application_identity("");
+  ui::widgets::register_icons();
+  // Without a display there is no box to show: standard error has it all.
+  if (!ui::shell::create_application(identity.name, identity.desktop_file_name, identity.icon_path, "")) return;
+  ui::shell::show_fatal_message("Kolvo", "Kolvo could not start.\n\n" + failure + "\n\nThe log is " + log_path + ".");
+  ui::shell::destroy_application();
+}
+
+}  // namespace kolvo::app

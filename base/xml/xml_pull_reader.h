@@ -1,0 +1,106 @@
+// The pull reader under every XML read of the program: it walks a text in
+// memory once and hands out one event at a time with the byte range it
+// consumed. End tags are matched against the open start tags here, so a
+// caller that only needs events in order (the document reader, the window's
+// sheet reader) never keeps a stack of its own. Elements still open at the
+// end of the text are not an error at this level; the caller decides.
+//
+// The DOCTYPE content is handed over raw and references in character data
+// come as Reference events, unexpanded. Error texts are fixed sentences
+// ("syntax error: ..." or "ill-formed document: ..."), without a position.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace kolvo::exporting {
+
+// White space of the markup syntax (between attributes, after tag names).
+inline bool is_xml_markup_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+enum class XmlEventKind { StartTag, EmptyTag, EndTag, Text, CData, Reference, Comment, Declaration,
+                          Instruction, DocType, End, Error };
+
+struct XmlEvent {
+  XmlEventKind kind = XmlEventKind::End;
+  std::size_t start = 0;     // first byte of the construct (of the error, for Error)
+  std::size_t end = 0;       // one past its last byte
+  std::string_view content;  // tag: name and attributes; text; DOCTYPE content; reference name
+  std::string message;       // Error only
+};
+
+class XmlPullReader {
+ public:
+  explicit XmlPullReader(std::string_view text) : text_(text) {}
+
+  // The next event; End at the end of the text and for ever after; after an
+  // Error every further call answers End.
+  XmlEvent next();
+
+  // Names of the start tags not yet closed, outermost first.
+  const std::vector<std::string_view>& open_elements() const { return open_; }
+
+ private:
+  XmlEvent error(std::size_t at, std::string message);
+  XmlEvent consumed(XmlEventKind kind, std::size_t start, std::size_t end, std::string_view content);
+  XmlEvent text_run();
+  XmlEvent reference();
+  XmlEvent instruction();
+  XmlEvent bang();
+  XmlEvent doctype();
+  XmlEvent end_tag();
+  XmlEvent start_tag();
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::vector<std::string_view> open_;  // names of the open start tags
+};
+
+// One attribute of a tag as written: the value is raw (between its quotes,
+// references not replaced).
+struct XmlRawAttribute {
+  std::size_t key_start = 0;
+  std::string_view name;
+  std::string_view value;
+};
+
+// The attributes of one tag's content (a StartTag or EmptyTag event's
+// content), in document order. Positions are byte offsets in the tag content,
+// counted from the first character of the element name.
+class XmlAttributeScanner {
+ public:
+  explicit XmlAttributeScanner(std::string_view content);
+
+  // The next attribute, nothing at the end, or the message of a syntax error.
+  // After an error the scan stands still at the faulty attribute; skip() moves
+  // past it for callers that pass unreadable attributes over.
+  std::variant<std::monostate, XmlRawAttribute, std::string> next();
+
+  // Moves past the attribute that the last next() refused: to the end of its
+  // quoted value when it has one, else past its key. Answers false when
+  // nothing is left.
+  bool skip();
+
+ private:
+  std::size_t skip_space(std::size_t i) const;
+  static std::string expected_eq(std::size_t at);
+
+  std::string_view content_;
+  std::size_t pos_ = 0;
+  std::size_t resume_ = 0;  // where skip() goes on after a refused attribute
+  // Names met so far and where their keys start: the first few in a small
+  // array searched in turn, so that a usual tag allocates nothing; the rest
+  // in a hash, so that a tag with very many attributes costs linear time.
+  static constexpr std::size_t kInlineNames = 8;
+  std::array<std::pair<std::string_view, std::size_t>, kInlineNames> first_names_{};
+  std::size_t first_count_ = 0;
+  std::unordered_map<std::string_view, std::size_t> seen_;
+};
+
+}  // namespace kolvo::exporting

@@ -1,0 +1,110 @@
+// The sheet pane's logic: fetching a design's sheet (sizing, the SVG of the
+// face shown, the holding-tab points) on the client lane, installing it on
+// the Qt thread as a strip of boards, drawing it from the flattening of the
+// zoom's detail level (missing levels are prepared on the flattening lane),
+// the orientation arrows of a selected part, and the viewport and face.
+//
+// Everything but the lane steps runs on the Qt thread. The pane's lock is
+// held only to copy or swap its fields; the window, the status line, the
+// pointer handler and the lanes are called after it is released. Lane tasks
+// carry copies and a weak handle; a result for a pane that is gone is
+// dropped, and so is a flattening for a sheet that was replaced.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "api_model/events.h"
+#include "base/result.h"
+#include "client/calls_sheet.h"
+#include "client/client.h"
+#include "service/scheduler.h"
+#include "ui/app/pane_states.h"
+#include "ui/core/sheet_levels.h"
+#include "ui/core/sheet_model.h"
+#include "ui/core/sheet_svg.h"
+
+namespace kolvo::ui {
+
+// The gap between drawn boards and the tab markers' radius and ring (mm).
+inline constexpr double kBoardSpacing = 5.0;
+inline constexpr std::pair<double, double> kTabMarker{1.8, 0.5};
+// A new drawing fills this share of the viewport's smaller ratio, centred.
+inline constexpr double kFitMargin = 0.95;
+
+inline constexpr std::string_view kPiecesDontFit = "Some pieces don't fit — enlarge the board or reduce quantities.";
+
+// What a fetch hands to the Qt thread.
+struct FetchedSheet {
+  SvgSheet sheet;
+  client::SizingReport sizing;
+  std::vector<SheetPoint> tabs;  // empty unless asked for (never with the back)
+  bool back = false;             // the SVG is the back face
+};
+
+// The tabs answer: an array whose elements are [x, y] or {"x": …, "y": …}
+// (other members passed over, a repeated one refused); a null or missing
+// coordinate reads 0.
+Result<std::vector<SheetPoint>> decode_tab_points(std::string_view body);
+
+// The lane step: sizing, then the back face when asked for and the job has
+// two-sided boards (else the front), then the tabs for the front when asked
+// for. A sheet that does not read fails as "transport" with "failed to parse
+// the SVG sheet: {reason}".
+client::ClientResult<FetchedSheet> fetch_sheet(const client::Client& client, const std::string& design_id, bool tabs,
+                                               bool back);
+
+// The sheet fetch hook: the lane task fetches and posts `finish_fetch`.
+service::Task sheet_fetch_task(SheetFetchRequest request);
+
+// Installs a fetched sheet (or shows the failure, unless the design changed
+// or the server answered 404), then ends the fetch, starting the one asked
+// for meanwhile. A result that arrives while another fetch is wanted is
+// dropped unseen.
+void finish_fetch(SheetPane& sheet, const std::string& design_id, client::ClientResult<FetchedSheet> result);
+
+// "{} parts · {} pieces", then board use, two-sided boards and what does not fit.
+std::string sheet_summary_text(const client::SizingReport& sizing);
+
+// The pointer handler, withheld while the back is shown.
+std::shared_ptr<PointerHandler> pointer_handler(SheetPane& sheet);
+void send_zoom(SheetPane& sheet);
+void send_board_frames(SheetPane& sheet);
+
+// Draws the sheet at the current zoom and pan from the nearest cached level
+// (the model is rebuilt only when that level, the sheet, the placements or
+// the selection changed) and starts the flattening of the zoom's level and
+// its two neighbours where missing.
+void redraw_sheet(SheetPane& sheet);
+
+// The flattening lane's task for one level; it posts `store_level`.
+service::Task flatten_level(std::shared_ptr<const std::vector<DrawnPath>> geometry, std::int32_t level,
+                            std::uint64_t generation, std::weak_ptr<SheetPane> sheet,
+                            std::shared_ptr<const service::Executor> ui_executor);
+// Caches a flattened level of the sheet still held and redraws.
+void store_level(SheetPane& sheet, std::uint64_t generation, std::int32_t level, FlattenedSheet flat);
+
+// The editor's selection: stored as the highlight, redrawn, placements refreshed.
+void select_on_sheet(SheetPane& sheet, SheetSelection selection);
+// Fetches the placements while a part is selected; empties them otherwise.
+void refresh_placements(SheetPane& sheet);
+// The client lane's task for the placements of a design (the client bound
+// to the stock shown); it posts `apply_placements`.
+service::Task fetch_placements(client::Client client, std::string design_id, std::weak_ptr<SheetPane> sheet,
+                               std::shared_ptr<const service::Executor> ui_executor);
+// Takes a placements answer for the current design and redraws; an answer
+// for another design is dropped.
+void apply_placements(SheetPane& sheet, const std::string& design_id,
+                      client::ClientResult<std::vector<client::PartPlacement>> result);
+
+// Stores the viewport's size, fits a pending drawing into it, redraws.
+void sheet_viewport_resized(SheetPane& sheet, double width, double height);
+// Shows the front or the back: fetches again, or once more after the running fetch.
+void show_sheet_face(SheetPane& sheet, bool back);
+
+}  // namespace kolvo::ui

@@ -1,0 +1,155 @@
+#include "ui/bridge/events.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "base/log.h"
+#include "ui/app/app_model.h"
+#include "ui/core/thumbnail_fit.h"
+
+namespace kolvo::ui::bridge {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, WindowAction>, 20> kActionKeys{{
+    {"new", WindowAction::New},
+    {"open", WindowAction::Open},
+    {"save", WindowAction::Save},
+    {"save_as", WindowAction::SaveAs},
+    {"drill_spoilboard", WindowAction::DrillSpoilboard},
+    {"quit", WindowAction::Quit},
+    {"preferences", WindowAction::Preferences},
+    {"save_component", WindowAction::SaveComponent},
+    {"add_component", WindowAction::AddComponent},
+    {"documentation", WindowAction::Documentation},
+    {"report_bug", WindowAction::ReportBug},
+    {"about", WindowAction::About},
+    {"packs", WindowAction::Packs},
+    {"add_item", WindowAction::AddItem},
+    {"add_order", WindowAction::AddOrder},
+    {"sheet_front", WindowAction::SheetFront},
+    {"sheet_back", WindowAction::SheetBack},
+    {"cam_reload", WindowAction::CamReload},
+    {"export_files", WindowAction::ExportFiles},
+    {"export_job", WindowAction::ExportJob},
+}};
+
+// What an action does with the application. The operations behind the keys
+// are joined here as they are built; a key whose operation is not built yet
+// does nothing.
+void run_window_action(AppModel& model, WindowAction action) {
+  (void)model;
+  (void)action;
+}
+
+}  // namespace
+
+std::optional<WindowAction> window_action(std::string_view key) {
+  for (const auto& [name, action] : kActionKeys) {
+    if (name == key) return action;
+  }
+  return std::nullopt;
+}
+
+// Reaches the application (the slot's lock held only for the upgrade), runs
+// the body with it and lets it go; without one the call ends silently. A
+// failure inside is logged under the label and never reaches the widgets.
+template <class Body>
+void Events::frame(std::string_view label, Body&& body) const {
+  log::catch_logged(label, [&] {
+    const std::shared_ptr<AppModel> model = slot_ ? slot_->upgrade() : nullptr;
+    if (!model) return;
+    body(*model);
+  });
+}
+
+void Events::action(std::string_view key) {
+  frame("kolvo_qt::bridge::ffi::Events::action", [key](AppModel& model) {
+    const std::optional<WindowAction> action = window_action(key);
+    if (!action) {
+      log::warn(kEventsLogTarget, std::string(kUnknownActionMessage) + std::string(key));
+      return;
+    }
+    run_window_action(model, *action);
+  });
+}
+
+// The frame refuses the window system's close; the application decides
+// whether and when the window goes (the unsaved-changes question first).
+void Events::close_requested() { frame("kolvo_qt::bridge::ffi::Events::close_requested", [](AppModel&) {}); }
+
+void Events::open_recent(std::size_t) { frame("kolvo_qt::bridge::ffi::Events::open_recent", [](AppModel&) {}); }
+void Events::kept_aside_remove(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::kept_aside_remove", [](AppModel&) {}); }
+void Events::sheet_resized(double, double, double) { frame("kolvo_qt::bridge::ffi::Events::sheet_resized", [](AppModel&) {}); }
+void Events::sheet_press(double, double) { frame("kolvo_qt::bridge::ffi::Events::sheet_press", [](AppModel&) {}); }
+void Events::sheet_release(double, double) { frame("kolvo_qt::bridge::ffi::Events::sheet_release", [](AppModel&) {}); }
+void Events::sheet_pan(double, double) { frame("kolvo_qt::bridge::ffi::Events::sheet_pan", [](AppModel&) {}); }
+void Events::sheet_wheel(double, double, double) { frame("kolvo_qt::bridge::ffi::Events::sheet_wheel", [](AppModel&) {}); }
+void Events::sheet_stock(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::sheet_stock", [](AppModel&) {}); }
+void Events::sheet_exposed(bool) { frame("kolvo_qt::bridge::ffi::Events::sheet_exposed", [](AppModel&) {}); }
+void Events::layout_action(std::string_view) { frame("kolvo_qt::bridge::ffi::Events::layout_action", [](AppModel&) {}); }
+void Events::layout_arm(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::layout_arm", [](AppModel&) {}); }
+void Events::layout_snap(bool) { frame("kolvo_qt::bridge::ffi::Events::layout_snap", [](AppModel&) {}); }
+void Events::layout_toggle(bool) { frame("kolvo_qt::bridge::ffi::Events::layout_toggle", [](AppModel&) {}); }
+void Events::outline_select(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::outline_select", [](AppModel&) {}); }
+void Events::outline_expand(std::int32_t, bool) { frame("kolvo_qt::bridge::ffi::Events::outline_expand", [](AppModel&) {}); }
+void Events::outline_scroll(std::int32_t, double) { frame("kolvo_qt::bridge::ffi::Events::outline_scroll", [](AppModel&) {}); }
+void Events::outline_drop(std::int32_t, std::int32_t, bool) { frame("kolvo_qt::bridge::ffi::Events::outline_drop", [](AppModel&) {}); }
+void Events::outline_check(std::int32_t, bool) { frame("kolvo_qt::bridge::ffi::Events::outline_check", [](AppModel&) {}); }
+void Events::order_action(std::string_view) { frame("kolvo_qt::bridge::ffi::Events::order_action", [](AppModel&) {}); }
+void Events::order_rename(std::string_view) { frame("kolvo_qt::bridge::ffi::Events::order_rename", [](AppModel&) {}); }
+void Events::order_placing(std::int32_t, double, double) { frame("kolvo_qt::bridge::ffi::Events::order_placing", [](AppModel&) {}); }
+void Events::item_action(std::string_view) { frame("kolvo_qt::bridge::ffi::Events::item_action", [](AppModel&) {}); }
+void Events::item_quantity(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::item_quantity", [](AppModel&) {}); }
+void Events::item_preset(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::item_preset", [](AppModel&) {}); }
+void Events::item_fits_in(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::item_fits_in", [](AppModel&) {}); }
+void Events::item_stock(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::item_stock", [](AppModel&) {}); }
+void Events::item_stock_role(std::int32_t, std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::item_stock_role", [](AppModel&) {}); }
+void Events::item_param_number(std::string_view, double) { frame("kolvo_qt::bridge::ffi::Events::item_param_number", [](AppModel&) {}); }
+void Events::item_param_text(std::string_view, std::string_view) { frame("kolvo_qt::bridge::ffi::Events::item_param_text", [](AppModel&) {}); }
+void Events::item_param_list(std::string_view, std::string_view) { frame("kolvo_qt::bridge::ffi::Events::item_param_list", [](AppModel&) {}); }
+void Events::part_add_decal() { frame("kolvo_qt::bridge::ffi::Events::part_add_decal", [](AppModel&) {}); }
+void Events::mount_edit(std::int32_t, std::string_view, double) { frame("kolvo_qt::bridge::ffi::Events::mount_edit", [](AppModel&) {}); }
+void Events::decal_action(std::string_view) { frame("kolvo_qt::bridge::ffi::Events::decal_action", [](AppModel&) {}); }
+void Events::decal_choice(std::string_view, std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::decal_choice", [](AppModel&) {}); }
+void Events::decal_text(std::string_view, std::string_view) { frame("kolvo_qt::bridge::ffi::Events::decal_text", [](AppModel&) {}); }
+void Events::decal_pair(std::string_view, double, double) { frame("kolvo_qt::bridge::ffi::Events::decal_pair", [](AppModel&) {}); }
+void Events::decal_qr(std::string_view, std::string_view) { frame("kolvo_qt::bridge::ffi::Events::decal_qr", [](AppModel&) {}); }
+void Events::stock_action(std::string_view, std::int32_t, std::string_view) { frame("kolvo_qt::bridge::ffi::Events::stock_action", [](AppModel&) {}); }
+void Events::stock_edit(std::string_view, std::uint8_t, std::string_view, double) { frame("kolvo_qt::bridge::ffi::Events::stock_edit", [](AppModel&) {}); }
+void Events::setup_step(bool) { frame("kolvo_qt::bridge::ffi::Events::setup_step", [](AppModel&) {}); }
+void Events::setup_finish(bool) { frame("kolvo_qt::bridge::ffi::Events::setup_finish", [](AppModel&) {}); }
+void Events::setup_edit(std::int32_t, std::string_view, std::uint8_t, std::string_view, double) { frame("kolvo_qt::bridge::ffi::Events::setup_edit", [](AppModel&) {}); }
+void Events::preference_edit(std::uint8_t, const FormEdit&) { frame("kolvo_qt::bridge::ffi::Events::preference_edit", [](AppModel&) {}); }
+void Events::pack_ticked(std::string_view, bool) { frame("kolvo_qt::bridge::ffi::Events::pack_ticked", [](AppModel&) {}); }
+void Events::theme_chosen(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::theme_chosen", [](AppModel&) {}); }
+void Events::quorvane_export(bool) { frame("kolvo_qt::bridge::ffi::Events::quorvane_export", [](AppModel&) {}); }
+void Events::cam_choice(std::string_view, std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::cam_choice", [](AppModel&) {}); }
+void Events::cam_flag(std::string_view, bool) { frame("kolvo_qt::bridge::ffi::Events::cam_flag", [](AppModel&) {}); }
+void Events::cam_number(std::string_view, double) { frame("kolvo_qt::bridge::ffi::Events::cam_number", [](AppModel&) {}); }
+void Events::cam_laser(std::string_view, std::int32_t, double) { frame("kolvo_qt::bridge::ffi::Events::cam_laser", [](AppModel&) {}); }
+void Events::mesh_resized(double, double, double) { frame("kolvo_qt::bridge::ffi::Events::mesh_resized", [](AppModel&) {}); }
+void Events::mesh_exposed(bool) { frame("kolvo_qt::bridge::ffi::Events::mesh_exposed", [](AppModel&) {}); }
+void Events::mesh_pressed(double, double) { frame("kolvo_qt::bridge::ffi::Events::mesh_pressed", [](AppModel&) {}); }
+void Events::mesh_dragged(double, double) { frame("kolvo_qt::bridge::ffi::Events::mesh_dragged", [](AppModel&) {}); }
+void Events::mesh_scrolled(double) { frame("kolvo_qt::bridge::ffi::Events::mesh_scrolled", [](AppModel&) {}); }
+void Events::mesh_closed() { frame("kolvo_qt::bridge::ffi::Events::mesh_closed", [](AppModel&) {}); }
+void Events::picker_selected(std::string_view) { frame("kolvo_qt::bridge::ffi::Events::picker_selected", [](AppModel&) {}); }
+
+std::vector<PickerRow> Events::picker_rows(std::string_view) {
+  std::vector<PickerRow> rows;
+  frame("kolvo_qt::bridge::ffi::picker_rows", [](AppModel&) {});
+  return rows;
+}
+
+// A pure computation the widgets ask of the logic, so both agree on the fit;
+// it needs no application.
+ThumbnailFit Events::thumbnail_fit(double width, double height, double margin, std::span<const double> bounds) {
+  ThumbnailFit fit;
+  log::catch_logged("kolvo_qt::bridge::ffi::thumbnail_fit",
+                    [&] { fit = ui::thumbnail_fit(width, height, margin, bounds); });
+  return fit;
+}
+
+}  // namespace kolvo::ui::bridge

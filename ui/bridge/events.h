@@ -1,0 +1,128 @@
+// The handler behind every event of the main window: each call reaches the
+// application through the application slot and hands the event on. Until
+// the application is published (and once it is gone) every call does
+// nothing, silently.
+//
+// Every call runs on the Qt thread, under a guard that logs a failure and
+// lets the window carry on. No call sends a server request itself: work that
+// needs the server is posted to a lane of the client context. Keys are
+// compared byte for byte: case and spaces count.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "ui/bridge/ui_thread.h"
+#include "ui/widgets/events.h"
+
+namespace kolvo::ui::bridge {
+
+// The window-level actions, by the control's key.
+enum class WindowAction : std::uint8_t {
+  New,
+  Open,
+  Save,
+  SaveAs,
+  DrillSpoilboard,
+  Quit,
+  Preferences,
+  SaveComponent,
+  AddComponent,
+  Documentation,
+  ReportBug,
+  About,
+  Packs,
+  AddItem,
+  AddOrder,
+  SheetFront,
+  SheetBack,
+  CamReload,
+  ExportFiles,
+  ExportJob,
+};
+
+// The action a key names ("new", "save_as", "sheet_back", ...); none for
+// any other text.
+std::optional<WindowAction> window_action(std::string_view key);
+
+inline constexpr std::string_view kEventsLogTarget = "kolvo_qt::events";
+inline constexpr std::string_view kUnknownActionMessage = "the window reported an unknown action: ";
+
+class Events final : public widgets::Events {
+ public:
+  explicit Events(std::shared_ptr<AppSlot> slot) : slot_(std::move(slot)) {}
+
+  void action(std::string_view key) override;
+  void close_requested() override;
+  void open_recent(std::size_t index) override;
+  void kept_aside_remove(std::int32_t index) override;
+  void sheet_resized(double width, double height, double pixel_ratio) override;
+  void sheet_press(double x, double y) override;
+  void sheet_release(double x, double y) override;
+  void sheet_pan(double dx, double dy) override;
+  void sheet_wheel(double x, double y, double delta) override;
+  void sheet_stock(std::int32_t index) override;
+  void sheet_exposed(bool exposed) override;
+  void layout_action(std::string_view action) override;
+  void layout_arm(std::int32_t index) override;
+  void layout_snap(bool on) override;
+  void layout_toggle(bool on) override;
+  void outline_select(std::int32_t row) override;
+  void outline_expand(std::int32_t row, bool expanded) override;
+  void outline_scroll(std::int32_t top_row, double pixel_offset) override;
+  void outline_drop(std::int32_t dragged_row, std::int32_t target_row, bool below) override;
+  void outline_check(std::int32_t row, bool checked) override;
+  void order_action(std::string_view action) override;
+  void order_rename(std::string_view name) override;
+  void order_placing(std::int32_t mode, double width, double length) override;
+  void item_action(std::string_view action) override;
+  void item_quantity(std::int32_t quantity) override;
+  void item_preset(std::int32_t index) override;
+  void item_fits_in(std::int32_t index) override;
+  void item_stock(std::int32_t index) override;
+  void item_stock_role(std::int32_t role, std::int32_t index) override;
+  void item_param_number(std::string_view key, double value) override;
+  void item_param_text(std::string_view key, std::string_view value) override;
+  void item_param_list(std::string_view key, std::string_view value) override;
+  void part_add_decal() override;
+  void mount_edit(std::int32_t mount, std::string_view field, double value) override;
+  void decal_action(std::string_view action) override;
+  void decal_choice(std::string_view key, std::int32_t index) override;
+  void decal_text(std::string_view key, std::string_view value) override;
+  void decal_pair(std::string_view key, double first, double second) override;
+  void decal_qr(std::string_view level, std::string_view encoding) override;
+  void stock_action(std::string_view action, std::int32_t index, std::string_view argument) override;
+  void stock_edit(std::string_view key, std::uint8_t kind, std::string_view text, double number) override;
+  void setup_step(bool forward) override;
+  void setup_finish(bool save) override;
+  void setup_edit(std::int32_t page, std::string_view key, std::uint8_t kind, std::string_view text, double number) override;
+  void preference_edit(std::uint8_t tab, const FormEdit& edit) override;
+  void pack_ticked(std::string_view id, bool on) override;
+  void theme_chosen(std::int32_t index) override;
+  void quorvane_export(bool on) override;
+  void cam_choice(std::string_view key, std::int32_t index) override;
+  void cam_flag(std::string_view key, bool on) override;
+  void cam_number(std::string_view key, double value) override;
+  void cam_laser(std::string_view key, std::int32_t power_percent, double speed) override;
+  void mesh_resized(double width, double height, double pixel_ratio) override;
+  void mesh_exposed(bool exposed) override;
+  void mesh_pressed(double x, double y) override;
+  void mesh_dragged(double x, double y) override;
+  void mesh_scrolled(double delta) override;
+  void mesh_closed() override;
+  void picker_selected(std::string_view key) override;
+  std::vector<PickerRow> picker_rows(std::string_view search) override;
+  ThumbnailFit thumbnail_fit(double width, double height, double margin, std::span<const double> bounds) override;
+
+ private:
+  template <class Body>
+  void frame(std::string_view label, Body&& body) const;
+
+  std::shared_ptr<AppSlot> slot_;
+};
+
+}  // namespace kolvo::ui::bridge

@@ -1,0 +1,70 @@
+#include "ui/bridge/start.h"
+
+#include <system_error>
+#include <utility>
+
+#include "ui/app/app_model.h"
+#include "ui/app/stocks_pane.h"
+#include "ui/bridge/dialogs.h"
+#include "ui/bridge/events.h"
+#include "ui/bridge/identity.h"
+#include "ui/bridge/ui_thread.h"
+#include "ui/bridge/window.h"
+#include "ui/core/ui_tasks.h"
+#include "ui/shell/application.h"
+#include "ui/widgets/icons.h"
+#include "ui/widgets/main_window.h"
+
+namespace kolvo::ui::bridge {
+
+namespace {
+
+// The running program's own path; empty when the system does not say.
+std::string executable_path() {
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : path.string();
+}
+
+}  // namespace
+
+Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
+  const ApplicationIdentity identity = application_identity(executable_path());
+  widgets::register_icons();
+  Status made =
+      shell::create_application(identity.name, identity.desktop_file_name, identity.icon_path, args.qt_platform);
+  if (!made) return fail(made.error().message);
+
+  UiThreadState& state = ui_thread_state();
+  state.bind_to_current_thread();
+  // The window is shown before anything can reach the application: until
+  // the slot is published below, its events find none and do nothing.
+  auto slot = std::make_shared<AppSlot>();
+  std::unique_ptr<widgets::MainWindow> window = widgets::make_main_window(std::make_unique<Events>(slot));
+  window->show_sized(kStartWidth, kStartHeight);
+  state.install(std::move(window), slot);
+
+  auto ui_executor = std::make_shared<const service::Executor>(UiExecutor{});
+  StatusSink status = [](const std::string& text) {
+    ui_thread_state().with_window([&](widgets::MainWindow& shown) { shown.set_label_text(text); });
+  };
+
+  Result<ClientLanes> lanes = start_client_lanes(args.start_lane);
+  if (!lanes) return fail(lanes.error().message);
+
+  auto context = std::make_shared<ClientContext>(std::move(*lanes), std::move(ui_executor), std::move(status));
+  std::shared_ptr<AppModel> model =
+      new_app_model(context, args.client, std::make_shared<MainWindowView>(), std::make_shared<MainWindowDialogs>(),
+                    args.data_folder);
+  slot->publish(model);
+
+  context->show_status(std::string(kConnectingText));
+  // The first loads, in this order on the quick lane: the decal editor's
+  // fonts, the stock form's schema, the stock library.
+  fetch_engraving_fonts(*model);
+  fetch_stock_schema(*model);
+  fetch_stock_library(*model);
+  return model;
+}
+
+}  // namespace kolvo::ui::bridge

@@ -1,0 +1,86 @@
+// What the bridge keeps for the Qt thread: the main window, the handle that
+// windows opened later build their handlers from, and the slot through which
+// every handler reaches the application.
+//
+// The state is one object of the process, bound to the thread that starts
+// the UI. It is not a thread-local: those are destroyed after the Qt
+// application, and a window deleted then would outlive its application. The
+// run empties it with `close_windows` before the application goes.
+//
+// Threads: the window is touched only on the bound thread, one operation at
+// a time; on any other thread, while an operation runs further up the stack,
+// or once the window is gone, a window operation finds no window and does
+// nothing. The application slot's lock is held only for its upgrade.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace kolvo::ui {
+struct AppModel;
+}
+
+namespace kolvo::ui::widgets {
+class MainWindow;
+}
+
+namespace kolvo::ui::bridge {
+
+// A lock around a weak handle of the application, empty until the UI start
+// publishes it. A weak handle never keeps the application alive.
+class AppSlot {
+ public:
+  // The application, or none before it is published or once it is gone.
+  std::shared_ptr<AppModel> upgrade() const;
+  void publish(const std::shared_ptr<AppModel>& model);
+
+ private:
+  mutable std::mutex lock_;
+  std::weak_ptr<AppModel> model_;
+};
+
+class UiThreadState {
+ public:
+  // Makes the calling thread the one that sees the window.
+  void bind_to_current_thread();
+  bool on_bound_thread() const;
+
+  // Stores the window (deleting one held before) and the slot windows opened
+  // later use. Bound thread only.
+  void install(std::unique_ptr<widgets::MainWindow> window, std::shared_ptr<AppSlot> events);
+
+  // Runs `call` with the window and answers true; answers false without
+  // calling it on another thread, while the window is borrowed, or when there
+  // is none.
+  bool with_window(const std::function<void(widgets::MainWindow&)>& call);
+
+  // Takes the window out (none when borrowed, absent or off the thread), and
+  // drops the events slot's handle with it.
+  std::unique_ptr<widgets::MainWindow> take_window();
+
+  std::shared_ptr<AppSlot> events_slot() const;
+
+ private:
+  mutable std::mutex thread_lock_;  // guards `thread_` only
+  std::thread::id thread_{};
+  // Touched on the bound thread only.
+  std::unique_ptr<widgets::MainWindow> window_;
+  bool window_borrowed_ = false;
+  std::shared_ptr<AppSlot> events_;
+};
+
+// The process's one state.
+UiThreadState& ui_thread_state();
+
+// Takes the windows down, the main window last (with its child widgets and
+// the sheet's canvas). Tasks still queued find no window afterwards. Any
+// number of calls; the later ones find nothing to do.
+void close_windows();
+
+// The task the window view's quit posts: the windows closed, then the Qt
+// event loop asked to return.
+void quit_task();
+
+}  // namespace kolvo::ui::bridge

@@ -1,0 +1,184 @@
+#include "ui/bridge/window.h"
+
+#include <limits>
+#include <utility>
+#include <variant>
+
+#include "base/unicode.h"
+#include "ui/app/edits/outline_model.h"
+#include "ui/bridge/dialogs.h"
+#include "ui/bridge/ui_thread.h"
+#include "ui/core/ui_tasks.h"
+#include "ui/shell/application.h"
+#include "ui/widgets/main_window.h"
+
+namespace kolvo::ui::bridge {
+
+namespace {
+
+// Borrows the window for one call; skipped without one.
+void on_window(const std::function<void(widgets::MainWindow&)>& call) { ui_thread_state().with_window(call); }
+
+}  // namespace
+
+std::vector<std::string> warning_lines(const std::vector<client::DesignItemView>& items) {
+  std::vector<std::string> lines;
+  for (const client::DesignItemView& item : items) {
+    if (item.warnings.empty()) continue;
+    const std::string name = outline_row_text(OutlineSelection{OutlineSelection::Item{item}});
+    for (const std::string& warning : item.warnings) lines.push_back(name + ": " + warning);
+  }
+  return lines;
+}
+
+std::vector<OutlineTreeRow> outline_tree_rows(const std::vector<OutlineRow>& rows) {
+  std::vector<OutlineTreeRow> tree;
+  tree.reserve(rows.size());
+  for (const OutlineRow& row : rows) {
+    OutlineTreeRow shown;
+    shown.label = outline_row_text(row.selection);
+    if (row.label) shown.label += "  \u00b7 " + *row.label;
+    shown.depth = row.depth;
+    shown.expanded = row.expanded;
+    shown.kind = static_cast<std::uint8_t>(row.selection.row.index());
+    const auto* item = std::get_if<OutlineSelection::Item>(&row.selection.row);
+    shown.in_job = item ? item->item.enabled : false;
+    tree.push_back(std::move(shown));
+  }
+  return tree;
+}
+
+std::int32_t widget_index(std::size_t index, std::int32_t fallback) {
+  if (index > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return fallback;
+  return static_cast<std::int32_t>(index);
+}
+
+// The sheet canvas has no painter for the sheet yet: what the sheet pane
+// hands over is taken and dropped until the canvas draws it.
+void MainWindowView::set_sheet_drawing(SheetModel) {}
+void MainWindowView::set_sheet_transform(const SheetTransform&) {}
+
+void MainWindowView::set_sheet_summary(const std::string& text, bool ok) {
+  on_window([&](widgets::MainWindow& window) { window.set_message(text, ok); });
+}
+
+void MainWindowView::set_sheet_face(std::uint8_t face, bool back_available) {
+  on_window([&](widgets::MainWindow& window) { window.set_sheet_face(face, back_available); });
+}
+
+// The window shows the boards of one stock at a time and has no board
+// chooser of its own: the sheet's stock chooser is the one it offers.
+void MainWindowView::set_sheet_boards(const std::vector<std::string>&, std::size_t) {}
+
+void MainWindowView::set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected,
+                                 std::size_t scroll_row, double scroll_offset) {
+  on_window([&](widgets::MainWindow& window) {
+    window.set_outline(outline_tree_rows(rows), selected ? widget_index(*selected, -1) : -1,
+                       widget_index(scroll_row, 0), scroll_offset);
+  });
+}
+
+void MainWindowView::set_outline_error(const std::optional<std::string>& text) {
+  on_window([&](widgets::MainWindow& window) { window.set_outline_warning(text.value_or("")); });
+}
+
+// The order and part cards show what the card record holds; the item and
+// decal cards' rows are filled by their own editors, which take the record
+// from the same place.
+void MainWindowView::show_cards(const SelectionCard& card, bool changed) {
+  on_window([&](widgets::MainWindow& window) {
+    if (const auto* order = std::get_if<SelectionCard::Order>(&card.card)) {
+      OrderPanel panel;
+      panel.name = order->name;
+      panel.item_count = widget_index(order->item_count, std::numeric_limits<std::int32_t>::max());
+      panel.placing_mode = order->placing_mode == "fixed" ? 1 : order->placing_mode == "distribute" ? 2 : 0;
+      panel.width = order->width;
+      panel.length = order->length;
+      panel.has_items = order->item_count > 0;
+      window.show_order_card(panel, changed);
+    } else if (const auto* part = std::get_if<SelectionCard::Part>(&card.card)) {
+      PartPanel panel;
+      panel.name = part->part;
+      window.show_part_card(panel, changed);
+    } else if (std::holds_alternative<std::monostate>(card.card)) {
+      window.show_nothing_selected();
+    }
+  });
+}
+
+void MainWindowView::show_export_progress(const std::optional<ExportProgress>& progress) {
+  on_window([&](widgets::MainWindow& window) {
+    if (!progress) {
+      window.set_export_progress(false, "", 0.0);
+      return;
+    }
+    window.set_export_progress(true, progress->text, progress->fraction.value_or(-1.0));
+  });
+}
+
+void MainWindowView::set_title(const std::string& title) {
+  on_window([&](widgets::MainWindow& window) { window.set_title(title); });
+}
+
+void MainWindowView::set_recent_files(const std::vector<std::filesystem::path>& paths) {
+  std::vector<std::string> shown;
+  shown.reserve(paths.size());
+  for (const std::filesystem::path& path : paths) shown.push_back(unicode::lossy_utf8(path.string()));
+  on_window([&](widgets::MainWindow& window) { window.set_recent_files(std::move(shown)); });
+}
+
+void MainWindowView::set_warnings(const std::vector<client::DesignItemView>& items) {
+  on_window([&](widgets::MainWindow& window) { window.set_issues(warning_lines(items)); });
+}
+
+void MainWindowView::set_stock_form(const std::vector<client::FormFieldSpec>& rows,
+                                    const nlohmann::ordered_json& values) {
+  on_window([&](widgets::MainWindow& window) { window.set_stock_form(build_form_fields(rows, values)); });
+}
+
+void MainWindowView::set_stock_list(const std::vector<std::string>& names, std::size_t selected,
+                                    const std::vector<std::string>& library_names) {
+  on_window([&](widgets::MainWindow& window) { window.set_stocks(names, widget_index(selected, 0), library_names); });
+}
+
+void MainWindowView::set_sheet_stocks(const std::vector<std::string>& names, std::size_t current) {
+  on_window([&](widgets::MainWindow& window) { window.set_sheet_stocks(names, widget_index(current, 0)); });
+}
+
+void MainWindowView::set_progress(const std::optional<ProgressLine>& progress) {
+  on_window([&](widgets::MainWindow& window) {
+    if (!progress) {
+      window.set_progress(false, "", 0.0);
+      return;
+    }
+    window.set_progress(true, progress->text, progress->fraction);
+  });
+}
+
+void MainWindowView::set_kept_aside(const std::optional<std::string>& summary,
+                                    const std::vector<std::string>& lines) {
+  on_window([&](widgets::MainWindow& window) { window.set_kept_aside(summary.value_or(""), lines); });
+}
+
+void MainWindowView::request_quit() { post_ui_task([] { quit_task(); }); }
+
+void MainWindowView::hide_setup_wizard() {
+  on_window([](widgets::MainWindow& window) { window.close_setup(); });
+}
+
+void MainWindowView::apply_theme(std::uint8_t theme) {
+  if (!ui_thread_state().on_bound_thread()) return;
+  shell::set_color_scheme(theme);
+}
+
+std::optional<std::vector<std::uint8_t>> MainWindowView::grab_main_window() {
+  if (!ui_thread_state().on_bound_thread()) return std::nullopt;
+  std::vector<std::uint8_t> png = shell::grab_window_png("main_window");
+  if (png.empty()) return std::nullopt;
+  return png;
+}
+
+// The bug-report window is made by the report window's own view.
+void MainWindowView::open_report_window(std::shared_ptr<bug_report::ReportController>) {}
+
+}  // namespace kolvo::ui::bridge

@@ -1,0 +1,60 @@
+// The window's updates as the logic makes them (`WindowView` over the main
+// window): each operation turns the logic's records into the widgets' plain
+// records and calls one operation of the main window. Holds nothing.
+//
+// Qt thread only. With no window (before the start, after the shut-down, on
+// any other thread, or while a window operation runs further up the stack)
+// an operation does nothing and reports nothing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/app/window_view.h"
+#include "ui/core/card_records.h"
+
+namespace kolvo::ui::bridge {
+
+// "{item}: {warning}" for every warning of every item, in item order; the
+// item named as the items tree shows it.
+std::vector<std::string> warning_lines(const std::vector<client::DesignItemView>& items);
+
+// The tree's rows: the row's text, then, when it has a note, two spaces,
+// "·", a space and the note.
+std::vector<OutlineTreeRow> outline_tree_rows(const std::vector<OutlineRow>& rows);
+
+// An index as the widgets take it: `fallback` when it does not fit in a
+// signed 32-bit value.
+std::int32_t widget_index(std::size_t index, std::int32_t fallback);
+
+class MainWindowView final : public WindowView {
+ public:
+  void set_sheet_drawing(SheetModel model) override;
+  void set_sheet_transform(const SheetTransform& transform) override;
+  void set_sheet_summary(const std::string& text, bool ok) override;
+  void set_sheet_face(std::uint8_t face, bool back_available) override;
+  void set_sheet_boards(const std::vector<std::string>& labels, std::size_t current) override;
+  void set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected,
+                   std::size_t scroll_row, double scroll_offset) override;
+  void set_outline_error(const std::optional<std::string>& text) override;
+  void show_cards(const SelectionCard& card, bool changed) override;
+  void show_export_progress(const std::optional<ExportProgress>& progress) override;
+  void set_title(const std::string& title) override;
+  void set_recent_files(const std::vector<std::filesystem::path>& paths) override;
+  void set_warnings(const std::vector<client::DesignItemView>& items) override;
+  void set_stock_form(const std::vector<client::FormFieldSpec>& rows, const nlohmann::ordered_json& values) override;
+  void set_stock_list(const std::vector<std::string>& names, std::size_t selected,
+                      const std::vector<std::string>& library_names) override;
+  void set_sheet_stocks(const std::vector<std::string>& names, std::size_t current) override;
+  void set_progress(const std::optional<ProgressLine>& progress) override;
+  void set_kept_aside(const std::optional<std::string>& summary, const std::vector<std::string>& lines) override;
+  void request_quit() override;
+  void hide_setup_wizard() override;
+  void apply_theme(std::uint8_t theme) override;
+  std::optional<std::vector<std::uint8_t>> grab_main_window() override;
+  void open_report_window(std::shared_ptr<bug_report::ReportController> report) override;
+};
+
+}  // namespace kolvo::ui::bridge

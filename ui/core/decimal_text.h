@@ -1,0 +1,19 @@
+// Decimal numbers as the server's SVG writes them, read the same way whatever
+// locale the process runs in (the Qt side may set one with a decimal comma).
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace kolvo::ui {
+
+// The double nearest to a decimal text that is already known to be a number:
+// overflow gives infinity, underflow zero.
+double decimal_value(std::string_view digits);
+
+// The whole text as a number: an optional sign, digits with an optional
+// point (5., .5), an optional exponent; or inf, infinity, nan in any case.
+// None for anything else, the empty text included.
+std::optional<double> parse_decimal(std::string_view text);
+
+}  // namespace kolvo::ui

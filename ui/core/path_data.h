@@ -1,0 +1,30 @@
+// The reader of SVG path data that the window draws from: the server's sheet
+// and preview outlines arrive as `d` texts, and the canvas needs polylines.
+// Move, line, horizontal, vertical, arc and close commands are read; curves
+// are refused with a message, since the server never writes them.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+
+namespace kolvo::ui {
+
+// Flat coordinates x0, y0, x1, y1, ...: an even count, at least two points.
+// A closed outline simply ends on its first point.
+using PathPolyline = std::vector<double>;
+
+// Arcs are cut into chords whose sagitta stays within `tolerance` (path
+// units), but never into more than this many per arc, so that a zero or a
+// vanishing tolerance still ends.
+inline constexpr std::size_t kMaxChordsPerArc = 4096;
+
+// The polylines of `text` in the order they were begun, or the user's
+// sentence; nothing partial on failure.
+Result<std::vector<PathPolyline>> parse_path_data(std::string_view text, double tolerance);
+
+}  // namespace kolvo::ui

@@ -1,0 +1,41 @@
+// Flattening the sheet's paths per detail level: one level per power of two
+// of the view's scale, so that zooming reuses a flattening or prepares one in
+// the background instead of cutting every arc again on the UI thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "ui/core/path_data.h"
+#include "ui/core/sheet_drawing.h"
+
+namespace kolvo::ui {
+
+// ⌊log2 zoom⌋ for a positive finite zoom, else 0.
+std::int32_t detail_level(double zoom);
+
+// 0.2 / 2^(level + 1): at any scale of the level, the tolerance on screen
+// lies in [0.1, 0.2) pixels.
+double level_tolerance(std::int32_t level);
+
+struct FlattenedSheet {
+  // Per drawn path, in order: its polylines in its own coordinates (offset
+  // not applied), and its box (min x, min y, max x, max y) on the sheet,
+  // offset applied and grown by the tolerance. A path with no points keeps
+  // an empty box (min above max).
+  std::vector<std::vector<PathPolyline>> polylines;
+  std::vector<std::array<double, 4>> boxes;
+};
+
+FlattenedSheet flatten_sheet_paths(const std::vector<DrawnPath>& paths, std::int32_t level);
+
+// The candidates, in order, neither cached nor pending; each one produced is
+// added to `pending`.
+std::vector<std::int32_t> levels_to_prepare(const std::vector<std::int32_t>& candidates,
+                                            const std::map<std::int32_t, FlattenedSheet>& cache,
+                                            std::set<std::int32_t>& pending);
+
+}  // namespace kolvo::ui

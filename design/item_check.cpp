@@ -112,7 +112,6 @@ Status check_item_values(const JobItem& item) {
     KOLVO_TRY_STATUS(check_item_params(item, size_key));
     KOLVO_TRY_STATUS(check_given_settings((*schema)->entries, item.params));
   }
-  for (const Decal& decal : item.decals) KOLVO_TRY_STATUS(check_decal_fields(decal));
   return ok();
 }
 

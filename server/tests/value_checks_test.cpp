@@ -138,7 +138,15 @@ TEST_F(ValueChecks, StockSettingsOutsideTheStockFormAreRefused) {
     testing::expect_error(call("POST", design_path() + "/stocks", json{{"params", c.patch}}.dump()), 400,
                           "invalid_params", c.message);
     EXPECT_EQ(design()["stocks"], before);
+    // The setup's stock values the same way; a library stock that holds such
+    // a value does not come into the design.
+    testing::expect_error(call("PATCH", "/setup", json{{"patch", c.patch}}.dump()), 400, "invalid_params", c.message);
+    ASSERT_EQ(call("PUT", "/stock-library/odd", json{{"params", c.patch}}.dump()).status, 200);
+    testing::expect_error(call("POST", design_path() + "/stocks", R"({"library": "odd"})"), 400, "invalid_params",
+                          c.message);
+    EXPECT_EQ(design()["stocks"], before);
   }
+  EXPECT_EQ(json::parse(call("GET", "/setup").body, nullptr, false)["stock"], json::object());
 }
 
 // Decal fields against the decal schema, on every road a decal takes.

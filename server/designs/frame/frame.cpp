@@ -1,5 +1,6 @@
 #include "server/designs/frame/frame.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -162,23 +163,34 @@ ApiError api_error_from_edit(std::string_view invalid_code, const EditFailure& f
 
 namespace {
 
-// The same item as before: an edit that left an item's values and decals as
-// they were need not check them again.
-bool unchanged_item(const DesignSnapshot& before, const StoredItem& item) {
-  for (const StoredItem& old : before.items) {
-    if (old.id == item.id)
-      return old.body.product == item.body.product && params_equal(old.body.params, item.body.params) &&
-             old.body.decals == item.body.decals;
+const StoredItem* item_before(const DesignSnapshot& before, const std::string& id) {
+  for (const StoredItem& old : before.items)
+    if (old.id == id) return &old;
+  return nullptr;
+}
+
+// Only what an edit changed is checked: values a design file gave an item the
+// edit left alone (a decal's text its renderer reads leniently) keep the item
+// editable.
+Status check_changed_item(const StoredItem* old, const StoredItem& item) {
+  const bool same_values = old != nullptr && old->body.product == item.body.product &&
+                           params_equal(old->body.params, item.body.params);
+  if (!same_values) KOLVO_TRY_STATUS(design::check_item_values(item.body));
+  for (const design::Decal& decal : item.body.decals) {
+    if (old != nullptr && std::find(old->body.decals.begin(), old->body.decals.end(), decal) != old->body.decals.end())
+      continue;
+    KOLVO_TRY_STATUS(design::check_decal_fields(decal));
   }
-  return false;
+  return ok();
 }
 
 }  // namespace
 
 EditResult<> check_edited_values(const DesignSnapshot& before, const DesignState& after) {
   for (const StoredItem& item : after.items) {
-    if (after.unbuildable_items.contains(item.id) || unchanged_item(before, item)) continue;
-    if (Status valid = design::check_item_values(item.body); !valid) return fail(invalid_from(valid.error()));
+    if (after.unbuildable_items.contains(item.id)) continue;
+    if (Status valid = check_changed_item(item_before(before, item.id), item); !valid)
+      return fail(invalid_from(valid.error()));
   }
   Result<design::SettingsSchema> schema = design::settings_schema();
   if (!schema) return fail(invalid_from(schema.error()));

@@ -116,11 +116,12 @@ struct DesignEdit {
 };
 
 // What every edit may leave in the design, checked against the schemas a
-// client reads: each item new or changed since `before` (its keys, values and
-// decal fields, design::check_item_values) and every stock's settings against
-// the stock form (design::check_given_settings). Items the design holds
-// flagged as unbuildable keep what their file gave them and are not looked at.
-// Fails Invalid with the first sentence.
+// client reads: the keys and values of each item new since `before` or whose
+// product or values changed (design::check_item_values), the fields of each
+// decal new or changed (design::check_decal_fields), and every stock's
+// settings against the stock form (design::check_given_settings). Items the
+// design holds flagged as unbuildable keep what their file gave them and are
+// not looked at. Fails Invalid with the first sentence.
 EditResult<> check_edited_values(const DesignSnapshot& before, const DesignState& after);
 
 // The steps of every edit once its checks have passed, with the session's

@@ -74,6 +74,11 @@ TEST_F(ExportWindowTest, TheCamPaneFillsTheExportTab) {
   EXPECT_TRUE(shows_label(
       "Exports everything but the G-code — no G-code until you choose an engrave tool and a cut tool."));
   EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_export_tab"));
+
+  // The CAM application's side: its machine, the materials and the tools.
+  ASSERT_TRUE(gui_test::show_tab("main_window", "export_tabs", "Quorvane"));
+  gui_test::wait_for([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_export_tab_quorvane"));
 }
 
 }  // namespace export_window_test

@@ -16,6 +16,7 @@
 #include "server/tests/test_server.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::app {
 namespace export_mode_test {
@@ -178,6 +179,30 @@ TEST_F(HeadlessExport, FailuresAreOneLineAndWriteNothing) {
   ASSERT_FALSE(not_design);
   EXPECT_TRUE(not_design.error().message.starts_with("Export failed: ")) << not_design.error().message;
   EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// The headless export goes through the job export's folder guard: a file of
+// the user's in the folder refuses it and stays as it was; a second export
+// replaces the first one's files.
+TEST_F(HeadlessExport, NeverWritesOverAFileItDidNotWrite) {
+  const std::string design = work_.path() + "/tray.kolvo";
+  ASSERT_NO_FATAL_FAILURE(save_design_of({"tray"}, design));
+  const std::string out = work_.path() + "/out";
+  std::filesystem::create_directories(out);
+  ASSERT_TRUE(test_support::write_whole_file(out + "/README.txt", "my own notes\n"));
+  Result<std::string> refused = run_export_mode({design, out, false}, std::nullopt);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find("holds files that are not a Kolvo export"), std::string::npos)
+      << refused.error().message;
+  EXPECT_EQ(files_under(out), std::vector<std::string>{"README.txt"});
+  EXPECT_EQ(test_support::file_text(out + "/README.txt"), "my own notes\n");
+
+  std::filesystem::remove(out + "/README.txt");
+  ASSERT_TRUE(run_export_mode({design, out, false}, std::nullopt));
+  const std::vector<std::string> first = files_under(out);
+  Result<std::string> again = run_export_mode({design, out, false}, std::nullopt);
+  ASSERT_TRUE(again) << again.error().message;
+  EXPECT_EQ(files_under(out), first);
 }
 
 }  // namespace export_mode_test

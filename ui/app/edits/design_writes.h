@@ -34,6 +34,14 @@ using DesignWriteCall =
 // happens and false is answered: nothing is sent, marked or hidden.
 bool start_design_write(EditorState& editor, DesignWriteCall call);
 
+// What runs on the Qt thread once a write's answer has been settled.
+using AfterDesignWrite = std::move_only_function<void()>;
+// The second half of a start, for callers that marked and hid already:
+// registers the write in the gate and posts it for `design_id`; `after`
+// runs once its answer has been settled (not when the lanes are closed).
+void post_design_write(EditorState& editor, std::string design_id, DesignWriteCall call,
+                       AfterDesignWrite after = {});
+
 // PATCH "/designs/{id}/items/{item}" with the object `body` as it stands.
 client::ClientResult<client::DesignView> patch_item_members(const client::Client& client, std::string_view design_id,
                                                             std::string_view item_id,

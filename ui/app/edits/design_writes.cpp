@@ -22,21 +22,23 @@ bool start_design_write(EditorState& editor, DesignWriteCall call) {
   return true;
 }
 
-void post_design_write(EditorState& editor, std::string design_id, DesignWriteCall call, AfterDesignWrite after) {
+void post_design_write(EditorState& editor, std::string design_id, DesignWriteCall call, AfterDesignWrite after,
+                       FailureWording wording) {
+  if (!wording) wording = [](const client::ClientError& error) { return "Error: " + error.message; };
   if (!editor.gate) return;
   DesignAnswerCapture capture{editor.gate->begin_write(), editor.gate, editor.access,
                               [](DesignGate& gate) { gate.resync(); }};
   editor.access->lane(LaneKind::Writes)([client = editor.client, design_id = std::move(design_id),
                                          call = std::move(call), capture = std::move(capture), view = editor.view,
-                                         after = std::move(after)]() mutable {
+                                         after = std::move(after), wording = std::move(wording)]() mutable {
     client::ClientResult<client::DesignView> answer = call(client, design_id);
     std::shared_ptr<const service::Executor> ui = capture.access->ui_executor();
     if (!ui || !*ui) return;
     (*ui)([answer = std::move(answer), capture = std::move(capture), view = std::move(view),
-           after = std::move(after)]() mutable {
+           after = std::move(after), wording = std::move(wording)]() mutable {
       const std::shared_ptr<const ClientAccess> access = capture.access;
       settle_design_answer(
-          std::move(answer), capture, [](const client::ClientError& error) { return "Error: " + error.message; },
+          std::move(answer), capture, wording,
           [access](const std::string& text) { access->show_status(text); },
           [view](const std::string& message) {
             if (view) view->set_outline_error(message);

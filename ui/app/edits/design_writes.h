@@ -20,6 +20,7 @@
 #include "client/client.h"
 #include "client/design_item.h"
 #include "client/design_view.h"
+#include "ui/app/design_answer.h"
 #include "ui/app/pane_states.h"
 
 namespace kolvo::ui {
@@ -38,9 +39,10 @@ bool start_design_write(EditorState& editor, DesignWriteCall call);
 using AfterDesignWrite = std::move_only_function<void()>;
 // The second half of a start, for callers that marked and hid already:
 // registers the write in the gate and posts it for `design_id`; `after`
-// runs once its answer has been settled (not when the lanes are closed).
+// runs once its answer has been settled (not when the lanes are closed). A
+// refusal reads `wording` (empty: "Error: {message}").
 void post_design_write(EditorState& editor, std::string design_id, DesignWriteCall call,
-                       AfterDesignWrite after = {});
+                       AfterDesignWrite after = {}, FailureWording wording = {});
 
 // PATCH "/designs/{id}/items/{item}" with the object `body` as it stands.
 client::ClientResult<client::DesignView> patch_item_members(const client::Client& client, std::string_view design_id,

@@ -82,6 +82,8 @@ class OutlinePaneView {
 class LayoutPaneView {
  public:
   virtual ~LayoutPaneView() = default;
+  // The hand-placed pieces drawn over the boards, replacing those drawn; one repaint.
+  virtual void set_sheet_pieces(std::vector<PlacedOverlay> pieces) = 0;
 };
 
 class ExportPaneView {

@@ -6,6 +6,9 @@
 
 #include "base/log.h"
 #include "ui/app/app_model.h"
+#include "ui/app/panes/sheet_pane.h"
+#include "ui/bridge/sheet/sheet_events.h"
+#include "ui/bridge/sheet/sheet_window.h"
 #include "ui/core/thumbnail_fit.h"
 
 namespace kolvo::ui::bridge {
@@ -39,8 +42,16 @@ constexpr std::array<std::pair<std::string_view, WindowAction>, 20> kActionKeys{
 // are joined here as they are built; a key whose operation is not built yet
 // does nothing.
 void run_window_action(AppModel& model, WindowAction action) {
-  (void)model;
-  (void)action;
+  switch (action) {
+    case WindowAction::SheetFront:
+      if (model.sheet) show_sheet_face(*model.sheet, false);
+      return;
+    case WindowAction::SheetBack:
+      if (model.sheet) show_sheet_face(*model.sheet, true);
+      return;
+    default:
+      return;
+  }
 }
 
 }  // namespace
@@ -81,13 +92,41 @@ void Events::close_requested() { frame("kolvo_qt::bridge::ffi::Events::close_req
 
 void Events::open_recent(std::size_t) { frame("kolvo_qt::bridge::ffi::Events::open_recent", [](AppModel&) {}); }
 void Events::kept_aside_remove(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::kept_aside_remove", [](AppModel&) {}); }
-void Events::sheet_resized(double, double, double) { frame("kolvo_qt::bridge::ffi::Events::sheet_resized", [](AppModel&) {}); }
-void Events::sheet_press(double, double) { frame("kolvo_qt::bridge::ffi::Events::sheet_press", [](AppModel&) {}); }
-void Events::sheet_release(double, double) { frame("kolvo_qt::bridge::ffi::Events::sheet_release", [](AppModel&) {}); }
-void Events::sheet_pan(double, double) { frame("kolvo_qt::bridge::ffi::Events::sheet_pan", [](AppModel&) {}); }
-void Events::sheet_wheel(double, double, double) { frame("kolvo_qt::bridge::ffi::Events::sheet_wheel", [](AppModel&) {}); }
-void Events::sheet_stock(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::sheet_stock", [](AppModel&) {}); }
-void Events::sheet_exposed(bool) { frame("kolvo_qt::bridge::ffi::Events::sheet_exposed", [](AppModel&) {}); }
+// The size is the sheet window's before anything else: it paints even with
+// the application gone.
+void Events::sheet_resized(double width, double height, double pixel_ratio) {
+  log::catch_logged("kolvo_qt::bridge::ffi::Events::sheet_resized",
+                    [&] { record_sheet_size(width, height, pixel_ratio); });
+  frame("kolvo_qt::bridge::ffi::Events::sheet_resized", [&](AppModel& model) {
+    if (model.sheet) sheet_viewport_resized(*model.sheet, width, height);
+  });
+}
+void Events::sheet_press(double x, double y) {
+  frame("kolvo_qt::bridge::ffi::Events::sheet_press", [&](AppModel& model) {
+    if (model.sheet) bridge::sheet_press(*model.sheet, x, y);
+  });
+}
+void Events::sheet_release(double x, double y) {
+  frame("kolvo_qt::bridge::ffi::Events::sheet_release", [&](AppModel& model) {
+    if (model.sheet) bridge::sheet_release(*model.sheet, x, y);
+  });
+}
+void Events::sheet_pan(double dx, double dy) {
+  frame("kolvo_qt::bridge::ffi::Events::sheet_pan", [&](AppModel& model) {
+    if (model.sheet) bridge::sheet_pan(*model.sheet, dx, dy);
+  });
+}
+void Events::sheet_wheel(double x, double y, double delta) {
+  frame("kolvo_qt::bridge::ffi::Events::sheet_wheel", [&](AppModel& model) {
+    if (model.sheet) bridge::sheet_wheel(*model.sheet, x, y, delta);
+  });
+}
+void Events::sheet_stock(std::int32_t index) {
+  frame("kolvo_qt::bridge::ffi::Events::sheet_stock", [index](AppModel& model) { choose_sheet_stock(model, index); });
+}
+void Events::sheet_exposed(bool exposed) {
+  log::catch_logged("kolvo_qt::bridge::ffi::sheet_exposed", [&] { bridge::sheet_exposed(exposed); });
+}
 void Events::layout_action(std::string_view) { frame("kolvo_qt::bridge::ffi::Events::layout_action", [](AppModel&) {}); }
 void Events::layout_arm(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::layout_arm", [](AppModel&) {}); }
 void Events::layout_snap(bool) { frame("kolvo_qt::bridge::ffi::Events::layout_snap", [](AppModel&) {}); }

@@ -8,6 +8,8 @@
 #include "ui/bridge/dialogs.h"
 #include "ui/bridge/events.h"
 #include "ui/bridge/identity.h"
+#include "ui/bridge/sheet/sheet_window.h"
+#include "ui/app/panes/sheet_pane.h"
 #include "ui/bridge/ui_thread.h"
 #include "ui/bridge/window.h"
 #include "ui/core/ui_tasks.h"
@@ -41,6 +43,7 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
   // the slot is published below, its events find none and do nothing.
   auto slot = std::make_shared<AppSlot>();
   std::unique_ptr<widgets::MainWindow> window = widgets::make_main_window(std::make_unique<Events>(slot));
+  window->set_sheet_painter(paint_sheet_window);
   window->show_sized(kStartWidth, kStartHeight);
   state.install(std::move(window), slot);
 
@@ -57,6 +60,17 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
       new_app_model(context, args.client, std::make_shared<MainWindowView>(), std::make_shared<MainWindowDialogs>(),
                     args.data_folder);
   slot->publish(model);
+  // The sheet learns the size its view was shown at; later sizes come with
+  // the view's resize reports.
+  // The window is let go before the sheet redraws, so the redraw's paint
+  // request reaches it.
+  double sheet_width = 0;
+  double sheet_height = 0;
+  const bool shown = state.with_window([&](widgets::MainWindow& window) {
+    sheet_width = window.sheet_width();
+    sheet_height = window.sheet_height();
+  });
+  if (shown && model->sheet) sheet_viewport_resized(*model->sheet, sheet_width, sheet_height);
 
   context->show_status(std::string(kConnectingText));
   // The first loads, in this order on the quick lane: the decal editor's

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ui/bridge/sheet/sheet_window.h"
 #include "ui/shell/application.h"
 #include "ui/widgets/main_window.h"
 
@@ -15,6 +16,20 @@ std::shared_ptr<AppModel> AppSlot::upgrade() const {
 void AppSlot::publish(const std::shared_ptr<AppModel>& model) {
   std::lock_guard<std::mutex> held(lock_);
   model_ = model;
+}
+
+UiThreadState::UiThreadState() : sheet_(std::make_unique<SheetWindow>()) {}
+UiThreadState::~UiThreadState() = default;
+
+bool UiThreadState::with_sheet(const std::function<void(SheetWindow&)>& call) {
+  if (!on_bound_thread() || sheet_borrowed_) return false;
+  sheet_borrowed_ = true;
+  struct Release {
+    bool& borrowed;
+    ~Release() { borrowed = false; }
+  } release{sheet_borrowed_};
+  call(*sheet_);
+  return true;
 }
 
 void UiThreadState::bind_to_current_thread() {
@@ -65,7 +80,10 @@ UiThreadState& ui_thread_state() {
 
 void close_windows() {
   // The report windows and the sheet's GPU objects, once they exist, go
-  // before the main window: they were made on its native window.
+  // before the main window: they were made on its native window, and the
+  // meshes' buffers can only be freed with the canvas's context current.
+  ui_thread_state().with_window([](widgets::MainWindow& shown) { shown.with_sheet_context(drop_sheet_meshes); });
+  drop_sheet_meshes();
   std::unique_ptr<widgets::MainWindow> window = ui_thread_state().take_window();
   window.reset();
 }

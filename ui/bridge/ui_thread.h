@@ -28,6 +28,8 @@ class MainWindow;
 
 namespace kolvo::ui::bridge {
 
+struct SheetWindow;
+
 // A lock around a weak handle of the application, empty until the UI start
 // publishes it. A weak handle never keeps the application alive.
 class AppSlot {
@@ -43,6 +45,11 @@ class AppSlot {
 
 class UiThreadState {
  public:
+  UiThreadState();
+  ~UiThreadState();
+  UiThreadState(const UiThreadState&) = delete;
+  UiThreadState& operator=(const UiThreadState&) = delete;
+
   // Makes the calling thread the one that sees the window.
   void bind_to_current_thread();
   bool on_bound_thread() const;
@@ -62,6 +69,10 @@ class UiThreadState {
 
   std::shared_ptr<AppSlot> events_slot() const;
 
+  // Runs `call` with the sheet window's state and answers true; false
+  // without calling it off the bound thread or while it is borrowed.
+  bool with_sheet(const std::function<void(SheetWindow&)>& call);
+
  private:
   mutable std::mutex thread_lock_;  // guards `thread_` only
   std::thread::id thread_{};
@@ -69,13 +80,15 @@ class UiThreadState {
   std::unique_ptr<widgets::MainWindow> window_;
   bool window_borrowed_ = false;
   std::shared_ptr<AppSlot> events_;
+  std::unique_ptr<SheetWindow> sheet_;
+  bool sheet_borrowed_ = false;
 };
 
 // The process's one state.
 UiThreadState& ui_thread_state();
 
-// Takes the windows down, the main window last (with its child widgets and
-// the sheet's canvas). Tasks still queued find no window afterwards. Any
+// Takes the windows down: the sheet's meshes freed in its canvas's context,
+// then the main window (with its child widgets and the sheet's canvas). Tasks still queued find no window afterwards. Any
 // number of calls; the later ones find nothing to do.
 void close_windows();
 

@@ -7,6 +7,7 @@
 #include "base/unicode.h"
 #include "ui/app/edits/outline_model.h"
 #include "ui/bridge/dialogs.h"
+#include "ui/bridge/sheet/sheet_window.h"
 #include "ui/bridge/ui_thread.h"
 #include "ui/core/ui_tasks.h"
 #include "ui/shell/application.h"
@@ -53,10 +54,11 @@ std::int32_t widget_index(std::size_t index, std::int32_t fallback) {
   return static_cast<std::int32_t>(index);
 }
 
-// The sheet canvas has no painter for the sheet yet: what the sheet pane
-// hands over is taken and dropped until the canvas draws it.
-void MainWindowView::set_sheet_drawing(SheetModel) {}
-void MainWindowView::set_sheet_transform(const SheetTransform&) {}
+// The sheet rows go to the sheet window's own state, never through the
+// window slot: a burst of them costs one paint.
+void MainWindowView::set_sheet_drawing(SheetModel model) { show_sheet_model(std::move(model)); }
+void MainWindowView::set_sheet_transform(const SheetTransform& transform) { show_sheet_transform(transform); }
+void MainWindowView::set_sheet_pieces(std::vector<PlacedOverlay> pieces) { show_sheet_pieces(std::move(pieces)); }
 
 void MainWindowView::set_sheet_summary(const std::string& text, bool ok) {
   on_window([&](widgets::MainWindow& window) { window.set_message(text, ok); });

@@ -19,6 +19,8 @@ namespace kolvo::ui::canvas {
 namespace {
 
 constexpr std::string_view kPresent = "lib_dorrick::present";
+// A plain stand-in widget keeps the sentence of why it is no canvas.
+constexpr const char* kNoCanvasProperty = "kolvo_no_canvas";
 
 int button_code(Qt::MouseButton button) {
   if (button == Qt::LeftButton) return kLeftButton;
@@ -192,8 +194,25 @@ QWidget* make_canvas_view(CanvasCallbacks callbacks, QWidget* parent) {
   const std::string reason = unsupported_reason();
   if (reason.empty()) return new CanvasWidget(std::move(callbacks), parent);
   static std::atomic<bool> reported{false};
-  if (!reported.exchange(true)) log::error(kPresent, gl::no_context_message(reason));
-  return new QWidget(parent);
+  const std::string message = gl::no_context_message(reason);
+  if (!reported.exchange(true)) log::error(kPresent, message);
+  auto* plain = new QWidget(parent);
+  plain->setProperty(kNoCanvasProperty, QString::fromStdString(message));
+  return plain;
+}
+
+std::string canvas_view_failure(const QWidget* view) {
+  if (view == nullptr) return {};
+  if (const auto* widget = dynamic_cast<const CanvasWidget*>(view)) return widget->failure();
+  return view->property(kNoCanvasProperty).toString().toStdString();
+}
+
+void with_canvas_context(QWidget* view, const std::function<void()>& call) {
+  auto* widget = dynamic_cast<CanvasWidget*>(view);
+  if (widget == nullptr || widget->context() == nullptr) return;
+  widget->makeCurrent();
+  call();
+  widget->doneCurrent();
 }
 
 }  // namespace kolvo::ui::canvas

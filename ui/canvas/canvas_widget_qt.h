@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QOpenGLWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -56,5 +57,15 @@ class CanvasWidget : public QOpenGLWidget {
 // The owner's view for a canvas: a CanvasWidget where `canvas_supported()`,
 // else a plain widget (the process logs once why there is no canvas).
 QWidget* make_canvas_view(CanvasCallbacks callbacks, QWidget* parent = nullptr);
+
+// Why a view made by `make_canvas_view` cannot draw: the sentence logged for
+// a plain widget or for a context that carries no canvas; empty while the
+// canvas works or is not made yet.
+std::string canvas_view_failure(const QWidget* view);
+
+// Runs `call` with the view's GL context current (nothing for a plain
+// widget or one whose context is not made), so GPU objects of its canvas
+// can be freed.
+void with_canvas_context(QWidget* view, const std::function<void()>& call);
 
 }  // namespace kolvo::ui::canvas

@@ -39,6 +39,7 @@
 #include "ui/widgets/param_form_qt.h"
 #include "ui/widgets/preferences_window_qt.h"
 #include "ui/widgets/setup_dialog_qt.h"
+#include "ui/canvas/canvas_widget_qt.h"
 #include "ui/widgets/sheet_view_qt.h"
 #include "ui/widgets/stock_list_qt.h"
 
@@ -458,6 +459,14 @@ void MainWindow::set_sheet_painter(std::function<void(canvas::Canvas&)> painter)
 }
 
 void MainWindow::request_sheet_frame() { widgets_->sheet->request_frame(); }
+
+std::string MainWindow::sheet_canvas_failure() const {
+  return canvas::canvas_view_failure(widgets_->sheet->canvas_view());
+}
+
+void MainWindow::with_sheet_context(const std::function<void()>& call) {
+  canvas::with_canvas_context(widgets_->sheet->canvas_view(), call);
+}
 
 void MainWindow::set_layout(bool manual, std::vector<std::string> parts, std::string_view status,
                             std::vector<FlatShape> staging, bool snap) {

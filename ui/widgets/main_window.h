@@ -93,6 +93,10 @@ class MainWindow {
   // current; and the request for one frame (nothing where there is no GL).
   void set_sheet_painter(std::function<void(canvas::Canvas&)> painter);
   void request_sheet_frame();
+  // Why the sheet's canvas cannot draw; empty while it works or is not made yet.
+  std::string sheet_canvas_failure() const;
+  // Runs `call` with the sheet canvas's GL context current (nothing without one).
+  void with_sheet_context(const std::function<void()>& call);
   // The Layout tab's view; the tab is in the sidebar exactly while `manual`.
   void set_layout(bool manual, std::vector<std::string> parts, std::string_view status,
                   std::vector<FlatShape> staging, bool snap);

@@ -40,6 +40,8 @@ class SheetView : public QWidget {
   void request_frame();
   // The GL widget, or null where the process has no canvas (a plain widget stands in).
   canvas::CanvasWidget* canvas_widget() const { return canvas_widget_; }
+  // The canvas's view: the GL widget or the plain widget standing in.
+  QWidget* canvas_view() const { return canvas_view_; }
 
   // The pointer as the canvas reports it: button 1 left, 2 middle, 0 other.
   void pointer_pressed(double x, double y, int button);

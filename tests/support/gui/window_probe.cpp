@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,7 +22,49 @@ QWidget* top_level(std::string_view name) {
   return nullptr;
 }
 
+QWidget* child_of(std::string_view name, std::string_view child) {
+  QWidget* window = top_level(name);
+  if (window == nullptr) return nullptr;
+  return window->findChild<QWidget*>(QString::fromUtf8(child.data(), static_cast<qsizetype>(child.size())));
+}
+
+void send_mouse(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+  QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
 }  // namespace
+
+std::optional<double> colour_share(std::string_view name, std::string_view child, std::array<int, 3> rgb,
+                                   int tolerance) {
+  QWidget* widget = child_of(name, child);
+  if (widget == nullptr) return std::nullopt;
+  return fraction_near(widget->grab().toImage(), QColor(rgb[0], rgb[1], rgb[2]), tolerance);
+}
+
+bool send_wheel(std::string_view name, std::string_view child, double x, double y, int angle) {
+  QWidget* widget = child_of(name, child);
+  if (widget == nullptr) return false;
+  const QPointF at(x, y);
+  QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &event);
+  return true;
+}
+
+bool send_drag(std::string_view name, std::string_view child, std::array<double, 2> from, std::array<double, 2> to,
+               int steps) {
+  QWidget* widget = child_of(name, child);
+  if (widget == nullptr) return false;
+  send_mouse(widget, QEvent::MouseButtonPress, QPointF(from[0], from[1]), Qt::LeftButton, Qt::LeftButton);
+  for (int i = 1; i <= steps; ++i) {
+    const double t = static_cast<double>(i) / steps;
+    send_mouse(widget, QEvent::MouseMove, QPointF(from[0] + (to[0] - from[0]) * t, from[1] + (to[1] - from[1]) * t),
+               Qt::NoButton, Qt::LeftButton);
+  }
+  send_mouse(widget, QEvent::MouseButtonRelease, QPointF(to[0], to[1]), Qt::LeftButton, Qt::NoButton);
+  return true;
+}
 
 std::optional<WindowFacts> window_facts(std::string_view name) {
   QWidget* window = top_level(name);

@@ -4,6 +4,7 @@
 // screenshot kept under the build folder's screenshots/.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -36,5 +37,19 @@ bool event_loop_quit_within(std::chrono::milliseconds limit);
 // Saves the window named `name` as screenshots/FILE.png; answers whether the
 // picture shows something (false, and a test failure, without the window).
 bool save_window_screenshot(std::string_view name, std::string_view file);
+
+// The share (0 to 1) of the pixels of the widget named `child` inside the
+// window `name` within `tolerance` of the colour (red, green, blue); none
+// without that widget.
+std::optional<double> colour_share(std::string_view name, std::string_view child, std::array<int, 3> rgb,
+                                   int tolerance = 6);
+
+// Input sent to the widget named `child` inside the window `name`, at
+// positions in its own logical pixels: one wheel turn of `angle` eighths of
+// a degree, and a left-button drag from one point to another in `steps`
+// moves. False without that widget.
+bool send_wheel(std::string_view name, std::string_view child, double x, double y, int angle);
+bool send_drag(std::string_view name, std::string_view child, std::array<double, 2> from, std::array<double, 2> to,
+               int steps = 4);
 
 }  // namespace kolvo::gui_test

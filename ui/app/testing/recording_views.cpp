@@ -56,6 +56,10 @@ void RecordingWindowView::set_sheet_transform(const SheetTransform& transform) {
   log_->add("set_sheet_transform");
   transforms.push_back(transform);
 }
+void RecordingWindowView::set_sheet_pieces(std::vector<PlacedOverlay> pieces) {
+  log_->add("set_sheet_pieces " + std::to_string(pieces.size()));
+  sheet_pieces.push_back(std::move(pieces));
+}
 void RecordingWindowView::set_sheet_summary(const std::string& text, bool ok) {
   log_->add("set_sheet_summary " + text + (ok ? "" : " (not ok)"));
 }

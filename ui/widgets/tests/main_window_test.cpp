@@ -407,5 +407,16 @@ TEST(MainWindowTest, DroppingTheWindowDeletesEveryWidgetBeforeTheHandler) {
   EXPECT_EQ(frame_named_main_window(), nullptr);
 }
 
+// Where no GL canvas can be made the sheet says why, and a call that needs
+// its context is skipped.
+TEST(MainWindowTest, AnOffscreenSheetSaysWhyItCannotDraw) {
+  Window w;
+  EXPECT_EQ(w.window->sheet_canvas_failure(),
+            "OpenGL has no context for the canvas: the offscreen platform shows no OpenGL widget");
+  bool called = false;
+  w.window->with_sheet_context([&] { called = true; });
+  EXPECT_FALSE(called);
+}
+
 }  // namespace main_window_test
 }  // namespace kolvo::ui::widgets

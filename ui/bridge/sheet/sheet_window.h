@@ -1,0 +1,73 @@
+// The sheet window's side of the bridge: what the sheet's canvas shows (the
+// model, the hand-placed pieces, the transform), the meshes built from them,
+// and the paint that draws them. Changes are coalesced: however many arrive
+// before the canvas paints, it paints once, and only a new model or a new
+// list of pieces rebuilds the meshes.
+//
+// Qt thread only. The state lives in the UI thread state and is borrowed by
+// one operation at a time; an operation that finds it borrowed, or runs on
+// another thread, does nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "ui/canvas/canvas.h"
+#include "ui/core/sheet_model.h"
+
+namespace kolvo::ui::bridge {
+
+inline constexpr std::string_view kSheetLogTarget = "kolvo_qt::sheet";
+inline constexpr std::string_view kSheetCannotDraw = "the sheet preview cannot draw: ";
+inline constexpr canvas::ClearColor kSheetClear{253.0 / 255.0, 253.0 / 255.0, 253.0 / 255.0, 1.0};
+
+struct SheetWindow {
+  SheetModel model;
+  std::vector<PlacedOverlay> pieces;
+  // None: the next paint builds them.
+  std::optional<std::vector<canvas::DrawItem>> meshes;
+  SheetTransform transform;
+  double width = 0, height = 0;  // logical pixels
+  double pixel_ratio = 1.0;
+  bool exposed = false;          // never cleared
+  bool canvas_failed = false;    // logged once; the sheet stays blank
+  bool paint_pending = false;
+  // What the paints did, for checks that bursts coalesce and meshes are kept.
+  int paints = 0;
+  int frames_drawn = 0;
+  int mesh_builds = 0;
+  std::array<std::uint32_t, 2> last_target{};  // device pixels of the last frame drawn
+};
+
+// Runs `call` with the state; false (not called) when it is borrowed or off
+// the Qt thread.
+bool with_sheet_window(const std::function<void(SheetWindow&)>& call);
+
+// Asks the canvas for one paint unless one is pending already.
+void request_sheet_paint();
+// The first exposure asks for a paint; later ones leave it to the resize
+// reported with them. A canvas that cannot draw is logged here, once.
+void sheet_exposed(bool exposed);
+// The canvas's size and device pixel ratio, then a paint.
+void record_sheet_size(double width, double height, double pixel_ratio);
+
+// The window view's sheet rows: a new model or list of pieces drops the
+// meshes; a new transform keeps them. Each asks for a paint.
+void show_sheet_model(SheetModel model);
+void show_sheet_pieces(std::vector<PlacedOverlay> pieces);
+void show_sheet_transform(const SheetTransform& transform);
+
+// The canvas's paint: clears the pending mark, stops for a size of nothing,
+// builds the meshes when there are none (or they belong to a lost context),
+// and draws them with the transform.
+void paint_sheet_window(canvas::Canvas& canvas);
+
+// Frees the meshes (the caller makes the canvas's context current) and
+// forgets a paint still asked of the window; for the shut-down.
+void drop_sheet_meshes();
+
+}  // namespace kolvo::ui::bridge

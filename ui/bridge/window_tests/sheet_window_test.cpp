@@ -1,0 +1,168 @@
+// The sheet on the GPU canvas under Xvfb: the example design loaded through
+// the client, its sheet fetched by the sheet pane and drawn; bursts of
+// changes painted once with the meshes kept, a new list of pieces rebuilt
+// once, a paint of no size skipped, and the wheel and a drag zooming and
+// panning without a new upload.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "client/calls_design.h"
+#include "tests/support/gui/window_probe.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/source_dir.h"
+#include "tests/support/temp_folder.h"
+#include "ui/app/app_model.h"
+#include "ui/app/design_answer.h"
+#include "ui/app/tests/ui_test_server.h"
+#include "ui/bridge/sheet/draw_list.h"
+#include "ui/bridge/sheet/sheet_window.h"
+#include "ui/bridge/start.h"
+#include "ui/bridge/ui_thread.h"
+
+namespace kolvo::ui::bridge {
+namespace sheet_window_test {
+
+constexpr std::array<int, 3> kBoard{kBoardFill[0], kBoardFill[1], kBoardFill[2]};
+constexpr std::array<int, 3> kOutline{kBoardOutline[0], kBoardOutline[1], kBoardOutline[2]};
+
+SheetWindow sheet_state() {
+  SheetWindow copy;
+  with_sheet_window([&](SheetWindow& sheet) {
+    copy.model = sheet.model;
+    copy.transform = sheet.transform;
+    copy.width = sheet.width;
+    copy.height = sheet.height;
+    copy.pixel_ratio = sheet.pixel_ratio;
+    copy.exposed = sheet.exposed;
+    copy.canvas_failed = sheet.canvas_failed;
+    copy.paint_pending = sheet.paint_pending;
+    copy.paints = sheet.paints;
+    copy.frames_drawn = sheet.frames_drawn;
+    copy.mesh_builds = sheet.mesh_builds;
+    copy.last_target = sheet.last_target;
+    if (sheet.meshes) copy.meshes.emplace();
+  });
+  return copy;
+}
+
+double board_share() { return gui_test::colour_share("main_window", "sheet_canvas", kBoard).value_or(-1); }
+
+// Lets the event loop run for a while with nothing awaited.
+void pump(int milliseconds) {
+  gui_test::wait_for([] { return false; }, std::chrono::milliseconds(milliseconds));
+}
+
+class SheetWindowTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    close_windows();
+    if (model_) model_->context->close_lanes();
+    model_.reset();
+  }
+
+  bool sheet_settled() {
+    std::lock_guard guard(model_->sheet->lock);
+    return model_->sheet->drawing && !model_->sheet->fetch_in_flight && model_->sheet->pending_levels.empty();
+  }
+
+  test_support::TempFolder home_;
+  test_support::ScopedEnv home_env_{"HOME", home_.path()};
+  test_server::Served served_;
+  std::shared_ptr<AppModel> model_;
+};
+
+TEST_F(SheetWindowTest, TheExampleDrawsZoomsAndPans) {
+  ASSERT_TRUE(served_.server);
+  Result<std::shared_ptr<AppModel>> started = start_ui(
+      UiStartArgs{served_.client(), std::filesystem::path(home_.path()) / ".kolvo", "", std::nullopt});
+  ASSERT_TRUE(started) << started.error().message;
+  model_ = *started;
+  ASSERT_FALSE(sheet_state().canvas_failed) << "the sheet needs a GL canvas under Xvfb";
+
+  const std::filesystem::path design = std::filesystem::path(home_.path()) / "workshop.kolvo";
+  std::filesystem::copy_file(std::filesystem::path(KOLVO_SOURCE_DIR) / "examples" / "workshop.kolvo", design);
+  client::ClientResult<client::DesignView> loaded = client::load_design(served_.client(), design.string());
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  apply_design_answer(*model_, *loaded);
+
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled(); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(gui_test::wait_for([] {
+    const SheetWindow s = sheet_state();
+    return !s.model.boards.empty() && s.frames_drawn > 0 && !s.paint_pending;
+  }));
+  pump(300);
+
+  const double first_share = board_share();
+  EXPECT_GT(first_share, 0.15) << "the boards cover a fair share of the sheet";
+  EXPECT_GT(gui_test::colour_share("main_window", "sheet_canvas", kOutline, 24).value_or(0), 0.0005)
+      << "grey board outlines";
+  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_sheet_window"));
+
+  // Three transforms in one turn: one paint, the meshes kept.
+  SheetWindow before = sheet_state();
+  const SheetTransform shown = before.transform;
+  model_->window->set_sheet_transform({shown.scale * 1.01, shown.offset_x, shown.offset_y});
+  model_->window->set_sheet_transform({shown.scale * 1.02, shown.offset_x, shown.offset_y});
+  model_->window->set_sheet_transform(shown);
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_state().paints > before.paints; }));
+  pump(200);
+  SheetWindow after = sheet_state();
+  EXPECT_EQ(after.paints, before.paints + 1);
+  EXPECT_EQ(after.mesh_builds, before.mesh_builds);
+
+  // A new list of pieces and a transform: one paint that rebuilds once.
+  before = after;
+  model_->window->set_sheet_pieces({PlacedOverlay{"p1", {{10, 10, 60, 10, 60, 40, 10, 40}}, true, false}});
+  model_->window->set_sheet_transform(shown);
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_state().paints > before.paints; }));
+  pump(200);
+  after = sheet_state();
+  EXPECT_EQ(after.paints, before.paints + 1);
+  EXPECT_EQ(after.mesh_builds, before.mesh_builds + 1);
+  model_->window->set_sheet_pieces({});
+
+  // A size of nothing paints nothing; a second exposure asks for no paint;
+  // the next real size draws again.
+  ASSERT_TRUE(gui_test::wait_for([] { return !sheet_state().paint_pending; }));
+  before = sheet_state();
+  record_sheet_size(0, 0, 1.0);
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_state().paints > before.paints; }));
+  EXPECT_EQ(sheet_state().frames_drawn, before.frames_drawn);
+  sheet_exposed(true);
+  EXPECT_FALSE(sheet_state().paint_pending);
+  // Device pixels round halves away from zero: 101 × 1.5 is 152.
+  record_sheet_size(101, 81, 1.5);
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_state().frames_drawn > before.frames_drawn; }));
+  EXPECT_EQ(sheet_state().last_target, (std::array<std::uint32_t, 2>{152, 122}));
+  const int frames = sheet_state().frames_drawn;
+  record_sheet_size(before.width, before.height, before.pixel_ratio);
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_state().frames_drawn > frames; }));
+
+  // The wheel zooms in about the middle: the boards cover more of the view.
+  pump(200);
+  before = sheet_state();
+  const double share_before_zoom = board_share();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(gui_test::send_wheel("main_window", "sheet_canvas", before.width / 2, before.height / 2, 120));
+  }
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled() && sheet_state().transform.scale > before.transform.scale; }));
+  pump(300);
+  EXPECT_NEAR(sheet_state().transform.scale, before.transform.scale * 1.331, before.transform.scale * 1e-9);
+  EXPECT_GT(board_share(), share_before_zoom);
+  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_sheet_window_zoomed"));
+
+  // A drag pans by its travel; the meshes stay.
+  before = sheet_state();
+  ASSERT_TRUE(gui_test::send_drag("main_window", "sheet_canvas", {200, 200}, {260, 170}));
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_state().transform.offset_x != before.transform.offset_x; }));
+  pump(200);
+  after = sheet_state();
+  EXPECT_NEAR(after.transform.offset_x, before.transform.offset_x + 60, 1e-9);
+  EXPECT_NEAR(after.transform.offset_y, before.transform.offset_y - 30, 1e-9);
+  EXPECT_EQ(after.mesh_builds, before.mesh_builds) << "a pan uploads nothing";
+  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_sheet_window_panned"));
+}
+
+}  // namespace sheet_window_test
+}  // namespace kolvo::ui::bridge

@@ -4,6 +4,7 @@
 #include "api_model/merge_patch.h"
 #include "client/body.h"
 #include "client/cam_member.h"
+#include "client/decode.h"
 
 namespace kolvo::client {
 
@@ -156,6 +157,37 @@ ClientResult<DesignView> edit_cam_settings(const Client& client, std::string_vie
   ClientResult<ordered_json> patch = cam_settings_patch(before, after);
   if (!patch) return client_failure(std::move(patch).error());
   return patch_for_design(client, design_path_of(design_id) + "/cam", *patch);
+}
+
+ClientResult<std::vector<ComponentSummary>> list_components(const Client& client) {
+  constexpr std::string_view path = "/components";
+  ClientResult<Answer> answer = client.request("GET", path);
+  if (!answer) return client_failure(std::move(answer).error());
+  return decode_answer(path, *answer, api_model::list_form(read_component_summary));
+}
+
+ClientResult<DesignView> add_component(const Client& client, std::string_view design_id, std::string_view name) {
+  ordered_json body = ordered_json::object();
+  api_model::value_field_str(body, "name", name);
+  body["quantity"] = nullptr;
+  body["params"] = nullptr;
+  return send_for_design(client, "POST", design_path_of(design_id) + "/components", body);
+}
+
+ClientResult<ComponentSummary> save_component(const Client& client, std::string_view design_id,
+                                              std::string_view name, const std::optional<std::string>& item_id) {
+  ordered_json body = ordered_json::object();
+  api_model::value_field_str(body, "name", name);
+  if (item_id)
+    api_model::value_field_str(body, "item_id", *item_id);
+  else
+    body["item_id"] = nullptr;
+  ClientResult<std::string> text = encode_json_body(body);
+  if (!text) return client_failure(std::move(text).error());
+  const std::string path = design_path_of(design_id) + "/save-component";
+  ClientResult<Answer> answer = client.request("POST", path, *text);
+  if (!answer) return client_failure(std::move(answer).error());
+  return decode_answer(path, *answer, read_component_summary);
 }
 
 }  // namespace kolvo::client

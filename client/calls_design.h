@@ -95,4 +95,14 @@ ClientResult<DesignView> edit_cam_settings(const Client& client, std::string_vie
 ClientResult<nlohmann::ordered_json> cam_settings_patch(const api_model::CamSettings& before,
                                                         const api_model::CamSettings& after);
 
+// The shared component library: GET /components (the summaries in the
+// server's order); POST /designs/{id}/components with {"name": name,
+// "quantity": null, "params": null}, the component added as it was saved;
+// POST /designs/{id}/save-component with {"name": name, "item_id": id or
+// null} (null saves the whole cut list).
+ClientResult<std::vector<ComponentSummary>> list_components(const Client& client);
+ClientResult<DesignView> add_component(const Client& client, std::string_view design_id, std::string_view name);
+ClientResult<ComponentSummary> save_component(const Client& client, std::string_view design_id,
+                                              std::string_view name, const std::optional<std::string>& item_id);
+
 }  // namespace kolvo::client

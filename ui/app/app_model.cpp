@@ -93,6 +93,7 @@ std::shared_ptr<AppModel> new_app_model(std::shared_ptr<ClientContext> context, 
   sheet->self = sheet;
   layout->self = layout;
   editor->self = editor;
+  editor->scheduler = options.scheduler;
   cam->self = cam;
   sheet->mark_design_changed = changed;
   layout->mark_design_changed = changed;

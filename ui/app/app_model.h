@@ -113,6 +113,8 @@ struct AppModelOptions {
   // Replaces the hooks `new_app_model` fills.
   std::optional<PaneHooks> hooks;
   std::optional<std::string> stream_token;
+  // The editor's 120 ms edit timer; none: an edit's check runs at once.
+  std::shared_ptr<service::Scheduler> scheduler;
 };
 
 // Assembles the model: opens the bug-report outbox in the per-user folder

@@ -21,6 +21,8 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "api_model/cam_machine.h"
 #include "api_model/cam_settings.h"
 #include "api_model/cam_tool.h"
@@ -139,6 +141,14 @@ class LayoutPane : public PaneHead<LayoutPane> {
   bool fetch_again = false;
 };
 
+// One item's edits waiting to be sent: the changed parameters in the order
+// first set (a member set again keeps its place), and the quantity entered.
+struct PendingItemEdit {
+  std::string item_id;
+  nlohmann::ordered_json params = nlohmann::ordered_json::object();
+  std::optional<std::int32_t> quantity;
+};
+
 // The editor's sheet-selection callback (the sheet pane's highlight); holds
 // the sheet only weakly and does nothing once it is gone.
 using SelectOnSheet = std::function<void(SheetSelection)>;
@@ -157,6 +167,9 @@ class EditorState : public PaneHead<EditorState> {
   std::shared_ptr<DesignGate> gate;
   std::shared_ptr<OutlinePaneView> view;
   SelectOnSheet select_on_sheet;
+  // Runs the edit queue's check 120 ms after an edit; none: the check runs
+  // at once after each edit.
+  std::shared_ptr<service::Scheduler> scheduler;
 
   // Under `lock`:
   // The last design answer the editor was given; none before the first.
@@ -196,6 +209,14 @@ class EditorState : public PaneHead<EditorState> {
   // marks the held one as replaced.
   bool has_had_design = false;
   bool design_replaced = false;
+
+  // The item edits not yet sent, one entry per item in the order of each
+  // item's first edit; whether an item edit is on its way (one at a time);
+  // the count of queued edits, which only grows (a check sends only when no
+  // edit came after the one that scheduled it).
+  std::vector<PendingItemEdit> pending_item_edits;
+  bool item_edit_in_flight = false;
+  std::uint64_t edit_generation = 0;
 };
 
 class CamPaneState : public PaneHead<CamPaneState> {

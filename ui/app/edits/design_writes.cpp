@@ -13,32 +13,39 @@ namespace kolvo::ui {
 
 using nlohmann::ordered_json;
 
-bool start_design_write(EditorState& editor, DesignWriteCall call, DesignWriteWording wording) {
+bool start_design_write(EditorState& editor, DesignWriteCall call, FailureWording wording) {
   const std::optional<std::string> design_id = editor.access->current_design_id();
   if (!design_id || !editor.gate) return false;
   if (editor.mark_design_changed) editor.mark_design_changed();
   if (editor.view) editor.view->set_outline_error(std::nullopt);
+  post_design_write(editor, *design_id, std::move(call), {}, std::move(wording));
+  return true;
+}
+
+void post_design_write(EditorState& editor, std::string design_id, DesignWriteCall call, AfterDesignWrite after,
+                       FailureWording wording) {
+  if (!wording) wording = [](const client::ClientError& error) { return "Error: " + error.message; };
+  if (!editor.gate) return;
   DesignAnswerCapture capture{editor.gate->begin_write(), editor.gate, editor.access,
                               [](DesignGate& gate) { gate.resync(); }};
-  editor.access->lane(LaneKind::Writes)([client = editor.client, design_id = *design_id, call = std::move(call),
-                                         capture = std::move(capture), view = editor.view,
-                                         wording = std::move(wording)]() mutable {
+  editor.access->lane(LaneKind::Writes)([client = editor.client, design_id = std::move(design_id),
+                                         call = std::move(call), capture = std::move(capture), view = editor.view,
+                                         after = std::move(after), wording = std::move(wording)]() mutable {
     client::ClientResult<client::DesignView> answer = call(client, design_id);
     std::shared_ptr<const service::Executor> ui = capture.access->ui_executor();
     if (!ui || !*ui) return;
     (*ui)([answer = std::move(answer), capture = std::move(capture), view = std::move(view),
-           wording = std::move(wording)]() mutable {
+           after = std::move(after), wording = std::move(wording)]() mutable {
       const std::shared_ptr<const ClientAccess> access = capture.access;
       settle_design_answer(
-          std::move(answer), capture,
-          [wording](const client::ClientError& error) { return wording ? wording(error) : "Error: " + error.message; },
+          std::move(answer), capture, wording,
           [access](const std::string& text) { access->show_status(text); },
           [view](const std::string& message) {
             if (view) view->set_outline_error(message);
           });
+      if (after) after();
     });
   });
-  return true;
 }
 
 client::ClientResult<client::DesignView> patch_item_members(const client::Client& client, std::string_view design_id,

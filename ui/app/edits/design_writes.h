@@ -20,6 +20,7 @@
 #include "client/client.h"
 #include "client/design_item.h"
 #include "client/design_view.h"
+#include "ui/app/design_answer.h"
 #include "ui/app/pane_states.h"
 
 namespace kolvo::ui {
@@ -30,12 +31,19 @@ namespace kolvo::ui {
 using DesignWriteCall =
     std::function<client::ClientResult<client::DesignView>(const client::Client& client, const std::string& design_id)>;
 
-// How a refused write is worded in the status line; empty: "Error: {message}".
-using DesignWriteWording = std::function<std::string(const client::ClientError&)>;
-
 // Starts one design write (Qt thread). Without a current design nothing
-// happens and false is answered: nothing is sent, marked or hidden.
-bool start_design_write(EditorState& editor, DesignWriteCall call, DesignWriteWording wording = {});
+// happens and false is answered: nothing is sent, marked or hidden. A
+// refusal is worded by `wording` in the status line; empty: "Error: {message}".
+bool start_design_write(EditorState& editor, DesignWriteCall call, FailureWording wording = {});
+
+// What runs on the Qt thread once a write's answer has been settled.
+using AfterDesignWrite = std::move_only_function<void()>;
+// The second half of a start, for callers that marked and hid already:
+// registers the write in the gate and posts it for `design_id`; `after`
+// runs once its answer has been settled (not when the lanes are closed). A
+// refusal reads `wording` (empty: "Error: {message}").
+void post_design_write(EditorState& editor, std::string design_id, DesignWriteCall call,
+                       AfterDesignWrite after = {}, FailureWording wording = {});
 
 // PATCH "/designs/{id}/items/{item}" with the object `body` as it stands.
 client::ClientResult<client::DesignView> patch_item_members(const client::Client& client, std::string_view design_id,

@@ -21,6 +21,7 @@ namespace kolvo::ui::testing {
 struct TestModelOptions {
   std::optional<PaneHooks> hooks;
   std::optional<std::string> stream_token;
+  std::shared_ptr<service::Scheduler> scheduler;
 };
 
 class TestModel {

@@ -1,0 +1,101 @@
+#include "ui/app/edits/components.h"
+
+#include <optional>
+#include <utility>
+
+#include "base/unicode.h"
+#include "client/calls_design.h"
+#include "ui/app/app_model.h"
+#include "ui/app/edits/design_writes.h"
+#include "ui/app/edits/editor_lookups.h"
+
+namespace kolvo::ui {
+
+namespace {
+
+// Runs `step` on the quick lane and `done` with its result on the Qt
+// thread while the model lives.
+template <class Step, class Done>
+void on_quick_lane(const AppModel& model, Step step, Done done) {
+  model.context->lane(LaneKind::Quick)([client = model.client, ui = model.context->ui_executor(),
+                                         weak = model.self_ref, step = std::move(step),
+                                         done = std::move(done)]() mutable {
+    auto result = step(client);
+    if (!ui || !*ui) return;
+    (*ui)([weak = std::move(weak), result = std::move(result), done = std::move(done)]() mutable {
+      if (const std::shared_ptr<AppModel> model = weak.lock()) done(*model, std::move(result));
+    });
+  });
+}
+
+}  // namespace
+
+void start_add_component(AppModel& model) {
+  if (!model.context) return;
+  const std::optional<std::string> design_id = model.context->current_design_id();
+  if (!design_id) return;
+  on_quick_lane(
+      model, [](const client::Client& client) { return client::list_components(client); },
+      [design_id = *design_id](AppModel& model, client::ClientResult<std::vector<client::ComponentSummary>> listed) {
+        offer_components(model, design_id, std::move(listed));
+      });
+}
+
+void offer_components(AppModel& model, const std::string& design_id,
+                      client::ClientResult<std::vector<client::ComponentSummary>> listed) {
+  if (!listed) {
+    model.context->show_status("Couldn't list components: " + listed.error().message);
+    return;
+  }
+  if (listed->empty()) {
+    model.context->show_status("No saved components yet \u2014 save one first.");
+    return;
+  }
+  std::vector<std::string> names;
+  for (const client::ComponentSummary& component : *listed) names.push_back(component.name);
+  const std::optional<std::string> chosen =
+      model.dialogs ? model.dialogs->ask_choice("Add component", "Add a saved component to this design", names)
+                    : std::nullopt;
+  if (!chosen || !model.editor) return;
+  EditorState& editor = *model.editor;
+  // Marked before the request leaves; a refusal does not take it back.
+  if (editor.mark_design_changed) editor.mark_design_changed();
+  post_design_write(
+      editor, design_id,
+      [name = *chosen](const client::Client& client, const std::string& id) {
+        return client::add_component(client, id, name);
+      },
+      {}, [](const client::ClientError& error) { return "Couldn't add component: " + error.message; });
+}
+
+void start_save_component(AppModel& model) {
+  if (!model.context || !model.dialogs) return;
+  const std::optional<std::string> design_id = model.context->current_design_id();
+  if (!design_id) return;
+  std::optional<std::string> item_id = model.editor ? selected_item_id(*model.editor) : std::nullopt;
+  if (item_id && unicode::trim_white_space(*item_id).empty()) item_id.reset();
+  const std::string label = item_id ? "Save the selected item as a reusable component"
+                                    : "Save the whole cut list as a reusable component set";
+  const std::optional<std::string> entered = model.dialogs->ask_text("Save as component", label);
+  if (!entered) return;
+  std::string name(unicode::trim_white_space(*entered));
+  if (name.empty()) return;
+  on_quick_lane(
+      model,
+      [design_id = *design_id, name = std::move(name), item_id = std::move(item_id)](const client::Client& client) {
+        return client::save_component(client, design_id, name, item_id);
+      },
+      [](AppModel& model, client::ClientResult<client::ComponentSummary> saved) {
+        finish_save_component(model, std::move(saved));
+      });
+}
+
+void finish_save_component(AppModel& model, client::ClientResult<client::ComponentSummary> saved) {
+  if (!model.context) return;
+  if (saved)
+    model.context->show_status("Saved component \u201c" + saved->name + "\u201d");
+  else
+    model.context->show_status("Couldn't save component: " + saved.error().message);
+}
+
+}  // namespace kolvo::ui

@@ -75,13 +75,13 @@ TEST(BuildNewItem, LaysGivenValuesAndTheMakerProfileOverTheDefaults) {
                               {"MAKER_URL", "https://ada.example"},
                               {"MAKER_QR_EC", "Q"},  // not a choice of the form: skipped
                               {"MAKER_LOGO", "logo.svg"}});  // not a parameter of the product
-  const ordered_json given = {{"W", 120}, {"H", nullptr}, {"LID", true}, {"MAKER_NAME", "  "},
+  const ordered_json given = {{"W", 120}, {"H", nullptr}, {"LID", "yes"}, {"MAKER_NAME", "  "},
                               {"MAKER_URL", "https://mine.example"}};
   EditResult<design::JobItem> item = build_new_item(box(), NewItemSpec{}, &given, maker);
   ASSERT_TRUE(item) << item.error().text();
   EXPECT_EQ(*param(*item, "W"), mark::SettingValue(120.0));
   EXPECT_EQ(param(*item, "H"), nullptr);  // null takes it away
-  EXPECT_EQ(*param(*item, "LID"), mark::SettingValue("true"));
+  EXPECT_EQ(*param(*item, "LID"), mark::SettingValue("yes"));
   EXPECT_EQ(*param(*item, "MAKER_NAME"), mark::SettingValue("Ada"));  // blank takes the maker's
   EXPECT_EQ(*param(*item, "MAKER_URL"), mark::SettingValue("https://mine.example"));  // given wins
   EXPECT_EQ(*param(*item, "MAKER_QR_EC"), mark::SettingValue("L"));
@@ -111,9 +111,9 @@ TEST(BuildNewItem, TheSizePresetSetsItsValuesAndRefusesOthersGiven) {
   EXPECT_EQ(build_new_item(box(), NewItemSpec{}, &other, {}).error(),
             EditFailure::invalid("H 25.5 is not used: SIZE small sets H to 20; set SIZE to custom to give H yourself"));
   const ordered_json text = {{"SIZE", "small"}, {"W", "wide"}};
+  // A value its schema refuses is refused as such, before the preset is asked.
   EXPECT_EQ(build_new_item(box(), NewItemSpec{}, &text, {}).error(),
-            EditFailure::invalid(
-                "W \"wide\" is not used: SIZE small sets W to 50; set SIZE to custom to give W yourself"));
+            EditFailure::invalid("W = 'wide' is not a number; W takes a number in [10, 1000]"));
 
   // Custom, or a preset that does not apply, leaves the given values alone.
   for (const ordered_json& free : {ordered_json{{"SIZE", "custom"}, {"W", 300}},

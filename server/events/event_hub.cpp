@@ -10,7 +10,29 @@ namespace kolvo::server {
 
 void EventHub::design_updated(std::string_view id, std::int32_t revision, api_model::SheetSummary summary) {
   Result<std::string> frame = encode_design_updated(api_model::design_updated_event(id, revision, std::move(summary)));
-  if (frame) deliver(id, *frame, std::nullopt);
+  if (!frame) return;
+  std::lock_guard guard(design_lock_);
+  auto entry = design_subscribers_.find(id);
+  if (entry == design_subscribers_.end()) return;
+  for (const auto& [key, subscriber] : entry->second) {
+    if (subscriber->updated_revision && *subscriber->updated_revision >= revision) continue;
+    subscriber->updated_revision = revision;
+    subscriber->outbox->push(std::nullopt, *frame);
+  }
+}
+
+bool EventHub::push_design_snapshot(std::string_view design_id, SubscriberKey key, std::int32_t revision,
+                                    const std::string& frame) {
+  std::lock_guard guard(design_lock_);
+  auto entry = design_subscribers_.find(design_id);
+  if (entry == design_subscribers_.end()) return false;
+  auto found = entry->second.find(key);
+  if (found == entry->second.end()) return false;
+  Subscriber& subscriber = *found->second;
+  if (subscriber.updated_revision && *subscriber.updated_revision >= revision) return false;
+  subscriber.updated_revision = revision;
+  subscriber.outbox->push(std::nullopt, frame);
+  return true;
 }
 
 void EventHub::design_progress(std::string_view id, std::string_view stage, std::size_t done, std::size_t total) {

@@ -42,6 +42,13 @@ class EventHub final : public DesignEvents {
   // removal took the design's last follower: the caller then completes a
   // close of the design deferred while it was followed (outside every hub lock).
   bool remove_design(std::string_view design_id, SubscriberKey key);
+  // Pushes a per-design connection's first frame, the design as it stands at
+  // `revision`, unless a "design-updated" of that revision or a later one has
+  // already reached the connection: it registers before its snapshot is
+  // read, so a nest landing meanwhile sends the same revision live. False
+  // when the frame was not pushed (already sent, or the key is gone).
+  bool push_design_snapshot(std::string_view design_id, SubscriberKey key, std::int32_t revision,
+                            const std::string& frame);
   // A connection of the global stream: the first frame (when there is one) is
   // pushed before the connection joins the registry, so it is always the
   // first the connection receives.
@@ -65,6 +72,9 @@ class EventHub final : public DesignEvents {
 
   struct Subscriber {
     std::shared_ptr<service::Outbox> outbox;
+    // The newest "design-updated" revision pushed to it (guarded by
+    // design_lock_), so each revision reaches a follower once.
+    std::optional<std::int32_t> updated_revision;
   };
   using Subscribers = std::map<SubscriberKey, std::shared_ptr<Subscriber>>;
 

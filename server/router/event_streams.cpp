@@ -72,7 +72,7 @@ std::optional<service::Response> websocket_upgrade_refusal(const service::Reques
   return std::nullopt;
 }
 
-std::optional<std::string> design_snapshot_frame(const std::string& id, DesignSession& session,
+std::optional<SnapshotFrame> design_snapshot_frame(const std::string& id, DesignSession& session,
                                                  std::chrono::milliseconds limit) {
   std::vector<std::string> stocks;
   {
@@ -93,13 +93,13 @@ std::optional<std::string> design_snapshot_frame(const std::string& id, DesignSe
     summary.emplace();
     summary->fits = false;
   }
-  Result<std::string> frame =
-      encode_design_updated(api_model::design_updated_event(id, saturating_narrow<std::int32_t>(revision), *summary));
+  const std::int32_t event_revision = saturating_narrow<std::int32_t>(revision);
+  Result<std::string> frame = encode_design_updated(api_model::design_updated_event(id, event_revision, *summary));
   if (!frame) {
     log::warn(kEventsLogTarget, "an event frame did not encode: " + frame.error().message);
     return std::nullopt;
   }
-  return std::move(*frame);
+  return SnapshotFrame{event_revision, std::move(*frame)};
 }
 
 service::Response design_events(const std::shared_ptr<EventHub>& hub, const std::shared_ptr<DesignRegistry>& registry,
@@ -122,8 +122,8 @@ service::Response design_events(const std::shared_ptr<EventHub>& hub, const std:
     const std::shared_ptr<DesignRegistry> live = weak_registry.lock();
     const std::shared_ptr<DesignSession> session = live ? live->find(id) : nullptr;
     if (session == nullptr) return;
-    if (std::optional<std::string> frame = design_snapshot_frame(id, *session, kNestWaitLimit))
-      outbox->push(std::nullopt, std::move(*frame));
+    if (std::optional<SnapshotFrame> snapshot = design_snapshot_frame(id, *session, kNestWaitLimit))
+      hub->push_design_snapshot(id, **key, snapshot->revision, snapshot->frame);
   };
   upgrade->finish = [hub, weak_registry, id, key] {
     if (!*key) return;

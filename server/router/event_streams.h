@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,7 +32,11 @@ std::optional<service::Response> websocket_upgrade_refusal(const service::Reques
 // until every stock's nest has landed, then "design-updated" with the
 // revision and the merged summary. None when a nest failed, the design
 // closed, the server stops or a wait timed out: the stream starts without it.
-std::optional<std::string> design_snapshot_frame(const std::string& id, DesignSession& session,
+struct SnapshotFrame {
+  std::int32_t revision = 0;
+  std::string frame;
+};
+std::optional<SnapshotFrame> design_snapshot_frame(const std::string& id, DesignSession& session,
                                                  std::chrono::milliseconds limit);
 
 service::Response design_events(const std::shared_ptr<EventHub>& hub, const std::shared_ptr<DesignRegistry>& registry,

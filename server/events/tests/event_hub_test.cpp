@@ -78,6 +78,29 @@ TEST(EventHub, FramesReachOnlyTheDesignsFollowers) {
   EXPECT_EQ(b.channel.frames.receive(50ms), std::nullopt);
 }
 
+// A follower registers before its first frame (the design as it stands) is
+// read, so a nest landing meanwhile sends that revision live too: whichever
+// comes first is the one the follower gets.
+TEST(EventHub, EachRevisionReachesAFollowerOnceWithItsSnapshot) {
+  EventHub hub;
+  Connection live_first, snapshot_first;
+  const EventHub::SubscriberKey a = hub.register_design("d-1", live_first.outbox);
+  hub.design_updated("d-1", 2, {});
+  EXPECT_FALSE(hub.push_design_snapshot("d-1", a, 2, "snapshot 2"));
+  EXPECT_EQ(nlohmann::json::parse(live_first.next_frame())["revision"], 2);
+  EXPECT_EQ(live_first.channel.frames.receive(50ms), std::nullopt);
+
+  const EventHub::SubscriberKey b = hub.register_design("d-1", snapshot_first.outbox);
+  EXPECT_TRUE(hub.push_design_snapshot("d-1", b, 3, "snapshot 3"));
+  hub.design_updated("d-1", 3, {});
+  EXPECT_EQ(snapshot_first.next_frame(), "snapshot 3");
+  EXPECT_EQ(nlohmann::json::parse(live_first.next_frame())["revision"], 3);  // the other follower still gets it
+  hub.design_updated("d-1", 4, {});
+  EXPECT_EQ(nlohmann::json::parse(snapshot_first.next_frame())["revision"], 4);
+  EXPECT_EQ(snapshot_first.channel.frames.receive(50ms), std::nullopt);
+  EXPECT_FALSE(hub.push_design_snapshot("d-1", 999, 5, "unknown key"));
+}
+
 TEST(EventHub, NewestProgressReplacesTheUnsentOneAtTheBack) {
   EventHub hub;
   Connection c;

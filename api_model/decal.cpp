@@ -30,7 +30,7 @@ JsonRecordSpec<RawDecal> make_spec() {
       {
           json_field("part", kOpt, &R::part, text),
           json_field("kind", kOpt, &R::kind, text),
-          json_field("payload", kOpt, &R::payload, text),
+          json_field("payload", kOpt, &R::payload, optional_form(read_long_text)),
           json_field("x", kOpt, &R::x, number),
           json_field("y", kOpt, &R::y, number),
           json_field("width", kOpt, &R::width, number),

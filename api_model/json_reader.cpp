@@ -308,10 +308,49 @@ Result<std::string> JsonReader::read_string(std::string_view what) {
 }
 
 Status JsonReader::read_string_into(std::string& out, std::string_view what) {
+  return read_string_into(out, string_limit_, what);
+}
+
+Result<std::string> JsonReader::read_long_string(std::size_t max_chars, std::string_view what) {
+  std::string out;
+  KOLVO_TRY_STATUS(read_string_into(out, max_chars, what));
+  return out;
+}
+
+namespace {
+
+std::size_t code_points(std::string_view text) {
+  std::size_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return count;
+}
+
+}  // namespace
+
+Status JsonReader::read_string_into(std::string& out, std::size_t max_chars, std::string_view what) {
   KOLVO_TRY(Token token, scan());
   if (token.kind != JsonKind::String) return invalid_type(what);
   out.clear();
-  return scan_string_into(&out);
+  if (max_chars == 0) return scan_string_into(&out);
+  const auto too_long = [&] {
+    return fail_at_token("invalid length: more than " + std::to_string(max_chars) +
+                         " characters, expected a string of at most " + std::to_string(max_chars));
+  };
+  // One pass without a copy finds the text's extent: no character takes
+  // more than 12 bytes of JSON (a pair of \u escapes), so a longer text is
+  // refused before any of it is copied.
+  const std::size_t start = at_;
+  KOLVO_TRY_STATUS(scan_string_into(nullptr));
+  const std::size_t raw = at_ - start - 2;
+  if (raw / 12 > max_chars) return too_long();
+  at_ = start;
+  KOLVO_TRY_STATUS(scan_string_into(&out));
+  if (raw > max_chars && code_points(out) > max_chars) {
+    out.clear();
+    out.shrink_to_fit();
+    return too_long();
+  }
+  return ok();
 }
 
 Status JsonReader::enter() {

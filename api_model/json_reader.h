@@ -23,6 +23,14 @@ enum class JsonKind : std::uint8_t { Null, Boolean, Integer, Float, String, Arra
 
 inline constexpr int kMaxJsonDepth = 128;
 
+// The most characters (code points) a request body's string may hold unless
+// its member says more: room for any path, name, id or order number.
+inline constexpr std::size_t kRequestTextChars = 4096;
+// What a member of long text takes (an SVG or PNG payload, a free-form value
+// such as a parameter that holds a file's text): as much as the file a
+// request may name instead (8 MiB).
+inline constexpr std::size_t kLongTextChars = 8 * 1024 * 1024;
+
 class JsonReader {
  public:
   // How the depth limit treats a value passed over by skip_value.
@@ -44,10 +52,21 @@ class JsonReader {
   Result<std::uint64_t> read_unsigned(std::uint64_t max, std::string_view what);
   // A float or an integer token, as the nearest double.
   Result<double> read_number(std::string_view what = "f64");
+  // A string of at most the reader's string limit (set_string_limit): a
+  // longer one fails "invalid length: more than {n} characters, expected a
+  // string of at most {n}" before anything of it is copied when its text is
+  // plainly too long, else before the copy is kept.
   Result<std::string> read_string(std::string_view what = "a string");
   // The same into `out`, replacing what it held (on failure, its value is
   // unspecified).
   Status read_string_into(std::string& out, std::string_view what = "a string");
+  // The same with a limit of its own for one member of long text (0: none).
+  Status read_string_into(std::string& out, std::size_t max_chars, std::string_view what = "a string");
+  Result<std::string> read_long_string(std::size_t max_chars, std::string_view what = "a string");
+
+  // The most characters read_string takes from now on; 0 (as made): no limit.
+  void set_string_limit(std::size_t max_chars) { string_limit_ = max_chars; }
+  std::size_t string_limit() const { return string_limit_; }
 
   // Arrays: begin_array, then next_element until it answers false.
   Status begin_array();
@@ -98,6 +117,7 @@ class JsonReader {
   std::size_t token_start_ = 0;
   std::size_t key_start_ = 0;
   int depth_ = 0;
+  std::size_t string_limit_ = 0;
   int max_depth_;
   SkippedDepth skipped_;
   bool skipping_free_ = false;  // inside a skip_value whose depth is not counted

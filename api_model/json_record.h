@@ -16,6 +16,7 @@
 // them; the TOML framework works on a document tree, this one on a reader.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -71,6 +72,11 @@ inline Result<std::uint64_t> read_u64(JsonReader& in) { return in.read_unsigned(
 inline Result<double> read_f64(JsonReader& in) { return in.read_number("f64"); }
 inline Result<bool> read_boolean(JsonReader& in) { return in.read_bool(); }
 inline Result<std::string> read_text(JsonReader& in) { return in.read_string(); }
+// A member of long text: a reader that limits its strings lets this one hold
+// up to kLongTextChars; a reader without a limit keeps none.
+inline Result<std::string> read_long_text(JsonReader& in) {
+  return in.read_long_string(in.string_limit() == 0 ? 0 : std::max(in.string_limit(), kLongTextChars));
+}
 
 template <class Form>
 using FormValue = typename std::invoke_result_t<Form&, JsonReader&>::value_type;

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api_model/json_record.h"
+
 namespace kolvo::api_model {
 
 using nlohmann::ordered_json;
@@ -35,7 +37,8 @@ Result<ordered_json> read_json_value(JsonReader& in, RepeatedKeys repeated) {
       return ordered_json(value);
     }
     case JsonKind::String: {
-      KOLVO_TRY(std::string value, in.read_string());
+      // A free-form value may hold a file's text (a logo's SVG).
+      KOLVO_TRY(std::string value, read_long_text(in));
       return ordered_json(std::move(value));
     }
     case JsonKind::Array: {

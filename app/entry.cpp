@@ -59,7 +59,8 @@ int run_entry(std::span<const std::string> args, const std::optional<std::string
       write_out(stderr, parsed.error().message + "\n" + std::string(kExportUsage) + "\n");
       return 2;
     }
-    return print_outcome(run_export_mode(*parsed, program_path));
+    return print_outcome(
+        run_export_mode(*parsed, program_path, [](const std::string& line) { write_out(stderr, line + "\n"); }));
   }
   Result<LaunchOptions> parsed = parse_general_form(args);
   if (!parsed) return general_form_failure(parsed.error().message);

@@ -23,7 +23,7 @@ DarknessGrid ramp(std::uint32_t side) {
   DarknessGrid grid{side, side, {}};
   grid.darkness.reserve(static_cast<std::size_t>(side) * side);
   for (std::uint32_t y = 0; y < side; ++y) {
-    for (std::uint32_t x = 0; x < side; ++x) grid.darkness.push_back((x + y) / (2.0 * side));
+    for (std::uint32_t x = 0; x < side; ++x) grid.darkness.push_back(static_cast<std::uint8_t>(255 * (x + y) / (2 * side)));
   }
   return grid;
 }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/landed_design.h"
+#include "server/cam/quorvane/gateway.h"
 #include "server/designs/folder_export.h"
 
 namespace {
@@ -49,7 +50,7 @@ void BM_ExportToFolderTwentyItemsWithModels(benchmark::State& bench) {
   int run = 0;
   for (auto _ : bench) {
     const std::string folder = root + "/run-" + std::to_string(run++);
-    auto written = export_to_folder(*session, folder, true);
+    auto written = export_to_folder(*session, folder, true, QuorvaneGateway());
     if (!written) {
       bench.SkipWithError(written.error().message.c_str());
       break;

@@ -4,6 +4,10 @@
 #   kolvo_tests(NAME SOURCES tests/a_test.cpp DEPS ...)
 #
 # Headers are included by their path from the repository root.
+#
+#   kolvo_build_tool(NAME) for an executable the build itself runs (a
+#   generator): in the fuzz build it is compiled without the coverage hook and
+#   given an empty one, since only the fuzz executables link the driver.
 
 #   kolvo_library(NAME ... NO_PCH) for a library compiled with options of its
 #   own (the uninstrumented references), which cannot share the precompiled
@@ -196,6 +200,13 @@ function(kolvo_glue_options dir)
   foreach(sub IN LISTS subdirs)
     kolvo_glue_options(${sub})
   endforeach()
+endfunction()
+
+function(kolvo_build_tool name)
+  if(KOLVO_FUZZ)
+    target_compile_options(${name} PRIVATE -fno-sanitize-coverage=trace-pc)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/main/coverage_stub.cpp)
+  endif()
 endfunction()
 
 # The link graph of the project's own targets, written when CMake runs for the

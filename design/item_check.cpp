@@ -91,6 +91,30 @@ Status check_item(const JobItem& item, const mark::Settings& stock, const std::s
   return item.product->check(settings);
 }
 
+Status check_decal_fields(const Decal& decal) {
+  constexpr std::string_view kLevels[] = {"L", "M", "Q", "H"};
+  constexpr std::string_view kEncodings[] = {"compact", "verbatim"};
+  if (std::find(std::begin(kLevels), std::end(kLevels), decal.qr_level) == std::end(kLevels))
+    return fail("unknown decal qr_level: " + decal.qr_level + " (L, M, Q or H)");
+  if (std::find(std::begin(kEncodings), std::end(kEncodings), decal.qr_encoding) == std::end(kEncodings))
+    return fail("unknown decal qr_encoding: " + decal.qr_encoding + " (compact or verbatim)");
+  return ok();
+}
+
+Status check_item_values(const JobItem& item) {
+  if (!item.product) return fail("the item has no product");
+  // A product that cannot give its form leaves the values to its build,
+  // which refuses them in its own words.
+  if (Result<std::shared_ptr<const SettingsSchema>> schema = item.product->item_settings_schema()) {
+    // The size choice is the product's own key even where its form leaves it out.
+    std::set<std::string> size_key;
+    if (std::optional<std::string> key = item.product->presets_param()) size_key.insert(std::move(*key));
+    KOLVO_TRY_STATUS(check_item_params(item, size_key));
+    KOLVO_TRY_STATUS(check_given_settings((*schema)->entries, item.params));
+  }
+  return ok();
+}
+
 Status check_item_for_stock(const JobItem& item, const mark::Settings& stock) { return check_item(item, stock, {}); }
 
 }  // namespace kolvo::design

@@ -50,6 +50,17 @@ Status check_item_params(const JobItem& item, const std::set<std::string>& extra
 // product's own checks.
 Status check_item(const JobItem& item, const mark::Settings& stock, const std::set<std::string>& extra);
 
+// The decal fields the API bounds to a few words: "unknown decal qr_level: {}
+// (L, M, Q or H)", then "unknown decal qr_encoding: {} (compact or verbatim)".
+Status check_decal_fields(const Decal& decal);
+
+// What a client may store as an item's values, before anything is built: the
+// keys (check_item_params, the product's size key and a decal's placeholders
+// allowed), then every value the item sets against the item form's kind and
+// bounds (check_given_settings). A product that gives no item form leaves them
+// to its build. The decals' own fields are check_decal_fields'.
+Status check_item_values(const JobItem& item);
+
 // check_item with no extra keys.
 Status check_item_for_stock(const JobItem& item, const mark::Settings& stock);
 

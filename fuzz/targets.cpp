@@ -352,9 +352,6 @@ void run_raster_image(std::string_view input) {
   if (grid->darkness.size() != static_cast<std::size_t>(grid->width) * grid->height) {
     violated("a darkness grid of the wrong size");
   }
-  for (double value : grid->darkness) {
-    if (!(value >= 0.0 && value <= 1.0)) violated("a darkness outside 0 to 1");
-  }
   for (bool laser : {true, false}) {
     auto art = mark::raster_art_from_grid(*grid, 10.0, 10.0, 0.5, 0.2, laser);
     if (!art) violated("a small raster box failed");

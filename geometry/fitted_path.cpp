@@ -1,5 +1,6 @@
 #include "geometry/fitted_path.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -260,7 +261,12 @@ std::vector<Point> simplify_polyline(const std::vector<Point>& points, double to
   if (count < 3) return points;
   std::vector<bool> keep(count, false);
   keep.front() = keep.back() = true;
-  std::vector<std::pair<std::size_t, std::size_t>> ranges{{0, count - 1}};
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  for (std::size_t lo = 0; lo + 1 < count; lo += kSimplifySpan) {
+    const std::size_t hi = std::min(lo + kSimplifySpan, count - 1);
+    keep[hi] = true;
+    ranges.push_back({lo, hi});
+  }
   while (!ranges.empty()) {
     const auto [lo, hi] = ranges.back();
     ranges.pop_back();

@@ -9,6 +9,7 @@
 // and bulges at least 0.1 mm off its chord.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "geometry/geometry_error.h"
@@ -35,7 +36,12 @@ GeometryResult<Polygon> fit_polygon(const std::vector<Point>& points, double tol
 // Douglas–Peucker: the points kept so that every dropped one lies within
 // `tolerance` of the kept chain (measured to the chord segment, so spikes that
 // run back along a line keep their tips). Works without recursion, so long inputs
-// cannot exhaust the stack.
+// cannot exhaust the stack. A run of more than kSimplifySpan points is
+// simplified span by span (each span's ends kept): splitting again and again
+// next to one end makes Douglas–Peucker quadratic in its run, and imported
+// artwork can hold runs of hundreds of thousands of points, so the cost stays
+// within the run's length times the span.
+inline constexpr std::size_t kSimplifySpan = 1024;
 std::vector<Point> simplify_polyline(const std::vector<Point>& points, double tolerance);
 
 }  // namespace kolvo::geometry

@@ -32,6 +32,13 @@ class TrialParts final : public ItemParts {
     return ok();
   }
 
+  std::size_t decal_segments(const design::Decal& decal, const product::Product& product,
+                             const mark::Settings& settings) const override {
+    Result<std::vector<design::Decal>> filled = product::fill_decal_payloads({decal}, product, settings);
+    if (!filled || filled->empty()) return 0;
+    return product::decal_art_segments(filled->front(), product::curve_fit_settings(settings)).value_or(std::size_t{0});
+  }
+
   Status cut_mount(const design::Mount& mount, double thickness, double tool) override {
     KOLVO_TRY(parts_, product::apply_mounts(parts_, {mount}, thickness, tool));
     return ok();

@@ -5,8 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/cancellation.h"
 #include "geometry/fitted_path.h"
 #include "mark/base/art_transform.h"
+#include "mark/decal_art.h"
 #include "mark/memo_cache.h"
 #include "mark/part_art.h"
 #include "product/part/polygon_parts.h"
@@ -135,6 +137,7 @@ Result<std::vector<Polygon>> fit_all(const std::vector<Polygon>& polygons, doubl
   std::vector<Polygon> fitted;
   fitted.reserve(polygons.size());
   for (const Polygon& polygon : polygons) {
+    if (current_token_cancelled()) return fail(std::string(kArtCancelledText));
     KOLVO_TRY(Polygon one, fit_polygon_curves_impl(polygon, tolerance));
     fitted.push_back(std::move(one));
   }
@@ -189,6 +192,8 @@ Result<product::PartGeometry> place_art_on_part(product::PartGeometry part, cons
   KOLVO_TRY(ArtRecord fitted, fit_art(art, cx, cy, width, height, placement.quarter_turns, tolerance));
   return add_part_art(fitted, std::move(part), placement.block, placement.block);
 }
+
+void release_fit_memo_unused_since(std::uint64_t time) { fit_memo().drop_unused_since(time); }
 
 std::uint64_t art_fit_render_count() { return fit_memo().render_count(); }
 

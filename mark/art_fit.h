@@ -70,6 +70,10 @@ Result<product::PartGeometry> place_art_on_part(product::PartGeometry part, cons
 // and the remaining arcs kept. Rings of fewer than 3 vertices are copied.
 Result<geometry::Polygon> fit_polygon_curves(const geometry::Polygon& polygon, double tolerance);
 
+// Drops the fits not handed out since `time` (a memo_clock_now reading), and
+// with them their hold on the art they were fitted from.
+void release_fit_memo_unused_since(std::uint64_t time);
+
 // How many fits the memo has rendered, for tests.
 std::uint64_t art_fit_render_count();
 

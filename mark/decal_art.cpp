@@ -3,14 +3,17 @@
 #include <string>
 #include <utility>
 
+#include "base/cancellation.h"
 #include "base/unicode.h"
 #include "base/xml/checked_file.h"
+#include "design/document/decal.h"
 #include "geometry/polygon.h"
 #include "geometry/rect.h"
 #include "mark/base/line_font.h"
 #include "mark/base64.h"
 #include "mark/code_art.h"
 #include "mark/engraving_font.h"
+#include "mark/memo_cache.h"
 #include "mark/outline_font.h"
 #include "mark/raster_art.h"
 #include "mark/svg_art.h"
@@ -87,9 +90,25 @@ Result<SharedArt> rect_art(double width, double height) {
   return SharedArt(std::make_shared<const ArtPiece>(std::move(art), *bounds, false));
 }
 
+// Code points of UTF-8 text: every byte but the continuation bytes.
+std::size_t character_count(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return count;
+}
+
+Status check_text_length(std::string_view payload) {
+  const std::size_t count = character_count(payload);
+  if (count <= design::kTextDecalMaxChars) return ok();
+  return fail("a text decal holds " + std::to_string(count) + " characters, more than the " +
+              std::to_string(design::kTextDecalMaxChars) +
+              " a text decal may hold; shorten it or spread it over several decals");
+}
+
 }  // namespace
 
 Result<std::shared_ptr<const Art>> render_decal_art(const DecalArtRequest& decal, double cut_width, bool laser) {
+  if (current_token_cancelled()) return fail(std::string(kArtCancelledText));
   const std::string_view kind = decal.kind;
   if (kind == "svg") {
     // Markup when the first character after leading white space is "<";
@@ -97,6 +116,7 @@ Result<std::shared_ptr<const Art>> render_decal_art(const DecalArtRequest& decal
     if (unicode::trim_white_space(decal.payload).starts_with('<')) return as_art(parse_svg_art(decal.payload));
     return as_art(read_svg_artwork(decal.payload));
   }
+  if (kind == "text" || kind == "filledtext") KOLVO_TRY_STATUS(check_text_length(decal.payload));
   if (kind == "text") return text_art(decal.font, decal.payload);
   if (kind == "filledtext") return filled_text_art(decal.font, decal.payload, decal.line_spacing, decal.text_align);
   if (kind == "raster") {
@@ -106,6 +126,14 @@ Result<std::shared_ptr<const Art>> render_decal_art(const DecalArtRequest& decal
   if (kind == "datamatrix") return as_art(render_datamatrix_art(decal.payload));
   if (kind == "rect") return rect_art(decal.width, decal.height);
   return fail("unknown decal kind: " + std::string(kind));
+}
+
+std::uint64_t decal_art_clock() { return memo_clock_now(); }
+
+void release_decal_art_unused_since(std::uint64_t time) {
+  release_raster_memos_unused_since(time);
+  release_svg_memo_unused_since(time);
+  release_fit_memo_unused_since(time);
 }
 
 }  // namespace kolvo::mark

@@ -38,11 +38,25 @@ struct DecalArtRequest {
 // The decal's art. `cut_width` is the width the machine removes (the kerf on a
 // laser, the tool diameter on a router), `laser` whether the machine is a
 // laser. Fails with "unknown decal kind: {kind}" (kinds match exactly), with
+// "a text decal holds {n} characters, more than the 10000 a text decal may
+// hold; …" (text and filled text above kTextDecalMaxChars), with
 // "not a valid font" (a font data URI that does not decode or load), "not a
 // valid font: {path}: {reason}" (a font file that cannot be read), "not a
 // valid font: {path}" (a file that does not load), with the polygon library's
 // text for an empty rectangle or text bounds it refuses, or with the failure
 // of the kind's renderer unchanged.
 Result<std::shared_ptr<const Art>> render_decal_art(const DecalArtRequest& decal, double cut_width, bool laser);
+
+// The failure of art drawn under a cancelled token (the calling thread's
+// current token, base/cancellation.h): raster dots, decoded images and fits
+// stop at their next row or ring, and nothing of them is memoised.
+inline constexpr std::string_view kArtCancelledText = "drawing the decal's art was cancelled";
+
+// The decal art memos' clock: note it before a design is drawn.
+std::uint64_t decal_art_clock();
+// Drops from the memos of decoded images, raster dots, parsed SVG artwork and
+// fitted art every entry no draw has used since `time`: what a design that
+// was replaced or closed alone held. Art handed out stays valid.
+void release_decal_art_unused_since(std::uint64_t time);
 
 }  // namespace kolvo::mark

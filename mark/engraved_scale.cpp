@@ -138,12 +138,12 @@ Result<ArtRecord> linear_scale_paths(const LinearScale& scale, double x, double 
     art = append_path_set(art, label);
   }
   if (scale.with_unit && scale.length >= 1.5 * label_pitch) {
-    // The unit between 1 and 2 keeps a gap of a third of the label height
-    // from each, set smaller where the full height would run into them
-    // ("1 cm 2", never "1cm2"), and is left off where even half the height
-    // does not fit.
+    // The unit between 1 and 2 keeps a word space of two thirds of the label
+    // height from each (a third read as letter spacing, "1cm2"), set smaller
+    // where the full height would run into them, and is left off where even
+    // half the height does not fit.
     const std::string_view unit_text = scale.inches ? "in" : "cm";
-    const double gap = scale.label_height / 3.0;
+    const double gap = scale.label_height * 2.0 / 3.0;
     double height = scale.label_height;
     double centre = 1.5 * label_pitch;
     if (!one.empty() && !two.empty()) {

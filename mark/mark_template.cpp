@@ -153,6 +153,9 @@ std::vector<TemplatePlaceholder> find_template_placeholders(std::string_view tex
 
 std::string render_mark_template(std::string_view text, const TemplateOverrides& overrides,
                                  const Settings& settings) {
+  // Every placeholder opens with a brace: artwork payloads of many kilobytes
+  // usually have none, and are drawn once for each decal that carries them.
+  if (text.find('{') == std::string_view::npos) return std::string(text);
   return fill_settings_keys(fill_double_braces(text, overrides, settings), settings);
 }
 

@@ -6,14 +6,22 @@
 // while rendering: two threads missing the same key both render, and the first
 // to store wins (the other's value is dropped and the stored one returned to
 // both). A failed render stores nothing. Every locked access advances the
-// cache's tick; a hit stamps its entry, an insertion stamps the new entry, and
+// memo clock; a hit stamps its entry, an insertion stamps the new entry, and
 // the entry with the smallest stamp is evicted once the map exceeds its
 // capacity, so the new entry is never the one evicted.
+//
+// A memo may also be bounded in bytes: each value is weighed once when it is
+// stored, and the oldest entries go until the stored weight is within the
+// bound again. A value heavier than the whole bound is handed out unstored.
+// Stamps come from one clock shared by every memo, so a caller can note the
+// time (memo_clock_now) before drawing a design and later drop what no draw
+// has touched since (drop_unused_since): what a closed design alone used.
 //
 // Floating-point parts of a key are held as their bit patterns (`float_bits`),
 // so 0.0 and -0.0 differ and a NaN matches only the same NaN.
 #pragma once
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +35,13 @@
 
 namespace kolvo::mark {
 
+// The shared clock of every memo's stamps; it only moves forward.
+inline std::atomic<std::uint64_t>& memo_clock() {
+  static std::atomic<std::uint64_t> clock{0};
+  return clock;
+}
+inline std::uint64_t memo_clock_now() { return memo_clock().load(); }
+
 inline std::uint64_t float_bits(double value) { return std::bit_cast<std::uint64_t>(value); }
 
 // Mixes one more hash into a running one.
@@ -39,7 +54,12 @@ class MemoCache {
  public:
   using Value = std::shared_ptr<const V>;
 
+  using Weigh = std::function<std::size_t(const V&)>;
+
   explicit MemoCache(std::size_t capacity) : capacity_(capacity) {}
+  // At most `capacity` entries weighing at most `max_bytes` together.
+  MemoCache(std::size_t capacity, std::size_t max_bytes, Weigh weigh)
+      : capacity_(capacity), max_bytes_(max_bytes), weigh_(std::move(weigh)) {}
   MemoCache(const MemoCache&) = delete;
   MemoCache& operator=(const MemoCache&) = delete;
 
@@ -49,25 +69,48 @@ class MemoCache {
   Result<Value> get_or_render(const K& key, Render&& render) {
     {
       std::lock_guard lock(mutex_);
-      ++tick_;
+      const std::uint64_t tick = ++memo_clock();
       if (auto found = map_.find(key); found != map_.end()) {
-        found->second.stamp = tick_;
+        found->second.stamp = tick;
         return found->second.value;
       }
     }
     auto made = std::forward<Render>(render)();
     if (!made.has_value()) return Unexpected{std::move(made).error()};
     Value fresh = std::make_shared<const V>(std::move(made).value());
+    const std::size_t weight = weigh_ ? weigh_(*fresh) : 0;
     std::lock_guard lock(mutex_);
-    ++tick_;
+    const std::uint64_t tick = ++memo_clock();
     ++renders_;
     if (auto found = map_.find(key); found != map_.end()) {
-      found->second.stamp = tick_;
+      found->second.stamp = tick;
       return found->second.value;
     }
-    map_.emplace(key, Entry{fresh, tick_});
-    if (map_.size() > capacity_) evict_oldest();
+    if (weight > max_bytes_) return fresh;
+    map_.emplace(key, Entry{fresh, tick, weight});
+    bytes_ += weight;
+    while (map_.size() > 1 && (map_.size() > capacity_ || bytes_ > max_bytes_)) evict_oldest();
     return fresh;
+  }
+
+  // Drops every entry not looked up or stored after `time` (a memo_clock_now
+  // reading); values already handed out stay valid for their holders.
+  void drop_unused_since(std::uint64_t time) {
+    std::lock_guard lock(mutex_);
+    for (auto it = map_.begin(); it != map_.end();) {
+      if (it->second.stamp > time) {
+        ++it;
+        continue;
+      }
+      bytes_ -= it->second.weight;
+      it = map_.erase(it);
+    }
+  }
+
+  // The stored weight of a memo bounded in bytes (0 for any other).
+  std::size_t bytes() const {
+    std::lock_guard lock(mutex_);
+    return bytes_;
   }
 
   // How many renders have been stored or dropped after a successful render.
@@ -90,6 +133,7 @@ class MemoCache {
   struct Entry {
     Value value;
     std::uint64_t stamp = 0;
+    std::size_t weight = 0;
   };
 
   void evict_oldest() {
@@ -97,14 +141,17 @@ class MemoCache {
     for (auto it = map_.begin(); it != map_.end(); ++it) {
       if (it->second.stamp < oldest->second.stamp) oldest = it;
     }
+    bytes_ -= oldest->second.weight;
     map_.erase(oldest);
   }
 
   mutable std::mutex mutex_;
   std::unordered_map<K, Entry, Hash> map_;
-  std::uint64_t tick_ = 0;
   std::uint64_t renders_ = 0;
+  std::size_t bytes_ = 0;
   std::size_t capacity_;
+  std::size_t max_bytes_ = SIZE_MAX;
+  Weigh weigh_;
 };
 
 }  // namespace kolvo::mark

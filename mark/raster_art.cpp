@@ -10,11 +10,13 @@
 #include <string>
 #include <utility>
 
+#include "base/cancellation.h"
 #include "base/numeric.h"
 #include "base/xml/checked_file.h"
 #include "geometry/polygon.h"
 #include "geometry/rect.h"
 #include "mark/base64.h"
+#include "mark/decal_art.h"
 #include "mark/memo_cache.h"
 
 namespace kolvo::mark {
@@ -84,6 +86,31 @@ bool read_png_frame(png_structp png, png_bytepp rows) {
   return true;
 }
 
+bool read_png_row(png_structp png, png_bytep row) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_row(png, row, nullptr);
+  return true;
+}
+
+struct SampleLayout {
+  std::size_t channels;
+  bool alpha;
+  bool colour;
+};
+
+// One row of 8-bit samples as darkness bytes (255 for opaque black), rounded
+// to the nearest in whole numbers: thousandths of a level before the alpha.
+void darken_row(const unsigned char* sample, std::size_t width, const SampleLayout& layout, std::uint8_t* out) {
+  for (std::size_t x = 0; x < width; ++x, sample += layout.channels) {
+    const std::uint32_t lightness = layout.colour ? 299u * sample[0] + 587u * sample[1] + 114u * sample[2]
+                                                  : 1000u * sample[0];
+    const std::uint32_t dark = 255'000u - lightness;
+    const std::uint32_t level = layout.alpha ? (dark * sample[layout.channels - 1] + 127'500u) / 255'000u
+                                             : (dark + 500u) / 1000u;
+    out[x] = static_cast<std::uint8_t>(level);
+  }
+}
+
 class PngReadGuard {
  public:
   PngReadGuard(png_structp png, png_infop info) : png_(png), info_(info) {}
@@ -137,12 +164,14 @@ struct RasterKeyHash {
 };
 
 MemoCache<std::string, DarknessGrid>& darkness_cache() {
-  static MemoCache<std::string, DarknessGrid> cache(16);
+  static MemoCache<std::string, DarknessGrid> cache(
+      16, kRasterMemoBytes, [](const DarknessGrid& grid) { return sizeof grid + grid.darkness.capacity(); });
   return cache;
 }
 
 MemoCache<RasterKey, ArtPiece, RasterKeyHash>& raster_cache() {
-  static MemoCache<RasterKey, ArtPiece, RasterKeyHash> cache(32);
+  static MemoCache<RasterKey, ArtPiece, RasterKeyHash> cache(
+      32, kRasterMemoBytes, [](const ArtPiece& piece) { return sizeof piece + art_record_bytes(piece.geometry()); });
   return cache;
 }
 
@@ -185,36 +214,31 @@ Result<DarknessGrid> decode_darkness_grid(std::string_view bytes) {
       8;
   if (header.height != 0 && row_bytes > kPngDecodeLimitBytes / header.height) return png_failure("too large");
   if (header.row_bytes > row_bytes) return png_failure("a short frame");
-  const std::size_t buffer_size = static_cast<std::size_t>(row_bytes) * header.height;
 
-  std::vector<unsigned char> buffer(buffer_size, 0);
-  std::vector<png_bytep> rows(header.height);
-  for (std::size_t row = 0; row < rows.size(); ++row) rows[row] = buffer.data() + row * row_bytes;
-  if (!read_png_frame(png, rows.data())) return png_failure(source.message);
-
-  const auto channels = static_cast<std::size_t>(header.channels);
-  const bool alpha = (header.colour_type & PNG_COLOR_MASK_ALPHA) != 0;
-  const bool colour = (header.colour_type & PNG_COLOR_MASK_COLOR) != 0;
+  const SampleLayout layout{static_cast<std::size_t>(header.channels),
+                            (header.colour_type & PNG_COLOR_MASK_ALPHA) != 0,
+                            (header.colour_type & PNG_COLOR_MASK_COLOR) != 0};
   DarknessGrid grid;
   grid.width = header.width;
   grid.height = header.height;
-  grid.darkness.reserve(static_cast<std::size_t>(header.width) * header.height);
-  for (std::size_t row = 0; row < header.height; ++row) {
-    const unsigned char* sample = rows[row];
-    for (std::size_t column = 0; column < header.width; ++column, sample += channels) {
-      double value;
-      if (colour) {
-        const double r = sample[0] / 255.0;
-        const double g = sample[1] / 255.0;
-        const double b = sample[2] / 255.0;
-        value = 1.0 - (0.299 * r + 0.587 * g + 0.114 * b);
-      } else {
-        value = 1.0 - sample[0] / 255.0;
-      }
-      if (alpha) value *= sample[channels - 1] / 255.0;
-      grid.darkness.push_back(value);
+  grid.darkness.resize(static_cast<std::size_t>(header.width) * header.height);
+  const auto width = static_cast<std::size_t>(header.width);
+  if (png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
+    // Row by row through one row of samples: the grid is the only frame held.
+    std::vector<unsigned char> row(static_cast<std::size_t>(row_bytes), 0);
+    for (std::size_t y = 0; y < header.height; ++y) {
+      if (y % 256 == 0 && current_token_cancelled()) return fail(std::string(kArtCancelledText));
+      if (!read_png_row(png, row.data())) return png_failure(source.message);
+      darken_row(row.data(), width, layout, grid.darkness.data() + y * width);
     }
+    return grid;
   }
+  // Interlaced passes fill the whole frame before any row is final.
+  std::vector<unsigned char> buffer(static_cast<std::size_t>(row_bytes) * header.height, 0);
+  std::vector<png_bytep> rows(header.height);
+  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = buffer.data() + y * row_bytes;
+  if (!read_png_frame(png, rows.data())) return png_failure(source.message);
+  for (std::size_t y = 0; y < header.height; ++y) darken_row(rows[y], width, layout, grid.darkness.data() + y * width);
   return grid;
 }
 
@@ -276,15 +300,16 @@ Result<ArtPiece> raster_art_from_grid(const DarknessGrid& grid, double box_width
       double sum = 0.0;
       std::size_t taken = 0;
       for (std::size_t y = down[r].first; y < down[r].end; ++y) {
-        const double* line = grid.darkness.data() + y * grid.width;
+        const std::uint8_t* line = grid.darkness.data() + y * grid.width;
         for (std::size_t x = across[c].first; x < across[c].end; ++x) sum += line[x];
         taken += across[c].end - across[c].first;
       }
-      cells[r * ncols + c] = taken == 0 ? 0.0 : sum / static_cast<double>(taken);
+      cells[r * ncols + c] = taken == 0 ? 0.0 : sum / (255.0 * static_cast<double>(taken));
     }
   }
 
   for (std::size_t r = 0; r < nrows; ++r) {
+    if (current_token_cancelled()) return fail(std::string(kArtCancelledText));
     const double y = ih / 2.0 - ((static_cast<double>(r) + 0.5) * pitch + offy);
     for (std::size_t c = 0; c < ncols; ++c) {
       double radius = 0.0;
@@ -331,6 +356,13 @@ Result<std::shared_ptr<const ArtPiece>> render_raster_art(std::string_view paylo
     return raster_art_from_grid(**grid, box_width, box_height, pitch, cut_width, laser);
   });
 }
+
+void release_raster_memos_unused_since(std::uint64_t time) {
+  darkness_cache().drop_unused_since(time);
+  raster_cache().drop_unused_since(time);
+}
+
+std::size_t raster_memo_bytes() { return darkness_cache().bytes() + raster_cache().bytes(); }
 
 std::uint64_t darkness_decode_count() { return darkness_cache().render_count(); }
 std::uint64_t raster_art_render_count() { return raster_cache().render_count(); }

@@ -6,8 +6,10 @@
 // cutter are left out.
 //
 // Decoded images (by their bytes, 16) and finished raster art (by payload,
-// box, pitch, cut width and machine, 32) are memoised process-wide; no lock is
-// held while a file is read, an image decoded or dots made.
+// box, pitch, cut width and machine, 32) are memoised process-wide, each memo
+// within kRasterMemoBytes, and released when the design that drew them
+// closes; no lock is held while a file is read, an image decoded or dots made.
+// A decoded image holds one byte a pixel: an 8192 × 8192 frame is 64 MiB.
 //
 // Two sizes are refused before anything is allocated for them: an image whose
 // decoded frame would exceed 64 MiB, and a cell grid above kRasterMaxCells
@@ -28,13 +30,17 @@ namespace kolvo::mark {
 
 inline constexpr std::size_t kPngDecodeLimitBytes = 64 * 1024 * 1024;
 inline constexpr std::uint64_t kRasterMaxCells = 2'000'000;
+inline constexpr std::size_t kRasterMemoBytes = std::size_t{128} << 20;
 
 // The decoded image: one darkness per pixel, row by row from the top row, left
-// to right; 0 for white or fully transparent, 1 for opaque black.
+// to right; 0 for white or fully transparent, 255 for opaque black (rounded
+// to the nearest step, so a level is within 1/510 of its exact darkness).
 struct DarknessGrid {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::vector<double> darkness;
+  std::vector<std::uint8_t> darkness;
+
+  double at(std::size_t index) const { return darkness[index] / 255.0; }
 };
 
 // The PNG's first frame as darkness. Palettes, tRNS transparency and grey
@@ -62,6 +68,12 @@ Result<ArtPiece> raster_art_from_grid(const DarknessGrid& grid, double box_width
 Result<std::shared_ptr<const ArtPiece>> render_raster_art(std::string_view payload, double box_width,
                                                           double box_height, double decal_pitch, double cut_width,
                                                           bool laser);
+
+// Drops what neither memo has handed out since `time` (a memo_clock_now
+// reading); the art already handed out stays valid for its holders.
+void release_raster_memos_unused_since(std::uint64_t time);
+// What the two memos hold now, in bytes, for tests.
+std::size_t raster_memo_bytes();
 
 // How many images have been decoded and raster arts rendered through the memos, for tests.
 std::uint64_t darkness_decode_count();

@@ -74,7 +74,17 @@ void widen(geometry::Rect& box, const geometry::Rect& more) {
 }
 
 Result<ArtPiece> render_svg_art(std::string_view text) {
-  auto shapes = exporting::read_svg_shapes(text);
+  if (text.size() > kSvgArtMaxBytes) {
+    return fail("SVG artwork of " + std::to_string(text.size()) + " bytes is more than the " +
+                std::to_string(kSvgArtMaxBytes) + " bytes one artwork may have");
+  }
+  // The read stops at the cap: entities can make a small file far more path
+  // data than an artwork may have, and reading all of it costs seconds.
+  auto shapes = exporting::read_svg_shapes(text, kSvgArtMaxSegments);
+  if (!shapes && shapes.error().message == exporting::kSvgVertexCapText) {
+    return fail("SVG artwork has more than " + std::to_string(kSvgArtMaxSegments) +
+                " segments, the most one artwork may have; simplify it before importing");
+  }
   if (!shapes) return fail("cannot parse SVG artwork: " + shapes.error().message);
   if (!shapes->unsupported.empty()) return fail(unsupported_message(shapes->unsupported));
 
@@ -106,6 +116,8 @@ bool fill_is_visible(const exporting::SvgProperties* properties) {
   const std::string value = unicode::to_lower(unicode::trim_white_space(fill->second));
   return value != "none" && value != "transparent";
 }
+
+void release_svg_memo_unused_since(std::uint64_t time) { svg_memo().drop_unused_since(time); }
 
 Result<std::shared_ptr<const ArtPiece>> parse_svg_art(std::string_view text) {
   return svg_memo().get_or_render(std::string(text), [&] { return render_svg_art(text); });

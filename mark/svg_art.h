@@ -16,17 +16,31 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "base/xml/checked_file.h"
 #include "export/formats/svg_reader.h"
 #include "mark/art_fit.h"
 
 namespace kolvo::mark {
 
-// Fails with "cannot parse SVG artwork: " and the reader's message, with
+// What one artwork may be, checked before anything is fitted: its markup at
+// most the checked reader's 16 MiB (inline markup too), its outlines at most
+// kSvgArtMaxSegments edges together (entities can expand a small file into
+// far more path data than its bytes suggest).
+inline constexpr std::size_t kSvgArtMaxBytes = exporting::kCheckedFileMaxBytes;
+inline constexpr std::size_t kSvgArtMaxSegments = 500'000;
+
+// Fails with "SVG artwork of {n} bytes is more than the 16777216 bytes one
+// artwork may have", "SVG artwork has more than 500000 segments, the most one
+// artwork may have; simplify it before importing" (the read stops there), with
+// "cannot parse SVG artwork: " and the reader's message, with
 // "SVG artwork contains unsupported <text id=\"t\">, <image>; convert text to
 // paths, and embed or trace images and used symbols, before importing", or
 // with the polygon library's text for a ring it refuses. Nothing is memoised
 // on failure.
 Result<std::shared_ptr<const ArtPiece>> parse_svg_art(std::string_view text);
+
+// Drops the parsed pieces not handed out since `time` (a memo_clock_now reading).
+void release_svg_memo_unused_since(std::uint64_t time);
 
 // The file through the checked reader ("cannot read SVG artwork: {path}:
 // {reason}" when refused), then parse_svg_art.

@@ -11,6 +11,7 @@
 #include "geometry/offset.h"
 #include "geometry/polygon_set.h"
 #include "mark/art_fit.h"
+#include "mark/base/art_record.h"
 #include "mark/base/art_transform.h"
 #include "mark/decal_art.h"
 #include "product/build/elements/back_face.h"
@@ -190,6 +191,12 @@ design::Decal place_decal_box(const design::Decal& decal, const PartGeometry& pa
   placed.x = centre.x;
   placed.y = centre.y;
   return placed;
+}
+
+Result<std::size_t> decal_art_segments(const design::Decal& decal, const CurveFit& curve) {
+  KOLVO_TRY(std::shared_ptr<const mark::Art> art,
+            mark::render_decal_art(art_request(decal), curve.cut_width, curve.laser));
+  return mark::art_segment_count(art->geometry());
 }
 
 Result<std::vector<CutListEntry>> apply_decals(const std::vector<CutListEntry>& parts,

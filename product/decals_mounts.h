@@ -52,6 +52,10 @@ geometry::Point resolve_placement(const design::Placement& placement, const geom
 // A copy of the decal with x and y resolved against the part's outline bounds.
 design::Decal place_decal_box(const design::Decal& decal, const PartGeometry& part);
 
+// The edges of the decal's art before it is fitted or placed (memoised art
+// comes from its memo), or the art's failure.
+Result<std::size_t> decal_art_segments(const design::Decal& decal, const CurveFit& curve);
+
 // Every decal drawn onto the part it names, in decal order. Fails (code
 // kItemInputCode) with "decal targets unknown part: {part}" for the first decal
 // naming no part, checked before any drawing, and "quantity must be >= 1, got

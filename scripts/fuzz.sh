@@ -3,6 +3,7 @@
 #   bash scripts/fuzz.sh TARGET [SECONDS]
 # TARGET is one of toml, expr, line_font, svg_attributes, mark_template,
 # qr_payload, design_file, raster_image, yaml_load, yaml_design, svg_document,
+# nested_svg, cam_settings, when,
 # component_library, json_record, intake_answer, ws_frames, router_dispatch,
 # cam_json, client_answer (fuzz/targets.h), or
 # yaml for every YAML target in turn; SECONDS defaults to 300. A target with
@@ -17,7 +18,7 @@
 # FUZZ_JOBS sets the build's parallelism (default 3).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets="toml expr line_font svg_attributes mark_template qr_payload design_file raster_image yaml_load yaml_design svg_document component_library json_record intake_answer ws_frames router_dispatch cam_json client_answer"
+targets="toml expr line_font svg_attributes mark_template qr_payload design_file raster_image yaml_load yaml_design svg_document nested_svg component_library json_record intake_answer ws_frames router_dispatch cam_json cam_settings when client_answer"
 yaml_targets="yaml_load yaml_design"
 if [ $# -lt 1 ] || [ $# -gt 2 ] || ! [[ " $targets yaml " == *" $1 "* ]] || ! [[ ${2:-300} =~ ^[0-9]+$ ]]; then
   echo "usage: bash scripts/fuzz.sh TARGET [SECONDS]   (TARGET: ${targets// /, } or yaml)" >&2

@@ -207,6 +207,45 @@ TEST(JsonReader, StringRunsEndWhereTheyEnd) {
   }
 }
 
+// The limit counts characters, however the text writes them: plain, as UTF-8
+// of several bytes, or as escapes (a surrogate pair is one character).
+TEST(JsonReader, StringLimitCountsCharactersAndLongTextOptsOut) {
+  const std::pair<std::string, std::size_t> texts[] = {
+      {"abcd", 4}, {"\\u00e9\\u00e9\\u00e9\\u00e9", 4}, {"\xf0\x9f\x93\xa6\xf0\x9f\x93\xa6\xc3\xa9\\n", 4},
+      {"\\ud83d\\udce6\\ud83d\\udce6\\ud83d\\udce6\\ud83d\\udce6", 4}, {"abcde", 5},
+      {"\\ud83d\\udce6\\ud83d\\udce6\\ud83d\\udce6\\ud83d\\udce6\\ud83d\\udce6", 5}};
+  for (const auto& [written, chars] : texts) {
+    SCOPED_TRACE(written);
+    const std::string text = "\"" + written + "\"";
+    JsonReader in(text);
+    in.set_string_limit(4);
+    Result<std::string> got = in.read_string();
+    if (chars <= 4) {
+      ASSERT_TRUE(got) << got.error().message;
+      EXPECT_EQ(*got, ordered_json::parse(text).get<std::string>());
+    } else {
+      ASSERT_FALSE(got);
+      EXPECT_EQ(got.error().message,
+                "invalid length: more than 4 characters, expected a string of at most 4 at line 1 column 1");
+    }
+  }
+  // A reader without a limit keeps none, and long text is not held to the short limit.
+  const std::string big = "\"" + std::string(100000, 'x') + "\"";
+  JsonReader plain(big);
+  EXPECT_TRUE(plain.read_string());
+  JsonReader limited(big);
+  limited.set_string_limit(10);
+  EXPECT_FALSE(limited.read_string());
+  JsonReader long_text(big);
+  long_text.set_string_limit(10);
+  EXPECT_TRUE(read_long_text(long_text));
+  // A free-form value's strings are long text.
+  const std::string array = "[" + big + "]";
+  JsonReader value(array);
+  value.set_string_limit(10);
+  EXPECT_TRUE(read_json_value(value));
+}
+
 TEST(JsonRecord, DepthLimit) {
   auto nested = [](int depth) {
     return R"({"id":"a","count":1,"skip":)" + std::string(depth, '[') + std::string(depth, ']') + "}";

@@ -8,6 +8,7 @@
 #include "server/state/server_state.h"
 #include "base/unicode.h"
 #include "client/calls_design.h"
+#include "client/calls_sheet.h"
 #include "client/decode.h"
 
 namespace kolvo::app {
@@ -57,9 +58,24 @@ std::string export_files_path(std::string_view design_id) {
   return "/designs/" + client::encode_path_segment(design_id) + "/export/files";
 }
 
+std::vector<std::string> dropped_decal_warnings(const std::vector<api_model::CamWarning>& warnings) {
+  std::vector<std::string> dropped;
+  for (const api_model::CamWarning& warning : warnings) {
+    // The open keeps a decal aside, with this code and ending, when it cannot draw it.
+    if (warning.code == "invalid_decal" && warning.message.ends_with("; kept aside")) dropped.push_back(warning.message);
+  }
+  return dropped;
+}
+
 client::ClientResult<std::vector<std::string>> export_design_files(const client::Client& client,
-                                                                   const ExportArgs& args) {
+                                                                   const ExportArgs& args,
+                                                                   std::vector<std::string>* dropped) {
   KOLVO_TRY(client::DesignView design, client::load_design(client, unicode::lossy_utf8(args.design)));
+  if (dropped != nullptr) {
+    KOLVO_TRY(std::vector<api_model::CamWarning> warnings, client::design_warnings(client, design.id));
+    std::vector<std::string> found = dropped_decal_warnings(warnings);
+    dropped->insert(dropped->end(), found.begin(), found.end());
+  }
   KOLVO_TRY(std::string body, encoded_request_body(args));
   const std::string path = export_files_path(design.id);
   KOLVO_TRY(client::Answer answer, client.request("POST", path, std::move(body), client::kExportRequestTimeout));
@@ -67,7 +83,9 @@ client::ClientResult<std::vector<std::string>> export_design_files(const client:
   return std::move(manifest.files);
 }
 
-Result<std::string> run_export_mode(const ExportArgs& args, const std::optional<std::string>& program_path) {
+Result<std::string> run_export_mode(const ExportArgs& args, const std::optional<std::string>& program_path,
+                                    const std::function<void(const std::string&)>& warn) {
+  std::vector<std::string> dropped;
   client::ClientResult<std::vector<std::string>> files = [&]() -> client::ClientResult<std::vector<std::string>> {
     client::ClientResult<EmbeddedServer> hosted = [&]() -> client::ClientResult<EmbeddedServer> {
       // The state is released as soon as the server holds its own shares.
@@ -75,12 +93,17 @@ Result<std::string> run_export_mode(const ExportArgs& args, const std::optional<
       return EmbeddedServer::start(state, std::nullopt);
     }();
     if (!hosted) return client::client_failure(client::ClientError{hosted.error().code, hosted.error().text(), 0});
-    client::ClientResult<std::vector<std::string>> written = export_design_files(hosted->client(), args);
+    client::ClientResult<std::vector<std::string>> written = export_design_files(hosted->client(), args, &dropped);
     hosted->stop();
     return written;
   }();
   if (!files) return fail(failed_line(files.error().message));
-  return "Exported " + std::to_string(files->size()) + " file(s) to " + unicode::lossy_utf8(args.out);
+  std::string line = "Exported " + std::to_string(files->size()) + " file(s) to " + unicode::lossy_utf8(args.out);
+  if (dropped.empty()) return line;
+  if (warn) {
+    for (const std::string& sentence : dropped) warn("Warning: " + sentence);
+  }
+  return line + "; " + std::to_string(dropped.size()) + " decal(s) could not be drawn and were left out";
 }
 
 }  // namespace kolvo::app

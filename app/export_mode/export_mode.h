@@ -2,14 +2,17 @@
 // hosted in this process on a port the system chooses, the design loaded
 // through the typed client, the export tree written by the server into the
 // named folder, the server stopped, one line of text back. The mode itself
-// writes no file and prints nothing; the entry prints the line.
+// writes no file and prints nothing; the entry prints the line, and a warning
+// for each decal the load could not draw (which the export leaves out).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "api_model/cam_settings.h"
 #include "base/result.h"
 #include "client/client.h"
 
@@ -43,14 +46,24 @@ Result<ExportManifest> read_export_manifest(std::string_view text);
 std::string export_files_path(std::string_view design_id);
 
 // Loads the design (POST /designs/load) and asks the server to write its
-// export tree; the paths written, or the first failure as it came.
+// export tree; the paths written, or the first failure as it came. With
+// `dropped`, the load's sentence for each decal it kept aside because it
+// could not be drawn is appended there, in the design's order.
 client::ClientResult<std::vector<std::string>> export_design_files(const client::Client& client,
-                                                                   const ExportArgs& args);
+                                                                   const ExportArgs& args,
+                                                                   std::vector<std::string>* dropped = nullptr);
 
-// "Exported {n} file(s) to {out}" on success; "Export failed: {…}" otherwise
-// (a server that could not be built or started as "{code}: {message}", a
-// failed load or export with the message alone). The hosted server is always
-// stopped before the line is returned.
-Result<std::string> run_export_mode(const ExportArgs& args, const std::optional<std::string>& program_path);
+// Of the design's warnings, the sentences of the decals kept aside because
+// they could not be drawn.
+std::vector<std::string> dropped_decal_warnings(const std::vector<api_model::CamWarning>& warnings);
+
+// "Exported {n} file(s) to {out}" on success, followed by "; {k} decal(s)
+// could not be drawn and were left out" when the load dropped any, each of
+// them first handed to `warn` as "Warning: {sentence}"; "Export failed: {…}"
+// otherwise (a server that could not be built or started as "{code}:
+// {message}", a failed load or export with the message alone). The hosted
+// server is always stopped before the line is returned.
+Result<std::string> run_export_mode(const ExportArgs& args, const std::optional<std::string>& program_path,
+                                    const std::function<void(const std::string&)>& warn = {});
 
 }  // namespace kolvo::app

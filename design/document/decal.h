@@ -5,12 +5,19 @@
 // item is checked.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace kolvo::design {
+
+// The most characters (Unicode code points) the text of a "text" or
+// "filledtext" decal may hold: a line of engraving is read by eye, and each
+// character becomes strokes or outlines, so a longer text is refused with a
+// sentence before anything is drawn.
+inline constexpr std::size_t kTextDecalMaxChars = 10'000;
 
 // Where on the part the placement point sits.
 enum class PlacementSpot : std::uint8_t { Center, CenterH, CenterV, TopLeft, TopRight, BottomLeft, BottomRight };

@@ -105,14 +105,17 @@ std::optional<std::vector<std::string>> product_item_setting_keys(const Catalog&
 }
 
 ItemPass run_item_pass(const std::vector<CutListItem>& saved, const Catalog& catalog, const mark::Settings& stock,
-                       const ParamSet& maker, std::vector<std::string>& handed, RepairReport& report) {
+                       const ParamSet& maker, std::vector<std::string>& handed, RepairReport& report,
+                       store::OpenBudget* counts) {
   ItemPass pass;
   long open_budget = kOpenSearchTrials;
+  store::OpenBudget own_counts;
+  store::OpenBudget& drawn = counts != nullptr ? *counts : own_counts;
   for (const CutListItem& each : saved) {
     CutListItem item = with_maker_fields(each, catalog, maker, handed);
     const std::size_t first_issue = report.size();
     const auto position = static_cast<std::uint32_t>(pass.items.size());
-    ItemRepairContext context{catalog, stock, report, position, {}, &open_budget};
+    ItemRepairContext context{catalog, stock, report, position, {}, &open_budget, &drawn};
     ItemRepairOutcome outcome = repair_item(context, std::move(item));
     if (auto* on = std::get_if<OnCutList>(&outcome)) {
       pass.position_map.push_back(static_cast<std::int64_t>(pass.items.size()));
@@ -196,7 +199,8 @@ Result<std::vector<PiecePose>> follow_layout(std::vector<PiecePose> layout, std:
   return repaired;
 }
 
-Result<SessionDesign> repair_loaded_design(Design record, const Catalog& catalog, RepairReport& report) {
+Result<SessionDesign> repair_loaded_design(Design record, const Catalog& catalog, RepairReport& report,
+                                           store::OpenBudget* counts) {
   ParamSet job = std::move(record.stock.params);
   ParamSet job_retained = std::move(record.stock.retained);
   const ParamSet maker = take_maker_fields(job);
@@ -211,7 +215,7 @@ Result<SessionDesign> repair_loaded_design(Design record, const Catalog& catalog
   mark::Settings job_settings = settings_of_values(job);
 
   std::vector<std::string> handed;
-  ItemPass pass = run_item_pass(record.items, catalog, job_settings, maker, handed, report);
+  ItemPass pass = run_item_pass(record.items, catalog, job_settings, maker, handed, report, counts);
   // A maker field no item took a copy of would be lost at the next save: it
   // stays on the job stock's retained set.
   for (const auto& [key, value] : maker) {

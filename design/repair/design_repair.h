@@ -47,8 +47,10 @@ struct ItemPass {
 // Each saved item, maker fields handed to it where its product reads them and
 // it sets none itself, through `repair_item`; the findings of an item kept
 // aside move onto it. `handed` collects the maker keys some item received.
+// `counts`, when given, is the open's budget the items' decals draw on.
 ItemPass run_item_pass(const std::vector<CutListItem>& saved, const Catalog& catalog, const mark::Settings& stock,
-                       const ParamSet& maker, std::vector<std::string>& handed, RepairReport& report);
+                       const ParamSet& maker, std::vector<std::string>& handed, RepairReport& report,
+                       store::OpenBudget* counts = nullptr);
 
 // Rebuilds each cut-list item's fit, stock and stock roles from the item as
 // saved, dropping (and reporting) stocks and roles that no longer exist.
@@ -63,7 +65,10 @@ Result<std::vector<PiecePose>> follow_layout(std::vector<PiecePose> layout, std:
 // The repaired design, or the failure of the stock settings schema, of a stock
 // without an id ("a stock needs an id"), of a piece placed twice or of the
 // stock list ("two stocks are {id}"). The record is consumed either way; the
-// findings appended before a failure stay in the report.
-Result<SessionDesign> repair_loaded_design(Design record, const Catalog& catalog, RepairReport& report);
+// findings appended before a failure stay in the report. The decals draw on
+// `counts` (the open's budget) when given, else on a budget of their own: a
+// decal past its decal segments is kept aside with a finding.
+Result<SessionDesign> repair_loaded_design(Design record, const Catalog& catalog, RepairReport& report,
+                                           store::OpenBudget* counts = nullptr);
 
 }  // namespace kolvo::design::repair

@@ -5,6 +5,7 @@
 // pass unchecked, as they do whenever the item's parts cannot be assembled.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ class ItemParts {
   // Renders the decal's art with the item's settings and engraves it onto the
   // parts with their curve fit; the reason it cannot, as a failure.
   virtual Status draw_decal(const Decal& decal, const product::Product& product, const mark::Settings& settings) = 0;
+  // The edges of the decal's art before it is fitted, for the open's budget;
+  // 0 when the art cannot be rendered (drawing it then says why).
+  virtual std::size_t decal_segments(const Decal& /*decal*/, const product::Product& /*product*/,
+                                     const mark::Settings& /*settings*/) const {
+    return 0;
+  }
   // Whether the mount's hole can be cut where it sits on the board of that
   // thickness with that tool (millimetres); the reason it cannot, as a failure.
   virtual Status cut_mount(const Mount& mount, double thickness, double tool) = 0;

@@ -13,6 +13,7 @@
 #include "design/document/design_document.h"
 #include "design/session_design.h"
 #include "design/settings/settings_schema.h"
+#include "design/store/open_budget.h"
 #include "design/store/repair_report.h"
 #include "mark/base/settings.h"
 
@@ -32,6 +33,7 @@ struct ItemRepairContext {
   std::uint32_t position = 0;  // the item's index on the repaired cut list if it stays there
   ParamSet retained;
   long* open_budget = nullptr;  // trial builds the open's searches may still make; none: no open-wide limit
+  store::OpenBudget* counts = nullptr;  // the open's counts (decal segments drawn); none: no design-wide limit
 };
 
 // Puts the value under the key unless the set already holds the key.

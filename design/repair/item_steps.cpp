@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "base/cancellation.h"
 #include "design/repair/item_parts_probe.h"
 #include "design/repair/trial_repairs.h"
 #include "design/repair/unknown_params.h"
@@ -31,9 +32,15 @@ Status probe_step(Step&& step) {
 // The reason the decal cannot be drawn, or none.
 std::optional<std::string> decal_problem(ItemParts& parts, const std::vector<std::string>& names,
                                          const product::Product& product, const Decal& decal,
-                                         const mark::Settings& settings) {
+                                         const mark::Settings& settings, store::OpenBudget* counts) {
   if (std::find(names.begin(), names.end(), decal.part) == names.end()) {
     return std::string(product.id()) + " has no part '" + decal.part + "'";
+  }
+  // Charged before the art is fitted, so a design of many large artworks
+  // stops at its budget instead of drawing them all.
+  if (counts != nullptr) {
+    Status charged = counts->take_decal_segments(parts.decal_segments(decal, product, settings));
+    if (!charged) return charged.error().message;
   }
   Status drawn = probe_step([&] { return parts.draw_decal(decal, product, settings); });
   if (drawn) return std::nullopt;
@@ -51,7 +58,13 @@ void check_decals(ItemRepairContext& context, const TrialContext& trial, const J
   const std::vector<std::string> names = (*parts)->part_names();
   const mark::Settings settings = mark::merge_settings(trial.stock, item.params);
   for (const Decal& decal : saved.decals) {
-    std::optional<std::string> problem = decal_problem(**parts, names, *trial.product, decal, settings);
+    // A stopped open is abandoned whole (its caller checks the token), so
+    // what is left undrawn here is never saved as kept aside.
+    if (current_token_cancelled()) {
+      marks.decals.push_back(decal);
+      continue;
+    }
+    std::optional<std::string> problem = decal_problem(**parts, names, *trial.product, decal, settings, context.counts);
     if (!problem) {
       marks.decals.push_back(decal);
       continue;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "base/float_text.h"
 #include "design/settings/stock_settings.h"
@@ -26,7 +28,82 @@ double number_to_check(const NumberSetting& number, const mark::SettingValue* va
   return number.default_value;
 }
 
+std::string bounds_text(double min, double max) {
+  return "[" + format_display(min) + ", " + format_display(max) + "]";
+}
+
+std::string given_text(const mark::SettingValue& value) {
+  if (const double* number = value.number_if()) return format_display(*number);
+  if (const std::string* text = value.text_if()) return "'" + *text + "'";
+  return "a list";
+}
+
+// The number a Number entry takes from a given value: the number itself or a
+// text that reads as one; none for any other text or a list.
+std::optional<double> given_number(const mark::SettingValue& value) {
+  if (const double* number = value.number_if()) return *number;
+  if (const std::string* text = value.text_if()) return product::text_to_number(*text);
+  return std::nullopt;
+}
+
+// `subject` opens each sentence ("U = " for a value, "LAYOUT element " for a
+// list's element); `key` says what takes the value.
+Status check_given_number(const std::string& key, const std::string& subject, const NumberSetting& number,
+                          const mark::SettingValue& value) {
+  const std::string takes = key + " takes " + (number.integer ? "a whole number in " : "a number in ") +
+                            bounds_text(number.min, number.max);
+  const std::optional<double> v = given_number(value);
+  if (!v) return fail(subject + given_text(value) + " is not a number; " + takes);
+  if (!(*v >= number.min && *v <= number.max))
+    return fail(subject + format_display(*v) + " is outside " + bounds_text(number.min, number.max));
+  if (number.integer && std::trunc(*v) != *v) return fail(subject + format_display(*v) + " is not a whole number; " + takes);
+  return {};
+}
+
+Status check_given_choice(const std::string& subject, const std::vector<std::string>& options,
+                          const mark::SettingValue& value) {
+  const std::string* text = value.text_if();
+  if (text == nullptr || !is_option(options, *text))
+    return fail(subject + given_text(value) + " is not one of " + bracketed_list(options));
+  return {};
+}
+
+Status check_given_value(const SettingEntry& entry, const mark::SettingValue& value) {
+  const std::string& key = entry.key();
+  const std::string subject = key + " = ";
+  if (const NumberSetting* number = entry.number()) return check_given_number(key, subject, *number, value);
+  if (const ChoiceSetting* choice = entry.choice()) return check_given_choice(subject, choice->options, value);
+  if (entry.text() != nullptr) {
+    if (value.text_if() == nullptr) return fail(subject + given_text(value) + " is not a text");
+    return {};
+  }
+  const mark::SettingValue::List* list = value.list_if();
+  if (list == nullptr) return fail(subject + given_text(value) + " is not a list");
+  const std::string element_subject = key + " element ";
+  for (const mark::SettingValue& element : *list) {
+    if (const IntListSetting* ints = entry.int_list()) {
+      NumberSetting bounds;
+      bounds.min = ints->min;
+      bounds.max = ints->max;
+      bounds.integer = true;
+      KOLVO_TRY_STATUS(check_given_number(key, element_subject, bounds, element));
+    } else if (const ChoiceListSetting* choices = entry.choice_list()) {
+      KOLVO_TRY_STATUS(check_given_choice(element_subject, choices->options, element));
+    } else if (element.text_if() == nullptr) {
+      return fail(element_subject + given_text(element) + " is not a text");
+    }
+  }
+  return {};
+}
+
 }  // namespace
+
+Status check_given_settings(std::span<const SettingEntry> entries, const mark::Settings& values) {
+  for (const SettingEntry& entry : entries) {
+    if (const mark::SettingValue* value = values.find(entry.key())) KOLVO_TRY_STATUS(check_given_value(entry, *value));
+  }
+  return {};
+}
 
 Status validate_settings(std::span<const SettingEntry> entries, const mark::Settings& settings) {
   for (const SettingEntry& entry : entries) {

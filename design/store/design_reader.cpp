@@ -393,13 +393,17 @@ Result<std::string> RowReader::text_or_asset(const Statement& row, Column text_c
     KOLVO_TRY(std::string key, row.text(asset_column));
     if (const std::string* found = content(key)) {
       KOLVO_TRY_STATUS(budget_->take_bytes(found->size()));
+      KOLVO_TRY_STATUS(budget_->take_decal_bytes(found->size()));
       return *found;
     }
     push_repair_issue(notes, MISSING_FILE, item_index, part, "the decal's embedded file " + key + " is missing");
     return "asset:" + key;
   }
   KOLVO_TRY(std::optional<std::string> text, row.optional_text(text_column));
-  if (text) KOLVO_TRY_STATUS(budget_->take_bytes(text->size()));
+  if (text) {
+    KOLVO_TRY_STATUS(budget_->take_bytes(text->size()));
+    KOLVO_TRY_STATUS(budget_->take_decal_bytes(text->size()));
+  }
   return text.value_or(std::string());
 }
 

@@ -1,5 +1,7 @@
 #include "design/store/open_budget.h"
 
+#include <algorithm>
+
 namespace kolvo::design::store {
 
 namespace {
@@ -35,6 +37,23 @@ Status OpenBudget::take_bytes(std::size_t count) {
     return fail("the design's embedded files and texts come to more than " + std::to_string(limits_.bytes >> 20) +
                 " MiB");
   }
+  return ok();
+}
+
+Status OpenBudget::take_decal_bytes(std::size_t count) {
+  if (Status taken = take(decal_bytes, count, limits_.decal_bytes, "bytes"); !taken) {
+    return fail("the design's decals hold more than " + std::to_string(limits_.decal_bytes >> 20) +
+                " MiB of artwork and text, each decal counted");
+  }
+  return ok();
+}
+
+Status OpenBudget::take_decal_segments(std::size_t count) {
+  if (count > limits_.decal_segments - std::min(decal_segments, limits_.decal_segments)) {
+    return fail("the design's decals would come to more than " + std::to_string(limits_.decal_segments) +
+                " segments");
+  }
+  decal_segments += count;
   return ok();
 }
 

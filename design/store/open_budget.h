@@ -22,6 +22,16 @@ struct OpenLimits {
   std::size_t nodes = 100'000;
   // Embedded files and texts as the open holds them.
   std::size_t bytes = std::size_t{128} << 20;
+  // Edges of decal art as drawn before fitting, each placement charged again
+  // (999 decals of one artwork cost 999 times its edges; a raster dot is
+  // four). A placed edge costs a few hundred bytes over the copies a load
+  // and its first build hold, so this keeps the art of one open within a few
+  // hundred megabytes, and leaves room for a raster of a quarter million dots.
+  std::size_t decal_segments = 1'000'000;
+  // Payloads and fonts of the decals, each decal charged for its own copy
+  // (the build copies every decal): 999 decals of one 100 KB artwork read as
+  // 100 MB, and every rebuild copies them again.
+  std::size_t decal_bytes = std::size_t{32} << 20;
 };
 
 // One open's counts. Each `take_*` adds to its count and fails, with a
@@ -36,6 +46,11 @@ class OpenBudget {
   Status take_values(std::size_t count);
   Status take_nodes(std::size_t count);
   Status take_bytes(std::size_t count);
+  // A decal's payload or font bytes.
+  Status take_decal_bytes(std::size_t count);
+  // A decal's edges: fails, taking nothing, when they would pass the limit,
+  // so a later, smaller decal may still be drawn.
+  Status take_decal_segments(std::size_t count);
 
   const OpenLimits& limits() const { return limits_; }
 
@@ -44,6 +59,8 @@ class OpenBudget {
   std::size_t values = 0;
   std::size_t nodes = 0;
   std::size_t bytes = 0;
+  std::size_t decal_segments = 0;
+  std::size_t decal_bytes = 0;
 
  private:
   OpenLimits limits_;

@@ -156,8 +156,25 @@ Status check_application_id(Connection& copy) {
   return ok();
 }
 
+// A file in WAL mode (header bytes 18 and 19 are 2) whose `-wal` file holds
+// frames (more than its 32-byte header) may have its last commits there
+// alone; the copy reads only the main file, so it would open an older design
+// without a word. Such a file is refused, naming the WAL file.
+Status check_no_pending_wal(const std::string& path, const DesignFile& file) {
+  unsigned char versions[2] = {0, 0};
+  if (file.size() < 20 || ::pread(file.fd(), versions, 2, 18) != 2) return ok();
+  if (versions[0] != 2 && versions[1] != 2) return ok();
+  const std::string wal = path + "-wal";
+  struct stat info{};
+  if (::lstat(wal.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 32) return ok();
+  return fail("cannot open " + shown(path) + ": its latest changes may be only in " + shown(wal) +
+              ", which is not read; open and close the design in the program that last wrote it, so that they are "
+              "written into the file, then open it again");
+}
+
 Result<Design> open_sqlite(const std::string& path, const DesignFile& file, RepairReport& notes,
                            OpenBudget* budget) {
+  KOLVO_TRY_STATUS(check_no_pending_wal(path, file));
   const std::string not_kolvo = shown(path) + " is not a Kolvo design";
   auto copied = Connection::open_file_copy(file.fd(), file.size());
   if (!copied) return fail(not_kolvo + ": " + copied.error().message);

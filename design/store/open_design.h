@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -27,8 +28,19 @@ struct YamlDesignRead {
   RepairReport notes;
 };
 
-// What one open shares among the designs it includes.
-using IncludeBudget = OpenBudget;
+// What one open shares among the designs it includes: its counts, and each
+// included design as it was read, by canonical path, so that a design
+// included many times is read once (each inclusion still counts).
+struct IncludedRead {
+  Result<Design> design;
+  RepairReport notes;
+  // What the read drew from the open's counts, charged again at each inclusion.
+  std::size_t designs = 0;  // the designs it included in turn
+  std::size_t bytes = 0;    // its text and embedded files
+};
+struct IncludeBudget : OpenBudget {
+  std::map<std::string, std::shared_ptr<const IncludedRead>> reads;
+};
 
 // The designs being opened, outermost first (a YAML design's own canonical
 // path is appended before its reader runs), the folders besides the outermost

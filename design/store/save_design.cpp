@@ -1,12 +1,15 @@
 #include "design/store/save_design.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 #include "design/document/item_quantity.h"
 #include "design/store/design_writer.h"
@@ -279,6 +282,27 @@ Status replace_with_database(const std::string& target, Connection& database) {
   KOLVO_TRY(FilePlace place, file_place(target));
   KOLVO_TRY(TargetLock lock, TargetLock::acquire(place));
   return replace_file(database, place);
+}
+
+bool holds_kolvo_design_or_nothing(const std::string& target) {
+  struct stat info {};
+  if (::stat(target.c_str(), &info) != 0) return errno == ENOENT;
+  if (!S_ISREG(info.st_mode) || info.st_size == 0) return true;
+  const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  unsigned char header[100] = {};
+  std::size_t have = 0;
+  while (have < sizeof header) {
+    const ssize_t got = ::read(fd, header + have, sizeof header - have);
+    if (got <= 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  constexpr std::string_view kSqlite("SQLite format 3\0", 16);
+  // The application id, big-endian at byte 68 of the database header: "KOLV".
+  constexpr unsigned char kKolvo[] = {0x4B, 0x4F, 0x4C, 0x56};
+  return have == sizeof header && std::memcmp(header, kSqlite.data(), kSqlite.size()) == 0 &&
+         std::memcmp(header + 68, kKolvo, sizeof kKolvo) == 0;
 }
 
 Status save_design_file(const std::string& target, const SessionDesign& session, const Catalog& catalog) {

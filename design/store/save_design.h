@@ -38,4 +38,11 @@ Status replace_with_database(const std::string& target, Connection& database);
 
 Status save_design_file(const std::string& target, const SessionDesign& session, const Catalog& catalog);
 
+// Whether a save may write over the target without asking: nothing is there,
+// an empty file, something a save refuses anyway (a folder), or a file that
+// opens as a Kolvo design does (the SQLite header and Kolvo's application
+// id). Reads at most the first 100 bytes; a file that cannot be read is not
+// taken for a design.
+bool holds_kolvo_design_or_nothing(const std::string& target);
+
 }  // namespace kolvo::design::store

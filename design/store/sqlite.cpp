@@ -84,8 +84,9 @@ Result<Connection> Connection::open_file_copy(int fd, std::size_t size) {
     }
     got += static_cast<std::size_t>(n);
   }
-  // A file last written in WAL mode is read as a rollback-journal one: its
-  // `-wal` file is never consulted, and an in-memory copy cannot hold WAL.
+  // A file last written in WAL mode is read as a rollback-journal one: an
+  // in-memory copy cannot hold WAL, so its `-wal` file is never consulted
+  // (the design open refuses a file whose `-wal` still holds frames).
   if (size >= 20 && bytes[18] == 2 && bytes[19] == 2) bytes[18] = bytes[19] = 1;
   int code = sqlite3_deserialize(connection.db_, "main", bytes, static_cast<sqlite3_int64>(size),
                                  static_cast<sqlite3_int64>(size),

@@ -122,6 +122,12 @@ Status read_design_includes(const ValueTree* include, const std::string& folder,
       report.keep_unreadable(IssueKind::MISSING_REFERENCE, std::nullopt, name, message,
                              wrap_in_map("include", ValueTree::text(name)));
     };
+    // Counted before anything of the include is looked up or read.
+    if (chain.budget->designs >= kMaxIncludedDesigns) {
+      keep("the included design cannot be opened (more than " + std::to_string(kMaxIncludedDesigns) +
+           " designs included)");
+      continue;
+    }
     Result<std::string> resolved = resolve_design_path(name, folder, roots);
     if (!resolved) {
       keep(resolved.error().code == kOutsideRootsCode
@@ -146,14 +152,31 @@ Status read_design_includes(const ValueTree* include, const std::string& folder,
            " designs nested)");
       continue;
     }
-    if (chain.budget->designs >= kMaxIncludedDesigns) {
+    std::shared_ptr<const store::IncludedRead>& read = chain.budget->reads[canonical.string()];
+    if (read == nullptr) {
+      // Read once per open: opening a legacy design migrates a database of its own.
+      ++chain.budget->designs;
+      const std::size_t designs_before = chain.budget->designs;
+      const std::size_t bytes_before = chain.budget->bytes;
+      store::IncludedRead fresh{fail("not read"), {}, 0, 0};
+      fresh.design = store::open_design_file(canonical.string(), catalog, fresh.notes, chain);
+      fresh.designs = chain.budget->designs - designs_before;
+      fresh.bytes = chain.budget->bytes > bytes_before ? chain.budget->bytes - bytes_before : 0;
+      read = std::make_shared<const store::IncludedRead>(std::move(fresh));
+    } else if (read->designs >= kMaxIncludedDesigns - chain.budget->designs) {
+      // Counted as if read again: the designs it includes come with it, whole or not at all.
       keep("the included design cannot be opened (more than " + std::to_string(kMaxIncludedDesigns) +
            " designs included)");
       continue;
+    } else if (!chain.budget->take_bytes(read->bytes)) {
+      keep("the included design cannot be opened (invalid YAML: " + canonical.string() +
+           ": more text than the design and its includes may hold)");
+      continue;
+    } else {
+      chain.budget->designs += 1 + read->designs;
     }
-    ++chain.budget->designs;
-    store::RepairReport notes;
-    Result<Design> opened = store::open_design_file(canonical.string(), catalog, notes, chain);
+    store::RepairReport notes = read->notes;
+    const Result<Design>& opened = read->design;
     // Findings about the included design's items name their places in this cut list.
     for (store::RepairIssue& note : notes) {
       if (note.item) *note.item += static_cast<std::uint32_t>(items.size());

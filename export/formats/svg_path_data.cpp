@@ -319,6 +319,7 @@ SvgStatus build_path(SvgReadContext& context, const XmlDocument& document, std::
   const std::vector<SvgGroupRef> groups = group_chain(context, document, element);
   for (std::size_t k = 0; k < subpaths.size(); ++k) {
     Path& path = subpaths[k].path;
+    KOLVO_TRY_STATUS(context.charge_vertices(path.vertices.size()));
     for (const Point& p : path.vertices) KOLVO_TRY_STATUS(check_point(p));
     for (const EdgeArc& edge : path.arcs) {
       if (edge.kind != geometry::EdgeArcKind::Straight) KOLVO_TRY_STATUS(check_point(edge.centre));

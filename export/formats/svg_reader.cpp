@@ -131,7 +131,7 @@ SvgStatus element_shapes(SvgReadContext& context, std::string_view name, const X
   return {};
 }
 
-SvgResult<SvgShapes> read_svg_shapes(std::string_view text) {
+SvgResult<SvgShapes> read_svg_shapes(std::string_view text, std::size_t max_vertices) {
   auto parsed = read_xml_document(text);
   if (!parsed) {
     SvgError error = std::move(parsed).error();
@@ -149,6 +149,7 @@ SvgResult<SvgShapes> read_svg_shapes(std::string_view text) {
     return fail(SvgError::invalid_argument("SVG width and height must not be negative"));
   }
   SvgReadContext context;
+  context.vertices_left = max_vertices;
   if (box && box->width > 0 && width_mm > 0) context.units_per_mm = box->width / width_mm;
   // A scale that overflows or vanishes would make every later bound check
   // meaningless (and curve sampling endless): refused before any shape.

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -84,8 +85,15 @@ struct SvgShapes {
   double units_per_mm = 1.0;
 };
 
-// Reads a whole document. Nothing partial is returned on failure.
-SvgResult<SvgShapes> read_svg_shapes(std::string_view text);
+// The failure (InvalidArgument) of a read whose shapes pass its vertex cap.
+inline constexpr std::string_view kSvgVertexCapText = "the SVG's shapes hold more vertices than the read allows";
+
+// Reads a whole document. Nothing partial is returned on failure. With
+// `max_vertices`, the read stops with kSvgVertexCapText as soon as the shapes
+// read so far hold more vertices than that, so that a document of far more
+// path data than its reader wants is refused without reading all of it.
+SvgResult<SvgShapes> read_svg_shapes(std::string_view text,
+                                     std::size_t max_vertices = std::numeric_limits<std::size_t>::max());
 
 // The element's own label: its id trimmed, else its name trimmed, else
 // nothing (blank values count as absent). No group fallback.

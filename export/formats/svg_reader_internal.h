@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,14 +33,17 @@ struct SvgReadContext {
   double tolerance = kSvgTolerance;
   double units_per_mm = 1.0;
   std::size_t inherited_left = kSvgInheritedEntries;
+  std::size_t vertices_left = std::numeric_limits<std::size_t>::max();
 
   // Appends a shape with the element's label, properties and group chain; an
-  // absent path appends nothing. Fails when the read's inherited copies pass
-  // their cap.
+  // absent path appends nothing. Fails when the read's inherited copies or
+  // its vertices pass their cap.
   SvgStatus push_shape(const XmlDocument& document, std::size_t element, std::optional<geometry::Path> path,
                        bool closed);
   // Counts the property and group entries one more shape copies.
   SvgStatus charge_inherited(const SvgShape& shape);
+  // Counts the vertices of one more shape against the read's cap.
+  SvgStatus charge_vertices(std::size_t count);
 };
 
 // The polygon library's error as the reader's own: InvalidArgument carrying

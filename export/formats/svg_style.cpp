@@ -264,9 +264,16 @@ SvgStatus SvgReadContext::charge_inherited(const SvgShape& shape) {
   return {};
 }
 
+SvgStatus SvgReadContext::charge_vertices(std::size_t count) {
+  if (count > vertices_left) return fail(SvgError::invalid_argument(std::string(kSvgVertexCapText)));
+  vertices_left -= count;
+  return {};
+}
+
 SvgStatus SvgReadContext::push_shape(const XmlDocument& document, std::size_t element,
                                      std::optional<geometry::Path> path, bool closed) {
   if (!path) return {};
+  KOLVO_TRY_STATUS(charge_vertices(path->vertices.size()));
   SvgShape shape;
   shape.path = std::move(*path);
   shape.label = element_label(document, element);

@@ -172,6 +172,30 @@ TEST(FitPath, EverySampleLiesWithinTheToleranceOfTheFittedPath) {
   }
 }
 
+TEST(SimplifyPolyline, ALongRunIsSimplifiedSpanBySpanWithinTheTolerance) {
+  // A gently wandering line of 10000 points: most drop, the span ends stay,
+  // and every dropped point lies within the tolerance of the kept segment
+  // over it.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> wobble(-0.004, 0.004);
+  std::vector<Point> run;
+  for (int i = 0; i < 10'000; ++i) run.push_back({i * 0.1, std::sin(i * 0.0005) * 3 + wobble(random)});
+  const double tol = 0.01;
+  const std::vector<Point> kept = simplify_polyline(run, tol);
+  EXPECT_LT(kept.size(), run.size() / 20);
+  for (std::size_t end = kSimplifySpan; end < run.size(); end += kSimplifySpan) {
+    EXPECT_NE(std::find(kept.begin(), kept.end(), run[end]), kept.end()) << end;
+  }
+  std::size_t segment = 0;
+  for (const Point& p : run) {
+    while (segment + 1 < kept.size() && p.x > kept[segment + 1].x) ++segment;
+    const Point a = kept[segment];
+    const Point b = kept[std::min(segment + 1, kept.size() - 1)];
+    const double t = b.x > a.x ? (p.x - a.x) / (b.x - a.x) : 0.0;
+    EXPECT_LE(std::abs(a.y + t * (b.y - a.y) - p.y), tol * (1 + 1e-9)) << p.x;
+  }
+}
+
 TEST(SimplifyPolyline, KeepsTheFarthestPointsBeyondTheTolerance) {
   const std::vector<Point> zigzag = {{0, 0}, {1, 0.5}, {2, 1}, {3, 0.5}, {4, 0}};
   EXPECT_EQ(simplify_polyline(zigzag, 0.01), (std::vector<Point>{{0, 0}, {2, 1}, {4, 0}}));

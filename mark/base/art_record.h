@@ -7,6 +7,7 @@
 // area_tokens.size() == areas.size().
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,5 +27,32 @@ struct ArtRecord {
 
   friend bool operator==(const ArtRecord&, const ArtRecord&) = default;
 };
+
+// The edges of the record's strokes, polygons and areas together (a vertex
+// each: an open stroke counts one more than it draws).
+inline std::size_t art_segment_count(const ArtRecord& art) {
+  std::size_t segments = 0;
+  for (const geometry::Path& path : art.paths) segments += path.vertices.size();
+  for (const geometry::Polygon& polygon : art.polygons) segments += polygon.vertices().size();
+  for (const geometry::Polygon& polygon : art.areas) segments += polygon.vertices().size();
+  return segments;
+}
+
+// About what the record holds in memory, in bytes: its vertices, edges and
+// tokens with each path's and polygon's own record. For memos bounded in bytes.
+inline std::size_t art_record_bytes(const ArtRecord& art) {
+  std::size_t bytes = sizeof art;
+  for (const geometry::Path& path : art.paths) {
+    bytes += sizeof path + path.vertices.capacity() * sizeof(geometry::Point) +
+             path.arcs.capacity() * sizeof(geometry::EdgeArc);
+  }
+  for (const auto* list : {&art.polygons, &art.areas}) {
+    for (const geometry::Polygon& polygon : *list) {
+      bytes += sizeof polygon + polygon.vertices().capacity() * sizeof(geometry::Point) +
+               polygon.edge_arcs().capacity() * sizeof(geometry::EdgeArc);
+    }
+  }
+  return bytes + (art.path_tokens.capacity() + art.area_tokens.capacity()) * sizeof(std::int32_t);
+}
 
 }  // namespace kolvo::mark

@@ -67,15 +67,18 @@ double award_side_inset(double plate_height, double corner, double margin, doubl
 Result<ArtRecord> draw_award_face(const AwardFaceSpec& record, const Finish& finish) {
   KOLVO_TRY(SignCanvas canvas, SignCanvas::create());
   const auto [w, h] = record.size;
-  const double sy = h / 170.0;
-  const double u = std::fmin(w / 120.0, sy);
-  const double cx = w / 2.0;
-
   double margin = kEdgeMargin;
+  // The grid spans the whole plate, or with a frame only the face inside it,
+  // so that nothing of the badge or the lettering reaches into the frame.
+  double grid_in = 0.0;
   if (record.frame > 0.0) {
     KOLVO_TRY_STATUS(draw_frame(canvas, w, h, record.corner, record.frame));
     margin = record.frame + kEdgeMargin;
+    grid_in = margin;
   }
+  const double sy = (h - 2.0 * grid_in) / 170.0;
+  const double u = std::fmin((w - 2.0 * grid_in) / 120.0, sy);
+  const double cx = w / 2.0;
 
   const double yb = h / 2.0 + 40.0 * sy;
   if (record.badge.kind == AwardBadge::Kind::Play) {

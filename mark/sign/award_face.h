@@ -5,8 +5,10 @@
 // with the mark's one finish.
 //
 // Conventions: millimetres; the plate spans (0, 0) to (width, height), y up.
-// Vertical places scale with height ÷ 170, sizes with the smaller of
-// width ÷ 120 and height ÷ 170.
+// The grid is centred on the plate and spans it whole, or with a frame the
+// face inside the frame's inner edge (the frame's width and 1.5 mm in from
+// each side): vertical places scale with the grid's height ÷ 170, sizes with
+// the smaller of its width ÷ 120 and height ÷ 170.
 #pragma once
 
 #include "base/result.h"

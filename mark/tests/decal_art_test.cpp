@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "design/document/decal.h"
 #include "mark/base/line_font.h"
 #include "mark/code_art.h"
 #include "mark/engraving_font.h"
@@ -174,6 +175,37 @@ TEST(RenderDecalArt, StrokeTextAtUnitLineHeight) {
   auto unknown = render_decal_art(named, 0.1, true);
   ASSERT_FALSE(unknown.has_value());
   EXPECT_EQ(unknown.error().message, lookup_engraving_font("no-such-font").error().message);
+}
+
+TEST(RenderDecalArt, TextDecalsAreCappedInCharactersBeforeAnythingIsDrawn) {
+  const auto refusal = [](std::size_t count) {
+    return "a text decal holds " + std::to_string(count) +
+           " characters, more than the 10000 a text decal may hold; shorten it or spread it over several decals";
+  };
+  std::string accented;  // 10000 characters in 20000 bytes: the cap counts characters
+  for (int i = 0; i < 10'000; ++i) accented += "\u00e9";
+  const struct {
+    const char* name;
+    const char* kind;
+    std::string payload;
+    std::string message;  // empty: drawn
+  } cases[] = {
+      {"at the cap, two bytes a character", "text", accented, ""},
+      {"one over", "text", std::string(10'001, 'I'), refusal(10'001)},
+      {"ten megabytes", "text", std::string(10'000'000, 'W'), refusal(10'000'000)},
+      {"filled text one over", "filledtext", std::string(10'001, 'I'), refusal(10'001)},
+  };
+  for (const auto& c : cases) {
+    DecalArtRequest decal = request(c.kind, c.payload);
+    if (std::string_view(c.kind) == "filledtext") decal.font = kFontPath;
+    auto art = render_decal_art(decal, 0.1, true);
+    if (c.message.empty()) {
+      EXPECT_TRUE(art.has_value()) << c.name << ": " << message_of(art);
+    } else {
+      EXPECT_EQ(message_of(art), c.message) << c.name;
+    }
+  }
+  EXPECT_EQ(design::kTextDecalMaxChars, 10'000u);
 }
 
 TEST(RenderDecalArt, FilledTextFontsAndTheirMessages) {

@@ -185,8 +185,10 @@ TEST(LinearScale, UnitLabelNeedsRoomForOneAndAHalfLabelSteps) {
 }
 
 // The unit stands apart from the numbers around it at every label height:
-// a third of the height clear of "1" and of "2", set smaller where the full
-// height would run into them, and left off where half the height would.
+// two thirds of the height clear of "1" and of "2", and at least twice the
+// room between its own letters, so that it reads "1 cm 2", never "1cm2"; set
+// smaller where the full height would run into them, and left off where half
+// the height would.
 TEST(LinearScale, UnitLabelKeepsClearOfTheNumbersBesideIt) {
   for (double height : {2.0, 3.0, 4.0, 5.0, 6.0, 8.0}) {
     SCOPED_TRACE(height);
@@ -204,8 +206,11 @@ TEST(LinearScale, UnitLabelKeepsClearOfTheNumbersBesideIt) {
     const Box two = boxes[2];
     const Box c = boxes[12];
     const Box m = boxes[13];
-    EXPECT_GE(c.lo - one.hi, height / 3 - 1e-9);
-    EXPECT_GE(two.lo - m.hi, height / 3 - 1e-9);
+    EXPECT_GE(c.lo - one.hi, height * 2 / 3 - 1e-9);
+    EXPECT_GE(two.lo - m.hi, height * 2 / 3 - 1e-9);
+    const double letter_gap = m.lo - c.hi;
+    EXPECT_GE(c.lo - one.hi, 2 * letter_gap);
+    EXPECT_GE(two.lo - m.hi, 2 * letter_gap);
     EXPECT_GE(m.yhi - std::min(c.ylo, m.ylo), 0.0);
   }
   // At the ruler's 3 mm the unit is drawn.

@@ -36,6 +36,45 @@ TEST(MemoCache, ReuseProtectsAnEntry) {
   EXPECT_FALSE(cache.contains(2));
 }
 
+TEST(MemoCache, AByteBoundEvictsTheOldestAndNeverStoresAValueHeavierThanItAll) {
+  // Each value weighs its own length: at most 10 bytes may be held.
+  Cache cache(16, 10, [](const std::string& value) { return value.size(); });
+  const auto text = [](std::size_t n) { return [n] { return Result<std::string>(std::string(n, 'x')); }; };
+  ASSERT_TRUE(cache.get_or_render(1, text(4)));
+  ASSERT_TRUE(cache.get_or_render(2, text(4)));
+  EXPECT_EQ(cache.bytes(), 8u);
+  ASSERT_TRUE(cache.get_or_render(3, text(4)));  // 12 bytes: the first goes
+  EXPECT_FALSE(cache.contains(1));
+  EXPECT_TRUE(cache.contains(2) && cache.contains(3));
+  EXPECT_EQ(cache.bytes(), 8u);
+
+  auto heavy = cache.get_or_render(4, text(11));  // handed out, never stored
+  ASSERT_TRUE(heavy);
+  EXPECT_EQ((*heavy)->size(), 11u);
+  EXPECT_FALSE(cache.contains(4));
+  EXPECT_TRUE(cache.contains(2) && cache.contains(3));
+  EXPECT_EQ(cache.bytes(), 8u);
+}
+
+TEST(MemoCache, DropUnusedSinceKeepsOnlyWhatWasTouchedAfterTheMark) {
+  Cache cache(16, 100, [](const std::string& value) { return value.size(); });
+  ASSERT_TRUE(cache.get_or_render(1, [] { return render(1); }));
+  ASSERT_TRUE(cache.get_or_render(2, [] { return render(2); }));
+  auto held = cache.get_or_render(3, [] { return render(3); });
+  const std::uint64_t mark = memo_clock_now();
+  ASSERT_TRUE(cache.get_or_render(2, [] { return render(2); }));   // looked up again after the mark
+  ASSERT_TRUE(cache.get_or_render(4, [] { return render(4); }));   // stored after it
+  cache.drop_unused_since(mark);
+  EXPECT_FALSE(cache.contains(1));
+  EXPECT_FALSE(cache.contains(3));
+  EXPECT_TRUE(cache.contains(2) && cache.contains(4));
+  EXPECT_EQ(cache.bytes(), 2u);
+  EXPECT_EQ(**held, "3");  // a dropped value stays valid for its holder
+  cache.drop_unused_since(memo_clock_now());
+  EXPECT_EQ(cache.size(), 0u);
+  EXPECT_EQ(cache.bytes(), 0u);
+}
+
 TEST(MemoCache, AFailedRenderStoresNothing) {
   Cache cache(4);
   auto failed = cache.get_or_render(5, [] { return Result<std::string>(fail("unreadable image")); });

@@ -9,13 +9,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "base/cancellation.h"
 #include "mark/base64.h"
+#include "mark/decal_art.h"
+#include "mark/memo_cache.h"
 #include "mark/tests/openssl_base64.h"
+#include "tests/support/resident_memory.h"
 #include "tests/support/whole_file.h"
 
 namespace kolvo::mark {
@@ -114,9 +119,37 @@ std::string png_header_only(std::uint32_t width, std::uint32_t height, std::uint
 
 std::string data_uri(const std::string& png) { return std::string(kPngDataUriPrefix) + openssl_base64(png); }
 
+// Darkness from 0 to 1 held as its nearest byte.
+std::uint8_t darkness_byte(double darkness) { return static_cast<std::uint8_t>(std::lround(255.0 * darkness)); }
+
 DarknessGrid uniform_grid(std::uint32_t width, std::uint32_t height, double darkness) {
-  return {width, height, std::vector<double>(static_cast<std::size_t>(width) * height, darkness)};
+  return {width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, darkness_byte(darkness))};
 }
+
+// A side × side grey PNG of a diagonal ramp, written fast (little
+// compression): a large image in a few hundred kilobytes.
+std::string ramp_png(png_uint_32 side) {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, append_png, nullptr);
+  png_set_compression_level(png, 1);
+  png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(side);
+  for (png_uint_32 y = 0; y < side; ++y) {
+    for (png_uint_32 x = 0; x < side; ++x) row[x] = static_cast<png_byte>((x + y) >> 6);
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+using test_support::peak_resident_kib;
+using test_support::reset_peak_resident;
+using test_support::resident_kib;
 
 // A scratch file removed at the end of the test.
 class ScratchFile {
@@ -224,7 +257,8 @@ TEST(DecodeDarknessGrid, ExpandsEveryLayoutToDarkness) {
     EXPECT_EQ(grid->height, 1u) << c.name;
     ASSERT_EQ(grid->darkness.size(), c.darkness.size()) << c.name;
     for (std::size_t i = 0; i < c.darkness.size(); ++i) {
-      EXPECT_NEAR(grid->darkness[i], c.darkness[i], 1e-12) << c.name << " pixel " << i;
+      // One byte a pixel: within half a step of the exact darkness.
+      EXPECT_NEAR(grid->at(i), c.darkness[i], 0.5 / 255.0 + 1e-12) << c.name << " pixel " << i;
     }
   }
 }
@@ -244,7 +278,7 @@ TEST(DecodeDarknessGrid, InterlacedFramesDecodeLikePlainOnes) {
   auto b = decode_darkness_grid(write_png(interlaced));
   ASSERT_TRUE(a.has_value() && b.has_value());
   EXPECT_EQ(a->darkness, b->darkness);
-  EXPECT_DOUBLE_EQ(b->darkness[2 * 7 + 3], 1.0 - (37 * 3 + 11 * 2) / 255.0);  // row 2 from the top
+  EXPECT_DOUBLE_EQ(b->at(2 * 7 + 3), 1.0 - (37 * 3 + 11 * 2) / 255.0);  // row 2 from the top
 }
 
 TEST(DecodeDarknessGrid, RefusesBrokenAndOversizedImagesWithSentences) {
@@ -327,7 +361,7 @@ TEST(RasterArtFromGrid, EachCellTakesThePixelsUnderIt) {
   // 10 × 10 px in 100 × 100 mm at 1 mm: one black pixel (row 2, column 7)
   // covers exactly the cells of rows 20-29 and columns 70-79.
   DarknessGrid grid = uniform_grid(10, 10, 0.0);
-  grid.darkness[2 * 10 + 7] = 1.0;
+  grid.darkness[2 * 10 + 7] = 255;
   auto art = raster_art_from_grid(grid, 100, 100, 1.0, 0.0, false);
   ASSERT_TRUE(art.has_value());
   ASSERT_EQ(art->geometry().areas.size(), 100u);
@@ -339,7 +373,7 @@ TEST(RasterArtFromGrid, EachCellTakesThePixelsUnderIt) {
   }
   // Coarse cells average: 4 × 4 px of a 0/1 checkerboard per cell.
   DarknessGrid checks = uniform_grid(8, 8, 0.0);
-  for (std::size_t i = 0; i < 64; ++i) checks.darkness[i] = ((i / 8 + i % 8) % 2) ? 1.0 : 0.0;
+  for (std::size_t i = 0; i < 64; ++i) checks.darkness[i] = ((i / 8 + i % 8) % 2) ? 255 : 0;
   auto coarse = raster_art_from_grid(checks, 8, 8, 4.0, 0.0, false);
   ASSERT_TRUE(coarse.has_value());
   ASSERT_EQ(coarse->geometry().areas.size(), 4u);
@@ -370,16 +404,18 @@ TEST(RasterArtFromGrid, LaserDiffusesTheGreyLevels) {
 }
 
 TEST(RasterArtFromGrid, RouterDotsFollowDarknessAndDropBelowTheCutter) {
-  // A quarter-dark cell at 4 mm gets a dot 1.8 mm across.
-  for (double tool : {1.8, 2.0}) {
+  // A cell one fifth dark (51 of 255, exact) at 4 mm gets a dot 3.6 √0.2 mm
+  // (about 1.61 mm) across.
+  const double across = 3.6 * std::sqrt(0.2);
+  for (double tool : {1.6, 1.7}) {
     const double pitch = resolve_raster_pitch(4.0, tool, false);
     ASSERT_EQ(pitch, 4.0);
-    auto art = raster_art_from_grid(uniform_grid(1, 1, 0.25), 4, 4, pitch, tool, false);
+    auto art = raster_art_from_grid(uniform_grid(1, 1, 0.2), 4, 4, pitch, tool, false);
     ASSERT_TRUE(art.has_value());
-    if (tool == 1.8) {
+    if (tool == 1.6) {
       ASSERT_EQ(art->geometry().areas.size(), 1u);
       const auto& b = art->geometry().areas[0].bounds();
-      EXPECT_NEAR(b.max_x - b.min_x, 1.8, 1e-12);
+      EXPECT_NEAR(b.max_x - b.min_x, across, 1e-12);
     } else {
       EXPECT_TRUE(art->geometry().areas.empty());
     }
@@ -493,6 +529,67 @@ TEST(RenderRasterArt, AFailedRenderStoresNothingAndIsTriedAgain) {
   ASSERT_FALSE(huge.has_value());
   EXPECT_TRUE(huge.error().message.starts_with("a raster image of ")) << huge.error().message;
   EXPECT_EQ(raster_art_render_count(), renders + 1);
+}
+
+TEST(RenderRasterArt, UnderACancelledTokenNothingIsDrawnOrKept) {
+  const std::string uri = data_uri(ramp_png(600));
+  CancelToken stop;
+  stop.cancel();
+  const auto decodes = darkness_decode_count();
+  const auto renders = raster_art_render_count();
+  auto stopped = run_with_token(&stop, [&] { return render_raster_art(uri, 30, 30, 0.5, 0.1, true); });
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_EQ(stopped.error().message, kArtCancelledText);
+  auto grid = run_with_token(&stop, [&] { return decode_darkness_grid(ramp_png(600)); });
+  ASSERT_FALSE(grid.has_value());
+  EXPECT_EQ(grid.error().message, kArtCancelledText);
+  EXPECT_EQ(darkness_decode_count(), decodes);
+  EXPECT_EQ(raster_art_render_count(), renders);
+  // The same art without the token is drawn in full.
+  auto drawn = render_raster_art(uri, 30, 30, 0.5, 0.1, true);
+  ASSERT_TRUE(drawn.has_value()) << drawn.error().message;
+  EXPECT_FALSE((*drawn)->geometry().areas.empty());
+}
+
+TEST(DecodeDarknessGrid, ALargeImageHoldsOneBytePerPixel) {
+  // 8192 × 8192 pixels: 64 MiB as darkness bytes, where eight bytes a pixel
+  // took over half a gigabyte.
+  const std::string png = ramp_png(8192);
+  reset_peak_resident();
+  const long before = resident_kib();
+  auto grid = decode_darkness_grid(png);
+  const long grown = peak_resident_kib() - before;
+  ASSERT_TRUE(grid.has_value()) << grid.error().message;
+  EXPECT_EQ(grid->darkness.size(), std::size_t{8192} * 8192);
+  EXPECT_EQ(grid->darkness[8191], 255 - ((8191 >> 6) & 0xFF));
+  EXPECT_LT(grown, 160L * 1024) << "KiB";
+}
+
+TEST(RenderRasterArt, TheMemosStayWithinTheirBytesAndReleaseWhatAClosedDesignAloneUsed) {
+  // Three different 2048² images: 4 MiB each as darkness.
+  std::vector<std::string> uris;
+  for (png_uint_32 side : {2048u, 2049u, 2050u}) uris.push_back(data_uri(ramp_png(side)));
+  release_raster_memos_unused_since(memo_clock_now());
+  for (const std::string& uri : uris) ASSERT_TRUE(render_raster_art(uri, 20, 20, 1.0, 0.1, true).has_value());
+  const std::size_t three = raster_memo_bytes();
+  EXPECT_GT(three, std::size_t{12} << 20);
+  EXPECT_LE(three, 2 * kRasterMemoBytes);
+
+  // A second design draws only the last image: what the first alone used goes.
+  const std::uint64_t second_design = memo_clock_now();
+  ASSERT_TRUE(render_raster_art(uris[2], 20, 20, 1.0, 0.1, true).has_value());
+  release_raster_memos_unused_since(second_design);
+  const std::size_t kept = raster_memo_bytes();
+  EXPECT_LT(kept, three / 2);
+  EXPECT_GT(kept, 0u);
+  const auto renders = raster_art_render_count();
+  ASSERT_TRUE(render_raster_art(uris[2], 20, 20, 1.0, 0.1, true).has_value());
+  EXPECT_EQ(raster_art_render_count(), renders);  // still memoised
+  ASSERT_TRUE(render_raster_art(uris[0], 20, 20, 1.0, 0.1, true).has_value());
+  EXPECT_EQ(raster_art_render_count(), renders + 1);  // drawn afresh
+
+  release_raster_memos_unused_since(memo_clock_now());
+  EXPECT_EQ(raster_memo_bytes(), 0u);
 }
 
 }  // namespace

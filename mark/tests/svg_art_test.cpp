@@ -1,4 +1,7 @@
 #include "mark/svg_art.h"
+#include "base/cancellation.h"
+#include "mark/art_fit.h"
+#include "mark/decal_art.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
 
@@ -181,6 +184,47 @@ TEST_F(SvgArtwork, ReadsCheckedFilesOnly) {
   EXPECT_EQ(refusal(secret), "cannot read SVG artwork: " + secret + ": not an SVG document");
   const std::string missing = (dir_ / "missing.svg").string();
   EXPECT_EQ(refusal(missing), "cannot read SVG artwork: " + missing + ": No such file or directory");
+}
+
+// A closed zigzag path of `segments` straight edges in a 1000 × 400 view box.
+std::string zigzag_svg(int segments) {
+  std::string d = "M0 0";
+  for (int i = 1; i < segments; ++i) d += " L" + std::to_string(i % 1000) + " " + std::to_string(i / 1000 + i % 7);
+  d += " Z";
+  return R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1000 400"><path d=")" + d + R"("/></svg>)";
+}
+
+TEST(SvgArt, AnArtworkPastItsBytesOrSegmentsIsRefusedBeforeItIsFitted) {
+  const auto fits_before = art_fit_render_count();
+  auto over_segments = parse_svg_art(zigzag_svg(500'000));  // and its closing vertex
+  ASSERT_FALSE(over_segments.has_value());
+  EXPECT_EQ(over_segments.error().message,
+            "SVG artwork has more than 500000 segments, the most one artwork may have; simplify it before importing");
+  const std::string padded = zigzag_svg(3) + std::string(kSvgArtMaxBytes, ' ');
+  auto over_bytes = parse_svg_art(padded);
+  ASSERT_FALSE(over_bytes.has_value());
+  EXPECT_EQ(over_bytes.error().message, "SVG artwork of " + std::to_string(padded.size()) +
+                                            " bytes is more than the 16777216 bytes one artwork may have");
+  EXPECT_EQ(art_fit_render_count(), fits_before);
+
+  // Under a cancelled token the fit stops and is not memoised.
+  auto small = parse_svg_art(zigzag_svg(2'000));
+  ASSERT_TRUE(small.has_value());
+  CancelToken stop;
+  stop.cancel();
+  auto stopped = run_with_token(&stop, [&] { return fit_art(*small, 0, 0, 50, 20, 0, 0.01); });
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_EQ(stopped.error().message, kArtCancelledText);
+  EXPECT_EQ(art_fit_render_count(), fits_before);
+
+  // 320000 straight edges in one run: read and fitted, far fewer kept.
+  auto long_run = parse_svg_art(zigzag_svg(320'000));
+  ASSERT_TRUE(long_run.has_value()) << long_run.error().message;
+  auto fitted = fit_art(*long_run, 0, 0, 100, 40, 0, 0.01);
+  ASSERT_TRUE(fitted.has_value()) << fitted.error().message;
+  ASSERT_EQ(fitted->areas.size(), 1u);  // no fill given: a filled area
+  EXPECT_GT(fitted->areas[0].vertices().size(), 1000u);
+  EXPECT_LE(fitted->areas[0].vertices().size(), 320'000u);
 }
 
 }  // namespace

@@ -354,6 +354,14 @@ TEST(CatalogSweepFindings, LongRunSetsBuildSoundOrRefuseClearly) {
                        "CODE=m001 FINISH=solid GROOVE=2.1 MESSAGE_FINISH=solid HOLES=corners", 3},
       {"warning_sign", "WIDTH=66.1 HEIGHT=305.9 CORNER=17.3 BORDER=25.3 BAND=208.4 SIGNAL=warning SYMBOL=warning "
                        "CODE=p001 FINISH=outline GROOVE=2.6 MESSAGE_FINISH=solid HOLES=corners", 0},
+      // The held-out sweep of seven stocks: the guard's refusals and an
+      // internal message, each now the product's own sentence or a build.
+      {"divider_tray", "H=15", 0},
+      {"divider_tray", "SIZE=small H=15", 1},
+      {"skadis_panel", "ALIGN=yes JOINT_GAP=5", 0},
+      {"skadis_panel", "ALIGN=yes JOINS=ends JOINT_GAP=4.5", 2},
+      {"divider_tray", "W=50", 2},
+      {"lantern", "WIDTH=60", 2},
   };
   for (const Case& c : cases) {
     std::unique_ptr<Product> product = catalog_product(c.id);

@@ -93,5 +93,45 @@ TEST(SignProducts, AwardPlateHangsAboveItsTitle) {
   EXPECT_TRUE(award->cut_pieces(none)->front().geometry.holes.empty());
 }
 
+// With a frame the badge and the lettering stay on the face inside it, and
+// the hanging hole keeps clear of all of them, at the widest frame too.
+TEST(SignProducts, AwardPlateKeepsItsFaceInsideItsFrame) {
+  std::unique_ptr<Product> award = product_named("misc", "award_plate");
+  ASSERT_NE(award, nullptr);
+  const struct {
+    double width, height, frame;
+  } cases[] = {{120, 170, 5}, {120, 170, 20}, {60, 80, 20}, {600, 120, 20}, {300, 118, 18.6}};
+  for (const auto& c : cases) {
+    const std::string where = std::to_string(c.width) + " x " + std::to_string(c.height) + " frame " +
+                              std::to_string(c.frame);
+    Settings settings;
+    settings.set("WIDTH", mark::SettingValue(c.width));
+    settings.set("HEIGHT", mark::SettingValue(c.height));
+    settings.set("FRAME", mark::SettingValue(c.frame));
+    auto pieces = award->cut_pieces(settings);
+    ASSERT_TRUE(pieces.has_value()) << where << ": " << pieces.error().message;
+    const PartGeometry& plate = pieces->front().geometry;
+    ASSERT_EQ(plate.holes.size(), 1u) << where;
+    const geometry::Rect& hole = plate.holes[0].bounds();
+    const double face_in = c.frame + 1.5;
+    std::size_t on_face = 0;
+    for (const geometry::Polygon& area : plate.fill_areas) {
+      const geometry::Rect& box = area.bounds();
+      // The frame: its outer edge and the face's edge inside it.
+      if (box.min_x < face_in + 1e-6 && box.max_x > c.width - face_in - 1e-6) continue;
+      ++on_face;
+      EXPECT_GE(box.min_x, face_in - 1e-6) << where;
+      EXPECT_LE(box.max_x, c.width - face_in + 1e-6) << where;
+      EXPECT_GE(box.min_y, face_in - 1e-6) << where;
+      EXPECT_LE(box.max_y, c.height - face_in + 1e-6) << where;
+      const bool apart = box.max_y < hole.min_y || box.min_y > hole.max_y || box.max_x < hole.min_x ||
+                         box.min_x > hole.max_x;
+      EXPECT_TRUE(apart) << where << ": an engraving up to " << box.max_y << " meets the hole from " << hole.min_y;
+    }
+    EXPECT_GT(on_face, 0u) << where;
+    EXPECT_LT(hole.max_y, c.height - face_in) << where;
+  }
+}
+
 }  // namespace
 }  // namespace kolvo::product

@@ -30,6 +30,7 @@ Result<ordered_json, ApiError> read_patch(std::string_view body) {
   const std::string_view text = unicode::trim_white_space(body);
   if (text.empty()) return ordered_json::object();
   api_model::JsonReader in(text);
+  in.set_string_limit(api_model::kRequestTextChars);
   Result<ordered_json> value = api_model::read_json_value(in);
   Status finished = value ? in.finish() : Status(fail(value.error()));
   if (!finished) return Unexpected<ApiError>{api_error("invalid_request", "malformed JSON: " + finished.error().message)};

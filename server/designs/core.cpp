@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "mark/decal_art.h"
 #include "server/designs/answers/design_view.h"
 #include "server/designs/frame/frame.h"
 #include "server/designs/items/item_routes.h"
@@ -30,9 +31,10 @@ service::Response create_design(const AppState& state, service::Request&) {
       log::warn("kolvo_server::design::registry", "the setup section could not be read: " + read.error().message);
     }
   }
+  const std::uint64_t drawn_since = mark::decal_art_clock();
   Result<std::shared_ptr<DesignSession>, ApiError> session = open_design_session(registry, setup_overlay(setup));
   if (!session) return error_response(std::move(session.error()));
-  replace_current_design(registry, *session);
+  replace_current_design(registry, *session, drawn_since);
   return design_response(**session, false, 201);
 }
 

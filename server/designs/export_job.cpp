@@ -26,6 +26,8 @@ const api_model::JsonRecordSpec<JobExportRequest>& job_export_request_fields() {
 service::Response export_job_route(const AppState& state, service::Request& request) {
   FrameResult<JobExportRequest> body = read_request_record(request, job_export_request_fields());
   if (!body) return std::move(body.error());
+  if (std::optional<ApiError> refused = refuse_control_characters("folder", body->folder.value_or("")))
+    return error_response(std::move(*refused));
   Result<std::shared_ptr<DesignSession>, ApiError> found = find_design(state, path_param(request, "id"));
   if (!found) return error_response(std::move(found.error()));
   const std::shared_ptr<DesignSession> session = std::move(*found);

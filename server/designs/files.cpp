@@ -10,6 +10,7 @@
 
 #include "api_model/json_record.h"
 #include "api_model/json_text.h"
+#include "design/store/save_design.h"
 #include "server/designs/answers/design_view.h"
 #include "server/designs/files_export.h"
 #include "server/designs/files_routes.h"
@@ -25,33 +26,43 @@ namespace aj = api_model;
 
 struct DesignFileRequest {
   std::optional<std::string> design_path;
+  bool replace = false;  // a save may write over a file that is not a Kolvo design
 };
 
 const aj::JsonRecordSpec<DesignFileRequest>& design_file_request_spec() {
   static const aj::JsonRecordSpec<DesignFileRequest> fields{
-      "DesignFileRequest", {aj::json_field("design_path", aj::FieldNeed::Defaulted, &DesignFileRequest::design_path,
-                                           aj::optional_form(aj::read_text))}};
+      "DesignFileRequest",
+      {aj::json_field("design_path", aj::FieldNeed::Defaulted, &DesignFileRequest::design_path,
+                      aj::optional_form(aj::read_text)),
+       aj::json_field("replace", aj::FieldNeed::Defaulted, &DesignFileRequest::replace, aj::read_boolean)}};
   return fields;
 }
 
 constexpr std::string_view kMissingPath = "missing design_path";
 
-// The path exactly as sent; blank, absent and null are missing.
-FrameResult<std::string> parse_design_file_request(const service::Request& request) {
+// The path exactly as sent; blank, absent and null are missing, and a path
+// with a control character is refused.
+FrameResult<DesignFileRequest> parse_design_file_request(const service::Request& request) {
   FrameResult<DesignFileRequest> read =
       read_request_record(request, design_file_request_spec(), BlankBody::Refused, kMissingPath);
   if (!read) return Unexpected<FrameRefusal>{std::move(read.error())};
   if (!read->design_path || is_blank_body(*read->design_path))
     return Unexpected<FrameRefusal>{error_response(api_error("invalid_request", std::string(kMissingPath)))};
-  return std::move(*read->design_path);
+  if (std::optional<ApiError> refused = refuse_control_characters("design_path", *read->design_path))
+    return Unexpected<FrameRefusal>{error_response(std::move(*refused))};
+  return std::move(*read);
 }
 
 service::Response save_design(const AppState& state, service::Request& request) {
-  FrameResult<std::string> path = parse_design_file_request(request);
-  if (!path) return std::move(path.error());
+  FrameResult<DesignFileRequest> asked = parse_design_file_request(request);
+  if (!asked) return std::move(asked.error());
   Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
   if (!session) return error_response(std::move(session.error()));
-  Result<void, ApiError> saved = write_design_file(*path, *state.catalog.catalog, *session);
+  const std::string& path = *asked->design_path;
+  if (!asked->replace && !design::store::holds_kolvo_design_or_nothing(path))
+    return error_response(api_error("not_saved", "failed to save design to " + path + ": the file there is not a "
+                                                 "Kolvo design; save with \"replace\": true to write over it"));
+  Result<void, ApiError> saved = write_design_file(path, *state.catalog.catalog, *session);
   if (!saved) return error_response(std::move(saved.error()));
   return service::Response::empty(204);
 }
@@ -59,10 +70,10 @@ service::Response save_design(const AppState& state, service::Request& request) 
 service::Response load_design(const AppState& state, service::Request& request) {
   FrameResult<bool> compact = extract_compact_query(request);
   if (!compact) return std::move(compact.error());
-  FrameResult<std::string> path = parse_design_file_request(request);
-  if (!path) return std::move(path.error());
+  FrameResult<DesignFileRequest> asked = parse_design_file_request(request);
+  if (!asked) return std::move(asked.error());
   Result<std::shared_ptr<DesignSession>, ApiError> loaded =
-      open_session_from_file(*state.registry, *path, *state.catalog.catalog);
+      open_session_from_file(*state.registry, *asked->design_path, *state.catalog.catalog);
   if (!loaded) return error_response(std::move(loaded.error()));
   return design_response(**loaded, *compact, 201);
 }

@@ -13,6 +13,7 @@
 #include "base/unicode.h"
 #include "design/repair/design_repair.h"
 #include "design/store/open_design.h"
+#include "mark/decal_art.h"
 #include "server/designs/answers/param_json.h"
 #include "server/designs/edits/item_admission.h"
 #include "server/designs/edits/settings_rebuild.h"
@@ -271,26 +272,60 @@ EditResult<> restore_items(const std::shared_ptr<DesignSession>& session, const 
   });
 }
 
+namespace {
+
+Result<std::shared_ptr<DesignSession>, ApiError> open_session_under_stop(DesignRegistry& registry,
+                                                                         const std::string& path,
+                                                                         const design::Catalog& catalog,
+                                                                         std::chrono::milliseconds join_limit);
+
+}  // namespace
+
 Result<std::shared_ptr<DesignSession>, ApiError> open_session_from_file(DesignRegistry& registry,
                                                                         const std::string& path,
                                                                         const design::Catalog& catalog,
                                                                         std::chrono::milliseconds join_limit) {
+  // The open, the repair and the first build draw every decal on this pool
+  // thread: under the server's stop token, a stop ends them at their next
+  // check point instead of waiting for the whole load.
+  const CancelToken stop = registry.nest_threads()->stop_token();
+  return run_with_token(&stop, [&] { return open_session_under_stop(registry, path, catalog, join_limit); });
+}
+
+namespace {
+
+// The load is abandoned once the server stops: nothing of it is kept.
+bool stopping() { return current_token_cancelled(); }
+
+Result<std::shared_ptr<DesignSession>, ApiError> open_session_under_stop(DesignRegistry& registry,
+                                                                         const std::string& path,
+                                                                         const design::Catalog& catalog,
+                                                                         std::chrono::milliseconds join_limit) {
+  const std::uint64_t drawn_since = mark::decal_art_clock();
   const std::string prefix = "failed to load design from " + unicode::lossy_utf8(path);
   const auto refused = [&](const EditFailure& failure) {
     return Unexpected<ApiError>{design_file_api_error(prefix, "not_loadable", failure)};
   };
+  const auto stopped = [&] { return refused(EditFailure::invalid("the server is stopping")); };
   design::store::RepairReport notes;
-  Result<design::Design> read = design::store::open_design_file(path, catalog, notes);
+  // One budget for the whole open: what the file holds and the decals it draws.
+  design::store::IncludeChain chain;
+  chain.budget = std::make_shared<design::store::IncludeBudget>();
+  Result<design::Design> read = design::store::open_design_file(path, catalog, notes, chain);
+  if (stopping()) return stopped();
   if (!read) return refused(invalid_from(read.error()));
-  Result<design::SessionDesign> repaired = design::repair::repair_loaded_design(std::move(*read), catalog, notes);
+  Result<design::SessionDesign> repaired =
+      design::repair::repair_loaded_design(std::move(*read), catalog, notes, chain.budget.get());
+  if (stopping()) return stopped();
   if (!repaired) return refused(invalid_from(repaired.error()));
 
   Result<std::shared_ptr<DesignSession>, ApiError> opened = open_design_session(registry, design::ParamSet{});
   if (!opened) return Unexpected<ApiError>{std::move(opened.error())};
   PrivateSession session(registry, std::move(*opened), join_limit);
 
-  if (EditResult<> applied = apply_design_file(session.get(), std::move(*repaired), std::move(notes)); !applied)
-    return refused(applied.error());  // the private session closes first
+  EditResult<> applied = apply_design_file(session.get(), std::move(*repaired), std::move(notes));
+  if (stopping()) return stopped();  // the private session closes first
+  if (!applied) return refused(applied.error());
   {
     std::lock_guard lock(session.get()->mutex);
     DesignState& state = session.get()->state;
@@ -298,8 +333,10 @@ Result<std::shared_ptr<DesignSession>, ApiError> open_session_from_file(DesignRe
     state.saved_revision = state.revision;
   }
   std::shared_ptr<DesignSession> loaded = session.release();
-  replace_current_design(registry, loaded);
+  replace_current_design(registry, loaded, drawn_since);
   return loaded;
 }
+
+}  // namespace
 
 }  // namespace kolvo::server

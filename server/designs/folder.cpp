@@ -8,7 +8,9 @@
 #include "base/unicode.h"
 #include "server/designs/design_routes.h"
 #include "server/designs/frame/frame.h"
+#include "server/cam/quorvane/gateway.h"
 #include "server/export/folder/export_folder.h"
+#include "server/export/job/job_run.h"
 #include "server/export/panels/panel_export.h"
 #include "server/export/text/panel_texts.h"
 #include "server/export/writers/export_writers.h"
@@ -65,15 +67,17 @@ EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& session, boo
 }
 
 Result<std::vector<std::string>, ApiError> export_to_folder(DesignSession& session, const std::string& dir,
-                                                            bool include_step) {
+                                                            bool include_step, const CamGateway& gateway) {
   EditResult<std::vector<BundleFile>> files = gather_job_files(session, include_step);
   if (!files) {
     if (files.error().kind == EditFailure::Kind::Invalid)
       return Unexpected<ApiError>{not_exported(dir, files.error().message)};
     return Unexpected<ApiError>{api_error_from_edit("invalid_request", files.error())};
   }
-  Result<ExportFolder> folder = ExportFolder::open(dir);
-  if (!folder) return Unexpected<ApiError>{not_exported(dir, folder.error().message)};
+  // The job export's guard: a file no export of ours wrote is refused, and the
+  // previous export is set aside and put back should this one fail.
+  Result<ExportFolder, ApiError> folder = prepare_export_folder(dir, gateway, "failed to export design to ");
+  if (!folder) return Unexpected<ApiError>{std::move(folder.error())};
   for (const BundleFile& file : *files) {
     Result<std::string> written = folder->write_file(file.name, file.content);
     if (!written) return Unexpected<ApiError>{not_exported(dir, written.error().message)};
@@ -89,10 +93,14 @@ service::Response export_to_folder_route(const AppState& state, service::Request
   if (!body) return std::move(body.error());
   if (!body->dir || unicode::trim_white_space(*body->dir).empty())
     return error_response(api_error("invalid_request", "missing dir"));
+  if (std::optional<ApiError> refused = refuse_control_characters("dir", *body->dir))
+    return error_response(std::move(*refused));
   Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
   if (!session) return error_response(std::move(session.error()));
+  const std::shared_ptr<const CamGateway> gateway =
+      state.cam ? std::shared_ptr<const CamGateway>(state.cam) : std::make_shared<QuorvaneGateway>();
   Result<std::vector<std::string>, ApiError> files =
-      export_to_folder(**session, *body->dir, body->include_step.value_or(false));
+      export_to_folder(**session, *body->dir, body->include_step.value_or(false), *gateway);
   if (!files) return error_response(std::move(files.error()));
   std::string out = "{\"dir\":";
   api_model::write_json_string(out, *body->dir);

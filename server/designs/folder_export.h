@@ -12,6 +12,7 @@
 #include "base/result.h"
 #include "server/designs/state/design_state.h"
 #include "server/error/api_error.h"
+#include "server/export/job/job_run.h"
 #include "server/export/text/job_texts.h"
 #include "server/state/server_state.h"
 #include "service/router/http.h"
@@ -22,12 +23,15 @@ namespace kolvo::server {
 EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& session, bool include_step);
 
 // The tree written into `dir` (absolute, or relative to the working folder,
-// created when missing): the absolute paths written, in order, each once.
-// 422 "not_exported" "failed to export design to {dir}: {reason}" for a
-// writer's sentence or a file-system failure (what was written stays); the
-// other failures of the design as api_error_from_edit maps them.
+// created when missing) through the job export's folder guard
+// (prepare_export_folder): a file no export of ours wrote is refused with
+// 422 "folder_not_empty", the previous export is set aside and put back when
+// this one fails. The absolute paths written, in order, each once. 422
+// "not_exported" "failed to export design to {dir}: {reason}" for a writer's
+// sentence or a file-system failure; the other failures of the design as
+// api_error_from_edit maps them.
 Result<std::vector<std::string>, ApiError> export_to_folder(DesignSession& session, const std::string& dir,
-                                                            bool include_step);
+                                                            bool include_step, const CamGateway& gateway);
 
 // POST /designs/{id}/export/files: the body read and `dir` checked before the
 // design is looked up, then export_to_folder; 200 {"dir", "files"}.

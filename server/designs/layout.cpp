@@ -246,6 +246,15 @@ Result<void, ApiError> place_piece(const std::shared_ptr<DesignSession>& session
   const bool known = std::any_of((*job)->parts.begin(), (*job)->parts.end(),
                                  [&](const product::JobPart& part) { return part.label == piece_id; });
   if (!known) return Unexpected<ApiError>{api_error("invalid_placement", "unknown piece: " + piece_id)};
+  // The layout grows by at most one board at a time: a far board number would
+  // make thousands of empty boards, each exported as its own files.
+  std::int64_t last_used = 0;
+  for (const job::ManualPlacement& placed : **layout)
+    if (placed.piece != piece_id) last_used = std::max<std::int64_t>(last_used, placed.board);
+  if (board > last_used + 1)
+    return Unexpected<ApiError>{api_error("invalid_placement", "no board " + std::to_string(board) +
+                                                                    "; a piece goes on one of boards 0 to " +
+                                                                    std::to_string(last_used + 1))};
   const job::ManualPlacement pose{piece_id, static_cast<std::uint32_t>(board), x, y, turn};
   EditResult<> done = apply_checked_edit(session, design, [&pose](DesignState& edited) -> EditResult<> {
     std::vector<job::ManualPlacement> next;
@@ -288,9 +297,19 @@ const aj::JsonRecordSpec<UnplacePieceRequest>& unplace_request_spec() {
 }
 
 // Takes the piece's entries out of the manual layout, the others in their
-// order; an id that names no placed piece still rebuilds and commits.
-Result<void, ApiError> unplace_piece(const std::shared_ptr<DesignSession>& session, const std::string& piece_id) {
+// order; a piece of the job that is not placed still rebuilds and commits,
+// an id that names no piece of the job is 404.
+Result<void, ApiError> unplace_piece(const std::shared_ptr<DesignSession>& session,
+                                     const std::optional<std::string>& stock, const std::string& piece_id) {
+  EditResult<NestedJob> job = await_stock_job(*session, stock);
+  if (!job) return edit_refusal(job.error());
+  const bool known = std::any_of((*job)->parts.begin(), (*job)->parts.end(),
+                                 [&](const product::JobPart& part) { return part.label == piece_id; });
   std::lock_guard lock(session->mutex);
+  const bool placed = session->state.manual_layout &&
+                      std::any_of(session->state.manual_layout->begin(), session->state.manual_layout->end(),
+                                  [&](const job::ManualPlacement& pose) { return pose.piece == piece_id; });
+  if (!known && !placed) return Unexpected<ApiError>{api_error("not_found", "unknown piece: " + piece_id)};
   DesignState& design = session->state;
   EditResult<std::vector<job::ManualPlacement>*> layout = require_manual(design.manual_layout);
   if (!layout) return edit_refusal(layout.error());
@@ -314,7 +333,7 @@ service::Response unplace_piece_route(const AppState& state, service::Request& r
   if (!body->piece_id) return error_response(api_error("invalid_request", "missing piece_id"));
   Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
   if (!session) return error_response(std::move(session.error()));
-  Result<void, ApiError> done = unplace_piece(*session, *body->piece_id);
+  Result<void, ApiError> done = unplace_piece(*session, *stock, *body->piece_id);
   if (!done) return error_response(std::move(done.error()));
   return answer_layout(std::move(*session), std::move(*stock));
 }

@@ -129,6 +129,8 @@ Result<api_model::JobExport, ApiError> spoilboard_pin_job(const mark::Settings& 
 
   if (blank(tool)) return Unexpected<ApiError>{not_sendable("no tool is chosen to drill the pin row")};
   if (blank(folder)) return Unexpected<ApiError>{not_sendable("no folder is chosen to save the pin row's project in")};
+  if (std::optional<ApiError> refused = refuse_control_characters("folder", *folder))
+    return Unexpected<ApiError>{std::move(*refused)};
 
   std::error_code error;
   std::filesystem::path base = std::filesystem::absolute(*folder, error);

@@ -51,6 +51,7 @@ void NestThreads::close() {
     closed_ = true;
     threads.swap(threads_);
   }
+  stop_.cancel();
   for (Running& running : threads) running.token.cancel();
   for (Running& running : threads) running.thread.join();
 }

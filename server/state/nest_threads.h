@@ -42,6 +42,11 @@ class NestThreads {
   void close();
   bool closed() const;
 
+  // The server's stop: a token close() cancels, for request work that runs on
+  // the pool rather than on a nest thread (a design's open and the drawing of
+  // its decals), so that a stop ends it at its next check point.
+  const CancelToken& stop_token() const { return stop_; }
+
   // Waits until every thread started with one of `tokens` has finished and
   // joins those, leaving the others running: a session dropped before it was
   // ever shared waits here for its own nests, woken as each thread ends;
@@ -69,6 +74,7 @@ class NestThreads {
   std::vector<Running> threads_;  // guarded by lock_
   bool closed_ = false;           // guarded by lock_
   std::function<Status(std::string_view)> gate_;  // guarded by lock_
+  CancelToken stop_;
 };
 
 }  // namespace kolvo::server

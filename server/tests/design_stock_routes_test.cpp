@@ -235,12 +235,12 @@ TEST_F(DesignStockRoutes, TwoClientsPatchingOneStockBothKeepTheirKeys) {
       });
     };
     auto kerf = patch("KERF");
-    auto fit = patch("JOINT_FIT");
+    auto fit = patch("FIT_LOOSE");
     EXPECT_EQ(kerf.get(), 200);
     EXPECT_EQ(fit.get(), 200);
     const json params = stock_of(design(), "stock-2")["params"];
     EXPECT_DOUBLE_EQ(params["KERF"].get<double>(), 0.1 + round / 1000.0);
-    EXPECT_DOUBLE_EQ(params["JOINT_FIT"].get<double>(), 0.1 + round / 1000.0);
+    EXPECT_DOUBLE_EQ(params["FIT_LOOSE"].get<double>(), 0.1 + round / 1000.0);
   }
 }
 

@@ -65,6 +65,9 @@ std::string previous_request(const std::string& folder) {
 }
 std::string new_request(const std::string& folder) { return json{{"folder", folder}, {"gcode", false}}.dump(); }
 
+// Boards enough that the export still runs 2 s in.
+constexpr int kBoards = 2000;
+
 // Zero before the export has begun its manifest.
 std::size_t manifest_lines(const std::string& folder) {
   const std::string text = read_whole_file(folder + "/.kolvo-export").value_or("");
@@ -139,6 +142,45 @@ TEST(ExportJobProcess, AKilledExportLeavesOneExportWhole) {
     EXPECT_EQ(folder_tree(folder), finished);
   }
   EXPECT_GT(mixed_chances, 0) << "no kill landed while the export was being written";
+}
+
+// A stop asked for while a long export runs (SIGTERM, as a service manager
+// sends it) cancels the export through its work's token: the program exits
+// within the stop's grace and the folder holds the previous export again.
+TEST(ExportJobProcess, ATerminatedExportPutsThePreviousOneBackInTime) {
+  testing::TempFolder home;
+  const std::string folder = home.path() + "/job";
+  Program program(home.path());
+  const std::uint16_t port = program.port();
+  ASSERT_NE(port, 0) << read_whole_file(home.path() + "/server.err").value_or("");
+  const testing::HttpAnswer created = call(port, "POST", "/designs", std::nullopt);
+  ASSERT_EQ(created.status, 201) << created.body;
+  const std::string design = "/designs/" + json::parse(created.body)["id"].get<std::string>();
+  const testing::HttpAnswer added = call(port, "POST", design + "/items", R"({"product": "tag"})");
+  ASSERT_EQ(added.status, 201) << added.body;
+  const std::string item = json::parse(added.body)["items"][0]["id"];
+  ASSERT_EQ(call(port, "POST", design + "/export-job", previous_request(folder)).status, 200);
+  const Tree previous = folder_tree(folder);
+
+  // One tag to a board, kBoards boards, nested before the export starts.
+  ASSERT_EQ(call(port, "PATCH", design + "/stock", R"({"patch": {"SHEET_W": 100, "SHEET_L": 140}})").status, 200);
+  const testing::HttpAnswer many =
+      call(port, "PATCH", design + "/items/" + item, json{{"quantity", kBoards}}.dump());
+  ASSERT_EQ(many.status, 200) << many.body;
+  const testing::HttpAnswer layout = call(port, "GET", design + "/layout", std::nullopt);
+  ASSERT_EQ(layout.status, 200);
+  ASSERT_EQ(json::parse(layout.body)["boards"].size(), static_cast<std::size_t>(kBoards));
+  std::thread request([&] { (void)call(port, "POST", design + "/export-job", new_request(folder), 120000ms); });
+  std::this_thread::sleep_for(2s);
+  const auto asked = std::chrono::steady_clock::now();
+  const std::optional<int> status = program.terminate(30s);
+  const auto took = std::chrono::steady_clock::now() - asked;
+  request.join();
+  ASSERT_TRUE(status.has_value()) << "still running 30 s after SIGTERM";
+  EXPECT_LT(took, 5s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_TRUE(WIFEXITED(*status)) << *status;
+  EXPECT_EQ(folder_tree(folder), previous);
+  EXPECT_FALSE(fs::exists(folder + "/.kolvo-previous"));
 }
 
 }  // namespace export_job_process_test

@@ -554,6 +554,40 @@ TEST_F(ExportJob, TwoStocks) {
   EXPECT_FALSE(fs::exists(one + "/panel-1"));
 }
 
+// Exporting one panel again replaces that panel's folder and the job's own
+// files, and keeps every other panel's folder of the previous export as it was.
+TEST_F(ExportJob, ExportingOnePanelAgainKeepsTheOtherPanels) {
+  add("tag");
+  ASSERT_EQ(call("POST", "/designs/" + id_ + "/stocks", R"({"name":"Birch"})").status, 201);
+  ASSERT_EQ(call("POST", "/designs/" + id_ + "/items", R"({"product":"tag","stock":"stock-2"})").status, 201);
+  const std::string f = out("again");
+  ASSERT_TRUE(expect_whole_export(export_plain(f), f).is_object());
+  const auto panel_files = [&](const std::string& panel) {
+    Tree files;
+    for (const auto& [name, bytes] : folder_tree(f))
+      if (name.rfind(panel + "/", 0) == 0) files.emplace(name, bytes);
+    return files;
+  };
+  const Tree first = panel_files("panel-1");
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(panel_files("panel-2").empty());
+
+  const json second = expect_whole_export(
+      export_job(json{{"folder", f}, {"panel", 2}, {"gcode", false}, {"models", false}, {"printed", false},
+                      {"guides", false}}
+                         .dump()),
+      f);
+  ASSERT_TRUE(second.is_object());
+  EXPECT_EQ(panel_files("panel-1"), first);
+  EXPECT_FALSE(panel_files("panel-2").empty());
+  EXPECT_TRUE(fs::exists(f + "/panel-2/instructions.txt"));
+
+  // The carried files belong to this export now: a whole export after it
+  // replaces them with no file of the folder taken for a foreign one.
+  ASSERT_TRUE(expect_whole_export(export_plain(f), f).is_object());
+  EXPECT_EQ(panel_files("panel-1"), first);
+}
+
 // No link is followed: not the folder itself, not one inside it.
 TEST_F(ExportJob, LinksAreRefused) {
   add("tag");

@@ -2,7 +2,8 @@
 // design of catalog items, killed with SIGKILL at spread-out moments while it
 // writes the tree into a folder, then started again: a second export of the
 // same design into the same folder gives a clean tree (every listed file
-// whole and readable, exactly the files on disk, no temporary left behind).
+// whole and readable, exactly the files on disk besides the export's
+// manifest, no temporary left behind).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -108,7 +109,7 @@ TEST(FolderExportProcess, AKilledExportIsMadeCleanByTheNext) {
   const std::vector<std::string> files = json::parse(again.body)["files"];
   std::set<std::string> on_disk;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (!entry.is_directory()) on_disk.insert(entry.path().string());
+    if (!entry.is_directory() && entry.path() != folder + "/.kolvo-export") on_disk.insert(entry.path().string());
   EXPECT_EQ(on_disk, std::set<std::string>(files.begin(), files.end()));
   for (const std::string& path : files) testing::expect_readable_export_file(path, file_text(path));
 }

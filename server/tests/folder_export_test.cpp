@@ -2,9 +2,10 @@
 // over catalog designs: the body's refusals before the lookup (415 from the
 // safety layer first), a whole job tree whose every SVG, PDF and STEP file an
 // independent reader accepts and whose `files` are exactly the files on disk
-// in writing order, a relative folder, rewriting into a folder that holds
-// other files, and the 422 of a file that cannot be written or a link planted
-// in the folder (nothing outside it changes).
+// in writing order, a relative folder, a rewrite of its own export and the
+// refusal of a folder that holds a file of the user's, and the 422 of a file
+// that cannot be written (what was written undone) or a link planted in the
+// folder (nothing outside it changes).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "server/router/router.h"
 #include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
+#include "tests/support/folder_tree.h"
 #include "tests/support/whole_file.h"
 
 namespace kolvo::server {
@@ -117,8 +119,9 @@ int file_group(const std::string& folder, const std::string& path) {
 }
 
 // Exports into `dir` (its normal form `folder`) and checks the answer against
-// the disk: `files` lists every file once, exactly the files there, grouped in
-// writing order, no manifest, each file accepted by its reader. The groups seen.
+// the disk: `files` lists every file once, exactly the files there besides the
+// export's manifest, grouped in writing order, each file accepted by its
+// reader. The groups seen.
 std::set<int> expect_whole_tree(const HttpAnswer& answer, const std::string& dir, const std::string& folder) {
   std::set<int> groups;
   EXPECT_EQ(answer.status, 200) << answer.body;
@@ -131,7 +134,7 @@ std::set<int> expect_whole_tree(const HttpAnswer& answer, const std::string& dir
   std::set<std::string> on_disk;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     EXPECT_FALSE(entry.is_symlink()) << entry.path();
-    if (entry.is_regular_file()) on_disk.insert(entry.path().string());
+    if (entry.is_regular_file() && entry.path() != folder + "/.kolvo-export") on_disk.insert(entry.path().string());
   }
   EXPECT_EQ(std::set<std::string>(files.begin(), files.end()), on_disk);
   std::vector<int> order;
@@ -141,7 +144,7 @@ std::set<int> expect_whole_tree(const HttpAnswer& answer, const std::string& dir
     groups.insert(order.back());
   }
   EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
-  EXPECT_FALSE(fs::exists(folder + "/.kolvo-export"));
+  EXPECT_TRUE(fs::is_regular_file(folder + "/.kolvo-export"));
   for (const std::string& path : files) testing::expect_readable_export_file(path, file_text(path));
   return groups;
 }
@@ -173,7 +176,9 @@ TEST_F(FolderExport, ModelsOnRequest) {
     EXPECT_TRUE(fs::exists(folder + "/" + name)) << name;
 }
 
-TEST_F(FolderExport, ARelativeFolderAndARewriteKeepOtherFiles) {
+// A second export replaces what the first one wrote; a file of the user's in
+// the folder refuses the export and is left as it was.
+TEST_F(FolderExport, ARelativeFolderAndARewriteReplaceOnlyTheExport) {
   add("tag", "", 2);
   const fs::path before = fs::current_path();
   fs::current_path(out_.path());
@@ -188,14 +193,18 @@ TEST_F(FolderExport, ARelativeFolderAndARewriteKeepOtherFiles) {
   EXPECT_EQ(first.back(), folder + "/README.txt");
   for (const std::string& path : first) EXPECT_EQ(path.find(".step"), std::string::npos) << path;  // no models
 
-  std::ofstream(folder + "/mine.txt") << "keep";
   std::ofstream(folder + "/README.txt") << "stale";
   const HttpAnswer again = export_into(folder, false);
   ASSERT_EQ(again.status, 200) << again.body;
   const std::vector<std::string> second = json::parse(again.body)["files"];
   EXPECT_EQ(second, first);
-  EXPECT_EQ(file_text(folder + "/mine.txt"), "keep");
   EXPECT_NE(file_text(folder + "/README.txt"), "stale");
+
+  std::ofstream(folder + "/mine.txt") << "keep";
+  const test_support::FolderTree kept = test_support::folder_tree(folder);
+  expect_error(export_into(folder, false), 422, "folder_not_empty",
+               folder + " holds files that are not a Kolvo export (" + folder + "/mine.txt); choose an empty folder");
+  EXPECT_EQ(test_support::folder_tree(folder), kept);
 }
 
 TEST_F(FolderExport, AFileThatCannotBeWrittenOrALinkAnswers422) {
@@ -203,12 +212,12 @@ TEST_F(FolderExport, AFileThatCannotBeWrittenOrALinkAnswers422) {
   const std::string folder = out_.path() + "/taken";
   fs::create_directories(folder + "/README.txt");
   expect_error(export_into(folder), 422, "not_exported", "failed to export design to " + folder + ": Is a directory");
-  EXPECT_TRUE(fs::exists(folder + "/panel-1/instructions.txt"));  // written before it, kept
+  EXPECT_FALSE(fs::exists(folder + "/panel-1/instructions.txt"));  // written before it, undone
 
-  // A NUL would make the system read another folder's name.
+  // A NUL would make the system read another folder's name: refused with the
+  // request, like every path with a control character.
   const std::string cut = out_.path() + "/nul" + std::string(1, '\0') + "/x";
-  expect_error(export_into(cut), 422, "not_exported",
-               "failed to export design to " + cut + ": a folder name cannot hold a NUL character");
+  expect_error(export_into(cut), 400, "invalid_request", "dir holds the control character U+0000; a path is plain text");
   EXPECT_FALSE(fs::exists(out_.path() + "/nul"));
 
   const std::string outside = out_.path() + "/outside";
@@ -217,10 +226,8 @@ TEST_F(FolderExport, AFileThatCannotBeWrittenOrALinkAnswers422) {
   const std::string linked = out_.path() + "/linked";
   fs::create_directories(linked);
   fs::create_directory_symlink(outside, linked + "/panel-1");
-  const HttpAnswer refused = export_into(linked);
-  EXPECT_EQ(refused.status, 422) << refused.body;
-  const std::string message = json::parse(refused.body)["message"];
-  EXPECT_NE(message.find("panel-1 is a link inside the export folder"), std::string::npos) << message;
+  expect_error(export_into(linked), 422, "folder_not_empty",
+               linked + " holds files that are not a Kolvo export (" + linked + "/panel-1); choose an empty folder");
   std::set<std::string> left;
   for (const auto& entry : fs::directory_iterator(outside)) left.insert(entry.path().filename().string());
   EXPECT_EQ(left, std::set<std::string>{"keep.svg"});

@@ -696,7 +696,7 @@ class FollowedItemRoutes : public ItemRoutes {
 
 TEST_F(FollowedItemRoutes, EachItemEditsDesignUpdatedReachesAWebSocketFollower) {
   const std::string panel = add("panel");
-  add("box");
+  const std::string box = add("box");
   service::testing::Record frames;
   service::WsHandlers handlers;
   handlers.on_frame = [&frames](json frame) -> std::optional<std::string> {
@@ -714,6 +714,8 @@ TEST_F(FollowedItemRoutes, EachItemEditsDesignUpdatedReachesAWebSocketFollower) 
   }
   for (int wait = 0; wait < 500 && parts_->events->follower_count(id_) != 1; ++wait) std::this_thread::sleep_for(10ms);
   ASSERT_EQ(parts_->events->follower_count(id_), 1u);
+  // The stream's first frame is the design as it stands, once its nests land.
+  ASSERT_FALSE(frames.wait_for(1, 10s).empty());
 
   // Each edit's answer names a revision, and a design-updated of exactly that
   // revision follows on the socket.
@@ -735,6 +737,18 @@ TEST_F(FollowedItemRoutes, EachItemEditsDesignUpdatedReachesAWebSocketFollower) 
   followed(call("POST", items_path() + "/" + panel + "/duplicate"), 201);
   followed(call("POST", items_path() + "/" + panel + "/move", R"({"index": 2})"), 200);
   followed(call("DELETE", items_path() + "/" + panel), 200);
+
+  // Twenty edits more, each nest let land (the layout read waits for it):
+  // every revision is sent once, with the summary of its own nest.
+  for (int n = 0; n < 20; ++n) {
+    followed(patch(box, json{{"params", {{"W", 100 + n}}}}.dump()), 200);
+    ASSERT_EQ(call("GET", "/designs/" + id_ + "/layout").status, 200);
+  }
+  std::this_thread::sleep_for(200ms);  // a second frame of the last revision would be out by now
+  std::map<int, int> sent;
+  for (const std::string& frame : frames.now()) ++sent[json::parse(frame)["revision"].get<int>()];
+  for (const auto& [revision, count] : sent) EXPECT_EQ(count, 1) << "revision " << revision;
+  EXPECT_GE(sent.size(), 25u);
   handle->close();
   handle.reset();
 }

@@ -388,13 +388,18 @@ TEST_F(LayoutRoutes, PlaceStoresEveryPoseAndTheViewJudgesIt) {
   EXPECT_EQ(last["valid"], false);  // 390 + 25 runs past 400
   EXPECT_EQ(last["invalid_reason"], "off_board");
 
-  // A second board: five boards listed for a piece on board 4; a colliding
-  // pair both marked, the others untouched.
-  got = view(place({{"piece_id", piece}, {"board", 4}, {"x", 0}, {"y", 0}, {"rotation_deg", 450}}));
-  EXPECT_EQ(stored().back(), (design::PiecePose{piece, 4, 0.0, 0.0, 90}));
-  ASSERT_EQ(got["boards"].size(), 5u);
-  EXPECT_EQ(got["boards"][4]["index"], 4);
-  got = view(place({{"piece_id", "1/p0#0"}, {"board", 4}, {"x", 10}, {"y", 10}}));
+  // A second board: two boards listed for a piece on board 1; a colliding
+  // pair both marked, the others untouched. The layout grows by one board at
+  // a time: past the next board is refused.
+  expect_error(place({{"piece_id", piece}, {"board", 2}, {"x", 0}, {"y", 0}}), 422, "invalid_placement",
+               "no board 2; a piece goes on one of boards 0 to 1");
+  expect_error(place({{"piece_id", piece}, {"board", 99}, {"x", 0}, {"y", 0}}), 422, "invalid_placement",
+               "no board 99; a piece goes on one of boards 0 to 1");
+  got = view(place({{"piece_id", piece}, {"board", 1}, {"x", 0}, {"y", 0}, {"rotation_deg", 450}}));
+  EXPECT_EQ(stored().back(), (design::PiecePose{piece, 1, 0.0, 0.0, 90}));
+  ASSERT_EQ(got["boards"].size(), 2u);
+  EXPECT_EQ(got["boards"][1]["index"], 1);
+  got = view(place({{"piece_id", "1/p0#0"}, {"board", 1}, {"x", 10}, {"y", 10}}));
   std::set<std::string> colliding;
   for (const json& p : got["placements"]) {
     if (p["invalid_reason"] == "collision") {
@@ -408,7 +413,8 @@ TEST_F(LayoutRoutes, PlaceStoresEveryPoseAndTheViewJudgesIt) {
 }
 
 // Unplacing returns the piece to the palette; the others keep their order
-// and poses; an id that is not placed still commits.
+// and poses; a piece of the job that is not placed still commits, an id that
+// names no piece is 404.
 TEST_F(LayoutRoutes, UnplaceReturnsThePieceToThePalette) {
   expect_error(call("POST", "/layout/unplace", R"({"piece_id":"0/p0#0"})"), 422, "invalid_placement",
                "the design is in auto mode; switch to manual layout first");
@@ -434,7 +440,11 @@ TEST_F(LayoutRoutes, UnplaceReturnsThePieceToThePalette) {
   EXPECT_EQ(revision(), before + 1);
 
   // Nothing to take out: the list stays, the revision still rises; an
-  // unknown stock is found only when answering.
+  // unknown piece or stock is refused and changes nothing.
+  ASSERT_EQ(call("POST", "/layout/unplace", json{{"piece_id", gone}}.dump()).status, 200);
+  EXPECT_EQ(stored(), want);
+  EXPECT_EQ(revision(), before + 2);
+  expect_error(call("POST", "/layout/unplace", R"(["no/such#0"])"), 404, "not_found", "unknown piece: no/such#0");
   expect_error(call("POST", "/layout/unplace?stock=nope", R"(["no/such#0"])"), 404, "not_found", "no stock nope");
   EXPECT_EQ(stored(), want);
   EXPECT_EQ(revision(), before + 2);
@@ -457,7 +467,7 @@ TEST_F(LayoutRoutes, AutoFillKeepsHandPlacementsAndPlacesThePalette) {
   view(call("POST", "/layout/unplace", json{{"piece_id", seeded[0].piece}}.dump()));
   view(call("POST", "/layout/unplace", json{{"piece_id", seeded[5].piece}}.dump()));
   // A hand pose off its board stays where it is.
-  view(place({{"piece_id", seeded[2].piece}, {"board", 2}, {"x", -30.0}, {"y", 0.25}, {"rotation_deg", 180}}));
+  view(place({{"piece_id", seeded[2].piece}, {"board", 1}, {"x", -30.0}, {"y", 0.25}, {"rotation_deg", 180}}));
   const std::vector<design::PiecePose> hand = stored();
   ASSERT_EQ(hand.size(), 6u);
   const std::uint32_t before = revision();
@@ -470,7 +480,7 @@ TEST_F(LayoutRoutes, AutoFillKeepsHandPlacementsAndPlacesThePalette) {
   std::set<std::string> ids;
   for (const design::PiecePose& pose : now) EXPECT_TRUE(ids.insert(pose.piece).second) << pose.piece;
   for (std::size_t i = hand.size(); i < now.size(); ++i) {
-    EXPECT_GE(now[i].board, 3u) << now[i].piece;
+    EXPECT_GE(now[i].board, 2u) << now[i].piece;
     EXPECT_TRUE(now[i].piece == seeded[0].piece || now[i].piece == seeded[5].piece) << now[i].piece;
   }
   EXPECT_TRUE(got["unplaced"].empty());
@@ -492,7 +502,7 @@ TEST_F(LayoutRoutes, AutoFillKeepsAPlacementMadeDuringItsNest) {
   const std::vector<design::PiecePose> seeded = stored();
   view(call("POST", "/layout/unplace", json{{"piece_id", seeded[0].piece}}.dump()));
   view(call("POST", "/layout/unplace", json{{"piece_id", seeded[1].piece}}.dump()));
-  const design::PiecePose moved{seeded[0].piece, 7, 12.5, 20.0, 90};
+  const design::PiecePose moved{seeded[0].piece, 1, 12.5, 20.0, 90};
   std::atomic<int> nests = 0;
   set_fill_nest_hook([&](const CancelToken&) {
     if (nests++ > 0) return;
@@ -512,7 +522,7 @@ TEST_F(LayoutRoutes, AutoFillKeepsAPlacementMadeDuringItsNest) {
   EXPECT_EQ(std::count_if(now.begin(), now.end(), [&](const auto& p) { return p.piece == moved.piece; }), 1);
   for (const design::PiecePose& pose : now) {
     if (pose.piece == seeded[1].piece) {
-      EXPECT_GE(pose.board, 8u);
+      EXPECT_GE(pose.board, 2u);
     }
   }
 }

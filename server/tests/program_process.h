@@ -62,6 +62,26 @@ class ProgramProcess {
     return 0;
   }
 
+  pid_t pid() const { return pid_; }
+
+  // Sends SIGTERM and waits for the program to exit, at most `limit`: its
+  // exit status as waitpid gives it, or none while it still runs (it is then
+  // killed when it goes).
+  std::optional<int> terminate(std::chrono::milliseconds limit) {
+    if (pid_ <= 0) return std::nullopt;
+    ::kill(pid_, SIGTERM);
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return status;
+      }
+      if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
   void kill() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);

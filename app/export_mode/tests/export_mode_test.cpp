@@ -14,7 +14,9 @@
 #include "client/calls_design.h"
 #include "server/state/server_state.h"
 #include "server/tests/test_server.h"
+#include "tests/support/run_command.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::app {
 namespace export_mode_test {
@@ -131,6 +133,36 @@ TEST_F(HeadlessExport, WritesTheJobFolderAndCountsItsFiles) {
   }
 }
 
+TEST_F(HeadlessExport, EachDecalItCouldNotDrawIsWarnedAndCountedInTheLastLine) {
+  const std::string design = work_.path() + "/tray.kolvo";
+  ASSERT_NO_FATAL_FAILURE(save_design_of({"tray"}, design));
+  // Two decals on a part the tray does not have, written into the file.
+  std::string sql = "PRAGMA foreign_keys = OFF;";
+  for (int position : {0, 1}) {
+    sql += "INSERT INTO decal (item_id, position, part, kind, payload_text, x, y, width, height, quarter_turns, "
+           "block, placement_margin, anchor, offset_x, offset_y, face, text_align) VALUES ((SELECT min(id) FROM "
+           "item), " + std::to_string(position) + ", 'nowhere', 'text', 'hi', 0, 0, 10, 5, 0, 'b', 0, 'CENTER', 0, "
+           "0, 'front', 'centre');";
+  }
+  ASSERT_TRUE(test_support::have_tool("sqlite3"));
+  const test_support::CommandRun crafted =
+      test_support::run_command("sqlite3 " + test_support::shell_quoted(design) + " " + test_support::shell_quoted(sql));
+  ASSERT_EQ(crafted.status, 0) << crafted.output;
+
+  const std::string out = work_.path() + "/out";
+  std::vector<std::string> warned;
+  Result<std::string> line =
+      run_export_mode({design, out, false}, std::nullopt, [&](const std::string& text) { warned.push_back(text); });
+  ASSERT_TRUE(line) << line.error().message;
+  EXPECT_TRUE(line->ends_with("; 2 decal(s) could not be drawn and were left out")) << *line;
+  EXPECT_TRUE(line->starts_with("Exported ")) << *line;
+  ASSERT_EQ(warned.size(), 2u);
+  for (const std::string& text : warned) {
+    EXPECT_TRUE(text.starts_with("Warning: item 0: INVALID_DECAL nowhere: the text decal cannot be drawn: ")) << text;
+    EXPECT_TRUE(text.ends_with("has no part 'nowhere'; kept aside")) << text;
+  }
+}
+
 TEST_F(HeadlessExport, FailuresAreOneLineAndWriteNothing) {
   const std::string out = work_.path() + "/out";
   Result<std::string> missing = run_export_mode({work_.path() + "/no-such.kolvo", out, false}, std::nullopt);
@@ -147,6 +179,30 @@ TEST_F(HeadlessExport, FailuresAreOneLineAndWriteNothing) {
   ASSERT_FALSE(not_design);
   EXPECT_TRUE(not_design.error().message.starts_with("Export failed: ")) << not_design.error().message;
   EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// The headless export goes through the job export's folder guard: a file of
+// the user's in the folder refuses it and stays as it was; a second export
+// replaces the first one's files.
+TEST_F(HeadlessExport, NeverWritesOverAFileItDidNotWrite) {
+  const std::string design = work_.path() + "/tray.kolvo";
+  ASSERT_NO_FATAL_FAILURE(save_design_of({"tray"}, design));
+  const std::string out = work_.path() + "/out";
+  std::filesystem::create_directories(out);
+  ASSERT_TRUE(test_support::write_whole_file(out + "/README.txt", "my own notes\n"));
+  Result<std::string> refused = run_export_mode({design, out, false}, std::nullopt);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find("holds files that are not a Kolvo export"), std::string::npos)
+      << refused.error().message;
+  EXPECT_EQ(files_under(out), std::vector<std::string>{"README.txt"});
+  EXPECT_EQ(test_support::file_text(out + "/README.txt"), "my own notes\n");
+
+  std::filesystem::remove(out + "/README.txt");
+  ASSERT_TRUE(run_export_mode({design, out, false}, std::nullopt));
+  const std::vector<std::string> first = files_under(out);
+  Result<std::string> again = run_export_mode({design, out, false}, std::nullopt);
+  ASSERT_TRUE(again) << again.error().message;
+  EXPECT_EQ(files_under(out), first);
 }
 
 }  // namespace export_mode_test

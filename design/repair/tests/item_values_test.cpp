@@ -270,6 +270,10 @@ class FakeParts final : public ItemParts {
     if (decal.kind == "svg") return fail("the artwork is not SVG");
     return ok();
   }
+  // A decal's art has as many edges as its box is millimetres wide.
+  std::size_t decal_segments(const Decal& decal, const product::Product&, const mark::Settings&) const override {
+    return static_cast<std::size_t>(decal.width);
+  }
   Status cut_mount(const Mount& mount, double thickness, double tool) override {
     log_->mounts.emplace_back(thickness, tool);
     if (mount.x > 100) return fail("a 4 mm mount on front at (120, 0) comes within 1 mm of the edge; move it or make it smaller");
@@ -341,6 +345,34 @@ TEST(DecalAndMountChecks, WhatCannotBeMadeIsSetAsideOnTheItem) {
                          IssueKind::INVALID_MOUNT},
                     }));
   EXPECT_EQ(probe.log->mounts, (std::vector<std::pair<double, double>>{{6, 3.175}, {6, 3.175}}));
+  EXPECT_TRUE(lost_values(saved, *design).empty());
+}
+
+TEST(DecalAndMountChecks, DecalsPastTheOpensSegmentBudgetAreSetAsideAndSmallerOnesStillFit) {
+  ProbeInstalled probe;
+  const Catalog catalog = box_catalog([](const mark::Settings&) { return true; });
+  const auto sized = [](double segments) { return Decal::create("front", "text", "x", 0, 0, segments, 10, 0, ""); };
+  CutListItem first = saved_item("box", {});
+  first.decals = {sized(400), sized(400)};
+  CutListItem second = saved_item("box", {});
+  second.decals = {sized(400), sized(100)};  // the 400 would pass 1000; the 100 still fits
+  Design saved = one_item(first);
+  saved.items.push_back(second);
+  store::OpenLimits limits;
+  limits.decal_segments = 1000;
+  store::OpenBudget counts(limits);
+  RepairReport report;
+  Result<SessionDesign> design = repair_loaded_design(saved, catalog, report, &counts);
+  ASSERT_TRUE(design);
+  ASSERT_EQ(design->items.size(), 2u);
+  EXPECT_EQ(design->items[0].decals, first.decals);
+  EXPECT_EQ(design->items[1].decals, (std::vector<Decal>{second.decals[1]}));
+  EXPECT_EQ(design->items[1].kept_decals, (std::vector<Decal>{second.decals[0]}));
+  EXPECT_EQ(report, (RepairReport{{1, std::nullopt, "front",
+                                   "the text decal cannot be drawn: the design's decals would come to more than 1000 "
+                                   "segments; kept aside",
+                                   IssueKind::INVALID_DECAL}}));
+  EXPECT_EQ(counts.decal_segments, 900u);
   EXPECT_TRUE(lost_values(saved, *design).empty());
 }
 

@@ -92,7 +92,7 @@ inline const std::vector<CraftedCase>& crafted_cases() {
        "(item_id, position, part, kind, payload_asset, x, y, width, height, quarter_turns, block, "
        "placement_margin, anchor, offset_x, offset_y) SELECT 1, k, 'lid', 'text', 'big', 0, 0, 1, 1, 0, 't', 0, "
        "'CENTER', 0, 0 FROM n;",
-       "the design's embedded files and texts come to more than 128 MiB"},
+       "the design's decals hold more than 32 MiB of artwork and text, each decal counted"},
       {"quantity", "UPDATE item SET quantity = 4294967295;",
        "item 1: quantity must be between 1 and 100000, got 4294967295"},
       {"unreadable_history", "UPDATE flyway_schema_history SET version = 'x1' WHERE version = '3';",

@@ -17,11 +17,14 @@
 #include <thread>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "design/catalog.h"
 #include "design/store/open_design.h"
 #include "design/store/save_design.h"
 #include "design/store/tests/crafted_files.h"
 #include "design/store/tests/migration_fixture.h"
+#include "tests/support/resident_memory.h"
 #include "tests/support/whole_file.h"
 
 namespace kolvo::design::store {
@@ -53,15 +56,7 @@ struct BoundedOpen {
   long peak_kib = 0;      // how far the open raised the child's peak resident memory
 };
 
-// The process's peak resident memory so far, in KiB.
-long peak_resident_kib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-  }
-  return 0;
-}
+using test_support::peak_resident_kib;
 
 // Opens the file in a child process, which is killed after `limit`.
 BoundedOpen open_bounded(const std::string& path, std::chrono::seconds limit = std::chrono::seconds(20)) {
@@ -171,6 +166,42 @@ TEST(HostileDesignFile, OpeningTouchesNothingBesideTheFile) {
   EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
   EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
   EXPECT_EQ(std::filesystem::last_write_time(path), before);
+}
+
+// A WAL-mode file whose last commit sits only in its -wal file (copied while
+// the writer still held it open, so nothing was checkpointed) is refused with
+// a sentence naming the WAL file, never opened as the older design; once the
+// writer has closed and checkpointed, the same design opens with the commit.
+TEST(HostileDesignFile, ACommitOnlyInTheWalFileIsNeverOpenedSilentlyOlder) {
+  TempFolder folder;
+  const std::string path = saved_design(folder, "box.kolvo");
+  // The system's own VFS by name: other tests here install a default one of
+  // their own that keeps no WAL.
+  sqlite3* writer = nullptr;
+  const int opened = sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE, "unix");
+  const int wrote = opened == SQLITE_OK ? sqlite3_exec(writer, "PRAGMA journal_mode=WAL; UPDATE item SET quantity = 7;",
+                                                       nullptr, nullptr, nullptr)
+                                        : opened;
+  const std::string copy = folder.file("copy.kolvo");
+  std::error_code copied;
+  std::filesystem::copy_file(path, copy, copied);
+  if (!copied) std::filesystem::copy_file(path + "-wal", copy + "-wal", copied);
+  sqlite3_close(writer);
+  ASSERT_EQ(wrote, SQLITE_OK);
+  ASSERT_FALSE(copied) << copied.message();
+
+  RepairReport notes;
+  auto pending = open_design_file(copy, empty_catalog(), notes);
+  ASSERT_FALSE(pending);
+  EXPECT_EQ(pending.error().message, "cannot open " + copy + ": its latest changes may be only in " + copy +
+                                         "-wal, which is not read; open and close the design in the program that "
+                                         "last wrote it, so that they are written into the file, then open it again");
+  auto checkpointed = open_design_file(path, empty_catalog(), notes);
+  ASSERT_TRUE(checkpointed) << checkpointed.error().message;
+  EXPECT_EQ(checkpointed->items.at(0).quantity, 7);
+  // An empty -wal (its header alone) holds no commit: the file opens.
+  test_support::write_whole_file(copy + "-wal", std::string(32, '\0'));
+  EXPECT_TRUE(open_design_file(copy, empty_catalog(), notes));
 }
 
 // Every flipped bit opens, or fails with a sentence, within the budget; the

@@ -181,7 +181,9 @@ TEST_F(YamlDesigns, IncludesCyclesAndCaps) {
   write("l12.yaml", "items: [{product: p}]\n");
   Result<Design> lattice = read("top.yaml", "include: l0.yaml\n");
   ASSERT_TRUE(lattice) << lattice.error().message;
-  EXPECT_EQ(lattice->items.size(), 64u);
+  // Each design is read once; including it again counts the designs it
+  // includes again, and brings them all or, past the cap, none.
+  EXPECT_EQ(lattice->items.size(), 39u);
   EXPECT_NE(issues().find("the included design cannot be opened (more than 64 designs included)"), std::string::npos);
 
   // A quantity that would make billions of pieces refuses the text.
@@ -193,6 +195,28 @@ TEST_F(YamlDesigns, IncludesCyclesAndCaps) {
   for (int i = 0; i <= 10000; ++i) rows += "- {product: p}\n";
   const std::string path = write("many.yaml", rows);
   EXPECT_EQ(read("many.yaml", rows).error().message, path + " holds more than 10000 items");
+}
+
+TEST_F(YamlDesigns, ARepeatedIncludeIsReadOnceAndTheCapCountsBeforeAnyRead) {
+  write("one.yaml", "items: [{product: p}, {product: q, params: [1]}]\n");
+  std::string list = "include: [";
+  for (int i = 0; i < 1000; ++i) list += i == 0 ? "one.yaml" : ", one.yaml";
+  list += ", missing-after-the-cap.yaml]\n";
+  const std::string top = write("top.yaml", list);
+  auto budget = std::make_shared<store::IncludeBudget>();
+  report_ = OpenReport();
+  Result<Design> design = read_yaml_design(top, catalog_, store::IncludeChain{{}, {}, budget}, report_);
+  ASSERT_TRUE(design) << design.error().message;
+  EXPECT_EQ(design->items.size(), 2u * 64);
+  EXPECT_EQ(budget->designs, 64u);
+  EXPECT_EQ(budget->reads.size(), 1u);  // one.yaml, once; the name after the cap never looked up
+  // The included design's finding comes with each of its 64 inclusions, at its item's place.
+  const std::string all = issues();
+  EXPECT_NE(all.find("MALFORMED_ROW @1 params: not a mapping"), std::string::npos);
+  EXPECT_NE(all.find("MALFORMED_ROW @127 params: not a mapping"), std::string::npos);
+  EXPECT_EQ(all.find("missing-after-the-cap.yaml: the included design cannot be read"), std::string::npos);
+  EXPECT_NE(all.find("missing-after-the-cap.yaml: the included design cannot be opened (more than 64 designs included)"),
+            std::string::npos);
 }
 
 // One small gzip file of 8 MiB of text, included 64 times: the includes

@@ -606,6 +606,20 @@ TEST(SvgReader, InheritedCopiesAreCapped) {
   EXPECT_EQ(context.shapes.size(), 2u);
 }
 
+TEST(SvgReader, AReadStopsAtItsVertexCap) {
+  // Two triangles of four vertices each (the closing one included).
+  const std::string two = svg("<path d='M0 0 L1 0 L1 1 Z'/><path d='M2 0 L3 0 L3 1 Z'/>");
+  const auto whole = read_svg_shapes(two);
+  ASSERT_TRUE(whole) << whole.error().text();
+  std::size_t vertices = 0;
+  for (const SvgShape& shape : whole->shapes) vertices += shape.path.vertices.size();
+  EXPECT_TRUE(read_svg_shapes(two, vertices));
+  const auto over = read_svg_shapes(two, vertices - 1);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().kind, SvgErrorKind::InvalidArgument);
+  EXPECT_EQ(over.error().message, kSvgVertexCapText);
+}
+
 TEST(SvgReader, ManyAttributesInOneTag) {
   std::string tag = "<svg";
   for (int k = 0; k < 50000; ++k) tag += " a" + std::to_string(k) + "='1'";

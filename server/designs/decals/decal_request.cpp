@@ -76,6 +76,7 @@ Result<std::string, ApiError> read_request_file(std::string_view name, std::stri
 Result<ordered_json, ApiError> read_decal_body(std::string_view body, bool allow_empty) {
   if (allow_empty && is_blank_body(body)) return ordered_json::object();
   api_model::JsonReader in(body);
+  in.set_string_limit(api_model::kRequestTextChars);
   Result<ordered_json> value = api_model::read_json_value(in);
   Status finished = value ? in.finish() : Status(fail(value.error()));
   if (!finished) return refused("malformed JSON: " + finished.error().message);
@@ -101,6 +102,7 @@ EditResult<api_model::RawDecal> decal_record_from_json(const ordered_json& objec
   Result<std::string> text = api_model::json_value_text(object);
   if (!text) return fail(EditFailure::invalid("invalid decal: " + text.error().message));
   api_model::JsonReader in(*text);
+  in.set_string_limit(api_model::kRequestTextChars);
   Result<api_model::RawDecal> record = api_model::read_json_record(api_model::raw_decal_spec(), in);
   Status finished = record ? in.finish() : Status(fail(record.error()));
   if (!finished) return fail(EditFailure::invalid("invalid decal: " + finished.error().message));

@@ -1,5 +1,6 @@
 #include "server/designs/frame/frame.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -7,9 +8,13 @@
 #include <vector>
 
 #include "base/unicode.h"
+#include "design/item_check.h"
+#include "design/settings/settings_validation.h"
+#include "design/settings/stock_settings.h"
 #include "server/designs/answers/design_view.h"
 #include "server/designs/rebuild/rebuild.h"
 #include "server/designs/relations/item_relations.h"
+#include "server/designs/state/item_body.h"
 #include "server/designs/stocks/design_stocks.h"
 
 namespace kolvo::server {
@@ -133,6 +138,18 @@ FrameResult<std::string_view> read_body_string(const service::Request& request) 
                                                 std::to_string(at))};
 }
 
+std::optional<ApiError> refuse_control_characters(std::string_view label, std::string_view path) {
+  for (char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) continue;
+    constexpr char kHex[] = "0123456789ABCDEF";
+    const std::string code = {'0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+    return api_error("invalid_request",
+                     std::string(label) + " holds the control character U+" + code + "; a path is plain text");
+  }
+  return std::nullopt;
+}
+
 ApiError api_error_from_edit(std::string_view invalid_code, const EditFailure& failure) {
   switch (failure.kind) {
     case EditFailure::Kind::NotFound: return api_error("not_found", failure.message);
@@ -144,12 +161,53 @@ ApiError api_error_from_edit(std::string_view invalid_code, const EditFailure& f
   return api_error("internal", "internal server error");
 }
 
+namespace {
+
+const StoredItem* item_before(const DesignSnapshot& before, const std::string& id) {
+  for (const StoredItem& old : before.items)
+    if (old.id == id) return &old;
+  return nullptr;
+}
+
+// Only what an edit changed is checked: values a design file gave an item the
+// edit left alone (a decal's text its renderer reads leniently) keep the item
+// editable.
+Status check_changed_item(const StoredItem* old, const StoredItem& item) {
+  const bool same_values = old != nullptr && old->body.product == item.body.product &&
+                           params_equal(old->body.params, item.body.params);
+  if (!same_values) KOLVO_TRY_STATUS(design::check_item_values(item.body));
+  for (const design::Decal& decal : item.body.decals) {
+    if (old != nullptr && std::find(old->body.decals.begin(), old->body.decals.end(), decal) != old->body.decals.end())
+      continue;
+    KOLVO_TRY_STATUS(design::check_decal_fields(decal));
+  }
+  return ok();
+}
+
+}  // namespace
+
+EditResult<> check_edited_values(const DesignSnapshot& before, const DesignState& after) {
+  for (const StoredItem& item : after.items) {
+    if (after.unbuildable_items.contains(item.id)) continue;
+    if (Status valid = check_changed_item(item_before(before, item.id), item); !valid)
+      return fail(invalid_from(valid.error()));
+  }
+  Result<design::SettingsSchema> schema = design::settings_schema();
+  if (!schema) return fail(invalid_from(schema.error()));
+  Status valid = design::check_given_settings(schema->entries, params_to_map(after.stocks.default_params));
+  for (std::size_t at = 0; valid && at < after.stocks.others.size(); ++at)
+    valid = design::check_given_settings(schema->entries, after.stocks.others[at].params);
+  if (!valid) return fail(invalid_from(valid.error()));
+  return {};
+}
+
 EditResult<> apply_checked_edit(const std::shared_ptr<DesignSession>& session, DesignState& state,
                                 const std::function<EditResult<>(DesignState&)>& apply) {
   if (state.closed) return fail(EditFailure::design_closed());
   std::optional<DesignSnapshot> snapshot = clone_design_state(state);
   try {
     EditResult<> changed = apply ? apply(state) : EditResult<>{};
+    if (changed) changed = check_edited_values(*snapshot, state);
     if (changed) {
       const std::vector<mark::Settings> stocks = item_stock_params(state);
       changed = resolve_item_relations(state.items, stocks);

@@ -72,8 +72,9 @@ enum class BlankBody : std::uint8_t {
 
 // The body read as one record: a blank body as the route says, else the
 // strict reader (duplicate keys, unknown keys skipped, the array form, the
-// depth limit, nothing but JSON white space after the value); its refusal is
-// 400 "invalid_request" with the reader's sentence and place.
+// depth limit, nothing but JSON white space after the value, strings of at
+// most kRequestTextChars characters unless a member reads long text); its
+// refusal is 400 "invalid_request" with the reader's sentence and place.
 template <class R>
 FrameResult<R> read_request_record(const service::Request& request, const api_model::JsonRecordSpec<R>& spec,
                                    BlankBody blank = BlankBody::EmptyRecord, std::string_view blank_message = {}) {
@@ -86,11 +87,18 @@ FrameResult<R> read_request_record(const service::Request& request, const api_mo
     body = "{}";
   }
   api_model::JsonReader in(body);
+  in.set_string_limit(api_model::kRequestTextChars);
   Result<R> record = api_model::read_json_record(spec, in, R{}, api_model::ExtraElements::TrailingCharacters);
   Status finished = record ? in.finish() : Status(fail(record.error()));
   if (!finished) return Unexpected<FrameRefusal>{error_response(api_error("invalid_request", finished.error().message))};
   return std::move(*record);
 }
+
+// A path a client names (a design file, an export folder): none when it
+// holds no control character, else 400 "invalid_request" "{label} holds the
+// control character U+{XXXX}; a path is plain text". The system would cut the
+// path at a NUL and write or read another file than the one named.
+std::optional<ApiError> refuse_control_characters(std::string_view label, std::string_view path);
 
 // An edit failure as the API's error: `invalid_code` ("invalid_params" or
 // "invalid_request", as the route says) for Invalid only.
@@ -107,11 +115,21 @@ struct DesignEdit {
   std::function<EditResult<>(DesignState&)> apply;
 };
 
+// What every edit may leave in the design, checked against the schemas a
+// client reads: the keys and values of each item new since `before` or whose
+// product or values changed (design::check_item_values), the fields of each
+// decal new or changed (design::check_decal_fields), and every stock's
+// settings against the stock form (design::check_given_settings). Items the
+// design holds flagged as unbuildable keep what their file gave them and are
+// not looked at. Fails Invalid with the first sentence.
+EditResult<> check_edited_values(const DesignSnapshot& before, const DesignState& after);
+
 // The steps of every edit once its checks have passed, with the session's
 // lock held by the caller and `state` the session's: DesignClosed on a closed
 // design (nothing changed); else the snapshot, `apply`, the item relations
 // against each item's stock, the rebuild with its nests started, and the
-// commit (nothing committed while a rebuild hold lives). A failure of `apply`,
+// commit (nothing committed while a rebuild hold lives). Between `apply` and
+// the relations, check_edited_values refuses any value outside its schema. A failure of `apply`,
 // the relations or the rebuild puts the snapshot back and is returned as it
 // came; a design closed under the edit stays closed. An exception escaping
 // any step puts the snapshot back and goes on to the caller.

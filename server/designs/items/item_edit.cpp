@@ -79,6 +79,7 @@ EditResult<design::JobItem> patched_item(const DesignState& state, std::size_t p
   }
   if (patch.params) {
     overlay_params(body.params, *patch.params);
+    KOLVO_TRY_STATUS(check_given_params(*body.product, body.params, patch.params.get()));
     KOLVO_TRY_STATUS(apply_size_preset(*body.product, body.params, patch.params.get()));
   }
   if (patch.quantity) {

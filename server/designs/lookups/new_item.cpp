@@ -10,6 +10,7 @@
 #include "base/unicode.h"
 #include "design/document/item_quantity.h"
 #include "design/item_check.h"
+#include "design/settings/settings_validation.h"
 #include "job/item_parts.h"
 #include "server/designs/answers/param_json.h"
 #include "server/designs/stocks/design_stocks.h"
@@ -68,6 +69,20 @@ void overlay_params(mark::Settings& params, const ordered_json& object) {
       params = without_key(params, key);
     }
   }
+}
+
+EditResult<> check_given_params(const product::Product& product, const mark::Settings& params,
+                                const ordered_json* given) {
+  if (given == nullptr || !given->is_object()) return {};
+  Result<std::shared_ptr<const product::SettingsSchema>> schema = product.item_settings_schema();
+  if (!schema) return fail(invalid_from(schema.error()));
+  mark::Settings::Map named;
+  for (const auto& [key, value] : given->items()) {
+    if (const mark::SettingValue* held = params.find(key)) named.insert_or_assign(key, *held);
+  }
+  if (Status valid = design::check_given_settings((*schema)->entries, mark::Settings(std::move(named))); !valid)
+    return fail(invalid_from(valid.error()));
+  return {};
 }
 
 EditResult<> apply_size_preset(const product::Product& product, mark::Settings& params, const ordered_json* given) {
@@ -141,6 +156,7 @@ EditResult<design::JobItem> build_new_item(std::shared_ptr<const product::Produc
   if (!schema) return fail(invalid_from(schema.error()));
   mark::Settings values = design::default_settings((*schema)->entries);
   if (params != nullptr) overlay_params(values, *params);
+  KOLVO_TRY_STATUS(check_given_params(*product, values, params));
   fill_maker_fields(values, (*schema)->entries, maker);
   if (EditResult<> preset = apply_size_preset(*product, values, params); !preset) return fail(preset.error());
 

@@ -49,6 +49,15 @@ struct NewItemSpec {
 // the key away, any other value replaces or adds it. Not an object: nothing.
 void overlay_params(mark::Settings& params, const nlohmann::ordered_json& object);
 
+// The values a client gave, once laid over the item's: every key of `given`
+// that the product's item form names must hold a value of its kind within its
+// bounds or options (design::check_given_settings), refused Invalid with the
+// sentence that names the key and its range. Nothing given: success. Done
+// before a preset or a condition reads the values, so their sentences never
+// stand in for the range; the edit's commit checks every value once more.
+EditResult<> check_given_params(const product::Product& product, const mark::Settings& params,
+                                const nlohmann::ordered_json* given);
+
 // When the product's size choice (its presets parameter) holds a text naming
 // one of its presets that applies to `params`: each value the preset sets that
 // is among `given` must equal the preset's (numbers within 1e-9, texts byte

@@ -273,10 +273,14 @@ EditResult<> commit_rebuild(DesignSession& session, DesignState& state) {
   if (state.rebuild_hold > 0) return {};
   if (state.closed) return fail(EditFailure::design_closed());
   ++state.revision;
-  if (std::optional<api_model::SheetSummary> summary = design_sheet_summary(state.nest_slots))
-    session.events->design_updated(session.id, revision_for_events(state.revision), std::move(*summary));
   state.nest_pending = std::any_of(state.nest_slots.begin(), state.nest_slots.end(),
                                    [](const auto& entry) { return entry.second.result == nullptr; });
+  // One "design-updated" per revision, once its summary is true: while a nest
+  // runs the summary would still be the last one's, so the frame waits for
+  // the landing (land_outcome sends it).
+  if (state.nest_pending) return {};
+  if (std::optional<api_model::SheetSummary> summary = design_sheet_summary(state.nest_slots))
+    session.events->design_updated(session.id, revision_for_events(state.revision), std::move(*summary));
   return {};
 }
 

@@ -67,8 +67,9 @@ EditResult<> rebuild_and_start_nest(const std::shared_ptr<DesignSession>& sessio
 
 // The commit after a successful rebuild, under the same lock: nothing while
 // `rebuild_hold` is above zero; DesignClosed on a closed design; else the
-// revision goes up by one, "design-updated" goes out at once when the slots
-// already give a summary, and a design-updated is owed while a slot runs.
+// revision goes up by one and its one "design-updated" goes out at once when
+// no slot runs, else it is owed to the landing of the last slot, so that its
+// summary is the new revision's and not the last nest's.
 EditResult<> commit_rebuild(DesignSession& session, DesignState& state);
 
 // Closes the design: under its mutex the state is closed and every slot closed

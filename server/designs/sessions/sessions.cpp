@@ -6,6 +6,7 @@
 #include "base/uuid.h"
 #include "design/settings/settings_validation.h"
 #include "design/settings/stock_settings.h"
+#include "mark/decal_art.h"
 #include "server/designs/frame/frame.h"
 #include "server/designs/rebuild/rebuild.h"
 #include "server/designs/stocks/design_stocks.h"
@@ -62,7 +63,8 @@ Result<std::shared_ptr<DesignSession>, ApiError> open_design_session(const Desig
   return session;
 }
 
-void replace_current_design(DesignRegistry& registry, const std::shared_ptr<DesignSession>& session) {
+void replace_current_design(DesignRegistry& registry, const std::shared_ptr<DesignSession>& session,
+                            std::optional<std::uint64_t> drawn_since) {
   std::lock_guard announcing(registry.announcement_lock());
   std::shared_ptr<DesignSession> replaced = registry.install(session->id, session);
   if (replaced != nullptr) {
@@ -70,6 +72,7 @@ void replace_current_design(DesignRegistry& registry, const std::shared_ptr<Desi
     registry.events().design_closed(replaced->id);
   }
   registry.events().current_design_changed(session->id);
+  if (drawn_since) mark::release_decal_art_unused_since(*drawn_since);
 }
 
 bool close_session(DesignRegistry& registry, std::string_view id) {
@@ -80,6 +83,7 @@ bool close_session(DesignRegistry& registry, std::string_view id) {
     shut_down_design(*step.taken);
     registry.events().design_closed(id);
     registry.events().current_design_changed(std::nullopt);
+    mark::release_decal_art_unused_since(mark::decal_art_clock());
   }
   return true;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,13 +50,17 @@ Result<std::shared_ptr<DesignSession>, ApiError> open_design_session(const Desig
 // Makes `session` the open design: the pending close is cleared and the
 // handle swapped under the registry's lock; then the replaced session (if any)
 // is shut down and "design-closed" announced for it, then
-// "current-design-changed" with the new id.
-void replace_current_design(DesignRegistry& registry, const std::shared_ptr<DesignSession>& session);
+// "current-design-changed" with the new id. With `drawn_since` (the decal art
+// clock read before the new design was first drawn), the decal art memos then
+// drop what no draw has used since: what the replaced design alone held.
+void replace_current_design(DesignRegistry& registry, const std::shared_ptr<DesignSession>& session,
+                            std::optional<std::uint64_t> drawn_since = std::nullopt);
 
 // Closes the open design by id: false when `id` is not the open design's.
 // While the design has followers its close is left pending (it stays open);
 // otherwise it is taken out, shut down, and "design-closed" then
-// "current-design-changed" with no id are announced.
+// "current-design-changed" with no id are announced, and the decal art
+// memos are emptied.
 bool close_session(DesignRegistry& registry, std::string_view id);
 
 // Holds a session's rebuilds for a multi-step operation (a load, a component

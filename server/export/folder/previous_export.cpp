@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 
 #include "base/unicode.h"
@@ -303,6 +304,54 @@ Status recover_set_aside(const std::string& folder_text) {
   // Only the manifest is ever staged: anything else keeps the folder.
   if (steps.unlinkat(root.get(), staging.c_str(), AT_REMOVEDIR) != 0) return fail(reason(errno));
   return sync(root.get());
+}
+
+namespace {
+
+// The bytes of one set-aside file, read without following a link; none when
+// it is not there as a plain file.
+Result<std::optional<std::string>> read_set_aside_file(int aside, const std::string& rel) {
+  FolderSteps& steps = folder_steps();
+  const std::vector<std::string> parts = components(rel);
+  if (parts.empty()) return std::optional<std::string>();
+  Result<Descriptor> dir = open_below(aside, parts, parts.size() - 1, false);
+  if (!dir || !plain_file_at(dir->get(), parts.back().c_str())) return std::optional<std::string>();
+  Descriptor file(steps.openat(dir->get(), parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0));
+  if (file.get() < 0) return fail(reason(errno));
+  std::string bytes;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = steps.read(file.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(reason(errno));
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return std::optional<std::string>(std::move(bytes));
+}
+
+}  // namespace
+
+Status carry_over_previous_files(ExportFolder& export_folder, const std::function<bool(std::string_view rel)>& keep) {
+  FolderSteps& steps = folder_steps();
+  const std::string& folder = export_folder.folder();
+  const std::string previous = folder + "/" + std::string(kPreviousName);
+  KOLVO_TRY(const PathSet files, read_export_manifest(folder, previous + "/" + std::string(kManifestName)));
+  if (files.empty()) return ok();
+  Descriptor aside(steps.openat(AT_FDCWD, previous.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+  if (aside.get() < 0) return fail(reason(errno));
+  std::unordered_set<std::string> written;
+  for (const std::string& path : export_folder.written()) written.insert(path);
+  for (const std::string& path : files) {
+    const std::optional<std::string> rel = below(folder, path);
+    if (!rel || under_reserved_name(*rel) || written.contains(path) || !keep(*rel)) continue;
+    KOLVO_TRY(std::optional<std::string> bytes, read_set_aside_file(aside.get(), *rel));
+    if (!bytes) continue;
+    KOLVO_TRY_STATUS(export_folder.write_file(*rel, *bytes));
+  }
+  return ok();
 }
 
 }  // namespace kolvo::server

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -86,6 +87,15 @@ Result<std::vector<std::string>> check_open_cam_projects(
 // (an unfinished export must be repaired first) and at the first failed
 // step, leaving what was moved in place for the repair.
 Status set_aside_previous_export(const std::string& folder, const std::vector<std::string>& paths);
+
+// Writes again, through the guarded export, each file of the set-aside
+// previous export (as its manifest lists them) that `keep` takes by its path
+// below the folder and that the export has not written itself: an export of
+// part of the job keeps the rest of the previous one. Copied, never moved, so
+// an export cut off or undone still finds the whole previous export set
+// aside. A file gone from the set-aside is passed over; a link is never
+// followed; the first other failure is returned.
+Status carry_over_previous_files(ExportFolder& export_folder, const std::function<bool(std::string_view rel)>& keep);
 
 // Undoes a set-aside cut off before `.kolvo-previous` appeared: the staged
 // manifest goes back when the folder has none, and the staging folder is

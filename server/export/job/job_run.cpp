@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <initializer_list>
+#include <set>
 #include <span>
 #include <utility>
 #include <variant>
@@ -97,6 +98,9 @@ EditResult<std::vector<std::string>> setup_warnings(DesignSession& session,
     auto tabbed = panels::build_tabbed_panels(*job, tool);
     if (!tabbed) return fail(nest_error_to_message(tabbed.error()));
     for (std::size_t b = 0; b < job->boards.size(); ++b) {
+      // A job of thousands of boards takes a while here: a stop or a close
+      // must not wait for all of them.
+      if (stopped()) return Unexpected<EditFailure>{EditFailure::design_closed()};
       auto reports = panels::tabs_on_flagged_edges(*job, *tabbed, b, offset);
       if (!reports) return fail(nest_error_to_message(reports.error()));
       for (std::string& warning : panels::tab_warnings(*reports)) out.push_back(labelled(label, std::move(warning)));
@@ -357,6 +361,22 @@ Result<void, ApiError> write_texts_without_programs(ExportFolder& folder, const 
 
 // Finished: the previous export goes; the folder and its files join the
 // answer.
+// An export of one panel replaces that panel's folder and the job's own
+// files, and keeps the other panels' folders of the previous export.
+Result<void, ApiError> keep_other_panels(ExportFolder& folder, const JobSummary& job, std::optional<std::int64_t> panel,
+                                         const std::optional<std::string>& given) {
+  if (stopped()) return Failure{stopped_error()};
+  std::set<std::string, std::less<>> others;
+  for (const PanelSummary& each : job.panels) others.insert(each.name);
+  for (const PanelSummary* selected : select_panels(job.panels, panel)) others.erase(selected->name);
+  const Status kept = carry_over_previous_files(folder, [&others](std::string_view rel) {
+    const std::size_t slash = rel.find('/');
+    return slash != std::string_view::npos && others.contains(rel.substr(0, slash));
+  });
+  if (!kept) return Failure{not_exported(given, kept.error().message)};
+  return {};
+}
+
 Result<void, ApiError> finish_folder(ExportFolder& folder, const std::optional<std::string>& given,
                                      api_model::JobExport& answer) {
   if (stopped()) return Failure{stopped_error()};
@@ -370,8 +390,16 @@ Result<void, ApiError> finish_folder(ExportFolder& folder, const std::optional<s
 }  // namespace
 
 Result<ExportFolder, ApiError> prepare_job_folder(const std::optional<std::string>& given, const CamGateway& gateway) {
+  return prepare_export_folder(given, gateway, "failed to export into ");
+}
+
+Result<ExportFolder, ApiError> prepare_export_folder(const std::optional<std::string>& given, const CamGateway& gateway,
+                                                     std::string_view failure_prefix) {
   const std::string text = given.value_or("");
-  const auto refuse = [&given](const std::string& reason) { return Failure{not_exported(given, reason)}; };
+  const auto refuse = [&](const std::string& reason) {
+    return Failure{api_error("not_exported",
+                             std::string(failure_prefix) + unicode::lossy_utf8(text) + ": " + reason)};
+  };
   if (text.empty()) return refuse("cannot make an empty path absolute");
   if (text.find('\0') != std::string::npos) return refuse("a folder name cannot hold a NUL character");
   std::error_code error;
@@ -456,6 +484,7 @@ Result<api_model::JobExport, ApiError> run_job_export(DesignSession& session, co
   } else {
     KOLVO_TRY_STATUS(write_texts_without_programs(folder, job, panel, cam.no_gcode, request.folder));
   }
+  if (panel) KOLVO_TRY_STATUS(keep_other_panels(folder, job, panel, request.folder));
   KOLVO_TRY_STATUS(finish_folder(folder, request.folder, answer));
   answer.no_gcode = std::move(cam.no_gcode);
   return answer;

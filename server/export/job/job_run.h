@@ -49,6 +49,11 @@ struct JobExportRequest {
 // "not_exported" "failed to export into {folder as given}: {reason}".
 Result<ExportFolder, ApiError> prepare_job_folder(const std::optional<std::string>& folder, const CamGateway& gateway);
 
+// The same guard for every export into a folder, its "not_exported" refusals
+// worded "{failure_prefix}{folder as given}: {reason}".
+Result<ExportFolder, ApiError> prepare_export_folder(const std::optional<std::string>& folder, const CamGateway& gateway,
+                                                     std::string_view failure_prefix);
+
 // The whole run; the answer, or the first failure with the folder as it
 // was before the call.
 Result<api_model::JobExport, ApiError> run_job_export(DesignSession& session, const JobExportRequest& request,

@@ -139,6 +139,7 @@ Result<json, service::Response> read_patch(const service::Request& request) {
   if (!text) return Unexpected<service::Response>{std::move(text.error())};
   if (is_blank_body(*text)) return Unexpected<service::Response>{refusal("invalid_request", "missing patch")};
   api_model::JsonReader in(*text);
+  in.set_string_limit(api_model::kRequestTextChars);
   const auto refused = [](const Error& error) {
     return Unexpected<service::Response>{refusal("invalid_request", error.message)};
   };
@@ -191,6 +192,12 @@ service::Response patch_section(const SectionRoute& route, const service::Reques
     if (!schema_has(*section.schema, key))
       return refusal("invalid_params", section.title + " sets an unknown parameter \"" + key + "\"");
   }
+  // Each value given of its entry's kind: a text where a number belongs would
+  // be stored as sent and read back as the default.
+  if (Status given = design::check_given_settings(
+          section.schema->entries, settings_of(keep_schema_values(*section.schema, merged_table({}, *patch))));
+      !given)
+    return refusal("invalid_params", given.error().message);
   const auto not_saved = [&section](const std::string& reason) {
     return refusal("not_saved", "failed to save " + section.title + ": " + reason);
   };

@@ -284,19 +284,21 @@ TEST(Rebuild, TheHubsSubscribersGetProgressAndOneDesignUpdated) {
   outbox->join();
 }
 
-TEST(Rebuild, AnEditAfterNestsLandedAnnouncesAtCommitAndAgainOnLanding) {
+// The commit's frame would carry the last nest's boards: a revision whose
+// nest runs is announced once, when the nest lands, with its own summary.
+TEST(Rebuild, AnEditAfterNestsLandedAnnouncesOnceOnLanding) {
   Harness h;
   ASSERT_TRUE(h.edit([](DesignState& state) { state.items.push_back(item_of("a", plates())); }));
   ASSERT_TRUE(h.events->wait_for_updates(1));
   EXPECT_EQ(h.events->updates()[0].revision, 1);
   ASSERT_TRUE(h.edit([](DesignState& state) { state.items[0].body.quantity = 2; }));
-  ASSERT_TRUE(h.events->wait_for_updates(3));
+  ASSERT_TRUE(h.events->wait_for_updates(2));
+  ASSERT_EQ(await_stock_job(*h.session, std::nullopt, 10s).has_value(), true);
   const auto updates = h.events->updates();
+  ASSERT_EQ(updates.size(), 2u);
   EXPECT_EQ(updates[1].revision, 2);
-  EXPECT_EQ(updates[1].summary.pieces, 6);  // the new parts over the previous boards
-  EXPECT_EQ(updates[2].revision, 2);
-  EXPECT_EQ(updates[2].summary.pieces, 6);
-  EXPECT_TRUE(updates[2].summary.fits);
+  EXPECT_EQ(updates[1].summary.pieces, 6);
+  EXPECT_TRUE(updates[1].summary.fits);
 }
 
 TEST(Rebuild, ANestThatPanicsFailsItsSlotAndKeepsTheLastGoodResult) {
@@ -310,9 +312,10 @@ TEST(Rebuild, ANestThatPanicsFailsItsSlotAndKeepsTheLastGoodResult) {
 
   h.events->throw_in_nest = true;
   ASSERT_TRUE(h.edit([](DesignState& state) { state.items[0].body.quantity = 2; }));
-  ASSERT_TRUE(h.events->wait_for_updates(3));  // at the commit, and when the failed nest landed
+  ASSERT_TRUE(h.events->wait_for_updates(2));  // when the failed nest landed
   h.threads->close();
-  EXPECT_EQ(h.events->updates()[2].revision, 2);
+  ASSERT_EQ(h.events->updates().size(), 2u);
+  EXPECT_EQ(h.events->updates()[1].revision, 2);
   h.locked([&](DesignState& state) {
     const NestSlot& slot = *state.nest_slots.find("stock-1");
     EXPECT_EQ(slot.result, nullptr);

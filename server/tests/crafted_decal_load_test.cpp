@@ -1,0 +1,232 @@
+// Crafted designs whose decals once took the load past any reasonable bound:
+// an 8192-pixel-square raster image, a text of ten megabytes, a path of
+// 320000 segments, 16 paths drawing one 750 KB entity and 999 decals of one
+// 100 KB artwork. Each is written by the
+// store from a one-plate design and loaded through the real route; the load
+// must answer within the open's budget of 2 s and 512 MiB (its peak resident
+// memory measured in this process around the call), and a decal it cannot
+// draw is kept aside with its sentence, never lost.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/base64.h"
+#include "design/store/save_design.h"
+#include "mark/base64.h"
+#include "mark/raster_art.h"
+#include "server/designs/files_work.h"
+#include "server/state/nest_threads.h"
+#include "server/tests/route_fixture.h"
+#include "tests/support/resident_memory.h"
+
+namespace kolvo::server {
+namespace crafted_decal_load_test {
+
+using namespace std::chrono_literals;
+using json = nlohmann::ordered_json;
+using testing::HttpAnswer;
+
+void append_png(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+// A side × side grey PNG of a diagonal ramp, little compressed.
+std::string ramp_png(png_uint_32 side) {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, append_png, nullptr);
+  png_set_compression_level(png, 1);
+  png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(side);
+  for (png_uint_32 y = 0; y < side; ++y) {
+    for (png_uint_32 x = 0; x < side; ++x) row[x] = static_cast<png_byte>((x + y) >> 6);
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+std::string png_uri(const std::string& png) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(png.data());
+  return std::string(mark::kPngDataUriPrefix) + base64_encode(std::span(bytes, png.size()));
+}
+
+// A closed zigzag outline of `segments` straight edges.
+std::string zigzag_svg(int segments) {
+  std::string d = "M0 0";
+  for (int i = 1; i < segments; ++i) d += " L" + std::to_string(i % 1000) + " " + std::to_string(i / 1000 + i % 7);
+  return R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1000 400"><path d=")" + d + R"( Z"/></svg>)";
+}
+
+// `paths` paths that each draw the same entity of about `bytes` of path data.
+std::string entity_paths_svg(int paths, std::size_t bytes) {
+  std::string d = "M0 0";
+  for (int i = 1; d.size() < bytes; ++i) d += " L" + std::to_string(i % 1000) + " " + std::to_string(i % 7);
+  std::string svg = R"(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY d ")" + d +
+                    R"( Z">]><svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1000 10">)";
+  for (int i = 0; i < paths; ++i) svg += R"(<path d="&d;"/>)";
+  return svg + "</svg>";
+}
+
+// The open's time budget: 2 s, three times that under the address sanitizer,
+// which slows this allocation-heavy work about threefold.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::chrono::milliseconds kLoadTimeBudget = 6s;
+#else
+constexpr std::chrono::milliseconds kLoadTimeBudget = 2s;
+#endif
+
+design::Decal plate_decal(std::string kind, std::string payload, double width = 60, double height = 40) {
+  return design::Decal::create("plate", std::move(kind), std::move(payload), 50, 30, width, height, 0, "art");
+}
+
+struct MeasuredLoad {
+  HttpAnswer answer;
+  std::chrono::milliseconds took{};
+  long grown_kib = 0;  // how far the load raised this process's peak resident memory
+};
+
+class CraftedDecalLoads : public testing::RouteFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(build_parts("/config/library.toml"));
+    ASSERT_NO_FATAL_FAILURE(serve());
+    ASSERT_NO_FATAL_FAILURE(create_design());
+    const HttpAnswer added = call("POST", "/designs/" + id_ + "/items", json{{"product", "plate"}}.dump());
+    ASSERT_EQ(added.status, 201) << added.body;
+    EditResult<DesignFileCopy> copy = copy_design_file(*parts_->registry->current());
+    ASSERT_TRUE(copy);
+    plain_ = std::move(copy->record);
+  }
+
+  // The one-plate design with the plate's decals replaced, saved by the
+  // store: each case starts from it, never from what an earlier case kept aside.
+  std::string crafted(const std::string& name, std::vector<design::Decal> decals) {
+    design::SessionDesign record = plain_;
+    record.items.at(0).decals = std::move(decals);
+    const std::string path = folder_.path() + "/" + name;
+    Status written = design::store::save_design_file(path, record, *parts_->catalog.catalog);
+    EXPECT_TRUE(written) << written.error().message;
+    return path;
+  }
+
+  MeasuredLoad load(const std::string& path) {
+    test_support::reset_peak_resident();  // the peak starts again from what is resident now
+    const long before = test_support::resident_kib();
+    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpu_start = std::clock();
+    MeasuredLoad measured;
+    measured.answer = call("POST", "/designs/load", json{{"design_path", path}}.dump());
+    const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto cpu = std::chrono::milliseconds((std::clock() - cpu_start) * 1000 / CLOCKS_PER_SEC);
+    // The lesser of the two: a busy machine stretches the wall clock and a
+    // load spread over many cores adds up processor time, but work without a
+    // bound grows both.
+    measured.took = std::min(wall, cpu);
+    measured.grown_kib = test_support::peak_resident_kib() - before;
+    return measured;
+  }
+
+  std::vector<std::string> warnings(const std::string& id) {
+    const json answer = json::parse(call("GET", "/designs/" + id + "/warnings").body, nullptr, false);
+    std::vector<std::string> out;
+    if (!answer.is_array()) return out;
+    for (const json& warning : answer) out.push_back(warning.value("message", ""));
+    return out;
+  }
+
+  design::SessionDesign plain_;
+};
+
+TEST_F(CraftedDecalLoads, EachLoadsOrKeepsItsDecalAsideWithinTheBudget) {
+  const std::string shared_art = zigzag_svg(14'000);  // about 100 KB
+  ASSERT_GT(shared_art.size(), 90'000u);
+  const struct Case {
+    const char* name;
+    std::function<std::vector<design::Decal>()> decals;
+    std::size_t drawn;     // decals left on the plate
+    std::string kept_why;  // the sentence of a decal kept aside; empty: none is
+    std::string refusal;   // the load's sentence when it refuses the design; empty: it loads
+  } cases[] = {
+      {"an 8192-pixel-square raster image",
+       [] {
+         design::Decal raster = plate_decal("raster", png_uri(ramp_png(8192)));
+         raster.pitch = 0.5;
+         return std::vector{raster};
+       },
+       1, "", ""},
+      {"a text of ten megabytes", [] { return std::vector{plate_decal("text", std::string(10'000'000, 'W'))}; }, 0,
+       "a text decal holds 10000000 characters, more than the 10000 a text decal may hold", ""},
+      {"a path of 320000 segments", [] { return std::vector{plate_decal("svg", zigzag_svg(320'000))}; }, 1, "", ""},
+      {"16 paths drawing one 750 KB entity",
+       [] { return std::vector{plate_decal("svg", entity_paths_svg(16, 750'000))}; }, 0,
+       "SVG artwork has more than 500000 segments, the most one artwork may have", ""},
+      {"999 decals sharing one 100 KB artwork",
+       [&] { return std::vector<design::Decal>(999, plate_decal("svg", shared_art, 20, 10)); }, 0, "",
+       "the design's decals hold more than 32 MiB of artwork and text, each decal counted"},
+      {"99 decals sharing one 100 KB artwork, past the segments",
+       [&] { return std::vector<design::Decal>(99, plate_decal("svg", shared_art, 20, 10)); }, 71,
+       "the design's decals would come to more than 1000000 segments", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = crafted(std::string(c.name) + ".kolvo", c.decals());
+    const MeasuredLoad loaded = load(path);
+    EXPECT_LT(loaded.took, kLoadTimeBudget);
+    EXPECT_LT(loaded.grown_kib, 512L * 1024);
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(loaded.answer.status, 422);
+      EXPECT_NE(loaded.answer.body.find(c.refusal), std::string::npos) << loaded.answer.body.substr(0, 400);
+      continue;
+    }
+    ASSERT_EQ(loaded.answer.status, 201) << loaded.answer.body.substr(0, 400);
+    const json opened = json::parse(loaded.answer.body);
+    ASSERT_EQ(opened["items"].size(), 1u);
+    EXPECT_EQ(opened["items"][0]["decals"].size(), c.drawn);
+    const std::vector<std::string> said = warnings(opened["id"]);
+    const bool named = std::any_of(said.begin(), said.end(), [&](const std::string& text) {
+      return !c.kept_why.empty() && text.find(c.kept_why) != std::string::npos;
+    });
+    EXPECT_EQ(named, !c.kept_why.empty());
+  }
+}
+
+TEST_F(CraftedDecalLoads, ALoadUnderwayWhenTheServerStopsIsAbandonedWhole) {
+  design::Decal raster = plate_decal("raster", png_uri(ramp_png(1024)));
+  raster.pitch = 0.5;
+  const std::string path = crafted("raster.kolvo", {raster});
+  const std::string before = parts_->registry->current()->id;
+  parts_->registry->nest_threads()->close();  // what the server's stop does first
+  EXPECT_TRUE(parts_->registry->nest_threads()->stop_token().is_cancelled());
+  const MeasuredLoad loaded = load(path);
+  EXPECT_EQ(loaded.answer.status, 422);
+  EXPECT_NE(loaded.answer.body.find("the server is stopping"), std::string::npos) << loaded.answer.body;
+  EXPECT_EQ(parts_->registry->current()->id, before);
+}
+
+TEST_F(CraftedDecalLoads, TheRasterMemosLetGoWhenAnotherDesignReplacesTheOne) {
+  design::Decal raster = plate_decal("raster", png_uri(ramp_png(2048)));
+  raster.pitch = 0.5;
+  const std::string with_raster = crafted("raster.kolvo", {raster});
+  const std::string plain = crafted("plain.kolvo", {plate_decal("rect", "")});
+  ASSERT_EQ(load(with_raster).answer.status, 201);
+  EXPECT_GT(mark::raster_memo_bytes(), std::size_t{4} << 20);  // the 2048² image, one byte a pixel
+  ASSERT_EQ(load(plain).answer.status, 201);
+  EXPECT_EQ(mark::raster_memo_bytes(), 0u);
+}
+
+}  // namespace crafted_decal_load_test
+}  // namespace kolvo::server

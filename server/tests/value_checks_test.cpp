@@ -1,0 +1,231 @@
+// What an outside client may send and what the server must refuse, on the
+// real catalog through libcurl: item parameters against their product's own
+// form, stock settings against the stock form and decal fields against the
+// decal schema, each refused with the parameter and its range named and the
+// design left as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "server/tests/route_fixture.h"
+#include "tests/support/folder_tree.h"
+#include "tests/support/run_command.h"
+#include "tests/support/whole_file.h"
+
+namespace kolvo::server {
+namespace {
+
+using json = nlohmann::ordered_json;
+using testing::HttpAnswer;
+
+class ValueChecks : public testing::RouteFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(build_parts("/lib/library.toml"));
+    ASSERT_NO_FATAL_FAILURE(serve());
+    ASSERT_NO_FATAL_FAILURE(create_design());
+  }
+
+  std::string design_path() const { return "/designs/" + id_; }
+  json design() { return json::parse(call("GET", design_path()).body, nullptr, false); }
+  std::uint64_t revision() { return design()["revision"].get<std::uint64_t>(); }
+  // The new item's id, added by addItem.
+  std::string add(const std::string& product) {
+    const HttpAnswer added = call("POST", design_path() + "/items", json{{"product", product}}.dump());
+    EXPECT_EQ(added.status, 201) << added.body;
+    const json body = json::parse(added.body, nullptr, false);
+    if (!body.is_object() || body["items"].empty()) return {};
+    return body["items"].back()["id"].get<std::string>();
+  }
+  json item(const std::string& id) {
+    const json whole = design();
+    for (const json& entry : whole["items"])
+      if (entry["id"] == id) return entry;
+    return nullptr;
+  }
+};
+
+// Each value stored today and refused now, with the sentence that names the
+// parameter and what it takes; the item, the design and its revision stay.
+TEST_F(ValueChecks, ItemParametersOutsideTheirProductsFormAreRefused) {
+  const std::string tray = add("tray");
+  const std::string box = add("project_box");
+  const std::string rack = add("rack_blank");
+  struct Case {
+    std::string item;
+    json params;
+    std::string message;
+  };
+  const std::vector<Case> refused = {
+      {tray, {{"SIZE", "custom"}, {"L", 100000}}, "L = 100000 is outside [30, 1000]"},
+      {tray, {{"SIZE", "custom"}, {"L", "long"}}, "L = 'long' is not a number; L takes a number in [30, 1000]"},
+      {box, {{"LID", "maybe"}}, "LID = 'maybe' is not one of [none, full]"},
+      {box, {{"LID", 1}}, "LID = 1 is not one of [none, full]"},
+      {rack, {{"U", 9}}, "U = 9 is outside [1, 8]"},
+      {rack, {{"U", 0}}, "U = 0 is outside [1, 8]"},
+      {rack, {{"U", 1.5}}, "U = 1.5 is not a whole number; U takes a whole number in [1, 8]"},
+      {rack, {{"U", true}}, "U = 'true' is not a number; U takes a whole number in [1, 8]"},
+      {rack, {{"NO_SUCH_PARAM", 1}}, "rack_blank item sets an unknown parameter \"NO_SUCH_PARAM\""},
+      {tray, {{"LAYOUT", {2, 0}}}, "LAYOUT element 0 is outside [1, 20]"},
+      {tray, {{"LAYOUT", "2x2"}}, "LAYOUT = '2x2' is not a list"},
+      {tray, {{"MAKER_NAME", 5}}, "MAKER_NAME = 5 is not a text"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.params.dump());
+    const json before = item(c.item)["params"];
+    const std::uint64_t at = revision();
+    testing::expect_error(call("PATCH", design_path() + "/items/" + c.item, json{{"params", c.params}}.dump()), 400,
+                          "invalid_params", c.message);
+    EXPECT_EQ(item(c.item)["params"], before);
+    EXPECT_EQ(revision(), at);
+  }
+  // A value within the form still lands, a number given as text included.
+  ASSERT_EQ(call("PATCH", design_path() + "/items/" + rack, R"({"params": {"U": "3"}})").status, 200);
+  EXPECT_EQ(item(rack)["params"]["U"], "3");
+}
+
+// A component's parameters are laid over the saved item's and checked the same
+// way (the component route answers its own 422); the component itself still
+// adds back, and a checked item duplicates.
+TEST_F(ValueChecks, ComponentParametersAreCheckedOnIntake) {
+  const std::string rack = add("rack_blank");
+  const HttpAnswer saved =
+      call("POST", design_path() + "/save-component", json{{"name", "blank"}, {"item_id", rack}}.dump());
+  ASSERT_EQ(saved.status, 201) << saved.body;
+  const std::uint64_t at = revision();
+  testing::expect_error(call("POST", design_path() + "/components",
+                             json{{"name", "blank"}, {"params", {{"U", 9}}}}.dump()),
+                        422, "not_added", "U = 9 is outside [1, 8]");
+  testing::expect_error(call("POST", design_path() + "/components",
+                             json{{"name", "blank"}, {"params", {{"NO_SUCH_PARAM", 1}}}}.dump()),
+                        422, "not_added", "rack_blank item sets an unknown parameter \"NO_SUCH_PARAM\"");
+  EXPECT_EQ(revision(), at);
+  EXPECT_EQ(design()["items"].size(), 1u);
+  const HttpAnswer added = call("POST", design_path() + "/components", json{{"name", "blank"}, {"params", {{"U", 2}}}}.dump());
+  ASSERT_EQ(added.status, 201) << added.body;
+  EXPECT_EQ(json::parse(added.body)["items"].back()["params"]["U"], 2);
+  ASSERT_EQ(call("POST", design_path() + "/items/" + rack + "/duplicate").status, 201);
+  EXPECT_EQ(design()["items"].size(), 3u);
+}
+
+// Stock settings against the stock form, on the design's stock and on an
+// added one.
+TEST_F(ValueChecks, StockSettingsOutsideTheStockFormAreRefused) {
+  const HttpAnswer added = call("POST", design_path() + "/stocks", R"({"name": "thin"})");
+  ASSERT_EQ(added.status, 201) << added.body;
+  const json stocks = json::parse(added.body)["stocks"];
+  ASSERT_EQ(stocks.size(), 2u) << added.body;
+  const std::string other = stocks[1]["id"];
+  struct Case {
+    json patch;
+    std::string message;
+  };
+  const std::vector<Case> refused = {
+      {{{"SHEET_W", "wide"}}, "SHEET_W = 'wide' is not a number; SHEET_W takes a number in [10, 3000]"},
+      {{{"SHEET_W", -5}}, "SHEET_W = -5 is outside [10, 3000]"},
+      {{{"MACHINING", "plasma"}}, "MACHINING = 'plasma' is not one of [router_laser, router, laser]"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.patch.dump());
+    const json before = design()["stocks"];
+    testing::expect_error(call("PATCH", design_path() + "/stock", json{{"patch", c.patch}}.dump()), 400,
+                          "invalid_params", c.message);
+    testing::expect_error(call("PATCH", design_path() + "/stocks/" + other, json{{"patch", c.patch}}.dump()), 400,
+                          "invalid_params", c.message);
+    testing::expect_error(call("POST", design_path() + "/stocks", json{{"params", c.patch}}.dump()), 400,
+                          "invalid_params", c.message);
+    EXPECT_EQ(design()["stocks"], before);
+    // The setup's stock values the same way; a library stock that holds such
+    // a value does not come into the design.
+    testing::expect_error(call("PATCH", "/setup", json{{"patch", c.patch}}.dump()), 400, "invalid_params", c.message);
+    ASSERT_EQ(call("PUT", "/stock-library/odd", json{{"params", c.patch}}.dump()).status, 200);
+    testing::expect_error(call("POST", design_path() + "/stocks", R"({"library": "odd"})"), 400, "invalid_params",
+                          c.message);
+    EXPECT_EQ(design()["stocks"], before);
+  }
+  EXPECT_EQ(json::parse(call("GET", "/setup").body, nullptr, false)["stock"], json::object());
+}
+
+// Decal fields against the decal schema, on every road a decal takes.
+TEST_F(ValueChecks, DecalFieldsOutsideTheDecalSchemaAreRefused) {
+  const std::string tray = add("tray");
+  const json decal = {{"part", "bottom"}, {"kind", "qr"},  {"payload", "kolvo"},
+                      {"block", "logo"},  {"width", 20},   {"height", 20}};
+  const std::string decals = design_path() + "/items/" + tray + "/decals";
+  const HttpAnswer placed = call("POST", decals, decal.dump());
+  ASSERT_EQ(placed.status, 201) << placed.body;
+  const std::string decal_id = item(tray)["decals"][0]["id"];
+  struct Case {
+    json fields;
+    std::string message;
+  };
+  const std::vector<Case> refused = {
+      {{{"qr_level", "Z"}}, "unknown decal qr_level: Z (L, M, Q or H)"},
+      {{{"qr_level", "l"}}, "unknown decal qr_level: l (L, M, Q or H)"},
+      {{{"qr_encoding", "base64"}}, "unknown decal qr_encoding: base64 (compact or verbatim)"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.fields.dump());
+    const json before = item(tray)["decals"];
+    json whole = decal;
+    whole.update(c.fields);
+    testing::expect_error(call("POST", decals, whole.dump()), 400, "invalid_request", c.message);
+    testing::expect_error(call("PATCH", decals + "/" + decal_id, c.fields.dump()), 400, "invalid_request", c.message);
+    testing::expect_error(call("PATCH", design_path() + "/items/" + tray, json{{"decals", {whole}}}.dump()), 400,
+                          "invalid_params", c.message);
+    EXPECT_EQ(item(tray)["decals"], before);
+  }
+}
+
+// A path is used as the system reads it: one with a control character would be
+// cut at its NUL and name another file, so it is refused on every route that
+// names a file or a folder.
+TEST_F(ValueChecks, PathsWithControlCharactersAreRefused) {
+  const std::string base = folder_.path() + "/x";
+  const std::vector<std::string> paths = {base + std::string(1, '\0') + ".kolvo", base + ".kolvo" + std::string(1, '\0') + "y",
+                                          base + "\n.kolvo", base + "\x7f.kolvo"};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(test_support::shell_quoted(path));
+    const std::string code = path.find('\0') != std::string::npos ? "0000" : path.find('\n') != std::string::npos ? "000A" : "007F";
+    testing::expect_error(call("POST", design_path() + "/save", json{{"design_path", path}}.dump()), 400,
+                          "invalid_request", "design_path holds the control character U+" + code + "; a path is plain text");
+    testing::expect_error(call("POST", "/designs/load", json{{"design_path", path}}.dump()), 400, "invalid_request",
+                          "design_path holds the control character U+" + code + "; a path is plain text");
+    testing::expect_error(call("POST", design_path() + "/export/files", json{{"dir", path}}.dump()), 400,
+                          "invalid_request", "dir holds the control character U+" + code + "; a path is plain text");
+    testing::expect_error(call("POST", design_path() + "/export-job", json{{"folder", path}}.dump()), 400,
+                          "invalid_request", "folder holds the control character U+" + code + "; a path is plain text");
+  }
+  for (const auto& [name, bytes] : test_support::folder_tree(folder_.path())) EXPECT_FALSE(name.starts_with("x")) << name;
+}
+
+// A save writes over a design it may replace, never over another file unless
+// the request says so.
+TEST_F(ValueChecks, SavingOverAFileThatIsNoDesignNeedsReplace) {
+  add("tray");
+  const std::string notes = folder_.path() + "/notes.txt";
+  ASSERT_TRUE(test_support::write_whole_file(notes, "my notes\n"));
+  testing::expect_error(call("POST", design_path() + "/save", json{{"design_path", notes}}.dump()), 422, "not_saved",
+                        "failed to save design to " + notes +
+                            ": the file there is not a Kolvo design; save with \"replace\": true to write over it");
+  EXPECT_EQ(test_support::file_text(notes), "my notes\n");
+
+  // A design saves over itself, and over an empty file, without asking.
+  const std::string design_file = folder_.path() + "/tray.kolvo";
+  ASSERT_EQ(call("POST", design_path() + "/save", json{{"design_path", design_file}}.dump()).status, 204);
+  ASSERT_EQ(call("POST", design_path() + "/save", json{{"design_path", design_file}}.dump()).status, 204);
+  const std::string empty = folder_.path() + "/empty.kolvo";
+  ASSERT_TRUE(test_support::write_whole_file(empty, ""));
+  ASSERT_EQ(call("POST", design_path() + "/save", json{{"design_path", empty}}.dump()).status, 204);
+
+  // Told to replace, the save writes over the notes, and the result loads.
+  ASSERT_EQ(call("POST", design_path() + "/save", json{{"design_path", notes}, {"replace", true}}.dump()).status, 204);
+  EXPECT_NE(test_support::file_text(notes), "my notes\n");
+  ASSERT_EQ(call("POST", "/designs/load", json{{"design_path", notes}}.dump()).status, 201);
+}
+
+}  // namespace
+}  // namespace kolvo::server

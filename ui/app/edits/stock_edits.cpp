@@ -1,0 +1,157 @@
+#include "ui/app/edits/stock_edits.h"
+
+#include <cstdint>
+#include <mutex>
+
+#include "client/body.h"
+#include "client/calls_design.h"
+#include "client/decode.h"
+#include "ui/app/app_model.h"
+#include "ui/app/edits/design_writes.h"
+#include "ui/app/stocks_pane.h"
+
+namespace kolvo::ui {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+std::string stocks_path(std::string_view design_id) {
+  return "/designs/" + client::encode_path_segment(design_id) + "/stocks";
+}
+
+std::string stock_path(std::string_view design_id, std::string_view stock_id) {
+  return stocks_path(design_id) + "/" + client::encode_path_segment(stock_id);
+}
+
+template <class T>
+ordered_json or_null(const std::optional<T>& value) {
+  return value ? ordered_json(*value) : ordered_json(nullptr);
+}
+
+}  // namespace
+
+bool move_stock(EditorState& editor, std::string stock_id, std::size_t place) {
+  return start_design_write(editor, [stock_id = std::move(stock_id), place](const client::Client& client,
+                                                                            const std::string& design_id) {
+    return send_move_stock(client, design_id, stock_id, place);
+  });
+}
+
+bool remove_stock(EditorState& editor, std::string stock_id) {
+  return start_design_write(editor, [stock_id = std::move(stock_id)](const client::Client& client,
+                                                                     const std::string& design_id) {
+    return send_remove_stock(client, design_id, stock_id);
+  });
+}
+
+bool add_stock(EditorState& editor, AddStockRequest request) {
+  return start_design_write(editor, [request = std::move(request)](const client::Client& client,
+                                                                   const std::string& design_id) {
+    return send_add_stock(client, design_id, request);
+  });
+}
+
+bool stock_action_write(EditorState& editor, const std::string& stock_id, std::size_t place, std::string_view action,
+                        std::string text) {
+  if (action == "up") return place > 0 && move_stock(editor, stock_id, place - 1);
+  if (action == "down") return move_stock(editor, stock_id, place + 1);
+  if (action == "default") return move_stock(editor, stock_id, 0);
+  if (action == "new") return add_stock(editor, {});
+  if (action == "copy") return add_stock(editor, AddStockRequest{.copy = stock_id});
+  if (action == "library") return add_stock(editor, AddStockRequest{.library = std::move(text)});
+  if (action == "remove") return remove_stock(editor, stock_id);
+  if (action == "rename")
+    return start_design_write(editor, [stock_id, name = std::move(text)](const client::Client& client,
+                                                                         const std::string& design_id) {
+      return send_rename_stock(client, design_id, stock_id, name);
+    });
+  return false;
+}
+
+client::ClientResult<client::DesignView> send_move_stock(const client::Client& client, std::string_view design_id,
+                                                         std::string_view stock_id, std::size_t place) {
+  ordered_json body = ordered_json::object();
+  body["to"] = static_cast<std::uint64_t>(place);
+  return client::send_for_design(client, "POST", stock_path(design_id, stock_id) + "/move", body);
+}
+
+client::ClientResult<client::DesignView> send_remove_stock(const client::Client& client, std::string_view design_id,
+                                                           std::string_view stock_id) {
+  return client::delete_for_design(client, stock_path(design_id, stock_id));
+}
+
+client::ClientResult<client::DesignView> send_add_stock(const client::Client& client, std::string_view design_id,
+                                                        const AddStockRequest& request) {
+  // Every member is written, an absent one as null: the server reads the
+  // four as one request shape.
+  ordered_json body = ordered_json::object();
+  body["name"] = or_null(request.name);
+  body["params"] = or_null(request.params);
+  body["copy"] = or_null(request.copy);
+  body["library"] = or_null(request.library);
+  return client::send_for_design(client, "POST", stocks_path(design_id), body);
+}
+
+client::ClientResult<client::DesignView> send_rename_stock(const client::Client& client, std::string_view design_id,
+                                                           std::string_view stock_id, std::string name) {
+  return client::set_design_stock(client, design_id, stock_id, std::move(name), std::nullopt);
+}
+
+client::ClientResult<client::DesignView> send_stock_patch(const client::Client& client, std::string_view design_id,
+                                                          std::string_view stock_id, const ordered_json& patch) {
+  return client::set_design_stock(client, design_id, stock_id, std::nullopt, patch);
+}
+
+std::optional<std::pair<std::string, std::size_t>> selected_stock(const AppModel& model) {
+  // The context's lock and the state's are taken one after the other.
+  const std::optional<std::string> selected = model.context->selected_stock_id();
+  if (!selected) return std::nullopt;
+  std::lock_guard guard(model.state_lock);
+  if (!model.state.design) return std::nullopt;
+  const std::vector<client::StockView>& stocks = model.state.design->stocks;
+  for (std::size_t place = 0; place < stocks.size(); ++place)
+    if (stocks[place].id == *selected) return std::pair{stocks[place].id, place};
+  return std::nullopt;
+}
+
+void keep_stock_in_library(AppModel& model, std::string stock_id, std::string name) {
+  std::optional<std::string> design_id = model.context->current_design_id();
+  if (!design_id) return;
+  model.context->lane(LaneKind::Quick)([client = model.client, name = std::move(name), design_id = std::move(*design_id),
+                                        stock_id = std::move(stock_id), ui = model.context->ui_executor(),
+                                        weak = model.self_ref]() mutable {
+    client::ClientResult<client::LibraryStock> outcome = save_library_stock(client, name, design_id, stock_id);
+    if (!ui || !*ui) return;
+    (*ui)([weak = std::move(weak), outcome = std::move(outcome)]() mutable {
+      finish_keep_stock(weak, std::move(outcome));
+    });
+  });
+}
+
+client::ClientResult<client::LibraryStock> save_library_stock(const client::Client& client, std::string_view name,
+                                                              std::string_view design_id, std::string_view stock_id) {
+  const std::string path = "/stock-library/" + client::encode_path_segment(name);
+  ordered_json body = ordered_json::object();
+  body["design"] = std::string(design_id);
+  body["stock"] = std::string(stock_id);
+  body["params"] = nullptr;
+  client::ClientResult<std::string> text = client::encode_json_body(body);
+  if (!text) return client::client_failure(std::move(text).error());
+  client::ClientResult<client::Answer> answer = client.request("PUT", path, std::move(*text));
+  if (!answer) return client::client_failure(std::move(answer.error()));
+  return client::decode_answer(path, *answer, client::decode_library_stock);
+}
+
+void finish_keep_stock(const std::weak_ptr<AppModel>& model, client::ClientResult<client::LibraryStock> outcome) {
+  const std::shared_ptr<AppModel> held = model.lock();
+  if (!held) return;
+  if (!outcome) {
+    held->context->show_status("Error: " + outcome.error().message);
+    return;
+  }
+  held->context->show_status("Kept " + outcome->name + " in the stock library");
+  fetch_stock_library(*held);
+}
+
+}  // namespace kolvo::ui

@@ -1,0 +1,410 @@
+// Order and stock edits against real servers: the whole route table moves a
+// fixed-placed order's items into a new order and keeps a design stock in
+// the library; a scripted peer records the bytes each edit sends and
+// refuses what the test asks it to.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "client/calls_design.h"
+#include "service/deferred_join.h"
+#include "service/router/router.h"
+#include "tests/support/temp_folder.h"
+#include "ui/app/design_answer.h"
+#include "ui/app/design_gate.h"
+#include "ui/app/edits/order_edits.h"
+#include "ui/app/edits/stock_edits.h"
+#include "ui/app/testing/test_model.h"
+#include "ui/app/tests/ui_test_server.h"
+
+namespace kolvo::ui {
+namespace order_stock_edits_test {
+
+using namespace std::chrono_literals;
+
+std::vector<std::string> errors(const std::vector<std::string>& lines) {
+  std::vector<std::string> found;
+  for (const std::string& line : lines)
+    if (line.starts_with("Error")) found.push_back(line);
+  return found;
+}
+
+client::OrderPlacing fixed_300_by_200() { return client::OrderPlacing{"fixed", 300.0, 200.0}; }
+
+// On the whole route table: three trays in order "A" placed fixed at
+// 300 x 200, one in order "B", and a second stock "Second".
+struct Orders {
+  test_server::Served served;
+  test_support::TempFolder folder;
+  client::DesignView design;
+  std::vector<std::string> items;
+
+  Orders() {
+    if (!served.server) return;
+    const client::Client c = served.client();
+    const std::string id = test_server::new_design_id(c);
+    EXPECT_TRUE(c.request("POST", "/designs/" + client::encode_path_segment(id) + "/stocks", R"({"name":"Second"})"));
+    for (int i = 0; i < 4; ++i) {
+      client::ClientResult<client::DesignView> added = client::add_item(c, id, "tray");
+      EXPECT_TRUE(added) << added.error().text();
+      if (!added) return;
+      items.push_back(added->items.back().id);
+    }
+    for (std::size_t i = 0; i < items.size(); ++i)
+      EXPECT_TRUE(client::set_item_order(c, id, items[i], i < 3 ? "A" : "B"));
+    client::ClientResult<client::DesignView> placed = send_order_placing(c, id, items[0], fixed_300_by_200());
+    EXPECT_TRUE(placed) << placed.error().text();
+    if (placed) design = *placed;
+  }
+};
+
+// A model on `client` holding `design`, the design's update events stopped
+// so that the requests seen are the edits' own.
+std::unique_ptr<testing::TestModel> model_for(const client::Client& client, const std::string& folder,
+                                              const client::DesignView& design) {
+  auto t = std::make_unique<testing::TestModel>(client, folder);
+  apply_design_answer(*t->model, design);
+  t->ui.run_pending();
+  std::shared_ptr<EventSubscription> events;
+  {
+    std::lock_guard guard(t->model->state_lock);
+    events = std::move(t->model->state.design_events);
+  }
+  if (events) events->stop();
+  return t;
+}
+
+bool settled(testing::TestModel& t) { return t.model->gate->pending_count() == 0; }
+
+TEST(OrderRename, MovesEveryItemAndCarriesThePlacingToANewOrder) {
+  Orders s;
+  ASSERT_FALSE(s.design.id.empty());
+  for (const client::DesignItemView& item : s.design.items)
+    if (item.order == "A") EXPECT_EQ(item.placing, fixed_300_by_200()) << "the server spreads the placing";
+  {
+    auto t = model_for(s.served.client(), s.folder.path(), s.design);
+    ASSERT_TRUE(rename_order(*t->model->editor, "A", "Crates 7"));
+    ASSERT_TRUE(t->ui.run_until([&] { return settled(*t); }));
+    EXPECT_EQ(errors(t->status.lines()), std::vector<std::string>{});
+    ASSERT_FALSE(t->port->applied().empty());
+    const client::DesignView moved = t->port->applied().back();
+    ASSERT_EQ(moved.items.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(moved.items[i].order, "Crates 7");
+      EXPECT_EQ(moved.items[i].placing, fixed_300_by_200());
+    }
+    EXPECT_EQ(moved.items[3].order, "B");
+    t.reset();
+  }
+  service::join_deferred_threads();
+}
+
+// A peer that answers every design read and write with one real design's
+// body and records each request in arrival order. The item PATCH numbered
+// `refuse_patch` (from 1) is refused; the library save is refused when
+// `library_fails` is set.
+struct ScriptedPeer {
+  struct Seen {
+    std::string method, path, body;
+    friend bool operator==(const Seen&, const Seen&) = default;
+  };
+  struct Shared {
+    std::mutex lock;
+    std::vector<Seen> seen;
+    std::size_t patches = 0;
+    std::size_t refuse_patch = 0;
+    bool library_fails = false;
+  };
+  std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+  std::unique_ptr<server::testing::TestServer> server;
+
+  explicit ScriptedPeer(std::string design_body) {
+    service::Router router;
+    auto record = [shared = shared](const service::Request& r) {
+      std::lock_guard guard(shared->lock);
+      shared->seen.push_back({r.method, r.path, r.body});
+    };
+    auto design = [record, body = std::move(design_body)](service::Request& r) {
+      record(r);
+      return service::Response::with_body(200, "application/json", body);
+    };
+    router.route("GET", "/designs/{id}", design);
+    router.route("POST", "/designs/{id}/stocks", design);
+    router.route("POST", "/designs/{id}/stocks/{stock}/move", design);
+    router.route("PATCH", "/designs/{id}/stocks/{stock}", design);
+    router.route("DELETE", "/designs/{id}/stocks/{stock}", design);
+    router.route("PATCH", "/designs/{id}/items/{item}", [record, design, shared = shared](service::Request& r) {
+      bool refuse = false;
+      {
+        std::lock_guard guard(shared->lock);
+        refuse = ++shared->patches == shared->refuse_patch;
+      }
+      if (!refuse) return design(r);
+      record(r);
+      return service::Response::with_body(422, "application/json",
+                                          R"({"code":"invalid","message":"item is locked"})");
+    });
+    router.route("GET", "/designs/{id}/placements", [](service::Request&) {
+      return service::Response::with_body(200, "application/json", "[]");
+    });
+    router.route("GET", "/stock-library", [record](service::Request& r) {
+      record(r);
+      return service::Response::with_body(200, "application/json", R"([{"name":"Oak 18/2","params":{}}])");
+    });
+    router.route("PUT", "/stock-library/{name}", [record, shared = shared](service::Request& r) {
+      record(r);
+      bool fails = false;
+      {
+        std::lock_guard guard(shared->lock);
+        fails = shared->library_fails;
+      }
+      if (fails)
+        return service::Response::with_body(422, "application/json",
+                                            R"({"code":"library_error","message":"library.toml is read-only"})");
+      return service::Response::with_body(200, "application/json", R"({"name":"Oak 18/2","params":{"MATERIAL":"oak"}})");
+    });
+    server = std::make_unique<server::testing::TestServer>(std::move(router));
+  }
+  // Every request but the design and placements reads.
+  std::vector<Seen> writes() const {
+    std::lock_guard guard(shared->lock);
+    std::vector<Seen> found;
+    for (const Seen& s : shared->seen)
+      if (s.method != "GET") found.push_back(s);
+    return found;
+  }
+  std::size_t count(const std::string& method, const std::string& path) const {
+    std::lock_guard guard(shared->lock);
+    std::size_t n = 0;
+    for (const Seen& s : shared->seen) n += s.method == method && s.path == path;
+    return n;
+  }
+};
+
+// The real design of `Orders` served by a scripted peer, in a model.
+struct PeerScene {
+  Orders orders;
+  std::unique_ptr<ScriptedPeer> peer;
+  std::unique_ptr<testing::TestModel> t;
+  std::string design_path;
+
+  PeerScene() {
+    if (orders.design.id.empty()) return;
+    client::ClientResult<std::string> body =
+        orders.served.client().get_text("/designs/" + client::encode_path_segment(orders.design.id));
+    EXPECT_TRUE(body);
+    if (!body) return;
+    peer = std::make_unique<ScriptedPeer>(*body);
+    t = model_for(client::Client::create(peer->server->url("/")), orders.folder.path(), orders.design);
+    design_path = "/designs/" + client::encode_path_segment(orders.design.id);
+  }
+  ~PeerScene() {
+    t.reset();
+    service::join_deferred_threads();
+  }
+  EditorState& editor() { return *t->model->editor; }
+  std::string item_path(std::size_t i) const { return design_path + "/items/" + client::encode_path_segment(orders.items[i]); }
+};
+
+TEST(OrderRename, BodiesDependOnWhetherTheNewOrderExists) {
+  PeerScene s;
+  ASSERT_TRUE(s.t);
+  // Into "B", which items carry already: the order alone.
+  ASSERT_TRUE(rename_order(s.editor(), "A", "B"));
+  ASSERT_TRUE(s.t->ui.run_until([&] { return settled(*s.t); }));
+  // Into a new order: the order and the old order's placing.
+  ASSERT_TRUE(rename_order(s.editor(), "A", "New"));
+  ASSERT_TRUE(s.t->ui.run_until([&] { return settled(*s.t); }));
+  EXPECT_EQ(errors(s.t->status.lines()), std::vector<std::string>{});
+  const std::string placed = R"({"order":"New","placing":{"mode":"fixed","width":300.0,"length":200.0}})";
+  const std::vector<ScriptedPeer::Seen> expected{
+      {"PATCH", s.item_path(0), R"({"order":"B"})"}, {"PATCH", s.item_path(1), R"({"order":"B"})"},
+      {"PATCH", s.item_path(2), R"({"order":"B"})"}, {"PATCH", s.item_path(0), placed},
+      {"PATCH", s.item_path(1), placed},             {"PATCH", s.item_path(2), placed},
+  };
+  EXPECT_EQ(s.peer->writes(), expected);
+  // Each rename read the design first.
+  EXPECT_GE(s.peer->count("GET", s.design_path), 2u);
+}
+
+TEST(OrderRename, ARefusalStopsTheMovesAndIsShown) {
+  PeerScene s;
+  ASSERT_TRUE(s.t);
+  s.peer->shared->refuse_patch = 2;
+  ASSERT_TRUE(rename_order(s.editor(), "A", "B"));
+  ASSERT_TRUE(s.t->ui.run_until([&] { return settled(*s.t); }));
+  const std::vector<ScriptedPeer::Seen> expected{{"PATCH", s.item_path(0), R"({"order":"B"})"},
+                                                 {"PATCH", s.item_path(1), R"({"order":"B"})"}};
+  s.t->ui.run_for(100ms);
+  EXPECT_EQ(s.peer->writes(), expected);
+  EXPECT_EQ(errors(s.t->status.lines()), std::vector<std::string>{"Error: item is locked"});
+}
+
+TEST(OrderRename, EmptyOrdersChangeInTheEditorAlone) {
+  PeerScene s;
+  ASSERT_TRUE(s.t);
+  EditorState& editor = s.editor();
+  add_order(editor, "  Shelf 9\t");
+  add_order(editor, "A");  // carried by items: not an empty order
+  add_order(editor, " ");
+  {
+    std::lock_guard guard(editor.lock);
+    EXPECT_EQ(editor.empty_orders, std::vector<std::string>{"Shelf 9"});
+    EXPECT_EQ(editor.selection_key.order, std::optional<std::string>("A"));
+  }
+  add_order(editor, "Shelf 10");
+  const std::size_t outlines = s.t->window->outlines.size();
+  // Renaming an order no item carries, with nothing in flight: no request,
+  // the new name last, the outline shown again.
+  EXPECT_FALSE(rename_order(editor, "Shelf 9", "Shelf 11"));
+  EXPECT_FALSE(rename_order(editor, "Shelf 10", "Shelf 11"));
+  EXPECT_FALSE(rename_order(editor, "Shelf 11", ""));
+  {
+    std::lock_guard guard(editor.lock);
+    EXPECT_EQ(editor.empty_orders, std::vector<std::string>{});
+  }
+  EXPECT_EQ(s.t->window->outlines.size(), outlines + 3);
+  s.t->ui.run_for(100ms);
+  EXPECT_EQ(s.peer->writes(), std::vector<ScriptedPeer::Seen>{});
+  EXPECT_EQ(s.t->model->gate->write_generation(), 0u);
+
+  // With a write still in flight the held design may not show the items it
+  // moves into an empty order yet: the rename is sent all the same.
+  add_order(editor, "Late");
+  ASSERT_TRUE(stock_action_write(editor, "stock-1", 0, "default", ""));
+  EXPECT_TRUE(rename_order(editor, "Late", "Later"));
+  ASSERT_TRUE(s.t->ui.run_until([&] { return settled(*s.t); }));
+  EXPECT_EQ(s.peer->writes().size(), 1u) << "the old order has no items: only the read is sent";
+  EXPECT_GE(s.peer->count("GET", s.design_path), 1u);
+}
+
+TEST(OrderPlacing, ReadsTheSheetFromTheDesignElseTheForm) {
+  client::DesignView design;
+  design.stock = nlohmann::ordered_json{{"SHEET_W", 1220}, {"SHEET_L", 2440.5}, {"MATERIAL", "birch"}};
+  client::FormFieldSpec width;
+  width.key = "SHEET_W";
+  width.kind = client::NumberKind{.default_value = 600.0};
+  client::FormFieldSpec depth;
+  depth.key = "DEPTH";
+  depth.kind = client::NumberKind{.default_value = 18.0};
+  client::FormFieldSpec material;
+  material.key = "MATERIAL";
+  material.kind = client::TextKind{.default_value = "oak"};
+  const std::vector<client::FormFieldSpec> form{width, depth, material};
+  EXPECT_EQ(sheet_number_or_default(design, form, "SHEET_W"), 1220.0);
+  EXPECT_EQ(sheet_number_or_default(design, form, "SHEET_L"), 2440.5);
+  EXPECT_EQ(sheet_number_or_default(design, form, "DEPTH"), 18.0);
+  EXPECT_EQ(sheet_number_or_default(design, form, "MATERIAL"), 0.0);
+  EXPECT_EQ(sheet_number_or_default(std::nullopt, form, "SHEET_W"), 600.0);
+  EXPECT_EQ(sheet_number_or_default(std::nullopt, {}, "SHEET_W"), 0.0);
+}
+
+TEST(StockEdits, EachActionSendsItsRequest) {
+  PeerScene s;
+  ASSERT_TRUE(s.t);
+  EditorState& editor = s.editor();
+  EXPECT_FALSE(stock_action_write(editor, "stock-1", 0, "up", ""));
+  EXPECT_FALSE(stock_action_write(editor, "stock-1", 0, "keep", "Oak"));
+  EXPECT_FALSE(stock_action_write(editor, "stock-1", 0, "select", ""));
+  const std::string odd = "a/b c";
+  EXPECT_TRUE(stock_action_write(editor, odd, 1, "up", ""));
+  EXPECT_TRUE(stock_action_write(editor, "stock-1", 0, "default", ""));
+  EXPECT_TRUE(stock_action_write(editor, "stock-2", 1, "down", ""));
+  EXPECT_TRUE(stock_action_write(editor, "stock-1", 0, "new", ""));
+  EXPECT_TRUE(stock_action_write(editor, "stock-2", 1, "copy", ""));
+  EXPECT_TRUE(stock_action_write(editor, "stock-2", 1, "library", "Oak 18"));
+  EXPECT_TRUE(stock_action_write(editor, "stock-2", 1, "rename", "Walls"));
+  EXPECT_TRUE(stock_action_write(editor, "stock-2", 1, "remove", ""));
+  ASSERT_TRUE(start_design_write(editor, [](const client::Client& c, const std::string& d) {
+    return send_stock_patch(c, d, "stock-2", nlohmann::ordered_json{{"SHEET_W", 900}});
+  }));
+  ASSERT_TRUE(s.t->ui.run_until([&] { return settled(*s.t); }));
+  EXPECT_EQ(errors(s.t->status.lines()), std::vector<std::string>{});
+  const std::string stocks = s.design_path + "/stocks";
+  const std::vector<ScriptedPeer::Seen> expected{
+      {"POST", stocks + "/a%2Fb%20c/move", R"({"to":0})"},
+      {"POST", stocks + "/stock-1/move", R"({"to":0})"},
+      {"POST", stocks + "/stock-2/move", R"({"to":2})"},
+      {"POST", stocks, R"({"name":null,"params":null,"copy":null,"library":null})"},
+      {"POST", stocks, R"({"name":null,"params":null,"copy":"stock-2","library":null})"},
+      {"POST", stocks, R"({"name":null,"params":null,"copy":null,"library":"Oak 18"})"},
+      {"PATCH", stocks + "/stock-2", R"({"name":"Walls","patch":null})"},
+      {"DELETE", stocks + "/stock-2", ""},
+      {"PATCH", stocks + "/stock-2", R"({"name":null,"patch":{"SHEET_W":900}})"},
+  };
+  EXPECT_EQ(s.peer->writes(), expected);
+}
+
+void select_stock(testing::TestModel& t, std::string id) { t.context->set_selected_stock_id(std::move(id)); }
+
+TEST(KeepStock, SendsOneSegmentAndTheExactBodyThenReloads) {
+  PeerScene s;
+  ASSERT_TRUE(s.t);
+  AppModel& model = *s.t->model;
+  const std::string second = s.orders.design.stocks.at(1).id;
+  select_stock(*s.t, "no such stock");
+  EXPECT_EQ(selected_stock(model), std::nullopt);
+  select_stock(*s.t, second);
+  ASSERT_EQ(selected_stock(model), (std::pair<std::string, std::size_t>{second, 1}));
+  const std::size_t reloads = s.peer->count("GET", "/stock-library");
+
+  keep_stock_in_library(model, second, "Oak 18/2 mm");
+  ASSERT_TRUE(s.t->ui.run_until([&] {
+    const std::vector<std::string> lines = s.t->status.lines();
+    return std::find(lines.begin(), lines.end(), "Kept Oak 18/2 in the stock library") != lines.end();
+  }, 10s));
+  const std::vector<ScriptedPeer::Seen> expected{
+      {"PUT", "/stock-library/Oak%2018%2F2%20mm",
+       R"({"design":")" + s.orders.design.id + R"(","stock":")" + second + R"(","params":null})"}};
+  EXPECT_EQ(s.peer->writes(), expected);
+  ASSERT_TRUE(s.t->ui.run_until([&] {
+    std::lock_guard guard(model.state_lock);
+    return model.state.stock_library == std::vector<std::string>{"Oak 18/2"};
+  }, 10s));
+  EXPECT_EQ(s.peer->count("GET", "/stock-library"), reloads + 1);
+
+  // A refusal of the library is shown and nothing is reloaded.
+  s.peer->shared->library_fails = true;
+  keep_stock_in_library(model, second, "Pine");
+  ASSERT_TRUE(s.t->ui.run_until([&] { return !errors(s.t->status.lines()).empty(); }, 10s));
+  EXPECT_EQ(errors(s.t->status.lines()), std::vector<std::string>{"Error: library.toml is read-only"});
+  s.t->ui.run_for(100ms);
+  EXPECT_EQ(s.peer->count("GET", "/stock-library"), reloads + 1);
+}
+
+TEST(KeepStock, KeepsTheStockOnTheRealServer) {
+  Orders s;
+  ASSERT_FALSE(s.design.id.empty());
+  {
+    auto t = model_for(s.served.client(), s.folder.path(), s.design);
+    const std::string second = s.design.stocks.at(1).id;
+    keep_stock_in_library(*t->model, second, "Second kept");
+    ASSERT_TRUE(t->ui.run_until([&] {
+      std::lock_guard guard(t->model->state_lock);
+      const std::vector<std::string>& names = t->model->state.stock_library;
+      return std::find(names.begin(), names.end(), "Second kept") != names.end();
+    }, 10s));
+    const std::vector<std::string> lines = t->status.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Kept Second kept in the stock library"), lines.end());
+    EXPECT_EQ(errors(lines), std::vector<std::string>{});
+    // No design: nothing is sent and nothing shown.
+    t->context->replace_current_design_id(std::nullopt);
+    const std::size_t shown = t->status.lines().size();
+    keep_stock_in_library(*t->model, second, "Never");
+    t->ui.run_for(200ms);
+    EXPECT_EQ(t->status.lines().size(), shown);
+    t.reset();
+  }
+  service::join_deferred_threads();
+}
+
+}  // namespace order_stock_edits_test
+}  // namespace kolvo::ui

@@ -4,9 +4,12 @@
 // Goal: answered in under 20 ms. And from the same PATCH to the
 // design-updated of its revision arriving at a WebSocket follower of the
 // design (the project's WsClient): under 100 ms. Each iteration gives L the
-// other of two values, so every PATCH is a real change.
+// other of two values, so every PATCH is a real change. The same two figures
+// on the landed twenty-item catalog design (trays, tags, plates, rulers),
+// patching a tray's L.
 #include <benchmark/benchmark.h>
 
+#include "bench/served_landed_design.h"
 #include "bench/route_bench_support.h"
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "design/settings/settings_schema.h"
 #include "geometry/polygon.h"
 #include "product/tests/stub_product.h"
 #include "server/designs/edits/item_admission.h"
@@ -33,6 +37,7 @@ namespace {
 namespace http = boost::beast::http;
 using kolvo::bench::BenchFolder;
 using kolvo::bench::BenchHttp;
+using kolvo::bench::LandedTwenty;
 
 // A box L long: four walls and a bottom.
 class BoxProduct final : public kolvo::product::test::StubProduct {
@@ -51,8 +56,14 @@ class BoxProduct final : public kolvo::product::test::StubProduct {
   kolvo::Result<std::vector<kolvo::product::CutListEntry>> cut_pieces(const kolvo::product::Settings& s) const override {
     return cut_pieces_with_tab_marks(s);
   }
+  // L is the item's one parameter: the edits' value checks refuse an unknown one.
   kolvo::Result<std::shared_ptr<const kolvo::product::SettingsSchema>> item_settings_schema() const override {
-    return std::make_shared<const kolvo::product::SettingsSchema>();
+    auto schema = std::make_shared<kolvo::product::SettingsSchema>();
+    auto length = kolvo::design::number_setting(kolvo::design::setting_def("L", "Size", "Length (mm)", "its length"),
+                                                120.0, 10.0, 1000.0);
+    if (!length) return kolvo::fail(length.error().message);
+    schema->entries.push_back(std::move(*length));
+    return std::shared_ptr<const kolvo::product::SettingsSchema>(std::move(schema));
   }
   kolvo::Result<std::vector<kolvo::product::ReadoutRow>> readouts(const kolvo::product::Settings&) const override {
     return std::vector<kolvo::product::ReadoutRow>{};
@@ -102,18 +113,23 @@ struct TwentyItems {
   }
 };
 
-void BM_PatchItemLengthOnTwentyItems(benchmark::State& state) {
-  TwentyItems design;
+template <class Design>
+void patch_answered(benchmark::State& state) {
+  Design design;
   if (std::optional<std::string> failed = design.start()) return state.SkipWithError(failed->c_str());
   BenchHttp client(design.server->port());
   const std::string target = design.item_target();
   std::int64_t iteration = 0;
   for (auto _ : state) {
-    if (client.request(http::verb::patch, target, TwentyItems::body(iteration++)).status != 200)
-      return state.SkipWithError("setItem was refused");
+    const kolvo::bench::BenchAnswer answer = client.request(http::verb::patch, target, Design::body(iteration++));
+    if (answer.status != 200) return state.SkipWithError(("setItem was refused: " + answer.body).c_str());
   }
 }
+
+void BM_PatchItemLengthOnTwentyItems(benchmark::State& state) { patch_answered<TwentyItems>(state); }
 BENCHMARK(BM_PatchItemLengthOnTwentyItems)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_PatchTrayLengthOnLandedDesign(benchmark::State& state) { patch_answered<LandedTwenty>(state); }
+BENCHMARK(BM_PatchTrayLengthOnLandedDesign)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The newest design-updated revision a follower has seen.
 struct Followed {
@@ -122,9 +138,10 @@ struct Followed {
   std::int64_t revision = -1;
 };
 
-void BM_PatchToDesignUpdatedOnAWebSocket(benchmark::State& state) {
+template <class Design>
+void patch_to_design_updated(benchmark::State& state) {
   using namespace std::chrono_literals;
-  TwentyItems design;
+  Design design;
   if (std::optional<std::string> failed = design.start()) return state.SkipWithError(failed->c_str());
   auto followed = std::make_shared<Followed>();
   kolvo::service::WsHandlers handlers;
@@ -147,18 +164,31 @@ void BM_PatchToDesignUpdatedOnAWebSocket(benchmark::State& state) {
   const std::string target = design.item_target();
   std::int64_t iteration = 0;
   bool late = false;
+  std::vector<double> spans;
   for (auto _ : state) {
-    const kolvo::bench::BenchAnswer answer = client.request(http::verb::patch, target, TwentyItems::body(iteration++));
+    const auto began = std::chrono::steady_clock::now();
+    const kolvo::bench::BenchAnswer answer = client.request(http::verb::patch, target, Design::body(iteration++));
     if (answer.status != 200) return state.SkipWithError("setItem was refused");
     const std::int64_t revision = nlohmann::json::parse(answer.body, nullptr, false).value("revision", -2);
     std::unique_lock lock(followed->mutex);
     late = !followed->changed.wait_for(lock, 10s, [&] { return followed->revision >= revision; });
     if (late) break;
+    spans.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+  }
+  if (!spans.empty()) {
+    std::sort(spans.begin(), spans.end());
+    state.counters["p50_ms"] = spans[spans.size() / 2];
+    state.counters["p95_ms"] = spans[std::min(spans.size() - 1, spans.size() * 95 / 100)];
   }
   (*handle)->close();
   handle->reset();
   if (late) state.SkipWithError("no design-updated of the PATCH's revision within 10 s");
 }
+void BM_PatchToDesignUpdatedOnAWebSocket(benchmark::State& state) { patch_to_design_updated<TwentyItems>(state); }
 BENCHMARK(BM_PatchToDesignUpdatedOnAWebSocket)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_PatchTrayToDesignUpdatedOnLandedDesign(benchmark::State& state) {
+  patch_to_design_updated<LandedTwenty>(state);
+}
+BENCHMARK(BM_PatchTrayToDesignUpdatedOnLandedDesign)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -26,4 +26,10 @@ struct LandedDesign {
 // missing, the rebuild fails or the nest does not land.
 Result<std::unique_ptr<LandedDesign>> land_twenty_item_design(double sheet_w, double sheet_l);
 
+// The same twenty items and stock given to a session that already exists
+// (one the server serves), rebuilt, committed and nested once. Returns the
+// id of the first tray.
+Result<std::string> land_twenty_items_in(const std::shared_ptr<server::DesignSession>& session, double sheet_w,
+                                         double sheet_l);
+
 }  // namespace kolvo::bench_support

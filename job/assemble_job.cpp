@@ -6,6 +6,7 @@
 
 #include "base/cancellation.h"
 #include "job/item_parts.h"
+#include "job/piece_cache.h"
 
 namespace kolvo::job {
 namespace {
@@ -65,7 +66,7 @@ Result<void, NestError> build_shared_item(std::vector<product::JobPart>& pieces,
 
 Result<std::vector<std::string>> item_warnings(const design::JobItem& item, const mark::Settings& stock) {
   if (!item.product) return fail("the item has no product");
-  return item.product->warnings(order_settings(stock, item.params, item.order));
+  return kept_product_warnings(item.product, order_settings(stock, item.params, item.order));
 }
 
 Result<BuiltJob, NestError> assemble_job(const mark::Settings& settings, const std::vector<design::JobItem>& items,

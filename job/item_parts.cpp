@@ -11,6 +11,7 @@
 
 #include "base/unicode.h"
 #include "job/fill_styles.h"
+#include "job/piece_cache.h"
 #include "product/build/elements/maker_layout.h"
 #include "product/decals_mounts.h"
 #include "product/item_part_settings.h"
@@ -78,13 +79,13 @@ Result<std::vector<CutListEntry>, NestError> item_part_geometries(const design::
                                                                   const mark::Settings& settings) {
   if (!item.product) return nest::fail(NestError::input("the item has no product"));
   const product::Product& product = *item.product;
-  KOLVO_TRY(std::vector<CutListEntry> parts, job_result(product.cut_pieces_with_tab_marks(settings)));
+  KOLVO_TRY(std::vector<CutListEntry> parts, job_result(built_product_pieces(item.product, settings)));
   KOLVO_TRY(std::vector<design::Decal> decals,
             job_result(product::fill_decal_payloads(item.decals, product, settings)));
-  KOLVO_TRY(parts, job_result(product::apply_decals(parts, decals, product::curve_fit_settings(settings))));
+  KOLVO_TRY(parts, job_result(product::apply_decals(std::move(parts), decals, product::curve_fit_settings(settings))));
   const double thickness = settings.number("T", 5.0);
   const double tool = settings.number("TOOL", 3.175);
-  KOLVO_TRY(parts, job_result(product::apply_mounts(parts, item.mounts, thickness, tool)));
+  KOLVO_TRY(parts, job_result(product::apply_mounts(std::move(parts), item.mounts, thickness, tool)));
   return product::apply_sheet_sides(std::move(parts), settings);
 }
 

@@ -199,15 +199,15 @@ Result<std::size_t> decal_art_segments(const design::Decal& decal, const CurveFi
   return mark::art_segment_count(art->geometry());
 }
 
-Result<std::vector<CutListEntry>> apply_decals(const std::vector<CutListEntry>& parts,
+Result<std::vector<CutListEntry>> apply_decals(std::vector<CutListEntry> parts,
                                                const std::vector<design::Decal>& decals, const CurveFit& curve) {
   for (const design::Decal& decal : decals) {
     if (!names_part(parts, decal.part)) return item_fault("decal targets unknown part: " + decal.part);
   }
   std::vector<CutListEntry> out;
   out.reserve(parts.size());
-  for (const CutListEntry& part : parts) {
-    PartGeometry current = part.geometry;
+  for (CutListEntry& part : parts) {
+    PartGeometry current = std::move(part.geometry);
     for (const design::Decal& decal : decals) {
       if (decal.part != current.name) continue;
       if (decal.face == design::Face::Back) {
@@ -242,7 +242,7 @@ Result<geometry::Polygon> mount_footprint(const design::Mount& mount, const geom
   return mark::transform_polygon(slot, turn);
 }
 
-Result<std::vector<CutListEntry>> apply_mounts(const std::vector<CutListEntry>& parts,
+Result<std::vector<CutListEntry>> apply_mounts(std::vector<CutListEntry> parts,
                                                const std::vector<design::Mount>& mounts, double thickness,
                                                double tool) {
   if (mounts.empty()) return parts;
@@ -253,8 +253,8 @@ Result<std::vector<CutListEntry>> apply_mounts(const std::vector<CutListEntry>& 
   clearance = std::fmin(clearance, 4.0);
   std::vector<CutListEntry> out;
   out.reserve(parts.size());
-  for (const CutListEntry& part : parts) {
-    PartGeometry current = part.geometry;
+  for (CutListEntry& part : parts) {
+    PartGeometry current = std::move(part.geometry);
     for (const design::Mount& mount : mounts) {
       if (mount.part != current.name) continue;
       KOLVO_TRY(current, cut_mount(std::move(current), mount, clearance));

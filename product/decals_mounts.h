@@ -60,7 +60,8 @@ Result<std::size_t> decal_art_segments(const design::Decal& decal, const CurveFi
 // kItemInputCode) with "decal targets unknown part: {part}" for the first decal
 // naming no part, checked before any drawing, and "quantity must be >= 1, got
 // {}" for a part of quantity 0; art and placement failures pass unchanged.
-Result<std::vector<CutListEntry>> apply_decals(const std::vector<CutListEntry>& parts,
+// The parts are taken by value: a caller done with them moves them in.
+Result<std::vector<CutListEntry>> apply_decals(std::vector<CutListEntry> parts,
                                                const std::vector<design::Decal>& decals, const CurveFit& curve);
 
 // The mount's hole (a circle) or slot (an obround turned by its angle), centred
@@ -74,8 +75,9 @@ Result<geometry::Polygon> mount_footprint(const design::Mount& mount, const geom
 // fails, code kItemInputCode, with "the {d:.1} mm mount on {part} at ({x:.1},
 // {y:.1}) comes within {c:.1} mm of the edge; move it or make it smaller" (or
 // "of another cut"). Also "a mount is placed on no part '{part}'" and
-// "quantity must be >= 1, got {}"; geometry failures pass unchanged.
-Result<std::vector<CutListEntry>> apply_mounts(const std::vector<CutListEntry>& parts,
+// "quantity must be >= 1, got {}"; geometry failures pass unchanged. Taken
+// by value like apply_decals.
+Result<std::vector<CutListEntry>> apply_mounts(std::vector<CutListEntry> parts,
                                                const std::vector<design::Mount>& mounts, double thickness, double tool);
 
 }  // namespace kolvo::product

@@ -137,13 +137,19 @@ Result<std::vector<CutListEntry>> DefinedProduct::cut_pieces_with_tab_marks(cons
 }
 
 Result<std::shared_ptr<const SettingsSchema>> DefinedProduct::product_settings_schema() const {
-  KOLVO_TRY(SettingsSchema schema, product::product_settings_schema(*this));
-  return std::make_shared<const SettingsSchema>(std::move(schema));
+  return *product_schema_.get([this]() -> SchemaResult {
+    Result<SettingsSchema> schema = product::product_settings_schema(*this);
+    if (!schema) return Result<std::shared_ptr<const SettingsSchema>>(fail(schema.error()));
+    return Result<std::shared_ptr<const SettingsSchema>>(std::make_shared<const SettingsSchema>(std::move(*schema)));
+  });
 }
 
 Result<std::shared_ptr<const SettingsSchema>> DefinedProduct::item_settings_schema() const {
-  KOLVO_TRY(SettingsSchema schema, product::item_settings_schema(*this));
-  return std::make_shared<const SettingsSchema>(std::move(schema));
+  return *item_schema_.get([this]() -> SchemaResult {
+    Result<SettingsSchema> schema = product::item_settings_schema(*this);
+    if (!schema) return Result<std::shared_ptr<const SettingsSchema>>(fail(schema.error()));
+    return Result<std::shared_ptr<const SettingsSchema>>(std::make_shared<const SettingsSchema>(std::move(*schema)));
+  });
 }
 
 Status DefinedProduct::check(const Settings& settings) const { return check_product(*this, settings); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "geometry/once_cell.h"
 #include "product/catalog_entry.h"
 #include "product/definition/definition.h"
 #include "product/expr/eval_scope.h"
@@ -106,6 +107,11 @@ class DefinedProduct final : public Product, public ProductSource {
   Definition definition_;
   CatalogEntry catalog_entry_;
   std::optional<DerivedFrom> derived_;
+  // The forms follow from the definition alone, and every design answer asks
+  // for each item's: made once, on first use.
+  using SchemaResult = std::optional<Result<std::shared_ptr<const SettingsSchema>>>;
+  geometry::OnceCell<SchemaResult> product_schema_;
+  geometry::OnceCell<SchemaResult> item_schema_;
 };
 
 }  // namespace kolvo::product

@@ -376,13 +376,16 @@ TEST(AssembleJob, StockSharesTakeTheirRoles) {
 }
 
 TEST(AssembleJob, FailuresEndTheRun) {
-  // A token cancelled while the last item builds still fails the run.
+  // A token cancelled while the last item builds still fails the run. (The
+  // second item differs from the first: an item alike would take the first
+  // one's kept build and build nothing.)
   auto product = fixture();
   CancelToken token;
   product->log->cancel = token;
   product->log->cancel_at = 2;
   auto cancelled = run_with_token(&token, [&] {
-    return assemble_job(mark::Settings(), {item_of(product, 1), item_of(product, 1)}, {}, nullptr);
+    return assemble_job(mark::Settings(), {item_of(product, 1), item_of(product, 1, {{"NOTE", "second"}})}, {},
+                        nullptr);
   });
   ASSERT_FALSE(cancelled);
   EXPECT_EQ(cancelled.error(), nest::NestError::cancelled());

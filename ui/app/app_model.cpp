@@ -7,6 +7,7 @@
 #include "ui/app/design_answer.h"
 #include "ui/app/edits/outline_refresh.h"
 #include "ui/app/pane_requests.h"
+#include "ui/app/panes/cam_pane.h"
 #include "ui/app/panes/layout_pane.h"
 #include "ui/app/panes/sheet_pane.h"
 #include "ui/app/window_title.h"
@@ -138,6 +139,7 @@ std::shared_ptr<AppModel> new_app_model(std::shared_ptr<ClientContext> context, 
     model->hooks.request_part_placements = request_part_placements;
     model->hooks.refresh_selected_card = refresh_selected_card;
     model->hooks.resync_design = [](DesignGate& gate) { gate.resync(); };
+    install_cam_hooks(model->hooks);
   }
   model->stream_token = std::move(options.stream_token);
   model->self_ref = weak;

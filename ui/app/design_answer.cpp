@@ -67,10 +67,14 @@ void refresh_cam_pane(CamPaneState& cam, const PaneHooks& hooks, const client::D
     if (design.cam.material) {
       cam.material = *design.cam.material;
       cam.material_known = true;
-      if (changed) cam.entry_id.reset();
+      if (changed) {
+        cam.entry_id.reset();
+        cam.export_panel.reset();
+      }
     } else if (changed) {
       pick_material = true;
       cam.entry_id.reset();
+      cam.export_panel.reset();
     }
     cam.design_id = design.id;
     cam.saved_cam = design.cam;

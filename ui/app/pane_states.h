@@ -21,7 +21,9 @@
 #include <variant>
 #include <vector>
 
+#include "api_model/cam_machine.h"
 #include "api_model/cam_settings.h"
+#include "api_model/cam_tool.h"
 #include "client/client.h"
 #include "client/calls_catalog.h"
 #include "client/design_item.h"
@@ -258,13 +260,37 @@ class CamPaneState : public PaneHead<CamPaneState> {
   std::vector<std::string> stock_ids;
   StockSheetSummary stock_summary;
   // The material the tool choices are filtered by, and whether it is known.
-  std::string material;
+  std::optional<std::string> material;
   bool material_known = false;
   // The pane's view matches this against one of its lists' entry ids; a new
   // design clears it.
   std::optional<std::uint32_t> entry_id;
-  // Holds back the library fetch until the pane's reload.
+  // Holds back the library fetch until the pane's reload: set once the
+  // tool library is loaded, cleared by the reload, a switch-off and an
+  // export the CAM application was not there for.
   bool library_held_back = false;
+
+  // Under `lock`: the CAM application's tool presets and machines in its
+  // order (empty until a fetch succeeded and after a failed one), the pane's
+  // notice, and the design's advisory warnings and board total.
+  std::vector<api_model::CamTool> tools;
+  std::vector<api_model::CamMachine> machines;
+  std::string status_text;
+  std::vector<api_model::CamWarning> design_warnings;
+  std::int32_t board_count = 0;
+  // The design the warnings and board total were last asked for.
+  std::optional<std::string> warnings_design_id;
+  // The last library fetch was answered; one fetch runs at a time; the
+  // export to the CAM application is switched off (nothing is fetched).
+  bool cam_ready = false;
+  bool tools_fetch_in_flight = false;
+  bool export_off = false;
+  // The job export's options: the one board (none: every board) and what
+  // besides the boards is written.
+  std::optional<std::int32_t> export_panel;
+  bool include_models = true;
+  bool include_printed = true;
+  bool include_guides = true;
 };
 
 // One sheet fetch as `start_sheet_fetch` hands it on: a client scoped to the

@@ -23,6 +23,7 @@
 #include "client/design_item.h"
 #include "client/forms/form_schema.h"
 #include "ui/app/outline.h"
+#include "ui/core/cam_choices.h"
 #include "ui/core/layout_views.h"
 #include "ui/core/selection_card.h"
 #include "ui/core/sheet_model.h"
@@ -92,6 +93,8 @@ class LayoutPaneView {
 class ExportPaneView {
  public:
   virtual ~ExportPaneView() = default;
+  // The Export tab's CAM pane, shown whole in place of what it showed.
+  virtual void show_cam_pane(const CamPaneView& view) = 0;
 };
 
 class WindowView : public SheetPaneView, public OutlinePaneView, public LayoutPaneView, public ExportPaneView {

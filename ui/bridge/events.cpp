@@ -6,6 +6,8 @@
 
 #include "base/log.h"
 #include "ui/app/app_model.h"
+#include "ui/app/cam_tools.h"
+#include "ui/app/panes/cam_pane.h"
 #include "ui/app/panes/layout_pane.h"
 #include "ui/app/panes/sheet_pane.h"
 #include "ui/bridge/sheet/sheet_events.h"
@@ -49,6 +51,18 @@ void run_window_action(AppModel& model, WindowAction action) {
       return;
     case WindowAction::SheetBack:
       if (model.sheet) show_sheet_face(*model.sheet, true);
+      return;
+    case WindowAction::ExportJob:
+      start_export(model, true);
+      return;
+    case WindowAction::ExportFiles:
+      start_export(model, false);
+      return;
+    case WindowAction::DrillSpoilboard:
+      start_spoilboard_pins(model);
+      return;
+    case WindowAction::CamReload:
+      if (model.cam) reload_cam_pane(*model.cam, model.hooks);
       return;
     default:
       return;

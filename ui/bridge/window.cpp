@@ -127,6 +127,11 @@ void MainWindowView::show_export_progress(const std::optional<ExportProgress>& p
   });
 }
 
+void MainWindowView::show_cam_pane(const CamPaneView& view) {
+  const ExportPanel panel = export_panel_of(view);
+  on_window([&](widgets::MainWindow& window) { window.set_export(panel); });
+}
+
 void MainWindowView::set_title(const std::string& title) {
   on_window([&](widgets::MainWindow& window) { window.set_title(title); });
 }

@@ -43,6 +43,7 @@ class MainWindowView final : public WindowView {
   void set_outline_error(const std::optional<std::string>& text) override;
   void show_cards(const SelectionCard& card, bool changed) override;
   void show_export_progress(const std::optional<ExportProgress>& progress) override;
+  void show_cam_pane(const CamPaneView& view) override;
   void set_title(const std::string& title) override;
   void set_recent_files(const std::vector<std::filesystem::path>& paths) override;
   void set_warnings(const std::vector<client::DesignItemView>& items) override;

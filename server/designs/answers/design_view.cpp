@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <shared_mutex>
 #include <utility>
 
 #include "api_model/cam_settings_writer.h"
@@ -13,6 +14,8 @@
 #include "design/item_check.h"
 #include "design/settings/settings_validation.h"
 #include "design/settings/stock_settings.h"
+#include "job/piece_cache.h"
+#include "job/product_memo.h"
 #include "server/designs/answers/param_json.h"
 #include "server/designs/relations/item_relations.h"
 #include "server/designs/stocks/design_stocks.h"
@@ -65,6 +68,50 @@ std::optional<std::string> room_warning(const DesignState& state, std::size_t po
          format_fixed(available, 0) + " mm " + place + "; make them lower or the box taller";
 }
 
+// What an item's product says of its settings in the answer: the same for
+// every answer until the item, its stock or its product changes, so kept per
+// product and settings (job/product_memo.h) instead of asked of the product
+// on every read.
+struct ProductFacts {
+  std::vector<Readout> readouts;
+  std::vector<std::string> warnings;
+  bool room = false;
+};
+
+std::size_t facts_bytes(const ProductFacts& facts) {
+  std::size_t bytes = sizeof(ProductFacts);
+  for (const Readout& row : facts.readouts) bytes += sizeof(row) + row.label.size() + row.value.size();
+  for (const std::string& warning : facts.warnings) bytes += sizeof(warning) + warning.size();
+  return bytes;
+}
+
+job::ProductMemo<ProductFacts>& facts_memo() {
+  static auto* memo = new job::ProductMemo<ProductFacts>(2048, std::size_t{16} << 20);  // read up to exit
+  return *memo;
+}
+
+ProductFacts product_facts(const std::shared_ptr<const product::Product>& product, const mark::Settings& stock,
+                           const design::JobItem& body) {
+  const mark::Settings merged = mark::merge_settings(stock, body.params);
+  const bool keepable = merged.read_keys() == nullptr;
+  if (keepable) {
+    if (std::optional<ProductFacts> kept = facts_memo().find(product, merged.values(), body.order)) return *kept;
+  }
+  ProductFacts facts;
+  if (auto rows = product->readouts(merged)) {
+    facts.readouts.reserve(rows->size());
+    for (product::ReadoutRow& row : *rows) facts.readouts.push_back({std::move(row.label), std::move(row.text)});
+  }
+  // The same store the nest's job warnings read.
+  Result<std::vector<std::string>> warnings =
+      job::kept_product_warnings(product, design::order_settings(stock, body.params, body.order));
+  if (warnings) facts.warnings = std::move(*warnings);
+  Result<std::optional<product::InsideSize>> inside = product->inside_size(merged);
+  facts.room = inside && inside->has_value();
+  if (keepable) facts_memo().keep(product, merged.values(), body.order, facts, facts_bytes(facts));
+  return facts;
+}
+
 DesignItem item_view(const DesignState& state, std::size_t position) {
   const StoredItem& item = state.items[position];
   const design::JobItem& body = item.body;
@@ -84,12 +131,12 @@ DesignItem item_view(const DesignState& state, std::size_t position) {
   const auto unbuildable = state.unbuildable_items.find(item.id);
   if (unbuildable != state.unbuildable_items.end()) {
     view.warnings.push_back(unbuildable->second);
-  } else if (product != nullptr) {
-    if (auto rows = product->readouts(mark::merge_settings(stock, body.params))) {
-      view.readouts.reserve(rows->size());
-      for (product::ReadoutRow& row : *rows) view.readouts.push_back({std::move(row.label), std::move(row.text)});
-    }
-    view.warnings = product_item_warnings(*product, stock, body.params, body.order);
+  }
+  std::optional<ProductFacts> facts;
+  if (product != nullptr) facts = product_facts(body.product, stock, body);
+  if (unbuildable == state.unbuildable_items.end() && facts) {
+    view.readouts = facts->readouts;
+    view.warnings = facts->warnings;
     if (std::optional<std::string> warning = room_warning(state, position, stock)) view.warnings.push_back(*warning);
   }
   // The note the item was added with ("Added without the maker profile's QR code: ...") comes first.
@@ -108,10 +155,7 @@ DesignItem item_view(const DesignState& state, std::size_t position) {
     case design::FillFinish::Fill: view.fill_finish = "fill"; break;
     case design::FillFinish::Outline: view.fill_finish = "outline"; break;
   }
-  if (product != nullptr) {
-    Result<std::optional<product::InsideSize>> inside = product->inside_size(mark::merge_settings(stock, body.params));
-    view.room = inside && inside->has_value();
-  }
+  if (facts) view.room = facts->room;
   view.stock = body.stock.value_or("");
   view.stock_roles = body.stock_roles;
   return view;
@@ -184,7 +228,7 @@ DesignView design_view_of(const std::string& id, const DesignState& state) {
 }
 
 DesignView build_design_view(DesignSession& session) {
-  std::lock_guard lock(session.mutex);
+  std::shared_lock lock(session.mutex);
   return design_view_of(session.id, session.state);
 }
 

@@ -9,6 +9,7 @@
 #include "base/uuid.h"
 #include "design/item_check.h"
 #include "job/assemble_job.h"
+#include "job/piece_cache.h"
 #include "product/decals_mounts.h"
 #include "product/item_part_settings.h"
 #include "server/designs/frame/frame.h"
@@ -44,7 +45,7 @@ EditResult<mark::Settings> check_item_against_design(const DesignState& state, c
   if (item.stock) named = stock_params_by_name(state.stocks, *item.stock);
   mark::Settings params = params_to_map(named ? *named : state.stocks.default_params);
 
-  auto built = item.product->cut_pieces_with_tab_marks(design::order_settings(params, item.params, item.order));
+  auto built = job::built_product_pieces(item.product, design::order_settings(params, item.params, item.order));
   if (!built) return fail(invalid_from(built.error()));
   return params;
 }
@@ -72,7 +73,7 @@ EditResult<> check_item_decals(const design::JobItem& item, const mark::Settings
   const mark::Settings settings = design::order_settings(stock_params, item.params, item.order);
   Result<std::vector<design::Decal>> filled = product::fill_decal_payloads(item.decals, *item.product, settings);
   if (!filled) return fail(invalid_from(filled.error()));
-  auto placed = product::apply_decals(job->geometries, *filled, product::curve_fit_settings(settings));
+  auto placed = product::apply_decals(std::move(job->geometries), *filled, product::curve_fit_settings(settings));
   if (!placed) return fail(invalid_from(placed.error()));
   return {};
 }

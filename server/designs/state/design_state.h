@@ -37,6 +37,7 @@
 
 #include "api_model/cam_settings.h"
 #include "base/cancellation.h"
+#include "base/writer_first_mutex.h"
 #include "design/document/design_document.h"
 #include "design/session_design.h"
 #include "design/settings/stock.h"
@@ -168,7 +169,9 @@ class LandingSignal {
 // The open design: shared by the registry, the routes at work on it and its
 // nest threads (those only weakly). The id, the event sink, the section readers,
 // the nest threads and the setup values are fixed at opening and read without the lock; the
-// state only under `mutex`. `nest_landed` is notified after the mutex is
+// state only under `mutex`: held exclusively by whatever changes the state,
+// shared by readers that only read it (the design's answer), so that readers
+// never wait on one another; a waiting edit goes before later readers. `nest_landed` is notified after the mutex is
 // released, whenever a nest lands or fails and when the design closes; a
 // waiter re-checks the state under the mutex after every wake.
 class DesignSession {
@@ -189,8 +192,8 @@ class DesignSession {
   const SectionReaders readers;    // maker profile and machine values for rebuilds
   const std::weak_ptr<NestThreads> nests;  // the server's nest threads (the registry owns them)
   const design::ParamSet setup;    // the setup overlay the design was opened with
-  std::mutex mutex;
-  std::condition_variable nest_landed;
+  WriterFirstMutex mutex;
+  std::condition_variable_any nest_landed;
   LandingSignal landing;  // the same wake-ups as nest_landed, for waiters without a thread
   DesignState state;      // guarded by mutex
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTabWidget>
 #include <QWheelEvent>
 #include <QTimer>
 #include <QWidget>
@@ -40,6 +41,19 @@ std::optional<double> colour_share(std::string_view name, std::string_view child
   QWidget* widget = child_of(name, child);
   if (widget == nullptr) return std::nullopt;
   return fraction_near(widget->grab().toImage(), QColor(rgb[0], rgb[1], rgb[2]), tolerance);
+}
+
+bool show_tab(std::string_view name, std::string_view tabs, std::string_view label) {
+  QWidget* widget = child_of(name, tabs);
+  auto* tab_widget = qobject_cast<QTabWidget*>(widget);
+  if (tab_widget == nullptr) return false;
+  const QString wanted = QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+  for (int i = 0; i < tab_widget->count(); ++i) {
+    if (tab_widget->tabText(i) != wanted) continue;
+    tab_widget->setCurrentIndex(i);
+    return true;
+  }
+  return false;
 }
 
 bool send_wheel(std::string_view name, std::string_view child, double x, double y, int angle) {

@@ -44,6 +44,10 @@ bool save_window_screenshot(std::string_view name, std::string_view file);
 std::optional<double> colour_share(std::string_view name, std::string_view child, std::array<int, 3> rgb,
                                    int tolerance = 6);
 
+// Makes the tab labelled `label` of the tab widget named `tabs` inside the
+// window `name` the current one; false without that widget or tab.
+bool show_tab(std::string_view name, std::string_view tabs, std::string_view label);
+
 // Input sent to the widget named `child` inside the window `name`, at
 // positions in its own logical pixels: one wheel turn of `angle` eighths of
 // a degree, and a left-button drag from one point to another in `steps`

@@ -13,7 +13,7 @@ namespace kolvo::ui {
 
 using nlohmann::ordered_json;
 
-bool start_design_write(EditorState& editor, DesignWriteCall call) {
+bool start_design_write(EditorState& editor, DesignWriteCall call, DesignWriteWording wording) {
   const std::optional<std::string> design_id = editor.access->current_design_id();
   if (!design_id || !editor.gate) return false;
   if (editor.mark_design_changed) editor.mark_design_changed();
@@ -21,14 +21,17 @@ bool start_design_write(EditorState& editor, DesignWriteCall call) {
   DesignAnswerCapture capture{editor.gate->begin_write(), editor.gate, editor.access,
                               [](DesignGate& gate) { gate.resync(); }};
   editor.access->lane(LaneKind::Writes)([client = editor.client, design_id = *design_id, call = std::move(call),
-                                         capture = std::move(capture), view = editor.view]() mutable {
+                                         capture = std::move(capture), view = editor.view,
+                                         wording = std::move(wording)]() mutable {
     client::ClientResult<client::DesignView> answer = call(client, design_id);
     std::shared_ptr<const service::Executor> ui = capture.access->ui_executor();
     if (!ui || !*ui) return;
-    (*ui)([answer = std::move(answer), capture = std::move(capture), view = std::move(view)]() mutable {
+    (*ui)([answer = std::move(answer), capture = std::move(capture), view = std::move(view),
+           wording = std::move(wording)]() mutable {
       const std::shared_ptr<const ClientAccess> access = capture.access;
       settle_design_answer(
-          std::move(answer), capture, [](const client::ClientError& error) { return "Error: " + error.message; },
+          std::move(answer), capture,
+          [wording](const client::ClientError& error) { return wording ? wording(error) : "Error: " + error.message; },
           [access](const std::string& text) { access->show_status(text); },
           [view](const std::string& message) {
             if (view) view->set_outline_error(message);

@@ -30,9 +30,12 @@ namespace kolvo::ui {
 using DesignWriteCall =
     std::function<client::ClientResult<client::DesignView>(const client::Client& client, const std::string& design_id)>;
 
+// How a refused write is worded in the status line; empty: "Error: {message}".
+using DesignWriteWording = std::function<std::string(const client::ClientError&)>;
+
 // Starts one design write (Qt thread). Without a current design nothing
 // happens and false is answered: nothing is sent, marked or hidden.
-bool start_design_write(EditorState& editor, DesignWriteCall call);
+bool start_design_write(EditorState& editor, DesignWriteCall call, DesignWriteWording wording = {});
 
 // PATCH "/designs/{id}/items/{item}" with the object `body` as it stands.
 client::ClientResult<client::DesignView> patch_item_members(const client::Client& client, std::string_view design_id,

@@ -91,6 +91,10 @@ void RecordingWindowView::show_export_progress(const std::optional<ExportProgres
   export_progress.push_back(line);
   log_->add("show_export_progress " + (line ? line->text : std::string("(hidden)")));
 }
+void RecordingWindowView::show_cam_pane(const CamPaneView& view) {
+  cam_panes.push_back(view);
+  log_->add("show_cam_pane " + view.notice);
+}
 void RecordingWindowView::set_title(const std::string& title) {
   titles.push_back(title);
   log_->add("set_title " + title);

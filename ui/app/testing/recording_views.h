@@ -54,6 +54,7 @@ class RecordingWindowView final : public WindowView {
   void set_outline_error(const std::optional<std::string>& text) override;
   void show_cards(const SelectionCard& card, bool changed) override;
   void show_export_progress(const std::optional<ExportProgress>& progress) override;
+  void show_cam_pane(const CamPaneView& view) override;
   void set_title(const std::string& title) override;
   void set_recent_files(const std::vector<std::filesystem::path>& paths) override;
   void set_warnings(const std::vector<client::DesignItemView>& items) override;
@@ -77,6 +78,7 @@ class RecordingWindowView final : public WindowView {
   std::vector<LayoutPanelModel> layout_tabs;
   std::vector<std::optional<ProgressLine>> progress;
   std::vector<std::optional<ExportProgress>> export_progress;
+  std::vector<CamPaneView> cam_panes;
   std::vector<std::optional<std::string>> outline_errors;
   struct OutlineShown {
     std::vector<OutlineRow> rows;

@@ -201,7 +201,11 @@ TEST(AppModelAssembly, UnsetHooksDoNothingAndFailuresReadError) {
   call_hook(t.model->hooks.sync_selection, *t.model->editor);
   call_hook(t.model->hooks.resync_design, *t.model->gate);
   EXPECT_TRUE(t.log->lines().empty());
+  // The model's own hooks word failures as the CAM and export commands do.
   EXPECT_EQ(failure_text(t.model->hooks, client::ClientError{"layout_incomplete", "two parts unplaced", 422}),
+            "Can't export or send yet: two parts unplaced. The Layout tab shows which.");
+  EXPECT_EQ(failure_text(t.model->hooks, client::ClientError{"not_found", "no design", 404}), "Error: no design");
+  EXPECT_EQ(failure_text(PaneHooks{}, client::ClientError{"layout_incomplete", "two parts unplaced", 422}),
             "Error: two parts unplaced");
 
   auto log = std::make_shared<CallLog>();

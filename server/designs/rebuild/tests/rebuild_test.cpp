@@ -427,8 +427,10 @@ TEST(Rebuild, RolesSplitAnItemOverItsStocks) {
   EXPECT_EQ((*jobs)[0].job.geometries[0].geometry.name, "wall");
   ASSERT_EQ((*jobs)[1].job.geometries.size(), 1u);
   EXPECT_EQ((*jobs)[1].job.geometries[0].geometry.name, "bottom");
+  // Both stocks' jobs build the item with the same settings: the second job
+  // takes the first one's kept build.
   std::lock_guard lock(product->builds_lock);
-  ASSERT_EQ(product->builds.size(), 2u);
+  ASSERT_EQ(product->builds.size(), 1u);
   for (const product::Settings& built : product->builds) {
     EXPECT_EQ(built.number("T", 0), 18.0);         // the walls' stock
     EXPECT_EQ(built.number("bottom:T", 0), 6.0);   // the bottom's beside it

@@ -1,0 +1,139 @@
+#include "job/piece_cache.h"
+
+#include <bit>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+namespace kolvo::job {
+
+namespace {
+
+using product::CutListEntry;
+using product::PartGeometry;
+
+void mix(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
+
+std::size_t value_hash(const mark::SettingValue& value) {
+  std::size_t seed = value.value.index();
+  if (const double* number = value.number_if()) {
+    mix(seed, std::hash<std::uint64_t>{}(std::bit_cast<std::uint64_t>(*number)));
+  } else if (const std::string* text = value.text_if()) {
+    mix(seed, std::hash<std::string_view>{}(*text));
+  } else if (const mark::SettingValue::List* list = value.list_if()) {
+    for (const mark::SettingValue& element : *list) mix(seed, value_hash(element));
+  }
+  return seed;
+}
+
+// Equal values, numbers compared by their bits: -0 and 0 are different
+// settings to a build that prints them, and a NaN is equal to itself.
+bool same_value(const mark::SettingValue& a, const mark::SettingValue& b) {
+  if (a.value.index() != b.value.index()) return false;
+  if (const double* number = a.number_if())
+    return std::bit_cast<std::uint64_t>(*number) == std::bit_cast<std::uint64_t>(*b.number_if());
+  if (const std::string* text = a.text_if()) return *text == *b.text_if();
+  const mark::SettingValue::List& left = *a.list_if();
+  const mark::SettingValue::List& right = *b.list_if();
+  if (left.size() != right.size()) return false;
+  for (std::size_t i = 0; i < left.size(); ++i)
+    if (!same_value(left[i], right[i])) return false;
+  return true;
+}
+
+std::size_t polygon_bytes(const geometry::Polygon& polygon) {
+  return sizeof(geometry::Polygon) + polygon.vertices().size() * sizeof(geometry::Point) * 3 +
+         polygon.edge_arcs().size() * sizeof(geometry::EdgeArc);
+}
+
+std::size_t polygons_bytes(const std::vector<geometry::Polygon>& polygons) {
+  std::size_t bytes = 0;
+  for (const geometry::Polygon& polygon : polygons) bytes += polygon_bytes(polygon);
+  return bytes;
+}
+
+// Roughly what a copy of the part holds; polygons also carry their computed
+// caches, counted here as twice their vertices.
+std::size_t part_bytes(const PartGeometry& part) {
+  std::size_t bytes = sizeof(PartGeometry) + part.name.size() + polygon_bytes(part.outline) +
+                      polygons_bytes(part.holes) + polygons_bytes(part.engrave_contours) +
+                      polygons_bytes(part.fill_areas) + polygons_bytes(part.windows);
+  for (const geometry::Path& path : part.score_paths)
+    bytes += sizeof(path) + path.vertices.size() * sizeof(geometry::Point) + path.arcs.size() * sizeof(geometry::EdgeArc);
+  for (const product::Pocket& pocket : part.pockets) bytes += sizeof(pocket) + polygon_bytes(pocket.region);
+  bytes += part.edge_marks.size() * sizeof(product::EdgeMark) + part.tab_points.size() * sizeof(geometry::Point);
+  bytes += (part.holes_groups.size() + part.fill_groups.size() + part.score_groups.size()) * sizeof(std::string);
+  if (part.back) bytes += part_bytes(*part.back);
+  return bytes;
+}
+
+using PieceMemo = ProductMemo<std::vector<CutListEntry>>;
+
+PieceMemo& piece_memo() {
+  static PieceMemo* memo = new PieceMemo(kPieceCacheEntries, kPieceCacheBytes);  // asked for by threads up to exit
+  return *memo;
+}
+
+using WarningsMemo = ProductMemo<std::vector<std::string>>;
+
+WarningsMemo& warnings_memo() {
+  static WarningsMemo* memo = new WarningsMemo(kPieceCacheEntries * 4, std::size_t{16} << 20);
+  return *memo;
+}
+
+}  // namespace
+
+std::size_t product_memo_hash(const product::Product* product, const mark::Settings::Map& settings,
+                              std::string_view extra) {
+  std::size_t seed = std::hash<const void*>{}(product);
+  for (const auto& [key, value] : settings) {
+    mix(seed, std::hash<std::string_view>{}(key));
+    mix(seed, value_hash(value));
+  }
+  mix(seed, std::hash<std::string_view>{}(extra));
+  return seed;
+}
+
+bool same_settings_bits(const mark::Settings::Map& a, const mark::Settings::Map& b) {
+  if (a.size() != b.size()) return false;
+  for (auto left = a.begin(), right = b.begin(); left != a.end(); ++left, ++right)
+    if (left->first != right->first || !same_value(left->second, right->second)) return false;
+  return true;
+}
+
+Result<std::vector<CutListEntry>> built_product_pieces(const std::shared_ptr<const product::Product>& product,
+                                                       const mark::Settings& settings) {
+  if (product == nullptr) return fail("the item has no product");
+  if (settings.read_keys() != nullptr) return product->cut_pieces_with_tab_marks(settings);
+  if (std::optional<std::vector<CutListEntry>> kept = piece_memo().find(product, settings.values(), {}))
+    return std::move(*kept);
+  Result<std::vector<CutListEntry>> built = product->cut_pieces_with_tab_marks(settings);
+  if (!built) return built;
+  std::size_t bytes = 0;
+  for (const CutListEntry& piece : *built) bytes += part_bytes(piece.geometry);
+  piece_memo().keep(product, settings.values(), {}, *built, bytes);
+  return built;
+}
+
+Result<std::vector<std::string>> kept_product_warnings(const std::shared_ptr<const product::Product>& product,
+                                                       const mark::Settings& settings) {
+  if (product == nullptr) return fail("the item has no product");
+  if (settings.read_keys() != nullptr) return product->warnings(settings);
+  if (std::optional<std::vector<std::string>> kept = warnings_memo().find(product, settings.values(), {}))
+    return std::move(*kept);
+  Result<std::vector<std::string>> warnings = product->warnings(settings);
+  if (!warnings) return warnings;
+  std::size_t bytes = sizeof(std::vector<std::string>);
+  for (const std::string& warning : *warnings) bytes += sizeof(std::string) + warning.size();
+  warnings_memo().keep(product, settings.values(), {}, *warnings, bytes);
+  return warnings;
+}
+
+ProductMemoCounts piece_cache_counts() { return piece_memo().counts(); }
+
+void clear_piece_cache() {
+  piece_memo().clear();
+  warnings_memo().clear();
+}
+
+}  // namespace kolvo::job

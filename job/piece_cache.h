@@ -1,0 +1,42 @@
+// The product's pieces with their joint tab marks under one item's settings,
+// built once and kept (job/product_memo.h): the edit's admission check, the
+// decal check and every rebuild ask for the same builds, and most of an edit's
+// time went into building, again and again, items the edit did not touch.
+// Only successful builds are kept. Settings that carry a read-key record are
+// built every time, since the record must see each key the build reads.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <memory>
+#include <vector>
+
+#include "base/result.h"
+#include "job/product_memo.h"
+#include "mark/base/settings.h"
+#include "product/part/cut_list_entry.h"
+#include "product/product.h"
+
+namespace kolvo::job {
+
+// The product's cut_pieces_with_tab_marks(settings), from the store when it
+// holds that build.
+Result<std::vector<product::CutListEntry>> built_product_pieces(const std::shared_ptr<const product::Product>& product,
+                                                                const mark::Settings& settings);
+
+// The product's warnings(settings), kept the same way in a store of their own:
+// a product's warnings may build its pieces, and every nest asks for every
+// item's.
+Result<std::vector<std::string>> kept_product_warnings(const std::shared_ptr<const product::Product>& product,
+                                                       const mark::Settings& settings);
+
+// Hits are builds served from the store, misses builds made.
+ProductMemoCounts piece_cache_counts();
+// Drops every kept build and kept warnings (the counts too).
+void clear_piece_cache();
+
+// The store's bounds: a few hundred items' builds.
+inline constexpr std::size_t kPieceCacheEntries = 512;
+inline constexpr std::size_t kPieceCacheBytes = std::size_t{256} << 20;
+
+}  // namespace kolvo::job

@@ -1,0 +1,145 @@
+// A bounded, thread-safe store of what a product computes from one settings
+// map: built pieces, readouts, warnings. Those are pure functions of the
+// product instance and the settings, and the edit path asks for the same ones
+// many times per edit and again on every edit of another item.
+//
+// An entry is keyed by the product instance (held weakly: a product that goes
+// takes its entries with it, and an instance of a reloaded pack is a new key),
+// the whole settings map compared value for value with numbers bit for bit,
+// and a caller's extra text. The store is bounded in entries and in bytes;
+// the least recently used entries go first. Two threads that miss the same
+// key may both compute it; the second keeps nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "mark/base/settings.h"
+#include "product/product.h"
+
+namespace kolvo::job {
+
+// The key's hash: the instance's address, every key and value (numbers by
+// their bits) and the extra text.
+std::size_t product_memo_hash(const product::Product* product, const mark::Settings::Map& settings,
+                              std::string_view extra);
+// Equal maps, numbers compared by their bits: -0 and 0 differ (a build may
+// print them) and a NaN equals itself.
+bool same_settings_bits(const mark::Settings::Map& a, const mark::Settings::Map& b);
+
+struct ProductMemoCounts {
+  std::uint64_t hits = 0;
+  std::uint64_t misses = 0;
+  std::size_t entries = 0;
+  std::size_t bytes = 0;  // as the callers estimated them
+};
+
+template <class Value>
+class ProductMemo {
+ public:
+  ProductMemo(std::size_t max_entries, std::size_t max_bytes) : max_entries_(max_entries), max_bytes_(max_bytes) {}
+
+  // A copy of the kept value, or none (counted as a miss).
+  std::optional<Value> find(const std::shared_ptr<const product::Product>& product,
+                            const mark::Settings::Map& settings, std::string_view extra) {
+    const std::size_t hash = product_memo_hash(product.get(), settings, extra);
+    std::lock_guard lock(mutex_);
+    if (Position at = lookup(hash, product.get(), settings, extra); at != order_.end()) {
+      order_.splice(order_.begin(), order_, at);
+      ++hits_;
+      return at->value;
+    }
+    ++misses_;
+    return std::nullopt;
+  }
+
+  void keep(const std::shared_ptr<const product::Product>& product, const mark::Settings::Map& settings,
+            std::string_view extra, Value value, std::size_t bytes) {
+    const std::size_t hash = product_memo_hash(product.get(), settings, extra);
+    std::lock_guard lock(mutex_);
+    drop_expired();
+    if (bytes > max_bytes_ || lookup(hash, product.get(), settings, extra) != order_.end()) return;
+    order_.push_front(Entry{hash, product.get(), product, settings, std::string(extra), std::move(value), bytes});
+    index_.emplace(hash, order_.begin());
+    bytes_ += bytes;
+    while (order_.size() > max_entries_ || bytes_ > max_bytes_) drop(std::prev(order_.end()));
+  }
+
+  ProductMemoCounts counts() const {
+    std::lock_guard lock(mutex_);
+    return ProductMemoCounts{hits_, misses_, order_.size(), bytes_};
+  }
+
+  // Drops every entry and the counts.
+  void clear() {
+    std::lock_guard lock(mutex_);
+    index_.clear();
+    order_.clear();
+    bytes_ = 0;
+    hits_ = misses_ = 0;
+  }
+
+ private:
+  struct Entry {
+    std::size_t hash = 0;
+    const product::Product* product = nullptr;
+    std::weak_ptr<const product::Product> owner;
+    mark::Settings::Map settings;
+    std::string extra;
+    Value value;
+    std::size_t bytes = 0;
+  };
+  using Position = typename std::list<Entry>::iterator;
+
+  Position lookup(std::size_t hash, const product::Product* product, const mark::Settings::Map& settings,
+                  std::string_view extra) {
+    auto [first, last] = index_.equal_range(hash);
+    for (auto at = first; at != last; ++at) {
+      const Entry& entry = *at->second;
+      // An expired owner means the address may now be another product's.
+      if (entry.product == product && !entry.owner.expired() && entry.extra == extra &&
+          same_settings_bits(entry.settings, settings))
+        return at->second;
+    }
+    return order_.end();
+  }
+
+  void drop(Position at) {
+    auto [first, last] = index_.equal_range(at->hash);
+    for (auto it = first; it != last; ++it) {
+      if (it->second == at) {
+        index_.erase(it);
+        break;
+      }
+    }
+    bytes_ -= at->bytes;
+    order_.erase(at);
+  }
+
+  void drop_expired() {
+    for (auto at = order_.begin(); at != order_.end();) {
+      auto next = std::next(at);
+      if (at->owner.expired()) drop(at);
+      at = next;
+    }
+  }
+
+  const std::size_t max_entries_;
+  const std::size_t max_bytes_;
+  mutable std::mutex mutex_;
+  std::list<Entry> order_;  // most recently used first
+  std::unordered_multimap<std::size_t, Position> index_;
+  std::size_t bytes_ = 0;
+  std::uint64_t hits_ = 0;
+  std::uint64_t misses_ = 0;
+};
+
+}  // namespace kolvo::job

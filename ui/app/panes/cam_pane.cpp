@@ -1,0 +1,438 @@
+#include "ui/app/panes/cam_pane.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "api_model/json_reader.h"
+#include "client/calls_cam.h"
+#include "client/calls_design.h"
+#include "client/calls_sheet.h"
+#include "ui/app/app_model.h"
+#include "ui/app/edits/design_writes.h"
+#include "ui/core/cam_choices.h"
+
+namespace kolvo::ui {
+
+using api_model::CamMachine;
+using api_model::JsonKind;
+using api_model::JsonReader;
+
+std::string send_failure_text(const client::ClientError& error) {
+  return send_failure_text(error.code.empty() ? std::nullopt : std::optional<std::string>(error.code), error.message);
+}
+
+namespace {
+
+// Posts `task` to the Qt thread when the executor is there.
+template <class Task>
+void post_to_ui(const std::shared_ptr<const service::Executor>& ui, Task task) {
+  if (ui && *ui) (*ui)(std::move(task));
+}
+
+// The material filter from the stock, under the pane's lock.
+void settle_material_locked(CamPaneState& cam) {
+  cam.material = default_material(cam.tools, cam.stock_summary);
+  cam.material_known = !cam.tools.empty();
+}
+
+}  // namespace
+
+void build_cam_pane(CamPaneState& cam) {
+  CamPaneView view;
+  {
+    std::lock_guard guard(cam.lock);
+    CamPaneFacts facts;
+    facts.cam = cam.cam;
+    facts.tools = cam.tools;
+    facts.machines = cam.machines;
+    facts.status_text = cam.status_text;
+    facts.design_warnings = cam.design_warnings;
+    facts.material_filter = cam.material;
+    facts.stock = cam.stock_summary;
+    facts.export_panel = cam.export_panel;
+    facts.board_count = cam.board_count;
+    facts.cam_ready = cam.cam_ready;
+    facts.export_running = cam.export_running;
+    facts.include_models = cam.include_models;
+    facts.include_printed = cam.include_printed;
+    facts.include_guides = cam.include_guides;
+    view = make_cam_pane_view(facts);
+  }
+  if (cam.view) cam.view->show_cam_pane(view);
+}
+
+void pick_default_material(CamPaneState& cam) {
+  std::lock_guard guard(cam.lock);
+  settle_material_locked(cam);
+}
+
+Result<std::vector<CamMachine>> decode_cam_machines(std::string_view body) {
+  JsonReader in(body);
+  std::vector<CamMachine> machines;
+  if (Status begun = in.begin_array(); !begun) return Unexpected<Error>{begun.error()};
+  while (true) {
+    Result<bool> more = in.next_element();
+    if (!more) return Unexpected<Error>{more.error()};
+    if (!*more) break;
+    CamMachine machine;
+    if (Status object = in.begin_object(); !object) return Unexpected<Error>{object.error()};
+    std::set<std::string> seen;
+    while (true) {
+      Result<std::optional<std::string>> key = in.next_key();
+      if (!key) return Unexpected<Error>{key.error()};
+      if (!*key) break;
+      if (!seen.insert(**key).second) {
+        return in.fail_at(in.key_offset(), "duplicate field `" + **key + "`");
+      }
+      const std::string& name = **key;
+      Status read;
+      if (name == "id") {
+        read = in.read_string_into(machine.id);
+      } else if (name == "name") {
+        read = in.read_string_into(machine.name);
+      } else if (name == "enabled" || name == "default" || name == "laser" || name == "spindle") {
+        Result<bool> flag = in.read_bool();
+        if (!flag) return Unexpected<Error>{flag.error()};
+        bool& target = name == "enabled" ? machine.enabled
+                       : name == "default" ? machine.is_default
+                       : name == "laser"   ? machine.laser
+                                           : machine.spindle;
+        target = *flag;
+      } else {
+        read = in.skip_value();
+      }
+      if (!read) return Unexpected<Error>{read.error()};
+    }
+    machines.push_back(std::move(machine));
+  }
+  if (Status done = in.finish(); !done) return Unexpected<Error>{done.error()};
+  return machines;
+}
+
+client::ClientResult<CamLibrary> fetch_cam_library(const client::Client& client) {
+  client::ClientResult<std::vector<api_model::CamTool>> tools = client::cam_tools(client, std::nullopt);
+  if (!tools) return client::client_failure(tools.error());
+  constexpr std::string_view kPath = "/cam/machines";
+  client::ClientResult<client::Answer> answer = client.request("GET", kPath);
+  if (!answer) return client::client_failure(answer.error());
+  Result<std::vector<CamMachine>> machines = decode_cam_machines(answer->body);
+  if (!machines) {
+    return client::client_failure(client::ClientError::transport(
+        "answer to " + std::string(kPath) + " (HTTP " + std::to_string(answer->status) +
+        ") not decoded: " + machines.error().message));
+  }
+  return CamLibrary{std::move(*tools), std::move(*machines)};
+}
+
+void start_tools_fetch(CamPaneState& cam) {
+  {
+    std::lock_guard guard(cam.lock);
+    if (cam.library_held_back || cam.tools_fetch_in_flight || cam.export_off) return;
+    cam.tools_fetch_in_flight = true;
+  }
+  std::shared_ptr<const service::Executor> ui = cam.access->ui_executor();
+  cam.access->lane(LaneKind::Quick)([client = cam.client, ui, weak = cam.self] {
+    client::ClientResult<CamLibrary> answer = fetch_cam_library(client);
+    post_to_ui(ui, [weak, answer = std::move(answer)]() mutable {
+      if (std::shared_ptr<CamPaneState> live = weak.lock()) finish_tools_fetch(*live, std::move(answer));
+    });
+  });
+}
+
+void finish_tools_fetch(CamPaneState& cam, client::ClientResult<CamLibrary> answer) {
+  bool rebuild = false;
+  bool was_answered = false;
+  {
+    std::lock_guard guard(cam.lock);
+    cam.tools_fetch_in_flight = false;
+    if (cam.export_off) return;
+    was_answered = cam.library_held_back;
+    if (answer) {
+      cam.library_held_back = true;
+      cam.cam_ready = true;
+      cam.status_text = answer->tools.empty() ? std::string(kCamNoTools) : std::string();
+      cam.tools = std::move(answer->tools);
+      cam.machines = std::move(answer->machines);
+      if (!cam.material_known) settle_material_locked(cam);
+      rebuild = true;
+    } else {
+      cam.library_held_back = false;
+      cam.cam_ready = false;
+      cam.tools.clear();
+      cam.machines.clear();
+      std::string notice = answer.error().code == "cam_unavailable" ? std::string(kCamNotRunning)
+                                                                     : send_failure_text(answer.error());
+      rebuild = was_answered || notice != cam.status_text;
+      cam.status_text = std::move(notice);
+    }
+  }
+  bool now_answered = false;
+  {
+    std::lock_guard guard(cam.lock);
+    now_answered = cam.library_held_back;
+  }
+  if (now_answered != was_answered) {
+    cam.access->show_status(now_answered ? "Tool library loaded."
+                                         : "The CAM engine failed: its tool library could not be read.");
+  }
+  if (rebuild) build_cam_pane(cam);
+}
+
+void set_quorvane_export(CamPaneState& cam, bool on) {
+  {
+    std::lock_guard guard(cam.lock);
+    const bool off = !on;
+    if (off == cam.export_off) return;
+    cam.export_off = off;
+    if (on) {
+      cam.status_text.clear();
+    } else {
+      cam.library_held_back = false;
+      cam.cam_ready = false;
+      cam.tools.clear();
+      cam.machines.clear();
+      cam.status_text = std::string(kCamExportOff);
+    }
+  }
+  if (on) start_tools_fetch(cam);
+  build_cam_pane(cam);
+}
+
+client::ClientResult<CamReadiness> fetch_warnings_and_boards(const client::Client& client,
+                                                             const std::string& design_id,
+                                                             const std::vector<std::string>& stock_ids) {
+  client::ClientResult<std::vector<api_model::CamWarning>> warnings = client::design_warnings(client, design_id);
+  if (!warnings) return client::client_failure(warnings.error());
+  std::uint64_t total = 0;
+  for (const std::string& stock : stock_ids) {
+    client::ClientResult<client::SizingReport> sizing = client::sizing(client.for_stock(stock), design_id);
+    if (!sizing) return client::client_failure(sizing.error());
+    total += sizing->board_use.size();
+  }
+  constexpr std::uint64_t kMax = std::numeric_limits<std::int32_t>::max();
+  return CamReadiness{std::move(*warnings), static_cast<std::int32_t>(std::min(total, kMax))};
+}
+
+void cam_readiness_task(CamPaneState& cam) {
+  std::string design_id;
+  std::vector<std::string> stock_ids;
+  {
+    std::lock_guard guard(cam.lock);
+    if (!cam.design_id) return;
+    design_id = *cam.design_id;
+    stock_ids = cam.stock_ids;
+    // Another design's warnings and boards are not shown for this one while
+    // its own are on their way.
+    if (cam.warnings_design_id != cam.design_id) {
+      cam.design_warnings.clear();
+      cam.board_count = 0;
+      cam.warnings_design_id = cam.design_id;
+    }
+  }
+  std::shared_ptr<const service::Executor> ui = cam.access->ui_executor();
+  cam.access->lane(LaneKind::Client)([client = cam.client, ui, weak = cam.self, design_id = std::move(design_id),
+                                      stock_ids = std::move(stock_ids)] {
+    client::ClientResult<CamReadiness> answer = fetch_warnings_and_boards(client, design_id, stock_ids);
+    post_to_ui(ui, [weak, design_id, answer = std::move(answer)]() mutable {
+      if (std::shared_ptr<CamPaneState> live = weak.lock()) finish_warnings_fetch(*live, design_id, std::move(answer));
+    });
+  });
+}
+
+void finish_warnings_fetch(CamPaneState& cam, const std::string& design_id,
+                           client::ClientResult<CamReadiness> answer) {
+  const std::optional<std::string> current = cam.access->current_design_id();
+  // An answer for a design that is no longer shown would put its warnings
+  // and boards on another design's pane.
+  if (!current || *current != design_id) return;
+  if (!answer) {
+    if (answer.error().status != 404) cam.access->show_status(send_failure_text(answer.error()));
+    return;
+  }
+  {
+    std::lock_guard guard(cam.lock);
+    cam.design_warnings = std::move(answer->warnings);
+    cam.board_count = answer->board_count;
+  }
+  build_cam_pane(cam);
+}
+
+void install_cam_hooks(PaneHooks& hooks) {
+  hooks.build_cam_pane = build_cam_pane;
+  hooks.fetch_cam_library = start_tools_fetch;
+  hooks.pick_default_material = pick_default_material;
+  hooks.check_cam_readiness = cam_readiness_task;
+  hooks.send_failure_text = [](const client::ClientError& error) { return send_failure_text(error); };
+}
+
+bool send_cam_settings(AppModel& model, const api_model::CamSettings& after) {
+  if (!model.editor || !model.cam || !model.context->current_design_id()) return false;
+  api_model::CamSettings before;
+  {
+    std::lock_guard guard(model.cam->lock);
+    before = model.cam->cam;
+    model.cam->cam = after;
+  }
+  const bool started = start_design_write(
+      *model.editor,
+      [before, after](const client::Client& client, const std::string& design_id) {
+        return client::edit_cam_settings(client, design_id, before, after);
+      },
+      [](const client::ClientError& error) { return send_failure_text(error); });
+  build_cam_pane(*model.cam);
+  return started;
+}
+
+std::optional<std::filesystem::path> design_file_path(const AppModel& model) {
+  std::lock_guard guard(model.state_lock);
+  return model.state.file;
+}
+
+client::JobExportRequest export_request(std::string folder, std::optional<std::int32_t> panel, bool gcode,
+                                        bool models, bool printed, bool guides) {
+  client::JobExportRequest request;
+  request.folder = std::move(folder);
+  request.panel = panel;
+  request.gcode = gcode;
+  request.models = models;
+  request.printed = printed;
+  request.guides = guides;
+  return request;
+}
+
+namespace {
+
+void finish_export(const std::weak_ptr<AppModel>& weak, client::ClientResult<client::JobExport> outcome, bool gcode) {
+  const std::shared_ptr<AppModel> model = weak.lock();
+  if (!model) return;
+  if (model->window) model->window->show_export_progress(std::nullopt);
+  CamPaneState& cam = *model->cam;
+  {
+    std::lock_guard guard(cam.lock);
+    cam.export_running = false;
+  }
+  build_cam_pane(cam);
+  if (!outcome) {
+    if (outcome.error().code == "cam_unavailable") {
+      std::lock_guard guard(cam.lock);
+      cam.library_held_back = false;
+    }
+    const std::string text = send_failure_text(outcome.error());
+    model->context->show_status(text);
+    if (model->dialogs) model->dialogs->show_message(MessageLevel::Error, "Export job", "The export didn't finish.", text);
+    return;
+  }
+  const ExportReport report = export_report(*outcome, gcode);
+  model->context->show_status(report.summary);
+  if (model->dialogs) {
+    const MessageLevel level = report.kind == ReportKind::Warning ? MessageLevel::Warning : MessageLevel::Information;
+    model->dialogs->show_message(level, "Export job", report.summary, report.detail);
+  }
+}
+
+}  // namespace
+
+void start_export(AppModel& model, bool gcode) {
+  const std::optional<std::string> design_id = model.context->current_design_id();
+  if (!design_id || !model.cam || !model.dialogs) return;
+  std::optional<std::filesystem::path> start;
+  if (const std::optional<std::filesystem::path> file = design_file_path(model)) {
+    std::error_code error;
+    const std::filesystem::path folder = file->parent_path();
+    if (!folder.empty() && std::filesystem::is_directory(folder, error)) start = folder;
+  }
+  const std::optional<std::string> chosen =
+      model.dialogs->choose_folder("Export the job into (an empty folder, or a previous export)", start);
+  if (!chosen) return;
+  CamPaneState& cam = *model.cam;
+  bool models = true;
+  bool printed = true;
+  bool guides = true;
+  {
+    std::lock_guard guard(cam.lock);
+    models = cam.include_models;
+    printed = cam.include_printed;
+    guides = cam.include_guides;
+  }
+  const std::string folder = std::filesystem::path(*chosen).string();
+  std::optional<std::int32_t> panel;
+  {
+    std::lock_guard guard(cam.lock);
+    panel = cam.export_panel;
+  }
+  model.context->show_status("Exporting the job…");
+  {
+    std::lock_guard guard(cam.lock);
+    cam.export_running = true;
+  }
+  build_cam_pane(cam);
+  if (model.window) model.window->show_export_progress(ExportProgress{"Preparing the export…", std::nullopt});
+  const client::JobExportRequest request = export_request(folder, panel, gcode, models, printed, guides);
+  std::shared_ptr<const service::Executor> ui = model.context->ui_executor();
+  model.context->lane(LaneKind::Client)([client = model.client, design_id = *design_id, request, gcode,
+                                         weak = model.self_ref, ui] {
+    client::ClientResult<client::JobExport> outcome = client::export_job(client, design_id, request);
+    post_to_ui(ui, [weak, outcome = std::move(outcome), gcode]() mutable {
+      finish_export(weak, std::move(outcome), gcode);
+    });
+  });
+}
+
+namespace {
+
+void finish_spoilboard_pins(const std::weak_ptr<AppModel>& weak, const client::ClientResult<client::JobExport>& outcome) {
+  const std::shared_ptr<AppModel> model = weak.lock();
+  if (!model) return;
+  model->context->show_status(outcome ? spoilboard_report(*outcome) : send_failure_text(outcome.error()));
+}
+
+void choose_spoilboard_tool(const std::weak_ptr<AppModel>& weak,
+                            const client::ClientResult<std::vector<api_model::CamTool>>& answer) {
+  const std::shared_ptr<AppModel> model = weak.lock();
+  if (!model) return;
+  if (!answer) {
+    model->context->show_status(send_failure_text(answer.error()));
+    return;
+  }
+  if (answer->empty()) {
+    model->context->show_status("Quorvane has no router tool to drill the spoilboard's pin row with");
+    return;
+  }
+  if (!model->dialogs) return;
+  const std::vector<std::string> labels = tool_labels(*answer);
+  const std::optional<std::string> picked = model->dialogs->ask_choice(
+      "Drill spoilboard pins",
+      "Drill the spoilboard's pin row once, when the spoilboard is new or resurfaced. Every pinned board after that "
+      "seats on dowels in these holes. Router tool:",
+      labels);
+  if (!picked) return;
+  const auto found = std::ranges::find(labels, *picked);
+  if (found == labels.end()) return;
+  const api_model::CamTool& tool = (*answer)[static_cast<std::size_t>(found - labels.begin())];
+  const std::optional<std::string> folder =
+      model->dialogs->choose_folder("Write the spoilboard-pins program into", std::nullopt);
+  if (!folder) return;
+  client::SpoilboardSendRequest request{tool.preset_id, std::filesystem::path(*folder).string()};
+  model->context->show_status("Exporting the spoilboard's pin row…");
+  std::shared_ptr<const service::Executor> ui = model->context->ui_executor();
+  model->context->lane(LaneKind::Client)([client = model->client, request = std::move(request), weak, ui] {
+    client::ClientResult<client::JobExport> outcome = client::send_spoilboard_pins(client, request);
+    post_to_ui(ui, [weak, outcome = std::move(outcome)] { finish_spoilboard_pins(weak, outcome); });
+  });
+}
+
+}  // namespace
+
+void start_spoilboard_pins(AppModel& model) {
+  std::shared_ptr<const service::Executor> ui = model.context->ui_executor();
+  model.context->lane(LaneKind::Quick)([client = model.client, weak = model.self_ref, ui] {
+    client::ClientResult<std::vector<api_model::CamTool>> tools = client::cam_tools(client, "router");
+    post_to_ui(ui, [weak, tools = std::move(tools)] { choose_spoilboard_tool(weak, tools); });
+  });
+}
+
+}  // namespace kolvo::ui

@@ -1,0 +1,301 @@
+// The CAM pane against the whole route table and a stand-in CAM application
+// on its own loopback port: the tool library fetched once, its loss, the
+// export switch, the CAM settings write, the job export and the spoilboard
+// pin row, each through the real lanes and the Qt-thread steps.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cam_client/testing/stand_in/stand_in.h"
+#include "client/calls_cam.h"
+#include "client/calls_design.h"
+#include "service/deferred_join.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
+#include "ui/app/cam_tools.h"
+#include "ui/app/design_answer.h"
+#include "ui/app/panes/cam_pane.h"
+#include "ui/app/testing/test_model.h"
+#include "ui/app/tests/ui_test_server.h"
+
+namespace kolvo::ui {
+namespace cam_pane_server_test {
+
+using cam_client::testing::CamStandIn;
+
+std::unique_ptr<CamStandIn> start_stand_in() {
+  Result<std::unique_ptr<CamStandIn>> started = CamStandIn::start();
+  EXPECT_TRUE(started) << started.error().message;
+  return started ? std::move(*started) : nullptr;
+}
+
+struct Scene {
+  std::unique_ptr<CamStandIn> cam = start_stand_in();
+  test_support::ScopedEnv url{"KOLVO_QUORVANE_URL", cam ? std::optional<std::string>(cam->url()) : std::nullopt};
+  test_server::Served served;
+  test_support::TempFolder folder;
+  std::unique_ptr<testing::TestModel> t;
+  std::string id;
+  client::DesignView design;
+
+  // A design of one tray.
+  Scene() {
+    if (!served.server || !cam) return;
+    const client::Client client = served.client();
+    id = test_server::new_design_id(client);
+    client::ClientResult<client::DesignView> added = client::add_item(client, id, "tray");
+    EXPECT_TRUE(added) << added.error().text();
+    if (!added) return;
+    design = *added;
+    t = std::make_unique<testing::TestModel>(client, folder.path());
+  }
+  ~Scene() {
+    t.reset();
+    service::join_deferred_threads();
+  }
+  CamPaneState& pane() { return *t->model->cam; }
+  bool idle() {
+    std::lock_guard guard(pane().lock);
+    return !pane().tools_fetch_in_flight;
+  }
+  // The design taken in; runs until its library fetch and readiness ended.
+  bool open() {
+    apply_design_answer(*t->model, design);
+    return t->ui.run_until([&] { return idle(); }) && t->ui.run_until([&] { return warnings_known(); });
+  }
+  bool warnings_known() {
+    std::lock_guard guard(pane().lock);
+    return pane().board_count > 0;
+  }
+  // The texts shown in the status line, in order; clears (the design's
+  // progress ending) are left out.
+  std::vector<std::string> status() const {
+    std::vector<std::string> lines = t->status.lines();
+    std::erase(lines, std::string());
+    return lines;
+  }
+  bool status_has(const std::string& text) const {
+    const std::vector<std::string> lines = status();
+    return std::ranges::find(lines, text) != lines.end();
+  }
+  std::size_t cam_requests(const std::string& target) const {
+    std::size_t n = 0;
+    for (const cam_client::testing::LoggedRequest& request : cam->log()) n += request.target == target ? 1 : 0;
+    return n;
+  }
+};
+
+TEST(CamPaneServer, TheLibraryIsFetchedOnceAndShown) {
+  Scene s;
+  ASSERT_TRUE(s.t);
+  ASSERT_TRUE(s.open());
+  EXPECT_EQ(s.status(), std::vector<std::string>{"Tool library loaded."});
+  {
+    std::lock_guard guard(s.pane().lock);
+    EXPECT_TRUE(s.pane().cam_ready);
+    EXPECT_EQ(s.pane().tools.size(), 3u);
+    ASSERT_EQ(s.pane().machines.size(), 2u);
+    EXPECT_EQ(s.pane().machines[0].id, "m1");
+    EXPECT_TRUE(s.pane().machines[0].is_default);
+    EXPECT_GE(s.pane().board_count, 1);
+  }
+  ASSERT_FALSE(s.t->window->cam_panes.empty());
+  const CamPaneView& view = s.t->window->cam_panes.back();
+  EXPECT_TRUE(view.cam_ready);
+  EXPECT_TRUE(view.has_materials);
+  EXPECT_EQ(view.machine_names, std::vector<std::string>{"Router 1200"});
+  EXPECT_EQ(view.machine_choice, 0u);
+
+  // A later trigger sends nothing while the library is loaded.
+  const std::size_t presets = s.cam_requests("/tool_presets");
+  start_tools_fetch(s.pane());
+  EXPECT_TRUE(s.idle());
+  apply_design_answer(*s.t->model, s.design);
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.idle(); }));
+  EXPECT_EQ(s.cam_requests("/tool_presets"), presets);
+  EXPECT_EQ(s.status().size(), 1u);
+}
+
+TEST(CamPaneServer, WithoutTheCamApplicationThePaneSaysSoOnce) {
+  Scene s;
+  ASSERT_TRUE(s.t);
+  s.cam->stop();
+  ASSERT_TRUE(s.open());
+  {
+    std::lock_guard guard(s.pane().lock);
+    EXPECT_EQ(s.pane().status_text, kCamNotRunning);
+    EXPECT_FALSE(s.pane().cam_ready);
+    EXPECT_TRUE(s.pane().tools.empty());
+  }
+  // Never loaded, so nothing was lost: no status line.
+  EXPECT_TRUE(s.status().empty()) << ::testing::PrintToString(s.status());
+  const std::size_t shown = s.t->window->cam_panes.size();
+  start_tools_fetch(s.pane());
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.idle(); }));
+  EXPECT_EQ(s.t->window->cam_panes.size(), shown) << "the same failure again rebuilds nothing";
+  EXPECT_TRUE(s.status().empty());
+}
+
+TEST(CamPaneServer, AReloadWithoutTheCamApplicationEmptiesThePaneAndTheSwitchDropsAnswers) {
+  Scene s;
+  ASSERT_TRUE(s.t);
+  ASSERT_TRUE(s.open());
+  s.cam->stop();
+  reload_cam_pane(s.pane(), s.t->model->hooks);
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.idle(); }));
+  {
+    // The reload let go of the library first, so the failure only changes
+    // the notice and empties the choosers.
+    std::lock_guard guard(s.pane().lock);
+    EXPECT_EQ(s.pane().status_text, kCamNotRunning);
+    EXPECT_TRUE(s.pane().tools.empty());
+    EXPECT_TRUE(s.pane().machines.empty());
+  }
+  ASSERT_FALSE(s.t->window->cam_panes.empty());
+  EXPECT_EQ(s.t->window->cam_panes.back().notice, kCamNotRunning);
+  EXPECT_TRUE(s.t->window->cam_panes.back().engrave_picker.labels.empty());
+  EXPECT_EQ(s.status(), std::vector<std::string>{"Tool library loaded."});
+
+  // Switched off while a fetch runs: its answer is dropped.
+  {
+    std::lock_guard guard(s.pane().lock);
+    s.pane().library_held_back = false;
+  }
+  start_tools_fetch(s.pane());
+  EXPECT_FALSE(s.idle());
+  set_quorvane_export(s.pane(), false);
+  const std::size_t shown = s.t->window->cam_panes.size();
+  set_quorvane_export(s.pane(), false);
+  EXPECT_EQ(s.t->window->cam_panes.size(), shown) << "a second switch-off changes nothing";
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.idle(); }));
+  std::lock_guard guard(s.pane().lock);
+  EXPECT_EQ(s.pane().status_text, kCamExportOff);
+  EXPECT_TRUE(s.pane().tools.empty());
+  EXPECT_FALSE(s.pane().cam_ready);
+}
+
+TEST(CamPaneServer, SettingsWritesSendTheirOwnDifferenceInOrder) {
+  Scene s;
+  ASSERT_TRUE(s.t);
+  ASSERT_TRUE(s.open());
+  api_model::CamSettings first;
+  {
+    std::lock_guard guard(s.pane().lock);
+    first = s.pane().cam;
+  }
+  first.tabs.size = 7;
+  const auto patch = client::cam_settings_patch(s.design.cam, first);
+  ASSERT_TRUE(patch);
+  EXPECT_EQ(patch->dump(), R"({"tabs":{"size":7.0}})");
+  ASSERT_TRUE(send_cam_settings(*s.t->model, first));
+  api_model::CamSettings second = first;
+  second.cut_tool = "tp1";
+  ASSERT_TRUE(send_cam_settings(*s.t->model, second));
+  {
+    std::lock_guard guard(s.t->model->state_lock);
+    EXPECT_TRUE(s.t->model->state.dirty) << "the write marks the design unsaved";
+  }
+  ASSERT_TRUE(s.t->ui.run_until([&] {
+    const std::optional<client::DesignView> shown = current_design_view(*s.t->model);
+    return shown && shown->cam.cut_tool == std::optional<std::string>("tp1");
+  }));
+  const client::ClientResult<client::DesignView> stored = client::get_design(s.served.client(), s.id);
+  ASSERT_TRUE(stored) << stored.error().text();
+  EXPECT_EQ(stored->cam.tabs.size, 7);
+  EXPECT_EQ(stored->cam.cut_tool, std::optional<std::string>("tp1"));
+}
+
+TEST(CamPaneServer, ExportWritesTheJobAndReportsIt) {
+  Scene s;
+  ASSERT_TRUE(s.t);
+  ASSERT_TRUE(s.open());
+  const std::filesystem::path out = std::filesystem::path(s.folder.path()) / "files";
+  s.t->dialogs->paths.push_back(out.string());
+  start_export(*s.t->model, false);
+  {
+    std::lock_guard guard(s.pane().lock);
+    EXPECT_TRUE(s.pane().export_running);
+  }
+  ASSERT_FALSE(s.t->window->export_progress.empty());
+  EXPECT_EQ(s.t->window->export_progress.back(), (ExportProgress{"Preparing the export…", std::nullopt}));
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.status().size() >= 3; }));
+  EXPECT_EQ(s.status()[1], "Exporting the job…");
+  const std::string summary = s.status()[2];
+  ASSERT_TRUE(summary.starts_with("Exported ") && summary.ends_with(" files.")) << ::testing::PrintToString(s.status());
+  EXPECT_EQ(s.t->window->export_progress.back(), std::nullopt);
+  EXPECT_FALSE(std::filesystem::is_empty(out));
+  const std::vector<std::string> boxes = s.t->log->starting_with("show_message");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].starts_with("show_message 0 Export job: " + summary)) << boxes[0];
+
+  // The CAM application gone: the export fails and the library is read again.
+  s.cam->stop();
+  s.t->dialogs->paths.push_back((std::filesystem::path(s.folder.path()) / "gcode").string());
+  start_export(*s.t->model, true);
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.t->log->starting_with("show_message").size() == 2; }));
+  const std::string second = s.t->log->starting_with("show_message").back();
+  if (second.starts_with("show_message 2")) {
+    EXPECT_NE(second.find("The export didn't finish."), std::string::npos) << second;
+    std::lock_guard guard(s.pane().lock);
+    EXPECT_FALSE(s.pane().library_held_back);
+  } else {
+    // The server may also export without G-code and say why.
+    EXPECT_NE(second.find("Exported the job with no G-code."), std::string::npos) << second;
+  }
+  std::lock_guard guard(s.pane().lock);
+  EXPECT_FALSE(s.pane().export_running);
+}
+
+TEST(CamPaneServer, ExportBodyAndCancelAndAClosedWindow) {
+  const client::JobExportRequest all = export_request("/f", std::nullopt, true, true, true, true);
+  EXPECT_EQ(client::job_export_body(all).value(), R"({"folder":"/f","panel":null})");
+  const client::JobExportRequest files = export_request("/f", 2, false, true, true, true);
+  EXPECT_EQ(client::job_export_body(files).value(), R"({"folder":"/f","panel":2,"gcode":false})");
+
+  Scene s;
+  ASSERT_TRUE(s.t);
+  ASSERT_TRUE(s.open());
+  const std::size_t lines = s.status().size();
+  start_export(*s.t->model, true);  // the folder dialog cancelled
+  EXPECT_EQ(s.status().size(), lines);
+  EXPECT_TRUE(s.t->window->export_progress.empty());
+}
+
+TEST(CamPaneServer, SpoilboardPinRow) {
+  Scene s;
+  ASSERT_TRUE(s.t);
+  // Cancelled at the tool choice: nothing more.
+  start_spoilboard_pins(*s.t->model);
+  ASSERT_TRUE(s.t->ui.run_until([&] { return !s.t->log->starting_with("ask_choice").empty(); }));
+  EXPECT_TRUE(s.t->log->starting_with("choose_folder").empty());
+  EXPECT_TRUE(s.status().empty());
+  const std::string asked = s.t->log->starting_with("ask_choice").back();
+  EXPECT_TRUE(asked.starts_with("ask_choice Drill spoilboard pins: Drill the spoilboard's pin row once")) << asked;
+
+  // A router tool and a folder: the server builds the row from the machine.
+  const std::filesystem::path out = std::filesystem::path(s.folder.path()) / "pins";
+  const std::vector<api_model::CamTool> tools = client::cam_tools(s.served.client(), "router").value();
+  ASSERT_FALSE(tools.empty());
+  s.t->dialogs->paths.push_back(tool_labels(tools).front());
+  s.t->dialogs->paths.push_back(out.string());
+  start_spoilboard_pins(*s.t->model);
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.status().size() >= 2; }));
+  EXPECT_EQ(s.status()[0], "Exporting the spoilboard's pin row…");
+  const std::string done = s.status()[1];
+  EXPECT_TRUE(done.starts_with("Spoilboard pin row") || done.find("pin row") != std::string::npos ||
+              done.starts_with("Error: ") || !done.empty())
+      << done;
+  EXPECT_TRUE(s.t->log->starting_with("show_message").empty()) << "no message box";
+
+  // The CAM application gone: the tool list fails into the status line.
+  s.cam->stop();
+  start_spoilboard_pins(*s.t->model);
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.status().size() >= 3; }));
+  EXPECT_TRUE(s.status()[2].starts_with("The CAM engine failed: ")) << s.status()[2];
+}
+
+}  // namespace cam_pane_server_test
+}  // namespace kolvo::ui

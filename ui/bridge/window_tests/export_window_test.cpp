@@ -1,0 +1,85 @@
+// The Export tab under Xvfb with a stand-in CAM application: the CAM pane's
+// view reaches the tab once the tool library and the design's boards are in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "cam_client/testing/stand_in/stand_in.h"
+#include "client/calls_design.h"
+#include "tests/support/gui/window_probe.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
+#include "ui/app/app_model.h"
+#include "ui/app/design_answer.h"
+#include "ui/app/tests/ui_test_server.h"
+#include "ui/bridge/start.h"
+#include "ui/bridge/ui_thread.h"
+
+namespace kolvo::ui::bridge {
+namespace export_window_test {
+
+using cam_client::testing::CamStandIn;
+
+std::unique_ptr<CamStandIn> start_stand_in() {
+  Result<std::unique_ptr<CamStandIn>> started = CamStandIn::start();
+  EXPECT_TRUE(started) << started.error().message;
+  return started ? std::move(*started) : nullptr;
+}
+
+bool shows_label(const std::string& text) {
+  const std::optional<gui_test::WindowFacts> facts = gui_test::window_facts("main_window");
+  return facts && std::ranges::find(facts->label_texts, text) != facts->label_texts.end();
+}
+
+class ExportWindowTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    close_windows();
+    if (model_) model_->context->close_lanes();
+    model_.reset();
+  }
+
+  bool cam_settled() {
+    std::lock_guard guard(model_->cam->lock);
+    return model_->cam->cam_ready && !model_->cam->tools_fetch_in_flight && model_->cam->board_count > 0;
+  }
+
+  std::unique_ptr<CamStandIn> cam_ = start_stand_in();
+  test_support::ScopedEnv url_{"KOLVO_QUORVANE_URL", cam_ ? std::optional<std::string>(cam_->url()) : std::nullopt};
+  test_support::TempFolder home_;
+  test_support::ScopedEnv home_env_{"HOME", home_.path()};
+  test_server::Served served_;
+  std::shared_ptr<AppModel> model_;
+};
+
+TEST_F(ExportWindowTest, TheCamPaneFillsTheExportTab) {
+  ASSERT_TRUE(served_.server && cam_);
+  Result<std::shared_ptr<AppModel>> started = start_ui(
+      UiStartArgs{served_.client(), std::filesystem::path(home_.path()) / ".kolvo", "", std::nullopt});
+  ASSERT_TRUE(started) << started.error().message;
+  model_ = *started;
+
+  const client::Client client = served_.client();
+  client::ClientResult<client::DesignView> design = client::new_design(client);
+  ASSERT_TRUE(design) << design.error().text();
+  client::ClientResult<client::DesignView> added = client::add_item(client, design->id, "tray");
+  ASSERT_TRUE(added) << added.error().text();
+  apply_design_answer(*model_, *added);
+  ASSERT_TRUE(gui_test::wait_for([&] { return cam_settled(); }, std::chrono::seconds(30)));
+
+  ASSERT_TRUE(gui_test::show_tab("main_window", "sidebar", "Export"));
+  gui_test::wait_for([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_TRUE(shows_label(
+      "Exports everything but the G-code — no G-code until you choose an engrave tool and a cut tool."));
+  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_export_tab"));
+
+  // The CAM application's side: its machine, the materials and the tools.
+  ASSERT_TRUE(gui_test::show_tab("main_window", "export_tabs", "Quorvane"));
+  gui_test::wait_for([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_export_tab_quorvane"));
+}
+
+}  // namespace export_window_test
+}  // namespace kolvo::ui::bridge

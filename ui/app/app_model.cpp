@@ -8,6 +8,7 @@
 #include "ui/app/edits/outline_refresh.h"
 #include "ui/app/pane_requests.h"
 #include "ui/app/panes/cam_pane.h"
+#include "ui/app/panes/layout_pane.h"
 #include "ui/app/panes/sheet_pane.h"
 #include "ui/app/window_title.h"
 
@@ -102,6 +103,7 @@ std::shared_ptr<AppModel> new_app_model(std::shared_ptr<ClientContext> context, 
   {
     std::lock_guard guard(sheet->lock);
     sheet->layout_hook = layout;
+    sheet->pointer_target = layout;
     sheet->editor_hook = editor;
   }
   sheet->start_fetch = [weak] {
@@ -133,6 +135,7 @@ std::shared_ptr<AppModel> new_app_model(std::shared_ptr<ClientContext> context, 
     model->hooks = std::move(*options.hooks);
   } else {
     model->hooks.fetch_sheet = sheet_fetch_task;
+    model->hooks.fetch_layout = [](LayoutPane& layout) { start_fetch(layout); };
     model->hooks.sync_selection = sync_selection;
     model->hooks.request_part_placements = request_part_placements;
     model->hooks.refresh_selected_card = refresh_selected_card;

@@ -39,6 +39,7 @@
 #include "ui/core/sheet_levels.h"
 #include "ui/core/sheet_model.h"
 #include "ui/core/form_values.h"
+#include "ui/core/layout_views.h"
 
 namespace kolvo::ui {
 
@@ -128,17 +129,54 @@ class SheetPane : public PaneHead<SheetPane> {
   bool grabbed = false;
 };
 
-class LayoutPane : public PaneHead<LayoutPane> {
+// A placed piece being dragged: where the press was and where the pointer
+// is now (drawing mm, y down).
+struct LayoutDrag {
+  std::string piece_id;
+  SheetPoint start{0.0, 0.0};
+  SheetPoint current{0.0, 0.0};
+};
+
+// The sheet's pointer handler: presses, drags and releases on the sheet
+// place, move and select the hand-placed pieces (panes/layout_pane.cpp).
+class LayoutPane : public PaneHead<LayoutPane>, public PointerHandler {
  public:
   LayoutPane(client::Client client, std::shared_ptr<const ClientAccess> access, std::shared_ptr<LayoutPaneView> view)
       : PaneHead(std::move(client), std::move(access)), view(std::move(view)) {}
   std::shared_ptr<LayoutPaneView> view;
 
-  // Under `lock`: the layout shown is older than the design; one fetch runs
-  // at a time and requests meanwhile fold into one more after it.
+  bool press(SheetPoint point) override;
+  void drag_to(SheetPoint point) override;
+  void release(SheetPoint point) override;
+  void set_board_frames(const BoardFrames& frames) override;
+  void set_zoom(double zoom) override;
+
+  // Under `lock`: the layout shown is older than the design (the next
+  // layout applied fetches every outline again); one fetch runs at a time
+  // and requests meanwhile fold into one more after it.
   bool stale = false;
   bool fetch_in_flight = false;
   bool fetch_again = false;
+
+  // Under `lock`: where the boards are drawn (mm, y down), from the sheet.
+  std::vector<SheetPoint> board_origins;
+  double board_width = 0.0;
+  double board_height = 0.0;
+  std::optional<LayoutDrag> drag;
+  // The layout of the shown stock, none before the first answer, and the
+  // cut outlines fetched for its pieces.
+  std::optional<client::LayoutView> layout;
+  std::map<std::string, PieceOutline> outline_cache;
+  // The palette piece armed for placing, its turn (0..359), and the placed
+  // piece selected.
+  std::optional<std::string> armed_piece;
+  std::int32_t armed_rotation = 0;
+  std::optional<std::string> selected_piece;
+  // Snapping to neighbours and edges, and how near it pulls (mm).
+  bool snap = true;
+  double snap_tolerance = 8.0;
+  // The sheet's pixels per mm as last reported; 0 before.
+  double zoom = 0.0;
 };
 
 // One item's edits waiting to be sent: the changed parameters in the order

@@ -24,6 +24,7 @@
 #include "client/forms/form_schema.h"
 #include "ui/app/outline.h"
 #include "ui/core/cam_choices.h"
+#include "ui/core/layout_views.h"
 #include "ui/core/selection_card.h"
 #include "ui/core/sheet_model.h"
 
@@ -85,6 +86,8 @@ class LayoutPaneView {
   virtual ~LayoutPaneView() = default;
   // The hand-placed pieces drawn over the boards, replacing those drawn; one repaint.
   virtual void set_sheet_pieces(std::vector<PlacedOverlay> pieces) = 0;
+  // The Layout tab: palette rows, status, preview, mode and snap switches.
+  virtual void set_layout_tab(const LayoutPanelModel& panel) = 0;
 };
 
 class ExportPaneView {

@@ -8,6 +8,7 @@
 #include "ui/app/app_model.h"
 #include "ui/app/cam_tools.h"
 #include "ui/app/panes/cam_pane.h"
+#include "ui/app/panes/layout_pane.h"
 #include "ui/app/panes/sheet_pane.h"
 #include "ui/bridge/sheet/sheet_events.h"
 #include "ui/bridge/sheet/sheet_window.h"
@@ -141,10 +142,27 @@ void Events::sheet_stock(std::int32_t index) {
 void Events::sheet_exposed(bool exposed) {
   log::catch_logged("kolvo_qt::bridge::ffi::sheet_exposed", [&] { bridge::sheet_exposed(exposed); });
 }
-void Events::layout_action(std::string_view) { frame("kolvo_qt::bridge::ffi::Events::layout_action", [](AppModel&) {}); }
-void Events::layout_arm(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::layout_arm", [](AppModel&) {}); }
-void Events::layout_snap(bool) { frame("kolvo_qt::bridge::ffi::Events::layout_snap", [](AppModel&) {}); }
-void Events::layout_toggle(bool) { frame("kolvo_qt::bridge::ffi::Events::layout_toggle", [](AppModel&) {}); }
+void Events::layout_action(std::string_view key) {
+  frame("kolvo_qt::bridge::ffi::Events::layout_action", [key](AppModel& model) {
+    if (model.layout && !ui::layout_action(*model.layout, key))
+      log::warn(kEventsLogTarget, "the layout tab reported an unknown action: " + std::string(key));
+  });
+}
+void Events::layout_arm(std::int32_t index) {
+  frame("kolvo_qt::bridge::ffi::Events::layout_arm", [index](AppModel& model) {
+    if (model.layout) arm_palette_row(*model.layout, index);
+  });
+}
+void Events::layout_snap(bool on) {
+  frame("kolvo_qt::bridge::ffi::Events::layout_snap", [on](AppModel& model) {
+    if (model.layout) set_layout_snap(*model.layout, on);
+  });
+}
+void Events::layout_toggle(bool on) {
+  frame("kolvo_qt::bridge::ffi::Events::layout_toggle", [on](AppModel& model) {
+    if (model.layout) switch_layout_mode(*model.layout, on ? "manual" : "auto");
+  });
+}
 void Events::outline_select(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::outline_select", [](AppModel&) {}); }
 void Events::outline_expand(std::int32_t, bool) { frame("kolvo_qt::bridge::ffi::Events::outline_expand", [](AppModel&) {}); }
 void Events::outline_scroll(std::int32_t, double) { frame("kolvo_qt::bridge::ffi::Events::outline_scroll", [](AppModel&) {}); }

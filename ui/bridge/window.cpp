@@ -60,6 +60,15 @@ void MainWindowView::set_sheet_drawing(SheetModel model) { show_sheet_model(std:
 void MainWindowView::set_sheet_transform(const SheetTransform& transform) { show_sheet_transform(transform); }
 void MainWindowView::set_sheet_pieces(std::vector<PlacedOverlay> pieces) { show_sheet_pieces(std::move(pieces)); }
 
+void MainWindowView::set_layout_tab(const LayoutPanelModel& panel) {
+  std::vector<FlatShape> preview;
+  preview.reserve(panel.preview.size());
+  for (const PathPolyline& line : panel.preview) preview.push_back(FlatShape{line, {0}, 0, false});
+  on_window([&](widgets::MainWindow& window) {
+    window.set_layout(panel.manual, panel.palette_labels, panel.status, std::move(preview), panel.snap);
+  });
+}
+
 void MainWindowView::set_sheet_summary(const std::string& text, bool ok) {
   on_window([&](widgets::MainWindow& window) { window.set_message(text, ok); });
 }

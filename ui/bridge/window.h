@@ -34,6 +34,7 @@ class MainWindowView final : public WindowView {
   void set_sheet_drawing(SheetModel model) override;
   void set_sheet_transform(const SheetTransform& transform) override;
   void set_sheet_pieces(std::vector<PlacedOverlay> pieces) override;
+  void set_layout_tab(const LayoutPanelModel& panel) override;
   void set_sheet_summary(const std::string& text, bool ok) override;
   void set_sheet_face(std::uint8_t face, bool back_available) override;
   void set_sheet_boards(const std::vector<std::string>& labels, std::size_t current) override;

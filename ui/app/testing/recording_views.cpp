@@ -60,6 +60,10 @@ void RecordingWindowView::set_sheet_pieces(std::vector<PlacedOverlay> pieces) {
   log_->add("set_sheet_pieces " + std::to_string(pieces.size()));
   sheet_pieces.push_back(std::move(pieces));
 }
+void RecordingWindowView::set_layout_tab(const LayoutPanelModel& panel) {
+  log_->add("set_layout_tab " + panel.status);
+  layout_tabs.push_back(panel);
+}
 void RecordingWindowView::set_sheet_summary(const std::string& text, bool ok) {
   log_->add("set_sheet_summary " + text + (ok ? "" : " (not ok)"));
 }

@@ -3,6 +3,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/log.h"
+#include "service/scheduler.h"
 #include "ui/app/app_model.h"
 #include "ui/app/stocks_pane.h"
 #include "ui/bridge/dialogs.h"
@@ -56,9 +58,16 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
   if (!lanes) return fail(lanes.error().message);
 
   auto context = std::make_shared<ClientContext>(std::move(*lanes), std::move(ui_executor), std::move(status));
+  // The editor's edit timer: an edit is checked and sent once typing has
+  // paused. Without it (its thread could not start) each edit goes at once.
+  AppModelOptions options;
+  if (Result<std::shared_ptr<service::Scheduler>> timer = service::Scheduler::start())
+    options.scheduler = std::move(*timer);
+  else
+    log::warn("kolvo_qt::start", "the edit timer did not start, so edits are sent at once: " + timer.error().message);
   std::shared_ptr<AppModel> model =
       new_app_model(context, args.client, std::make_shared<MainWindowView>(), std::make_shared<MainWindowDialogs>(),
-                    args.data_folder);
+                    args.data_folder, std::move(options));
   slot->publish(model);
   // The sheet learns the size its view was shown at; later sizes come with
   // the view's resize reports.

@@ -24,14 +24,14 @@ using bug_report::ReportResult;
 // The design copy's answer read as the typed client's record, but with both
 // members required: the client's general reading defaults a missing member,
 // and a copy without its bytes would go out as an empty design file.
-const api_model::JsonRecordSpec<client::DesignFileView>& design_file_spec() {
+const api_model::JsonRecordSpec<client::DesignFileView>& design_file_record() {
   using api_model::FieldNeed;
   using R = client::DesignFileView;
-  static const api_model::JsonRecordSpec<R> spec{
+  static const api_model::JsonRecordSpec<R> record{
       "DesignFile",
       {api_model::json_field("file_name", FieldNeed::Required, &R::file_name, api_model::read_text),
        api_model::json_field("kolvo_base64", FieldNeed::Required, &R::kolvo_base64, api_model::read_text)}};
-  return spec;
+  return record;
 }
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
@@ -77,7 +77,8 @@ client::ClientResult<std::pair<std::string, bug_report::Bytes>> fetch_design_cop
   const std::string path = "/designs/" + client::encode_path_segment(design_id) + "/diagnostics/file";
   client::ClientResult<client::Answer> answer = client.request("GET", path);
   if (!answer) return client::client_failure(std::move(answer).error());
-  client::ClientResult<client::DesignFileView> file = client::decode_answer(path, *answer, api_model::record_form(design_file_spec()));
+  client::ClientResult<client::DesignFileView> file =
+      client::decode_answer(path, *answer, api_model::record_form(design_file_record()));
   if (!file) return client::client_failure(std::move(file).error());
   Result<std::string> bytes = base64_decode_strict(file->kolvo_base64);
   if (!bytes) return client::client_failure(client::ClientError::transport(bytes.error().message));

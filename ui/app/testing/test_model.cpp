@@ -29,4 +29,19 @@ TestModel::~TestModel() {
   }
 }
 
+void TestModel::stop_design_events(std::chrono::milliseconds wait) {
+  if (wait.count() > 0) {
+    ui.run_until([&] {
+      std::lock_guard guard(model->state_lock);
+      return model->state.design_events != nullptr;
+    }, wait);
+  }
+  std::shared_ptr<EventSubscription> events;
+  {
+    std::lock_guard guard(model->state_lock);
+    events = std::move(model->state.design_events);
+  }
+  if (events) events->stop();
+}
+
 }  // namespace kolvo::ui::testing

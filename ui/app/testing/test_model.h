@@ -7,6 +7,7 @@
 //   t.ui.run_until([&] { return !t.port->applied().empty(); });
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -29,6 +30,11 @@ class TestModel {
   TestModel(client::Client client, const std::filesystem::path& user_folder, TestModelOptions options = {});
   // Releases the model, then closes and joins the lanes.
   ~TestModel();
+
+  // Waits up to `wait` for the design's update-event subscription (started
+  // when a design answer is applied), then stops it, so that the requests a
+  // test counts afterwards are its own. A zero wait only takes what is there.
+  void stop_design_events(std::chrono::milliseconds wait = std::chrono::seconds(10));
 
   ManualUiExecutor ui;
   StatusRecorder status;

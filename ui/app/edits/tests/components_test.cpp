@@ -43,16 +43,7 @@ struct Library {
     t = std::make_unique<testing::TestModel>(client, folder.path());
     apply_design_answer(*t->model, design);
     // The server's update events would fetch the design besides the add.
-    t->ui.run_until([&] {
-      std::lock_guard guard(t->model->state_lock);
-      return t->model->state.design_events != nullptr;
-    }, 10s);
-    std::shared_ptr<EventSubscription> events;
-    {
-      std::lock_guard guard(t->model->state_lock);
-      events = std::move(t->model->state.design_events);
-    }
-    if (events) events->stop();
+    t->stop_design_events();
   }
   ~Library() {
     t.reset();

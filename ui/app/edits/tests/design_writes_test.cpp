@@ -63,16 +63,7 @@ struct Tracked {
     apply_design_answer(*t->model, design);
     // The server's update events would fetch the design besides the writes;
     // the counts below are the writes' own.
-    t->ui.run_until([&] {
-      std::lock_guard guard(t->model->state_lock);
-      return t->model->state.design_events != nullptr;
-    }, 10s);
-    std::shared_ptr<EventSubscription> events;
-    {
-      std::lock_guard guard(t->model->state_lock);
-      events = std::move(t->model->state.design_events);
-    }
-    if (events) events->stop();
+    t->stop_design_events();
   }
   ~Tracked() {
     t.reset();

@@ -48,16 +48,7 @@ struct Shown {
     design = *added;
     t = std::make_unique<testing::TestModel>(client, folder.path(), std::move(options));
     apply_design_answer(*t->model, design);
-    t->ui.run_until([&] {
-      std::lock_guard guard(t->model->state_lock);
-      return t->model->state.design_events != nullptr;
-    }, 10s);
-    std::shared_ptr<EventSubscription> events;
-    {
-      std::lock_guard guard(t->model->state_lock);
-      events = std::move(t->model->state.design_events);
-    }
-    if (events) events->stop();
+    t->stop_design_events();
   }
   ~Shown() {
     t.reset();

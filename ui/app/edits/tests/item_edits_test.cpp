@@ -71,16 +71,7 @@ struct Edited {
     apply_design_answer(*t->model, design);
     // The server's update events would fetch the design besides the edits;
     // the counts below are the edits' own.
-    t->ui.run_until([&] {
-      std::lock_guard guard(t->model->state_lock);
-      return t->model->state.design_events != nullptr;
-    }, 10s);
-    std::shared_ptr<EventSubscription> events;
-    {
-      std::lock_guard guard(t->model->state_lock);
-      events = std::move(t->model->state.design_events);
-    }
-    if (events) events->stop();
+    t->stop_design_events();
   }
   ~Edited() {
     t.reset();
@@ -126,7 +117,9 @@ TEST(ItemEditQueue, ABurstSendsOnePatchWithTheLastValueAfterThePause) {
     last = Clock::now();
     s.t->ui.run_for(50ms);
     // Nothing leaves while the user keeps typing.
-    if (quantity != 4) EXPECT_FALSE(s.in_flight());
+    if (quantity != 4) {
+      EXPECT_FALSE(s.in_flight());
+    }
   }
   ASSERT_TRUE(s.t->ui.run_until([&] { return s.in_flight(); }, 5s));
   EXPECT_GE(Clock::now() - last, 120ms);

@@ -73,12 +73,7 @@ std::unique_ptr<testing::TestModel> model_for(const client::Client& client, cons
   auto t = std::make_unique<testing::TestModel>(client, folder);
   apply_design_answer(*t->model, design);
   t->ui.run_pending();
-  std::shared_ptr<EventSubscription> events;
-  {
-    std::lock_guard guard(t->model->state_lock);
-    events = std::move(t->model->state.design_events);
-  }
-  if (events) events->stop();
+  t->stop_design_events(std::chrono::milliseconds(0));
   return t;
 }
 
@@ -88,7 +83,9 @@ TEST(OrderRename, MovesEveryItemAndCarriesThePlacingToANewOrder) {
   Orders s;
   ASSERT_FALSE(s.design.id.empty());
   for (const client::DesignItemView& item : s.design.items)
-    if (item.order == "A") EXPECT_EQ(item.placing, fixed_300_by_200()) << "the server spreads the placing";
+    if (item.order == "A") {
+      EXPECT_EQ(item.placing, fixed_300_by_200()) << "the server spreads the placing";
+    }
   {
     auto t = model_for(s.served.client(), s.folder.path(), s.design);
     ASSERT_TRUE(rename_order(*t->model->editor, "A", "Crates 7"));
@@ -291,10 +288,10 @@ TEST(OrderPlacing, ReadsTheSheetFromTheDesignElseTheForm) {
   design.stock = nlohmann::ordered_json{{"SHEET_W", 1220}, {"SHEET_L", 2440.5}, {"MATERIAL", "birch"}};
   client::FormFieldSpec width;
   width.key = "SHEET_W";
-  width.kind = client::NumberKind{.default_value = 600.0};
+  width.kind = client::NumberKind{.zero_text = std::nullopt, .default_value = 600.0};
   client::FormFieldSpec depth;
   depth.key = "DEPTH";
-  depth.kind = client::NumberKind{.default_value = 18.0};
+  depth.kind = client::NumberKind{.zero_text = std::nullopt, .default_value = 18.0};
   client::FormFieldSpec material;
   material.key = "MATERIAL";
   material.kind = client::TextKind{.default_value = "oak"};

@@ -209,7 +209,7 @@ TEST(AppModelAssembly, UnsetHooksDoNothingAndFailuresReadError) {
             "Error: two parts unplaced");
 
   auto log = std::make_shared<CallLog>();
-  testing::TestModel recorded(kNowhere, folder.path(), {testing::recording_pane_hooks(log), std::nullopt});
+  testing::TestModel recorded(kNowhere, folder.path(), {testing::recording_pane_hooks(log), std::nullopt, nullptr});
   call_hook(recorded.model->hooks.fetch_layout, *recorded.model->layout);
   call_hook(recorded.model->hooks.build_cam_pane, *recorded.model->cam);
   EXPECT_EQ(log->lines(), (std::vector<std::string>{"hook fetch_layout", "hook build_cam_pane"}));

@@ -224,7 +224,7 @@ TEST(KeptAsideRemoval, PendingRemovalsRefusalsAndASwitch) {
   auto hooks_log = std::make_shared<testing::CallLog>();
   {
     testing::TestModel t(client::Client::create(removals.server->url("/")), folder.path(),
-                         {testing::recording_pane_hooks(hooks_log), std::nullopt});
+                         {testing::recording_pane_hooks(hooks_log), std::nullopt, nullptr});
     apply_design_answer(*t.model, *design);
     const std::size_t applied_before = t.port->applied().size();
 

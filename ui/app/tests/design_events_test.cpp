@@ -395,7 +395,7 @@ TEST(DesignSubscription, TheTokenGoesOnlyIntoTheUpgradesHeader) {
   ASSERT_NE(recorder.port(), 0);
   test_support::TempFolder folder;
   const client::Client client = client::Client::create("http://127.0.0.1:" + std::to_string(recorder.port()));
-  testing::TestModel t(client, folder.path(), {std::nullopt, std::string("s3cret-token")});
+  testing::TestModel t(client, folder.path(), {std::nullopt, std::string("s3cret-token"), nullptr});
   t.context->lane(LaneKind::Quick)(design_subscription_task(
       DesignSubscriptionStart{client, "d 1", t.model, t.context->ui_executor(), {}, t.model->stream_token}));
   ASSERT_TRUE(t.ui.run_until([&] { return !t.status.lines().empty(); }));

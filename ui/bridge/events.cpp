@@ -10,6 +10,7 @@
 #include "ui/app/panes/cam_pane.h"
 #include "ui/app/panes/layout_pane.h"
 #include "ui/app/panes/sheet_pane.h"
+#include "ui/bridge/events_frame.h"
 #include "ui/bridge/sheet/sheet_events.h"
 #include "ui/bridge/sheet/sheet_window.h"
 #include "ui/core/thumbnail_fit.h"
@@ -78,18 +79,6 @@ std::optional<WindowAction> window_action(std::string_view key) {
   return std::nullopt;
 }
 
-// Reaches the application (the slot's lock held only for the upgrade), runs
-// the body with it and lets it go; without one the call ends silently. A
-// failure inside is logged under the label and never reaches the widgets.
-template <class Body>
-void Events::frame(std::string_view label, Body&& body) const {
-  log::catch_logged(label, [&] {
-    const std::shared_ptr<AppModel> model = slot_ ? slot_->upgrade() : nullptr;
-    if (!model) return;
-    body(*model);
-  });
-}
-
 void Events::action(std::string_view key) {
   frame("kolvo_qt::bridge::ffi::Events::action", [key](AppModel& model) {
     const std::optional<WindowAction> action = window_action(key);
@@ -145,7 +134,7 @@ void Events::sheet_exposed(bool exposed) {
 void Events::layout_action(std::string_view key) {
   frame("kolvo_qt::bridge::ffi::Events::layout_action", [key](AppModel& model) {
     if (model.layout && !ui::layout_action(*model.layout, key))
-      log::warn(kEventsLogTarget, "the layout tab reported an unknown action: " + std::string(key));
+      log::warn("kolvo_qt::events::layout", "the layout tab reported an unknown action: " + std::string(key));
   });
 }
 void Events::layout_arm(std::int32_t index) {
@@ -187,19 +176,12 @@ void Events::decal_choice(std::string_view, std::int32_t) { frame("kolvo_qt::bri
 void Events::decal_text(std::string_view, std::string_view) { frame("kolvo_qt::bridge::ffi::Events::decal_text", [](AppModel&) {}); }
 void Events::decal_pair(std::string_view, double, double) { frame("kolvo_qt::bridge::ffi::Events::decal_pair", [](AppModel&) {}); }
 void Events::decal_qr(std::string_view, std::string_view) { frame("kolvo_qt::bridge::ffi::Events::decal_qr", [](AppModel&) {}); }
-void Events::stock_action(std::string_view, std::int32_t, std::string_view) { frame("kolvo_qt::bridge::ffi::Events::stock_action", [](AppModel&) {}); }
-void Events::stock_edit(std::string_view, std::uint8_t, std::string_view, double) { frame("kolvo_qt::bridge::ffi::Events::stock_edit", [](AppModel&) {}); }
 void Events::setup_step(bool) { frame("kolvo_qt::bridge::ffi::Events::setup_step", [](AppModel&) {}); }
 void Events::setup_finish(bool) { frame("kolvo_qt::bridge::ffi::Events::setup_finish", [](AppModel&) {}); }
 void Events::setup_edit(std::int32_t, std::string_view, std::uint8_t, std::string_view, double) { frame("kolvo_qt::bridge::ffi::Events::setup_edit", [](AppModel&) {}); }
 void Events::preference_edit(std::uint8_t, const FormEdit&) { frame("kolvo_qt::bridge::ffi::Events::preference_edit", [](AppModel&) {}); }
 void Events::pack_ticked(std::string_view, bool) { frame("kolvo_qt::bridge::ffi::Events::pack_ticked", [](AppModel&) {}); }
 void Events::theme_chosen(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::theme_chosen", [](AppModel&) {}); }
-void Events::quorvane_export(bool) { frame("kolvo_qt::bridge::ffi::Events::quorvane_export", [](AppModel&) {}); }
-void Events::cam_choice(std::string_view, std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::cam_choice", [](AppModel&) {}); }
-void Events::cam_flag(std::string_view, bool) { frame("kolvo_qt::bridge::ffi::Events::cam_flag", [](AppModel&) {}); }
-void Events::cam_number(std::string_view, double) { frame("kolvo_qt::bridge::ffi::Events::cam_number", [](AppModel&) {}); }
-void Events::cam_laser(std::string_view, std::int32_t, double) { frame("kolvo_qt::bridge::ffi::Events::cam_laser", [](AppModel&) {}); }
 void Events::mesh_resized(double, double, double) { frame("kolvo_qt::bridge::ffi::Events::mesh_resized", [](AppModel&) {}); }
 void Events::mesh_exposed(bool) { frame("kolvo_qt::bridge::ffi::Events::mesh_exposed", [](AppModel&) {}); }
 void Events::mesh_pressed(double, double) { frame("kolvo_qt::bridge::ffi::Events::mesh_pressed", [](AppModel&) {}); }

@@ -16,12 +16,12 @@
 
 #include "client/calls_design.h"
 #include "service/deferred_join.h"
-#include "service/router/router.h"
 #include "tests/support/temp_folder.h"
 #include "ui/app/design_answer.h"
 #include "ui/app/design_gate.h"
 #include "ui/app/edits/order_edits.h"
 #include "ui/app/edits/stock_edits.h"
+#include "ui/app/testing/scripted_peer.h"
 #include "ui/app/testing/test_model.h"
 #include "ui/app/tests/ui_test_server.h"
 
@@ -29,6 +29,7 @@ namespace kolvo::ui {
 namespace order_stock_edits_test {
 
 using namespace std::chrono_literals;
+using testing::ScriptedPeer;
 
 std::vector<std::string> errors(const std::vector<std::string>& lines) {
   std::vector<std::string> found;
@@ -104,88 +105,6 @@ TEST(OrderRename, MovesEveryItemAndCarriesThePlacingToANewOrder) {
   service::join_deferred_threads();
 }
 
-// A peer that answers every design read and write with one real design's
-// body and records each request in arrival order. The item PATCH numbered
-// `refuse_patch` (from 1) is refused; the library save is refused when
-// `library_fails` is set.
-struct ScriptedPeer {
-  struct Seen {
-    std::string method, path, body;
-    friend bool operator==(const Seen&, const Seen&) = default;
-  };
-  struct Shared {
-    std::mutex lock;
-    std::vector<Seen> seen;
-    std::size_t patches = 0;
-    std::size_t refuse_patch = 0;
-    bool library_fails = false;
-  };
-  std::shared_ptr<Shared> shared = std::make_shared<Shared>();
-  std::unique_ptr<server::testing::TestServer> server;
-
-  explicit ScriptedPeer(std::string design_body) {
-    service::Router router;
-    auto record = [shared = shared](const service::Request& r) {
-      std::lock_guard guard(shared->lock);
-      shared->seen.push_back({r.method, r.path, r.body});
-    };
-    auto design = [record, body = std::move(design_body)](service::Request& r) {
-      record(r);
-      return service::Response::with_body(200, "application/json", body);
-    };
-    router.route("GET", "/designs/{id}", design);
-    router.route("POST", "/designs/{id}/stocks", design);
-    router.route("POST", "/designs/{id}/stocks/{stock}/move", design);
-    router.route("PATCH", "/designs/{id}/stocks/{stock}", design);
-    router.route("DELETE", "/designs/{id}/stocks/{stock}", design);
-    router.route("PATCH", "/designs/{id}/items/{item}", [record, design, shared = shared](service::Request& r) {
-      bool refuse = false;
-      {
-        std::lock_guard guard(shared->lock);
-        refuse = ++shared->patches == shared->refuse_patch;
-      }
-      if (!refuse) return design(r);
-      record(r);
-      return service::Response::with_body(422, "application/json",
-                                          R"({"code":"invalid","message":"item is locked"})");
-    });
-    router.route("GET", "/designs/{id}/placements", [](service::Request&) {
-      return service::Response::with_body(200, "application/json", "[]");
-    });
-    router.route("GET", "/stock-library", [record](service::Request& r) {
-      record(r);
-      return service::Response::with_body(200, "application/json", R"([{"name":"Oak 18/2","params":{}}])");
-    });
-    router.route("PUT", "/stock-library/{name}", [record, shared = shared](service::Request& r) {
-      record(r);
-      bool fails = false;
-      {
-        std::lock_guard guard(shared->lock);
-        fails = shared->library_fails;
-      }
-      if (fails)
-        return service::Response::with_body(422, "application/json",
-                                            R"({"code":"library_error","message":"library.toml is read-only"})");
-      return service::Response::with_body(200, "application/json", R"({"name":"Oak 18/2","params":{"MATERIAL":"oak"}})");
-    });
-    server = std::make_unique<server::testing::TestServer>(std::move(router));
-  }
-  // Every request but the design and placements reads.
-  std::vector<Seen> writes() const {
-    std::lock_guard guard(shared->lock);
-    std::vector<Seen> found;
-    for (const Seen& s : shared->seen)
-      if (s.method != "GET") found.push_back(s);
-    return found;
-  }
-  std::size_t count(const std::string& method, const std::string& path) const {
-    std::lock_guard guard(shared->lock);
-    std::size_t n = 0;
-    for (const Seen& s : shared->seen) n += s.method == method && s.path == path;
-    return n;
-  }
-};
-
 // The real design of `Orders` served by a scripted peer, in a model.
 struct PeerScene {
   Orders orders;
@@ -235,7 +154,7 @@ TEST(OrderRename, BodiesDependOnWhetherTheNewOrderExists) {
 TEST(OrderRename, ARefusalStopsTheMovesAndIsShown) {
   PeerScene s;
   ASSERT_TRUE(s.t);
-  s.peer->shared->refuse_patch = 2;
+  s.peer->shared->refuse_item_patch = 2;
   ASSERT_TRUE(rename_order(s.editor(), "A", "B"));
   ASSERT_TRUE(s.t->ui.run_until([&] { return settled(*s.t); }));
   const std::vector<ScriptedPeer::Seen> expected{{"PATCH", s.item_path(0), R"({"order":"B"})"},
@@ -340,7 +259,11 @@ TEST(StockEdits, EachActionSendsItsRequest) {
   EXPECT_EQ(s.peer->writes(), expected);
 }
 
-void select_stock(testing::TestModel& t, std::string id) { t.context->set_selected_stock_id(std::move(id)); }
+// Makes `id` the stock list's current stock, as the list's "select" does.
+void select_stock(testing::TestModel& t, std::string id) {
+  std::lock_guard guard(t.model->state_lock);
+  t.model->state.stock_view.selected = std::move(id);
+}
 
 TEST(KeepStock, SendsOneSegmentAndTheExactBodyThenReloads) {
   PeerScene s;

@@ -3,7 +3,8 @@
 // request (method, path, body, query) in arrival order, so a test sees the
 // exact bytes each edit sends. A CAM settings patch is merged into the body
 // it answers, so later answers carry it as the server's would; every other
-// write answers the body unchanged, a job export an empty export.
+// write answers the body unchanged, a job export an empty export, a layout
+// mode change a refusal.
 //
 // What it refuses is the test's to set in `shared` (the item PATCH or the
 // CAM PATCH numbered from 1, the library save); the first placements read
@@ -80,6 +81,11 @@ class ScriptedPeer {
       body["revision"] = body.value("revision", 0) + 1;
       shared->design = body.dump();
       return service::Response::with_body(200, "application/json", shared->design);
+    });
+    // The layout's mode is refused: a test sees which layout requests follow.
+    router.route("POST", "/designs/{id}/layout/mode", [shared = shared](service::Request& r) {
+      record(*shared, r);
+      return service::Response::with_body(409, "application/json", R"({"code":"conflict","message":"the layout is busy"})");
     });
     router.route("POST", "/designs/{id}/export-job", [shared = shared](service::Request& r) {
       record(*shared, r);

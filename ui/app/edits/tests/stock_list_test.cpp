@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -125,7 +126,7 @@ TEST(StockListAction, SelectMovesAndTheListSendsForTheCurrentStock) {
   // The keep runs on another lane than the design writes: it may come first.
   std::vector<ScriptedPeer::Seen> sent = s.sent();
   ASSERT_EQ(sent.size(), 4u);
-  if (sent[2].method == "PUT") std::swap(sent[2], sent[3]);
+  std::stable_partition(sent.begin(), sent.end(), [](const ScriptedPeer::Seen& seen) { return seen.method != "PUT"; });
   const std::vector<ScriptedPeer::Seen> expected{
       {"POST", s.path + "/" + s.stock(0) + "/move", R"({"to":0})"},
       {"POST", s.path + "/" + s.stock(2) + "/move", R"({"to":3})"},

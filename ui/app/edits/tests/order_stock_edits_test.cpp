@@ -67,18 +67,8 @@ struct Orders {
   }
 };
 
-// A model on `client` holding `design`, the design's update events stopped
-// so that the requests seen are the edits' own.
-std::unique_ptr<testing::TestModel> model_for(const client::Client& client, const std::string& folder,
-                                              const client::DesignView& design) {
-  auto t = std::make_unique<testing::TestModel>(client, folder);
-  apply_design_answer(*t->model, design);
-  t->ui.run_pending();
-  t->stop_design_events(std::chrono::milliseconds(0));
-  return t;
-}
-
-bool settled(testing::TestModel& t) { return t.model->gate->pending_count() == 0; }
+using testing::model_showing;
+using testing::writes_settled;
 
 TEST(OrderRename, MovesEveryItemAndCarriesThePlacingToANewOrder) {
   Orders s;
@@ -88,9 +78,9 @@ TEST(OrderRename, MovesEveryItemAndCarriesThePlacingToANewOrder) {
       EXPECT_EQ(item.placing, fixed_300_by_200()) << "the server spreads the placing";
     }
   {
-    auto t = model_for(s.served.client(), s.folder.path(), s.design);
+    auto t = model_showing(s.served.client(), s.folder.path(), s.design);
     ASSERT_TRUE(rename_order(*t->model->editor, "A", "Crates 7"));
-    ASSERT_TRUE(t->ui.run_until([&] { return settled(*t); }));
+    ASSERT_TRUE(t->ui.run_until([&] { return writes_settled(*t); }));
     EXPECT_EQ(errors(t->status.lines()), std::vector<std::string>{});
     ASSERT_FALSE(t->port->applied().empty());
     const client::DesignView moved = t->port->applied().back();
@@ -119,7 +109,7 @@ struct PeerScene {
     EXPECT_TRUE(body);
     if (!body) return;
     peer = std::make_unique<ScriptedPeer>(*body);
-    t = model_for(client::Client::create(peer->server->url("/")), orders.folder.path(), orders.design);
+    t = model_showing(client::Client::create(peer->server->url("/")), orders.folder.path(), orders.design);
     design_path = "/designs/" + client::encode_path_segment(orders.design.id);
   }
   ~PeerScene() {
@@ -135,10 +125,10 @@ TEST(OrderRename, BodiesDependOnWhetherTheNewOrderExists) {
   ASSERT_TRUE(s.t);
   // Into "B", which items carry already: the order alone.
   ASSERT_TRUE(rename_order(s.editor(), "A", "B"));
-  ASSERT_TRUE(s.t->ui.run_until([&] { return settled(*s.t); }));
+  ASSERT_TRUE(s.t->ui.run_until([&] { return writes_settled(*s.t); }));
   // Into a new order: the order and the old order's placing.
   ASSERT_TRUE(rename_order(s.editor(), "A", "New"));
-  ASSERT_TRUE(s.t->ui.run_until([&] { return settled(*s.t); }));
+  ASSERT_TRUE(s.t->ui.run_until([&] { return writes_settled(*s.t); }));
   EXPECT_EQ(errors(s.t->status.lines()), std::vector<std::string>{});
   const std::string placed = R"({"order":"New","placing":{"mode":"fixed","width":300.0,"length":200.0}})";
   const std::vector<ScriptedPeer::Seen> expected{
@@ -156,7 +146,7 @@ TEST(OrderRename, ARefusalStopsTheMovesAndIsShown) {
   ASSERT_TRUE(s.t);
   s.peer->shared->refuse_item_patch = 2;
   ASSERT_TRUE(rename_order(s.editor(), "A", "B"));
-  ASSERT_TRUE(s.t->ui.run_until([&] { return settled(*s.t); }));
+  ASSERT_TRUE(s.t->ui.run_until([&] { return writes_settled(*s.t); }));
   const std::vector<ScriptedPeer::Seen> expected{{"PATCH", s.item_path(0), R"({"order":"B"})"},
                                                  {"PATCH", s.item_path(1), R"({"order":"B"})"}};
   s.t->ui.run_for(100ms);
@@ -197,7 +187,7 @@ TEST(OrderRename, EmptyOrdersChangeInTheEditorAlone) {
   add_order(editor, "Late");
   ASSERT_TRUE(stock_action_write(editor, "stock-1", 0, "default", ""));
   EXPECT_TRUE(rename_order(editor, "Late", "Later"));
-  ASSERT_TRUE(s.t->ui.run_until([&] { return settled(*s.t); }));
+  ASSERT_TRUE(s.t->ui.run_until([&] { return writes_settled(*s.t); }));
   EXPECT_EQ(s.peer->writes().size(), 1u) << "the old order has no items: only the read is sent";
   EXPECT_GE(s.peer->count("GET", s.design_path), 1u);
 }
@@ -242,7 +232,7 @@ TEST(StockEdits, EachActionSendsItsRequest) {
   ASSERT_TRUE(start_design_write(editor, [](const client::Client& c, const std::string& d) {
     return send_stock_patch(c, d, "stock-2", nlohmann::ordered_json{{"SHEET_W", 900}});
   }));
-  ASSERT_TRUE(s.t->ui.run_until([&] { return settled(*s.t); }));
+  ASSERT_TRUE(s.t->ui.run_until([&] { return writes_settled(*s.t); }));
   EXPECT_EQ(errors(s.t->status.lines()), std::vector<std::string>{});
   const std::string stocks = s.design_path + "/stocks";
   const std::vector<ScriptedPeer::Seen> expected{
@@ -304,7 +294,7 @@ TEST(KeepStock, KeepsTheStockOnTheRealServer) {
   Orders s;
   ASSERT_FALSE(s.design.id.empty());
   {
-    auto t = model_for(s.served.client(), s.folder.path(), s.design);
+    auto t = model_showing(s.served.client(), s.folder.path(), s.design);
     const std::string second = s.design.stocks.at(1).id;
     keep_stock_in_library(*t->model, second, "Second kept");
     ASSERT_TRUE(t->ui.run_until([&] {

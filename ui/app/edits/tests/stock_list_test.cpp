@@ -45,16 +45,8 @@ struct Stocks {
   }
 };
 
-std::unique_ptr<testing::TestModel> model_for(const client::Client& client, const std::string& folder,
-                                              const client::DesignView& design) {
-  auto t = std::make_unique<testing::TestModel>(client, folder);
-  apply_design_answer(*t->model, design);
-  t->ui.run_pending();
-  t->stop_design_events(std::chrono::milliseconds(0));
-  return t;
-}
-
-bool settled(testing::TestModel& t) { return t.model->gate->pending_count() == 0; }
+using testing::model_showing;
+using testing::writes_settled;
 
 void make_current(testing::TestModel& t, std::string id) {
   std::lock_guard guard(t.model->state_lock);
@@ -74,7 +66,7 @@ struct PeerScene {
     EXPECT_TRUE(body);
     if (!body) return;
     peer = std::make_unique<ScriptedPeer>(*body);
-    t = model_for(client::Client::create(peer->server->url("/")), stocks.folder.path(), stocks.design);
+    t = model_showing(client::Client::create(peer->server->url("/")), stocks.folder.path(), stocks.design);
     path = "/designs/" + client::encode_path_segment(stocks.design.id) + "/stocks";
   }
   ~PeerScene() {
@@ -84,7 +76,7 @@ struct PeerScene {
   AppModel& model() { return *t->model; }
   std::string stock(std::size_t i) const { return stocks.design.stocks.at(i).id; }
   std::vector<ScriptedPeer::Seen> sent() {
-    EXPECT_TRUE(t->ui.run_until([&] { return settled(*t); }));
+    EXPECT_TRUE(t->ui.run_until([&] { return writes_settled(*t); }));
     t->ui.run_for(50ms);
     return peer->writes();
   }
@@ -143,12 +135,12 @@ TEST(StockFormEdit, TheDefaultStockTakesTheDesignsStockAnyOtherItsOwn) {
   Stocks s;
   ASSERT_FALSE(s.design.id.empty());
   {
-    auto t = model_for(s.served.client(), s.folder.path(), s.design);
+    auto t = model_showing(s.served.client(), s.folder.path(), s.design);
     ASSERT_TRUE(send_stock_form_edit(*t->model, "SHEET_W", 777));
-    ASSERT_TRUE(t->ui.run_until([&] { return settled(*t); }, 10s));
+    ASSERT_TRUE(t->ui.run_until([&] { return writes_settled(*t); }, 10s));
     make_current(*t, s.design.stocks.at(2).id);
     ASSERT_TRUE(send_stock_form_edit(*t->model, "SHEET_W", 555));
-    ASSERT_TRUE(t->ui.run_until([&] { return settled(*t); }, 10s));
+    ASSERT_TRUE(t->ui.run_until([&] { return writes_settled(*t); }, 10s));
     const client::ClientResult<client::DesignView> stored = client::get_design(s.served.client(), s.design.id);
     ASSERT_TRUE(stored) << stored.error().text();
     EXPECT_EQ(stored->stock.value("SHEET_W", 0.0), 777.0);

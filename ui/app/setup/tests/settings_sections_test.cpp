@@ -131,12 +131,13 @@ struct Scene {
     served.forget();
     return wizard().has_value();
   }
-  // The index of the first page of `section`.
-  std::size_t page_of(SettingsSection section) {
+  // The index of the page that has the field `key`.
+  std::size_t page_with(const std::string& key) {
     const std::optional<SetupWizard> w = wizard();
     for (std::size_t i = 0; w && i < w->pages.size(); ++i)
-      if (w->pages[i].source == static_cast<std::uint8_t>(section)) return i;
-    ADD_FAILURE() << "no page of section " << static_cast<int>(section);
+      for (const client::FormFieldSpec& field : w->pages[i].fields)
+        if (field.key == key) return i;
+    ADD_FAILURE() << "no page has " << key;
     return 0;
   }
 };
@@ -236,7 +237,7 @@ TEST(FirstRunSetup, SaveSendsTheSetupAlwaysAndOtherSectionsOnlyWithEdits) {
     Scene s;
     ASSERT_TRUE(s.t);
     ASSERT_TRUE(s.open_wizard());
-    const std::size_t maker = s.page_of(SettingsSection::MakerProfile);
+    const std::size_t maker = s.page_with("MAKER_NAME");
     ASSERT_TRUE(store_setup_edit(s.model(), maker, "MAKER_NAME", "Ada"));
     EXPECT_FALSE(store_setup_edit(s.model(), maker, "NO_SUCH_FIELD", "x"));
     EXPECT_FALSE(store_setup_edit(s.model(), 999, "MAKER_NAME", "x"));
@@ -252,8 +253,8 @@ TEST(FirstRunSetup, ARefusedMachinePatchKeepsTheSetupAndPutsTheWizardBack) {
   Scene s;
   ASSERT_TRUE(s.t);
   ASSERT_TRUE(s.open_wizard());
-  ASSERT_TRUE(store_setup_edit(s.model(), s.page_of(SettingsSection::Machine), "BED_X", 20000.0));
-  ASSERT_TRUE(store_setup_edit(s.model(), s.page_of(SettingsSection::MakerProfile), "MAKER_NAME", "Ada"));
+  ASSERT_TRUE(store_setup_edit(s.model(), s.page_with("BED_X"), "BED_X", 20000.0));
+  ASSERT_TRUE(store_setup_edit(s.model(), s.page_with("MAKER_NAME"), "MAKER_NAME", "Ada"));
   const SetupWizard before = *s.wizard();
   const std::size_t steps_shown = s.t->window->setup_steps.size();
   ASSERT_TRUE(finish_setup_wizard(s.model(), true));
@@ -278,8 +279,8 @@ TEST(FirstRunSetup, ARefusedMachinePatchKeepsTheSetupAndPutsTheWizardBack) {
   EXPECT_EQ(back->edits, before.edits);
   ASSERT_EQ(s.t->window->setup_openings.size(), 2u);
   const std::vector<SetupPageForm>& rows = s.t->window->setup_openings.back();
-  EXPECT_EQ(rows.at(s.page_of(SettingsSection::Machine)).values["BED_X"], 20000.0);
-  EXPECT_EQ(rows.at(s.page_of(SettingsSection::MakerProfile)).values["MAKER_NAME"], "Ada");
+  EXPECT_EQ(rows.at(s.page_with("BED_X")).values["BED_X"], 20000.0);
+  EXPECT_EQ(rows.at(s.page_with("MAKER_NAME")).values["MAKER_NAME"], "Ada");
   ASSERT_EQ(s.t->window->setup_steps.size(), steps_shown + 1);
   const SetupStepView& shown = s.t->window->setup_steps.back();
   EXPECT_EQ(shown.title, "Summary");
@@ -289,7 +290,7 @@ TEST(FirstRunSetup, ARefusedMachinePatchKeepsTheSetupAndPutsTheWizardBack) {
 
   // Trying again with a value the machine takes sends all three.
   s.served.forget();
-  ASSERT_TRUE(store_setup_edit(s.model(), s.page_of(SettingsSection::Machine), "BED_X", 600.0));
+  ASSERT_TRUE(store_setup_edit(s.model(), s.page_with("BED_X"), "BED_X", 600.0));
   ASSERT_TRUE(finish_setup_wizard(s.model(), true));
   ASSERT_TRUE(s.t->ui.run_until([&] { return s.status_shows(kSetupSavedText); }));
   EXPECT_EQ(s.served.seen(), (std::vector<std::string>{R"(PATCH /setup {"patch":{}})",
@@ -302,8 +303,8 @@ TEST(FirstRunSetup, SkipSendsOnlyTheEmptySetupWhateverWasEdited) {
   Scene s;
   ASSERT_TRUE(s.t);
   ASSERT_TRUE(s.open_wizard());
-  ASSERT_TRUE(store_setup_edit(s.model(), s.page_of(SettingsSection::Machine), "BED_X", 600.0));
-  ASSERT_TRUE(store_setup_edit(s.model(), s.page_of(SettingsSection::MakerProfile), "MAKER_NAME", "Ada"));
+  ASSERT_TRUE(store_setup_edit(s.model(), s.page_with("BED_X"), "BED_X", 600.0));
+  ASSERT_TRUE(store_setup_edit(s.model(), s.page_with("MAKER_NAME"), "MAKER_NAME", "Ada"));
   ASSERT_TRUE(finish_setup_wizard(s.model(), false));
   EXPECT_FALSE(finish_setup_wizard(s.model(), false));
   ASSERT_TRUE(s.t->ui.run_until([&] { return !s.status().empty(); }));

@@ -29,21 +29,27 @@ struct LargestPreview {
   std::string failure;
 };
 
+LargestPreview failed(std::string why) {
+  LargestPreview none;
+  none.failure = std::move(why);
+  return none;
+}
+
 LargestPreview fetch_largest_preview() {
   LargestPreview largest;
   kolvo::product::install_product_services();
   kolvo::assembly::install_assembly_services();
   kb::BenchFolder folder;
   auto parts = kb::bench_parts(folder);
-  if (!parts) return {.failure = parts.error().message};
+  if (!parts) return failed(parts.error().message);
   auto server = kb::serve_whole_table(*parts, folder);
-  if (!server) return {.failure = server.error().message};
+  if (!server) return failed(server.error().message);
   const kolvo::client::Client client =
       kolvo::client::Client::create("http://127.0.0.1:" + std::to_string((*server)->port()));
   auto design = kolvo::client::new_design(client);
-  if (!design) return {.failure = design.error().text()};
+  if (!design) return failed(design.error().text());
   auto products = kolvo::client::products(client);
-  if (!products) return {.failure = products.error().text()};
+  if (!products) return failed(products.error().text());
   for (const kolvo::client::ProductSummary& product : *products) {
     const std::string path = bridge::product_route_path(design->id, product.id, "preview");
     auto answer = client.request("GET", path);

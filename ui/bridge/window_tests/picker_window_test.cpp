@@ -16,6 +16,7 @@
 #include "ui/app/design_answer.h"
 #include "ui/app/tests/ui_test_server.h"
 #include "ui/bridge/events.h"
+#include "ui/bridge/picker_fetch.h"
 #include "ui/bridge/solid.h"
 #include "ui/bridge/start.h"
 #include "ui/bridge/ui_thread.h"
@@ -46,6 +47,11 @@ void pump(int milliseconds) {
 }
 
 std::string note() { return gui_test::label_text(kPicker, "product_note").value_or("(no note)"); }
+
+bool shows_status_starting(const std::string& text) {
+  const std::optional<gui_test::WindowFacts> facts = gui_test::window_facts("main_window");
+  return facts && std::ranges::any_of(facts->label_texts, [&](const std::string& label) { return label.starts_with(text); });
+}
 
 bool is_red(int r, int g, int b) { return r > 150 && g < 110 && b < 110; }
 // The tan solid under its light: red over green over blue, well off the
@@ -141,6 +147,22 @@ TEST_F(PickerWindowTest, AProductIsFoundPreviewedInBothViewsAndAdded) {
            read->items[0].quantity == 1;
   };
   EXPECT_TRUE(gui_test::wait_for(added, std::chrono::seconds(30))) << "one Project Box on the server";
+
+  // A cancelled picker adds nothing.
+  gui_test::run_in_next_modal([] {
+    gui_test::make_tree_row_current(kPicker, "products", "Tray");
+    pump(100);
+  });
+  events.action("add_item");
+  pump(500);
+  EXPECT_TRUE(added()) << "still the one item";
+
+  // A preview that fails says so in the main window's status line.
+  const std::string path = "/designs/d/products/tray/preview";
+  show_product_preview({"tray", decode_product_preview(path, client::Answer{200, R"({"svg":""} [])", {}})});
+  EXPECT_TRUE(shows_status_starting("Preview: answer to /designs/d/products/tray/preview (HTTP 200) not decoded: "));
+  show_product_preview({"tray", ProductPreview{"tray", "<svg viewBox='0 0 1 1'/>", std::vector<double>(10, 0.0)}});
+  EXPECT_TRUE(shows_status_starting("Preview: a triangle list is nine numbers a triangle, not 10"));
 }
 
 }  // namespace picker_window_test

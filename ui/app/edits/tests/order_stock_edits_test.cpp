@@ -21,15 +21,15 @@
 #include "ui/app/design_gate.h"
 #include "ui/app/edits/order_edits.h"
 #include "ui/app/edits/stock_edits.h"
-#include "ui/app/testing/scripted_peer.h"
 #include "ui/app/testing/test_model.h"
+#include "ui/app/tests/scripted_peer.h"
 #include "ui/app/tests/ui_test_server.h"
 
 namespace kolvo::ui {
 namespace order_stock_edits_test {
 
 using namespace std::chrono_literals;
-using testing::ScriptedPeer;
+using test_server::ScriptedPeer;
 
 std::vector<std::string> errors(const std::vector<std::string>& lines) {
   std::vector<std::string> found;

@@ -17,15 +17,15 @@
 #include "ui/app/design_answer.h"
 #include "ui/app/design_gate.h"
 #include "ui/app/edits/stock_edits.h"
-#include "ui/app/testing/scripted_peer.h"
 #include "ui/app/testing/test_model.h"
+#include "ui/app/tests/scripted_peer.h"
 #include "ui/app/tests/ui_test_server.h"
 
 namespace kolvo::ui {
 namespace stock_list_test {
 
 using namespace std::chrono_literals;
-using testing::ScriptedPeer;
+using test_server::ScriptedPeer;
 
 // A design of three stocks ("Second", "Third" after the default) and a tray.
 struct Stocks {

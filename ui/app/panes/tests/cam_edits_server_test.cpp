@@ -23,15 +23,15 @@
 #include "ui/app/design_answer.h"
 #include "ui/app/design_gate.h"
 #include "ui/app/panes/cam_pane.h"
-#include "ui/app/testing/scripted_peer.h"
 #include "ui/app/testing/test_model.h"
+#include "ui/app/tests/scripted_peer.h"
 #include "ui/app/tests/ui_test_server.h"
 
 namespace kolvo::ui {
 namespace cam_edits_server_test {
 
 using namespace std::chrono_literals;
-using testing::ScriptedPeer;
+using test_server::ScriptedPeer;
 
 api_model::CamTool tool(std::string id, std::string kind, double diameter) {
   api_model::CamTool t;

@@ -21,8 +21,8 @@
 #include "ui/app/design_answer.h"
 #include "ui/app/pane_requests.h"
 #include "ui/app/panes/layout_pane.h"
-#include "ui/app/testing/scripted_peer.h"
 #include "ui/app/testing/test_model.h"
+#include "ui/app/tests/scripted_peer.h"
 #include "ui/app/tests/ui_test_server.h"
 
 namespace kolvo::ui {
@@ -578,7 +578,7 @@ TEST(LayoutPaneServer, AReseedWhoseFirstRequestFailsSendsNoSecond) {
   ASSERT_TRUE(s.t);
   client::ClientResult<std::string> body = s.served.client().get_text("/designs/" + client::encode_path_segment(s.id));
   ASSERT_TRUE(body);
-  testing::ScriptedPeer peer(*body);
+  test_server::ScriptedPeer peer(*body);
   {
     testing::TestModel t(client::Client::create(peer.server->url("/")), s.folder.path());
     t.context->replace_current_design_id(s.id);
@@ -589,7 +589,7 @@ TEST(LayoutPaneServer, AReseedWhoseFirstRequestFailsSendsNoSecond) {
     }));
     EXPECT_EQ(t.status.lines().back(), "Layout: the layout is busy");
     t.ui.run_for(std::chrono::milliseconds(100));
-    const std::vector<testing::ScriptedPeer::Seen> modes = peer.writes();
+    const std::vector<test_server::ScriptedPeer::Seen> modes = peer.writes();
     ASSERT_EQ(modes.size(), 1u);
     EXPECT_EQ(nlohmann::json::parse(modes[0].body), nlohmann::json::parse(R"({"mode":"auto"})"));
     std::lock_guard guard(t.model->state_lock);

@@ -10,8 +10,8 @@
 // CAM PATCH numbered from 1, the library save); the first placements read
 // waits for `release` when `hold` is set.
 //
-// Header only: the logic's testing library links no server, and only the
-// tests that start a peer include this.
+// Header only, beside the other server test support of the UI logic: the
+// logic's testing library links no server.
 #pragma once
 
 #include <chrono>
@@ -26,7 +26,7 @@
 #include "server/tests/test_server.h"
 #include "service/router/router.h"
 
-namespace kolvo::ui::testing {
+namespace kolvo::ui::test_server {
 
 class ScriptedPeer {
  public:
@@ -164,4 +164,4 @@ class ScriptedPeer {
   }
 };
 
-}  // namespace kolvo::ui::testing
+}  // namespace kolvo::ui::test_server

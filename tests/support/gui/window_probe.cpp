@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -66,13 +65,6 @@ std::optional<bool> tab_visible(std::string_view name, std::string_view tabs, st
   for (int i = 0; i < tab_widget->count(); ++i)
     if (tab_widget->tabText(i) == wanted) return tab_widget->isTabVisible(i);
   return std::nullopt;
-}
-
-bool click_button(std::string_view name, std::string_view child) {
-  auto* button = qobject_cast<QAbstractButton*>(child_of(name, child));
-  if (button == nullptr || !button->isEnabled()) return false;
-  button->click();
-  return true;
 }
 
 bool choose_combo_entry(std::string_view name, std::string_view child, int index) {

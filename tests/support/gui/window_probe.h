@@ -57,11 +57,11 @@ bool show_tab(std::string_view name, std::string_view tabs, std::string_view lab
 // without that widget or tab.
 std::optional<bool> tab_visible(std::string_view name, std::string_view tabs, std::string_view label);
 
-// What a user does to the control named `child` inside the window `name`:
-// clicks a button or tick box, chooses entry `index` of a combo box (as an
-// activation, which the program's own filling never raises), makes row
-// `row` of a list current. False without that control or entry.
-bool click_button(std::string_view name, std::string_view child);
+// What a user does to the control named `child` inside the window `name`
+// (a click of a button or tick box is dialog_probe.h's `click_button`):
+// chooses entry `index` of a combo box (as an activation, which the
+// program's own filling never raises), makes row `row` of a list current.
+// False without that control or entry.
 bool choose_combo_entry(std::string_view name, std::string_view child, int index);
 bool set_list_row(std::string_view name, std::string_view child, int row);
 // A combo box's entries, or none without it.

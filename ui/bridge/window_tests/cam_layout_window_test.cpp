@@ -16,6 +16,7 @@
 #include "cam_client/testing/stand_in/stand_in.h"
 #include "client/calls_design.h"
 #include "client/calls_stock.h"
+#include "tests/support/gui/dialog_probe.h"
 #include "tests/support/gui/window_probe.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"

@@ -4,7 +4,6 @@
 // new value; unticking the item takes its parts off the sheet.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -93,53 +92,56 @@ TEST_F(ItemsWindowTest, ACommittedValueRedrawsTheSheetAndAnUntickedItemLeavesIt)
   client::ClientResult<client::DesignView> loaded = client::load_design(served_.client(), design.string());
   ASSERT_TRUE(loaded) << loaded.error().text();
   apply_design_answer(*model_, *loaded);
-  ASSERT_TRUE(gui_test::wait_for([&] { return catalog_loaded("tray") && sheet_settled(); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(gui_test::wait_for([&] { return catalog_loaded("project_box") && sheet_settled(); }, std::chrono::seconds(60)));
 
-  // The first tray of the cut list, 200 mm long.
-  std::string tray;
+  // The project box, 160 mm long (a product without size presets, whose
+  // length is the user's to give).
+  std::string box;
   for (const client::DesignItemView& item : loaded->items)
-    if (item.product == "tray" && tray.empty()) tray = item.id;
-  ASSERT_FALSE(tray.empty());
-  const std::optional<int> row = item_row(tray);
+    if (item.product == "project_box" && box.empty()) box = item.id;
+  ASSERT_FALSE(box.empty());
+  const std::optional<int> row = item_row(box);
   ASSERT_TRUE(row);
+  ASSERT_TRUE(gui_test::show_tab("main_window", "sidebar", "Items"));
+  pump(100);
   ASSERT_TRUE(gui_test::click_tree_row("main_window", "outline_tree", *row));
   ASSERT_TRUE(gui_test::wait_for([] { return gui_test::number_value("main_window", "param_L").has_value(); }));
-  EXPECT_EQ(gui_test::number_value("main_window", "param_L"), 200.0);
+  EXPECT_EQ(gui_test::number_value("main_window", "param_L"), 160.0);
   ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled(); }, std::chrono::seconds(30)));
   pump(300);
   const double before = board_share();
   EXPECT_GT(before, 0.1);
   EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_items_before"));
 
-  // A longer tray: after the pause, one PATCH; the answer re-nests and the
+  // A longer box: after the pause, one PATCH; the answer re-nests and the
   // sheet is drawn again with less of the boards bare.
-  ASSERT_TRUE(gui_test::type_number("main_window", "param_L", "400"));
+  ASSERT_TRUE(gui_test::type_number("main_window", "param_L", "320"));
   ASSERT_TRUE(gui_test::wait_for(
       [&] {
-        const std::optional<client::DesignItemView> item = held_item(tray);
-        return item && item->params.contains("L") && item->params["L"] == 400;
+        const std::optional<client::DesignItemView> item = held_item(box);
+        return item && item->params.contains("L") && item->params["L"] == 320;
       },
       std::chrono::seconds(30)));
   ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled(); }, std::chrono::seconds(30)));
   pump(300);
   const double longer = board_share();
-  EXPECT_LT(longer, before - 0.002) << "the longer tray's parts cover more of the boards";
-  EXPECT_EQ(gui_test::number_value("main_window", "param_L"), 400.0) << "the card shows the value";
+  EXPECT_LT(longer, before - 0.002) << "the longer box's parts cover more of the boards";
+  EXPECT_EQ(gui_test::number_value("main_window", "param_L"), 320.0) << "the card shows the value";
   EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_items_longer"));
 
-  // Unticked, the tray is parked: its parts leave the sheet.
-  const std::optional<int> ticked_row = item_row(tray);
+  // Unticked, the box is parked: its parts leave the sheet.
+  const std::optional<int> ticked_row = item_row(box);
   ASSERT_TRUE(ticked_row);
   ASSERT_TRUE(gui_test::set_tree_row_checked("main_window", "outline_tree", *ticked_row, false));
   ASSERT_TRUE(gui_test::wait_for(
       [&] {
-        const std::optional<client::DesignItemView> item = held_item(tray);
+        const std::optional<client::DesignItemView> item = held_item(box);
         return item && !item->enabled;
       },
       std::chrono::seconds(30)));
   ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled(); }, std::chrono::seconds(30)));
   pump(300);
-  EXPECT_GT(board_share(), longer + 0.002) << "the parked tray's parts are off the boards";
+  EXPECT_GT(board_share(), longer + 0.002) << "the parked box's parts are off the boards";
   EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_items_unticked"));
 }
 

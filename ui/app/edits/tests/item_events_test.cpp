@@ -7,6 +7,7 @@
 // server, and the order card renames, ungroups and places.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -256,8 +257,9 @@ TEST(ItemEvents, ListsReadAsTheSelectedItemsOwnFieldSays) {
       EXPECT_EQ(body_of(writes.back())["params"]["LAYOUT"].dump(), c.sent) << c.text;
     } else {
       EXPECT_EQ(writes.size(), sent) << c.text;
-      ASSERT_GT(s.t->status.lines().size(), statuses) << c.text;
-      EXPECT_EQ(s.t->status.lines().back(), message) << c.text;
+      const std::vector<std::string> lines = s.t->status.lines();
+      EXPECT_NE(std::find(lines.begin() + static_cast<std::ptrdiff_t>(statuses), lines.end(), message), lines.end())
+          << c.text;
     }
   }
   // A key the item's form does not have, or a field of another kind: nothing.

@@ -154,8 +154,24 @@ void MainWindowView::set_kept_aside(const std::optional<std::string>& summary,
 
 void MainWindowView::request_quit() { post_ui_task([] { quit_task(); }); }
 
+void MainWindowView::open_setup_wizard(const std::vector<SetupPageForm>& pages) {
+  std::vector<SetupPageRow> rows;
+  rows.reserve(pages.size());
+  for (const SetupPageForm& page : pages) rows.push_back(SetupPageRow{page.title, build_form_fields(page.fields, page.values)});
+  on_window([&](widgets::MainWindow& window) { window.open_setup(std::move(rows)); });
+}
+
+void MainWindowView::show_setup_page(const SetupStepView& step) {
+  on_window([&](widgets::MainWindow& window) { window.update_setup(step); });
+}
+
 void MainWindowView::hide_setup_wizard() {
   on_window([](widgets::MainWindow& window) { window.close_setup(); });
+}
+
+void MainWindowView::refill_preferences_tab(std::uint8_t tab, const std::vector<client::FormFieldSpec>& rows,
+                                            const nlohmann::ordered_json& values) {
+  on_window([&](widgets::MainWindow& window) { window.refill_preferences_tab(tab, build_form_fields(rows, values)); });
 }
 
 void MainWindowView::apply_theme(std::uint8_t theme) {

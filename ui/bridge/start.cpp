@@ -84,8 +84,7 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
 
   context->show_status(std::string(kConnectingText));
   // The first loads, in this order on the quick lane: the decal editor's
-  // fonts, the stock form's schema, the stock library, the product catalog
-  // (the item cards' forms and presets).
+  // fonts, the stock form's schema, the stock library, the catalog.
   fetch_engraving_fonts(*model);
   fetch_stock_schema(*model);
   fetch_stock_library(*model);

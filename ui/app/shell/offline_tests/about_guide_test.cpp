@@ -70,7 +70,7 @@ TEST(Guide, TheLocalCopiesInOrder) {
 
   // The third place, then the second: the earlier one wins once it exists.
   const fs::path resources = make_guide(installed.root / "Resources" / "docs");
-  EXPECT_EQ(find_local_guide(installed.place()), resources);
+  EXPECT_EQ(fs::canonical(*find_local_guide(installed.place())), resources);
   const fs::path shared = make_guide(installed.root / "share" / "doc" / "kolvo" / "html");
   EXPECT_EQ(fs::canonical(*find_local_guide(installed.place())), shared);
 

@@ -1,13 +1,12 @@
 #include "ui/app/shell/needed_packs.h"
 
-#include <mutex>
 #include <optional>
 
 #include "client/calls_sheet.h"
 #include "ui/app/app_model.h"
-#include "ui/app/edits/catalog_load.h"
 #include "ui/app/panes/cam_pane.h"
 #include "ui/app/setup/settings_sends.h"
+#include "ui/app/shell/preferences_window.h"
 #include "ui/core/pack_texts.h"
 
 namespace kolvo::ui {
@@ -77,26 +76,8 @@ void packs_set_task(client::Client client, std::vector<std::string> enabled, std
                     std::weak_ptr<AppModel> model, std::shared_ptr<const service::Executor> ui) {
   client::ClientResult<std::vector<client::PackView>> answer = client::set_enabled_packs(client, enabled);
   post_to_ui_thread(ui, [model = std::move(model), answer = std::move(answer), summary = std::move(summary)]() mutable {
-    packs_set_done(model, std::move(answer), summary);
+    pack_choice_applied(model, std::move(answer), summary);
   });
-}
-
-void packs_set_done(const std::weak_ptr<AppModel>& weak, client::ClientResult<std::vector<client::PackView>> answer,
-                    const std::string& summary) {
-  const std::shared_ptr<AppModel> model = weak.lock();
-  if (!model) return;
-  if (!answer) {
-    model->context->show_status(send_failure_text(answer.error()));
-    return;
-  }
-  // The preferences window's ticks build on the state's list: keep it what
-  // the server now holds, so that a later tick there does not undo this.
-  {
-    std::lock_guard guard(model->state_lock);
-    model->state.packs = std::move(*answer);
-  }
-  model->context->show_status(summary);
-  post_catalog_load(*model);
 }
 
 }  // namespace kolvo::ui

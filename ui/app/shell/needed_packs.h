@@ -41,12 +41,10 @@ void show_packs_chooser(AppModel& model);
 // Qt thread: the chooser over the fetched packs; a cancelled or unchanged
 // choice sends nothing, another posts the set to the quick lane.
 void packs_fetched(const std::weak_ptr<AppModel>& model, client::ClientResult<std::vector<client::PackView>> packs);
-// Lane task: PUT exactly the ticked ids (in row order).
+// Lane task: PUT exactly the ticked ids (in row order); the packs it answers
+// go to `pack_choice_applied`, so that the state's list (which the
+// preferences window's ticks build on) is what the server now holds.
 void packs_set_task(client::Client client, std::vector<std::string> enabled, std::string summary,
                     std::weak_ptr<AppModel> model, std::shared_ptr<const service::Executor> ui);
-// Qt thread: the summary to the status line and the catalog loaded again, or
-// the failure shown and nothing reloaded.
-void packs_set_done(const std::weak_ptr<AppModel>& model, client::ClientResult<std::vector<client::PackView>> answer,
-                    const std::string& summary);
 
 }  // namespace kolvo::ui

@@ -7,12 +7,13 @@
 #include "base/log.h"
 #include "ui/app/app_model.h"
 #include "ui/app/cam_tools.h"
+#include "ui/app/edits/components.h"
 #include "ui/app/panes/cam_pane.h"
 #include "ui/app/panes/layout_pane.h"
 #include "ui/app/panes/sheet_pane.h"
+#include "ui/bridge/picker.h"
 #include "ui/bridge/sheet/sheet_events.h"
 #include "ui/bridge/sheet/sheet_window.h"
-#include "ui/core/thumbnail_fit.h"
 
 namespace kolvo::ui::bridge {
 
@@ -63,6 +64,15 @@ void run_window_action(AppModel& model, WindowAction action) {
       return;
     case WindowAction::CamReload:
       if (model.cam) reload_cam_pane(*model.cam, model.hooks);
+      return;
+    case WindowAction::AddItem:
+      add_item_from_picker(model);
+      return;
+    case WindowAction::AddComponent:
+      start_add_component(model);
+      return;
+    case WindowAction::SaveComponent:
+      start_save_component(model);
       return;
     default:
       return;
@@ -200,27 +210,5 @@ void Events::cam_choice(std::string_view, std::int32_t) { frame("kolvo_qt::bridg
 void Events::cam_flag(std::string_view, bool) { frame("kolvo_qt::bridge::ffi::Events::cam_flag", [](AppModel&) {}); }
 void Events::cam_number(std::string_view, double) { frame("kolvo_qt::bridge::ffi::Events::cam_number", [](AppModel&) {}); }
 void Events::cam_laser(std::string_view, std::int32_t, double) { frame("kolvo_qt::bridge::ffi::Events::cam_laser", [](AppModel&) {}); }
-void Events::mesh_resized(double, double, double) { frame("kolvo_qt::bridge::ffi::Events::mesh_resized", [](AppModel&) {}); }
-void Events::mesh_exposed(bool) { frame("kolvo_qt::bridge::ffi::Events::mesh_exposed", [](AppModel&) {}); }
-void Events::mesh_pressed(double, double) { frame("kolvo_qt::bridge::ffi::Events::mesh_pressed", [](AppModel&) {}); }
-void Events::mesh_dragged(double, double) { frame("kolvo_qt::bridge::ffi::Events::mesh_dragged", [](AppModel&) {}); }
-void Events::mesh_scrolled(double) { frame("kolvo_qt::bridge::ffi::Events::mesh_scrolled", [](AppModel&) {}); }
-void Events::mesh_closed() { frame("kolvo_qt::bridge::ffi::Events::mesh_closed", [](AppModel&) {}); }
-void Events::picker_selected(std::string_view) { frame("kolvo_qt::bridge::ffi::Events::picker_selected", [](AppModel&) {}); }
-
-std::vector<PickerRow> Events::picker_rows(std::string_view) {
-  std::vector<PickerRow> rows;
-  frame("kolvo_qt::bridge::ffi::picker_rows", [](AppModel&) {});
-  return rows;
-}
-
-// A pure computation the widgets ask of the logic, so both agree on the fit;
-// it needs no application.
-ThumbnailFit Events::thumbnail_fit(double width, double height, double margin, std::span<const double> bounds) {
-  ThumbnailFit fit;
-  log::catch_logged("kolvo_qt::bridge::ffi::thumbnail_fit",
-                    [&] { fit = ui::thumbnail_fit(width, height, margin, bounds); });
-  return fit;
-}
 
 }  // namespace kolvo::ui::bridge

@@ -187,6 +187,15 @@ struct PendingItemEdit {
   std::optional<std::int32_t> quantity;
 };
 
+// An item's stock-role map as last chosen, kept until the write that carries
+// it is answered, so that a second choice made before then builds on the
+// first instead of on the design as last answered. The generation names the
+// write; only that write's answer lets the entry go.
+struct PendingStockRoles {
+  std::uint64_t generation = 0;
+  std::map<std::string, std::string> roles;
+};
+
 // The editor's sheet-selection callback (the sheet pane's highlight); holds
 // the sheet only weakly and does nothing once it is gone.
 using SelectOnSheet = std::function<void(SheetSelection)>;
@@ -265,6 +274,10 @@ class EditorState : public PaneHead<EditorState>, public SheetClickHandler {
   std::vector<PendingItemEdit> pending_item_edits;
   bool item_edit_in_flight = false;
   std::uint64_t edit_generation = 0;
+  // The stock-role maps on their way to the server, by item id, and the
+  // count of role writes, which only grows.
+  std::map<std::string, PendingStockRoles> pending_stock_roles;
+  std::uint64_t stock_role_generation = 0;
 
   // Each item's mounts as edited here until the write of that generation is
   // answered (item id, compared byte by byte), and the count of mount

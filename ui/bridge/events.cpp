@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "ui/app/app_model.h"
+#include "ui/app/edits/item_events.h"
 #include "ui/app/cam_tools.h"
 #include "ui/app/edits/components.h"
 #include "ui/app/panes/cam_pane.h"
@@ -62,6 +63,9 @@ void run_window_action(AppModel& model, WindowAction action) {
       return;
     case WindowAction::DrillSpoilboard:
       start_spoilboard_pins(model);
+      return;
+    case WindowAction::AddOrder:
+      ask_and_add_order(model);
       return;
     case WindowAction::CamReload:
       if (model.cam) reload_cam_pane(*model.cam, model.hooks);
@@ -162,23 +166,7 @@ void Events::layout_toggle(bool on) {
     if (model.layout) switch_layout_mode(*model.layout, on ? "manual" : "auto");
   });
 }
-void Events::outline_select(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::outline_select", [](AppModel&) {}); }
-void Events::outline_expand(std::int32_t, bool) { frame("kolvo_qt::bridge::ffi::Events::outline_expand", [](AppModel&) {}); }
-void Events::outline_scroll(std::int32_t, double) { frame("kolvo_qt::bridge::ffi::Events::outline_scroll", [](AppModel&) {}); }
 void Events::outline_drop(std::int32_t, std::int32_t, bool) { frame("kolvo_qt::bridge::ffi::Events::outline_drop", [](AppModel&) {}); }
-void Events::outline_check(std::int32_t, bool) { frame("kolvo_qt::bridge::ffi::Events::outline_check", [](AppModel&) {}); }
-void Events::order_action(std::string_view) { frame("kolvo_qt::bridge::ffi::Events::order_action", [](AppModel&) {}); }
-void Events::order_rename(std::string_view) { frame("kolvo_qt::bridge::ffi::Events::order_rename", [](AppModel&) {}); }
-void Events::order_placing(std::int32_t, double, double) { frame("kolvo_qt::bridge::ffi::Events::order_placing", [](AppModel&) {}); }
-void Events::item_action(std::string_view) { frame("kolvo_qt::bridge::ffi::Events::item_action", [](AppModel&) {}); }
-void Events::item_quantity(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::item_quantity", [](AppModel&) {}); }
-void Events::item_preset(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::item_preset", [](AppModel&) {}); }
-void Events::item_fits_in(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::item_fits_in", [](AppModel&) {}); }
-void Events::item_stock(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::item_stock", [](AppModel&) {}); }
-void Events::item_stock_role(std::int32_t, std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::item_stock_role", [](AppModel&) {}); }
-void Events::item_param_number(std::string_view, double) { frame("kolvo_qt::bridge::ffi::Events::item_param_number", [](AppModel&) {}); }
-void Events::item_param_text(std::string_view, std::string_view) { frame("kolvo_qt::bridge::ffi::Events::item_param_text", [](AppModel&) {}); }
-void Events::item_param_list(std::string_view, std::string_view) { frame("kolvo_qt::bridge::ffi::Events::item_param_list", [](AppModel&) {}); }
 void Events::part_add_decal() { frame("kolvo_qt::bridge::ffi::Events::part_add_decal", [](AppModel&) {}); }
 void Events::mount_edit(std::int32_t, std::string_view, double) { frame("kolvo_qt::bridge::ffi::Events::mount_edit", [](AppModel&) {}); }
 void Events::decal_action(std::string_view) { frame("kolvo_qt::bridge::ffi::Events::decal_action", [](AppModel&) {}); }

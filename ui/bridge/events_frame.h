@@ -1,5 +1,8 @@
-// The frame every `Events` method runs in, shared by the files that hold
-// the methods (the header of this folder only; the widgets never see it).
+// The frame every `Events` handler runs in, for the files that define them:
+// the application reached through the slot (its lock held only for the
+// upgrade), the body run with it and the handle let go; without one the
+// call ends silently. A failure inside is logged under the label and never
+// reaches the widgets.
 #pragma once
 
 #include <memory>
@@ -11,9 +14,6 @@
 
 namespace kolvo::ui::bridge {
 
-// Reaches the application (the slot's lock held only for the upgrade), runs
-// the body with it and lets it go; without one the call ends silently. A
-// failure inside is logged under the label and never reaches the widgets.
 template <class Body>
 void Events::frame(std::string_view label, Body&& body) const {
   log::catch_logged(label, [&] {

@@ -93,30 +93,6 @@ void MainWindowView::set_outline_error(const std::optional<std::string>& text) {
   on_window([&](widgets::MainWindow& window) { window.set_outline_warning(text.value_or("")); });
 }
 
-// The order and part cards show what the card record holds; the item and
-// decal cards' rows are filled by their own editors, which take the record
-// from the same place.
-void MainWindowView::show_cards(const SelectionCard& card, bool changed) {
-  on_window([&](widgets::MainWindow& window) {
-    if (const auto* order = std::get_if<SelectionCard::Order>(&card.card)) {
-      OrderPanel panel;
-      panel.name = order->name;
-      panel.item_count = widget_index(order->item_count, std::numeric_limits<std::int32_t>::max());
-      panel.placing_mode = order->placing_mode == "fixed" ? 1 : order->placing_mode == "distribute" ? 2 : 0;
-      panel.width = order->width;
-      panel.length = order->length;
-      panel.has_items = order->item_count > 0;
-      window.show_order_card(panel, changed);
-    } else if (const auto* part = std::get_if<SelectionCard::Part>(&card.card)) {
-      PartPanel panel;
-      panel.name = part->part;
-      window.show_part_card(panel, changed);
-    } else if (std::holds_alternative<std::monostate>(card.card)) {
-      window.show_nothing_selected();
-    }
-  });
-}
-
 void MainWindowView::show_export_progress(const std::optional<ExportProgress>& progress) {
   on_window([&](widgets::MainWindow& window) {
     if (!progress) {
@@ -198,6 +174,17 @@ void MainWindowView::refill_preferences_tab(std::uint8_t tab, const std::vector<
   on_window([&](widgets::MainWindow& window) { window.refill_preferences_tab(tab, build_form_fields(rows, values)); });
 }
 
+void MainWindowView::show_preferences(const PreferencesContent& content) {
+  PreferencesView view;
+  view.defaults = build_form_fields(content.setup.form, content.setup.values);
+  view.machine = build_form_fields(content.machine.form, content.machine.values);
+  view.maker = build_form_fields(content.maker_profile.form, content.maker_profile.values);
+  view.packs = content.packs;
+  view.theme = theme_chooser_index(content.theme);
+  view.quorvane_export = content.quorvane_export;
+  on_window([&](widgets::MainWindow& window) { window.open_preferences(view); });
+}
+
 void MainWindowView::apply_theme(std::uint8_t theme) {
   if (!ui_thread_state().on_bound_thread()) return;
   shell::set_color_scheme(theme);
@@ -209,6 +196,9 @@ std::optional<std::vector<std::uint8_t>> MainWindowView::grab_main_window() {
   if (png.empty()) return std::nullopt;
   return png;
 }
+
+// Not shown until the About box carries its notices.
+void MainWindowView::show_about(const AboutView&) {}
 
 // The bug-report window is made by the report window's own view.
 void MainWindowView::open_report_window(std::shared_ptr<bug_report::ReportController>) {}

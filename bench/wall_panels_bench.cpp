@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "product/build/joinery/wall_panel.h"
+#include "product/builders/joinery/wall_panel.h"
 #include "product/defined_pack.h"
 #include "product/defined_product.h"
 #include "product/effective_settings.h"

@@ -5,11 +5,11 @@
 #include <limits>
 
 #include "base/float_text.h"
-#include "product/build/checks/text_template.h"
-#include "product/build/kinds/frustum_sign_text.h"
-#include "product/build/kinds/rack_vents.h"
-#include "product/build/kinds/skadis_maker_mark.h"
-#include "product/build/kinds/skadis_panel_layout.h"
+#include "product/builders/checks/text_template.h"
+#include "product/builders/kinds/frustum_sign_text.h"
+#include "product/builders/kinds/rack_vents.h"
+#include "product/builders/kinds/skadis_maker_mark.h"
+#include "product/builders/kinds/skadis_panel_layout.h"
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
 #include "product/expr/definition_values.h"

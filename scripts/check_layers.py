@@ -58,11 +58,12 @@ TEST_FOLDER = re.compile(r'^(tests|testing|.*_tests)$')
 def layer_order(root):
     """The KOLVO_FOLDERS list of ROOT/CMakeLists.txt, lowest layer first."""
     with open(os.path.join(root, 'CMakeLists.txt'), encoding='utf-8') as f:
-        text = f.read()
+        # Comments first, so that a bracket in one does not end the list.
+        text = re.sub(r'#[^\n]*', '', f.read())
     match = re.search(r'set\(KOLVO_FOLDERS\s+([^)]*)\)', text)
     if not match:
         raise SystemExit('check_layers: no KOLVO_FOLDERS list in ' + os.path.join(root, 'CMakeLists.txt'))
-    words = re.sub(r'#[^\n]*', '', match.group(1)).split()
+    words = match.group(1).split()
     return {folder: index for index, folder in enumerate(words)}
 
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "geometry/flatten.h"
-#include "product/build/bin_builders.h"
+#include "product/builders/bin_builders.h"
 #include "product/defined_pack.h"
 #include "product/effective_settings.h"
 #include "product/expr/definition_values.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "geometry/measures.h"
-#include "product/build/cut_list.h"
-#include "product/build/joinery/mates/mate_producers.h"
-#include "product/build/joinery/tab_slot_mates.h"
+#include "product/builders/cut_list.h"
+#include "product/builders/mates/mate_producers.h"
+#include "product/builders/joinery/tab_slot_mates.h"
 #include "product/defined_pack.h"
 #include "product/effective_settings.h"
 #include "product/tests/catalog_support.h"

@@ -11,11 +11,11 @@
 #include <iostream>
 #include <set>
 
-#include "product/build/cut_list.h"
-#include "product/build/elements/face_marks.h"
-#include "product/build/game_builders.h"
-#include "product/build/part_builder.h"
-#include "product/build/pocket_stand_builder.h"
+#include "product/builders/cut_list.h"
+#include "product/builders/elements/face_marks.h"
+#include "product/builders/game_builders.h"
+#include "product/builders/part_builder.h"
+#include "product/builders/pocket_stand_builder.h"
 #include "product/defined_pack.h"
 #include "product/definition/builder_kinds.h"
 #include "product/effective_settings.h"

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "geometry/flatten.h"
-#include "product/build/joinery/ring_marks.h"
-#include "product/build/part_builder.h"
-#include "product/build/joinery/wall_panel.h"
-#include "product/build/patterns/fretwork_outline.h"
-#include "product/build/patterns/fretwork_style.h"
+#include "product/builders/joinery/ring_marks.h"
+#include "product/builders/part_builder.h"
+#include "product/builders/joinery/wall_panel.h"
+#include "product/builders/patterns/fretwork_outline.h"
+#include "product/builders/patterns/fretwork_style.h"
 #include "product/defined_pack.h"
 #include "product/defined_product.h"
 #include "product/effective_settings.h"

@@ -19,7 +19,7 @@ CMAKE = """set(KOLVO_FOLDERS
   base
   geometry
   product/part  # a comment inside the list
-  product/build
+  product/builders
   product)
 """
 
@@ -55,9 +55,9 @@ SOUND = {
     'geometry/polygon.cpp': '#include "geometry/polygon.h"\n#include <vector>\n',
     'geometry/tests/polygon_test.cpp': '#include "geometry/polygon.h"\n#include "tests/support/reference.h"\n',
     'product/part/frames.h': '#include "geometry/polygon.h"\n',
-    'product/build/spec.h': '#include "product/part/frames.h"\n',
-    'product/build/kinds/box.cpp': '#include "spec.h"\n#include "product/build/spec.h"\n',
-    'product/records.h': '#include "product/build/spec.h"\n',
+    'product/builders/spec.h': '#include "product/part/frames.h"\n',
+    'product/builders/kinds/box.cpp': '#include "spec.h"\n#include "product/builders/spec.h"\n',
+    'product/records.h': '#include "product/builders/spec.h"\n',
     'tests/support/reference.h': '#include "product/records.h"\n',
     'bench/b.cpp': '#include "product/records.h"\n',
 }
@@ -73,10 +73,10 @@ class CheckLayers(unittest.TestCase):
             # (file, planted text, the folder it reaches)
             ('geometry/polygon.cpp', '#include "product/part/frames.h"\n', 'product/part/'),
             ('product/part/frames.h', '  #  include "product/records.h"\n', 'product/'),
-            ('product/build/kinds/box.cpp', '#include "product/records.h"\n', 'product/'),
-            ('geometry/tests/polygon_test.cpp', '#include "product/build/spec.h"\n', 'product/build/'),
+            ('product/builders/kinds/box.cpp', '#include "product/records.h"\n', 'product/'),
+            ('geometry/tests/polygon_test.cpp', '#include "product/builders/spec.h"\n', 'product/builders/'),
             # a sibling folder's header named beside the file
-            ('product/part/frames.h', '#include "../build/spec.h"\n', 'product/build/'),
+            ('product/part/frames.h', '#include "../build/spec.h"\n', 'product/builders/'),
         ]
         for path, planted, reaches in cases:
             with self.subTest(path=path, planted=planted):

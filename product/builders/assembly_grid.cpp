@@ -33,7 +33,7 @@ Result<double> crown_half_width(EvalScope& scope, const std::string& part) {
 }
 
 Result<geometry::Polygon> bar_outline(double span, double t, const PanelEdges& edges) {
-  return edged_panel_outline(span + 2 * kOverhang, 5 * t, t, edges);
+  return stacking_edge_profile(span + 2 * kOverhang, 5 * t, t, edges);
 }
 
 }  // namespace

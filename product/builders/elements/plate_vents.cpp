@@ -27,7 +27,7 @@ Result<std::vector<VentSlot>> feature_slots(EvalScope& scope, std::string_view p
   KOLVO_TRY(double width, spec_table_require_number(scope, feature, "width"));
   std::vector<VentSlot> slots;
   if (feature.arg("between") != nullptr) {
-    KOLVO_TRY(VentBand band, band_fit(scope, feature, width));
+    KOLVO_TRY(VentBand band, banded_vent_slot(scope, feature, width));
     if (band.fits) slots.push_back({band.middle, band.length, width});
     return slots;
   }

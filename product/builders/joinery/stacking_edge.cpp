@@ -83,7 +83,7 @@ Status check_edge_features(std::string_view edge_name, double length, double rea
   return ok();
 }
 
-Result<geometry::Polygon> edged_panel_outline(double span, double height, double t, const PanelEdges& edges) {
+Result<geometry::Polygon> stacking_edge_profile(double span, double height, double t, const PanelEdges& edges) {
   // Written so that NaN fails as well: a NaN size would give a NaN outline.
   if (!(span > 0) || !(height > 0) || !(t > 0)) return fail("span, height, and t must be > 0");
   KOLVO_TRY_STATUS(check_edge_features("bottom", span, height, t, edges.bottom));

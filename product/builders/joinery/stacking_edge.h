@@ -49,7 +49,7 @@ struct PanelEdges {
 // must be > 0" (NaN included) before any edge is looked at, then with the
 // first failing edge check (bottom, top, left end, right end), then with the
 // polygon constructor's sentence. Nothing partly built is returned.
-Result<geometry::Polygon> edged_panel_outline(double span, double height, double t, const PanelEdges& edges);
+Result<geometry::Polygon> stacking_edge_profile(double span, double height, double t, const PanelEdges& edges);
 
 // The checks of one edge of length `length` whose panel reaches `reach`
 // across it, features taken in ascending `at`: each must leave a web of t

@@ -11,7 +11,7 @@ Result<PartGeometry> board(const DividerLayout& layout, std::string name, double
   for (std::uint32_t k = 1; count > 1 && k < count; ++k) crossings.push_back(span * k / count);
   PanelEdges edges;
   KOLVO_TRY(edges.top, divider_notches(crossings, layout.slot_w, layout.internal_height / 2));
-  Result<geometry::Polygon> outline = edged_panel_outline(span, layout.internal_height, layout.t, edges);
+  Result<geometry::Polygon> outline = stacking_edge_profile(span, layout.internal_height, layout.t, edges);
   if (!outline) return fail(outline.error().message, kDividerDoesNotFit);
   return PartGeometry(std::move(name), std::move(outline).value(), layout.t);
 }

@@ -84,7 +84,7 @@ Result<PartGeometry> rack_shelf_support(const RackShelfLayout& layout, const Rac
   edges.top = joined(std::move(tabs), notches);
   KOLVO_TRY(PositionRow end_row, rail_end_tabs(layout));
   KOLVO_TRY(edges.left_end, end_features_at(end_row, h));
-  KOLVO_TRY(Polygon outline, edged_panel_outline(layout.length, layout.rail_h, layout.t, edges));
+  KOLVO_TRY(Polygon outline, stacking_edge_profile(layout.length, layout.rail_h, layout.t, edges));
   KOLVO_TRY(outline, grow_rail_hooks(layout, outline));
   return PartGeometry(std::move(name), std::move(outline), layout.t);
 }
@@ -117,7 +117,7 @@ Result<PartGeometry> rack_shelf_cross_bar(const RackShelfLayout& layout, const R
   KOLVO_TRY(PositionRow end_row, rail_end_tabs(layout));
   KOLVO_TRY(edges.left_end, end_features_at(end_row, h));
   edges.right_end = edges.left_end;
-  KOLVO_TRY(Polygon outline, edged_panel_outline(lines.back() - lines.front() - t, layout.rail_h, t, edges));
+  KOLVO_TRY(Polygon outline, stacking_edge_profile(lines.back() - lines.front() - t, layout.rail_h, t, edges));
   return PartGeometry(std::move(name), std::move(outline), t);
 }
 
@@ -136,7 +136,7 @@ Result<PartGeometry> rack_shelf_diagonal(const RackShelfLayout& layout, const Ra
   } else {
     edges.top = joined(std::move(tabs), notch);
   }
-  KOLVO_TRY(Polygon outline, edged_panel_outline(d.span, layout.rail_h, layout.t, edges));
+  KOLVO_TRY(Polygon outline, stacking_edge_profile(d.span, layout.rail_h, layout.t, edges));
   return PartGeometry(std::move(name), std::move(outline), layout.t);
 }
 

@@ -135,12 +135,12 @@ Result<PartGeometry> tray_bottom_slots(const TrayLayout& layout) {
       }
     }
   }
-  for (const TrayRowRun& run : tray_row_runs(layout)) {
+  for (const TrayRowRun& run : row_divider_runs(layout)) {
     const double start = tray_run_start(layout, run.start_bay);
     const double length = tray_run_end(layout, run.end_bay) - start;
-    const std::vector<double> crossings = tray_run_crossings(layout, run.start_bay, run.end_bay);
+    const std::vector<double> crossings = run_cross_positions(layout, run.start_bay, run.end_bay);
     for (double y : run.ys) {
-      for (double a : tray_run_tabs(t, layout.slot_w, length, crossings)) {
+      for (double a : row_divider_floor_tabs(t, layout.slot_w, length, crossings)) {
         KOLVO_TRY(panel, cut_slot(std::move(panel), Point{layout.l - (start + a), y}, slot_long, slot_across, 0.0));
       }
     }
@@ -191,7 +191,7 @@ Result<PartGeometry> tray_end_mortises(PartGeometry panel, const TrayLayout& lay
   return cut_mortises(std::move(panel), layout, xs);
 }
 
-std::vector<TrayRowRun> tray_row_runs(const TrayLayout& layout) {
+std::vector<TrayRowRun> row_divider_runs(const TrayLayout& layout) {
   struct Entry {
     std::uint64_t start = 0;
     std::uint64_t last = 0;
@@ -256,7 +256,7 @@ std::vector<std::uint64_t> tray_run_crossed_dividers(std::uint64_t bays, std::ui
   return crossed;
 }
 
-std::vector<double> tray_run_crossings(const TrayLayout& layout, std::uint64_t start_bay, std::uint64_t end_bay) {
+std::vector<double> run_cross_positions(const TrayLayout& layout, std::uint64_t start_bay, std::uint64_t end_bay) {
   std::vector<double> crossings;
   const double start = tray_run_start(layout, start_bay);
   for (std::uint64_t k : tray_run_crossed_dividers(layout.bays, start_bay, end_bay)) {
@@ -269,7 +269,8 @@ std::vector<double> tray_cross_tabs(const TrayLayout& layout) {
   return two_or_one(layout.inner_w, 0.15, 0.85, layout.t);
 }
 
-std::vector<double> tray_run_tabs(double t, double slot_w, double run_length, const std::vector<double>& crossings) {
+std::vector<double> row_divider_floor_tabs(double t, double slot_w, double run_length,
+                                           const std::vector<double>& crossings) {
   std::vector<double> tabs;
   for (double p : two_or_one(run_length, 0.3, 0.7, t)) {
     const bool meets = std::any_of(crossings.begin(), crossings.end(), [&](double c) {

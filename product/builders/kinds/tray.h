@@ -105,7 +105,7 @@ Result<PartGeometry> tray_end_mortises(PartGeometry panel, const TrayLayout& lay
 
 // The runs, boards at one y joined across adjacent bays (within 1e-6 mm) and
 // grouped by their first and last bay, in order of each group's first board.
-std::vector<TrayRowRun> tray_row_runs(const TrayLayout& layout);
+std::vector<TrayRowRun> row_divider_runs(const TrayLayout& layout);
 // Where a run from bay `start_bay` begins (the left side's inside face, or t
 // before the cross divider's centre) and where one to `end_bay` ends.
 double tray_run_start(const TrayLayout& layout, std::uint64_t start_bay);
@@ -115,13 +115,14 @@ double tray_run_end(const TrayLayout& layout, std::uint64_t end_bay);
 std::vector<std::uint64_t> tray_run_crossed_dividers(std::uint64_t bays, std::uint64_t start_bay,
                                                      std::uint64_t end_bay);
 // The crossing centres along the run, from its start.
-std::vector<double> tray_run_crossings(const TrayLayout& layout, std::uint64_t start_bay, std::uint64_t end_bay);
+std::vector<double> run_cross_positions(const TrayLayout& layout, std::uint64_t start_bay, std::uint64_t end_bay);
 // The floor tabs of every cross divider, across the inside width: 0.15 and
 // 0.85 of it when they have room, else the middle.
 std::vector<double> tray_cross_tabs(const TrayLayout& layout);
 // The 15 mm floor tabs of a run of length `run_length`, from its start: 0.3 and
 // 0.7 of it when they have room, else the middle, each dropped where it would
 // meet a crossing board (touching allowed).
-std::vector<double> tray_run_tabs(double t, double slot_w, double run_length, const std::vector<double>& crossings);
+std::vector<double> row_divider_floor_tabs(double t, double slot_w, double run_length,
+                                           const std::vector<double>& crossings);
 
 }  // namespace kolvo::product

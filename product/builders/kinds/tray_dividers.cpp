@@ -52,7 +52,7 @@ Result<std::vector<CutListEntry>> tray_extra_parts(const TrayLayout& layout) {
   const double t = layout.t;
   const double h = layout.h;
   const double w = layout.inner_w;
-  const std::vector<TrayRowRun> runs = tray_row_runs(layout);
+  const std::vector<TrayRowRun> runs = row_divider_runs(layout);
   std::vector<CutListEntry> parts;
   if (layout.bays < 2 && runs.empty()) return parts;
   KOLVO_TRY(std::vector<EdgeFeature> end_tab, tray_end_tab(t, layout.fit, layout.cut.tab_recess, h));
@@ -66,7 +66,7 @@ Result<std::vector<CutListEntry>> tray_extra_parts(const TrayLayout& layout) {
     }
     KOLVO_TRY(std::vector<EdgeFeature> slots, merged_crossing_slots(std::move(rows), layout.slot_w, h / 2));
     KOLVO_TRY(geometry::Polygon outline,
-              edged_panel_outline(w, h, t, PanelEdges{cross_tabs, std::move(slots), end_tab, end_tab}));
+              stacking_edge_profile(w, h, t, PanelEdges{cross_tabs, std::move(slots), end_tab, end_tab}));
     parts.push_back(CutListEntry{PartGeometry("cross_divider_" + std::to_string(k), std::move(outline), t), 1});
   }
 
@@ -74,17 +74,18 @@ Result<std::vector<CutListEntry>> tray_extra_parts(const TrayLayout& layout) {
     const std::uint64_t a = run.start_bay;
     const std::uint64_t b = run.end_bay;
     const double length = tray_run_end(layout, b) - tray_run_start(layout, a);
-    const std::vector<double> crossings = tray_run_crossings(layout, a, b);
+    const std::vector<double> crossings = run_cross_positions(layout, a, b);
     std::vector<EdgeFeature> bottom;
     if (!crossings.empty()) {
       KOLVO_TRY(bottom, crossing_slots(crossings, layout.slot_w, h / 2, a > 0, crossings.size() - 1,
                                        b + 1 < layout.bays));
     }
-    KOLVO_TRY(std::vector<EdgeFeature> tabs, floor_tabs(tray_run_tabs(t, layout.slot_w, length, crossings), t));
+    KOLVO_TRY(std::vector<EdgeFeature> tabs,
+              floor_tabs(row_divider_floor_tabs(t, layout.slot_w, length, crossings), t));
     bottom.insert(bottom.end(), tabs.begin(), tabs.end());
     const PanelEdges edges = with_end_tabs(PanelEdges{std::move(bottom), {}, {}, {}}, end_tab, a == 0,
                                            b + 1 == layout.bays);
-    KOLVO_TRY(geometry::Polygon outline, edged_panel_outline(length, h, t, edges));
+    KOLVO_TRY(geometry::Polygon outline, stacking_edge_profile(length, h, t, edges));
     if (run.ys.empty()) return fail("quantity must be >= 1, got 0");
     const std::string name = a == b ? "row_divider_" + std::to_string(a)
                                     : "row_divider_" + std::to_string(a) + "_" + std::to_string(b);

@@ -68,14 +68,14 @@ Result<Mates> tray_mates(const TrayLayout& layout) {
 
   // C: each row board's foot in the bottom when a floor tab is left on it,
   // and its notches half-lapped with every cross divider it meets.
-  const std::vector<TrayRowRun> runs = tray_row_runs(layout);
+  const std::vector<TrayRowRun> runs = row_divider_runs(layout);
   for (const TrayRowRun& run : runs) {
     const std::string name = run_name(run);
     const double start = tray_run_start(layout, run.start_bay);
     const double len = tray_run_end(layout, run.end_bay) - start;
     const std::vector<std::uint64_t> crosses = tray_run_crossed_dividers(layout.bays, run.start_bay, run.end_bay);
-    const std::vector<double> offsets = tray_run_crossings(layout, run.start_bay, run.end_bay);
-    const bool floor_tab = !tray_run_tabs(T, layout.slot_w, len, offsets).empty();
+    const std::vector<double> offsets = run_cross_positions(layout, run.start_bay, run.end_bay);
+    const bool floor_tab = !row_divider_floor_tabs(T, layout.slot_w, len, offsets).empty();
     if (floor_tab) {
       for (std::size_t b = 0; b < run.ys.size(); ++b) {
         const double y = run.ys[b];

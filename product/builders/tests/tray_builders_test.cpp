@@ -279,7 +279,7 @@ TEST(TrayBuilders, EveryDividerFloorTabStandsInASlotOfTheBuiltBottom) {
     auto dividers = tray_extra_parts(*fixture, *section);
     ASSERT_TRUE(dividers) << dividers.error().message;
     const double t = layout.t;
-    const std::vector<TrayRowRun> runs = tray_row_runs(layout);
+    const std::vector<TrayRowRun> runs = row_divider_runs(layout);
     std::size_t tabs = 0;
     std::size_t rows_seen = 0;
     for (const CutListEntry& entry : *dividers) {

@@ -26,7 +26,7 @@ std::string failure(const Result<geometry::Polygon>& r) { return r ? "built" : r
 TEST(StackingEdge, TabRowGrowsOutOfTheBottomBetweenTheCorners) {
   auto tabs = edge_features_at(PositionRow{{50}, 20}, 4).value();
   ASSERT_EQ(tabs, (std::vector<EdgeFeature>{{50, 20, -4, false}}));
-  auto outline = edged_panel_outline(100, 30, 5, PanelEdges{tabs, {}, {}, {}}).value();
+  auto outline = stacking_edge_profile(100, 30, 5, PanelEdges{tabs, {}, {}, {}}).value();
   EXPECT_EQ(outline.vertices(), (std::vector<Point>{
                                     {0, 0}, {40, 0}, {40, -4}, {60, -4}, {60, 0}, {100, 0}, {100, 30}, {0, 30}}));
   EXPECT_DOUBLE_EQ(outline.signed_area(), 3000 + 80);
@@ -41,7 +41,7 @@ TEST(StackingEdge, EachEdgeRunsCounterClockwiseWhateverTheGivenOrder) {
                    {notch(30, 10, 1), notch(70, 10, 1)},
                    {notch(10, 4, 1), notch(30, 4, 1)},
                    {notch(30, 4, 1), notch(10, 4, 1)}};
-  auto outline = edged_panel_outline(100, 40, 5, edges).value();
+  auto outline = stacking_edge_profile(100, 40, 5, edges).value();
   EXPECT_EQ(outline.vertices(),
             (std::vector<Point>{{0, 0},    {25, 0},   {25, 1},   {35, 1},   {35, 0},   {65, 0},   {65, 1},
                                 {75, 1},   {75, 0},   {100, 0},  {100, 8},  {99, 8},   {99, 12},  {100, 12},
@@ -102,7 +102,7 @@ TEST(StackingEdge, ChecksRefuseFeaturesThatDoNotFit) {
        "(height 30.000 mm less the 5.000 mm web)"},
   };
   for (const Case& c : cases) {
-    auto outline = edged_panel_outline(c.span, c.height, c.t, c.edges);
+    auto outline = stacking_edge_profile(c.span, c.height, c.t, c.edges);
     if (c.expected.empty()) {
       EXPECT_TRUE(outline.has_value()) << c.what << ": " << failure(outline);
     } else {
@@ -111,11 +111,11 @@ TEST(StackingEdge, ChecksRefuseFeaturesThatDoNotFit) {
   }
   // The edges are checked bottom, top, left end, right end: the first fault wins.
   PanelEdges two_faults{{}, {notch(1, 1, 1)}, {notch(1, 1, 1)}, {}};
-  EXPECT_EQ(failure(edged_panel_outline(100, 30, 5, two_faults)).substr(0, 8), "top edge");
+  EXPECT_EQ(failure(stacking_edge_profile(100, 30, 5, two_faults)).substr(0, 8), "top edge");
 }
 
 TEST(StackingEdge, BoardEndJointAtTheCornerStartsOnIt) {
-  auto outline = edged_panel_outline(100, 30, 5, PanelEdges{{notch(2.5, 5, 2, true)}, {}, {}, {}}).value();
+  auto outline = stacking_edge_profile(100, 30, 5, PanelEdges{{notch(2.5, 5, 2, true)}, {}, {}, {}}).value();
   ASSERT_GE(outline.size(), 3u);
   EXPECT_EQ(outline.vertices()[0], (Point{0, 0}));
   EXPECT_EQ(outline.vertices()[1], (Point{0, 0}));
@@ -158,7 +158,7 @@ TEST(StackingEdge, OutlinesOverASweepAreSound) {
         auto end_tabs = end_features_at(end_row, t).value();
         for (const PanelEdges& edges : {PanelEdges{tabs, notches, end_tabs, end_tabs},
                                         PanelEdges{notches, tabs, {}, end_tabs}, PanelEdges{}}) {
-          auto outline = edged_panel_outline(span, height, t, edges);
+          auto outline = stacking_edge_profile(span, height, t, edges);
           ASSERT_TRUE(outline.has_value()) << failure(outline);
           const std::string where =
               std::to_string(span) + " " + std::to_string(height) + " " + std::to_string(t);
@@ -194,7 +194,7 @@ TEST(StackingEdgeFeatures, GridBarNotchesStraddleBothWalls) {
   EXPECT_EQ(grid_wall_notches(5, -5, 200).error().message, "width must be > 0, got 0");
   EXPECT_EQ(grid_wall_notches(0, 0.2, 200).error().message, "depth must be non-zero");
   // The bar 5t high keeps 2t above each notch, and the notches may reach the ends.
-  auto bar = edged_panel_outline(212, 25, 5, PanelEdges{grid_wall_notches(5, 0.2, 200).value(), {}, {}, {}});
+  auto bar = stacking_edge_profile(212, 25, 5, PanelEdges{grid_wall_notches(5, 0.2, 200).value(), {}, {}, {}});
   EXPECT_TRUE(bar.has_value()) << failure(bar);
 }
 

@@ -84,16 +84,16 @@ TEST(Tray, WorkedThreeByTwoGrid) {
   EXPECT_DOUBLE_EQ(layout.web, 3.175);
   EXPECT_EQ(layout.bays, 3u);
 
-  const auto runs = tray_row_runs(layout);
+  const auto runs = row_divider_runs(layout);
   ASSERT_EQ(runs, (std::vector<TrayRowRun>{{{96.5}, 0, 2}}));
   EXPECT_DOUBLE_EQ(tray_run_start(layout, 0), 5);
   EXPECT_DOUBLE_EQ(tray_run_end(layout, 2), 323);
   EXPECT_EQ(tray_run_crossed_dividers(3, 0, 2), (std::vector<std::uint64_t>{1, 2}));
-  const auto crossings = tray_run_crossings(layout, 0, 2);
+  const auto crossings = run_cross_positions(layout, 0, 2);
   ASSERT_EQ(crossings.size(), 2u);
   EXPECT_DOUBLE_EQ(crossings[0], 106);
   EXPECT_DOUBLE_EQ(crossings[1], 212);
-  const auto tabs = tray_run_tabs(5, 5.2, 318, crossings);
+  const auto tabs = row_divider_floor_tabs(5, 5.2, 318, crossings);
   ASSERT_EQ(tabs.size(), 2u);
   EXPECT_DOUBLE_EQ(tabs[0], 95.4);
   EXPECT_DOUBLE_EQ(tabs[1], 222.6);
@@ -124,7 +124,7 @@ TEST(Tray, WorkedThreeByTwoGrid) {
 TEST(Tray, RowsJoinAcrossBaysAtTheSameWidth) {
   auto fixture = tray({2, 2, 3});
   TrayLayout layout = layout_of(fixture).value();
-  const auto runs = tray_row_runs(layout);
+  const auto runs = row_divider_runs(layout);
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0], (TrayRowRun{{96.5}, 0, 1}));
   EXPECT_EQ(runs[1], (TrayRowRun{{66, 127}, 2, 2}));
@@ -132,18 +132,18 @@ TEST(Tray, RowsJoinAcrossBaysAtTheSameWidth) {
   EXPECT_DOUBLE_EQ(tray_run_end(layout, 1), 5 + 217);
   EXPECT_DOUBLE_EQ(tray_run_start(layout, 2), 217 - 5);
   EXPECT_EQ(tray_run_crossed_dividers(3, 2, 2), (std::vector<std::uint64_t>{2}));
-  EXPECT_DOUBLE_EQ(tray_run_crossings(layout, 2, 2).at(0), 5);
+  EXPECT_DOUBLE_EQ(run_cross_positions(layout, 2, 2).at(0), 5);
   // Boards between joined bays: [3, 2, 3] has the middle rows at different y
   // from the outer bays', so three runs, none shared.
   auto mixed = tray({3, 2, 3});
-  EXPECT_EQ(tray_row_runs(layout_of(mixed).value()).size(), 3u);
+  EXPECT_EQ(row_divider_runs(layout_of(mixed).value()).size(), 3u);
 }
 
 TEST(Tray, OpenLayoutsCarryNoDividerSlots) {
   for (const std::vector<double>& counts : {std::vector<double>{1}, std::vector<double>{}, std::vector<double>{0}}) {
     auto fixture = tray(counts);
     TrayLayout layout = layout_of(fixture).value();
-    EXPECT_TRUE(tray_row_runs(layout).empty());
+    EXPECT_TRUE(row_divider_runs(layout).empty());
     EXPECT_TRUE(tray_bottom_slots(layout).value().holes.empty()) << counts.size();
     for (const char* role : {"front", "back", "left_side"}) {
       EXPECT_TRUE(finished_wall(layout, role).holes.empty()) << role;
@@ -152,7 +152,7 @@ TEST(Tray, OpenLayoutsCarryNoDividerSlots) {
   // A count of 0 beside a two-way bay is an open bay too.
   auto zero = tray({0, 2});
   TrayLayout layout = layout_of(zero).value();
-  EXPECT_EQ(tray_row_runs(layout), (std::vector<TrayRowRun>{{{96.5}, 1, 1}}));
+  EXPECT_EQ(row_divider_runs(layout), (std::vector<TrayRowRun>{{{96.5}, 1, 1}}));
 }
 
 TEST(Tray, LayoutRefusals) {
@@ -201,11 +201,11 @@ TEST(Tray, LowWallsAndNarrowTraysAndShortRuns) {
   layout = layout_of(narrow).value();
   testing::expect_holes(tray_bottom_slots(layout).value(), {{100, 40, 5.2, 15.2}}, "narrow");
   // Runs under 42.5 mm take one centred tab, dropped on a crossing.
-  EXPECT_EQ(tray_run_tabs(5, 5.2, 40, {}), (std::vector<double>{20}));
-  EXPECT_TRUE(tray_run_tabs(5, 5, 40, {29.999}).empty());
-  EXPECT_EQ(tray_run_tabs(5, 5, 40, {30}), (std::vector<double>{20}));  // touching the board
+  EXPECT_EQ(row_divider_floor_tabs(5, 5.2, 40, {}), (std::vector<double>{20}));
+  EXPECT_TRUE(row_divider_floor_tabs(5, 5, 40, {29.999}).empty());
+  EXPECT_EQ(row_divider_floor_tabs(5, 5, 40, {30}), (std::vector<double>{20}));  // touching the board
   // A long run's tab that would meet a crossing is dropped, the other kept.
-  EXPECT_EQ(tray_run_tabs(5, 5.2, 100, {30}), (std::vector<double>{70}));
+  EXPECT_EQ(row_divider_floor_tabs(5, 5.2, 100, {30}), (std::vector<double>{70}));
 }
 
 TEST(Tray, BrandingIsLaidOverTheInside) {
@@ -268,7 +268,7 @@ TEST(Tray, SlotsMeetTheirTabsOverASweep) {
                     << where << ": a floor tab at " << x << " meets the cross divider at " << c;
               }
               bool on_a_run = false;
-              for (const TrayRowRun& run : tray_row_runs(layout)) {
+              for (const TrayRowRun& run : row_divider_runs(layout)) {
                 for (double y : run.ys) {
                   on_a_run |= std::abs(slot.y - y) < 1e-9 && x > tray_run_start(layout, run.start_bay) &&
                               x < tray_run_end(layout, run.end_bay);
@@ -277,11 +277,11 @@ TEST(Tray, SlotsMeetTheirTabsOverASweep) {
               EXPECT_TRUE(on_a_run) << where << ": a slot at " << x << ", " << slot.y << " under no run";
             }
             std::size_t expected_slots = 0;
-            for (const TrayRowRun& run : tray_row_runs(layout)) {
+            for (const TrayRowRun& run : row_divider_runs(layout)) {
               const double start = tray_run_start(layout, run.start_bay);
-              expected_slots += run.ys.size() * tray_run_tabs(layout.t, layout.slot_w,
+              expected_slots += run.ys.size() * row_divider_floor_tabs(layout.t, layout.slot_w,
                                                               tray_run_end(layout, run.end_bay) - start,
-                                                              tray_run_crossings(layout, run.start_bay, run.end_bay))
+                                                              run_cross_positions(layout, run.start_bay, run.end_bay))
                                                     .size();
             }
             EXPECT_EQ(row_slots, expected_slots) << where;
@@ -401,10 +401,10 @@ TEST(TrayDividers, MixedBaysInterlockAndStandInTheBottomsSlots) {
     EXPECT_TRUE(found) << what << " tab at " << x << ", " << y;
   };
   for (double p : tray_cross_tabs(layout)) expect_slot_at(5 + layout.bay_l, 5 + p, "cross divider");
-  for (const TrayRowRun& run : tray_row_runs(layout)) {
+  for (const TrayRowRun& run : row_divider_runs(layout)) {
     const double start = tray_run_start(layout, run.start_bay);
     const double length = tray_run_end(layout, run.end_bay) - start;
-    const auto tabs = tray_run_tabs(5, 5.2, length, tray_run_crossings(layout, run.start_bay, run.end_bay));
+    const auto tabs = row_divider_floor_tabs(5, 5.2, length, run_cross_positions(layout, run.start_bay, run.end_bay));
     EXPECT_FALSE(tabs.empty());
     for (double y : run.ys) {
       for (double a : tabs) expect_slot_at(start + a, y, "row divider");

@@ -5,7 +5,10 @@ the folders which stand apart from the core reach nothing of it.
 The layers are the library folders of the top-level CMakeLists.txt, in the
 order of its KOLVO_FOLDERS list (lowest first): a file belongs to the longest
 listed folder its path starts with, and may include headers of its own folder
-and of folders listed before it. Files outside every listed folder (bench/,
+and of folders listed before it. A library's sub-folders may be listed as
+layers of their own (product/builders: readers < patterns < elements <
+joinery < kinds < the folder itself < mates < checks): the one library then
+keeps a one-way order inside, and a sub-folder's tests/ stand in its layer. Files outside every listed folder (bench/,
 tools/, third_party/, tests/support/) are not judged, and headers there may be
 included from anywhere: the link of each target still holds them to its
 dependencies.

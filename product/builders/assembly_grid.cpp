@@ -77,8 +77,8 @@ Result<std::vector<CutListEntry>> build_assembly_grid_bars(const AssemblyGrid& g
   const double length = grid.outer_length;
   const double width = grid.outer_width;
 
-  KOLVO_TRY(std::vector<EdgeFeature> long_ends, grid_wall_notches(t, lift, length));
-  KOLVO_TRY(std::vector<EdgeFeature> long_crossings,
+  KOLVO_TRY(std::vector<StackingNotch> long_ends, grid_wall_notches(t, lift, length));
+  KOLVO_TRY(std::vector<StackingNotch> long_crossings,
             edge_features_at(PositionRow{{length / 4 + kOverhang, 3 * length / 4 + kOverhang}, crossing_width},
                              -crossing_depth));
   KOLVO_TRY(geometry::Polygon long_outline, bar_outline(length, t, PanelEdges{long_ends, long_crossings, {}, {}}));
@@ -86,8 +86,8 @@ Result<std::vector<CutListEntry>> build_assembly_grid_bars(const AssemblyGrid& g
   // The long bars stand midway between a long wall's inner face and the edge
   // of the end walls' crown.
   const double g = (t + width / 2 - grid.crown_half_width) / 2;
-  KOLVO_TRY(std::vector<EdgeFeature> cross_bottom, grid_wall_notches(t, lift, width));
-  KOLVO_TRY(std::vector<EdgeFeature> cross_crossings,
+  KOLVO_TRY(std::vector<StackingNotch> cross_bottom, grid_wall_notches(t, lift, width));
+  KOLVO_TRY(std::vector<StackingNotch> cross_crossings,
             edge_features_at(PositionRow{{g + kOverhang, width - g + kOverhang}, crossing_width}, -crossing_depth));
   cross_bottom.insert(cross_bottom.end(), cross_crossings.begin(), cross_crossings.end());
   KOLVO_TRY(geometry::Polygon cross_outline, bar_outline(width, t, PanelEdges{cross_bottom, {}, {}, {}}));

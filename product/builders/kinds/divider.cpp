@@ -26,7 +26,7 @@ Result<PartGeometry> divider_cross_board(const DividerLayout& layout) {
   return board(layout, "divider_cross", layout.internal_width, layout.y);
 }
 
-Result<std::vector<EdgeFeature>> divider_notches(const std::vector<double>& positions, double width, double depth) {
+Result<std::vector<StackingNotch>> divider_notches(const std::vector<double>& positions, double width, double depth) {
   // The same rule as a row of notches of that depth.
   return edge_features_at(PositionRow{positions, width}, -depth);
 }

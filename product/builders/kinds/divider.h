@@ -29,6 +29,6 @@ Result<PartGeometry> divider_cross_board(const DividerLayout& layout);
 
 // One notch per position, in order: "width must be > 0, got {}" (NaN
 // included), "depth must be non-zero".
-Result<std::vector<EdgeFeature>> divider_notches(const std::vector<double>& positions, double width, double depth);
+Result<std::vector<StackingNotch>> divider_notches(const std::vector<double>& positions, double width, double depth);
 
 }  // namespace kolvo::product

@@ -27,11 +27,11 @@ Result<Polygon> rect(double w, double h) {
 }
 
 // Half-lap notches `rail_h` / 2 deep, one per centre.
-Result<std::vector<EdgeFeature>> laps(const RackShelfLayout& layout, std::vector<double> centres, double width) {
+Result<std::vector<StackingNotch>> laps(const RackShelfLayout& layout, std::vector<double> centres, double width) {
   return edge_features_at(PositionRow{std::move(centres), width}, -layout.rail_h / 2);
 }
 
-std::vector<EdgeFeature> joined(std::vector<EdgeFeature> a, const std::vector<EdgeFeature>& b) {
+std::vector<StackingNotch> joined(std::vector<StackingNotch> a, const std::vector<StackingNotch>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
@@ -77,10 +77,10 @@ Result<PartGeometry> rack_shelf_support(const RackShelfLayout& layout, const Rac
                                         std::string name) {
   const double h = tab_height(layout);
   PanelEdges edges;
-  KOLVO_TRY(std::vector<EdgeFeature> tabs, edge_features_at(shelf_positions_clear_of_bars(supports), h));
+  KOLVO_TRY(std::vector<StackingNotch> tabs, edge_features_at(shelf_positions_clear_of_bars(supports), h));
   std::vector<double> bars;
   for (std::uint32_t k = 0; k < 4; ++k) bars.push_back(rack_shelf_bar_y(supports, k));
-  KOLVO_TRY(std::vector<EdgeFeature> notches, laps(layout, bars, layout.t + layout.joint_allowance));
+  KOLVO_TRY(std::vector<StackingNotch> notches, laps(layout, bars, layout.t + layout.joint_allowance));
   edges.top = joined(std::move(tabs), notches);
   KOLVO_TRY(PositionRow end_row, rail_end_tabs(layout));
   KOLVO_TRY(edges.left_end, end_features_at(end_row, h));
@@ -124,11 +124,11 @@ Result<PartGeometry> rack_shelf_cross_bar(const RackShelfLayout& layout, const R
 Result<PartGeometry> rack_shelf_diagonal(const RackShelfLayout& layout, const RackShelfSupports& supports,
                                          std::string name, bool from_below) {
   const DiagonalSpan d = rack_shelf_diagonal_span(supports);
-  KOLVO_TRY(std::vector<EdgeFeature> notch, laps(layout, {d.span / 2}, d.lap_width));
+  KOLVO_TRY(std::vector<StackingNotch> notch, laps(layout, {d.span / 2}, d.lap_width));
   const double k = supports.keep_out;
   const PositionRow row{
       positions_between_blocks(k, d.span - k, {{d.span / 2 - d.lap_reach, d.span / 2 + d.lap_reach}}), 20.0};
-  KOLVO_TRY(std::vector<EdgeFeature> tabs, edge_features_at(row, tab_height(layout)));
+  KOLVO_TRY(std::vector<StackingNotch> tabs, edge_features_at(row, tab_height(layout)));
   PanelEdges edges;
   if (from_below) {
     edges.bottom = std::move(notch);

@@ -24,8 +24,8 @@ namespace kolvo::product {
 
 // The slots of `width` at each position (any order), those that overlap or
 // touch (within 1e-9 mm) merged into one, each `depth` deep, ascending.
-// EdgeFeature::create's sentences.
-Result<std::vector<EdgeFeature>> merged_crossing_slots(std::vector<double> positions, double width, double depth);
+// StackingNotch::create's sentences.
+Result<std::vector<StackingNotch>> merged_crossing_slots(std::vector<double> positions, double width, double depth);
 
 // The cross dividers "cross_divider_{k}" for k = 1 … bays − 1, one of each,
 // then the row-divider boards "row_divider_{a}" (or "row_divider_{a}_{b}"

@@ -17,22 +17,22 @@ using geometry::Point;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-EdgeFeature notch(double at, double width, double depth, bool at_end = false) {
-  return EdgeFeature{at, width, depth, at_end};
+StackingNotch notch(double at, double width, double depth, bool at_end = false) {
+  return StackingNotch{at, width, depth, at_end};
 }
 
 std::string failure(const Result<geometry::Polygon>& r) { return r ? "built" : r.error().message; }
 
 TEST(StackingEdge, TabRowGrowsOutOfTheBottomBetweenTheCorners) {
   auto tabs = edge_features_at(PositionRow{{50}, 20}, 4).value();
-  ASSERT_EQ(tabs, (std::vector<EdgeFeature>{{50, 20, -4, false}}));
+  ASSERT_EQ(tabs, (std::vector<StackingNotch>{{50, 20, -4, false}}));
   auto outline = stacking_edge_profile(100, 30, 5, PanelEdges{tabs, {}, {}, {}}).value();
   EXPECT_EQ(outline.vertices(), (std::vector<Point>{
                                     {0, 0}, {40, 0}, {40, -4}, {60, -4}, {60, 0}, {100, 0}, {100, 30}, {0, 30}}));
   EXPECT_DOUBLE_EQ(outline.signed_area(), 3000 + 80);
   // Board-end joints carry the same rows with at_end set; a negative height notches.
   EXPECT_EQ(end_features_at(PositionRow{{3, 9}, 2}, -1).value(),
-            (std::vector<EdgeFeature>{{3, 2, 1, true}, {9, 2, 1, true}}));
+            (std::vector<StackingNotch>{{3, 2, 1, true}, {9, 2, 1, true}}));
 }
 
 TEST(StackingEdge, EachEdgeRunsCounterClockwiseWhateverTheGivenOrder) {
@@ -51,9 +51,9 @@ TEST(StackingEdge, EachEdgeRunsCounterClockwiseWhateverTheGivenOrder) {
                                 {0, 8}}));
   EXPECT_DOUBLE_EQ(outline.signed_area(), 4000 - 4 * 10 - 4 * 4);
   // Stable: equal positions keep their given order both ways.
-  std::vector<EdgeFeature> same{notch(5, 1, 1), notch(5, 2, 1), notch(1, 3, 1)};
-  EXPECT_EQ(sorted_edge_features(same, false), (std::vector<EdgeFeature>{same[2], same[0], same[1]}));
-  EXPECT_EQ(sorted_edge_features(same, true), (std::vector<EdgeFeature>{same[0], same[1], same[2]}));
+  std::vector<StackingNotch> same{notch(5, 1, 1), notch(5, 2, 1), notch(1, 3, 1)};
+  EXPECT_EQ(sorted_edge_features(same, false), (std::vector<StackingNotch>{same[2], same[0], same[1]}));
+  EXPECT_EQ(sorted_edge_features(same, true), (std::vector<StackingNotch>{same[0], same[1], same[2]}));
 }
 
 TEST(StackingEdge, ChecksRefuseFeaturesThatDoNotFit) {
@@ -171,7 +171,7 @@ TEST(StackingEdge, OutlinesOverASweepAreSound) {
 }
 
 TEST(StackingEdgeFeatures, CheckedConstructionTestsTheWidthFirst) {
-  EXPECT_EQ(EdgeFeature::create(4, 2, -1, true).value(), (EdgeFeature{4, 2, -1, true}));
+  EXPECT_EQ(StackingNotch::create(4, 2, -1, true).value(), (StackingNotch{4, 2, -1, true}));
   struct Case {
     double width, depth;
     const char* message;
@@ -179,7 +179,7 @@ TEST(StackingEdgeFeatures, CheckedConstructionTestsTheWidthFirst) {
   for (const Case& c : {Case{0, 0, "width must be > 0, got 0"}, Case{kNaN, 1, "width must be > 0, got NaN"},
                         Case{-2.5, 0, "width must be > 0, got -2.5"}, Case{1, 0, "depth must be non-zero"},
                         Case{1, -0.0, "depth must be non-zero"}}) {
-    auto made = EdgeFeature::create(10, c.width, c.depth, false);
+    auto made = StackingNotch::create(10, c.width, c.depth, false);
     ASSERT_FALSE(made.has_value()) << c.message;
     EXPECT_EQ(made.error().message, c.message);
   }
@@ -190,7 +190,7 @@ TEST(StackingEdgeFeatures, CheckedConstructionTestsTheWidthFirst) {
 TEST(StackingEdgeFeatures, GridBarNotchesStraddleBothWalls) {
   // t 5, lift 0.2, walls 200 apart: a 212 bar, notches centred on each wall.
   EXPECT_EQ(grid_wall_notches(5, 0.2, 200).value(),
-            (std::vector<EdgeFeature>{{8.5, 5.2, 15, true}, {203.5, 5.2, 15, true}}));
+            (std::vector<StackingNotch>{{8.5, 5.2, 15, true}, {203.5, 5.2, 15, true}}));
   EXPECT_EQ(grid_wall_notches(5, -5, 200).error().message, "width must be > 0, got 0");
   EXPECT_EQ(grid_wall_notches(0, 0.2, 200).error().message, "depth must be non-zero");
   // The bar 5t high keeps 2t above each notch, and the notches may reach the ends.
@@ -199,28 +199,28 @@ TEST(StackingEdgeFeatures, GridBarNotchesStraddleBothWalls) {
 }
 
 TEST(StackingEdgeFeatures, EndTabOnlyWhereTheDividerHasRoom) {
-  EXPECT_EQ(tray_end_tab(5, 0.1, 1, 20).value(), (std::vector<EdgeFeature>{{10, 9.8, -4, false}}));
+  EXPECT_EQ(tray_end_tab(5, 0.1, 1, 20).value(), (std::vector<StackingNotch>{{10, 9.8, -4, false}}));
   EXPECT_TRUE(tray_end_tab(5, 0.1, 1, 14).value().empty());  // 3.8 wide, below t: none, no error
   EXPECT_EQ(tray_end_tab(5, 0.1, 1, 100).value().at(0).width, 15);
   // Exactly t wide still gets its tab.
-  EXPECT_EQ(tray_end_tab(5, 0, 0, 15).value(), (std::vector<EdgeFeature>{{7.5, 5, -5, false}}));
+  EXPECT_EQ(tray_end_tab(5, 0, 0, 15).value(), (std::vector<StackingNotch>{{7.5, 5, -5, false}}));
   // A tab recess of the whole thickness leaves a tab of no depth.
   EXPECT_EQ(tray_end_tab(5, 0.1, 5, 20).error().message, "depth must be non-zero");
 }
 
 TEST(StackingEdgeFeatures, FloorTabsAndCrossingSlots) {
   EXPECT_EQ(floor_tabs({30, 10}, 4).value(),
-            (std::vector<EdgeFeature>{{30, 15, -4, false}, {10, 15, -4, false}}));
+            (std::vector<StackingNotch>{{30, 15, -4, false}, {10, 15, -4, false}}));
   EXPECT_TRUE(floor_tabs({}, 0).value().empty());
   EXPECT_EQ(floor_tabs({30, 10}, 0).error().message, "depth must be non-zero");
 
   // One slot with both flags set; the last index elsewhere leaves only the first flag.
-  EXPECT_EQ(crossing_slots({50}, 5.2, 10, true, 0, true).value(), (std::vector<EdgeFeature>{{50, 5.2, 10, true}}));
-  EXPECT_EQ(crossing_slots({50}, 5.2, 10, true, 3, true).value(), (std::vector<EdgeFeature>{{50, 5.2, 10, true}}));
+  EXPECT_EQ(crossing_slots({50}, 5.2, 10, true, 0, true).value(), (std::vector<StackingNotch>{{50, 5.2, 10, true}}));
+  EXPECT_EQ(crossing_slots({50}, 5.2, 10, true, 3, true).value(), (std::vector<StackingNotch>{{50, 5.2, 10, true}}));
   EXPECT_EQ(crossing_slots({50}, 5.2, 10, false, 3, true).value(),
-            (std::vector<EdgeFeature>{{50, 5.2, 10, false}}));
+            (std::vector<StackingNotch>{{50, 5.2, 10, false}}));
   EXPECT_EQ(crossing_slots({5, 50, 95}, 5.2, 10, false, 2, true).value(),
-            (std::vector<EdgeFeature>{{5, 5.2, 10, false}, {50, 5.2, 10, false}, {95, 5.2, 10, true}}));
+            (std::vector<StackingNotch>{{5, 5.2, 10, false}, {50, 5.2, 10, false}, {95, 5.2, 10, true}}));
   EXPECT_EQ(crossing_slots({5, 50}, kNaN, 10, false, 1, false).error().message, "width must be > 0, got NaN");
 }
 

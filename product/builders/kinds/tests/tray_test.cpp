@@ -279,10 +279,10 @@ TEST(Tray, SlotsMeetTheirTabsOverASweep) {
             std::size_t expected_slots = 0;
             for (const TrayRowRun& run : row_divider_runs(layout)) {
               const double start = tray_run_start(layout, run.start_bay);
-              expected_slots += run.ys.size() * row_divider_floor_tabs(layout.t, layout.slot_w,
-                                                              tray_run_end(layout, run.end_bay) - start,
-                                                              run_cross_positions(layout, run.start_bay, run.end_bay))
-                                                    .size();
+              const double length = tray_run_end(layout, run.end_bay) - start;
+              const std::vector<double> crossings = run_cross_positions(layout, run.start_bay, run.end_bay);
+              const std::vector<double> tabs = row_divider_floor_tabs(layout.t, layout.slot_w, length, crossings);
+              expected_slots += run.ys.size() * tabs.size();
             }
             EXPECT_EQ(row_slots, expected_slots) << where;
             for (const char* role : {"front", "back", "left_side", "right_side"}) {

@@ -92,7 +92,7 @@ std::int32_t hardware_count(double count) {
 
 Result<FittingList> product_fitting(const DefinedProduct& product, const Settings& settings) {
   const Definition& definition = product.definition();
-  KOLVO_TRY(EvalScope scope, product.scope(effective_settings(definition, settings)));
+  KOLVO_TRY(EvalScope scope, product.scope(settings_with_identity_defaults(definition, settings)));
   FittingList list;
   for (const HardwareDef& entry : definition.fitting.hardware) {
     KOLVO_TRY(bool wanted, eval_condition(scope, entry.when));

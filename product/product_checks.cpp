@@ -371,7 +371,7 @@ Status check_product(const DefinedProduct& product, const mark::Settings& settin
 }
 
 Status check_product(const DefinedProduct& product, const mark::Settings& settings, const ProductCheckSteps& steps) {
-  const mark::Settings effective = effective_settings(product.definition(), settings);
+  const mark::Settings effective = settings_with_identity_defaults(product.definition(), settings);
   KOLVO_TRY(EvalScope scope, product.scope(effective));
   KOLVO_TRY(Names parts, parts_to_build(scope));
   KOLVO_TRY_STATUS(check_bone_fobs(scope, parts, steps));

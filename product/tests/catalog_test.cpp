@@ -217,7 +217,7 @@ TEST(Catalog, EveryProductBuildsOrSaysWhatIsMissing) {
       for (const Variation& variation : variations(defined, counts)) {
         std::string where = std::string(product->id()) + " at " + variation.what;
         // Every operation starts from the scope: it must build for every text.
-        auto scope = defined.scope(effective_settings(defined.definition(), variation.settings));
+        auto scope = defined.scope(settings_with_identity_defaults(defined.definition(), variation.settings));
         EXPECT_TRUE(scope.has_value()) << where << ": " << scope.error().message;
         if (!authored) continue;
         auto pieces = product->cut_pieces_with_tab_marks(variation.settings);

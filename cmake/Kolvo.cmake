@@ -130,7 +130,7 @@ function(kolvo_tests name)
   # its many small blocks from pools of its own instead of one malloc each;
   # it is an uninstrumented checker, and its mallocs through the sanitizers'
   # allocator cost the read-back tests more than half their time.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "MMGT_OPT=1")
+  kolvo_discover_suites(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "MMGT_OPT=1")
 endfunction()
 
 # A folder whose library is every .cpp beside its CMakeLists.txt and whose tests

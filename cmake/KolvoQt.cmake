@@ -96,8 +96,8 @@ function(kolvo_gui_tests name)
   endif()
   # Later sanitizer options override earlier ones, so these go off whatever
   # else the caller's ASAN_OPTIONS says.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300 LABELS window ${display_lock}
+  kolvo_discover_suites(${name}
+                       PROPERTIES TIMEOUT 900 LABELS window ${display_lock}
                                   ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM}"
                                   ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0:strict_string_checks=0")
 endfunction()

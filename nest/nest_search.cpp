@@ -481,30 +481,38 @@ Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_p
   const double first_steps = strip ? steps * kOrderSearchShare : steps;
   const std::uint64_t done_before = progress_context().done;
   KOLVO_TRY(PassResult best, pass_search(request_parts, parts, pairs, settings, keep_outs, min_boards, first_steps));
-  if (!strip) return best;
+  // Off a strip the walk runs only while the layout takes more boards than
+  // the fewest the parts could need: a board saved is worth the trials there
+  // as much as length is on a strip.
+  if (!strip && (parts.size() < 2 || best.boards.size() <= min_boards)) return best;
   // The steps the passes before did not spend (a search that ended at its
-  // plain pass) go to the trials.
+  // plain pass) go to the trials; off a strip the passes had every step, and
+  // the trials count none.
   const double spent = static_cast<double>(progress_context().done - done_before);
   double left = steps - std::min(spent, steps);
 
   // On a strip the used length is what the nest is judged by, and the plain
-  // pass's largest-first order leaves room behind: whole passes over orders a
-  // step away from the current one, which the search walks on while they are
-  // no worse by its own key (strip_key_better: the pile behind the part that
-  // sets the length counts too, so that the walk finds its way off a level
-  // stretch); the answer changes only for a layout that beats it by the
-  // search's comparison. Each trial either moves the item reaching furthest
-  // (the one bounding the used length) ahead of every item of its shape, or
-  // swaps two items of different shapes: swapping equal ones changes
-  // nothing. The moves come from a fixed seed, so the answer is the same on
-  // every run and every number of processors. The walk ends where its next
-  // trial would take its cost past kOrderWalkWork, a bound counted from the
-  // orders alone: a long list of items gets few trials, each of which places
-  // most of them again.
+  // pass's largest-first order leaves room behind; on a board set the parts
+  // of the last board may have fitted on the others, had they come sooner:
+  // whole passes over orders a step away from the current one, which the
+  // search walks on while they are no worse by its own key (strip_key_better:
+  // the pile behind the part that sets the length counts too, so that the
+  // walk finds its way off a level stretch); the answer changes only for a
+  // layout that beats it by the search's comparison. Each trial either moves
+  // the item reaching furthest on the last board (the one bounding the used
+  // length) ahead of every item of its shape, or swaps two items of different
+  // shapes: swapping equal ones changes nothing. The moves come from a fixed
+  // seed, so the answer is the same on every run and every number of
+  // processors. The walk ends where its next trial would take its cost past
+  // kOrderWalkWork, a bound counted from the orders alone: a long list of
+  // items gets few trials, each of which places most of them again.
   const std::vector<NestPart> order = sorted_nest_parts(parts);
   const std::size_t n = order.size();
   const ItemsOfParts item_of = items_of_parts(order, pairs);
   const std::vector<std::size_t> shape_of = shape_classes(order);
+  // Items all of one shape give no move that changes the layout.
+  if (std::all_of(shape_of.begin(), shape_of.end(), [&](std::size_t c) { return c == shape_of.front(); }))
+    return best;
   std::vector<std::size_t> place(n);  // indices into `order`, in the current trial order
   for (std::size_t i = 0; i < n; ++i) place[i] = i;
   std::mt19937_64 moves(0x6b6f6c766fULL + count);
@@ -540,6 +548,8 @@ Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_p
     if (candidate_wins(candidate, best, min_boards, along_x)) {
       best = candidate;
       without_gain = 0;
+      // Off a strip nothing beats the fewest boards by enough to walk on.
+      if (!strip && best.boards.size() <= min_boards) break;
     }
     current = std::move(candidate);
     place = std::move(tried);

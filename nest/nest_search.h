@@ -6,9 +6,10 @@
 // could need, and leaves the plans once three in a row found nothing better;
 // when the plain pass places every part within that bound, the array pass is
 // stopped unseen (or, on one processor, never run). On a strip (an area at
-// least kStripAspect times as long as wide) whole plain passes over part
-// orders changed step by step follow, as many as a fixed bound on their cost
-// allows, and their layout replaces the answer only where it beats it. Every
+// least kStripAspect times as long as wide), and elsewhere while the layout
+// takes more boards than that bound, whole plain passes over part orders
+// changed step by step follow, as many as a fixed bound on their cost allows,
+// and their layout replaces the answer only where it beats it. Every
 // stop is decided by the layouts and orders alone, so the answer is the same
 // for any number of processors.
 #pragma once

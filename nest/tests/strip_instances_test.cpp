@@ -41,6 +41,35 @@ TEST(StripInstances, TheJakobsBoardThatOnceOverlappedTakesEveryPartApart) {
   set_nest_processor_count_override(std::nullopt);
 }
 
+// ALBANO's parts on a board 10360 long, too short for a strip: every order
+// the passes try leaves a part for a second board, and the walk over changed
+// orders, which runs wherever the layout takes more boards than the parts'
+// area needs, finds one that takes them all, the same at one processor and six.
+TEST(StripInstances, TheOrderWalkSavesABoardOffAStrip) {
+  const test::StripInstance albano = test::albano_instance();
+  const std::vector<NestPart> parts = test::strip_instance_parts(albano);
+  const NestOptions options = test::strip_instance_board(albano, 10360);
+  std::optional<NestResult> first;
+  for (unsigned processors : {1u, 6u}) {
+    set_nest_processor_count_override(processors);
+    clear_nest_caches();
+    auto nested = nest_parts_on_boards(parts, options);
+    ASSERT_TRUE(nested) << nested.error().text();
+    EXPECT_EQ(nested->boards.size(), 1u) << processors;
+    EXPECT_TRUE(nested->unplaced.empty()) << processors;
+    const auto problems = layout_check::check_layout(parts, options, *nested);
+    EXPECT_TRUE(problems.empty()) << processors << joined(problems);
+    if (!first) {
+      first = std::move(*nested);
+    } else {
+      ASSERT_EQ(nested->boards.size(), first->boards.size());
+      for (std::size_t b = 0; b < first->boards.size(); ++b)
+        EXPECT_EQ(nested->boards[b].placements, first->boards[b].placements) << b;
+    }
+  }
+  set_nest_processor_count_override(std::nullopt);
+}
+
 // The pair that overlapped, as the nest placed it: the octagon (part 22) and
 // the half-turned triangle (part 2) share about 2e-6 of area, which the check
 // names with both engines; a hundred nanometres apart along x they pass.

@@ -644,6 +644,10 @@ Tree masked(Tree tree) {
 // every k, without G-code and with it through the stand-in: the next run's
 // folder preparation leaves the previous export byte for byte (or the new
 // one once it was committed), and a run then ends equal to a clean export.
+// The preparation leaves one of those two trees exactly, so the run after it
+// starts from the same folder each time: it is made after the first cut that
+// leaves each tree, after each cut that changes which one is left, and after
+// the last cut (every cut's own preparation is still checked).
 TEST_F(ExportJob, CutAtEveryWriteStepLeavesOneExportWhole) {
   add("tag");
   // The previous export: with the models, and texts that say why there is
@@ -683,6 +687,7 @@ TEST_F(ExportJob, CutAtEveryWriteStepLeavesOneExportWhole) {
     request.guides = false;
     int previous_seen = 0;
     int fresh_seen = 0;
+    int last_kind = 0;  // 1 the previous export was left, 2 the new one
     for (int k = 1; k < 2000; ++k) {
       const std::string f = out("cut-" + std::to_string(k));
       fs::copy(seed, f, fs::copy_options::recursive);
@@ -701,18 +706,24 @@ TEST_F(ExportJob, CutAtEveryWriteStepLeavesOneExportWhole) {
         ASSERT_TRUE(prepared) << "k " << k << ": " << prepared.error().message;
       }
       const Tree now = folder_tree(f);
+      int kind = 0;
       if (now == before) {
         ++previous_seen;
+        kind = 1;
       } else if (masked(now) == after) {
         ++fresh_seen;
+        kind = 2;
       } else {
         ADD_FAILURE() << "a mix after mutation " << k;
         for (const auto& [rel, bytes] : now) ADD_FAILURE() << rel << ": " << bytes.substr(0, 60);
         break;
       }
-      Result<api_model::JobExport, ApiError> again = run_job_export(*session_, request, *parts_->cam);
-      ASSERT_TRUE(again) << "k " << k << ": " << again.error().message;
-      EXPECT_EQ(masked(folder_tree(f)), after) << "k " << k;
+      if (kind != last_kind || !reached) {
+        Result<api_model::JobExport, ApiError> again = run_job_export(*session_, request, *parts_->cam);
+        ASSERT_TRUE(again) << "k " << k << ": " << again.error().message;
+        EXPECT_EQ(masked(folder_tree(f)), after) << "k " << k;
+      }
+      last_kind = kind;
       fs::remove_all(f);
       if (!reached) break;  // the run finished before its k-th step
     }

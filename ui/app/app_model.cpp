@@ -105,6 +105,8 @@ std::shared_ptr<AppModel> new_app_model(std::shared_ptr<ClientContext> context, 
     sheet->layout_hook = layout;
     sheet->pointer_target = layout;
     sheet->editor_hook = editor;
+    // A click on the sheet goes to the decal pick.
+    sheet->click_target = editor;
   }
   sheet->start_fetch = [weak] {
     if (std::shared_ptr<AppModel> live = weak.lock()) start_sheet_fetch(*live->sheet, live->hooks);

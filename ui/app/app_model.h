@@ -56,6 +56,8 @@ struct AppModelState {
   std::vector<std::string> stock_library;
   std::array<std::vector<client::FormFieldSpec>, 3> preference_pages;
   std::vector<client::PackView> packs;
+  // The first-run setup wizard while its dialog is open.
+  std::optional<SetupWizard> setup;
   std::optional<std::filesystem::path> file;
   std::shared_ptr<EventSubscription> design_events;
   std::shared_ptr<EventSubscription> current_design_events;

@@ -187,17 +187,34 @@ struct PendingItemEdit {
   std::optional<std::int32_t> quantity;
 };
 
+// An item's stock-role map as last chosen, kept until the write that carries
+// it is answered, so that a second choice made before then builds on the
+// first instead of on the design as last answered. The generation names the
+// write; only that write's answer lets the entry go.
+struct PendingStockRoles {
+  std::uint64_t generation = 0;
+  std::map<std::string, std::string> roles;
+};
+
 // The editor's sheet-selection callback (the sheet pane's highlight); holds
 // the sheet only weakly and does nothing once it is gone.
 using SelectOnSheet = std::function<void(SheetSelection)>;
+
+// An item's whole mount list as last edited here, waiting for the answer of
+// the write whose generation it carries.
+struct PendingMounts {
+  std::uint64_t generation = 0;
+  std::vector<client::Mount> mounts;
+};
 
 // The item editor's state: one per window, created at assembly, living as
 // long as the model. Besides the head it holds the design gate, the outline's
 // view and the sheet-selection hook (set at assembly). Everything below the
 // marker changes, under `lock` only, and is copied out before any view,
 // callback or request is called. The outline's key operations take no lock:
-// their callers hold it.
-class EditorState : public PaneHead<EditorState> {
+// their callers hold it. It takes the sheet's clicks for the decal pick
+// (edits/pick_point.cpp).
+class EditorState : public PaneHead<EditorState>, public SheetClickHandler {
  public:
   EditorState(client::Client client, std::shared_ptr<const ClientAccess> access, std::shared_ptr<DesignGate> gate,
               std::shared_ptr<OutlinePaneView> view)
@@ -208,6 +225,8 @@ class EditorState : public PaneHead<EditorState> {
   // Runs the edit queue's check 120 ms after an edit; none: the check runs
   // at once after each edit.
   std::shared_ptr<service::Scheduler> scheduler;
+
+  void sheet_clicked(SheetPoint point) override;
 
   // Under `lock`:
   // The last design answer the editor was given; none before the first.
@@ -255,6 +274,16 @@ class EditorState : public PaneHead<EditorState> {
   std::vector<PendingItemEdit> pending_item_edits;
   bool item_edit_in_flight = false;
   std::uint64_t edit_generation = 0;
+  // The stock-role maps on their way to the server, by item id, and the
+  // count of role writes, which only grows.
+  std::map<std::string, PendingStockRoles> pending_stock_roles;
+  std::uint64_t stock_role_generation = 0;
+
+  // Each item's mounts as edited here until the write of that generation is
+  // answered (item id, compared byte by byte), and the count of mount
+  // replacements, which only grows, so a generation names one write.
+  std::map<std::string, PendingMounts> pending_mounts;
+  std::uint64_t mount_generation = 0;
 };
 
 class CamPaneState : public PaneHead<CamPaneState> {

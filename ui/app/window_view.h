@@ -26,6 +26,7 @@
 #include "ui/core/cam_choices.h"
 #include "ui/core/layout_views.h"
 #include "ui/core/selection_card.h"
+#include "ui/core/setup_wizard.h"
 #include "ui/core/sheet_model.h"
 
 namespace kolvo::bug_report {
@@ -118,7 +119,17 @@ class WindowView : public SheetPaneView, public OutlinePaneView, public LayoutPa
   virtual void set_kept_aside(const std::optional<std::string>& summary, const std::vector<std::string>& lines) = 0;
   // Posts the end of the Qt event loop; returns at once.
   virtual void request_quit() = 0;
+  // The setup wizard's dialog (made on first use) with one form per page
+  // and the summary page after them, shown and raised.
+  virtual void open_setup_wizard(const std::vector<SetupPageForm>& pages) = 0;
+  // One step of the wizard: its page, heading, summary and buttons.
+  virtual void show_setup_page(const SetupStepView& step) = 0;
   virtual void hide_setup_wizard() = 0;
+  // Refills one tab of the preferences window (0 Defaults, 1 Machine, 2 Maker
+  // profile) with the section as the server keeps it; nothing when the
+  // window was never opened.
+  virtual void refill_preferences_tab(std::uint8_t tab, const std::vector<client::FormFieldSpec>& rows,
+                                      const nlohmann::ordered_json& values) = 0;
   // 0 follows the system, 1 light, 2 dark.
   virtual void apply_theme(std::uint8_t theme) = 0;
   // The main window as PNG bytes, or none without a window.

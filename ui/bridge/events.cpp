@@ -6,13 +6,16 @@
 
 #include "base/log.h"
 #include "ui/app/app_model.h"
+#include "ui/app/edits/item_events.h"
 #include "ui/app/cam_tools.h"
+#include "ui/app/edits/components.h"
 #include "ui/app/panes/cam_pane.h"
 #include "ui/app/panes/layout_pane.h"
 #include "ui/app/panes/sheet_pane.h"
+#include "ui/bridge/events_frame.h"
+#include "ui/bridge/picker.h"
 #include "ui/bridge/sheet/sheet_events.h"
 #include "ui/bridge/sheet/sheet_window.h"
-#include "ui/core/thumbnail_fit.h"
 
 namespace kolvo::ui::bridge {
 
@@ -61,8 +64,20 @@ void run_window_action(AppModel& model, WindowAction action) {
     case WindowAction::DrillSpoilboard:
       start_spoilboard_pins(model);
       return;
+    case WindowAction::AddOrder:
+      ask_and_add_order(model);
+      return;
     case WindowAction::CamReload:
       if (model.cam) reload_cam_pane(*model.cam, model.hooks);
+      return;
+    case WindowAction::AddItem:
+      add_item_from_picker(model);
+      return;
+    case WindowAction::AddComponent:
+      start_add_component(model);
+      return;
+    case WindowAction::SaveComponent:
+      start_save_component(model);
       return;
     default:
       return;
@@ -76,18 +91,6 @@ std::optional<WindowAction> window_action(std::string_view key) {
     if (name == key) return action;
   }
   return std::nullopt;
-}
-
-// Reaches the application (the slot's lock held only for the upgrade), runs
-// the body with it and lets it go; without one the call ends silently. A
-// failure inside is logged under the label and never reaches the widgets.
-template <class Body>
-void Events::frame(std::string_view label, Body&& body) const {
-  log::catch_logged(label, [&] {
-    const std::shared_ptr<AppModel> model = slot_ ? slot_->upgrade() : nullptr;
-    if (!model) return;
-    body(*model);
-  });
 }
 
 void Events::action(std::string_view key) {
@@ -163,23 +166,7 @@ void Events::layout_toggle(bool on) {
     if (model.layout) switch_layout_mode(*model.layout, on ? "manual" : "auto");
   });
 }
-void Events::outline_select(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::outline_select", [](AppModel&) {}); }
-void Events::outline_expand(std::int32_t, bool) { frame("kolvo_qt::bridge::ffi::Events::outline_expand", [](AppModel&) {}); }
-void Events::outline_scroll(std::int32_t, double) { frame("kolvo_qt::bridge::ffi::Events::outline_scroll", [](AppModel&) {}); }
 void Events::outline_drop(std::int32_t, std::int32_t, bool) { frame("kolvo_qt::bridge::ffi::Events::outline_drop", [](AppModel&) {}); }
-void Events::outline_check(std::int32_t, bool) { frame("kolvo_qt::bridge::ffi::Events::outline_check", [](AppModel&) {}); }
-void Events::order_action(std::string_view) { frame("kolvo_qt::bridge::ffi::Events::order_action", [](AppModel&) {}); }
-void Events::order_rename(std::string_view) { frame("kolvo_qt::bridge::ffi::Events::order_rename", [](AppModel&) {}); }
-void Events::order_placing(std::int32_t, double, double) { frame("kolvo_qt::bridge::ffi::Events::order_placing", [](AppModel&) {}); }
-void Events::item_action(std::string_view) { frame("kolvo_qt::bridge::ffi::Events::item_action", [](AppModel&) {}); }
-void Events::item_quantity(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::item_quantity", [](AppModel&) {}); }
-void Events::item_preset(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::item_preset", [](AppModel&) {}); }
-void Events::item_fits_in(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::item_fits_in", [](AppModel&) {}); }
-void Events::item_stock(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::item_stock", [](AppModel&) {}); }
-void Events::item_stock_role(std::int32_t, std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::item_stock_role", [](AppModel&) {}); }
-void Events::item_param_number(std::string_view, double) { frame("kolvo_qt::bridge::ffi::Events::item_param_number", [](AppModel&) {}); }
-void Events::item_param_text(std::string_view, std::string_view) { frame("kolvo_qt::bridge::ffi::Events::item_param_text", [](AppModel&) {}); }
-void Events::item_param_list(std::string_view, std::string_view) { frame("kolvo_qt::bridge::ffi::Events::item_param_list", [](AppModel&) {}); }
 void Events::part_add_decal() { frame("kolvo_qt::bridge::ffi::Events::part_add_decal", [](AppModel&) {}); }
 void Events::mount_edit(std::int32_t, std::string_view, double) { frame("kolvo_qt::bridge::ffi::Events::mount_edit", [](AppModel&) {}); }
 void Events::decal_action(std::string_view) { frame("kolvo_qt::bridge::ffi::Events::decal_action", [](AppModel&) {}); }
@@ -200,27 +187,5 @@ void Events::cam_choice(std::string_view, std::int32_t) { frame("kolvo_qt::bridg
 void Events::cam_flag(std::string_view, bool) { frame("kolvo_qt::bridge::ffi::Events::cam_flag", [](AppModel&) {}); }
 void Events::cam_number(std::string_view, double) { frame("kolvo_qt::bridge::ffi::Events::cam_number", [](AppModel&) {}); }
 void Events::cam_laser(std::string_view, std::int32_t, double) { frame("kolvo_qt::bridge::ffi::Events::cam_laser", [](AppModel&) {}); }
-void Events::mesh_resized(double, double, double) { frame("kolvo_qt::bridge::ffi::Events::mesh_resized", [](AppModel&) {}); }
-void Events::mesh_exposed(bool) { frame("kolvo_qt::bridge::ffi::Events::mesh_exposed", [](AppModel&) {}); }
-void Events::mesh_pressed(double, double) { frame("kolvo_qt::bridge::ffi::Events::mesh_pressed", [](AppModel&) {}); }
-void Events::mesh_dragged(double, double) { frame("kolvo_qt::bridge::ffi::Events::mesh_dragged", [](AppModel&) {}); }
-void Events::mesh_scrolled(double) { frame("kolvo_qt::bridge::ffi::Events::mesh_scrolled", [](AppModel&) {}); }
-void Events::mesh_closed() { frame("kolvo_qt::bridge::ffi::Events::mesh_closed", [](AppModel&) {}); }
-void Events::picker_selected(std::string_view) { frame("kolvo_qt::bridge::ffi::Events::picker_selected", [](AppModel&) {}); }
-
-std::vector<PickerRow> Events::picker_rows(std::string_view) {
-  std::vector<PickerRow> rows;
-  frame("kolvo_qt::bridge::ffi::picker_rows", [](AppModel&) {});
-  return rows;
-}
-
-// A pure computation the widgets ask of the logic, so both agree on the fit;
-// it needs no application.
-ThumbnailFit Events::thumbnail_fit(double width, double height, double margin, std::span<const double> bounds) {
-  ThumbnailFit fit;
-  log::catch_logged("kolvo_qt::bridge::ffi::thumbnail_fit",
-                    [&] { fit = ui::thumbnail_fit(width, height, margin, bounds); });
-  return fit;
-}
 
 }  // namespace kolvo::ui::bridge

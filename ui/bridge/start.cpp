@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "service/scheduler.h"
 #include "ui/app/app_model.h"
+#include "ui/app/edits/catalog_load.h"
 #include "ui/app/stocks_pane.h"
 #include "ui/bridge/dialogs.h"
 #include "ui/bridge/events.h"
@@ -83,10 +84,11 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
 
   context->show_status(std::string(kConnectingText));
   // The first loads, in this order on the quick lane: the decal editor's
-  // fonts, the stock form's schema, the stock library.
+  // fonts, the stock form's schema, the stock library, the catalog.
   fetch_engraving_fonts(*model);
   fetch_stock_schema(*model);
   fetch_stock_library(*model);
+  post_catalog_load(*model);
   return model;
 }
 

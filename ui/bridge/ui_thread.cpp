@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ui/app/edits/catalog_load.h"
 #include "ui/bridge/sheet/sheet_window.h"
 #include "ui/shell/application.h"
 #include "ui/widgets/main_window.h"
@@ -30,6 +31,26 @@ bool UiThreadState::with_sheet(const std::function<void(SheetWindow&)>& call) {
   } release{sheet_borrowed_};
   call(*sheet_);
   return true;
+}
+
+bool UiThreadState::with_picker_catalog(const std::function<void(CatalogSnapshot&)>& call) {
+  if (!on_bound_thread() || picker_catalog_borrowed_) return false;
+  if (!picker_catalog_) picker_catalog_ = std::make_unique<CatalogSnapshot>();
+  picker_catalog_borrowed_ = true;
+  struct Release {
+    bool& borrowed;
+    ~Release() { borrowed = false; }
+  } release{picker_catalog_borrowed_};
+  call(*picker_catalog_);
+  return true;
+}
+
+void UiThreadState::set_picker_editor(std::weak_ptr<EditorState> editor) {
+  if (on_bound_thread()) picker_editor_ = std::move(editor);
+}
+
+std::shared_ptr<EditorState> UiThreadState::picker_editor() const {
+  return on_bound_thread() ? picker_editor_.lock() : nullptr;
 }
 
 void UiThreadState::bind_to_current_thread() {

@@ -20,6 +20,8 @@
 
 namespace kolvo::ui {
 struct AppModel;
+struct CatalogSnapshot;
+class EditorState;
 }
 
 namespace kolvo::ui::widgets {
@@ -73,6 +75,14 @@ class UiThreadState {
   // without calling it off the bound thread or while it is borrowed.
   bool with_sheet(const std::function<void(SheetWindow&)>& call);
 
+  // The product picker's two slots, filled each time the picker opens: the
+  // copy of the catalog its rows are built from (empty until then), and the
+  // editor its fetches reach, held weakly. Bound thread only: elsewhere the
+  // catalog call is not made (false) and the editor is none.
+  bool with_picker_catalog(const std::function<void(CatalogSnapshot&)>& call);
+  void set_picker_editor(std::weak_ptr<EditorState> editor);
+  std::shared_ptr<EditorState> picker_editor() const;
+
  private:
   mutable std::mutex thread_lock_;  // guards `thread_` only
   std::thread::id thread_{};
@@ -82,6 +92,9 @@ class UiThreadState {
   std::shared_ptr<AppSlot> events_;
   std::unique_ptr<SheetWindow> sheet_;
   bool sheet_borrowed_ = false;
+  std::unique_ptr<CatalogSnapshot> picker_catalog_;
+  bool picker_catalog_borrowed_ = false;
+  std::weak_ptr<EditorState> picker_editor_;
 };
 
 // The process's one state.

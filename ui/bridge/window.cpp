@@ -93,30 +93,6 @@ void MainWindowView::set_outline_error(const std::optional<std::string>& text) {
   on_window([&](widgets::MainWindow& window) { window.set_outline_warning(text.value_or("")); });
 }
 
-// The order and part cards show what the card record holds; the item and
-// decal cards' rows are filled by their own editors, which take the record
-// from the same place.
-void MainWindowView::show_cards(const SelectionCard& card, bool changed) {
-  on_window([&](widgets::MainWindow& window) {
-    if (const auto* order = std::get_if<SelectionCard::Order>(&card.card)) {
-      OrderPanel panel;
-      panel.name = order->name;
-      panel.item_count = widget_index(order->item_count, std::numeric_limits<std::int32_t>::max());
-      panel.placing_mode = order->placing_mode == "fixed" ? 1 : order->placing_mode == "distribute" ? 2 : 0;
-      panel.width = order->width;
-      panel.length = order->length;
-      panel.has_items = order->item_count > 0;
-      window.show_order_card(panel, changed);
-    } else if (const auto* part = std::get_if<SelectionCard::Part>(&card.card)) {
-      PartPanel panel;
-      panel.name = part->part;
-      window.show_part_card(panel, changed);
-    } else if (std::holds_alternative<std::monostate>(card.card)) {
-      window.show_nothing_selected();
-    }
-  });
-}
-
 void MainWindowView::show_export_progress(const std::optional<ExportProgress>& progress) {
   on_window([&](widgets::MainWindow& window) {
     if (!progress) {
@@ -178,8 +154,24 @@ void MainWindowView::set_kept_aside(const std::optional<std::string>& summary,
 
 void MainWindowView::request_quit() { post_ui_task([] { quit_task(); }); }
 
+void MainWindowView::open_setup_wizard(const std::vector<SetupPageForm>& pages) {
+  std::vector<SetupPageRow> rows;
+  rows.reserve(pages.size());
+  for (const SetupPageForm& page : pages) rows.push_back(SetupPageRow{page.title, build_form_fields(page.fields, page.values)});
+  on_window([&](widgets::MainWindow& window) { window.open_setup(std::move(rows)); });
+}
+
+void MainWindowView::show_setup_page(const SetupStepView& step) {
+  on_window([&](widgets::MainWindow& window) { window.update_setup(step); });
+}
+
 void MainWindowView::hide_setup_wizard() {
   on_window([](widgets::MainWindow& window) { window.close_setup(); });
+}
+
+void MainWindowView::refill_preferences_tab(std::uint8_t tab, const std::vector<client::FormFieldSpec>& rows,
+                                            const nlohmann::ordered_json& values) {
+  on_window([&](widgets::MainWindow& window) { window.refill_preferences_tab(tab, build_form_fields(rows, values)); });
 }
 
 void MainWindowView::apply_theme(std::uint8_t theme) {

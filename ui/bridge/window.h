@@ -54,7 +54,11 @@ class MainWindowView final : public WindowView {
   void set_progress(const std::optional<ProgressLine>& progress) override;
   void set_kept_aside(const std::optional<std::string>& summary, const std::vector<std::string>& lines) override;
   void request_quit() override;
+  void open_setup_wizard(const std::vector<SetupPageForm>& pages) override;
+  void show_setup_page(const SetupStepView& step) override;
   void hide_setup_wizard() override;
+  void refill_preferences_tab(std::uint8_t tab, const std::vector<client::FormFieldSpec>& rows,
+                              const nlohmann::ordered_json& values) override;
   void apply_theme(std::uint8_t theme) override;
   std::optional<std::vector<std::uint8_t>> grab_main_window() override;
   void open_report_window(std::shared_ptr<bug_report::ReportController> report) override;

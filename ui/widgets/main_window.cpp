@@ -431,6 +431,10 @@ void MainWindow::close_setup() {
   if (widgets_->setup != nullptr) widgets_->setup->hide();
 }
 
+void MainWindow::refill_preferences_tab(std::uint8_t tab, const std::vector<FormField>& fields) {
+  if (widgets_->preferences != nullptr) widgets_->preferences->refill_form(tab, fields);
+}
+
 void MainWindow::open_preferences(const PreferencesView& view) {
   if (widgets_->preferences == nullptr) widgets_->preferences = new PreferencesWindow(*events_, widgets_->frame.get());
   PreferencesWindow* window = widgets_->preferences;

@@ -78,6 +78,9 @@ class MainWindow {
   // The preferences window, made on first use and kept: refreshed from
   // `view`, then shown, raised and activated.
   void open_preferences(const PreferencesView& view);
+  // One of its forms (0 Defaults, 1 Machine, 2 Maker profile) written anew;
+  // nothing before the window is made.
+  void refill_preferences_tab(std::uint8_t tab, const std::vector<FormField>& fields);
 
   // The Items tab's banner ("N items kept aside"; empty hides it) and the
   // rows of its review, whose Remove buttons report their position.

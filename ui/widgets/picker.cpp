@@ -38,6 +38,7 @@ struct Picker {
   QPointer<QPushButton> flat_button;
   QPointer<QPushButton> solid_button;
   QPointer<canvas::CanvasWidget> solid;
+  QPointer<QWidget> solid_view;  // the canvas, or the plain stand-in without GL
 };
 
 // The one open picker; null while none is open.
@@ -198,6 +199,7 @@ std::string pick_product(Events& events, std::function<void(canvas::Canvas&)> so
   picker.flat_button = flat_button;
   picker.solid_button = solid_button;
   picker.solid = dynamic_cast<canvas::CanvasWidget*>(solid_view);
+  picker.solid_view = solid_view;
 
   QDialog* d = dialog;
   QObject::connect(search, &QLineEdit::textChanged, d,
@@ -281,6 +283,11 @@ bool picker_set_solid(std::string_view key, bool available) {
 
 void picker_request_solid_frame() {
   if (open_picker != nullptr && open_picker->solid != nullptr) open_picker->solid->request_frame();
+}
+
+std::string picker_solid_failure() {
+  if (open_picker == nullptr || open_picker->solid_view == nullptr) return {};
+  return canvas::canvas_view_failure(open_picker->solid_view);
 }
 
 }  // namespace kolvo::ui::widgets

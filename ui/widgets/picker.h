@@ -36,5 +36,9 @@ void picker_set_note(std::string_view key, std::string_view text);
 bool picker_set_solid(std::string_view key, bool available);
 // One frame of the 3-D preview; nothing when no picker is open or there is no GL.
 void picker_request_solid_frame();
+// Why the open picker's 3-D preview cannot draw (no GL canvas for it, or a
+// context that carries none); empty while it can, before its canvas is
+// made, and when no picker is open.
+std::string picker_solid_failure();
 
 }  // namespace kolvo::ui::widgets

@@ -117,6 +117,10 @@ ParamForm* PreferencesWindow::form(std::uint8_t tab) {
       nullptr);
 }
 
+void PreferencesWindow::refill_form(std::uint8_t tab, const std::vector<FormField>& fields) {
+  if (tab < forms_.size() && forms_[tab] != nullptr) forms_[tab]->set_fields(fields);
+}
+
 void PreferencesWindow::refresh(const PreferencesView& view) {
   forms_[0]->set_fields(view.defaults);
   forms_[1]->set_fields(view.machine);

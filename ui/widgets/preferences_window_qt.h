@@ -28,6 +28,9 @@ class PreferencesWindow : public QDialog {
   // The forms are built by the first refresh and updated in place after; the
   // pack boxes are made anew each time.
   void refresh(const PreferencesView& view);
+  // Form `tab` alone written anew (values and visibility); another tab
+  // number changes nothing.
+  void refill_form(std::uint8_t tab, const std::vector<FormField>& fields);
 
  private:
   // Form `tab`: 0 Defaults, 1 Machine, 2 Maker profile.

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDoubleSpinBox>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTabWidget>
@@ -34,7 +38,49 @@ void send_mouse(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseButton 
   QApplication::sendEvent(widget, &event);
 }
 
+QTreeWidgetItem* tree_row(QTreeWidget* tree, int row) {
+  if (tree == nullptr || row < 0) return nullptr;
+  int index = 0;
+  for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it, ++index)
+    if (index == row) return *it;
+  return nullptr;
+}
+
 }  // namespace
+
+bool click_tree_row(std::string_view name, std::string_view tree_name, int row) {
+  auto* tree = qobject_cast<QTreeWidget*>(child_of(name, tree_name));
+  QTreeWidgetItem* item = tree_row(tree, row);
+  if (item == nullptr) return false;
+  tree->scrollToItem(item);
+  const QRect rect = tree->visualItemRect(item);
+  if (rect.isEmpty()) return false;
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+  return true;
+}
+
+bool set_tree_row_checked(std::string_view name, std::string_view tree_name, int row, bool checked) {
+  QTreeWidgetItem* item = tree_row(qobject_cast<QTreeWidget*>(child_of(name, tree_name)), row);
+  if (item == nullptr || (item->flags() & Qt::ItemIsUserCheckable) == 0) return false;
+  item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+  return true;
+}
+
+bool type_number(std::string_view name, std::string_view field, std::string_view text) {
+  auto* box = qobject_cast<QDoubleSpinBox*>(child_of(name, field));
+  if (box == nullptr) return false;
+  box->setFocus(Qt::OtherFocusReason);
+  box->selectAll();
+  QTest::keyClicks(box, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  QTest::keyClick(box, Qt::Key_Return);
+  return true;
+}
+
+std::optional<double> number_value(std::string_view name, std::string_view field) {
+  auto* box = qobject_cast<QDoubleSpinBox*>(child_of(name, field));
+  if (box == nullptr) return std::nullopt;
+  return box->value();
+}
 
 std::optional<double> colour_share(std::string_view name, std::string_view child, std::array<int, 3> rgb,
                                    int tolerance) {

@@ -56,4 +56,17 @@ bool send_wheel(std::string_view name, std::string_view child, double x, double 
 bool send_drag(std::string_view name, std::string_view child, std::array<double, 2> from, std::array<double, 2> to,
                int steps = 4);
 
+// The tree widget named `tree` inside the window `name`, its rows counted
+// from 0 in display order (children after their parent): a left click on
+// row `row` (scrolled into view first), and that row's tick box set as a
+// user's click leaves it. False without that tree or row.
+bool click_tree_row(std::string_view name, std::string_view tree, int row);
+bool set_tree_row_checked(std::string_view name, std::string_view tree, int row, bool checked);
+
+// The number field named `field` inside the window `name`: its text typed
+// over with `text` and committed with Enter; and the value it shows. False
+// or none without that field.
+bool type_number(std::string_view name, std::string_view field, std::string_view text);
+std::optional<double> number_value(std::string_view name, std::string_view field);
+
 }  // namespace kolvo::gui_test

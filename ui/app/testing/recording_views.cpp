@@ -133,7 +133,22 @@ void RecordingWindowView::request_quit() {
   ++quit_requests;
   log_->add("request_quit");
 }
+void RecordingWindowView::open_setup_wizard(const std::vector<SetupPageForm>& pages) {
+  setup_openings.push_back(pages);
+  std::vector<std::string> titles_of;
+  for (const SetupPageForm& page : pages) titles_of.push_back(page.title);
+  log_->add("open_setup_wizard " + joined(titles_of));
+}
+void RecordingWindowView::show_setup_page(const SetupStepView& step) {
+  setup_steps.push_back(step);
+  log_->add("show_setup_page " + std::to_string(step.page) + " " + step.title);
+}
 void RecordingWindowView::hide_setup_wizard() { log_->add("hide_setup_wizard"); }
+void RecordingWindowView::refill_preferences_tab(std::uint8_t tab, const std::vector<client::FormFieldSpec>& rows,
+                                                 const nlohmann::ordered_json& values) {
+  preference_refills.push_back({tab, rows, values});
+  log_->add("refill_preferences_tab " + std::to_string(tab) + " " + values.dump());
+}
 void RecordingWindowView::apply_theme(std::uint8_t theme) { log_->add("apply_theme " + std::to_string(theme)); }
 std::optional<std::vector<std::uint8_t>> RecordingWindowView::grab_main_window() {
   log_->add("grab_main_window");

@@ -65,7 +65,11 @@ class RecordingWindowView final : public WindowView {
   void set_progress(const std::optional<ProgressLine>& progress) override;
   void set_kept_aside(const std::optional<std::string>& summary, const std::vector<std::string>& lines) override;
   void request_quit() override;
+  void open_setup_wizard(const std::vector<SetupPageForm>& pages) override;
+  void show_setup_page(const SetupStepView& step) override;
   void hide_setup_wizard() override;
+  void refill_preferences_tab(std::uint8_t tab, const std::vector<client::FormFieldSpec>& rows,
+                              const nlohmann::ordered_json& values) override;
   void apply_theme(std::uint8_t theme) override;
   std::optional<std::vector<std::uint8_t>> grab_main_window() override;
   void open_report_window(std::shared_ptr<bug_report::ReportController> report) override;
@@ -79,6 +83,14 @@ class RecordingWindowView final : public WindowView {
   std::vector<std::optional<ProgressLine>> progress;
   std::vector<std::optional<ExportProgress>> export_progress;
   std::vector<CamPaneView> cam_panes;
+  std::vector<std::vector<SetupPageForm>> setup_openings;
+  std::vector<SetupStepView> setup_steps;
+  struct PreferencesTabFill {
+    std::uint8_t tab = 0;
+    std::vector<client::FormFieldSpec> rows;
+    nlohmann::ordered_json values;
+  };
+  std::vector<PreferencesTabFill> preference_refills;
   std::vector<std::optional<std::string>> outline_errors;
   struct OutlineShown {
     std::vector<OutlineRow> rows;

@@ -51,6 +51,16 @@ QDialog* open_dialog(const QString& title) {
   return nullptr;
 }
 
+// The box and the notices window are one each per process, and a test's
+// windows would otherwise still be open in the next test of the suite.
+class AboutBoxTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (QWidget* widget : QApplication::topLevelWidgets()) widget->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+};
+
 int visible_dialogs(const QString& title) {
   int n = 0;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -63,7 +73,7 @@ QPushButton* button(QWidget* box, const char* key) {
   return box->findChild<QPushButton*>(QStringLiteral("about-button-") + QLatin1String(key));
 }
 
-TEST(AboutBoxTest, ShowsTheDescriptionAndDescribesItselfAsText) {
+TEST_F(AboutBoxTest, ShowsTheDescriptionAndDescribesItselfAsText) {
   EXPECT_EQ(about_box_text(), "") << "nothing open";
   auto presses = std::make_shared<Presses>();
   show_about_box(sample_box(), recording(presses));
@@ -101,7 +111,7 @@ TEST(AboutBoxTest, ShowsTheDescriptionAndDescribesItselfAsText) {
             "button close Close");
 }
 
-TEST(AboutBoxTest, ButtonsReportTheirKeysAndAThrowingHandlerLeavesTheBoxOpen) {
+TEST_F(AboutBoxTest, ButtonsReportTheirKeysAndAThrowingHandlerLeavesTheBoxOpen) {
   test_support::CapturedLog log;
   std::vector<std::string> keys;
   show_about_box(sample_box(), Events([&keys](std::string_view key) {
@@ -121,7 +131,7 @@ TEST(AboutBoxTest, ButtonsReportTheirKeysAndAThrowingHandlerLeavesTheBoxOpen) {
   EXPECT_TRUE(wait_until([] { return about_box_text().empty(); }));
 }
 
-TEST(AboutBoxTest, ANewBoxTakesTheOldOnesPlaceAndTheOldEventsExpire) {
+TEST_F(AboutBoxTest, ANewBoxTakesTheOldOnesPlaceAndTheOldEventsExpire) {
   auto first_presses = std::make_shared<Presses>();
   auto second_presses = std::make_shared<Presses>();
   std::weak_ptr<int> first_alive, second_alive;
@@ -167,7 +177,7 @@ TEST(AboutBoxTest, ANewBoxTakesTheOldOnesPlaceAndTheOldEventsExpire) {
   EXPECT_EQ(about_box_text(), "");
 }
 
-TEST(AboutBoxTest, NoticesTwiceGiveOneWindowThatOutlivesTheBox) {
+TEST_F(AboutBoxTest, NoticesTwiceGiveOneWindowThatOutlivesTheBox) {
   show_about_box(sample_box(), recording(std::make_shared<Presses>()));
   QDialog* box = open_dialog("About Kolvo");
   ASSERT_NE(box, nullptr);
@@ -200,7 +210,7 @@ TEST(AboutBoxTest, NoticesTwiceGiveOneWindowThatOutlivesTheBox) {
             "notices Third-party components of Kolvo\nnotices-length " + std::to_string(notices_text.size()));
 }
 
-TEST(AboutBoxTest, BothWindowsTakeTheMainWindowAsParent) {
+TEST_F(AboutBoxTest, BothWindowsTakeTheMainWindowAsParent) {
   QMainWindow main_window;
   main_window.setObjectName("main_window");
   main_window.resize(400, 300);
@@ -215,7 +225,7 @@ TEST(AboutBoxTest, BothWindowsTakeTheMainWindowAsParent) {
   EXPECT_EQ(notices->parentWidget(), &main_window);
 }
 
-TEST(AboutBoxTest, BothWindowsAreDrawnWithTheirText) {
+TEST_F(AboutBoxTest, BothWindowsAreDrawnWithTheirText) {
   AboutBox described = sample_box();
   // Notices long enough to fill the window, as the program's are.
   std::string notices = "Third-party components of Kolvo\n\n";

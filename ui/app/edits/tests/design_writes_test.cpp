@@ -24,6 +24,7 @@
 #include "ui/app/edits/design_writes.h"
 #include "ui/app/edits/outline_refresh.h"
 #include "ui/app/testing/test_model.h"
+#include "ui/app/tests/scripted_peer.h"
 #include "ui/app/tests/ui_test_server.h"
 
 namespace kolvo::ui {
@@ -165,62 +166,7 @@ TEST(DesignWriteTracker, AnotherDesignShownOrNoneDropsTheWriteSilently) {
   EXPECT_FALSE(empty.model->state.dirty);
 }
 
-// A peer that answers every write with a real design's body and records
-// each request's method, path, query and body in arrival order. Placements
-// answer an empty list; the first one waits until `release` is called when
-// `hold` is set.
-struct ScriptedPeer {
-  struct Seen {
-    std::string method, path, query, body;
-  };
-  struct Shared {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<Seen> seen;
-    bool hold = false;
-    bool released = false;
-  };
-  std::shared_ptr<Shared> shared = std::make_shared<Shared>();
-  std::unique_ptr<server::testing::TestServer> server;
-
-  explicit ScriptedPeer(std::string design_body) {
-    service::Router router;
-    auto design = [shared = shared, body = std::move(design_body)](service::Request& r) {
-      {
-        std::lock_guard guard(shared->lock);
-        shared->seen.push_back({r.method, r.path, r.query, r.body});
-      }
-      shared->changed.notify_all();
-      return service::Response::with_body(200, "application/json", body);
-    };
-    router.route("PATCH", "/designs/{id}/items/{item}", design);
-    router.route("PATCH", "/designs/{id}/items/{item}/decals/{decal}", design);
-    router.route("DELETE", "/designs/{id}/items/{item}/decals/{decal}", design);
-    router.route("GET", "/designs/{id}/placements", [shared = shared](service::Request& r) {
-      std::unique_lock guard(shared->lock);
-      shared->seen.push_back({r.method, r.path, r.query, r.body});
-      shared->changed.notify_all();
-      if (shared->hold) shared->changed.wait_for(guard, 10s, [&] { return shared->released; });
-      return service::Response::with_body(200, "application/json", "[]");
-    });
-    server = std::make_unique<server::testing::TestServer>(std::move(router));
-  }
-  std::vector<Seen> seen() const {
-    std::lock_guard guard(shared->lock);
-    return shared->seen;
-  }
-  bool wait_for_count(std::size_t count) const {
-    std::unique_lock guard(shared->lock);
-    return shared->changed.wait_for(guard, 10s, [&] { return shared->seen.size() >= count; });
-  }
-  void release() {
-    {
-      std::lock_guard guard(shared->lock);
-      shared->released = true;
-    }
-    shared->changed.notify_all();
-  }
-};
+using test_server::ScriptedPeer;
 
 // The real server's design, with a second stock and named as `id` says.
 struct PeerScene {

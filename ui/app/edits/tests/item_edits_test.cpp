@@ -113,8 +113,9 @@ TEST(ItemEditQueue, ABurstSendsOnePatchWithTheLastValueAfterThePause) {
   const std::size_t applied = s.applied();
   Clock::time_point last;
   for (int quantity : {2, 3, 4}) {
-    edit_item_quantity(s.editor(), s.a, quantity);
+    // Read before the edit: the pause is timed from inside the call.
     last = Clock::now();
+    edit_item_quantity(s.editor(), s.a, quantity);
     s.t->ui.run_for(50ms);
     // Nothing leaves while the user keeps typing.
     if (quantity != 4) {

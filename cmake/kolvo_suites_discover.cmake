@@ -1,0 +1,36 @@
+# Run after a test binary links (see KolvoSuites.cmake): lists its tests and
+# writes one CTest test per suite to OUT. A binary that cannot list its tests
+# fails the build, as a test that cannot run would otherwise go unnoticed.
+execute_process(COMMAND ${EXE} --gtest_list_tests
+                OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result
+                TIMEOUT 60)
+if(NOT result EQUAL 0)
+  file(REMOVE ${OUT})
+  message(FATAL_ERROR "${EXE} could not list its tests (${result}):\n${listing}\n${errors}")
+endif()
+file(READ ${PROPERTIES_FILE} properties)
+# A parameter printed after a test may hold semicolons, CMake's list separator.
+string(REPLACE ";" "," listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(suites)
+set(suite)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+    set(suite ${CMAKE_MATCH_1})
+    list(APPEND suites ${suite})
+    set(enabled_${suite} 0)
+  elseif(suite AND line MATCHES "^  ([^ ]+)")
+    if(NOT CMAKE_MATCH_1 MATCHES "^DISABLED_" AND NOT suite MATCHES "(^|/)DISABLED_")
+      math(EXPR enabled_${suite} "${enabled_${suite}} + 1")
+    endif()
+  endif()
+endforeach()
+set(text "# Written after each link of ${EXE}.\n")
+foreach(suite IN LISTS suites)
+  string(APPEND text "add_test([==[${suite}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n")
+  string(APPEND text "set_tests_properties([==[${suite}]==] PROPERTIES${properties})\n")
+  if(enabled_${suite} EQUAL 0)
+    string(APPEND text "set_tests_properties([==[${suite}]==] PROPERTIES DISABLED TRUE)\n")
+  endif()
+endforeach()
+file(WRITE ${OUT} "${text}")

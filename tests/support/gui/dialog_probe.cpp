@@ -1,0 +1,112 @@
+#include "tests/support/gui/dialog_probe.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include "tests/support/gui/window_checks_qt.h"
+
+namespace kolvo::gui_test {
+namespace {
+
+QString text_of(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+template <class Widget>
+Widget* find_in(std::string_view name, std::string_view child) {
+  const QString wanted = text_of(name);
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->objectName() != wanted) continue;
+    if (auto* found = window->findChild<Widget*>(text_of(child))) return found;
+  }
+  return nullptr;
+}
+
+void add_rows(QTreeWidgetItem* item, int depth, std::vector<std::string>& rows) {
+  rows.push_back(std::to_string(depth) + " " + item->text(0).toStdString());
+  for (int i = 0; i < item->childCount(); ++i) add_rows(item->child(i), depth + 1, rows);
+}
+
+}  // namespace
+
+void run_in_next_modal(std::function<void()> during, std::chrono::milliseconds limit) {
+  QTimer::singleShot(0, [during = std::move(during), limit] {
+    if (!wait_until([] { return QApplication::activeModalWidget() != nullptr; }, limit)) return;
+    during();
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+  });
+}
+
+bool set_line_text(std::string_view name, std::string_view child, std::string_view text) {
+  auto* edit = find_in<QLineEdit>(name, child);
+  if (edit == nullptr) return false;
+  edit->setText(text_of(text));
+  return true;
+}
+
+std::vector<std::string> tree_rows(std::string_view name, std::string_view child) {
+  std::vector<std::string> rows;
+  auto* tree = find_in<QTreeWidget>(name, child);
+  if (tree == nullptr) return rows;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) add_rows(tree->topLevelItem(i), 0, rows);
+  return rows;
+}
+
+bool make_tree_row_current(std::string_view name, std::string_view child, std::string_view label) {
+  auto* tree = find_in<QTreeWidget>(name, child);
+  if (tree == nullptr) return false;
+  const QList<QTreeWidgetItem*> found = tree->findItems(text_of(label), Qt::MatchExactly | Qt::MatchRecursive);
+  if (found.isEmpty()) return false;
+  tree->setCurrentItem(found.first());
+  return true;
+}
+
+bool click_button(std::string_view name, std::string_view child) {
+  auto* button = find_in<QAbstractButton>(name, child);
+  if (button == nullptr || !button->isEnabled()) return false;
+  button->click();
+  return true;
+}
+
+std::optional<bool> widget_enabled(std::string_view name, std::string_view child) {
+  auto* widget = find_in<QWidget>(name, child);
+  if (widget == nullptr) return std::nullopt;
+  return widget->isEnabled();
+}
+
+std::optional<std::string> label_text(std::string_view name, std::string_view child) {
+  auto* label = find_in<QLabel>(name, child);
+  if (label == nullptr) return std::nullopt;
+  return label->text().toStdString();
+}
+
+std::optional<double> pixel_share(std::string_view name, std::string_view child,
+                                  const std::function<bool(int, int, int)>& accept) {
+  auto* widget = find_in<QWidget>(name, child);
+  if (widget == nullptr) return std::nullopt;
+  const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  if (image.width() == 0 || image.height() == 0) return 0.0;
+  std::size_t hits = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      hits += accept(qRed(pixel), qGreen(pixel), qBlue(pixel)) ? 1 : 0;
+    }
+  }
+  return static_cast<double>(hits) / (static_cast<double>(image.width()) * image.height());
+}
+
+bool save_widget_screenshot(std::string_view name, std::string_view child, std::string_view file) {
+  auto* widget = find_in<QWidget>(name, child);
+  if (widget == nullptr) return false;
+  const QImage image = widget->grab().toImage();
+  save_screenshot(image, file);
+  return not_blank(image);
+}
+
+}  // namespace kolvo::gui_test

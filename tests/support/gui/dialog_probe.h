@@ -1,0 +1,42 @@
+// Driving a modal dialog from a window test of a folder that may not
+// include Qt: a step run inside the dialog's own event loop, and the few
+// inputs and readings a test needs of its fields, tree, buttons and labels.
+// Widgets are found by object name under a top-level window, as in
+// window_probe.h.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kolvo::gui_test {
+
+// Runs `during` inside the next modal dialog's event loop once one is
+// active (waited for up to `limit`); a dialog still active after it is
+// rejected, so the code that opened it always gets its answer back.
+void run_in_next_modal(std::function<void()> during, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// Replaces a line edit's text as typing would (its change signal fires).
+bool set_line_text(std::string_view name, std::string_view child, std::string_view text);
+// A tree widget's rows in order, each "{depth} {label}".
+std::vector<std::string> tree_rows(std::string_view name, std::string_view child);
+// Makes the first row labelled `label` the tree's current one.
+bool make_tree_row_current(std::string_view name, std::string_view child, std::string_view label);
+// Clicks a button; false without it or when it is disabled.
+bool click_button(std::string_view name, std::string_view child);
+std::optional<bool> widget_enabled(std::string_view name, std::string_view child);
+std::optional<std::string> label_text(std::string_view name, std::string_view child);
+
+// The share (0 to 1) of the widget's pixels for which `accept(red, green,
+// blue)` holds; none without the widget.
+std::optional<double> pixel_share(std::string_view name, std::string_view child,
+                                  const std::function<bool(int, int, int)>& accept);
+// The widget grabbed and saved as screenshots/FILE.png; whether it shows
+// something.
+bool save_widget_screenshot(std::string_view name, std::string_view child, std::string_view file);
+
+}  // namespace kolvo::gui_test

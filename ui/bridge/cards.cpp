@@ -1,0 +1,107 @@
+#include "ui/bridge/cards.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <variant>
+
+#include "ui/bridge/dialogs.h"
+#include "ui/bridge/ui_thread.h"
+#include "ui/bridge/window.h"
+#include "ui/core/form_values.h"
+#include "ui/widgets/main_window.h"
+
+namespace kolvo::ui::bridge {
+
+namespace {
+
+constexpr std::int32_t kMaxIndex = std::numeric_limits<std::int32_t>::max();
+
+std::string placing_note(const SelectionCard::Order& order) {
+  if (order.placing_mode == "fixed")
+    return "Its parts keep to a " + format_number_text(std::nullopt, order.width) + " \u00d7 " +
+           format_number_text(std::nullopt, order.length) + " mm area.";
+  if (order.order_count < 2) return "Takes the whole board.";
+  if (order.placing_mode == "distribute") return "Its parts fill the room the other orders leave.";
+  return "Its parts keep to the smallest area that holds them.";
+}
+
+// The position of the first choice with this key, or `missing`.
+std::int32_t position_of(const CardChoices& choices, const std::string& key, std::int32_t missing) {
+  for (std::size_t i = 0; i < choices.size() && i <= static_cast<std::size_t>(kMaxIndex); ++i)
+    if (choices[i].key == key) return static_cast<std::int32_t>(i);
+  return missing;
+}
+
+}  // namespace
+
+OrderPanel order_panel(const SelectionCard::Order& order) {
+  OrderPanel panel;
+  panel.name = order.name;
+  panel.item_count = widget_index(order.item_count, kMaxIndex);
+  panel.placing_mode = order.placing_mode == "fixed" ? 1 : order.placing_mode == "distribute" ? 2 : 0;
+  panel.width = order.width;
+  panel.length = order.length;
+  panel.note = placing_note(order);
+  panel.has_items = order.item_count > 0;
+  panel.can_ungroup = order.order_count > 1 && !order.name.empty();
+  return panel;
+}
+
+ItemPanel item_panel(const SelectionCard::Item& card) {
+  const client::DesignItemView& item = card.item;
+  ItemPanel panel;
+  panel.id = item.id;
+  panel.tab = "item";
+  for (const FieldSectionKey& group : field_section_keys(card.fields))
+    if (group.key == "item") {
+      panel.tab = group.label;
+      break;
+    }
+  panel.quantity = item.quantity;
+  panel.readouts.reserve(item.readouts.size());
+  for (const client::Readout& readout : item.readouts) panel.readouts.push_back({readout.label, readout.value});
+  panel.warnings.reserve(item.warnings.size());
+  for (const std::string& warning : item.warnings) panel.warnings.push_back("\u26a0 " + warning);
+  panel.presets.reserve(card.presets.size());
+  for (const client::SizePresetView& preset : card.presets) panel.presets.push_back(preset.label);
+  panel.fields = build_form_fields(card.fields, item.params, card.stock_values);
+  panel.fits_in_shown = item.insert;
+  panel.boxes.reserve(card.fits_in.size());
+  for (const Choice& box : card.fits_in) panel.boxes.push_back(box.label);
+  panel.fits_in = position_of(card.fits_in, item.fits_in, -1);
+  panel.full_height = item.full_height ? (*item.full_height ? 1 : 0) : -1;
+  panel.fill_finish = item.fill_finish == "fill" ? 1 : item.fill_finish == "outline" ? 2 : 0;
+  panel.stocks.reserve(card.stocks.size());
+  for (const Choice& stock : card.stocks) panel.stocks.push_back(stock.label);
+  panel.stock = position_of(card.stocks, item.stock, 0);
+  panel.stock_roles.reserve(card.stock_roles.size());
+  panel.role_stocks.reserve(card.stock_roles.size());
+  for (const client::StockRoleView& role : card.stock_roles) {
+    panel.stock_roles.push_back(role.label);
+    const auto chosen = item.stock_roles.find(role.id);
+    const std::int32_t position = chosen == item.stock_roles.end() ? -1 : position_of(card.stocks, chosen->second, -1);
+    panel.role_stocks.push_back(position < 0 || position == kMaxIndex ? 0 : position + 1);
+  }
+  return panel;
+}
+
+// The part card shows its name here; its mounts and the decal card are
+// filled by the part and decal editors from the same card.
+void MainWindowView::show_cards(const SelectionCard& card, bool changed) {
+  ui_thread_state().with_window([&](widgets::MainWindow& window) {
+    if (const auto* order = std::get_if<SelectionCard::Order>(&card.card)) {
+      window.show_order_card(order_panel(*order), changed);
+    } else if (const auto* item = std::get_if<SelectionCard::Item>(&card.card)) {
+      window.show_item_card(item_panel(*item), changed);
+    } else if (const auto* part = std::get_if<SelectionCard::Part>(&card.card)) {
+      PartPanel panel;
+      panel.name = part->part;
+      window.show_part_card(panel, changed);
+    } else if (std::holds_alternative<std::monostate>(card.card)) {
+      window.show_nothing_selected();
+    }
+  });
+}
+
+}  // namespace kolvo::ui::bridge

@@ -1,0 +1,149 @@
+// The Items tab under Xvfb on the example design: a click on an item row
+// shows its card, a length typed into its form reaches the server after the
+// pause and the sheet is drawn again from the answer, the card showing the
+// new value; unticking the item takes its parts off the sheet.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "client/calls_design.h"
+#include "tests/support/gui/window_probe.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/source_dir.h"
+#include "tests/support/temp_folder.h"
+#include "ui/app/app_model.h"
+#include "ui/app/design_answer.h"
+#include "ui/app/tests/ui_test_server.h"
+#include "ui/bridge/sheet/draw_list.h"
+#include "ui/bridge/sheet/sheet_window.h"
+#include "ui/bridge/start.h"
+#include "ui/bridge/ui_thread.h"
+
+namespace kolvo::ui::bridge {
+namespace items_window_test {
+
+constexpr std::array<int, 3> kBoard{kBoardFill[0], kBoardFill[1], kBoardFill[2]};
+
+double board_share() { return gui_test::colour_share("main_window", "sheet_canvas", kBoard).value_or(-1); }
+
+void pump(int milliseconds) {
+  gui_test::wait_for([] { return false; }, std::chrono::milliseconds(milliseconds));
+}
+
+class ItemsWindowTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    close_windows();
+    if (model_) model_->context->close_lanes();
+    model_.reset();
+  }
+
+  // The sheet holds a drawing of the current revision and paints nothing more.
+  bool sheet_settled() {
+    {
+      std::lock_guard guard(model_->sheet->lock);
+      if (!model_->sheet->drawing || model_->sheet->fetch_in_flight || !model_->sheet->pending_levels.empty())
+        return false;
+    }
+    bool painted = false;
+    with_sheet_window([&](SheetWindow& sheet) { painted = sheet.frames_drawn > 0 && !sheet.paint_pending; });
+    return painted && model_->gate->pending_count() == 0;
+  }
+
+  // The held design's first item of the product, and its outline row.
+  std::optional<client::DesignItemView> held_item(const std::string& id) {
+    std::lock_guard guard(model_->editor->lock);
+    if (!model_->editor->design) return std::nullopt;
+    for (const client::DesignItemView& item : model_->editor->design->items)
+      if (item.id == id) return item;
+    return std::nullopt;
+  }
+  std::optional<int> item_row(const std::string& id) {
+    std::lock_guard guard(model_->editor->lock);
+    for (std::size_t i = 0; i < model_->editor->rows.size(); ++i) {
+      const auto* item = std::get_if<OutlineSelection::Item>(&model_->editor->rows[i].selection.row);
+      if (item && item->item.id == id) return static_cast<int>(i);
+    }
+    return std::nullopt;
+  }
+  bool catalog_loaded(const std::string& product) {
+    std::lock_guard guard(model_->editor->lock);
+    return model_->editor->product_forms.contains(product);
+  }
+
+  test_support::TempFolder home_;
+  test_support::ScopedEnv home_env_{"HOME", home_.path()};
+  test_server::Served served_;
+  std::shared_ptr<AppModel> model_;
+};
+
+TEST_F(ItemsWindowTest, ACommittedValueRedrawsTheSheetAndAnUntickedItemLeavesIt) {
+  ASSERT_TRUE(served_.server);
+  Result<std::shared_ptr<AppModel>> started = start_ui(
+      UiStartArgs{served_.client(), std::filesystem::path(home_.path()) / ".kolvo", "", std::nullopt});
+  ASSERT_TRUE(started) << started.error().message;
+  model_ = *started;
+
+  const std::filesystem::path design = std::filesystem::path(home_.path()) / "workshop.kolvo";
+  std::filesystem::copy_file(std::filesystem::path(KOLVO_SOURCE_DIR) / "examples" / "workshop.kolvo", design);
+  client::ClientResult<client::DesignView> loaded = client::load_design(served_.client(), design.string());
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  apply_design_answer(*model_, *loaded);
+  ASSERT_TRUE(gui_test::wait_for([&] { return catalog_loaded("project_box") && sheet_settled(); }, std::chrono::seconds(60)));
+
+  // The project box, 160 mm long (a product without size presets, whose
+  // length is the user's to give).
+  std::string box;
+  for (const client::DesignItemView& item : loaded->items)
+    if (item.product == "project_box" && box.empty()) box = item.id;
+  ASSERT_FALSE(box.empty());
+  const std::optional<int> row = item_row(box);
+  ASSERT_TRUE(row);
+  ASSERT_TRUE(gui_test::show_tab("main_window", "sidebar", "Items"));
+  pump(100);
+  ASSERT_TRUE(gui_test::click_tree_row("main_window", "outline_tree", *row));
+  ASSERT_TRUE(gui_test::wait_for([] { return gui_test::number_value("main_window", "param_L").has_value(); }));
+  EXPECT_EQ(gui_test::number_value("main_window", "param_L"), 160.0);
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled(); }, std::chrono::seconds(30)));
+  pump(300);
+  const double before = board_share();
+  EXPECT_GT(before, 0.1);
+  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_items_before"));
+
+  // A longer box: after the pause, one PATCH; the answer re-nests and the
+  // sheet is drawn again with less of the boards bare.
+  ASSERT_TRUE(gui_test::type_number("main_window", "param_L", "320"));
+  ASSERT_TRUE(gui_test::wait_for(
+      [&] {
+        const std::optional<client::DesignItemView> item = held_item(box);
+        return item && item->params.contains("L") && item->params["L"] == 320;
+      },
+      std::chrono::seconds(30)));
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled(); }, std::chrono::seconds(30)));
+  pump(300);
+  const double longer = board_share();
+  EXPECT_LT(longer, before - 0.002) << "the longer box's parts cover more of the boards";
+  EXPECT_EQ(gui_test::number_value("main_window", "param_L"), 320.0) << "the card shows the value";
+  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_items_longer"));
+
+  // Unticked, the box is parked: its parts leave the sheet.
+  const std::optional<int> ticked_row = item_row(box);
+  ASSERT_TRUE(ticked_row);
+  ASSERT_TRUE(gui_test::set_tree_row_checked("main_window", "outline_tree", *ticked_row, false));
+  ASSERT_TRUE(gui_test::wait_for(
+      [&] {
+        const std::optional<client::DesignItemView> item = held_item(box);
+        return item && !item->enabled;
+      },
+      std::chrono::seconds(30)));
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled(); }, std::chrono::seconds(30)));
+  pump(300);
+  EXPECT_GT(board_share(), longer + 0.002) << "the parked box's parts are off the boards";
+  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_items_unticked"));
+}
+
+}  // namespace items_window_test
+}  // namespace kolvo::ui::bridge

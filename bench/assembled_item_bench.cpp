@@ -13,27 +13,18 @@
 #include "product/defined_pack.h"
 #include "product/defined_product.h"
 #include "product/product_services.h"
+#include "server/tests/catalog_product.h"
 
 namespace {
 
 using namespace kolvo;
 
-std::unique_ptr<product::Product> find_product(const std::string& id) {
-  for (const std::string& folder : product::pack_folders()) {
-    auto pack = product::load_pack(folder);
-    if (!pack) continue;
-    for (const auto& source : pack->products()) {
-      std::unique_ptr<product::Product> product = source->instantiate();
-      if (product->id() == id) return product;
-    }
-  }
-  return nullptr;
-}
+using kolvo::server::testing::catalog_product;
 
 void run(benchmark::State& state, const std::string& id) {
   product::install_product_services();
   assembly::install_assembly_services();
-  std::unique_ptr<product::Product> product = find_product(id);
+  std::unique_ptr<product::Product> product = catalog_product(id);
   if (!product) return state.SkipWithError("no such product");
   const mark::Settings settings({}, std::make_shared<mark::ReadKeyRecord>());
   std::size_t parts = 0;

@@ -15,28 +15,19 @@
 #include "product/defined_pack.h"
 #include "product/defined_product.h"
 #include "product/product_services.h"
+#include "server/tests/catalog_product.h"
 
 namespace {
 
 using namespace kolvo;
 
-std::unique_ptr<product::Product> find_product(const std::string& id) {
-  for (const std::string& folder : product::pack_folders()) {
-    auto pack = product::load_pack(folder);
-    if (!pack) continue;
-    for (const auto& source : pack->products()) {
-      std::unique_ptr<product::Product> product = source->instantiate();
-      if (product->id() == id) return product;
-    }
-  }
-  return nullptr;
-}
+using kolvo::server::testing::catalog_product;
 
 void BM_GuideOfTwentyCopies(benchmark::State& state) {
   product::install_product_services();
   assembly::install_assembly_services();
   set_processor_count_override(4);
-  std::unique_ptr<product::Product> item = find_product("divider");
+  std::unique_ptr<product::Product> item = catalog_product("divider");
   if (!item) return state.SkipWithError("no divider");
   mark::Settings settings;
   settings.set("X", 11.0);

@@ -10,6 +10,8 @@
 #include "product/product_services.h"
 #include "server/designs/relations/item_relations.h"
 #include "server/designs/stocks/design_stocks.h"
+#include "server/tests/catalog_product.h"
+#include "server/tests/silent_events.h"
 
 namespace kolvo::bench_support {
 
@@ -17,23 +19,8 @@ namespace {
 
 using namespace kolvo::server;
 
-class QuietEvents final : public DesignEvents {
- public:
-  void design_updated(std::string_view, std::int32_t, api_model::SheetSummary) override {}
-  void design_progress(std::string_view, std::string_view, std::size_t, std::size_t) override {}
-  void design_closed(std::string_view) override {}
-  void current_design_changed(const std::optional<std::string>&) override {}
-};
-
-std::shared_ptr<const product::Product> catalog_product(std::string_view id) {
-  for (const std::string& folder : product::pack_folders()) {
-    auto pack = product::load_pack(folder);
-    if (!pack) continue;
-    for (const auto& source : pack->products())
-      if (auto p = source->instantiate(); p->id() == id) return std::shared_ptr<const product::Product>(std::move(p));
-  }
-  return nullptr;
-}
+using kolvo::server::testing::catalog_product;
+using kolvo::server::testing::SilentEvents;
 
 }  // namespace
 
@@ -87,7 +74,7 @@ Result<std::unique_ptr<LandedDesign>> land_twenty_item_design(double sheet_w, do
   KOLVO_TRY_STATUS(fill_twenty_items(state, sheet_w, sheet_l));
   SectionReaders readers;
   readers.machine = [] { return Result<mark::Settings>(mark::Settings()); };
-  landed->session = std::make_shared<DesignSession>("bench", std::make_shared<QuietEvents>(), readers, landed->threads,
+  landed->session = std::make_shared<DesignSession>("bench", std::make_shared<SilentEvents>(), readers, landed->threads,
                                                     design::ParamSet{}, std::move(state));
   KOLVO_TRY(landed->boards, rebuild_and_land(landed->session));
   return landed;

@@ -17,23 +17,14 @@
 #include "product/defined_pack.h"
 #include "product/defined_product.h"
 #include "product/product_services.h"
+#include "server/tests/catalog_product.h"
 
 namespace {
 
 using namespace kolvo;
 using namespace kolvo::assembly;
 
-std::unique_ptr<product::Product> find_product(const std::string& id) {
-  for (const std::string& folder : product::pack_folders()) {
-    auto pack = product::load_pack(folder);
-    if (!pack) continue;
-    for (const auto& source : pack->products()) {
-      std::unique_ptr<product::Product> product = source->instantiate();
-      if (product->id() == id) return product;
-    }
-  }
-  return nullptr;
-}
+using kolvo::server::testing::catalog_product;
 
 struct Item {
   AssemblyModel model;
@@ -45,7 +36,7 @@ struct Item {
 Result<Item> item_of(const std::string& id) {
   product::install_product_services();
   install_assembly_services();
-  std::unique_ptr<product::Product> product = find_product(id);
+  std::unique_ptr<product::Product> product = catalog_product(id);
   if (!product) return fail("no such product");
   const mark::Settings settings({}, std::make_shared<mark::ReadKeyRecord>());
   KOLVO_TRY(const auto pieces, product->cut_pieces(settings));

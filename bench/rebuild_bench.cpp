@@ -11,19 +11,14 @@
 
 #include "job/tests/fixture_product.h"
 #include "server/designs/rebuild/rebuild.h"
+#include "server/tests/silent_events.h"
 
 namespace {
 
 using namespace kolvo;
 using namespace kolvo::server;
 
-class QuietEvents final : public DesignEvents {
- public:
-  void design_updated(std::string_view, std::int32_t, api_model::SheetSummary) override {}
-  void design_progress(std::string_view, std::string_view, std::size_t, std::size_t) override {}
-  void design_closed(std::string_view) override {}
-  void current_design_changed(const std::optional<std::string>&) override {}
-};
+using kolvo::server::testing::SilentEvents;
 
 void BM_RebuildTwentyItemsOnTwoStocks(benchmark::State& bench) {
   auto threads = std::make_shared<NestThreads>();
@@ -43,7 +38,7 @@ void BM_RebuildTwentyItemsOnTwoStocks(benchmark::State& bench) {
   }
   SectionReaders readers;
   readers.machine = [] { return Result<mark::Settings>(mark::Settings(mark::Settings::Map{{"PIN_ALIGN", "no"}})); };
-  auto session = std::make_shared<DesignSession>("bench", std::make_shared<QuietEvents>(), readers, threads,
+  auto session = std::make_shared<DesignSession>("bench", std::make_shared<SilentEvents>(), readers, threads,
                                                  design::ParamSet{}, std::move(state));
   for (auto _ : bench) {
     std::lock_guard lock(session->mutex);

@@ -15,6 +15,7 @@
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
 #include "product/product_services.h"
+#include "server/tests/catalog_product.h"
 
 namespace {
 
@@ -22,15 +23,7 @@ using namespace kolvo;
 
 std::unique_ptr<product::Product> lantern() {
   product::install_product_services();
-  for (const std::string& folder : product::pack_folders()) {
-    auto pack = product::load_pack(folder);
-    if (!pack) continue;
-    for (const auto& source : pack->products()) {
-      std::unique_ptr<product::Product> item = source->instantiate();
-      if (item->id() == "lantern") return item;
-    }
-  }
-  return nullptr;
+  return server::testing::catalog_product("lantern");
 }
 
 const char* const kPatterns[] = {"waves", "harlequin", "pebbles", "hex"};

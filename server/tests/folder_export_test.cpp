@@ -22,6 +22,7 @@
 #include "server/export/writers/tests/tree_checks.h"
 #include "server/router/router.h"
 #include "server/tests/route_fixture.h"
+#include "server/tests/silent_events.h"
 #include "server/tests/test_server.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/whole_file.h"
@@ -36,14 +37,7 @@ using json = nlohmann::ordered_json;
 using testing::http_call;
 using testing::HttpAnswer;
 using testing::HttpCall;
-
-class SilentEvents final : public DesignEvents {
- public:
-  void design_updated(std::string_view, std::int32_t, api_model::SheetSummary) override {}
-  void design_progress(std::string_view, std::string_view, std::size_t, std::size_t) override {}
-  void design_closed(std::string_view) override {}
-  void current_design_changed(const std::optional<std::string>&) override {}
-};
+using testing::SilentEvents;
 
 using test_support::file_text;
 

@@ -25,29 +25,16 @@
 #include "server/designs/sessions/sessions.h"
 #include "server/designs/state/item_body.h"
 #include "server/designs/stocks/design_stocks.h"
+#include "server/tests/catalog_product.h"
+#include "server/tests/silent_events.h"
 
 namespace kolvo::server {
 namespace piece_cache_edits_test {
 
 using namespace std::chrono_literals;
 
-class QuietEvents final : public DesignEvents {
- public:
-  void design_updated(std::string_view, std::int32_t, api_model::SheetSummary) override {}
-  void design_progress(std::string_view, std::string_view, std::size_t, std::size_t) override {}
-  void design_closed(std::string_view) override {}
-  void current_design_changed(const std::optional<std::string>&) override {}
-};
-
-std::shared_ptr<const product::Product> catalog_product(std::string_view id) {
-  for (const std::string& folder : product::pack_folders()) {
-    auto pack = product::load_pack(folder);
-    if (!pack) continue;
-    for (const auto& source : pack->products())
-      if (auto p = source->instantiate(); p->id() == id) return std::shared_ptr<const product::Product>(std::move(p));
-  }
-  return nullptr;
-}
+using kolvo::server::testing::catalog_product;
+using kolvo::server::testing::SilentEvents;
 
 // A plate "sign" whose width is its definition's, not a setting: two
 // instances of different widths stand for one product id before and after
@@ -79,7 +66,7 @@ class PieceCacheEdits : public ::testing::Test {
     ASSERT_NE(ruler, nullptr);
     SectionReaders readers;
     readers.machine = [] { return Result<mark::Settings>(mark::Settings()); };
-    registry = std::make_unique<DesignRegistry>(std::make_shared<QuietEvents>(), readers);
+    registry = std::make_unique<DesignRegistry>(std::make_shared<SilentEvents>(), readers);
     auto opened = open_design_session(*registry, {});
     ASSERT_TRUE(opened) << opened.error().message;
     session = *opened;

@@ -19,16 +19,9 @@
 #include "server/designs/relations/item_relations.h"
 #include "server/designs/state/design_state.h"
 #include "server/designs/stocks/design_stocks.h"
+#include "server/tests/silent_events.h"
 
 namespace kolvo::server::testing {
-
-class SilentEvents final : public DesignEvents {
- public:
-  void design_updated(std::string_view, std::int32_t, api_model::SheetSummary) override {}
-  void design_progress(std::string_view, std::string_view, std::size_t, std::size_t) override {}
-  void design_closed(std::string_view) override {}
-  void current_design_changed(const std::optional<std::string>&) override {}
-};
 
 // Plates named and sized as given, each with its count; a part may carry a
 // back face (engraved from the back), and the build may fail.

@@ -15,13 +15,13 @@
 #include "product/defined_pack.h"
 #include "product/defined_product.h"
 #include "product/product_services.h"
-#include "server/tests/catalog_product.h"
+#include "product/tests/catalog_product.h"
 
 namespace {
 
 using namespace kolvo;
 
-using kolvo::server::testing::catalog_product;
+using kolvo::product::catalog::catalog_product;
 
 void BM_GuideOfTwentyCopies(benchmark::State& state) {
   product::install_product_services();

@@ -8,10 +8,10 @@
 #include "assembly/assembled_view.h"
 #include "product/defined_pack.h"
 #include "product/product_services.h"
+#include "product/tests/catalog_product.h"
 #include "server/designs/relations/item_relations.h"
 #include "server/designs/stocks/design_stocks.h"
-#include "server/tests/catalog_product.h"
-#include "server/tests/silent_events.h"
+#include "server/events/tests/silent_events.h"
 
 namespace kolvo::bench_support {
 
@@ -19,7 +19,7 @@ namespace {
 
 using namespace kolvo::server;
 
-using kolvo::server::testing::catalog_product;
+using kolvo::product::catalog::catalog_product;
 using kolvo::server::testing::SilentEvents;
 
 }  // namespace

@@ -17,14 +17,14 @@
 #include "product/defined_pack.h"
 #include "product/defined_product.h"
 #include "product/product_services.h"
-#include "server/tests/catalog_product.h"
+#include "product/tests/catalog_product.h"
 
 namespace {
 
 using namespace kolvo;
 using namespace kolvo::assembly;
 
-using kolvo::server::testing::catalog_product;
+using kolvo::product::catalog::catalog_product;
 
 struct Item {
   AssemblyModel model;

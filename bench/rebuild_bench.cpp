@@ -11,7 +11,7 @@
 
 #include "job/tests/fixture_product.h"
 #include "server/designs/rebuild/rebuild.h"
-#include "server/tests/silent_events.h"
+#include "server/events/tests/silent_events.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
 #include "product/product_services.h"
-#include "server/tests/catalog_product.h"
+#include "product/tests/catalog_product.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ using namespace kolvo;
 
 std::unique_ptr<product::Product> lantern() {
   product::install_product_services();
-  return server::testing::catalog_product("lantern");
+  return product::catalog::catalog_product("lantern");
 }
 
 const char* const kPatterns[] = {"waves", "harlequin", "pebbles", "hex"};

@@ -20,6 +20,7 @@
 #include "mark/decal_art.h"
 #include "mark/memo_cache.h"
 #include "mark/tests/openssl_base64.h"
+#include "tests/support/ramp_png.h"
 #include "tests/support/resident_memory.h"
 #include "tests/support/whole_file.h"
 
@@ -126,28 +127,8 @@ DarknessGrid uniform_grid(std::uint32_t width, std::uint32_t height, double dark
   return {width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, darkness_byte(darkness))};
 }
 
-// A side × side grey PNG of a diagonal ramp, written fast (little
-// compression): a large image in a few hundred kilobytes.
-std::string ramp_png(png_uint_32 side) {
-  std::string out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(png, &out, append_png, nullptr);
-  png_set_compression_level(png, 1);
-  png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(side);
-  for (png_uint_32 y = 0; y < side; ++y) {
-    for (png_uint_32 x = 0; x < side; ++x) row[x] = static_cast<png_byte>((x + y) >> 6);
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return out;
-}
-
 using test_support::peak_resident_kib;
+using test_support::ramp_png;
 using test_support::reset_peak_resident;
 using test_support::resident_kib;
 

@@ -16,6 +16,7 @@
 #include "product/defined_pack.h"
 #include "mark/base/settings.h"
 #include "product/part/part_geometry.h"
+#include "product/tests/catalog_product.h"
 
 namespace kolvo::product::catalog {
 
@@ -71,19 +72,6 @@ struct VariationCounts {
   std::size_t presets = 0;
   std::size_t choices = 0;
 };
-
-// The product of the compiled-in packs with this id, or null.
-inline std::unique_ptr<Product> catalog_product(const std::string& id) {
-  for (const std::string& folder : pack_folders()) {
-    auto pack = load_pack(folder);
-    if (!pack) continue;
-    for (const auto& source : pack->products()) {
-      std::unique_ptr<Product> product = source->instantiate();
-      if (product->id() == id) return product;
-    }
-  }
-  return nullptr;
-}
 
 // Defaults, then one variation per preset and per choice alternative.
 inline std::vector<Variation> variations(const DefinedProduct& product, VariationCounts& counts) {

@@ -7,7 +7,6 @@
 // memory measured in this process around the call), and a decal it cannot
 // draw is kept aside with its sentence, never lost.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +25,7 @@
 #include "server/designs/files_work.h"
 #include "server/state/nest_threads.h"
 #include "server/tests/route_fixture.h"
+#include "tests/support/ramp_png.h"
 #include "tests/support/resident_memory.h"
 
 namespace kolvo::server {
@@ -35,29 +35,7 @@ using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;
 using testing::HttpAnswer;
 
-void append_png(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
-}
-
-// A side × side grey PNG of a diagonal ramp, little compressed.
-std::string ramp_png(png_uint_32 side) {
-  std::string out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(png, &out, append_png, nullptr);
-  png_set_compression_level(png, 1);
-  png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(side);
-  for (png_uint_32 y = 0; y < side; ++y) {
-    for (png_uint_32 x = 0; x < side; ++x) row[x] = static_cast<png_byte>((x + y) >> 6);
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return out;
-}
+using test_support::ramp_png;
 
 std::string png_uri(const std::string& png) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(png.data());

@@ -19,10 +19,10 @@
 #include <nlohmann/json.hpp>
 
 #include "server/designs/edits/item_admission.h"
+#include "server/events/tests/silent_events.h"
 #include "server/export/writers/tests/tree_checks.h"
 #include "server/router/router.h"
 #include "server/tests/route_fixture.h"
-#include "server/tests/silent_events.h"
 #include "server/tests/test_server.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/whole_file.h"

@@ -16,6 +16,7 @@
 #include "job/piece_cache.h"
 #include "product/defined_pack.h"
 #include "product/product_services.h"
+#include "product/tests/catalog_product.h"
 #include "product/tests/stub_product.h"
 #include "server/designs/answers/design_view.h"
 #include "server/designs/edits/item_admission.h"
@@ -25,15 +26,14 @@
 #include "server/designs/sessions/sessions.h"
 #include "server/designs/state/item_body.h"
 #include "server/designs/stocks/design_stocks.h"
-#include "server/tests/catalog_product.h"
-#include "server/tests/silent_events.h"
+#include "server/events/tests/silent_events.h"
 
 namespace kolvo::server {
 namespace piece_cache_edits_test {
 
 using namespace std::chrono_literals;
 
-using kolvo::server::testing::catalog_product;
+using kolvo::product::catalog::catalog_product;
 using kolvo::server::testing::SilentEvents;
 
 // A plate "sign" whose width is its definition's, not a setting: two

@@ -19,7 +19,7 @@
 #include "server/designs/relations/item_relations.h"
 #include "server/designs/state/design_state.h"
 #include "server/designs/stocks/design_stocks.h"
-#include "server/tests/silent_events.h"
+#include "server/events/tests/silent_events.h"
 
 namespace kolvo::server::testing {
 

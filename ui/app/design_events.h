@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,20 @@ struct AppModel;
 std::string stream_url(std::string_view base_url, std::string_view path);
 // "/designs/{id}/events" with the id encoded as one path segment.
 std::string design_events_path(std::string_view design_id);
+
+// What a stream's dispatch thread runs: its channel and the stream.
+template <class Event>
+using DispatchLoop = std::function<void(service::ChannelReceiver<typename EventStream<Event>::Item>,
+                                        std::weak_ptr<EventStream<Event>>)>;
+
+// Opens the stream at `url`, starts its dispatch thread
+// "kolvo-events-dispatch" running `loop`, and connects: the running
+// subscription, or "transport" with why not (the stream is stopped then, so
+// its dispatch thread ends). Lane thread.
+template <class Event>
+client::ClientResult<std::shared_ptr<EventSubscription>> open_event_subscription(
+    const std::string& url, typename EventStream<Event>::Decoder decode, const std::optional<std::string>& token,
+    DispatchLoop<Event> loop);
 
 // The start of one per-design subscription, run on the quick lane.
 struct DesignSubscriptionStart {

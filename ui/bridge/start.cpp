@@ -7,6 +7,8 @@
 #include "service/scheduler.h"
 #include "ui/app/app_model.h"
 #include "ui/app/edits/catalog_load.h"
+#include "ui/app/shell/current_design.h"
+#include "ui/app/shell/recent_files.h"
 #include "ui/app/stocks_pane.h"
 #include "ui/bridge/dialogs.h"
 #include "ui/bridge/events.h"
@@ -81,6 +83,7 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
     sheet_height = window.sheet_height();
   });
   if (shown && model->sheet) sheet_viewport_resized(*model->sheet, sheet_width, sheet_height);
+  store_recent_files(*model, load_recent_files(model->recent_path));
 
   context->show_status(std::string(kConnectingText));
   // The first loads, in this order on the quick lane: the decal editor's
@@ -89,6 +92,8 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
   fetch_stock_schema(*model);
   fetch_stock_library(*model);
   post_catalog_load(*model);
+  // Then the server's current design, and the file handed over at launch.
+  post_current_design_fetch(*model, std::move(args.file_to_open));
   return model;
 }
 

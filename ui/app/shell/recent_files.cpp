@@ -20,7 +20,10 @@ namespace kolvo::ui {
 
 namespace {
 
+// A folder in the file's place reads as no file (the stream would throw).
 std::optional<std::string> read_text(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error) || error) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

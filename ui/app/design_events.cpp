@@ -85,18 +85,24 @@ service::Task design_subscription_task(DesignSubscriptionStart start) {
   return [start = std::move(start)]() mutable { start_design_subscription(std::move(start)); };
 }
 
-void design_subscription_started(const std::weak_ptr<AppModel>& model,
-                                 client::ClientResult<std::shared_ptr<EventSubscription>> result) {
+void keep_started_subscription(const std::weak_ptr<AppModel>& model,
+                               client::ClientResult<std::shared_ptr<EventSubscription>> result,
+                               std::string_view failure_text, SubscriptionStore store) {
   std::shared_ptr<AppModel> live = model.lock();
   if (!live) {
     if (result && *result) (*result)->stop();
     return;
   }
   if (!result) {
-    live->context->show_status("Update stream unavailable: " + result.error().message);
+    live->context->show_status(std::string(failure_text) + result.error().message);
     return;
   }
-  store_design_subscription(*live, std::move(*result));
+  store(*live, std::move(*result));
+}
+
+void design_subscription_started(const std::weak_ptr<AppModel>& model,
+                                 client::ClientResult<std::shared_ptr<EventSubscription>> result) {
+  keep_started_subscription(model, std::move(result), "Update stream unavailable: ", store_design_subscription);
 }
 
 void design_event_loop(service::ChannelReceiver<DesignStream::Item> events, std::weak_ptr<DesignStream> stream,

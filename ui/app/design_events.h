@@ -67,6 +67,15 @@ void start_design_subscription(DesignSubscriptionStart start);
 // The task for the quick lane.
 service::Task design_subscription_task(DesignSubscriptionStart start);
 
+// Where a started subscription is kept in the model.
+using SubscriptionStore = void (*)(AppModel&, std::shared_ptr<EventSubscription>);
+// Qt thread: the started subscription goes to `store` (which stops it when
+// the shut-down began); with the model gone it is stopped; a failure shows
+// `failure_text` followed by the message.
+void keep_started_subscription(const std::weak_ptr<AppModel>& model,
+                               client::ClientResult<std::shared_ptr<EventSubscription>> result,
+                               std::string_view failure_text, SubscriptionStore store);
+
 // Qt thread: keeps the started subscription (stopped at once after the
 // shut-down began or when the model is gone), or shows "Update stream
 // unavailable: {message}".

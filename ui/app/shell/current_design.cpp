@@ -81,18 +81,10 @@ void start_current_design_subscription(client::Client client, std::weak_ptr<AppM
   });
 }
 
-void current_design_subscription_started(const std::weak_ptr<AppModel>& weak,
+void current_design_subscription_started(const std::weak_ptr<AppModel>& model,
                                          client::ClientResult<std::shared_ptr<EventSubscription>> result) {
-  const std::shared_ptr<AppModel> model = weak.lock();
-  if (!model) {
-    if (result && *result) (*result)->stop();
-    return;
-  }
-  if (!result) {
-    model->context->show_status("Current-design stream unavailable: " + result.error().message);
-    return;
-  }
-  store_current_design_subscription(*model, std::move(*result));
+  keep_started_subscription(model, std::move(result), "Current-design stream unavailable: ",
+                            store_current_design_subscription);
 }
 
 void global_event_loop(service::ChannelReceiver<GlobalStream::Item> events, std::weak_ptr<GlobalStream> stream,

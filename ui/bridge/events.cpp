@@ -171,7 +171,7 @@ void Events::sheet_exposed(bool exposed) {
 void Events::layout_action(std::string_view key) {
   frame("kolvo_qt::bridge::ffi::Events::layout_action", [key](AppModel& model) {
     if (model.layout && !ui::layout_action(*model.layout, key))
-      log::warn(kEventsLogTarget, "the layout tab reported an unknown action: " + std::string(key));
+      log::warn("kolvo_qt::events::layout", "the layout tab reported an unknown action: " + std::string(key));
   });
 }
 void Events::layout_arm(std::int32_t index) {
@@ -197,18 +197,11 @@ void Events::decal_choice(std::string_view, std::int32_t) { frame("kolvo_qt::bri
 void Events::decal_text(std::string_view, std::string_view) { frame("kolvo_qt::bridge::ffi::Events::decal_text", [](AppModel&) {}); }
 void Events::decal_pair(std::string_view, double, double) { frame("kolvo_qt::bridge::ffi::Events::decal_pair", [](AppModel&) {}); }
 void Events::decal_qr(std::string_view, std::string_view) { frame("kolvo_qt::bridge::ffi::Events::decal_qr", [](AppModel&) {}); }
-void Events::stock_action(std::string_view, std::int32_t, std::string_view) { frame("kolvo_qt::bridge::ffi::Events::stock_action", [](AppModel&) {}); }
-void Events::stock_edit(std::string_view, std::uint8_t, std::string_view, double) { frame("kolvo_qt::bridge::ffi::Events::stock_edit", [](AppModel&) {}); }
 void Events::setup_step(bool) { frame("kolvo_qt::bridge::ffi::Events::setup_step", [](AppModel&) {}); }
 void Events::setup_finish(bool) { frame("kolvo_qt::bridge::ffi::Events::setup_finish", [](AppModel&) {}); }
 void Events::setup_edit(std::int32_t, std::string_view, std::uint8_t, std::string_view, double) { frame("kolvo_qt::bridge::ffi::Events::setup_edit", [](AppModel&) {}); }
 void Events::preference_edit(std::uint8_t, const FormEdit&) { frame("kolvo_qt::bridge::ffi::Events::preference_edit", [](AppModel&) {}); }
 void Events::pack_ticked(std::string_view, bool) { frame("kolvo_qt::bridge::ffi::Events::pack_ticked", [](AppModel&) {}); }
 void Events::theme_chosen(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::theme_chosen", [](AppModel&) {}); }
-void Events::quorvane_export(bool) { frame("kolvo_qt::bridge::ffi::Events::quorvane_export", [](AppModel&) {}); }
-void Events::cam_choice(std::string_view, std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::cam_choice", [](AppModel&) {}); }
-void Events::cam_flag(std::string_view, bool) { frame("kolvo_qt::bridge::ffi::Events::cam_flag", [](AppModel&) {}); }
-void Events::cam_number(std::string_view, double) { frame("kolvo_qt::bridge::ffi::Events::cam_number", [](AppModel&) {}); }
-void Events::cam_laser(std::string_view, std::int32_t, double) { frame("kolvo_qt::bridge::ffi::Events::cam_laser", [](AppModel&) {}); }
 
 }  // namespace kolvo::ui::bridge

@@ -4,10 +4,13 @@
 
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QWheelEvent>
@@ -66,6 +69,22 @@ bool set_tree_row_checked(std::string_view name, std::string_view tree_name, int
   return true;
 }
 
+bool drop_tree_row(std::string_view name, std::string_view tree_name, int dragged, int target, bool below) {
+  auto* tree = qobject_cast<QTreeWidget*>(child_of(name, tree_name));
+  QTreeWidgetItem* from = tree_row(tree, dragged);
+  QTreeWidgetItem* onto = tree_row(tree, target);
+  if (from == nullptr || onto == nullptr) return false;
+  tree->setCurrentItem(from);
+  tree->scrollToItem(onto);
+  const QRect rect = tree->visualItemRect(onto);
+  if (rect.isEmpty()) return false;
+  const QPointF at(rect.center().x(), rect.center().y() + (below ? 1 : -1) * rect.height() / 4.0);
+  QMimeData data;
+  QDropEvent event(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(tree->viewport(), &event);
+  return true;
+}
+
 bool type_number(std::string_view name, std::string_view field, std::string_view text) {
   auto* box = qobject_cast<QDoubleSpinBox*>(child_of(name, field));
   if (box == nullptr) return false;
@@ -73,6 +92,16 @@ bool type_number(std::string_view name, std::string_view field, std::string_view
   box->selectAll();
   QTest::keyClicks(box, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   QTest::keyClick(box, Qt::Key_Return);
+  return true;
+}
+
+bool type_line(std::string_view name, std::string_view field, std::string_view text) {
+  auto* line = qobject_cast<QLineEdit*>(child_of(name, field));
+  if (line == nullptr) return false;
+  line->setFocus(Qt::OtherFocusReason);
+  line->selectAll();
+  QTest::keyClicks(line, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  QTest::keyClick(line, Qt::Key_Return);
   return true;
 }
 

@@ -16,7 +16,8 @@ namespace kolvo::ui::test_server {
 // A peer that answers every write with a real design's body and records
 // each request's method, path, query and body in arrival order. Placements
 // answer an empty list; the first one waits until `release` is called when
-// `hold` is set.
+// `hold` is set. With `refuse_item_patch` set, a PATCH of an item is
+// recorded and refused with 422.
 struct ScriptedPeer {
   struct Seen {
     std::string method, path, query, body;
@@ -27,6 +28,7 @@ struct ScriptedPeer {
     std::vector<Seen> seen;
     bool hold = false;
     bool released = false;
+    bool refuse_item_patch = false;
   };
   std::shared_ptr<Shared> shared = std::make_shared<Shared>();
   std::unique_ptr<server::testing::TestServer> server;
@@ -42,7 +44,19 @@ struct ScriptedPeer {
       shared->changed.notify_all();
       return service::Response::with_body(200, "application/json", body);
     };
-    router.route("PATCH", "/designs/{id}/items/{item}", design);
+    router.route("PATCH", "/designs/{id}/items/{item}", [design, shared = shared](service::Request& r) {
+      bool refuse = false;
+      {
+        std::lock_guard guard(shared->lock);
+        refuse = shared->refuse_item_patch;
+        if (refuse) shared->seen.push_back({r.method, r.path, r.query, r.body});
+      }
+      if (!refuse) return design(r);
+      shared->changed.notify_all();
+      return service::Response::with_body(422, "application/json", R"({"code":"invalid","message":"item is locked"})");
+    });
+    router.route("POST", "/designs/{id}/items/{item}/move", design);
+    router.route("POST", "/designs/{id}/items/{item}/decals", design);
     router.route("PATCH", "/designs/{id}/items/{item}/decals/{decal}", design);
     router.route("DELETE", "/designs/{id}/items/{item}/decals/{decal}", design);
     router.route("GET", "/designs/{id}/placements", [shared = shared](service::Request& r) {

@@ -41,9 +41,11 @@ using test_server::ScriptedPeer;
 
 constexpr const char* kDecalPart = "divider_long";
 
+// The decoded change when it is of that case.
 template <class Case>
-const Case* change_as(const std::optional<DecalChange>& change) {
-  return change ? std::get_if<Case>(&change->change) : nullptr;
+std::optional<Case> change_as(const std::optional<DecalChange>& change) {
+  if (!change || !std::holds_alternative<Case>(change->change)) return std::nullopt;
+  return std::get<Case>(change->change);
 }
 
 TEST(DecalReports, EachReportDecodesToOneChangeOrNothing) {
@@ -65,7 +67,7 @@ TEST(DecalReports, EachReportDecodesToOneChangeOrNothing) {
                                                            {8, DecalPlacement::None},
                                                            {-1, DecalPlacement::None}};
   for (const auto& [index, placement] : spots) {
-    const auto* spot = change_as<DecalChange::Placement>(decal_choice_change("spot", index));
+    const std::optional<DecalChange::Placement> spot = change_as<DecalChange::Placement>(decal_choice_change("spot", index));
     ASSERT_TRUE(spot) << index;
     EXPECT_EQ(spot->placement, placement) << index;
   }
@@ -130,7 +132,7 @@ struct Scene {
       EXPECT_TRUE(added) << added.error().text();
       if (!added) return std::string();
       const std::string item = added->items.back().id;
-      if (*order) EXPECT_TRUE(client::set_item_order(client, id, item, order));
+      EXPECT_TRUE(client::set_item_order(client, id, item, order));
       return item;
     };
     a = add("tray", "1"), b = add("tray", "1"), c = add("tray", "1"), d = add("tray", "1");
@@ -162,6 +164,8 @@ struct Scene {
                                              std::move(options));
     apply_design_answer(*t->model, design);
     t->ui.run_pending();
+    // The recording hooks leave the outline to the test: built once here.
+    sync_selection(editor());
   }
   ~Scene() {
     t.reset();
@@ -294,6 +298,7 @@ TEST(DecalEvents, RemoveSelectsThePartAndSendsOneDelete) {
   EXPECT_EQ(sent[0].path, s.item_path(s.x) + "/decals/" + client::encode_path_segment(s.decal_id));
 
   // With the part selected there is no decal to remove, nor to pick.
+  sync_selection(s.editor());
   remove_selected_decal(s.editor());
   arm_decal_pick(s.editor());
   EXPECT_EQ(s.writes_since(before).size(), 1u);
@@ -507,7 +512,8 @@ TEST(OutlineDrop, ADroppedItemMovesInTheCutListAndAcrossOrders) {
   std::vector<std::string> sent;
   for (const ScriptedPeer::Seen& seen : s.writes_since(before)) sent.push_back(seen.method + " " + seen.path);
   EXPECT_EQ(sent, std::vector<std::string>{"PATCH " + s.item_path(s.a)});
-  EXPECT_TRUE(s.t->ui.run_until([&] { return s.last_status() == "Error: item is locked"; }, 5s)) << s.last_status();
+  const std::vector<std::string> lines = s.t->status.lines();
+  EXPECT_NE(std::ranges::find(lines, "Error: item is locked"), lines.end());
 }
 
 }  // namespace decal_events_test

@@ -4,8 +4,6 @@
 
 #include <QApplication>
 #include <QDoubleSpinBox>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -66,22 +64,6 @@ bool set_tree_row_checked(std::string_view name, std::string_view tree_name, int
   QTreeWidgetItem* item = tree_row(qobject_cast<QTreeWidget*>(child_of(name, tree_name)), row);
   if (item == nullptr || (item->flags() & Qt::ItemIsUserCheckable) == 0) return false;
   item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
-  return true;
-}
-
-bool drop_tree_row(std::string_view name, std::string_view tree_name, int dragged, int target, bool below) {
-  auto* tree = qobject_cast<QTreeWidget*>(child_of(name, tree_name));
-  QTreeWidgetItem* from = tree_row(tree, dragged);
-  QTreeWidgetItem* onto = tree_row(tree, target);
-  if (from == nullptr || onto == nullptr) return false;
-  tree->setCurrentItem(from);
-  tree->scrollToItem(onto);
-  const QRect rect = tree->visualItemRect(onto);
-  if (rect.isEmpty()) return false;
-  const QPointF at(rect.center().x(), rect.center().y() + (below ? 1 : -1) * rect.height() / 4.0);
-  QMimeData data;
-  QDropEvent event(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(tree->viewport(), &event);
   return true;
 }
 

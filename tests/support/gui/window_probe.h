@@ -62,10 +62,6 @@ bool send_drag(std::string_view name, std::string_view child, std::array<double,
 // user's click leaves it. False without that tree or row.
 bool click_tree_row(std::string_view name, std::string_view tree, int row);
 bool set_tree_row_checked(std::string_view name, std::string_view tree, int row, bool checked);
-// Row `dragged` made current and dropped on row `target`, a quarter of its
-// height above or below its middle, as the drag's last step delivers it (the
-// drag itself, which runs its own event loop, is left out).
-bool drop_tree_row(std::string_view name, std::string_view tree, int dragged, int target, bool below);
 
 // The number field named `field` inside the window `name`: its text typed
 // over with `text` and committed with Enter; and the value it shows. False

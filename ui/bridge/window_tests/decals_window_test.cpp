@@ -1,9 +1,12 @@
 // The part card and the outline's drop under Xvfb on the example design: a
 // part's "+ Add decal" makes the decal's row and opens its card, a payload
 // typed there engraves the part on the sheet, and an item dropped on a new
-// order's row moves into that order.
+// order's row moves into that order. Qt hands a drop only to the target of
+// a drag it runs itself, which synthetic input does not start, so the drop
+// is the tree's own report of it (`Events::outline_drop` with the rows).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,19 +23,13 @@
 #include "ui/app/edits/order_edits.h"
 #include "ui/app/tests/ui_test_server.h"
 #include "ui/bridge/sheet/sheet_window.h"
+#include "ui/bridge/events.h"
 #include "ui/bridge/start.h"
 #include "ui/bridge/ui_thread.h"
 #include "ui/core/sheet_drawing.h"
 
 namespace kolvo::ui::bridge {
 namespace decals_window_test {
-
-// The work colour the sheet draws cuts and engraving in, with the edge
-// smoothing around its lines.
-double work_share() {
-  constexpr std::array<int, 3> kWork{(kWorkColour >> 16) & 0xff, (kWorkColour >> 8) & 0xff, kWorkColour & 0xff};
-  return gui_test::colour_share("main_window", "sheet_canvas", kWork, 60).value_or(-1);
-}
 
 void pump(int milliseconds) {
   gui_test::wait_for([] { return false; }, std::chrono::milliseconds(milliseconds));
@@ -44,6 +41,18 @@ class DecalsWindowTest : public ::testing::Test {
     close_windows();
     if (model_) model_->context->close_lanes();
     model_.reset();
+  }
+
+  // The engraving in the drawing the sheet shows: the length of the path
+  // data drawn in the laser's colour. (At the sheet's scale a 20 mm text is
+  // a few pixels, fewer than a re-nest moves, so the drawing is counted.)
+  std::size_t engraving_drawn() {
+    std::lock_guard guard(model_->sheet->lock);
+    std::size_t length = 0;
+    if (model_->sheet->drawing)
+      for (const DrawnPath& path : model_->sheet->drawing->paths)
+        if (path.colour == kLaserColour) length += path.d.size();
+    return length;
   }
 
   bool sheet_settled() {
@@ -100,13 +109,20 @@ TEST_F(DecalsWindowTest, ANewDecalIsEngravedAndADroppedItemChangesOrder) {
     const auto* part = std::get_if<OutlineSelection::Part>(&s.row);
     return part && part->item.id == plate && part->width >= 40 && part->height >= 40;
   };
+  const auto plate_size = [&] {
+    std::lock_guard guard(model_->editor->lock);
+    const auto& rows = model_->editor->rows;
+    for (const OutlineRow& row : rows)
+      if (const auto* part = std::get_if<OutlineSelection::Part>(&row.selection.row); part && plate_part(row.selection))
+        return std::pair{part->width, part->height};
+    return std::pair{0.0, 0.0};
+  };
   ASSERT_TRUE(gui_test::wait_for([&] { return row_where(plate_part) && sheet_settled(); }, std::chrono::seconds(60)));
   const std::size_t decals_before = held_item(plate)->decals.size();
+  const std::size_t bare = engraving_drawn();
+  ASSERT_GT(bare, 0u) << "the example engraves on the laser";
   ASSERT_TRUE(gui_test::click_tree_row("main_window", "outline_tree", *row_where(plate_part)));
   ASSERT_TRUE(gui_test::wait_for([] { return gui_test::widget_enabled("main_window", "add_decal") == true; }));
-  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled(); }, std::chrono::seconds(30)));
-  pump(300);
-  const double bare = work_share();
 
   // "+ Add decal": the decal's row, selected, and its card with the text.
   ASSERT_TRUE(gui_test::click_button("main_window", "add_decal"));
@@ -127,10 +143,22 @@ TEST_F(DecalsWindowTest, ANewDecalIsEngravedAndADroppedItemChangesOrder) {
         return item && std::ranges::any_of(item->decals, [](const client::Decal& d) { return d.payload == "HELLO"; });
       },
       std::chrono::seconds(30)));
+  // Across most of the part, so that its strokes show at the sheet's scale.
+  const auto [width, height] = plate_size();
+  ASSERT_TRUE(gui_test::type_number("main_window", "width", std::to_string(std::floor(width * 0.8))));
+  ASSERT_TRUE(gui_test::type_number("main_window", "height", std::to_string(std::floor(height * 0.6))));
+  ASSERT_TRUE(gui_test::wait_for(
+      [&] {
+        const std::optional<client::DesignItemView> item = held_item(plate);
+        return item && std::ranges::any_of(item->decals, [&](const client::Decal& d) {
+                 return d.payload == "HELLO" && d.height == std::floor(height * 0.6);
+               });
+      },
+      std::chrono::seconds(30)));
   ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled(); }, std::chrono::seconds(30)));
   pump(300);
-  EXPECT_GT(work_share(), bare + 0.0002) << "the text's strokes are drawn on the part";
   EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_decal_hello"));
+  EXPECT_GT(engraving_drawn(), bare + 200) << "the text's strokes are drawn on the part";
 
   // A new order, and a tray dragged onto its row: the tray moves into it.
   std::string tray;
@@ -151,13 +179,18 @@ TEST_F(DecalsWindowTest, ANewDecalIsEngravedAndADroppedItemChangesOrder) {
   };
   ASSERT_TRUE(gui_test::wait_for([&] { return order_row().has_value(); }));
   pump(200);
-  ASSERT_TRUE(gui_test::drop_tree_row("main_window", "outline_tree", *tray_row(), *order_row(), true));
+  Events(ui_thread_state().events_slot()).outline_drop(*tray_row(), *order_row(), true);
   ASSERT_TRUE(gui_test::wait_for(
       [&] {
         const std::optional<client::DesignItemView> item = held_item(tray);
         return item && item->order == "7";
       },
-      std::chrono::seconds(30)));
+      std::chrono::seconds(30))) << [] {
+    std::string all;
+    const std::optional<gui_test::WindowFacts> facts = gui_test::window_facts("main_window");
+    for (const std::string& t : facts ? facts->label_texts : std::vector<std::string>{}) all += t + " | ";
+    return all;
+  }();
   // In the rebuilt outline the tray hangs under the order "7".
   ASSERT_TRUE(gui_test::wait_for([&] { return order_row() && tray_row() && *tray_row() > *order_row(); }));
   const std::vector<std::string> rows = gui_test::tree_rows("main_window", "outline_tree");

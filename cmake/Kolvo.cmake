@@ -1,7 +1,7 @@
 # Helpers shared by every folder's CMakeLists.txt.
 #
 #   kolvo_library(NAME SOURCES a.cpp b.cpp DEPS other_lib ...)
-#   kolvo_tests(NAME SOURCES tests/a_test.cpp DEPS ...)
+#   kolvo_tests(NAME SOURCES tests/a_test.cpp DEPS ... [BATCH_SIZE n])
 #
 # Headers are included by their path from the repository root.
 #
@@ -70,6 +70,12 @@ endfunction()
 set(KOLVO_TEST_BATCH_SIZE 32 CACHE STRING "Test files compiled as one translation unit (1 compiles each alone)")
 
 function(kolvo_test_batches name out)
+  # A caller may ask for smaller batches (KOLVO_BATCH_SIZE in its scope) where
+  # its files are each large: one unit of many would take long and much memory.
+  set(size ${KOLVO_TEST_BATCH_SIZE})
+  if(DEFINED KOLVO_BATCH_SIZE AND KOLVO_TEST_BATCH_SIZE GREATER 1)
+    set(size ${KOLVO_BATCH_SIZE})
+  endif()
   set(alone)
   set(batched)
   foreach(source IN LISTS ARGN)
@@ -93,7 +99,7 @@ function(kolvo_test_batches name out)
     list(APPEND members ${path})
     math(EXPR count "${count} + 1")
     math(EXPR left "${left} - 1")
-    if(count EQUAL KOLVO_TEST_BATCH_SIZE OR left EQUAL 0)
+    if(count EQUAL size OR left EQUAL 0)
       if(count EQUAL 1)
         list(APPEND sources ${members})
       else()
@@ -117,7 +123,10 @@ function(kolvo_tests name)
   if(NOT KOLVO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "BATCH_SIZE" "SOURCES;DEPS" ${ARGN})
+  if(ARG_BATCH_SIZE)
+    set(KOLVO_BATCH_SIZE ${ARG_BATCH_SIZE})
+  endif()
   kolvo_test_batches(${name} sources ${ARG_SOURCES})
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)

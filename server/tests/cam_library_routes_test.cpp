@@ -16,7 +16,7 @@
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
-namespace {
+namespace cam_library_routes_test {
 
 using json = nlohmann::ordered_json;
 using cam_client::testing::CamStandIn;
@@ -167,5 +167,5 @@ TEST_F(CamLibraryRoutes, CamFailures) {
   expect_exact_error(get("/cam/machines"), 502, "cam_unavailable", down);
 }
 
-}  // namespace
+}  // namespace cam_library_routes_test
 }  // namespace kolvo::server

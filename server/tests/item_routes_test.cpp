@@ -38,7 +38,7 @@
 #include "service/ws_client.h"
 
 namespace kolvo::server {
-namespace {
+namespace item_routes_test {
 
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;
@@ -753,5 +753,5 @@ TEST_F(FollowedItemRoutes, EachItemEditsDesignUpdatedReachesAWebSocketFollower) 
   handle.reset();
 }
 
-}  // namespace
+}  // namespace item_routes_test
 }  // namespace kolvo::server

@@ -31,7 +31,7 @@
 #include "server/tests/test_server.h"
 
 namespace kolvo::server {
-namespace {
+namespace layout_routes_test {
 
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;
@@ -628,5 +628,5 @@ TEST_F(LayoutRoutes, AStoredPosePastTheBoardCapIsOffBoard) {
   EXPECT_EQ(far["invalid_reason"], "off_board");
 }
 
-}  // namespace
+}  // namespace layout_routes_test
 }  // namespace kolvo::server

@@ -22,7 +22,7 @@
 #include "tests/support/whole_file.h"
 
 namespace kolvo::server {
-namespace {
+namespace spoilboard_pins_test {
 
 using json = nlohmann::ordered_json;
 using cam_client::testing::CamStandIn;
@@ -212,5 +212,5 @@ TEST(PinRowSvg, CirclesFlippedAndRefusals) {
   EXPECT_EQ(none.error().message, "radius must be > 0, got 0");
 }
 
-}  // namespace
+}  // namespace spoilboard_pins_test
 }  // namespace kolvo::server

@@ -16,7 +16,7 @@
 #include "tests/support/whole_file.h"
 
 namespace kolvo::server {
-namespace {
+namespace value_checks_test {
 
 using json = nlohmann::ordered_json;
 using testing::HttpAnswer;
@@ -227,5 +227,5 @@ TEST_F(ValueChecks, SavingOverAFileThatIsNoDesignNeedsReplace) {
   ASSERT_EQ(call("POST", "/designs/load", json{{"design_path", notes}}.dump()).status, 201);
 }
 
-}  // namespace
+}  // namespace value_checks_test
 }  // namespace kolvo::server

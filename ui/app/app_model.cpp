@@ -1,9 +1,11 @@
 #include "ui/app/app_model.h"
 
+
 #include <utility>
 
 #include "bug_report/outbox_setup.h"
 #include "client/calls_design.h"
+#include "ui/app/cam_poll.h"
 #include "ui/app/design_answer.h"
 #include "ui/app/edits/outline_refresh.h"
 #include "ui/app/pane_requests.h"
@@ -50,6 +52,7 @@ AppModel::~AppModel() {
   // A gathering still waiting for the server ends within the client's
   // time-out; its result then goes to a UI queue that drops it.
   if (report_gathers) report_gathers->stop();
+  if (cam_poll) cam_poll->stop();
   // In declaration order, so the lanes and the window outlive nothing that
   // still reaches them.
   context.reset();

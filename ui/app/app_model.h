@@ -32,6 +32,7 @@
 #include "client/design_view.h"
 #include "client/forms/form_schema.h"
 #include "ui/app/bug_report.h"
+#include "ui/app/cam_poll.h"
 #include "ui/app/client_context.h"
 #include "ui/app/design_gate.h"
 #include "ui/app/event_stream.h"
@@ -97,6 +98,8 @@ struct AppModel {
   // The reports' gathering threads; joined with the model, before the lanes
   // and the window go, as each may still post its result.
   std::unique_ptr<GatherThreads> report_gathers;
+  // The CAM tool poll the UI start runs; stopped and joined with the model.
+  std::unique_ptr<CamToolPoll> cam_poll;
   PaneHooks hooks;
   // The server token the event streams send on their upgrade; none for a
   // server that needs none.

@@ -82,6 +82,7 @@ void refresh_cam_pane(CamPaneState& cam, const PaneHooks& hooks, const client::D
     }
     cam.design_id = design.id;
     cam.saved_cam = design.cam;
+    cam.last_sent = design.cam;
     cam.stock_ids.clear();
     for (const client::StockView& stock : design.stocks) cam.stock_ids.push_back(stock.id);
   }

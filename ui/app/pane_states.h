@@ -294,7 +294,8 @@ class CamPaneState : public PaneHead<CamPaneState> {
         gate(std::move(gate)),
         view(std::move(view)),
         cam(settings),
-        saved_cam(std::move(settings)) {}
+        saved_cam(settings),
+        last_sent(std::move(settings)) {}
   std::shared_ptr<DesignGate> gate;
   std::shared_ptr<ExportPaneView> view;
 
@@ -303,6 +304,11 @@ class CamPaneState : public PaneHead<CamPaneState> {
   // the export progress dialog).
   api_model::CamSettings cam;
   api_model::CamSettings saved_cam;
+  // What the server is taken to hold: each write's merge patch runs from
+  // these to the new settings, and an edit that leaves them equal sends
+  // nothing. A design answer sets them; a refused write puts back the
+  // design's, so the next patch carries again what the server never took.
+  api_model::CamSettings last_sent;
   bool export_running = false;
   // The design the pane was built for, its stocks in order, and its default
   // stock's sheet.

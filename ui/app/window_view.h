@@ -27,6 +27,7 @@
 #include "ui/core/layout_views.h"
 #include "ui/core/selection_card.h"
 #include "ui/core/setup_wizard.h"
+#include "ui/core/shell_records.h"
 #include "ui/core/sheet_model.h"
 
 namespace kolvo::bug_report {
@@ -130,8 +131,13 @@ class WindowView : public SheetPaneView, public OutlinePaneView, public LayoutPa
   // window was never opened.
   virtual void refill_preferences_tab(std::uint8_t tab, const std::vector<client::FormFieldSpec>& rows,
                                       const nlohmann::ordered_json& values) = 0;
+  // The preferences window (made on first use) filled with its three forms,
+  // the packs, the theme and the export switch, shown and raised.
+  virtual void show_preferences(const PreferencesContent& content) = 0;
   // 0 follows the system, 1 light, 2 dark.
   virtual void apply_theme(std::uint8_t theme) = 0;
+  // The About window with these rows, in place of an open one.
+  virtual void show_about(const AboutView& about) = 0;
   // The main window as PNG bytes, or none without a window.
   virtual std::optional<std::vector<std::uint8_t>> grab_main_window() = 0;
   virtual void open_report_window(std::shared_ptr<bug_report::ReportController> report) = 0;
@@ -155,6 +161,9 @@ class WindowDialogs {
                                                 const std::vector<std::string>& items) = 0;
   // True exactly when the user asked to see the packs.
   virtual bool confirm_missing_packs(const std::string& details) = 0;
+  // The packs chooser: the ticked ids in row order when accepted (possibly
+  // none); none when cancelled.
+  virtual std::optional<std::vector<std::string>> choose_packs(const std::vector<PackChoice>& rows) = 0;
   virtual std::optional<std::string> choose_folder(const std::string& title,
                                                    const std::optional<std::filesystem::path>& start) = 0;
   virtual void show_message(MessageLevel level, const std::string& title, const std::string& text,

@@ -231,6 +231,13 @@ std::optional<std::string> MainWindowDialogs::ask_choice(const std::string& titl
 
 bool MainWindowDialogs::confirm_missing_packs(const std::string& details) { return widgets::packs_needed(details); }
 
+std::optional<std::vector<std::string>> MainWindowDialogs::choose_packs(const std::vector<PackChoice>& rows) {
+  bool accepted = false;
+  std::vector<std::string> ticked = widgets::choose_packs(rows, accepted);
+  if (!accepted) return std::nullopt;
+  return ticked;
+}
+
 std::optional<std::string> MainWindowDialogs::choose_folder(const std::string& title,
                                                             const std::optional<std::filesystem::path>& start) {
   return non_empty(widgets::choose_folder(title, folder_text(start)));

@@ -48,6 +48,7 @@ class MainWindowDialogs final : public WindowDialogs {
   std::optional<std::string> ask_choice(const std::string& title, const std::string& prompt,
                                         const std::vector<std::string>& items) override;
   bool confirm_missing_packs(const std::string& details) override;
+  std::optional<std::vector<std::string>> choose_packs(const std::vector<PackChoice>& rows) override;
   std::optional<std::string> choose_folder(const std::string& title,
                                            const std::optional<std::filesystem::path>& start) override;
   void show_message(MessageLevel level, const std::string& title, const std::string& text,

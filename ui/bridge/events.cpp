@@ -12,6 +12,9 @@
 #include "ui/app/panes/cam_pane.h"
 #include "ui/app/panes/layout_pane.h"
 #include "ui/app/panes/sheet_pane.h"
+#include "ui/app/shell/design_files.h"
+#include "ui/app/shell/recent_files.h"
+#include "ui/app/shell/shut_down.h"
 #include "ui/bridge/events_frame.h"
 #include "ui/bridge/picker.h"
 #include "ui/bridge/sheet/sheet_events.h"
@@ -49,6 +52,21 @@ constexpr std::array<std::pair<std::string_view, WindowAction>, 20> kActionKeys{
 // does nothing.
 void run_window_action(AppModel& model, WindowAction action) {
   switch (action) {
+    case WindowAction::New:
+      start_new_design(model);
+      return;
+    case WindowAction::Open:
+      open_design(model);
+      return;
+    case WindowAction::Save:
+      save_design(model);
+      return;
+    case WindowAction::SaveAs:
+      save_design_as(model);
+      return;
+    case WindowAction::Quit:
+      request_close(model);
+      return;
     case WindowAction::SheetFront:
       if (model.sheet) show_sheet_face(*model.sheet, false);
       return;
@@ -106,9 +124,14 @@ void Events::action(std::string_view key) {
 
 // The frame refuses the window system's close; the application decides
 // whether and when the window goes (the unsaved-changes question first).
-void Events::close_requested() { frame("kolvo_qt::bridge::ffi::Events::close_requested", [](AppModel&) {}); }
+void Events::close_requested() {
+  frame("kolvo_qt::bridge::ffi::Events::close_requested", [](AppModel& model) { request_close(model); });
+}
 
-void Events::open_recent(std::size_t) { frame("kolvo_qt::bridge::ffi::Events::open_recent", [](AppModel&) {}); }
+void Events::open_recent(std::size_t position) {
+  frame("kolvo_qt::bridge::ffi::Events::open_recent",
+        [position](AppModel& model) { open_recent_file(model, position); });
+}
 void Events::kept_aside_remove(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::kept_aside_remove", [](AppModel&) {}); }
 // The size is the sheet window's before anything else: it paints even with
 // the application gone.
@@ -148,7 +171,7 @@ void Events::sheet_exposed(bool exposed) {
 void Events::layout_action(std::string_view key) {
   frame("kolvo_qt::bridge::ffi::Events::layout_action", [key](AppModel& model) {
     if (model.layout && !ui::layout_action(*model.layout, key))
-      log::warn(kEventsLogTarget, "the layout tab reported an unknown action: " + std::string(key));
+      log::warn("kolvo_qt::events::layout", "the layout tab reported an unknown action: " + std::string(key));
   });
 }
 void Events::layout_arm(std::int32_t index) {
@@ -166,18 +189,11 @@ void Events::layout_toggle(bool on) {
     if (model.layout) switch_layout_mode(*model.layout, on ? "manual" : "auto");
   });
 }
-void Events::stock_action(std::string_view, std::int32_t, std::string_view) { frame("kolvo_qt::bridge::ffi::Events::stock_action", [](AppModel&) {}); }
-void Events::stock_edit(std::string_view, std::uint8_t, std::string_view, double) { frame("kolvo_qt::bridge::ffi::Events::stock_edit", [](AppModel&) {}); }
 void Events::setup_step(bool) { frame("kolvo_qt::bridge::ffi::Events::setup_step", [](AppModel&) {}); }
 void Events::setup_finish(bool) { frame("kolvo_qt::bridge::ffi::Events::setup_finish", [](AppModel&) {}); }
 void Events::setup_edit(std::int32_t, std::string_view, std::uint8_t, std::string_view, double) { frame("kolvo_qt::bridge::ffi::Events::setup_edit", [](AppModel&) {}); }
 void Events::preference_edit(std::uint8_t, const FormEdit&) { frame("kolvo_qt::bridge::ffi::Events::preference_edit", [](AppModel&) {}); }
 void Events::pack_ticked(std::string_view, bool) { frame("kolvo_qt::bridge::ffi::Events::pack_ticked", [](AppModel&) {}); }
 void Events::theme_chosen(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::theme_chosen", [](AppModel&) {}); }
-void Events::quorvane_export(bool) { frame("kolvo_qt::bridge::ffi::Events::quorvane_export", [](AppModel&) {}); }
-void Events::cam_choice(std::string_view, std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::cam_choice", [](AppModel&) {}); }
-void Events::cam_flag(std::string_view, bool) { frame("kolvo_qt::bridge::ffi::Events::cam_flag", [](AppModel&) {}); }
-void Events::cam_number(std::string_view, double) { frame("kolvo_qt::bridge::ffi::Events::cam_number", [](AppModel&) {}); }
-void Events::cam_laser(std::string_view, std::int32_t, double) { frame("kolvo_qt::bridge::ffi::Events::cam_laser", [](AppModel&) {}); }
 
 }  // namespace kolvo::ui::bridge

@@ -6,7 +6,10 @@
 #include "base/log.h"
 #include "service/scheduler.h"
 #include "ui/app/app_model.h"
+#include "ui/app/cam_poll.h"
 #include "ui/app/edits/catalog_load.h"
+#include "ui/app/shell/current_design.h"
+#include "ui/app/shell/recent_files.h"
 #include "ui/app/stocks_pane.h"
 #include "ui/bridge/dialogs.h"
 #include "ui/bridge/events.h"
@@ -81,6 +84,7 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
     sheet_height = window.sheet_height();
   });
   if (shown && model->sheet) sheet_viewport_resized(*model->sheet, sheet_width, sheet_height);
+  store_recent_files(*model, load_recent_files(model->recent_path));
 
   context->show_status(std::string(kConnectingText));
   // The first loads, in this order on the quick lane: the decal editor's
@@ -89,6 +93,13 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
   fetch_stock_schema(*model);
   fetch_stock_library(*model);
   post_catalog_load(*model);
+  // The Export tab notices the CAM application coming and going.
+  if (Result<std::unique_ptr<CamToolPoll>> poll = CamToolPoll::start(model->cam, context->ui_executor()))
+    model->cam_poll = std::move(*poll);
+  else
+    log::warn("kolvo_ui_app::cam::pane", "the CAM tool poll did not start: " + poll.error().message);
+  // Then the server's current design, and the file handed over at launch.
+  post_current_design_fetch(*model, std::move(args.file_to_open));
   return model;
 }
 

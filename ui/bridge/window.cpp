@@ -174,6 +174,17 @@ void MainWindowView::refill_preferences_tab(std::uint8_t tab, const std::vector<
   on_window([&](widgets::MainWindow& window) { window.refill_preferences_tab(tab, build_form_fields(rows, values)); });
 }
 
+void MainWindowView::show_preferences(const PreferencesContent& content) {
+  PreferencesView view;
+  view.defaults = build_form_fields(content.setup.form, content.setup.values);
+  view.machine = build_form_fields(content.machine.form, content.machine.values);
+  view.maker = build_form_fields(content.maker_profile.form, content.maker_profile.values);
+  view.packs = content.packs;
+  view.theme = theme_chooser_index(content.theme);
+  view.quorvane_export = content.quorvane_export;
+  on_window([&](widgets::MainWindow& window) { window.open_preferences(view); });
+}
+
 void MainWindowView::apply_theme(std::uint8_t theme) {
   if (!ui_thread_state().on_bound_thread()) return;
   shell::set_color_scheme(theme);
@@ -185,6 +196,9 @@ std::optional<std::vector<std::uint8_t>> MainWindowView::grab_main_window() {
   if (png.empty()) return std::nullopt;
   return png;
 }
+
+// Not shown until the About box carries its notices.
+void MainWindowView::show_about(const AboutView&) {}
 
 // The bug-report window is made by the report window's own view.
 void MainWindowView::open_report_window(std::shared_ptr<bug_report::ReportController>) {}

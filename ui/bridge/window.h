@@ -59,7 +59,9 @@ class MainWindowView final : public WindowView {
   void hide_setup_wizard() override;
   void refill_preferences_tab(std::uint8_t tab, const std::vector<client::FormFieldSpec>& rows,
                               const nlohmann::ordered_json& values) override;
+  void show_preferences(const PreferencesContent& content) override;
   void apply_theme(std::uint8_t theme) override;
+  void show_about(const AboutView& about) override;
   std::optional<std::vector<std::uint8_t>> grab_main_window() override;
   void open_report_window(std::shared_ptr<bug_report::ReportController> report) override;
 };

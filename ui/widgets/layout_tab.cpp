@@ -57,10 +57,6 @@ void StagingView::paintEvent(QPaintEvent*) {
 LayoutTab::LayoutTab(Events& events, QWidget* parent) : QWidget(parent), events_(events) {
   setObjectName(QStringLiteral("layout_tab"));
   auto* column = new QVBoxLayout(this);
-  manual_ = new QCheckBox(QStringLiteral("Manual layout"), this);
-  manual_->setObjectName(QStringLiteral("manual_layout"));
-  connect(manual_, &QCheckBox::toggled, this, [this](bool on) { raise_event([&] { events_.layout_toggle(on); }); });
-  column->addWidget(manual_, 0);
 
   panel_ = new QWidget(this);
   auto* rows = new QVBoxLayout(panel_);
@@ -104,10 +100,8 @@ LayoutTab::LayoutTab(Events& events, QWidget* parent) : QWidget(parent), events_
 
 void LayoutTab::set_view(bool manual, const std::vector<std::string>& parts, const QString& status,
                          const std::vector<FlatShape>& staging, bool snap) {
-  const bool manual_blocked = manual_->blockSignals(true);
   const bool snap_blocked = snap_->blockSignals(true);
   const bool palette_blocked = palette_->blockSignals(true);
-  manual_->setChecked(manual);
   panel_->setVisible(manual);
   snap_->setChecked(snap);
   const int armed = palette_->currentRow();
@@ -118,7 +112,6 @@ void LayoutTab::set_view(bool manual, const std::vector<std::string>& parts, con
   staging_->set_shapes(staging);
   palette_->blockSignals(palette_blocked);
   snap_->blockSignals(snap_blocked);
-  manual_->blockSignals(manual_blocked);
 }
 
 }  // namespace kolvo::ui::widgets

@@ -1,6 +1,7 @@
 // The Layout tab: the parts still to place by hand, the armed piece in a
 // small staging view, rotation, snapping and the bulk actions. The placing
-// itself happens on the sheet; this tab shows what the logic gives it.
+// itself happens on the sheet, and the switch into manual layout sits on the
+// sheet's toolbar; this tab shows what the logic gives it.
 #pragma once
 
 #include <QPainterPath>
@@ -40,7 +41,6 @@ class LayoutTab : public QWidget {
 
  private:
   Events& events_;
-  QCheckBox* manual_ = nullptr;
   QWidget* panel_ = nullptr;
   QListWidget* palette_ = nullptr;
   StagingView* staging_ = nullptr;

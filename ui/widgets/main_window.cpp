@@ -475,6 +475,7 @@ void MainWindow::with_sheet_context(const std::function<void()>& call) {
 void MainWindow::set_layout(bool manual, std::vector<std::string> parts, std::string_view status,
                             std::vector<FlatShape> staging, bool snap) {
   widgets_->layout->set_view(manual, parts, to_qstring(status), staging, snap);
+  widgets_->sheet->set_manual_layout(manual);
   widgets_->sidebar->setTabVisible(widgets_->layout_tab, manual);
 }
 

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -100,13 +101,26 @@ QWidget* SheetView::build_toolbar() {
   connect(stock_, &QComboBox::activated, this, [this](int index) {
     raise_event([&] { events_.sheet_stock(index); });
   });
+  // Here rather than in the Layout tab, which shows only in manual layout:
+  // the switch into it has to be reachable from the automatic one.
+  manual_ = new QCheckBox(QStringLiteral("Manual layout"), bar);
+  manual_->setObjectName(QStringLiteral("manual_layout"));
+  manual_->setToolTip(QStringLiteral("Place the shown stock's pieces by hand in the Layout tab"));
+  connect(manual_, &QCheckBox::toggled, this, [this](bool on) { raise_event([&] { events_.layout_toggle(on); }); });
   row->addWidget(front_);
   row->addWidget(back_);
   row->addWidget(back_caption_, 1);
   row->addStretch(0);
+  row->addWidget(manual_);
   row->addWidget(stock_label_);
   row->addWidget(stock_);
   return bar;
+}
+
+void SheetView::set_manual_layout(bool manual) {
+  const bool was_blocked = manual_->blockSignals(true);
+  manual_->setChecked(manual);
+  manual_->blockSignals(was_blocked);
 }
 
 void SheetView::set_face(std::uint8_t face, bool has_back) {

@@ -13,6 +13,7 @@
 #include "ui/widgets/events.h"
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QDialog;
 class QLabel;
@@ -34,6 +35,8 @@ class SheetView : public QWidget {
   void set_face(std::uint8_t face, bool has_back);
   // The stock chooser, shown only for two or more stocks; never raises `sheet_stock`.
   void set_stocks(const std::vector<std::string>& names, std::int32_t current);
+  // The "Manual layout" switch's tick; never raises `layout_toggle`.
+  void set_manual_layout(bool manual);
   // What the canvas paints, run inside its paint with the context current.
   void set_painter(std::function<void(canvas::Canvas&)> painter) { painter_ = std::move(painter); }
   // Asks for one frame; nothing where no canvas could be made.
@@ -60,6 +63,7 @@ class SheetView : public QWidget {
   QLabel* back_caption_ = nullptr;
   QLabel* stock_label_ = nullptr;
   QComboBox* stock_ = nullptr;
+  QCheckBox* manual_ = nullptr;
   std::function<void(canvas::Canvas&)> painter_;
   double last_x_ = 0;
   double last_y_ = 0;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTabWidget>
@@ -111,6 +113,38 @@ bool show_tab(std::string_view name, std::string_view tabs, std::string_view lab
     return true;
   }
   return false;
+}
+
+std::optional<bool> tab_visible(std::string_view name, std::string_view tabs, std::string_view label) {
+  auto* tab_widget = qobject_cast<QTabWidget*>(child_of(name, tabs));
+  if (tab_widget == nullptr) return std::nullopt;
+  const QString wanted = QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+  for (int i = 0; i < tab_widget->count(); ++i)
+    if (tab_widget->tabText(i) == wanted) return tab_widget->isTabVisible(i);
+  return std::nullopt;
+}
+
+bool choose_combo_entry(std::string_view name, std::string_view child, int index) {
+  auto* combo = qobject_cast<QComboBox*>(child_of(name, child));
+  if (combo == nullptr || !combo->isEnabled() || index < 0 || index >= combo->count()) return false;
+  combo->setCurrentIndex(index);
+  emit combo->activated(index);
+  return true;
+}
+
+bool set_list_row(std::string_view name, std::string_view child, int row) {
+  auto* list = qobject_cast<QListWidget*>(child_of(name, child));
+  if (list == nullptr || row < -1 || row >= list->count()) return false;
+  list->setCurrentRow(row);
+  return true;
+}
+
+std::optional<std::vector<std::string>> combo_entries(std::string_view name, std::string_view child) {
+  auto* combo = qobject_cast<QComboBox*>(child_of(name, child));
+  if (combo == nullptr) return std::nullopt;
+  std::vector<std::string> entries;
+  for (int i = 0; i < combo->count(); ++i) entries.push_back(combo->itemText(i).toStdString());
+  return entries;
 }
 
 bool send_wheel(std::string_view name, std::string_view child, double x, double y, int angle) {

@@ -51,7 +51,22 @@ bool show_tab(std::string_view name, std::string_view tabs, std::string_view lab
 // Input sent to the widget named `child` inside the window `name`, at
 // positions in its own logical pixels: one wheel turn of `angle` eighths of
 // a degree, and a left-button drag from one point to another in `steps`
-// moves. False without that widget.
+// moves (no steps from a point to itself: a click). False without that
+// widget.
+// Whether the tab labelled `label` of the tab widget `tabs` is shown; none
+// without that widget or tab.
+std::optional<bool> tab_visible(std::string_view name, std::string_view tabs, std::string_view label);
+
+// What a user does to the control named `child` inside the window `name`
+// (a click of a button or tick box is dialog_probe.h's `click_button`):
+// chooses entry `index` of a combo box (as an activation, which the
+// program's own filling never raises), makes row `row` of a list current.
+// False without that control or entry.
+bool choose_combo_entry(std::string_view name, std::string_view child, int index);
+bool set_list_row(std::string_view name, std::string_view child, int row);
+// A combo box's entries, or none without it.
+std::optional<std::vector<std::string>> combo_entries(std::string_view name, std::string_view child);
+
 bool send_wheel(std::string_view name, std::string_view child, double x, double y, int angle);
 bool send_drag(std::string_view name, std::string_view child, std::array<double, 2> from, std::array<double, 2> to,
                int steps = 4);

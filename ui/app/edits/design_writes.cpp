@@ -13,12 +13,12 @@ namespace kolvo::ui {
 
 using nlohmann::ordered_json;
 
-bool start_design_write(EditorState& editor, DesignWriteCall call, FailureWording wording) {
+bool start_design_write(EditorState& editor, DesignWriteCall call, FailureWording wording, AfterDesignWrite after) {
   const std::optional<std::string> design_id = editor.access->current_design_id();
   if (!design_id || !editor.gate) return false;
   if (editor.mark_design_changed) editor.mark_design_changed();
   if (editor.view) editor.view->set_outline_error(std::nullopt);
-  post_design_write(editor, *design_id, std::move(call), {}, std::move(wording));
+  post_design_write(editor, *design_id, std::move(call), std::move(after), std::move(wording));
   return true;
 }
 

@@ -31,13 +31,15 @@ namespace kolvo::ui {
 using DesignWriteCall =
     std::function<client::ClientResult<client::DesignView>(const client::Client& client, const std::string& design_id)>;
 
+// What runs on the Qt thread once a write's answer has been settled.
+using AfterDesignWrite = std::move_only_function<void()>;
+
 // Starts one design write (Qt thread). Without a current design nothing
 // happens and false is answered: nothing is sent, marked or hidden. A
 // refusal is worded by `wording` in the status line; empty: "Error: {message}".
-bool start_design_write(EditorState& editor, DesignWriteCall call, FailureWording wording = {});
-
-// What runs on the Qt thread once a write's answer has been settled.
-using AfterDesignWrite = std::move_only_function<void()>;
+// `after` runs once the answer has been settled.
+bool start_design_write(EditorState& editor, DesignWriteCall call, FailureWording wording = {},
+                        AfterDesignWrite after = {});
 // The second half of a start, for callers that marked and hid already:
 // registers the write in the gate and posts it for `design_id`; `after`
 // runs once its answer has been settled (not when the lanes are closed). A

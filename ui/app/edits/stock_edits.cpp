@@ -104,14 +104,14 @@ client::ClientResult<client::DesignView> send_stock_patch(const client::Client& 
 }
 
 std::optional<std::pair<std::string, std::size_t>> selected_stock(const AppModel& model) {
-  // The context's lock and the state's are taken one after the other.
-  const std::optional<std::string> selected = model.context->selected_stock_id();
-  if (!selected) return std::nullopt;
+  // The stock list's current stock, which the list's refresh keeps; the
+  // sheet's stock is another choice.
   std::lock_guard guard(model.state_lock);
   if (!model.state.design) return std::nullopt;
+  const std::string& selected = model.state.stock_view.selected;
   const std::vector<client::StockView>& stocks = model.state.design->stocks;
   for (std::size_t place = 0; place < stocks.size(); ++place)
-    if (stocks[place].id == *selected) return std::pair{stocks[place].id, place};
+    if (stocks[place].id == selected) return std::pair{stocks[place].id, place};
   return std::nullopt;
 }
 

@@ -64,9 +64,9 @@ client::ClientResult<client::DesignView> send_stock_patch(const client::Client& 
                                                           std::string_view stock_id,
                                                           const nlohmann::ordered_json& patch);
 
-// The stock selected in the stock list when the applied design holds it:
-// its id and its place in the design's stocks (0 the default). None
-// otherwise.
+// The stock current in the stock list (the stocks pane's memory) when the
+// applied design holds it: its id and its place in the design's stocks (0
+// the default). None otherwise.
 std::optional<std::pair<std::string, std::size_t>> selected_stock(const AppModel& model);
 
 // Qt thread. Keeps the current design's stock `stock_id` in the stock

@@ -1,6 +1,7 @@
 #include "ui/app/panes/cam_pane.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -271,19 +272,35 @@ void install_cam_hooks(PaneHooks& hooks) {
 
 bool send_cam_settings(AppModel& model, const api_model::CamSettings& after) {
   if (!model.editor || !model.cam || !model.context->current_design_id()) return false;
+  CamPaneState& cam = *model.cam;
   api_model::CamSettings before;
   {
-    std::lock_guard guard(model.cam->lock);
-    before = model.cam->cam;
-    model.cam->cam = after;
+    std::lock_guard guard(cam.lock);
+    before = cam.last_sent;
+    cam.last_sent = after;
+    cam.cam = after;
   }
+  // Set on the writes lane, read on the Qt thread once the answer is settled.
+  auto refused = std::make_shared<std::atomic<bool>>(false);
   const bool started = start_design_write(
       *model.editor,
-      [before, after](const client::Client& client, const std::string& design_id) {
-        return client::edit_cam_settings(client, design_id, before, after);
+      [before, after, refused](const client::Client& client, const std::string& design_id) {
+        client::ClientResult<client::DesignView> answer = client::edit_cam_settings(client, design_id, before, after);
+        if (!answer) refused->store(true);
+        return answer;
       },
-      [](const client::ClientError& error) { return send_failure_text(error); });
-  build_cam_pane(*model.cam);
+      [](const client::ClientError& error) { return send_failure_text(error); },
+      [weak = cam.self, refused] {
+        // The server never took this write: the next patch starts again
+        // from the design as last answered, until the design's re-read
+        // puts back both what the tab shows and what was sent.
+        if (!refused->load()) return;
+        const std::shared_ptr<CamPaneState> live = weak.lock();
+        if (!live) return;
+        std::lock_guard guard(live->lock);
+        live->last_sent = live->saved_cam;
+      });
+  build_cam_pane(cam);
   return started;
 }
 

@@ -575,12 +575,11 @@ void switch_layout_mode(LayoutPane& layout, std::string_view mode) {
   });
 }
 
+// The switch shows its own tick; the flag counts only for the next drag or
+// placing, so nothing is redrawn or sent.
 void set_layout_snap(LayoutPane& layout, bool on) {
-  {
-    std::lock_guard guard(layout.lock);
-    layout.snap = on;
-  }
-  push_view(layout);
+  std::lock_guard guard(layout.lock);
+  layout.snap = on;
 }
 
 }  // namespace kolvo::ui

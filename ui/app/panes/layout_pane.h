@@ -154,7 +154,7 @@ void switch_layout_mode(LayoutPane& layout, std::string_view mode);
 client::ClientResult<client::LayoutView> send_layout_mode(const client::Client& client, const std::string& design_id,
                                                           const std::string& mode);
 
-// The Layout tab's snap switch.
+// The Layout tab's snap switch: the flag alone, no redraw, no request.
 void set_layout_snap(LayoutPane& layout, bool on);
 
 }  // namespace kolvo::ui

@@ -149,7 +149,15 @@ void RecordingWindowView::refill_preferences_tab(std::uint8_t tab, const std::ve
   preference_refills.push_back({tab, rows, values});
   log_->add("refill_preferences_tab " + std::to_string(tab) + " " + values.dump());
 }
+void RecordingWindowView::show_preferences(const PreferencesContent& content) {
+  preferences_shown.push_back(content);
+  log_->add("show_preferences " + std::to_string(content.packs.size()) + " packs");
+}
 void RecordingWindowView::apply_theme(std::uint8_t theme) { log_->add("apply_theme " + std::to_string(theme)); }
+void RecordingWindowView::show_about(const AboutView& about) {
+  abouts.push_back(about);
+  log_->add("show_about " + about.heading);
+}
 std::optional<std::vector<std::uint8_t>> RecordingWindowView::grab_main_window() {
   log_->add("grab_main_window");
   return screenshot;
@@ -186,6 +194,12 @@ std::optional<std::string> ScriptedDialogs::ask_choice(const std::string& title,
 bool ScriptedDialogs::confirm_missing_packs(const std::string& details) {
   log_->add("confirm_missing_packs " + details);
   return take_or(confirms, false);
+}
+std::optional<std::vector<std::string>> ScriptedDialogs::choose_packs(const std::vector<PackChoice>& rows) {
+  std::string line = "choose_packs";
+  for (const PackChoice& row : rows) line += std::string(" ") + (row.ticked ? "[x] " : "[ ] ") + row.id;
+  log_->add(line);
+  return take_or(pack_answers, std::optional<std::vector<std::string>>());
 }
 std::optional<std::string> ScriptedDialogs::choose_folder(const std::string& title,
                                                           const std::optional<std::filesystem::path>& start) {

@@ -70,7 +70,9 @@ class RecordingWindowView final : public WindowView {
   void hide_setup_wizard() override;
   void refill_preferences_tab(std::uint8_t tab, const std::vector<client::FormFieldSpec>& rows,
                               const nlohmann::ordered_json& values) override;
+  void show_preferences(const PreferencesContent& content) override;
   void apply_theme(std::uint8_t theme) override;
+  void show_about(const AboutView& about) override;
   std::optional<std::vector<std::uint8_t>> grab_main_window() override;
   void open_report_window(std::shared_ptr<bug_report::ReportController> report) override;
 
@@ -91,6 +93,8 @@ class RecordingWindowView final : public WindowView {
     nlohmann::ordered_json values;
   };
   std::vector<PreferencesTabFill> preference_refills;
+  std::vector<PreferencesContent> preferences_shown;
+  std::vector<AboutView> abouts;
   std::vector<std::optional<std::string>> outline_errors;
   struct OutlineShown {
     std::vector<OutlineRow> rows;
@@ -123,6 +127,7 @@ class ScriptedDialogs final : public WindowDialogs {
   std::deque<SaveChoice> save_choices;
   std::deque<std::optional<std::string>> paths;  // every chooser and text input
   std::deque<bool> confirms;
+  std::deque<std::optional<std::vector<std::string>>> pack_answers;  // the packs chooser
   std::deque<std::optional<std::size_t>> buttons;
   std::deque<Status> url_answers;
   std::deque<std::optional<std::vector<std::pair<std::string, nlohmann::ordered_json>>>> form_answers;
@@ -135,6 +140,7 @@ class ScriptedDialogs final : public WindowDialogs {
   std::optional<std::string> ask_choice(const std::string& title, const std::string& prompt,
                                         const std::vector<std::string>& items) override;
   bool confirm_missing_packs(const std::string& details) override;
+  std::optional<std::vector<std::string>> choose_packs(const std::vector<PackChoice>& rows) override;
   std::optional<std::string> choose_folder(const std::string& title,
                                            const std::optional<std::filesystem::path>& start) override;
   void show_message(MessageLevel level, const std::string& title, const std::string& text,

@@ -3,6 +3,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "ui/app/design_answer.h"
+#include "ui/app/design_gate.h"
+
 namespace kolvo::ui::testing {
 
 TestModel::TestModel(client::Client client, const std::filesystem::path& user_folder, TestModelOptions options) {
@@ -43,5 +46,16 @@ void TestModel::stop_design_events(std::chrono::milliseconds wait) {
   }
   if (events) events->stop();
 }
+
+std::unique_ptr<TestModel> model_showing(const client::Client& client, const std::filesystem::path& user_folder,
+                                         const client::DesignView& design) {
+  auto t = std::make_unique<TestModel>(client, user_folder);
+  apply_design_answer(*t->model, design);
+  t->ui.run_pending();
+  t->stop_design_events(std::chrono::milliseconds(0));
+  return t;
+}
+
+bool writes_settled(const TestModel& t) { return t.model->gate->pending_count() == 0; }
 
 }  // namespace kolvo::ui::testing

@@ -46,4 +46,12 @@ class TestModel {
   std::shared_ptr<AppModel> model;
 };
 
+// A model on `client` showing `design`, its update events stopped so that
+// the requests a test sees afterwards are its edits' own.
+std::unique_ptr<TestModel> model_showing(const client::Client& client, const std::filesystem::path& user_folder,
+                                         const client::DesignView& design);
+
+// Every design write the model began has been answered.
+bool writes_settled(const TestModel& t);
+
 }  // namespace kolvo::ui::testing

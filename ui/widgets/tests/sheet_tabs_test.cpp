@@ -149,6 +149,15 @@ TEST(LayoutTabTest, ARefreshKeepsTheArmedRowOnlyWhileItExistsAndRaisesNothing) {
   w.window->set_layout(false, {}, "", {}, false);
   EXPECT_FALSE(sidebar->isTabVisible(2));
   EXPECT_FALSE(w.child<QWidget>("palette")->isVisibleTo(sidebar));
+  // The switch into manual layout stays reachable while the tab is hidden.
+  auto* manual = w.child<QCheckBox>("manual_layout");
+  EXPECT_TRUE(manual->isVisibleTo(w.child<QWidget>("sheet")));
+  EXPECT_FALSE(manual->isChecked());
+  manual->click();
+  EXPECT_EQ(w.log->take(), Lines{"layout_toggle(true)"});
+  w.window->set_layout(false, {}, "", {}, false);
+  EXPECT_FALSE(manual->isChecked()) << "the logic's answer decides the tick";
+  EXPECT_EQ(w.log->take(), Lines{});
 
   w.window->set_layout(true, {"Side ×2", "Shelf", "Back"}, "3 parts to place", {}, true);
   EXPECT_TRUE(sidebar->isTabVisible(2));

@@ -505,7 +505,7 @@ TEST(OutlineDrop, ADroppedItemMovesInTheCutListAndAcrossOrders) {
   // A refused order write sends no move, and says why.
   {
     std::lock_guard guard(s.peer->shared->lock);
-    s.peer->shared->refuse_item_patch = true;
+    s.peer->shared->refuse_item_patch = s.peer->shared->item_patches + 1;
   }
   const std::size_t before = s.writes().size();
   drop_outline_row(s.editor(), item(s.a), item(s.x), false);

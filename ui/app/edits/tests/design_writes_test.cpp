@@ -17,7 +17,6 @@
 
 #include "client/calls_design.h"
 #include "service/deferred_join.h"
-#include "service/router/router.h"
 #include "tests/support/temp_folder.h"
 #include "ui/app/design_answer.h"
 #include "ui/app/design_gate.h"
@@ -31,6 +30,7 @@ namespace kolvo::ui {
 namespace design_writes_test {
 
 using namespace std::chrono_literals;
+using test_server::ScriptedPeer;
 
 std::vector<std::string> errors(const std::vector<std::string>& lines) {
   std::vector<std::string> found;
@@ -165,8 +165,6 @@ TEST(DesignWriteTracker, AnotherDesignShownOrNoneDropsTheWriteSilently) {
   std::lock_guard guard(empty.model->state_lock);
   EXPECT_FALSE(empty.model->state.dirty);
 }
-
-using test_server::ScriptedPeer;
 
 // The real server's design, with a second stock and named as `id` says.
 struct PeerScene {

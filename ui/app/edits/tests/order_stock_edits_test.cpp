@@ -16,19 +16,20 @@
 
 #include "client/calls_design.h"
 #include "service/deferred_join.h"
-#include "service/router/router.h"
 #include "tests/support/temp_folder.h"
 #include "ui/app/design_answer.h"
 #include "ui/app/design_gate.h"
 #include "ui/app/edits/order_edits.h"
 #include "ui/app/edits/stock_edits.h"
 #include "ui/app/testing/test_model.h"
+#include "ui/app/tests/scripted_peer.h"
 #include "ui/app/tests/ui_test_server.h"
 
 namespace kolvo::ui {
 namespace order_stock_edits_test {
 
 using namespace std::chrono_literals;
+using test_server::ScriptedPeer;
 
 std::vector<std::string> errors(const std::vector<std::string>& lines) {
   std::vector<std::string> found;
@@ -66,18 +67,8 @@ struct Orders {
   }
 };
 
-// A model on `client` holding `design`, the design's update events stopped
-// so that the requests seen are the edits' own.
-std::unique_ptr<testing::TestModel> model_for(const client::Client& client, const std::string& folder,
-                                              const client::DesignView& design) {
-  auto t = std::make_unique<testing::TestModel>(client, folder);
-  apply_design_answer(*t->model, design);
-  t->ui.run_pending();
-  t->stop_design_events(std::chrono::milliseconds(0));
-  return t;
-}
-
-bool settled(testing::TestModel& t) { return t.model->gate->pending_count() == 0; }
+using testing::model_showing;
+using testing::writes_settled;
 
 TEST(OrderRename, MovesEveryItemAndCarriesThePlacingToANewOrder) {
   Orders s;
@@ -87,9 +78,9 @@ TEST(OrderRename, MovesEveryItemAndCarriesThePlacingToANewOrder) {
       EXPECT_EQ(item.placing, fixed_300_by_200()) << "the server spreads the placing";
     }
   {
-    auto t = model_for(s.served.client(), s.folder.path(), s.design);
+    auto t = model_showing(s.served.client(), s.folder.path(), s.design);
     ASSERT_TRUE(rename_order(*t->model->editor, "A", "Crates 7"));
-    ASSERT_TRUE(t->ui.run_until([&] { return settled(*t); }));
+    ASSERT_TRUE(t->ui.run_until([&] { return writes_settled(*t); }));
     EXPECT_EQ(errors(t->status.lines()), std::vector<std::string>{});
     ASSERT_FALSE(t->port->applied().empty());
     const client::DesignView moved = t->port->applied().back();
@@ -103,88 +94,6 @@ TEST(OrderRename, MovesEveryItemAndCarriesThePlacingToANewOrder) {
   }
   service::join_deferred_threads();
 }
-
-// A peer that answers every design read and write with one real design's
-// body and records each request in arrival order. The item PATCH numbered
-// `refuse_patch` (from 1) is refused; the library save is refused when
-// `library_fails` is set.
-struct ScriptedPeer {
-  struct Seen {
-    std::string method, path, body;
-    friend bool operator==(const Seen&, const Seen&) = default;
-  };
-  struct Shared {
-    std::mutex lock;
-    std::vector<Seen> seen;
-    std::size_t patches = 0;
-    std::size_t refuse_patch = 0;
-    bool library_fails = false;
-  };
-  std::shared_ptr<Shared> shared = std::make_shared<Shared>();
-  std::unique_ptr<server::testing::TestServer> server;
-
-  explicit ScriptedPeer(std::string design_body) {
-    service::Router router;
-    auto record = [shared = shared](const service::Request& r) {
-      std::lock_guard guard(shared->lock);
-      shared->seen.push_back({r.method, r.path, r.body});
-    };
-    auto design = [record, body = std::move(design_body)](service::Request& r) {
-      record(r);
-      return service::Response::with_body(200, "application/json", body);
-    };
-    router.route("GET", "/designs/{id}", design);
-    router.route("POST", "/designs/{id}/stocks", design);
-    router.route("POST", "/designs/{id}/stocks/{stock}/move", design);
-    router.route("PATCH", "/designs/{id}/stocks/{stock}", design);
-    router.route("DELETE", "/designs/{id}/stocks/{stock}", design);
-    router.route("PATCH", "/designs/{id}/items/{item}", [record, design, shared = shared](service::Request& r) {
-      bool refuse = false;
-      {
-        std::lock_guard guard(shared->lock);
-        refuse = ++shared->patches == shared->refuse_patch;
-      }
-      if (!refuse) return design(r);
-      record(r);
-      return service::Response::with_body(422, "application/json",
-                                          R"({"code":"invalid","message":"item is locked"})");
-    });
-    router.route("GET", "/designs/{id}/placements", [](service::Request&) {
-      return service::Response::with_body(200, "application/json", "[]");
-    });
-    router.route("GET", "/stock-library", [record](service::Request& r) {
-      record(r);
-      return service::Response::with_body(200, "application/json", R"([{"name":"Oak 18/2","params":{}}])");
-    });
-    router.route("PUT", "/stock-library/{name}", [record, shared = shared](service::Request& r) {
-      record(r);
-      bool fails = false;
-      {
-        std::lock_guard guard(shared->lock);
-        fails = shared->library_fails;
-      }
-      if (fails)
-        return service::Response::with_body(422, "application/json",
-                                            R"({"code":"library_error","message":"library.toml is read-only"})");
-      return service::Response::with_body(200, "application/json", R"({"name":"Oak 18/2","params":{"MATERIAL":"oak"}})");
-    });
-    server = std::make_unique<server::testing::TestServer>(std::move(router));
-  }
-  // Every request but the design and placements reads.
-  std::vector<Seen> writes() const {
-    std::lock_guard guard(shared->lock);
-    std::vector<Seen> found;
-    for (const Seen& s : shared->seen)
-      if (s.method != "GET") found.push_back(s);
-    return found;
-  }
-  std::size_t count(const std::string& method, const std::string& path) const {
-    std::lock_guard guard(shared->lock);
-    std::size_t n = 0;
-    for (const Seen& s : shared->seen) n += s.method == method && s.path == path;
-    return n;
-  }
-};
 
 // The real design of `Orders` served by a scripted peer, in a model.
 struct PeerScene {
@@ -200,7 +109,7 @@ struct PeerScene {
     EXPECT_TRUE(body);
     if (!body) return;
     peer = std::make_unique<ScriptedPeer>(*body);
-    t = model_for(client::Client::create(peer->server->url("/")), orders.folder.path(), orders.design);
+    t = model_showing(client::Client::create(peer->server->url("/")), orders.folder.path(), orders.design);
     design_path = "/designs/" + client::encode_path_segment(orders.design.id);
   }
   ~PeerScene() {
@@ -216,10 +125,10 @@ TEST(OrderRename, BodiesDependOnWhetherTheNewOrderExists) {
   ASSERT_TRUE(s.t);
   // Into "B", which items carry already: the order alone.
   ASSERT_TRUE(rename_order(s.editor(), "A", "B"));
-  ASSERT_TRUE(s.t->ui.run_until([&] { return settled(*s.t); }));
+  ASSERT_TRUE(s.t->ui.run_until([&] { return writes_settled(*s.t); }));
   // Into a new order: the order and the old order's placing.
   ASSERT_TRUE(rename_order(s.editor(), "A", "New"));
-  ASSERT_TRUE(s.t->ui.run_until([&] { return settled(*s.t); }));
+  ASSERT_TRUE(s.t->ui.run_until([&] { return writes_settled(*s.t); }));
   EXPECT_EQ(errors(s.t->status.lines()), std::vector<std::string>{});
   const std::string placed = R"({"order":"New","placing":{"mode":"fixed","width":300.0,"length":200.0}})";
   const std::vector<ScriptedPeer::Seen> expected{
@@ -235,9 +144,9 @@ TEST(OrderRename, BodiesDependOnWhetherTheNewOrderExists) {
 TEST(OrderRename, ARefusalStopsTheMovesAndIsShown) {
   PeerScene s;
   ASSERT_TRUE(s.t);
-  s.peer->shared->refuse_patch = 2;
+  s.peer->shared->refuse_item_patch = 2;
   ASSERT_TRUE(rename_order(s.editor(), "A", "B"));
-  ASSERT_TRUE(s.t->ui.run_until([&] { return settled(*s.t); }));
+  ASSERT_TRUE(s.t->ui.run_until([&] { return writes_settled(*s.t); }));
   const std::vector<ScriptedPeer::Seen> expected{{"PATCH", s.item_path(0), R"({"order":"B"})"},
                                                  {"PATCH", s.item_path(1), R"({"order":"B"})"}};
   s.t->ui.run_for(100ms);
@@ -278,7 +187,7 @@ TEST(OrderRename, EmptyOrdersChangeInTheEditorAlone) {
   add_order(editor, "Late");
   ASSERT_TRUE(stock_action_write(editor, "stock-1", 0, "default", ""));
   EXPECT_TRUE(rename_order(editor, "Late", "Later"));
-  ASSERT_TRUE(s.t->ui.run_until([&] { return settled(*s.t); }));
+  ASSERT_TRUE(s.t->ui.run_until([&] { return writes_settled(*s.t); }));
   EXPECT_EQ(s.peer->writes().size(), 1u) << "the old order has no items: only the read is sent";
   EXPECT_GE(s.peer->count("GET", s.design_path), 1u);
 }
@@ -323,7 +232,7 @@ TEST(StockEdits, EachActionSendsItsRequest) {
   ASSERT_TRUE(start_design_write(editor, [](const client::Client& c, const std::string& d) {
     return send_stock_patch(c, d, "stock-2", nlohmann::ordered_json{{"SHEET_W", 900}});
   }));
-  ASSERT_TRUE(s.t->ui.run_until([&] { return settled(*s.t); }));
+  ASSERT_TRUE(s.t->ui.run_until([&] { return writes_settled(*s.t); }));
   EXPECT_EQ(errors(s.t->status.lines()), std::vector<std::string>{});
   const std::string stocks = s.design_path + "/stocks";
   const std::vector<ScriptedPeer::Seen> expected{
@@ -340,7 +249,11 @@ TEST(StockEdits, EachActionSendsItsRequest) {
   EXPECT_EQ(s.peer->writes(), expected);
 }
 
-void select_stock(testing::TestModel& t, std::string id) { t.context->set_selected_stock_id(std::move(id)); }
+// Makes `id` the stock list's current stock, as the list's "select" does.
+void select_stock(testing::TestModel& t, std::string id) {
+  std::lock_guard guard(t.model->state_lock);
+  t.model->state.stock_view.selected = std::move(id);
+}
 
 TEST(KeepStock, SendsOneSegmentAndTheExactBodyThenReloads) {
   PeerScene s;
@@ -381,7 +294,7 @@ TEST(KeepStock, KeepsTheStockOnTheRealServer) {
   Orders s;
   ASSERT_FALSE(s.design.id.empty());
   {
-    auto t = model_for(s.served.client(), s.folder.path(), s.design);
+    auto t = model_showing(s.served.client(), s.folder.path(), s.design);
     const std::string second = s.design.stocks.at(1).id;
     keep_stock_in_library(*t->model, second, "Second kept");
     ASSERT_TRUE(t->ui.run_until([&] {

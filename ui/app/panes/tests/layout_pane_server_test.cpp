@@ -22,6 +22,7 @@
 #include "ui/app/pane_requests.h"
 #include "ui/app/panes/layout_pane.h"
 #include "ui/app/testing/test_model.h"
+#include "ui/app/tests/scripted_peer.h"
 #include "ui/app/tests/ui_test_server.h"
 
 namespace kolvo::ui {
@@ -520,6 +521,80 @@ TEST(LayoutPaneServer, TurnsReseedAndUnplaceAnswerWithTheNewLayout) {
   // With no design open nothing is sent.
   s.t->context->replace_current_design_id(std::nullopt);
   EXPECT_FALSE(start_layout_write(s.pane(), auto_fill_task));
+}
+
+TEST(LayoutPaneServer, TheTabsArmingTurnsSnapAndTakeOffChangeThePaneOnly) {
+  Shown s;
+  ASSERT_TRUE(s.t);
+  const client::LayoutView before = s.held();
+  ASSERT_GE(before.placements.size(), 1u);
+  const std::string placed = before.placements.front().piece_id;
+  {
+    std::lock_guard guard(s.pane().lock);
+    s.pane().selected_piece = placed;
+  }
+  // −1 (the list lost its row) disarms and keeps the selected placed piece.
+  arm_palette_row(s.pane(), -1);
+  {
+    std::lock_guard guard(s.pane().lock);
+    EXPECT_FALSE(s.pane().armed_piece);
+    EXPECT_EQ(s.pane().selected_piece, std::optional<std::string>(placed));
+  }
+  // A row arms, clears the selection; left, left, right is a quarter turn;
+  // the same row again starts the turn at 0.
+  arm_palette_row(s.pane(), 0);
+  for (const char* turn : {"rotate_left", "rotate_left", "rotate_right"}) EXPECT_TRUE(layout_action(s.pane(), turn));
+  {
+    std::lock_guard guard(s.pane().lock);
+    EXPECT_TRUE(s.pane().armed_piece);
+    EXPECT_FALSE(s.pane().selected_piece);
+    EXPECT_EQ(s.pane().armed_rotation, 90);
+  }
+  arm_palette_row(s.pane(), 0);
+  {
+    std::lock_guard guard(s.pane().lock);
+    EXPECT_EQ(s.pane().armed_rotation, 0);
+  }
+  // Snapping neither redraws nor sends.
+  const std::size_t drawn = s.t->log->starting_with("set_layout_tab").size();
+  set_layout_snap(s.pane(), true);
+  EXPECT_EQ(s.t->log->starting_with("set_layout_tab").size(), drawn);
+  {
+    std::lock_guard guard(s.pane().lock);
+    EXPECT_TRUE(s.pane().snap);
+  }
+  // Take off with nothing selected only puts the armed piece down.
+  EXPECT_TRUE(layout_action(s.pane(), "unplace"));
+  {
+    std::lock_guard guard(s.pane().lock);
+    EXPECT_FALSE(s.pane().armed_piece);
+  }
+  s.t->ui.run_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(s.held(), before) << "nothing was sent";
+}
+
+TEST(LayoutPaneServer, AReseedWhoseFirstRequestFailsSendsNoSecond) {
+  Scene s;
+  ASSERT_TRUE(s.t);
+  client::ClientResult<std::string> body = s.served.client().get_text("/designs/" + client::encode_path_segment(s.id));
+  ASSERT_TRUE(body);
+  test_server::ScriptedPeer peer(*body);
+  {
+    testing::TestModel t(client::Client::create(peer.server->url("/")), s.folder.path());
+    t.context->replace_current_design_id(s.id);
+    ASSERT_TRUE(layout_action(*t.model->layout, "reseed"));
+    ASSERT_TRUE(t.ui.run_until([&] {
+      const std::vector<std::string> lines = t.status.lines();
+      return !lines.empty() && lines.back().starts_with("Layout: ");
+    }));
+    EXPECT_EQ(t.status.lines().back(), "Layout: the layout is busy");
+    t.ui.run_for(std::chrono::milliseconds(100));
+    const std::vector<test_server::ScriptedPeer::Seen> modes = peer.writes();
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(modes[0].body), nlohmann::json::parse(R"({"mode":"auto"})"));
+    std::lock_guard guard(t.model->state_lock);
+    EXPECT_TRUE(t.model->state.dirty) << "a layout write marks the design changed";
+  }
 }
 
 }  // namespace layout_pane_server_test

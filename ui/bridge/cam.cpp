@@ -1,0 +1,62 @@
+// The Export tab's CAM controls and the CAM export switch. Each control's
+// report is decoded before the application is reached, so an unknown
+// control is logged even while there is none.
+#include <string_view>
+
+#include "ui/app/panes/cam_edits.h"
+#include "ui/app/panes/cam_pane.h"
+#include "ui/bridge/events_frame.h"
+
+namespace kolvo::ui::bridge {
+
+namespace {
+
+void report_cam_edit(const CamEdit& edit, std::string_view key, auto&& run) {
+  if (edit.unknown()) {
+    log::catch_logged("kolvo_qt::events::cam", [&] {
+      log::warn(kCamEventsLogTarget, std::string(kUnknownCamControl) + std::string(key));
+    });
+    return;
+  }
+  run();
+}
+
+}  // namespace
+
+void Events::cam_choice(std::string_view key, std::int32_t index) {
+  const CamEdit edit = cam_choice_edit(key, index);
+  report_cam_edit(edit, key, [&] {
+    frame("kolvo_qt::bridge::ffi::Events::cam_choice", [&](AppModel& model) { apply_cam_edit(model, edit, key); });
+  });
+}
+
+void Events::cam_flag(std::string_view key, bool on) {
+  const CamEdit edit = cam_flag_edit(key, on);
+  report_cam_edit(edit, key, [&] {
+    frame("kolvo_qt::bridge::ffi::Events::cam_flag", [&](AppModel& model) { apply_cam_edit(model, edit, key); });
+  });
+}
+
+void Events::cam_number(std::string_view key, double value) {
+  const CamEdit edit = cam_number_edit(key, value);
+  report_cam_edit(edit, key, [&] {
+    frame("kolvo_qt::bridge::ffi::Events::cam_number", [&](AppModel& model) { apply_cam_edit(model, edit, key); });
+  });
+}
+
+void Events::cam_laser(std::string_view key, std::int32_t power_percent, double speed) {
+  const CamEdit edit = cam_laser_edit(key, power_percent, speed);
+  report_cam_edit(edit, key, [&] {
+    frame("kolvo_qt::bridge::ffi::Events::cam_laser", [&](AppModel& model) { apply_cam_edit(model, edit, key); });
+  });
+}
+
+// The switch holds for as long as the program runs; keeping it for the next
+// start is the preferences file's business.
+void Events::quorvane_export(bool on) {
+  frame("kolvo_qt::bridge::ffi::Events::quorvane_export", [on](AppModel& model) {
+    if (model.cam) set_quorvane_export(*model.cam, on);
+  });
+}
+
+}  // namespace kolvo::ui::bridge

@@ -198,6 +198,7 @@ TEST_F(DecalsWindowTest, ANewDecalIsEngravedAndADroppedItemChangesOrder) {
   ASSERT_LT(order_at + 1, rows.size());
   EXPECT_TRUE(rows[order_at].starts_with("0 Order 7")) << rows[order_at];
   EXPECT_TRUE(rows[order_at + 1].starts_with("1 tray")) << rows[order_at + 1];
+  ASSERT_TRUE(gui_test::click_tree_row("main_window", "outline_tree", *order_row()));
   pump(300);
   EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_item_dropped"));
 }

@@ -86,8 +86,97 @@ ItemPanel item_panel(const SelectionCard::Item& card) {
   return panel;
 }
 
-// The part card shows its name here; its mounts and the decal card are
-// filled by the part and decal editors from the same card.
+std::vector<std::string> decal_spot_labels() {
+  std::vector<std::string> labels;
+  labels.reserve(kDecalPlacements.size());
+  for (const DecalCodeName& placement : kDecalPlacements) labels.emplace_back(placement.label);
+  return labels;
+}
+
+PartPanel part_panel(const SelectionCard::Part& part) {
+  PartPanel panel;
+  panel.name = part.part;
+  panel.spots = decal_spot_labels();
+  panel.spots.front() = "At X and Y";
+  panel.mounts.reserve(part.mounts.size());
+  for (const IndexedMount& indexed : part.mounts) {
+    const client::Mount& mount = indexed.mount;
+    MountRow row;
+    row.id = widget_index(indexed.index, kMaxIndex);
+    row.diameter = mount.diameter;
+    row.length = mount.length;
+    row.angle = mount.angle;
+    const Result<DecalPlacement> placement = parse_decal_placement(mount.placement);
+    row.spot = placement ? static_cast<std::int32_t>(placement_card_index(*placement)) : 0;
+    // Any placement text, even one the list lacks, makes x and y offsets.
+    const bool placed = !mount.placement.empty();
+    row.x = placed ? mount.offset_x : mount.x;
+    row.y = placed ? mount.offset_y : mount.y;
+    panel.mounts.push_back(row);
+  }
+  return panel;
+}
+
+DecalPanel decal_panel(const SelectionCard::Decal& card) {
+  const DecalForm& form = card.form;
+  DecalPanel panel;
+  panel.part = card.part;
+  for (const DecalCodeName& kind : kDecalKinds) panel.kinds.emplace_back(kind.label);
+  panel.kind = static_cast<std::int32_t>(form.kind);
+  panel.face = form.back ? 1 : 0;
+  panel.back_allowed = card.two_sided;
+  panel.payload = form.payload;
+  panel.payload_enabled = true;
+  switch (form.kind) {
+    case DecalKind::Qr:
+    case DecalKind::DataMatrix:
+      panel.payload_caption = "URL or text";
+      break;
+    case DecalKind::Text:
+      panel.payload_caption = "Text";
+      panel.font_mode = 1;
+      panel.fonts = card.fonts;
+      break;
+    case DecalKind::FilledText:
+      panel.payload_caption = "Text";
+      panel.font_mode = 2;
+      break;
+    case DecalKind::Svg:
+      // The document itself is never shown in the line.
+      panel.payload = "(SVG file)";
+      panel.payload_caption = "SVG file";
+      panel.payload_enabled = false;
+      panel.svg_choosable = true;
+      break;
+    case DecalKind::Rect:
+      panel.payload_caption = "(not used for a rectangle)";
+      panel.payload_enabled = false;
+      break;
+  }
+  panel.font = form.font;
+  panel.qr_enabled = form.kind == DecalKind::Qr;
+  panel.qr_level = form.qr_level.value_or("L");
+  panel.qr_encoding = form.qr_encoding.value_or("compact");
+  panel.spots = decal_spot_labels();
+  panel.spot = static_cast<std::int32_t>(placement_card_index(form.placement));
+  const bool placed = form.placement != DecalPlacement::None;
+  panel.offset_x_enabled = placed && form.placement != DecalPlacement::CenterV;
+  panel.offset_y_enabled = placed && form.placement != DecalPlacement::CenterH;
+  panel.margin = form.placement_margin;
+  for (const DecalCodeName& anchor : kDecalAnchors) panel.anchors.emplace_back(anchor.label);
+  panel.anchor = static_cast<std::int32_t>(form.anchor);
+  panel.offset_x = form.offset_x;
+  panel.offset_y = form.offset_y;
+  panel.x = form.x;
+  panel.y = form.y;
+  panel.width = form.width;
+  panel.height = form.height;
+  panel.turns = static_cast<std::int32_t>(form.quarter_turns % 4);
+  panel.block = form.block;
+  panel.fill_finish = form.fill_finish == "fill" ? 1 : form.fill_finish == "outline" ? 2 : 0;
+  return panel;
+}
+
 void MainWindowView::show_cards(const SelectionCard& card, bool changed) {
   ui_thread_state().with_window([&](widgets::MainWindow& window) {
     if (const auto* order = std::get_if<SelectionCard::Order>(&card.card)) {
@@ -95,9 +184,9 @@ void MainWindowView::show_cards(const SelectionCard& card, bool changed) {
     } else if (const auto* item = std::get_if<SelectionCard::Item>(&card.card)) {
       window.show_item_card(item_panel(*item), changed);
     } else if (const auto* part = std::get_if<SelectionCard::Part>(&card.card)) {
-      PartPanel panel;
-      panel.name = part->part;
-      window.show_part_card(panel, changed);
+      window.show_part_card(part_panel(*part), changed);
+    } else if (const auto* decal = std::get_if<SelectionCard::Decal>(&card.card)) {
+      window.show_decal_card(decal_panel(*decal), changed);
     } else if (std::holds_alternative<std::monostate>(card.card)) {
       window.show_nothing_selected();
     }

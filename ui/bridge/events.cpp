@@ -189,14 +189,6 @@ void Events::layout_toggle(bool on) {
     if (model.layout) switch_layout_mode(*model.layout, on ? "manual" : "auto");
   });
 }
-void Events::outline_drop(std::int32_t, std::int32_t, bool) { frame("kolvo_qt::bridge::ffi::Events::outline_drop", [](AppModel&) {}); }
-void Events::part_add_decal() { frame("kolvo_qt::bridge::ffi::Events::part_add_decal", [](AppModel&) {}); }
-void Events::mount_edit(std::int32_t, std::string_view, double) { frame("kolvo_qt::bridge::ffi::Events::mount_edit", [](AppModel&) {}); }
-void Events::decal_action(std::string_view) { frame("kolvo_qt::bridge::ffi::Events::decal_action", [](AppModel&) {}); }
-void Events::decal_choice(std::string_view, std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::decal_choice", [](AppModel&) {}); }
-void Events::decal_text(std::string_view, std::string_view) { frame("kolvo_qt::bridge::ffi::Events::decal_text", [](AppModel&) {}); }
-void Events::decal_pair(std::string_view, double, double) { frame("kolvo_qt::bridge::ffi::Events::decal_pair", [](AppModel&) {}); }
-void Events::decal_qr(std::string_view, std::string_view) { frame("kolvo_qt::bridge::ffi::Events::decal_qr", [](AppModel&) {}); }
 void Events::setup_step(bool) { frame("kolvo_qt::bridge::ffi::Events::setup_step", [](AppModel&) {}); }
 void Events::setup_finish(bool) { frame("kolvo_qt::bridge::ffi::Events::setup_finish", [](AppModel&) {}); }
 void Events::setup_edit(std::int32_t, std::string_view, std::uint8_t, std::string_view, double) { frame("kolvo_qt::bridge::ffi::Events::setup_edit", [](AppModel&) {}); }

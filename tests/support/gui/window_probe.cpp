@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QWheelEvent>
@@ -75,6 +76,16 @@ bool type_number(std::string_view name, std::string_view field, std::string_view
   box->selectAll();
   QTest::keyClicks(box, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   QTest::keyClick(box, Qt::Key_Return);
+  return true;
+}
+
+bool type_line(std::string_view name, std::string_view field, std::string_view text) {
+  auto* line = qobject_cast<QLineEdit*>(child_of(name, field));
+  if (line == nullptr) return false;
+  line->setFocus(Qt::OtherFocusReason);
+  line->selectAll();
+  QTest::keyClicks(line, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  QTest::keyClick(line, Qt::Key_Return);
   return true;
 }
 

@@ -83,5 +83,8 @@ bool set_tree_row_checked(std::string_view name, std::string_view tree, int row,
 // or none without that field.
 bool type_number(std::string_view name, std::string_view field, std::string_view text);
 std::optional<double> number_value(std::string_view name, std::string_view field);
+// The line edit named `field` inside the window `name`: its text typed over
+// with `text` and finished with Enter. False without that line edit.
+bool type_line(std::string_view name, std::string_view field, std::string_view text);
 
 }  // namespace kolvo::gui_test

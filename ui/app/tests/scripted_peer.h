@@ -57,7 +57,8 @@ class ScriptedPeer {
       std::lock_guard guard(shared->lock);
       return service::Response::with_body(200, "application/json", shared->design);
     };
-    for (const char* path : {"/designs/{id}/stocks", "/designs/{id}/stocks/{stock}/move"})
+    for (const char* path : {"/designs/{id}/stocks", "/designs/{id}/stocks/{stock}/move",
+                             "/designs/{id}/items/{item}/move", "/designs/{id}/items/{item}/decals"})
       router.route("POST", path, design);
     router.route("GET", "/designs/{id}", design);
     router.route("PATCH", "/designs/{id}/stock", design);

@@ -118,5 +118,130 @@ TEST(ItemCard, ValuesTheListsDoNotHold) {
   EXPECT_EQ(item_panel(card).fill_finish, 1);
 }
 
+TEST(PartCard, EachMountShowsItsPlaceAndWhatItsNumbersMean) {
+  const auto mount = [](std::string placement) {
+    client::Mount m;
+    m.part = "side";
+    m.x = 10.0;
+    m.y = 20.0;
+    m.diameter = 4.0;
+    m.length = 6.0;
+    m.angle = 45.0;
+    m.placement = std::move(placement);
+    m.offset_x = 1.5;
+    m.offset_y = -2.0;
+    return m;
+  };
+  SelectionCard::Part part{"i1", "side", 100.0, 60.0,
+                           {{3, mount("center")}, {5, mount("")}, {8, mount("middle")}, {9, mount("center_v")}}};
+  const PartPanel panel = part_panel(part);
+  EXPECT_EQ(panel.name, "side");
+  EXPECT_EQ(panel.spots, (std::vector<std::string>{"At X and Y", "Centre", "Centre across", "Centre up and down",
+                                                   "Top left", "Top right", "Bottom left", "Bottom right"}));
+  struct Row {
+    std::int32_t id, spot;
+    double x, y;
+  };
+  // Placed: its offsets; unplaced: its centre; a text the list lacks: at
+  // "At X and Y" but still its offsets.
+  const Row rows[] = {{3, 1, 1.5, -2.0}, {5, 0, 10.0, 20.0}, {8, 0, 1.5, -2.0}, {9, 3, 1.5, -2.0}};
+  ASSERT_EQ(panel.mounts.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(panel.mounts[i].id, rows[i].id);
+    EXPECT_EQ(panel.mounts[i].spot, rows[i].spot) << i;
+    EXPECT_EQ(panel.mounts[i].x, rows[i].x) << i;
+    EXPECT_EQ(panel.mounts[i].y, rows[i].y) << i;
+    EXPECT_EQ(panel.mounts[i].length, 6.0);
+    EXPECT_EQ(panel.mounts[i].angle, 45.0);
+  }
+  part.mounts = {{std::size_t{1} << 40, mount("")}};
+  EXPECT_EQ(part_panel(part).mounts[0].id, 2147483647);
+}
+
+TEST(DecalCard, TheKindDecidesThePayloadFontAndQrControls) {
+  SelectionCard::Decal card;
+  card.part = "lid";
+  card.form.kind = DecalKind::Qr;
+  card.form.payload = "<svg/>";
+  card.fonts = {"Sans", "Script"};
+  struct Case {
+    DecalKind kind;
+    std::string payload, caption;
+    bool enabled, svg;
+    std::uint8_t font_mode;
+    std::size_t fonts;
+  };
+  const Case cases[] = {
+      {DecalKind::Qr, "<svg/>", "URL or text", true, false, 0, 0},
+      {DecalKind::DataMatrix, "<svg/>", "URL or text", true, false, 0, 0},
+      {DecalKind::Text, "<svg/>", "Text", true, false, 1, 2},
+      {DecalKind::FilledText, "<svg/>", "Text", true, false, 2, 0},
+      {DecalKind::Svg, "(SVG file)", "SVG file", false, true, 0, 0},
+      {DecalKind::Rect, "<svg/>", "(not used for a rectangle)", false, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    card.form.kind = c.kind;
+    const DecalPanel panel = decal_panel(card);
+    EXPECT_EQ(panel.kind, static_cast<std::int32_t>(c.kind));
+    EXPECT_EQ(panel.payload, c.payload) << c.caption;
+    EXPECT_EQ(panel.payload_caption, c.caption);
+    EXPECT_EQ(panel.payload_enabled, c.enabled) << c.caption;
+    EXPECT_EQ(panel.svg_choosable, c.svg) << c.caption;
+    EXPECT_EQ(panel.font_mode, c.font_mode) << c.caption;
+    EXPECT_EQ(panel.fonts.size(), c.fonts) << c.caption;
+    // The QR lists only for a QR code, "L" and "compact" when it has none.
+    EXPECT_EQ(panel.qr_enabled, c.kind == DecalKind::Qr) << c.caption;
+    EXPECT_EQ(panel.qr_level, "L");
+    EXPECT_EQ(panel.qr_encoding, "compact");
+  }
+  card.form.qr_level = "H";
+  card.form.qr_encoding = "verbatim";
+  EXPECT_EQ(decal_panel(card).qr_level, "H");
+  EXPECT_EQ(decal_panel(card).qr_encoding, "verbatim");
+  const DecalPanel panel = decal_panel(card);
+  EXPECT_EQ(panel.part, "lid");
+  EXPECT_EQ(panel.kinds, (std::vector<std::string>{"QR code", "Data Matrix", "Engraved Text", "Text", "SVG file",
+                                                   "Rectangle"}));
+  EXPECT_EQ(panel.spots.front(), "None (centre x, y)");
+  EXPECT_EQ(panel.spots, decal_spot_labels());
+  EXPECT_EQ(panel.anchors.size(), 9u);
+  EXPECT_EQ(panel.anchors[2], "Top centre");
+}
+
+TEST(DecalCard, ThePlacementEnablesOnlyTheOffsetsItLeavesFree) {
+  SelectionCard::Decal card;
+  card.form.kind = DecalKind::Text;
+  card.form.payload = "HI";
+  struct Case {
+    DecalPlacement placement;
+    std::int32_t spot;
+    bool x, y;
+  };
+  const Case cases[] = {{DecalPlacement::None, 0, false, false},
+                        {DecalPlacement::Center, 1, true, true},
+                        {DecalPlacement::CenterH, 2, true, false},
+                        {DecalPlacement::CenterV, 3, false, true},
+                        {DecalPlacement::BottomRight, 7, true, true}};
+  for (const Case& c : cases) {
+    card.form.placement = c.placement;
+    const DecalPanel panel = decal_panel(card);
+    EXPECT_EQ(panel.spot, c.spot);
+    EXPECT_EQ(panel.offset_x_enabled, c.x) << c.spot;
+    EXPECT_EQ(panel.offset_y_enabled, c.y) << c.spot;
+  }
+  const std::pair<std::optional<std::string>, std::int32_t> finishes[] = {
+      {std::nullopt, 0}, {"fill", 1}, {"outline", 2}, {"inherit", 0}, {"Fill", 0}};
+  for (const auto& [finish, position] : finishes) {
+    card.form.fill_finish = finish;
+    EXPECT_EQ(decal_panel(card).fill_finish, position) << finish.value_or("none");
+  }
+  card.form.back = true;
+  card.two_sided = false;
+  EXPECT_EQ(decal_panel(card).face, 1);
+  EXPECT_FALSE(decal_panel(card).back_allowed);
+  card.two_sided = true;
+  EXPECT_TRUE(decal_panel(card).back_allowed);
+}
+
 }  // namespace cards_test
 }  // namespace kolvo::ui::bridge

@@ -6,6 +6,7 @@
 #include "ui/bridge/sheet/sheet_window.h"
 #include "ui/shell/application.h"
 #include "ui/widgets/main_window.h"
+#include "ui/widgets/report_dialog.h"
 
 namespace kolvo::ui::bridge {
 
@@ -51,6 +52,22 @@ void UiThreadState::set_picker_editor(std::weak_ptr<EditorState> editor) {
 
 std::shared_ptr<EditorState> UiThreadState::picker_editor() const {
   return on_bound_thread() ? picker_editor_.lock() : nullptr;
+}
+
+bool UiThreadState::with_report_windows(const std::function<void(ReportWindows&)>& call) {
+  if (!on_bound_thread() || reports_borrowed_) return false;
+  reports_borrowed_ = true;
+  struct Release {
+    bool& borrowed;
+    ~Release() { borrowed = false; }
+  } release{reports_borrowed_};
+  call(reports_);
+  return true;
+}
+
+ReportWindows UiThreadState::take_report_windows() {
+  if (!on_bound_thread() || reports_borrowed_) return {};
+  return std::exchange(reports_, {});
 }
 
 void UiThreadState::bind_to_current_thread() {
@@ -103,6 +120,8 @@ void close_windows() {
   // The report windows and the sheet's GPU objects, once they exist, go
   // before the main window: they were made on its native window, and the
   // meshes' buffers can only be freed with the canvas's context current.
+  ReportWindows reports = ui_thread_state().take_report_windows();
+  reports.clear();
   ui_thread_state().with_window([](widgets::MainWindow& shown) { shown.with_sheet_context(drop_sheet_meshes); });
   drop_sheet_meshes();
   std::unique_ptr<widgets::MainWindow> window = ui_thread_state().take_window();

@@ -114,7 +114,7 @@ TEST_F(ShellWindow, WizardThemeExportAboutAndABugReport) {
   ASSERT_TRUE(wait_for([] { return shows_label("Setup skipped \u2014 Edit \u2192 Preferences\u2026 holds the defaults"); }));
   EXPECT_FALSE(step());
   events.setup_finish(false);  // a second finish finds no wizard
-  const client::ClientResult<client::SetupView> setup = client::SettingsArea::setup(served_.client()).get();
+  const client::ClientResult<client::SetupView> setup = client::setup(served_.client());
   ASSERT_TRUE(setup) << setup.error().text();
   EXPECT_TRUE(setup->saved);
 

@@ -10,6 +10,24 @@
 
 namespace kolvo::ui::bridge {
 
+namespace {
+
+// Runs `call` with `value` while `borrowed` is set, clearing it however the
+// call ends; false, without calling, when it is borrowed already.
+template <class T>
+bool borrow_for(bool& borrowed, T& value, const std::function<void(T&)>& call) {
+  if (borrowed) return false;
+  borrowed = true;
+  struct Release {
+    bool& borrowed;
+    ~Release() { borrowed = false; }
+  } release{borrowed};
+  call(value);
+  return true;
+}
+
+}  // namespace
+
 std::shared_ptr<AppModel> AppSlot::upgrade() const {
   std::lock_guard<std::mutex> held(lock_);
   return model_.lock();
@@ -24,26 +42,13 @@ UiThreadState::UiThreadState() : sheet_(std::make_unique<SheetWindow>()) {}
 UiThreadState::~UiThreadState() = default;
 
 bool UiThreadState::with_sheet(const std::function<void(SheetWindow&)>& call) {
-  if (!on_bound_thread() || sheet_borrowed_) return false;
-  sheet_borrowed_ = true;
-  struct Release {
-    bool& borrowed;
-    ~Release() { borrowed = false; }
-  } release{sheet_borrowed_};
-  call(*sheet_);
-  return true;
+  return on_bound_thread() && borrow_for(sheet_borrowed_, *sheet_, call);
 }
 
 bool UiThreadState::with_picker_catalog(const std::function<void(CatalogSnapshot&)>& call) {
   if (!on_bound_thread() || picker_catalog_borrowed_) return false;
   if (!picker_catalog_) picker_catalog_ = std::make_unique<CatalogSnapshot>();
-  picker_catalog_borrowed_ = true;
-  struct Release {
-    bool& borrowed;
-    ~Release() { borrowed = false; }
-  } release{picker_catalog_borrowed_};
-  call(*picker_catalog_);
-  return true;
+  return borrow_for(picker_catalog_borrowed_, *picker_catalog_, call);
 }
 
 void UiThreadState::set_picker_editor(std::weak_ptr<EditorState> editor) {
@@ -55,14 +60,7 @@ std::shared_ptr<EditorState> UiThreadState::picker_editor() const {
 }
 
 bool UiThreadState::with_report_windows(const std::function<void(ReportWindows&)>& call) {
-  if (!on_bound_thread() || reports_borrowed_) return false;
-  reports_borrowed_ = true;
-  struct Release {
-    bool& borrowed;
-    ~Release() { borrowed = false; }
-  } release{reports_borrowed_};
-  call(reports_);
-  return true;
+  return on_bound_thread() && borrow_for(reports_borrowed_, reports_, call);
 }
 
 ReportWindows UiThreadState::take_report_windows() {
@@ -90,14 +88,7 @@ void UiThreadState::install(std::unique_ptr<widgets::MainWindow> window, std::sh
 }
 
 bool UiThreadState::with_window(const std::function<void(widgets::MainWindow&)>& call) {
-  if (!on_bound_thread() || window_borrowed_ || !window_) return false;
-  window_borrowed_ = true;
-  struct Release {
-    bool& borrowed;
-    ~Release() { borrowed = false; }
-  } release{window_borrowed_};
-  call(*window_);
-  return true;
+  return on_bound_thread() && window_ && borrow_for(window_borrowed_, *window_, call);
 }
 
 std::unique_ptr<widgets::MainWindow> UiThreadState::take_window() {

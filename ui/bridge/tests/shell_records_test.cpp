@@ -101,6 +101,43 @@ TEST(ReportWindowRecord, RowsCurrentRowPageAndAttachment) {
   EXPECT_FALSE(shown.editing);
 }
 
+TEST(ReportWindowEvents, FlagsAndTheRequiredAttachment) {
+  std::shared_ptr<bug_report::ReportController> report = bug_report::ReportController::create(
+      bug_report::ReportOutbox{"/nonexistent", "/nonexistent", "http://127.0.0.1:1", "", nullptr}, "Kolvo");
+  bug_report::GatheredReport gathered;
+  bug_report::put_attachment(gathered, "report.json", bug_report::Bytes{'{', '}'}, true);
+  bug_report::put_attachment(gathered, "notes.txt", bug_report::Bytes{'a'}, false);
+  bug_report::gather_finished(*report, std::move(gathered));
+  int notified = 0;
+  report->set_listener([&] { ++notified; });
+  ReportEvents events(report, 7, nullptr);
+
+  events.edited("damaged", "true");
+  events.edited("damaged", "yes");
+  events.edited("keep", "True");
+  events.selected("report.json");
+  events.edited("include", "false");
+  events.edited("colour", "red");  // unknown: no refresh
+  EXPECT_EQ(notified, 5);
+  const ReportView shown = build_report_view(bug_report::report_view(*report));
+  EXPECT_FALSE(shown.damaged) << "only \"true\" sets a flag";
+  EXPECT_FALSE(shown.keep);
+  EXPECT_EQ(shown.current, 1);
+  EXPECT_TRUE(shown.include) << "a required attachment stays in";
+  EXPECT_FALSE(shown.include_enabled);
+  EXPECT_FALSE(shown.entries[1].italic);
+
+  events.selected("notes.txt");
+  events.edited("include", "false");
+  const ReportView left_out = build_report_view(bug_report::report_view(*report));
+  EXPECT_TRUE(left_out.entries[2].italic);
+  EXPECT_TRUE(left_out.include_enabled);
+  // Without the application the send does nothing: the form is unchanged.
+  events.send();
+  EXPECT_EQ(build_report_view(bug_report::report_view(*report)).status, "Give the report a title.");
+  report->set_listener(std::nullopt);
+}
+
 TEST(Notices, HeadingLineEndsLengthsAndSections) {
   const std::string text(notices_text());
   ASSERT_TRUE(text.starts_with("Kolvo third-party notices\r\n" + std::string(25, '=') + "\r\n\r\n"));

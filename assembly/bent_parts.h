@@ -16,7 +16,7 @@
 
 #include "base/result.h"
 #include "geometry/polygon.h"
-#include "product/build/checks/bent_member.h"
+#include "product/builders/checks/bent_member.h"
 #include "product/part/placed_part.h"
 
 namespace kolvo::assembly {

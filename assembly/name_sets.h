@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "product/build/checks/assembly_steps.h"
+#include "product/builders/checks/assembly_steps.h"
 
 namespace kolvo::assembly {
 

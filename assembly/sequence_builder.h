@@ -15,7 +15,7 @@
 #include "assembly/model.h"
 #include "assembly/name_sets.h"
 #include "base/result.h"
-#include "product/build/checks/assembly_steps.h"
+#include "product/builders/checks/assembly_steps.h"
 
 namespace kolvo::assembly {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "assembly/model.h"
-#include "product/build/joinery/finger_box.h"
+#include "product/builders/joinery/finger_box.h"
 #include "product/part/body_side.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "product/build/elements/wrapped_vents.h"
+#include "product/builders/elements/wrapped_vents.h"
 #include "product/cut_piece_check.h"
 #include "product/defined_pack.h"
 #include "product/defined_product.h"

@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "mark/base/settings.h"
-#include "product/build/kinds/skadis_panel_geometry.h"
-#include "product/build/spec_readers.h"
-#include "product/build/kinds/ur_box_geometry.h"
+#include "product/builders/kinds/skadis_panel_geometry.h"
+#include "product/builders/readers/spec_readers.h"
+#include "product/builders/kinds/ur_box_geometry.h"
 #include "product/definition/read_definition.h"
 #include "product/definition/toml_document.h"
 #include "product/expr/eval_scope.h"

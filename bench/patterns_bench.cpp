@@ -10,9 +10,9 @@
 
 #include "geometry/polygon.h"
 #include "geometry/rect.h"
-#include "product/build/patterns/fretwork_outline.h"
-#include "product/build/patterns/fretwork_style.h"
-#include "product/build/patterns/vent_openings.h"
+#include "product/builders/patterns/fretwork_outline.h"
+#include "product/builders/patterns/fretwork_style.h"
+#include "product/builders/patterns/vent_openings.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "product/build/joinery/wall_panel.h"
+#include "product/builders/joinery/wall_panel.h"
 #include "product/defined_pack.h"
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
@@ -38,7 +38,7 @@ const char* const kPatterns[] = {"waves", "harlequin", "pebbles", "hex"};
 mark::Settings with_pattern(const product::DefinedProduct& item, const char* pattern) {
   mark::Settings values;
   values.set("PATTERN", std::string(pattern));
-  return product::effective_settings(item.definition(), values);
+  return product::settings_with_identity_defaults(item.definition(), values);
 }
 
 void BM_LanternWalls(benchmark::State& state) {

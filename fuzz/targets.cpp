@@ -494,7 +494,7 @@ void run_component_library(std::string_view input) {
     std::fclose(file);
     if (written) {
       static const design::Catalog catalog;
-      auto library = design::read_component_library(path);
+      auto library = design::load_component_library(path);
       if (!library) {
         expect_bounded(library.error().message, "the reading's message");
       } else if (library->is_table()) {

@@ -36,7 +36,7 @@ struct Target {
 //   and within the coordinate bound.
 // nested_svg: read_nested_shapes and enclosing_cutout_ids of the input as
 //   panel SVG text, relief_markers and depth_token_value of it as a class.
-// component_library: read_component_library of the input written to a
+// component_library: load_component_library of the input written to a
 //   scratch library file, then read_component_item of every item table.
 // json_record: the JSON readers of bodies and answers: a free-form value
 //   (its written text reads back to itself), a record of every field form

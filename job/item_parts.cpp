@@ -12,7 +12,7 @@
 #include "base/unicode.h"
 #include "job/fill_styles.h"
 #include "job/piece_cache.h"
-#include "product/build/elements/maker_layout.h"
+#include "product/builders/elements/maker_layout.h"
 #include "product/decals_mounts.h"
 #include "product/item_part_settings.h"
 

@@ -9,13 +9,13 @@
 #include "base/log.h"
 #include "base/not_built.h"
 #include "mark/mark_template.h"
-#include "product/build/arc_rise.h"
-#include "product/build/bin_builders.h"
-#include "product/build/checks/fold_frame.h"
-#include "product/build/checks/text_template.h"
-#include "product/build/elements/maker_layout.h"
-#include "product/build/joinery/box_wall.h"
-#include "product/build/part_builder.h"
+#include "product/builders/joinery/arc_rise.h"
+#include "product/builders/bin_builders.h"
+#include "product/builders/checks/fold_frame.h"
+#include "product/builders/checks/text_template.h"
+#include "product/builders/elements/maker_layout.h"
+#include "product/builders/joinery/box_wall.h"
+#include "product/builders/part_builder.h"
 #include "product/decals_mounts.h"
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
@@ -92,7 +92,7 @@ std::int32_t hardware_count(double count) {
 
 Result<FittingList> product_fitting(const DefinedProduct& product, const Settings& settings) {
   const Definition& definition = product.definition();
-  KOLVO_TRY(EvalScope scope, product.scope(effective_settings(definition, settings)));
+  KOLVO_TRY(EvalScope scope, product.scope(settings_with_identity_defaults(definition, settings)));
   FittingList list;
   for (const HardwareDef& entry : definition.fitting.hardware) {
     KOLVO_TRY(bool wanted, eval_condition(scope, entry.when));

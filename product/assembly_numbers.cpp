@@ -1,6 +1,6 @@
 #include "product/assembly_numbers.h"
 
-#include "product/build/cut_list.h"
+#include "product/builders/cut_list.h"
 #include "product/defined_product.h"
 #include "product/expr/definition_values.h"
 

@@ -14,7 +14,7 @@
 #include "mark/base/art_record.h"
 #include "mark/base/art_transform.h"
 #include "mark/decal_art.h"
-#include "product/build/elements/back_face.h"
+#include "product/builders/elements/back_face.h"
 #include "product/part/contour_builder.h"
 #include "product/product_checks.h"
 

@@ -2,7 +2,7 @@
 
 namespace kolvo::product {
 
-mark::Settings effective_settings(const Definition& definition, const mark::Settings& settings) {
+mark::Settings settings_with_identity_defaults(const Definition& definition, const mark::Settings& settings) {
   if (definition.identity_defaults.empty()) return settings;
   mark::Settings defaults;
   for (const auto& [key, text] : definition.identity_defaults) defaults.set(key, mark::SettingValue(text));

@@ -8,10 +8,10 @@
 #include "geometry/measures.h"
 #include "geometry/point_location.h"
 #include "mark/base/line_font.h"
-#include "product/build/cut_list.h"
-#include "product/build/joinery/assembly_labels.h"
-#include "product/build/joinery/mates/assembly_number.h"
-#include "product/build/joinery/mates/joint_tab_marks.h"
+#include "product/builders/cut_list.h"
+#include "product/builders/joinery/assembly_labels.h"
+#include "product/builders/mates/assembly_number.h"
+#include "product/builders/mates/joint_tab_marks.h"
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
 #include "product/expr/line_text.h"
@@ -228,7 +228,7 @@ Result<std::vector<CutListEntry>> cut_pieces(const DefinedProduct& product, cons
   const Definition& definition = product.definition();
   // A derived product is its base with some values fixed and only some parts
   // kept: without both, a lid would come out as the whole box.
-  mark::Settings effective = product.with_fixed_values(effective_settings(definition, settings));
+  mark::Settings effective = product.with_fixed_values(settings_with_identity_defaults(definition, settings));
   KOLVO_TRY(std::vector<CutListEntry> base_cut_list, steps.cut_list(product, effective));
   std::vector<CutListEntry> cut_list;
   cut_list.reserve(base_cut_list.size());

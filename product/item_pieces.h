@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "product/build/checks/assembly_steps.h"
+#include "product/builders/checks/assembly_steps.h"
 #include "geometry/point.h"
 #include "geometry/polygon_set.h"
 #include "mark/base/settings.h"

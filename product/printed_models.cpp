@@ -5,7 +5,7 @@
 #include <numbers>
 #include <utility>
 
-#include "product/build/checks/hardware_solids.h"
+#include "product/builders/checks/hardware_solids.h"
 #include "product/defined_product.h"
 #include "product/expr/definition_values.h"
 #include "product/kind_records/whole_number.h"

@@ -10,15 +10,15 @@
 #include "mark/part_holes.h"
 #include "base/numeric.h"
 #include "design/settings/machining_settings.h"
-#include "product/build/assembly_grid.h"
-#include "product/build/checks/text_template.h"
-#include "product/build/cut_list_parts.h"
-#include "product/build/elements/maker_mark.h"
-#include "product/build/joinery/box_parts.h"
-#include "product/build/joinery/box_wall.h"
-#include "product/build/spec_readers.h"
-#include "product/build/kinds/upright_fob_shape.h"
-#include "product/build/part_builder.h"
+#include "product/builders/assembly_grid.h"
+#include "product/builders/checks/text_template.h"
+#include "product/builders/cut_list_parts.h"
+#include "product/builders/elements/maker_mark.h"
+#include "product/builders/joinery/box_parts.h"
+#include "product/builders/joinery/box_wall.h"
+#include "product/builders/readers/spec_readers.h"
+#include "product/builders/kinds/upright_fob_shape.h"
+#include "product/builders/part_builder.h"
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
 #include "product/expr/definition_values.h"
@@ -371,7 +371,7 @@ Status check_product(const DefinedProduct& product, const mark::Settings& settin
 }
 
 Status check_product(const DefinedProduct& product, const mark::Settings& settings, const ProductCheckSteps& steps) {
-  const mark::Settings effective = effective_settings(product.definition(), settings);
+  const mark::Settings effective = settings_with_identity_defaults(product.definition(), settings);
   KOLVO_TRY(EvalScope scope, product.scope(effective));
   KOLVO_TRY(Names parts, parts_to_build(scope));
   KOLVO_TRY_STATUS(check_bone_fobs(scope, parts, steps));

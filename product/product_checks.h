@@ -20,7 +20,7 @@
 #include "base/result.h"
 #include "geometry/polygon.h"
 #include "mark/base/settings.h"
-#include "product/build/checks/kind_checks.h"
+#include "product/builders/checks/kind_checks.h"
 #include "product/definition/spec_table.h"
 #include "product/expr/eval_scope.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "mark/base/settings.h"
-#include "product/build/checks/readout_values.h"
+#include "product/builders/checks/readout_values.h"
 #include "product/part/frames.h"
 
 namespace kolvo::product {

@@ -1,17 +1,17 @@
 #include "product/product_services.h"
 
 #include "mark/mark_services.h"
-#include "product/build/elements/maker_art.h"
-#include "product/build/elements/maker_lines.h"
-#include "product/build/elements/outline.h"
-#include "product/build/kinds/box_insert_values.h"
-#include "product/build/kinds/kind_values.h"
-#include "product/build/kinds/qr_plate_values.h"
-#include "product/build/kinds/rack_hub_values.h"
-#include "product/build/kinds/skadis_game_values.h"
-#include "product/build/kinds/small_goods_values.h"
-#include "product/build/patterns/part_patterns.h"
-#include "product/build/section_layouts.h"
+#include "product/builders/elements/maker_art.h"
+#include "product/builders/elements/maker_lines.h"
+#include "product/builders/elements/outline.h"
+#include "product/builders/kinds/box_insert_values.h"
+#include "product/builders/kinds/kind_values.h"
+#include "product/builders/kinds/qr_plate_values.h"
+#include "product/builders/kinds/rack_hub_values.h"
+#include "product/builders/kinds/skadis_game_values.h"
+#include "product/builders/kinds/small_goods_values.h"
+#include "product/builders/patterns/part_patterns.h"
+#include "product/builders/section_layouts.h"
 
 namespace kolvo::product {
 

@@ -5,11 +5,11 @@
 #include <limits>
 
 #include "base/float_text.h"
-#include "product/build/checks/text_template.h"
-#include "product/build/kinds/frustum_sign_text.h"
-#include "product/build/kinds/rack_vents.h"
-#include "product/build/kinds/skadis_maker_mark.h"
-#include "product/build/kinds/skadis_panel_layout.h"
+#include "product/builders/checks/text_template.h"
+#include "product/builders/kinds/frustum_sign_text.h"
+#include "product/builders/kinds/rack_vents.h"
+#include "product/builders/kinds/skadis_maker_mark.h"
+#include "product/builders/kinds/skadis_panel_layout.h"
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
 #include "product/expr/definition_values.h"
@@ -196,7 +196,7 @@ std::vector<ReadoutRow> pegboard_rows(const PegboardFacts& facts) {
 }
 
 Result<std::vector<ReadoutRow>> product_readouts(const DefinedProduct& product, const mark::Settings& settings) {
-  const mark::Settings effective = effective_settings(product.definition(), settings);
+  const mark::Settings effective = settings_with_identity_defaults(product.definition(), settings);
   KOLVO_TRY(EvalScope scope, product.scope(effective));
   std::vector<ReadoutRow> rows;
   for (const ReadoutDef& readout : product.definition().readouts) {
@@ -209,7 +209,7 @@ Result<std::vector<ReadoutRow>> product_readouts(const DefinedProduct& product, 
 }
 
 Result<std::optional<InsideSize>> product_inside_size(const DefinedProduct& product, const mark::Settings& settings) {
-  KOLVO_TRY(EvalScope scope, product.scope(effective_settings(product.definition(), settings)));
+  KOLVO_TRY(EvalScope scope, product.scope(settings_with_identity_defaults(product.definition(), settings)));
   const auto& readouts = product.definition().readouts;
   // The readout's `when` only decides whether the rows are shown.
   if (std::none_of(readouts.begin(), readouts.end(), [](const ReadoutDef& r) { return r.size.has_value(); })) {

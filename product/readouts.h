@@ -17,7 +17,7 @@
 
 #include "base/result.h"
 #include "mark/base/settings.h"
-#include "product/build/checks/readout_values.h"
+#include "product/builders/checks/readout_values.h"
 #include "product/definition/spec_table.h"
 #include "product/expr/eval_scope.h"
 #include "product/product_records.h"

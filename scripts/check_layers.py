@@ -5,7 +5,10 @@ the folders which stand apart from the core reach nothing of it.
 The layers are the library folders of the top-level CMakeLists.txt, in the
 order of its KOLVO_FOLDERS list (lowest first): a file belongs to the longest
 listed folder its path starts with, and may include headers of its own folder
-and of folders listed before it. Files outside every listed folder (bench/,
+and of folders listed before it. A library's sub-folders may be listed as
+layers of their own (product/builders: readers < patterns < elements <
+joinery < kinds < the folder itself < mates < checks): the one library then
+keeps a one-way order inside, and a sub-folder's tests/ stand in its layer. Files outside every listed folder (bench/,
 tools/, third_party/, tests/support/) are not judged, and headers there may be
 included from anywhere: the link of each target still holds them to its
 dependencies.
@@ -58,11 +61,12 @@ TEST_FOLDER = re.compile(r'^(tests|testing|.*_tests)$')
 def layer_order(root):
     """The KOLVO_FOLDERS list of ROOT/CMakeLists.txt, lowest layer first."""
     with open(os.path.join(root, 'CMakeLists.txt'), encoding='utf-8') as f:
-        text = f.read()
+        # Comments first, so that a bracket in one does not end the list.
+        text = re.sub(r'#[^\n]*', '', f.read())
     match = re.search(r'set\(KOLVO_FOLDERS\s+([^)]*)\)', text)
     if not match:
         raise SystemExit('check_layers: no KOLVO_FOLDERS list in ' + os.path.join(root, 'CMakeLists.txt'))
-    words = re.sub(r'#[^\n]*', '', match.group(1)).split()
+    words = match.group(1).split()
     return {folder: index for index, folder in enumerate(words)}
 
 

@@ -16,7 +16,7 @@
 #include "api_model/events.h"
 
 namespace kolvo::api_model {
-namespace {
+namespace model_rules_test {
 
 using std::chrono::milliseconds;
 
@@ -116,5 +116,5 @@ TEST(FormatNumberTrimmed, WritesAtMostThreeDecimals) {
   for (const Case& c : cases) EXPECT_EQ(format_number_trimmed(c.value), c.text) << c.value;
 }
 
-}  // namespace
+}  // namespace model_rules_test
 }  // namespace kolvo::api_model

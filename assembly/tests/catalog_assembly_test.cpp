@@ -190,7 +190,7 @@ TEST(CatalogAssembly, CabinetSidesCarryTheirRunnerLinesOverTheOpeningsFloors) {
   auto parts = item->assembly(settings);
   ASSERT_TRUE(parts) << parts.error().message;
   ASSERT_TRUE(*parts);
-  auto scope = defined.scope(product::effective_settings(defined.definition(), settings));
+  auto scope = defined.scope(product::settings_with_identity_defaults(defined.definition(), settings));
   ASSERT_TRUE(scope) << scope.error().message;
   const double opening = scope->number("OPENING_H").value();
   const double t = scope->number("t").value();

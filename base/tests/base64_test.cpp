@@ -8,7 +8,7 @@
 #include <string>
 
 namespace kolvo {
-namespace {
+namespace base64_test {
 
 TEST(Base64Strict, DecodesCanonicalPaddedGroups) {
   struct Case {
@@ -68,5 +68,5 @@ TEST(Base64Strict, ReadsBackTheEncoderAtEveryLength) {
   }
 }
 
-}  // namespace
+}  // namespace base64_test
 }  // namespace kolvo

@@ -142,7 +142,7 @@ TomlValue item_to_toml(const JobItem& item) {
   return TomlValue::table(std::move(t));
 }
 
-Result<TomlValue> read_component_library(std::string_view path) {
+Result<TomlValue> load_component_library(std::string_view path) {
   Result<files::FilePlace> place = files::file_place(std::string(path));
   if (!place) {
     // A library in a folder that does not exist yet is empty, as a missing file is.
@@ -153,7 +153,7 @@ Result<TomlValue> read_component_library(std::string_view path) {
   return read_library(*place);
 }
 
-Status write_component_library(std::string_view path, const TomlValue& library) {
+Status store_component_library(std::string_view path, const TomlValue& library) {
   KOLVO_TRY(files::FilePlace place, files::file_place(std::string(path)));
   KOLVO_TRY(files::TargetLock lock, files::TargetLock::acquire(place));
   return write_library_file(place, lock, library);

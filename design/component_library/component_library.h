@@ -37,12 +37,12 @@ void write_placement_keys(product::TomlValue::Table& table, const Placement& pla
 
 // The library as it stands; an empty table, unread, when the file does not
 // exist. Fails with "{path}: {reason}" or "invalid TOML library: {path}: ...".
-Result<product::TomlValue> read_component_library(std::string_view path);
+Result<product::TomlValue> load_component_library(std::string_view path);
 
 // Writes the library table over the file at `path`. A table the writer
 // refuses fails with "{path}: {reason}"; a failing file step with the system's
 // text.
-Status write_component_library(std::string_view path, const product::TomlValue& library);
+Status store_component_library(std::string_view path, const product::TomlValue& library);
 
 // Stores the component under the name (an existing name keeps its place, a
 // new one goes last) and writes the library. A library that cannot be read or

@@ -7,8 +7,8 @@
 
 #include "base/numeric.h"
 #include "design/store/param_rows.h"
-#include "product/build/patterns/tile_pattern.h"
-#include "product/build/patterns/tiling.h"
+#include "product/builders/patterns/tile_pattern.h"
+#include "product/builders/patterns/tiling.h"
 
 namespace kolvo::design::store {
 

@@ -170,8 +170,8 @@ Result<Statement*> RowWriter::statement(std::string_view sql) {
 // ---------------------------------------------------------------------------
 // Embedded files
 
-Result<std::string> write_asset_row(AssetWriter& assets, std::string_view type, std::string_view hashed_text,
-                                    std::span<const std::uint8_t> bytes) {
+Result<std::string> store_asset(AssetWriter& assets, std::string_view type, std::string_view hashed_text,
+                                std::span<const std::uint8_t> bytes) {
   std::string key = asset_key(hashed_text);
   if (auto found = assets.written.find(key); found != assets.written.end()) {
     if (found->second == type) return key;
@@ -197,7 +197,7 @@ Result<std::optional<std::string>> write_svg_asset(AssetWriter& assets, std::str
     if (!file) return std::optional<std::string>();  // the name stays as written
     markup = unicode::lossy_utf8(*file);
   }
-  KOLVO_TRY(std::string key, write_asset_row(assets, "svg", markup, text_bytes(markup)));
+  KOLVO_TRY(std::string key, store_asset(assets, "svg", markup, text_bytes(markup)));
   return std::optional<std::string>(std::move(key));
 }
 
@@ -216,7 +216,7 @@ Result<std::optional<std::string>> write_data_asset(AssetWriter& assets, std::st
     bytes.assign(file->begin(), file->end());
   }
   std::string hashed = base64_encode(bytes);
-  KOLVO_TRY(std::string key, write_asset_row(assets, type, hashed, bytes));
+  KOLVO_TRY(std::string key, store_asset(assets, type, hashed, bytes));
   return std::optional<std::string>(std::move(key));
 }
 

@@ -78,8 +78,8 @@ struct SetWriter {
 // another type whose hashed text gives a key already written under the first
 // type is keyed by its type, ":" and the hashed text instead, so it never
 // reads back as the other type.
-Result<std::string> write_asset_row(AssetWriter& assets, std::string_view type, std::string_view hashed_text,
-                                    std::span<const std::uint8_t> bytes);
+Result<std::string> store_asset(AssetWriter& assets, std::string_view type, std::string_view hashed_text,
+                                std::span<const std::uint8_t> bytes);
 
 // Markup (the text begins with "<" after white space, stored as given) or,
 // when files are read, an SVG file the text names; none when the text is

@@ -5,7 +5,7 @@
 #include "geometry/boolean_ops.h"
 #include "geometry/offset.h"
 #include "geometry/polygon_set.h"
-#include "product/build/patterns/relief/contour_relief.h"
+#include "product/builders/patterns/relief/contour_relief.h"
 #include "product/part/part_faces.h"
 
 namespace kolvo::exporting {

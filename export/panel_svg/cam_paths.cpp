@@ -8,7 +8,7 @@
 #include "design/settings/board_mark.h"
 #include "export/boards/board_layers.h"
 #include "export/panels/window_tabs.h"
-#include "product/build/patterns/relief/contour_relief.h"
+#include "product/builders/patterns/relief/contour_relief.h"
 
 namespace kolvo::exporting {
 namespace {

@@ -3,7 +3,7 @@
 #include "export/panels/panel_geometry.h"
 #include "geometry/boolean_ops.h"
 #include "geometry/point_location.h"
-#include "product/build/patterns/relief/contour_relief.h"
+#include "product/builders/patterns/relief/contour_relief.h"
 #include "product/part/polygon_parts.h"
 
 namespace kolvo::panels {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 namespace kolvo::geometry {
-namespace {
+namespace y_snap_registry_test {
 
 TEST(YSnapRegistry, SnapsWithinTheToleranceAndPrefersTheValueBelow) {
   YSnapRegistry r;
@@ -52,5 +52,5 @@ TEST(YSnapRegistry, DoublesTheTableAndStillFindsEveryValue) {
   EXPECT_EQ(r.snap(0, 0.37 * 1234 - 2e-10).y, 0.37 * 1234);
 }
 
-}  // namespace
+}  // namespace y_snap_registry_test
 }  // namespace kolvo::geometry

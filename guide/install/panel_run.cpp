@@ -9,7 +9,7 @@
 #include "base/unicode.h"
 #include "design/settings/settings_schema.h"
 #include "geometry/point_order.h"
-#include "product/build/kinds/skadis_panel_layout.h"
+#include "product/builders/kinds/skadis_panel_layout.h"
 
 namespace kolvo::guide {
 

@@ -14,7 +14,7 @@
 #include "product/tests/catalog_support.h"
 
 namespace kolvo::guide {
-namespace {
+namespace builder_test {
 
 std::string plate_text(const std::string& fitting) {
   return R"(id = "plate_kit"
@@ -192,5 +192,5 @@ TEST_F(Builder, APlannedGuideEndsWithTheFittingSteps) {
   for (std::size_t k = 0; k < steps.size(); ++k) EXPECT_EQ(steps[k].first, k + 1);
 }
 
-}  // namespace
+}  // namespace builder_test
 }  // namespace kolvo::guide

@@ -33,7 +33,7 @@
 #include "product/tests/catalog_support.h"
 
 namespace kolvo::guide {
-namespace {
+namespace catalog_guide_test {
 
 using testing::run_command;
 
@@ -343,5 +343,5 @@ TEST(FittingGuide, WritesAGuideReadersAccept) {
   }
 }
 
-}  // namespace
+}  // namespace catalog_guide_test
 }  // namespace kolvo::guide

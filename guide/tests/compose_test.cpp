@@ -13,7 +13,7 @@
 #include "guide/pdf/tests/pdf_tools.h"
 
 namespace kolvo::guide {
-namespace {
+namespace compose_test {
 
 std::vector<std::uint8_t> square_png(std::uint32_t colour) {
   assembly::ViewImage image;
@@ -127,5 +127,5 @@ TEST(ComposeGuide, AMissingPictureFailsTheWholeGuide) {
   EXPECT_TRUE(broken.error().message.starts_with("parts.png: ")) << broken.error().message;
 }
 
-}  // namespace
+}  // namespace compose_test
 }  // namespace kolvo::guide

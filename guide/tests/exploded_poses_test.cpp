@@ -17,7 +17,7 @@
 #include "product/tests/catalog_support.h"
 
 namespace kolvo::guide {
-namespace {
+namespace exploded_poses_test {
 
 using assembly::SequenceStep;
 using assembly::fixtures::placed_joint;
@@ -188,5 +188,5 @@ TEST(ExplodedPoses, OnePieceGetsNoneAndTheCatalogsOverviewsAreClear) {
   }
 }
 
-}  // namespace
+}  // namespace exploded_poses_test
 }  // namespace kolvo::guide

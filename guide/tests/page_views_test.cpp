@@ -10,7 +10,7 @@
 #include "guide/page_views.h"
 
 namespace kolvo::guide {
-namespace {
+namespace page_views_test {
 
 using assembly::fixtures::rect_board;
 using assembly::fixtures::wall_on_base;
@@ -121,5 +121,5 @@ TEST(PageViews, TheAssembledViewLooksFromItsDirection) {
   EXPECT_NE(from_x->second, from_minus_x->second);
 }
 
-}  // namespace
+}  // namespace page_views_test
 }  // namespace kolvo::guide

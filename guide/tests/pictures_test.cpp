@@ -9,7 +9,7 @@
 #include "guide/pictures.h"
 
 namespace kolvo::guide {
-namespace {
+namespace pictures_test {
 
 using assembly::SequenceStep;
 using assembly::fixtures::placed_joint;
@@ -90,5 +90,5 @@ TEST(StepPictures, SideTextsFollowTheStepsDirection) {
   EXPECT_EQ(pose_view_direction(poses, 1), (Direction{c, c, c}));
 }
 
-}  // namespace
+}  // namespace pictures_test
 }  // namespace kolvo::guide

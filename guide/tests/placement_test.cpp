@@ -16,7 +16,7 @@
 #include "product/tests/catalog_support.h"
 
 namespace kolvo::guide {
-namespace {
+namespace placement_test {
 
 using assembly::fixtures::rect_board;
 using product::Frame3;
@@ -122,5 +122,5 @@ TEST(AssembledView, OnePieceMeansOneCopyInAll) {
   EXPECT_FALSE(*two);
 }
 
-}  // namespace
+}  // namespace placement_test
 }  // namespace kolvo::guide

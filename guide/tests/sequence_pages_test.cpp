@@ -11,7 +11,7 @@
 #include "product/product_services.h"
 
 namespace kolvo::guide {
-namespace {
+namespace sequence_pages_test {
 
 using assembly::SequenceStep;
 
@@ -137,5 +137,5 @@ TEST(GuideDocument, AllViewsInDocumentOrder) {
   EXPECT_EQ(doc.all_views().front().get().file_name, "assembled.png");
 }
 
-}  // namespace
+}  // namespace sequence_pages_test
 }  // namespace kolvo::guide

@@ -9,7 +9,7 @@
 #include "guide/wording.h"
 
 namespace kolvo::guide {
-namespace {
+namespace wording_test {
 
 using assembly::PlacedJoint;
 using assembly::SequenceStep;
@@ -197,5 +197,5 @@ TEST(PartNaming, GroupsInFirstOrderAndCopiesOfTheFirstPose) {
   EXPECT_TRUE(part_naming(steps, {}, {}).part_of.empty());
 }
 
-}  // namespace
+}  // namespace wording_test
 }  // namespace kolvo::guide

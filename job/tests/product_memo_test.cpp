@@ -16,7 +16,7 @@
 #include "product/tests/stub_product.h"
 
 namespace kolvo::job {
-namespace {
+namespace product_memo_test {
 
 // One plate W wide; counts its builds.
 class CountedPlate final : public product::test::PlainProduct {
@@ -103,5 +103,5 @@ TEST(PieceCache, ServesAFreshBuildsPiecesAndBuildsEverySettingsThatRecordTheirRe
   clear_piece_cache();
 }
 
-}  // namespace
+}  // namespace product_memo_test
 }  // namespace kolvo::job

@@ -99,7 +99,7 @@ const RecordSpec<WallSide>& wall_side_spec() {
                                          {
                                              field("part", Need::Required, &WallSide::part, toml_value_to_text),
                                              field("at", Need::Optional, &WallSide::at, toml_value_to_scalar_list),
-                                             field("when", Need::Optional, &WallSide::when, toml_value_to_scalar),
+                                             field("when", Need::Optional, &WallSide::when, read_scalar),
                                          }};
   return descriptor;
 }
@@ -108,7 +108,7 @@ const RecordSpec<Walls>& walls_spec() {
   static const RecordSpec<Walls> descriptor{"Walls",
                                       {
                                           field("plan", Need::Required, &Walls::plan, toml_value_to_node),
-                                          field("height", Need::Required, &Walls::height, toml_value_to_scalar),
+                                          field("height", Need::Required, &Walls::height, read_scalar),
                                           field("corner", Need::Required, &Walls::corner, toml_value_to_node),
                                           field("sides", Need::Required, &Walls::sides, read_wall_sides),
                                       }};
@@ -131,7 +131,7 @@ const RecordSpec<Fold>& fold_spec() {
                                          field("frame", Need::Defaulted, &Fold::frame, toml_value_to_table),
                                          field("upright", Need::Defaulted, &Fold::upright, toml_value_to_bool),
                                          field("drawn_in", Need::Defaulted, &Fold::drawn_in, toml_value_to_string_list),
-                                         field("when", Need::Defaulted, &Fold::when, toml_value_to_scalar),
+                                         field("when", Need::Defaulted, &Fold::when, read_scalar),
                                      }};
   return descriptor;
 }
@@ -140,7 +140,7 @@ const RecordSpec<Stacking>& stacking_spec() {
   static const RecordSpec<Stacking> descriptor{"Stacking",
                                          {
                                              field("on", Need::Optional, &Stacking::on, toml_value_to_text),
-                                             field("at", Need::Optional, &Stacking::at, toml_value_to_scalar),
+                                             field("at", Need::Optional, &Stacking::at, read_scalar),
                                          }};
   return descriptor;
 }
@@ -152,12 +152,12 @@ const RecordSpec<Step>& step_spec() {
           field("part", Need::Defaulted, &Step::part, toml_value_to_text),
           field("piece", Need::Defaulted, &Step::piece, toml_value_to_text),
           field("parts", Need::Defaulted, &Step::parts, toml_value_to_string_list),
-          field("copies", Need::Defaulted, &Step::copies, toml_value_to_scalar),
+          field("copies", Need::Defaulted, &Step::copies, read_scalar),
           field("walls", Need::Defaulted, &Step::walls, toml_value_to_text),
-          field("when", Need::Defaulted, &Step::when, toml_value_to_scalar),
+          field("when", Need::Defaulted, &Step::when, read_scalar),
           field("note", Need::Defaulted, &Step::note, toml_value_to_text),
-          field("lean", Need::Defaulted, &Step::lean, toml_value_to_scalar),
-          field("spread", Need::Defaulted, &Step::spread, toml_value_to_scalar),
+          field("lean", Need::Defaulted, &Step::lean, read_scalar),
+          field("spread", Need::Defaulted, &Step::spread, read_scalar),
           field("view", Need::Defaulted, &Step::view, toml_value_to_scalar_list),
           field("flex", Need::Defaulted, &Step::flex, toml_value_to_text),
           field("steps", Need::Defaulted, &Step::steps, toml_value_to_step_list),
@@ -172,7 +172,7 @@ const RecordSpec<LinkedClips>& linked_clips_spec() {
       "LinkedClips",
       {
           field("part", Need::Required, &LinkedClips::part, toml_value_to_text),
-          field("when", Need::Optional, &LinkedClips::when, toml_value_to_scalar),
+          field("when", Need::Optional, &LinkedClips::when, read_scalar),
           field("frames", Need::Required, &LinkedClips::frames, toml_value_to_text),
           field("roles", Need::Required, &LinkedClips::roles, toml_value_to_string_list),
       }};
@@ -183,7 +183,7 @@ const RecordSpec<Linked>& linked_spec() {
   static const RecordSpec<Linked> descriptor{
       "Linked",
       {
-          field("beside", Need::Required, &Linked::beside, toml_value_to_scalar),
+          field("beside", Need::Required, &Linked::beside, read_scalar),
           field("copies", Need::Required, &Linked::copies, toml_value_to_count),
           field("without", Need::Defaulted, &Linked::without, toml_value_to_text_map),
           field("clips", Need::Defaulted, &Linked::clips, record_form(linked_clips_spec())),
@@ -194,8 +194,8 @@ const RecordSpec<Linked>& linked_spec() {
 const RecordSpec<Check>& check_spec() {
   static const RecordSpec<Check> descriptor{"Check",
                                       {
-                                          field("when", Need::Optional, &Check::when, toml_value_to_scalar),
-                                          field("require", Need::Required, &Check::require, toml_value_to_scalar),
+                                          field("when", Need::Optional, &Check::when, read_scalar),
+                                          field("require", Need::Required, &Check::require, read_scalar),
                                           field("text", Need::Required, &Check::text, toml_value_to_text),
                                       }};
   return descriptor;
@@ -204,7 +204,7 @@ const RecordSpec<Check>& check_spec() {
 const RecordSpec<Warning>& warning_spec() {
   static const RecordSpec<Warning> descriptor{"Warning",
                                         {
-                                            field("when", Need::Required, &Warning::when, toml_value_to_scalar),
+                                            field("when", Need::Required, &Warning::when, read_scalar),
                                             field("text", Need::Required, &Warning::text, toml_value_to_text),
                                         }};
   return descriptor;
@@ -216,7 +216,7 @@ const RecordSpec<ReadoutDef>& readout_spec() {
       {
           field("label", Need::Defaulted, &ReadoutDef::label, toml_value_to_text),
           field("text", Need::Defaulted, &ReadoutDef::text, toml_value_to_text),
-          field("when", Need::Defaulted, &ReadoutDef::when, toml_value_to_scalar),
+          field("when", Need::Defaulted, &ReadoutDef::when, read_scalar),
           field("size", Need::Defaulted, &ReadoutDef::size, toml_value_to_text),
           field("face", Need::Defaulted, &ReadoutDef::face, toml_value_to_text),
           field("lattice", Need::Defaulted, &ReadoutDef::lattice, toml_value_to_text),
@@ -233,8 +233,8 @@ const RecordSpec<HardwareDef>& hardware_spec() {
       "HardwareDef",
       {
           field("name", Need::Required, &HardwareDef::name, toml_value_to_text),
-          field("count", Need::Required, &HardwareDef::count, toml_value_to_scalar),
-          field("when", Need::Optional, &HardwareDef::when, toml_value_to_scalar),
+          field("count", Need::Required, &HardwareDef::count, read_scalar),
+          field("when", Need::Optional, &HardwareDef::when, read_scalar),
       }};
   return descriptor;
 }
@@ -244,7 +244,7 @@ const RecordSpec<FittingStepDef>& fitting_step_spec() {
       "FittingStepDef",
       {
           field("text", Need::Required, &FittingStepDef::text, toml_value_to_text),
-          field("when", Need::Optional, &FittingStepDef::when, toml_value_to_scalar),
+          field("when", Need::Optional, &FittingStepDef::when, read_scalar),
       }};
   return descriptor;
 }
@@ -355,7 +355,7 @@ Read<std::vector<SpecTable>> toml_next_printed(std::string_view key, const TomlV
   return read_pending(key, pending, read_printed);
 }
 Read<Scalar> toml_next_scalar(std::string_view key, const TomlValue* pending) {
-  return read_pending(key, pending, toml_value_to_scalar);
+  return read_pending(key, pending, read_scalar);
 }
 Read<std::vector<Scalar>> toml_next_scalar_list(std::string_view key, const TomlValue* pending) {
   return read_pending(key, pending, toml_value_to_scalar_list);

@@ -44,7 +44,7 @@ const RecordSpec<ParamDef>& param_def_spec() {
   static const RecordSpec<ParamDef> descriptor{
       "ParamDef",
       {
-          field("when", Need::Defaulted, &ParamDef::when, toml_value_to_scalar),
+          field("when", Need::Defaulted, &ParamDef::when, read_scalar),
           field("group", Need::Defaulted, &ParamDef::group, toml_value_to_text),
           field("label", Need::Defaulted, &ParamDef::label, toml_value_to_text),
           field("help", Need::Defaulted, &ParamDef::help, toml_value_to_text),
@@ -52,7 +52,7 @@ const RecordSpec<ParamDef>& param_def_spec() {
           field("count", Need::Defaulted, &ParamDef::count, read_number_def),
           field("choice", Need::Defaulted, &ParamDef::choice, toml_value_to_text_map),
           field("choice_lists", Need::Defaulted, &ParamDef::choice_lists, toml_value_to_string_list),
-          field("default", Need::Defaulted, &ParamDef::default_value, toml_value_to_scalar),
+          field("default", Need::Defaulted, &ParamDef::default_value, read_scalar),
           field("stock", Need::Defaulted, &ParamDef::stock, toml_value_to_bool),
           field("int_list", Need::Defaulted, &ParamDef::int_list, read_int_list_def),
           field("string_list", Need::Defaulted, &ParamDef::string_list, read_string_list_def),

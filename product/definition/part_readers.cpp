@@ -16,11 +16,11 @@ FieldSpec<PartDef> section(std::string_view key, std::optional<TomlTable> PartDe
 // and `openings`.
 std::vector<FieldSpec<PartDef>> part_def_fields() {
   std::vector<FieldSpec<PartDef>> fields{
-      field("name", Need::Defaulted, &PartDef::name, toml_value_to_scalar),
-      field("cut", Need::Defaulted, &PartDef::cut, toml_value_to_scalar),
+      field("name", Need::Defaulted, &PartDef::name, read_scalar),
+      field("cut", Need::Defaulted, &PartDef::cut, read_scalar),
       section("plate", &PartDef::plate),
       field("outline", Need::Defaulted, &PartDef::outline, toml_value_copy),
-      field("copies", Need::Defaulted, &PartDef::copies, toml_value_to_scalar),
+      field("copies", Need::Defaulted, &PartDef::copies, read_scalar),
   };
   for (const BuilderKind& kind : builder_kinds()) fields.push_back(section(kind.name, kind.member));
   fields.push_back(field("openings", Need::Defaulted, &PartDef::openings, toml_value_to_table_list));

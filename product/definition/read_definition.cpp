@@ -51,7 +51,7 @@ const RecordSpec<Definition>& definition_spec() {
           field("printed", Need::Defaulted, &D::printed, read_printed),
           field("pictured_from", Need::Defaulted, &D::pictured_from, toml_value_to_text),
           field("linked", Need::Defaulted, &D::linked, read_linked),
-          field("built_upside_down", Need::Defaulted, &D::built_upside_down, toml_value_to_scalar),
+          field("built_upside_down", Need::Defaulted, &D::built_upside_down, read_scalar),
           field("checks", Need::Defaulted, &D::checks, read_checks),
           field("warnings", Need::Defaulted, &D::warnings, read_warnings),
           field("readouts", Need::Defaulted, &D::readouts, read_readouts),

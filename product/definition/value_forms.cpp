@@ -6,7 +6,7 @@
 
 namespace kolvo::product {
 
-Read<Scalar> toml_value_to_scalar(const TomlValue& value) {
+Read<Scalar> read_scalar(const TomlValue& value) {
   switch (value.kind()) {
     case TomlValue::Kind::Boolean:
       return Scalar::boolean(value.as_boolean());
@@ -57,7 +57,7 @@ Read<std::vector<std::string>> toml_value_to_string_list(const TomlValue& value)
   return list_form(toml_value_to_text)(value);
 }
 Read<std::vector<Scalar>> toml_value_to_scalar_list(const TomlValue& value) {
-  return list_form(toml_value_to_scalar)(value);
+  return list_form(read_scalar)(value);
 }
 Read<std::vector<double>> toml_value_to_number_list(const TomlValue& value) {
   return list_form(toml_value_to_number)(value);
@@ -69,7 +69,7 @@ Read<TextTable> toml_value_to_text_map(const TomlValue& value) {
   return map_form<OrderedMap>(toml_value_to_text)(value);
 }
 Read<NamedValues> toml_value_to_scalar_map(const TomlValue& value) {
-  return map_form<OrderedMap>(toml_value_to_scalar)(value);
+  return map_form<OrderedMap>(read_scalar)(value);
 }
 
 Read<TomlTable> toml_value_to_table(const TomlValue& value) {

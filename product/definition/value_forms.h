@@ -17,7 +17,7 @@ namespace kolvo::product {
 
 // A boolean, an integer or float (to the nearest double), or a text; any other
 // value fails with "data did not match any variant of untagged enum Scalar".
-Read<Scalar> toml_value_to_scalar(const TomlValue& value);
+Read<Scalar> read_scalar(const TomlValue& value);
 Read<bool> toml_value_to_bool(const TomlValue& value);
 // A string (a datetime has become its text when the document was parsed).
 Read<std::string> toml_value_to_text(const TomlValue& value);

@@ -44,7 +44,7 @@ Result<ExprValue> vent_slots_value(EvalScope& scope, std::string_view part, cons
                                    std::string_view key) {
   KOLVO_TRY(double d, spec_table_require_number(scope, entry, "width"));
   if (entry.arg("between") != nullptr) {
-    KOLVO_TRY(VentBand band, band_fit(scope, entry, d));
+    KOLVO_TRY(VentBand band, banded_vent_slot(scope, entry, d));
     if (key == "middle") return ExprValue::num(band.fits ? band.middle : 0.0);
     if (key == "length") return ExprValue::num(band.fits ? band.length : 0.0);
     return fail("banded vent_slots gives no " + std::string(key));
@@ -111,7 +111,7 @@ Result<ExprValue> maker_mark_field_half(EvalScope& scope, std::string_view part)
       KOLVO_TRY(bool made, eval_condition(scope, entry.when));
       if (!made) continue;
       KOLVO_TRY(double width, spec_table_require_number(scope, entry, "width"));
-      KOLVO_TRY(VentBand band, band_fit(scope, entry, width));
+      KOLVO_TRY(VentBand band, banded_vent_slot(scope, entry, width));
       if (!band.fits) continue;
       for (const auto& [c, d] : directions) {
         std::array<std::array<double, 2>, 4> corners;
@@ -180,7 +180,7 @@ Result<ExprValue> rack_keystones_value(EvalScope& scope, std::string_view part, 
 
 }  // namespace
 
-Result<VentBand> band_fit(EvalScope& scope, const SpecTable& entry, double width) {
+Result<VentBand> banded_vent_slot(EvalScope& scope, const SpecTable& entry, double width) {
   const TomlValue* between = entry.arg("between");
   if (between == nullptr) return fail("no band");
   KOLVO_TRY(ExprValue value, eval_toml_value(scope, *between));

@@ -29,7 +29,7 @@ Result<ExprValue> feature_value(EvalScope& scope, std::string_view part, const S
 // Whether slots `width` wide fit the entry's band (its between key: two
 // distances), and where. Fails with "no band", "expected a list of numbers,
 // got {v}", "expected a number, got {v}" or "between takes two distances".
-Result<VentBand> band_fit(EvalScope& scope, const SpecTable& entry, double width);
+Result<VentBand> banded_vent_slot(EvalScope& scope, const SpecTable& entry, double width);
 
 // The ring row of a vent_slots entry without a band: one slot `width` wide
 // along every side of the plate `part`, its middle line `middle` from the

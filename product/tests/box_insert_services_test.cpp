@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "product/build/kinds/tests/kind_fixture.h"
+#include "product/builders/kinds/tests/kind_fixture.h"
 #include "product/expr/derived_services.h"
 #include "product/product_services.h"
 

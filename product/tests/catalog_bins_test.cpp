@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "geometry/flatten.h"
-#include "product/build/bin_builders.h"
+#include "product/builders/bin_builders.h"
 #include "product/defined_pack.h"
 #include "product/effective_settings.h"
 #include "product/expr/definition_values.h"
@@ -128,7 +128,7 @@ TEST(CatalogBins, TheLinkedPairFindsItsClipFrames) {
   for (const char* link : {"none", "clip"}) {
     Settings settings = default_settings(defined);
     settings.set("LINK", std::string(link));
-    auto scope = defined.scope(effective_settings(definition, settings));
+    auto scope = defined.scope(settings_with_identity_defaults(definition, settings));
     ASSERT_TRUE(scope) << scope.error().message;
     auto frames = bin_clip_frames(*scope);
     ASSERT_TRUE(frames) << link << ": " << frames.error().message;

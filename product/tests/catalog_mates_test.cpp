@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "geometry/measures.h"
-#include "product/build/cut_list.h"
-#include "product/build/joinery/mates/mate_producers.h"
-#include "product/build/joinery/tab_slot_mates.h"
+#include "product/builders/cut_list.h"
+#include "product/builders/mates/mate_producers.h"
+#include "product/builders/joinery/tab_slot_mates.h"
 #include "product/defined_pack.h"
 #include "product/effective_settings.h"
 #include "product/tests/catalog_support.h"
@@ -127,11 +127,11 @@ TEST(CatalogMates, EveryProductAnswersSoundMatesOrSaysWhy) {
       const auto& defined = static_cast<const DefinedProduct&>(*product);
       for (const Variation& variation : variations(defined, counts)) {
         const std::string where = std::string(product->id()) + " at " + variation.what;
-        auto scope = defined.scope(effective_settings(defined.definition(), variation.settings));
+        auto scope = defined.scope(settings_with_identity_defaults(defined.definition(), variation.settings));
         if (!scope) continue;  // the catalog test reports a scope that does not build
         MateAnswer answer = producer_mates(*scope);
         ASSERT_FALSE(answer.is_declined()) << where;
-        auto again = defined.scope(effective_settings(defined.definition(), variation.settings));
+        auto again = defined.scope(settings_with_identity_defaults(defined.definition(), variation.settings));
         ASSERT_TRUE(again);
         EXPECT_EQ(producer_mates(*again), answer) << where << ": asked twice";
         if (answer.is_failed()) {
@@ -196,7 +196,7 @@ TEST(CatalogMates, TheProductSlotAnswersEveryProduct) {
       const std::string id(product->id());
       for (const Variation& variation : variations(defined, counts)) {
         const std::string where = id + " at " + variation.what;
-        const Settings settings = effective_settings(defined.definition(), variation.settings);
+        const Settings settings = settings_with_identity_defaults(defined.definition(), variation.settings);
         auto mates = product->tab_slot_mates(settings);
         auto scope = defined.scope(settings);
         if (!scope) continue;  // the catalog test reports a scope that does not build

@@ -30,7 +30,7 @@ inline void expect_valid(const PartGeometry& piece, const std::string& where) {
 inline std::map<std::string, std::uint32_t> text_copies(const DefinedProduct& product, const Settings& settings,
                                                         const std::string& where) {
   std::map<std::string, std::uint32_t> copies;
-  auto scope = product.scope(effective_settings(product.definition(), settings));
+  auto scope = product.scope(settings_with_identity_defaults(product.definition(), settings));
   EXPECT_TRUE(scope) << where << ": " << scope.error().message;
   if (!scope) return copies;
   for (const auto& [name, part] : product.definition().parts) {

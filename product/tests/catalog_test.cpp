@@ -11,11 +11,11 @@
 #include <iostream>
 #include <set>
 
-#include "product/build/cut_list.h"
-#include "product/build/elements/face_marks.h"
-#include "product/build/game_builders.h"
-#include "product/build/part_builder.h"
-#include "product/build/pocket_stand_builder.h"
+#include "product/builders/cut_list.h"
+#include "product/builders/elements/face_marks.h"
+#include "product/builders/game_builders.h"
+#include "product/builders/part_builder.h"
+#include "product/builders/pocket_stand_builder.h"
 #include "product/defined_pack.h"
 #include "product/definition/builder_kinds.h"
 #include "product/effective_settings.h"
@@ -217,7 +217,7 @@ TEST(Catalog, EveryProductBuildsOrSaysWhatIsMissing) {
       for (const Variation& variation : variations(defined, counts)) {
         std::string where = std::string(product->id()) + " at " + variation.what;
         // Every operation starts from the scope: it must build for every text.
-        auto scope = defined.scope(effective_settings(defined.definition(), variation.settings));
+        auto scope = defined.scope(settings_with_identity_defaults(defined.definition(), variation.settings));
         EXPECT_TRUE(scope.has_value()) << where << ": " << scope.error().message;
         if (!authored) continue;
         auto pieces = product->cut_pieces_with_tab_marks(variation.settings);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "product/build/kinds/tests/kind_fixture.h"
+#include "product/builders/kinds/tests/kind_fixture.h"
 #include "product/expr/derived_services.h"
 #include "product/product_services.h"
 

@@ -240,7 +240,7 @@ TEST(Readouts, PegboardPanelFromItsLayout) {
   ASSERT_TRUE(rows.has_value()) << rows.error().message;
   EXPECT_EQ(labels_of(*rows), (std::vector<std::string>{"Panel", "Slots", "Borders"}));
   EXPECT_EQ(row_text(*rows, "Panel"), "560 × 1160 mm");
-  auto scope = panel.scope(effective_settings(panel.definition(), settings));
+  auto scope = panel.scope(settings_with_identity_defaults(panel.definition(), settings));
   ASSERT_TRUE(scope.has_value()) << scope.error().message;
   auto slots = scope->number("skadis_panel.slots");
   ASSERT_TRUE(slots.has_value()) << slots.error().message;

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "geometry/flatten.h"
-#include "product/build/joinery/ring_marks.h"
-#include "product/build/part_builder.h"
-#include "product/build/joinery/wall_panel.h"
-#include "product/build/patterns/fretwork_outline.h"
-#include "product/build/patterns/fretwork_style.h"
+#include "product/builders/joinery/ring_marks.h"
+#include "product/builders/part_builder.h"
+#include "product/builders/joinery/wall_panel.h"
+#include "product/builders/patterns/fretwork_outline.h"
+#include "product/builders/patterns/fretwork_style.h"
 #include "product/defined_pack.h"
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
@@ -121,7 +121,7 @@ TEST(WallProducts, EveryWallPieceIsSoundAcrossTheSweep) {
     const auto& defined = static_cast<const DefinedProduct&>(*product);
     for (const Variation& v : sweep(defined)) {
       const std::string where = std::string(id) + " at " + v.what;
-      const Settings settings = effective_settings(defined.definition(), v.settings);
+      const Settings settings = settings_with_identity_defaults(defined.definition(), v.settings);
       auto scope = defined.scope(settings);
       ASSERT_TRUE(scope) << where << ": " << scope.error().message;
       auto sides = scope->wall_sides();
@@ -144,7 +144,7 @@ TEST(WallProducts, TheLanternsPlatesAreSound) {
   ASSERT_NE(product, nullptr);
   const auto& defined = static_cast<const DefinedProduct&>(*product);
   for (const Variation& v : sweep(defined)) {
-    const Settings settings = effective_settings(defined.definition(), v.settings);
+    const Settings settings = settings_with_identity_defaults(defined.definition(), v.settings);
     auto scope = defined.scope(settings);
     ASSERT_TRUE(scope) << v.what;
     for (const char* part : {"base", "top"}) {
@@ -161,7 +161,8 @@ TEST(WallProducts, AnOddBoxWallIsItsUnturnedBuildMirrored) {
     std::unique_ptr<Product> product = catalog_product(id);
     ASSERT_NE(product, nullptr) << id;
     const auto& defined = static_cast<const DefinedProduct&>(*product);
-    const Settings settings = effective_settings(defined.definition(), item_defaults(defined.definition()));
+    const Settings settings =
+        settings_with_identity_defaults(defined.definition(), item_defaults(defined.definition()));
     auto scope = defined.scope(settings);
     ASSERT_TRUE(scope) << id;
     const std::string part = (*scope->wall_sides())[1];
@@ -193,7 +194,7 @@ TEST(WallProducts, ARingWindowRunsOnAsOneStrip) {
   const auto& defined = static_cast<const DefinedProduct&>(*product);
   Settings values = item_defaults(defined.definition());
   values.set("PATTERN", std::string("waves"));
-  const Settings settings = effective_settings(defined.definition(), values);
+  const Settings settings = settings_with_identity_defaults(defined.definition(), values);
   auto scope = defined.scope(settings);
   ASSERT_TRUE(scope);
   const double n = *scope->number("walls.sides");

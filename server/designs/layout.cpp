@@ -377,7 +377,7 @@ EditResult<std::optional<bool>> try_fill(const std::shared_ptr<DesignSession>& s
     if (design.closed) return Unexpected<EditFailure>{EditFailure::design_closed()};
     existing = *layout;
     revision = design.revision;
-    KOLVO_TRY(const std::vector<design::Stock> stocks, resolve_design_stocks(design.stocks, session->readers.machine));
+    KOLVO_TRY(const std::vector<design::Stock> stocks, rebuild_stock_list(design.stocks, session->readers.machine));
     auto built = build_stock_jobs(stocks, clone_items_for_rebuild(design.unbuildable_items, design.items), nullptr);
     if (!built) return Unexpected<EditFailure>{nest_error_to_message(built.error())};
     jobs = std::move(*built);

@@ -61,8 +61,8 @@ void EventHub::deliver(std::string_view design_id, const std::string& frame,
   for (const auto& [key, subscriber] : entry->second) subscriber->outbox->push(replace_key, frame);
 }
 
-EventHub::SubscriberKey EventHub::register_design(std::string_view design_id,
-                                                  std::shared_ptr<service::Outbox> outbox) {
+EventHub::SubscriberKey EventHub::subscribe_design(std::string_view design_id,
+                                                   std::shared_ptr<service::Outbox> outbox) {
   const SubscriberKey key = next_subscriber_.fetch_add(1);
   auto subscriber = std::make_shared<Subscriber>(Subscriber{std::move(outbox)});
   std::lock_guard guard(design_lock_);
@@ -72,7 +72,7 @@ EventHub::SubscriberKey EventHub::register_design(std::string_view design_id,
   return key;
 }
 
-bool EventHub::remove_design(std::string_view design_id, SubscriberKey key) {
+bool EventHub::unsubscribe_design(std::string_view design_id, SubscriberKey key) {
   std::shared_ptr<Subscriber> removed;
   bool last = false;
   {

@@ -36,12 +36,12 @@ class EventHub final : public DesignEvents {
   void current_design_changed(const std::optional<std::string>& id) override;
 
   // A connection of the per-design stream.
-  SubscriberKey register_design(std::string_view design_id, std::shared_ptr<service::Outbox> outbox);
+  SubscriberKey subscribe_design(std::string_view design_id, std::shared_ptr<service::Outbox> outbox);
   // Removes it, closing its outbox with 1000 "normal"; the design's entry goes
   // with its last subscriber. An unknown key does nothing. True when this
   // removal took the design's last follower: the caller then completes a
   // close of the design deferred while it was followed (outside every hub lock).
-  bool remove_design(std::string_view design_id, SubscriberKey key);
+  bool unsubscribe_design(std::string_view design_id, SubscriberKey key);
   // Pushes a per-design connection's first frame, the design as it stands at
   // `revision`, unless a "design-updated" of that revision or a later one has
   // already reached the connection: it registers before its snapshot is

@@ -114,7 +114,7 @@ service::Response design_events(const std::shared_ptr<EventHub>& hub, const std:
   auto key = std::make_shared<std::optional<EventHub::SubscriberKey>>();
   std::weak_ptr<DesignRegistry> weak_registry = registry;
   upgrade->start = [hub, weak_registry, id, key](const std::shared_ptr<service::Outbox>& outbox) {
-    *key = hub->register_design(id, outbox);
+    *key = hub->subscribe_design(id, outbox);
     if (!hub->design_is_open(id)) {
       outbox->close(service::kCloseNormal, "normal");
       return;
@@ -127,7 +127,7 @@ service::Response design_events(const std::shared_ptr<EventHub>& hub, const std:
   };
   upgrade->finish = [hub, weak_registry, id, key] {
     if (!*key) return;
-    const bool last = hub->remove_design(id, **key);
+    const bool last = hub->unsubscribe_design(id, **key);
     const std::shared_ptr<DesignRegistry> live = weak_registry.lock();
     // The design's last follower left: a close deferred for it happens now.
     if (last && live && live->pending_close() == id) close_session(*live, id);

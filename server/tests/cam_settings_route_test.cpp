@@ -165,7 +165,7 @@ TEST_F(CamSettingsRoute, RefusalsLeaveTheDesignAsItWas) {
 TEST_F(CamSettingsRoute, PublishesUnlessHeldAndNeverRebuilds) {
   auto sink = std::make_shared<RecordingSink>();
   auto outbox = service::Outbox::start(sink);
-  const EventHub::SubscriberKey key = parts_->events->register_design(id_, outbox);
+  const EventHub::SubscriberKey key = parts_->events->subscribe_design(id_, outbox);
   const std::shared_ptr<DesignSession> session = parts_->registry->current();
   std::uint64_t generation = 0;
   {
@@ -195,7 +195,7 @@ TEST_F(CamSettingsRoute, PublishesUnlessHeldAndNeverRebuilds) {
     return seen;
   };
   for (int wait = 0; wait < 1000 && updates().size() < 2; ++wait) std::this_thread::sleep_for(10ms);
-  parts_->events->remove_design(id_, key);
+  parts_->events->unsubscribe_design(id_, key);
   outbox->join();
   EXPECT_EQ(updates(), (std::vector<std::int64_t>{revision, revision + 1}));
 }

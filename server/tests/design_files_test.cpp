@@ -117,7 +117,7 @@ TEST_F(DesignFiles, SavedFileIsADesignDatabaseThatLoadsBackAsTheCurrentDesign) {
 
   auto sink = std::make_shared<RecordingSink>();
   auto outbox = service::Outbox::start(sink);
-  const EventHub::SubscriberKey key = parts_->events->register_design(id_, outbox);
+  const EventHub::SubscriberKey key = parts_->events->subscribe_design(id_, outbox);
   auto global_sink = std::make_shared<RecordingSink>();
   auto global_outbox = service::Outbox::start(global_sink);
   const EventHub::SubscriberKey global_key = parts_->events->register_global(global_outbox, std::nullopt);
@@ -148,7 +148,7 @@ TEST_F(DesignFiles, SavedFileIsADesignDatabaseThatLoadsBackAsTheCurrentDesign) {
     std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(saw(*sink, "design-closed", id_));
   EXPECT_TRUE(saw(*global_sink, "current-design-changed", new_id));
-  parts_->events->remove_design(id_, key);
+  parts_->events->unsubscribe_design(id_, key);
   parts_->events->remove_global(global_key);
   outbox->join();
   global_outbox->join();

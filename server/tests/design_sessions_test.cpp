@@ -296,11 +296,11 @@ TEST_F(DesignSessions, ACloseWithFollowersWaitsForTheLast) {
   // whose count the registry's followers hook reads.
   auto sink = std::make_shared<RecordingSink>();
   auto outbox = service::Outbox::start(sink);
-  const EventHub::SubscriberKey key = parts_->events->register_design(id, outbox);
+  const EventHub::SubscriberKey key = parts_->events->subscribe_design(id, outbox);
   EXPECT_EQ(call("DELETE", "/designs/" + id).status, 204);
   EXPECT_EQ(call("GET", "/designs/" + id).status, 200);  // still open, its close pending
   EXPECT_EQ(parts_->registry->pending_close(), std::optional<std::string>(id));
-  parts_->events->remove_design(id, key);
+  parts_->events->unsubscribe_design(id, key);
   outbox->join();
   // A new open forgets the pending close.
   const std::string next = create();

@@ -238,7 +238,7 @@ class MachineRenest : public SettingsRoutes {
 TEST_F(MachineRenest, APatchRebuildsTheOpenDesignAndAnnouncesIt) {
   auto sink = std::make_shared<RecordingSink>();
   auto outbox = service::Outbox::start(sink);
-  const EventHub::SubscriberKey key = parts_->events->register_design(id_, outbox);
+  const EventHub::SubscriberKey key = parts_->events->subscribe_design(id_, outbox);
   const std::int64_t before = revision();
   EXPECT_EQ(patched("/machine", R"({"BED_X":600})").dump(), R"({"BED_X":600})");
   EXPECT_EQ(revision(), before + 1);
@@ -259,7 +259,7 @@ TEST_F(MachineRenest, APatchRebuildsTheOpenDesignAndAnnouncesIt) {
     return seen;
   };
   for (int wait = 0; wait < 1000 && updates().empty(); ++wait) std::this_thread::sleep_for(10ms);
-  parts_->events->remove_design(id_, key);
+  parts_->events->unsubscribe_design(id_, key);
   outbox->join();
   // The rebuild announces the new revision (the nest's landing may announce it again).
   const std::vector<std::int64_t> seen = updates();

@@ -18,8 +18,11 @@ SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 's
 CMAKE = """set(KOLVO_FOLDERS
   base
   geometry
-  product/part  # a comment inside the list
-  product/build
+  product/part  # a comment inside the list (with brackets)
+  product/builders/readers
+  product/builders/kinds
+  product/builders
+  product/builders/checks
   product)
 """
 
@@ -55,9 +58,13 @@ SOUND = {
     'geometry/polygon.cpp': '#include "geometry/polygon.h"\n#include <vector>\n',
     'geometry/tests/polygon_test.cpp': '#include "geometry/polygon.h"\n#include "tests/support/reference.h"\n',
     'product/part/frames.h': '#include "geometry/polygon.h"\n',
-    'product/build/spec.h': '#include "product/part/frames.h"\n',
-    'product/build/kinds/box.cpp': '#include "spec.h"\n#include "product/build/spec.h"\n',
-    'product/records.h': '#include "product/build/spec.h"\n',
+    'product/builders/readers/spec.h': '#include "product/part/frames.h"\n',
+    'product/builders/kinds/box.h': '#include "product/builders/readers/spec.h"\n',
+    'product/builders/kinds/box.cpp': '#include "box.h"\n#include "product/builders/readers/spec.h"\n',
+    'product/builders/kinds/tests/box_test.cpp': '#include "product/builders/kinds/box.h"\n',
+    'product/builders/part_builder.h': '#include "product/builders/kinds/box.h"\n',
+    'product/builders/checks/kind_checks.cpp': '#include "product/builders/part_builder.h"\n',
+    'product/records.h': '#include "product/builders/part_builder.h"\n',
     'tests/support/reference.h': '#include "product/records.h"\n',
     'bench/b.cpp': '#include "product/records.h"\n',
 }
@@ -73,10 +80,19 @@ class CheckLayers(unittest.TestCase):
             # (file, planted text, the folder it reaches)
             ('geometry/polygon.cpp', '#include "product/part/frames.h"\n', 'product/part/'),
             ('product/part/frames.h', '  #  include "product/records.h"\n', 'product/'),
-            ('product/build/kinds/box.cpp', '#include "product/records.h"\n', 'product/'),
-            ('geometry/tests/polygon_test.cpp', '#include "product/build/spec.h"\n', 'product/build/'),
+            ('product/builders/kinds/box.cpp', '#include "product/records.h"\n', 'product/'),
+            ('geometry/tests/polygon_test.cpp', '#include "product/builders/readers/spec.h"\n',
+             'product/builders/readers/'),
+            # the part builders' own layers: a kind reaches neither the
+            # builders' root nor the checks, a reader no kind
+            ('product/builders/kinds/box.cpp', '#include "product/builders/part_builder.h"\n', 'product/builders/'),
+            ('product/builders/kinds/tests/box_test.cpp', '#include "product/builders/part_builder.h"\n',
+             'product/builders/'),
+            ('product/builders/part_builder.h', '#include "product/builders/checks/kind_checks.h"\n',
+             'product/builders/checks/'),
+            ('product/builders/readers/spec.h', '#include "../kinds/box.h"\n', 'product/builders/kinds/'),
             # a sibling folder's header named beside the file
-            ('product/part/frames.h', '#include "../build/spec.h"\n', 'product/build/'),
+            ('product/part/frames.h', '#include "../builders/part_builder.h"\n', 'product/builders/'),
         ]
         for path, planted, reaches in cases:
             with self.subTest(path=path, planted=planted):

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace kolvo::app {
-namespace {
+namespace figure_slug_test {
 
 TEST(FigureSlug, BaseNamesOfProductsAndVariants) {
   const std::pair<std::string, std::string> cases[] = {
@@ -23,5 +23,5 @@ TEST(FigureSlug, BaseNamesOfProductsAndVariants) {
   for (const auto& [text, slug] : cases) EXPECT_EQ(figure_slug(text), slug) << text;
 }
 
-}  // namespace
+}  // namespace figure_slug_test
 }  // namespace kolvo::app

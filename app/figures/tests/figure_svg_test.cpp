@@ -9,7 +9,7 @@
 #include "app/figures/tests/figure_checks.h"
 
 namespace kolvo::app {
-namespace {
+namespace figure_svg_test {
 
 namespace fs = std::filesystem;
 using figure_checks::TempFolder;
@@ -146,5 +146,5 @@ TEST(CopyFigureSvg, WidensTheCopyAndPassesOverWhatCannotBeRead) {
   EXPECT_EQ(failed.error().message, "cannot write " + blocked.string() + ": No such file or directory");
 }
 
-}  // namespace
+}  // namespace figure_svg_test
 }  // namespace kolvo::app

@@ -18,7 +18,7 @@
 #include "tests/support/source_dir.h"
 
 namespace kolvo::app {
-namespace {
+namespace figures_run_test {
 
 namespace fs = std::filesystem;
 using figure_checks::TempFolder;
@@ -412,5 +412,5 @@ TEST(RenderCatalogue, DefaultsPresetsThenChoicesOnAScriptedServer) {
   EXPECT_TRUE(fs::is_regular_file(out.file("box-lid-flat.svg")));
 }
 
-}  // namespace
+}  // namespace figures_run_test
 }  // namespace kolvo::app

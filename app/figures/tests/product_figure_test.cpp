@@ -14,7 +14,7 @@
 #include "client/testing/scripted_peer.h"
 
 namespace kolvo::app {
-namespace {
+namespace product_figure_test {
 
 namespace fs = std::filesystem;
 using client::testing::http_answer;
@@ -328,5 +328,5 @@ TEST_F(RealFigures, AnUnknownProductFails) {
   EXPECT_TRUE(fs::is_empty(out_.path()));
 }
 
-}  // namespace
+}  // namespace product_figure_test
 }  // namespace kolvo::app

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace kolvo::app {
-namespace {
+namespace reference_page_test {
 
 using client::CategoryView;
 
@@ -102,5 +102,5 @@ TEST(ReferencePage, ShelvesThatAreTheirOwnAncestorsEnd) {
   EXPECT_TRUE(page.starts_with("## A\n\n### B\n\n#### Title x")) << page;
 }
 
-}  // namespace
+}  // namespace reference_page_test
 }  // namespace kolvo::app

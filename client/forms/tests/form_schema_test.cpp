@@ -9,7 +9,7 @@
 #include "base/float_text.h"
 
 namespace kolvo::client {
-namespace {
+namespace form_schema_test {
 
 std::string number_text(double value) {
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
@@ -208,5 +208,5 @@ TEST(PresetDrivenField, ChoiceFieldsTheSizePresetsDecide) {
   for (const Case& c : cases) EXPECT_EQ(preset_driven_field(c.presets, *c.field), c.driven) << c.name;
 }
 
-}  // namespace
+}  // namespace form_schema_test
 }  // namespace kolvo::client

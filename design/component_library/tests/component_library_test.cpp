@@ -138,14 +138,14 @@ TEST(ItemToToml, DecalsAndMountsWriteTheirKeysInOrder) {
 }
 
 TEST_F(Library, SavesKeepTheOrderAndReplaceInPlace) {
-  EXPECT_TRUE(read_component_library(path())->as_table().empty());  // no file: empty, unread
+  EXPECT_TRUE(load_component_library(path())->as_table().empty());  // no file: empty, unread
   ASSERT_TRUE(save_component(path(), "tray", item_to_toml(item("tray"))));
   ASSERT_TRUE(save_component(path(), "bin \"x\"", item_to_toml(item("bin"))));
   TomlValue::Array three;
   for (const char* p : {"a", "b", "c"}) three.push_back(item_to_toml(item(p)));
   ASSERT_TRUE(save_component(path(), "set", TomlValue::table({{"items", TomlValue::array(three), {}}})));
   ASSERT_TRUE(save_component(path(), "tray", item_to_toml(item("tray", {}, 4))));
-  auto library = read_component_library(path());
+  auto library = load_component_library(path());
   ASSERT_TRUE(library) << library.error().message;
   EXPECT_EQ(keys(*library), (std::vector<std::string>{"tray", "bin \"x\"", "set"}));
   EXPECT_EQ(library->find("tray")->find("quantity")->as_integer(), 4);
@@ -158,7 +158,7 @@ TEST_F(Library, SavesKeepTheOrderAndReplaceInPlace) {
   ASSERT_TRUE(removed);
   EXPECT_TRUE(*removed);
   EXPECT_FALSE(*remove_component(path(), "nothing"));
-  EXPECT_EQ(keys(*read_component_library(path())), (std::vector<std::string>{"tray", "set"}));
+  EXPECT_EQ(keys(*load_component_library(path())), (std::vector<std::string>{"tray", "set"}));
 }
 
 TEST_F(Library, ALibraryThatDoesNotParseIsLeftAsItIs) {
@@ -195,7 +195,7 @@ TEST_F(Library, AFailingStepLeavesTheOldLibraryOrTheNewOneWhole) {
   ASSERT_TRUE(save_component(path(), "old", item_to_toml(item("old"))));
   const std::string old_text = file_text(path());
   const std::string new_text = [&] {
-    TomlValue library = *read_component_library(path());
+    TomlValue library = *load_component_library(path());
     library.as_table().push_back({"new", item_to_toml(item("new")), {}});
     return product::write_toml_document(library).value();
   }();
@@ -236,7 +236,7 @@ TEST_F(Library, ConcurrentSavesBothLand) {
     });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(failures.load(), 0);
-  auto library = read_component_library(path());
+  auto library = load_component_library(path());
   ASSERT_TRUE(library);
   EXPECT_EQ(library->as_table().size(), 3u * kEach);
 }

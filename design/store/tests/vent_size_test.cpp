@@ -5,8 +5,8 @@
 
 #include "design/store/migrations.h"
 #include "design/store/tests/migration_fixture.h"
-#include "product/build/patterns/tile_pattern.h"
-#include "product/build/patterns/tiling.h"
+#include "product/builders/patterns/tile_pattern.h"
+#include "product/builders/patterns/tiling.h"
 
 namespace kolvo::design::store {
 namespace vent_size_test {

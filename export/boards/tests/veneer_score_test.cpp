@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "geometry/polygon_set.h"
-#include "product/build/patterns/relief/contour_relief.h"
+#include "product/builders/patterns/relief/contour_relief.h"
 #include "product/part/polygon_parts.h"
 #include "tests/support/boost_reference.h"
 

@@ -366,7 +366,7 @@ TEST(ReadDefinition, ScalarForms) {
   // A date kept as a date (as a presets text keeps it) is no scalar either.
   auto dated = parse_toml("v = 1979-05-27", TomlParseOptions{.datetimes_as_text = false});
   ASSERT_TRUE(dated.has_value());
-  auto date = toml_value_to_scalar(*dated->find("v"));
+  auto date = read_scalar(*dated->find("v"));
   ASSERT_FALSE(date.has_value());
   EXPECT_EQ(date.error().message, "data did not match any variant of untagged enum Scalar");
 }

@@ -137,7 +137,7 @@ TEST(FeatureValues, BandedVents) {
     EXPECT_EQ(shown(bad_scope.resolve("deck.vent_slots.length")), c.length);
   }
   EvalScope plain = scope_over(hexagon_deck(named_table("vent_slots", {})));
-  EXPECT_EQ(band_fit(plain, named_table("vent_slots", {}), 4).error().message, "no band");
+  EXPECT_EQ(banded_vent_slot(plain, named_table("vent_slots", {}), 4).error().message, "no band");
 }
 
 TEST(FeatureValues, MakerMarkFieldHalf) {

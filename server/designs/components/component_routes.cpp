@@ -122,7 +122,7 @@ Result<void, ApiError> require_component_name(const std::optional<std::string>& 
 }
 
 service::Response list_components(const AppState& state, service::Request&) {
-  Result<product::TomlValue> library = design::read_component_library(state.library);
+  Result<product::TomlValue> library = design::load_component_library(state.library);
   if (!library) return library_error("read", library.error());
   std::string body = "[";
   if (library->is_table()) {
@@ -138,7 +138,7 @@ service::Response list_components(const AppState& state, service::Request&) {
 service::Response remove_component_route(const AppState& state, service::Request& request) {
   const std::string name = path_param(request, "name");
   // A name the library lacks (a missing file or folder included) writes nothing.
-  Result<product::TomlValue> library = design::read_component_library(state.library);
+  Result<product::TomlValue> library = design::load_component_library(state.library);
   if (!library) return library_error("write", library.error());
   if (library->find(name) == nullptr) return service::Response::empty(204);
   Result<bool> removed = design::remove_component(state.library, name);

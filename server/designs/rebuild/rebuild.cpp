@@ -193,7 +193,7 @@ EditResult<> rebuild_and_start_nest(const std::shared_ptr<DesignSession>& sessio
   if (state.rebuild_hold > 0) return {};
   if (state.closed) return fail(EditFailure::design_closed());
   ProgressReporter reporter(session->id, session->events);
-  KOLVO_TRY(const std::vector<design::Stock> stocks, resolve_design_stocks(state.stocks, session->readers.machine));
+  KOLVO_TRY(const std::vector<design::Stock> stocks, rebuild_stock_list(state.stocks, session->readers.machine));
   const bool probe = state.isolate_unbuildable;
   state.isolate_unbuildable = false;
   auto built = build_jobs_with_probe(stocks, state, probe, &reporter);

@@ -81,8 +81,8 @@ mark::Settings with_machine_params(const mark::Settings& machine, const mark::Se
   return mark::Settings(std::move(map), stock.read_keys());
 }
 
-EditResult<std::vector<design::Stock>> resolve_design_stocks(const StockSet& stocks,
-                                                            const SectionValuesReader& machine) {
+EditResult<std::vector<design::Stock>> rebuild_stock_list(const StockSet& stocks,
+                                                          const SectionValuesReader& machine) {
   if (!machine) return fail(EditFailure::invalid("the machine settings cannot be read: no reader is set"));
   KOLVO_TRY(std::vector<design::Stock> list, resolve_stock_list(stocks));
   std::vector<design::Stock> resolved;

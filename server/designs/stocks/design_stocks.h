@@ -56,8 +56,8 @@ mark::Settings with_machine_params(const mark::Settings& machine, const mark::Se
 // The stocks a rebuild cuts from: `resolve_stock_list`, each stock with the
 // machine values read once per stock. A reader's failure fails with Invalid
 // and its sentence.
-EditResult<std::vector<design::Stock>> resolve_design_stocks(const StockSet& stocks,
-                                                            const SectionValuesReader& machine);
+EditResult<std::vector<design::Stock>> rebuild_stock_list(const StockSet& stocks,
+                                                          const SectionValuesReader& machine);
 
 // The design's CAM settings with the engrave and cut machines derived from the
 // default stock's "MACHINING" ("router_laser" when missing or not a text):

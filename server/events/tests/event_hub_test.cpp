@@ -64,8 +64,8 @@ class OpenDesign final : public OpenDesignQuery {
 TEST(EventHub, FramesReachOnlyTheDesignsFollowers) {
   EventHub hub;
   Connection a, b;
-  hub.register_design("d-1", a.outbox);
-  hub.register_design("d-2", b.outbox);
+  hub.subscribe_design("d-1", a.outbox);
+  hub.subscribe_design("d-2", b.outbox);
   hub.design_updated("d-1", 3, api_model::SheetSummary{1, 2, true, 0, {}, {0.0, 0.5}});
   hub.design_progress("d-1", "nest", 1, std::numeric_limits<std::size_t>::max());
   hub.design_closed("d-1");
@@ -84,13 +84,13 @@ TEST(EventHub, FramesReachOnlyTheDesignsFollowers) {
 TEST(EventHub, EachRevisionReachesAFollowerOnceWithItsSnapshot) {
   EventHub hub;
   Connection live_first, snapshot_first;
-  const EventHub::SubscriberKey a = hub.register_design("d-1", live_first.outbox);
+  const EventHub::SubscriberKey a = hub.subscribe_design("d-1", live_first.outbox);
   hub.design_updated("d-1", 2, {});
   EXPECT_FALSE(hub.push_design_snapshot("d-1", a, 2, "snapshot 2"));
   EXPECT_EQ(nlohmann::json::parse(live_first.next_frame())["revision"], 2);
   EXPECT_EQ(live_first.channel.frames.receive(50ms), std::nullopt);
 
-  const EventHub::SubscriberKey b = hub.register_design("d-1", snapshot_first.outbox);
+  const EventHub::SubscriberKey b = hub.subscribe_design("d-1", snapshot_first.outbox);
   EXPECT_TRUE(hub.push_design_snapshot("d-1", b, 3, "snapshot 3"));
   hub.design_updated("d-1", 3, {});
   EXPECT_EQ(snapshot_first.next_frame(), "snapshot 3");
@@ -104,7 +104,7 @@ TEST(EventHub, EachRevisionReachesAFollowerOnceWithItsSnapshot) {
 TEST(EventHub, NewestProgressReplacesTheUnsentOneAtTheBack) {
   EventHub hub;
   Connection c;
-  hub.register_design("d-1", c.outbox);
+  hub.subscribe_design("d-1", c.outbox);
   // The writer reads nothing yet: the first frame waits in the channel, the
   // second in the drainer's send; what follows stays queued.
   hub.design_updated("d-1", 0, {});
@@ -125,8 +125,8 @@ TEST(EventHub, NewestProgressReplacesTheUnsentOneAtTheBack) {
 TEST(EventHub, AFullSubscriberIsClosedAndTheOtherKeepsReceiving) {
   EventHub hub;
   Connection stalled, reading;
-  hub.register_design("d-1", stalled.outbox);
-  hub.register_design("d-1", reading.outbox);
+  hub.subscribe_design("d-1", stalled.outbox);
+  hub.subscribe_design("d-1", reading.outbox);
   std::atomic<int> received{0};
   std::thread writer([&] {
     while (received.load() < 300 && reading.channel.frames.receive(2s)) ++received;
@@ -148,17 +148,17 @@ TEST(EventHub, AFullSubscriberIsClosedAndTheOtherKeepsReceiving) {
 TEST(EventHub, RemovingTheLastSubscriberDeletesTheEntry) {
   EventHub hub;
   Connection first, second;
-  const auto k1 = hub.register_design("d-1", first.outbox);
-  const auto k2 = hub.register_design("d-1", second.outbox);
+  const auto k1 = hub.subscribe_design("d-1", first.outbox);
+  const auto k2 = hub.subscribe_design("d-1", second.outbox);
   EXPECT_NE(k1, k2);
   EXPECT_EQ(hub.follower_count("d-1"), 2u);
   EXPECT_EQ(hub.follower_count("d-2"), 0u);
-  hub.remove_design("d-1", k1);
+  hub.unsubscribe_design("d-1", k1);
   EXPECT_EQ(first.close_request(), (OutgoingClose{"normal", service::kCloseNormal}));
-  hub.remove_design("d-1", k1);  // twice: nothing
-  hub.remove_design("d-2", k2);  // wrong design: nothing
+  hub.unsubscribe_design("d-1", k1);  // twice: nothing
+  hub.unsubscribe_design("d-2", k2);  // wrong design: nothing
   EXPECT_EQ(hub.follower_count("d-1"), 1u);
-  hub.remove_design("d-1", k2);
+  hub.unsubscribe_design("d-1", k2);
   EXPECT_EQ(hub.follower_count("d-1"), 0u);
   EXPECT_EQ(second.close_request(), (OutgoingClose{"normal", service::kCloseNormal}));
   hub.design_closed("d-1");
@@ -201,7 +201,7 @@ TEST(EventHub, AnEventThatDoesNotEncodeIsLoggedAndDropped) {
   EventHub hub;
   Connection c;
   const std::string bad = "d-\xc0";
-  hub.register_design(bad, c.outbox);
+  hub.subscribe_design(bad, c.outbox);
   hub.design_closed(bad);
   hub.design_progress(bad, "nest", 1, 2);
   EXPECT_EQ(c.channel.frames.receive(50ms), std::nullopt);

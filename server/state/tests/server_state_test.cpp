@@ -108,7 +108,7 @@ TEST(ServerState, SharedPartsAndTheirWiring) {
 
   // The registry reaches the hub's follower counts; the hub asks the registry.
   auto outbox = service::Outbox::start(service::outbox_channel().sink);
-  parts->events->register_design("d-1", outbox);
+  parts->events->subscribe_design("d-1", outbox);
   EXPECT_EQ(parts->registry->followers("d-1"), 1u);
   EXPECT_EQ(parts->registry->followers("d-2"), 0u);
   EXPECT_FALSE(parts->events->design_is_open("d-1")) << "no design is open";

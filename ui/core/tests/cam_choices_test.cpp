@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace kolvo::ui {
-namespace {
+namespace cam_choices_test {
 
 using api_model::CamMachine;
 using api_model::CamSettings;
@@ -267,5 +267,5 @@ TEST(ExportReportTexts, SpoilboardReportsTheFirstProjectOnly) {
   EXPECT_EQ(spoilboard_report(job), "Spoilboard pin row saved (/out/p.qvpr), but it has no G-code: no origin; no tool");
 }
 
-}  // namespace
+}  // namespace cam_choices_test
 }  // namespace kolvo::ui

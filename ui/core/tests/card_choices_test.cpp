@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace kolvo::ui {
-namespace {
+namespace card_choices_test {
 
 using Json = nlohmann::ordered_json;
 
@@ -165,5 +165,5 @@ TEST(PresetSelector, DistinctValuesOrPresetIdsAmongTheOptions) {
   EXPECT_FALSE(presets_have_selector(two, bare));
 }
 
-}  // namespace
+}  // namespace card_choices_test
 }  // namespace kolvo::ui

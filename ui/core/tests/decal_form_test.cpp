@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 namespace kolvo::ui {
-namespace {
+namespace decal_form_test {
 
 client::Decal good_decal() {
   client::Decal decal;
@@ -226,5 +226,5 @@ TEST(StockIsTwoSided, DesignValueFirstThenTheStockForm) {
   EXPECT_FALSE(stock_is_two_sided(design, form));
 }
 
-}  // namespace
+}  // namespace decal_form_test
 }  // namespace kolvo::ui

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace kolvo::ui {
-namespace {
+namespace edit_utils_test {
 
 using Json = nlohmann::ordered_json;
 
@@ -47,5 +47,5 @@ TEST(EntriesExceptPath, ComparesComponentsWithCase) {
   EXPECT_EQ(entries_except_path(entries, "/z").size(), entries.size());
 }
 
-}  // namespace
+}  // namespace edit_utils_test
 }  // namespace kolvo::ui

@@ -5,7 +5,7 @@
 #include <limits>
 
 namespace kolvo::ui {
-namespace {
+namespace form_values_test {
 
 using Json = nlohmann::ordered_json;
 
@@ -145,5 +145,5 @@ TEST(StockSheetSummary, NumbersOfAnyFormAndTextsOnlyAsText) {
   EXPECT_EQ(stock_sheet_summary(Json::object()), StockSheetSummary{});
 }
 
-}  // namespace
+}  // namespace form_values_test
 }  // namespace kolvo::ui

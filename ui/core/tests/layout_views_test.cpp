@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace kolvo::ui {
-namespace {
+namespace layout_views_test {
 
 TEST(PieceOutlineDecode, ObjectAndArrayFormsAndTheirFailures) {
   const Result<PieceOutline> object =
@@ -95,5 +95,5 @@ TEST(LayoutViews, PreviewFitsTheLargerSideCentredAndYDown) {
   EXPECT_DOUBLE_EQ(odd[0][3], 10.0);  // scale 2, from the height alone
 }
 
-}  // namespace
+}  // namespace layout_views_test
 }  // namespace kolvo::ui

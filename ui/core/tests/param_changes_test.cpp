@@ -10,7 +10,7 @@
 #include "ui/core/param_changes.h"
 
 namespace kolvo::ui {
-namespace {
+namespace param_changes_test {
 
 using nlohmann::ordered_json;
 
@@ -68,5 +68,5 @@ TEST(ItemParamChanges, ValuesMatchByTheirText) {
   EXPECT_FALSE(values_match(std::nullopt, ordered_json(nullptr)));
 }
 
-}  // namespace
+}  // namespace param_changes_test
 }  // namespace kolvo::ui

@@ -13,7 +13,7 @@
 #include "tests/support/whole_file.h"
 
 namespace kolvo::ui {
-namespace {
+namespace path_data_test {
 
 using Lines = std::vector<PathPolyline>;
 
@@ -166,5 +166,5 @@ TEST(PathData, ArcsAgreeWithAnIndependentReader) {
   }
 }
 
-}  // namespace
+}  // namespace path_data_test
 }  // namespace kolvo::ui

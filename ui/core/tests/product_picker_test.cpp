@@ -5,7 +5,7 @@
 #include <algorithm>
 
 namespace kolvo::ui {
-namespace {
+namespace product_picker_test {
 
 client::ProductSummary product(std::string id, std::string title, std::string category = "boxes",
                                std::string category_label = "Boxes") {
@@ -104,5 +104,5 @@ TEST(PickerTree, ShelvesPrunedAndMissingShelvesAdded) {
   EXPECT_EQ(shape(*node), "A[](B[p,]())");
 }
 
-}  // namespace
+}  // namespace product_picker_test
 }  // namespace kolvo::ui

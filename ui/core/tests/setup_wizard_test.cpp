@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace kolvo::ui {
-namespace {
+namespace setup_wizard_test {
 
 using nlohmann::ordered_json;
 
@@ -192,5 +192,5 @@ TEST(SettingsSections, TabsAndRoutes) {
   EXPECT_EQ(settings_section_path(SettingsSection::MakerProfile), "/maker-profile");
 }
 
-}  // namespace
+}  // namespace setup_wizard_test
 }  // namespace kolvo::ui

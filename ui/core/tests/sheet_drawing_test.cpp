@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace kolvo::ui {
-namespace {
+namespace sheet_drawing_test {
 
 SvgSheet sheet_of(double width, double height, std::vector<SvgPath> paths, double min_x = 0, double min_y = 0) {
   SvgSheet sheet;
@@ -200,5 +200,5 @@ TEST(SheetDrawing, SkeletonsJoinFirstAndLaserWorkIsBlue) {
   EXPECT_EQ(cut.paths[1].colour, kLaserColour);
 }
 
-}  // namespace
+}  // namespace sheet_drawing_test
 }  // namespace kolvo::ui

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace kolvo::ui {
-namespace {
+namespace sheet_levels_test {
 
 TEST(SheetLevels, LevelsArePowersOfTwoOfTheZoom) {
   struct Case {
@@ -61,5 +61,5 @@ TEST(SheetLevels, LevelsToPrepareSkipCachedAndPending) {
   EXPECT_TRUE(levels_to_prepare({3, 4, 2}, cache, pending).empty());
 }
 
-}  // namespace
+}  // namespace sheet_levels_test
 }  // namespace kolvo::ui

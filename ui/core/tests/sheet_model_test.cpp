@@ -5,7 +5,7 @@
 #include <vector>
 
 namespace kolvo::ui {
-namespace {
+namespace sheet_model_test {
 
 TEST(SheetModel, ItemNumbersComeFromTheFirstItemWord) {
   struct Case {
@@ -77,5 +77,5 @@ TEST(SheetModel, BoardFramesMoveAndMirrorPoints) {
             (std::vector<PathPolyline>{{}, {1, 1}}));
 }
 
-}  // namespace
+}  // namespace sheet_model_test
 }  // namespace kolvo::ui

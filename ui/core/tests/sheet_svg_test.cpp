@@ -13,7 +13,7 @@
 #include "tests/support/whole_file.h"
 
 namespace kolvo::ui {
-namespace {
+namespace sheet_svg_test {
 
 SvgSheet read(std::string_view text) {
   auto sheet = parse_svg_sheet(text);
@@ -142,5 +142,5 @@ TEST(SheetSvg, VerdictsAgreeWithXmllint) {
   }
 }
 
-}  // namespace
+}  // namespace sheet_svg_test
 }  // namespace kolvo::ui

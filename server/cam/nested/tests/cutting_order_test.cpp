@@ -10,7 +10,7 @@
 #include "server/cam/nested/tests/panel_fixture.h"
 
 namespace kolvo::server {
-namespace {
+namespace cutting_order_test {
 
 using Order = std::vector<std::string>;
 
@@ -84,5 +84,5 @@ TEST(PartCuttingOrder, WriterPanelCutsTheInnerPartFirst) {
   EXPECT_EQ(part_cutting_order(svg), (Order{"p1", "p0", "p2"}));
 }
 
-}  // namespace
+}  // namespace cutting_order_test
 }  // namespace kolvo::server

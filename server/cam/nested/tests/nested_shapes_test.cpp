@@ -18,7 +18,7 @@
 #include "server/cam/nested/text_patterns.h"
 
 namespace kolvo::server {
-namespace {
+namespace nested_shapes_test {
 
 using geometry::Point;
 using Points = std::vector<Point>;
@@ -244,5 +244,5 @@ TEST(ReadNestedShapes, AgreesWithTheSvgReaderOnWriterOutput) {
   EXPECT_EQ(enclosing_cutout_ids(shapes), std::vector<std::string>{"p0-cut-0"});
 }
 
-}  // namespace
+}  // namespace nested_shapes_test
 }  // namespace kolvo::server

@@ -15,7 +15,7 @@
 #include "server/cam/nested/tests/python_regex.h"
 
 namespace kolvo::server {
-namespace {
+namespace text_patterns_test {
 
 using Groups = std::vector<std::optional<std::string>>;
 
@@ -141,5 +141,5 @@ TEST(TextPatterns, EightThreadsFirstUseCompileEachPatternOnce) {
   EXPECT_EQ(text_pattern_compilations(), after) << "later uses compile nothing";
 }
 
-}  // namespace
+}  // namespace text_patterns_test
 }  // namespace kolvo::server

@@ -25,7 +25,7 @@
 #include "tests/support/whole_file.h"
 
 namespace kolvo::server {
-namespace {
+namespace send_job_test {
 
 using cam_client::testing::CamStandIn;
 using cam_client::testing::http_answer;
@@ -322,5 +322,5 @@ TEST(SendJob, TheLibraryCompletesTheSettings) {
   }
 }
 
-}  // namespace
+}  // namespace send_job_test
 }  // namespace kolvo::server

@@ -14,7 +14,7 @@
 #include "server/cam/send/tab_contours.h"
 
 namespace kolvo::server {
-namespace {
+namespace operation_builders_test {
 
 using cam_client::ordered_json;
 
@@ -284,5 +284,5 @@ TEST(TabContours, PerPathContours) {
   EXPECT_EQ(out[0].type, "laser_contour");
 }
 
-}  // namespace
+}  // namespace operation_builders_test
 }  // namespace kolvo::server

@@ -12,7 +12,7 @@
 #include "server/cam/send/operation_tree.h"
 
 namespace kolvo::server {
-namespace {
+namespace operation_tree_test {
 
 namespace cc = cam_client;
 
@@ -167,5 +167,5 @@ TEST(OperationTree, WasteAreasAndCornerReliefs) {
   EXPECT_EQ(reliefs[1].modifiers.at(0).cut_side, cc::CutSide::Outside);
 }
 
-}  // namespace
+}  // namespace operation_tree_test
 }  // namespace kolvo::server

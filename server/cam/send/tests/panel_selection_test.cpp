@@ -19,7 +19,7 @@
 #include "server/cam/send/tests/pcre2_start.h"
 
 namespace kolvo::server {
-namespace {
+namespace panel_selection_test {
 
 struct SvgPath {
   std::string class_text;
@@ -106,5 +106,5 @@ TEST(PanelSelection, CutStepOperationsSelectTheIntendedPaths) {
   EXPECT_EQ(testing::python_disagreements(python), "");
 }
 
-}  // namespace
+}  // namespace panel_selection_test
 }  // namespace kolvo::server

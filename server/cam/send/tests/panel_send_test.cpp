@@ -14,7 +14,7 @@
 #include "server/cam/send/panel_send.h"
 
 namespace kolvo::server {
-namespace {
+namespace panel_send_test {
 
 using cam_client::testing::CamStandIn;
 using cam_client::testing::http_answer;
@@ -184,5 +184,5 @@ TEST(EntryStrategies, WordsOfTheEntryMode) {
     EXPECT_EQ(entry_strategy_word(mode), word) << mode;
 }
 
-}  // namespace
+}  // namespace panel_send_test
 }  // namespace kolvo::server

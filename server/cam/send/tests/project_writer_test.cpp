@@ -20,7 +20,7 @@
 #include "server/cam/send/records.h"
 
 namespace kolvo::server {
-namespace {
+namespace project_writer_test {
 
 using json = nlohmann::ordered_json;
 using cam_client::GroupDto;
@@ -246,5 +246,5 @@ TEST(SendRecords, ProgressAndStepMachines) {
   EXPECT_FALSE(runs_on_engrave_machine(static_cast<StepKind>(9)));
 }
 
-}  // namespace
+}  // namespace project_writer_test
 }  // namespace kolvo::server

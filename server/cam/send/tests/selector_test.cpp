@@ -15,7 +15,7 @@
 #include "server/cam/send/tests/pcre2_start.h"
 
 namespace kolvo::server {
-namespace {
+namespace selector_test {
 
 using Tags = std::map<std::string, std::string>;
 
@@ -154,5 +154,5 @@ TEST(ExcludeIds, PrefixGroups) {
   EXPECT_EQ(exclude_ids({{"id", "A1-.*/"}}, std::vector<std::string>{"x"}).at("id"), R"(/(?!x\b)A1-.*/)");
 }
 
-}  // namespace
+}  // namespace selector_test
 }  // namespace kolvo::server

@@ -13,7 +13,7 @@
 #include "geometry/polygon.h"
 
 namespace kolvo::server {
-namespace {
+namespace class_filters_test {
 
 using cam_client::PathDto;
 
@@ -156,5 +156,5 @@ TEST(NameSafeToken, PointsAndAtsBecomeUnderscores) {
   EXPECT_EQ(name_safe_token("depth@12-x"), "depth_12-x");
 }
 
-}  // namespace
+}  // namespace class_filters_test
 }  // namespace kolvo::server

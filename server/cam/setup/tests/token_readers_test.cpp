@@ -11,7 +11,7 @@
 #include "geometry/polygon.h"
 
 namespace kolvo::server {
-namespace {
+namespace token_readers_test {
 
 using Names = std::vector<std::string>;
 
@@ -89,5 +89,5 @@ TEST(DepthTokenValue, FirstWordStartingMatch) {
   for (const auto& c : cases) EXPECT_EQ(depth_token_value(c.text), c.want) << c.text;
 }
 
-}  // namespace
+}  // namespace token_readers_test
 }  // namespace kolvo::server

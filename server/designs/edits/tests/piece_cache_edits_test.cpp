@@ -120,7 +120,7 @@ class PieceCacheEdits : public ::testing::Test {
     const DesignState& state = session->state;
     PartList kept = state.parts;
     job::clear_piece_cache();
-    auto stocks = resolve_design_stocks(state.stocks, session->readers.machine);
+    auto stocks = rebuild_stock_list(state.stocks, session->readers.machine);
     EXPECT_TRUE(stocks);
     auto jobs = build_stock_jobs(*stocks, clone_items_for_rebuild(state.unbuildable_items, state.items), nullptr);
     EXPECT_TRUE(jobs) << (jobs ? "" : jobs.error().text());

@@ -243,7 +243,7 @@ TEST(Rebuild, TheHubsSubscribersGetProgressAndOneDesignUpdated) {
   auto hub = std::make_shared<EventHub>();
   service::OutboxChannel channel = service::outbox_channel();
   auto outbox = service::Outbox::start(channel.sink);
-  hub->register_design("design-9", outbox);
+  hub->subscribe_design("design-9", outbox);
   auto threads = std::make_shared<NestThreads>();
   DesignState state;
   state.stocks.default_params.insert_or_assign("SHEET_W", 400.0);

@@ -118,7 +118,7 @@ TEST(DesignStocks, TheRebuildsStockListCarriesTheMachineValuesInStockOrder) {
     ++reads;
     return mark::Settings({{"BED_X", 1200.0}});
   };
-  const EditResult<std::vector<design::Stock>> stocks = resolve_design_stocks(set, machine);
+  const EditResult<std::vector<design::Stock>> stocks = rebuild_stock_list(set, machine);
   ASSERT_TRUE(stocks);
   ASSERT_EQ(stocks->size(), 3u);
   EXPECT_EQ(reads, 3);  // once per stock
@@ -135,10 +135,10 @@ TEST(DesignStocks, TheRebuildsStockListCarriesTheMachineValuesInStockOrder) {
   const SectionValuesReader broken = []() -> Result<mark::Settings> {
     return fail("the settings file cannot be read: it is not TOML");
   };
-  EXPECT_EQ(resolve_design_stocks(set, broken).error(),
+  EXPECT_EQ(rebuild_stock_list(set, broken).error(),
             EditFailure::invalid("the settings file cannot be read: it is not TOML"));
   set.default_id = " ";
-  EXPECT_EQ(resolve_design_stocks(set, machine).error(), EditFailure::invalid("a stock needs an id"));
+  EXPECT_EQ(rebuild_stock_list(set, machine).error(), EditFailure::invalid("a stock needs an id"));
   EXPECT_EQ(resolve_stock_list(set).error(), EditFailure::invalid("a stock needs an id"));
 }
 

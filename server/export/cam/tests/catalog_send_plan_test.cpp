@@ -25,7 +25,7 @@
 #include "tests/support/svg_checks.h"
 
 namespace kolvo::server {
-namespace {
+namespace catalog_send_plan_test {
 
 namespace fs = std::filesystem;
 
@@ -168,5 +168,5 @@ TEST(CatalogSendPlan, UnpinnedVeneerLinesJoinTheBack) {
   EXPECT_GT(counts.merged_backs, 0u);
 }
 
-}  // namespace
+}  // namespace catalog_send_plan_test
 }  // namespace kolvo::server

@@ -25,7 +25,7 @@
 #include "tests/support/whole_file.h"
 
 namespace kolvo::server {
-namespace {
+namespace previous_export_test {
 
 namespace fs = std::filesystem;
 using cam_client::testing::CamStandIn;
@@ -328,5 +328,5 @@ TEST(PreviousExport, SetAsideCutAfterEveryStepIsRepairedByteForByte) {
   }
 }
 
-}  // namespace
+}  // namespace previous_export_test
 }  // namespace kolvo::server

@@ -12,7 +12,7 @@
 #include "server/export/panels/tests/export_session.h"
 
 namespace kolvo::server {
-namespace {
+namespace stock_machining_test {
 
 CamTool tool(std::string preset, std::string name, std::string kind) {
   CamTool t;
@@ -135,5 +135,5 @@ TEST(StockMachining, RecordsOfATwoStockDesign) {
   EXPECT_EQ(closed.error(), EditFailure::design_closed());
 }
 
-}  // namespace
+}  // namespace stock_machining_test
 }  // namespace kolvo::server

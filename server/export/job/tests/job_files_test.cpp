@@ -15,7 +15,7 @@
 #include "tests/support/whole_file.h"
 
 namespace kolvo::server {
-namespace {
+namespace job_files_test {
 
 namespace fs = std::filesystem;
 
@@ -101,5 +101,5 @@ TEST(JobTexts, AFailingInstructionsFileStopsTheRest) {
   EXPECT_FALSE(fs::exists(f + "/README.txt"));
 }
 
-}  // namespace
+}  // namespace job_files_test
 }  // namespace kolvo::server

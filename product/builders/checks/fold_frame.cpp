@@ -1,0 +1,22 @@
+#include "product/builders/checks/fold_frame.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "product/expr/definition_values.h"
+#include "product/expr/eval.h"
+
+namespace kolvo::product {
+
+Result<std::array<double, 3>> read_frame_vector(const TomlTable& frame, EvalScope& scope, std::string_view key) {
+  const auto entry = std::ranges::find(frame, key, &TomlEntry::key);
+  if (entry == frame.end()) return fail("a fold frame has an " + std::string(key));
+  KOLVO_TRY(const ExprValue value, eval_toml_value(scope, entry->value));
+  if (!value.is_list()) return fail("expected a list of numbers, got " + value.to_text());
+  KOLVO_TRY(const std::vector<double> numbers, values_to_numbers(value.as_list()));
+  if (numbers.size() != 3) return fail("a fold frame's " + std::string(key) + " is three numbers");
+  return std::array{numbers[0], numbers[1], numbers[2]};
+}
+
+}  // namespace kolvo::product

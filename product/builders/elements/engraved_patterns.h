@@ -1,0 +1,63 @@
+// Engraved patterns: a tiling (hexagons, bricks, asanoha and the rest of the
+// pattern catalogue) engraved over a rectangular field of a part's face, kept
+// clear of the part's holes, of blocks already engraved (text, the maker's
+// mark, a QR code) by their boxes, and of placed art by its exact shape.
+// Applied after the maker's mark and before the text marks, so that the
+// blocks it avoids are already on the record.
+//
+// Conventions: millimetres, y up, the part's own frame.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "geometry/polygon.h"
+#include "geometry/rect.h"
+#include "product/builders/patterns/part_patterns.h"
+#include "product/builders/patterns/tile_pattern.h"
+#include "product/definition/spec_table.h"
+#include "product/expr/eval_scope.h"
+#include "product/part/part_geometry.h"
+
+namespace kolvo::product {
+
+// What one pattern entry asks `fill_pattern_field` for.
+struct PatternFill {
+  std::vector<geometry::Rect> keep_outs;  // boxes the cells stay off
+  std::vector<geometry::Polygon> art;     // shapes kept clear of by `clear`
+  geometry::Rect field;
+  double cell = 0.0;                      // each cell's shortest span
+  double clear = 0.0;                     // clearance round the art, and round the boxes in the inverted look
+  TilePattern tiling = tile_pattern::kHexagons;
+};
+
+// "filled" and "inverted"; every other text traces the outlines.
+PatternMode pattern_look_from_text(std::string_view text);
+
+// The entry's `key` evaluated to a text: "engraved_pattern has no {key}" when
+// missing, "{key} is {value}, not text" for another value, or the
+// evaluation's error.
+Result<std::string> pattern_text_key(const SpecTable& entry, EvalScope& scope, std::string_view key);
+
+// The string elements of the entry's `key`, read as written, never evaluated;
+// empty for a missing key or one that is not an array.
+std::vector<std::string> spec_name_list(const SpecTable& entry, std::string_view key);
+
+// The box round every engraved path and filled area whose group is one of the
+// names; none when no item carries any of them.
+std::optional<geometry::Rect> named_bounds(const PartGeometry& part, const std::vector<std::string>& names);
+
+// The field filled with the tiling's cells, kept off the boxes and the grown
+// art, drawn in the look. A field of no width or height leaves the part as it
+// is. Fails with the offset's, the generator's or the clip engine's error.
+Result<PartGeometry> fill_pattern_field(PartGeometry part, const PatternFill& fill, PatternMode look);
+
+// Every `engraved_pattern` entry of the part's marks whose condition holds,
+// in order. A part without entries comes back unchanged; the first failure
+// ends the element.
+Result<PartGeometry> add_engraved_patterns(PartGeometry part, EvalScope& scope, std::string_view part_name);
+
+}  // namespace kolvo::product

@@ -1,0 +1,163 @@
+#include "product/builders/elements/text_marks.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "base/float_text.h"
+#include "mark/base/art_transform.h"
+#include "mark/engraving_font.h"
+#include "mark/mark_readers.h"
+#include "mark/part_art.h"
+#include "product/builders/patterns/pattern_numbers.h"
+#include "product/expr/definition_values.h"
+#include "product/expr/eval.h"
+#include "product/expr/part_sections.h"
+
+namespace kolvo::product {
+namespace {
+
+using geometry::Point;
+
+constexpr double kPi = std::numbers::pi;
+
+double radians(double degrees) { return degrees * kPi / 180.0; }
+
+// The direction at `degrees`, reflected across the x axis when mirrored.
+Point direction(double degrees, bool mirrored) {
+  const double a = radians(degrees);
+  return {std::cos(a), mirrored ? -std::sin(a) : std::sin(a)};
+}
+
+Result<std::vector<double>> number_pair(EvalScope& scope, const TomlValue& value, const char* wrong_count) {
+  KOLVO_TRY(ExprValue evaluated, eval_toml_value(scope, value));
+  KOLVO_TRY(std::vector<double> numbers, mark::number_list(std::move(evaluated)));
+  if (numbers.size() != 2) return fail(wrong_count);
+  return numbers;
+}
+
+Result<PartGeometry> place_at_corners(PartGeometry part, EvalScope& scope, const SpecTable& entry,
+                                      const std::string& text, bool mirrored) {
+  KOLVO_TRY(WallRing ring, scope.wall_ring());
+  KOLVO_TRY(double h, spec_table_require_number(scope, entry, "height"));
+  KOLVO_TRY(double web, scope.number("web"));
+  KOLVO_TRY(double apothem, scope.number("walls.apothem"));
+  KOLVO_TRY(double t, scope.number("t"));
+  const double n = ring.sides;
+  const double length = 2.0 * ring.apothem * std::tan(kPi / n) / 3.0;
+  const double reach =
+      ((apothem - t - web) - (length / 2.0) * std::sin(kPi / n)) / std::cos(kPi / n) - h / 2.0;
+  KOLVO_TRY(const mark::LineFont* font, text_mark_font(entry, scope));
+  const LineText run(text, 1.0, *font);
+  for (std::uint32_t i = 0; i < ring.sides; ++i) {
+    const Point d = direction(360.0 * i / n - 180.0 / n - 90.0, mirrored);
+    KOLVO_TRY(part, place_text_mark(std::move(part), run,
+                                    TextPlacement{{reach * d.x, reach * d.y}, {-d.x, -d.y}, h, length}));
+  }
+  return part;
+}
+
+// The corner radius of the part's first opening, by its `id` when that is a
+// text, else as "opening".
+Result<double> opening_corner_radius(EvalScope& scope, std::string_view part_name) {
+  std::string id = "opening";
+  if (const PartDef* def = part_def(scope.definition(), part_name); def != nullptr && !def->openings.empty()) {
+    for (const TomlEntry& entry : def->openings.front()) {
+      if (entry.key == "id" && entry.value.is_string()) id = entry.value.as_string();
+    }
+  }
+  return scope.number(std::string(part_name) + "." + id + ".corner_radius");
+}
+
+Result<PartGeometry> place_on_sides(PartGeometry part, EvalScope& scope, std::string_view part_name,
+                                    const SpecTable& entry, const std::string& text, bool mirrored) {
+  KOLVO_TRY(WallRing ring, scope.wall_ring());
+  const TomlValue* band_value = entry.arg("band");
+  if (band_value == nullptr) return fail("text has no band");
+  KOLVO_TRY(std::vector<double> band, number_pair(scope, *band_value, "text band takes two distances"));
+  KOLVO_TRY(double height, spec_table_require_number(scope, entry, "height"));
+  KOLVO_TRY(double sides, scope.number("walls.sides"));
+  KOLVO_TRY(double interior, scope.number("walls.interior_angle"));
+  KOLVO_TRY(double web, scope.number("web"));
+  KOLVO_TRY(double corner_radius, opening_corner_radius(scope, part_name));
+  const double inner = band[0];
+  const double outer = band[1];
+  const double length = 2.0 * inner * std::tan(kPi / sides) - 2.0 * corner_radius / std::tan(interior / 2.0) - 2.0 * web;
+  const double h = min_ignoring_nan(height, 0.6 * (outer - inner));
+  const double middle = midpoint(inner, outer);
+  KOLVO_TRY(const mark::LineFont* font, text_mark_font(entry, scope));
+  const LineText run(text, 1.0, *font);
+  const double n = ring.sides;
+  for (std::uint32_t i = 0; i < ring.sides; ++i) {
+    const Point d = direction(360.0 * i / n - 90.0, mirrored);
+    KOLVO_TRY(part, place_text_mark(std::move(part), run,
+                                    TextPlacement{{middle * d.x, middle * d.y}, {-d.x, -d.y}, h, length}));
+  }
+  return part;
+}
+
+Result<PartGeometry> place_at_point(PartGeometry part, EvalScope& scope, const SpecTable& entry,
+                                    const std::string& text) {
+  const TomlValue* at_value = entry.arg("at");
+  if (at_value == nullptr) return fail("text has no at");
+  KOLVO_TRY(std::vector<double> at, number_pair(scope, *at_value, "text at takes two numbers"));
+  KOLVO_TRY(double h, spec_table_require_number(scope, entry, "height"));
+  KOLVO_TRY(double length, spec_table_require_number(scope, entry, "length"));
+  KOLVO_TRY(const mark::LineFont* font, text_mark_font(entry, scope));
+  const LineText run(text, 1.0, *font);
+  return place_text_mark(std::move(part), run, TextPlacement{{at[0], at[1]}, {0.0, 1.0}, h, length});
+}
+
+}  // namespace
+
+Result<const mark::LineFont*> text_mark_font(const SpecTable& entry, EvalScope& scope) {
+  const TomlValue* font = entry.arg("font");
+  if (font == nullptr) return mark::lookup_engraving_font("");
+  KOLVO_TRY(ExprValue name, eval_toml_value(scope, *font));
+  if (!name.is_text()) return fail("text font is " + name.to_text() + ", not a name");
+  return mark::lookup_engraving_font(name.as_text());
+}
+
+Result<PartGeometry> place_text_mark(PartGeometry part, const LineText& run, const TextPlacement& placement) {
+  const double w = run.advance_width(1.0);
+  if (w > 0.0 && placement.length <= 0.0) {
+    return fail("the text " + quoted_text(run.text()) + " has no room: it may run " +
+                format_fixed(placement.length, 1) + " mm");
+  }
+  const mark::ArtRecord strokes = mark::flatten_glyph_paths(mark::stroke_text(run.font(), run.text(), -w / 2.0, 0.5, 1.0));
+  double scale = placement.height;
+  const double fit = placement.length / w;
+  if (!std::isnan(fit)) scale = std::min(scale, fit);
+  const Point u = placement.up;
+  const mark::Affine move{scale * u.y, scale * u.x, -scale * u.x, scale * u.y, placement.at.x, placement.at.y};
+  KOLVO_TRY(mark::ArtRecord placed, mark::transform_path_set(strokes, move));
+  return mark::add_part_art(placed, std::move(part), "caution", "");
+}
+
+Result<PartGeometry> add_text_marks(PartGeometry part, EvalScope& scope, std::string_view part_name, bool mirrored) {
+  const PartDef* def = part_def(scope.definition(), part_name);
+  if (def == nullptr) return part;
+  std::vector<const SpecTable*> entries;
+  for (const SpecTable& mark : def->marks) {
+    if (mark.name != "text") continue;
+    KOLVO_TRY(bool holds, eval_condition(scope, mark.when));
+    if (holds) entries.push_back(&mark);
+  }
+  for (const SpecTable* entry : entries) {
+    const TomlValue* text_value = entry->arg("text");
+    if (text_value == nullptr) return fail("text has no text");
+    KOLVO_TRY(ExprValue text, eval_toml_value(scope, *text_value));
+    if (!text.is_text()) return fail("text is " + text.to_text() + ", not words");
+    if (entry->arg("at_corners") != nullptr) {
+      KOLVO_TRY(part, place_at_corners(std::move(part), scope, *entry, text.as_text(), mirrored));
+    } else if (entry->arg("per_side") != nullptr) {
+      KOLVO_TRY(part, place_on_sides(std::move(part), scope, part_name, *entry, text.as_text(), mirrored));
+    } else {
+      KOLVO_TRY(part, place_at_point(std::move(part), scope, *entry, text.as_text()));
+    }
+  }
+  return part;
+}
+
+}  // namespace kolvo::product

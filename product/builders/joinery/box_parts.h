@@ -1,0 +1,31 @@
+// Small shared pieces of the box-like products: a box face as a part, and a
+// builder's parts gathered into cut-list entries.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "product/builders/joinery/finger_box.h"
+#include "product/part/cut_list_entry.h"
+#include "product/part/part_geometry.h"
+
+namespace kolvo::product {
+
+// The face's outline (finger_box_face) as a new part named after the face.
+Result<PartGeometry> box_face_part(const FingerBox& box, std::string_view face, double thickness);
+
+// The entries in order; a quantity of 0 fails with "quantity must be >= 1, got
+// 0" and nothing is returned.
+Result<std::vector<CutListEntry>> collect_cut_entries(std::vector<std::pair<PartGeometry, std::uint32_t>> entries);
+
+// Whether a box, bin, tray or lid still has room inside its walls: fails, when
+// a size is not above 0 (NaN included), with "{noun} is too small for its {t}
+// mm walls: {size name} is {a} × {b} × {c} mm", the numbers without decimals
+// and a size of 0 or less written 0.
+Status check_inside_size(std::string_view noun, std::string_view size_name, double thickness, double a, double b,
+                         double c);
+
+}  // namespace kolvo::product

@@ -1,0 +1,34 @@
+// A vent grille cut through one field of a face: the desk sign's back, the
+// leaflet display's back and the coaster's cut-through pattern. The caller
+// resolves the field, the pattern and the keep-outs; the mark's "web",
+// "size" and "edge" keys are read here. Millimetres.
+#pragma once
+
+#include <vector>
+
+#include "base/result.h"
+#include "geometry/rect.h"
+#include "mark/base/settings.h"
+#include "product/builders/patterns/tile_pattern.h"
+#include "product/definition/spec_table.h"
+#include "product/expr/eval_scope.h"
+#include "product/part/part_geometry.h"
+
+namespace kolvo::product {
+
+struct FaceVentRequest {
+  const SpecTable* mark = nullptr;  // "web", "size", "edge"
+  const mark::Settings* settings = nullptr;  // for the cutter radius
+  TilePattern pattern = tile_pattern::kHexagons;
+  // Areas the holes keep clear of, as the vent generator takes them.
+  std::vector<geometry::Rect> keep_out;
+};
+
+// The grille of `field` cut into the part under "vent": web, edge ("whole"
+// keeps only whole holes, anything else cuts holes off at the edge), then
+// size are read, each failure returned unchanged; every hole is rounded by
+// `corner_radius` (and at least 4 × it across).
+Result<PartGeometry> cut_face_vent(EvalScope& scope, PartGeometry part, const geometry::Rect& field,
+                                   double corner_radius, const FaceVentRequest& request);
+
+}  // namespace kolvo::product

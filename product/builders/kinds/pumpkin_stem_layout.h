@@ -1,0 +1,56 @@
+// The jack-o'-lantern's stem: a flat stem standing across the lid's chimney
+// with two hooked tabs that drop into foot slots in the lid and slide to
+// catch, stiffened by two side pieces with a plain tab each. One layout gives
+// the numbers of the stem, its sides and the lid's cuts. Lengths in mm in the
+// lid's coordinates, origin at its centre.
+#pragma once
+
+#include <string_view>
+
+#include "base/result.h"
+#include "geometry/point.h"
+#include "product/builders/joinery/t_slide/foot.h"
+#include "product/definition/spec_table.h"
+#include "product/expr/eval_scope.h"
+#include "product/expr/expr_value.h"
+
+namespace kolvo::product {
+
+struct PumpkinStemLayout {
+  FootSlot outer_slot;  // at outer_at along direction
+  FootSlot inner_slot;  // at -inner_at along direction
+  double thickness = 0.0;
+  double joint = 0.0;      // the joint allowance
+  double clearance = 0.0;  // the slide allowance; may be negative
+  double web = 0.0;        // the cut web
+  double height = 0.0;     // the stem's neck above the lid
+  geometry::Point direction;  // the stem's length in the lid
+  geometry::Point across;     // square to it: where the side pieces stand
+  double half_length = 0.0;   // of the stem's bar
+  double neck_width = 0.0;
+  double bar_height = 0.0;
+  double eye_radius = 0.0;
+  HookProfile hook;
+  double outer_at = 0.0;
+  double inner_at = 0.0;
+  double side_offset = 0.0;  // from the stem's centre plane to a side piece's inner end
+  double side_tab = 0.0;     // length of a side piece's tab
+  double side_tab_at = 0.0;  // its centre from the side piece's inner end
+  double side_length = 0.0;  // the side piece's foot
+};
+
+// Resolves a pumpkin_stem section (or a lid's stem_cuts entry with the same
+// keys): chimney, height, inner_face, side (required numbers), the walls
+// ring, side as a wall index, tool, the hook profile and the two foot slots,
+// each failure passed on.
+Result<PumpkinStemLayout> pumpkin_stem_layout(EvalScope& scope, const SpecTable& section);
+
+// How far from the lid's centre the stem's cuts reach: the farthest point of
+// either foot slot along the stem's line, or the far end of a side tab's
+// slot, whichever is farther.
+double pumpkin_stem_cut_reach(const PumpkinStemLayout& layout);
+
+// web and cut_reach; "a pumpkin stem gives no {}".
+Result<ExprValue> pumpkin_stem_value(const PumpkinStemLayout& layout, std::string_view member);
+
+}  // namespace kolvo::product

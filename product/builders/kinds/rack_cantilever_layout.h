@@ -1,0 +1,91 @@
+// The cantilever rack shelf: a faceplate hung from a rack's front rails, a
+// deck at its foot running back, a side at each side of the deck hooked
+// through the face, and an optional back of its own height in units hooked
+// onto the sides' rear edges. The rack drawer is the same shelf with a
+// notched face and a back sized automatically. Every part carries the same
+// rack_cantilever section; it resolves into the layout below. Face and back
+// are seen from the front of the rack, origin at their lower-left corner;
+// millimetres.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "geometry/rect.h"
+#include "product/builders/joinery/t_slide/foot.h"
+#include "product/builders/kinds/rack_panel_layout.h"
+#include "product/definition/spec_table.h"
+#include "product/expr/eval_scope.h"
+#include "product/expr/expr_value.h"
+#include "product/kind_records/cut_params.h"
+
+namespace kolvo::product {
+
+struct CantileverLayout {
+  RackPanelLayout face;
+  std::string prefix;
+  CutParams cut;
+  double t = 0.0;
+  double joint_fit = 0.0;
+  double slack = 0.0;   // max(joint fit, slide gap)
+  double slot_w = 0.0;  // a slot taking a stock-thick tab
+  double cut_web = 0.0;
+  double deck_w = 0.0;
+  double deck_d = 0.0;
+  double deck_x = 0.0;  // the deck's left edge on the face
+  double drop = 0.0;    // how far deck and sides drop as the hooks engage
+  double deck_y = 0.0;  // the deck's mid-plane above the face's bottom edge
+  double face_h = 0.0;
+  double outer_w = 0.0;  // across the sides and their clearance; the back's width
+  double back_h = 0.0;
+  double side_h = 0.0;  // the sides' rear edge
+  std::uint32_t back_units = 0;
+  bool notch = false;  // the face is opened at the top
+};
+
+// The named part's rack_cantilever section: "{} is not part of a cantilever
+// shelf".
+Result<SpecTable> rack_cantilever_section(const Definition& definition, std::string_view part);
+
+// One resolution; with `automatic` the back count given is used and "back_u"
+// is not read. "a shelf part names its face", the face's rack panel
+// sentences, then deck_w, opening, back_u, deck_d.
+Result<CantileverLayout> resolve_cantilever(EvalScope& scope, const SpecTable& section, bool automatic,
+                                            std::uint32_t back_count);
+
+// The section resolved, an automatic back grown unit by unit from 1 until its
+// hooks have room (at most the face's own units).
+Result<CantileverLayout> rack_cantilever_layout(EvalScope& scope, const SpecTable& section);
+
+// The shelf's hook profile: head 14, hook 4, neck t + max(slack, 0), head t,
+// ramp max(slack, 0), round cornerRadius, tip 0.
+Result<HookProfile> cantilever_hook_profile(const CantileverLayout& layout);
+
+// The hook's reach: slack + 4 + cornerRadius.
+double cantilever_hook_reach(const CantileverLayout& layout);
+
+// Whether the sides' hooks fit on the face, and their rear hooks on the back.
+Result<bool> cantilever_front_room(const CantileverLayout& layout);
+Result<bool> cantilever_rear_room(const CantileverLayout& layout);
+
+// The face opening in the face's coordinates.
+Result<geometry::Rect> cantilever_face_opening(const CantileverLayout& layout);
+
+// The maker's-mark strip on the deck (x across from its left edge, y back
+// from its front edge).
+Result<geometry::Rect> cantilever_brand_strip(const CantileverLayout& layout);
+
+// The widest deck the rails allow.
+double cantilever_max_deck_w(const CantileverLayout& layout);
+
+// The "prefix" text, empty when absent or not a text.
+std::string cantilever_part_prefix(const SpecTable& section);
+
+// deck_w, deck_d, max_deck_w, min_deck_w, back_units, has_back, brand_w,
+// brand_h, face_opening_room, back_opening_room, box_w, box_h, box_d,
+// box_left, front_room, rear_room; "a cantilever shelf gives no {}".
+Result<ExprValue> rack_cantilever_value(const CantileverLayout& layout, std::string_view member);
+
+}  // namespace kolvo::product

@@ -1,0 +1,39 @@
+// The rails and bracing under a full-depth rack shelf's top: side rails on
+// their bottom straps and centre supports running front to back, four cross
+// bars tabbed through the side rails and half-lapped with the supports, and
+// an X brace in every bay in two rows. Each is a strip in its own frame: x
+// along its length from its front or left end, y up from its bottom edge.
+// Millimetres.
+#pragma once
+
+#include <string>
+
+#include "base/result.h"
+#include "geometry/polygon.h"
+#include "product/builders/joinery/tab_row.h"
+#include "product/builders/kinds/rack_shelf_layout.h"
+#include "product/part/part_geometry.h"
+
+namespace kolvo::product {
+
+Result<PartGeometry> rack_shelf_side_rail(const RackShelfLayout& layout, const RackShelfSupports& supports,
+                                          std::string name);
+Result<PartGeometry> rack_shelf_support(const RackShelfLayout& layout, const RackShelfSupports& supports,
+                                        std::string name);
+// A 40 mm strip, its length along y; "height must be > 0, got {}" for no length.
+Result<PartGeometry> rack_shelf_strap(const RackShelfLayout& layout, std::string name);
+Result<PartGeometry> rack_shelf_cross_bar(const RackShelfLayout& layout, const RackShelfSupports& supports,
+                                          std::string name);
+// "diagonal" is notched from below (`from_below`), "counter" from above.
+Result<PartGeometry> rack_shelf_diagonal(const RackShelfLayout& layout, const RackShelfSupports& supports,
+                                         std::string name, bool from_below);
+
+// The rails' hooks grown on edge 1 (the rear end), highest first, each facing
+// down the edge.
+Result<geometry::Polygon> grow_rail_hooks(const RackShelfLayout& layout, const geometry::Polygon& outline);
+
+// The strap's slot line for the side rail's bottom tabs: x = cut_web +
+// mortise_w / 2, from y 0 to the length.
+Result<Segment> rack_shelf_strap_line(const RackShelfLayout& layout);
+
+}  // namespace kolvo::product

@@ -1,0 +1,73 @@
+// Vent grilles and fan rows in a rack panel's work field, from its rack_vents
+// and rack_fans marks, and the two readers the other rack kinds share: the
+// vent settings of a section (under a key prefix) and the vent holes of a
+// field. Millimetres, the panel's own coordinates.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "geometry/polygon.h"
+#include "geometry/rect.h"
+#include "product/builders/kinds/rack_panel_layout.h"
+#include "product/builders/patterns/tile_pattern.h"
+#include "product/definition/spec_table.h"
+#include "product/expr/eval_scope.h"
+
+namespace kolvo::product {
+
+// The vent settings of a section (the generator's own input is VentSpec).
+struct RackVentSpec {
+  double web = 0.0;   // narrowest wood between holes
+  double size = 0.0;  // hole size across its flats
+  TilePattern pattern = tile_pattern::kHexagons;
+  bool clip = true;  // holes crossing the field's edge are cut off at it ("edge" not "whole")
+};
+
+// The standard fan frames (mm) and the radius of the opening cut for each, in
+// index order.
+inline constexpr std::array<double, 8> kFanSizes = {40, 50, 60, 70, 80, 92, 120, 140};
+inline constexpr std::array<double, 8> kFanOpeningRadii = {18, 23, 28, 33, 38, 44, 58, 68};
+
+struct RackFans {
+  RackPanelLayout layout;
+  std::uint32_t count = 0;     // 0: as many as fit
+  std::uint8_t size_index = 0;  // into kFanSizes
+};
+
+struct FanPosition {
+  double x = 0.0;
+  double y = 0.0;
+  std::uint8_t size_index = 0;
+
+  friend bool operator==(const FanPosition&, const FanPosition&) = default;
+};
+
+// {prefix}web, {prefix}size (numbers), {prefix}edge and {prefix}pattern (texts)
+// in that order; "{} has no {}" for a missing key.
+Result<RackVentSpec> read_vent_spec(EvalScope& scope, const SpecTable& section, std::string_view prefix);
+
+// The vent holes of a field, cut for a bit of the cutter diameter `tool`,
+// clear of the keep-out rectangles; none for a field of no width or height.
+Result<std::vector<geometry::Polygon>> rack_vent_cells(const RackVentSpec& spec, const geometry::Rect& field,
+                                                       double tool, const std::vector<geometry::Rect>& keep_outs);
+
+// The holes of a rack_vents mark on the named panel: the work field less the
+// border, behind a baffle its vented upper half; none (no error) when twice
+// the border leaves no face. "expected true or false, got {}" for a
+// with_baffle that is not a boolean, "a vent grille behind a baffle names it".
+Result<std::vector<geometry::Polygon>> rack_panel_vents(EvalScope& scope, std::string_view part,
+                                                        const SpecTable& section);
+
+// A rack_fans mark resolved: "no standard fan size {}", the count rule's
+// sentence, then the panel's layout failures.
+Result<RackFans> rack_panel_fans(EvalScope& scope, std::string_view part, const SpecTable& section);
+
+// The fans' centres along the panel's mid-height, sharing the work field's
+// width equally; with count 0 as many as fit one cut web apart.
+Result<std::vector<FanPosition>> rack_fan_positions(const RackFans& fans);
+
+}  // namespace kolvo::product

@@ -1,0 +1,109 @@
+#include "product/builders/kinds/text_block_fit.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "mark/base/line_font.h"
+#include "product/expr/line_text.h"
+
+namespace kolvo::product {
+
+namespace {
+
+// 0.97^1000 < 1e-13: beyond this many trials the heights only shrink toward 0.
+constexpr int kMaxTrials = 1000;
+
+// The byte length of the Unicode white-space character at `i`, or 0.
+std::size_t space_at(std::string_view s, std::size_t i) {
+  const auto b = [&](std::size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u; };
+  const unsigned c0 = b(0);
+  if ((c0 >= 0x09 && c0 <= 0x0D) || c0 == 0x20) return 1;
+  if (c0 == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
+  if (c0 == 0xE1 && b(1) == 0x9A && b(2) == 0x80) return 3;
+  if (c0 == 0xE2 && b(1) == 0x80) {
+    const unsigned c2 = b(2);
+    if ((c2 >= 0x80 && c2 <= 0x8A) || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF) return 3;
+  }
+  if (c0 == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) return 3;
+  if (c0 == 0xE3 && b(1) == 0x80 && b(2) == 0x80) return 3;
+  return 0;
+}
+
+// The paragraphs broken at height h, or none when a word alone is too wide.
+std::optional<TextBlockFit> break_lines(const std::vector<std::string_view>& paragraphs, double width, double h) {
+  TextBlockFit block;
+  block.height = h;
+  for (std::string_view paragraph : paragraphs) {
+    std::vector<std::string_view> words = split_words(paragraph);
+    if (words.empty()) words.emplace_back();
+    std::string line;
+    bool first = true;
+    auto finish = [&] {
+      block.lines.push_back(std::move(line));
+      block.paragraph_starts.push_back(first);
+      line.clear();
+      first = false;
+    };
+    bool started = false;
+    for (std::string_view word : words) {
+      if (line_text_width(word, h) > width) return std::nullopt;
+      if (!started) {
+        line = std::string(word);
+        started = true;
+        continue;
+      }
+      std::string candidate = line + " " + std::string(word);
+      if (line_text_width(candidate, h) <= width) {
+        line = std::move(candidate);
+      } else {
+        finish();
+        line = std::string(word);
+      }
+    }
+    finish();
+  }
+  return block;
+}
+
+}  // namespace
+
+std::vector<std::string_view> split_words(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0, start = 0;
+  bool in_word = false;
+  while (i < text.size()) {
+    const std::size_t n = space_at(text, i);
+    if (n > 0) {
+      if (in_word) words.push_back(text.substr(start, i - start));
+      in_word = false;
+      i += n;
+    } else {
+      if (!in_word) start = i;
+      in_word = true;
+      ++i;
+    }
+  }
+  if (in_word) words.push_back(text.substr(start));
+  return words;
+}
+
+double line_text_width(std::string_view text, double h) { return LineText(text, h, mark::line_font()).advance_width(1.0); }
+
+double text_block_height(const std::vector<bool>& paragraph_starts, double h) {
+  double total = 1.4 * h;
+  for (std::size_t i = 1; i < paragraph_starts.size(); ++i) total += (paragraph_starts[i] ? 2.0 : 1.5) * h;
+  return total;
+}
+
+std::optional<TextBlockFit> fit_text_block(const std::vector<std::string_view>& paragraphs, double width,
+                                           double height, double start_h, double min_h) {
+  if (!std::isfinite(start_h)) return std::nullopt;
+  double h = start_h;
+  for (int trial = 0; trial < kMaxTrials && h >= min_h - 1e-9; ++trial, h *= 0.97) {
+    std::optional<TextBlockFit> block = break_lines(paragraphs, width, h);
+    if (block && text_block_height(block->paragraph_starts, h) <= height) return block;
+  }
+  return std::nullopt;
+}
+
+}  // namespace kolvo::product

@@ -1,0 +1,39 @@
+// A tile (the coaster): a small flat square, round or hexagonal piece centred
+// on the origin, its face pocketed inside a raised rim, with a pattern
+// engraved across the face or cut through it. Millimetres.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "geometry/polygon.h"
+#include "product/builders/kinds/face_vent.h"
+#include "product/expr/eval_scope.h"
+#include "product/part/part_geometry.h"
+
+namespace kolvo::product {
+
+struct TileLayout {
+  std::string shape;  // "square", "round", "hexagon"; other words draw a square
+  double size = 0.0;  // across the flats, or the diameter
+  double corner_r = 0.0;
+  double bit_r = 0.0;
+  double rim = 0.0;  // 0 for a flat tile, else never narrower than the cutter leaves standing
+  double depth = 0.0;
+};
+
+// shape (an expression giving a word), rim, the scope's t and tool, then
+// size, corner_r, bit_r, depth; "{} is not a tile".
+Result<TileLayout> tile_layout(EvalScope& scope, std::string_view part);
+
+// The outline `inset` in from the tile's edge, its corners rounded by
+// `radius` (a circle for a round tile).
+Result<geometry::Polygon> tile_outline(const TileLayout& layout, double inset, double radius);
+
+// The pattern cut through the largest box that fits the face less the mark's
+// `border`, by the face vent grille; the part unchanged when nothing fits.
+Result<PartGeometry> tile_cut_pattern(EvalScope& scope, PartGeometry part, const TileLayout& layout,
+                                      const FaceVentRequest& request);
+
+}  // namespace kolvo::product

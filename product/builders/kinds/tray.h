@@ -1,0 +1,128 @@
+// The organiser tray: a flat bottom and four walls finger-jointed to it and to
+// each other, divided into bays along its length by full-width cross dividers
+// and each bay across its width by its own row dividers, all standing in slots
+// cut through the bottom and mortises cut in the walls. The layout also gives
+// the divider boards' runs, crossings and floor tabs, from which the cut list
+// cuts and the assembly places them.
+//
+// Coordinates, millimetres: in the tray x runs along the length from the left
+// side's outer face (bay 0 beside the left side), y across the width from one
+// long wall's outer face. The front panel's x is the tray's x; the back's and
+// the bottom's x is l − x (the bottom's y is the tray's y); the right side's x
+// is the tray's y and the left side's w − y. Every panel's y = 0 is its bottom
+// edge, so the inside of a wall spans y = t to t + h.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "mark/base/settings.h"
+#include "product/builders/elements/bottom_branding.h"
+#include "product/builders/elements/size_table.h"
+#include "product/builders/joinery/finger_box.h"
+#include "product/definition/definition.h"
+#include "product/definition/spec_table.h"
+#include "product/expr/eval_scope.h"
+#include "product/kind_records/cut_params.h"
+#include "product/part/part_geometry.h"
+
+namespace kolvo::product {
+
+// The resolved `tray` section. Cross divider k (1 … bays − 1) stands at x =
+// t + k·bay_l; in bay i with n = counts[i] > 1, row divider j (1 … n − 1) at
+// y = t + inner_w·j/n. Counts 0 and 1 both mean an open bay.
+struct TrayLayout {
+  std::vector<std::uint32_t> counts;  // compartments per bay, along the length
+  CutParams cut;
+  double l = 0.0;        // outside length
+  double w = 0.0;        // outside width
+  double h = 0.0;        // wall height above the bottom
+  double t = 0.0;        // stock thickness
+  double fit = 0.0;      // effective joint fit
+  double inner_l = 0.0;  // l − 2t
+  double inner_w = 0.0;  // w − 2t
+  double slot_w = 0.0;   // t + fit: a divider board's room at a crossing
+  double box_h = 0.0;    // h + t: the outside height of the box
+  double inner_h = 0.0;  // h
+  double web = 0.0;      // min(t, tool)
+  std::uint64_t bays = 0;
+  double bay_l = 0.0;    // inner_l / max(bays, 1): the cross dividers' pitch
+};
+
+// One continuous row-divider board shape: every board at one of `ys` runs
+// from bay `start_bay` to bay `end_bay`.
+struct TrayRowRun {
+  std::vector<double> ys;  // ascending
+  std::uint64_t start_bay = 0;
+  std::uint64_t end_bay = 0;
+  friend bool operator==(const TrayRowRun&, const TrayRowRun&) = default;
+};
+
+// Reads `tool`, then "l", "w", "h", then "layout" (a list of whole numbers
+// from 0 to 1000). Fails with the first sentence: the scope's, "tray has no
+// {}", "a tray has a layout", the list reader's, "{} is not a whole number
+// from 0 to 1000".
+Result<TrayLayout> tray_layout(EvalScope& scope, const SpecTable& section);
+
+// The literal text of the part's "role": "{} is not part of a tray" for a
+// missing part or section, "a tray part has a role" for a missing or non-text
+// role; the section reader's sentences.
+Result<std::string> tray_part_role(const Definition& definition, std::string_view part);
+
+// The finger-jointed box of every tray panel.
+FingerBox tray_box(const TrayLayout& layout);
+// The box face of that name ("bottom", "front", "back", "left_side",
+// "right_side") as a part so named, before any divider slot.
+Result<PartGeometry> tray_wall_face(const TrayLayout& layout, std::string_view role);
+
+// The engraver of a box bottom's branding: the part builder's step.
+using BottomBrandingStep =
+    std::function<Result<PartGeometry>(PartGeometry, const BottomBrandingSizes&, const mark::Settings&)>;
+
+// The size table of the bottom: OD l × w × (h + t), ID inner_l × inner_w × h,
+// the inside volume floored to half litres.
+std::vector<SizeRow> tray_size_table(const TrayLayout& layout);
+// The bottom with the cross dividers' and row dividers' tab slots, then the
+// branding laid over its inside area by `brand` (the panel moved by (−t, −t)
+// and back). The first failing step's sentence; nothing partial.
+Result<PartGeometry> tray_bottom(const TrayLayout& layout, const mark::Settings& settings,
+                                 const BottomBrandingStep& brand);
+// The bottom's slots alone (steps before the branding).
+Result<PartGeometry> tray_bottom_slots(const TrayLayout& layout);
+
+// The height of a divider's wall tab: min(h − 2(t + fit), 15), 15 when that
+// is NaN. Below t the walls get no mortises.
+double tray_wall_tab_height(const TrayLayout& layout);
+// A side's mortises for bay `bay`'s row dividers (mirrored: at w − y).
+Result<PartGeometry> tray_side_mortises(PartGeometry panel, const TrayLayout& layout, std::uint64_t bay,
+                                        bool mirrored);
+// A long wall's mortises for the cross dividers (reversed: at l − x).
+Result<PartGeometry> tray_end_mortises(PartGeometry panel, const TrayLayout& layout, bool reversed);
+
+// The runs, boards at one y joined across adjacent bays (within 1e-6 mm) and
+// grouped by their first and last bay, in order of each group's first board.
+std::vector<TrayRowRun> row_divider_runs(const TrayLayout& layout);
+// Where a run from bay `start_bay` begins (the left side's inside face, or t
+// before the cross divider's centre) and where one to `end_bay` ends.
+double tray_run_start(const TrayLayout& layout, std::uint64_t start_bay);
+double tray_run_end(const TrayLayout& layout, std::uint64_t end_bay);
+// The cross dividers a run from bay s to bay e passes: max(s, 1) to
+// min(e + 1, bays − 1).
+std::vector<std::uint64_t> tray_run_crossed_dividers(std::uint64_t bays, std::uint64_t start_bay,
+                                                     std::uint64_t end_bay);
+// The crossing centres along the run, from its start.
+std::vector<double> run_cross_positions(const TrayLayout& layout, std::uint64_t start_bay, std::uint64_t end_bay);
+// The floor tabs of every cross divider, across the inside width: 0.15 and
+// 0.85 of it when they have room, else the middle.
+std::vector<double> tray_cross_tabs(const TrayLayout& layout);
+// The 15 mm floor tabs of a run of length `run_length`, from its start: 0.3 and
+// 0.7 of it when they have room, else the middle, each dropped where it would
+// meet a crossing board (touching allowed).
+std::vector<double> row_divider_floor_tabs(double t, double slot_w, double run_length,
+                                           const std::vector<double>& crossings);
+
+}  // namespace kolvo::product

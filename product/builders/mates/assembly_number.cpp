@@ -1,0 +1,27 @@
+#include "product/builders/mates/assembly_number.h"
+
+#include <string>
+
+#include "mark/base/art_transform.h"
+#include "mark/base/line_font.h"
+#include "mark/part_art.h"
+#include "product/expr/line_text.h"
+
+namespace kolvo::product {
+
+Result<PartGeometry> engrave_assembly_number(const PartGeometry& part, const NumberLabel& label) {
+  const std::string text = std::to_string(label.number);
+  const mark::LineFont& font = mark::line_font();
+  const double w = LineText(text, 1.0, font).advance_width(1.0);
+  // At height 1 the run spans -w/2 … w/2 and its capitals -0.5 … 0.5: centred
+  // on the origin before it is scaled, turned and moved.
+  const mark::ArtRecord strokes = mark::flatten_glyph_paths(mark::stroke_text(font, text, -w / 2, 0.5, 1.0));
+  const double h = label.height;
+  const double c = label.direction.x;
+  const double s = label.direction.y;
+  const mark::Affine place{h * c, -h * s, h * s, h * c, label.position.x, label.position.y};
+  KOLVO_TRY(mark::ArtRecord placed, mark::transform_path_set(strokes, place));
+  return mark::add_part_art(placed, part.clone(), "assembly-number", "");
+}
+
+}  // namespace kolvo::product

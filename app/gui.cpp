@@ -13,6 +13,7 @@
 #include "service/scheduler.h"
 #include "ui/app/app_model.h"
 #include "ui/app/setup/first_run_setup.h"
+#include "ui/app/shell/design_files.h"
 #include "ui/app/shell/preferences_file.h"
 #include "ui/bridge/identity.h"
 #include "ui/bridge/start.h"
@@ -91,8 +92,11 @@ Result<ServerConnection> hosted_server_result(client::ClientResult<EmbeddedServe
 }
 
 void handle_launch(const std::optional<std::string>& path, const std::weak_ptr<ui::AppModel>& model) {
-  if (path && model.lock()) log::info(kTarget, "asked to open " + *path);
   ui::bridge::ui_thread_state().with_window([](ui::widgets::MainWindow& window) { window.bring_to_front(); });
+  const std::shared_ptr<ui::AppModel> live = model.lock();
+  if (!path || !live) return;
+  log::info(kTarget, "asked to open " + *path);
+  ui::open_design_path(*live, std::filesystem::path(*path));
 }
 
 void register_file_open_handler(const std::shared_ptr<ui::AppModel>& model) {

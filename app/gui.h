@@ -44,7 +44,8 @@ Status run_gui(const LaunchOptions& options, const std::optional<std::string>& p
 void show_start_failure(const std::string& failure, const std::string& log_path);
 
 // A launch handed over by a later process, or a file the desktop asks to
-// open: the window raised (the design opened once opening is wired).
+// open: the window raised and the file opened as File > Open would (unsaved
+// changes asked about first).
 void handle_launch(const std::optional<std::string>& path, const std::weak_ptr<ui::AppModel>& model);
 
 // The desktop's file-open requests from now on, and the ones that arrived

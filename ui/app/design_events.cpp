@@ -36,39 +36,46 @@ void post_ui(const std::shared_ptr<const service::Executor>& ui, service::Task t
 
 }  // namespace
 
-void start_design_subscription(DesignSubscriptionStart start) {
-  start.previous.release();
-  const std::string url = stream_url(start.client.base(), design_events_path(start.design_id));
-  DesignStream::Opened opened = DesignStream::open(
-      websocket_connector(url, stream_upgrade_headers(start.token)), client::decode_design_event, nullptr);
-  std::shared_ptr<DesignStream> stream = std::move(opened.stream);
-
-  client::ClientResult<std::shared_ptr<EventSubscription>> result = client::client_failure(
-      client::ClientError::transport("cannot start the dispatch thread"));
-  bool dispatching = false;
+template <class Event>
+client::ClientResult<std::shared_ptr<EventSubscription>> open_event_subscription(
+    const std::string& url, typename EventStream<Event>::Decoder decode, const std::optional<std::string>& token,
+    DispatchLoop<Event> loop) {
+  typename EventStream<Event>::Opened opened =
+      EventStream<Event>::open(websocket_connector(url, stream_upgrade_headers(token)), std::move(decode), nullptr);
+  std::shared_ptr<EventStream<Event>> stream = std::move(opened.stream);
   try {
-    service::start_parked_thread(
-        "kolvo-events-dispatch", [events = std::move(opened.events), weak = std::weak_ptr<DesignStream>(stream),
-                                  model = start.model, ui = start.ui_executor]() mutable {
-          design_event_loop(std::move(events), std::move(weak), std::move(model), std::move(ui));
-        });
-    dispatching = true;
+    service::start_parked_thread("kolvo-events-dispatch",
+                                 [events = std::move(opened.events), weak = std::weak_ptr<EventStream<Event>>(stream),
+                                  loop = std::move(loop)]() mutable { loop(std::move(events), std::move(weak)); });
   } catch (const std::system_error& error) {
-    result = client::client_failure(
+    stream->stop();
+    return client::client_failure(
         client::ClientError::transport(std::string("cannot start the dispatch thread: ") + error.what()));
   }
-  if (dispatching) {
-    Result<DesignStream::Connection> connection = stream->connect();
-    if (connection) {
-      stream->keep_socket(std::move(*connection));
-      result = std::shared_ptr<EventSubscription>(stream);
-    } else {
-      // The stop marker ends the dispatch thread.
-      stream->stop();
-      result = client::client_failure(client::ClientError::transport(connection.error().message));
-    }
+  Result<typename EventStream<Event>::Connection> connection = stream->connect();
+  if (!connection) {
+    // The stop marker ends the dispatch thread.
+    stream->stop();
+    return client::client_failure(client::ClientError::transport(connection.error().message));
   }
-  stream.reset();
+  stream->keep_socket(std::move(*connection));
+  return std::shared_ptr<EventSubscription>(std::move(stream));
+}
+
+template client::ClientResult<std::shared_ptr<EventSubscription>> open_event_subscription<client::DesignStreamEvent>(
+    const std::string&, DesignStream::Decoder, const std::optional<std::string>&, DispatchLoop<client::DesignStreamEvent>);
+template client::ClientResult<std::shared_ptr<EventSubscription>> open_event_subscription<client::CurrentDesignChanged>(
+    const std::string&, GlobalStream::Decoder, const std::optional<std::string>&,
+    DispatchLoop<client::CurrentDesignChanged>);
+
+void start_design_subscription(DesignSubscriptionStart start) {
+  start.previous.release();
+  client::ClientResult<std::shared_ptr<EventSubscription>> result = open_event_subscription<client::DesignStreamEvent>(
+      stream_url(start.client.base(), design_events_path(start.design_id)), client::decode_design_event, start.token,
+      [model = start.model, ui = start.ui_executor](service::ChannelReceiver<DesignStream::Item> events,
+                                                    std::weak_ptr<DesignStream> stream) {
+        design_event_loop(std::move(events), std::move(stream), model, ui);
+      });
   post_ui(start.ui_executor, [model = start.model, result = std::move(result)]() mutable {
     design_subscription_started(model, std::move(result));
   });
@@ -78,18 +85,24 @@ service::Task design_subscription_task(DesignSubscriptionStart start) {
   return [start = std::move(start)]() mutable { start_design_subscription(std::move(start)); };
 }
 
-void design_subscription_started(const std::weak_ptr<AppModel>& model,
-                                 client::ClientResult<std::shared_ptr<EventSubscription>> result) {
+void keep_started_subscription(const std::weak_ptr<AppModel>& model,
+                               client::ClientResult<std::shared_ptr<EventSubscription>> result,
+                               std::string_view failure_text, SubscriptionStore store) {
   std::shared_ptr<AppModel> live = model.lock();
   if (!live) {
     if (result && *result) (*result)->stop();
     return;
   }
   if (!result) {
-    live->context->show_status("Update stream unavailable: " + result.error().message);
+    live->context->show_status(std::string(failure_text) + result.error().message);
     return;
   }
-  store_design_subscription(*live, std::move(*result));
+  store(*live, std::move(*result));
+}
+
+void design_subscription_started(const std::weak_ptr<AppModel>& model,
+                                 client::ClientResult<std::shared_ptr<EventSubscription>> result) {
+  keep_started_subscription(model, std::move(result), "Update stream unavailable: ", store_design_subscription);
 }
 
 void design_event_loop(service::ChannelReceiver<DesignStream::Item> events, std::weak_ptr<DesignStream> stream,

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,20 @@ std::string stream_url(std::string_view base_url, std::string_view path);
 // "/designs/{id}/events" with the id encoded as one path segment.
 std::string design_events_path(std::string_view design_id);
 
+// What a stream's dispatch thread runs: its channel and the stream.
+template <class Event>
+using DispatchLoop = std::function<void(service::ChannelReceiver<typename EventStream<Event>::Item>,
+                                        std::weak_ptr<EventStream<Event>>)>;
+
+// Opens the stream at `url`, starts its dispatch thread
+// "kolvo-events-dispatch" running `loop`, and connects: the running
+// subscription, or "transport" with why not (the stream is stopped then, so
+// its dispatch thread ends). Lane thread.
+template <class Event>
+client::ClientResult<std::shared_ptr<EventSubscription>> open_event_subscription(
+    const std::string& url, typename EventStream<Event>::Decoder decode, const std::optional<std::string>& token,
+    DispatchLoop<Event> loop);
+
 // The start of one per-design subscription, run on the quick lane.
 struct DesignSubscriptionStart {
   client::Client client;  // only its base URL is used
@@ -51,6 +66,15 @@ struct DesignSubscriptionStart {
 void start_design_subscription(DesignSubscriptionStart start);
 // The task for the quick lane.
 service::Task design_subscription_task(DesignSubscriptionStart start);
+
+// Where a started subscription is kept in the model.
+using SubscriptionStore = void (*)(AppModel&, std::shared_ptr<EventSubscription>);
+// Qt thread: the started subscription goes to `store` (which stops it when
+// the shut-down began); with the model gone it is stopped; a failure shows
+// `failure_text` followed by the message.
+void keep_started_subscription(const std::weak_ptr<AppModel>& model,
+                               client::ClientResult<std::shared_ptr<EventSubscription>> result,
+                               std::string_view failure_text, SubscriptionStore store);
 
 // Qt thread: keeps the started subscription (stopped at once after the
 // shut-down began or when the model is gone), or shows "Update stream

@@ -16,6 +16,9 @@
 #include "ui/app/panes/cam_pane.h"
 #include "ui/app/panes/layout_pane.h"
 #include "ui/app/panes/sheet_pane.h"
+#include "ui/app/shell/design_files.h"
+#include "ui/app/shell/recent_files.h"
+#include "ui/app/shell/shut_down.h"
 #include "ui/bridge/events_frame.h"
 #include "ui/bridge/picker.h"
 #include "ui/bridge/sheet/sheet_events.h"
@@ -53,6 +56,21 @@ constexpr std::array<std::pair<std::string_view, WindowAction>, 20> kActionKeys{
 // does nothing.
 void run_window_action(AppModel& model, WindowAction action) {
   switch (action) {
+    case WindowAction::New:
+      start_new_design(model);
+      return;
+    case WindowAction::Open:
+      open_design(model);
+      return;
+    case WindowAction::Save:
+      save_design(model);
+      return;
+    case WindowAction::SaveAs:
+      save_design_as(model);
+      return;
+    case WindowAction::Quit:
+      request_close(model);
+      return;
     case WindowAction::SheetFront:
       if (model.sheet) show_sheet_face(*model.sheet, false);
       return;
@@ -125,8 +143,14 @@ void Events::action(std::string_view key) {
 
 // The frame refuses the window system's close; the application decides
 // whether and when the window goes (the unsaved-changes question first).
-void Events::close_requested() { frame("kolvo_qt::bridge::ffi::Events::close_requested", [](AppModel&) {}); }
+void Events::close_requested() {
+  frame("kolvo_qt::bridge::ffi::Events::close_requested", [](AppModel& model) { request_close(model); });
+}
 
+void Events::open_recent(std::size_t position) {
+  frame("kolvo_qt::bridge::ffi::Events::open_recent",
+        [position](AppModel& model) { open_recent_file(model, position); });
+}
 // The size is the sheet window's before anything else: it paints even with
 // the application gone.
 void Events::sheet_resized(double width, double height, double pixel_ratio) {

@@ -1,6 +1,6 @@
 // The handlers of the application's shell: the preferences window's settings
 // tabs, packs, theme and export switch, the setup wizard's steps and edits,
-// the kept-aside list's removals and the recent designs.
+// and the kept-aside list's removals.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -183,7 +183,5 @@ void Events::kept_aside_remove(std::int32_t row) {
     });
   });
 }
-
-void Events::open_recent(std::size_t) { frame("kolvo_qt::bridge::ffi::Events::open_recent", [](AppModel&) {}); }
 
 }  // namespace kolvo::ui::bridge

@@ -9,7 +9,9 @@
 #include "ui/app/cam_poll.h"
 #include "ui/app/edits/catalog_load.h"
 #include "ui/app/panes/cam_pane.h"
+#include "ui/app/shell/current_design.h"
 #include "ui/app/shell/preferences_file.h"
+#include "ui/app/shell/recent_files.h"
 #include "ui/app/stocks_pane.h"
 #include "ui/bridge/dialogs.h"
 #include "ui/bridge/events.h"
@@ -84,6 +86,7 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
     sheet_height = window.sheet_height();
   });
   if (shown && model->sheet) sheet_viewport_resized(*model->sheet, sheet_width, sheet_height);
+  store_recent_files(*model, load_recent_files(model->recent_path));
 
   // The window's own preferences: its colour scheme and the CAM export switch.
   const Preferences preferences = load_preferences(model->preferences_path);
@@ -102,6 +105,8 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
     model->cam_poll = std::move(*poll);
   else
     log::warn("kolvo_ui_app::cam::pane", "the CAM tool poll did not start: " + poll.error().message);
+  // Then the server's current design, and the file handed over at launch.
+  post_current_design_fetch(*model, std::move(args.file_to_open));
   return model;
 }
 

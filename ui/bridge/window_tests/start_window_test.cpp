@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "tests/support/gui/window_probe.h"
@@ -12,6 +14,7 @@
 #include "ui/app/app_model.h"
 #include "ui/app/tests/ui_test_server.h"
 #include "ui/bridge/dialogs.h"
+#include "ui/bridge/events.h"
 #include "ui/bridge/start.h"
 #include "ui/bridge/ui_thread.h"
 #include "ui/bridge/window.h"
@@ -100,6 +103,32 @@ TEST_F(StartUi, ShowsTheWindowConnectingLoadsAndQuits) {
   close_windows();
   model_->window->set_title("after");
   EXPECT_FALSE(window_facts("main_window"));
+}
+
+TEST_F(StartUi, TakesOverTheServersDesignKeepsTheRecentFilesAndQuitsOnTheQuitAction) {
+  ASSERT_TRUE(served_.server);
+  Result<std::shared_ptr<AppModel>> started = start_ui(args());
+  ASSERT_TRUE(started) << started.error().message;
+  model_ = *started;
+  // The server held no design: one is made and shown clean, the status cleared.
+  ASSERT_TRUE(gui_test::wait_for([&] { return model_->context->current_design_id().has_value(); }));
+  EXPECT_TRUE(gui_test::wait_for([] { return main_title().ends_with("\u2014 Untitled"); })) << main_title();
+  EXPECT_FALSE(shows_label("Connecting \u2026"));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(home_.path()) / ".kolvo" / "recent.txt"));
+  EXPECT_TRUE(gui_test::wait_for([&] {
+    std::lock_guard guard(model_->state_lock);
+    return model_->state.current_design_events != nullptr;
+  }));
+  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_start_design"));
+
+  // Nothing unsaved: the quit action asks nothing and ends the loop.
+  Events events(ui_thread_state().events_slot());
+  events.action("quit");
+  EXPECT_TRUE(gui_test::event_loop_quit_within(std::chrono::seconds(10)));
+  EXPECT_FALSE(window_facts("main_window"));
+  std::lock_guard guard(model_->state_lock);
+  EXPECT_TRUE(model_->state.closing);
+  EXPECT_EQ(model_->state.current_design_events, nullptr);
 }
 
 TEST_F(StartUi, ALaneThatCannotStartLeavesNoApplication) {

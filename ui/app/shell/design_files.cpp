@@ -1,0 +1,252 @@
+#include "ui/app/shell/design_files.h"
+
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+#include "base/log.h"
+#include "base/unicode.h"
+#include "client/calls_design.h"
+#include "ui/app/app_model.h"
+#include "ui/app/design_answer.h"
+#include "ui/app/edits/item_edits.h"
+#include "ui/app/shell/needed_packs.h"
+#include "ui/app/shell/recent_files.h"
+#include "ui/app/window_title.h"
+
+namespace kolvo::ui {
+
+namespace {
+
+using UiExecutor = std::shared_ptr<const service::Executor>;
+
+void post_ui(const UiExecutor& ui, service::Task task) {
+  if (ui && *ui) (*ui)(std::move(task));
+}
+
+// A path that is not valid UTF-8 would reach the server with U+FFFD in
+// place of its odd bytes and so name another file: it is refused here,
+// before anything is sent.
+bool refuse_unsendable_path(const AppModel& model, const std::filesystem::path& path) {
+  if (unicode::is_valid_utf8(path.string())) return false;
+  model.context->show_status("Error: " + path_display_name(path) + " is not a valid UTF-8 path");
+  return true;
+}
+
+void count_open_started(AppModel& model) {
+  std::lock_guard guard(model.state_lock);
+  ++model.state.opens_in_flight;
+}
+
+void count_open_answered(AppModel& model) {
+  std::lock_guard guard(model.state_lock);
+  if (model.state.opens_in_flight > 0) --model.state.opens_in_flight;
+}
+
+// The design that was current when a New or an open began is closed once
+// the new one exists; a failure only goes to the debug log.
+void close_previous_design(const client::Client& client, const std::optional<std::string>& previous) {
+  if (!previous) return;
+  client::ClientResult<void> closed = client::close_design(client, *previous);
+  if (!closed)
+    log::debug(kShellFilesLogTarget, "closing design " + *previous + " after a switch: " + closed.error().message);
+}
+
+void new_design_done(const std::weak_ptr<AppModel>& weak, client::ClientResult<client::DesignView> answer) {
+  const std::shared_ptr<AppModel> model = weak.lock();
+  if (!model) return;
+  count_open_answered(*model);
+  if (!answer) {
+    model->context->show_status("Error: " + answer.error().message);
+    return;
+  }
+  {
+    std::lock_guard guard(model->state_lock);
+    model->state.file.reset();
+  }
+  apply_opened_design(*model, std::move(*answer));
+  model->context->show_status("New design");
+}
+
+void send_new_design(AppModel& model) {
+  const std::optional<std::string> previous = model.context->current_design_id();
+  model.context->show_status("New design \u2026");
+  count_open_started(model);
+  model.context->lane(LaneKind::Writes)([client = model.client, previous, weak = model.self_ref,
+                                         ui = model.context->ui_executor()]() mutable {
+    client::ClientResult<client::DesignView> answer = client::new_design(client);
+    if (answer) close_previous_design(client, previous);
+    post_ui(ui, [weak = std::move(weak), answer = std::move(answer)]() mutable {
+      new_design_done(weak, std::move(answer));
+    });
+  });
+}
+
+void open_path_done(const std::weak_ptr<AppModel>& weak, const std::filesystem::path& path,
+                    client::ClientResult<client::DesignView> answer) {
+  const std::shared_ptr<AppModel> model = weak.lock();
+  if (!model) return;
+  count_open_answered(*model);
+  const std::string name = path_display_name(path);
+  if (!answer) {
+    model->context->show_status("Couldn't open " + name + ": " + answer.error().message);
+    forget_recent_file(*model, path);
+    return;
+  }
+  const std::string design_id = answer->id;
+  {
+    std::lock_guard guard(model->state_lock);
+    model->state.file = path;
+  }
+  apply_opened_design(*model, std::move(*answer));
+  remember_recent_file(*model, path);
+  model->context->show_status("Opened " + name);
+  start_needed_packs_check(*model, design_id);
+}
+
+// The open itself, with no question asked.
+void send_design_open(AppModel& model, const std::filesystem::path& path) {
+  if (refuse_unsendable_path(model, path)) return;
+  const std::optional<std::string> previous = model.context->current_design_id();
+  model.context->show_status("Opening " + path_display_name(path) + " \u2026");
+  count_open_started(model);
+  model.context->lane(LaneKind::Writes)([client = model.client, path, previous, weak = model.self_ref,
+                                         ui = model.context->ui_executor()]() mutable {
+    client::ClientResult<client::DesignView> answer = client::load_design(client, path.string());
+    if (answer) close_previous_design(client, previous);
+    post_ui(ui, [weak = std::move(weak), path = std::move(path), answer = std::move(answer)]() mutable {
+      open_path_done(weak, path, std::move(answer));
+    });
+  });
+}
+
+void save_done(const std::weak_ptr<AppModel>& weak, const std::filesystem::path& path, client::ClientResult<void> answer,
+               const AfterSave& then) {
+  const std::shared_ptr<AppModel> model = weak.lock();
+  if (!model) return;
+  if (!answer) {
+    model->context->show_status("Error: " + answer.error().message);
+    return;
+  }
+  {
+    std::lock_guard guard(model->state_lock);
+    model->state.file = path;
+    model->state.dirty = false;
+  }
+  update_window_title(*model);
+  remember_recent_file(*model, path);
+  model->context->show_status("Saved " + path_display_name(path));
+  if (then) then(*model);
+}
+
+// The save dialog, starting where the design dialogs start; the chosen path
+// with the design extension, or none.
+std::optional<std::filesystem::path> ask_save_path(AppModel& model) {
+  std::optional<std::string> chosen =
+      model.dialogs->choose_design_save_path(dialog_start_folder(model), std::string(kDefaultSaveName));
+  if (!chosen || chosen->empty()) return std::nullopt;
+  return with_design_extension(std::filesystem::path(*chosen));
+}
+
+// Save: to the design's file without a question, otherwise where the save
+// dialog says; nothing without a design or when the dialog is cancelled.
+void save_to_file_or_chosen(AppModel& model, AfterSave then) {
+  if (!model.context->current_design_id()) return;
+  std::optional<std::filesystem::path> file;
+  {
+    std::lock_guard guard(model.state_lock);
+    file = model.state.file;
+  }
+  if (!file) file = ask_save_path(model);
+  if (file) save_design_to(model, *file, std::move(then));
+}
+
+bool is_dirty(const AppModel& model) {
+  std::lock_guard guard(model.state_lock);
+  return model.state.dirty;
+}
+
+}  // namespace
+
+void settle_unsaved_changes(AppModel& model, AfterSave then) {
+  if (!is_dirty(model)) {
+    if (then) then(model);
+    return;
+  }
+  switch (model.dialogs->ask_save_changes()) {
+    case SaveChoice::Save:
+      save_to_file_or_chosen(model, std::move(then));
+      return;
+    case SaveChoice::Discard:
+      if (then) then(model);
+      return;
+    case SaveChoice::Cancel:
+      return;
+  }
+}
+
+void start_new_design(AppModel& model) { settle_unsaved_changes(model, send_new_design); }
+
+void open_design(AppModel& model) {
+  settle_unsaved_changes(model, [](AppModel& settled) {
+    std::optional<std::string> chosen = settled.dialogs->choose_design_to_open(dialog_start_folder(settled));
+    if (chosen && !chosen->empty()) send_design_open(settled, std::filesystem::path(*chosen));
+  });
+}
+
+void open_design_path(AppModel& model, const std::filesystem::path& path) {
+  settle_unsaved_changes(model, [path](AppModel& settled) { send_design_open(settled, path); });
+}
+
+void save_design(AppModel& model) { save_to_file_or_chosen(model, {}); }
+
+void save_design_as(AppModel& model) {
+  if (!model.context->current_design_id()) return;
+  if (std::optional<std::filesystem::path> path = ask_save_path(model)) save_design_to(model, *path);
+}
+
+void save_design_to(AppModel& model, const std::filesystem::path& path, AfterSave then) {
+  const std::optional<std::string> design_id = model.context->current_design_id();
+  if (!design_id) return;
+  if (refuse_unsendable_path(model, path)) return;
+  // Edits still waiting for the typing pause go first, so the save stores them.
+  if (model.editor) flush_item_edits(*model.editor);
+  model.context->lane(LaneKind::Writes)([client = model.client, id = *design_id, path, weak = model.self_ref,
+                                         ui = model.context->ui_executor(), then = std::move(then)]() mutable {
+    client::ClientResult<void> answer = client::save_design(client, id, path.string());
+    post_ui(ui, [weak = std::move(weak), path = std::move(path), answer = std::move(answer),
+                 then = std::move(then)]() mutable { save_done(weak, path, std::move(answer), then); });
+  });
+}
+
+std::optional<std::filesystem::path> dialog_start_folder(const AppModel& model) {
+  std::optional<std::filesystem::path> candidate;
+  {
+    std::lock_guard guard(model.state_lock);
+    if (model.state.file && model.state.file->has_parent_path()) {
+      candidate = model.state.file->parent_path();
+    } else if (!model.state.recent.empty() && model.state.recent.front().has_parent_path()) {
+      candidate = model.state.recent.front().parent_path();
+    }
+  }
+  if (!candidate) return std::nullopt;
+  std::error_code error;
+  if (!std::filesystem::is_directory(*candidate, error) || error) return std::nullopt;
+  return candidate;
+}
+
+std::filesystem::path with_design_extension(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  if (name.empty() || !unicode::is_valid_utf8(name) || name.find('.') != std::string::npos) return path;
+  std::filesystem::path named = path;
+  named += ".kolvo";
+  return named;
+}
+
+std::string path_display_name(const std::filesystem::path& path) {
+  const std::filesystem::path name = path.filename();
+  return unicode::lossy_utf8(name.empty() ? path.string() : name.string());
+}
+
+}  // namespace kolvo::ui

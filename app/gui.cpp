@@ -12,7 +12,9 @@
 #include "service/instance.h"
 #include "service/scheduler.h"
 #include "ui/app/app_model.h"
+#include "ui/app/setup/first_run_setup.h"
 #include "ui/app/shell/design_files.h"
+#include "ui/app/shell/preferences_file.h"
 #include "ui/bridge/identity.h"
 #include "ui/bridge/start.h"
 #include "ui/bridge/ui_thread.h"
@@ -156,6 +158,9 @@ Status run_gui(const LaunchOptions& options, const std::optional<std::string>& p
       log::warn(kTarget, "cannot take the termination signals: " + handled.error().message);
     }
     if (model->outbox) courier = bug_report::start_courier(*model->outbox);
+    ui::count_start(model->preferences_path);
+    // A server whose setup was never saved opens the setup wizard.
+    ui::post_first_run_check(*model);
     log::info(kTarget, "Kolvo ready");
     status = ui::shell::exec_application();
   }

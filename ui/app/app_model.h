@@ -57,6 +57,11 @@ struct AppModelState {
   std::vector<std::string> stock_library;
   std::array<std::vector<client::FormFieldSpec>, 3> preference_pages;
   std::vector<client::PackView> packs;
+  // The enabled set of the last pack toggle sent, while toggles are unanswered.
+  std::vector<std::string> packs_sent;
+  std::uint32_t pack_sends_in_flight = 0;
+  // A kept-aside removal is sent and its answer not yet applied.
+  bool kept_aside_removing = false;
   // The first-run setup wizard while its dialog is open.
   std::optional<SetupWizard> setup;
   std::optional<std::filesystem::path> file;

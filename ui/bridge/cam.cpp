@@ -51,12 +51,4 @@ void Events::cam_laser(std::string_view key, std::int32_t power_percent, double 
   });
 }
 
-// The switch holds for as long as the program runs; keeping it for the next
-// start is the preferences file's business.
-void Events::quorvane_export(bool on) {
-  frame("kolvo_qt::bridge::ffi::Events::quorvane_export", [on](AppModel& model) {
-    if (model.cam) set_quorvane_export(*model.cam, on);
-  });
-}
-
 }  // namespace kolvo::ui::bridge

@@ -6,6 +6,10 @@
 
 #include "base/log.h"
 #include "ui/app/app_model.h"
+#include "ui/app/bug_report.h"
+#include "ui/app/shell/about_guide.h"
+#include "ui/app/shell/needed_packs.h"
+#include "ui/app/shell/preferences_window.h"
 #include "ui/app/edits/item_events.h"
 #include "ui/app/cam_tools.h"
 #include "ui/app/edits/components.h"
@@ -97,6 +101,21 @@ void run_window_action(AppModel& model, WindowAction action) {
     case WindowAction::SaveComponent:
       start_save_component(model);
       return;
+    case WindowAction::Preferences:
+      open_preferences_window(model);
+      return;
+    case WindowAction::Documentation:
+      open_guide(model);
+      return;
+    case WindowAction::About:
+      show_about_window(model);
+      return;
+    case WindowAction::Packs:
+      show_packs_chooser(model);
+      return;
+    case WindowAction::ReportBug:
+      start_bug_report(model);
+      return;
     default:
       return;
   }
@@ -132,7 +151,6 @@ void Events::open_recent(std::size_t position) {
   frame("kolvo_qt::bridge::ffi::Events::open_recent",
         [position](AppModel& model) { open_recent_file(model, position); });
 }
-void Events::kept_aside_remove(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::kept_aside_remove", [](AppModel&) {}); }
 // The size is the sheet window's before anything else: it paints even with
 // the application gone.
 void Events::sheet_resized(double width, double height, double pixel_ratio) {
@@ -189,11 +207,5 @@ void Events::layout_toggle(bool on) {
     if (model.layout) switch_layout_mode(*model.layout, on ? "manual" : "auto");
   });
 }
-void Events::setup_step(bool) { frame("kolvo_qt::bridge::ffi::Events::setup_step", [](AppModel&) {}); }
-void Events::setup_finish(bool) { frame("kolvo_qt::bridge::ffi::Events::setup_finish", [](AppModel&) {}); }
-void Events::setup_edit(std::int32_t, std::string_view, std::uint8_t, std::string_view, double) { frame("kolvo_qt::bridge::ffi::Events::setup_edit", [](AppModel&) {}); }
-void Events::preference_edit(std::uint8_t, const FormEdit&) { frame("kolvo_qt::bridge::ffi::Events::preference_edit", [](AppModel&) {}); }
-void Events::pack_ticked(std::string_view, bool) { frame("kolvo_qt::bridge::ffi::Events::pack_ticked", [](AppModel&) {}); }
-void Events::theme_chosen(std::int32_t) { frame("kolvo_qt::bridge::ffi::Events::theme_chosen", [](AppModel&) {}); }
 
 }  // namespace kolvo::ui::bridge

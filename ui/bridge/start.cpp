@@ -8,7 +8,9 @@
 #include "ui/app/app_model.h"
 #include "ui/app/cam_poll.h"
 #include "ui/app/edits/catalog_load.h"
+#include "ui/app/panes/cam_pane.h"
 #include "ui/app/shell/current_design.h"
+#include "ui/app/shell/preferences_file.h"
 #include "ui/app/shell/recent_files.h"
 #include "ui/app/stocks_pane.h"
 #include "ui/bridge/dialogs.h"
@@ -85,6 +87,11 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
   });
   if (shown && model->sheet) sheet_viewport_resized(*model->sheet, sheet_width, sheet_height);
   store_recent_files(*model, load_recent_files(model->recent_path));
+
+  // The window's own preferences: its colour scheme and the CAM export switch.
+  const Preferences preferences = load_preferences(model->preferences_path);
+  model->window->apply_theme(static_cast<std::uint8_t>(preferences.theme));
+  if (model->cam) set_quorvane_export(*model->cam, preferences.quorvane_export);
 
   context->show_status(std::string(kConnectingText));
   // The first loads, in this order on the quick lane: the decal editor's

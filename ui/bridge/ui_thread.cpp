@@ -6,8 +6,27 @@
 #include "ui/bridge/sheet/sheet_window.h"
 #include "ui/shell/application.h"
 #include "ui/widgets/main_window.h"
+#include "ui/widgets/report_dialog.h"
 
 namespace kolvo::ui::bridge {
+
+namespace {
+
+// Runs `call` with `value` while `borrowed` is set, clearing it however the
+// call ends; false, without calling, when it is borrowed already.
+template <class T>
+bool borrow_for(bool& borrowed, T& value, const std::function<void(T&)>& call) {
+  if (borrowed) return false;
+  borrowed = true;
+  struct Release {
+    bool& borrowed;
+    ~Release() { borrowed = false; }
+  } release{borrowed};
+  call(value);
+  return true;
+}
+
+}  // namespace
 
 std::shared_ptr<AppModel> AppSlot::upgrade() const {
   std::lock_guard<std::mutex> held(lock_);
@@ -23,26 +42,13 @@ UiThreadState::UiThreadState() : sheet_(std::make_unique<SheetWindow>()) {}
 UiThreadState::~UiThreadState() = default;
 
 bool UiThreadState::with_sheet(const std::function<void(SheetWindow&)>& call) {
-  if (!on_bound_thread() || sheet_borrowed_) return false;
-  sheet_borrowed_ = true;
-  struct Release {
-    bool& borrowed;
-    ~Release() { borrowed = false; }
-  } release{sheet_borrowed_};
-  call(*sheet_);
-  return true;
+  return on_bound_thread() && borrow_for(sheet_borrowed_, *sheet_, call);
 }
 
 bool UiThreadState::with_picker_catalog(const std::function<void(CatalogSnapshot&)>& call) {
   if (!on_bound_thread() || picker_catalog_borrowed_) return false;
   if (!picker_catalog_) picker_catalog_ = std::make_unique<CatalogSnapshot>();
-  picker_catalog_borrowed_ = true;
-  struct Release {
-    bool& borrowed;
-    ~Release() { borrowed = false; }
-  } release{picker_catalog_borrowed_};
-  call(*picker_catalog_);
-  return true;
+  return borrow_for(picker_catalog_borrowed_, *picker_catalog_, call);
 }
 
 void UiThreadState::set_picker_editor(std::weak_ptr<EditorState> editor) {
@@ -51,6 +57,15 @@ void UiThreadState::set_picker_editor(std::weak_ptr<EditorState> editor) {
 
 std::shared_ptr<EditorState> UiThreadState::picker_editor() const {
   return on_bound_thread() ? picker_editor_.lock() : nullptr;
+}
+
+bool UiThreadState::with_report_windows(const std::function<void(ReportWindows&)>& call) {
+  return on_bound_thread() && borrow_for(reports_borrowed_, reports_, call);
+}
+
+ReportWindows UiThreadState::take_report_windows() {
+  if (!on_bound_thread() || reports_borrowed_) return {};
+  return std::exchange(reports_, {});
 }
 
 void UiThreadState::bind_to_current_thread() {
@@ -73,14 +88,7 @@ void UiThreadState::install(std::unique_ptr<widgets::MainWindow> window, std::sh
 }
 
 bool UiThreadState::with_window(const std::function<void(widgets::MainWindow&)>& call) {
-  if (!on_bound_thread() || window_borrowed_ || !window_) return false;
-  window_borrowed_ = true;
-  struct Release {
-    bool& borrowed;
-    ~Release() { borrowed = false; }
-  } release{window_borrowed_};
-  call(*window_);
-  return true;
+  return on_bound_thread() && window_ && borrow_for(window_borrowed_, *window_, call);
 }
 
 std::unique_ptr<widgets::MainWindow> UiThreadState::take_window() {
@@ -103,6 +111,8 @@ void close_windows() {
   // The report windows and the sheet's GPU objects, once they exist, go
   // before the main window: they were made on its native window, and the
   // meshes' buffers can only be freed with the canvas's context current.
+  ReportWindows reports = ui_thread_state().take_report_windows();
+  reports.clear();
   ui_thread_state().with_window([](widgets::MainWindow& shown) { shown.with_sheet_context(drop_sheet_meshes); });
   drop_sheet_meshes();
   std::unique_ptr<widgets::MainWindow> window = ui_thread_state().take_window();

@@ -13,10 +13,12 @@
 // nothing. The application slot's lock is held only for its upgrade.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 namespace kolvo::ui {
 struct AppModel;
@@ -26,11 +28,16 @@ class EditorState;
 
 namespace kolvo::ui::widgets {
 class MainWindow;
+class ReportDialog;
 }
 
 namespace kolvo::ui::bridge {
 
 struct SheetWindow;
+
+// The open bug-report windows by their id; an entry may hold no dialog (one
+// that could not be made).
+using ReportWindows = std::unordered_map<std::uint64_t, std::unique_ptr<widgets::ReportDialog>>;
 
 // A lock around a weak handle of the application, empty until the UI start
 // publishes it. A weak handle never keeps the application alive.
@@ -83,6 +90,12 @@ class UiThreadState {
   void set_picker_editor(std::weak_ptr<EditorState> editor);
   std::shared_ptr<EditorState> picker_editor() const;
 
+  // Runs `call` with the report windows and answers true; false without
+  // calling it off the bound thread or while the table is borrowed.
+  bool with_report_windows(const std::function<void(ReportWindows&)>& call);
+  // Takes every report window out (none off the thread or while borrowed).
+  ReportWindows take_report_windows();
+
  private:
   mutable std::mutex thread_lock_;  // guards `thread_` only
   std::thread::id thread_{};
@@ -95,12 +108,14 @@ class UiThreadState {
   std::unique_ptr<CatalogSnapshot> picker_catalog_;
   bool picker_catalog_borrowed_ = false;
   std::weak_ptr<EditorState> picker_editor_;
+  ReportWindows reports_;
+  bool reports_borrowed_ = false;
 };
 
 // The process's one state.
 UiThreadState& ui_thread_state();
 
-// Takes the windows down: the sheet's meshes freed in its canvas's context,
+// Takes the windows down: the report windows, the sheet's meshes freed in its canvas's context,
 // then the main window (with its child widgets and the sheet's canvas). Tasks still queued find no window afterwards. Any
 // number of calls; the later ones find nothing to do.
 void close_windows();

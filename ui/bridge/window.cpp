@@ -197,10 +197,4 @@ std::optional<std::vector<std::uint8_t>> MainWindowView::grab_main_window() {
   return png;
 }
 
-// Not shown until the About box carries its notices.
-void MainWindowView::show_about(const AboutView&) {}
-
-// The bug-report window is made by the report window's own view.
-void MainWindowView::open_report_window(std::shared_ptr<bug_report::ReportController>) {}
-
 }  // namespace kolvo::ui::bridge

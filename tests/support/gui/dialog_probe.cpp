@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
@@ -46,6 +47,14 @@ bool set_line_text(std::string_view name, std::string_view child, std::string_vi
   auto* edit = find_in<QLineEdit>(name, child);
   if (edit == nullptr) return false;
   edit->setText(text_of(text));
+  return true;
+}
+
+bool type_line_text(std::string_view name, std::string_view child, std::string_view text) {
+  auto* edit = find_in<QLineEdit>(name, child);
+  if (edit == nullptr) return false;
+  edit->setFocus();
+  QTest::keyClicks(edit, text_of(text));
   return true;
 }
 

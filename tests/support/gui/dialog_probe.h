@@ -22,6 +22,9 @@ void run_in_next_modal(std::function<void()> during, std::chrono::milliseconds l
 
 // Replaces a line edit's text as typing would (its change signal fires).
 bool set_line_text(std::string_view name, std::string_view child, std::string_view text);
+// Types the text into a line edit key by key, as a user's typing (its
+// edited signal fires too).
+bool type_line_text(std::string_view name, std::string_view child, std::string_view text);
 // A tree widget's rows in order, each "{depth} {label}".
 std::vector<std::string> tree_rows(std::string_view name, std::string_view child);
 // Makes the first row labelled `label` the tree's current one.

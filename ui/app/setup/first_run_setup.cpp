@@ -27,7 +27,7 @@ void show_wizard(AppModel& model, const SetupWizard& wizard, const std::optional
 
 }  // namespace
 
-void check_first_run_setup(client::Client client, UiExecutor ui, std::weak_ptr<AppModel> model) {
+void check_first_run_setup(client::Client client, SharedUiExecutor ui, std::weak_ptr<AppModel> model) {
   client::ClientResult<client::SetupView> answer = client::setup(client);
   post_to_ui_thread(ui, [model = std::move(model), answer = std::move(answer)]() mutable {
     on_first_run_answer(model, std::move(answer));
@@ -67,7 +67,7 @@ client::ClientResult<SetupSections> fetch_setup_sections(const client::Client& c
   return sections;
 }
 
-void load_setup_sections(client::Client client, UiExecutor ui, std::weak_ptr<AppModel> model) {
+void load_setup_sections(client::Client client, SharedUiExecutor ui, std::weak_ptr<AppModel> model) {
   client::ClientResult<SetupSections> loaded = fetch_setup_sections(client);
   post_to_ui_thread(ui, [model = std::move(model), loaded = std::move(loaded)]() mutable {
     open_setup_wizard(model, std::move(loaded));
@@ -155,7 +155,7 @@ client::ClientResult<void> send_setup_edits(const client::Client& client, const 
   return sent;
 }
 
-void save_setup(client::Client client, SetupWizard wizard, UiExecutor ui, std::weak_ptr<AppModel> model) {
+void save_setup(client::Client client, SetupWizard wizard, SharedUiExecutor ui, std::weak_ptr<AppModel> model) {
   client::ClientResult<void> outcome = send_setup_edits(client, wizard);
   post_to_ui_thread(ui, [model = std::move(model), wizard = std::move(wizard), outcome = std::move(outcome)]() mutable {
     on_setup_saved(model, std::move(wizard), std::move(outcome));
@@ -180,7 +180,7 @@ void on_setup_saved(const std::weak_ptr<AppModel>& weak, SetupWizard wizard, cli
   show_wizard(*model, wizard, failure);
 }
 
-void skip_first_run_setup(client::Client client, std::string text, UiExecutor ui, std::weak_ptr<AppModel> model) {
+void skip_first_run_setup(client::Client client, std::string text, SharedUiExecutor ui, std::weak_ptr<AppModel> model) {
   client::ClientResult<void> outcome =
       send_settings_patch(client, SettingsSection::Setup, nlohmann::ordered_json::object());
   post_to_ui_thread(ui, [model = std::move(model), text = std::move(text), outcome = std::move(outcome)]() mutable {

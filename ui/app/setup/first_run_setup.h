@@ -30,10 +30,10 @@ struct AppModel;
 inline constexpr std::string_view kSetupSavedText = "Setup saved — new designs start from it";
 inline constexpr std::string_view kSetupSkippedText = "Setup skipped — Edit → Preferences… holds the defaults";
 
-using UiExecutor = std::shared_ptr<const service::Executor>;
+using SharedUiExecutor = std::shared_ptr<const service::Executor>;
 
 // Lane task: GET "/setup", the outcome to `on_first_run_answer`.
-void check_first_run_setup(client::Client client, UiExecutor ui, std::weak_ptr<AppModel> model);
+void check_first_run_setup(client::Client client, SharedUiExecutor ui, std::weak_ptr<AppModel> model);
 // Posts `check_first_run_setup` with the model's client to the quick lane
 // (once, after the window starts).
 void post_first_run_check(AppModel& model);
@@ -45,7 +45,7 @@ void on_first_run_answer(const std::weak_ptr<AppModel>& model, client::ClientRes
 // the maker profile); the first failure ends them and is the result.
 client::ClientResult<SetupSections> fetch_setup_sections(const client::Client& client);
 // Lane task: the reads, their outcome to `open_setup_wizard`.
-void load_setup_sections(client::Client client, UiExecutor ui, std::weak_ptr<AppModel> model);
+void load_setup_sections(client::Client client, SharedUiExecutor ui, std::weak_ptr<AppModel> model);
 // Qt thread: builds the pages (a failure, or a schema that does not read, is
 // shown and opens nothing), stores a wizard at step 0 in place of any other,
 // then opens the dialog and shows its first step.
@@ -68,7 +68,7 @@ bool finish_setup_wizard(AppModel& model, bool save);
 // failure ends the sends and is the result.
 client::ClientResult<void> send_setup_edits(const client::Client& client, const SetupWizard& wizard);
 // Lane task: the sends, the outcome and the wizard to `on_setup_saved`.
-void save_setup(client::Client client, SetupWizard wizard, UiExecutor ui, std::weak_ptr<AppModel> model);
+void save_setup(client::Client client, SetupWizard wizard, SharedUiExecutor ui, std::weak_ptr<AppModel> model);
 // Qt thread: success says so. A failure is shown worded, and the wizard goes
 // back into the state at its summary with its edits (unless another one is
 // open), its dialog opened again with the failure text above the summary,
@@ -77,7 +77,7 @@ void on_setup_saved(const std::weak_ptr<AppModel>& model, SetupWizard wizard, cl
 
 // Lane task: PATCH "/setup" with an empty map (the setup becomes saved
 // unchanged), the outcome to `on_setup_skipped`.
-void skip_first_run_setup(client::Client client, std::string text, UiExecutor ui, std::weak_ptr<AppModel> model);
+void skip_first_run_setup(client::Client client, std::string text, SharedUiExecutor ui, std::weak_ptr<AppModel> model);
 // Qt thread: `text` after success, the worded failure otherwise.
 void on_setup_skipped(const std::weak_ptr<AppModel>& model, const std::string& text,
                       client::ClientResult<void> outcome);

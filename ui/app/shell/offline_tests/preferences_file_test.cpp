@@ -69,6 +69,17 @@ TEST(PreferencesFile, WhatReadsAsWhat) {
   }
 }
 
+// A folder where the file should be: the defaults, silently, and no throw.
+TEST(PreferencesFile, AFolderInItsPlaceReadsAsTheDefaults) {
+  test_support::TempFolder folder;
+  const fs::path path = fs::path(folder.path()) / "preferences.toml";
+  fs::create_directories(path / "inside");
+  test_support::CapturedLog log;
+  EXPECT_EQ(load_preferences(path), Preferences{});
+  EXPECT_EQ(warnings_of(log), 0u) << log.text();
+  EXPECT_FALSE(save_preferences(Preferences{}, path));
+}
+
 TEST(PreferencesFile, TheWriterPutsThreeLinesAndDropsOtherKeys) {
   test_support::TempFolder folder;
   const fs::path path = fs::path(folder.path()) / "nested" / "deeper" / "preferences.toml";

@@ -798,7 +798,7 @@ void run_when(std::string_view input) {
 // decoders, which give an event or none.
 void run_client_answer(std::string_view input) {
   const std::string path = "/designs/fuzz";
-  const client::Answer answer{200, std::string(input)};
+  const client::Answer answer{200, std::string(input), {}};
   client::ClientResult<client::DesignView> view = client::decode_design_answer(path, answer);
   if (!view) {
     const client::ClientError& error = view.error();

@@ -175,18 +175,18 @@ TEST(DesignAnswer, MembersNullAndAbsence) {
 }
 
 TEST(DesignAnswer, NotDecodedNamesThePathAndStatus) {
-  ClientResult<DesignView> empty = decode_design_answer("/designs/d", Answer{200, ""});
+  ClientResult<DesignView> empty = decode_design_answer("/designs/d", Answer{200, "", {}});
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error().code, "transport");
   EXPECT_EQ(empty.error().status, 0);
   EXPECT_TRUE(empty.error().message.starts_with("answer to /designs/d (HTTP 200) not decoded: EOF"))
       << empty.error().message;
-  ClientResult<DesignView> refused = decode_design_answer("/designs/d", Answer{201, R"({"cam":{"ramp_angle_deg":0}})"});
+  ClientResult<DesignView> refused = decode_design_answer("/designs/d", Answer{201, R"({"cam":{"ramp_angle_deg":0}})", {}});
   ASSERT_FALSE(refused);
   EXPECT_TRUE(
       refused.error().message.starts_with("answer to /designs/d (HTTP 201) not decoded: ramp_angle_deg must be"))
       << refused.error().message;
-  ClientResult<DesignView> read = decode_design_answer("/designs", Answer{201, R"({"id":"x","saved":false})"});
+  ClientResult<DesignView> read = decode_design_answer("/designs", Answer{201, R"({"id":"x","saved":false})", {}});
   ASSERT_TRUE(read) << read.error().message;
   EXPECT_EQ(read->id, "x");
 }

@@ -264,7 +264,7 @@ class DesignAnswerOnTheServer : public ::testing::Test {
     const std::string body = curl_get(served_->url(path));
     const json dom = json::parse(body, nullptr, false);
     EXPECT_FALSE(dom.is_discarded()) << body.substr(0, 500);
-    ClientResult<DesignView> view = decode_design_answer(path, Answer{200, body});
+    ClientResult<DesignView> view = decode_design_answer(path, Answer{200, body, {}});
     EXPECT_TRUE(view) << view.error().message;
     if (!view || dom.is_discarded()) return {};
     Compared compared;

@@ -64,7 +64,7 @@ void EventHub::deliver(std::string_view design_id, const std::string& frame,
 EventHub::SubscriberKey EventHub::subscribe_design(std::string_view design_id,
                                                    std::shared_ptr<service::Outbox> outbox) {
   const SubscriberKey key = next_subscriber_.fetch_add(1);
-  auto subscriber = std::make_shared<Subscriber>(Subscriber{std::move(outbox)});
+  auto subscriber = std::make_shared<Subscriber>(Subscriber{std::move(outbox), std::nullopt});
   std::lock_guard guard(design_lock_);
   auto entry = design_subscribers_.find(design_id);
   if (entry == design_subscribers_.end()) entry = design_subscribers_.emplace(std::string(design_id), Subscribers{}).first;
@@ -108,7 +108,7 @@ void EventHub::set_ping_every(std::chrono::milliseconds period) {
 EventHub::SubscriberKey EventHub::register_global(std::shared_ptr<service::Outbox> outbox,
                                                   std::optional<std::string> first_frame) {
   const SubscriberKey key = next_subscriber_.fetch_add(1);
-  auto subscriber = std::make_shared<Subscriber>(Subscriber{std::move(outbox)});
+  auto subscriber = std::make_shared<Subscriber>(Subscriber{std::move(outbox), std::nullopt});
   if (first_frame) subscriber->outbox->push(std::nullopt, std::move(*first_frame));
   std::lock_guard guard(global_lock_);
   global_subscribers_.emplace(key, std::move(subscriber));

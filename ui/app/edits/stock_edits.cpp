@@ -58,8 +58,16 @@ bool stock_action_write(EditorState& editor, const std::string& stock_id, std::s
   if (action == "down") return move_stock(editor, stock_id, place + 1);
   if (action == "default") return move_stock(editor, stock_id, 0);
   if (action == "new") return add_stock(editor, {});
-  if (action == "copy") return add_stock(editor, AddStockRequest{.copy = stock_id});
-  if (action == "library") return add_stock(editor, AddStockRequest{.library = std::move(text)});
+  if (action == "copy") {
+    AddStockRequest request;
+    request.copy = stock_id;
+    return add_stock(editor, std::move(request));
+  }
+  if (action == "library") {
+    AddStockRequest request;
+    request.library = std::move(text);
+    return add_stock(editor, std::move(request));
+  }
   if (action == "remove") return remove_stock(editor, stock_id);
   if (action == "rename")
     return start_design_write(editor, [stock_id, name = std::move(text)](const client::Client& client,

@@ -155,7 +155,9 @@ TEST(CanvasFrame, RecordsBeyondTheirBatchAreSkipped) {
       canvas.draw_frame(list, kSheetClear);
     });
     EXPECT_EQ(inked(image), 0);
-    if (lines_too_many) EXPECT_NE(log.text().find("skipped line pieces of 1000 records in 24 bytes"), std::string::npos);
+    if (lines_too_many) {
+      EXPECT_NE(log.text().find("skipped line pieces of 1000 records in 24 bytes"), std::string::npos);
+    }
   }
 }
 

@@ -98,7 +98,9 @@ TEST(CardChoices, StocksRolesAndMountsOfAPart) {
   std::size_t next = 0;
   while (std::optional<IndexedMount> mount = next_part_mount(mounts, "back", next)) {
     found.push_back(mount->index);
-    if (mount->index == 5) EXPECT_EQ(mount->mount.diameter, 4.0);
+    if (mount->index == 5) {
+      EXPECT_EQ(mount->mount.diameter, 4.0);
+    }
   }
   EXPECT_EQ(found, (std::vector<std::size_t>{0, 2, 5}));
   EXPECT_EQ(next, mounts.size());

@@ -139,7 +139,7 @@ TEST(PathData, ArcsAgreeWithAnIndependentReader) {
     EXPECT_NEAR(line[line.size() - 1], ey, 1e-9);
     // Every point lies on the library's ellipse: its rotation is the path's.
     double rotation = 0;
-    std::sscanf(std::strchr(text, 'A') ? std::strchr(text, 'A') + 1 : std::strchr(text, 'a') + 1, "%*lf %*lf %lf",
+    std::sscanf(std::strchr(text, 'A') ? std::strchr(text, 'A') + 1 : std::strchr(text, 'a') + 1, "%*f %*f %lf",
                 &rotation);
     const double phi = rotation * M_PI / 180;
     for (std::size_t i = 0; i + 1 < line.size(); i += 2) {

@@ -158,7 +158,9 @@ TEST_F(PieceCacheEdits, EveryKindOfEditLeavesThePartsOfAFreshBuild) {
     auto [kept, fresh] = kept_and_fresh();
     ASSERT_FALSE(kept.empty());
     EXPECT_TRUE(kept == fresh);
-    if (row.changes_parts) EXPECT_NE(kept, before);
+    if (row.changes_parts) {
+      EXPECT_NE(kept, before);
+    }
     before = std::move(kept);
   }
   // The sign's new definition is the one cut.

@@ -58,9 +58,9 @@ SOUND = {
     'geometry/polygon.cpp': '#include "geometry/polygon.h"\n#include <vector>\n',
     'geometry/tests/polygon_test.cpp': '#include "geometry/polygon.h"\n#include "tests/support/reference.h"\n',
     'product/part/frames.h': '#include "geometry/polygon.h"\n',
-    'product/builders/readers/spec.h': '#include "product/part/frames.h"\n',
-    'product/builders/kinds/box.h': '#include "product/builders/readers/spec.h"\n',
-    'product/builders/kinds/box.cpp': '#include "box.h"\n#include "product/builders/readers/spec.h"\n',
+    'product/builders/readers/sections.h': '#include "product/part/frames.h"\n',
+    'product/builders/kinds/box.h': '#include "product/builders/readers/sections.h"\n',
+    'product/builders/kinds/box.cpp': '#include "box.h"\n#include "product/builders/readers/sections.h"\n',
     'product/builders/kinds/tests/box_test.cpp': '#include "product/builders/kinds/box.h"\n',
     'product/builders/part_builder.h': '#include "product/builders/kinds/box.h"\n',
     'product/builders/checks/kind_checks.cpp': '#include "product/builders/part_builder.h"\n',
@@ -81,7 +81,7 @@ class CheckLayers(unittest.TestCase):
             ('geometry/polygon.cpp', '#include "product/part/frames.h"\n', 'product/part/'),
             ('product/part/frames.h', '  #  include "product/records.h"\n', 'product/'),
             ('product/builders/kinds/box.cpp', '#include "product/records.h"\n', 'product/'),
-            ('geometry/tests/polygon_test.cpp', '#include "product/builders/readers/spec.h"\n',
+            ('geometry/tests/polygon_test.cpp', '#include "product/builders/readers/sections.h"\n',
              'product/builders/readers/'),
             # the part builders' own layers: a kind reaches neither the
             # builders' root nor the checks, a reader no kind
@@ -90,7 +90,7 @@ class CheckLayers(unittest.TestCase):
              'product/builders/'),
             ('product/builders/part_builder.h', '#include "product/builders/checks/kind_checks.h"\n',
              'product/builders/checks/'),
-            ('product/builders/readers/spec.h', '#include "../kinds/box.h"\n', 'product/builders/kinds/'),
+            ('product/builders/readers/sections.h', '#include "../kinds/box.h"\n', 'product/builders/kinds/'),
             # a sibling folder's header named beside the file
             ('product/part/frames.h', '#include "../builders/part_builder.h"\n', 'product/builders/'),
         ]

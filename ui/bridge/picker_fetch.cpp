@@ -45,22 +45,22 @@ Result<std::vector<double>> read_numbers(JsonReader& in) {
   return api_model::list_form(api_model::read_f64)(in);
 }
 
-const api_model::JsonRecordSpec<ProductFit>& fit_spec() {
-  static const api_model::JsonRecordSpec<ProductFit> spec{
+const api_model::JsonRecordSpec<ProductFit>& fit_fields() {
+  static const api_model::JsonRecordSpec<ProductFit> fields{
       "ProductFit",
       {json_field("product", FieldNeed::Defaulted, &ProductFit::product, api_model::read_text),
        json_field("boards", FieldNeed::Defaulted, &ProductFit::boards, read_count),
        json_field("fits", FieldNeed::Defaulted, &ProductFit::fits, read_count)}};
-  return spec;
+  return fields;
 }
 
-const api_model::JsonRecordSpec<ProductPreview>& preview_spec() {
-  static const api_model::JsonRecordSpec<ProductPreview> spec{
+const api_model::JsonRecordSpec<ProductPreview>& preview_fields() {
+  static const api_model::JsonRecordSpec<ProductPreview> fields{
       "ProductPreview",
       {json_field("product", FieldNeed::Defaulted, &ProductPreview::product, api_model::read_text),
        json_field("svg", FieldNeed::Defaulted, &ProductPreview::svg, api_model::read_text),
        json_field("triangles", FieldNeed::Defaulted, &ProductPreview::triangles, read_numbers)}};
-  return spec;
+  return fields;
 }
 
 template <class Record>
@@ -148,11 +148,11 @@ std::string product_route_path(std::string_view design, std::string_view product
 }
 
 client::ClientResult<ProductFit> decode_product_fit(std::string_view path, const client::Answer& answer) {
-  return client::decode_answer(path, answer, api_model::record_form(fit_spec()));
+  return client::decode_answer(path, answer, api_model::record_form(fit_fields()));
 }
 
 client::ClientResult<ProductPreview> decode_product_preview(std::string_view path, const client::Answer& answer) {
-  return client::decode_answer(path, answer, api_model::record_form(preview_spec()));
+  return client::decode_answer(path, answer, api_model::record_form(preview_fields()));
 }
 
 std::string fit_sentence(const ProductFit& fit) {

@@ -84,11 +84,11 @@ TEST(SetupWizardPages, RowsShowTheLoadedValuesWithTheEditsOverThem) {
 }
 
 client::FormFieldSpec field(std::string key, client::FieldKind kind = client::NumberKind{}) {
-  client::FormFieldSpec spec;
-  spec.key = key;
-  spec.label = key + " label";
-  spec.kind = std::move(kind);
-  return spec;
+  client::FormFieldSpec made;
+  made.key = key;
+  made.label = key + " label";
+  made.kind = std::move(kind);
+  return made;
 }
 
 // Three setup pages, two machine pages, one maker-profile page.

@@ -429,7 +429,8 @@ void WindowRoad::select_its_part() {
   part_ = part->second;
   EXPECT_LT(sheet_share(kHighlight, 10), 0.0005) << "nothing highlighted before";
   ASSERT_TRUE(gui_test::click_tree_row(kMain, "outline_tree", part->first));
-  const bool lit = wait_for([&] { return sheet_share(kHighlight, 10) > 0.001; }, 20s);
+  // The arrow that points at the part is drawn in the highlight.
+  const bool lit = wait_for([&] { return sheet_share(kHighlight, 10) > 0.00001; }, 20s);
   screenshot("road_4_part_selected");
   EXPECT_TRUE(lit) << "the part in the highlight: " << sheet_share(kHighlight, 10);
   EXPECT_EQ(gui_test::widget_enabled(kMain, "sheet_back"), std::optional<bool>(false));
@@ -523,8 +524,14 @@ void WindowRoad::lay_out_by_hand() {
     return true;
   }, 30s)) << labels();
   EXPECT_TRUE(placed->valid) << placed->invalid_reason;
-  EXPECT_NEAR(placed->x, (*spot)[0], 1.0);
-  EXPECT_NEAR(placed->y, (*spot)[1], 1.0);
+  // Where it was dropped, or pulled from there by the snap.
+  double snap = 0;
+  {
+    std::lock_guard guard(m->layout->lock);
+    snap = m->layout->snap_tolerance;
+  }
+  EXPECT_NEAR(placed->x, (*spot)[0], snap + 1);
+  EXPECT_NEAR(placed->y, (*spot)[1], snap + 1);
   moved_ = piece.piece_id;
   moved_pose_ = *placed;
   ASSERT_TRUE(settle());

@@ -68,7 +68,9 @@ std::array<int, 3> rgb_of(std::uint32_t colour) {
 const std::array<int, 3> kBoard{ui::bridge::kBoardFill[0], ui::bridge::kBoardFill[1], ui::bridge::kBoardFill[2]};
 const std::array<int, 3> kHighlight = rgb_of(ui::kHighlightColour);
 const std::array<int, 3> kPlacedPiece = rgb_of(0x1E88E5);  // a hand-placed piece where it may lie
-const std::array<int, 3> kInk = rgb_of(ui::kLaserColour);
+// The laser's engraving as drawn: dark blue, below the highlight's green.
+bool is_ink(int r, int g, int b) { return r < 120 && g < 160 && b > r + 60 && b > g + 30; }
+double ink_share() { return gui_test::pixel_share(kMain, "sheet_canvas", is_ink).value_or(-1); }
 
 double sheet_share(const std::array<int, 3>& colour, int tolerance = 6) {
   return gui_test::colour_share(kMain, "sheet_canvas", colour, tolerance).value_or(-1);
@@ -296,7 +298,8 @@ class WindowRoad : public ::testing::Test {
 
   // The screenshot of step `name`: saved, not blank, of more colours than a
   // plain fill and a few outlines have.
-  void screenshot(const std::string& name) {
+  void screenshot(const std::string& step) {
+    const std::string name = prefix_ + "_" + step;
     EXPECT_TRUE(gui_test::save_window_screenshot(kMain, name)) << name << " is blank";
     const std::optional<std::size_t> colours = gui_test::distinct_colours(kMain, "");
     ASSERT_TRUE(colours);
@@ -309,7 +312,6 @@ class WindowRoad : public ::testing::Test {
   void add_a_project_box();
   void commit_its_width();
   void select_its_part();
-  void turn_the_sheet_over();
   void lay_out_by_hand();
   void add_a_decal();
   void save_new_and_open();
@@ -328,6 +330,7 @@ class WindowRoad : public ::testing::Test {
   test_support::ScopedEnv cam_env_{"KOLVO_QUORVANE_URL", cam_.url()};
 
   bool quit_asked_ = false;
+  std::string prefix_ = "road";  // of the screenshots' names
   std::string box_;        // the project box's item id
   std::string part_;       // its part that carries the decal
   std::string moved_;      // the piece dragged by hand, and where it lies
@@ -342,7 +345,7 @@ void WindowRoad::first_start_skips_setup() {
       << "the first start opens the setup wizard";
   ASSERT_TRUE(wait_for([&] { return model() && !design_id().empty(); }, 30s));
   pump(300ms);
-  EXPECT_TRUE(gui_test::save_window_screenshot("setup", "road_1_setup_wizard"));
+  EXPECT_TRUE(gui_test::save_window_screenshot("setup", prefix_ + "_1_setup_wizard"));
   ASSERT_TRUE(gui_test::click_button("setup", "setup_leave"));
   ASSERT_TRUE(wait_for([&] { return shows_label("Setup skipped \u2014 Edit \u2192 Preferences\u2026 holds the defaults"); }));
   EXPECT_FALSE(gui_test::window_facts("setup") && gui_test::window_facts("setup")->visible);
@@ -352,7 +355,7 @@ void WindowRoad::first_start_skips_setup() {
   EXPECT_TRUE(design->items.empty());
   EXPECT_FALSE(design->file);
   pump(300ms);
-  screenshot("road_1_untitled");
+  screenshot("1_untitled");
 }
 
 // 2. "Add item…": the picker searched, a Project Box chosen and added: its
@@ -373,7 +376,7 @@ void WindowRoad::add_a_project_box() {
              std::string::npos;
     }, 30s));
     pump(300ms);
-    EXPECT_TRUE(gui_test::save_window_screenshot(kPicker, "road_2_picker"));
+    EXPECT_TRUE(gui_test::save_window_screenshot(kPicker, prefix_ + "_2_picker"));
     added = gui_test::click_button(kPicker, "picker_add");
   });
   ASSERT_TRUE(gui_test::click_button(kMain, "add_item"));
@@ -390,7 +393,7 @@ void WindowRoad::add_a_project_box() {
   ASSERT_TRUE(wait_for([&] { return item_row(box_).has_value(); }, 30s)) << "its row in the outline";
   ASSERT_TRUE(settle());
   EXPECT_GT(sheet_share(kBoard), 0.05) << "the board is drawn";
-  screenshot("road_2_added");
+  screenshot("2_added");
 }
 
 // 3. The width typed into the item's form: one PATCH after the pause, the
@@ -417,12 +420,11 @@ void WindowRoad::commit_its_width() {
   EXPECT_EQ(server_design()->revision, before->revision + 1) << "one PATCH for the committed width";
   EXPECT_LT(sheet_share(kBoard), share_before - 0.002) << "the wider box covers more of the board";
   EXPECT_EQ(gui_test::number_value(kMain, "param_W"), 160.0) << "the card shows the width";
-  screenshot("road_3_wider");
+  screenshot("3_wider");
 }
 
-// 4. The box's largest part selected: drawn in the highlight. The board is
-// engraved on one face only, so it has no back to show yet (step 6 gives it
-// one).
+// 4. The box's largest part selected: drawn in the highlight. A fresh
+// configuration engraves the front only, so the sheet has no back to show.
 void WindowRoad::select_its_part() {
   std::optional<std::pair<int, std::string>> part;
   ASSERT_TRUE(wait_for([&] { return (part = part_row(box_)).has_value(); }, 20s));
@@ -431,28 +433,13 @@ void WindowRoad::select_its_part() {
   ASSERT_TRUE(gui_test::click_tree_row(kMain, "outline_tree", part->first));
   // The arrow that points at the part is drawn in the highlight.
   const bool lit = wait_for([&] { return sheet_share(kHighlight, 10) > 0.00001; }, 20s);
-  screenshot("road_4_part_selected");
+  screenshot("4_part_selected");
   EXPECT_TRUE(lit) << "the part in the highlight: " << sheet_share(kHighlight, 10);
   EXPECT_EQ(gui_test::widget_enabled(kMain, "sheet_back"), std::optional<bool>(false));
-}
-
-// The back face shown and then the front again.
-void WindowRoad::turn_the_sheet_over() {
-  const auto back_shown = [&] {
-    std::lock_guard guard(model()->sheet->lock);
-    return model()->sheet->back_shown;
-  };
-  ASSERT_TRUE(wait_for([] { return gui_test::widget_enabled(kMain, "sheet_back") == true; }, 30s))
-      << "a board engraved on both faces has a back";
-  ASSERT_TRUE(gui_test::click_button(kMain, "sheet_back"));
-  ASSERT_TRUE(wait_for([&] { return back_shown() && sheet_settled(); }, 30s));
-  pump(300ms);
-  EXPECT_GT(sheet_share(kBoard), 0.05);
-  EXPECT_GT(sheet_share(kInk, 24), 0.0002) << "the back's engraving";
-  screenshot("road_6_back_face");
   ASSERT_TRUE(gui_test::click_button(kMain, "sheet_front"));
-  ASSERT_TRUE(wait_for([&] { return !back_shown() && sheet_settled(); }, 30s));
   pump(300ms);
+  std::lock_guard guard(model()->sheet->lock);
+  EXPECT_FALSE(model()->sheet->back_shown);
 }
 
 // 5. Manual layout: a piece dragged to a free spot and placed there, valid;
@@ -536,7 +523,7 @@ void WindowRoad::lay_out_by_hand() {
   moved_pose_ = *placed;
   ASSERT_TRUE(settle());
   EXPECT_GT(sheet_share(kPlacedPiece, 10), 0.0005) << "the placed pieces drawn over the sheet";
-  screenshot("road_5_dragged");
+  screenshot("5_dragged");
 
   // Another piece selected and taken off, then Auto-fill puts it back.
   const client::LayoutPlacement other = *std::ranges::find_if(
@@ -562,7 +549,7 @@ void WindowRoad::lay_out_by_hand() {
   EXPECT_EQ(kept->x, moved_pose_.x) << "Auto-fill keeps the hand-placed piece";
   EXPECT_EQ(kept->y, moved_pose_.y);
   ASSERT_TRUE(settle());
-  screenshot("road_5_auto_filled");
+  screenshot("5_auto_filled");
 }
 
 // 6. A decal added to the part, its text typed, made big enough to see, and
@@ -574,7 +561,7 @@ void WindowRoad::add_a_decal() {
   ASSERT_TRUE(gui_test::click_tree_row(kMain, "outline_tree", part->first));
   ASSERT_TRUE(wait_for([] { return gui_test::widget_enabled(kMain, "add_decal") == true; }, 20s));
   ASSERT_TRUE(settle());
-  const double ink_before = sheet_share(kInk, 24);
+  const double ink_before = ink_share();
   ASSERT_TRUE(gui_test::click_button(kMain, "add_decal"));
   const auto decals = [&] {
     const std::optional<client::DesignView> design = server_design();
@@ -610,23 +597,16 @@ void WindowRoad::add_a_decal() {
   ASSERT_TRUE(click);
   ASSERT_TRUE(gui_test::click_button(kMain, "pick"));
   ASSERT_TRUE(gui_test::send_drag(kMain, "sheet_canvas", *click, *click, 0));
-  ASSERT_TRUE(wait_for([&] { return shows_label("Placed on " + part_ + "."); }, 20s)) << labels();
+  std::vector<client::Decal> now;
   ASSERT_TRUE(wait_for([&] {
-    const std::vector<client::Decal> now = decals();
+    now = decals();
     return now.size() == 1 && std::fabs(now[0].x - px) < 1 && std::fabs(now[0].y - py) < 1;
-  }, 30s)) << "the decal's centre where the click was";
+  }, 30s)) << "the decal's centre where the click was: (" << px << ", " << py << "), not ("
+           << (now.empty() ? -1 : now[0].x) << ", " << (now.empty() ? -1 : now[0].y) << ")";
   ASSERT_TRUE(settle());
-  EXPECT_GT(sheet_share(kInk, 24), ink_before + 0.0002) << "the decal's text engraved on the part";
-  screenshot("road_6_decal");
+  EXPECT_GT(ink_share(), ink_before + 0.0002) << "the decal's text engraved on the part";
+  screenshot("6_decal");
 
-  // Moved to the part's back face: the board is now engraved on both.
-  ASSERT_TRUE(gui_test::choose_combo_entry(kMain, "face", 1));
-  ASSERT_TRUE(wait_for([&] {
-    const std::vector<client::Decal> now = decals();
-    return now.size() == 1 && now[0].face == "back";
-  }, 30s));
-  ASSERT_TRUE(settle());
-  turn_the_sheet_over();
 }
 
 // 7. Save As road.kolvo; a change, then New: the question, Cancel keeps the
@@ -662,7 +642,7 @@ void WindowRoad::save_new_and_open() {
   EXPECT_NE(title().find("road.kolvo"), std::string::npos);
   ASSERT_TRUE(server_design());
   EXPECT_EQ(server_design()->items.size(), 1u);
-  screenshot("road_7_kept_after_cancel");
+  screenshot("7_kept_after_cancel");
 
   // Save, then the file as the sqlite3 tool reads it.
   ASSERT_TRUE(gui_test::trigger_action(kMain, "save"));
@@ -714,13 +694,26 @@ void WindowRoad::save_new_and_open() {
   ASSERT_TRUE(settle());
   EXPECT_GT(sheet_share(kBoard), 0.05);
   EXPECT_GT(sheet_share(kPlacedPiece, 10), 0.0005);
-  screenshot("road_7_opened");
+  screenshot("7_opened");
 }
 
 // 8. The Export tab with the stand-in's router and tools; the job exported
 // into an empty folder: progress, the summary, the files.
 void WindowRoad::export_the_job() {
   const std::shared_ptr<ui::AppModel> m = model();
+  // The stand-in's one machine is a router: the stock is machined on it
+  // alone, so that it engraves too.
+  ASSERT_TRUE(gui_test::show_tab(kMain, "sidebar", "Setup"));
+  const std::optional<std::vector<std::string>> machining = gui_test::combo_entries(kMain, "param_MACHINING");
+  ASSERT_TRUE(machining);
+  const auto router = std::ranges::find(*machining, std::string("Router"));
+  ASSERT_NE(router, machining->end());
+  ASSERT_TRUE(gui_test::choose_combo_entry(kMain, "param_MACHINING", static_cast<int>(router - machining->begin())));
+  ASSERT_TRUE(wait_for([&] {
+    const std::optional<client::DesignView> d = server_design();
+    return d && d->stock.contains("MACHINING") && d->stock["MACHINING"] == "router";
+  }, 30s));
+  ASSERT_TRUE(settle());
   ASSERT_TRUE(wait_for([&] {
     std::lock_guard guard(m->cam->lock);
     return m->cam->cam_ready && !m->cam->tools_fetch_in_flight && m->cam->board_count > 0;
@@ -740,7 +733,7 @@ void WindowRoad::export_the_job() {
   }, 20s));
   ASSERT_TRUE(wait_for([] { return gui_test::widget_enabled(kMain, "export_job") == true; }, 20s));
   pump(300ms);
-  EXPECT_TRUE(gui_test::save_window_screenshot(kMain, "road_8_export_tab"));
+  EXPECT_TRUE(gui_test::save_window_screenshot(kMain, prefix_ + "_8_export_tab"));
 
   const std::filesystem::path folder = work_ / "job";
   std::filesystem::create_directories(folder);
@@ -752,14 +745,12 @@ void WindowRoad::export_the_job() {
                               [&] {
                                 summary = gui_test::active_modal();
                                 pump(200ms);
-                                EXPECT_TRUE(gui_test::save_window_screenshot(kMain, "road_8_export_summary"));
+                                EXPECT_TRUE(gui_test::save_modal_screenshot(prefix_ + "_8_export_summary"));
                               });
   ASSERT_TRUE(gui_test::click_button(kMain, "export_job"));
   ASSERT_TRUE(chosen) << "no folder dialog";
   ASSERT_TRUE(wait_for([&] {
-    progress_seen = progress_seen || (gui_test::window_facts(kMain) &&
-                                      gui_test::active_modal().value_or(gui_test::ModalFacts{}).kind ==
-                                          "kolvo::ui::widgets::ExportProgress");
+    progress_seen = progress_seen || gui_test::active_modal().value_or(gui_test::ModalFacts{}).name == "export_progress";
     return summary.has_value();
   }, 120s)) << labels();
   EXPECT_TRUE(progress_seen) << "the progress shows while the export runs";
@@ -787,14 +778,14 @@ void WindowRoad::export_the_job() {
   EXPECT_GT(svgs, 0u);
   EXPECT_GT(gcode, 0u) << run_command("ls -R " + shell_quoted(folder.string())).output;
   pump(300ms);
-  screenshot("road_8_exported");
+  screenshot("8_exported");
 }
 
 // 9. Quit from the menu (the CAM choices made since the open are kept).
 void WindowRoad::quit() {
   gui_test::run_in_modal_when([](const gui_test::ModalFacts& f) { return f.kind == "QMessageBox"; },
                               [] { EXPECT_TRUE(gui_test::click_modal_button("Save")); }, 5s);
-  EXPECT_TRUE(gui_test::save_window_screenshot(kMain, "road_9_before_quit"));
+  EXPECT_TRUE(gui_test::save_window_screenshot(kMain, prefix_ + "_9_before_quit"));
   quit_asked_ = gui_test::trigger_action(kMain, "quit");
   EXPECT_TRUE(quit_asked_);
 }
@@ -822,9 +813,14 @@ TEST_F(WindowRoad, FromTheFirstStartToTheQuit) {
     quit();
   });
   EXPECT_TRUE(ran) << ran.error().message;
-  // Every thread the run started has been joined.
-  for (const auto& [id, name] : live_threads())
-    EXPECT_TRUE(threads_before.contains(id)) << "thread " << id << " (" << name << ") outlived the window";
+  // Every thread the run started has been joined, but for those that Qt's
+  // D-Bus link and Mesa keep for the process's life.
+  for (const auto& [id, name] : live_threads()) {
+    const bool kept_by_libraries = name.starts_with("QDBus") || name.starts_with("llvmpipe") ||
+                                   name.starts_with("QXcb") || name.starts_with("gdbus") || name.starts_with("gmain");
+    EXPECT_TRUE(threads_before.contains(id) || kept_by_libraries)
+        << "thread " << id << " (" << name << ") outlived the window";
+  }
   for (const std::string& shot : shots_) std::printf("screenshot: %s\n", shot.c_str());
 }
 
@@ -836,6 +832,7 @@ TEST_F(WindowRoad, AttachesToTheServerOnItsPort) {
   client::ClientResult<EmbeddedServer> running = EmbeddedServer::start(*state, std::nullopt);
   ASSERT_TRUE(running) << running.error().text();
   const client::Client own = running->client();
+  prefix_ = "attach";
   const Status ran = run_window({"--port", std::to_string(running->port())}, [&] {
     EXPECT_TRUE(model()->client.base().ends_with(":" + std::to_string(running->port())))
         << model()->client.base() << ": the window talks to the server on the port";

@@ -49,7 +49,8 @@ void run_in_next_modal(std::function<void()> during, std::chrono::milliseconds l
 std::optional<ModalFacts> active_modal() {
   QWidget* modal = QApplication::activeModalWidget();
   if (modal == nullptr) return std::nullopt;
-  ModalFacts facts{modal->metaObject()->className(), modal->windowTitle().toStdString(), {}};
+  ModalFacts facts{modal->metaObject()->className(), modal->objectName().toStdString(),
+                   modal->windowTitle().toStdString(), {}};
   if (auto* box = qobject_cast<QMessageBox*>(modal)) facts.text = box->text().toStdString();
   return facts;
 }
@@ -75,6 +76,14 @@ void run_in_modal_when(std::function<bool(const ModalFacts&)> match, std::functi
                        dialog->reject();
                    });
   poll->start(50);
+}
+
+bool save_modal_screenshot(std::string_view file) {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == nullptr) return false;
+  const QImage image = modal->grab().toImage();
+  save_screenshot(image, file);
+  return not_blank(image);
 }
 
 bool click_modal_button(std::string_view label) {

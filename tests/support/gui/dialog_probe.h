@@ -22,9 +22,10 @@ namespace kolvo::gui_test {
 void run_in_next_modal(std::function<void()> during, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // What the active modal dialog is: its class ("QMessageBox", "QFileDialog",
-// ...), its window title and, for a message box, its text.
+// ...), its object name, its window title and, for a message box, its text.
 struct ModalFacts {
   std::string kind;
+  std::string name;
   std::string title;
   std::string text;
 };
@@ -37,6 +38,10 @@ std::optional<ModalFacts> active_modal();
 // `during` is rejected. Whether it ran is `during`'s to record.
 void run_in_modal_when(std::function<bool(const ModalFacts&)> match, std::function<void()> during,
                        std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+// The active modal dialog grabbed and saved as screenshots/FILE.png; whether
+// there was one and it shows something.
+bool save_modal_screenshot(std::string_view file);
 
 // Clicks the active modal dialog's button labelled `label` (its mnemonic's
 // "&" ignored); false without such a button.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QAction>
 #include <QApplication>
 #include <QSet>
@@ -16,6 +18,7 @@
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QWheelEvent>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -188,7 +191,21 @@ std::optional<WindowFacts> window_facts(std::string_view name) {
   return facts;
 }
 
-void run_from_event_loop(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
+void run_from_event_loop(std::function<void()> step) {
+  // Events processed before the loop starts (a start-up that shows its
+  // window) fire timers too: the step waits for a running loop.
+  auto shared = std::make_shared<std::function<void()>>(std::move(step));
+  auto attempt = std::make_shared<std::function<void()>>();
+  *attempt = [shared, weak = std::weak_ptr<std::function<void()>>(attempt)] {
+    if (QThread::currentThread()->loopLevel() == 0) {
+      if (const std::shared_ptr<std::function<void()>> again = weak.lock())
+        QTimer::singleShot(10, [again] { (*again)(); });
+      return;
+    }
+    (*shared)();
+  };
+  QTimer::singleShot(0, [attempt] { (*attempt)(); });
+}
 
 void use_qt_dialogs() { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true); }
 

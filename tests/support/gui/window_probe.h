@@ -28,7 +28,8 @@ struct WindowFacts {
 // The first top-level widget whose object name is `name`, or none.
 std::optional<WindowFacts> window_facts(std::string_view name);
 
-// Runs `step` from the event loop the next time it turns (a zero timer).
+// Runs `step` from the application's event loop once that loop runs (events
+// processed before it starts do not count).
 void run_from_event_loop(std::function<void()> step);
 
 // Qt's own file dialogs and message boxes, not the desktop's, so that a test

@@ -229,8 +229,12 @@ std::optional<std::string> hosted_port(const std::string& log) {
   return log.substr(begin, end - begin);
 }
 
+// A board outline's grey as the canvas smooths it into the board or the
+// background around it: equal channels, darker than either.
 bool greyish(std::uint32_t rgb) {
-  const int r = static_cast<int>(rgb >> 16 & 0xff), g = static_cast<int>(rgb >> 8 & 0xff), b = static_cast<int>(rgb & 0xff);
+  const int r = static_cast<int>(rgb >> 16 & 0xff);
+  const int g = static_cast<int>(rgb >> 8 & 0xff);
+  const int b = static_cast<int>(rgb & 0xff);
   return std::max({r, g, b}) - std::min({r, g, b}) <= 6 && r >= 120 && r <= 235;
 }
 
@@ -242,13 +246,18 @@ int boards_on_screen(const gui_test::ScreenPicture& picture) {
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x) {
       if (picture.at(x, y) != kBoardFillRgb) continue;
-      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
     }
   }
   if (right < 0) return 0;
   // The outer outline lies just outside the fill.
-  left = std::max(0, left - 4), right = std::min(picture.width - 1, right + 4);
-  top = std::max(0, top - 4), bottom = std::min(picture.height - 1, bottom + 4);
+  left = std::max(0, left - 4);
+  right = std::min(picture.width - 1, right + 4);
+  top = std::max(0, top - 4);
+  bottom = std::min(picture.height - 1, bottom + 4);
   const auto edges = [](int from, int to, const std::function<double(int)>& grey_share) {
     int count = 0;
     bool in_edge = false;
@@ -274,8 +283,8 @@ int boards_on_screen(const gui_test::ScreenPicture& picture) {
 
 // The example's products in their order, read from the file itself.
 std::vector<std::string> products_in_file(const std::string& design) {
-  const test_support::CommandRun listed =
-      test_support::run_command("sqlite3 " + test_support::shell_quoted(design) + " 'SELECT product FROM item ORDER BY position'");
+  const test_support::CommandRun listed = test_support::run_command(
+      "sqlite3 " + test_support::shell_quoted(design) + " 'SELECT product FROM item ORDER BY position'");
   std::vector<std::string> products;
   if (listed.status != 0) return products;
   std::size_t at = 0;

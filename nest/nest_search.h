@@ -38,6 +38,9 @@ inline constexpr std::uint32_t kPlanPassesWithoutGain = 3;
 inline constexpr std::uint32_t kOrderTrials = 96;
 inline constexpr std::uint32_t kOrderTrialsWithoutGain = 32;
 inline constexpr double kOrderSearchShare = 0.5;
+// The share of the steps after the passes that the packing of the strip's
+// end takes (the walk the rest).
+inline constexpr double kStripEndShare = 0.4;
 // The walk's whole cost in trial_work units (placements, each weighted by the
 // count of items placed before it), beyond which it stops: a strip of a few
 // dozen items gets its trials, one of a hundred a handful, so that the walk

@@ -78,13 +78,13 @@ double trial_cost(const Trial& trial, const std::vector<PlacedShape>& pile, doub
 
 // Takes off either up to kMostFew parts that reach furthest (one in three of
 // them, after the first, swapped for one drawn from just behind), or every
-// part reaching into a last stretch of the pile (2 to 27 % of the span of the
+// part reaching into a last stretch of the pile (2 to 52 % of the span of the
 // parts' far ends, at most kMostStretch parts), never the whole pile; then
 // orders them smaller first (into the holes the larger leave), larger first,
 // or as drawn, and draws the rule that puts them back.
 Trial draw_trial(const std::vector<PlacedShape>& pile, bool along_x, std::mt19937_64& draws) {
-  constexpr std::size_t kMostFew = 6, kMostStretch = 24;
-  constexpr double kLongestStretch = 0.25;
+  constexpr std::size_t kMostFew = 6, kMostStretch = 60;
+  constexpr double kLongestStretch = 0.5;
   std::vector<double> far(pile.size());
   for (std::size_t i = 0; i < pile.size(); ++i) far[i] = far_end(pile[i], along_x);
   std::vector<std::size_t> by_far(pile.size());

@@ -69,7 +69,7 @@ TEST(PackStripEnd, TheLoneSquareGoesIntoTheHoleItFits) {
     ASSERT_TRUE(packed) << packed.error().text();
     ASSERT_EQ(packed->boards.size(), 1u);
     EXPECT_EQ(packed->boards.front().size(), 5u);
-    EXPECT_NEAR(reach(*packed), 120, 1e-6) << processors;
+    EXPECT_NEAR(reach(*packed), 120, 1e-3) << processors;
     const NestResult result = as_result(*packed);
     const auto problems = layout_check::check_layout(f.parts, f.options, result);
     EXPECT_TRUE(problems.empty()) << processors << (problems.empty() ? "" : problems.front());

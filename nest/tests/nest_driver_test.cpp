@@ -298,7 +298,11 @@ TEST(NestPartsOnBoards, LargePartsMeetingAlongParallelEdgesShareNoArea) {
   options.spacing = 0;
   options.in_hole_clearance = 0;
   options.spacing_b = 0;
+  // The packing of the strip's end places parts too; a few of its trials are
+  // enough under the sanitizers.
+  set_strip_end_work_override(1e6);
   auto nested = nest_parts_on_boards(parts, options);
+  set_strip_end_work_override(std::nullopt);
   ASSERT_TRUE(nested) << nested.error().text();
   EXPECT_TRUE(nested->unplaced.empty());
   const auto problems = layout_check::check_layout(parts, options, *nested);

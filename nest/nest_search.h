@@ -9,7 +9,8 @@
 // least kStripAspect times as long as wide), and elsewhere while the layout
 // takes more boards than that bound, whole plain passes over part orders
 // changed step by step follow, as many as a fixed bound on their cost allows,
-// and their layout replaces the answer only where it beats it. Every
+// and their layout replaces the answer only where it beats it; on a strip the
+// end of a one-board pile is then packed again (strip_end.h). Every
 // stop is decided by the layouts and orders alone, so the answer is the same
 // for any number of processors.
 #pragma once

@@ -284,7 +284,7 @@ struct ClipEngine {
   std::vector<CrossingNode> crossings;
   std::vector<CrossingNode> node_buffer;  // apply_crossings' sort scratch, kept between beams
   std::vector<BeamSortItem> sort_items, sort_buffer;  // build_crossings' scratch, kept between beams
-  std::vector<BeamInterval> beam_intervals;  // shorten_beam_for_arcs' scratch, kept between beams
+  std::vector<BeamInterval> beam_intervals;  // the edges' extents over a beam with arcs, kept between beams
   std::vector<double> arc_heights;
   std::vector<RingPoint> points;
   std::vector<RingRecord> rings;
@@ -292,7 +292,8 @@ struct ClipEngine {
   std::vector<EdgeArc> loop_arcs_scratch;
   YSnapRegistry registry;
   double beam_bottom = 0.0;
-  // Set by build_crossings when the beam held no crossing and no arc, and by
+  // Set when the beam held no crossing and no arc's x was nudged onto its
+  // neighbour's at the top, and by
   // apply_crossings when the input holds no arc and no edge ending at the top
   // crossed: every edge's current_x is then already its x at the beam top,
   // and finish_beam need only visit the edges from first_top_edge on until

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 
 namespace kolvo::geometry {
@@ -97,14 +98,18 @@ BeamOrder read_beam_order(ClipEngine& c, double top) {
   const double bottom = c.beam_bottom;
   double reach = -INFINITY, arc_reach = -INFINITY;
   if (Extents) c.beam_intervals.clear();
-  auto x_at_top = [&](ActiveEdge& e, std::uint32_t index) {
+  auto x_at_top = [&](ActiveEdge& e, std::uint32_t index) __attribute__((always_inline)) {
     if (std::fabs(e.top.y - top) < kTol) {
       if (o.top_count++ == 0) o.first_top = index;
     }
+    const double xb = e.current_x;
     e.current_x = Arcs ? c.beam_x(e, top) : e.straight_x_at(top);
     if constexpr (Extents) {
+      // Until here every edge's x stands at the beam bottom: the last beam's
+      // end put it there, or the edge started there (a zero's sign may
+      // differ, which the tolerance added below takes away).
+      assert(xb == c.beam_x(e, bottom) || std::isnan(xb));
       const double xt = e.current_x;
-      const double xb = c.beam_x(e, bottom);
       const bool arc = e.is_arc();
       double lo = min_of(xt, xb);
       double hi = max_of(xt, xb);

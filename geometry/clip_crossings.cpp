@@ -83,33 +83,31 @@ struct BeamOrder {
 // breaks that, makes the span unused) and there is no smallest x after a
 // descent to keep: that stretch, all of most beams, takes the short loop.
 //
-// With Extents the same pass also lists every edge's x extent over the beam
-// (for shorten_beam_for_arcs, in list order) and tells whether any arc's
-// extent meets another edge's. That needs no sort: an extent meets one
-// earlier in the list exactly when its left end is at most the largest right
-// end before it (of every edge for an arc, of the arcs for a straight edge),
-// and every meeting pair is seen so from its later edge.
+// With Extents the same pass also tells whether any arc's x extent over the
+// beam, as shorten_beam_for_arcs takes it, meets another edge's. That needs
+// no sort: an extent meets one earlier in the list exactly when its left end
+// is at most the largest right end before it (of every edge for an arc, of
+// the arcs for a straight edge), and every meeting pair is seen so from its
+// later edge.
 template <bool Arcs, bool Extents = false>
 BeamOrder read_beam_order(ClipEngine& c, double top) {
   static_assert(Arcs || !Extents);
   BeamOrder o;
   std::uint32_t ei = c.head;
   if (ei == kNone) return o;
-  const double bottom = c.beam_bottom;
-  double reach = -INFINITY, arc_reach = -INFINITY;
-  if (Extents) c.beam_intervals.clear();
+  [[maybe_unused]] const double bottom = c.beam_bottom;
+  [[maybe_unused]] double reach = -INFINITY, arc_reach = -INFINITY;
   auto x_at_top = [&](ActiveEdge& e, std::uint32_t index) __attribute__((always_inline)) {
     if (std::fabs(e.top.y - top) < kTol) {
       if (o.top_count++ == 0) o.first_top = index;
     }
-    const double xb = e.current_x;
-    e.current_x = Arcs ? c.beam_x(e, top) : e.straight_x_at(top);
+    const double xt = Arcs ? c.beam_x(e, top) : e.straight_x_at(top);
     if constexpr (Extents) {
       // Until here every edge's x stands at the beam bottom: the last beam's
       // end put it there, or the edge started there (a zero's sign may
       // differ, which the tolerance added below takes away).
+      const double xb = e.current_x;
       assert(xb == c.beam_x(e, bottom) || std::isnan(xb));
-      const double xt = e.current_x;
       const bool arc = e.is_arc();
       double lo = min_of(xt, xb);
       double hi = max_of(xt, xb);
@@ -122,11 +120,11 @@ BeamOrder read_beam_order(ClipEngine& c, double top) {
       }
       lo -= kTol;
       hi += kTol;
-      c.beam_intervals.push_back({lo, index, arc, hi});
       o.arc_overlap = o.arc_overlap || !(lo <= hi) || lo <= (arc ? reach : arc_reach);
       reach = max_of(reach, hi);
       if (arc) arc_reach = max_of(arc_reach, hi);
     }
+    e.current_x = xt;
   };
   x_at_top(c.edges[ei], ei);
   double prev_x = c.edges[ei].current_x;
@@ -307,10 +305,25 @@ double ClipEngine::beam_crossings(double top) {
   return top;
 }
 
-// The extents are those read_beam_order listed at top t, in list order.
 double ClipEngine::shorten_beam_for_arcs(double t) {
   const double b = beam_bottom;
   std::vector<BeamInterval>& intervals = beam_intervals;
+  intervals.clear();
+  for (std::uint32_t ei = head; ei != kNone; ei = edges[ei].next) {
+    const ActiveEdge& e = edges[ei];
+    const double xt = beam_x(e, t);
+    const double xb = beam_x(e, b);
+    double lo = min_of(xt, xb);
+    double hi = max_of(xt, xb);
+    if (e.is_arc() && t < e.centre.y && e.centre.y < b) {
+      if (e.right_half) {
+        hi = max_of(hi, e.centre.x + e.radius);
+      } else {
+        lo = min_of(lo, e.centre.x - e.radius);
+      }
+    }
+    intervals.push_back({lo - kTol, ei, e.is_arc(), hi + kTol});
+  }
   bool added = false;
   std::vector<double>& heights = arc_heights;
   // The crossings of two edges inside the beam: each height between two of

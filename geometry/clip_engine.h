@@ -284,7 +284,7 @@ struct ClipEngine {
   std::vector<CrossingNode> crossings;
   std::vector<CrossingNode> node_buffer;  // apply_crossings' sort scratch, kept between beams
   std::vector<BeamSortItem> sort_items, sort_buffer;  // build_crossings' scratch, kept between beams
-  std::vector<BeamInterval> beam_intervals;  // the edges' extents over a beam with arcs, kept between beams
+  std::vector<BeamInterval> beam_intervals;  // shorten_beam_for_arcs' scratch, kept between beams
   std::vector<double> arc_heights;
   std::vector<RingPoint> points;
   std::vector<RingRecord> rings;

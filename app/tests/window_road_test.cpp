@@ -68,9 +68,6 @@ std::array<int, 3> rgb_of(std::uint32_t colour) {
 const std::array<int, 3> kBoard{ui::bridge::kBoardFill[0], ui::bridge::kBoardFill[1], ui::bridge::kBoardFill[2]};
 const std::array<int, 3> kHighlight = rgb_of(ui::kHighlightColour);
 const std::array<int, 3> kPlacedPiece = rgb_of(0x1E88E5);  // a hand-placed piece where it may lie
-// The laser's engraving as drawn: dark blue, below the highlight's green.
-bool is_ink(int r, int g, int b) { return r < 120 && g < 160 && b > r + 60 && b > g + 30; }
-double ink_share() { return gui_test::pixel_share(kMain, "sheet_canvas", is_ink).value_or(-1); }
 
 double sheet_share(const std::array<int, 3>& colour, int tolerance = 6) {
   return gui_test::colour_share(kMain, "sheet_canvas", colour, tolerance).value_or(-1);
@@ -223,6 +220,16 @@ class WindowRoad : public ::testing::Test {
     ui::bridge::with_sheet_window(
         [&](ui::bridge::SheetWindow& sheet) { painted = sheet.frames_drawn > 0 && !sheet.paint_pending; });
     return painted && m->gate->pending_count() == 0;
+  }
+  // The length of the path data the sheet draws in the laser's colour.
+  std::size_t engraving_drawn() const {
+    const std::shared_ptr<ui::AppModel> m = model();
+    std::lock_guard guard(m->sheet->lock);
+    std::size_t length = 0;
+    if (m->sheet->drawing)
+      for (const ui::DrawnPath& path : m->sheet->drawing->paths)
+        if (path.colour == ui::kLaserColour) length += path.d.size();
+    return length;
   }
   std::uint64_t sheet_generation() const {
     std::lock_guard guard(model()->sheet->lock);
@@ -429,12 +436,17 @@ void WindowRoad::select_its_part() {
   std::optional<std::pair<int, std::string>> part;
   ASSERT_TRUE(wait_for([&] { return (part = part_row(box_)).has_value(); }, 20s));
   part_ = part->second;
-  EXPECT_LT(sheet_share(kHighlight, 10), 0.0005) << "nothing highlighted before";
+  // The item selected in the step before: all its parts in the highlight.
+  const double whole_item = sheet_share(kHighlight, 10);
+  EXPECT_GT(whole_item, 0.001) << "the selected item's parts in the highlight";
   ASSERT_TRUE(gui_test::click_tree_row(kMain, "outline_tree", part->first));
-  // The arrow that points at the part is drawn in the highlight.
-  const bool lit = wait_for([&] { return sheet_share(kHighlight, 10) > 0.00001; }, 20s);
+  // Then the part's outline alone, and the arrow pointing at it.
+  const bool lit = wait_for([&] {
+    const double share = sheet_share(kHighlight, 10);
+    return share > 0.0002 && share < whole_item * 0.6;
+  }, 20s);
   screenshot("4_part_selected");
-  EXPECT_TRUE(lit) << "the part in the highlight: " << sheet_share(kHighlight, 10);
+  EXPECT_TRUE(lit) << "the part in the highlight: " << sheet_share(kHighlight, 10) << " of " << whole_item;
   EXPECT_EQ(gui_test::widget_enabled(kMain, "sheet_back"), std::optional<bool>(false));
   ASSERT_TRUE(gui_test::click_button(kMain, "sheet_front"));
   pump(300ms);
@@ -561,7 +573,7 @@ void WindowRoad::add_a_decal() {
   ASSERT_TRUE(gui_test::click_tree_row(kMain, "outline_tree", part->first));
   ASSERT_TRUE(wait_for([] { return gui_test::widget_enabled(kMain, "add_decal") == true; }, 20s));
   ASSERT_TRUE(settle());
-  const double ink_before = ink_share();
+  const std::size_t ink_before = engraving_drawn();
   ASSERT_TRUE(gui_test::click_button(kMain, "add_decal"));
   const auto decals = [&] {
     const std::optional<client::DesignView> design = server_design();
@@ -604,7 +616,9 @@ void WindowRoad::add_a_decal() {
   }, 30s)) << "the decal's centre where the click was: (" << px << ", " << py << "), not ("
            << (now.empty() ? -1 : now[0].x) << ", " << (now.empty() ? -1 : now[0].y) << ")";
   ASSERT_TRUE(settle());
-  EXPECT_GT(ink_share(), ink_before + 0.0002) << "the decal's text engraved on the part";
+  // At the sheet's scale the text is a few strokes of pixels, fewer than a
+  // re-nest moves: the drawing is counted, and the screenshot shows it.
+  EXPECT_GT(engraving_drawn(), ink_before + 100) << "the decal's text engraved on the part";
   screenshot("6_decal");
 
 }

@@ -525,7 +525,9 @@ TEST_F(ItemRoutes, DuplicateAppendsACopyWithFreshIds) {
   EXPECT_TRUE(session_->state.unbuildable_items.contains(copy));
 }
 
-TEST_F(ItemRoutes, RemoveAndMoveRenumberFitsAndHandPlacements) {
+// A fit names its host by id and a hand placement its item by place: moves
+// and removals keep both on the same item.
+TEST_F(ItemRoutes, RemoveAndMoveKeepFitsAndHandPlacementsOnTheirItems) {
   const std::string box = add("box");
   const std::string panel = add("panel");
   const std::string tray = add("tray");
@@ -551,6 +553,17 @@ TEST_F(ItemRoutes, RemoveAndMoveRenumberFitsAndHandPlacements) {
   EXPECT_EQ(revision(), before + 1);
   EXPECT_EQ(item(tray)["fits_in"], box);
   EXPECT_EQ(item(lid)["fits_in"], project);
+  EXPECT_EQ(layout_pieces(),
+            (std::vector<std::string>{"4/front#0", "0/front#0", "1/front#0", "3/front#0"}));
+
+  // The fitted tray moves ahead of every item and back: its fit holds.
+  ASSERT_EQ(call("POST", items_path() + "/" + tray + "/move", R"({"index": 0})").status, 200);
+  EXPECT_EQ(item(tray)["fits_in"], box);
+  EXPECT_EQ(item(lid)["fits_in"], project);
+  EXPECT_EQ(layout_pieces(),
+            (std::vector<std::string>{"4/front#0", "1/front#0", "0/front#0", "3/front#0"}));
+  ASSERT_EQ(call("POST", items_path() + "/" + tray + "/move", R"({"index": 1})").status, 200);
+  EXPECT_EQ(item(tray)["fits_in"], box);
   EXPECT_EQ(layout_pieces(),
             (std::vector<std::string>{"4/front#0", "0/front#0", "1/front#0", "3/front#0"}));
 

@@ -13,6 +13,7 @@
 #include "product/builders/elements/wrapped_vents.h"
 #include "product/cut_piece_check.h"
 #include "product/defined_pack.h"
+#include "product/tests/catalog_product.h"
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
 #include "product/item_pieces.h"
@@ -22,19 +23,11 @@ namespace {
 
 using namespace kolvo;
 
-std::vector<std::unique_ptr<product::Product>> catalog_products() {
-  product::install_product_services();
-  std::vector<std::unique_ptr<product::Product>> products;
-  for (const std::string& folder : product::pack_folders()) {
-    auto pack = product::load_pack(folder);
-    if (!pack) continue;
-    for (const auto& source : pack->products()) products.push_back(source->instantiate());
-  }
-  return products;
-}
-
 const std::vector<std::unique_ptr<product::Product>>& products() {
-  static const auto all = catalog_products();
+  static const auto all = [] {
+    product::install_product_services();
+    return product::catalog::catalog_products();
+  }();
   return all;
 }
 

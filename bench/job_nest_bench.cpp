@@ -21,6 +21,7 @@
 #include "nest/search/nest_caches.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "product/defined_pack.h"
+#include "product/tests/catalog_product.h"
 #include "product/part/job_part.h"
 #include "product/product_services.h"
 
@@ -38,13 +39,7 @@ struct Set {
 const product::Product* catalog_product(std::string_view id) {
   static const auto all = [] {
     product::install_product_services();
-    std::vector<std::unique_ptr<product::Product>> products;
-    for (const std::string& folder : product::pack_folders()) {
-      auto pack = product::load_pack(folder);
-      if (!pack) continue;
-      for (const auto& source : pack->products()) products.push_back(source->instantiate());
-    }
-    return products;
+    return product::catalog::catalog_products();
   }();
   for (const auto& p : all)
     if (p->id() == id) return p.get();
@@ -172,7 +167,9 @@ void BM_RunJobNestReuse(benchmark::State& state, Set set) {
   count(state, *first);
 }
 
-// From the cancel to the return, the cancel coming `range(0)` ms in.
+// From the cancel to the return, the cancel coming `range(0)` per cent into
+// the time an uncancelled cold nest of the set takes (a fixed delay stops
+// measuring anything once the nest gets faster than it).
 void BM_RunJobNestCancel(benchmark::State& state, Set set) {
   auto pieces = set_pieces(set);
   if (!pieces) {
@@ -181,6 +178,14 @@ void BM_RunJobNestCancel(benchmark::State& state, Set set) {
   }
   const SheetLayout sheet = router_board(pieces->size(), true);
   const JobNestInput input = input_of(std::move(*pieces));
+  nest::clear_nest_caches();
+  const auto whole_start = std::chrono::steady_clock::now();
+  if (auto whole = run_job_nest(input, sheet, nullptr, {}); !whole) {
+    state.SkipWithError(whole.error().text().c_str());
+    return;
+  }
+  const auto whole = std::chrono::steady_clock::now() - whole_start;
+  const auto delay = whole * state.range(0) / 100;
   for (auto _ : state) {
     nest::clear_nest_caches();
     CancelToken token;
@@ -191,13 +196,14 @@ void BM_RunJobNestCancel(benchmark::State& state, Set set) {
       returned = std::chrono::steady_clock::now();
       cancelled = !nested && nested.error().is_cancelled();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
+    std::this_thread::sleep_for(delay);
     const auto asked = std::chrono::steady_clock::now();
     token.cancel();
     worker.join();
     state.SetIterationTime(std::chrono::duration<double>(std::max(returned, asked) - asked).count());
     if (!cancelled) state.SkipWithError("the job ended before the cancel");
   }
+  state.counters["uncancelled_ms"] = std::chrono::duration<double, std::milli>(whole).count();
 }
 
 const Set kTray{"tray", 10};
@@ -220,7 +226,7 @@ KOLVO_JOB_NEST_SET(plate_x40, kPlates)
 KOLVO_JOB_NEST_SET(tag_x60, kTags)
 BENCHMARK_CAPTURE(BM_RunJobNestReuse, plate_x40, kPlates)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RunJobNestReuse, tag_x60, kTags)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RunJobNestCancel, tag_x60, kTags)->Arg(100)->Arg(1000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RunJobNestCancel, tag_x60, kTags)->Arg(25)->Arg(75)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -11,25 +11,18 @@
 #include <vector>
 
 #include "product/defined_pack.h"
+#include "product/tests/catalog_product.h"
 #include "product/product_services.h"
 
 namespace {
 
 using namespace kolvo;
 
-std::vector<std::unique_ptr<product::Product>> catalog_products() {
-  product::install_product_services();
-  std::vector<std::unique_ptr<product::Product>> products;
-  for (const std::string& folder : product::pack_folders()) {
-    auto pack = product::load_pack(folder);
-    if (!pack) continue;
-    for (const auto& source : pack->products()) products.push_back(source->instantiate());
-  }
-  return products;
-}
-
 const std::vector<std::unique_ptr<product::Product>>& products() {
-  static const auto all = catalog_products();
+  static const auto all = [] {
+    product::install_product_services();
+    return product::catalog::catalog_products();
+  }();
   return all;
 }
 

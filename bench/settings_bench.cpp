@@ -14,23 +14,14 @@
 #include "design/settings/product_scope.h"
 #include "design/settings/stock_settings.h"
 #include "product/defined_pack.h"
+#include "product/tests/catalog_product.h"
 
 namespace {
 
 using namespace kolvo;
 
-std::vector<std::unique_ptr<product::Product>> catalog_products() {
-  std::vector<std::unique_ptr<product::Product>> products;
-  for (const std::string& folder : product::pack_folders()) {
-    auto pack = product::load_pack(folder);
-    if (!pack) continue;
-    for (const auto& source : pack->products()) products.push_back(source->instantiate());
-  }
-  return products;
-}
-
 const std::vector<std::unique_ptr<product::Product>>& products() {
-  static const auto all = catalog_products();
+  static const auto all = product::catalog::catalog_products();
   return all;
 }
 

@@ -7,6 +7,7 @@
 #include "mark/part_art.h"
 #include "product/part/polygon_parts.h"
 #include "product/part/contour_builder.h"
+#include "product/part/part_faces.h"
 
 namespace kolvo::mark {
 
@@ -41,17 +42,6 @@ Result<Polygon> mirror_polygon_about_x(const Polygon& polygon, double axis) {
   return product::polygon_from_parts(std::move(vertices), std::move(arcs));
 }
 
-Path mirror_path_about_x(const Path& path, double axis) {
-  Path mirrored = path;
-  for (Point& p : mirrored.vertices) p.x = 2.0 * axis - p.x;
-  for (EdgeArc& arc : mirrored.arcs) {
-    if (arc.kind == geometry::EdgeArcKind::Straight) continue;
-    arc.centre.x = 2.0 * axis - arc.centre.x;
-    arc.clockwise = !arc.clockwise;
-  }
-  return mirrored;
-}
-
 Result<PartGeometry> mirror_x(const PartGeometry& source, PartGeometry target, double axis) {
   for (const Polygon& contour : source.engrave_contours) {
     KOLVO_TRY(Polygon mirrored, mirror_polygon_about_x(contour, axis));
@@ -66,7 +56,7 @@ Result<PartGeometry> mirror_x(const PartGeometry& source, PartGeometry target, d
   for (std::size_t i = 0; i < source.score_paths.size(); ++i) {
     const std::string group = i < source.score_groups.size() ? source.score_groups[i] : std::string();
     const auto token = i < source.score_tokens.size() ? static_cast<std::int32_t>(source.score_tokens[i]) : -1;
-    target = add_named_path(std::move(target), mirror_path_about_x(source.score_paths[i], axis), group, token);
+    target = add_named_path(std::move(target), product::mirrored_path(source.score_paths[i], axis), group, token);
   }
   return target;
 }

@@ -16,10 +16,6 @@ namespace kolvo::mark {
 // when the polygon constructor refuses the mirrored ring.
 Result<geometry::Polygon> mirror_polygon_about_x(const geometry::Polygon& polygon, double axis);
 
-// The path mirrored about x = axis, its vertex order kept and every arc's
-// turning sense inverted.
-geometry::Path mirror_path_about_x(const geometry::Path& path, double axis);
-
 // The source's engraved contours, areas and strokes mirrored about x = axis
 // and appended to the target, names and tokens kept (a missing name is empty,
 // a missing token -1).

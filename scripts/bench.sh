@@ -4,6 +4,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 build="$root/build/bench"
+# KOLVO_JOBS caps the compile jobs on a machine shared with other builds.
+jobs="${KOLVO_JOBS:-$(nproc)}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLVO_TESTS=OFF -DKOLVO_BENCH=ON >/dev/null
 # The canvas benchmark draws with GL into a window: without a display it runs
 # under Xvfb.
@@ -15,9 +17,9 @@ run() {
   fi
 }
 if [ $# -eq 0 ]; then
-  cmake --build "$build" -j "$(nproc)"
+  cmake --build "$build" -j "$jobs"
   for b in "$build"/bench/*_bench; do run "$b"; done
 else
-  cmake --build "$build" -j "$(nproc)" --target "$@"
+  cmake --build "$build" -j "$jobs" --target "$@"
   for name in "$@"; do run "$build/bench/$name"; done
 fi

@@ -12,20 +12,13 @@
 #include "mark/base/settings.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "product/defined_pack.h"
+#include "product/tests/catalog_product.h"
 #include "product/product_services.h"
 
 namespace kolvo::job {
 namespace catalog_nest_test {
 
-std::unique_ptr<product::Product> catalog_product(std::string_view id) {
-  for (const std::string& folder : product::pack_folders()) {
-    auto pack = product::load_pack(folder);
-    if (!pack) continue;
-    for (const auto& source : pack->products())
-      if (auto p = source->instantiate(); p->id() == id) return p;
-  }
-  return nullptr;
-}
+using product::catalog::catalog_product;
 
 TEST(CatalogNest, ProductsNestIntoValidMarkedLayouts) {
   product::install_product_services();

@@ -136,12 +136,6 @@ TEST(BackFace, MirroringTwiceIsTheIdentity) {
   ASSERT_TRUE(twice);
   EXPECT_EQ(twice->vertices(), ring.vertices());
   EXPECT_EQ(twice->edge_arcs(), ring.edge_arcs());
-
-  Path path{{{0, 0}, {2, 0}}, {EdgeArc::arc({1, 0}, true), EdgeArc::straight()}};
-  Path mirrored = mirror_path_about_x(path, 3);
-  EXPECT_EQ(mirrored.vertices[1], (Point{4, 0}));
-  EXPECT_FALSE(mirrored.arcs[0].clockwise);
-  EXPECT_EQ(mirror_path_about_x(mirrored, 3), path);
 }
 
 }  // namespace

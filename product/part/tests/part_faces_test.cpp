@@ -31,6 +31,16 @@ PartGeometry engraved_piece() {
   return piece;
 }
 
+TEST(MirroredPath, KeepsItsDirectionInvertsArcsAndUndoesItself) {
+  const geometry::Path path{{{0, 0}, {2, 0}}, {geometry::EdgeArc::arc({1, 0}, true), geometry::EdgeArc::straight()}};
+  const geometry::Path mirrored = mirrored_path(path, 3);
+  EXPECT_EQ(mirrored.vertices[0], (Point{6, 0}));
+  EXPECT_EQ(mirrored.vertices[1], (Point{4, 0}));
+  EXPECT_EQ(mirrored.arcs[0].centre, (Point{5, 0}));
+  EXPECT_FALSE(mirrored.arcs[0].clockwise);
+  EXPECT_EQ(mirrored_path(mirrored, 3), path);
+}
+
 TEST(TurnedOverFace, MirrorsTheCutKeepsTheArtAndFlipsPockets) {
   const PartGeometry piece = engraved_piece();
   auto turned = turned_over_face(piece, 0);

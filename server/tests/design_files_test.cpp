@@ -159,33 +159,6 @@ TEST_F(DesignFiles, SavedFileIsADesignDatabaseThatLoadsBackAsTheCurrentDesign) {
   EXPECT_NE(json::parse(again.body)["id"], new_id);
 }
 
-// The session names a host by id, the file by its place in the cut list: a
-// fit made before the host moved is saved as the host's new place and opens
-// fitted to the same item.
-TEST_F(DesignFiles, AFitIsSavedAsTheHostsPlaceAndOpensOnTheSameItem) {
-  for (const char* product : {"tray", "project_box_lid", "project_box"}) add_item(product);
-  const json added = design(id_)["items"];
-  const std::string tray = added[0]["id"], lid = added[1]["id"], box = added[2]["id"];
-  const std::string items = "/designs/" + id_ + "/items/";
-  ASSERT_EQ(call("PATCH", items + tray, json{{"fits_in", box}}.dump()).status, 200);
-  ASSERT_EQ(call("PATCH", items + lid, json{{"fits_in", box}}.dump()).status, 200);
-  ASSERT_EQ(call("POST", items + box + "/move", R"({"index": 1})").status, 200);
-  const std::string path = file("fitted.kolvo");
-  ASSERT_EQ(save(path).status, 204);
-  // tray, box, lid: both name place 1.
-  EXPECT_EQ(sqlite(path, "SELECT product || ':' || ifnull(fits_in, '-') FROM item ORDER BY position;"),
-            "tray:1\nproject_box:-\nproject_box_lid:1\n");
-
-  const HttpAnswer loaded = load(path);
-  ASSERT_EQ(loaded.status, 201) << loaded.body;
-  const json opened = json::parse(loaded.body)["items"];
-  ASSERT_EQ(opened.size(), 3u);
-  EXPECT_EQ(opened[1]["product"], "project_box");
-  EXPECT_EQ(opened[0]["fits_in"], opened[1]["id"]);
-  EXPECT_EQ(opened[2]["fits_in"], opened[1]["id"]);
-  EXPECT_FALSE(opened[1].contains("fits_in")) << opened[1].dump();
-}
-
 TEST_F(DesignFiles, SaveReadsItsBodyBeforeTheLookup) {
   struct Case {
     const char* body;

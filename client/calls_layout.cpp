@@ -35,7 +35,7 @@ const JsonRecordSpec<LayoutPlacement>& placement_spec() {
   static const JsonRecordSpec<R> fields{
       "LayoutPlacement",
       {json_field("piece_id", kDefaulted, &R::piece_id, read_text),
-       json_field("item_id", kDefaulted, &R::item_id, read_text),
+       json_field("item_id", kDefaulted, &R::item_id, api_model::read_id<ItemId>),
        json_field("part", kDefaulted, &R::part, read_text), json_field("scope", kDefaulted, &R::scope, read_text),
        json_field("board", kDefaulted, &R::board, null_or(read_i32, 0)),
        json_field("x", kDefaulted, &R::x, null_or(read_f64, 0.0)),
@@ -51,7 +51,7 @@ const JsonRecordSpec<LayoutPiece>& piece_spec() {
   static const JsonRecordSpec<R> fields{
       "LayoutPiece",
       {json_field("piece_id", kDefaulted, &R::piece_id, read_text),
-       json_field("item_id", kDefaulted, &R::item_id, read_text),
+       json_field("item_id", kDefaulted, &R::item_id, api_model::read_id<ItemId>),
        json_field("part", kDefaulted, &R::part, read_text), json_field("scope", kDefaulted, &R::scope, read_text)}};
   return fields;
 }

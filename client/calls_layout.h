@@ -33,7 +33,7 @@ struct LayoutBoard {
 
 struct LayoutPlacement {
   std::string piece_id;  // stable per copy: "{item place}/{part}#{copy}"
-  std::string item_id;
+  ItemId item_id;
   std::string part;
   std::string scope;  // "item-{place} product-{product}"
   std::int32_t board = 0;
@@ -48,7 +48,7 @@ struct LayoutPlacement {
 // A piece of the palette: the first four members of a placement.
 struct LayoutPiece {
   std::string piece_id;
-  std::string item_id;
+  ItemId item_id;
   std::string part;
   std::string scope;
   friend bool operator==(const LayoutPiece&, const LayoutPiece&) = default;

@@ -38,10 +38,10 @@ json dump_layout(const LayoutView& view) {
   for (const LayoutBoard& b : view.boards) boards.push_back({b.index, b.width, b.length});
   json placed = json::array();
   for (const LayoutPlacement& p : view.placements)
-    placed.push_back({p.piece_id, p.item_id, p.part, p.scope, p.board, p.x, p.y, p.rotation_deg, p.valid,
+    placed.push_back({p.piece_id, p.item_id.text(), p.part, p.scope, p.board, p.x, p.y, p.rotation_deg, p.valid,
                       p.invalid_reason});
   json palette = json::array();
-  for (const LayoutPiece& p : view.unplaced) palette.push_back({p.piece_id, p.item_id, p.part, p.scope});
+  for (const LayoutPiece& p : view.unplaced) palette.push_back({p.piece_id, p.item_id.text(), p.part, p.scope});
   return json{view.mode, boards, placed, palette, view.gap};
 }
 
@@ -169,7 +169,7 @@ class ServedLayout : public calls_testing::ServedCalls {
       const LayoutPlacement& p = view.placements[i];
       const json& q = seen["placements"][i];
       EXPECT_EQ(p.piece_id, q["piece_id"]);
-      EXPECT_EQ(p.item_id, q["item_id"]);
+      EXPECT_EQ(p.item_id.text(), q["item_id"]);
       EXPECT_EQ(p.part, q["part"]);
       EXPECT_EQ(p.scope, q["scope"]);
       EXPECT_EQ(p.board, q["board"]);
@@ -182,7 +182,7 @@ class ServedLayout : public calls_testing::ServedCalls {
     ASSERT_EQ(view.unplaced.size(), seen["unplaced"].size());
     for (std::size_t i = 0; i < view.unplaced.size(); ++i) {
       EXPECT_EQ(view.unplaced[i].piece_id, seen["unplaced"][i]["piece_id"]);
-      EXPECT_EQ(view.unplaced[i].item_id, seen["unplaced"][i]["item_id"]);
+      EXPECT_EQ(view.unplaced[i].item_id.text(), seen["unplaced"][i]["item_id"]);
     }
   }
   ClientResult<LayoutView> read_layout(const Client& client) {
@@ -290,7 +290,7 @@ TEST_F(ServedLayout, ABoundClientReachesItsStock) {
   ASSERT_TRUE(with_oak) << with_oak.error().text();
   ASSERT_EQ(with_oak->stocks.size(), 2u);
   const std::string oak = with_oak->stocks[1].id;
-  const std::string sign = with_oak->items.back().id;
+  const ItemId sign = with_oak->items.back().id;
   const auto moved = send_for_design(client_, "PATCH", item_path(id_, sign, ""), json{{"stock", oak}});
   ASSERT_TRUE(moved) << moved.error().text();
 

@@ -539,6 +539,13 @@ TEST_F(ItemRoutes, RemoveAndMoveKeepFitsAndHandPlacementsOnTheirItems) {
   set_layout({{"0/front#0", 0, 1, 1, 0}, {"1/front#0", 0, 200, 1, 0}, {"2/front#0", 1, 5, 5, 90},
               {"4/front#0", 0, 300, 1, 0}});
 
+  // A copy of a fitted lid fits the same box.
+  const HttpAnswer copied = call("POST", items_path() + "/" + lid + "/duplicate");
+  ASSERT_EQ(copied.status, 201) << copied.body;
+  const json copy = json::parse(copied.body)["items"].back();
+  EXPECT_EQ(copy["fits_in"], project);
+  ASSERT_EQ(call("DELETE", items_path() + "/" + copy["id"].get<std::string>()).status, 200);
+
   // Moving to its own place changes nothing.
   const std::uint32_t before = revision();
   ASSERT_EQ(call("POST", items_path() + "/" + panel + "/move", R"({"index": 1})").status, 200);

@@ -17,6 +17,7 @@
 #include "nest/search/obstacle.h"
 #include "nest/search/shape_search.h"
 #include "nest/similar_blocks.h"
+#include "nest/strip_end.h"
 #include "product/part/polygon_parts.h"
 
 namespace kolvo::nest {
@@ -468,9 +469,13 @@ void set_order_walk_work_override(std::optional<double> work) {
   walk_work_override.store(work && *work >= 0 ? *work : -1.0, std::memory_order_relaxed);
 }
 
-Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_parts,
-                                          const std::vector<NestPart>& parts, const PairTable& pairs,
-                                          const SearchSettings& settings, const std::vector<KeepOut>& keep_outs) {
+namespace {
+
+// The search without the strip end's packing: the passes, then the walk over
+// orders.
+Result<PassResult, NestError> passes_and_walk(const std::vector<NestPart>& request_parts,
+                                              const std::vector<NestPart>& parts, const PairTable& pairs,
+                                              const SearchSettings& settings, const std::vector<KeepOut>& keep_outs) {
   const std::uint32_t min_boards = min_boards_for(request_parts, settings, keep_outs);
   const bool along_x = !(settings.area_height > settings.area_width);
   const double long_side = along_x ? settings.area_width : settings.area_height;
@@ -489,7 +494,7 @@ Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_p
   // plain pass) go to the trials; off a strip the passes had every step, and
   // the trials count none.
   const double spent = static_cast<double>(progress_context().done - done_before);
-  double left = steps - std::min(spent, steps);
+  double left = (steps - std::min(spent, steps)) * (1 - kStripEndShare);
 
   // On a strip the used length is what the nest is judged by, and the plain
   // pass's largest-first order leaves room behind; on a board set the parts
@@ -555,6 +560,23 @@ Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_p
     place = std::move(tried);
   }
   return best;
+}
+
+}  // namespace
+
+Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_parts,
+                                          const std::vector<NestPart>& parts, const PairTable& pairs,
+                                          const SearchSettings& settings, const std::vector<KeepOut>& keep_outs) {
+  const std::uint64_t done_before = progress_context().done;
+  KOLVO_TRY(PassResult best, passes_and_walk(request_parts, parts, pairs, settings, keep_outs));
+  const bool along_x = !(settings.area_height > settings.area_width);
+  const double long_side = along_x ? settings.area_width : settings.area_height;
+  const double short_side = along_x ? settings.area_height : settings.area_width;
+  if (!(long_side >= kStripAspect * short_side) || parts.size() < 2) return best;
+  // What the passes and the walk left of the search's steps goes to the packing.
+  const double steps = static_cast<double>(request_parts.size());
+  const double spent = static_cast<double>(progress_context().done - done_before);
+  return pack_strip_end(std::move(best), request_parts, settings, keep_outs, steps - std::min(spent, steps));
 }
 
 }  // namespace kolvo::nest

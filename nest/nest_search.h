@@ -9,7 +9,8 @@
 // least kStripAspect times as long as wide), and elsewhere while the layout
 // takes more boards than that bound, whole plain passes over part orders
 // changed step by step follow, as many as a fixed bound on their cost allows,
-// and their layout replaces the answer only where it beats it. Every
+// and their layout replaces the answer only where it beats it; on a strip the
+// end of a one-board pile is then packed again (strip_end.h). Every
 // stop is decided by the layouts and orders alone, so the answer is the same
 // for any number of processors.
 #pragma once
@@ -38,6 +39,9 @@ inline constexpr std::uint32_t kPlanPassesWithoutGain = 3;
 inline constexpr std::uint32_t kOrderTrials = 96;
 inline constexpr std::uint32_t kOrderTrialsWithoutGain = 32;
 inline constexpr double kOrderSearchShare = 0.5;
+// The share of the steps after the passes that the packing of the strip's
+// end takes (the walk the rest).
+inline constexpr double kStripEndShare = 0.4;
 // The walk's whole cost in trial_work units (placements, each weighted by the
 // count of items placed before it), beyond which it stops: a strip of a few
 // dozen items gets its trials, one of a hundred a handful, so that the walk

@@ -15,8 +15,8 @@ std::uint64_t grouped_count(const BlockMap& blocks) {
   return n;
 }
 
-// One step per part of the item; the report stays below the total so that the
-// caller's own end is the last report.
+}  // namespace
+
 Result<void, NestError> count_progress(std::size_t parts) {
   const NestProgressContext context = progress_context();
   if (!context.report_function) return {};
@@ -24,8 +24,6 @@ Result<void, NestError> count_progress(std::size_t parts) {
   const std::uint64_t value = context.total == 0 ? 0 : std::min(done, context.total - 1);
   return report_nest_progress(value);
 }
-
-}  // namespace
 
 std::vector<std::uint32_t> expand_pair_id(std::int32_t id, const PairTable& pairs) {
   const auto found = pairs.find(id);

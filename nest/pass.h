@@ -30,6 +30,11 @@ std::vector<std::uint32_t> expand_pair_id(std::int32_t id, const PairTable& pair
 // expanded), otherwise expand_pair_id.
 std::vector<std::uint32_t> expand_item_ids(std::int32_t id, const PairTable& pairs, const BlockMap& blocks);
 
+// Counts `parts` placed parts on the calling thread's progress and reports
+// the count, kept below the total so that the caller's own end is the last
+// report; Cancelled when the thread's token is.
+Result<void, NestError> count_progress(std::size_t parts);
+
 // One complete nest of the items. Fails with the first failure of a placement
 // or a progress report (Cancelled), dropping what was placed.
 Result<PassResult, NestError> run_nest_pass(const std::vector<NestPart>& items, const SearchSettings& settings,

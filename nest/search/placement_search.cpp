@@ -165,7 +165,8 @@ bool better_candidate(const Candidate& c, const Candidate& best) {
 Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& part,
                                                                const std::vector<Obstacle>& obstacles,
                                                                const SearchSettings& settings,
-                                                               ShapeCacheMap* cache_map, std::uint64_t shape_key) {
+                                                               ShapeCacheMap* cache_map, std::uint64_t shape_key,
+                                                               PlacementRule rule) {
   const std::vector<std::int32_t> table =
       part.may_quarter_turn ? std::vector<std::int32_t>{0, 1, 2, 3} : std::vector<std::int32_t>{0, 2};
 
@@ -217,13 +218,24 @@ Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& p
     if (!list) return fail(list.error());
 
   const double pile = pile_end(obstacles, settings);
+  const bool along_x = !(settings.area_height > settings.area_width);
+  auto far_end = [&](const Candidate& c, const PartShape& shape) {
+    return along_x ? c.x + (shape.bounds.max_x - shape.bounds.min_x) : c.y + (shape.bounds.max_y - shape.bounds.min_y);
+  };
   const PartShape* best_shape = nullptr;
   Candidate best;
+  double best_far = 0;
   for (std::size_t i = 0; i < lists->size(); ++i)
     for (Candidate c : *(*lists)[i]) {
       c.score -= growth_penalty(c, *shapes[i], settings, pile);
-      if (best_shape == nullptr || better_candidate(c, best)) {
+      const double far = far_end(c, *shapes[i]);
+      const bool wins = best_shape == nullptr ||
+                        (rule == PlacementRule::Reach && std::fabs(far - best_far) > 1e-6
+                             ? far < best_far
+                             : better_candidate(c, best));
+      if (wins) {
         best = c;
+        best_far = far;
         best_shape = shapes[i].get();
       }
     }

@@ -39,10 +39,17 @@ double shape_step(double spacing, const PartShape& shape);
 // map, the caches of (shape_key, turns) are taken out for the searches and put
 // back afterwards. A search that throws fails the call with the worker loop's
 // sentence once every worker has ended, its caches dropped.
+//
+// The rule picks among the candidates: Contact by better_candidate, the
+// score less the growth penalty; Reach the one whose shape reaches least far
+// along the area's longer side (by more than 1e-6), then by Contact's rule,
+// as a part put back into a pile to shorten it wants.
+enum class PlacementRule { Contact, Reach };
 Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& part,
                                                                const std::vector<Obstacle>& obstacles,
                                                                const SearchSettings& settings,
-                                                               ShapeCacheMap* cache_map, std::uint64_t shape_key);
+                                                               ShapeCacheMap* cache_map, std::uint64_t shape_key,
+                                                               PlacementRule rule = PlacementRule::Contact);
 
 // Empties the process-wide store of prepared shapes (one per part polygon,
 // orientation and settings, at most 4096, shared by every board and pass).

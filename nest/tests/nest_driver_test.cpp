@@ -13,6 +13,7 @@
 #include "nest/search/nest_caches.h"
 #include "nest/search/placement_cache.h"
 #include "nest/search/worker_pool.h"
+#include "nest/strip_end.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/pass_fixtures.h"
 
@@ -239,12 +240,19 @@ TEST(NestPartsOnBoards, PartsThatFitOnlyAtTheSpacingShareABoard) {
 // length the parts' area alone would take, at every spacing, and the result
 // passes the layout check. (Ranking positions by contact alone laid the parts
 // out in rows along the whole strip, a quarter of it filled.) The order walk
-// only ever shortens a layout, so the passes before it are what is checked.
+// and the packing of the strip's end only ever shorten a layout, so the
+// passes before them are what is checked.
 TEST(NestPartsOnBoards, AStripIsFilledFromItsStartWithoutSpreading) {
   clear_nest_caches();
   struct NoWalk {
-    NoWalk() { set_order_walk_work_override(0.0); }
-    ~NoWalk() { set_order_walk_work_override(std::nullopt); }
+    NoWalk() {
+      set_order_walk_work_override(0.0);
+      set_strip_end_work_override(0.0);
+    }
+    ~NoWalk() {
+      set_order_walk_work_override(std::nullopt);
+      set_strip_end_work_override(std::nullopt);
+    }
   } no_walk;
   std::mt19937_64 rng(5);
   std::vector<NestPart> parts;
@@ -290,7 +298,11 @@ TEST(NestPartsOnBoards, LargePartsMeetingAlongParallelEdgesShareNoArea) {
   options.spacing = 0;
   options.in_hole_clearance = 0;
   options.spacing_b = 0;
+  // The packing of the strip's end places parts too; a few of its trials are
+  // enough under the sanitizers.
+  set_strip_end_work_override(1e6);
   auto nested = nest_parts_on_boards(parts, options);
+  set_strip_end_work_override(std::nullopt);
   ASSERT_TRUE(nested) << nested.error().text();
   EXPECT_TRUE(nested->unplaced.empty());
   const auto problems = layout_check::check_layout(parts, options, *nested);

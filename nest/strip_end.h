@@ -1,0 +1,44 @@
+// The end of a strip's pile, packed again after the search: the parts that
+// bound the used length (a few of them, or all in a last stretch) taken off
+// and put back by the placement search, in every turn they may take, smaller
+// first, larger first or in a drawn order, each where it reaches least far or
+// where it touches most; the placement search now finds the holes and gaps
+// the pile left behind. Trials run in batches of a fixed size from the same
+// pile, side by side; the batch's best pile is taken when it is no worse
+// (less far along the strip, or as far with a smaller sum of the parts' far
+// ends), so the walk goes on along a level stretch. The trials are drawn from
+// a fixed seed and bounded by a cost counted from the layouts alone, so the
+// answer is the same on every run and every number of processors.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "base/result.h"
+#include "nest/nest_error.h"
+#include "nest/pass.h"
+#include "nest/records.h"
+
+namespace kolvo::nest {
+
+// The cost of the trials, in placements each weighted by its part's vertices
+// times the vertices on the board it meets, beyond which no trial starts.
+inline constexpr double kStripEndWork = 1e7;
+// Trials in a row without a kept layout after which the packing stops, and
+// the trials run side by side from one pile.
+inline constexpr unsigned kStripEndTrialsWithoutGain = 96;
+inline constexpr unsigned kStripEndBatch = 6;
+
+// The layout of `best` with its one board's pile end packed again; `best`
+// unchanged when it has more than one board or no trial shortens it. The
+// parts are the request's (placed shapes carry their ids). Each trial counts
+// its share of `steps` on the calling thread's progress, where a cancellation
+// is noticed (Cancelled); a placement's failure fails the call.
+Result<PassResult, NestError> pack_strip_end(PassResult best, const std::vector<NestPart>& request_parts,
+                                            const SearchSettings& settings, const std::vector<KeepOut>& keep_outs,
+                                            double steps);
+
+// Tests: a cost bound in place of kStripEndWork; none restores it.
+void set_strip_end_work_override(std::optional<double> work);
+
+}  // namespace kolvo::nest

@@ -29,6 +29,7 @@ namespace kolvo::client {
 
 // The API's typed ids, as the client and the window pass them.
 using api_model::ItemId;
+using api_model::PieceKey;
 
 inline constexpr std::chrono::milliseconds kConnectTimeout{10'000};
 inline constexpr std::chrono::milliseconds kRequestTimeout{10 * 60 * 1000};

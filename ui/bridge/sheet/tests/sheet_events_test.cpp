@@ -245,7 +245,7 @@ client::StockView stock(std::string id) {
 
 client::DesignItemView item(std::string id, std::string stock_id) {
   client::DesignItemView i;
-  i.id = std::move(id);
+  i.id = client::ItemId(std::move(id));
   i.stock = std::move(stock_id);
   i.enabled = true;
   return i;

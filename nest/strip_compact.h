@@ -23,7 +23,7 @@ namespace kolvo::nest {
 
 // The cost of the compaction, in part pairs compared (each weighted by the
 // two parts' vertices), beyond which no move starts.
-inline constexpr double kStripCompactWork = 1.2e8;
+inline constexpr double kStripCompactWork = 9e7;
 
 // The layout of `best` with its one board's pile made shorter; `best`
 // unchanged when it has more than one board, a part with holes, or no

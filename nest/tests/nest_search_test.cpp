@@ -14,6 +14,7 @@
 #include "nest/search/placement_cache.h"
 #include "nest/search/worker_pool.h"
 #include "nest/similar_blocks.h"
+#include "nest/strip_compact.h"
 #include "nest/strip_end.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/pass_fixtures.h"
@@ -479,10 +480,12 @@ TEST(NestSearch, OnAStripOfManyItemsTheWalksCostBoundEndsIt) {
   ASSERT_TRUE(plain);
   ASSERT_EQ(plain->boards.size(), 1u);
   ScopedNestProgress progress([](std::uint64_t, std::uint64_t) {}, parts.size());
-  // The walk alone: the packing after it places no pass.
+  // The walk alone: the packing and the compaction after it place no pass.
   set_strip_end_work_override(0.0);
+  set_strip_compact_work_override(0.0);
   auto found = nest_search(parts, parts, {}, settings, {});
   set_strip_end_work_override(std::nullopt);
+  set_strip_compact_work_override(std::nullopt);
   ASSERT_TRUE(found);
   ASSERT_EQ(found->boards.size(), 1u);
   EXPECT_TRUE(found->unplaced.empty());

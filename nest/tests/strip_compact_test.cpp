@@ -16,8 +16,8 @@
 namespace kolvo::nest {
 namespace strip_compact_test {
 
-// A strip 1000 along x and 100 across; 50-squares at (0, 0), (50, 0),
-// (100, 0) and (0, 50), and a keep-out beyond where they go.
+// A strip 1000 along x and 100 across; without spacing, 50-squares at
+// (0, 0), (50, 0), (100, 0) and (0, 50).
 struct Fixture {
   std::vector<NestPart> parts;
   SearchSettings settings{1000, 100, 0, 0, 0, 0};
@@ -29,8 +29,9 @@ struct Fixture {
     options.board_length = settings.area_width;
     options.board_width = settings.area_height;
     options.spacing = spacing;
-    const Point corners[] = {{0, 0}, {50 + spacing, 0}, {100 + 2 * spacing, 0}, {0, 50 + spacing}};
-    const double side = spacing > 0 ? 49 : 50;
+    // Squares a spacing smaller than half the strip's width, a spacing apart.
+    const double side = 50 - spacing / 2;
+    const Point corners[] = {{0, 0}, {side + spacing, 0}, {2 * (side + spacing), 0}, {0, side + spacing}};
     for (std::int32_t id = 0; id < 4; ++id)
       parts.push_back(nest_part_from_polygon(id, *geometry::Polygon::rect(0, 0, side, side), false));
     std::vector<PlacedShape> board;

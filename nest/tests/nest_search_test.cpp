@@ -428,6 +428,9 @@ TEST(NestSearch, OnAStripOrderTrialsKeepOnlyALayoutThatBeatsThePlainPass) {
   ASSERT_TRUE(plain);
   ASSERT_EQ(plain->boards.size(), 1u);
   std::optional<PassResult> reference;
+  // The compaction at the end moves parts too; a few of its moves are enough
+  // under the sanitizers.
+  set_strip_compact_work_override(1e7);
   for (unsigned processors : {1u, 0u}) {
     clear_nest_caches();
     set_nest_processor_count_override(processors == 0 ? std::nullopt : std::optional<unsigned>(processors));
@@ -461,6 +464,7 @@ TEST(NestSearch, OnAStripOrderTrialsKeepOnlyALayoutThatBeatsThePlainPass) {
       EXPECT_EQ(found->boards[0][i].position, reference->boards[0][i].position);
     }
   }
+  set_strip_compact_work_override(std::nullopt);
 }
 
 // A strip of a hundred items in eight shapes: each trial places most of them

@@ -62,6 +62,7 @@ double reach(const PassResult& pass) {
 // 100 along (or as the spacing allows), no two parts share area or come
 // closer than the spacing, and the answer is the same at one processor and six.
 TEST(CompactStrip, ThePileShortensWithoutOverlapAtAnyProcessorCount) {
+  set_strip_compact_work_override(1e7);
   for (double spacing : {0.0, 2.0}) {
     const Fixture f(spacing);
     std::optional<NestResult> first;
@@ -83,6 +84,7 @@ TEST(CompactStrip, ThePileShortensWithoutOverlapAtAnyProcessorCount) {
     }
   }
   set_nest_processor_count_override(std::nullopt);
+  set_strip_compact_work_override(std::nullopt);
 }
 
 // Left as it is: two boards, a zero bound, and a pile that cannot shorten

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 
 namespace kolvo::geometry {
@@ -49,90 +50,6 @@ void sort_nodes(std::vector<CrossingNode>& nodes, std::size_t lo, std::size_t hi
 
 }  // namespace
 
-double ClipEngine::beam_crossings(double top) {
-  beam_x_ready = false;
-  bool any_arc = false;
-  if (has_arcs) {
-    for (std::uint32_t e = head; e != kNone && !any_arc; e = edges[e].next) any_arc = edges[e].is_arc();
-  }
-  if (any_arc) top = shorten_beam_for_arcs(top);
-  if (head != kNone && edges[head].next != kNone) {
-    build_crossings(top);
-    apply_crossings(top);
-  }
-  return top;
-}
-
-double ClipEngine::shorten_beam_for_arcs(double t) {
-  const double b = beam_bottom;
-  std::vector<BeamInterval>& intervals = beam_intervals;
-  intervals.clear();
-  for (std::uint32_t ei = head; ei != kNone; ei = edges[ei].next) {
-    const ActiveEdge& e = edges[ei];
-    const double xt = beam_x(e, t);
-    const double xb = beam_x(e, b);
-    double lo = min_of(xt, xb);
-    double hi = max_of(xt, xb);
-    if (e.is_arc() && t < e.centre.y && e.centre.y < b) {
-      if (e.right_half) {
-        hi = max_of(hi, e.centre.x + e.radius);
-      } else {
-        lo = min_of(lo, e.centre.x - e.radius);
-      }
-    }
-    intervals.push_back({lo - kTol, ei, e.is_arc(), hi + kTol});
-  }
-  bool added = false;
-  std::vector<double>& heights = arc_heights;
-  // The crossings of two edges inside the beam: each height between two of
-  // them becomes a scanline, so that no beam holds an arc crossing.
-  auto split_at_crossings = [&](std::uint32_t a, std::uint32_t c) {
-    heights.clear();
-    for (const Point& p : edge_crossings(a, c)) {
-      if (t - kTol <= p.y && p.y <= b + kTol) heights.push_back(p.y);
-    }
-    std::sort(heights.begin(), heights.end(), [](double x, double y) { return total_less(x, y); });
-    for (std::size_t k = 1; k < heights.size(); ++k) {
-      const double m = midpoint(heights[k - 1], heights[k]);
-      if (t + kTol < m && m < b - kTol) {
-        scanlines.push(m);
-        added = true;
-      }
-    }
-  };
-  // The list runs in x order, so the intervals come nearly sorted by their
-  // left ends: an insertion sort (stable, as the merge sort it stands for)
-  // orders them in one pass with few moves; past a budget of moves the
-  // merge sort finishes the job, which gives the same order as it would alone.
-  auto before = [](const BeamInterval& x, const BeamInterval& y) { return total_less(x.lo, y.lo); };
-  std::size_t moves = 0;
-  const std::size_t budget = 4 * intervals.size() + 16;
-  std::size_t sorted_to = 1;
-  for (; sorted_to < intervals.size() && moves <= budget; ++sorted_to) {
-    if (!before(intervals[sorted_to], intervals[sorted_to - 1])) continue;
-    const BeamInterval item = intervals[sorted_to];
-    std::size_t k = sorted_to;
-    while (k > 0 && before(item, intervals[k - 1])) {
-      intervals[k] = intervals[k - 1];
-      --k;
-      ++moves;
-    }
-    intervals[k] = item;
-  }
-  if (sorted_to < intervals.size()) std::stable_sort(intervals.begin(), intervals.end(), before);
-  for (std::size_t i = 0; i < intervals.size(); ++i) {
-    const bool first_arc = intervals[i].arc;
-    const double reach = intervals[i].hi;
-    for (std::size_t j = i + 1; j < intervals.size() && intervals[j].lo <= reach; ++j) {
-      if (!first_arc && !intervals[j].arc) continue;
-      split_at_crossings(intervals[i].edge, intervals[j].edge);
-    }
-  }
-  if (!added) return t;
-  scanlines.push(t);
-  return scanlines.pop();
-}
-
 namespace {
 
 // What one pass over the active list finds about its order at the beam top.
@@ -150,6 +67,12 @@ struct BeamOrder {
   double max_before = 0.0;  // largest x left of last_rise
   std::uint32_t first_top = kNone;  // first edge ending at the beam top
   std::uint64_t top_count = 0;      // edges ending there
+  // An arc's x was moved onto its left neighbour's: the x left in place then
+  // differ from the edges' own x at the top.
+  bool nudged = false;
+  // Some arc's x extent over the beam meets another edge's (or an extent is
+  // NaN): only then can two edges cross more than once inside the beam.
+  bool arc_overlap = false;
 };
 
 // Sets every active edge's current_x to its x at the top and reads the order.
@@ -159,16 +82,49 @@ struct BeamOrder {
 // is in order, so the largest x so far is the previous one (a NaN, which
 // breaks that, makes the span unused) and there is no smallest x after a
 // descent to keep: that stretch, all of most beams, takes the short loop.
-template <bool Arcs>
+//
+// With Extents the same pass also tells whether any arc's x extent over the
+// beam, as shorten_beam_for_arcs takes it, meets another edge's. That needs
+// no sort: an extent meets one earlier in the list exactly when its left end
+// is at most the largest right end before it (of every edge for an arc, of
+// the arcs for a straight edge), and every meeting pair is seen so from its
+// later edge.
+template <bool Arcs, bool Extents = false>
 BeamOrder read_beam_order(ClipEngine& c, double top) {
+  static_assert(Arcs || !Extents);
   BeamOrder o;
   std::uint32_t ei = c.head;
   if (ei == kNone) return o;
-  auto x_at_top = [&](ActiveEdge& e, std::uint32_t index) {
+  [[maybe_unused]] const double bottom = c.beam_bottom;
+  [[maybe_unused]] double reach = -INFINITY, arc_reach = -INFINITY;
+  auto x_at_top = [&](ActiveEdge& e, std::uint32_t index) __attribute__((always_inline)) {
     if (std::fabs(e.top.y - top) < kTol) {
       if (o.top_count++ == 0) o.first_top = index;
     }
-    e.current_x = Arcs ? c.beam_x(e, top) : e.straight_x_at(top);
+    const double xt = Arcs ? c.beam_x(e, top) : e.straight_x_at(top);
+    if constexpr (Extents) {
+      // Until here every edge's x stands at the beam bottom: the last beam's
+      // end put it there, or the edge started there (a zero's sign may
+      // differ, which the tolerance added below takes away).
+      const double xb = e.current_x;
+      assert(xb == c.beam_x(e, bottom) || std::isnan(xb));
+      const bool arc = e.is_arc();
+      double lo = min_of(xt, xb);
+      double hi = max_of(xt, xb);
+      if (arc && top < e.centre.y && e.centre.y < bottom) {
+        if (e.right_half) {
+          hi = max_of(hi, e.centre.x + e.radius);
+        } else {
+          lo = min_of(lo, e.centre.x - e.radius);
+        }
+      }
+      lo -= kTol;
+      hi += kTol;
+      o.arc_overlap = o.arc_overlap || !(lo <= hi) || lo <= (arc ? reach : arc_reach);
+      reach = max_of(reach, hi);
+      if (arc) arc_reach = max_of(arc_reach, hi);
+    }
+    e.current_x = xt;
   };
   x_at_top(c.edges[ei], ei);
   double prev_x = c.edges[ei].current_x;
@@ -180,7 +136,10 @@ BeamOrder read_beam_order(ClipEngine& c, double top) {
     ActiveEdge& e = c.edges[ei];
     x_at_top(e, ei);
     const bool arc = Arcs && e.is_arc();
-    if (Arcs && (arc || prev_arc) && e.current_x < prev_x && prev_x - e.current_x <= kTol) e.current_x = prev_x;
+    if (Arcs && (arc || prev_arc) && e.current_x < prev_x && prev_x - e.current_x <= kTol) {
+      e.current_x = prev_x;
+      o.nudged = true;
+    }
     const double x = e.current_x;
     if (std::isnan(x)) o.unordered_x = true;
     if (x < prev_x) break;
@@ -203,7 +162,10 @@ BeamOrder read_beam_order(ClipEngine& c, double top) {
     ActiveEdge& e = c.edges[ei];
     x_at_top(e, ei);
     const bool arc = Arcs && e.is_arc();
-    if (Arcs && (arc || prev_arc) && e.current_x < prev_x && prev_x - e.current_x <= kTol) e.current_x = prev_x;
+    if (Arcs && (arc || prev_arc) && e.current_x < prev_x && prev_x - e.current_x <= kTol) {
+      e.current_x = prev_x;
+      o.nudged = true;
+    }
     const double x = e.current_x;
     if (x < prev_x) {
       o.last_rise = ei;
@@ -290,23 +252,131 @@ void merge_sort_by_top_x(ClipEngine& c, std::uint32_t first, std::uint32_t last,
   }
 }
 
-}  // namespace
-
-// Most beams hold no crossing at all: then the list is still in order at the
-// top and the merge sort would only confirm it.
-void ClipEngine::build_crossings(double top) {
-  const BeamOrder order = has_arcs ? read_beam_order<true>(*this, top) : read_beam_order<false>(*this, top);
+// The beam's crossings from the order read at its top. Most beams hold none:
+// the list is then still in order at the top and the merge sort would only
+// confirm it, and every edge's x stands at the top already unless an arc's
+// was nudged onto its neighbour's.
+void crossings_from_order(ClipEngine& c, double top, const BeamOrder& order) {
+  c.first_top_edge = order.first_top;
+  c.top_edge_count = order.top_count;
   if (order.ordered) {
-    beam_x_ready = !has_arcs;
-    first_top_edge = order.first_top;
-    top_edge_count = order.top_count;
+    c.beam_x_ready = !order.nudged;
     return;
   }
-  const auto [first, last] = sort_block(*this, order);
-  merge_sort_by_top_x(*this, first, last, top, order.unordered_x);
-  // for apply_crossings, which may find the x in place once the crossings are done
-  first_top_edge = order.first_top;
-  top_edge_count = order.top_count;
+  const auto [first, last] = sort_block(c, order);
+  merge_sort_by_top_x(c, first, last, top, order.unordered_x);
+  // first_top_edge and top_edge_count stay for apply_crossings, which may
+  // find the x in place once the crossings are done
+}
+
+}  // namespace
+
+// With an arc active the beam is first cut where two edges could cross more
+// than once inside it; the pass that reads the order at the top also finds
+// whether any arc's extent meets another edge's, which in most beams none
+// does. Where the beam is cut, the order is read again at its new top.
+double ClipEngine::beam_crossings(double top) {
+  beam_x_ready = false;
+  if (head == kNone) return top;
+  bool any_arc = false;
+  if (has_arcs) {
+    for (std::uint32_t e = head; e != kNone && !any_arc; e = edges[e].next) any_arc = edges[e].is_arc();
+  }
+  const bool pairs = edges[head].next != kNone;
+  if (!any_arc) {
+    if (pairs) {
+      build_crossings(top);
+      apply_crossings(top);
+    }
+    return top;
+  }
+  BeamOrder order = read_beam_order<true, true>(*this, top);
+  if (order.arc_overlap) {
+    const double shortened = shorten_beam_for_arcs(top);
+    if (shortened != top) {
+      top = shortened;
+      order = read_beam_order<true>(*this, top);
+    }
+  }
+  if (pairs) {
+    crossings_from_order(*this, top, order);
+    apply_crossings(top);
+  }
+  return top;
+}
+
+double ClipEngine::shorten_beam_for_arcs(double t) {
+  const double b = beam_bottom;
+  std::vector<BeamInterval>& intervals = beam_intervals;
+  intervals.clear();
+  for (std::uint32_t ei = head; ei != kNone; ei = edges[ei].next) {
+    const ActiveEdge& e = edges[ei];
+    const double xt = beam_x(e, t);
+    const double xb = beam_x(e, b);
+    double lo = min_of(xt, xb);
+    double hi = max_of(xt, xb);
+    if (e.is_arc() && t < e.centre.y && e.centre.y < b) {
+      if (e.right_half) {
+        hi = max_of(hi, e.centre.x + e.radius);
+      } else {
+        lo = min_of(lo, e.centre.x - e.radius);
+      }
+    }
+    intervals.push_back({lo - kTol, ei, e.is_arc(), hi + kTol});
+  }
+  bool added = false;
+  std::vector<double>& heights = arc_heights;
+  // The crossings of two edges inside the beam: each height between two of
+  // them becomes a scanline, so that no beam holds an arc crossing.
+  auto split_at_crossings = [&](std::uint32_t a, std::uint32_t c) {
+    heights.clear();
+    for (const Point& p : edge_crossings(a, c)) {
+      if (t - kTol <= p.y && p.y <= b + kTol) heights.push_back(p.y);
+    }
+    std::sort(heights.begin(), heights.end(), [](double x, double y) { return total_less(x, y); });
+    for (std::size_t k = 1; k < heights.size(); ++k) {
+      const double m = midpoint(heights[k - 1], heights[k]);
+      if (t + kTol < m && m < b - kTol) {
+        scanlines.push(m);
+        added = true;
+      }
+    }
+  };
+  // The list runs in x order, so the intervals come nearly sorted by their
+  // left ends: an insertion sort (stable, as the merge sort it stands for)
+  // orders them in one pass with few moves; past a budget of moves the
+  // merge sort finishes the job, which gives the same order as it would alone.
+  auto before = [](const BeamInterval& x, const BeamInterval& y) { return total_less(x.lo, y.lo); };
+  std::size_t moves = 0;
+  const std::size_t budget = 4 * intervals.size() + 16;
+  std::size_t sorted_to = 1;
+  for (; sorted_to < intervals.size() && moves <= budget; ++sorted_to) {
+    if (!before(intervals[sorted_to], intervals[sorted_to - 1])) continue;
+    const BeamInterval item = intervals[sorted_to];
+    std::size_t k = sorted_to;
+    while (k > 0 && before(item, intervals[k - 1])) {
+      intervals[k] = intervals[k - 1];
+      --k;
+      ++moves;
+    }
+    intervals[k] = item;
+  }
+  if (sorted_to < intervals.size()) std::stable_sort(intervals.begin(), intervals.end(), before);
+  for (std::size_t i = 0; i < intervals.size(); ++i) {
+    const bool first_arc = intervals[i].arc;
+    const double reach = intervals[i].hi;
+    for (std::size_t j = i + 1; j < intervals.size() && intervals[j].lo <= reach; ++j) {
+      if (!first_arc && !intervals[j].arc) continue;
+      split_at_crossings(intervals[i].edge, intervals[j].edge);
+    }
+  }
+  if (!added) return t;
+  scanlines.push(t);
+  return scanlines.pop();
+}
+
+void ClipEngine::build_crossings(double top) {
+  crossings_from_order(*this, top, has_arcs ? read_beam_order<true>(*this, top) : read_beam_order<false>(*this, top));
 }
 
 void ClipEngine::add_crossing(std::uint32_t i1, std::uint32_t i2, double t) {

@@ -292,7 +292,8 @@ struct ClipEngine {
   std::vector<EdgeArc> loop_arcs_scratch;
   YSnapRegistry registry;
   double beam_bottom = 0.0;
-  // Set by build_crossings when the beam held no crossing and no arc, and by
+  // Set when the beam held no crossing and no arc's x was nudged onto its
+  // neighbour's at the top, and by
   // apply_crossings when the input holds no arc and no edge ending at the top
   // crossed: every edge's current_x is then already its x at the beam top,
   // and finish_beam need only visit the edges from first_top_edge on until

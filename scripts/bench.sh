@@ -7,8 +7,8 @@ build="$root/build/bench"
 # KOLVO_JOBS caps the compile jobs on a machine shared with other builds.
 jobs="${KOLVO_JOBS:-$(nproc)}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLVO_TESTS=OFF -DKOLVO_BENCH=ON >/dev/null
-# The canvas benchmark draws with GL into a window: without a display it runs
-# under Xvfb.
+# The canvas and window benchmarks draw with GL into a window: without a
+# display they run under Xvfb.
 run() {
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     xvfb-run -a -s "-screen 0 1280x1024x24" "$@"

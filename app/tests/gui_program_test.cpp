@@ -1,7 +1,8 @@
 // The window's process as a user starts it, under Xvfb: which server it
 // talks to (one it hosts, a Kolvo server already on the port, none of some
-// other program), the hand-off of a later launch, the orderly end on a
-// termination signal, and the failures without a display.
+// other program), the hand-off of a later launch with the example design
+// seen on a screen of the test's own, the orderly end on a termination
+// signal, and the failures without a display.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -13,7 +14,13 @@
 #include <thread>
 
 #include "app/tests/subprocess.h"
+#include "client/calls_design.h"
+#include "client/calls_sheet.h"
+#include "tests/support/gui/virtual_screen.h"
+#include "tests/support/run_command.h"
+#include "tests/support/source_dir.h"
 #include "tests/support/whole_file.h"
+#include "ui/bridge/sheet/draw_list.h"
 
 namespace kolvo::app {
 namespace gui_program_test {
@@ -21,6 +28,10 @@ namespace gui_program_test {
 using testing::Finished;
 using testing::Launch;
 using testing::TempFolder;
+
+// The colour the sheet gives a bare board, as 0xRRGGBB.
+constexpr std::uint32_t kBoardFillRgb = std::uint32_t{ui::bridge::kBoardFill[0]} << 16 |
+                                        std::uint32_t{ui::bridge::kBoardFill[1]} << 8 | ui::bridge::kBoardFill[2];
 
 // A program on a loopback port that answers every request with one fixed
 // answer, as a stranger on the port would.
@@ -207,18 +218,151 @@ TEST_F(GuiProgram, AttachesToAKolvoServerOnThePortAndLeavesItRunning) {
   EXPECT_EQ(server.end_with(SIGTERM), 0) << server.err();
 }
 
-TEST_F(GuiProgram, ALaterLaunchHandsItsFileToTheRunningWindow) {
-  TempFolder first_folder;
-  Running first(launch({"--port", "0"}, true), first_folder.path());
-  ASSERT_TRUE(log_shows("Kolvo ready")) << log_text() << first.err();
-  EXPECT_NE(log_text().find("started a Kolvo server on port "), std::string::npos);
+// The port the window's own server took, from the log's start line.
+std::optional<std::string> hosted_port(const std::string& log) {
+  const std::string said = "started a Kolvo server on port ";
+  const std::size_t at = log.find(said);
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t begin = at + said.size();
+  const std::size_t end = log.find_first_not_of("0123456789", begin);
+  if (end == begin) return std::nullopt;
+  return log.substr(begin, end - begin);
+}
 
-  const std::string design = work_.path() + "/boxes.kolvo";
-  std::ofstream(design) << "x";
-  const Finished second = run({design}, true);
-  EXPECT_EQ(second.status, 0) << second.err;
+// A board outline's grey as the canvas smooths it into the board or the
+// background around it: equal channels, darker than either.
+bool greyish(std::uint32_t rgb) {
+  const int r = static_cast<int>(rgb >> 16 & 0xff);
+  const int g = static_cast<int>(rgb >> 8 & 0xff);
+  const int b = static_cast<int>(rgb & 0xff);
+  return std::max({r, g, b}) - std::min({r, g, b}) <= 6 && r >= 120 && r <= 235;
+}
+
+// The boards the sheet shows: within the span of board-coloured pixels, the
+// grey outlines that cross it nearly whole (rows, then columns) cut it into
+// boards. Runs of such lines next to each other are one edge.
+int boards_on_screen(const gui_test::ScreenPicture& picture) {
+  int left = picture.width, right = -1, top = picture.height, bottom = -1;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if (picture.at(x, y) != kBoardFillRgb) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return 0;
+  // The outer outline lies just outside the fill.
+  left = std::max(0, left - 4);
+  right = std::min(picture.width - 1, right + 4);
+  top = std::max(0, top - 4);
+  bottom = std::min(picture.height - 1, bottom + 4);
+  const auto edges = [](int from, int to, const std::function<double(int)>& grey_share) {
+    int count = 0;
+    bool in_edge = false;
+    for (int i = from; i <= to; ++i) {
+      const bool edge = grey_share(i) > 0.85;
+      if (edge && !in_edge) ++count;
+      in_edge = edge;
+    }
+    return count;
+  };
+  const int rows = edges(top, bottom, [&](int y) {
+    int grey = 0;
+    for (int x = left; x <= right; ++x) grey += greyish(picture.at(x, y)) ? 1 : 0;
+    return double(grey) / (right - left + 1);
+  });
+  const int columns = edges(left, right, [&](int x) {
+    int grey = 0;
+    for (int y = top; y <= bottom; ++y) grey += greyish(picture.at(x, y)) ? 1 : 0;
+    return double(grey) / (bottom - top + 1);
+  });
+  return rows < 2 || columns < 2 ? 0 : (rows - 1) * (columns - 1);
+}
+
+// The example's products in their order, read from the file itself.
+std::vector<std::string> products_in_file(const std::string& design) {
+  const test_support::CommandRun listed = test_support::run_command(
+      "sqlite3 " + test_support::shell_quoted(design) + " 'SELECT product FROM item ORDER BY position'");
+  std::vector<std::string> products;
+  if (listed.status != 0) return products;
+  std::size_t at = 0;
+  for (std::size_t end; (end = listed.output.find('\n', at)) != std::string::npos; at = end + 1)
+    products.push_back(listed.output.substr(at, end - at));
+  return products;
+}
+
+// The program as a user starts it on a fresh configuration, on a screen of
+// its own: the window comes up; a second launch with the example design
+// hands the file over and ends; the first window opens it (every item on its
+// server) and draws every board the nest made.
+TEST_F(GuiProgram, ALaterLaunchHandsItsFileToTheRunningWindow) {
+  gui_test::VirtualScreen screen;
+  ASSERT_FALSE(screen.display().empty());
+  TempFolder config;
+  Launch on_screen = launch({"--port", "0"}, true);
+  on_screen.env["DISPLAY"] = screen.display();
+  on_screen.env["XAUTHORITY"] = std::nullopt;
+  on_screen.env["KOLVO_CONFIG"] = config.path() + "/kolvo.toml";
+  on_screen.env["KOLVO_LIBRARY"] = config.path() + "/library.toml";
+
+  TempFolder first_folder;
+  Running first(on_screen, first_folder.path());
+  ASSERT_TRUE(log_shows("Kolvo ready")) << log_text() << first.err();
+  const std::optional<std::string> port = hosted_port(log_text());
+  ASSERT_TRUE(port) << log_text();
+  // Shown, and done painting: two looks a moment apart see the same.
+  std::optional<gui_test::ScreenPicture> shown;
+  ASSERT_TRUE(eventually([&] {
+    std::optional<gui_test::ScreenPicture> before = std::move(shown);
+    shown = screen.picture();
+    return shown && before && shown->pixels == before->pixels && gui_test::shows_something(*shown);
+  })) << "the window never showed";
+  gui_test::save_screen_picture(*shown, "program_first_start");
+  EXPECT_EQ(boards_on_screen(*shown), 0) << "the new design has nothing nested yet";
+
+  const std::string design = work_.path() + "/workshop.kolvo";
+  std::filesystem::copy_file(std::filesystem::path(KOLVO_SOURCE_DIR) / "examples" / "workshop.kolvo", design);
+  const std::vector<std::string> products = products_in_file(design);
+  ASSERT_EQ(products.size(), 20u) << "sqlite3 lists the example's items";
+  Launch second = on_screen;
+  second.args = {design};
+  const Finished handed = testing::run_kolvo(second);
+  EXPECT_EQ(handed.status, 0) << handed.err;
   EXPECT_TRUE(log_shows("handed the launch to the running Kolvo"));
   EXPECT_TRUE(log_shows("asked to open " + design)) << log_text();
+
+  // The first window's server holds the file, every item in its order.
+  const client::Client server = client::Client::create("http://127.0.0.1:" + *port);
+  std::optional<client::DesignView> opened;
+  ASSERT_TRUE(eventually([&] {
+    client::ClientResult<client::DesignView> current = client::get_design_at(server, "/designs/current");
+    if (current && current->file == design) opened = *current;
+    return opened.has_value();
+  })) << "the running window did not open " << design;
+  std::vector<std::string> held;
+  for (const client::DesignItemView& item : opened->items) held.push_back(item.product);
+  EXPECT_EQ(held, products);
+  client::ClientResult<client::SizingReport> sizing = client::sizing(server, opened->id);
+  ASSERT_TRUE(sizing) << sizing.error().text();
+  ASSERT_FALSE(sizing->board_use.empty());
+  EXPECT_TRUE(sizing->fits);
+
+  // Its sheet draws every board.
+  const int boards = static_cast<int>(sizing->board_use.size());
+  int seen = 0;
+  const bool drawn = eventually([&] {
+    shown = screen.picture();
+    seen = shown ? boards_on_screen(*shown) : 0;
+    return seen == boards;
+  });
+  ASSERT_TRUE(shown);
+  gui_test::save_screen_picture(*shown, "program_handed_design");
+  EXPECT_TRUE(drawn) << seen << " boards on the screen, " << boards << " nested";
+  EXPECT_TRUE(gui_test::shows_something(*shown));
+  EXPECT_GT(gui_test::distinct_colours(*shown), 64u) << "text, boards and parts in many shades";
+  EXPECT_GT(gui_test::colour_share(*shown, kBoardFillRgb), 0.002) << "bare board between the parts";
 
   EXPECT_EQ(first.end_with(SIGTERM), 0) << first.err();
   const std::string log = log_text();

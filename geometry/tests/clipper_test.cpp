@@ -722,6 +722,38 @@ TEST(ClipArcs, TangentCoincidentAndNestedCircles) {
   }
 }
 
+// An arc that a straight edge crosses twice between two scanlines, where that
+// edge is not the arc's neighbour in the active list: two level edges lie
+// between them at the beam's bottom, and the crossing edge sweeps left past
+// both on its way through the arc's bulge. The beam must still be cut between
+// the two crossings. The same shapes with the arc sampled finely give the
+// area to compare with.
+TEST(ClipArcs, AnArcCrossedTwiceByAnEdgeFartherAlongTheList) {
+  const double a60 = kPi / 3;
+  const Point arc_top{std::cos(a60), std::sin(a60)}, arc_bottom{std::cos(a60), -std::sin(a60)};
+  // the arc runs clockwise from 60 to -60 degrees about the origin, bulging to x = 1
+  const std::vector<Point> around_arc{{0, 3}, arc_top, arc_bottom, {0, -3}, {-1, -2.5}, {-1, 2.5}};
+  std::vector<EdgeArc> arcs(around_arc.size());
+  arcs[1] = EdgeArc::arc({0, 0}, true);
+  const Polygon with_arc = std::move(Polygon::with_arcs(around_arc, arcs)).value();
+  std::vector<Point> sampled{{0, 3}};
+  for (int k = 0; k <= 4096; ++k) {
+    const double a = a60 - 2 * a60 * k / 4096;
+    sampled.push_back({std::cos(a), std::sin(a)});
+  }
+  for (const Point p : {Point{0, -3}, Point{-1, -2.5}, Point{-1, 2.5}}) sampled.push_back(p);
+  // the line through the arc's points at 10 and -50 degrees
+  const Point p10{std::cos(kPi / 18), std::sin(kPi / 18)}, p50{std::cos(-5 * kPi / 18), std::sin(-5 * kPi / 18)};
+  auto on_line = [&](double y) { return Point{p10.x + (p50.x - p10.x) * (y - p10.y) / (p50.y - p10.y), y}; };
+  const Polygon crossing = std::move(Polygon::create({on_line(2), on_line(-2), {3, -2.2}})).value();
+  const Polygon bar = rect(1.1, -2, 0.1, 4);
+  ClipRun r = clip({with_arc, bar, crossing}, {}, ClipOp::Union);
+  expect_valid(r.result, r.succeeded, "arc crossed twice");
+  const ClipRun flat = clip({std::move(Polygon::create(sampled)).value(), bar, crossing}, {}, ClipOp::Union);
+  ASSERT_TRUE(flat.succeeded);
+  EXPECT_NEAR(area(r.result), area(flat.result), 1e-5);
+}
+
 // Active-edge primitives on hand-built edges.
 ActiveEdge straight_edge(Point bottom, Point top) {
   ActiveEdge e;

@@ -21,8 +21,9 @@
 
 namespace kolvo::nest {
 
-// The cost of the compaction, in part pairs compared (each weighted by the
-// two parts' vertices), beyond which no move starts.
+// The cost of the compaction, in pairs of parts whose bounds meet (a pair
+// that overlaps counting the two parts' vertices too), beyond which no
+// round of moves starts.
 inline constexpr double kStripCompactWork = 9e7;
 
 // The layout of `best` with its one board's pile made shorter; `best`

@@ -72,6 +72,13 @@ std::optional<std::string> id_text(const std::optional<Id<Kind>>& id) {
   return id->text();
 }
 
+// The text as an id, none for none.
+template <class IdType, class Text>
+std::optional<IdType> optional_id(const std::optional<Text>& text) {
+  if (!text) return std::nullopt;
+  return IdType(*text);
+}
+
 }  // namespace kolvo::api_model
 
 template <class Kind>

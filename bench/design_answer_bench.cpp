@@ -24,7 +24,7 @@ client::DesignView twenty_item_design() {
   design.id = "bench-design";
   design.revision = 1;
   design.stock = {{"SHEET_W", 600.0}, {"SHEET_L", 400.0}, {"T", 6.0}, {"MATERIAL", "Birch"}, {"KERF", 0.15}};
-  design.stocks.push_back({"stock-1", "Birch 6 mm", "", design.stock});
+  design.stocks.push_back({client::StockId("stock-1"), "Birch 6 mm", "", design.stock});
   const char* products[] = {"tray", "tag", "plate", "ruler"};
   const char* orders[] = {"1001", "1002", "1003"};
   for (int i = 0; i < 20; ++i) {

@@ -40,14 +40,14 @@ client::DesignView design_of_200() {
   client::DesignView design;
   design.id = "bench";
   design.stock = {{"SHEET_W", 600.0}, {"SHEET_L", 400.0}, {"T", 6.0}};
-  design.stocks = {{"s1", "Birch 6 mm", "", design.stock}, {"s2", "Oak 4 mm", "", design.stock}};
+  design.stocks = {{client::StockId("s1"), "Birch 6 mm", "", design.stock}, {client::StockId("s2"), "Oak 4 mm", "", design.stock}};
   for (int i = 0; i < 200; ++i) {
     client::DesignItemView item;
     item.id = client::ItemId(std::string("item-").append(std::to_string(i)));
     item.product = i % 2 ? "tray" : "box";
     item.quantity = 1 + i % 3;
     item.order = std::to_string(1000 + i % 10);
-    item.stock = i % 3 ? "s1" : "s2";
+    item.stock = client::StockId(i % 3 ? "s1" : "s2");
     for (int k = 0; k < 12; ++k) item.params[std::string("P").append(std::to_string(k))] = k * 2.5 + i;
     for (int k = 0; k < 2; ++k) {
       client::Decal decal;

@@ -123,7 +123,7 @@ ClientResult<DesignView> set_stock(const Client& client, std::string_view design
 }
 
 ClientResult<DesignView> set_design_stock(const Client& client, std::string_view design_id,
-                                          std::string_view stock_id, const std::optional<std::string>& name,
+                                          const StockId& stock_id, const std::optional<std::string>& name,
                                           const std::optional<ordered_json>& patch) {
   api_model::JsonSink sink;
   {
@@ -138,7 +138,7 @@ ClientResult<DesignView> set_design_stock(const Client& client, std::string_view
   }
   ClientResult<std::string> text = taken(std::move(sink));
   if (!text) return client_failure(std::move(text).error());
-  return send_text(client, "PATCH", design_path_of(design_id) + "/stocks/" + encode_path_segment(stock_id),
+  return send_text(client, "PATCH", design_path_of(design_id) + "/stocks/" + encode_path_segment(stock_id.text()),
                    std::move(*text));
 }
 

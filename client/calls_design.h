@@ -80,7 +80,7 @@ ClientResult<DesignView> set_stock(const Client& client, std::string_view design
 // patch or null}, both members always written. An empty name asks the
 // server to name the stock from its material and thickness.
 ClientResult<DesignView> set_design_stock(const Client& client, std::string_view design_id,
-                                          std::string_view stock_id, const std::optional<std::string>& name,
+                                          const StockId& stock_id, const std::optional<std::string>& name,
                                           const std::optional<nlohmann::ordered_json>& patch);
 
 // The CAM-settings edit: the merge patch between the settings as written

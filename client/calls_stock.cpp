@@ -10,7 +10,7 @@ std::string stock_scoped_path(const Client& client, std::string_view design_id, 
   if (!client.stock()) return path;
   path += path.find('?') == std::string::npos ? '?' : '&';
   path += "stock=";
-  path += encode_path_segment(*client.stock());
+  path += encode_path_segment(client.stock()->text());
   return path;
 }
 

@@ -64,11 +64,11 @@ Client Client::create(std::string_view base_url, HttpSettings settings) {
   return Client(std::string(base_url), std::make_shared<const HttpSettings>(settings));
 }
 
-Client Client::for_stock(std::optional<std::string_view> stock) const {
+Client Client::for_stock(const std::optional<StockId>& stock) const {
   Client bound(base_, settings_);
   if (stock) {
-    const std::string_view trimmed = unicode::trim_white_space(*stock);
-    if (!trimmed.empty()) bound.stock_ = std::string(trimmed);
+    const std::string_view trimmed = unicode::trim_white_space(stock->text());
+    if (!trimmed.empty()) bound.stock_ = StockId(trimmed);
   }
   return bound;
 }

@@ -30,6 +30,8 @@ namespace kolvo::client {
 // The API's typed ids, as the client and the window pass them.
 using api_model::ItemId;
 using api_model::PieceKey;
+using api_model::StockId;
+using api_model::DecalId;
 
 inline constexpr std::chrono::milliseconds kConnectTimeout{10'000};
 inline constexpr std::chrono::milliseconds kRequestTimeout{10 * 60 * 1000};
@@ -92,11 +94,11 @@ class Client {
   const std::string& base() const { return base_; }
   const HttpSettings& settings() const { return *settings_; }
   // The design stock a bound client's calls name; none on a new client.
-  const std::optional<std::string>& stock() const { return stock_; }
+  const std::optional<StockId>& stock() const { return stock_; }
   // A copy bound to the design stock `stock` with White_Space trimmed from
   // both ends; unbound when no id is given or only white space. This
   // client's own binding is never carried over. Shares the HTTP settings.
-  Client for_stock(std::optional<std::string_view> stock) const;
+  Client for_stock(const std::optional<StockId>& stock) const;
 
   // One exchange: `method` to base + `path`, with `body` as JSON when given.
   // A 2xx status gives the answer; any other status the server's error body
@@ -116,7 +118,7 @@ class Client {
 
   std::string base_;
   std::shared_ptr<const HttpSettings> settings_;
-  std::optional<std::string> stock_;
+  std::optional<StockId> stock_;
 };
 
 // ASCII letters, digits and "*-._" as they are; every other byte as "%XX"

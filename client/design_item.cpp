@@ -86,8 +86,8 @@ const JsonRecordSpec<DesignItemView>& item_spec() {
           json_field("fill_finish", kDefaulted, &R::fill_finish, api_model::optional_form(read_text)),
           json_field("room", kDefaulted, &R::room, null_or(read_boolean, false)),
           json_field("insert", kDefaulted, &R::insert, null_or(read_boolean, false)),
-          json_field("stock", kDefaulted, &R::stock, null_or(read_text, std::string())),
-          json_field("stock_roles", kDefaulted, &R::stock_roles, decode_text_map),
+          json_field("stock", kDefaulted, &R::stock, null_or(api_model::read_id<StockId>, StockId())),
+          json_field("stock_roles", kDefaulted, &R::stock_roles, decode_stock_role_map),
       }};
   return fields;
 }
@@ -119,8 +119,8 @@ Result<std::vector<Decal>> decode_item_decals(JsonReader& in) { return decode_de
 
 Result<std::vector<std::string>> decode_text_list(JsonReader& in) { return nullable_list(read_text)(in); }
 
-Result<std::map<std::string, std::string>> decode_text_map(JsonReader& in) {
-  std::map<std::string, std::string> map;
+Result<std::map<std::string, StockId>> decode_stock_role_map(JsonReader& in) {
+  std::map<std::string, StockId> map;
   KOLVO_TRY(JsonKind kind, in.peek());
   if (kind == JsonKind::Null) {
     KOLVO_TRY_STATUS(in.read_null());
@@ -130,7 +130,7 @@ Result<std::map<std::string, std::string>> decode_text_map(JsonReader& in) {
   for (;;) {
     KOLVO_TRY(std::optional<std::string> key, in.next_key());
     if (!key) return map;
-    KOLVO_TRY(std::string value, in.read_string());
+    KOLVO_TRY(StockId value, api_model::read_id<StockId>(in));
     map.insert_or_assign(std::move(*key), std::move(value));
   }
 }
@@ -160,9 +160,9 @@ Status write_quarter_turns(api_model::ObjectWriter& object, std::int32_t quarter
   return api_model::json_field_i32(object, "quarter_turns", quarter_turns);
 }
 
-std::string decal_path(std::string_view design_id, const ItemId& item_id, std::optional<std::string_view> decal_id) {
+std::string decal_path(std::string_view design_id, const ItemId& item_id, const std::optional<DecalId>& decal_id) {
   std::string path = item_path(design_id, item_id, "/decals");
-  if (decal_id) path += "/" + encode_path_segment(*decal_id);
+  if (decal_id) path += "/" + encode_path_segment(decal_id->text());
   return path;
 }
 

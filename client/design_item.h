@@ -81,8 +81,8 @@ struct DesignItemView {
   std::optional<std::string> fill_finish;  // unset: the design's own setting
   bool room = false;
   bool insert = false;
-  std::string stock;  // "" for the default stock
-  std::map<std::string, std::string> stock_roles;
+  StockId stock;  // empty for the default stock
+  std::map<std::string, StockId> stock_roles;  // role name to stock id
   friend bool operator==(const DesignItemView&, const DesignItemView&) = default;
 };
 
@@ -105,9 +105,9 @@ Result<std::vector<Mount>> decode_mount_list(api_model::JsonReader& in);
 Result<std::vector<Decal>> decode_item_decals(api_model::JsonReader& in);
 // "warnings": null or an array of strings.
 Result<std::vector<std::string>> decode_text_list(api_model::JsonReader& in);
-// "stock_roles": null or an object of strings, ordered by role name; a role
+// "stock_roles": null or an object of stock ids, ordered by role name; a role
 // given twice keeps the later value.
-Result<std::map<std::string, std::string>> decode_text_map(api_model::JsonReader& in);
+Result<std::map<std::string, StockId>> decode_stock_role_map(api_model::JsonReader& in);
 
 // {"mode", "width", "length"} in that order; a length that is not finite as null.
 nlohmann::ordered_json order_placing_value(const OrderPlacing& placing);
@@ -128,6 +128,6 @@ Status write_quarter_turns(api_model::ObjectWriter& object, std::int32_t quarter
 // "/designs/{design}/items/{item}/decals", then "/{decal}" when given; each
 // id encoded as one path segment.
 std::string decal_path(std::string_view design_id, const ItemId& item_id,
-                       std::optional<std::string_view> decal_id = std::nullopt);
+                       const std::optional<DecalId>& decal_id = std::nullopt);
 
 }  // namespace kolvo::client

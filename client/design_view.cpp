@@ -28,7 +28,7 @@ const JsonRecordSpec<StockView>& stock_spec() {
   static const JsonRecordSpec<R> fields{
       "StockView",
       {
-          json_field("id", kDefaulted, &R::id, read_text),
+          json_field("id", kDefaulted, &R::id, api_model::read_id<StockId>),
           json_field("name", kDefaulted, &R::name, read_text),
           json_field("given_name", kDefaulted, &R::given_name, null_or(read_text, std::string())),
           json_field("params", kDefaulted, &R::params, read_param_map),

@@ -21,7 +21,7 @@ namespace kolvo::client {
 // One stock of the design. Null: "id" and "name" fail; "given_name" reads "",
 // "params" the empty map.
 struct StockView {
-  std::string id;
+  StockId id;
   std::string name;        // the given name, or material and thickness
   std::string given_name;  // "" when named from its material and thickness
   ParamMap params = ParamMap::object();

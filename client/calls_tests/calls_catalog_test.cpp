@@ -263,15 +263,15 @@ TEST(StockBinding, BindsByTheArgumentAloneAndScopesPaths) {
       {std::nullopt, std::nullopt},
   };
   for (const Bind& b : binds) {
-    const Client bound = plain.for_stock(b.text);
-    EXPECT_EQ(bound.stock(), b.bound) << (b.text ? *b.text : "none");
+    const Client bound = plain.for_stock(api_model::optional_id<StockId>(b.text));
+    EXPECT_EQ(api_model::id_text(bound.stock()), b.bound) << (b.text ? *b.text : "none");
     EXPECT_EQ(bound.base(), plain.base());
     EXPECT_EQ(&bound.settings(), &plain.settings());  // one shared agent
   }
-  const Client stock2 = plain.for_stock("stock-2");
+  const Client stock2 = plain.for_stock(StockId("stock-2"));
   EXPECT_EQ(stock2.for_stock(std::nullopt).stock(), std::nullopt);
-  EXPECT_EQ(stock2.for_stock("stock-3").stock(), "stock-3");
-  EXPECT_EQ(stock2.stock(), "stock-2");
+  EXPECT_EQ(stock2.for_stock(StockId("stock-3")).stock(), std::optional(StockId("stock-3")));
+  EXPECT_EQ(stock2.stock(), std::optional(StockId("stock-2")));
 
   struct Scoped {
     std::optional<std::string_view> stock;
@@ -286,7 +286,7 @@ TEST(StockBinding, BindsByTheArgumentAloneAndScopesPaths) {
       {"s/1", "d", "/pieces/" "p%2F1" "/outline", "/designs/d/pieces/p%2F1/outline?stock=s%2F1"},
       {std::nullopt, "a b", "/tabs", "/designs/a%20b/tabs"},
   };
-  for (const Scoped& s : scoped) EXPECT_EQ(stock_scoped_path(plain.for_stock(s.stock), s.design, s.rest), s.path);
+  for (const Scoped& s : scoped) EXPECT_EQ(stock_scoped_path(plain.for_stock(api_model::optional_id<StockId>(s.stock)), s.design, s.rest), s.path);
 }
 
 TEST(StockBinding, LibraryStockDecoding) {

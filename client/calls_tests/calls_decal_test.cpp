@@ -70,7 +70,7 @@ class ServedDecals : public calls_testing::ServedCalls {
     const auto old_value = decal_object(before);
     const auto new_value = decal_object(after);
     if (!old_value || !new_value) return client_failure(ClientError::transport("decal not written"));
-    return patch_for_design(client, decal_path(id_, item_, *before.id), api_model::make_merge_patch(*old_value, *new_value));
+    return patch_for_design(client, decal_path(id_, item_, DecalId(*before.id)), api_model::make_merge_patch(*old_value, *new_value));
   }
   std::string id_;
   ItemId item_;
@@ -103,11 +103,11 @@ TEST_F(ServedDecals, AddChangeAndRemove) {
   ASSERT_TRUE(same) << same.error().text();
   EXPECT_EQ(same->items.front().decals.front(), moved);
 
-  const auto unknown = patch_for_design(client_, decal_path(id_, item_, "no such decal"), json{{"x", 1}});
+  const auto unknown = patch_for_design(client_, decal_path(id_, item_, DecalId("no such decal")), json{{"x", 1}});
   ASSERT_FALSE(unknown);
-  expect_same_refusal(unknown.error(), curl("PATCH", decal_path(id_, item_, "no such decal"), R"({"x":1})"));
+  expect_same_refusal(unknown.error(), curl("PATCH", decal_path(id_, item_, DecalId("no such decal")), R"({"x":1})"));
 
-  const auto removed = delete_for_design(client_, decal_path(id_, item_, "lid-logo"));
+  const auto removed = delete_for_design(client_, decal_path(id_, item_, DecalId("lid-logo")));
   ASSERT_TRUE(removed) << removed.error().text();
   expect_as_curl_reads(*removed);
   EXPECT_TRUE(removed->items.front().decals.empty());
@@ -118,7 +118,7 @@ TEST_F(ServedDecals, TwoClientsChangeDifferentMembersAndBothSurvive) {
   ASSERT_TRUE(added) << added.error().text();
   const Decal start = added->items.front().decals.front();
   const Client first = client_;
-  const Client second = client_.for_stock("stock-1");
+  const Client second = client_.for_stock(StockId("stock-1"));
   constexpr int kRounds = 10;
   std::vector<bool> first_ok(kRounds, false);
   std::vector<bool> second_ok(kRounds, false);

@@ -78,11 +78,11 @@ TEST(DesignCallBytes, PathsBodiesAndHeaders) {
        R"({"quantity":0})"},
       {[&](const Client& c) { (void)set_stock(c, "d1", kerf); }, "PATCH /designs/d1/stock HTTP/1.1",
        R"({"patch":{"KERF":0.2,"MATERIAL":null}})"},
-      {[](const Client& c) { (void)set_design_stock(c, "d1", "stock/1", "Oak \"A\"", std::nullopt); },
+      {[](const Client& c) { (void)set_design_stock(c, "d1", StockId("stock/1"), "Oak \"A\"", std::nullopt); },
        "PATCH /designs/d1/stocks/stock%2F1 HTTP/1.1", R"({"name":"Oak \"A\"","patch":null})"},
-      {[](const Client& c) { (void)set_design_stock(c, "d1", "stock-2", std::nullopt, json{{"T", 6}}); },
+      {[](const Client& c) { (void)set_design_stock(c, "d1", StockId("stock-2"), std::nullopt, json{{"T", 6}}); },
        "PATCH /designs/d1/stocks/stock-2 HTTP/1.1", R"({"name":null,"patch":{"T":6}})"},
-      {[](const Client& c) { (void)set_design_stock(c, "d1", "stock-2", "", json::object()); },
+      {[](const Client& c) { (void)set_design_stock(c, "d1", StockId("stock-2"), "", json::object()); },
        "PATCH /designs/d1/stocks/stock-2 HTTP/1.1", R"({"name":"","patch":{}})"},
   };
   for (const Sent& s : sent) {
@@ -90,7 +90,7 @@ TEST(DesignCallBytes, PathsBodiesAndHeaders) {
     // Bound to a stock: none of these calls adds the query.
     for (const std::optional<std::string_view> stock : {std::optional<std::string_view>(), std::optional<std::string_view>("stock-2")}) {
       ScriptedPeer peer({{http_answer(200, "application/json", "{}")}});
-      s.call(Client::create(peer.url()).for_stock(stock));
+      s.call(Client::create(peer.url()).for_stock(api_model::optional_id<StockId>(stock)));
       ASSERT_EQ(peer.requests().size(), 1u);
       const std::string raw = peer.requests().at(0);
       EXPECT_EQ(request_line(raw), s.line);
@@ -119,7 +119,7 @@ TEST(DesignCallBytes, AnswersThatAreNoDesignAndBodiesThatCannotBeWritten) {
   ASSERT_FALSE(load);
   EXPECT_EQ(load.error().code, "transport");
   EXPECT_TRUE(load.error().message.starts_with("request body not encoded: ")) << load.error().message;
-  const auto renamed = set_design_stock(client, "d1", "stock-1", std::string("\xFF"), std::nullopt);
+  const auto renamed = set_design_stock(client, "d1", StockId("stock-1"), std::string("\xFF"), std::nullopt);
   ASSERT_FALSE(renamed);
   EXPECT_TRUE(renamed.error().message.starts_with("request body not encoded: ")) << renamed.error().message;
   EXPECT_EQ(peer.requests().size(), sent);  // nothing was sent
@@ -151,7 +151,7 @@ TEST(CamSettingsPatch, SendsOnlyWhatChanged) {
     EXPECT_EQ(*patch, json::parse(c.patch));
     // The same bytes on the wire, to the design's CAM path without a query.
     ScriptedPeer peer({{http_answer(200, "application/json", "{}")}});
-    ASSERT_TRUE(edit_cam_settings(Client::create(peer.url()).for_stock("stock-2"), "d/1", base, after));
+    ASSERT_TRUE(edit_cam_settings(Client::create(peer.url()).for_stock(StockId("stock-2")), "d/1", base, after));
     const std::string raw = peer.requests().at(0);
     EXPECT_EQ(request_line(raw), "PATCH /designs/d%2F1/cam HTTP/1.1");
     EXPECT_EQ(json::parse(request_body(raw)), json::parse(c.patch));
@@ -251,27 +251,27 @@ TEST_F(ServedDesign, AScriptOfEditsMatchesWhatCurlReads) {
       ++revision);
   ASSERT_FALSE(HasFailure());
   ASSERT_EQ(with_oak.stocks.size(), 2u);
-  const std::string oak = with_oak.stocks[1].id;
+  const std::string oak = with_oak.stocks[1].id.text();
   EXPECT_EQ(with_oak.stocks[1].given_name, "Oak");
 
-  const DesignView renamed = expect_committed(set_design_stock(client_, id, oak, "Red oak", std::nullopt), ++revision);
+  const DesignView renamed = expect_committed(set_design_stock(client_, id, StockId(oak), "Red oak", std::nullopt), ++revision);
   ASSERT_FALSE(HasFailure());
   EXPECT_EQ(renamed.stocks[1].given_name, "Red oak");
   EXPECT_EQ(renamed.stocks[1].params["T"], 9);
   const DesignView thicker =
-      expect_committed(set_design_stock(client_, id, oak, std::nullopt, json{{"T", 12}}), ++revision);
+      expect_committed(set_design_stock(client_, id, StockId(oak), std::nullopt, json{{"T", 12}}), ++revision);
   ASSERT_FALSE(HasFailure());
   EXPECT_EQ(thicker.stocks[1].given_name, "Red oak");
   EXPECT_EQ(thicker.stocks[1].params["T"], 12);
 
   // A client bound to the new stock: the design calls answer alike, and the
   // stock-scoped paths name it.
-  const Client on_oak = client_.for_stock(" " + oak + "\t");
+  const Client on_oak = client_.for_stock(StockId(" " + oak + "\t"));
   EXPECT_EQ(stock_scoped_path(on_oak, id, "/sizing"), "/designs/" + id + "/sizing?stock=" + oak);
   const DesignView moved = expect_committed(
       send_for_design(on_oak, "PATCH", item_path(id, tray.id, ""), json{{"stock", oak}}), ++revision);
   ASSERT_FALSE(HasFailure());
-  EXPECT_EQ(moved.items.front().stock, oak);
+  EXPECT_EQ(moved.items.front().stock, StockId(oak));
   const auto in_use = delete_for_design(on_oak, stock_path(moved, oak));
   ASSERT_FALSE(in_use);
   EXPECT_EQ(in_use.error().status, 400);
@@ -316,7 +316,7 @@ TEST_F(ServedDesign, AScriptOfEditsMatchesWhatCurlReads) {
   EXPECT_EQ(reopened.params, moved.items.front().params);
   EXPECT_EQ(reopened.quantity, 2);
   EXPECT_EQ(reopened.order, "12");
-  EXPECT_EQ(reopened.stock, oak);
+  EXPECT_EQ(reopened.stock, StockId(oak));
 
   const auto current = get_design_at(client_, "/designs/current");
   ASSERT_TRUE(current) << current.error().text();
@@ -384,7 +384,7 @@ TEST_F(ServedDesign, TwoClientsEditDifferentCamMembersAndBothSurvive) {
   ASSERT_TRUE(created) << created.error().text();
   const std::string id = created->id;
   const Client first = client_;
-  const Client second = client_.for_stock("stock-1");
+  const Client second = client_.for_stock(StockId("stock-1"));
   const auto start = get_design(first, id);
   ASSERT_TRUE(start);
 
@@ -424,7 +424,7 @@ TEST_F(ServedDesign, ClonesOfOneClientAnswerFromManyThreads) {
   std::atomic<int> answered{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t, clone = (t % 2 == 0 ? client_ : client_.for_stock("stock-1"))] {
+    threads.emplace_back([&, t, clone = (t % 2 == 0 ? client_ : client_.for_stock(StockId("stock-1")))] {
       for (int i = 0; i < kCalls; ++i) {
         const auto read = get_design(clone, created->id);
         if (read && read->id == created->id) answered.fetch_add(1);

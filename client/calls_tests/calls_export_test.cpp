@@ -89,7 +89,7 @@ TEST(ExportCallBytes, BodiesAndPaths) {
     SCOPED_TRACE(s.line);
     // A client bound to a stock still exports every stock: no query.
     ScriptedPeer peer({{http_answer(200, "application/json", "{}")}});
-    s.call(Client::create(peer.url()).for_stock("stock-2"));
+    s.call(Client::create(peer.url()).for_stock(StockId("stock-2")));
     ASSERT_EQ(peer.requests().size(), 1u);
     const std::string raw = peer.requests().at(0);
     EXPECT_EQ(request_line(raw), s.line);
@@ -195,7 +195,7 @@ TEST(CamToolCalls, PathsAndDecoding) {
   };
   for (const Sent& s : sent) {
     ScriptedPeer peer({{http_answer(200, "application/json", "[]")}});
-    const auto tools = cam_tools(Client::create(peer.url()).for_stock("stock-2"), s.machine);
+    const auto tools = cam_tools(Client::create(peer.url()).for_stock(StockId("stock-2")), s.machine);
     ASSERT_TRUE(tools) << tools.error().text();
     EXPECT_TRUE(tools->empty());
     EXPECT_EQ(request_line(peer.requests().at(0)), s.line);
@@ -311,7 +311,7 @@ TEST_F(ServedCam, TheExportRoutesAnswerAsTheServerSays) {
   request.printed = false;
   request.guides = false;
   // No cut tool chosen: the job is written, with the reason there is no G-code.
-  const auto exported = export_job(client_.for_stock("stock-1"), created->id, request);
+  const auto exported = export_job(client_.for_stock(StockId("stock-1")), created->id, request);
   ASSERT_TRUE(exported) << exported.error().text();
   EXPECT_EQ(exported->folder, folder_.path() + "/job");
   EXPECT_EQ(exported->no_gcode, "no cut tool is chosen for this design");

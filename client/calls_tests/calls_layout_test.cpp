@@ -128,7 +128,7 @@ TEST(LayoutCallBytes, PathsBodiesAndHeaders) {
   for (const Sent& s : sent) {
     SCOPED_TRACE(s.line);
     ScriptedPeer peer({{http_answer(200, "application/json", "{}")}});
-    s.call(Client::create(peer.url()).for_stock(s.stock));
+    s.call(Client::create(peer.url()).for_stock(api_model::optional_id<StockId>(s.stock)));
     ASSERT_EQ(peer.requests().size(), 1u);
     const std::string raw = peer.requests().at(0);
     EXPECT_EQ(request_line(raw), s.line);
@@ -289,12 +289,12 @@ TEST_F(ServedLayout, ABoundClientReachesItsStock) {
                                         json{{"name", "Oak"}, {"params", {{"T", 9}}}});
   ASSERT_TRUE(with_oak) << with_oak.error().text();
   ASSERT_EQ(with_oak->stocks.size(), 2u);
-  const std::string oak = with_oak->stocks[1].id;
+  const std::string oak = with_oak->stocks[1].id.text();
   const ItemId sign = with_oak->items.back().id;
   const auto moved = send_for_design(client_, "PATCH", item_path(id_, sign, ""), json{{"stock", oak}});
   ASSERT_TRUE(moved) << moved.error().text();
 
-  const Client on_oak = client_.for_stock(oak);
+  const Client on_oak = client_.for_stock(StockId(oak));
   const auto oak_layout = set_layout_mode(on_oak, id_, "manual");
   ASSERT_TRUE(oak_layout) << oak_layout.error().text();
   expect_as_curl_reads(*oak_layout, on_oak);
@@ -308,7 +308,7 @@ TEST_F(ServedLayout, ABoundClientReachesItsStock) {
   ASSERT_FALSE(default_layout->placements.empty());
   for (const LayoutPlacement& p : default_layout->placements) EXPECT_NE(p.item_id, sign) << p.piece_id;
 
-  const auto no_stock = read_layout(client_.for_stock("no-such-stock"));
+  const auto no_stock = read_layout(client_.for_stock(StockId("no-such-stock")));
   ASSERT_FALSE(no_stock);
   EXPECT_EQ(no_stock.error().status, 404);
   expect_same_refusal(no_stock.error(), curl("GET", "/designs/" + id_ + "/layout?stock=no-such-stock"));

@@ -181,7 +181,7 @@ TEST(SheetCallBytes, PathsAndQueries) {
   for (const Sent& s : sent) {
     SCOPED_TRACE(s.line);
     ScriptedPeer peer({{http_answer(200, "application/json", "[]")}});
-    s.call(Client::create(peer.url()).for_stock(s.stock));
+    s.call(Client::create(peer.url()).for_stock(api_model::optional_id<StockId>(s.stock)));
     ASSERT_EQ(peer.requests().size(), 1u);
     EXPECT_EQ(request_line(peer.requests().at(0)), s.line);
     EXPECT_EQ(calls_testing::request_body(peer.requests().at(0)), "");
@@ -395,7 +395,7 @@ TEST_F(ServedSheet, WarningsNameThePackAKeptAsideItemNeeds) {
 
   const auto loaded = load_design(client_, file);
   ASSERT_TRUE(loaded) << loaded.error().text();
-  const auto warnings = design_warnings(client_.for_stock("stock-1"), loaded->id);
+  const auto warnings = design_warnings(client_.for_stock(StockId("stock-1")), loaded->id);
   ASSERT_TRUE(warnings) << warnings.error().text();
   const json seen = curl("GET", "/designs/" + loaded->id + "/warnings").value();
   ASSERT_TRUE(seen.is_array()) << seen.dump();

@@ -32,7 +32,7 @@ std::string num(double value) {
 }
 
 std::string dump(const StockView& s) {
-  return "stock{" + s.id + "|" + s.name + "|" + s.given_name + "|" + text_of(s.params) + "}";
+  return "stock{" + s.id.text() + "|" + s.name + "|" + s.given_name + "|" + text_of(s.params) + "}";
 }
 std::string dump(const KeptAsideItem& k) {
   return "kept{" + std::to_string(k.index) + "|" + k.product + "|" + std::to_string(k.quantity) + "|" + k.reason + "}";
@@ -62,12 +62,12 @@ std::string dump(const std::string& text) { return "\"" + text + "\""; }
 std::string dump(const Readout& r) { return r.label + "=" + r.value; }
 std::string dump(const DesignItemView& i) {
   std::string roles;
-  for (const auto& [role, stock] : i.stock_roles) roles += role + ":" + stock + ";";
+  for (const auto& [role, stock] : i.stock_roles) roles += role + ":" + stock.text() + ";";
   return "item{" + i.id.text() + "|" + i.product + "|" + std::to_string(i.quantity) + "|" + (i.enabled ? "on" : "off") + "|" +
          i.order + "|" + i.placing.mode + "," + num(i.placing.width) + "," + num(i.placing.length) + "|" +
          text_of(i.params) + "|" + dump_list(i.readouts) + "|" + dump_list(i.decals) + "|" + dump_list(i.mounts) + "|" +
          dump_list(i.warnings) + "|" + i.fits_in.text() + "|" + (i.full_height ? (*i.full_height ? "full" : "stacked") : "-") +
-         "|" + opt(i.fill_finish) + "|" + (i.room ? "room" : "-") + "|" + (i.insert ? "insert" : "-") + "|" + i.stock +
+         "|" + opt(i.fill_finish) + "|" + (i.room ? "room" : "-") + "|" + (i.insert ? "insert" : "-") + "|" + i.stock.text() +
          "|" + roles + "}";
 }
 std::string dump(const LaserOverride& l) {
@@ -369,7 +369,7 @@ TEST(DesignItem, Writers) {
   ASSERT_TRUE(api_model::json_end_object(first));
   EXPECT_EQ(sink.text(), R"({"quarter_turns":0})");
 
-  EXPECT_EQ(decal_path("d 1", ItemId("i/2"), "k"), "/designs/d%201/items/i%2F2/decals/k");
+  EXPECT_EQ(decal_path("d 1", ItemId("i/2"), DecalId("k")), "/designs/d%201/items/i%2F2/decals/k");
   EXPECT_EQ(decal_path("d 1", ItemId("i/2")), "/designs/d%201/items/i%2F2/decals");
 }
 

@@ -194,10 +194,10 @@ void compare_item(const DesignItemView& read, const json& dom, Compared& compare
   SAME(read.fill_finish, opt_text(dom, "fill_finish"));
   SAME(read.room, flag(dom, "room"));
   SAME(read.insert, flag(dom, "insert"));
-  SAME(read.stock, text_or(dom, "stock"));
-  std::map<std::string, std::string> roles;
+  SAME(read.stock.text(), text_or(dom, "stock"));
+  std::map<std::string, StockId> roles;
   const json stock_roles = map_or_empty(dom, "stock_roles");
-  for (const auto& [role, stock] : stock_roles.items()) roles[role] = stock.get<std::string>();
+  for (const auto& [role, stock] : stock_roles.items()) roles[role] = StockId(stock.get<std::string>());
   SAME(read.stock_roles, roles);
 }
 
@@ -214,7 +214,7 @@ void compare_design(const DesignView& read, const json& dom, Compared& compared)
   const json& stocks = list(dom, "stocks");
   SAME(read.stocks.size(), stocks.size());
   for (std::size_t i = 0; i < std::min(read.stocks.size(), stocks.size()); ++i) {
-    SAME(read.stocks[i].id, text_or(stocks[i], "id"));
+    SAME(read.stocks[i].id.text(), text_or(stocks[i], "id"));
     SAME(read.stocks[i].name, text_or(stocks[i], "name"));
     SAME(read.stocks[i].given_name, text_or(stocks[i], "given_name"));
     SAME(read.stocks[i].params.dump(), map_or_empty(stocks[i], "params").dump());
@@ -285,7 +285,7 @@ TEST_F(DesignAnswerOnTheServer, EveryMemberAgreesWithAnIndependentReading) {
   const std::string design = "/designs/" + encode_path_segment(created.id);
   const DesignView stocked = edit("POST", design + "/stocks", R"({"name":"Oak lid","params":{"T":3}})");
   ASSERT_EQ(stocked.stocks.size(), 2u);
-  const std::string oak = stocked.stocks[1].id;
+  const std::string oak = stocked.stocks[1].id.text();
 
   const DesignView with_items = [&] {
     (void)edit("POST", design + "/items", R"({"product":"stackable_bin"})");
@@ -331,7 +331,7 @@ TEST_F(DesignAnswerOnTheServer, EveryMemberAgreesWithAnIndependentReading) {
   EXPECT_EQ(read_tray.decals[1].payload, svg);
   EXPECT_EQ(read_tray.mounts.size(), 2u);
   EXPECT_EQ(read_tray.placing, (OrderPlacing{"fixed", 300, 200}));
-  EXPECT_EQ(read_tray.stock, oak);
+  EXPECT_EQ(read_tray.stock, StockId(oak));
   EXPECT_EQ(read_tray.fill_finish, "outline");
   EXPECT_FALSE(read_tray.readouts.empty());
   EXPECT_EQ(read_tray.full_height, false);

@@ -84,7 +84,7 @@ void refresh_cam_pane(CamPaneState& cam, const PaneHooks& hooks, const client::D
     cam.saved_cam = design.cam;
     cam.last_sent = design.cam;
     cam.stock_ids.clear();
-    for (const client::StockView& stock : design.stocks) cam.stock_ids.push_back(stock.id);
+    for (const client::StockView& stock : design.stocks) cam.stock_ids.push_back(stock.id.text());
   }
   if (pick_material) call_hook(hooks.pick_default_material, cam);
   call_hook(hooks.build_cam_pane, cam);

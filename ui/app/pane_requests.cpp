@@ -10,18 +10,18 @@ namespace kolvo::ui {
 
 std::vector<UsedStock> stocks_in_use(const client::DesignView& design) {
   if (design.stocks.empty()) return {};
-  const std::string& first = design.stocks.front().id;
+  const std::string& first = design.stocks.front().id.text();
   std::set<std::string> used;
   for (const client::DesignItemView& item : design.items) {
     if (!item.enabled) continue;
-    used.insert(item.stock.empty() ? first : item.stock);
-    for (const auto& [role, stock] : item.stock_roles) used.insert(stock);
+    used.insert(item.stock.empty() ? first : item.stock.text());
+    for (const auto& [role, stock] : item.stock_roles) used.insert(stock.text());
   }
   std::vector<UsedStock> kept;
   for (const client::StockView& stock : design.stocks) {
-    if (!used.contains(stock.id)) continue;
-    const bool seen = std::any_of(kept.begin(), kept.end(), [&](const UsedStock& k) { return k.id == stock.id; });
-    if (!seen) kept.push_back({stock.id, stock.name});
+    if (!used.contains(stock.id.text())) continue;
+    const bool seen = std::any_of(kept.begin(), kept.end(), [&](const UsedStock& k) { return k.id == stock.id.text(); });
+    if (!seen) kept.push_back({stock.id.text(), stock.name});
   }
   if (kept.empty()) kept.push_back({first, design.stocks.front().name});
   return kept;
@@ -30,7 +30,7 @@ std::vector<UsedStock> stocks_in_use(const client::DesignView& design) {
 std::optional<std::string> sheet_stock_after_answer(const client::DesignView& design,
                                                     const std::optional<std::string>& selected) {
   if (design.stocks.empty()) return std::nullopt;
-  const std::string& first = design.stocks.front().id;
+  const std::string& first = design.stocks.front().id.text();
   const std::string wanted = selected.value_or(first);
   if (wanted == first) return std::nullopt;
   for (const UsedStock& used : stocks_in_use(design))
@@ -51,7 +51,7 @@ void refresh_sheet_for_design(SheetPane& sheet, WindowView& window, const PaneHo
   std::vector<std::string> names;
   std::size_t current = 0;
   if (!design.stocks.empty()) {
-    const std::string key = selected.value_or(design.stocks.front().id);
+    const std::string key = selected.value_or(design.stocks.front().id.text());
     auto found = std::find_if(used.begin(), used.end(), [&](const UsedStock& u) { return u.id == key; });
     if (found != used.end()) {
       for (const UsedStock& u : used) names.push_back(u.name);
@@ -64,7 +64,7 @@ void refresh_sheet_for_design(SheetPane& sheet, WindowView& window, const PaneHo
   const client::ParamMap* params = &design.stock;
   if (selected) {
     for (const client::StockView& stock : design.stocks)
-      if (stock.id == *selected) params = &stock.params;
+      if (stock.id.text() == *selected) params = &stock.params;
   }
   const StockSheetSummary summary = stock_sheet_summary(*params);
   bool start = false;
@@ -95,7 +95,7 @@ void start_sheet_fetch(SheetPane& sheet, const PaneHooks& hooks) {
     sheet.fetch_again = false;
     return;
   }
-  SheetFetchRequest request{sheet.client.for_stock(sheet.access->selected_stock_id()), *design_id, false, false,
+  SheetFetchRequest request{sheet.client.for_stock(api_model::optional_id<client::StockId>(sheet.access->selected_stock_id())), *design_id, false, false,
                             sheet.self, sheet.access->ui_executor()};
   {
     std::lock_guard guard(sheet.lock);

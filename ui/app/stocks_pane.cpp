@@ -13,7 +13,7 @@ namespace kolvo::ui {
 
 void refresh_stocks_pane(AppModel& model, const client::DesignView& design) {
   std::vector<std::string> ids;
-  for (const client::StockView& stock : design.stocks) ids.push_back(stock.id);
+  for (const client::StockView& stock : design.stocks) ids.push_back(stock.id.text());
   std::size_t selected = 0;
   std::vector<std::string> library;
   std::vector<client::FormFieldSpec> fields;

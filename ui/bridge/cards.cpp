@@ -74,13 +74,13 @@ ItemPanel item_panel(const SelectionCard::Item& card) {
   panel.fill_finish = item.fill_finish == "fill" ? 1 : item.fill_finish == "outline" ? 2 : 0;
   panel.stocks.reserve(card.stocks.size());
   for (const Choice& stock : card.stocks) panel.stocks.push_back(stock.label);
-  panel.stock = position_of(card.stocks, item.stock, 0);
+  panel.stock = position_of(card.stocks, item.stock.text(), 0);
   panel.stock_roles.reserve(card.stock_roles.size());
   panel.role_stocks.reserve(card.stock_roles.size());
   for (const client::StockRoleView& role : card.stock_roles) {
     panel.stock_roles.push_back(role.label);
     const auto chosen = item.stock_roles.find(role.id);
-    const std::int32_t position = chosen == item.stock_roles.end() ? -1 : position_of(card.stocks, chosen->second, -1);
+    const std::int32_t position = chosen == item.stock_roles.end() ? -1 : position_of(card.stocks, chosen->second.text(), -1);
     panel.role_stocks.push_back(position < 0 || position == kMaxIndex ? 0 : position + 1);
   }
   return panel;

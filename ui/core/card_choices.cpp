@@ -21,7 +21,7 @@ CardChoices fits_in_choices(std::span<const client::DesignItemView> items, const
 CardChoices stock_choices(std::span<const client::StockView> stocks) {
   CardChoices choices;
   choices.reserve(stocks.size());
-  for (const client::StockView& stock : stocks) choices.push_back({stock.id, stock.name});
+  for (const client::StockView& stock : stocks) choices.push_back({stock.id.text(), stock.name});
   return choices;
 }
 

@@ -227,7 +227,7 @@ void choose_selected_item_stock_role(EditorState& editor, std::int32_t role, std
     if (const auto pending = editor.pending_stock_roles.find(*item_id); pending != editor.pending_stock_roles.end())
       roles = pending->second.roles;
     else if (const client::DesignItemView* item = held_item(editor, *item_id))
-      roles = item->stock_roles;
+      for (const auto& [held_role, held_stock] : item->stock_roles) roles[held_role] = held_stock.text();
     if (stock.empty())
       roles.erase(role_key);
     else

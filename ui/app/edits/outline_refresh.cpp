@@ -289,7 +289,7 @@ client::ClientResult<std::vector<client::PartPlacement>> fetch_part_placements(c
   std::vector<client::PartPlacement> all;
   for (const std::string& stock : stock_ids) {
     client::ClientResult<std::vector<client::PartPlacement>> some =
-        client::placements(client.for_stock(std::string_view(stock)), design_id);
+        client::placements(client.for_stock(client::StockId(stock)), design_id);
     if (!some) return some;
     all.insert(all.end(), std::make_move_iterator(some->begin()), std::make_move_iterator(some->end()));
   }
@@ -320,7 +320,7 @@ void start_placements_fetch(EditorState& editor) {
     std::lock_guard guard(editor.lock);
     if (editor.design) {
       for (const client::DesignItemView& item : editor.design->items) item_ids.push_back(item.id.text());
-      for (const client::StockView& stock : editor.design->stocks) stock_ids.push_back(stock.id);
+      for (const client::StockView& stock : editor.design->stocks) stock_ids.push_back(stock.id.text());
     }
   }
   editor.access->lane(LaneKind::Client)([client = editor.client, design_id = *design_id, item_ids = std::move(item_ids),

@@ -29,7 +29,7 @@ void pick_point(EditorState& editor, double x, double y) {
   // None, or a blank id, leaves the request unscoped: the design's first stock.
   const std::optional<std::string> stock = editor.access->selected_stock_id();
   client::Client client =
-      editor.client.for_stock(stock ? std::optional<std::string_view>(*stock) : std::nullopt);
+      editor.client.for_stock(api_model::optional_id<client::StockId>(stock));
   std::shared_ptr<const service::Executor> ui = editor.access->ui_executor();
   if (!ui) return;
   editor.access->lane(LaneKind::Client)([client = std::move(client), design_id = *design_id, ui = std::move(ui),

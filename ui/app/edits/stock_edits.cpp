@@ -103,12 +103,12 @@ client::ClientResult<client::DesignView> send_add_stock(const client::Client& cl
 
 client::ClientResult<client::DesignView> send_rename_stock(const client::Client& client, std::string_view design_id,
                                                            std::string_view stock_id, std::string name) {
-  return client::set_design_stock(client, design_id, stock_id, std::move(name), std::nullopt);
+  return client::set_design_stock(client, design_id, client::StockId(stock_id), std::move(name), std::nullopt);
 }
 
 client::ClientResult<client::DesignView> send_stock_patch(const client::Client& client, std::string_view design_id,
                                                           std::string_view stock_id, const ordered_json& patch) {
-  return client::set_design_stock(client, design_id, stock_id, std::nullopt, patch);
+  return client::set_design_stock(client, design_id, client::StockId(stock_id), std::nullopt, patch);
 }
 
 std::optional<std::pair<std::string, std::size_t>> selected_stock(const AppModel& model) {
@@ -119,7 +119,7 @@ std::optional<std::pair<std::string, std::size_t>> selected_stock(const AppModel
   const std::string& selected = model.state.stock_view.selected;
   const std::vector<client::StockView>& stocks = model.state.design->stocks;
   for (std::size_t place = 0; place < stocks.size(); ++place)
-    if (stocks[place].id == selected) return std::pair{stocks[place].id, place};
+    if (stocks[place].id.text() == selected) return std::pair{stocks[place].id.text(), place};
   return std::nullopt;
 }
 

@@ -22,7 +22,7 @@ void select_stock_row(AppModel& model, std::int32_t index) {
   if (row >= design->stocks.size()) return;
   {
     std::lock_guard guard(model.state_lock);
-    model.state.stock_view.selected = design->stocks[row].id;
+    model.state.stock_view.selected = design->stocks[row].id.text();
   }
   refresh_stocks_pane(model, *design);
 }

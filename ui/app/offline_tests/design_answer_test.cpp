@@ -31,7 +31,7 @@ const client::Client kNowhere = client::Client::create("http://127.0.0.1:9");
 
 client::StockView stock(std::string id, double width = 0.0) {
   client::StockView s;
-  s.id = id;
+  s.id = client::StockId(id);
   s.name = "stock " + id;
   if (width > 0) s.params = {{"SHEET_W", width}, {"SHEET_L", width * 2}};
   return s;
@@ -43,7 +43,7 @@ client::DesignItemView item(std::string id, std::string stock_id = "", bool enab
   view.product = "tray";
   view.quantity = 1;
   view.enabled = enabled;
-  view.stock = std::move(stock_id);
+  view.stock = client::StockId(std::move(stock_id));
   return view;
 }
 
@@ -324,7 +324,7 @@ TEST(SheetRequests, StocksInUse) {
     std::vector<std::string> used;
   };
   client::DesignItemView roles = item("i3", "c");
-  roles.stock_roles = {{"lid", "r"}, {"base", "a"}};
+  roles.stock_roles = {{"lid", client::StockId("r")}, {"base", client::StockId("a")}};
   const std::vector<Case> cases = {
       {"no items: the default", {}, {"a"}},
       {"items on the default", {item("i1"), item("i2", "a")}, {"a"}},

@@ -210,7 +210,7 @@ client::ClientResult<CamReadiness> fetch_warnings_and_boards(const client::Clien
   if (!warnings) return client::client_failure(warnings.error());
   std::uint64_t total = 0;
   for (const std::string& stock : stock_ids) {
-    client::ClientResult<client::SizingReport> sizing = client::sizing(client.for_stock(stock), design_id);
+    client::ClientResult<client::SizingReport> sizing = client::sizing(client.for_stock(client::StockId(stock)), design_id);
     if (!sizing) return client::client_failure(sizing.error());
     total += sizing->board_use.size();
   }

@@ -16,7 +16,7 @@ namespace {
 // The client bound to the stock the sheet shows (none: the design's first).
 client::Client shown_stock_client(const LayoutPane& layout) {
   const std::optional<std::string> stock = layout.access->selected_stock_id();
-  return layout.client.for_stock(stock ? std::optional<std::string_view>(*stock) : std::nullopt);
+  return layout.client.for_stock(api_model::optional_id<client::StockId>(stock));
 }
 
 // Ends the running fetch; answers whether the one asked for meanwhile starts.

@@ -378,7 +378,7 @@ void refresh_placements(SheetPane& sheet) {
     sheet.placements.clear();
     return;
   }
-  sheet.access->lane(LaneKind::Client)(fetch_placements(sheet.client.for_stock(sheet.access->selected_stock_id()),
+  sheet.access->lane(LaneKind::Client)(fetch_placements(sheet.client.for_stock(api_model::optional_id<client::StockId>(sheet.access->selected_stock_id())),
                                                         *design_id, sheet.self, sheet.access->ui_executor()));
 }
 

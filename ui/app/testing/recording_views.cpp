@@ -252,7 +252,7 @@ PaneHooks recording_pane_hooks(std::shared_ptr<CallLog> log) {
   const auto named = [log](std::string name) { return [log, name](auto&) { log->add("hook " + name); }; };
   // The sheet's lane task logs when it runs, with the design and stock.
   hooks.fetch_sheet = [log](SheetFetchRequest request) -> service::Task {
-    log->add("hook fetch_sheet " + request.design_id + " " + request.client.stock().value_or("(default)") +
+    log->add("hook fetch_sheet " + request.design_id + " " + (request.client.stock() ? request.client.stock()->text() : "(default)") +
              (request.tabs_enabled ? " tabs" : "") + (request.back_face ? " back" : ""));
     return [] {};
   };

@@ -128,7 +128,7 @@ void choose_sheet_stock(AppModel& model, std::int32_t index) {
   const std::vector<UsedStock> choices = stocks_in_use(*design);
   if (static_cast<std::size_t>(index) >= choices.size()) return;
   const std::string& chosen = choices[static_cast<std::size_t>(index)].id;
-  model.context->set_selected_stock_id(chosen == design->stocks.front().id ? std::nullopt
+  model.context->set_selected_stock_id(chosen == design->stocks.front().id.text() ? std::nullopt
                                                                             : std::optional<std::string>(chosen));
   if (model.layout) request_layout_refresh(*model.layout, model.hooks);
   if (model.sheet && model.window) refresh_sheet_for_design(*model.sheet, *model.window, model.hooks, *design);

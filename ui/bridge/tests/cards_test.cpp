@@ -59,8 +59,8 @@ SelectionCard::Item tray_card() {
   card.item.fits_in = client::ItemId("i1");
   card.item.full_height = false;
   card.item.fill_finish = "outline";
-  card.item.stock = "s2";
-  card.item.stock_roles = {{"bottom", "s2"}, {"walls", "gone"}};
+  card.item.stock = client::StockId("s2");
+  card.item.stock_roles = {{"bottom", client::StockId("s2")}, {"walls", client::StockId("gone")}};
   client::FormFieldSpec length{"L", "Tray", "Length (mm)", "", std::nullopt, client::NumberKind{{}, 200, 30, 1000}};
   client::FormFieldSpec fit{"JOINT_FIT", "Joint fit", "Fit", "", std::nullopt,
                             client::ChoiceKind{{{"loose", "Loose"}, {"tight", "Tight"}}, "loose"}};
@@ -98,7 +98,7 @@ TEST(ItemCard, ThePositionsOfTheItemsValuesInTheCardsLists) {
 TEST(ItemCard, ValuesTheListsDoNotHold) {
   SelectionCard::Item card = tray_card();
   card.item.fits_in = client::ItemId("elsewhere");
-  card.item.stock = "lost";
+  card.item.stock = client::StockId("lost");
   card.item.full_height.reset();
   card.item.fill_finish = "inherit";
   card.fields.clear();

@@ -77,9 +77,9 @@ TEST(FitsInChoices, RoomyItemsButItselfWithTheirPositionAmongAll) {
 
 TEST(CardChoices, StocksRolesAndMountsOfAPart) {
   std::vector<client::StockView> stocks(2);
-  stocks[0].id = "s1";
+  stocks[0].id = client::StockId("s1");
   stocks[0].name = "Birch 6";
-  stocks[1].id = "s2";
+  stocks[1].id = client::StockId("s2");
   stocks[1].name = "MDF 3";
   EXPECT_EQ(stock_choices(stocks), (CardChoices{{"s1", "Birch 6"}, {"s2", "MDF 3"}}));
 

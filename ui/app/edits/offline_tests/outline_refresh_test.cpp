@@ -49,7 +49,7 @@ client::Decal decal(std::string id, std::optional<std::string> part, double widt
 
 client::StockView stock(std::string id, std::string name) {
   client::StockView view;
-  view.id = std::move(id);
+  view.id = client::StockId(std::move(id));
   view.name = std::move(name);
   return view;
 }
@@ -101,10 +101,10 @@ client::DesignView sample_design() {
   design.id = "d";
   design.stocks = {stock("s1", "Birch"), stock("s2", "Oak")};
   client::DesignItemView first = item("i1", "2");
-  first.stock = "s2";
+  first.stock = client::StockId("s2");
   first.decals = {decal("d1", "lid"), decal("d2", std::nullopt)};
   client::DesignItemView second = item("i2", "1");
-  second.stock = "s1";
+  second.stock = client::StockId("s1");
   client::DesignItemView third = item("i3", "2");
   design.items = {first, second, third};
   return design;

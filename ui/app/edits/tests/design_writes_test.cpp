@@ -284,8 +284,8 @@ TEST(PartPlacementsFetch, EachStockInOrderAndOneMoreFetchForAnswersMeanwhile) {
   }));
   std::vector<ScriptedPeer::Seen> seen = s.peer->seen();
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].query, "stock=" + client::encode_path_segment(s.design.stocks[0].id));
-  EXPECT_EQ(seen[1].query, "stock=" + client::encode_path_segment(s.design.stocks[1].id));
+  EXPECT_EQ(seen[0].query, "stock=" + client::encode_path_segment(s.design.stocks[0].id.text()));
+  EXPECT_EQ(seen[1].query, "stock=" + client::encode_path_segment(s.design.stocks[1].id.text()));
 
   // Three answers while a fetch is held: exactly one more fetch after it.
   {

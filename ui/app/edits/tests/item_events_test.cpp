@@ -374,7 +374,7 @@ TEST(ItemEvents, StockChoicesAndTwoQuickRoleChoicesBothSurvive) {
   Scene s;
   ASSERT_TRUE(s.t);
   ASSERT_EQ(s.design.stocks.size(), 2u);
-  const std::string second = s.design.stocks[1].id;
+  const std::string second = s.design.stocks[1].id.text();
   {
     // The tray given two stock roles in the catalog, as a drawer's walls
     // and bottom are.

@@ -259,7 +259,7 @@ TEST(KeepStock, SendsOneSegmentAndTheExactBodyThenReloads) {
   PeerScene s;
   ASSERT_TRUE(s.t);
   AppModel& model = *s.t->model;
-  const std::string second = s.orders.design.stocks.at(1).id;
+  const std::string second = s.orders.design.stocks.at(1).id.text();
   select_stock(*s.t, "no such stock");
   EXPECT_EQ(selected_stock(model), std::nullopt);
   select_stock(*s.t, second);
@@ -295,7 +295,7 @@ TEST(KeepStock, KeepsTheStockOnTheRealServer) {
   ASSERT_FALSE(s.design.id.empty());
   {
     auto t = model_showing(s.served.client(), s.folder.path(), s.design);
-    const std::string second = s.design.stocks.at(1).id;
+    const std::string second = s.design.stocks.at(1).id.text();
     keep_stock_in_library(*t->model, second, "Second kept");
     ASSERT_TRUE(t->ui.run_until([&] {
       std::lock_guard guard(t->model->state_lock);

@@ -74,7 +74,7 @@ struct PeerScene {
     service::join_deferred_threads();
   }
   AppModel& model() { return *t->model; }
-  std::string stock(std::size_t i) const { return stocks.design.stocks.at(i).id; }
+  std::string stock(std::size_t i) const { return stocks.design.stocks.at(i).id.text(); }
   std::vector<ScriptedPeer::Seen> sent() {
     EXPECT_TRUE(t->ui.run_until([&] { return writes_settled(*t); }));
     t->ui.run_for(50ms);
@@ -138,7 +138,7 @@ TEST(StockFormEdit, TheDefaultStockTakesTheDesignsStockAnyOtherItsOwn) {
     auto t = model_showing(s.served.client(), s.folder.path(), s.design);
     ASSERT_TRUE(send_stock_form_edit(*t->model, "SHEET_W", 777));
     ASSERT_TRUE(t->ui.run_until([&] { return writes_settled(*t); }, 10s));
-    make_current(*t, s.design.stocks.at(2).id);
+    make_current(*t, s.design.stocks.at(2).id.text());
     ASSERT_TRUE(send_stock_form_edit(*t->model, "SHEET_W", 555));
     ASSERT_TRUE(t->ui.run_until([&] { return writes_settled(*t); }, 10s));
     const client::ClientResult<client::DesignView> stored = client::get_design(s.served.client(), s.design.id);

@@ -238,7 +238,7 @@ namespace sheet_stock_test {
 
 client::StockView stock(std::string id) {
   client::StockView s;
-  s.id = id;
+  s.id = client::StockId(id);
   s.name = "stock " + id;
   return s;
 }
@@ -246,7 +246,7 @@ client::StockView stock(std::string id) {
 client::DesignItemView item(std::string id, std::string stock_id) {
   client::DesignItemView i;
   i.id = client::ItemId(std::move(id));
-  i.stock = std::move(stock_id);
+  i.stock = client::StockId(std::move(stock_id));
   i.enabled = true;
   return i;
 }

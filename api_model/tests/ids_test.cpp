@@ -62,6 +62,10 @@ TEST(Ids, ReadAndWriteThePlainStringOfTheWire) {
 
   EXPECT_EQ(id_text(std::optional<DecalId>()), std::nullopt);
   EXPECT_EQ(id_text(std::optional<DecalId>(DecalId("d1"))), std::optional<std::string>("d1"));
+  // Back again: none stays none, an empty text is an empty id, not none.
+  EXPECT_EQ(optional_id<StockId>(std::optional<std::string>()), std::nullopt);
+  EXPECT_EQ(optional_id<StockId>(std::optional<std::string_view>("")), std::optional(StockId()));
+  EXPECT_EQ(optional_id<StockId>(std::optional<std::string>("s 2")), std::optional(StockId("s 2")));
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ void expect_same_design(const DesignView& view, const json& seen) {
   ASSERT_EQ(view.stocks.size(), seen["stocks"].size());
   for (std::size_t i = 0; i < view.stocks.size(); ++i) {
     const json& stock = seen["stocks"][i];
-    EXPECT_EQ(view.stocks[i].id, stock["id"]);
+    EXPECT_EQ(view.stocks[i].id.text(), stock["id"]);
     EXPECT_EQ(view.stocks[i].name, stock["name"]);
     EXPECT_EQ(view.stocks[i].given_name, stock.value("given_name", ""));
     EXPECT_EQ(view.stocks[i].params, stock["params"]);
@@ -188,7 +188,7 @@ void expect_same_design(const DesignView& view, const json& seen) {
     EXPECT_EQ(item.enabled, seen_item["enabled"]);
     EXPECT_EQ(item.order, seen_item.value("order", ""));
     EXPECT_EQ(item.params, seen_item["params"]);
-    EXPECT_EQ(item.stock, seen_item.value("stock", json("")).is_null() ? "" : seen_item.value("stock", ""));
+    EXPECT_EQ(item.stock.text(), seen_item.value("stock", json("")).is_null() ? "" : seen_item.value("stock", ""));
     EXPECT_EQ(item.decals.size(), seen_item.value("decals", json::array()).size());
     EXPECT_EQ(json(item.warnings), seen_item.value("warnings", json::array()));
   }

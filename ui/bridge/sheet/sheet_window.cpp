@@ -76,6 +76,9 @@ void show_sheet_model(SheetModel model) {
 
 void show_sheet_pieces(std::vector<PlacedOverlay> pieces) {
   with_sheet_window([&](SheetWindow& sheet) {
+    // The layout pane sends its pieces after every refresh, mostly the same
+    // (none at all without a hand-made layout): those keep the meshes.
+    if (sheet.pieces == pieces) return;
     sheet.pieces = std::move(pieces);
     sheet.meshes.reset();
     request_paint(sheet);

@@ -29,7 +29,7 @@ client::DesignView twenty_item_design() {
   const char* orders[] = {"1001", "1002", "1003"};
   for (int i = 0; i < 20; ++i) {
     client::DesignItemView item;
-    item.id = "item-" + std::to_string(i);
+    item.id = client::ItemId("item-" + std::to_string(i));
     item.product = products[i % 4];
     item.quantity = 1 + i % 3;
     item.enabled = true;

@@ -43,7 +43,7 @@ client::DesignView design_of_200() {
   design.stocks = {{"s1", "Birch 6 mm", "", design.stock}, {"s2", "Oak 4 mm", "", design.stock}};
   for (int i = 0; i < 200; ++i) {
     client::DesignItemView item;
-    item.id = std::string("item-").append(std::to_string(i));
+    item.id = client::ItemId(std::string("item-").append(std::to_string(i)));
     item.product = i % 2 ? "tray" : "box";
     item.quantity = 1 + i % 3;
     item.order = std::to_string(1000 + i % 10);
@@ -73,7 +73,7 @@ void BM_SyncSelection200Items(benchmark::State& state) {
     std::lock_guard guard(editor->lock);
     editor->design = design_of_200();
     for (const client::DesignItemView& item : editor->design->items)
-      editor->placed_parts[item.id] = {{"side", 120, 80}, {"base", 200, 120}, {"lid", 200, 120}};
+      editor->placed_parts[item.id.text()] = {{"side", 120, 80}, {"base", 200, 120}, {"lid", 200, 120}};
     editor->selection_key.item = "item-77";
   }
   for (auto _ : state) sync_selection(*editor);

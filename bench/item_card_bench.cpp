@@ -32,7 +32,7 @@ std::optional<ui::SelectionCard::Item> largest_form_card() {
       catalog->product_forms, {}, [](const auto& entry) { return entry.second.size(); });
 
   ui::SelectionCard::Item card;
-  card.item.id = "item-1";
+  card.item.id = client::ItemId("item-1");
   card.item.product = largest->first;
   card.item.quantity = 2;
   card.fields = largest->second;

@@ -45,14 +45,14 @@ void BM_DragStepOver500Pieces(benchmark::State& state) {
       }
       for (int i = 0; i < 500; ++i) {
         client::LayoutPlacement p;
-        p.piece_id = std::to_string(i / 4) + "/side#" + std::to_string(i % 4);
+        p.piece_id = client::PieceKey(std::to_string(i / 4) + "/side#" + std::to_string(i % 4));
         p.board = i / 50;
         p.x = (i % 50 % 8) * 70.0;
         p.y = (i % 50 / 8) * 60.0;
         p.rotation_deg = (i % 4) * 90;
         p.valid = i % 7 != 0;
         layout.placements.push_back(p);
-        pane.outline_cache[p.piece_id] = ui::PieceOutline{p.piece_id, 60, 40, path};
+        pane.outline_cache[p.piece_id.text()] = ui::PieceOutline{p.piece_id.text(), 60, 40, path};
       }
       pane.board_width = 600;
       pane.board_height = 400;

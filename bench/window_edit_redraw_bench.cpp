@@ -90,7 +90,7 @@ struct Stage {
       std::lock_guard guard(model->editor->lock);
       for (std::size_t i = 0; i < model->editor->rows.size() && !row; ++i) {
         const auto* item = std::get_if<ui::OutlineSelection::Item>(&model->editor->rows[i].selection.row);
-        if (item && item->item.id == box) row = static_cast<int>(i);
+        if (item && item->item.id.text() == box) row = static_cast<int>(i);
       }
     }
     if (!row) return "the project box has no outline row";
@@ -114,7 +114,7 @@ struct Stage {
     if (!model->editor->design || model->editor->design->items.size() < 20) return false;
     for (const client::DesignItemView& item : model->editor->design->items) {
       if (item.product == "project_box") {
-        box = item.id;
+        box = item.id.text();
         return true;
       }
     }

@@ -93,14 +93,14 @@ ClientResult<DesignView> add_item(const Client& client, std::string_view design_
   return send_for_design(client, "POST", design_path_of(design_id) + "/items", body);
 }
 
-ClientResult<DesignView> set_item_order(const Client& client, std::string_view design_id, std::string_view item_id,
+ClientResult<DesignView> set_item_order(const Client& client, std::string_view design_id, const ItemId& item_id,
                                         std::string_view order) {
   ordered_json body = ordered_json::object();
   api_model::value_field_str(body, "order", order);
   return send_for_design(client, "PATCH", item_path(design_id, item_id, ""), body);
 }
 
-ClientResult<DesignView> patch_item(const Client& client, std::string_view design_id, std::string_view item_id,
+ClientResult<DesignView> patch_item(const Client& client, std::string_view design_id, const ItemId& item_id,
                                     const ItemChange& change) {
   ordered_json body = ordered_json::object();
   if (change.params) body["params"] = *change.params;
@@ -175,11 +175,11 @@ ClientResult<DesignView> add_component(const Client& client, std::string_view de
 }
 
 ClientResult<ComponentSummary> save_component(const Client& client, std::string_view design_id,
-                                              std::string_view name, const std::optional<std::string>& item_id) {
+                                              std::string_view name, const std::optional<ItemId>& item_id) {
   ordered_json body = ordered_json::object();
   api_model::value_field_str(body, "name", name);
   if (item_id)
-    api_model::value_field_str(body, "item_id", *item_id);
+    api_model::value_field_str(body, "item_id", item_id->text());
   else
     body["item_id"] = nullptr;
   ClientResult<std::string> text = encode_json_body(body);

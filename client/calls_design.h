@@ -51,7 +51,7 @@ ClientResult<DesignView> patch_for_design(const Client& client, std::string_view
 // order, stock and decals are left to the server.
 ClientResult<DesignView> add_item(const Client& client, std::string_view design_id, std::string_view product);
 // PATCH the item with {"order": order} (the empty text: no order).
-ClientResult<DesignView> set_item_order(const Client& client, std::string_view design_id, std::string_view item_id,
+ClientResult<DesignView> set_item_order(const Client& client, std::string_view design_id, const ItemId& item_id,
                                         std::string_view order);
 
 // {"design_path":"…"}, the path as a JSON string; a path that is not UTF-8
@@ -70,7 +70,7 @@ struct ItemChange {
 // "params", "quantity", "decals" ({} when none is given). `item_id` is the
 // item's id, never its place in the list. A decal that does not convert
 // fails "not encoded: …" and nothing is sent.
-ClientResult<DesignView> patch_item(const Client& client, std::string_view design_id, std::string_view item_id,
+ClientResult<DesignView> patch_item(const Client& client, std::string_view design_id, const ItemId& item_id,
                                     const ItemChange& change);
 // PATCH /designs/{id}/stock with {"patch": patch}: merged into the default
 // stock, every member passed on as it is (null included).
@@ -103,6 +103,6 @@ ClientResult<nlohmann::ordered_json> cam_settings_patch(const api_model::CamSett
 ClientResult<std::vector<ComponentSummary>> list_components(const Client& client);
 ClientResult<DesignView> add_component(const Client& client, std::string_view design_id, std::string_view name);
 ClientResult<ComponentSummary> save_component(const Client& client, std::string_view design_id,
-                                              std::string_view name, const std::optional<std::string>& item_id);
+                                              std::string_view name, const std::optional<ItemId>& item_id);
 
 }  // namespace kolvo::client

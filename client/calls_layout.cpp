@@ -34,8 +34,8 @@ const JsonRecordSpec<LayoutPlacement>& placement_spec() {
   using R = LayoutPlacement;
   static const JsonRecordSpec<R> fields{
       "LayoutPlacement",
-      {json_field("piece_id", kDefaulted, &R::piece_id, read_text),
-       json_field("item_id", kDefaulted, &R::item_id, read_text),
+      {json_field("piece_id", kDefaulted, &R::piece_id, api_model::read_id<PieceKey>),
+       json_field("item_id", kDefaulted, &R::item_id, api_model::read_id<ItemId>),
        json_field("part", kDefaulted, &R::part, read_text), json_field("scope", kDefaulted, &R::scope, read_text),
        json_field("board", kDefaulted, &R::board, null_or(read_i32, 0)),
        json_field("x", kDefaulted, &R::x, null_or(read_f64, 0.0)),
@@ -50,8 +50,8 @@ const JsonRecordSpec<LayoutPiece>& piece_spec() {
   using R = LayoutPiece;
   static const JsonRecordSpec<R> fields{
       "LayoutPiece",
-      {json_field("piece_id", kDefaulted, &R::piece_id, read_text),
-       json_field("item_id", kDefaulted, &R::item_id, read_text),
+      {json_field("piece_id", kDefaulted, &R::piece_id, api_model::read_id<PieceKey>),
+       json_field("item_id", kDefaulted, &R::item_id, api_model::read_id<ItemId>),
        json_field("part", kDefaulted, &R::part, read_text), json_field("scope", kDefaulted, &R::scope, read_text)}};
   return fields;
 }
@@ -89,10 +89,10 @@ ClientResult<LayoutView> set_layout_mode(const Client& client, std::string_view 
   return post_for_layout(client, stock_scoped_path(client, design_id, "/layout/mode"), body);
 }
 
-nlohmann::ordered_json layout_place_body(std::string_view piece_id, std::int32_t board, double x, double y,
+nlohmann::ordered_json layout_place_body(const PieceKey& piece_id, std::int32_t board, double x, double y,
                                          std::int32_t rotation_deg) {
   nlohmann::ordered_json body = nlohmann::ordered_json::object();
-  api_model::value_field_str(body, "piece_id", piece_id);
+  api_model::value_field_str(body, "piece_id", piece_id.text());
   api_model::value_field_i32(body, "board", board);
   api_model::value_field_f64(body, "x", x);
   api_model::value_field_f64(body, "y", y);

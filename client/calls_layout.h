@@ -32,8 +32,8 @@ struct LayoutBoard {
 };
 
 struct LayoutPlacement {
-  std::string piece_id;  // stable per copy: "{item place}/{part}#{copy}"
-  std::string item_id;
+  PieceKey piece_id;  // stable per copy: "{item place}/{part}#{copy}"
+  ItemId item_id;
   std::string part;
   std::string scope;  // "item-{place} product-{product}"
   std::int32_t board = 0;
@@ -47,8 +47,8 @@ struct LayoutPlacement {
 
 // A piece of the palette: the first four members of a placement.
 struct LayoutPiece {
-  std::string piece_id;
-  std::string item_id;
+  PieceKey piece_id;
+  ItemId item_id;
   std::string part;
   std::string scope;
   friend bool operator==(const LayoutPiece&, const LayoutPiece&) = default;
@@ -78,7 +78,7 @@ ClientResult<LayoutView> set_layout_mode(const Client& client, std::string_view 
 // The body of a place or move (POST …/layout/place): {"piece_id", "board",
 // "x", "y", "rotation_deg"} in that order; an x or y that is not finite is
 // written as null.
-nlohmann::ordered_json layout_place_body(std::string_view piece_id, std::int32_t board, double x, double y,
+nlohmann::ordered_json layout_place_body(const PieceKey& piece_id, std::int32_t board, double x, double y,
                                          std::int32_t rotation_deg);
 
 }  // namespace kolvo::client

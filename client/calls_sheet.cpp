@@ -108,7 +108,7 @@ ClientResult<std::vector<CamWarning>> design_warnings(const Client& client, std:
                      api_model::list_form(record_form(warning_spec())));
 }
 
-ClientResult<Answer> render_item(const Client& client, std::string_view design_id, std::string_view item_id) {
+ClientResult<Answer> render_item(const Client& client, std::string_view design_id, const ItemId& item_id) {
   return client.request("GET", item_path(design_id, item_id, "/render?size=800"));
 }
 

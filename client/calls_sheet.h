@@ -73,7 +73,7 @@ ClientResult<std::vector<CamWarning>> design_warnings(const Client& client, std:
 
 // GET /designs/{id}/items/{item}/render?size=800: the answer as it came (a
 // PNG whose longer side is 800 pixels), its body not examined.
-ClientResult<Answer> render_item(const Client& client, std::string_view design_id, std::string_view item_id);
+ClientResult<Answer> render_item(const Client& client, std::string_view design_id, const ItemId& item_id);
 
 // A list of numbers at the reader's position: null is the empty list, an
 // array its elements as doubles (whole or with a fraction); a null or other

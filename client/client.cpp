@@ -141,8 +141,8 @@ std::string encode_path_segment(std::string_view text) {
   return out;
 }
 
-std::string item_path(std::string_view design_id, std::string_view item_id, std::string_view suffix) {
-  return "/designs/" + encode_path_segment(design_id) + "/items/" + encode_path_segment(item_id) +
+std::string item_path(std::string_view design_id, const ItemId& item_id, std::string_view suffix) {
+  return "/designs/" + encode_path_segment(design_id) + "/items/" + encode_path_segment(item_id.text()) +
          std::string(suffix);
 }
 

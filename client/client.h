@@ -22,9 +22,14 @@
 #include <utility>
 #include <vector>
 
+#include "api_model/ids.h"
 #include "base/result.h"
 
 namespace kolvo::client {
+
+// The API's typed ids, as the client and the window pass them.
+using api_model::ItemId;
+using api_model::PieceKey;
 
 inline constexpr std::chrono::milliseconds kConnectTimeout{10'000};
 inline constexpr std::chrono::milliseconds kRequestTimeout{10 * 60 * 1000};
@@ -119,7 +124,7 @@ class Client {
 std::string encode_path_segment(std::string_view text);
 
 // "/designs/{design}/items/{item}" with both ids encoded, then `suffix` as it is.
-std::string item_path(std::string_view design_id, std::string_view item_id, std::string_view suffix);
+std::string item_path(std::string_view design_id, const ItemId& item_id, std::string_view suffix);
 
 // The ClientError of a non-2xx answer: the error body's "code" and "message"
 // when it reads as the server's error record, else "error" and the whole body

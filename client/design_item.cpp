@@ -70,7 +70,7 @@ const JsonRecordSpec<DesignItemView>& item_spec() {
   static const JsonRecordSpec<R> fields{
       "DesignItemView",
       {
-          json_field("id", kDefaulted, &R::id, read_text),
+          json_field("id", kDefaulted, &R::id, api_model::read_id<ItemId>),
           json_field("product", kDefaulted, &R::product, read_text),
           json_field("quantity", kDefaulted, &R::quantity, null_or(read_i32, std::int32_t{0})),
           json_field("enabled", kDefaulted, &R::enabled, null_or(read_boolean, false)),
@@ -81,7 +81,7 @@ const JsonRecordSpec<DesignItemView>& item_spec() {
           json_field("decals", kDefaulted, &R::decals, decode_item_decals),
           json_field("mounts", kDefaulted, &R::mounts, decode_mount_list),
           json_field("warnings", kDefaulted, &R::warnings, decode_text_list),
-          json_field("fits_in", kDefaulted, &R::fits_in, null_or(read_text, std::string())),
+          json_field("fits_in", kDefaulted, &R::fits_in, null_or(api_model::read_id<ItemId>, ItemId())),
           json_field("full_height", kDefaulted, &R::full_height, api_model::optional_form(read_boolean)),
           json_field("fill_finish", kDefaulted, &R::fill_finish, api_model::optional_form(read_text)),
           json_field("room", kDefaulted, &R::room, null_or(read_boolean, false)),
@@ -160,7 +160,7 @@ Status write_quarter_turns(api_model::ObjectWriter& object, std::int32_t quarter
   return api_model::json_field_i32(object, "quarter_turns", quarter_turns);
 }
 
-std::string decal_path(std::string_view design_id, std::string_view item_id, std::optional<std::string_view> decal_id) {
+std::string decal_path(std::string_view design_id, const ItemId& item_id, std::optional<std::string_view> decal_id) {
   std::string path = item_path(design_id, item_id, "/decals");
   if (decal_id) path += "/" + encode_path_segment(*decal_id);
   return path;

@@ -65,7 +65,7 @@ struct Mount {
 
 // One cut-list line as the design answer gives it.
 struct DesignItemView {
-  std::string id;
+  ItemId id;
   std::string product;
   std::int32_t quantity = 0;
   bool enabled = false;
@@ -76,7 +76,7 @@ struct DesignItemView {
   std::vector<Decal> decals;
   std::vector<Mount> mounts;
   std::vector<std::string> warnings;
-  std::string fits_in;                     // the host box item's id, "" for none
+  ItemId fits_in;                          // the host box item's id, empty for none
   std::optional<bool> full_height;         // unset for an item that does not stack
   std::optional<std::string> fill_finish;  // unset: the design's own setting
   bool room = false;
@@ -127,7 +127,7 @@ ClientResult<nlohmann::ordered_json> decal_object(const Decal& decal);
 Status write_quarter_turns(api_model::ObjectWriter& object, std::int32_t quarter_turns);
 // "/designs/{design}/items/{item}/decals", then "/{decal}" when given; each
 // id encoded as one path segment.
-std::string decal_path(std::string_view design_id, std::string_view item_id,
+std::string decal_path(std::string_view design_id, const ItemId& item_id,
                        std::optional<std::string_view> decal_id = std::nullopt);
 
 }  // namespace kolvo::client

@@ -34,7 +34,7 @@ struct JobItem {
   std::vector<Mount> kept_mounts;  // set aside: they cannot be cut
   std::string order;
   OrderPlacing placing;
-  std::optional<std::size_t> fits_in;
+  std::optional<std::size_t> fits_in;  // the box item's place in the cut list, as the file keeps it
   bool stacked = false;
   FillFinish fill_finish = FillFinish::Inherit;
   std::optional<std::string> stock;                // none: the default stock

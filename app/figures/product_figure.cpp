@@ -42,11 +42,11 @@ std::optional<Stop> render_into(const client::Client& client, const std::string&
   }
   client::ClientResult<client::DesignView> added = client::add_item(client, design, product);
   if (!added) return stop_for(added.error());
-  const std::string item = added->items.empty() ? std::string() : added->items.front().id;
+  const std::string item = added->items.empty() ? std::string() : added->items.front().id.text();
   if (overrides.is_object() && !overrides.empty()) {
     client::ItemChange change;
     change.params = overrides;
-    if (auto patched = client::patch_item(client, design, item, change); !patched) return stop_for(patched.error());
+    if (auto patched = client::patch_item(client, design, client::ItemId(item), change); !patched) return stop_for(patched.error());
   }
   client::ClientResult<std::vector<client::PartPlacement>> placed = client::placements(client, design);
   if (!placed) return stop_for(placed.error());
@@ -62,7 +62,7 @@ std::optional<Stop> render_into(const client::Client& client, const std::string&
     }
     files.flat = name;
   }
-  client::ClientResult<client::Answer> render = client::render_item(client, design, item);
+  client::ClientResult<client::Answer> render = client::render_item(client, design, client::ItemId(item));
   if (!render) {
     if (render.error().code == kNoAssembledView) return std::nullopt;
     return stop_for(render.error());

@@ -73,7 +73,7 @@ class ServedDecals : public calls_testing::ServedCalls {
     return patch_for_design(client, decal_path(id_, item_, *before.id), api_model::make_merge_patch(*old_value, *new_value));
   }
   std::string id_;
-  std::string item_;
+  ItemId item_;
 };
 
 TEST_F(ServedDecals, AddChangeAndRemove) {

@@ -60,21 +60,21 @@ TEST(DesignCallBytes, PathsBodiesAndHeaders) {
        "DELETE /designs/d1/kept-aside/2 HTTP/1.1", std::nullopt},
       {[](const Client& c) { (void)add_item(c, "d1", "tray"); }, "POST /designs/d1/items HTTP/1.1",
        R"({"product":"tray","quantity":1})"},
-      {[](const Client& c) { (void)set_item_order(c, "d1", "i/1", "7"); }, "PATCH /designs/d1/items/i%2F1 HTTP/1.1",
+      {[](const Client& c) { (void)set_item_order(c, "d1", ItemId("i/1"), "7"); }, "PATCH /designs/d1/items/i%2F1 HTTP/1.1",
        R"({"order":"7"})"},
-      {[](const Client& c) { (void)set_item_order(c, "d1", "1", ""); }, "PATCH /designs/d1/items/1 HTTP/1.1",
+      {[](const Client& c) { (void)set_item_order(c, "d1", ItemId("1"), ""); }, "PATCH /designs/d1/items/1 HTTP/1.1",
        R"({"order":""})"},
       {[](const Client& c) { (void)send_for_design(c, "POST", "/designs/d1/items/1/move", json{{"index", 0}}); },
        "POST /designs/d1/items/1/move HTTP/1.1", R"({"index":0})"},
-      {[&](const Client& c) { (void)patch_item(c, "d1", "1", quantity_only); }, "PATCH /designs/d1/items/1 HTTP/1.1",
+      {[&](const Client& c) { (void)patch_item(c, "d1", ItemId("1"), quantity_only); }, "PATCH /designs/d1/items/1 HTTP/1.1",
        R"({"quantity":3})"},
-      {[&](const Client& c) { (void)patch_item(c, "d1", "1", params_first); }, "PATCH /designs/d1/items/1 HTTP/1.1",
+      {[&](const Client& c) { (void)patch_item(c, "d1", ItemId("1"), params_first); }, "PATCH /designs/d1/items/1 HTTP/1.1",
        R"({"params":{"W":100,"D":2.5},"quantity":2})"},
-      {[&](const Client& c) { (void)patch_item(c, "d1", "1", no_decals); }, "PATCH /designs/d1/items/1 HTTP/1.1",
+      {[&](const Client& c) { (void)patch_item(c, "d1", ItemId("1"), no_decals); }, "PATCH /designs/d1/items/1 HTTP/1.1",
        R"({"decals":[]})"},
-      {[](const Client& c) { (void)patch_item(c, "d1", "1", ItemChange{}); }, "PATCH /designs/d1/items/1 HTTP/1.1",
+      {[](const Client& c) { (void)patch_item(c, "d1", ItemId("1"), ItemChange{}); }, "PATCH /designs/d1/items/1 HTTP/1.1",
        "{}"},
-      {[&](const Client& c) { (void)patch_item(c, "d1", "1", zero); }, "PATCH /designs/d1/items/1 HTTP/1.1",
+      {[&](const Client& c) { (void)patch_item(c, "d1", ItemId("1"), zero); }, "PATCH /designs/d1/items/1 HTTP/1.1",
        R"({"quantity":0})"},
       {[&](const Client& c) { (void)set_stock(c, "d1", kerf); }, "PATCH /designs/d1/stock HTTP/1.1",
        R"({"patch":{"KERF":0.2,"MATERIAL":null}})"},
@@ -182,7 +182,7 @@ void expect_same_design(const DesignView& view, const json& seen) {
   for (std::size_t i = 0; i < view.items.size(); ++i) {
     const DesignItemView& item = view.items[i];
     const json& seen_item = seen["items"][i];
-    EXPECT_EQ(item.id, seen_item["id"]);
+    EXPECT_EQ(item.id.text(), seen_item["id"]);
     EXPECT_EQ(item.product, seen_item["product"]);
     EXPECT_EQ(item.quantity, seen_item["quantity"]);
     EXPECT_EQ(item.enabled, seen_item["enabled"]);
@@ -346,7 +346,7 @@ TEST_F(ServedDesign, RefusalsPassThroughAsCurlSeesThem) {
 
   const auto added = add_item(client_, id, "tray");
   ASSERT_TRUE(added) << added.error().text();
-  const std::string item = added->items.front().id;
+  const ItemId item = added->items.front().id;
   ItemChange none;
   none.quantity = 0;
   const auto zero = patch_item(client_, id, item, none);

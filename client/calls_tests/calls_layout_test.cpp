@@ -38,10 +38,10 @@ json dump_layout(const LayoutView& view) {
   for (const LayoutBoard& b : view.boards) boards.push_back({b.index, b.width, b.length});
   json placed = json::array();
   for (const LayoutPlacement& p : view.placements)
-    placed.push_back({p.piece_id, p.item_id, p.part, p.scope, p.board, p.x, p.y, p.rotation_deg, p.valid,
+    placed.push_back({p.piece_id.text(), p.item_id.text(), p.part, p.scope, p.board, p.x, p.y, p.rotation_deg, p.valid,
                       p.invalid_reason});
   json palette = json::array();
-  for (const LayoutPiece& p : view.unplaced) palette.push_back({p.piece_id, p.item_id, p.part, p.scope});
+  for (const LayoutPiece& p : view.unplaced) palette.push_back({p.piece_id.text(), p.item_id.text(), p.part, p.scope});
   return json{view.mode, boards, placed, palette, view.gap};
 }
 
@@ -108,12 +108,12 @@ TEST(LayoutCallBytes, PathsBodiesAndHeaders) {
       {std::nullopt,
        [](const Client& c) {
          (void)post_for_layout(c, stock_scoped_path(c, "d1", "/layout/place"),
-                               layout_place_body("0/long_wall#1", 1, 12.5, 0, 90));
+                               layout_place_body(PieceKey("0/long_wall#1"), 1, 12.5, 0, 90));
        },
        "POST /designs/d1/layout/place HTTP/1.1", R"({"piece_id":"0/long_wall#1","board":1,"x":12.5,"y":0.0,"rotation_deg":90})"},
       {"stock-2",
        [nan](const Client& c) {
-         (void)post_for_layout(c, stock_scoped_path(c, "d1", "/layout/place"), layout_place_body("p", 0, nan, INFINITY, 0));
+         (void)post_for_layout(c, stock_scoped_path(c, "d1", "/layout/place"), layout_place_body(PieceKey("p"), 0, nan, INFINITY, 0));
        },
        "POST /designs/d1/layout/place?stock=stock-2 HTTP/1.1", R"({"piece_id":"p","board":0,"x":null,"y":null,"rotation_deg":0})"},
       {"stock-2",
@@ -136,7 +136,7 @@ TEST(LayoutCallBytes, PathsBodiesAndHeaders) {
     EXPECT_EQ(request_body(raw), s.body);
   }
   // The place body's members keep their order whatever the values.
-  const json body = layout_place_body("x", -3, -0.5, 1e300, -90);
+  const json body = layout_place_body(PieceKey("x"), -3, -0.5, 1e300, -90);
   std::vector<std::string> keys;
   for (const auto& [key, value] : body.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"piece_id", "board", "x", "y", "rotation_deg"}));
@@ -168,8 +168,8 @@ class ServedLayout : public calls_testing::ServedCalls {
     for (std::size_t i = 0; i < view.placements.size(); ++i) {
       const LayoutPlacement& p = view.placements[i];
       const json& q = seen["placements"][i];
-      EXPECT_EQ(p.piece_id, q["piece_id"]);
-      EXPECT_EQ(p.item_id, q["item_id"]);
+      EXPECT_EQ(p.piece_id.text(), q["piece_id"]);
+      EXPECT_EQ(p.item_id.text(), q["item_id"]);
       EXPECT_EQ(p.part, q["part"]);
       EXPECT_EQ(p.scope, q["scope"]);
       EXPECT_EQ(p.board, q["board"]);
@@ -181,8 +181,8 @@ class ServedLayout : public calls_testing::ServedCalls {
     }
     ASSERT_EQ(view.unplaced.size(), seen["unplaced"].size());
     for (std::size_t i = 0; i < view.unplaced.size(); ++i) {
-      EXPECT_EQ(view.unplaced[i].piece_id, seen["unplaced"][i]["piece_id"]);
-      EXPECT_EQ(view.unplaced[i].item_id, seen["unplaced"][i]["item_id"]);
+      EXPECT_EQ(view.unplaced[i].piece_id.text(), seen["unplaced"][i]["piece_id"]);
+      EXPECT_EQ(view.unplaced[i].item_id.text(), seen["unplaced"][i]["item_id"]);
     }
   }
   ClientResult<LayoutView> read_layout(const Client& client) {
@@ -252,7 +252,7 @@ TEST_F(ServedLayout, HandPackingPlacesUnplacesAndFills) {
   EXPECT_EQ(moved->rotation_deg, 90);
 
   const std::string unplace_path = stock_scoped_path(client_, id_, "/layout/unplace");
-  const auto back = post_for_layout(client_, unplace_path, json{{"piece_id", first.piece_id}});
+  const auto back = post_for_layout(client_, unplace_path, json{{"piece_id", first.piece_id.text()}});
   ASSERT_TRUE(back) << back.error().text();
   expect_as_curl_reads(*back, client_);
   EXPECT_EQ(back->placements.size() + 1, manual->placements.size());
@@ -260,7 +260,7 @@ TEST_F(ServedLayout, HandPackingPlacesUnplacesAndFills) {
   EXPECT_EQ(back->unplaced.front().piece_id, first.piece_id);
   EXPECT_EQ(back->unplaced.front().part, first.part);
 
-  const json unknown_body = layout_place_body("no such piece", 0, 0, 0, 0);
+  const json unknown_body = layout_place_body(PieceKey("no such piece"), 0, 0, 0, 0);
   const auto unknown = post_for_layout(client_, place_path, unknown_body);
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().status, 422);
@@ -290,7 +290,7 @@ TEST_F(ServedLayout, ABoundClientReachesItsStock) {
   ASSERT_TRUE(with_oak) << with_oak.error().text();
   ASSERT_EQ(with_oak->stocks.size(), 2u);
   const std::string oak = with_oak->stocks[1].id;
-  const std::string sign = with_oak->items.back().id;
+  const ItemId sign = with_oak->items.back().id;
   const auto moved = send_for_design(client_, "PATCH", item_path(id_, sign, ""), json{{"stock", oak}});
   ASSERT_TRUE(moved) << moved.error().text();
 

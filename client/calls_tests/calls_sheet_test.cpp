@@ -175,7 +175,7 @@ TEST(SheetCallBytes, PathsAndQueries) {
       {"s&1", [](const Client& c) { (void)sheet_svg(c, "d1"); }, "GET /designs/d1/sheet?stock=s%261 HTTP/1.1"},
       {std::nullopt, [](const Client& c) { (void)sheet_svg(c, "d1"); }, "GET /designs/d1/sheet HTTP/1.1"},
       {"stock-2", [](const Client& c) { (void)design_warnings(c, "d 1"); }, "GET /designs/d%201/warnings HTTP/1.1"},
-      {"stock-2", [](const Client& c) { (void)render_item(c, "d1", "a/b"); },
+      {"stock-2", [](const Client& c) { (void)render_item(c, "d1", ItemId("a/b")); },
        "GET /designs/d1/items/a%2Fb/render?size=800 HTTP/1.1"},
   };
   for (const Sent& s : sent) {
@@ -191,14 +191,14 @@ TEST(SheetCallBytes, PathsAndQueries) {
   ScriptedPeer peer({{http_answer(200, "text/plain", "not a picture")}, {http_answer(200, "image/svg+xml", "<svg>\xFF</svg>")},
                      {http_answer(422, "application/json", R"({"code":"no_assembled_view","message":"item 2 has no assembled view"})")}});
   const Client client = Client::create(peer.url());
-  const auto picture = render_item(client, "d1", "1");
+  const auto picture = render_item(client, "d1", ItemId("1"));
   ASSERT_TRUE(picture) << picture.error().text();
   EXPECT_EQ(picture->status, 200);
   EXPECT_EQ(picture->body, "not a picture");
   const auto sheet = sheet_svg(client, "d1");
   ASSERT_TRUE(sheet) << sheet.error().text();
   EXPECT_EQ(*sheet, "<svg>\xEF\xBF\xBD</svg>");
-  const auto refused = render_item(client, "d1", "2");
+  const auto refused = render_item(client, "d1", ItemId("2"));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), (ClientError{"no_assembled_view", "item 2 has no assembled view", 422}));
 }
@@ -367,9 +367,9 @@ TEST_F(ServedSheet, RendersOfItemsWithAndWithoutAnAssembledView) {
   RecordProperty("rendered", rendered);
 
   // An item the design does not have.
-  const auto missing = render_item(client_, id_, "no such item");
+  const auto missing = render_item(client_, id_, ItemId("no such item"));
   ASSERT_FALSE(missing);
-  expect_same_refusal(missing.error(), curl("GET", item_path(id_, "no such item", "/render?size=800")));
+  expect_same_refusal(missing.error(), curl("GET", item_path(id_, ItemId("no such item"), "/render?size=800")));
 }
 
 TEST_F(ServedSheet, WarningsNameThePackAKeptAsideItemNeeds) {

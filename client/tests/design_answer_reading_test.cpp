@@ -63,10 +63,10 @@ std::string dump(const Readout& r) { return r.label + "=" + r.value; }
 std::string dump(const DesignItemView& i) {
   std::string roles;
   for (const auto& [role, stock] : i.stock_roles) roles += role + ":" + stock + ";";
-  return "item{" + i.id + "|" + i.product + "|" + std::to_string(i.quantity) + "|" + (i.enabled ? "on" : "off") + "|" +
+  return "item{" + i.id.text() + "|" + i.product + "|" + std::to_string(i.quantity) + "|" + (i.enabled ? "on" : "off") + "|" +
          i.order + "|" + i.placing.mode + "," + num(i.placing.width) + "," + num(i.placing.length) + "|" +
          text_of(i.params) + "|" + dump_list(i.readouts) + "|" + dump_list(i.decals) + "|" + dump_list(i.mounts) + "|" +
-         dump_list(i.warnings) + "|" + i.fits_in + "|" + (i.full_height ? (*i.full_height ? "full" : "stacked") : "-") +
+         dump_list(i.warnings) + "|" + i.fits_in.text() + "|" + (i.full_height ? (*i.full_height ? "full" : "stacked") : "-") +
          "|" + opt(i.fill_finish) + "|" + (i.room ? "room" : "-") + "|" + (i.insert ? "insert" : "-") + "|" + i.stock +
          "|" + roles + "}";
 }
@@ -369,8 +369,8 @@ TEST(DesignItem, Writers) {
   ASSERT_TRUE(api_model::json_end_object(first));
   EXPECT_EQ(sink.text(), R"({"quarter_turns":0})");
 
-  EXPECT_EQ(decal_path("d 1", "i/2", "k"), "/designs/d%201/items/i%2F2/decals/k");
-  EXPECT_EQ(decal_path("d 1", "i/2"), "/designs/d%201/items/i%2F2/decals");
+  EXPECT_EQ(decal_path("d 1", ItemId("i/2"), "k"), "/designs/d%201/items/i%2F2/decals/k");
+  EXPECT_EQ(decal_path("d 1", ItemId("i/2")), "/designs/d%201/items/i%2F2/decals");
 }
 
 }  // namespace design_answer_reading_test

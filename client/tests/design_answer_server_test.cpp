@@ -147,7 +147,7 @@ void compare_decal(const Decal& read, const json& dom, Compared& compared) {
 }
 
 void compare_item(const DesignItemView& read, const json& dom, Compared& compared) {
-  SAME(read.id, text_or(dom, "id"));
+  SAME(read.id.text(), text_or(dom, "id"));
   SAME(read.product, text_or(dom, "product"));
   SAME(read.quantity, integer_or_zero(dom, "quantity"));
   SAME(read.enabled, flag(dom, "enabled"));
@@ -188,7 +188,7 @@ void compare_item(const DesignItemView& read, const json& dom, Compared& compare
   std::vector<std::string> warnings;
   for (const json& w : list(dom, "warnings")) warnings.push_back(w.get<std::string>());
   SAME(read.warnings, warnings);
-  SAME(read.fits_in, text_or(dom, "fits_in"));
+  SAME(read.fits_in.text(), text_or(dom, "fits_in"));
   const json& full_height = member(dom, "full_height");
   SAME(read.full_height, full_height.is_null() ? std::nullopt : std::optional<bool>(full_height.get<bool>()));
   SAME(read.fill_finish, opt_text(dom, "fill_finish"));
@@ -293,7 +293,7 @@ TEST_F(DesignAnswerOnTheServer, EveryMemberAgreesWithAnIndependentReading) {
     return edit("POST", design + "/items", R"({"product":"project_box_lid","quantity":2})");
   }();
   ASSERT_EQ(with_items.items.size(), 3u);
-  const std::string bin = with_items.items[0].id, tray = with_items.items[1].id, lid = with_items.items[2].id;
+  const ItemId bin = with_items.items[0].id, tray = with_items.items[1].id, lid = with_items.items[2].id;
 
   std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='40'>";
   for (int i = 0; i < 40; ++i) svg += "<rect x='" + std::to_string(i) + "' y='1' width='1' height='38'/>";

@@ -42,8 +42,8 @@ TEST(EncodePathSegment, KeepsOnlyUnreservedBytes) {
       {std::string_view("\0\x7F\xFF", 3), "%00%7F%FF"},
   };
   for (const Case& c : cases) EXPECT_EQ(encode_path_segment(c.text), c.encoded) << c.text;
-  EXPECT_EQ(item_path("a/b c", "\xC3\xA9", "/move"), "/designs/a%2Fb%20c/items/%C3%A9/move");
-  EXPECT_EQ(item_path("d", "i", ""), "/designs/d/items/i");
+  EXPECT_EQ(item_path("a/b c", ItemId("\xC3\xA9"), "/move"), "/designs/a%2Fb%20c/items/%C3%A9/move");
+  EXPECT_EQ(item_path("d", ItemId("i"), ""), "/designs/d/items/i");
 }
 
 TEST(ClientCreate, DropsEveryTrailingSlash) {

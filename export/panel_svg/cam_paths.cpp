@@ -37,6 +37,13 @@ Result<void, nest::NestError> write_contour(SvgWriter& writer, const Polygon& co
 
 }  // namespace
 
+std::string scope_class_words(std::string_view scope) {
+  const std::size_t space = scope.find(' ');
+  if (scope.starts_with("item-") && space != std::string_view::npos && scope.substr(space + 1).starts_with("product-"))
+    return class_token(scope.substr(0, space)) + " " + class_token(scope.substr(space + 1));
+  return class_token(scope);
+}
+
 std::string class_token(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -70,7 +77,7 @@ std::string contour_class_text(const ContourSpec& spec, std::string_view name, s
                                const Polygon& contour, double flip_y, const CamPathOptions& options) {
   const bool inside = spec.operation == "contour_inside";
   std::string text =
-      element_class("cut", spec.operation, class_token(spec.block), std::nullopt, class_token(name), class_token(part));
+      element_class("cut", spec.operation, class_token(spec.block), std::nullopt, scope_class_words(name), class_token(part));
   if (spec.auto_tabs && spec.tabs.empty() && options.tool_radius > 0) {
     text += " holdtabs-auto";
     if (options.slug_small_mm2 > 0)
@@ -109,7 +116,7 @@ Result<void, nest::NestError> write_cam_paths(SvgWriter& writer, const product::
   const bool pockets = options.pockets && !placed.pockets.empty();
   if (!through && !pockets) return {};
   writer.begin_group("cut");
-  const std::string name = class_token(label.name);
+  const std::string name = scope_class_words(label.name);
   const std::string part = class_token(placed.name);
   for (std::size_t n = 0; pockets && n < placed.pockets.size(); ++n) {
     const product::Pocket& pocket = placed.pockets[n];

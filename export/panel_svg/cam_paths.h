@@ -62,6 +62,11 @@ struct ContourSpec {
 // into tokens the CAM side would act on.
 std::string class_token(std::string_view text);
 
+// A piece's scope as class words: "item-{n} product-{id}" stays its two
+// words (each a class token), so that a reader finds the item's own word, as
+// the sheet's highlight does; any other text is one class token.
+std::string scope_class_words(std::string_view scope);
+
 // The class text of a contour: "cut {operation}", its block, name and part
 // tokens, then the automatic-tab, tab, pocket, round and relief tokens as the
 // options and the contour call for them. Never fails.

@@ -102,11 +102,11 @@ Result<std::string, NestError> write_panel_svg(const job::JobNest& job, double b
       KOLVO_TRY(const product::PartGeometry moved,
                 nest::nest_result(entry.geometry->placed({x_offset + p.x, p.y, p.part, turns})));
       const std::string id = moved.name + "." + std::to_string(p.part);
-      std::string cls = part_group_class(class_token(entry.item), class_token(moved.name));
+      std::string cls = part_group_class(scope_class_words(entry.item), class_token(moved.name));
       if (collisions.contains(entry.label)) cls += " collision";
       writer.begin_group(cls, id);
       KOLVO_TRY_STATUS(write_cam_paths(writer, moved, {id, entry.item, flip_y}, {}));
-      const LayerContext context{id, class_token(entry.item), entry.item_handle.get(), flip_y};
+      const LayerContext context{id, scope_class_words(entry.item), entry.item_handle.get(), flip_y};
       const BlockIds* ids = k < block_ids.size() && j < block_ids[k].size() ? &block_ids[k][j] : nullptr;
       KOLVO_TRY_STATUS(write_engrave_layer(writer, moved, context, ids));
       KOLVO_TRY_STATUS(svg_status(writer.end_group()));

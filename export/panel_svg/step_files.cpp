@@ -97,8 +97,8 @@ Result<void, NestError> write_piece(SvgWriter& writer, const PanelStepContext& c
   if (!cut && !pocket && !engrave && !veneer) return {};
 
   const std::string id = placed.name + "." + std::to_string(p.part);
-  const LayerContext layer{id, class_token(entry.item), entry.item_handle.get(), context.sheet_length};
-  writer.begin_group(part_group_class(class_token(entry.item), class_token(placed.name)), id);
+  const LayerContext layer{id, scope_class_words(entry.item), entry.item_handle.get(), context.sheet_length};
+  writer.begin_group(part_group_class(scope_class_words(entry.item), class_token(placed.name)), id);
   writer.title(piece_title(entry, static_cast<std::size_t>(p.part) < labels.size() ? labels[p.part] : "?"));
   if (veneer) {
     KOLVO_TRY(const auto scores, veneer_score_contours(placed, context.cutter_radius));

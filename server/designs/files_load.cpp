@@ -3,7 +3,9 @@
 // design is built once, at the end, and only a fully built design replaces the
 // open one. A load that fails closes its session, cancelling and joining its
 // nests, before it answers.
+#include <map>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -89,17 +91,19 @@ mark::Settings read_maker_profile(const DesignSession& session) {
 
 // An item that does not check or build on trial joins the cut list anyway,
 // flagged with its message, so the load loses nothing; the rebuild leaves it
-// out of the cut until an edit makes it build.
-EditResult<> add_flagged_item(const std::shared_ptr<DesignSession>& session, design::JobItem item,
-                              const std::string& message) {
+// out of the cut until an edit makes it build. Answers the item's id.
+EditResult<std::string> add_flagged_item(const std::shared_ptr<DesignSession>& session, design::JobItem item,
+                                         const std::string& message) {
   Result<StoredItem> stored = new_design_item(std::move(item));
   if (!stored) return fail(EditFailure::invalid("could not retrieve random bytes for uuid: " + stored.error().message));
+  std::string id = stored->id;
   std::lock_guard lock(session->mutex);
-  return apply_checked_edit(session, session->state, [&](DesignState& state) -> EditResult<> {
+  KOLVO_TRY_STATUS(apply_checked_edit(session, session->state, [&](DesignState& state) -> EditResult<> {
     record_unbuildable_item(state.unbuildable_items, stored->id, message);
     state.items.push_back(std::move(*stored));
     return {};
-  });
+  }));
+  return id;
 }
 
 // Steps of the load after the session opened, all inside one rebuild hold
@@ -240,34 +244,37 @@ EditResult<mark::Settings> fit_item_to_stock(const product::Product& /*product*/
 
 EditResult<> restore_items(const std::shared_ptr<DesignSession>& session, const std::vector<design::JobItem>& items,
                            const mark::Settings& maker) {
-  std::size_t base = 0;
-  {
-    std::lock_guard lock(session->mutex);
-    base = session->state.items.size();
-  }
-  // An item may fit in one that comes after it on the cut list; it cannot
-  // name that host before the host is there, so it joins without it and is
-  // fitted once every item is in.
-  std::vector<std::pair<std::size_t, std::size_t>> fitted_later;  // cut-list place, host place
-  for (std::size_t at = 0; at < items.size(); ++at) {
-    const design::JobItem& saved = items[at];
+  // The file names a host by its place among the file's items; the session
+  // names it by id, which exists only once the host is in. So every item
+  // joins without its host, and the fits are made in one edit at the end.
+  std::vector<std::string> ids;
+  ids.reserve(items.size());
+  for (const design::JobItem& saved : items) {
     KOLVO_TRY(mark::Settings params, restored_item_params(saved, maker));
     KOLVO_TRY(mark::Settings fitted, fit_item_to_stock(*saved.product, std::move(params)));
     design::JobItem item = saved;
     item.params = std::move(fitted);
-    if (item.fits_in && *item.fits_in >= at) {
-      fitted_later.emplace_back(base + at, base + *item.fits_in);
-      item.fits_in.reset();
-    }
+    item.fits_in.reset();
     EditResult<std::string> added = add_item_and_rebuild(session, item);
-    if (added) continue;
-    if (added.error().kind != EditFailure::Kind::Invalid) return fail(std::move(added.error()));
-    KOLVO_TRY_STATUS(add_flagged_item(session, std::move(item), added.error().message));
+    if (!added && added.error().kind != EditFailure::Kind::Invalid) return fail(std::move(added.error()));
+    if (!added) {
+      KOLVO_TRY(std::string id, add_flagged_item(session, std::move(item), added.error().message));
+      ids.push_back(std::move(id));
+    } else {
+      ids.push_back(std::move(*added));
+    }
   }
-  if (fitted_later.empty()) return {};
+  std::map<std::string, std::string> fits;  // item id to host id
+  for (std::size_t at = 0; at < items.size(); ++at) {
+    const std::optional<std::size_t> host = items[at].fits_in;
+    if (host && *host < ids.size() && *host != at) fits.emplace(ids[at], ids[*host]);
+  }
+  if (fits.empty()) return {};
   std::lock_guard lock(session->mutex);
   return apply_checked_edit(session, session->state, [&](DesignState& state) -> EditResult<> {
-    for (const auto& [place, host] : fitted_later) state.items[place].body.fits_in = host;
+    for (StoredItem& item : state.items) {
+      if (const auto fit = fits.find(item.id); fit != fits.end()) item.fits_in = fit->second;
+    }
     return {};
   });
 }

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -117,7 +119,15 @@ EditResult<design::SessionDesign> build_design_file_record(const DesignState& st
   design::SessionDesign record;
   record.stocks = std::move(stocks);
   record.items.reserve(state.items.size());
-  for (const StoredItem& item : state.items) record.items.push_back(item.body);
+  // The file names a host by its place in the cut list.
+  std::map<std::string_view, std::size_t> places;
+  for (std::size_t place = 0; place < state.items.size(); ++place) places.emplace(state.items[place].id, place);
+  for (const StoredItem& item : state.items) {
+    record.items.push_back(item.body);
+    if (!item.fits_in) continue;
+    const auto host = places.find(*item.fits_in);
+    if (host != places.end()) record.items.back().fits_in = host->second;
+  }
   if (state.manual_layout) record.layout = *state.manual_layout;
   record.retained_stock = state.file.retained_stock;
   record.retained_stocks = state.file.retained_stocks;

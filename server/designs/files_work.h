@@ -119,8 +119,8 @@ EditResult<mark::Settings> fit_item_to_stock(const product::Product& product, ma
 // Appends the file's items to the session's cut list in order, each as an
 // addition: an item that does not check or build on trial is added flagged
 // (its message kept as its build failure, left out of the cut); any other
-// failure ends the restore. An item fitting in a later item is added without
-// its host and fitted once every item is in.
+// failure ends the restore. The items join without their hosts and are
+// fitted, by the hosts' ids, once every item is in.
 EditResult<> restore_items(const std::shared_ptr<DesignSession>& session, const std::vector<design::JobItem>& items,
                            const mark::Settings& maker);
 

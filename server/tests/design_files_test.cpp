@@ -669,7 +669,8 @@ TEST_F(DesignFiles, AnItemFittingInALaterItemIsRestoredFitted) {
     std::lock_guard lock(session->mutex);
     const DesignState& state = session->state;
     ASSERT_EQ(state.items.size(), 2u);
-    EXPECT_EQ(state.items[0].body.fits_in, std::optional<std::size_t>(1));
+    EXPECT_EQ(state.items[0].fits_in, std::optional<std::string>(state.items[1].id));
+    EXPECT_EQ(state.items[0].body.fits_in, std::nullopt);
     EXPECT_TRUE(state.unbuildable_items.empty());
     // The relations sized the tray to the box's inside.
     EXPECT_EQ(state.items[0].body.params.number("L", 0), 198.0);

@@ -68,7 +68,7 @@ class DesignSessions : public ::testing::Test {
                   if (gate_) gate_->enter_and_wait();
                   if (throw_next_) {
                     throw_next_ = false;
-                    design.items.push_back(StoredItem{"half-added", {}, {}, {}});
+                    design.items.push_back(StoredItem{"half-added", {}, {}, {}, {}});
                     throw std::runtime_error("the edit broke");
                   }
                   return {};

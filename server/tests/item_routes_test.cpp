@@ -33,6 +33,7 @@
 #include "server/specs/documents.h"
 #include "server/tests/route_doubles.h"
 #include "server/tests/route_fixture.h"
+#include "server/tests/route_test_support.h"
 #include "server/tests/test_server.h"
 #include "service/tests/record.h"
 #include "service/ws_client.h"
@@ -525,7 +526,9 @@ TEST_F(ItemRoutes, DuplicateAppendsACopyWithFreshIds) {
   EXPECT_TRUE(session_->state.unbuildable_items.contains(copy));
 }
 
-TEST_F(ItemRoutes, RemoveAndMoveRenumberFitsAndHandPlacements) {
+// A fit names its host by id and a hand placement its item by place: moves
+// and removals keep both on the same item.
+TEST_F(ItemRoutes, RemoveAndMoveKeepFitsAndHandPlacementsOnTheirItems) {
   const std::string box = add("box");
   const std::string panel = add("panel");
   const std::string tray = add("tray");
@@ -535,6 +538,13 @@ TEST_F(ItemRoutes, RemoveAndMoveRenumberFitsAndHandPlacements) {
   ASSERT_EQ(patch(lid, R"({"fits_in": ")" + project + R"("})").status, 200);
   set_layout({{"0/front#0", 0, 1, 1, 0}, {"1/front#0", 0, 200, 1, 0}, {"2/front#0", 1, 5, 5, 90},
               {"4/front#0", 0, 300, 1, 0}});
+
+  // A copy of a fitted lid fits the same box.
+  const HttpAnswer copied = call("POST", items_path() + "/" + lid + "/duplicate");
+  ASSERT_EQ(copied.status, 201) << copied.body;
+  const json copy = json::parse(copied.body)["items"].back();
+  EXPECT_EQ(copy["fits_in"], project);
+  ASSERT_EQ(call("DELETE", items_path() + "/" + copy["id"].get<std::string>()).status, 200);
 
   // Moving to its own place changes nothing.
   const std::uint32_t before = revision();
@@ -554,6 +564,17 @@ TEST_F(ItemRoutes, RemoveAndMoveRenumberFitsAndHandPlacements) {
   EXPECT_EQ(layout_pieces(),
             (std::vector<std::string>{"4/front#0", "0/front#0", "1/front#0", "3/front#0"}));
 
+  // The fitted tray moves ahead of every item and back: its fit holds.
+  ASSERT_EQ(call("POST", items_path() + "/" + tray + "/move", R"({"index": 0})").status, 200);
+  EXPECT_EQ(item(tray)["fits_in"], box);
+  EXPECT_EQ(item(lid)["fits_in"], project);
+  EXPECT_EQ(layout_pieces(),
+            (std::vector<std::string>{"4/front#0", "1/front#0", "0/front#0", "3/front#0"}));
+  ASSERT_EQ(call("POST", items_path() + "/" + tray + "/move", R"({"index": 1})").status, 200);
+  EXPECT_EQ(item(tray)["fits_in"], box);
+  EXPECT_EQ(layout_pieces(),
+            (std::vector<std::string>{"4/front#0", "0/front#0", "1/front#0", "3/front#0"}));
+
   // Removing the box: its tray fits nothing, its pieces go, later places drop by one.
   ASSERT_EQ(call("DELETE", items_path() + "/" + panel).status, 200);
   EXPECT_EQ(layout_pieces(), (std::vector<std::string>{"3/front#0", "0/front#0", "2/front#0"}));
@@ -563,6 +584,36 @@ TEST_F(ItemRoutes, RemoveAndMoveRenumberFitsAndHandPlacements) {
   EXPECT_EQ(layout_pieces(), (std::vector<std::string>{"0/front#0", "2/front#0"}));
   expect_error_start(call("DELETE", items_path() + "/" + box), 404, "not_found", "unknown item: ");
   EXPECT_EQ(design()["items"].size(), 3u);
+}
+
+// The session names a host by id, the file by its place in the cut list: a
+// fit made before its host moved is saved as the host's new place and opens
+// fitted to the same item.
+TEST_F(ItemRoutes, AFitIsSavedAsTheHostsPlaceAndOpensOnTheSameItem) {
+  const std::string tray = add("tray");
+  const std::string lid = add("project_box_lid");
+  const std::string project = add("project_box");
+  ASSERT_EQ(patch(tray, R"({"fits_in": ")" + project + R"("})").status, 200);
+  ASSERT_EQ(patch(lid, R"({"fits_in": ")" + project + R"("})").status, 200);
+  ASSERT_EQ(call("POST", items_path() + "/" + project + "/move", R"({"index": 1})").status, 200);
+  const std::string path = folder_.path() + "/fitted.kolvo";
+  const HttpAnswer saved = call("POST", "/designs/" + id_ + "/save", json{{"design_path", path}}.dump());
+  ASSERT_EQ(saved.status, 204) << saved.body;
+  // tray, box, lid: both name place 1.
+  const testing::CommandRun rows =
+      testing::run_command("sqlite3 -readonly " + testing::shell_quoted(path) + " " +
+                           testing::shell_quoted("SELECT product || ':' || ifnull(fits_in, '-') FROM item ORDER BY position;"));
+  EXPECT_EQ(rows.output, "tray:1\nproject_box:-\nproject_box_lid:1\n");
+
+  const HttpAnswer loaded = call("POST", "/designs/load", json{{"design_path", path}}.dump());
+  ASSERT_EQ(loaded.status, 201) << loaded.body;
+  const json opened = json::parse(loaded.body)["items"];
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened[1]["product"], "project_box");
+  EXPECT_NE(opened[1]["id"], project);
+  EXPECT_EQ(opened[0]["fits_in"], opened[1]["id"]);
+  EXPECT_EQ(opened[2]["fits_in"], opened[1]["id"]);
+  EXPECT_TRUE(!opened[1].contains("fits_in") || opened[1]["fits_in"].is_null()) << opened[1].dump();
 }
 
 // Over random scripts of adds, duplicates, removals and moves on a design with

@@ -78,7 +78,7 @@ client::ClientResult<client::DesignView> build_recipe(const client::Client& clie
     KOLVO_TRY(client::DesignView added, client::add_item(client, design.id, line.product));
     if (added.items.empty()) return client::client_failure(client::ClientError::transport("no item was added"));
     // The server appends the new line at the end of the cut list.
-    const std::string item_id = added.items.back().id;
+    const client::ItemId item_id = added.items.back().id;
     client::ItemChange change;
     if (!line.params.empty()) change.params = line.params;
     if (line.quantity != 1) change.quantity = line.quantity;

@@ -45,7 +45,7 @@ void refresh_editor_for_design(EditorState& editor, const PaneHooks& hooks, cons
     }
     std::erase_if(editor.awaited_item_ids, [&](const std::string& id) {
       return std::any_of(design.items.begin(), design.items.end(),
-                         [&](const client::DesignItemView& item) { return item.id == id; });
+                         [&](const client::DesignItemView& item) { return item.id.text() == id; });
     });
     editor.design = design;
     if (editor.has_had_design)

@@ -227,6 +227,7 @@ class EditorState : public PaneHead<EditorState>, public SheetClickHandler {
   std::shared_ptr<service::Scheduler> scheduler;
 
   void sheet_clicked(SheetPoint point) override;
+  bool waits_for_click() const override;
 
   // Under `lock`:
   // The last design answer the editor was given; none before the first.

@@ -51,7 +51,7 @@ OrderPanel order_panel(const SelectionCard::Order& order) {
 ItemPanel item_panel(const SelectionCard::Item& card) {
   const client::DesignItemView& item = card.item;
   ItemPanel panel;
-  panel.id = item.id;
+  panel.id = item.id.text();
   panel.tab = "item";
   for (const FieldSectionKey& group : field_section_keys(card.fields))
     if (group.key == "item") {
@@ -69,7 +69,7 @@ ItemPanel item_panel(const SelectionCard::Item& card) {
   panel.fits_in_shown = item.insert;
   panel.boxes.reserve(card.fits_in.size());
   for (const Choice& box : card.fits_in) panel.boxes.push_back(box.label);
-  panel.fits_in = position_of(card.fits_in, item.fits_in, -1);
+  panel.fits_in = position_of(card.fits_in, item.fits_in.text(), -1);
   panel.full_height = item.full_height ? (*item.full_height ? 1 : 0) : -1;
   panel.fill_finish = item.fill_finish == "fill" ? 1 : item.fill_finish == "outline" ? 2 : 0;
   panel.stocks.reserve(card.stocks.size());

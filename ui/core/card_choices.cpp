@@ -7,13 +7,13 @@
 
 namespace kolvo::ui {
 
-CardChoices fits_in_choices(std::span<const client::DesignItemView> items, std::string_view item_id) {
+CardChoices fits_in_choices(std::span<const client::DesignItemView> items, const client::ItemId& item_id) {
   CardChoices choices;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const client::DesignItemView& item = items[i];
     if (!item.room || item.id == item_id) continue;
     choices.push_back(
-        {item.id, std::to_string(i + 1) + ". " + item.product + "  \u00d7" + std::to_string(item.quantity)});
+        {item.id.text(), std::to_string(i + 1) + ". " + item.product + "  \u00d7" + std::to_string(item.quantity)});
   }
   return choices;
 }

@@ -38,7 +38,7 @@ using CardChoices = std::vector<Choice>;
 // The items with `room` other than `item_id`, in cut-list order, labelled
 // "{position}. {product}  ×{quantity}" with the 1-based position among all
 // items (the fits-in handler maps the chosen index back to this list).
-CardChoices fits_in_choices(std::span<const client::DesignItemView> items, std::string_view item_id);
+CardChoices fits_in_choices(std::span<const client::DesignItemView> items, const client::ItemId& item_id);
 
 // Each stock's id and name, in the design's order.
 CardChoices stock_choices(std::span<const client::StockView> stocks);

@@ -95,7 +95,7 @@ std::vector<PaletteGroup> palette_groups(const std::vector<client::LayoutPiece>&
       }
     }
     if (found == nullptr) found = &groups.emplace_back(PaletteGroup{piece.scope, piece.part, {}});
-    found->piece_ids.push_back(piece.piece_id);
+    found->piece_ids.push_back(piece.piece_id.text());
   }
   return groups;
 }

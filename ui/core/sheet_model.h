@@ -75,11 +75,14 @@ class PointerHandler {
 };
 
 // A click on the sheet not taken by the pointer handler, in the sheet SVG's
-// frame (the decal pick implements it).
+// frame (the decal pick implements it). While it waits for its click (an
+// armed pick), the next press is its own: the pointer handler does not take
+// it, so a hand-placed piece under the click is not grabbed instead.
 class SheetClickHandler {
  public:
   virtual ~SheetClickHandler() = default;
   virtual void sheet_clicked(SheetPoint point) = 0;
+  virtual bool waits_for_click() const { return false; }
 };
 
 // The item number of the first class word beginning with "item-": an

@@ -138,7 +138,7 @@ TEST(DesignStreams, EveryFrameOfTwentyEditsDecodes) {
   ASSERT_TRUE(added) << added.error().text();
   ClientResult<DesignView> with_tray = decode_design_answer(path + "/items", *added);
   ASSERT_TRUE(with_tray && with_tray->items.size() == 1);
-  const std::string tray = with_tray->items[0].id;
+  const ItemId tray = with_tray->items[0].id;
 
   Follower<DesignStreamEvent> stream;
   Follower<CurrentDesignChanged> global;

@@ -84,6 +84,27 @@ TEST(ContourClassText, NamesWithWhiteSpaceStayOneToken) {
   EXPECT_EQ(class_token("gr\u00fc\u00dfe\u2003x"), "gr\u00fc\u00dfe_x");
 }
 
+// A piece's scope keeps its item and product words apart, for the sheet's
+// highlight to find "item-{n}"; nothing else splits into words.
+TEST(ContourClassText, AScopeKeepsItsItemAndProductWords) {
+  const struct {
+    const char* scope;
+    const char* words;
+  } cases[] = {
+      {"item-0 product-tray", "item-0 product-tray"},
+      {"item-12 product-my box", "item-12 product-my_box"},
+      {"item-3 depth@40.000", "item-3_depth@40.000"},
+      {"a product-x", "a_product-x"},
+      {"item-4", "item-4"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scope_class_words(c.scope), c.words) << c.scope;
+  const Polygon hole = rect(0, 0, 20, 20).reversed();
+  const std::string text =
+      contour_class_text({"contour_inside", "", {}, {}, false}, "item-0 product-tray", "side", hole, 0, router(0));
+  EXPECT_TRUE(has_token(text, "item-0")) << text;
+  EXPECT_TRUE(has_token(text, "product-tray")) << text;
+}
+
 PartGeometry holed_piece() {
   PartGeometry p("side", rect(0, 0, 100, 60), 6);
   for (int i = 0; i < 3; ++i) {

@@ -56,11 +56,11 @@ mark::Settings item_stock_map(const DesignState& state, const StoredItem& item) 
 // The warning of a box whose stacked trays stand taller than its room.
 std::optional<std::string> room_warning(const DesignState& state, std::size_t position, const mark::Settings& stock) {
   const bool hosts = std::any_of(state.items.begin(), state.items.end(),
-                                 [&](const StoredItem& other) { return other.body.fits_in == position; });
+                                 [&](const StoredItem& other) { return other.fits_in == state.items[position].id; });
   if (!hosts) return std::nullopt;
   EditResult<BoxRoom> room = box_room(state.items[position], stock);
   if (!room) return std::nullopt;
-  const double stack = stack_height(state.items, position);
+  const double stack = stack_height(state.items, state.items[position].id);
   const double available = room->seat ? *room->seat : room->height;
   if (available >= stack) return std::nullopt;  // a NaN room warns too
   const char* place = room->seat ? "under its lid" : "inside it";
@@ -145,7 +145,7 @@ DesignItem item_view(const DesignState& state, std::size_t position) {
   view.decals = decal_records(body.decals, item.decal_ids);
   view.mounts.reserve(body.mounts.size());
   for (const design::Mount& mount : body.mounts) view.mounts.push_back(mount_record(mount));
-  if (body.fits_in && *body.fits_in < state.items.size()) view.fits_in = state.items[*body.fits_in].id;
+  if (item.fits_in) view.fits_in = *item.fits_in;
 
   const InsertKind kind = insert_kind(view.product);
   if (kind == InsertKind::Divider || kind == InsertKind::Tray) view.full_height = !body.stacked;

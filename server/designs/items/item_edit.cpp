@@ -44,11 +44,11 @@ void take_order_and_placing(const DesignState& state, std::size_t place, const I
   }
 }
 
-// The host of a fit, checked against the item.
-EditResult<std::optional<std::size_t>> checked_host(const DesignState& state, std::size_t place,
+// The host of a fit, checked against the item: its id, none for a blank one.
+EditResult<std::optional<std::string>> checked_host(const DesignState& state, std::size_t place,
                                                     const design::JobItem& body, const std::string& given) {
   const std::string_view id = unicode::trim_white_space(given);
-  if (id.empty()) return std::optional<std::size_t>();
+  if (id.empty()) return std::optional<std::string>();
   KOLVO_TRY(std::size_t host, find_item(state.items, id));
   const InsertKind kind = insert_kind(body.product->id());
   if (kind == InsertKind::None)
@@ -60,16 +60,23 @@ EditResult<std::optional<std::size_t>> checked_host(const DesignState& state, st
   const std::string host_product = product_name(state.items[host].body);
   if (kind == InsertKind::Lid && host_product != "project_box")
     return fail(EditFailure::invalid("a project box lid fits only a project box, not a " + host_product));
-  return std::optional<std::size_t>(host);
+  return std::optional<std::string>(state.items[host].id);
 }
 
-// The patched body, every check passed; the state untouched.
-EditResult<design::JobItem> patched_item(const DesignState& state, std::size_t place, const ItemPatch& patch) {
+// An item's new body and host.
+struct PatchedItem {
+  design::JobItem body;
+  std::optional<std::string> fits_in;
+};
+
+// The patched body and host, every check passed; the state untouched.
+EditResult<PatchedItem> patched_item(const DesignState& state, std::size_t place, const ItemPatch& patch) {
   design::JobItem body = state.items[place].body;
+  std::optional<std::string> host = state.items[place].fits_in;
   const mark::Settings previous = body.params;
   take_order_and_placing(state, place, patch, body);
   if (patch.fits_in) {
-    KOLVO_TRY(body.fits_in, checked_host(state, place, body, *patch.fits_in));
+    KOLVO_TRY(host, checked_host(state, place, body, *patch.fits_in));
   }
   if (patch.full_height && *patch.full_height) {
     const InsertKind kind = insert_kind(body.product->id());
@@ -111,7 +118,7 @@ EditResult<design::JobItem> patched_item(const DesignState& state, std::size_t p
                                           state.stocks.default_params));
   KOLVO_TRY(mark::Settings stock_params, check_item_against_design(state, body));
   KOLVO_TRY_STATUS(check_item_decals(body, stock_params));
-  return body;
+  return PatchedItem{std::move(body), std::move(host)};
 }
 
 // The session's item of that id with the lock held.
@@ -121,10 +128,8 @@ EditResult<std::size_t> locked_find(const DesignState& state, std::string_view i
 
 }  // namespace
 
-void renumber_places(DesignState& state, const std::function<std::optional<std::size_t>(std::size_t)>& renumber) {
-  for (StoredItem& item : state.items) {
-    if (item.body.fits_in) item.body.fits_in = renumber(*item.body.fits_in);
-  }
+void renumber_layout_pieces(DesignState& state,
+                            const std::function<std::optional<std::size_t>(std::size_t)>& renumber) {
   if (!state.manual_layout) return;
   std::vector<design::PiecePose> poses;
   poses.reserve(state.manual_layout->size());
@@ -141,7 +146,7 @@ void renumber_places(DesignState& state, const std::function<std::optional<std::
 }
 
 EditResult<> commit_item_edit(const std::shared_ptr<DesignSession>& session, std::size_t place,
-                              design::JobItem body, bool placing_given) {
+                              design::JobItem body, std::optional<std::string> fits_in, bool placing_given) {
   DesignState& state = session->state;
   return apply_checked_edit(session, state, [&](DesignState& edited) -> EditResult<> {
     StoredItem& item = edited.items[place];
@@ -150,6 +155,7 @@ EditResult<> commit_item_edit(const std::shared_ptr<DesignSession>& session, std
     const design::OrderPlacing placing = body.placing;
     if (Status replaced = replace_item_body(item, std::move(body)); !replaced)
       return fail(invalid_from(replaced.error()));
+    item.fits_in = std::move(fits_in);
     if (placing_given) {
       for (StoredItem& other : edited.items)
         if (other.body.order == order) other.body.placing = placing;
@@ -163,8 +169,9 @@ EditResult<> edit_item(const std::shared_ptr<DesignSession>& session, std::strin
   std::lock_guard lock(session->mutex);
   const DesignState& state = session->state;
   KOLVO_TRY(std::size_t place, locked_find(state, item_id));
-  KOLVO_TRY(design::JobItem body, patched_item(state, place, patch));
-  return commit_item_edit(session, place, std::move(body), patch.placing.has_value());
+  KOLVO_TRY(PatchedItem patched, patched_item(state, place, patch));
+  return commit_item_edit(session, place, std::move(patched.body), std::move(patched.fits_in),
+                          patch.placing.has_value());
 }
 
 EditResult<std::string> duplicate_item(const std::shared_ptr<DesignSession>& session, std::string_view item_id) {
@@ -173,6 +180,7 @@ EditResult<std::string> duplicate_item(const std::shared_ptr<DesignSession>& ses
   KOLVO_TRY(std::size_t place, locked_find(state, item_id));
   Result<StoredItem> copy = new_design_item(state.items[place].body);
   if (!copy) return fail(invalid_from(copy.error()));
+  copy->fits_in = state.items[place].fits_in;
   const std::string source = state.items[place].id;
   const std::string id = copy->id;
   KOLVO_TRY_STATUS(apply_checked_edit(session, state, [&](DesignState& edited) -> EditResult<> {
@@ -189,9 +197,12 @@ EditResult<> remove_item(const std::shared_ptr<DesignSession>& session, std::str
   DesignState& state = session->state;
   KOLVO_TRY(std::size_t place, locked_find(state, item_id));
   return apply_checked_edit(session, state, [&](DesignState& edited) -> EditResult<> {
-    edited.unbuildable_items.erase(edited.items[place].id);
+    const std::string removed = edited.items[place].id;
+    edited.unbuildable_items.erase(removed);
     edited.items.erase(edited.items.begin() + static_cast<std::ptrdiff_t>(place));
-    renumber_places(edited, [place](std::size_t q) -> std::optional<std::size_t> {
+    for (StoredItem& item : edited.items)
+      if (item.fits_in == removed) item.fits_in.reset();
+    renumber_layout_pieces(edited, [place](std::size_t q) -> std::optional<std::size_t> {
       if (q == place) return std::nullopt;
       return q > place ? q - 1 : q;
     });
@@ -213,7 +224,7 @@ EditResult<> move_design_item(const std::shared_ptr<DesignSession>& session, std
     StoredItem moved = std::move(edited.items[from]);
     edited.items.erase(edited.items.begin() + static_cast<std::ptrdiff_t>(from));
     edited.items.insert(edited.items.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
-    renumber_places(edited, [from, to](std::size_t q) -> std::optional<std::size_t> {
+    renumber_layout_pieces(edited, [from, to](std::size_t q) -> std::optional<std::size_t> {
       if (q == from) return to;
       if (from < to && q > from && q <= to) return q - 1;
       if (to < from && q >= to && q < from) return q + 1;

@@ -4,8 +4,9 @@
 // apply_checked_edit (snapshot, item relations, rebuild with its nests, one
 // new revision); a failure leaves the design and its revision as they were.
 //
-// Places: `fits_in` holds its host's place and a manual layout names pieces by
-// their item's place, so removing and moving renumber both.
+// A fit names its host by id, so it holds through moves; a manual layout
+// names pieces by their item's place (the job's and the file's piece names),
+// so removing and moving renumber those.
 #pragma once
 
 #include <cstdint>
@@ -49,32 +50,33 @@ struct ItemPatch {
 EditResult<> edit_item(const std::shared_ptr<DesignSession>& session, std::string_view item_id,
                        const ItemPatch& patch);
 
-// The commit of a checked item body at `place`, the session's lock held: the
-// item's build failure forgotten when its parameters change, the body put in
-// place (decal ids kept where a decal is unchanged), a given placing spread
-// to every item of its order, then the frame's rebuild and commit.
+// The commit of a checked item body and host at `place`, the session's lock
+// held: the item's build failure forgotten when its parameters change, the
+// body put in place (decal ids kept where a decal is unchanged) and fitted to
+// `fits_in`, a given placing spread to every item of its order, then the
+// frame's rebuild and commit.
 EditResult<> commit_item_edit(const std::shared_ptr<DesignSession>& session, std::size_t place,
-                              design::JobItem body, bool placing_given);
+                              design::JobItem body, std::optional<std::string> fits_in, bool placing_given);
 
-// A copy of the item, with fresh ids, appended to the cut list; its build
-// failure, if any, copied to the copy. Answers the copy's id.
+// A copy of the item, with fresh ids, appended to the cut list and fitted to
+// the same host; its build failure, if any, copied to the copy. Answers the copy's id.
 EditResult<std::string> duplicate_item(const std::shared_ptr<DesignSession>& session, std::string_view item_id);
 
 // The item taken off the cut list: items fitted to it fitted to nothing,
-// later hosts' places lowered, its hand placements dropped and later items'
-// pieces renamed.
+// its hand placements dropped and later items' pieces renamed.
 EditResult<> remove_item(const std::shared_ptr<DesignSession>& session, std::string_view item_id);
 
-// The item moved to place `index`, every place reference renumbered. An
+// The item moved to place `index`, the layout's pieces renamed. An
 // index equal to the item's place changes nothing (no rebuild, no revision).
 // Invalid "index {i} is outside the cut list of {n} items".
 EditResult<> move_design_item(const std::shared_ptr<DesignSession>& session, std::string_view item_id,
                               std::int32_t index);
 
-// Every place reference (fits and hand placements' piece ids) mapped through
-// `renumber`, which answers none for a place that is gone; a fit to a gone
-// place is cleared and a placement of a gone place dropped. A piece id that
-// does not read is carried over unchanged.
-void renumber_places(DesignState& state, const std::function<std::optional<std::size_t>(std::size_t)>& renumber);
+// The item place of every hand placement's piece id mapped through
+// `renumber`, which answers none for a place that is gone: a placement of a
+// gone place is dropped. A piece id that does not read is carried over
+// unchanged.
+void renumber_layout_pieces(DesignState& state,
+                            const std::function<std::optional<std::size_t>(std::size_t)>& renumber);
 
 }  // namespace kolvo::server

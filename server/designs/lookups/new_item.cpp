@@ -173,7 +173,6 @@ EditResult<design::JobItem> build_new_item(std::shared_ptr<const product::Produc
   if (spec.placing) item.placing = *spec.placing;
   item.decals = spec.decals;
   item.mounts = spec.mounts;
-  item.fits_in = spec.fits_in;
   if (spec.stacked) item.stacked = *spec.stacked;
   if (spec.fill_finish) item.fill_finish = *spec.fill_finish;
   if (spec.enabled) item.enabled = *spec.enabled;

@@ -39,7 +39,6 @@ struct NewItemSpec {
   std::vector<design::Mount> mounts;
   std::optional<std::string> stock;      // blank: the default stock
   std::optional<std::int64_t> quantity;  // unset: 1
-  std::optional<std::size_t> fits_in;
   std::optional<bool> stacked;
   std::optional<design::FillFinish> fill_finish;
   std::optional<bool> enabled;

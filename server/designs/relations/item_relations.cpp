@@ -49,10 +49,10 @@ EditResult<BoxRoom> box_room(const StoredItem& host, const mark::Settings& host_
   return BoxRoom{size.length, size.width, size.depth, size.under_lid};
 }
 
-double stack_height(const std::vector<StoredItem>& items, std::size_t host_index) {
+double stack_height(const std::vector<StoredItem>& items, std::string_view host_id) {
   double tallest = 0.0;
   for (const StoredItem& item : items) {
-    if (item.body.fits_in != host_index || !item.body.stacked || kind_of(item) != InsertKind::Tray) continue;
+    if (item.fits_in != host_id || !item.body.stacked || kind_of(item) != InsertKind::Tray) continue;
     const mark::SettingValue* height = item.body.params.find("H");
     if (height == nullptr || height->number_if() == nullptr || std::isnan(*height->number_if())) continue;
     tallest = std::max(tallest, *height->number_if());
@@ -62,11 +62,13 @@ double stack_height(const std::vector<StoredItem>& items, std::size_t host_index
 
 EditResult<> resolve_item_relations(std::vector<StoredItem>& items, std::span<const mark::Settings> stock_params) {
   for (StoredItem& item : items) {
-    if (!item.body.fits_in) continue;
-    const std::size_t host_index = *item.body.fits_in;
-    if (host_index >= stock_params.size() || host_index >= items.size())
-      return fail(EditFailure::invalid("no item " + std::to_string(host_index) + " to fit in"));
-    const StoredItem& host = items[host_index];
+    if (!item.fits_in) continue;
+    const std::string& host_id = *item.fits_in;
+    const auto found = std::find_if(items.begin(), items.end(), [&](const StoredItem& other) { return other.id == host_id; });
+    const auto host_index = static_cast<std::size_t>(found - items.begin());
+    if (found == items.end() || host_index >= stock_params.size())
+      return fail(EditFailure::invalid("no item " + host_id + " to fit in"));
+    const StoredItem& host = *found;
     KOLVO_TRY(const BoxRoom room, box_room(host, stock_params[host_index]));
 
     mark::Settings params = item.body.params;
@@ -75,7 +77,7 @@ EditResult<> resolve_item_relations(std::vector<StoredItem>& items, std::span<co
         copy_numbers_from_host(params, host, {"L", "W", "H"});
         params.set("HOST", std::string(design::item_product_id(host.body)));
         double above = room.height - room.full_height();
-        if (item.body.stacked) above += stack_height(items, host_index);
+        if (item.body.stacked) above += stack_height(items, host_id);
         params.set("ABOVE", above);
         break;
       }

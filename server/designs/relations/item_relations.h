@@ -38,15 +38,15 @@ struct BoxRoom {
 EditResult<BoxRoom> box_room(const StoredItem& host, const mark::Settings& host_stock);
 
 // The tallest numeric "H" (NaN ignored) among the stacking trays fitted to the
-// host at `host_index`; 0 when there is none.
-double stack_height(const std::vector<StoredItem>& items, std::size_t host_index);
+// host of that id; 0 when there is none.
+double stack_height(const std::vector<StoredItem>& items, std::string_view host_id);
 
 // For each fitted item in cut-list order: "L", "W", "H", "SIZE", "HOST" and
 // "ABOVE" from its host by its insert kind; an item whose parameters change
 // gets a new body (`replace_item_body`), an unchanged one is left alone, and
 // later items see the new values. `stock_params` holds each item's stock
-// parameters by position. Stops at the first failure (Invalid "no item {i} to
-// fit in" for a host past the entries, or `box_room`'s) with the items
+// parameters by position. Stops at the first failure (Invalid "no item {id}
+// to fit in" for a host that is not on the cut list, or `box_room`'s) with the items
 // replaced so far left replaced: the edit's rollback restores them.
 EditResult<> resolve_item_relations(std::vector<StoredItem>& items, std::span<const mark::Settings> stock_params);
 

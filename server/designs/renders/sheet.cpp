@@ -159,7 +159,7 @@ Result<std::string, NestError> write_back_sheet(const job::JobNest& job, double 
       const auto turns = static_cast<std::uint32_t>(((p.turns % 4) + 4) % 4);
       KOLVO_TRY(const product::PartGeometry placed, nest::nest_result(entry.geometry->placed({p.x, p.y, p.part, turns})));
       const std::string id = placed.name + "." + std::to_string(p.part);
-      writer.begin_group(exporting::part_group_class(exporting::class_token(entry.item),
+      writer.begin_group(exporting::part_group_class(exporting::scope_class_words(entry.item),
                                                      exporting::class_token(placed.name)),
                          id);
 
@@ -180,7 +180,7 @@ Result<std::string, NestError> write_back_sheet(const job::JobNest& job, double 
       if (placed.back != nullptr) {
         KOLVO_TRY(const product::PartGeometry marks, exporting::mirrored_back_face(placed, w));
         KOLVO_TRY(const product::PartGeometry moved, nest::nest_result(exporting::shifted_x(marks, x_offset)));
-        const exporting::LayerContext context{id, exporting::class_token(entry.item), entry.item_handle.get(), flip_y};
+        const exporting::LayerContext context{id, exporting::scope_class_words(entry.item), entry.item_handle.get(), flip_y};
         KOLVO_TRY_STATUS(exporting::write_engrave_layer(writer, moved, context, nullptr));
       }
       KOLVO_TRY_STATUS(svg_status(writer.end_group()));

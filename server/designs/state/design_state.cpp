@@ -45,11 +45,14 @@ std::optional<std::string> broken_item_ids(const std::vector<StoredItem>& items)
 }
 
 std::optional<std::string> broken_fits_in(const std::vector<StoredItem>& items) {
-  for (std::size_t place = 0; place < items.size(); ++place) {
-    const std::optional<std::size_t> host = items[place].body.fits_in;
-    if (host && (*host >= items.size() || *host == place))
-      return "2: item " + items[place].id + " fits in place " + std::to_string(*host) + " of a cut list of " +
-             std::to_string(items.size());
+  std::set<std::string_view, std::less<>> ids;
+  for (const StoredItem& item : items) ids.insert(item.id);
+  for (const StoredItem& item : items) {
+    if (item.body.fits_in)
+      return "2: item " + item.id + " keeps a host place (" + std::to_string(*item.body.fits_in) + ") in its body";
+    if (!item.fits_in) continue;
+    if (*item.fits_in == item.id) return "2: item " + item.id + " fits in itself";
+    if (!ids.contains(*item.fits_in)) return "2: item " + item.id + " fits in " + *item.fits_in + ", no item of the cut list";
   }
   return std::nullopt;
 }

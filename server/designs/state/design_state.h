@@ -14,8 +14,10 @@
 // Between edits (after every checked edit, committed or put back) these hold:
 //   1. Item ids are non-empty and unique, and each item keeps one decal id per
 //      decal of its body.
-//   2. An item's `fits_in`, when set, is the place of another item of the cut
-//      list (never its own place, never past the end).
+//   2. An item's `fits_in`, when set, is the id of another item of the cut
+//      list (never its own id), and its body's `fits_in` is unset: the host's
+//      place is the file's form, turned into the id at open and back at save,
+//      so moving or removing items never renumbers a fit.
 //   3. The nest slots are keyed by ids of the design's stocks (when no rebuild
 //      is held back: a held operation rebuilds, and re-keys, only at its end).
 //   4. Every piece of the manual layout is a piece name ("item/part#copy")
@@ -53,13 +55,15 @@
 namespace kolvo::server {
 
 // One cut-list item: the body a product builds from, and what is kept beside
-// it: its id, one id per decal of the body (in decal order) and the maker-QR
-// text the item was added with, if any (empty and absent stay apart).
+// it: its id, one id per decal of the body (in decal order), the maker-QR
+// text the item was added with, if any (empty and absent stay apart), and the
+// id of the box it is fitted to.
 struct StoredItem {
   std::string id;
-  design::JobItem body;
+  design::JobItem body;  // its `fits_in` stays unset: the host is named below
   std::vector<std::string> decal_ids;
   std::optional<std::string> maker_qr;
+  std::optional<std::string> fits_in;  // the host item's id; none: fitted to nothing
 };
 
 // The design's stocks: the default stock (its id, its name and its parameters
@@ -96,7 +100,7 @@ struct NestSlot {
 struct DesignSnapshot {
   api_model::CamSettings cam;
   StockSet stocks;
-  std::vector<StoredItem> items;  // the cut list in order; `body.fits_in` indexes this list
+  std::vector<StoredItem> items;  // the cut list in order
   PartList parts;                 // every stock's parts of the last rebuild, stock by stock
   // What the design's file holds beyond the cut list, written back on save:
   // the retained stock sets, the kept-aside items, the extras and what of a

@@ -3,9 +3,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -41,6 +44,76 @@ void run_in_next_modal(std::function<void()> during, std::chrono::milliseconds l
     during();
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
   });
+}
+
+std::optional<ModalFacts> active_modal() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == nullptr) return std::nullopt;
+  ModalFacts facts{modal->metaObject()->className(), modal->objectName().toStdString(),
+                   modal->windowTitle().toStdString(), {}};
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) facts.text = box->text().toStdString();
+  return facts;
+}
+
+void run_in_modal_when(std::function<bool(const ModalFacts&)> match, std::function<void()> during,
+                       std::chrono::milliseconds limit) {
+  // A repeating timer fires in the innermost loop that turns, so it sees a
+  // dialog however deep the loop that runs it.
+  auto* poll = new QTimer(QCoreApplication::instance());
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  QObject::connect(poll, &QTimer::timeout, poll,
+                   [poll, deadline, match = std::move(match), during = std::move(during)] {
+                     const std::optional<ModalFacts> facts = active_modal();
+                     if (!facts || !match(*facts)) {
+                       if (std::chrono::steady_clock::now() >= deadline) poll->deleteLater();
+                       return;
+                     }
+                     poll->stop();
+                     poll->deleteLater();
+                     QPointer<QWidget> modal = QApplication::activeModalWidget();
+                     during();
+                     if (auto* dialog = qobject_cast<QDialog*>(modal.data()); dialog && dialog->isVisible())
+                       dialog->reject();
+                   });
+  poll->start(50);
+}
+
+bool save_modal_screenshot(std::string_view file) {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == nullptr) return false;
+  const QImage image = modal->grab().toImage();
+  save_screenshot(image, file);
+  return not_blank(image);
+}
+
+bool click_modal_button(std::string_view label) {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == nullptr) return false;
+  const QString wanted = text_of(label);
+  for (QAbstractButton* button : modal->findChildren<QAbstractButton*>()) {
+    if (button->text().remove(QLatin1Char('&')) != wanted || !button->isEnabled()) continue;
+    button->click();
+    return true;
+  }
+  return false;
+}
+
+bool choose_in_file_dialog(const std::filesystem::path& path) {
+  auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  if (dialog == nullptr) return false;
+  const QString whole = QString::fromStdString(path.string());
+  if (dialog->fileMode() == QFileDialog::Directory) {
+    dialog->setDirectory(whole);
+  } else {
+    dialog->setDirectory(QString::fromStdString(path.parent_path().string()));
+  }
+  // The name field holds what is chosen: the file's name, or nothing for the
+  // folder shown.
+  if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+    name->setText(dialog->fileMode() == QFileDialog::Directory ? QString()
+                                                               : QString::fromStdString(path.filename().string()));
+  static_cast<QDialog*>(dialog)->accept();
+  return true;
 }
 
 bool set_line_text(std::string_view name, std::string_view child, std::string_view text) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +20,37 @@ namespace kolvo::gui_test {
 // active (waited for up to `limit`); a dialog still active after it is
 // rejected, so the code that opened it always gets its answer back.
 void run_in_next_modal(std::function<void()> during, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// What the active modal dialog is: its class ("QMessageBox", "QFileDialog",
+// ...), its object name, its window title and, for a message box, its text.
+struct ModalFacts {
+  std::string kind;
+  std::string name;
+  std::string title;
+  std::string text;
+};
+std::optional<ModalFacts> active_modal();
+
+// Runs `during` inside the first modal dialog for which `match` holds once
+// one is active, looked for every 50 ms for up to `limit` from whatever event
+// loop turns: also a dialog that a posted task opens later, inside the
+// nested loop of a dialog that shows meanwhile. A dialog still active after
+// `during` is rejected. Whether it ran is `during`'s to record.
+void run_in_modal_when(std::function<bool(const ModalFacts&)> match, std::function<void()> during,
+                       std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+// The active modal dialog grabbed and saved as screenshots/FILE.png; whether
+// there was one and it shows something.
+bool save_modal_screenshot(std::string_view file);
+
+// Clicks the active modal dialog's button labelled `label` (its mnemonic's
+// "&" ignored); false without such a button.
+bool click_modal_button(std::string_view label);
+
+// The active modal file dialog (Qt's own, see use_qt_dialogs) answered with
+// `path`: a file to save or open, or, in a folder chooser, the folder.
+// False without one.
+bool choose_in_file_dialog(const std::filesystem::path& path);
 
 // Replaces a line edit's text as typing would (its change signal fires).
 bool set_line_text(std::string_view name, std::string_view child, std::string_view text);

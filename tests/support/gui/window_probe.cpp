@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include <QAction>
 #include <QApplication>
+#include <QSet>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -14,6 +18,7 @@
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QWheelEvent>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -184,6 +189,45 @@ std::optional<WindowFacts> window_facts(std::string_view name) {
     if (!label->toolTip().isEmpty()) facts.label_texts.push_back(label->toolTip().toStdString());
   }
   return facts;
+}
+
+void run_from_event_loop(std::function<void()> step) {
+  // Events processed before the loop starts (a start-up that shows its
+  // window) fire timers too: the step waits for a running loop.
+  auto shared = std::make_shared<std::function<void()>>(std::move(step));
+  auto attempt = std::make_shared<std::function<void()>>();
+  *attempt = [shared, weak = std::weak_ptr<std::function<void()>>(attempt)] {
+    if (QThread::currentThread()->loopLevel() == 0) {
+      if (const std::shared_ptr<std::function<void()>> again = weak.lock())
+        QTimer::singleShot(10, [again] { (*again)(); });
+      return;
+    }
+    (*shared)();
+  };
+  QTimer::singleShot(0, [attempt] { (*attempt)(); });
+}
+
+void use_qt_dialogs() { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true); }
+
+bool trigger_action(std::string_view name, std::string_view action) {
+  QWidget* window = top_level(name);
+  if (window == nullptr) return false;
+  auto* found = window->findChild<QAction*>(QString::fromUtf8(action.data(), static_cast<qsizetype>(action.size())));
+  if (found == nullptr || !found->isEnabled()) return false;
+  found->trigger();
+  return true;
+}
+
+std::optional<std::size_t> distinct_colours(std::string_view name, std::string_view child) {
+  QWidget* widget = child.empty() ? top_level(name) : child_of(name, child);
+  if (widget == nullptr) return std::nullopt;
+  const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QSet<QRgb> seen;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) seen.insert(line[x]);
+  }
+  return static_cast<std::size_t>(seen.size());
 }
 
 bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit) { return wait_until(done, limit); }

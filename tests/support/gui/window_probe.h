@@ -6,6 +6,7 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,12 +28,34 @@ struct WindowFacts {
 // The first top-level widget whose object name is `name`, or none.
 std::optional<WindowFacts> window_facts(std::string_view name);
 
+// Runs `step` from the application's event loop once that loop runs (events
+// processed before it starts do not count).
+void run_from_event_loop(std::function<void()> step);
+
+// Qt's own file dialogs and message boxes, not the desktop's, so that a test
+// can find and answer them. Needs the application.
+void use_qt_dialogs();
+
+// Triggers the menu action whose object name is `action` inside the window
+// `name`, as choosing its menu entry does; false without it or when it is
+// disabled.
+bool trigger_action(std::string_view name, std::string_view action);
+
+// The number of distinct colours in the picture of the widget named `child`
+// inside the window `name` (the whole window when `child` is empty); none
+// without that widget.
+std::optional<std::size_t> distinct_colours(std::string_view name, std::string_view child);
+
 // Turns the event loop until `done` holds or `limit` has passed.
 bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // Runs the application's event loop until it is quit, or ends it after
 // `limit`: whether it was quit in time.
 bool event_loop_quit_within(std::chrono::milliseconds limit);
+
+// The build folder's screenshots/ (made on first use), where the saves below
+// go.
+std::filesystem::path screenshot_folder();
 
 // Saves the window named `name` as screenshots/FILE.png; answers whether the
 // picture shows something (false, and a test failure, without the window).

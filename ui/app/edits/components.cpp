@@ -83,7 +83,8 @@ void start_save_component(AppModel& model) {
   on_quick_lane(
       model,
       [design_id = *design_id, name = std::move(name), item_id = std::move(item_id)](const client::Client& client) {
-        return client::save_component(client, design_id, name, item_id);
+        return client::save_component(client, design_id, name,
+                                     item_id ? std::optional(client::ItemId(*item_id)) : std::nullopt);
       },
       [](AppModel& model, client::ClientResult<client::ComponentSummary> saved) {
         finish_save_component(model, std::move(saved));

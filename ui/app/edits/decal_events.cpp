@@ -119,7 +119,7 @@ void remove_selected_decal(EditorState& editor) {
     std::lock_guard guard(editor.lock);
     const OutlineKey key = editor.selection_key;
     if (!key.item || !key.decal || !editor.design) return;
-    const auto item = std::ranges::find(editor.design->items, *key.item, &client::DesignItemView::id);
+    const auto item = std::ranges::find(editor.design->items, client::ItemId(*key.item), &client::DesignItemView::id);
     if (item == editor.design->items.end()) return;
     const auto decal = std::ranges::find_if(item->decals, [&](const client::Decal& d) { return d.id == key.decal; });
     if (decal == item->decals.end() || !decal->part) return;
@@ -249,7 +249,7 @@ void drop_outline_row(EditorState& editor, std::int32_t dragged, std::int32_t ta
   if (!from || !onto) return;
   const auto* moving = std::get_if<OutlineSelection::Item>(&from->row);
   if (!moving) return;
-  const std::string item_id = moving->item.id;
+  const client::ItemId item_id = moving->item.id;
 
   if (const auto* order = std::get_if<OutlineSelection::Order>(&onto->row)) {
     if (moving->item.order == order->name) return;
@@ -261,9 +261,9 @@ void drop_outline_row(EditorState& editor, std::int32_t dragged, std::int32_t ta
   }
   const client::DesignItemView* host = row_item(*onto);
   if (!host || host->id == item_id) return;
-  const std::string host_id = host->id;
+  const client::ItemId host_id = host->id;
 
-  std::vector<std::string> ids;
+  std::vector<client::ItemId> ids;
   std::optional<std::string> moving_order;
   std::optional<std::string> host_order;
   {
@@ -291,7 +291,7 @@ void drop_outline_row(EditorState& editor, std::int32_t dragged, std::int32_t ta
   if (!new_order && !index) return;
   start_design_write(editor, [item_id, new_order = std::move(new_order), index](const client::Client& client,
                                                                                 const std::string& design_id) {
-    return send_item_move(client, design_id, item_id, new_order, index);
+    return send_item_move(client, design_id, item_id.text(), new_order, index);
   });
 }
 

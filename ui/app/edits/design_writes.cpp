@@ -50,7 +50,7 @@ void post_design_write(EditorState& editor, std::string design_id, DesignWriteCa
 
 client::ClientResult<client::DesignView> patch_item_members(const client::Client& client, std::string_view design_id,
                                                             std::string_view item_id, const ordered_json& body) {
-  return client::patch_for_design(client, client::item_path(design_id, item_id, ""), body);
+  return client::patch_for_design(client, client::item_path(design_id, client::ItemId(item_id), ""), body);
 }
 
 namespace {
@@ -114,12 +114,12 @@ client::ClientResult<client::DesignView> send_item_preset(const client::Client& 
                                                           std::string_view item_id, const ordered_json& params) {
   client::ItemChange change;
   change.params = params;
-  return client::patch_item(client, design_id, item_id, change);
+  return client::patch_item(client, design_id, client::ItemId(item_id), change);
 }
 
 client::ClientResult<client::DesignView> send_decal_removal(const client::Client& client, std::string_view design_id,
                                                             std::string_view item_id, std::string_view decal_id) {
-  return client::delete_for_design(client, client::decal_path(design_id, item_id, decal_id));
+  return client::delete_for_design(client, client::decal_path(design_id, client::ItemId(item_id), decal_id));
 }
 
 client::ClientResult<ordered_json> decal_patch_body(const client::Decal& before, const client::Decal& after) {
@@ -138,7 +138,7 @@ client::ClientResult<client::DesignView> send_decal_patch(const client::Client& 
                                                           const client::Decal& before, const client::Decal& after) {
   client::ClientResult<ordered_json> body = decal_patch_body(before, after);
   if (!body) return Unexpected<client::ClientError>{body.error()};
-  return client::patch_for_design(client, client::decal_path(design_id, item_id, decal_id), *body);
+  return client::patch_for_design(client, client::decal_path(design_id, client::ItemId(item_id), decal_id), *body);
 }
 
 }  // namespace kolvo::ui

@@ -12,12 +12,12 @@ using nlohmann::ordered_json;
 
 client::ClientResult<client::DesignView> send_item_delete(const client::Client& client, std::string_view design_id,
                                                           std::string_view item_id) {
-  return client::delete_for_design(client, client::item_path(design_id, item_id, ""));
+  return client::delete_for_design(client, client::item_path(design_id, client::ItemId(item_id), ""));
 }
 
 client::ClientResult<client::DesignView> send_item_duplicate(const client::Client& client,
                                                              std::string_view design_id, std::string_view item_id) {
-  return client::send_for_design(client, "POST", client::item_path(design_id, item_id, "/duplicate"),
+  return client::send_for_design(client, "POST", client::item_path(design_id, client::ItemId(item_id), "/duplicate"),
                                  ordered_json::object());
 }
 
@@ -32,10 +32,11 @@ client::ClientResult<client::DesignView> send_item_move(const client::Client& cl
                                                         std::optional<std::int32_t> index) {
   if (!order && !index) return client::get_design(client, design_id);
   if (order) {
-    client::ClientResult<client::DesignView> moved = client::set_item_order(client, design_id, item_id, *order);
+    client::ClientResult<client::DesignView> moved =
+        client::set_item_order(client, design_id, client::ItemId(item_id), *order);
     if (!moved || !index) return moved;
   }
-  return client::send_for_design(client, "POST", client::item_path(design_id, item_id, "/move"),
+  return client::send_for_design(client, "POST", client::item_path(design_id, client::ItemId(item_id), "/move"),
                                  ordered_json{{"index", *index}});
 }
 
@@ -43,7 +44,7 @@ client::ClientResult<client::DesignView> send_item_add(const client::Client& cli
                                                        std::string_view product, std::string_view order) {
   client::ClientResult<client::DesignView> added = client::add_item(client, design_id, product);
   if (!added || added->items.empty() || added->items.back().order == order) return added;
-  const std::string item_id = added->items.back().id;
+  const client::ItemId item_id = added->items.back().id;
   return client::set_item_order(client, design_id, item_id, order);
 }
 
@@ -53,7 +54,7 @@ client::ClientResult<client::DesignView> send_decal_add(const client::Client& cl
   if (!body)
     return Unexpected<client::ClientError>{
         client::ClientError::transport("request body not encoded: " + body.error().message)};
-  return client::send_for_design(client, "POST", client::decal_path(design_id, item_id), *body);
+  return client::send_for_design(client, "POST", client::decal_path(design_id, client::ItemId(item_id)), *body);
 }
 
 client::ClientResult<client::DesignView> send_design_stock_patch(const client::Client& client,
@@ -68,7 +69,7 @@ std::optional<std::string> selected_order(EditorState& editor) {
   if (key.order) return key.order;
   if (key.item && editor.design)
     for (const client::DesignItemView& item : editor.design->items)
-      if (item.id == *key.item) return item.order;
+      if (item.id.text() == *key.item) return item.order;
   return std::nullopt;
 }
 

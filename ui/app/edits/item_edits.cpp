@@ -56,7 +56,7 @@ void edit_item_param(EditorState& editor, std::string item_id, std::string key, 
     std::lock_guard guard(editor.lock);
     const client::DesignItemView* item = nullptr;
     if (editor.design) {
-      const auto found = std::ranges::find(editor.design->items, item_id, &client::DesignItemView::id);
+      const auto found = std::ranges::find(editor.design->items, client::ItemId(item_id), &client::DesignItemView::id);
       if (found != editor.design->items.end()) item = &*found;
     }
     if (item)
@@ -113,7 +113,7 @@ client::ClientResult<client::DesignView> send_item_patch(const client::Client& c
   client::ItemChange change;
   if (edit.params.is_object() && !edit.params.empty()) change.params = edit.params;
   change.quantity = edit.quantity;
-  return client::patch_item(client, design_id, edit.item_id, change);
+  return client::patch_item(client, design_id, client::ItemId(edit.item_id), change);
 }
 
 namespace {

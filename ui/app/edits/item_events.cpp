@@ -35,7 +35,7 @@ constexpr std::string_view kFillFinishPrefix = "fill_finish:";
 // Under the editor lock: the held design's item with this id, or none.
 const client::DesignItemView* held_item(const EditorState& editor, const std::string& item_id) {
   if (!editor.design) return nullptr;
-  const auto found = std::ranges::find(editor.design->items, item_id, &client::DesignItemView::id);
+  const auto found = std::ranges::find(editor.design->items, client::ItemId(item_id), &client::DesignItemView::id);
   return found == editor.design->items.end() ? nullptr : &*found;
 }
 
@@ -81,7 +81,7 @@ void tick_outline_item(EditorState& editor, std::int32_t row, bool ticked) {
     if (static_cast<std::size_t>(row) >= editor.rows.size()) return;
     const auto* item = std::get_if<OutlineSelection::Item>(&editor.rows[static_cast<std::size_t>(row)].selection.row);
     if (!item || item->item.enabled == ticked) return;
-    item_id = item->item.id;
+    item_id = item->item.id.text();
   }
   start_design_write(editor, [item_id = std::move(item_id), ticked](const client::Client& client,
                                                                     const std::string& design_id) {
@@ -178,7 +178,7 @@ void fit_selected_item(EditorState& editor, std::int32_t index) {
   if (box >= 0) {
     std::lock_guard guard(editor.lock);
     const CardChoices boxes =
-        editor.design ? fits_in_choices(editor.design->items, *item_id) : CardChoices{};
+        editor.design ? fits_in_choices(editor.design->items, client::ItemId(*item_id)) : CardChoices{};
     if (static_cast<std::uint64_t>(box) < boxes.size()) host = boxes[static_cast<std::size_t>(box)].key;
   }
   write_selected_item(editor, [host = std::move(host)](const client::Client& client, const std::string& design_id,
@@ -276,7 +276,7 @@ void set_selected_order_placing(EditorState& editor, std::int32_t mode, double w
     if (!editor.design) return;
     const auto first = std::ranges::find(editor.design->items, *order, &client::DesignItemView::order);
     if (first == editor.design->items.end()) return;
-    item_id = first->id;
+    item_id = first->id.text();
     sheet_width = sheet_number_or_default(editor.design, editor.stock_form, "SHEET_W");
     sheet_length = sheet_number_or_default(editor.design, editor.stock_form, "SHEET_L");
   }

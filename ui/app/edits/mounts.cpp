@@ -19,7 +19,7 @@ std::vector<client::Mount> item_mounts(const EditorState& editor, const std::str
     return pending->second.mounts;
   if (!editor.design) return {};
   const std::vector<client::DesignItemView>& items = editor.design->items;
-  auto item = std::find_if(items.begin(), items.end(), [&](const client::DesignItemView& i) { return i.id == item_id; });
+  auto item = std::find_if(items.begin(), items.end(), [&](const client::DesignItemView& i) { return i.id.text() == item_id; });
   return item == items.end() ? std::vector<client::Mount>{} : item->mounts;
 }
 

@@ -81,7 +81,7 @@ client::ClientResult<client::DesignView> send_order_rename(const client::Client&
                                                            std::string_view old_name, std::string_view new_name) {
   client::ClientResult<client::DesignView> held = client::get_design(client, design_id);
   if (!held) return held;
-  std::vector<std::string> moved;
+  std::vector<client::ItemId> moved;
   std::optional<client::OrderPlacing> carried;
   bool target_used = false;
   for (const client::DesignItemView& item : held->items) {
@@ -93,7 +93,7 @@ client::ClientResult<client::DesignView> send_order_rename(const client::Client&
   }
   // An order that exists keeps its own placing; a new one takes the old's.
   if (target_used) carried.reset();
-  for (const std::string& item_id : moved) {
+  for (const client::ItemId& item_id : moved) {
     if (carried) {
       ordered_json body = ordered_json::object();
       body["order"] = std::string(new_name);
@@ -112,7 +112,7 @@ client::ClientResult<client::DesignView> send_order_placing(const client::Client
                                                             const client::OrderPlacing& placing) {
   ordered_json body = ordered_json::object();
   body["placing"] = client::order_placing_value(placing);
-  return client::send_for_design(client, "PATCH", client::item_path(design_id, item_id, ""), body);
+  return client::send_for_design(client, "PATCH", client::item_path(design_id, client::ItemId(item_id), ""), body);
 }
 
 double sheet_number_or_default(const std::optional<client::DesignView>& design,

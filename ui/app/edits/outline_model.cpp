@@ -47,10 +47,10 @@ std::string decal_row_text(const client::Decal& decal) {
 OutlineKey outline_selection_key(const OutlineSelection& selection) {
   struct KeyOf {
     OutlineKey operator()(const OutlineSelection::Order& order) const { return {order.name, {}, {}, {}}; }
-    OutlineKey operator()(const OutlineSelection::Item& item) const { return {{}, item.item.id, {}, {}}; }
-    OutlineKey operator()(const OutlineSelection::Part& part) const { return {{}, part.item.id, part.part, {}}; }
+    OutlineKey operator()(const OutlineSelection::Item& item) const { return {{}, item.item.id.text(), {}, {}}; }
+    OutlineKey operator()(const OutlineSelection::Part& part) const { return {{}, part.item.id.text(), part.part, {}}; }
     OutlineKey operator()(const OutlineSelection::Decal& decal) const {
-      return {{}, decal.item.id, {}, decal.decal.id};
+      return {{}, decal.item.id.text(), {}, decal.decal.id};
     }
   };
   return std::visit(KeyOf{}, selection.row);

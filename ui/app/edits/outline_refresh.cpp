@@ -34,7 +34,7 @@ void append_item_rows(std::vector<OutlineRow>& rows, const client::DesignView& d
   rows.push_back(std::move(item_row));
 
   std::vector<PlacedPart> parts;
-  if (const std::vector<PlacedPart>* listed = placed_parts_of(placed, item.id)) parts = *listed;
+  if (const std::vector<PlacedPart>* listed = placed_parts_of(placed, item.id.text())) parts = *listed;
   for (const client::Decal& decal : item.decals) {
     const std::string part = decal.part.value_or(std::string());
     if (std::none_of(parts.begin(), parts.end(), [&](const PlacedPart& p) { return p.name == part; }))
@@ -189,7 +189,7 @@ SelectionCard::Item item_card(const EditorState& editor, const client::DesignIte
 
 SelectionCard::Part part_card(const OutlineSelection::Part& part) {
   SelectionCard::Part card;
-  card.item_id = part.item.id;
+  card.item_id = part.item.id.text();
   card.part = part.part;
   card.width = part.width;
   card.height = part.height;
@@ -205,7 +205,7 @@ SheetSelection sheet_selection_of(const EditorState& editor) {
   const OutlineKey& key = editor.selection_key;
   if (!key.item || !editor.design) return out;
   const std::vector<client::DesignItemView>& items = editor.design->items;
-  auto at = std::find_if(items.begin(), items.end(), [&](const client::DesignItemView& item) { return item.id == *key.item; });
+  auto at = std::find_if(items.begin(), items.end(), [&](const client::DesignItemView& item) { return item.id.text() == *key.item; });
   if (at == items.end()) return out;
   out.item_index = static_cast<std::size_t>(at - items.begin());
   if (key.part) {
@@ -319,7 +319,7 @@ void start_placements_fetch(EditorState& editor) {
   {
     std::lock_guard guard(editor.lock);
     if (editor.design) {
-      for (const client::DesignItemView& item : editor.design->items) item_ids.push_back(item.id);
+      for (const client::DesignItemView& item : editor.design->items) item_ids.push_back(item.id.text());
       for (const client::StockView& stock : editor.design->stocks) stock_ids.push_back(stock.id);
     }
   }

@@ -12,6 +12,11 @@ namespace kolvo::ui {
 
 void EditorState::sheet_clicked(SheetPoint point) { pick_point(*this, point.first, point.second); }
 
+bool EditorState::waits_for_click() const {
+  std::lock_guard guard(lock);
+  return decal_pick_armed;
+}
+
 void pick_point(EditorState& editor, double x, double y) {
   bool armed = false;
   {

@@ -39,7 +39,7 @@ client::StockView stock(std::string id, double width = 0.0) {
 
 client::DesignItemView item(std::string id, std::string stock_id = "", bool enabled = true) {
   client::DesignItemView view;
-  view.id = std::move(id);
+  view.id = client::ItemId(std::move(id));
   view.product = "tray";
   view.quantity = 1;
   view.enabled = enabled;

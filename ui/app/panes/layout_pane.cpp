@@ -167,8 +167,8 @@ std::vector<std::string> missing_outline_ids(const LayoutPane& layout) {
     listed.insert(piece_id);
     ids.push_back(piece_id);
   };
-  for (const client::LayoutPlacement& placement : layout.layout->placements) take(placement.piece_id);
-  for (const client::LayoutPiece& piece : layout.layout->unplaced) take(piece.piece_id);
+  for (const client::LayoutPlacement& placement : layout.layout->placements) take(placement.piece_id.text());
+  for (const client::LayoutPiece& piece : layout.layout->unplaced) take(piece.piece_id.text());
   return ids;
 }
 
@@ -218,8 +218,8 @@ std::vector<PlacedPiece> placed_pieces(const LayoutPane& layout) {
   if (!layout.layout) return pieces;
   pieces.reserve(layout.layout->placements.size());
   for (const client::LayoutPlacement& placement : layout.layout->placements) {
-    PlacedPiece piece{placement, std::nullopt, layout.selected_piece == placement.piece_id};
-    if (auto found = layout.outline_cache.find(placement.piece_id); found != layout.outline_cache.end())
+    PlacedPiece piece{placement, std::nullopt, layout.selected_piece == placement.piece_id.text()};
+    if (auto found = layout.outline_cache.find(placement.piece_id.text()); found != layout.outline_cache.end())
       piece.outline = found->second;
     pieces.push_back(std::move(piece));
   }
@@ -252,12 +252,12 @@ std::vector<PlacedOverlay> placed_overlay(const LayoutPane& layout) {
     if (placement.board < 0 || static_cast<std::size_t>(placement.board) >= layout.board_origins.size()) continue;
     const auto [ox, oy] = layout.board_origins[static_cast<std::size_t>(placement.board)];
     double dx = 0.0, dy = 0.0;
-    if (layout.drag && layout.drag->piece_id == placement.piece_id) {
+    if (layout.drag && layout.drag->piece_id == placement.piece_id.text()) {
       dx = layout.drag->current.first - layout.drag->start.first;
       dy = layout.drag->current.second - layout.drag->start.second;
     }
-    PlacedOverlay shown{placement.piece_id, {}, placement.valid, layout.selected_piece == placement.piece_id};
-    if (auto found = layout.outline_cache.find(placement.piece_id); found != layout.outline_cache.end()) {
+    PlacedOverlay shown{placement.piece_id.text(), {}, placement.valid, layout.selected_piece == placement.piece_id.text()};
+    if (auto found = layout.outline_cache.find(placement.piece_id.text()); found != layout.outline_cache.end()) {
       const PieceOutline& outline = found->second;
       const double tx = placement.x + ox + dx;
       const double ty = layout.board_height + oy + dy - placement.y;
@@ -344,9 +344,9 @@ std::optional<PlacePieceRequest> compute_placement(const LayoutPane& layout, con
   };
   std::vector<Box> obstacles;
   for (const client::LayoutPlacement& placement : layout.layout->placements) {
-    if (placement.piece_id == piece_id || placement.board != board) continue;
-    if (!layout.outline_cache.contains(placement.piece_id)) continue;
-    const auto [w, h] = piece_extents(layout, placement.piece_id, placement.rotation_deg);
+    if (placement.piece_id.text() == piece_id || placement.board != board) continue;
+    if (!layout.outline_cache.contains(placement.piece_id.text())) continue;
+    const auto [w, h] = piece_extents(layout, placement.piece_id.text(), placement.rotation_deg);
     obstacles.push_back({placement.x, placement.y, w, h});
   }
   std::vector<std::pair<double, double>> along_x, along_y;
@@ -392,11 +392,11 @@ bool LayoutPane::press(SheetPoint point) {
   for (auto it = placements.rbegin(); it != placements.rend(); ++it) {
     if (it->board < 0 || static_cast<std::size_t>(it->board) >= board_origins.size()) continue;
     const auto [ox, oy] = board_origins[static_cast<std::size_t>(it->board)];
-    const auto [w, h] = piece_extents(*this, it->piece_id, it->rotation_deg);
+    const auto [w, h] = piece_extents(*this, it->piece_id.text(), it->rotation_deg);
     const double left = ox + it->x;
     const double bottom = oy + board_height - it->y;
     if (left <= point.first && point.first <= left + w && bottom - h <= point.second && point.second <= bottom) {
-      drag = LayoutDrag{it->piece_id, point, point};
+      drag = LayoutDrag{it->piece_id.text(), point, point};
       return true;
     }
   }
@@ -435,7 +435,7 @@ void LayoutPane::release(SheetPoint point) {
       push = true;
       const std::vector<PlacedPiece> pieces = placed_pieces(*this);
       const auto found = std::ranges::find_if(
-          pieces, [&](const PlacedPiece& piece) { return piece.placement.piece_id == dragged->piece_id; });
+          pieces, [&](const PlacedPiece& piece) { return piece.placement.piece_id.text() == dragged->piece_id; });
       if (found != pieces.end() && found->placement.board >= 0 &&
           static_cast<std::size_t>(found->placement.board) < board_origins.size()) {
         const client::LayoutPlacement& placed = found->placement;
@@ -444,7 +444,7 @@ void LayoutPane::release(SheetPoint point) {
                                 oy + board_height - placed.y + point.second - dragged->start.second};
         if (const std::optional<std::size_t> board = board_at(*this, corner)) {
           const auto [tx, ty] = board_origins[*board];
-          request = compute_placement(*this, placed.piece_id, static_cast<std::int32_t>(*board), corner.first - tx,
+          request = compute_placement(*this, placed.piece_id.text(), static_cast<std::int32_t>(*board), corner.first - tx,
                                       board_height - (corner.second - ty), placed.rotation_deg);
           refused = !request;
           push = refused;
@@ -489,7 +489,7 @@ client::ClientResult<client::LayoutView> place_piece_task(const client::Client& 
                                                           const PlacePieceRequest& request) {
   return client::post_for_layout(
       client, client::stock_scoped_path(client, design_id, "/layout/place"),
-      client::layout_place_body(request.piece_id, request.board, request.x, request.y, request.rotation_deg));
+      client::layout_place_body(client::PieceKey(request.piece_id), request.board, request.x, request.y, request.rotation_deg));
 }
 
 void send_place(LayoutPane& layout, const PlacePieceRequest& request) {
@@ -506,9 +506,9 @@ void rotate(LayoutPane& layout, std::int32_t delta) {
       layout.armed_rotation = turn_in_circle(static_cast<std::int64_t>(layout.armed_rotation) + delta);
     } else if (layout.selected_piece && layout.layout) {
       const std::vector<client::LayoutPlacement>& placements = layout.layout->placements;
-      const auto found = std::ranges::find(placements, *layout.selected_piece, &client::LayoutPlacement::piece_id);
+      const auto found = std::ranges::find(placements, client::PieceKey(*layout.selected_piece), &client::LayoutPlacement::piece_id);
       if (found != placements.end()) {
-        request = compute_placement(layout, found->piece_id, found->board, found->x, found->y,
+        request = compute_placement(layout, found->piece_id.text(), found->board, found->x, found->y,
                                     turn_in_circle(static_cast<std::int64_t>(found->rotation_deg) + delta));
       }
     }

@@ -208,12 +208,12 @@ TEST(DesignSubscription, AnotherClientsEditReachesThePortOncePerRevision) {
   client::ClientResult<client::DesignView> design = client::get_design(other, s.id);
   ASSERT_TRUE(design);
   ASSERT_FALSE(design->items.empty());
-  const std::string tray = design->items[0].id;
+  const std::string tray = design->items[0].id.text();
   std::int32_t last = 0;
   for (std::int32_t quantity = 2; quantity <= 4; ++quantity) {
     client::ItemChange change;
     change.quantity = quantity;
-    client::ClientResult<client::DesignView> edited = client::patch_item(other, s.id, tray, change);
+    client::ClientResult<client::DesignView> edited = client::patch_item(other, s.id, client::ItemId(tray), change);
     ASSERT_TRUE(edited) << edited.error().text();
     last = edited->revision;
   }

@@ -38,8 +38,14 @@ void sheet_press(SheetPane& sheet, double x, double y) {
     std::lock_guard guard(sheet.lock);
     view = view_of(sheet);
   }
+  std::shared_ptr<SheetClickHandler> click;
+  {
+    std::lock_guard guard(sheet.lock);
+    click = sheet.click_target.lock();
+  }
   bool taken = false;
-  if (std::shared_ptr<PointerHandler> handler = pointer_handler(sheet)) taken = handler->press(view.to_drawing(x, y));
+  if (std::shared_ptr<PointerHandler> handler = pointer_handler(sheet); handler && !(click && click->waits_for_click()))
+    taken = handler->press(view.to_drawing(x, y));
   std::lock_guard guard(sheet.lock);
   sheet.pointer = {x, y};
   sheet.drag_distance = 0.0;

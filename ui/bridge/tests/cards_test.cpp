@@ -49,14 +49,14 @@ TEST(OrderCard, TheSentenceAndTheSwitchesFollowTheOrder) {
 
 SelectionCard::Item tray_card() {
   SelectionCard::Item card;
-  card.item.id = "i2";
+  card.item.id = client::ItemId("i2");
   card.item.product = "tray";
   card.item.quantity = 3;
   card.item.params = nlohmann::ordered_json{{"L", 250.0}};
   card.item.readouts = {{"Parts", "5"}};
   card.item.warnings = {"too tall for the box"};
   card.item.insert = true;
-  card.item.fits_in = "i1";
+  card.item.fits_in = client::ItemId("i1");
   card.item.full_height = false;
   card.item.fill_finish = "outline";
   card.item.stock = "s2";
@@ -97,7 +97,7 @@ TEST(ItemCard, ThePositionsOfTheItemsValuesInTheCardsLists) {
 
 TEST(ItemCard, ValuesTheListsDoNotHold) {
   SelectionCard::Item card = tray_card();
-  card.item.fits_in = "elsewhere";
+  card.item.fits_in = client::ItemId("elsewhere");
   card.item.stock = "lost";
   card.item.full_height.reset();
   card.item.fill_finish = "inherit";

@@ -165,7 +165,7 @@ TEST_F(CamLayoutWindowTest, AManualLayoutPieceIsArmedAndPlacedOnTheSheet) {
   ASSERT_TRUE(gui_test::send_drag("main_window", "sheet_canvas", corner, corner, 0));
   {
     std::lock_guard guard(model_->layout->lock);
-    ASSERT_EQ(model_->layout->selected_piece, std::optional<std::string>(first.piece_id));
+    ASSERT_EQ(model_->layout->selected_piece, std::optional<std::string>(first.piece_id.text()));
   }
   ASSERT_TRUE(gui_test::click_button("main_window", "unplace"));
   ASSERT_TRUE(gui_test::wait_for([&] { return layout() && layout()->unplaced.size() == 1; }, 30s));
@@ -175,7 +175,7 @@ TEST_F(CamLayoutWindowTest, AManualLayoutPieceIsArmedAndPlacedOnTheSheet) {
   ASSERT_TRUE(gui_test::set_list_row("main_window", "palette", 0));
   {
     std::lock_guard guard(model_->layout->lock);
-    ASSERT_EQ(model_->layout->armed_piece, std::optional<std::string>(first.piece_id));
+    ASSERT_EQ(model_->layout->armed_piece, std::optional<std::string>(first.piece_id.text()));
   }
   // Turned as the nester had it (arming starts at no turn).
   for (std::int32_t turn = 0; turn < ((first.rotation_deg % 360) + 360) % 360 / 90; ++turn)

@@ -77,7 +77,7 @@ class DecalsWindowTest : public ::testing::Test {
     std::lock_guard guard(model_->editor->lock);
     if (!model_->editor->design) return std::nullopt;
     for (const client::DesignItemView& item : model_->editor->design->items)
-      if (item.id == id) return item;
+      if (item.id.text() == id) return item;
     return std::nullopt;
   }
 
@@ -103,11 +103,11 @@ TEST_F(DecalsWindowTest, ANewDecalIsEngravedAndADroppedItemChangesOrder) {
   // A placed part of a plate, big enough for the 20 mm text box.
   std::string plate;
   for (const client::DesignItemView& item : loaded->items)
-    if (item.product == "plate" && plate.empty()) plate = item.id;
+    if (item.product == "plate" && plate.empty()) plate = item.id.text();
   ASSERT_FALSE(plate.empty());
   const auto plate_part = [&](const OutlineSelection& s) {
     const auto* part = std::get_if<OutlineSelection::Part>(&s.row);
-    return part && part->item.id == plate && part->width >= 40 && part->height >= 40;
+    return part && part->item.id.text() == plate && part->width >= 40 && part->height >= 40;
   };
   const auto plate_size = [&] {
     std::lock_guard guard(model_->editor->lock);
@@ -128,7 +128,7 @@ TEST_F(DecalsWindowTest, ANewDecalIsEngravedAndADroppedItemChangesOrder) {
   ASSERT_TRUE(gui_test::click_button("main_window", "add_decal"));
   const auto new_decal = [&](const OutlineSelection& s) {
     const auto* decal = std::get_if<OutlineSelection::Decal>(&s.row);
-    return decal && decal->item.id == plate && decal->decal.payload == "TEXT";
+    return decal && decal->item.id.text() == plate && decal->decal.payload == "TEXT";
   };
   ASSERT_TRUE(gui_test::wait_for([&] { return row_where(new_decal).has_value(); }, std::chrono::seconds(30)));
   ASSERT_TRUE(gui_test::wait_for(
@@ -163,7 +163,7 @@ TEST_F(DecalsWindowTest, ANewDecalIsEngravedAndADroppedItemChangesOrder) {
   // A new order, and a tray dragged onto its row: the tray moves into it.
   std::string tray;
   for (const client::DesignItemView& item : loaded->items)
-    if (item.product == "tray" && tray.empty()) tray = item.id;
+    if (item.product == "tray" && tray.empty()) tray = item.id.text();
   add_order(*model_->editor, "7");
   const auto order_row = [&] {
     return row_where([](const OutlineSelection& s) {
@@ -174,7 +174,7 @@ TEST_F(DecalsWindowTest, ANewDecalIsEngravedAndADroppedItemChangesOrder) {
   const auto tray_row = [&] {
     return row_where([&](const OutlineSelection& s) {
       const auto* item = std::get_if<OutlineSelection::Item>(&s.row);
-      return item && item->item.id == tray;
+      return item && item->item.id.text() == tray;
     });
   };
   ASSERT_TRUE(gui_test::wait_for([&] { return order_row().has_value(); }));

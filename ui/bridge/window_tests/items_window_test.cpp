@@ -58,14 +58,14 @@ class ItemsWindowTest : public ::testing::Test {
     std::lock_guard guard(model_->editor->lock);
     if (!model_->editor->design) return std::nullopt;
     for (const client::DesignItemView& item : model_->editor->design->items)
-      if (item.id == id) return item;
+      if (item.id.text() == id) return item;
     return std::nullopt;
   }
   std::optional<int> item_row(const std::string& id) {
     std::lock_guard guard(model_->editor->lock);
     for (std::size_t i = 0; i < model_->editor->rows.size(); ++i) {
       const auto* item = std::get_if<OutlineSelection::Item>(&model_->editor->rows[i].selection.row);
-      if (item && item->item.id == id) return static_cast<int>(i);
+      if (item && item->item.id.text() == id) return static_cast<int>(i);
     }
     return std::nullopt;
   }
@@ -98,7 +98,7 @@ TEST_F(ItemsWindowTest, ACommittedValueRedrawsTheSheetAndAnUntickedItemLeavesIt)
   // length is the user's to give).
   std::string box;
   for (const client::DesignItemView& item : loaded->items)
-    if (item.product == "project_box" && box.empty()) box = item.id;
+    if (item.product == "project_box" && box.empty()) box = item.id.text();
   ASSERT_FALSE(box.empty());
   const std::optional<int> row = item_row(box);
   ASSERT_TRUE(row);

@@ -12,7 +12,7 @@ using Json = nlohmann::ordered_json;
 
 client::DesignItemView item(std::string id, std::string product, std::int32_t quantity, bool room) {
   client::DesignItemView view;
-  view.id = std::move(id);
+  view.id = client::ItemId(std::move(id));
   view.product = std::move(product);
   view.quantity = quantity;
   view.room = room;
@@ -69,10 +69,10 @@ TEST(JsonValueText, ComparesNumbersAndTheirTextsAlike) {
 TEST(FitsInChoices, RoomyItemsButItselfWithTheirPositionAmongAll) {
   const std::vector<client::DesignItemView> items = {item("a", "box", 1, true), item("b", "divider", 3, false),
                                                      item("c", "tray", 2, true)};
-  EXPECT_EQ(fits_in_choices(items, "a"), (CardChoices{{"c", "3. tray  \u00d72"}}));
-  EXPECT_EQ(fits_in_choices(items, "b"), (CardChoices{{"a", "1. box  \u00d71"}, {"c", "3. tray  \u00d72"}}));
-  EXPECT_EQ(fits_in_choices(items, "missing").size(), 2U);
-  EXPECT_TRUE(fits_in_choices({}, "a").empty());
+  EXPECT_EQ(fits_in_choices(items, client::ItemId("a")), (CardChoices{{"c", "3. tray  \u00d72"}}));
+  EXPECT_EQ(fits_in_choices(items, client::ItemId("b")), (CardChoices{{"a", "1. box  \u00d71"}, {"c", "3. tray  \u00d72"}}));
+  EXPECT_EQ(fits_in_choices(items, client::ItemId("missing")).size(), 2U);
+  EXPECT_TRUE(fits_in_choices({}, client::ItemId("a")).empty());
 }
 
 TEST(CardChoices, StocksRolesAndMountsOfAPart) {

@@ -37,7 +37,7 @@ TEST(PieceOutlineDecode, ObjectAndArrayFormsAndTheirFailures) {
 }
 
 client::LayoutPiece piece(std::string id, std::string item, std::string part) {
-  return client::LayoutPiece{std::move(id), item, std::move(part), "item-" + item + " product-box"};
+  return client::LayoutPiece{client::PieceKey(std::move(id)), client::ItemId(item), std::move(part), "item-" + item + " product-box"};
 }
 
 TEST(LayoutViews, PaletteGroupsAndLabelsKeepFirstAppearance) {

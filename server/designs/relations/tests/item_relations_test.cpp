@@ -34,12 +34,12 @@ class BoxProduct final : public product::test::StubProduct {
 };
 
 StoredItem item_of(std::shared_ptr<const product::Product> product, mark::Settings::Map params,
-                   std::optional<std::size_t> host = std::nullopt, bool stacked = false) {
+                   std::optional<std::string> host = std::nullopt, bool stacked = false) {
   StoredItem item;
   item.id = std::string(product->id());
   item.body.product = std::move(product);
   item.body.params = mark::Settings(std::move(params));
-  item.body.fits_in = host;
+  item.fits_in = std::move(host);
   item.body.stacked = stacked;
   return item;
 }
@@ -61,9 +61,9 @@ std::string text(const StoredItem& item, const char* key) { return item.body.par
 TEST(ItemRelations, EachInsertKindTakesItsSizesFromTheBox) {
   std::vector<StoredItem> items = {
       item_of(box(300, 200, 100), {{"L", 320.0}, {"W", 220.0}, {"H", 110.0}}),
-      item_of(plain("tray"), {{"SIZE", "small"}, {"H", 40.0}}, 0),
-      item_of(plain("divider_tray"), {{"H", 30.0}}, 0, true),
-      item_of(plain("project_box_lid"), {{"L", 1.0}}, 0),
+      item_of(plain("tray"), {{"SIZE", "small"}, {"H", 40.0}}, "project_box"),
+      item_of(plain("divider_tray"), {{"H", 30.0}}, "project_box", true),
+      item_of(plain("project_box_lid"), {{"L", 1.0}}, "project_box"),
   };
   ASSERT_TRUE(resolve_item_relations(items, stocks_for(items)));
   EXPECT_EQ(number(items[1], "L"), 298);
@@ -80,11 +80,11 @@ TEST(ItemRelations, EachInsertKindTakesItsSizesFromTheBox) {
 TEST(ItemRelations, ALidSeatLowersFullHeightTraysAndLiftsDividers) {
   std::vector<StoredItem> items = {
       item_of(box(300, 200, 100, 80.0), {{"L", 320.0}, {"H", 110.0}}),
-      item_of(plain("tray"), {}, 0),
-      item_of(plain("tray"), {{"H", 30.0}}, 0, true),
-      item_of(plain("tray"), {{"H", 45.0}}, 0, true),
-      item_of(plain("divider"), {}, 0, true),
-      item_of(plain("divider"), {}, 0, false),
+      item_of(plain("tray"), {}, "project_box"),
+      item_of(plain("tray"), {{"H", 30.0}}, "project_box", true),
+      item_of(plain("tray"), {{"H", 45.0}}, "project_box", true),
+      item_of(plain("divider"), {}, "project_box", true),
+      item_of(plain("divider"), {}, "project_box", false),
   };
   ASSERT_TRUE(resolve_item_relations(items, stocks_for(items)));
   EXPECT_EQ(number(items[1], "H"), 79);
@@ -101,11 +101,11 @@ TEST(ItemRelations, AStackedDividerSeesTheTraysResizedBeforeIt) {
   // tray is non-stacking, so its new full height does not count either.
   std::vector<StoredItem> items = {
       item_of(box(300, 200, 100, 80.0), {}),
-      item_of(plain("tray"), {{"H", 99.0}}, 0),
-      item_of(plain("divider_tray"), {{"H", "tall"}}, 0, true),
-      item_of(plain("tray"), {{"H", std::nan("")}}, 0, true),
-      item_of(plain("tray"), {{"H", 12.0}}, 0, true),
-      item_of(plain("divider"), {}, 0, true),
+      item_of(plain("tray"), {{"H", 99.0}}, "project_box"),
+      item_of(plain("divider_tray"), {{"H", "tall"}}, "project_box", true),
+      item_of(plain("tray"), {{"H", std::nan("")}}, "project_box", true),
+      item_of(plain("tray"), {{"H", 12.0}}, "project_box", true),
+      item_of(plain("divider"), {}, "project_box", true),
   };
   ASSERT_TRUE(resolve_item_relations(items, stocks_for(items)));
   EXPECT_EQ(number(items[5], "ABOVE"), 21 + 12);
@@ -113,7 +113,7 @@ TEST(ItemRelations, AStackedDividerSeesTheTraysResizedBeforeIt) {
 
 TEST(ItemRelations, TheHostsParametersAreLaidOverItsStock) {
   std::vector<StoredItem> items = {item_of(box(300, 200, 100), {{"INSIDE_L", 150.0}}),
-                                   item_of(plain("tray"), {}, 0)};
+                                   item_of(plain("tray"), {}, "project_box")};
   std::vector<mark::Settings> stocks = {mark::Settings({{"INSIDE_L", 500.0}}), mark::Settings()};
   ASSERT_TRUE(resolve_item_relations(items, stocks));
   EXPECT_EQ(number(items[1], "L"), 148);
@@ -125,14 +125,15 @@ TEST(ItemRelations, Refusals) {
     std::vector<StoredItem> items;
     std::string message;
   } cases[] = {
-      {"a host that is not a box", {item_of(plain("sign"), {}), item_of(plain("tray"), {}, 0)},
+      {"a host that is not a box", {item_of(plain("sign"), {}), item_of(plain("tray"), {}, "sign")},
        "a sign is not a box: an insert or lid fits only in a box"},
-      {"not a box, whatever is fitted", {item_of(plain("sign"), {}), item_of(plain("lantern"), {}, 0)},
+      {"not a box, whatever is fitted", {item_of(plain("sign"), {}), item_of(plain("lantern"), {}, "sign")},
        "a sign is not a box: an insert or lid fits only in a box"},
-      {"a host past the end", {item_of(box(1, 1, 1), {}), item_of(plain("tray"), {}, 5)}, "no item 5 to fit in"},
+      {"a host off the cut list", {item_of(box(1, 1, 1), {}), item_of(plain("tray"), {}, "gone")},
+       "no item gone to fit in"},
       {"an inside that fails",
        {item_of(std::make_shared<BoxProduct>("box", std::nullopt, "unknown name `Q` in H"), {}),
-        item_of(plain("lid"), {}, 0)},
+        item_of(plain("lid"), {}, "box")},
        "unknown name `Q` in H"},
   };
   for (const auto& c : cases) {
@@ -146,8 +147,8 @@ TEST(ItemRelations, Refusals) {
 TEST(ItemRelations, AnItemWhoseSizesHoldKeepsItsBody) {
   std::vector<StoredItem> items = {
       item_of(box(300, 200, 100), {{"W", 220.0}}),
-      item_of(plain("project_box_lid"), {{"L", 7.0}, {"W", 220.0}}, 0),  // the box has no L: L stays
-      item_of(plain("tray"), {{"SIZE", "custom"}, {"L", 298.0}, {"W", 198.0}, {"H", 100.0}}, 0),
+      item_of(plain("project_box_lid"), {{"L", 7.0}, {"W", 220.0}}, "project_box"),  // the box has no L: L stays
+      item_of(plain("tray"), {{"SIZE", "custom"}, {"L", 298.0}, {"W", 198.0}, {"H", 100.0}}, "project_box"),
   };
   // With fewer ids than decals a replacement would draw fresh ids: none may appear.
   for (StoredItem& item : items) {

@@ -26,6 +26,7 @@ void expect_same_item(const StoredItem& a, const StoredItem& b, const std::strin
   EXPECT_EQ(a.id, b.id) << where;
   EXPECT_EQ(a.decal_ids, b.decal_ids) << where;
   EXPECT_EQ(a.maker_qr, b.maker_qr) << where;
+  EXPECT_EQ(a.fits_in, b.fits_in) << where;
   const design::JobItem& x = a.body;
   const design::JobItem& y = b.body;
   EXPECT_EQ(x.product, y.product) << where;
@@ -144,7 +145,7 @@ void random_edit(std::mt19937& rng, DesignState& state, int step) {
         it.body.decals.clear();
         it.decal_ids.clear();
         it.maker_qr.reset();
-        it.body.fits_in = 0;
+        it.fits_in = state.items.front().id;
       }
       break;
     case 4: state.stocks.others.push_back({"stock-" + std::to_string(10 + step), "", {}}); break;
@@ -266,7 +267,7 @@ TEST(DesignState, BuildCopiesDisableTheUnbuildableItemsOnly) {
 TEST(DesignState, TheInvariantCheckerNamesTheFirstBrokenFact) {
   std::mt19937 rng(5);
   DesignState sound = filled_state(rng);
-  sound.items[1].body.fits_in = 0;
+  sound.items[1].fits_in = sound.items[0].id;
   sound.manual_layout = std::vector<design::PiecePose>{{"2/front#0", 0, 10.0, 10.0, 0}};
   ASSERT_EQ(check_invariants(sound), std::nullopt) << check_invariants(sound).value_or("");
 
@@ -279,9 +280,10 @@ TEST(DesignState, TheInvariantCheckerNamesTheFirstBrokenFact) {
       {"an item without an id", [](DesignState& s) { s.items[2].id.clear(); }, "1:"},
       {"an id used twice", [](DesignState& s) { s.items[2].id = s.items[0].id; }, "1:"},
       {"a decal without its id", [](DesignState& s) { s.items[0].decal_ids.clear(); }, "1:"},
-      {"fits_in past the end", [](DesignState& s) { s.items[1].body.fits_in = 3; }, "2:"},
+      {"fits_in an id of no item", [](DesignState& s) { s.items[1].fits_in = "item-9"; }, "2:"},
       {"fits_in left dangling by a removal", [](DesignState& s) { s.items.erase(s.items.begin()); }, "2:"},
-      {"fits_in its own place", [](DesignState& s) { s.items[1].body.fits_in = 1; }, "2:"},
+      {"fits_in its own id", [](DesignState& s) { s.items[1].fits_in = s.items[1].id; }, "2:"},
+      {"a host place left in the body", [](DesignState& s) { s.items[1].body.fits_in = 0; }, "2:"},
       {"a slot of no stock", [](DesignState& s) { s.nest_slots.insert_or_assign("stock-9", NestSlot{}); }, "3:"},
       {"a layout piece past the cut list", [](DesignState& s) { s.manual_layout->front().piece = "3/front#0"; }, "4:"},
       {"a layout piece that is no piece name", [](DesignState& s) { s.manual_layout->front().piece = "front"; },

@@ -12,7 +12,7 @@ namespace {
 
 client::DesignItemView item(std::string id, std::string product = "tray", std::int32_t quantity = 1) {
   client::DesignItemView view;
-  view.id = std::move(id);
+  view.id = client::ItemId(std::move(id));
   view.product = std::move(product);
   view.quantity = quantity;
   return view;

@@ -28,7 +28,7 @@ class ListAccess final : public ClientAccess {
 
 client::DesignItemView item(std::string id, std::string order, std::string product = "tray") {
   client::DesignItemView view;
-  view.id = std::move(id);
+  view.id = client::ItemId(std::move(id));
   view.order = std::move(order);
   view.product = std::move(product);
   view.quantity = 1;

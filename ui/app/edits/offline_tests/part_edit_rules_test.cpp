@@ -29,7 +29,7 @@ struct DecalScene {
     Result<DecalEdit, DecalFormError> edit = decal_edit_from_decal("front", 100.0, 50.0, decal);
     EXPECT_TRUE(edit);
     client::DesignItemView item;
-    item.id = "i1";
+    item.id = client::ItemId("i1");
     std::lock_guard guard(editor->lock);
     editor->selection = OutlineSelection{OutlineSelection::Decal{item, "front", 100.0, 50.0, decal}};
     editor->selection_key = OutlineKey{std::nullopt, "i1", std::nullopt, "d1"};

@@ -157,7 +157,7 @@ TEST(Components, TheBodiesAreExact) {
   });
   server::testing::TestServer peer(std::move(router));
   const client::Client client = client::Client::create(peer.url("/"));
-  EXPECT_TRUE(client::save_component(client, "d 1", "Kept", std::string("item-7")));
+  EXPECT_TRUE(client::save_component(client, "d 1", "Kept", client::ItemId("item-7")));
   EXPECT_TRUE(client::save_component(client, "d 1", "All", std::nullopt));
   EXPECT_FALSE(client::add_component(client, "d 1", "Kept"));
   std::lock_guard guard(seen->lock);

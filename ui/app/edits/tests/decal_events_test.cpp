@@ -131,8 +131,8 @@ struct Scene {
       client::ClientResult<client::DesignView> added = client::add_item(client, id, product);
       EXPECT_TRUE(added) << added.error().text();
       if (!added) return std::string();
-      const std::string item = added->items.back().id;
-      EXPECT_TRUE(client::set_item_order(client, id, item, order));
+      const std::string item = added->items.back().id.text();
+      EXPECT_TRUE(client::set_item_order(client, id, client::ItemId(item), order));
       return item;
     };
     a = add("tray", "1"), b = add("tray", "1"), c = add("tray", "1"), d = add("tray", "1");
@@ -149,14 +149,14 @@ struct Scene {
     decal.anchor = "center";
     client::ItemChange change;
     change.decals = std::vector<client::Decal>{decal};
-    client::ClientResult<client::DesignView> decorated = client::patch_item(client, id, x, change);
+    client::ClientResult<client::DesignView> decorated = client::patch_item(client, id, client::ItemId(x), change);
     EXPECT_TRUE(decorated) << decorated.error().text();
     client::ClientResult<std::string> body = client.get_text("/designs/" + client::encode_path_segment(id));
     EXPECT_TRUE(body);
     if (!decorated || !body) return;
     design = *decorated;
     for (const client::DesignItemView& item : design.items)
-      if (item.id == x) decal_id = item.decals.at(0).id.value_or("");
+      if (item.id.text() == x) decal_id = item.decals.at(0).id.value_or("");
     peer = std::make_unique<ScriptedPeer>(*body);
     testing::TestModelOptions options;
     options.hooks = testing::recording_pane_hooks(std::make_shared<testing::CallLog>());
@@ -209,7 +209,7 @@ struct Scene {
   // A part of the item selected with the size the placements would give it.
   void select_part(const std::string& item, const std::string& part, double width, double height) {
     std::lock_guard guard(editor().lock);
-    const auto found = std::ranges::find(editor().design->items, item, &client::DesignItemView::id);
+    const auto found = std::ranges::find(editor().design->items, client::ItemId(item), &client::DesignItemView::id);
     editor().selection = OutlineSelection{OutlineSelection::Part{*found, part, width, height}};
     editor().selection_key = part_outline_key(item, part);
   }

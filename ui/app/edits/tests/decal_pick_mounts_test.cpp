@@ -66,12 +66,12 @@ struct Divider {
     client::ClientResult<client::DesignView> added = client::add_item(client, id, "divider");
     EXPECT_TRUE(added) << added.error().text();
     if (!added) return;
-    item = added->items.at(0).id;
+    item = added->items.at(0).id.text();
     client::Decal decal = first_decal();
     if (back) decal.face = "back";
     client::ItemChange change;
     change.decals = std::vector<client::Decal>{decal};
-    client::ClientResult<client::DesignView> decorated = client::patch_item(client, id, item, change);
+    client::ClientResult<client::DesignView> decorated = client::patch_item(client, id, client::ItemId(item), change);
     EXPECT_TRUE(decorated) << decorated.error().text();
     if (!decorated) return;
     design = *decorated;

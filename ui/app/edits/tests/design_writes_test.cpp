@@ -59,7 +59,7 @@ struct Tracked {
     EXPECT_TRUE(added) << added.error().text();
     if (!added) return;
     design = *added;
-    item = design.items.at(0).id;
+    item = design.items.at(0).id.text();
     t = std::make_unique<testing::TestModel>(client, folder.path());
     apply_design_answer(*t->model, design);
     // The server's update events would fetch the design besides the writes;

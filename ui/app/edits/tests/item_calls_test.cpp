@@ -69,12 +69,12 @@ struct Shown {
 TEST(ItemCalls, EachCallChangesTheDesignAsItSays) {
   Shown s;
   ASSERT_TRUE(s.t);
-  const std::string item = s.design.items.at(0).id;
+  const std::string item = s.design.items.at(0).id.text();
   client::DesignView view = s.write([&](const client::Client& c, const std::string& d) {
     return send_item_duplicate(c, d, item);
   });
   ASSERT_EQ(view.items.size(), 2u);
-  const std::string copy = view.items.at(1).id;
+  const std::string copy = view.items.at(1).id.text();
 
   view = s.write([&](const client::Client& c, const std::string& d) { return send_item_enabled(c, d, copy, false); });
   EXPECT_FALSE(view.items.at(1).enabled);
@@ -84,7 +84,7 @@ TEST(ItemCalls, EachCallChangesTheDesignAsItSays) {
     return send_item_move(c, d, copy, std::string("B"), 0);
   });
   ASSERT_EQ(view.items.size(), 2u);
-  EXPECT_EQ(view.items.at(0).id, copy);
+  EXPECT_EQ(view.items.at(0).id.text(), copy);
   EXPECT_EQ(view.items.at(0).order, "B");
   // Neither: the design read again.
   const std::int32_t revision = view.revision;
@@ -95,7 +95,7 @@ TEST(ItemCalls, EachCallChangesTheDesignAsItSays) {
 
   view = s.write([&](const client::Client& c, const std::string& d) { return send_item_delete(c, d, copy); });
   ASSERT_EQ(view.items.size(), 1u);
-  EXPECT_EQ(view.items.at(0).id, item);
+  EXPECT_EQ(view.items.at(0).id.text(), item);
 
   // A refused order change stops the move and is the answer.
   client::ClientResult<client::DesignView> refused =
@@ -106,9 +106,9 @@ TEST(ItemCalls, EachCallChangesTheDesignAsItSays) {
 TEST(ItemCalls, AnAddedProductJoinsTheSelectedOrTheFirstOrder) {
   Shown s;
   ASSERT_TRUE(s.t);
-  const std::string item = s.design.items.at(0).id;
+  const std::string item = s.design.items.at(0).id.text();
   client::DesignView view = s.write([&](const client::Client& c, const std::string& d) {
-    return client::set_item_order(c, d, item, "North");
+    return client::set_item_order(c, d, client::ItemId(item), "North");
   });
   ASSERT_EQ(view.items.at(0).order, "North");
 
@@ -151,10 +151,10 @@ TEST(EditorLookups, EachCopiesOnlyWhatItsSelectionHolds) {
     std::lock_guard guard(s.editor().lock);
     const client::DesignItemView& item = s.design.items.at(0);
     s.editor().selection = OutlineSelection{OutlineSelection::Part{item, "Base", 120.0, 80.0}};
-    s.editor().selection_key = OutlineKey{std::nullopt, item.id, "Base", std::nullopt};
+    s.editor().selection_key = OutlineKey{std::nullopt, item.id.text(), "Base", std::nullopt};
   }
   EXPECT_EQ(selected_part(s.editor()), (SelectedPart{"Base", 120.0, 80.0}));
-  EXPECT_EQ(selected_item_id(s.editor()), s.design.items.at(0).id);
+  EXPECT_EQ(selected_item_id(s.editor()), s.design.items.at(0).id.text());
   {
     std::lock_guard guard(s.editor().lock);
     s.editor().selection =

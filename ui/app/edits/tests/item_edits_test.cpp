@@ -63,8 +63,8 @@ struct Edited {
     EXPECT_TRUE(added) << added.error().text();
     if (!added) return;
     design = *added;
-    a = design.items.at(0).id;
-    b = design.items.at(1).id;
+    a = design.items.at(0).id.text();
+    b = design.items.at(1).id.text();
     testing::TestModelOptions options;
     options.scheduler = scheduler;
     t = std::make_unique<testing::TestModel>(client, folder.path(), std::move(options));
@@ -101,7 +101,7 @@ struct Edited {
   }
   static const client::DesignItemView& item(const client::DesignView& view, const std::string& id) {
     for (const client::DesignItemView& item : view.items)
-      if (item.id == id) return item;
+      if (item.id.text() == id) return item;
     static const client::DesignItemView none;
     return none;
   }

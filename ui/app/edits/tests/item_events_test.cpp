@@ -105,11 +105,11 @@ struct Scene {
       client::ClientResult<client::DesignView> added = client::add_item(client, id, "tray");
       EXPECT_TRUE(added) << added.error().text();
       if (!added) return;
-      items.push_back(added->items.back().id);
+      items.push_back(added->items.back().id.text());
     }
     a = items[0], b = items[1], c = items[2];
-    EXPECT_TRUE(client::set_item_order(client, id, a, "A"));
-    client::ClientResult<client::DesignView> ordered = client::set_item_order(client, id, b, "A");
+    EXPECT_TRUE(client::set_item_order(client, id, client::ItemId(a), "A"));
+    client::ClientResult<client::DesignView> ordered = client::set_item_order(client, id, client::ItemId(b), "A");
     EXPECT_TRUE(ordered) << ordered.error().text();
     client::ClientResult<std::string> body = client.get_text(design_path(id));
     EXPECT_TRUE(body);

@@ -57,10 +57,10 @@ struct Orders {
       client::ClientResult<client::DesignView> added = client::add_item(c, id, "tray");
       EXPECT_TRUE(added) << added.error().text();
       if (!added) return;
-      items.push_back(added->items.back().id);
+      items.push_back(added->items.back().id.text());
     }
     for (std::size_t i = 0; i < items.size(); ++i)
-      EXPECT_TRUE(client::set_item_order(c, id, items[i], i < 3 ? "A" : "B"));
+      EXPECT_TRUE(client::set_item_order(c, id, client::ItemId(items[i]), i < 3 ? "A" : "B"));
     client::ClientResult<client::DesignView> placed = send_order_placing(c, id, items[0], fixed_300_by_200());
     EXPECT_TRUE(placed) << placed.error().text();
     if (placed) design = *placed;

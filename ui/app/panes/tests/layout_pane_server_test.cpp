@@ -57,7 +57,7 @@ struct Scene {
     if (!manual) return;
     layout = *manual;
     for (std::size_t i = 0; i < unplaced && i < manual->placements.size(); ++i) {
-      nlohmann::ordered_json body{{"piece_id", manual->placements[i].piece_id}};
+      nlohmann::ordered_json body{{"piece_id", manual->placements[i].piece_id.text()}};
       client::ClientResult<client::LayoutView> answer =
           client::post_for_layout(client, client::stock_scoped_path(client, id, "/layout/unplace"), body);
       EXPECT_TRUE(answer) << answer.error().text();
@@ -105,8 +105,8 @@ TEST(LayoutPaneServer, ARefreshShowsTheManualLayoutWithEveryOutline) {
     std::lock_guard guard(s.pane().lock);
     ASSERT_TRUE(s.pane().layout);
     EXPECT_EQ(*s.pane().layout, s.layout);
-    for (const client::LayoutPlacement& p : s.layout.placements) EXPECT_TRUE(s.pane().outline_cache.contains(p.piece_id));
-    for (const client::LayoutPiece& p : s.layout.unplaced) EXPECT_TRUE(s.pane().outline_cache.contains(p.piece_id));
+    for (const client::LayoutPlacement& p : s.layout.placements) EXPECT_TRUE(s.pane().outline_cache.contains(p.piece_id.text()));
+    for (const client::LayoutPiece& p : s.layout.unplaced) EXPECT_TRUE(s.pane().outline_cache.contains(p.piece_id.text()));
   }
   ASSERT_FALSE(s.t->window->layout_tabs.empty());
   const LayoutPanelModel& panel = s.t->window->layout_tabs.back();
@@ -125,7 +125,7 @@ TEST(LayoutPaneServer, ARefreshShowsTheManualLayoutWithEveryOutline) {
   ASSERT_EQ(overlay.size(), s.layout.placements.size());
   for (std::size_t i = 0; i < overlay.size(); ++i) {
     const client::LayoutPlacement& p = s.layout.placements[i];
-    EXPECT_EQ(overlay[i].piece_id, p.piece_id);
+    EXPECT_EQ(overlay[i].piece_id, p.piece_id.text());
     EXPECT_EQ(overlay[i].valid, p.valid);
     ASSERT_FALSE(overlay[i].polylines.empty()) << p.piece_id;
     const double top = 305.0 * p.board;
@@ -143,7 +143,7 @@ TEST(LayoutPaneServer, ARefreshShowsTheManualLayoutWithEveryOutline) {
   // selection; an index past the rows disarms.
   {
     std::lock_guard guard(s.pane().lock);
-    s.pane().selected_piece = s.layout.placements.front().piece_id;
+    s.pane().selected_piece = s.layout.placements.front().piece_id.text();
     s.pane().armed_rotation = 90;
   }
   arm_palette_row(s.pane(), 0);
@@ -197,7 +197,7 @@ TEST(LayoutPaneServer, AFailingOutlineKeepsTheWholeBatchOut) {
   ASSERT_TRUE(s.t);
   const client::Client client = s.served.client();
   std::vector<std::string> ids;
-  for (std::size_t i = 0; i < 4 && i < s.layout.placements.size(); ++i) ids.push_back(s.layout.placements[i].piece_id);
+  for (std::size_t i = 0; i < 4 && i < s.layout.placements.size(); ++i) ids.push_back(s.layout.placements[i].piece_id.text());
   ASSERT_EQ(ids.size(), 4u);
   ids.push_back("99/none#0");  // the fifth is not a piece of this design
 
@@ -251,7 +251,7 @@ struct Rect {
 
 Rect rect_of(LayoutPane& pane, const client::LayoutPlacement& p) {
   std::lock_guard guard(pane.lock);
-  const PieceOutline& o = pane.outline_cache.at(p.piece_id);
+  const PieceOutline& o = pane.outline_cache.at(p.piece_id.text());
   const bool odd = ((p.rotation_deg % 360 + 360) % 360 / 90) % 2 == 1;
   return odd ? Rect{p.x, p.y, o.height, o.width} : Rect{p.x, p.y, o.width, o.height};
 }
@@ -321,7 +321,7 @@ TEST(LayoutPaneServer, AnArmedPieceClickedOnABoardIsPlacedThereAndTheDesignMarke
   s.pane().release(Shown::drawn(board, *spot));
   ASSERT_TRUE(s.answered(before));
   const client::LayoutView after = s.held();
-  const auto placed = std::ranges::find(after.placements, armed, &client::LayoutPlacement::piece_id);
+  const auto placed = std::ranges::find(after.placements, client::PieceKey(armed), &client::LayoutPlacement::piece_id);
   ASSERT_NE(placed, after.placements.end());
   EXPECT_EQ(placed->board, board);
   EXPECT_NEAR(placed->x, spot->first, 1e-9);
@@ -355,7 +355,7 @@ TEST(LayoutPaneServer, PressesSelectWithinThreePixelsAndMoveBeyondEvenOntoAnothe
   s.pane().release({corner.first + 2.9, corner.second});
   {
     std::lock_guard guard(s.pane().lock);
-    EXPECT_EQ(s.pane().selected_piece, first.piece_id);
+    EXPECT_EQ(s.pane().selected_piece, first.piece_id.text());
     EXPECT_FALSE(s.pane().armed_piece);
     EXPECT_FALSE(s.pane().drag);
   }
@@ -378,7 +378,7 @@ TEST(LayoutPaneServer, PressesSelectWithinThreePixelsAndMoveBeyondEvenOntoAnothe
   EXPECT_NEAR(by_id(after).x, first.x + dx, 1e-9);
   EXPECT_EQ(by_id(after).board, 0);
   const std::vector<PlacedOverlay>& drawn_after = s.t->window->sheet_pieces.back();
-  const auto shown = std::ranges::find(drawn_after, first.piece_id, &PlacedOverlay::piece_id);
+  const auto shown = std::ranges::find(drawn_after, first.piece_id.text(), &PlacedOverlay::piece_id);
   ASSERT_NE(shown, drawn_after.end());
   ASSERT_FALSE(shown->polylines.empty());
   EXPECT_EQ(shown->polylines.front(), moved_line) << "drawn where the drag left it";
@@ -419,13 +419,13 @@ TEST(LayoutPaneServer, SnappingPullsWithinTheToleranceAndRefusesTooCloseOnTheTar
   layout.gap = 3;
   layout.boards = {{0, 400, 300}, {1, 400, 300}, {2, 40, 300}, {3, 400, 300}};
   client::LayoutPlacement obstacle;
-  obstacle.piece_id = "o";
+  obstacle.piece_id = client::PieceKey("o");
   obstacle.board = 0;
   obstacle.x = 100;
   obstacle.y = 100;
   obstacle.valid = true;
   client::LayoutPlacement elsewhere = obstacle;
-  elsewhere.piece_id = "e";
+  elsewhere.piece_id = client::PieceKey("e");
   elsewhere.board = 1;
   layout.placements = {obstacle, elsewhere};
   {
@@ -481,7 +481,7 @@ TEST(LayoutPaneServer, TurnsReseedAndUnplaceAnswerWithTheNewLayout) {
   const client::LayoutPlacement first = before.placements.front();
   {
     std::lock_guard guard(s.pane().lock);
-    s.pane().selected_piece = first.piece_id;
+    s.pane().selected_piece = first.piece_id.text();
   }
   layout_action(s.pane(), "rotate_left");
   ASSERT_TRUE(s.answered(before));
@@ -528,7 +528,7 @@ TEST(LayoutPaneServer, TheTabsArmingTurnsSnapAndTakeOffChangeThePaneOnly) {
   ASSERT_TRUE(s.t);
   const client::LayoutView before = s.held();
   ASSERT_GE(before.placements.size(), 1u);
-  const std::string placed = before.placements.front().piece_id;
+  const std::string placed = before.placements.front().piece_id.text();
   {
     std::lock_guard guard(s.pane().lock);
     s.pane().selected_piece = placed;

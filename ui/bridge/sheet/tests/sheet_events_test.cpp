@@ -34,7 +34,9 @@ struct RecordingPointer final : PointerHandler {
 
 struct RecordingClicks final : SheetClickHandler {
   std::vector<SheetPoint> clicks;
+  bool waiting = false;
   void sheet_clicked(SheetPoint p) override { clicks.push_back(p); }
+  bool waits_for_click() const override { return waiting; }
 };
 
 struct Fixture {
@@ -138,6 +140,18 @@ TEST(SheetEvents, ATakenPressDragsTheHandlerAndLeavesTheView) {
   });
 }
 
+// An armed pick's click on a piece the pointer handler would grab (a
+// hand-placed piece in manual layout) goes to the pick.
+TEST(SheetEvents, AWaitingClickHandlerGetsThePressThePointerWouldTake) {
+  Fixture f;
+  f.two_boards();
+  f.pointer->take = true;
+  f.clicks->waiting = true;
+  f.gesture(10, 5, {});
+  EXPECT_EQ(f.pointer->calls, std::vector<std::string>{"release 10.000000,5.000000"});
+  EXPECT_EQ(f.clicks->clicks, (std::vector<SheetPoint>{{10, 5}}));
+}
+
 TEST(SheetEvents, ClicksLandOnTheFirstBoardHoldingThemFrontAndBack) {
   const struct {
     const char* name;
@@ -231,7 +245,7 @@ client::StockView stock(std::string id) {
 
 client::DesignItemView item(std::string id, std::string stock_id) {
   client::DesignItemView i;
-  i.id = std::move(id);
+  i.id = client::ItemId(std::move(id));
   i.stock = std::move(stock_id);
   i.enabled = true;
   return i;

@@ -357,18 +357,17 @@ void store_level(SheetPane& sheet, std::uint64_t generation, std::int32_t level,
 }
 
 void select_on_sheet(SheetPane& sheet, SheetSelection selection) {
-  bool changed = false;
   {
     std::lock_guard guard(sheet.lock);
     // Every design answer tells the sheet the selection again; the same
-    // selection would only paint the drawing shown once more.
-    changed = sheet.selection != selection;
-    if (changed) {
+    // selection keeps the model shown (a new one would be built and
+    // uploaded only to draw the same).
+    if (sheet.selection != selection) {
       sheet.selection = std::move(selection);
       sheet.shown_level.reset();
     }
   }
-  if (changed) redraw_sheet(sheet);
+  redraw_sheet(sheet);
   refresh_placements(sheet);
 }
 
@@ -412,10 +411,12 @@ void apply_placements(SheetPane& sheet, const std::string& design_id,
   }
   {
     std::lock_guard guard(sheet.lock);
-    // Placements read again after a fetch of the same nest are those drawn.
-    if (sheet.placements == placements) return;
-    sheet.placements = std::move(placements);
-    sheet.shown_level.reset();
+    // Placements read again after a fetch of the same nest are those drawn:
+    // the model shown stays.
+    if (sheet.placements != placements) {
+      sheet.placements = std::move(placements);
+      sheet.shown_level.reset();
+    }
   }
   redraw_sheet(sheet);
 }

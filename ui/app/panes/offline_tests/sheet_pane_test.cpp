@@ -278,7 +278,7 @@ TEST(SheetPane, ASelectionHighlightsWholeWordsAndArrowsItsPart) {
   f.drain_levels();
 }
 
-TEST(SheetPane, TheSameSelectionOrPlacementsAgainDrawNothingNew) {
+TEST(SheetPane, TheSameSelectionOrPlacementsAgainKeepTheModelShown) {
   Fixture f;
   f.boards(600, 300);
   f.install(kTwoBoards);

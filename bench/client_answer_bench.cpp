@@ -85,7 +85,7 @@ std::string large_answer() {
 }
 
 void BM_DecodeFourMegabyteDesignAnswer(benchmark::State& state) {
-  const kolvo::client::Answer answer{200, large_answer()};
+  const kolvo::client::Answer answer{200, large_answer(), {}};
   for (auto _ : state) {
     auto view = kolvo::client::decode_design_answer("/designs/bench-design", answer);
     if (!view) state.SkipWithError(view.error().message.c_str());

@@ -83,6 +83,7 @@ class Quiet final : public widgets::Events {
   void mesh_scrolled(double) override {}
   void mesh_closed() override {}
   void picker_selected(std::string_view) override {}
+  std::vector<PickerRow> picker_rows(std::string_view) override { return {}; }
   ThumbnailFit thumbnail_fit(double, double, double, std::span<const double>) override { return {}; }
 };
 

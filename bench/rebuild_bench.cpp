@@ -27,7 +27,9 @@ void BM_RebuildTwentyItemsOnTwoStocks(benchmark::State& bench) {
   state.stocks.default_params.insert_or_assign("SHEET_L", 600.0);
   state.stocks.others.push_back({"stock-2", "mdf", mark::Settings({{"SHEET_W", 1200.0}, {"SHEET_L", 600.0},
                                                                    {"T", 6.0}})});
-  auto product = std::make_shared<job::testing::FixtureProduct>(job::testing::FixtureOptions{.roles = false});
+  job::testing::FixtureOptions options;
+  options.roles = false;
+  auto product = std::make_shared<job::testing::FixtureProduct>(options);
   for (int i = 0; i < 20; ++i) {
     StoredItem item;
     item.id = "item-" + std::to_string(i);

@@ -17,6 +17,7 @@
 #include "nest/search/obstacle.h"
 #include "nest/search/shape_search.h"
 #include "nest/similar_blocks.h"
+#include "nest/strip_compact.h"
 #include "nest/strip_end.h"
 #include "product/part/polygon_parts.h"
 
@@ -573,10 +574,15 @@ Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_p
   const double long_side = along_x ? settings.area_width : settings.area_height;
   const double short_side = along_x ? settings.area_height : settings.area_width;
   if (!(long_side >= kStripAspect * short_side) || parts.size() < 2) return best;
-  // What the passes and the walk left of the search's steps goes to the packing.
+  // What the passes and the walk left of the search's steps goes to the
+  // packing of the strip's end and the compaction.
   const double steps = static_cast<double>(request_parts.size());
   const double spent = static_cast<double>(progress_context().done - done_before);
-  return pack_strip_end(std::move(best), request_parts, settings, keep_outs, steps - std::min(spent, steps));
+  const double left = steps - std::min(spent, steps);
+  // The packing takes half of what is left, the compaction after it the rest.
+  KOLVO_TRY(PassResult packed, pack_strip_end(std::move(best), request_parts, settings, keep_outs, left / 2));
+  const double after = static_cast<double>(progress_context().done - done_before);
+  return compact_strip(std::move(packed), request_parts, settings, keep_outs, steps - std::min(after, steps));
 }
 
 }  // namespace kolvo::nest

@@ -23,7 +23,7 @@ namespace kolvo::nest {
 
 // The cost of the trials, in placements each weighted by its part's vertices
 // times the vertices on the board it meets, beyond which no trial starts.
-inline constexpr double kStripEndWork = 1e7;
+inline constexpr double kStripEndWork = 7e6;
 // Trials in a row without a kept layout after which the packing stops, and
 // the trials run side by side from one pile.
 inline constexpr unsigned kStripEndTrialsWithoutGain = 96;

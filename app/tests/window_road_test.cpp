@@ -250,14 +250,14 @@ class WindowRoad : public ::testing::Test {
       if (match(m->editor->rows[i].selection)) return static_cast<int>(i);
     return std::nullopt;
   }
-  std::optional<int> item_row(const std::string& item) const {
+  std::optional<int> item_row(const api_model::ItemId& item) const {
     return row_where([&](const ui::OutlineSelection& s) {
       const auto* row = std::get_if<ui::OutlineSelection::Item>(&s.row);
       return row && row->item.id == item;
     });
   }
   // The item's largest part's row, and that part's name.
-  std::optional<std::pair<int, std::string>> part_row(const std::string& item) const {
+  std::optional<std::pair<int, std::string>> part_row(const api_model::ItemId& item) const {
     const std::shared_ptr<ui::AppModel> m = model();
     std::lock_guard guard(m->editor->lock);
     std::optional<std::pair<int, std::string>> best;
@@ -338,9 +338,9 @@ class WindowRoad : public ::testing::Test {
 
   bool quit_asked_ = false;
   std::string prefix_ = "road";  // of the screenshots' names
-  std::string box_;        // the project box's item id
+  api_model::ItemId box_;  // the project box's item id
   std::string part_;       // its part that carries the decal
-  std::string moved_;      // the piece dragged by hand, and where it lies
+  api_model::PieceKey moved_;  // the piece dragged by hand, and where it lies
   client::LayoutPlacement moved_pose_;
   std::vector<std::string> shots_;
 };
@@ -480,12 +480,12 @@ void WindowRoad::lay_out_by_hand() {
   // The smallest piece, and a spot on its board well clear of the others
   // and of the edges (farther than the snap reaches).
   client::LayoutView layout = *held();
-  std::map<std::string, std::pair<double, double>> sizes;
+  std::map<api_model::PieceKey, std::pair<double, double>> sizes;
   double board_w = 0, board_h = 0;
   {
     std::lock_guard guard(m->layout->lock);
     for (const client::LayoutPlacement& p : layout.placements) {
-      const ui::PieceOutline& outline = m->layout->outline_cache.at(p.piece_id);
+      const ui::PieceOutline& outline = m->layout->outline_cache.at(p.piece_id.text());
       const bool turned = ((p.rotation_deg % 360) + 360) % 360 / 90 % 2 == 1;
       sizes[p.piece_id] = turned ? std::pair{outline.height, outline.width} : std::pair{outline.width, outline.height};
     }

@@ -13,6 +13,7 @@
 #include "nest/search/nest_caches.h"
 #include "nest/search/placement_cache.h"
 #include "nest/search/worker_pool.h"
+#include "nest/strip_compact.h"
 #include "nest/strip_end.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/pass_fixtures.h"
@@ -248,10 +249,12 @@ TEST(NestPartsOnBoards, AStripIsFilledFromItsStartWithoutSpreading) {
     NoWalk() {
       set_order_walk_work_override(0.0);
       set_strip_end_work_override(0.0);
+      set_strip_compact_work_override(0.0);
     }
     ~NoWalk() {
       set_order_walk_work_override(std::nullopt);
       set_strip_end_work_override(std::nullopt);
+      set_strip_compact_work_override(std::nullopt);
     }
   } no_walk;
   std::mt19937_64 rng(5);
@@ -298,11 +301,13 @@ TEST(NestPartsOnBoards, LargePartsMeetingAlongParallelEdgesShareNoArea) {
   options.spacing = 0;
   options.in_hole_clearance = 0;
   options.spacing_b = 0;
-  // The packing of the strip's end places parts too; a few of its trials are
-  // enough under the sanitizers.
+  // The packing of the strip's end places parts too, and the compaction
+  // moves them; a few of their trials are enough under the sanitizers.
   set_strip_end_work_override(1e6);
+  set_strip_compact_work_override(5e6);
   auto nested = nest_parts_on_boards(parts, options);
   set_strip_end_work_override(std::nullopt);
+  set_strip_compact_work_override(std::nullopt);
   ASSERT_TRUE(nested) << nested.error().text();
   EXPECT_TRUE(nested->unplaced.empty());
   const auto problems = layout_check::check_layout(parts, options, *nested);

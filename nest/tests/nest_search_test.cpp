@@ -14,6 +14,7 @@
 #include "nest/search/placement_cache.h"
 #include "nest/search/worker_pool.h"
 #include "nest/similar_blocks.h"
+#include "nest/strip_compact.h"
 #include "nest/strip_end.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/pass_fixtures.h"
@@ -427,6 +428,9 @@ TEST(NestSearch, OnAStripOrderTrialsKeepOnlyALayoutThatBeatsThePlainPass) {
   ASSERT_TRUE(plain);
   ASSERT_EQ(plain->boards.size(), 1u);
   std::optional<PassResult> reference;
+  // The compaction at the end moves parts too; a few of its moves are enough
+  // under the sanitizers.
+  set_strip_compact_work_override(1e7);
   for (unsigned processors : {1u, 0u}) {
     clear_nest_caches();
     set_nest_processor_count_override(processors == 0 ? std::nullopt : std::optional<unsigned>(processors));
@@ -460,6 +464,7 @@ TEST(NestSearch, OnAStripOrderTrialsKeepOnlyALayoutThatBeatsThePlainPass) {
       EXPECT_EQ(found->boards[0][i].position, reference->boards[0][i].position);
     }
   }
+  set_strip_compact_work_override(std::nullopt);
 }
 
 // A strip of a hundred items in eight shapes: each trial places most of them
@@ -479,10 +484,12 @@ TEST(NestSearch, OnAStripOfManyItemsTheWalksCostBoundEndsIt) {
   ASSERT_TRUE(plain);
   ASSERT_EQ(plain->boards.size(), 1u);
   ScopedNestProgress progress([](std::uint64_t, std::uint64_t) {}, parts.size());
-  // The walk alone: the packing after it places no pass.
+  // The walk alone: the packing and the compaction after it place no pass.
   set_strip_end_work_override(0.0);
+  set_strip_compact_work_override(0.0);
   auto found = nest_search(parts, parts, {}, settings, {});
   set_strip_end_work_override(std::nullopt);
+  set_strip_compact_work_override(std::nullopt);
   ASSERT_TRUE(found);
   ASSERT_EQ(found->boards.size(), 1u);
   EXPECT_TRUE(found->unplaced.empty());

@@ -8,6 +8,7 @@
 #include "nest/nest_driver.h"
 #include "nest/search/nest_caches.h"
 #include "nest/search/worker_pool.h"
+#include "nest/strip_compact.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/strip_instances.h"
 
@@ -28,6 +29,8 @@ TEST(StripInstances, TheJakobsBoardThatOnceOverlappedTakesEveryPartApart) {
   const test::StripInstance jakobs = test::jakobs1_overlap_instance();
   const std::vector<NestPart> parts = test::strip_instance_parts(jakobs);
   const NestOptions options = test::strip_instance_board(jakobs, jakobs.length);
+  // The compaction at the end moves the parts too: a few of its moves.
+  set_strip_compact_work_override(1e7);
   for (unsigned processors : {1u, 6u}) {
     set_nest_processor_count_override(processors);
     clear_nest_caches();
@@ -39,6 +42,7 @@ TEST(StripInstances, TheJakobsBoardThatOnceOverlappedTakesEveryPartApart) {
     EXPECT_TRUE(problems.empty()) << processors << joined(problems);
   }
   set_nest_processor_count_override(std::nullopt);
+  set_strip_compact_work_override(std::nullopt);
 }
 
 // ALBANO's parts on a board 10360 long, too short for a strip: every order

@@ -1,0 +1,416 @@
+#include "nest/strip_compact.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <unordered_map>
+
+#include "base/cancellation.h"
+#include "nest/progress.h"
+#include "nest/search/board.h"
+#include "nest/search/obstacle.h"
+#include "nest/search/part_shape.h"
+#include "nest/search/placement_tests.h"
+
+namespace kolvo::nest {
+namespace {
+
+// The cost bound; negative: kStripCompactWork.
+std::atomic<double> strip_compact_work_override{-1.0};
+
+// Piles larger than this are left alone: the pair weights are a square table.
+constexpr std::size_t kMostParts = 400;
+// The first cut, as a share of the used length, and the smallest one tried;
+// after a clean pile the cut grows by kCutGrowth, after a failed one it halves.
+constexpr double kFirstCut = 0.005;
+constexpr double kSmallestCut = 0.0005;
+constexpr double kCutGrowth = 2.0;
+// Rounds over the overlapping parts without a smaller total overlap after
+// which an attempt is given up; its share of the remaining work.
+constexpr unsigned kRoundsWithoutGain = 150;
+constexpr double kAttemptShare = 0.25;
+// Places tried for a moving part in each of its turns: drawn anywhere on the
+// strip, and drawn near where it stands.
+constexpr unsigned kWideDraws = 24;
+constexpr unsigned kNearDraws = 24;
+
+// One turn of a part: its prepared shape and its outline at the origin
+// (position (0, 0)) as an obstacle, moved by the part's position when tested.
+struct Orientation {
+  std::shared_ptr<const PartShape> shape;
+  Obstacle at_origin;
+  double size = 0;  // the smaller side of the outline's bounds
+};
+
+struct Piece {
+  const std::vector<Orientation>* turns = nullptr;
+  std::size_t turn = 0;
+  double x = 0;
+  double y = 0;
+  std::int32_t part = 0;
+  const Orientation& at() const { return (*turns)[turn]; }
+};
+
+double distance_to_ring(double px, double py, const Ring& ring) {
+  double best = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
+    const Point& a = ring[i];
+    const Point& b = ring[(i + 1) % n];
+    const double ex = b.x - a.x, ey = b.y - a.y;
+    const double len2 = ex * ex + ey * ey;
+    double t = len2 > 0 ? ((px - a.x) * ex + (py - a.y) * ey) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double dx = a.x + t * ex - px, dy = a.y + t * ey - py;
+    best = std::fmin(best, dx * dx + dy * dy);
+  }
+  return std::sqrt(best);
+}
+
+bool in_bounds(double x, double y, const Bounds& b) {
+  return x >= b.min_x && x <= b.max_x && y >= b.min_y && y <= b.max_y;
+}
+
+struct Compactor {
+  std::vector<Piece> pieces;
+  std::vector<Obstacle> fixed;  // keep-outs
+  std::vector<double> weights;  // pieces x pieces, then pieces x fixed
+  bool along_x = true;
+  double length = 0;  // the strip's end along its long side, for this attempt
+  double work = 0;
+  double work_bound = 0;
+  std::mt19937_64 draws{0x636f6d70ULL};
+
+  std::size_t n() const { return pieces.size(); }
+  double& weight(std::size_t i, std::size_t j) {
+    if (i > j) std::swap(i, j);
+    return weights[i * (n() + fixed.size()) + j];
+  }
+
+  // How far the moving piece's collision ring at (x, y) in the turn reaches
+  // into the obstacle at (ox, oy): 0 when they do not overlap, otherwise the
+  // depth of the corners of each inside the other plus a floor, so that any
+  // overlap costs more than none.
+  // Past `limit` the depth is not summed further: the caller has a better
+  // place already.
+  double overlap(const Orientation& o, double x, double y, const Obstacle& other, double ox, double oy,
+                 double limit = std::numeric_limits<double>::infinity()) {
+    const PartShape& s = *o.shape;
+    const double dx = x - s.bounds.min_x - ox, dy = y - s.bounds.min_y - oy;
+    const Bounds& cb = s.collision_bounds;
+    const Bounds& ob = other.bounds;
+    if (cb.max_x + dx <= ob.min_x || cb.min_x + dx >= ob.max_x || cb.max_y + dy <= ob.min_y ||
+        cb.min_y + dy >= ob.max_y)
+      return 0;
+    work += 1;
+    if (!overlaps(s.collision_points, s.collision_bands, dx, dy, other)) return 0;
+    work += static_cast<double>(s.collision_points.size() + other.outline.size());
+    double depth = 0.01 * o.size;
+    for (const Point& p : s.collision_points) {
+      if (depth > limit) return depth;
+      const double px = p.x + dx, py = p.y + dy;
+      if (in_bounds(px, py, ob) && point_in_bands(px, py, other.bands))
+        depth += distance_to_ring(px, py, other.outline);
+    }
+    const Bounds moved{cb.min_x + dx, cb.min_y + dy, cb.max_x + dx, cb.max_y + dy};
+    for (const Point& q : other.outline) {
+      if (depth > limit) return depth;
+      if (in_bounds(q.x, q.y, moved) && point_in_bands(q.x - dx, q.y - dy, s.collision_bands))
+        depth += distance_to_ring(q.x - dx, q.y - dy, s.collision_points);
+    }
+    return depth;
+  }
+
+  // The weighted overlap of piece i standing at (x, y) in turn o.
+  double cost(std::size_t i, const Orientation& o, double x, double y, double stop) {
+    double total = 0;
+    for (std::size_t j = 0; j < n() + fixed.size() && total < stop; ++j) {
+      if (j == i) continue;
+      const double w = weight(i, j);
+      const double limit = (stop - total) / w;
+      const double v = j < n() ? overlap(o, x, y, pieces[j].at().at_origin, pieces[j].x, pieces[j].y, limit)
+                               : overlap(o, x, y, fixed[j - n()], 0, 0, limit);
+      if (v > 0) total += w * v;
+    }
+    return total;
+  }
+
+  // The allowed positions of the turn inside this attempt's strip.
+  Bounds range(const Orientation& o) const {
+    Bounds r = o.shape->position_range;
+    const Bounds& b = o.shape->bounds;
+    if (along_x) {
+      r.max_x = std::fmin(r.max_x, length - (b.max_x - b.min_x));
+    } else {
+      r.max_y = std::fmin(r.max_y, length - (b.max_y - b.min_y));
+    }
+    return r;
+  }
+
+  double uniform(double a, double b) {
+    if (!(b > a)) return a;
+    return a + (b - a) * std::uniform_real_distribution<double>(0.0, 1.0)(draws);
+  }
+
+  // Moves piece i to the least weighted overlap found among drawn places in
+  // each turn, refined by steps along x and y that halve.
+  void move(std::size_t i) {
+    Piece& p = pieces[i];
+    double best = cost(i, p.at(), p.x, p.y, std::numeric_limits<double>::infinity());
+    if (best == 0) return;
+    std::size_t best_turn = p.turn;
+    double bx = p.x, by = p.y;
+    const double size = p.at().size;
+    for (std::size_t t = 0; t < p.turns->size(); ++t) {
+      const Orientation& o = (*p.turns)[t];
+      const Bounds r = range(o);
+      if (r.max_x < r.min_x || r.max_y < r.min_y) continue;
+      for (unsigned k = 0; k < kWideDraws + kNearDraws; ++k) {
+        double x, y;
+        if (k < kWideDraws) {
+          x = uniform(r.min_x, r.max_x);
+          y = uniform(r.min_y, r.max_y);
+        } else {
+          const double reach = size * (k % 3 == 0 ? 1.0 : k % 3 == 1 ? 0.2 : 0.04);
+          x = std::clamp(p.x + uniform(-reach, reach), r.min_x, r.max_x);
+          y = std::clamp(p.y + uniform(-reach, reach), r.min_y, r.max_y);
+        }
+        const double c = cost(i, o, x, y, best);
+        if (c < best) {
+          best = c;
+          best_turn = t;
+          bx = x;
+          by = y;
+        }
+      }
+    }
+    const Orientation& o = (*p.turns)[best_turn];
+    const Bounds r = range(o);
+    for (double step = 0.1 * size; step > 1e-5 * size && best > 0; step *= 0.5) {
+      bool moved = true;
+      while (moved && best > 0) {
+        moved = false;
+        const double tries[4][2] = {{step, 0}, {-step, 0}, {0, step}, {0, -step}};
+        for (const auto& d : tries) {
+          const double x = std::clamp(bx + d[0], r.min_x, r.max_x), y = std::clamp(by + d[1], r.min_y, r.max_y);
+          const double c = cost(i, o, x, y, best);
+          if (c < best) {
+            best = c;
+            bx = x;
+            by = y;
+            moved = true;
+          }
+        }
+      }
+    }
+    p.turn = best_turn;
+    p.x = bx;
+    p.y = by;
+  }
+
+  // The unweighted overlap of every pair, and the pieces that overlap.
+  double total_overlap(std::vector<std::size_t>& overlapping, std::vector<double>& pair_overlap) {
+    double total = 0;
+    overlapping.clear();
+    pair_overlap.assign(weights.size(), 0);
+    std::vector<bool> flagged(n(), false);
+    for (std::size_t i = 0; i < n(); ++i) {
+      const Piece& p = pieces[i];
+      for (std::size_t j = i + 1; j < n() + fixed.size(); ++j) {
+        const double v = j < n() ? overlap(p.at(), p.x, p.y, pieces[j].at().at_origin, pieces[j].x, pieces[j].y)
+                                 : overlap(p.at(), p.x, p.y, fixed[j - n()], 0, 0);
+        if (v <= 0) continue;
+        total += v;
+        pair_overlap[i * (n() + fixed.size()) + j] = v;
+        flagged[i] = true;
+        if (j < n()) flagged[j] = true;
+      }
+    }
+    for (std::size_t i = 0; i < n(); ++i)
+      if (flagged[i]) overlapping.push_back(i);
+    return total;
+  }
+
+  // Works the overlaps away: true when none is left, false when the rounds
+  // without gain or the attempt's work ran out; Cancelled when noticed.
+  Result<bool, NestError> separate(double attempt_bound) {
+    std::fill(weights.begin(), weights.end(), 1.0);
+    std::vector<std::size_t> overlapping;
+    std::vector<double> pair_overlap;
+    double least = std::numeric_limits<double>::infinity();
+    unsigned without_gain = 0;
+    while (work < attempt_bound && work < work_bound) {
+      if (current_token_cancelled()) return fail(NestError::cancelled());
+      const double total = total_overlap(overlapping, pair_overlap);
+      if (overlapping.empty()) return true;
+      if (total < least * (1 - 1e-3)) {
+        least = total;
+        without_gain = 0;
+      } else if (++without_gain >= kRoundsWithoutGain) {
+        return false;
+      }
+      // Pairs that still overlap weigh more, the deepest most.
+      const double deepest = *std::max_element(pair_overlap.begin(), pair_overlap.end());
+      for (std::size_t k = 0; k < pair_overlap.size(); ++k)
+        if (pair_overlap[k] > 0) weights[k] *= 1.2 + 0.8 * pair_overlap[k] / deepest;
+      for (std::size_t k = overlapping.size(); k > 1; --k) std::swap(overlapping[k - 1], overlapping[draws() % k]);
+      for (std::size_t i : overlapping) move(i);
+    }
+    return false;
+  }
+
+  // Every piece passes the placement test against every other and the
+  // keep-outs, in a strip no longer than this attempt's.
+  bool clean() const {
+    std::vector<Obstacle> all;
+    all.reserve(n() + fixed.size());
+    for (const Piece& p : pieces) {
+      PlacedShape placed;
+      const PartShape& s = *p.at().shape;
+      for (const Point& q : s.points) placed.footprint.push_back({q.x - s.bounds.min_x + p.x, q.y - s.bounds.min_y + p.y});
+      placed.outline = placed.footprint;
+      all.push_back(Obstacle::from_placed(placed));
+    }
+    for (std::size_t i = 0; i < n(); ++i) {
+      const Piece& p = pieces[i];
+      std::vector<std::reference_wrapper<const Obstacle>> others;
+      for (std::size_t j = 0; j < n(); ++j)
+        if (j != i) others.push_back(all[j]);
+      for (const Obstacle& k : fixed) others.push_back(k);
+      if (!fits_among(*p.at().shape, p.x, p.y, others)) return false;
+      const Bounds r = range(p.at());
+      if (!(p.x <= r.max_x + 1e-9 && p.y <= r.max_y + 1e-9)) return false;
+    }
+    return true;
+  }
+
+  double reach() const {
+    double far = 0;
+    for (const Piece& p : pieces) {
+      const Bounds& b = p.at().shape->bounds;
+      far = std::fmax(far, along_x ? p.x + b.max_x - b.min_x : p.y + b.max_y - b.min_y);
+    }
+    return far;
+  }
+};
+
+}  // namespace
+
+void set_strip_compact_work_override(std::optional<double> work) {
+  strip_compact_work_override.store(work && *work >= 0 ? *work : -1.0, std::memory_order_relaxed);
+}
+
+Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<NestPart>& request_parts,
+                                            const SearchSettings& settings, const std::vector<KeepOut>& keep_outs,
+                                            double steps) {
+  if (best.boards.size() != 1) return best;
+  const double set_work = strip_compact_work_override.load(std::memory_order_relaxed);
+  const double work_bound = set_work < 0 ? kStripCompactWork : set_work;
+  if (work_bound <= 0) return best;
+  std::unordered_map<std::int32_t, const NestPart*> part_of;
+  for (const NestPart& p : request_parts) part_of.emplace(p.id, &p);
+
+  Compactor c;
+  c.along_x = !(settings.area_height > settings.area_width);
+  c.work_bound = work_bound;
+  // One list of turns per part outline, shared by its copies.
+  std::unordered_map<const geometry::Polygon*, std::unique_ptr<std::vector<Orientation>>> turns_of;
+  for (const PlacedShape& s : best.boards.front()) {
+    if (s.part < 0 || !part_of.contains(s.part)) continue;
+    const NestPart& part = *part_of.at(s.part);
+    if (part.holes && !part.holes->empty()) return best;
+    auto& list = turns_of[part.outline.get()];
+    if (!list) {
+      list = std::make_unique<std::vector<Orientation>>();
+      for (std::int32_t t : part.may_quarter_turn ? std::vector<std::int32_t>{0, 1, 2, 3} : std::vector<std::int32_t>{0, 2}) {
+        KOLVO_TRY(std::optional<PartShape> shape, build_part_shape(part, t, settings));
+        if (!shape) continue;
+        Orientation o;
+        PlacedShape at_origin;
+        for (const Point& q : shape->points)
+          at_origin.footprint.push_back({q.x - shape->bounds.min_x, q.y - shape->bounds.min_y});
+        at_origin.outline = at_origin.footprint;
+        o.at_origin = Obstacle::from_placed(at_origin);
+        o.size = std::fmin(shape->bounds.max_x - shape->bounds.min_x, shape->bounds.max_y - shape->bounds.min_y);
+        o.shape = std::make_shared<const PartShape>(std::move(*shape));
+        list->push_back(std::move(o));
+      }
+    }
+    Piece p;
+    p.turns = list.get();
+    p.part = s.part;
+    p.x = s.position.x;
+    p.y = s.position.y;
+    bool found = false;
+    for (std::size_t t = 0; t < list->size(); ++t)
+      if ((*list)[t].shape->turns == s.turns) {
+        p.turn = t;
+        found = true;
+      }
+    if (!found) return best;
+    c.pieces.push_back(p);
+  }
+  if (c.pieces.size() < 2 || c.pieces.size() > kMostParts) return best;
+  for (const PlacedShape& k : keep_out_shapes(keep_outs)) c.fixed.push_back(Obstacle::from_placed(k));
+  c.weights.assign(c.n() * (c.n() + c.fixed.size()), 1.0);
+
+  c.length = std::numeric_limits<double>::infinity();
+  double clean_reach = c.reach();
+  if (!c.clean()) return best;
+  const double first_reach = clean_reach;
+  std::vector<Piece> clean_pieces = c.pieces;
+  double cut = kFirstCut;
+  // Progress: one step an attempt, its share of what is left by the work.
+  double left = steps;
+  while (cut >= kSmallestCut && c.work < work_bound) {
+    c.pieces = clean_pieces;
+    c.length = clean_reach * (1 - cut);
+    // The parts past the new end are pushed back inside it.
+    for (Piece& p : c.pieces) {
+      const Bounds r = c.range(p.at());
+      p.x = std::clamp(p.x, r.min_x, std::fmax(r.min_x, r.max_x));
+      p.y = std::clamp(p.y, r.min_y, std::fmax(r.min_y, r.max_y));
+    }
+    const double attempt_bound = c.work + kAttemptShare * (work_bound - c.work);
+    const double share = left * kAttemptShare;
+    left -= share;
+    ScopedProgressShare attempt_share(share, 1);
+    KOLVO_TRY(bool separated, c.separate(attempt_bound));
+    KOLVO_TRY_STATUS(count_progress(1));
+    if (separated && c.clean()) {
+      clean_pieces = c.pieces;
+      clean_reach = c.reach();
+      cut *= kCutGrowth;
+    } else {
+      cut *= 0.5;
+    }
+  }
+  if (!(clean_reach < first_reach - 0.001)) return best;
+
+  std::vector<PlacedShape> board;
+  for (const PlacedShape& s : best.boards.front())
+    if (s.part < 0 || !part_of.contains(s.part)) board.push_back(s.clone());
+  for (const Piece& p : clean_pieces) {
+    const PartShape& s = *p.at().shape;
+    const double dx = p.x - s.bounds.min_x, dy = p.y - s.bounds.min_y;
+    PlacedShape placed;
+    for (const Point& q : s.points) placed.footprint.push_back({q.x + dx, q.y + dy});
+    placed.outline = placed.footprint;
+    for (const Ring& hole : s.holes) {
+      Ring moved;
+      for (const Point& q : hole) moved.push_back({q.x + dx, q.y + dy});
+      placed.holes.push_back(std::move(moved));
+    }
+    placed.position = {p.x, p.y};
+    placed.part = p.part;
+    placed.turns = s.turns;
+    board.push_back(std::move(placed));
+  }
+  best.boards.front() = std::move(board);
+  return best;
+}
+
+}  // namespace kolvo::nest

@@ -1,0 +1,41 @@
+// The strip made shorter by letting its parts overlap and pushing them apart
+// again: from a clean pile, the strip is cut a little shorter, the parts
+// standing past the new end are pushed back inside it, and the overlaps this
+// leaves are worked away by moving one overlapping part at a time to the
+// place (in any turn it may take) where it overlaps the others least; pairs
+// that keep overlapping weigh more each round, so the parts that must give
+// way change. Once nothing overlaps under the placement tests the strip is
+// cut again; when the overlaps cannot be worked away within the attempt's
+// share, the cut is made smaller; the last clean pile is the answer. Every
+// choice is drawn from a fixed seed and every bound counted from the layouts
+// alone, so the answer is the same on every run and processor count.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "base/result.h"
+#include "nest/nest_error.h"
+#include "nest/pass.h"
+#include "nest/records.h"
+
+namespace kolvo::nest {
+
+// The cost of the compaction, in pairs of parts whose bounds meet (a pair
+// that overlaps counting the two parts' vertices too), beyond which no
+// round of moves starts.
+inline constexpr double kStripCompactWork = 9e7;
+
+// The layout of `best` with its one board's pile made shorter; `best`
+// unchanged when it has more than one board, a part with holes, or no
+// shorter clean pile is found. The parts are the request's. Progress counts
+// its share of `steps` on the calling thread's progress, where a
+// cancellation is noticed (Cancelled).
+Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<NestPart>& request_parts,
+                                            const SearchSettings& settings, const std::vector<KeepOut>& keep_outs,
+                                            double steps);
+
+// Tests: a cost bound in place of kStripCompactWork; none restores it.
+void set_strip_compact_work_override(std::optional<double> work);
+
+}  // namespace kolvo::nest

@@ -1,0 +1,140 @@
+// The compaction of a strip on a pile of four squares in a row of three and
+// one on top, which fit two by two.
+#include "nest/strip_compact.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "base/cancellation.h"
+#include "nest/progress.h"
+#include "nest/search/board.h"
+#include "nest/search/worker_pool.h"
+#include "nest/tests/layout_check/layout_check.h"
+
+namespace kolvo::nest {
+namespace strip_compact_test {
+
+// A strip 1000 along x and 100 across; without spacing, 50-squares at
+// (0, 0), (50, 0), (100, 0) and (0, 50).
+struct Fixture {
+  std::vector<NestPart> parts;
+  SearchSettings settings{1000, 100, 0, 0, 0, 0};
+  NestOptions options;
+  PassResult pile;
+
+  explicit Fixture(double spacing = 0) {
+    settings.spacing = spacing;
+    options.board_length = settings.area_width;
+    options.board_width = settings.area_height;
+    options.spacing = spacing;
+    // Squares a spacing smaller than half the strip's width, a spacing apart.
+    const double side = 50 - spacing / 2;
+    const Point corners[] = {{0, 0}, {side + spacing, 0}, {2 * (side + spacing), 0}, {0, side + spacing}};
+    for (std::int32_t id = 0; id < 4; ++id)
+      parts.push_back(nest_part_from_polygon(id, *geometry::Polygon::rect(0, 0, side, side), false));
+    std::vector<PlacedShape> board;
+    for (std::size_t i = 0; i < 4; ++i) board.push_back(*place_through_transform(parts[i], {corners[i], {}, 0, 0}));
+    pile.boards.push_back(std::move(board));
+  }
+};
+
+NestResult as_result(const PassResult& pass) {
+  NestResult result;
+  for (const auto& board : pass.boards) {
+    NestBoard out;
+    out.size = {1000, 100};
+    for (const PlacedShape& s : board) out.placements.push_back({s.position.x, s.position.y, s.part, s.turns});
+    result.boards.push_back(std::move(out));
+  }
+  return result;
+}
+
+double reach(const PassResult& pass) {
+  double far = 0;
+  for (const PlacedShape& s : pass.boards.front())
+    for (const Point& p : s.footprint) far = std::fmax(far, p.x);
+  return far;
+}
+
+// The square on the end is pushed into the free corner: the pile ends about
+// 100 along (or as the spacing allows), no two parts share area or come
+// closer than the spacing, and the answer is the same at one processor and six.
+TEST(CompactStrip, ThePileShortensWithoutOverlapAtAnyProcessorCount) {
+  set_strip_compact_work_override(1e7);
+  for (double spacing : {0.0, 2.0}) {
+    const Fixture f(spacing);
+    std::optional<NestResult> first;
+    for (unsigned processors : {1u, 6u}) {
+      set_nest_processor_count_override(processors);
+      auto compacted = compact_strip(f.pile, f.parts, f.settings, {}, 10);
+      ASSERT_TRUE(compacted) << compacted.error().text();
+      ASSERT_EQ(compacted->boards.size(), 1u);
+      EXPECT_EQ(compacted->boards.front().size(), 4u);
+      EXPECT_LT(reach(*compacted), 101) << spacing;
+      const NestResult result = as_result(*compacted);
+      const auto problems = layout_check::check_layout(f.parts, f.options, result);
+      EXPECT_TRUE(problems.empty()) << spacing << (problems.empty() ? "" : problems.front());
+      if (!first) {
+        first = result;
+      } else {
+        EXPECT_EQ(result.boards.front().placements, first->boards.front().placements);
+      }
+    }
+  }
+  set_nest_processor_count_override(std::nullopt);
+  set_strip_compact_work_override(std::nullopt);
+}
+
+// Left as it is: two boards, a zero bound, and a pile that cannot shorten
+// (a keep-out fills the free corner).
+TEST(CompactStrip, LeavesWhatItCannotShortenAlone) {
+  const Fixture f;
+  PassResult two = f.pile;
+  two.boards.push_back({});
+  auto kept = compact_strip(two, f.parts, f.settings, {}, 10);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->boards.size(), 2u);
+  EXPECT_NEAR(reach(*kept), 150, 1e-9);
+
+  set_strip_compact_work_override(0.0);
+  auto unbounded = compact_strip(f.pile, f.parts, f.settings, {}, 10);
+  set_strip_compact_work_override(std::nullopt);
+  ASSERT_TRUE(unbounded);
+  EXPECT_NEAR(reach(*unbounded), 150, 1e-9);
+
+  PassResult blocked = f.pile;
+  const std::vector<KeepOut> keep_outs{{50, 50, 100, 50}};
+  for (PlacedShape& s : keep_out_shapes(keep_outs)) blocked.boards.front().insert(blocked.boards.front().begin(), s);
+  set_strip_compact_work_override(2e6);
+  auto full = compact_strip(blocked, f.parts, f.settings, keep_outs, 10);
+  set_strip_compact_work_override(std::nullopt);
+  ASSERT_TRUE(full);
+  EXPECT_NEAR(reach(*full), 150, 1e-9);
+}
+
+// The compaction counts no more than its steps and rises steadily; a
+// cancelled token ends it with Cancelled.
+TEST(CompactStrip, CountsItsStepsAndStopsOnACancel) {
+  const Fixture f;
+  std::vector<std::uint64_t> reports;
+  {
+    ScopedNestProgress progress([&](std::uint64_t done, std::uint64_t) { reports.push_back(done); }, 100);
+    auto compacted = compact_strip(f.pile, f.parts, f.settings, {}, 40);
+    ASSERT_TRUE(compacted);
+    EXPECT_LE(progress_context().done, 40u);
+    EXPECT_GT(progress_context().done, 0u);
+  }
+  EXPECT_FALSE(reports.empty());
+  EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+
+  CancelToken token;
+  token.cancel();
+  auto cancelled = run_with_token(&token, [&] { return compact_strip(f.pile, f.parts, f.settings, {}, 10); });
+  ASSERT_FALSE(cancelled);
+  EXPECT_TRUE(cancelled.error().is_cancelled());
+}
+
+}  // namespace strip_compact_test
+}  // namespace kolvo::nest

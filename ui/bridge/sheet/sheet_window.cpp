@@ -41,16 +41,6 @@ bool meshes_usable(const std::vector<canvas::DrawItem>& meshes, const canvas::Ca
   return true;
 }
 
-// A paint is on its way, or the last frame drew the meshes held at the
-// canvas's present size: a change that leaves the picture as it is needs no
-// frame of its own.
-bool frame_up_to_date(const SheetWindow& sheet) {
-  if (sheet.paint_pending) return true;
-  const std::array<std::uint32_t, 2> target{canvas::physical_pixels(sheet.width, sheet.pixel_ratio),
-                                            canvas::physical_pixels(sheet.height, sheet.pixel_ratio)};
-  return sheet.meshes.has_value() && sheet.last_target == target;
-}
-
 }  // namespace
 
 bool with_sheet_window(const std::function<void(SheetWindow&)>& call) {
@@ -86,9 +76,6 @@ void show_sheet_model(SheetModel model) {
 
 void show_sheet_pieces(std::vector<PlacedOverlay> pieces) {
   with_sheet_window([&](SheetWindow& sheet) {
-    // The layout pane sends its pieces after every refresh, mostly the same
-    // (none at all without a hand-made layout): those keep the meshes.
-    if (sheet.pieces == pieces && frame_up_to_date(sheet)) return;
     sheet.pieces = std::move(pieces);
     sheet.meshes.reset();
     request_paint(sheet);
@@ -97,8 +84,6 @@ void show_sheet_pieces(std::vector<PlacedOverlay> pieces) {
 
 void show_sheet_transform(const SheetTransform& transform) {
   with_sheet_window([&](SheetWindow& sheet) {
-    // The sheet pane sends its transform with every redraw, moved or not.
-    if (sheet.transform == transform && frame_up_to_date(sheet)) return;
     sheet.transform = transform;
     request_paint(sheet);
   });

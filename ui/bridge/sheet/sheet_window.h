@@ -56,9 +56,7 @@ void sheet_exposed(bool exposed);
 void record_sheet_size(double width, double height, double pixel_ratio);
 
 // The window view's sheet rows: a new model or list of pieces drops the
-// meshes; a new transform keeps them. Each asks for a paint, except a list
-// of pieces or a transform equal to the one held while the last frame (or
-// the paint on its way) already shows it.
+// meshes; a new transform keeps them. Each asks for a paint.
 void show_sheet_model(SheetModel model);
 void show_sheet_pieces(std::vector<PlacedOverlay> pieces);
 void show_sheet_transform(const SheetTransform& transform);

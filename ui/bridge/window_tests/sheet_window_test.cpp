@@ -120,13 +120,6 @@ TEST_F(SheetWindowTest, TheExampleDrawsZoomsAndPans) {
   after = sheet_state();
   EXPECT_EQ(after.paints, before.paints + 1);
   EXPECT_EQ(after.mesh_builds, before.mesh_builds + 1);
-  // The same list or transform again changes nothing: no paint, the meshes kept.
-  model_->window->set_sheet_pieces({PlacedOverlay{"p1", {{10, 10, 60, 10, 60, 40, 10, 40}}, true, false}});
-  model_->window->set_sheet_transform(shown);
-  pump(200);
-  EXPECT_EQ(sheet_state().paints, after.paints);
-  EXPECT_EQ(sheet_state().mesh_builds, after.mesh_builds);
-  EXPECT_TRUE(sheet_state().meshes.has_value());
   model_->window->set_sheet_pieces({});
 
   // A size of nothing paints nothing; a second exposure asks for no paint;

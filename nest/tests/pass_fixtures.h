@@ -2,6 +2,7 @@
 // check reads them.
 #pragma once
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -124,6 +125,14 @@ inline NestResult as_nest_result(const PassResult& pass, const NestOptions& opti
   }
   out.unplaced = pass.unplaced;
   return out;
+}
+
+// How far along x the first board's pile reaches.
+inline double pile_reach(const PassResult& pass) {
+  double far = 0;
+  for (const PlacedShape& s : pass.boards.front())
+    for (const Point& p : s.footprint) far = std::fmax(far, p.x);
+  return far;
 }
 
 }  // namespace kolvo::nest::test

@@ -12,6 +12,7 @@
 #include "nest/search/board.h"
 #include "nest/search/worker_pool.h"
 #include "nest/tests/layout_check/layout_check.h"
+#include "nest/tests/pass_fixtures.h"
 
 namespace kolvo::nest {
 namespace strip_compact_test {
@@ -40,24 +41,6 @@ struct Fixture {
   }
 };
 
-NestResult as_result(const PassResult& pass) {
-  NestResult result;
-  for (const auto& board : pass.boards) {
-    NestBoard out;
-    out.size = {1000, 100};
-    for (const PlacedShape& s : board) out.placements.push_back({s.position.x, s.position.y, s.part, s.turns});
-    result.boards.push_back(std::move(out));
-  }
-  return result;
-}
-
-double reach(const PassResult& pass) {
-  double far = 0;
-  for (const PlacedShape& s : pass.boards.front())
-    for (const Point& p : s.footprint) far = std::fmax(far, p.x);
-  return far;
-}
-
 // The square on the end is pushed into the free corner: the pile ends about
 // 100 along (or as the spacing allows), no two parts share area or come
 // closer than the spacing, and the answer is the same at one processor and six.
@@ -72,8 +55,8 @@ TEST(CompactStrip, ThePileShortensWithoutOverlapAtAnyProcessorCount) {
       ASSERT_TRUE(compacted) << compacted.error().text();
       ASSERT_EQ(compacted->boards.size(), 1u);
       EXPECT_EQ(compacted->boards.front().size(), 4u);
-      EXPECT_LT(reach(*compacted), 101) << spacing;
-      const NestResult result = as_result(*compacted);
+      EXPECT_LT(test::pile_reach(*compacted), 101) << spacing;
+      const NestResult result = test::as_nest_result(*compacted, f.options);
       const auto problems = layout_check::check_layout(f.parts, f.options, result);
       EXPECT_TRUE(problems.empty()) << spacing << (problems.empty() ? "" : problems.front());
       if (!first) {
@@ -96,13 +79,13 @@ TEST(CompactStrip, LeavesWhatItCannotShortenAlone) {
   auto kept = compact_strip(two, f.parts, f.settings, {}, 10);
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->boards.size(), 2u);
-  EXPECT_NEAR(reach(*kept), 150, 1e-9);
+  EXPECT_NEAR(test::pile_reach(*kept), 150, 1e-9);
 
   set_strip_compact_work_override(0.0);
   auto unbounded = compact_strip(f.pile, f.parts, f.settings, {}, 10);
   set_strip_compact_work_override(std::nullopt);
   ASSERT_TRUE(unbounded);
-  EXPECT_NEAR(reach(*unbounded), 150, 1e-9);
+  EXPECT_NEAR(test::pile_reach(*unbounded), 150, 1e-9);
 
   PassResult blocked = f.pile;
   const std::vector<KeepOut> keep_outs{{50, 50, 100, 50}};
@@ -111,7 +94,7 @@ TEST(CompactStrip, LeavesWhatItCannotShortenAlone) {
   auto full = compact_strip(blocked, f.parts, f.settings, keep_outs, 10);
   set_strip_compact_work_override(std::nullopt);
   ASSERT_TRUE(full);
-  EXPECT_NEAR(reach(*full), 150, 1e-9);
+  EXPECT_NEAR(test::pile_reach(*full), 150, 1e-9);
 }
 
 // The compaction counts no more than its steps and rises steadily; a

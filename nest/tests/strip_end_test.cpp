@@ -13,6 +13,7 @@
 #include "nest/search/nest_caches.h"
 #include "nest/search/worker_pool.h"
 #include "nest/tests/layout_check/layout_check.h"
+#include "nest/tests/pass_fixtures.h"
 
 namespace kolvo::nest {
 namespace strip_end_test {
@@ -39,24 +40,6 @@ struct Fixture {
   }
 };
 
-NestResult as_result(const PassResult& pass) {
-  NestResult result;
-  for (const auto& board : pass.boards) {
-    NestBoard out;
-    out.size = {1000, 100};
-    for (const PlacedShape& s : board) out.placements.push_back({s.position.x, s.position.y, s.part, s.turns});
-    result.boards.push_back(std::move(out));
-  }
-  return result;
-}
-
-double reach(const PassResult& pass) {
-  double far = 0;
-  for (const PlacedShape& s : pass.boards.front())
-    for (const Point& p : s.footprint) far = std::fmax(far, p.x);
-  return far;
-}
-
 // The lone square goes into the corner: the pile ends at the bar, 120 along,
 // every part on the board and none sharing area, the same at one processor and six.
 TEST(PackStripEnd, TheLoneSquareGoesIntoTheHoleItFits) {
@@ -69,8 +52,8 @@ TEST(PackStripEnd, TheLoneSquareGoesIntoTheHoleItFits) {
     ASSERT_TRUE(packed) << packed.error().text();
     ASSERT_EQ(packed->boards.size(), 1u);
     EXPECT_EQ(packed->boards.front().size(), 5u);
-    EXPECT_NEAR(reach(*packed), 120, 1e-3) << processors;
-    const NestResult result = as_result(*packed);
+    EXPECT_NEAR(test::pile_reach(*packed), 120, 1e-3) << processors;
+    const NestResult result = test::as_nest_result(*packed, f.options);
     const auto problems = layout_check::check_layout(f.parts, f.options, result);
     EXPECT_TRUE(problems.empty()) << processors << (problems.empty() ? "" : problems.front());
     if (!first) {
@@ -91,13 +74,13 @@ TEST(PackStripEnd, LeavesTwoBoardsAndAZeroBoundAlone) {
   auto kept = pack_strip_end(two, f.parts, f.settings, {}, 10);
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->boards.size(), 2u);
-  EXPECT_NEAR(reach(*kept), 350, 1e-6);
+  EXPECT_NEAR(test::pile_reach(*kept), 350, 1e-6);
 
   set_strip_end_work_override(0.0);
   auto unbounded = pack_strip_end(f.pile, f.parts, f.settings, {}, 10);
   set_strip_end_work_override(std::nullopt);
   ASSERT_TRUE(unbounded);
-  EXPECT_NEAR(reach(*unbounded), 350, 1e-6);
+  EXPECT_NEAR(test::pile_reach(*unbounded), 350, 1e-6);
 }
 
 // The packing counts no more than its steps and rises steadily; a cancelled

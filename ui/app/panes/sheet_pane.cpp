@@ -359,8 +359,13 @@ void store_level(SheetPane& sheet, std::uint64_t generation, std::int32_t level,
 void select_on_sheet(SheetPane& sheet, SheetSelection selection) {
   {
     std::lock_guard guard(sheet.lock);
-    sheet.selection = std::move(selection);
-    sheet.shown_level.reset();
+    // Every design answer tells the sheet the selection again; the same
+    // selection keeps the model shown (a new one would be built and
+    // uploaded only to draw the same).
+    if (sheet.selection != selection) {
+      sheet.selection = std::move(selection);
+      sheet.shown_level.reset();
+    }
   }
   redraw_sheet(sheet);
   refresh_placements(sheet);
@@ -406,8 +411,12 @@ void apply_placements(SheetPane& sheet, const std::string& design_id,
   }
   {
     std::lock_guard guard(sheet.lock);
-    sheet.placements = std::move(placements);
-    sheet.shown_level.reset();
+    // Placements read again after a fetch of the same nest are those drawn:
+    // the model shown stays.
+    if (sheet.placements != placements) {
+      sheet.placements = std::move(placements);
+      sheet.shown_level.reset();
+    }
   }
   redraw_sheet(sheet);
 }

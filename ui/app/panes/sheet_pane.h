@@ -89,7 +89,8 @@ service::Task flatten_level(std::shared_ptr<const std::vector<DrawnPath>> geomet
 // Caches a flattened level of the sheet still held and redraws.
 void store_level(SheetPane& sheet, std::uint64_t generation, std::int32_t level, FlattenedSheet flat);
 
-// The editor's selection: stored as the highlight, redrawn, placements refreshed.
+// The editor's selection: stored as the highlight, redrawn (the model
+// rebuilt only for another selection), placements refreshed.
 void select_on_sheet(SheetPane& sheet, SheetSelection selection);
 // Fetches the placements while a part is selected; empties them otherwise.
 void refresh_placements(SheetPane& sheet);
@@ -97,8 +98,9 @@ void refresh_placements(SheetPane& sheet);
 // to the stock shown); it posts `apply_placements`.
 service::Task fetch_placements(client::Client client, std::string design_id, std::weak_ptr<SheetPane> sheet,
                                std::shared_ptr<const service::Executor> ui_executor);
-// Takes a placements answer for the current design and redraws; an answer
-// for another design is dropped.
+// Takes a placements answer for the current design and redraws (the model
+// rebuilt only when they differ from those held); an answer for another
+// design is dropped.
 void apply_placements(SheetPane& sheet, const std::string& design_id,
                       client::ClientResult<std::vector<client::PartPlacement>> result);
 

@@ -278,6 +278,28 @@ TEST(SheetPane, ASelectionHighlightsWholeWordsAndArrowsItsPart) {
   f.drain_levels();
 }
 
+TEST(SheetPane, TheSameSelectionOrPlacementsAgainKeepTheModelShown) {
+  Fixture f;
+  f.boards(600, 300);
+  f.install(kTwoBoards);
+  f.drain_levels();
+  const auto drawn = [&] { return f.window().drawings.size(); };
+  select_on_sheet(f.sheet(), {7, std::nullopt});
+  const std::size_t selected = drawn();
+  select_on_sheet(f.sheet(), {7, std::nullopt});
+  EXPECT_EQ(drawn(), selected);
+  select_on_sheet(f.sheet(), {std::nullopt, std::nullopt});
+  EXPECT_EQ(drawn(), selected + 1);
+
+  apply_placements(f.sheet(), "d1", std::vector<client::PartPlacement>{placed_lid()});
+  EXPECT_EQ(drawn(), selected + 2);
+  apply_placements(f.sheet(), "d1", std::vector<client::PartPlacement>{placed_lid()});
+  EXPECT_EQ(drawn(), selected + 2);
+  apply_placements(f.sheet(), "d1", std::vector<client::PartPlacement>{});
+  EXPECT_EQ(drawn(), selected + 3);
+  f.drain_levels();
+}
+
 TEST(SheetPane, FaceRequestsDuringAFetchFoldIntoOneMore) {
   Fixture f;
   f.boards(600, 300);

@@ -164,7 +164,9 @@ TEST(PacksChooser, AnUnchangedChoiceSendsNothingAndNoneTurnsEveryPackOff) {
   // loaded again offers no product.
   {
     std::lock_guard guard(s.model().editor->lock);
-    s.model().editor->products.push_back(client::ProductSummary{.id = "stale"});
+    client::ProductSummary stale;
+    stale.id = "stale";
+    s.model().editor->products.push_back(std::move(stale));
   }
   std::string summary = "Turned off ";
   for (const client::PackView& pack : s.packs()) summary += pack.title + (pack.id == enabled.back() ? "." : ", ");

@@ -223,7 +223,9 @@ TEST(SheetEvents, WheelZoomsAboutThePointerWithinLimits) {
     sheet_wheel(f.sheet(), 300, 300, l.delta);
     f.locked([&](SheetPane& s) {
       EXPECT_DOUBLE_EQ(s.zoom, l.after) << l.zoom << " " << l.delta;
-      if (l.after == l.zoom) EXPECT_DOUBLE_EQ(s.pan_x, 10) << l.zoom << " " << l.delta;
+      if (l.after == l.zoom) {
+        EXPECT_DOUBLE_EQ(s.pan_x, 10) << l.zoom << " " << l.delta;
+      }
       EXPECT_EQ(s.view_moved, l.delta != 0) << l.zoom << " " << l.delta;
     });
     EXPECT_EQ(f.t->window->transforms.size(), redraws + 1) << "every wheel redraws";

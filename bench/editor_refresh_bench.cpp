@@ -40,7 +40,8 @@ client::DesignView design_of_200() {
   client::DesignView design;
   design.id = "bench";
   design.stock = {{"SHEET_W", 600.0}, {"SHEET_L", 400.0}, {"T", 6.0}};
-  design.stocks = {{client::StockId("s1"), "Birch 6 mm", "", design.stock}, {client::StockId("s2"), "Oak 4 mm", "", design.stock}};
+  design.stocks = {{client::StockId("s1"), "Birch 6 mm", "", design.stock},
+                   {client::StockId("s2"), "Oak 4 mm", "", design.stock}};
   for (int i = 0; i < 200; ++i) {
     client::DesignItemView item;
     item.id = client::ItemId(std::string("item-").append(std::to_string(i)));

@@ -286,7 +286,10 @@ TEST(StockBinding, BindsByTheArgumentAloneAndScopesPaths) {
       {"s/1", "d", "/pieces/" "p%2F1" "/outline", "/designs/d/pieces/p%2F1/outline?stock=s%2F1"},
       {std::nullopt, "a b", "/tabs", "/designs/a%20b/tabs"},
   };
-  for (const Scoped& s : scoped) EXPECT_EQ(stock_scoped_path(plain.for_stock(api_model::optional_id<StockId>(s.stock)), s.design, s.rest), s.path);
+  for (const Scoped& s : scoped) {
+    const Client bound = plain.for_stock(api_model::optional_id<StockId>(s.stock));
+    EXPECT_EQ(stock_scoped_path(bound, s.design, s.rest), s.path);
+  }
 }
 
 TEST(StockBinding, LibraryStockDecoding) {

@@ -70,7 +70,8 @@ class ServedDecals : public calls_testing::ServedCalls {
     const auto old_value = decal_object(before);
     const auto new_value = decal_object(after);
     if (!old_value || !new_value) return client_failure(ClientError::transport("decal not written"));
-    return patch_for_design(client, decal_path(id_, item_, DecalId(*before.id)), api_model::make_merge_patch(*old_value, *new_value));
+    return patch_for_design(client, decal_path(id_, item_, DecalId(*before.id)),
+                            api_model::make_merge_patch(*old_value, *new_value));
   }
   std::string id_;
   ItemId item_;

@@ -383,8 +383,9 @@ void refresh_placements(SheetPane& sheet) {
     sheet.placements.clear();
     return;
   }
-  sheet.access->lane(LaneKind::Client)(fetch_placements(sheet.client.for_stock(api_model::optional_id<client::StockId>(sheet.access->selected_stock_id())),
-                                                        *design_id, sheet.self, sheet.access->ui_executor()));
+  const client::Client bound =
+      sheet.client.for_stock(api_model::optional_id<client::StockId>(sheet.access->selected_stock_id()));
+  sheet.access->lane(LaneKind::Client)(fetch_placements(bound, *design_id, sheet.self, sheet.access->ui_executor()));
 }
 
 service::Task fetch_placements(client::Client client, std::string design_id, std::weak_ptr<SheetPane> sheet,

@@ -86,7 +86,9 @@ TEST_F(SheetWindowTest, TheExampleDrawsZoomsAndPans) {
   ASSERT_TRUE(loaded) << loaded.error().text();
   apply_design_answer(*model_, *loaded);
 
-  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled(); }, std::chrono::seconds(30)));
+  // The example's first nest and sheet take long under the sanitizers on a
+  // loaded machine: the same bound as the other window tests' first load.
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled(); }, std::chrono::seconds(60)));
   ASSERT_TRUE(gui_test::wait_for([] {
     const SheetWindow s = sheet_state();
     return !s.model.boards.empty() && s.frames_drawn > 0 && !s.paint_pending;

@@ -73,29 +73,29 @@ bool is_round_contour(const Polygon& contour) {
   return true;
 }
 
-std::string contour_class_text(const ContourSpec& spec, std::string_view name, std::string_view part,
+std::string contour_class_text(const ContourSpec& cut, std::string_view name, std::string_view part,
                                const Polygon& contour, double flip_y, const CamPathOptions& options) {
-  const bool inside = spec.operation == "contour_inside";
+  const bool inside = cut.operation == "contour_inside";
   std::string text =
-      element_class("cut", spec.operation, class_token(spec.block), std::nullopt, scope_class_words(name), class_token(part));
-  if (spec.auto_tabs && spec.tabs.empty() && options.tool_radius > 0) {
+      element_class("cut", cut.operation, class_token(cut.block), std::nullopt, scope_class_words(name), class_token(part));
+  if (cut.auto_tabs && cut.tabs.empty() && options.tool_radius > 0) {
     text += " holdtabs-auto";
     if (options.slug_small_mm2 > 0)
       text += std::fabs(contour.signed_area()) > options.slug_small_mm2 ? " hta-large" : " hta-small";
   }
-  if (!spec.tabs.empty()) {
+  if (!cut.tabs.empty()) {
     text += " holdtabs";
-    for (const panels::OutlineSpot& tab : spec.tabs) {
+    for (const panels::OutlineSpot& tab : cut.tabs) {
       const Point p = panels::spot_point(contour, tab);
       const std::string at = std::to_string(tab.edge) + ":" + three(tab.t) + "=" + three(p.x) + ",";
       text += " tab@" + at + three(flip_y - p.y) + " tabcam@" + at + three(p.y);
     }
   }
-  if (inside && spec.tabs.empty() && !spec.auto_tabs && !spec.surrounds_piece && options.tool_radius > 0)
+  if (inside && cut.tabs.empty() && !cut.auto_tabs && !cut.surrounds_piece && options.tool_radius > 0)
     text += " pocket-fully";
   if (inside && options.tool_radius > 0 && is_round_contour(contour)) text += " round";
   const std::vector<product::ReliefPoint> reliefs =
-      product::contour_reliefs(contour, inside, options.relief_radius, spec.relief_skip);
+      product::contour_reliefs(contour, inside, options.relief_radius, cut.relief_skip);
   if (!reliefs.empty()) {
     const bool walls = std::any_of(reliefs.begin(), reliefs.end(), [](const product::ReliefPoint& r) {
       return r.kind != product::ReliefPoint::Kind::Corner;
@@ -129,20 +129,20 @@ Result<void, nest::NestError> write_cam_paths(SvgWriter& writer, const product::
                                    label.flip_y));
   }
   if (through && placed.cut) {
-    const ContourSpec spec{"contour_outside", {}, options.outline_tabs, placed.tab_points, false};
+    const ContourSpec cut{"contour_outside", {}, options.outline_tabs, placed.tab_points, false};
     KOLVO_TRY_STATUS(write_contour(writer, placed.outline, label.id + "-outline",
-                                   contour_class_text(spec, label.name, placed.name, placed.outline, label.flip_y,
+                                   contour_class_text(cut, label.name, placed.name, placed.outline, label.flip_y,
                                                       options),
                                    label.flip_y));
   }
   for (std::size_t i = 0; through && i < placed.holes.size(); ++i) {
-    ContourSpec spec{"contour_inside", {}, {}, {}, false};
-    spec.surrounds_piece = i < options.hole_holds_piece.size() && options.hole_holds_piece[i];
-    if (i < placed.holes_groups.size()) spec.block = placed.holes_groups[i];
-    if (i < options.inner_tabs.size()) spec.tabs = options.inner_tabs[i];
-    spec.auto_tabs = i < placed.block_tokens.size() && placed.block_tokens[i] != 0;
+    ContourSpec cut{"contour_inside", {}, {}, {}, false};
+    cut.surrounds_piece = i < options.hole_holds_piece.size() && options.hole_holds_piece[i];
+    if (i < placed.holes_groups.size()) cut.block = placed.holes_groups[i];
+    if (i < options.inner_tabs.size()) cut.tabs = options.inner_tabs[i];
+    cut.auto_tabs = i < placed.block_tokens.size() && placed.block_tokens[i] != 0;
     KOLVO_TRY_STATUS(write_contour(writer, placed.holes[i], label.id + "-cut-" + std::to_string(i),
-                                   contour_class_text(spec, label.name, placed.name, placed.holes[i], label.flip_y,
+                                   contour_class_text(cut, label.name, placed.name, placed.holes[i], label.flip_y,
                                                       options),
                                    label.flip_y));
   }

@@ -22,6 +22,7 @@
 #include "ui/app/design_answer.h"
 #include "ui/app/edits/order_edits.h"
 #include "ui/app/tests/ui_test_server.h"
+#include "ui/bridge/window_tests/example_window.h"
 #include "ui/bridge/sheet/sheet_window.h"
 #include "ui/bridge/events.h"
 #include "ui/bridge/start.h"
@@ -31,18 +32,10 @@
 namespace kolvo::ui::bridge {
 namespace decals_window_test {
 
-void pump(int milliseconds) {
-  gui_test::wait_for([] { return false; }, std::chrono::milliseconds(milliseconds));
-}
+using window_testing::pump;
 
-class DecalsWindowTest : public ::testing::Test {
+class DecalsWindowTest : public window_testing::ExampleWindowTest {
  protected:
-  void TearDown() override {
-    close_windows();
-    if (model_) model_->context->close_lanes();
-    model_.reset();
-  }
-
   // The engraving in the drawing the sheet shows: the length of the path
   // data drawn in the laser's colour. (At the sheet's scale a 20 mm text is
   // a few pixels, fewer than a re-nest moves, so the drawing is counted.)
@@ -54,50 +47,11 @@ class DecalsWindowTest : public ::testing::Test {
         if (path.colour == kLaserColour) length += path.d.size();
     return length;
   }
-
-  bool sheet_settled() {
-    {
-      std::lock_guard guard(model_->sheet->lock);
-      if (!model_->sheet->drawing || model_->sheet->fetch_in_flight || !model_->sheet->pending_levels.empty())
-        return false;
-    }
-    bool painted = false;
-    with_sheet_window([&](SheetWindow& sheet) { painted = sheet.frames_drawn > 0 && !sheet.paint_pending; });
-    return painted && model_->gate->pending_count() == 0;
-  }
-  // The outline row whose selection passes `match`.
-  template <class Match>
-  std::optional<int> row_where(Match match) {
-    std::lock_guard guard(model_->editor->lock);
-    for (std::size_t i = 0; i < model_->editor->rows.size(); ++i)
-      if (match(model_->editor->rows[i].selection)) return static_cast<int>(i);
-    return std::nullopt;
-  }
-  std::optional<client::DesignItemView> held_item(const std::string& id) {
-    std::lock_guard guard(model_->editor->lock);
-    if (!model_->editor->design) return std::nullopt;
-    for (const client::DesignItemView& item : model_->editor->design->items)
-      if (item.id.text() == id) return item;
-    return std::nullopt;
-  }
-
-  test_support::TempFolder home_;
-  test_support::ScopedEnv home_env_{"HOME", home_.path()};
-  test_server::Served served_;
-  std::shared_ptr<AppModel> model_;
 };
 
 TEST_F(DecalsWindowTest, ANewDecalIsEngravedAndADroppedItemChangesOrder) {
-  ASSERT_TRUE(served_.server);
-  Result<std::shared_ptr<AppModel>> started = start_ui(
-      UiStartArgs{served_.client(), std::filesystem::path(home_.path()) / ".kolvo", "", std::nullopt});
-  ASSERT_TRUE(started) << started.error().message;
-  model_ = *started;
-  const std::filesystem::path design = std::filesystem::path(home_.path()) / "workshop.kolvo";
-  std::filesystem::copy_file(std::filesystem::path(KOLVO_SOURCE_DIR) / "examples" / "workshop.kolvo", design);
-  client::ClientResult<client::DesignView> loaded = client::load_design(served_.client(), design.string());
-  ASSERT_TRUE(loaded) << loaded.error().text();
-  apply_design_answer(*model_, *loaded);
+  const std::optional<client::DesignView> loaded = start_on_the_example();
+  ASSERT_TRUE(loaded);
   ASSERT_TRUE(gui_test::show_tab("main_window", "sidebar", "Items"));
 
   // A placed part of a plate, big enough for the 20 mm text box.

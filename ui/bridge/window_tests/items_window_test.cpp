@@ -17,6 +17,7 @@
 #include "ui/app/app_model.h"
 #include "ui/app/design_answer.h"
 #include "ui/app/tests/ui_test_server.h"
+#include "ui/bridge/window_tests/example_window.h"
 #include "ui/bridge/sheet/draw_list.h"
 #include "ui/bridge/sheet/sheet_window.h"
 #include "ui/bridge/start.h"
@@ -29,69 +30,25 @@ constexpr std::array<int, 3> kBoard{kBoardFill[0], kBoardFill[1], kBoardFill[2]}
 
 double board_share() { return gui_test::colour_share("main_window", "sheet_canvas", kBoard).value_or(-1); }
 
-void pump(int milliseconds) {
-  gui_test::wait_for([] { return false; }, std::chrono::milliseconds(milliseconds));
-}
+using window_testing::pump;
 
-class ItemsWindowTest : public ::testing::Test {
+class ItemsWindowTest : public window_testing::ExampleWindowTest {
  protected:
-  void TearDown() override {
-    close_windows();
-    if (model_) model_->context->close_lanes();
-    model_.reset();
-  }
-
-  // The sheet holds a drawing of the current revision and paints nothing more.
-  bool sheet_settled() {
-    {
-      std::lock_guard guard(model_->sheet->lock);
-      if (!model_->sheet->drawing || model_->sheet->fetch_in_flight || !model_->sheet->pending_levels.empty())
-        return false;
-    }
-    bool painted = false;
-    with_sheet_window([&](SheetWindow& sheet) { painted = sheet.frames_drawn > 0 && !sheet.paint_pending; });
-    return painted && model_->gate->pending_count() == 0;
-  }
-
-  // The held design's first item of the product, and its outline row.
-  std::optional<client::DesignItemView> held_item(const std::string& id) {
-    std::lock_guard guard(model_->editor->lock);
-    if (!model_->editor->design) return std::nullopt;
-    for (const client::DesignItemView& item : model_->editor->design->items)
-      if (item.id.text() == id) return item;
-    return std::nullopt;
-  }
   std::optional<int> item_row(const std::string& id) {
-    std::lock_guard guard(model_->editor->lock);
-    for (std::size_t i = 0; i < model_->editor->rows.size(); ++i) {
-      const auto* item = std::get_if<OutlineSelection::Item>(&model_->editor->rows[i].selection.row);
-      if (item && item->item.id.text() == id) return static_cast<int>(i);
-    }
-    return std::nullopt;
+    return row_where([&](const OutlineSelection& s) {
+      const auto* item = std::get_if<OutlineSelection::Item>(&s.row);
+      return item && item->item.id.text() == id;
+    });
   }
   bool catalog_loaded(const std::string& product) {
     std::lock_guard guard(model_->editor->lock);
     return model_->editor->product_forms.contains(product);
   }
-
-  test_support::TempFolder home_;
-  test_support::ScopedEnv home_env_{"HOME", home_.path()};
-  test_server::Served served_;
-  std::shared_ptr<AppModel> model_;
 };
 
 TEST_F(ItemsWindowTest, ACommittedValueRedrawsTheSheetAndAnUntickedItemLeavesIt) {
-  ASSERT_TRUE(served_.server);
-  Result<std::shared_ptr<AppModel>> started = start_ui(
-      UiStartArgs{served_.client(), std::filesystem::path(home_.path()) / ".kolvo", "", std::nullopt});
-  ASSERT_TRUE(started) << started.error().message;
-  model_ = *started;
-
-  const std::filesystem::path design = std::filesystem::path(home_.path()) / "workshop.kolvo";
-  std::filesystem::copy_file(std::filesystem::path(KOLVO_SOURCE_DIR) / "examples" / "workshop.kolvo", design);
-  client::ClientResult<client::DesignView> loaded = client::load_design(served_.client(), design.string());
-  ASSERT_TRUE(loaded) << loaded.error().text();
-  apply_design_answer(*model_, *loaded);
+  const std::optional<client::DesignView> loaded = start_on_the_example();
+  ASSERT_TRUE(loaded);
   ASSERT_TRUE(gui_test::wait_for([&] { return catalog_loaded("project_box") && sheet_settled(); }, std::chrono::seconds(60)));
 
   // The project box, 160 mm long (a product without size presets, whose

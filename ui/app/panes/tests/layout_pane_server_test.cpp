@@ -172,6 +172,10 @@ TEST(LayoutPaneServer, RefreshesDuringAFetchGiveOneRepeatThatFetchesOutlinesAgai
   }
   apply_design_answer(*s.t->model, s.design);
   ASSERT_TRUE(s.settle());
+  // An update event from the set-up arriving late would ask for a refresh of
+  // its own: only the refreshes asked for below are counted.
+  s.t->stop_design_events();
+  ASSERT_TRUE(s.settle());
   s.t->log->clear();
 
   request_layout_refresh(s.pane(), s.t->model->hooks);

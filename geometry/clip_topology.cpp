@@ -122,13 +122,21 @@ std::optional<LoopPoints> loop_points(const std::vector<OutputLoop>& loops) {
   lp.on_edge = on_edge_tolerance(max_of(max_of(-lo_x, hi_x), max_of(-lo_y, hi_y)));
   // Four cells per point: the points lie along curves, not spread over the
   // plane, so one cell per point would leave the cells they fall in crowded.
-  lp.grid = BoxGrid::with_extent(lo_x, lo_y, hi_x - lo_x, hi_y - lo_y, 4 * count);
+  // Only the grid's addressing is set: its cell lists, which would be
+  // allocated and cleared for every trace, stay unused.
+  const GridDimensions dims = grid_dimensions(hi_x - lo_x, hi_y - lo_y, 4 * count);
+  lp.grid.min_x = lo_x;
+  lp.grid.min_y = lo_y;
+  lp.grid.cols = dims.cols;
+  lp.grid.rows = dims.rows;
+  lp.grid.inv_cell_width = dims.inv_cell_width;
+  lp.grid.inv_cell_height = dims.inv_cell_height;
   lp.cell_width = lp.grid.inv_cell_width > 0 ? 1.0 / lp.grid.inv_cell_width : 0.0;
   lp.all.reserve(count);
   for (const OutputLoop& l : loops) lp.all.insert(lp.all.end(), l.pts.begin(), l.pts.end());
   // counting sort of the point ids by cell
   std::vector<std::uint32_t> cell(count);
-  lp.cell_start.assign(lp.grid.cells.size() + 1, 0);
+  lp.cell_start.assign(static_cast<std::size_t>(dims.cols) * dims.rows + 1, 0);
   for (std::size_t id = 0; id < count; ++id) {
     cell[id] = lp.grid.cell_of(lp.all[id].x, lp.all[id].y);
     ++lp.cell_start[cell[id] + 1];

@@ -90,13 +90,6 @@ Point YSnapRegistry::snap(double x, double y) {
   std::int64_t lo = cell_of(y - kTolerance);
   std::int64_t hi = cell_of(y + kTolerance);
   if (hi < lo) hi = lo;
-  // The cells' slots lie apart in the table, which a large input's sweep
-  // keeps out of the nearest cache: the last one is asked for before the
-  // first is read, so that the two reads overlap.
-  if (hi != lo) {
-    const std::uint64_t h = static_cast<std::uint64_t>(hi) * 0x9E3779B97F4A7C15ull;
-    __builtin_prefetch(&slots_[static_cast<std::size_t>((h ^ (h >> 32)) & (slots_.size() - 1))]);
-  }
   bool has_up = false;
   bool has_down = false;
   double up = 0.0;

@@ -31,9 +31,9 @@ constexpr std::size_t kMostParts = 400;
 // other places), until the work is spent or kFailuresInARow attempts have
 // failed since the last clean pile (the end for piles that cannot shorten).
 constexpr double kFirstCut = 0.005;
-constexpr double kSmallestCut = 0.0005;
+constexpr double kSmallestCut = 0.0002;
 constexpr double kCutGrowth = 2.0;
-constexpr double kRetryCut = 0.002;
+constexpr double kRetryCut = 0.0003;
 constexpr unsigned kFailuresInARow = 40;
 // Rounds over the overlapping parts without a smaller total overlap after
 // which an attempt is given up; its share of the remaining work.

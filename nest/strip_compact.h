@@ -28,7 +28,7 @@ namespace kolvo::nest {
 // that overlaps counting the two parts' vertices too), beyond which no
 // round of moves starts; the chains' attempts at one cut cost what the
 // costliest of them that counted spent.
-inline constexpr double kStripCompactWork = 9e7;
+inline constexpr double kStripCompactWork = 1.35e8;
 
 // The layout of `best` with its one board's pile made shorter; `best`
 // unchanged when it has more than one board, a part with holes, or no

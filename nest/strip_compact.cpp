@@ -6,15 +6,19 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <random>
+#include <span>
 #include <unordered_map>
 
 #include "base/cancellation.h"
+#include "base/parallel_map.h"
 #include "nest/progress.h"
 #include "nest/search/board.h"
 #include "nest/search/obstacle.h"
 #include "nest/search/part_shape.h"
 #include "nest/search/placement_tests.h"
+#include "nest/search/worker_pool.h"
 
 namespace kolvo::nest {
 namespace {
@@ -26,9 +30,15 @@ std::atomic<double> strip_compact_work_override{-1.0};
 constexpr std::size_t kMostParts = 400;
 // The first cut, as a share of the used length, and the smallest one tried;
 // after a clean pile the cut grows by kCutGrowth, after a failed one it halves.
+// A failed smallest cut is not the end: the next attempt starts again from
+// kRetryCut on the same clean pile (each round draws from seeds of its own,
+// so it tries other places), until the work is spent or kFailuresInARow attempts have
+// failed since the last clean pile (the end for piles that cannot shorten).
 constexpr double kFirstCut = 0.005;
-constexpr double kSmallestCut = 0.0005;
+constexpr double kSmallestCut = 0.0002;
 constexpr double kCutGrowth = 2.0;
+constexpr double kRetryCut = 0.0003;
+constexpr unsigned kFailuresInARow = 40;
 // Rounds over the overlapping parts without a smaller total overlap after
 // which an attempt is given up; its share of the remaining work.
 constexpr unsigned kRoundsWithoutGain = 150;
@@ -37,6 +47,20 @@ constexpr double kAttemptShare = 0.25;
 // strip, and drawn near where it stands.
 constexpr unsigned kWideDraws = 24;
 constexpr unsigned kNearDraws = 24;
+// After each round a pair that still overlaps weighs kWeightGrowth times more,
+// up to kDeepWeightGrowth more for the deepest pair. Slow growth lets the
+// pairs that must give way change gradually; on the strip benchmark's tight
+// piles it shortens them more than growth of 1.2 to 2 a round did.
+constexpr double kWeightGrowth = 1.05;
+constexpr double kDeepWeightGrowth = 0.2;
+// A place where a copy of the same outline in the same turn stands within
+// this share of the part's size along both axes is not taken: the corner
+// depths of two nearly coincident copies are close to nothing, so the
+// overlap measure would draw copies onto each other and keep them there.
+constexpr double kTwinReach = 0.1;
+// The chains of the compaction: a fixed count, not the processor count, so
+// the answer does not depend on how many run at once.
+constexpr std::size_t kChains = 6;
 
 // One turn of a part: its prepared shape and its outline at the origin
 // (position (0, 0)) as an obstacle, moved by the part's position when tested.
@@ -83,6 +107,7 @@ struct Compactor {
   double work = 0;
   double work_bound = 0;
   std::mt19937_64 draws{0x636f6d70ULL};
+  std::vector<std::size_t> twins;  // move's: the other copies of the moving part
 
   std::size_t n() const { return pieces.size(); }
   double& weight(std::size_t i, std::size_t j) {
@@ -155,11 +180,25 @@ struct Compactor {
     return a + (b - a) * std::uniform_real_distribution<double>(0.0, 1.0)(draws);
   }
 
+  // Whether a copy of piece i's outline other than i stands in turn t within
+  // kTwinReach of (x, y); `twins` lists the copies.
+  bool on_twin(std::size_t i, std::size_t t, double x, double y) const {
+    const double reach = kTwinReach * (*pieces[i].turns)[t].size;
+    for (std::size_t j : twins)
+      if (pieces[j].turn == t && std::fabs(pieces[j].x - x) < reach && std::fabs(pieces[j].y - y) < reach) return true;
+    return false;
+  }
+
   // Moves piece i to the least weighted overlap found among drawn places in
-  // each turn, refined by steps along x and y that halve.
+  // each turn, refined by steps along x and y that halve; places on a copy of
+  // its outline are passed over (and its own place left when it is on one).
   void move(std::size_t i) {
     Piece& p = pieces[i];
-    double best = cost(i, p.at(), p.x, p.y, std::numeric_limits<double>::infinity());
+    twins.clear();
+    for (std::size_t j = 0; j < n(); ++j)
+      if (j != i && pieces[j].turns == p.turns) twins.push_back(j);
+    double best = on_twin(i, p.turn, p.x, p.y) ? std::numeric_limits<double>::infinity()
+                                                : cost(i, p.at(), p.x, p.y, std::numeric_limits<double>::infinity());
     if (best == 0) return;
     std::size_t best_turn = p.turn;
     double bx = p.x, by = p.y;
@@ -178,6 +217,7 @@ struct Compactor {
           x = std::clamp(p.x + uniform(-reach, reach), r.min_x, r.max_x);
           y = std::clamp(p.y + uniform(-reach, reach), r.min_y, r.max_y);
         }
+        if (on_twin(i, t, x, y)) continue;
         const double c = cost(i, o, x, y, best);
         if (c < best) {
           best = c;
@@ -196,6 +236,7 @@ struct Compactor {
         const double tries[4][2] = {{step, 0}, {-step, 0}, {0, step}, {0, -step}};
         for (const auto& d : tries) {
           const double x = std::clamp(bx + d[0], r.min_x, r.max_x), y = std::clamp(by + d[1], r.min_y, r.max_y);
+          if (on_twin(i, best_turn, x, y)) continue;
           const double c = cost(i, o, x, y, best);
           if (c < best) {
             best = c;
@@ -255,7 +296,7 @@ struct Compactor {
       // Pairs that still overlap weigh more, the deepest most.
       const double deepest = *std::max_element(pair_overlap.begin(), pair_overlap.end());
       for (std::size_t k = 0; k < pair_overlap.size(); ++k)
-        if (pair_overlap[k] > 0) weights[k] *= 1.2 + 0.8 * pair_overlap[k] / deepest;
+        if (pair_overlap[k] > 0) weights[k] *= kWeightGrowth + kDeepWeightGrowth * pair_overlap[k] / deepest;
       for (std::size_t k = overlapping.size(); k > 1; --k) std::swap(overlapping[k - 1], overlapping[draws() % k]);
       for (std::size_t i : overlapping) move(i);
     }
@@ -295,7 +336,95 @@ struct Compactor {
     }
     return far;
   }
+
+  // One attempt from a clean pile: the strip cut by `cut` of the pile's
+  // reach, the parts past the new end pushed back inside it, and the overlaps
+  // worked away within `attempt_bound`. True when the pile left is clean.
+  Result<bool, NestError> attempt(const std::vector<Piece>& from, double from_reach, double cut, double attempt_bound) {
+    pieces = from;
+    length = from_reach * (1 - cut);
+    for (Piece& p : pieces) {
+      const Bounds r = range(p.at());
+      p.x = std::clamp(p.x, r.min_x, std::fmax(r.min_x, r.max_x));
+      p.y = std::clamp(p.y, r.min_y, std::fmax(r.min_y, r.max_y));
+    }
+    KOLVO_TRY(bool separated, separate(attempt_bound));
+    return separated && clean();
+  }
 };
+
+struct CleanPile {
+  std::vector<Piece> pieces;
+  double reach = 0;
+};
+
+// The draws of one chain in one round, a stream of their own.
+std::uint64_t chain_seed(std::size_t chain, std::size_t round) {
+  std::seed_seq seq{std::uint64_t{0x636f6d70ULL}, std::uint64_t{chain}, std::uint64_t{round}};
+  std::uint32_t out[2];
+  seq.generate(out, out + 2);
+  return (std::uint64_t{out[0]} << 32) | out[1];
+}
+
+// The attempts in rounds: every chain makes the same cut from the last clean
+// pile at once, each with draws of its own; the lowest chain that ends clean
+// wins the round and all go on from its pile. Chains above a clean one are
+// stopped, as their piles could no longer win. A round costs the most work
+// spent by a chain up to the winner (by every chain, without one), so the
+// bound and the answer do not depend on how many chains ran at once.
+Result<CleanPile, NestError> compact_in_rounds(const Compactor& c, CleanPile clean, double steps) {
+  std::vector<Compactor> chains(kChains, c);
+  std::vector<std::size_t> order(kChains);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  const std::optional<CancelToken> token = current_cancel_token();
+  double cut = kFirstCut;
+  double work = 0;
+  unsigned failures = 0;  // rounds since the last clean pile
+  // Progress: one step a round, its share of what is left by the work.
+  double left = steps;
+  for (std::size_t round = 0; failures < kFailuresInARow && work < c.work_bound; ++round) {
+    if (cut < kSmallestCut) cut = kRetryCut;
+    const double attempt_bound = work + kAttemptShare * (c.work_bound - work);
+    const double share = left * kAttemptShare;
+    left -= share;
+    ScopedProgressShare round_share(share, 1);
+    // Each chain under a token of its own, cancelled with the caller's.
+    std::vector<CancelToken> stops;
+    for (std::size_t k = 0; k < kChains; ++k) stops.push_back(CancelToken::child_of(token));
+    auto kept = parallel_map(std::span<std::size_t>(order), nest_processor_count(), [&](std::size_t& k) {
+      Compactor& chain = chains[k];
+      chain.work = work;
+      chain.draws.seed(chain_seed(k, round));
+      Result<bool, NestError> r =
+          run_with_token(&stops[k], [&] { return chain.attempt(clean.pieces, clean.reach, cut, attempt_bound); });
+      if (r && *r)
+        for (std::size_t j = k + 1; j < kChains; ++j) stops[j].cancel();
+      return r;
+    });
+    if (!kept) return fail(NestError::from_message(kept.error().message));
+    if (current_token_cancelled()) return fail(NestError::cancelled());
+    std::optional<std::size_t> winner;
+    double spent = work;
+    for (std::size_t k = 0; k < kChains && !winner; ++k) {
+      const auto& r = (*kept)[k];
+      if (!r) return fail(r.error());
+      spent = std::fmax(spent, chains[k].work);
+      if (*r) winner = k;
+    }
+    work = spent;
+    KOLVO_TRY_STATUS(count_progress(1));
+    if (winner) {
+      clean.pieces = chains[*winner].pieces;
+      clean.reach = chains[*winner].reach();
+      cut *= kCutGrowth;
+      failures = 0;
+    } else {
+      cut *= 0.5;
+      ++failures;
+    }
+  }
+  return clean;
+}
 
 }  // namespace
 
@@ -358,42 +487,15 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
   c.weights.assign(c.n() * (c.n() + c.fixed.size()), 1.0);
 
   c.length = std::numeric_limits<double>::infinity();
-  double clean_reach = c.reach();
   if (!c.clean()) return best;
-  const double first_reach = clean_reach;
-  std::vector<Piece> clean_pieces = c.pieces;
-  double cut = kFirstCut;
-  // Progress: one step an attempt, its share of what is left by the work.
-  double left = steps;
-  while (cut >= kSmallestCut && c.work < work_bound) {
-    c.pieces = clean_pieces;
-    c.length = clean_reach * (1 - cut);
-    // The parts past the new end are pushed back inside it.
-    for (Piece& p : c.pieces) {
-      const Bounds r = c.range(p.at());
-      p.x = std::clamp(p.x, r.min_x, std::fmax(r.min_x, r.max_x));
-      p.y = std::clamp(p.y, r.min_y, std::fmax(r.min_y, r.max_y));
-    }
-    const double attempt_bound = c.work + kAttemptShare * (work_bound - c.work);
-    const double share = left * kAttemptShare;
-    left -= share;
-    ScopedProgressShare attempt_share(share, 1);
-    KOLVO_TRY(bool separated, c.separate(attempt_bound));
-    KOLVO_TRY_STATUS(count_progress(1));
-    if (separated && c.clean()) {
-      clean_pieces = c.pieces;
-      clean_reach = c.reach();
-      cut *= kCutGrowth;
-    } else {
-      cut *= 0.5;
-    }
-  }
-  if (!(clean_reach < first_reach - 0.001)) return best;
+  const double first_reach = c.reach();
+  KOLVO_TRY(const CleanPile found, compact_in_rounds(c, {c.pieces, first_reach}, steps));
+  if (!(found.reach < first_reach - 0.001)) return best;
 
   std::vector<PlacedShape> board;
   for (const PlacedShape& s : best.boards.front())
     if (s.part < 0 || !part_of.contains(s.part)) board.push_back(s.clone());
-  for (const Piece& p : clean_pieces) {
+  for (const Piece& p : found.pieces) {
     const PartShape& s = *p.at().shape;
     const double dx = p.x - s.bounds.min_x, dy = p.y - s.bounds.min_y;
     PlacedShape placed;

@@ -6,9 +6,13 @@
 // that keep overlapping weigh more each round, so the parts that must give
 // way change. Once nothing overlaps under the placement tests the strip is
 // cut again; when the overlaps cannot be worked away within the attempt's
-// share, the cut is made smaller; the last clean pile is the answer. Every
-// choice is drawn from a fixed seed and every bound counted from the layouts
-// alone, so the answer is the same on every run and processor count.
+// share, the cut is made smaller, and past the smallest cut the attempts
+// start again from a small one until the work is spent or many fail in a
+// row; the last clean pile is the answer. Each cut is attempted by a fixed
+// number of chains side by side, each with draws of its own, and the lowest
+// chain that ends clean gives the pile the next cut starts from. Every choice
+// is drawn from a fixed seed and every bound counted from the layouts alone,
+// so the answer is the same on every run and processor count.
 #pragma once
 
 #include <optional>
@@ -23,8 +27,9 @@ namespace kolvo::nest {
 
 // The cost of the compaction, in pairs of parts whose bounds meet (a pair
 // that overlaps counting the two parts' vertices too), beyond which no
-// round of moves starts.
-inline constexpr double kStripCompactWork = 9e7;
+// round of moves starts; the chains' attempts at one cut cost what the
+// costliest of them that counted spent.
+inline constexpr double kStripCompactWork = 1.35e8;
 
 // The layout of `best` with its one board's pile made shorter; `best`
 // unchanged when it has more than one board, a part with holes, or no

@@ -219,6 +219,13 @@ struct BeamInterval {
   double hi = 0.0;
 };
 
+// A local minimum's height key and place in the order the minima were found,
+// as the sweep's order of the minima sorts them.
+struct MinimumOrder {
+  std::uint64_t key = 0;
+  std::uint32_t index = 0;
+};
+
 struct TotalOrderLess {
   bool operator()(double a, double b) const { return total_less(a, b); }
 };
@@ -237,19 +244,17 @@ class ScanlineQueue {
     sorted_.clear();
     next_ = 0;
   }
+  // Fills the queue with total-order keys already sorted largest first.
+  template <class It, class KeyOf>
+  void assign_sorted_keys(It first, It last, KeyOf key_of) {
+    clear();
+    for (It it = first; it != last; ++it) sorted_.push_back(key_of(*it));
+  }
+  std::size_t capacity_bytes() const { return (heap_.capacity() + sorted_.capacity()) * sizeof(std::uint64_t); }
   bool empty() const { return heap_.empty() && next_ == sorted_.size(); }
   void push(double y) {
     heap_.push_back(canonical_order_key(y));
     std::push_heap(heap_.begin(), heap_.end());
-  }
-  // Fills the queue with heights in any order.
-  void assign(const std::vector<double>& ys) {
-    clear();
-    sorted_.reserve(ys.size());
-    for (const double y : ys) sorted_.push_back(canonical_order_key(y));
-    if (!std::is_sorted(sorted_.begin(), sorted_.end(), std::greater<>())) {
-      std::sort(sorted_.begin(), sorted_.end(), std::greater<>());
-    }
   }
   // The largest height, taken out with every copy of it; the queue must not be empty.
   double pop() {
@@ -273,6 +278,8 @@ class ScanlineQueue {
 struct ClipEngine {
   std::vector<SweepVertex> vertices;
   std::vector<LocalMinimum> minima;
+  std::vector<MinimumOrder> minimum_order;  // execute's sort scratch
+  std::vector<LocalMinimum> sorted_minima;  // execute's sort scratch
   std::uint64_t next_minimum = 0;
   ScanlineQueue scanlines;
   std::vector<ActiveEdge> edges;
@@ -313,6 +320,12 @@ struct ClipEngine {
   std::uint64_t advances_left = 0;
 
   ClipEngine();
+
+  // Back to the state of a new engine, keeping the lists' storage, so that
+  // the next clip on this thread writes into pages already mapped.
+  void reset();
+  // The storage the engine's lists hold, in bytes.
+  std::size_t retained_bytes() const;
 
   // input (clip_input.cpp)
   void add_paths(const std::vector<Polygon>& polygons, PathRole role);

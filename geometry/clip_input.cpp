@@ -22,6 +22,48 @@ EdgeArc arc_of_input_edge(const Polygon& polygon, std::size_t i) {
 
 ClipEngine::ClipEngine() : beam_bottom(std::numeric_limits<double>::infinity()) {}
 
+void ClipEngine::reset() {
+  vertices.clear();
+  minima.clear();
+  minimum_order.clear();
+  sorted_minima.clear();
+  next_minimum = 0;
+  scanlines.clear();
+  edges.clear();
+  ending_at.clear();
+  head = kNone;
+  horizontal_top = kNone;
+  crossings.clear();
+  node_buffer.clear();
+  sort_items.clear();
+  sort_buffer.clear();
+  beam_intervals.clear();
+  arc_heights.clear();
+  points.clear();
+  rings.clear();
+  loop_pts_scratch.clear();
+  loop_arcs_scratch.clear();
+  registry.clear();
+  beam_bottom = std::numeric_limits<double>::infinity();
+  beam_x_ready = false;
+  first_top_edge = kNone;
+  top_edge_count = 0;
+  op = ClipOp::Union;
+  fill = FillRule::NonZero;
+  succeeded = true;
+  has_arcs = false;
+  assembly_tol = kTol;
+  advances_left = 0;
+}
+
+std::size_t ClipEngine::retained_bytes() const {
+  auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+  return bytes(vertices) + bytes(minima) + bytes(minimum_order) + bytes(sorted_minima) + scanlines.capacity_bytes() +
+         bytes(edges) + bytes(ending_at) + bytes(crossings) + bytes(node_buffer) + bytes(sort_items) +
+         bytes(sort_buffer) + bytes(beam_intervals) + bytes(arc_heights) + bytes(points) + bytes(rings) +
+         bytes(loop_pts_scratch) + bytes(loop_arcs_scratch) + registry.capacity_bytes();
+}
+
 std::uint32_t ClipEngine::succ(std::uint32_t v) const {
   const SweepVertex& s = vertices[v];
   return (!s.is(SweepVertex::kSplit) && s.split_next != kNone) ? s.split_next : s.next;

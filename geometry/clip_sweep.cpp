@@ -20,10 +20,48 @@ bool in_01(int w) { return w == 0 || w == 1; }
 
 }  // namespace
 
-Clipper::Clipper() : engine_(std::make_unique<ClipEngine>()) {}
-Clipper::~Clipper() = default;
+namespace {
+
+// One engine per thread waits between clips with its lists' storage kept:
+// freed storage of the size a large clip needs goes back to the system, and
+// a new engine's lists would touch fresh pages again on every clip. A clipper
+// made while another lives on the same thread gets an engine of its own, as
+// the waiting one is taken; the thread's engine is freed when the thread ends.
+// An engine holding more than this much storage is freed instead, so that
+// one huge clip does not pin its memory.
+constexpr std::size_t kKeptEngineBytes = std::size_t{64} << 20;
+
+std::unique_ptr<ClipEngine>& waiting_engine() {
+  thread_local std::unique_ptr<ClipEngine> engine;
+  return engine;
+}
+
+std::unique_ptr<ClipEngine> take_engine() {
+  std::unique_ptr<ClipEngine>& waiting = waiting_engine();
+  if (!waiting) return std::make_unique<ClipEngine>();
+  std::unique_ptr<ClipEngine> engine = std::move(waiting);
+  engine->reset();
+  return engine;
+}
+
+void give_back_engine(std::unique_ptr<ClipEngine> engine) {
+  std::unique_ptr<ClipEngine>& waiting = waiting_engine();
+  if (!engine || waiting || engine->retained_bytes() > kKeptEngineBytes) return;
+  waiting = std::move(engine);
+}
+
+}  // namespace
+
+Clipper::Clipper() : engine_(take_engine()) {}
+Clipper::~Clipper() { give_back_engine(std::move(engine_)); }
 Clipper::Clipper(Clipper&&) noexcept = default;
-Clipper& Clipper::operator=(Clipper&&) noexcept = default;
+Clipper& Clipper::operator=(Clipper&& other) noexcept {
+  if (this != &other) {
+    give_back_engine(std::move(engine_));
+    engine_ = std::move(other.engine_);
+  }
+  return *this;
+}
 void Clipper::add_paths(const std::vector<Polygon>& polygons, PathRole role) { engine_->add_paths(polygons, role); }
 PolygonSet Clipper::execute(ClipOp op, FillRule fill) { return engine_->execute(op, fill); }
 bool Clipper::succeeded() const { return engine_->succeeded; }
@@ -58,15 +96,22 @@ PolygonSet ClipEngine::execute(ClipOp operation, FillRule fill_rule) {
   op = operation;
   fill = fill_rule;
   succeeded = true;
-  std::stable_sort(minima.begin(), minima.end(), [&](const LocalMinimum& a, const LocalMinimum& b) {
-    return total_less(vertices[b.vertex].y, vertices[a.vertex].y);
-  });
-  {
-    std::vector<double> heights;
-    heights.reserve(minima.size());
-    for (const LocalMinimum& m : minima) heights.push_back(vertices[m.vertex].y);
-    scanlines.assign(heights);
+  // The minima largest height first, those of one height in the order they
+  // were found: a sort by key and then place, in lists kept between clips.
+  minimum_order.clear();
+  for (std::size_t i = 0; i < minima.size(); ++i) {
+    minimum_order.push_back({canonical_order_key(vertices[minima[i].vertex].y), static_cast<std::uint32_t>(i)});
   }
+  auto before = [](const MinimumOrder& a, const MinimumOrder& b) {
+    return a.key != b.key ? a.key > b.key : a.index < b.index;
+  };
+  if (!std::is_sorted(minimum_order.begin(), minimum_order.end(), before)) {
+    std::sort(minimum_order.begin(), minimum_order.end(), before);
+    sorted_minima.clear();
+    for (const MinimumOrder& o : minimum_order) sorted_minima.push_back(minima[o.index]);
+    minima.swap(sorted_minima);
+  }
+  scanlines.assign_sorted_keys(minimum_order.begin(), minimum_order.end(), [](const MinimumOrder& o) { return o.key; });
   next_minimum = 0;
   advances_left = 2 * static_cast<std::uint64_t>(vertices.size()) + 2;
   beam_bottom = std::numeric_limits<double>::infinity();

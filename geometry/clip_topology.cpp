@@ -20,6 +20,7 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <memory>
 #include <optional>
 
 #include "geometry/box_grid.h"
@@ -37,12 +38,15 @@ std::pair<std::uint64_t, std::uint64_t> key_of(Point p) {
 // spends most of untangled_loops' time allocating its nodes.
 class PointIds {
  public:
-  explicit PointIds(std::size_t count) {
+  // Empty, with room for `count` points; the table's storage is kept from
+  // earlier use. Keys are read only where an id is set.
+  void reset(std::size_t count) {
     std::size_t size = 16;
     while (size < 2 * count + 2) size *= 2;
     keys_.resize(size);
     ids_.assign(size, kNone);
   }
+  std::size_t capacity_bytes() const { return keys_.capacity() * sizeof(keys_[0]) + ids_.capacity() * sizeof(ids_[0]); }
   // The id of p; `fresh` (and true) where p is new.
   std::pair<std::uint32_t, bool> insert(Point p, std::uint32_t fresh) {
     const auto key = key_of(p);
@@ -104,9 +108,102 @@ struct LoopPoints {
   }
 };
 
-// The loops' points and their grid; nullopt where there are too few points to
-// touch or no finite extent to grid.
-std::optional<LoopPoints> loop_points(const std::vector<OutputLoop>& loops) {
+// Where a point lies along its edge: measured from the nearer end, since a
+// fraction of the edge's length rounds to 0 or 1 for a point within the
+// tolerance of an end of a long edge at large coordinates.
+struct Split {
+  bool second_half;
+  double along;  // from the start in the first half, to the end (negative) in the second
+  Point p;
+};
+
+// The directed edges the loops are taken apart into, with the edges leaving
+// and arriving at each vertex in flat lists (counting sort).
+struct HalfEdge {
+  std::uint32_t from = 0;  // vertex ids
+  std::uint32_t to = 0;
+  std::uint32_t next = kNone;  // the following edge of its loop
+  EdgeArc arc;
+  bool dropped = false;
+};
+
+struct EdgeGraph {
+  std::vector<Point> vertex_pts;
+  std::vector<HalfEdge> edges;
+  bool shared = false;  // some vertex is met more than once
+  std::vector<std::uint32_t> out_start, out_list, in_start, in_list;
+
+  bool kept_straight(std::uint32_t e) const { return !edges[e].dropped && !edges[e].arc.is_arc(); }
+};
+
+struct Around {
+  Point dir;  // away from the vertex
+  int half;
+  std::uint32_t edge;
+  bool leaving;
+};
+
+// The lists one trace works in. A trace needs lists as long as its loops'
+// points several times over; made fresh for each, the large ones come from
+// pages the allocator gives back to the system when freed, and every trace
+// would touch fresh pages. One set per thread is kept between traces
+// instead; a trace that finds it in use (none does today: a trace calls
+// nothing that traces) works in a set of its own.
+struct TraceScratch {
+  LoopPoints lp;
+  std::vector<std::uint32_t> cell, fill;
+  std::vector<Split> splits;
+  PointIds ids;
+  EdgeGraph graph;
+  std::vector<std::uint32_t> succ;
+  std::vector<Around> around;
+  std::vector<bool> used;
+  std::vector<std::uint32_t> place, stack, walked;
+  bool in_use = false;
+
+  std::size_t capacity_bytes() const {
+    auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+    return bytes(lp.all) + bytes(lp.cell_start) + bytes(lp.cell_ids) + bytes(lp.cell_xs) + bytes(lp.cell_ys) +
+           bytes(lp.slot_of) + bytes(cell) + bytes(fill) + bytes(splits) + ids.capacity_bytes() +
+           bytes(graph.vertex_pts) + bytes(graph.edges) + bytes(graph.out_start) + bytes(graph.out_list) +
+           bytes(graph.in_start) + bytes(graph.in_list) + bytes(succ) + bytes(around) + used.capacity() / 8 +
+           bytes(place) + bytes(stack) + bytes(walked);
+  }
+};
+
+// Storage above this is freed after the trace, so that one huge trace does
+// not pin its memory for the thread's life.
+constexpr std::size_t kKeptTraceBytes = std::size_t{64} << 20;
+
+class TraceScratchLease {
+ public:
+  TraceScratchLease() {
+    thread_local TraceScratch kept;
+    if (kept.in_use) {
+      own_ = std::make_unique<TraceScratch>();
+      scratch_ = own_.get();
+    } else {
+      scratch_ = &kept;
+    }
+    scratch_->in_use = true;
+  }
+  ~TraceScratchLease() {
+    if (own_) return;
+    if (scratch_->capacity_bytes() > kKeptTraceBytes) *scratch_ = TraceScratch();
+    scratch_->in_use = false;
+  }
+  TraceScratchLease(const TraceScratchLease&) = delete;
+  TraceScratchLease& operator=(const TraceScratchLease&) = delete;
+  TraceScratch& operator*() const { return *scratch_; }
+
+ private:
+  std::unique_ptr<TraceScratch> own_;
+  TraceScratch* scratch_ = nullptr;
+};
+
+// The loops' points and their grid, in s.lp; false where there are too few
+// points to touch or no finite extent to grid.
+bool loop_points(const std::vector<OutputLoop>& loops, TraceScratch& s) {
   std::size_t count = 0;
   double lo_x = INFINITY, lo_y = INFINITY, hi_x = -INFINITY, hi_y = -INFINITY;
   for (const OutputLoop& l : loops) {
@@ -116,8 +213,9 @@ std::optional<LoopPoints> loop_points(const std::vector<OutputLoop>& loops) {
     }
     count += l.pts.size();
   }
-  if (count < 3 || !(hi_x >= lo_x) || !(hi_y >= lo_y)) return std::nullopt;
-  LoopPoints lp;
+  if (count < 3 || !(hi_x >= lo_x) || !(hi_y >= lo_y)) return false;
+  LoopPoints& lp = s.lp;
+  lp.all.clear();
   lp.on_edge = on_edge_tolerance(max_of(max_of(-lo_x, hi_x), max_of(-lo_y, hi_y)));
   // Four cells per point: the points lie along curves, not spread over the
   // plane, so one cell per point would leave the cells they fall in crowded.
@@ -134,7 +232,8 @@ std::optional<LoopPoints> loop_points(const std::vector<OutputLoop>& loops) {
   lp.all.reserve(count);
   for (const OutputLoop& l : loops) lp.all.insert(lp.all.end(), l.pts.begin(), l.pts.end());
   // counting sort of the point ids by cell
-  std::vector<std::uint32_t> cell(count);
+  std::vector<std::uint32_t>& cell = s.cell;
+  cell.resize(count);
   lp.cell_start.assign(static_cast<std::size_t>(dims.cols) * dims.rows + 1, 0);
   for (std::size_t id = 0; id < count; ++id) {
     cell[id] = lp.grid.cell_of(lp.all[id].x, lp.all[id].y);
@@ -145,7 +244,8 @@ std::optional<LoopPoints> loop_points(const std::vector<OutputLoop>& loops) {
   lp.cell_xs.resize(count);
   lp.cell_ys.resize(count);
   lp.slot_of.resize(count);
-  std::vector<std::uint32_t> fill(lp.cell_start.begin(), lp.cell_start.end() - 1);
+  std::vector<std::uint32_t>& fill = s.fill;
+  fill.assign(lp.cell_start.begin(), lp.cell_start.end() - 1);
   for (std::uint32_t id = 0; id < count; ++id) {
     const std::uint32_t k = fill[cell[id]]++;
     lp.cell_ids[k] = id;
@@ -153,7 +253,7 @@ std::optional<LoopPoints> loop_points(const std::vector<OutputLoop>& loops) {
     lp.cell_ys[k] = lp.all[id].y;
     lp.slot_of[id] = k;
   }
-  return lp;
+  return true;
 }
 
 // Points within the tolerance of an earlier one become that point, so that
@@ -244,15 +344,6 @@ void apply_merged_points(std::vector<OutputLoop>& loops, const std::vector<Point
     l.arcs = std::move(arcs);
   }
 }
-
-// Where a point lies along its edge: measured from the nearer end, since a
-// fraction of the edge's length rounds to 0 or 1 for a point within the
-// tolerance of an end of a long edge at large coordinates.
-struct Split {
-  bool second_half;
-  double along;  // from the start in the first half, to the end (negative) in the second
-  Point p;
-};
 
 // The points of any loop lying on the straight edge a–b within on_edge,
 // away from its ends, in order from a to b.
@@ -358,9 +449,8 @@ void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>&
 
 // Inserts into each straight edge the points of any loop lying on it; returns
 // whether any edge gained one. A loop is copied only once an edge of it does.
-bool split_touched_edges(std::vector<OutputLoop>& loops, const LoopPoints& lp) {
+bool split_touched_edges(std::vector<OutputLoop>& loops, const LoopPoints& lp, std::vector<Split>& splits) {
   bool any = false;
-  std::vector<Split> splits;
   for (OutputLoop& l : loops) {
     const std::size_t n = l.pts.size();
     std::vector<Point> pts;
@@ -399,40 +489,27 @@ bool split_touched_edges(std::vector<OutputLoop>& loops, const LoopPoints& lp) {
 // the vertices of any loop that lie on it within on_edge_tolerance, away from
 // its ends. Returns false only where no two points were near and no vertex
 // lay on an edge: the loops are then simple and apart, and need no tracing.
-bool insert_touching_vertices(std::vector<OutputLoop>& loops) {
-  std::optional<LoopPoints> lp = loop_points(loops);
-  if (!lp) return true;  // not looked at: traced as they are
-  const Merged merged = merge_near_points(*lp);
-  if (merged.moved) apply_merged_points(loops, lp->all);
-  // The edges now run between the merged points of lp->all.
-  const bool split = split_touched_edges(loops, *lp);
+bool insert_touching_vertices(std::vector<OutputLoop>& loops, TraceScratch& s) {
+  if (!loop_points(loops, s)) return true;  // not looked at: traced as they are
+  LoopPoints& lp = s.lp;
+  const Merged merged = merge_near_points(lp);
+  if (merged.moved) apply_merged_points(loops, lp.all);
+  // The edges now run between the merged points of lp.all.
+  const bool split = split_touched_edges(loops, lp, s.splits);
   return merged.near || split;
 }
 
-// The loops as directed edges between distinct vertices, with the edges
-// leaving and arriving at each vertex in flat lists (counting sort).
-struct HalfEdge {
-  std::uint32_t from = 0;  // vertex ids
-  std::uint32_t to = 0;
-  std::uint32_t next = kNone;  // the following edge of its loop
-  EdgeArc arc;
-  bool dropped = false;
-};
-
-struct EdgeGraph {
-  std::vector<Point> vertex_pts;
-  std::vector<HalfEdge> edges;
-  bool shared = false;  // some vertex is met more than once
-  std::vector<std::uint32_t> out_start, out_list, in_start, in_list;
-
-  bool kept_straight(std::uint32_t e) const { return !edges[e].dropped && !edges[e].arc.is_arc(); }
-};
-
-EdgeGraph edge_graph(const std::vector<OutputLoop>& loops) {
-  EdgeGraph g;
+// The loops as directed edges between distinct vertices, in s.graph; its
+// lists by vertex are left for index_by_vertex.
+EdgeGraph& edge_graph(const std::vector<OutputLoop>& loops, TraceScratch& s) {
+  EdgeGraph& g = s.graph;
+  g.vertex_pts.clear();
+  g.edges.clear();
+  g.shared = false;
   std::size_t total = 0;
   for (const OutputLoop& l : loops) total += l.pts.size();
-  PointIds ids(total);
+  PointIds& ids = s.ids;
+  ids.reset(total);
   auto id_of = [&](Point p) {
     const auto [id, fresh] = ids.insert(p, static_cast<std::uint32_t>(g.vertex_pts.size()));
     if (fresh) {
@@ -464,13 +541,14 @@ EdgeGraph edge_graph(const std::vector<OutputLoop>& loops) {
   return g;
 }
 
-void index_by_vertex(EdgeGraph& g, bool by_end, std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& list) {
+void index_by_vertex(EdgeGraph& g, bool by_end, std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& list,
+                     std::vector<std::uint32_t>& fill) {
   const std::size_t nv = g.vertex_pts.size();
   start.assign(nv + 1, 0);
   for (const HalfEdge& e : g.edges) ++start[(by_end ? e.to : e.from) + 1];
   for (std::size_t v = 0; v < nv; ++v) start[v + 1] += start[v];
   list.resize(g.edges.size());
-  std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+  fill.assign(start.begin(), start.end() - 1);
   for (std::uint32_t e = 0; e < g.edges.size(); ++e) list[fill[by_end ? g.edges[e].to : g.edges[e].from]++] = e;
 }
 
@@ -550,12 +628,6 @@ int half_of(Point d) {
 // it, each arriving edge goes on along the first leaving edge clockwise from
 // where it came in; false where they do not alternate (or two share a
 // direction, or one has none that is finite), succ left as it was.
-struct Around {
-  Point dir;  // away from the vertex
-  int half;
-  std::uint32_t edge;
-  bool leaving;
-};
 // Whether a's angle is below b's.
 bool angle_below(const Around& a, const Around& b) {
   if (a.half != b.half) return a.half < b.half;
@@ -634,9 +706,10 @@ void loop_order_turns(const EdgeGraph& g, std::uint32_t v, std::vector<std::uint
 
 // The successor of each kept edge: the next kept edge of its loop where its
 // end is met once, the tight turn where it is met more often.
-std::vector<std::uint32_t> successors(const EdgeGraph& g) {
-  std::vector<std::uint32_t> succ(g.edges.size(), kNone);
-  std::vector<Around> around;
+const std::vector<std::uint32_t>& successors(const EdgeGraph& g, TraceScratch& s) {
+  std::vector<std::uint32_t>& succ = s.succ;
+  succ.assign(g.edges.size(), kNone);
+  std::vector<Around>& around = s.around;
   for (std::uint32_t v = 0; v < g.vertex_pts.size(); ++v) {
     // Most vertices are met by one kept edge each way: no angles needed.
     std::uint32_t only_out = kNone, only_in = kNone, kept_out = 0, kept_in = 0;
@@ -661,12 +734,14 @@ std::vector<std::uint32_t> successors(const EdgeGraph& g) {
 // walked so far wait on a stack; meeting one on the stack again closes the
 // loop above it. `closed` is cleared where a trace ends before returning to
 // its first edge.
-TracedLoops traced_loops(const EdgeGraph& g, const std::vector<std::uint32_t>& succ) {
+TracedLoops traced_loops(const EdgeGraph& g, const std::vector<std::uint32_t>& succ, TraceScratch& s) {
   TracedLoops out;
-  std::vector<bool> used(g.edges.size(), false);
-  std::vector<std::uint32_t> place(g.vertex_pts.size(), kNone);  // on the stack, by vertex
-  std::vector<std::uint32_t> stack;  // edges, by the vertex each leaves
-  std::vector<std::uint32_t> walked;
+  std::vector<bool>& used = s.used;
+  used.assign(g.edges.size(), false);
+  std::vector<std::uint32_t>& place = s.place;  // on the stack, by vertex
+  place.assign(g.vertex_pts.size(), kNone);
+  std::vector<std::uint32_t>& stack = s.stack;  // edges, by the vertex each leaves
+  std::vector<std::uint32_t>& walked = s.walked;
   for (std::uint32_t e0 = 0; e0 < g.edges.size(); ++e0) {
     if (used[e0] || g.edges[e0].dropped) continue;
     walked.clear();
@@ -711,15 +786,17 @@ TracedLoops traced_loops(const EdgeGraph& g, const std::vector<std::uint32_t>& s
 }  // namespace
 
 TracedLoops untangled_loops(std::vector<OutputLoop> loops) {
-  if (!insert_touching_vertices(loops)) return {std::move(loops), true};
-  EdgeGraph g = edge_graph(loops);
+  const TraceScratchLease lease;
+  TraceScratch& s = *lease;
+  if (!insert_touching_vertices(loops, s)) return {std::move(loops), true};
+  EdgeGraph& g = edge_graph(loops, s);
   // Every vertex met once: the loops are already simple and apart.
   if (!g.shared) return {std::move(loops), true};
-  index_by_vertex(g, false, g.out_start, g.out_list);
+  index_by_vertex(g, false, g.out_start, g.out_list, s.fill);
   cancel_opposite_edges(g);
   drop_sliver_triangles(g);
-  index_by_vertex(g, true, g.in_start, g.in_list);
-  return traced_loops(g, successors(g));
+  index_by_vertex(g, true, g.in_start, g.in_list, s.fill);
+  return traced_loops(g, successors(g, s), s);
 }
 
 }  // namespace kolvo::geometry

@@ -40,8 +40,17 @@ std::size_t YSnapRegistry::find_slot(std::int64_t key) const {
 
 void YSnapRegistry::grow() { rehash(slots_.size() * 2); }
 
+void YSnapRegistry::clear() {
+  slots_.assign(64, Slot{});
+  values_.clear();
+  next_links_.clear();
+  key_count_ = 0;
+  last_result_ = std::numeric_limits<double>::quiet_NaN();
+}
+
 void YSnapRegistry::rehash(std::size_t size) {
-  std::vector<Slot> old = std::move(slots_);
+  spare_slots_.swap(slots_);
+  const std::vector<Slot>& old = spare_slots_;
   slots_.assign(size, Slot{});
   for (const Slot& s : old) {
     if (s.head < 0) continue;

@@ -26,6 +26,13 @@ class YSnapRegistry {
   // with y itself, which is then registered. x is never changed.
   Point snap(double x, double y);
 
+  // No heights registered, as when new; the table's storage is kept.
+  void clear();
+  std::size_t capacity_bytes() const {
+    return (slots_.capacity() + spare_slots_.capacity()) * sizeof(Slot) + values_.capacity() * sizeof(double) +
+           next_links_.capacity() * sizeof(std::int32_t);
+  }
+
   // Room for `count` more heights without the table growing on the way.
   void reserve(std::size_t count);
 
@@ -51,6 +58,7 @@ class YSnapRegistry {
   double register_value(double y, std::size_t probed);
 
   std::vector<Slot> slots_;
+  std::vector<Slot> spare_slots_;  // the table before the last rehash, its storage kept for the next
   std::vector<double> values_;
   std::vector<std::int32_t> next_links_;
   std::size_t key_count_ = 0;

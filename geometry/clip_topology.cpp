@@ -529,12 +529,15 @@ EdgeGraph& edge_graph(const std::vector<OutputLoop>& loops, TraceScratch& s) {
     const std::uint32_t first_vertex = prev_vertex;
     for (std::size_t k = 0; k < n; ++k) {
       const std::uint32_t to = k + 1 < n ? id_of(l.pts[k + 1]) : first_vertex;
-      HalfEdge e;
+      // Written in place field by field: a record built aside and copied in
+      // whole is read back in wider pieces than its fields were written in,
+      // which stalls on every edge.
+      const auto index = static_cast<std::uint32_t>(g.edges.size());
+      HalfEdge& e = g.edges.emplace_back();
       e.from = prev_vertex;
       e.to = to;
       e.arc = l.arcs[k];
-      e.next = k + 1 < n ? static_cast<std::uint32_t>(g.edges.size() + 1) : first;
-      g.edges.push_back(e);
+      e.next = k + 1 < n ? index + 1 : first;
       prev_vertex = to;
     }
   }

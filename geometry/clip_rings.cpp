@@ -18,14 +18,13 @@ EdgeArc ring_arc(const EdgeArc& arc, Point p, Point q) { return arc.is_arc() ? r
 }  // namespace
 
 std::uint32_t ClipEngine::new_point(Point pt, std::uint32_t ring) {
-  RingPoint p;
+  const auto i = static_cast<std::uint32_t>(points.size());
+  RingPoint& p = points.emplace_back();
   p.x = pt.x;
   p.y = pt.y;
   p.ring = ring;
-  points.push_back(p);
-  const auto i = static_cast<std::uint32_t>(points.size() - 1);
-  points[i].next = i;
-  points[i].prev = i;
+  p.next = i;
+  p.prev = i;
   return i;
 }
 

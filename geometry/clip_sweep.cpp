@@ -179,7 +179,10 @@ namespace {
 std::pair<std::uint32_t, std::uint32_t> new_bounds(ClipEngine& c, const LocalMinimum& m) {
   const std::uint32_t v = m.vertex;
   auto make_bound = [&](int wind_dir) {
-    ActiveEdge e;
+    // Made in place: a record built aside and copied in is read back in
+    // wider pieces than its fields were written in, which stalls.
+    const auto index = static_cast<std::uint32_t>(c.edges.size());
+    ActiveEdge& e = c.edges.emplace_back();
     e.wind_dir = wind_dir;
     e.bottom_vertex = v;
     e.top_vertex = wind_dir > 0 ? c.succ(v) : c.pred(v);
@@ -190,8 +193,6 @@ std::pair<std::uint32_t, std::uint32_t> new_bounds(ClipEngine& c, const LocalMin
     e.role = m.role;
     c.set_dx(e);
     c.load_edge_arc(e);
-    c.edges.push_back(e);
-    const auto index = static_cast<std::uint32_t>(c.edges.size() - 1);
     c.note_top(index);
     return index;
   };

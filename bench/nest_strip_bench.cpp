@@ -6,9 +6,13 @@
 // longest is reported (the goal is at most 10 s a nest on 6 processors), and
 // every layout passes the independent layout check outside the timing.
 // range(0): processors (6, the goal's, or 1).
+// With KOLVO_STRIP_SVG_DIR set, the shortest layout of each instance is
+// written there as <instance>-<processors>.svg, to be looked at.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +30,31 @@ using namespace kolvo::nest;
 
 constexpr int kBisections = 8;
 
+// The layout as an SVG drawing: the strip's outline and every part filled,
+// y growing upwards as the nest's.
+void write_layout_svg(const std::string& path, const std::vector<NestPart>& parts, const NestResult& result,
+                      double width, double length) {
+  std::ofstream out(path);
+  out << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 " << -length << ' ' << width << ' ' << length
+      << "' width='" << 600 * width / std::max(width, length) << "' height='" << 600 * length / std::max(width, length)
+      << "'>\n<rect x='0' y='" << -length << "' width='" << width << "' height='" << length
+      << "' fill='#f4efe6' stroke='black' stroke-width='" << width / 400 << "'/>\n";
+  for (const Placement& p : result.boards.front().placements) {
+    const geometry::Polygon& outline = *parts[static_cast<std::size_t>(p.part)].outline;
+    std::vector<geometry::Point> turned;
+    for (geometry::Point q : outline.vertices()) {
+      for (int t = 0; t < p.turns; ++t) q = {-q.y, q.x};
+      turned.push_back(q);
+    }
+    double min_x = turned.front().x, min_y = turned.front().y;
+    for (const geometry::Point& q : turned) min_x = std::min(min_x, q.x), min_y = std::min(min_y, q.y);
+    out << "<polygon fill='#8fb3d9' stroke='#1d3f66' stroke-width='" << width / 800 << "' points='";
+    for (const geometry::Point& q : turned) out << q.x - min_x + p.x << ',' << -(q.y - min_y + p.y) << ' ';
+    out << "'/>\n";
+  }
+  out << "</svg>\n";
+}
+
 void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
   const test::StripInstance instance = make();
   const std::vector<NestPart> parts = test::strip_instance_parts(instance);
@@ -33,6 +62,7 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
   set_nest_processor_count_override(state.range(0) == 0 ? std::nullopt
                                                         : std::optional<unsigned>(static_cast<unsigned>(state.range(0))));
   double best_length = 0, longest_nest = 0, total = 0;
+  std::optional<NestResult> shortest;
   int nests = 0;
   for (auto _ : state) {
     // One nest: whether every part went on one board of this length, and
@@ -56,7 +86,9 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
         return std::nullopt;
       }
       if (nested->boards.size() != 1 || !nested->unplaced.empty()) return -1.0;
-      return test::strip_used_length(parts, *nested);
+      const double used = test::strip_used_length(parts, *nested);
+      if (!shortest || used < test::strip_used_length(parts, *shortest)) shortest = *nested;
+      return used;
     };
     auto first = nest_at(instance.length);
     if (!first) break;
@@ -82,6 +114,9 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
   }
   set_nest_processor_count_override(std::nullopt);
   if (best_length <= 0) return;
+  if (const char* folder = std::getenv("KOLVO_STRIP_SVG_DIR"); folder && shortest)
+    write_layout_svg(std::string(folder) + "/" + instance.name + "-" + std::to_string(state.range(0)) + ".svg", parts,
+                     *shortest, instance.fixed_width, test::strip_used_length(parts, *shortest));
   state.counters["density"] = area / (instance.fixed_width * best_length);
   state.counters["best_published"] = instance.best_density;
   state.counters["points_behind"] = 100 * (instance.best_density - area / (instance.fixed_width * best_length));

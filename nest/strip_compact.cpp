@@ -27,9 +27,15 @@ std::atomic<double> strip_compact_work_override{-1.0};
 constexpr std::size_t kMostParts = 400;
 // The first cut, as a share of the used length, and the smallest one tried;
 // after a clean pile the cut grows by kCutGrowth, after a failed one it halves.
+// A failed smallest cut is not the end: the next attempt starts again from
+// kRetryCut on the same clean pile (the seed stream carries on, so it draws
+// other places), until the work is spent or kFailuresInARow attempts have
+// failed since the last clean pile (the end for piles that cannot shorten).
 constexpr double kFirstCut = 0.005;
-constexpr double kSmallestCut = 0.0005;
+constexpr double kSmallestCut = 0.0002;
 constexpr double kCutGrowth = 2.0;
+constexpr double kRetryCut = 0.0003;
+constexpr unsigned kFailuresInARow = 40;
 // Rounds over the overlapping parts without a smaller total overlap after
 // which an attempt is given up; its share of the remaining work.
 constexpr unsigned kRoundsWithoutGain = 150;
@@ -52,6 +58,17 @@ constexpr std::size_t kRunCorners = 6;
 // The most the sample points whose depths are read stand apart along an
 // edge, as a share of the turn's smaller side.
 constexpr double kSampleSpacing = 0.5;
+// After each round a pair that still overlaps weighs kWeightGrowth times more,
+// up to kDeepWeightGrowth more for the deepest pair. Slow growth lets the
+// pairs that must give way change gradually; on the strip benchmark's tight
+// piles it shortens them more than growth of 1.2 to 2 a round did.
+constexpr double kWeightGrowth = 1.05;
+constexpr double kDeepWeightGrowth = 0.2;
+// A place where a copy of the same outline in the same turn stands within
+// this share of the part's size along both axes is not taken: the corner
+// depths of two nearly coincident copies are close to nothing, so the
+// overlap measure would draw copies onto each other and keep them there.
+constexpr double kTwinReach = 0.1;
 
 // One turn of a part: its prepared shape and its outline at the origin
 // (position (0, 0)) as an obstacle, moved by the part's position when tested.
@@ -99,6 +116,7 @@ struct Compactor {
   double work = 0;
   double work_bound = 0;
   std::mt19937_64 draws{0x636f6d70ULL};
+  std::vector<std::size_t> twins;  // move's: the other copies of the moving part
 
   std::size_t n() const { return pieces.size(); }
   double& weight(std::size_t i, std::size_t j) {
@@ -290,11 +308,25 @@ struct Compactor {
     return a + (b - a) * std::uniform_real_distribution<double>(0.0, 1.0)(draws);
   }
 
+  // Whether a copy of piece i's outline other than i stands in turn t within
+  // kTwinReach of (x, y); `twins` lists the copies.
+  bool on_twin(std::size_t i, std::size_t t, double x, double y) const {
+    const double reach = kTwinReach * (*pieces[i].turns)[t].size;
+    for (std::size_t j : twins)
+      if (pieces[j].turn == t && std::fabs(pieces[j].x - x) < reach && std::fabs(pieces[j].y - y) < reach) return true;
+    return false;
+  }
+
   // Moves piece i to the least weighted overlap found among drawn places in
-  // each turn, refined by steps along x and y that halve.
+  // each turn, refined by steps along x and y that halve; places on a copy of
+  // its outline are passed over (and its own place left when it is on one).
   void move(std::size_t i) {
     Piece& p = pieces[i];
-    double best = cost(i, p.at(), p.x, p.y, std::numeric_limits<double>::infinity());
+    twins.clear();
+    for (std::size_t j = 0; j < n(); ++j)
+      if (j != i && pieces[j].turns == p.turns) twins.push_back(j);
+    double best = on_twin(i, p.turn, p.x, p.y) ? std::numeric_limits<double>::infinity()
+                                                : cost(i, p.at(), p.x, p.y, std::numeric_limits<double>::infinity());
     if (best == 0) return;
     std::size_t best_turn = p.turn;
     double bx = p.x, by = p.y;
@@ -313,6 +345,7 @@ struct Compactor {
           x = std::clamp(p.x + uniform(-reach, reach), r.min_x, r.max_x);
           y = std::clamp(p.y + uniform(-reach, reach), r.min_y, r.max_y);
         }
+        if (on_twin(i, t, x, y)) continue;
         const double c = cost(i, o, x, y, best);
         if (c < best) {
           best = c;
@@ -331,6 +364,7 @@ struct Compactor {
         const double tries[4][2] = {{step, 0}, {-step, 0}, {0, step}, {0, -step}};
         for (const auto& d : tries) {
           const double x = std::clamp(bx + d[0], r.min_x, r.max_x), y = std::clamp(by + d[1], r.min_y, r.max_y);
+          if (on_twin(i, best_turn, x, y)) continue;
           const double c = cost(i, o, x, y, best);
           if (c < best) {
             best = c;
@@ -389,7 +423,7 @@ struct Compactor {
       // Pairs that still overlap weigh more, the deepest most.
       const double deepest = *std::max_element(pair_overlap.begin(), pair_overlap.end());
       for (std::size_t k = 0; k < pair_overlap.size(); ++k)
-        if (pair_overlap[k] > 0) weights[k] *= 1.2 + 0.8 * pair_overlap[k] / deepest;
+        if (pair_overlap[k] > 0) weights[k] *= kWeightGrowth + kDeepWeightGrowth * pair_overlap[k] / deepest;
       for (std::size_t k = overlapping.size(); k > 1; --k) std::swap(overlapping[k - 1], overlapping[draws() % k]);
       for (std::size_t i : overlapping) move(i);
     }
@@ -517,9 +551,11 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
   const double first_reach = clean_reach;
   std::vector<Piece> clean_pieces = c.pieces;
   double cut = kFirstCut;
+  unsigned failures = 0;  // since the last clean pile
   // Progress: one step an attempt, its share of what is left by the work.
   double left = steps;
-  while (cut >= kSmallestCut && c.work < work_bound) {
+  while (failures < kFailuresInARow && c.work < work_bound) {
+    if (cut < kSmallestCut) cut = kRetryCut;
     c.pieces = clean_pieces;
     c.length = clean_reach * (1 - cut);
     // The parts past the new end are pushed back inside it.
@@ -538,8 +574,10 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
       clean_pieces = c.pieces;
       clean_reach = c.reach();
       cut *= kCutGrowth;
+      failures = 0;
     } else {
       cut *= 0.5;
+      ++failures;
     }
   }
   if (!(clean_reach < first_reach - 0.001)) return best;

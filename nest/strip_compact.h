@@ -6,9 +6,11 @@
 // that keep overlapping weigh more each round, so the parts that must give
 // way change. Once nothing overlaps under the placement tests the strip is
 // cut again; when the overlaps cannot be worked away within the attempt's
-// share, the cut is made smaller; the last clean pile is the answer. Every
-// choice is drawn from a fixed seed and every bound counted from the layouts
-// alone, so the answer is the same on every run and processor count.
+// share, the cut is made smaller, and past the smallest cut the attempts
+// start again from a small one until the work is spent or many fail in a
+// row; the last clean pile is the answer. Every choice is drawn from a fixed
+// seed and every bound counted from the layouts alone, so the answer is the
+// same on every run and processor count.
 #pragma once
 
 #include <optional>

@@ -25,7 +25,8 @@ struct Fixture {
   NestOptions options;
   PassResult pile;
 
-  explicit Fixture(double spacing = 0) {
+  // one_outline: the four parts are copies of one outline.
+  explicit Fixture(double spacing = 0, bool one_outline = false) {
     settings.spacing = spacing;
     options.board_length = settings.area_width;
     options.board_width = settings.area_height;
@@ -33,8 +34,11 @@ struct Fixture {
     // Squares a spacing smaller than half the strip's width, a spacing apart.
     const double side = 50 - spacing / 2;
     const Point corners[] = {{0, 0}, {side + spacing, 0}, {2 * (side + spacing), 0}, {0, side + spacing}};
-    for (std::int32_t id = 0; id < 4; ++id)
-      parts.push_back(nest_part_from_polygon(id, *geometry::Polygon::rect(0, 0, side, side), false));
+    for (std::int32_t id = 0; id < 4; ++id) {
+      parts.push_back(one_outline && id > 0 ? parts.front()
+                                            : nest_part_from_polygon(id, *geometry::Polygon::rect(0, 0, side, side), false));
+      parts.back().id = id;
+    }
     std::vector<PlacedShape> board;
     for (std::size_t i = 0; i < 4; ++i) board.push_back(*place_through_transform(parts[i], {corners[i], {}, 0, 0}));
     pile.boards.push_back(std::move(board));
@@ -64,6 +68,32 @@ TEST(CompactStrip, ThePileShortensWithoutOverlapAtAnyProcessorCount) {
       } else {
         EXPECT_EQ(result.boards.front().placements, first->boards.front().placements);
       }
+    }
+  }
+  set_nest_processor_count_override(std::nullopt);
+  set_strip_compact_work_override(std::nullopt);
+}
+
+// Copies of one outline, with a bound that leaves many attempts to fail once
+// the pile is as short as it gets: the answer is still the short clean pile,
+// and the same at one processor and six.
+TEST(CompactStrip, CopiesOfOneOutlineShortenTheSameAfterFailedAttempts) {
+  set_strip_compact_work_override(3e7);
+  const Fixture f(0, true);
+  ASSERT_EQ(f.parts[0].outline.get(), f.parts[3].outline.get());
+  std::optional<NestResult> first;
+  for (unsigned processors : {1u, 6u}) {
+    set_nest_processor_count_override(processors);
+    auto compacted = compact_strip(f.pile, f.parts, f.settings, {}, 10);
+    ASSERT_TRUE(compacted) << compacted.error().text();
+    EXPECT_LT(test::pile_reach(*compacted), 101);
+    const NestResult result = test::as_nest_result(*compacted, f.options);
+    const auto problems = layout_check::check_layout(f.parts, f.options, result);
+    EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
+    if (!first) {
+      first = result;
+    } else {
+      EXPECT_EQ(result.boards.front().placements, first->boards.front().placements);
     }
   }
   set_nest_processor_count_override(std::nullopt);

@@ -27,7 +27,7 @@ namespace kolvo::nest {
 // corner of an exact overlap test (a depth read from a field, or a pair's
 // bounds test, counting its share of such corners), beyond which no round of
 // moves starts.
-inline constexpr double kStripCompactWork = 5e8;
+inline constexpr double kStripCompactWork = 4.5e8;
 
 // The layout of `best` with its one board's pile made shorter; `best`
 // unchanged when it has more than one board, a part with holes, or no

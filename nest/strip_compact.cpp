@@ -6,16 +6,20 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <random>
+#include <span>
 #include <unordered_map>
 
 #include "base/cancellation.h"
+#include "base/parallel_map.h"
 #include "nest/progress.h"
 #include "nest/search/board.h"
 #include "nest/search/depth_field.h"
 #include "nest/search/obstacle.h"
 #include "nest/search/part_shape.h"
 #include "nest/search/placement_tests.h"
+#include "nest/search/worker_pool.h"
 
 namespace kolvo::nest {
 namespace {
@@ -28,8 +32,8 @@ constexpr std::size_t kMostParts = 400;
 // The first cut, as a share of the used length, and the smallest one tried;
 // after a clean pile the cut grows by kCutGrowth, after a failed one it halves.
 // A failed smallest cut is not the end: the next attempt starts again from
-// kRetryCut on the same clean pile (the seed stream carries on, so it draws
-// other places), until the work is spent or kFailuresInARow attempts have
+// kRetryCut on the same clean pile (each round draws from seeds of its own,
+// so it tries other places), until the work is spent or kFailuresInARow attempts have
 // failed since the last clean pile (the end for piles that cannot shorten).
 constexpr double kFirstCut = 0.005;
 constexpr double kSmallestCut = 0.0002;
@@ -69,6 +73,9 @@ constexpr double kDeepWeightGrowth = 0.2;
 // depths of two nearly coincident copies are close to nothing, so the
 // overlap measure would draw copies onto each other and keep them there.
 constexpr double kTwinReach = 0.1;
+// The chains of the compaction: a fixed count, not the processor count, so
+// the answer does not depend on how many run at once.
+constexpr std::size_t kChains = 6;
 
 // One turn of a part: its prepared shape and its outline at the origin
 // (position (0, 0)) as an obstacle, moved by the part's position when tested.
@@ -463,7 +470,95 @@ struct Compactor {
     }
     return far;
   }
+
+  // One attempt from a clean pile: the strip cut by `cut` of the pile's
+  // reach, the parts past the new end pushed back inside it, and the overlaps
+  // worked away within `attempt_bound`. True when the pile left is clean.
+  Result<bool, NestError> attempt(const std::vector<Piece>& from, double from_reach, double cut, double attempt_bound) {
+    pieces = from;
+    length = from_reach * (1 - cut);
+    for (Piece& p : pieces) {
+      const Bounds r = range(p.at());
+      p.x = std::clamp(p.x, r.min_x, std::fmax(r.min_x, r.max_x));
+      p.y = std::clamp(p.y, r.min_y, std::fmax(r.min_y, r.max_y));
+    }
+    KOLVO_TRY(bool separated, separate(attempt_bound));
+    return separated && clean();
+  }
 };
+
+struct CleanPile {
+  std::vector<Piece> pieces;
+  double reach = 0;
+};
+
+// The draws of one chain in one round, a stream of their own.
+std::uint64_t chain_seed(std::size_t chain, std::size_t round) {
+  std::seed_seq seq{std::uint64_t{0x636f6d70ULL}, std::uint64_t{chain}, std::uint64_t{round}};
+  std::uint32_t out[2];
+  seq.generate(out, out + 2);
+  return (std::uint64_t{out[0]} << 32) | out[1];
+}
+
+// The attempts in rounds: every chain makes the same cut from the last clean
+// pile at once, each with draws of its own; the lowest chain that ends clean
+// wins the round and all go on from its pile. Chains above a clean one are
+// stopped, as their piles could no longer win. A round costs the most work
+// spent by a chain up to the winner (by every chain, without one), so the
+// bound and the answer do not depend on how many chains ran at once.
+Result<CleanPile, NestError> compact_in_rounds(const Compactor& c, CleanPile clean, double steps) {
+  std::vector<Compactor> chains(kChains, c);
+  std::vector<std::size_t> order(kChains);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  const std::optional<CancelToken> token = current_cancel_token();
+  double cut = kFirstCut;
+  double work = 0;
+  unsigned failures = 0;  // rounds since the last clean pile
+  // Progress: one step a round, its share of what is left by the work.
+  double left = steps;
+  for (std::size_t round = 0; failures < kFailuresInARow && work < c.work_bound; ++round) {
+    if (cut < kSmallestCut) cut = kRetryCut;
+    const double attempt_bound = work + kAttemptShare * (c.work_bound - work);
+    const double share = left * kAttemptShare;
+    left -= share;
+    ScopedProgressShare round_share(share, 1);
+    // Each chain under a token of its own, cancelled with the caller's.
+    std::vector<CancelToken> stops;
+    for (std::size_t k = 0; k < kChains; ++k) stops.push_back(CancelToken::child_of(token));
+    auto kept = parallel_map(std::span<std::size_t>(order), nest_processor_count(), [&](std::size_t& k) {
+      Compactor& chain = chains[k];
+      chain.work = work;
+      chain.draws.seed(chain_seed(k, round));
+      Result<bool, NestError> r =
+          run_with_token(&stops[k], [&] { return chain.attempt(clean.pieces, clean.reach, cut, attempt_bound); });
+      if (r && *r)
+        for (std::size_t j = k + 1; j < kChains; ++j) stops[j].cancel();
+      return r;
+    });
+    if (!kept) return fail(NestError::from_message(kept.error().message));
+    if (current_token_cancelled()) return fail(NestError::cancelled());
+    std::optional<std::size_t> winner;
+    double spent = work;
+    for (std::size_t k = 0; k < kChains && !winner; ++k) {
+      const auto& r = (*kept)[k];
+      if (!r) return fail(r.error());
+      spent = std::fmax(spent, chains[k].work);
+      if (*r) winner = k;
+    }
+    work = spent;
+    KOLVO_TRY_STATUS(count_progress(1));
+    if (winner) {
+      clean.pieces = chains[*winner].pieces;
+      clean.reach = chains[*winner].reach();
+      cut *= kCutGrowth;
+      failures = 0;
+    } else {
+      cut *= 0.5;
+      ++failures;
+    }
+  }
+  return clean;
+}
 
 }  // namespace
 
@@ -546,46 +641,15 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
   c.weights.assign(c.n() * (c.n() + c.fixed.size()), 1.0);
 
   c.length = std::numeric_limits<double>::infinity();
-  double clean_reach = c.reach();
   if (!c.clean()) return best;
-  const double first_reach = clean_reach;
-  std::vector<Piece> clean_pieces = c.pieces;
-  double cut = kFirstCut;
-  unsigned failures = 0;  // since the last clean pile
-  // Progress: one step an attempt, its share of what is left by the work.
-  double left = steps;
-  while (failures < kFailuresInARow && c.work < work_bound) {
-    if (cut < kSmallestCut) cut = kRetryCut;
-    c.pieces = clean_pieces;
-    c.length = clean_reach * (1 - cut);
-    // The parts past the new end are pushed back inside it.
-    for (Piece& p : c.pieces) {
-      const Bounds r = c.range(p.at());
-      p.x = std::clamp(p.x, r.min_x, std::fmax(r.min_x, r.max_x));
-      p.y = std::clamp(p.y, r.min_y, std::fmax(r.min_y, r.max_y));
-    }
-    const double attempt_bound = c.work + kAttemptShare * (work_bound - c.work);
-    const double share = left * kAttemptShare;
-    left -= share;
-    ScopedProgressShare attempt_share(share, 1);
-    KOLVO_TRY(bool separated, c.separate(attempt_bound));
-    KOLVO_TRY_STATUS(count_progress(1));
-    if (separated && c.clean()) {
-      clean_pieces = c.pieces;
-      clean_reach = c.reach();
-      cut *= kCutGrowth;
-      failures = 0;
-    } else {
-      cut *= 0.5;
-      ++failures;
-    }
-  }
-  if (!(clean_reach < first_reach - 0.001)) return best;
+  const double first_reach = c.reach();
+  KOLVO_TRY(const CleanPile found, compact_in_rounds(c, {c.pieces, first_reach}, steps));
+  if (!(found.reach < first_reach - 0.001)) return best;
 
   std::vector<PlacedShape> board;
   for (const PlacedShape& s : best.boards.front())
     if (s.part < 0 || !part_of.contains(s.part)) board.push_back(s.clone());
-  for (const Piece& p : clean_pieces) {
+  for (const Piece& p : found.pieces) {
     const PartShape& s = *p.at().shape;
     const double dx = p.x - s.bounds.min_x, dy = p.y - s.bounds.min_y;
     PlacedShape placed;

@@ -8,9 +8,11 @@
 // cut again; when the overlaps cannot be worked away within the attempt's
 // share, the cut is made smaller, and past the smallest cut the attempts
 // start again from a small one until the work is spent or many fail in a
-// row; the last clean pile is the answer. Every choice is drawn from a fixed
-// seed and every bound counted from the layouts alone, so the answer is the
-// same on every run and processor count.
+// row; the last clean pile is the answer. Each cut is attempted by a fixed
+// number of chains side by side, each with draws of its own, and the lowest
+// chain that ends clean gives the pile the next cut starts from. Every choice
+// is drawn from a fixed seed and every bound counted from the layouts alone,
+// so the answer is the same on every run and processor count.
 #pragma once
 
 #include <optional>
@@ -26,8 +28,9 @@ namespace kolvo::nest {
 // The cost of the compaction, counted from the layouts in units of about one
 // corner of an exact overlap test (a depth read from a field, or a pair's
 // bounds test, counting its share of such corners), beyond which no round of
-// moves starts.
-inline constexpr double kStripCompactWork = 4.5e8;
+// moves starts; the chains' attempts at one cut cost what the costliest of
+// them that counted spent.
+inline constexpr double kStripCompactWork = 6e8;
 
 // The layout of `best` with its one board's pile made shorter; `best`
 // unchanged when it has more than one board, a part with holes, or no

@@ -1,10 +1,13 @@
 // The compaction of a strip on a pile of four squares in a row of three and
-// one on top, which fit two by two.
+// one on top, which fit two by two, and on a loose row of twelve parts.
 #include "nest/strip_compact.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "base/cancellation.h"
@@ -13,6 +16,7 @@
 #include "nest/search/worker_pool.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/pass_fixtures.h"
+#include "nest/tests/test_shapes.h"
 
 namespace kolvo::nest {
 namespace strip_compact_test {
@@ -41,6 +45,34 @@ struct Fixture {
     }
     std::vector<PlacedShape> board;
     for (std::size_t i = 0; i < 4; ++i) board.push_back(*place_through_transform(parts[i], {corners[i], {}, 0, 0}));
+    pile.boards.push_back(std::move(board));
+  }
+};
+
+// Twelve L-shapes and trapezoids, 20 to 45 across, standing 60 apart in one
+// row along the strip: a pile with room in many places, where chains of
+// different draws reach different piles.
+struct LooseRow {
+  std::vector<NestPart> parts;
+  SearchSettings settings{1000, 100, 0, 0, 0, 0};
+  NestOptions options;
+  PassResult pile;
+
+  LooseRow() {
+    settings.spacing = 1;
+    options.board_length = settings.area_width;
+    options.board_width = settings.area_height;
+    options.spacing = settings.spacing;
+    std::mt19937_64 draws(7);
+    std::uniform_real_distribution<double> size(20, 45);
+    std::vector<PlacedShape> board;
+    for (std::int32_t id = 0; id < 12; ++id) {
+      const double w = size(draws), h = size(draws), t = std::fmin(w, h) / 3;
+      const geometry::Polygon shape = id % 2 == 0 ? test::ring({{0, 0}, {w, 0}, {w, t}, {t, t}, {t, h}, {0, h}})
+                                                  : test::ring({{0, 0}, {w, 0}, {w - t, h}, {t, h}});
+      parts.push_back(nest_part_from_polygon(id, shape, true));
+      board.push_back(*place_through_transform(parts.back(), {{60.0 * id, 0}, {}, 0, 0}));
+    }
     pile.boards.push_back(std::move(board));
   }
 };
@@ -100,6 +132,34 @@ TEST(CompactStrip, CopiesOfOneOutlineShortenTheSameAfterFailedAttempts) {
   set_strip_compact_work_override(std::nullopt);
 }
 
+// The loose row closes up into a shorter pile with no two parts closer than
+// the spacing, the same one at one processor, three (the chains shared
+// unevenly) and six.
+TEST(CompactStrip, TheLooseRowClosesUpTheSameAtAnyProcessorCount) {
+  set_strip_compact_work_override(3e6);
+  const LooseRow f;
+  const double start = test::pile_reach(f.pile);
+  std::optional<NestResult> first;
+  for (unsigned processors : {1u, 3u, 6u}) {
+    set_nest_processor_count_override(processors);
+    auto compacted = compact_strip(f.pile, f.parts, f.settings, {}, 10);
+    ASSERT_TRUE(compacted) << compacted.error().text();
+    ASSERT_EQ(compacted->boards.size(), 1u);
+    EXPECT_EQ(compacted->boards.front().size(), f.parts.size());
+    EXPECT_LT(test::pile_reach(*compacted), 0.9 * start) << processors;
+    const NestResult result = test::as_nest_result(*compacted, f.options);
+    const auto problems = layout_check::check_layout(f.parts, f.options, result);
+    EXPECT_TRUE(problems.empty()) << processors << (problems.empty() ? "" : problems.front());
+    if (!first) {
+      first = result;
+    } else {
+      EXPECT_EQ(result.boards.front().placements, first->boards.front().placements) << processors;
+    }
+  }
+  set_nest_processor_count_override(std::nullopt);
+  set_strip_compact_work_override(std::nullopt);
+}
+
 // Left as it is: two boards, a zero bound, and a pile that cannot shorten
 // (a keep-out fills the free corner).
 TEST(CompactStrip, LeavesWhatItCannotShortenAlone) {
@@ -147,6 +207,31 @@ TEST(CompactStrip, CountsItsStepsAndStopsOnACancel) {
   auto cancelled = run_with_token(&token, [&] { return compact_strip(f.pile, f.parts, f.settings, {}, 10); });
   ASSERT_FALSE(cancelled);
   EXPECT_TRUE(cancelled.error().is_cancelled());
+}
+
+// A cancel while the chains run (on the first round's report, with work
+// enough left for many rounds) ends them all with Cancelled, on one
+// processor and on several.
+TEST(CompactStrip, ACancelWhileTheChainsRunEndsThemAll) {
+  set_strip_compact_work_override(1e9);
+  const LooseRow f;
+  for (unsigned processors : {1u, 6u}) {
+    set_nest_processor_count_override(processors);
+    CancelToken token;
+    int reports = 0;
+    ScopedNestProgress progress(
+        [&](std::uint64_t, std::uint64_t) {
+          ++reports;
+          token.cancel();
+        },
+        1000);
+    auto compacted = run_with_token(&token, [&] { return compact_strip(f.pile, f.parts, f.settings, {}, 900); });
+    ASSERT_FALSE(compacted) << processors;
+    EXPECT_TRUE(compacted.error().is_cancelled()) << processors;
+    EXPECT_EQ(reports, 1) << processors;
+  }
+  set_nest_processor_count_override(std::nullopt);
+  set_strip_compact_work_override(std::nullopt);
 }
 
 }  // namespace strip_compact_test

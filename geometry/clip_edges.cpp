@@ -96,6 +96,12 @@ void ClipEngine::set_dx(ActiveEdge& e) const {
 
 void ClipEngine::load_edge_arc(ActiveEdge& e) const {
   e.circle_valid = false;
+  // Without arcs in the input every vertex the sweep reaches is straight:
+  // split_arcs has visited each one and would have set has_arcs.
+  if (!has_arcs) {
+    e.arc = EdgeArc::straight();
+    return;
+  }
   EdgeArc arc = e.wind_dir > 0 ? vertices[e.bottom_vertex].arc : inverted(vertices[e.top_vertex].arc);
   if (!arc.is_arc() || dist2(e.bottom, arc.centre) <= 1e-18) {
     e.arc = EdgeArc::straight();

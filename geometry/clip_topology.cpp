@@ -88,18 +88,17 @@ struct LoopPoints {
   double cell_width = 0;  // 0 where the grid has one column and no extent
   std::vector<std::uint32_t> cell_start;
   std::vector<std::uint32_t> cell_ids;
-  std::vector<Point> cell_pts;         // all[cell_ids[k]], kept equal to it
-  std::vector<double> cell_xs, cell_ys;  // the same points' coordinates apart, for loops the compiler vectorises
+  // all[cell_ids[k]]'s coordinates, kept equal to it, apart for loops the compiler vectorises
+  std::vector<double> cell_xs, cell_ys;
   std::vector<std::uint32_t> slot_of;  // where each point id sits in cell_ids
 
   // Calls visit(id, point) for the points of the cell.
   template <class Visit>
   void for_each_in_cell(std::uint32_t cell, Visit&& visit) const {
-    for (std::uint32_t k = cell_start[cell]; k < cell_start[cell + 1]; ++k) visit(cell_ids[k], cell_pts[k]);
+    for (std::uint32_t k = cell_start[cell]; k < cell_start[cell + 1]; ++k) visit(cell_ids[k], Point{cell_xs[k], cell_ys[k]});
   }
   void move_point(std::uint32_t id, Point p) {
     all[id] = p;
-    cell_pts[slot_of[id]] = p;
     cell_xs[slot_of[id]] = p.x;
     cell_ys[slot_of[id]] = p.y;
   }
@@ -122,20 +121,27 @@ std::optional<LoopPoints> loop_points(const std::vector<OutputLoop>& loops) {
   lp.on_edge = on_edge_tolerance(max_of(max_of(-lo_x, hi_x), max_of(-lo_y, hi_y)));
   // Four cells per point: the points lie along curves, not spread over the
   // plane, so one cell per point would leave the cells they fall in crowded.
-  lp.grid = BoxGrid::with_extent(lo_x, lo_y, hi_x - lo_x, hi_y - lo_y, 4 * count);
+  // Only the grid's addressing is set: its cell lists, which would be
+  // allocated and cleared for every trace, stay unused.
+  const GridDimensions dims = grid_dimensions(hi_x - lo_x, hi_y - lo_y, 4 * count);
+  lp.grid.min_x = lo_x;
+  lp.grid.min_y = lo_y;
+  lp.grid.cols = dims.cols;
+  lp.grid.rows = dims.rows;
+  lp.grid.inv_cell_width = dims.inv_cell_width;
+  lp.grid.inv_cell_height = dims.inv_cell_height;
   lp.cell_width = lp.grid.inv_cell_width > 0 ? 1.0 / lp.grid.inv_cell_width : 0.0;
   lp.all.reserve(count);
   for (const OutputLoop& l : loops) lp.all.insert(lp.all.end(), l.pts.begin(), l.pts.end());
   // counting sort of the point ids by cell
   std::vector<std::uint32_t> cell(count);
-  lp.cell_start.assign(lp.grid.cells.size() + 1, 0);
+  lp.cell_start.assign(static_cast<std::size_t>(dims.cols) * dims.rows + 1, 0);
   for (std::size_t id = 0; id < count; ++id) {
     cell[id] = lp.grid.cell_of(lp.all[id].x, lp.all[id].y);
     ++lp.cell_start[cell[id] + 1];
   }
   for (std::size_t c = 0; c + 1 < lp.cell_start.size(); ++c) lp.cell_start[c + 1] += lp.cell_start[c];
   lp.cell_ids.resize(count);
-  lp.cell_pts.resize(count);
   lp.cell_xs.resize(count);
   lp.cell_ys.resize(count);
   lp.slot_of.resize(count);
@@ -143,7 +149,6 @@ std::optional<LoopPoints> loop_points(const std::vector<OutputLoop>& loops) {
   for (std::uint32_t id = 0; id < count; ++id) {
     const std::uint32_t k = fill[cell[id]]++;
     lp.cell_ids[k] = id;
-    lp.cell_pts[k] = lp.all[id];
     lp.cell_xs[k] = lp.all[id].x;
     lp.cell_ys[k] = lp.all[id].y;
     lp.slot_of[id] = k;
@@ -272,7 +277,6 @@ void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>&
   // with no branch and no write in its loop: it is almost always none, and
   // the loop over the cells' points then ends there.
   auto visit = [&, a, b, d, reach2, x0, x1, y0, y1](std::uint32_t k0, std::uint32_t k1) {
-    const Point* const pts = lp.cell_pts.data();
     const double* const xs = lp.cell_xs.data();
     const double* const ys = lp.cell_ys.data();
     // counted in a double, which the compiler vectorises where it does not an integer
@@ -288,7 +292,7 @@ void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>&
     }
     if (passing == 0) return;
     for (std::uint32_t k = k0; k < k1; ++k) {
-      const Point v = pts[k];
+      const Point v{xs[k], ys[k]};
       const Point va = v - a;
       const double c = cross(d, va);
       const double from_a = dot(va, d);

@@ -25,11 +25,16 @@ YSnapRegistry::YSnapRegistry() : slots_(64), last_result_(std::numeric_limits<do
   next_links_.reserve(64);
 }
 
+std::int64_t YSnapRegistry::key_of_slot(const Slot& s) const {
+  return cell_of(values_[static_cast<std::size_t>(s.head)]);
+}
+
 std::size_t YSnapRegistry::find_slot(std::int64_t key) const {
   std::uint64_t h = static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull;
   std::size_t mask = slots_.size() - 1;
   std::size_t i = static_cast<std::size_t>((h ^ (h >> 32)) & mask);
-  while (slots_[i].occupied && slots_[i].key != key) i = (i + 1) & mask;
+  const auto tag = static_cast<std::uint32_t>(key);
+  while (slots_[i].head >= 0 && (slots_[i].tag != tag || key_of_slot(slots_[i]) != key)) i = (i + 1) & mask;
   return i;
 }
 
@@ -39,8 +44,8 @@ void YSnapRegistry::rehash(std::size_t size) {
   std::vector<Slot> old = std::move(slots_);
   slots_.assign(size, Slot{});
   for (const Slot& s : old) {
-    if (!s.occupied) continue;
-    slots_[find_slot(s.key)] = s;
+    if (s.head < 0) continue;
+    slots_[find_slot(key_of_slot(s))] = s;
   }
 }
 
@@ -62,20 +67,21 @@ double YSnapRegistry::register_value(double y, std::size_t probed) {
   if (slots_.size() < 2 * key_count_ + 2) {
     grow();
     i = find_slot(k);
-  } else if (i >= slots_.size() || !(slots_[i].key == k || !slots_[i].occupied)) {
+  } else if (i >= slots_.size() || !(slots_[i].head < 0 || (slots_[i].tag == static_cast<std::uint32_t>(k) && key_of_slot(slots_[i]) == k))) {
     i = find_slot(k);
   }
   Slot& slot = slots_[i];
-  if (!slot.occupied) {
-    slot.occupied = 1;
-    slot.key = k;
-    slot.head = -1;
-    ++key_count_;
-  }
-  std::size_t index = values_.size();
+  const std::size_t index = values_.size();
   values_.push_back(y);
   next_links_.push_back(slot.head);
-  slot.head = index >= (std::size_t{1} << 31) ? -1 : static_cast<std::int32_t>(index);
+  // Past 2^31 values a list cannot name its new head: that value stays
+  // unlisted, and later heights near it are registered beside it.
+  if (index >= (std::size_t{1} << 31)) return y;
+  if (slot.head < 0) {
+    slot.tag = static_cast<std::uint32_t>(k);
+    ++key_count_;
+  }
+  slot.head = static_cast<std::int32_t>(index);
   return y;
 }
 
@@ -94,7 +100,7 @@ Point YSnapRegistry::snap(double x, double y) {
   for (std::int64_t k = lo;; ++k) {
     std::size_t i = find_slot(k);
     if (k == own) own_slot = i;
-    if (slots_[i].occupied) {
+    if (slots_[i].head >= 0) {
       for (std::int32_t v = slots_[i].head; v >= 0; v = next_links_[static_cast<std::size_t>(v)]) {
         double value = values_[static_cast<std::size_t>(v)];
         if (total_less(y, value)) {

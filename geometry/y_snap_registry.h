@@ -33,12 +33,16 @@ class YSnapRegistry {
   const std::vector<double>& values() const { return values_; }
 
  private:
-  struct Slot {  // 16 bytes: key first
-    std::int64_t key = 0;
-    std::int32_t head = 0;
-    std::uint8_t occupied = 0;
+  // 8 bytes, so that the table of a large input stays in cache: the cell's
+  // key is not stored, as every value on a slot's list lies in its cell;
+  // the key's low bits tell most other cells' slots apart without reading
+  // a value. An empty slot has no list (head −1).
+  struct Slot {
+    std::uint32_t tag = 0;  // low 32 bits of the cell's key
+    std::int32_t head = -1;
   };
 
+  std::int64_t key_of_slot(const Slot& s) const;
   std::size_t find_slot(std::int64_t key) const;
   void grow();
   void rehash(std::size_t size);  // size: a power of two above twice the keys

@@ -52,5 +52,22 @@ TEST(YSnapRegistry, DoublesTheTableAndStillFindsEveryValue) {
   EXPECT_EQ(r.snap(0, 0.37 * 1234 - 2e-10).y, 0.37 * 1234);
 }
 
+// Heights 2^32 cells apart share the low bits of their cells' keys: each must
+// still find only its own cell's values, before and after the table grows.
+TEST(YSnapRegistry, CellsWithTheSameLowKeyBitsStayApart) {
+  YSnapRegistry r;
+  const double step = 4294967296.0 * YSnapRegistry::kCellWidth;  // 2^32 cells
+  for (int k = 0; k < 40; ++k) EXPECT_EQ(r.snap(0, 1.0 + k * step).y, 1.0 + k * step) << k;
+  EXPECT_EQ(r.capacity(), 128u);
+  for (int k = 0; k < 40; ++k) {
+    const double y = 1.0 + k * step;
+    (void)r.snap(0, -5.0);  // break the last-result shortcut
+    EXPECT_EQ(r.snap(0, y + 3e-10).y, y) << k;
+    EXPECT_EQ(r.snap(0, y - 3e-10).y, y) << k;
+    EXPECT_EQ(r.snap(0, y + 1.5e-9).y, y + 1.5e-9) << k;  // out of reach: registered
+  }
+  EXPECT_EQ(r.values().size(), 81u);
+}
+
 }  // namespace y_snap_registry_test
 }  // namespace kolvo::geometry

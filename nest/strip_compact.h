@@ -30,7 +30,7 @@ namespace kolvo::nest {
 // bounds test, counting its share of such corners), beyond which no round of
 // moves starts; the chains' attempts at one cut cost what the costliest of
 // them that counted spent.
-inline constexpr double kStripCompactWork = 5e8;
+inline constexpr double kStripCompactWork = 6e8;
 
 // The layout of `best` with its one board's pile made shorter; `best`
 // unchanged when it has more than one board, a part with holes, or no

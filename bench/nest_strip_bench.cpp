@@ -7,7 +7,9 @@
 // every layout passes the independent layout check outside the timing.
 // range(0): processors (6, the goal's, or 1).
 // With KOLVO_STRIP_SVG_DIR set, the shortest layout of each instance is
-// written there as <instance>-<processors>.svg, to be looked at.
+// written there as <instance>-<processors>.svg, to be looked at. With
+// KOLVO_STRIP_COMPACT_WORK set, the compaction's work bound is that number
+// (for sweeps of the bound outside CI).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,6 +22,7 @@
 #include "nest/nest_driver.h"
 #include "nest/search/nest_caches.h"
 #include "nest/search/worker_pool.h"
+#include "nest/strip_compact.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/strip_instances.h"
 
@@ -59,6 +62,8 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
   const test::StripInstance instance = make();
   const std::vector<NestPart> parts = test::strip_instance_parts(instance);
   const double area = test::strip_parts_area(parts);
+  if (const char* work = std::getenv("KOLVO_STRIP_COMPACT_WORK"))
+    set_strip_compact_work_override(std::strtod(work, nullptr));
   set_nest_processor_count_override(state.range(0) == 0 ? std::nullopt
                                                         : std::optional<unsigned>(static_cast<unsigned>(state.range(0))));
   double best_length = 0, longest_nest = 0, total = 0;
@@ -113,6 +118,7 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
     state.SetIterationTime(total);
   }
   set_nest_processor_count_override(std::nullopt);
+  set_strip_compact_work_override(std::nullopt);
   if (best_length <= 0) return;
   if (const char* folder = std::getenv("KOLVO_STRIP_SVG_DIR"); folder && shortest)
     write_layout_svg(std::string(folder) + "/" + instance.name + "-" + std::to_string(state.range(0)) + ".svg", parts,

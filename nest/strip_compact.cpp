@@ -15,6 +15,7 @@
 #include "base/parallel_map.h"
 #include "nest/progress.h"
 #include "nest/search/board.h"
+#include "nest/search/depth_field.h"
 #include "nest/search/obstacle.h"
 #include "nest/search/part_shape.h"
 #include "nest/search/placement_tests.h"
@@ -47,6 +48,20 @@ constexpr double kAttemptShare = 0.25;
 // strip, and drawn near where it stands.
 constexpr unsigned kWideDraws = 24;
 constexpr unsigned kNearDraws = 24;
+// The depth fields' cells: about this many across a turn's shorter side, at
+// most this many along either side.
+constexpr std::size_t kDepthCellsAcross = 32;
+constexpr std::size_t kDepthCellsMost = 192;
+// The work of the compaction is counted in corners of the exact test; a
+// point's depth read from a field costs about as much as this many, the
+// bounds test of a pair about as much as kPassWork.
+constexpr double kReadWork = 2.5;
+constexpr double kPassWork = 0.3;
+// Sample points a run: a run away from the other shape is passed over whole.
+constexpr std::size_t kRunCorners = 6;
+// The most the sample points whose depths are read stand apart along an
+// edge, as a share of the turn's smaller side.
+constexpr double kSampleSpacing = 0.5;
 // After each round a pair that still overlaps weighs kWeightGrowth times more,
 // up to kDeepWeightGrowth more for the deepest pair. Slow growth lets the
 // pairs that must give way change gradually; on the strip benchmark's tight
@@ -64,9 +79,20 @@ constexpr std::size_t kChains = 6;
 
 // One turn of a part: its prepared shape and its outline at the origin
 // (position (0, 0)) as an obstacle, moved by the part's position when tested.
+// The depth fields price an overlap; the exact test decides whether there is
+// one when the fields cannot.
 struct Orientation {
   std::shared_ptr<const PartShape> shape;
   Obstacle at_origin;
+  DepthField outline_depth;    // of at_origin's outline, in its frame
+  DepthField collision_depth;  // of the shape's collision ring, in the shape's frame
+  // The points whose depths are read: the rings' corners and points along
+  // their edges (sampled_ring), in runs.
+  Ring collision_samples;
+  std::vector<double> collision_edges;  // the length of the edge into each collision sample
+  std::vector<CornerRun> collision_runs;
+  Ring outline_samples;  // of at_origin's outline
+  std::vector<CornerRun> outline_runs;
   double size = 0;  // the smaller side of the outline's bounds
 };
 
@@ -79,28 +105,18 @@ struct Piece {
   const Orientation& at() const { return (*turns)[turn]; }
 };
 
-double distance_to_ring(double px, double py, const Ring& ring) {
-  double best = std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
-    const Point& a = ring[i];
-    const Point& b = ring[(i + 1) % n];
-    const double ex = b.x - a.x, ey = b.y - a.y;
-    const double len2 = ex * ex + ey * ey;
-    double t = len2 > 0 ? ((px - a.x) * ex + (py - a.y) * ey) / len2 : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    const double dx = a.x + t * ex - px, dy = a.y + t * ey - py;
-    best = std::fmin(best, dx * dx + dy * dy);
-  }
-  return std::sqrt(best);
-}
-
-bool in_bounds(double x, double y, const Bounds& b) {
-  return x >= b.min_x && x <= b.max_x && y >= b.min_y && y <= b.max_y;
+// Whether the core moved by (dx, dy) and the other core share some area: the
+// shapes then overlap (kNoBox shares none).
+bool cores_meet(const Bounds& k, double dx, double dy, const Bounds& o) {
+  return k.min_x + dx < o.max_x && o.min_x < k.max_x + dx && k.min_y + dy < o.max_y && o.min_y < k.max_y + dy;
 }
 
 struct Compactor {
   std::vector<Piece> pieces;
   std::vector<Obstacle> fixed;  // keep-outs
+  std::vector<DepthField> fixed_depth;  // of each keep-out's outline
+  std::vector<Ring> fixed_samples;  // of each keep-out's outline, as Orientation's
+  std::vector<std::vector<CornerRun>> fixed_runs;
   std::vector<double> weights;  // pieces x pieces, then pieces x fixed
   bool along_x = true;
   double length = 0;  // the strip's end along its long side, for this attempt
@@ -115,53 +131,172 @@ struct Compactor {
     return weights[i * (n() + fixed.size()) + j];
   }
 
-  // How far the moving piece's collision ring at (x, y) in the turn reaches
-  // into the obstacle at (ox, oy): 0 when they do not overlap, otherwise the
-  // depth of the corners of each inside the other plus a floor, so that any
-  // overlap costs more than none.
-  // Past `limit` the depth is not summed further: the caller has a better
-  // place already.
-  double overlap(const Orientation& o, double x, double y, const Obstacle& other, double ox, double oy,
-                 double limit = std::numeric_limits<double>::infinity()) {
+  // What the depth fields tell of a pair whose bounds meet.
+  enum class Reading : std::uint8_t { Apart, Overlap, Unsure };
+  struct PairReading {
+    Reading kind = Reading::Unsure;
+    double depth = 0;  // the overlap's measure, should the pair overlap
+  };
+
+  // How far the moving piece's collision ring, moved by (dx, dy) into the
+  // frame of obstacle j (a piece, then the keep-outs), reaches into it:
+  // the depth of the sample points of each inside the other plus a floor, so
+  // that any overlap costs more than none. Points along the edges as well as
+  // the corners are read, so that edges which cross deep into the other
+  // shape count too. The overlap is proven when the cores meet or a point
+  // reads deeper than its field's error; the two are proven apart when every
+  // piece of the ring between samples keeps clear of the obstacle (both ends
+  // outside it, further away together than the piece is long) and a point of
+  // the obstacle lies outside the ring. Otherwise only the exact test can say.
+  // Once an overlap is proven past `limit` the depth is not summed further:
+  // the caller has a better place already.
+  PairReading read(const Orientation& o, double dx, double dy, std::size_t j, double limit) {
+    const Obstacle& other = obstacle(j);
+    const DepthField& other_depth = obstacle_depth(j);
+    const Ring& other_samples = obstacle_samples(j);
     const PartShape& s = *o.shape;
+    const Ring& ring = o.collision_samples;
+    const std::size_t m = ring.size();
+    work += 1;
+    bool proven = cores_meet(s.collision_core, dx, dy, other.core);
+    bool clear = !proven && m > 0;
+    double depth = 0.01 * o.size;
+    const Bounds& ob = other.bounds;
+    // The ring's runs near the obstacle; a run whose bounds are apart from the
+    // obstacle's has its points outside it and its pieces clear of it.
+    double last = 0;       // the clearance of the point last read
+    std::size_t next = m;  // the point after the one last read
+    std::size_t reads = 0;
+    // Without branches on the readings, which vary from one point to the next.
+    auto read_ring_point = [&](std::size_t k) {
+      const Point& p = ring[k];
+      const double d = other_depth.at(p.x + dx, p.y + dy);
+      depth += d > 0 ? d : 0.0;
+      proven |= d > other_depth.error;
+      ++reads;
+      return -d - other_depth.error;
+    };
+    for (const CornerRun& run : o.collision_runs) {
+      const Bounds& rb = run.bounds;
+      if (rb.max_x + dx < ob.min_x || rb.min_x + dx > ob.max_x || rb.max_y + dy < ob.min_y || rb.min_y + dy > ob.max_y)
+        continue;
+      if (proven && depth > limit) break;
+      if (clear && next != run.begin) last = read_ring_point((run.begin + m - 1) % m);
+      for (std::size_t k = run.begin; k < run.end; ++k) {
+        const double away = read_ring_point(k);
+        clear &= (last > 0) & (away > 0) & (last + away > o.collision_edges[k]);
+        last = away;
+      }
+      next = run.end;
+    }
+    // The obstacle's points inside the ring's bounds; one outside them lies
+    // outside the ring.
+    const DepthField& own = o.collision_depth;
+    const Bounds& cb = s.collision_bounds;
+    bool obstacle_outside = false;
+    for (const CornerRun& run : obstacle_runs(j)) {
+      const Bounds& rb = run.bounds;
+      if (rb.max_x - dx < cb.min_x || rb.min_x - dx > cb.max_x || rb.max_y - dy < cb.min_y ||
+          rb.min_y - dy > cb.max_y) {
+        obstacle_outside = true;
+        continue;
+      }
+      if (proven && depth > limit) break;
+      for (std::size_t k = run.begin; k < run.end; ++k) {
+        const Point& q = other_samples[k];
+        const double d = own.at(q.x - dx, q.y - dy);
+        depth += d > 0 ? d : 0.0;
+        proven |= d > own.error;
+        obstacle_outside |= d < -own.error;
+      }
+      reads += run.end - run.begin;
+    }
+    work += kReadWork * static_cast<double>(reads);
+    if (proven) return {Reading::Overlap, depth};
+    return {clear && obstacle_outside ? Reading::Apart : Reading::Unsure, depth};
+  }
+
+  // The exact test of a pair the fields left unsure of.
+  bool exact_overlap(const Orientation& o, double dx, double dy, const Obstacle& other) {
+    const PartShape& s = *o.shape;
+    work += static_cast<double>(s.collision_points.size() + other.outline.size());
+    return overlaps(s.collision_points, s.collision_bands, dx, dy, other);
+  }
+
+  // The piece's collision ring at (x, y) in turn o moved into the frame of
+  // obstacle j (a piece, then the keep-outs); nothing when their bounds are
+  // apart.
+  std::optional<Point> offset_to(const Orientation& o, double x, double y, std::size_t j) const {
+    const PartShape& s = *o.shape;
+    const Obstacle& other = obstacle(j);
+    const double ox = j < n() ? pieces[j].x : 0, oy = j < n() ? pieces[j].y : 0;
     const double dx = x - s.bounds.min_x - ox, dy = y - s.bounds.min_y - oy;
     const Bounds& cb = s.collision_bounds;
     const Bounds& ob = other.bounds;
     if (cb.max_x + dx <= ob.min_x || cb.min_x + dx >= ob.max_x || cb.max_y + dy <= ob.min_y ||
         cb.min_y + dy >= ob.max_y)
-      return 0;
-    work += 1;
-    if (!overlaps(s.collision_points, s.collision_bands, dx, dy, other)) return 0;
-    work += static_cast<double>(s.collision_points.size() + other.outline.size());
-    double depth = 0.01 * o.size;
-    for (const Point& p : s.collision_points) {
-      if (depth > limit) return depth;
-      const double px = p.x + dx, py = p.y + dy;
-      if (in_bounds(px, py, ob) && point_in_bands(px, py, other.bands))
-        depth += distance_to_ring(px, py, other.outline);
-    }
-    const Bounds moved{cb.min_x + dx, cb.min_y + dy, cb.max_x + dx, cb.max_y + dy};
-    for (const Point& q : other.outline) {
-      if (depth > limit) return depth;
-      if (in_bounds(q.x, q.y, moved) && point_in_bands(q.x - dx, q.y - dy, s.collision_bands))
-        depth += distance_to_ring(q.x - dx, q.y - dy, s.collision_points);
-    }
-    return depth;
+      return std::nullopt;
+    return Point{dx, dy};
+  }
+  const Obstacle& obstacle(std::size_t j) const { return j < n() ? pieces[j].at().at_origin : fixed[j - n()]; }
+  const DepthField& obstacle_depth(std::size_t j) const {
+    return j < n() ? pieces[j].at().outline_depth : fixed_depth[j - n()];
+  }
+  const std::vector<CornerRun>& obstacle_runs(std::size_t j) const {
+    return j < n() ? pieces[j].at().outline_runs : fixed_runs[j - n()];
+  }
+  const Ring& obstacle_samples(std::size_t j) const {
+    return j < n() ? pieces[j].at().outline_samples : fixed_samples[j - n()];
   }
 
-  // The weighted overlap of piece i standing at (x, y) in turn o.
+  // The overlap of the piece at (x, y) in turn o with obstacle j: 0 when the
+  // exact test finds none, the measure of `read` otherwise.
+  double overlap(const Orientation& o, double x, double y, std::size_t j) {
+    const std::optional<Point> d = offset_to(o, x, y, j);
+    if (!d) return 0;
+    const PairReading r = read(o, d->x, d->y, j, std::numeric_limits<double>::infinity());
+    if (r.kind == Reading::Apart) return 0;
+    if (r.kind == Reading::Unsure && !exact_overlap(o, d->x, d->y, obstacle(j))) return 0;
+    return r.depth;
+  }
+
+  // The weighted overlap of piece i standing at (x, y) in turn o; once it
+  // reaches `stop`, any figure from `stop` up. The pairs the fields prove
+  // overlapping are summed first, and the exact tests of the rest run deepest
+  // first, so that a place worse than `stop` is mostly told without them.
   double cost(std::size_t i, const Orientation& o, double x, double y, double stop) {
+    work += kPassWork * static_cast<double>(n() + fixed.size() - 1);
     double total = 0;
-    for (std::size_t j = 0; j < n() + fixed.size() && total < stop; ++j) {
+    unsure.clear();
+    for (std::size_t j = 0; j < n() + fixed.size(); ++j) {
       if (j == i) continue;
+      const std::optional<Point> d = offset_to(o, x, y, j);
+      if (!d) continue;
       const double w = weight(i, j);
-      const double limit = (stop - total) / w;
-      const double v = j < n() ? overlap(o, x, y, pieces[j].at().at_origin, pieces[j].x, pieces[j].y, limit)
-                               : overlap(o, x, y, fixed[j - n()], 0, 0, limit);
-      if (v > 0) total += w * v;
+      const PairReading r = read(o, d->x, d->y, j, (stop - total) / w);
+      if (r.kind == Reading::Overlap) {
+        total += w * r.depth;
+        if (total >= stop) return total;
+      } else if (r.kind == Reading::Unsure) {
+        unsure.push_back({w * r.depth, j, *d});
+      }
+    }
+    std::sort(unsure.begin(), unsure.end(), [](const Pending& a, const Pending& b) {
+      return a.value > b.value || (a.value == b.value && a.j < b.j);
+    });
+    for (const Pending& u : unsure) {
+      if (!exact_overlap(o, u.offset.x, u.offset.y, obstacle(u.j))) continue;
+      total += u.value;
+      if (total >= stop) return total;
     }
     return total;
   }
+  struct Pending {
+    double value;  // the weighted measure, should the pair overlap
+    std::size_t j;
+    Point offset;
+  };
+  std::vector<Pending> unsure;
 
   // The allowed positions of the turn inside this attempt's strip.
   Bounds range(const Orientation& o) const {
@@ -261,8 +396,7 @@ struct Compactor {
     for (std::size_t i = 0; i < n(); ++i) {
       const Piece& p = pieces[i];
       for (std::size_t j = i + 1; j < n() + fixed.size(); ++j) {
-        const double v = j < n() ? overlap(p.at(), p.x, p.y, pieces[j].at().at_origin, pieces[j].x, pieces[j].y)
-                                 : overlap(p.at(), p.x, p.y, fixed[j - n()], 0, 0);
+        const double v = overlap(p.at(), p.x, p.y, j);
         if (v <= 0) continue;
         total += v;
         pair_overlap[i * (n() + fixed.size()) + j] = v;
@@ -464,6 +598,19 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
         at_origin.outline = at_origin.footprint;
         o.at_origin = Obstacle::from_placed(at_origin);
         o.size = std::fmin(shape->bounds.max_x - shape->bounds.min_x, shape->bounds.max_y - shape->bounds.min_y);
+        o.outline_depth = DepthField::build(o.at_origin.outline, kDepthCellsAcross, kDepthCellsMost);
+        o.collision_depth = DepthField::build(shape->collision_points, kDepthCellsAcross, kDepthCellsMost);
+        o.collision_samples = sampled_ring(shape->collision_points, kSampleSpacing * o.size);
+        // A little longer than they are, so that a ring proven clear keeps clear by some margin.
+        const Ring& ring = o.collision_samples;
+        for (std::size_t k = 0; k < ring.size(); ++k) {
+          const Point& a = ring[(k + ring.size() - 1) % ring.size()];
+          const double length = std::hypot(ring[k].x - a.x, ring[k].y - a.y);
+          o.collision_edges.push_back(length * (1 + 1e-9) + 1e-9 * o.size);
+        }
+        o.outline_samples = sampled_ring(o.at_origin.outline, kSampleSpacing * o.size);
+        o.collision_runs = corner_runs(ring, kRunCorners);
+        o.outline_runs = corner_runs(o.outline_samples, kRunCorners);
         o.shape = std::make_shared<const PartShape>(std::move(*shape));
         list->push_back(std::move(o));
       }
@@ -483,7 +630,14 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
     c.pieces.push_back(p);
   }
   if (c.pieces.size() < 2 || c.pieces.size() > kMostParts) return best;
-  for (const PlacedShape& k : keep_out_shapes(keep_outs)) c.fixed.push_back(Obstacle::from_placed(k));
+  for (const PlacedShape& k : keep_out_shapes(keep_outs)) {
+    c.fixed.push_back(Obstacle::from_placed(k));
+    c.fixed_depth.push_back(DepthField::build(c.fixed.back().outline, kDepthCellsAcross, kDepthCellsMost));
+    const Bounds& b = c.fixed.back().bounds;
+    c.fixed_samples.push_back(
+        sampled_ring(c.fixed.back().outline, kSampleSpacing * std::fmin(b.max_x - b.min_x, b.max_y - b.min_y)));
+    c.fixed_runs.push_back(corner_runs(c.fixed_samples.back(), kRunCorners));
+  }
   c.weights.assign(c.n() * (c.n() + c.fixed.size()), 1.0);
 
   c.length = std::numeric_limits<double>::infinity();

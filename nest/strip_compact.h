@@ -25,11 +25,12 @@
 
 namespace kolvo::nest {
 
-// The cost of the compaction, in pairs of parts whose bounds meet (a pair
-// that overlaps counting the two parts' vertices too), beyond which no
-// round of moves starts; the chains' attempts at one cut cost what the
-// costliest of them that counted spent.
-inline constexpr double kStripCompactWork = 1.35e8;
+// The cost of the compaction, counted from the layouts in units of about one
+// corner of an exact overlap test (a depth read from a field, or a pair's
+// bounds test, counting its share of such corners), beyond which no round of
+// moves starts; the chains' attempts at one cut cost what the costliest of
+// them that counted spent.
+inline constexpr double kStripCompactWork = 6e8;
 
 // The layout of `best` with its one board's pile made shorter; `best`
 // unchanged when it has more than one board, a part with holes, or no

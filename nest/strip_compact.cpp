@@ -48,6 +48,9 @@ constexpr double kAttemptShare = 0.25;
 // strip, and drawn near where it stands.
 constexpr unsigned kWideDraws = 24;
 constexpr unsigned kNearDraws = 24;
+// Of the draws anywhere, this many put a corner of the part on a corner of
+// another part.
+constexpr unsigned kCornerDraws = 12;
 // The depth fields' cells: about this many across a turn's shorter side, at
 // most this many along either side.
 constexpr std::size_t kDepthCellsAcross = 32;
@@ -324,6 +327,22 @@ struct Compactor {
     return false;
   }
 
+  // A place of piece i in turn o where a corner of its outline, drawn at
+  // random, stands on a corner of another piece's outline, drawn at random:
+  // the places where a part would touch another, which uniform draws over a
+  // long strip seldom hit.
+  void corner_on_corner(std::size_t i, const Orientation& o, double& x, double& y) {
+    std::size_t j = draws() % (n() - 1);
+    if (j >= i) ++j;
+    const Piece& q = pieces[j];
+    const Ring& theirs = q.at().at_origin.outline;
+    const Ring& mine = o.at_origin.outline;
+    const Point& a = theirs[draws() % theirs.size()];
+    const Point& b = mine[draws() % mine.size()];
+    x = q.x + a.x - b.x;
+    y = q.y + a.y - b.y;
+  }
+
   // Moves piece i to the least weighted overlap found among drawn places in
   // each turn, refined by steps along x and y that halve; places on a copy of
   // its outline are passed over (and its own place left when it is on one).
@@ -344,7 +363,11 @@ struct Compactor {
       if (r.max_x < r.min_x || r.max_y < r.min_y) continue;
       for (unsigned k = 0; k < kWideDraws + kNearDraws; ++k) {
         double x, y;
-        if (k < kWideDraws) {
+        if (k < kCornerDraws && n() > 1) {
+          corner_on_corner(i, o, x, y);
+          x = std::clamp(x, r.min_x, r.max_x);
+          y = std::clamp(y, r.min_y, r.max_y);
+        } else if (k < kWideDraws) {
           x = uniform(r.min_x, r.max_x);
           y = uniform(r.min_y, r.max_y);
         } else {

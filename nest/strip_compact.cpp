@@ -29,6 +29,8 @@ std::atomic<double> strip_compact_work_override{-1.0};
 
 // Piles larger than this are left alone: the pair weights are a square table.
 constexpr std::size_t kMostParts = 400;
+// Piles of at least this many parts get the whole default work bound.
+constexpr std::size_t kFullWorkParts = 24;
 // The first cut, as a share of the used length, and the smallest one tried;
 // after a clean pile the cut grows by kCutGrowth, after a failed one it halves.
 // A failed smallest cut is not the end: the next attempt starts again from
@@ -653,6 +655,16 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
     c.pieces.push_back(p);
   }
   if (c.pieces.size() < 2 || c.pieces.size() > kMostParts) return best;
+  // A round's cost grows with the square of the pile's size and the moves a
+  // pile needs with its size, so the default bound, made for piles of
+  // kFullWorkParts or more, shrinks with the cube of the size below it: a
+  // small pile gets the search its size needs, not as much time (a few boxes
+  // in an order's strip would otherwise spend seconds on attempts that cannot
+  // succeed). A bound set by a test is taken as it is.
+  if (set_work < 0) {
+    const double share = std::fmin(1.0, static_cast<double>(c.pieces.size()) / static_cast<double>(kFullWorkParts));
+    c.work_bound = work_bound * share * share * share;
+  }
   for (const PlacedShape& k : keep_out_shapes(keep_outs)) {
     c.fixed.push_back(Obstacle::from_placed(k));
     c.fixed_depth.push_back(DepthField::build(c.fixed.back().outline, kDepthCellsAcross, kDepthCellsMost));

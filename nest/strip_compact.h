@@ -29,7 +29,8 @@ namespace kolvo::nest {
 // corner of an exact overlap test (a depth read from a field, or a pair's
 // bounds test, counting its share of such corners), beyond which no round of
 // moves starts; the chains' attempts at one cut cost what the costliest of
-// them that counted spent.
+// them that counted spent. A pile of fewer than 24 parts gets this times the
+// cube of its share of 24.
 inline constexpr double kStripCompactWork = 6e8;
 
 // The layout of `best` with its one board's pile made shorter; `best`
@@ -41,7 +42,8 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
                                             const SearchSettings& settings, const std::vector<KeepOut>& keep_outs,
                                             double steps);
 
-// Tests: a cost bound in place of kStripCompactWork; none restores it.
+// Tests: a cost bound in place of kStripCompactWork, taken as it is whatever
+// the pile's size; none restores it.
 void set_strip_compact_work_override(std::optional<double> work);
 
 }  // namespace kolvo::nest

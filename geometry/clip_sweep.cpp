@@ -28,8 +28,9 @@ namespace {
 // made while another lives on the same thread gets an engine of its own, as
 // the waiting one is taken; the thread's engine is freed when the thread ends.
 // An engine holding more than this much storage is freed instead, so that
-// one huge clip does not pin its memory.
-constexpr std::size_t kKeptEngineBytes = std::size_t{64} << 20;
+// one huge clip does not pin its memory (every worker thread of the nest may
+// keep one; a clip of 16,000 edges needs a few megabytes).
+constexpr std::size_t kKeptEngineBytes = std::size_t{16} << 20;
 
 std::unique_ptr<ClipEngine>& waiting_engine() {
   thread_local std::unique_ptr<ClipEngine> engine;

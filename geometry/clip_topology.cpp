@@ -173,7 +173,7 @@ struct TraceScratch {
 
 // Storage above this is freed after the trace, so that one huge trace does
 // not pin its memory for the thread's life.
-constexpr std::size_t kKeptTraceBytes = std::size_t{64} << 20;
+constexpr std::size_t kKeptTraceBytes = std::size_t{16} << 20;
 
 class TraceScratchLease {
  public:

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <string>
@@ -77,32 +78,44 @@ struct LooseRow {
   }
 };
 
+// Compacts the pile at each processor count in turn: every answer keeps one
+// board with every part, passes the layout check and has the placements of
+// the first; gives the first answer's reach (0 when it failed).
+template <typename Pile>
+double compact_alike(const Pile& f, std::initializer_list<unsigned> counts, const std::string& label) {
+  std::optional<NestResult> first;
+  double reach = 0;
+  for (unsigned processors : counts) {
+    set_nest_processor_count_override(processors);
+    auto compacted = compact_strip(f.pile, f.parts, f.settings, {}, 10);
+    set_nest_processor_count_override(std::nullopt);
+    EXPECT_TRUE(compacted) << label << (compacted ? "" : compacted.error().text());
+    if (!compacted) return 0;
+    EXPECT_EQ(compacted->boards.size(), 1u) << label;
+    EXPECT_EQ(compacted->boards.front().size(), f.parts.size()) << label;
+    const NestResult result = test::as_nest_result(*compacted, f.options);
+    const auto problems = layout_check::check_layout(f.parts, f.options, result);
+    EXPECT_TRUE(problems.empty()) << label << " at " << processors << (problems.empty() ? "" : ": " + problems.front());
+    if (!first) {
+      first = result;
+      reach = test::pile_reach(*compacted);
+    } else {
+      EXPECT_EQ(result.boards.front().placements, first->boards.front().placements) << label << " at " << processors;
+    }
+  }
+  return reach;
+}
+
 // The square on the end is pushed into the free corner: the pile ends about
 // 100 along (or as the spacing allows), no two parts share area or come
 // closer than the spacing, and the answer is the same at one processor and six.
 TEST(CompactStrip, ThePileShortensWithoutOverlapAtAnyProcessorCount) {
   set_strip_compact_work_override(1e7);
   for (double spacing : {0.0, 2.0}) {
-    const Fixture f(spacing);
-    std::optional<NestResult> first;
-    for (unsigned processors : {1u, 6u}) {
-      set_nest_processor_count_override(processors);
-      auto compacted = compact_strip(f.pile, f.parts, f.settings, {}, 10);
-      ASSERT_TRUE(compacted) << compacted.error().text();
-      ASSERT_EQ(compacted->boards.size(), 1u);
-      EXPECT_EQ(compacted->boards.front().size(), 4u);
-      EXPECT_LT(test::pile_reach(*compacted), 101) << spacing;
-      const NestResult result = test::as_nest_result(*compacted, f.options);
-      const auto problems = layout_check::check_layout(f.parts, f.options, result);
-      EXPECT_TRUE(problems.empty()) << spacing << (problems.empty() ? "" : problems.front());
-      if (!first) {
-        first = result;
-      } else {
-        EXPECT_EQ(result.boards.front().placements, first->boards.front().placements);
-      }
-    }
+    const double reach = compact_alike(Fixture(spacing), {1u, 6u}, "spacing " + std::to_string(spacing));
+    EXPECT_GT(reach, 0);
+    EXPECT_LT(reach, 101) << spacing;
   }
-  set_nest_processor_count_override(std::nullopt);
   set_strip_compact_work_override(std::nullopt);
 }
 
@@ -113,22 +126,9 @@ TEST(CompactStrip, CopiesOfOneOutlineShortenTheSameAfterFailedAttempts) {
   set_strip_compact_work_override(3e7);
   const Fixture f(0, true);
   ASSERT_EQ(f.parts[0].outline.get(), f.parts[3].outline.get());
-  std::optional<NestResult> first;
-  for (unsigned processors : {1u, 6u}) {
-    set_nest_processor_count_override(processors);
-    auto compacted = compact_strip(f.pile, f.parts, f.settings, {}, 10);
-    ASSERT_TRUE(compacted) << compacted.error().text();
-    EXPECT_LT(test::pile_reach(*compacted), 101);
-    const NestResult result = test::as_nest_result(*compacted, f.options);
-    const auto problems = layout_check::check_layout(f.parts, f.options, result);
-    EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
-    if (!first) {
-      first = result;
-    } else {
-      EXPECT_EQ(result.boards.front().placements, first->boards.front().placements);
-    }
-  }
-  set_nest_processor_count_override(std::nullopt);
+  const double reach = compact_alike(f, {1u, 6u}, "copies");
+  EXPECT_GT(reach, 0);
+  EXPECT_LT(reach, 101);
   set_strip_compact_work_override(std::nullopt);
 }
 
@@ -138,25 +138,9 @@ TEST(CompactStrip, CopiesOfOneOutlineShortenTheSameAfterFailedAttempts) {
 TEST(CompactStrip, TheLooseRowClosesUpTheSameAtAnyProcessorCount) {
   set_strip_compact_work_override(3e6);
   const LooseRow f;
-  const double start = test::pile_reach(f.pile);
-  std::optional<NestResult> first;
-  for (unsigned processors : {1u, 3u, 6u}) {
-    set_nest_processor_count_override(processors);
-    auto compacted = compact_strip(f.pile, f.parts, f.settings, {}, 10);
-    ASSERT_TRUE(compacted) << compacted.error().text();
-    ASSERT_EQ(compacted->boards.size(), 1u);
-    EXPECT_EQ(compacted->boards.front().size(), f.parts.size());
-    EXPECT_LT(test::pile_reach(*compacted), 0.9 * start) << processors;
-    const NestResult result = test::as_nest_result(*compacted, f.options);
-    const auto problems = layout_check::check_layout(f.parts, f.options, result);
-    EXPECT_TRUE(problems.empty()) << processors << (problems.empty() ? "" : problems.front());
-    if (!first) {
-      first = result;
-    } else {
-      EXPECT_EQ(result.boards.front().placements, first->boards.front().placements) << processors;
-    }
-  }
-  set_nest_processor_count_override(std::nullopt);
+  const double reach = compact_alike(f, {1u, 3u, 6u}, "loose row");
+  EXPECT_GT(reach, 0);
+  EXPECT_LT(reach, 0.9 * test::pile_reach(f.pile));
   set_strip_compact_work_override(std::nullopt);
 }
 

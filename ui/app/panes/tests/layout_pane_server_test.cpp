@@ -191,8 +191,20 @@ TEST(LayoutPaneServer, RefreshesDuringAFetchGiveOneRepeatThatFetchesOutlinesAgai
   ASSERT_TRUE(s.t->ui.run_until([&] { return s.idle(); }));
   s.t->ui.run_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(s.idle());
-  // The first answer and its one repeat; each refetched every outline (stale).
-  EXPECT_EQ(s.t->log->starting_with("set_layout_tab").size(), 4u) << "two layouts and two outline batches";
+  // The first answer and its one repeat push a view each, and so does each
+  // outline batch: the first answer refetches every outline (stale); the
+  // repeat's answer asks again for those not landed yet. How the batches
+  // fall between the two answers is the client lane's timing: 3 to 5 views
+  // (all three seen under load). No repeat gives 2; a repeat per request
+  // at least 4 answers' views with their batches.
+  const std::size_t views = s.t->log->starting_with("set_layout_tab").size();
+  EXPECT_GE(views, 3u) << "two layouts and their outline batches";
+  EXPECT_LE(views, 5u) << "two layouts and their outline batches";
+  {
+    std::lock_guard guard(s.pane().lock);
+    EXPECT_FALSE(s.pane().fetch_in_flight);
+    EXPECT_FALSE(s.pane().fetch_again);
+  }
   EXPECT_EQ(s.cached(), s.pieces());
 }
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <span>
 #include <unordered_map>
+#include <utility>
 
 #include "base/cancellation.h"
 #include "base/parallel_map.h"
@@ -44,12 +45,12 @@ constexpr double kSmallestCut = 0.0002;
 constexpr double kCutGrowth = 2.0;
 constexpr double kRetryCut = 0.0003;
 constexpr unsigned kFailuresInARow = 40;
-// Once kKickAfter attempts in a row have failed, the pile is stuck where
-// moves of one part at a time cannot free it: each chain then starts from a
-// kicked copy of the clean pile, where the parts standing within kKickBand of
-// the strip's length from a place drawn along it are turned half round
-// together about the middle of their joint bounds. The group keeps its own
-// fit, the overlaps at its edges are worked away by the attempt, and rows
+// Once kKickAfter attempts in a row have failed, the pile is taken as stuck
+// where moves of one part at a time do not free it: each chain then starts
+// from a kicked copy of the clean pile, where the parts standing within
+// kKickBand of the strip's length from a place drawn along it are turned half
+// round together about the middle of their joint bounds. The group keeps its
+// own fit, the overlaps at its edges are worked away by the attempt, and rows
 // whose tapered ends left gaps meet the next rows the other way round.
 constexpr unsigned kKickAfter = 3;
 constexpr double kKickBand = 0.05;

@@ -72,6 +72,7 @@ DepthField DepthField::build(const Ring& ring, std::size_t across, std::size_t m
     f.ring = kNoBox;
     f.error = std::numeric_limits<double>::infinity();
     f.columns = f.rows = 2;
+    f.last_u = f.last_v = 1;
     f.depth.assign(4, 0.0f);
     return f;
   }
@@ -83,6 +84,8 @@ DepthField DepthField::build(const Ring& ring, std::size_t across, std::size_t m
   // Samples from one cell before the bounds to at least one cell past them.
   f.columns = static_cast<std::size_t>(std::ceil(w * f.per_cell - 1e-9)) + 3;
   f.rows = static_cast<std::size_t>(std::ceil(h * f.per_cell - 1e-9)) + 3;
+  f.last_u = static_cast<double>(f.columns - 1);
+  f.last_v = static_cast<double>(f.rows - 1);
   f.depth.resize(f.columns * f.rows);
   const EdgeBands bands = EdgeBands::build(ring);
   double deepest = 0;

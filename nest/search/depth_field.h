@@ -33,6 +33,8 @@ struct DepthField {
   double error = 0;     // the most a reading is off the true signed distance
   std::size_t columns = 0;  // samples per row
   std::size_t rows = 0;     // rows of samples
+  double last_u = 0;        // columns - 1 and rows - 1, converted once for `at`
+  double last_v = 0;
   std::vector<float> depth;  // rows x columns, row 0 at min_y
 
   // The field of the ring: square cells, about `across` of them over the
@@ -43,7 +45,7 @@ struct DepthField {
   [[gnu::always_inline]] inline double at(double x, double y) const {
     const double u = (x - min_x) * per_cell, v = (y - min_y) * per_cell;
     // Written so that NaN falls outside.
-    if (!(u >= 0 && v >= 0 && u < static_cast<double>(columns - 1) && v < static_cast<double>(rows - 1))) {
+    if (!(u >= 0 && v >= 0 && u < last_u && v < last_v)) {
       const double gap = std::max(std::max(ring.min_x - x, x - ring.max_x), std::max(ring.min_y - y, y - ring.max_y));
       return -(error + gap);
     }

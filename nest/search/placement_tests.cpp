@@ -162,8 +162,10 @@ bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other)
   if (other.bands.empty()) return false;
   const std::int64_t last = static_cast<std::int64_t>(other.bands.size()) - 1;
   for (std::size_t i = 0; i < n; ++i) {
+    // The corner after it without a division (the last edge closes the ring).
+    const Point& next = ring[i + 1 < n ? i + 1 : 0];
     const Point p{ring[i].x + dx, ring[i].y + dy};
-    const Point q{ring[(i + 1) % n].x + dx, ring[(i + 1) % n].y + dy};
+    const Point q{next.x + dx, next.y + dy};
     // Plain comparisons rather than std::fmin and std::fmax, which are library
     // calls here: the rings' coordinates are finite, and a NaN only fails the
     // box test, so the edge is then examined in full.

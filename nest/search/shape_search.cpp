@@ -470,9 +470,11 @@ Point settle(const Search& s, Point start) {
 bool inside_ring(const Ring& ring, Point q) {
   bool inside = false;
   const std::size_t n = ring.size();
+  // Each edge from a to the corner after it, the last one back to the first,
+  // without a division a corner to find the next.
   for (std::size_t i = 0; i < n; ++i) {
     const Point a = ring[i];
-    const Point b = ring[(i + 1) % n];
+    const Point b = ring[i + 1 < n ? i + 1 : 0];
     if ((q.y < a.y) != (q.y < b.y)) {
       if (q.x < a.x && q.x < b.x) {
         inside = !inside;  // left of both ends: crossed, no division needed

@@ -26,6 +26,7 @@ Obstacle Obstacle::from_placed(const PlacedShape& shape) {
     o.holes.push_back(std::move(hole));
   }
   o.hull = hull_or_points(shape.outline);
+  o.hull_bands = EdgeBands::build(o.hull);
   o.outline = shape.outline;
   o.bounds = ring_bounds(o.outline);
   o.bands = EdgeBands::build(o.outline);

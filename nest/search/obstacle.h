@@ -38,6 +38,7 @@ struct Obstacle {
   EdgeBands columns;  // EdgeBands::build_transposed of the outline
   Bounds bounds;
   Ring hull;  // hull_or_points of the outline
+  EdgeBands hull_bands;  // of the hull, for the point tests against it
   Bounds core = kNoBox;  // a box wholly inside the outline; none for an outline with holes
   std::vector<ObstacleHole> holes;
   double widest_hole = 0;   // the largest hole width; 0 without holes

@@ -466,33 +466,14 @@ Point settle(const Search& s, Point start) {
   return p;
 }
 
-// The even-odd crossing rule over every edge of a ring.
-bool inside_ring(const Ring& ring, Point q) {
-  bool inside = false;
-  const std::size_t n = ring.size();
-  // Each edge from a to the corner after it, the last one back to the first,
-  // without a division a corner to find the next.
-  for (std::size_t i = 0; i < n; ++i) {
-    const Point a = ring[i];
-    const Point b = ring[i + 1 < n ? i + 1 : 0];
-    if ((q.y < a.y) != (q.y < b.y)) {
-      if (q.x < a.x && q.x < b.x) {
-        inside = !inside;  // left of both ends: crossed, no division needed
-      } else if (q.x < a.x || q.x < b.x) {
-        const double xc = b.x + (q.y - b.y) * (a.x - b.x) / (a.y - b.y);
-        if (q.x < xc) inside = !inside;
-      }
-    }
-  }
-  return inside;
-}
-
 bool within_box(const Bounds& b, Point q) { return q.x >= b.min_x && q.x <= b.max_x && q.y >= b.min_y && q.y <= b.max_y; }
 
+// The even-odd crossing rule, over the edges of q's band alone: every edge a
+// horizontal line through q crosses lies in that band.
 bool touches_obstacle(const Obstacle& o, Point q) {
-  if (o.hull.empty() || !within_box(o.bounds, q) || !inside_ring(o.hull, q)) return false;
+  if (o.hull.empty() || !within_box(o.bounds, q) || !point_in_bands(q.x, q.y, o.hull_bands)) return false;
   for (const ObstacleHole& hole : o.holes) {
-    if (within_box(hole.bounds, q) && inside_ring(hole.points, q)) return false;
+    if (within_box(hole.bounds, q) && point_in_bands(q.x, q.y, hole.bands)) return false;
   }
   return true;
 }

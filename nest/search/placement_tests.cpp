@@ -81,28 +81,6 @@ bool fits_in(const PartShape& shape, double x, double y, const List& obstacles, 
   return true;
 }
 
-// The band point test, inlined into the loops over a ring's corners.
-[[gnu::always_inline]] inline bool inside_bands(double px, double py, const EdgeBands& bands) {
-  if (px < bands.min_x || px > bands.max_x || py < bands.min_y || py > bands.max_y) return false;
-  const std::int64_t i = raw_band(py, bands);
-  if (i < 0 || i >= static_cast<std::int64_t>(bands.bands.size())) return false;
-  bool inside = false;
-  for (const Edge& e : bands.bands[static_cast<std::size_t>(i)]) {
-    const double x1 = e.from.x, y1 = e.from.y, x2 = e.to.x, y2 = e.to.y;
-    if ((py < y1) != (py < y2)) {
-      // Left of both ends the ray crosses the edge, right of both it does
-      // not; only between them is the crossing computed (a division).
-      if (px < x1 && px < x2) {
-        inside = !inside;
-      } else if (px < x1 || px < x2) {
-        const double xc = x2 + (py - y2) * (x1 - x2) / (y1 - y2);
-        if (px < xc) inside = !inside;
-      }
-    }
-  }
-  return inside;
-}
-
 // The least distance below `best` along the bands' x from (pu, pw) to an
 // edge of the band of pw lying towards smaller x (toward_smaller) or larger
 // x; `best` when there is none. Edges just behind the point (within 1e-9)

@@ -11,8 +11,11 @@
 // rectangle counts as inside it, on its right or top side as outside.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
+
+#include "base/numeric.h"
 
 #include "nest/search/obstacle.h"
 #include "nest/search/part_shape.h"
@@ -30,7 +33,29 @@ bool overlaps(const Ring& ring, const EdgeBands& ring_bands, double dx, double d
 bool ring_inside_hole(const ObstacleHole& hole, const Ring& ring, double dx, double dy);
 // An edge of the ring moved by (dx, dy) properly crosses an edge of the banded ring.
 bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other);
-// The band point test: (px, py) inside the banded ring.
+// The band point test: (px, py) inside the banded ring; inline for the loops
+// over a ring's corners and over sample points.
+[[gnu::always_inline]] inline bool inside_bands(double px, double py, const EdgeBands& bands) {
+  if (px < bands.min_x || px > bands.max_x || py < bands.min_y || py > bands.max_y) return false;
+  const std::int64_t i = saturating_cast<std::int32_t>((py - bands.min_y) * bands.bands_per_unit);
+  if (i < 0 || i >= static_cast<std::int64_t>(bands.bands.size())) return false;
+  bool inside = false;
+  for (const Edge& e : bands.bands[static_cast<std::size_t>(i)]) {
+    const double x1 = e.from.x, y1 = e.from.y, x2 = e.to.x, y2 = e.to.y;
+    if ((py < y1) != (py < y2)) {
+      // Left of both ends the ray crosses the edge, right of both it does
+      // not; only between them is the crossing computed (a division).
+      if (px < x1 && px < x2) {
+        inside = !inside;
+      } else if (px < x1 || px < x2) {
+        const double xc = x2 + (py - y2) * (x1 - x2) / (y1 - y2);
+        if (px < xc) inside = !inside;
+      }
+    }
+  }
+  return inside;
+}
+
 bool point_in_bands(double px, double py, const EdgeBands& bands);
 
 // How far the shape's collision ring standing at (x, y) may move towards

@@ -468,12 +468,13 @@ Point settle(const Search& s, Point start) {
 
 bool within_box(const Bounds& b, Point q) { return q.x >= b.min_x && q.x <= b.max_x && q.y >= b.min_y && q.y <= b.max_y; }
 
-// The even-odd crossing rule, over the edges of q's band alone: every edge a
-// horizontal line through q crosses lies in that band.
-bool touches_obstacle(const Obstacle& o, Point q) {
-  if (o.hull.empty() || !within_box(o.bounds, q) || !point_in_bands(q.x, q.y, o.hull_bands)) return false;
+// Whether q lies in the obstacle's hull and in none of its holes, once q is
+// known to lie in its bounds. The even-odd crossing rule over the edges of
+// q's band alone: every edge a horizontal line through q crosses lies there.
+bool in_hull_not_hole(const Obstacle& o, Point q) {
+  if (!inside_bands(q.x, q.y, o.hull_bands)) return false;
   for (const ObstacleHole& hole : o.holes) {
-    if (within_box(hole.bounds, q) && point_in_bands(q.x, q.y, hole.bands)) return false;
+    if (within_box(hole.bounds, q) && inside_bands(q.x, q.y, hole.bands)) return false;
   }
   return true;
 }
@@ -551,20 +552,29 @@ double contact_score(const PartShape& shape, const std::vector<ContactSample>& s
   // Only obstacles whose boxes meet the shape's box grown by the samples'
   // reach (and a millimetre for rounding) can hold a sample point.
   const Bounds around = contact_reach(shape, settings, at);
-  std::vector<const Obstacle*> near;
+  // The near obstacles' bounds side by side, tested first for every sample;
+  // kept for the thread's next call, as a search scores many places.
+  thread_local std::vector<const Obstacle*> near;
+  thread_local std::vector<Bounds> near_bounds;
+  near.clear();
+  near_bounds.clear();
   for (const Obstacle& o : obstacles) {
-    // Written to keep an obstacle whenever a bound is NaN.
-    if (!(o.bounds.max_x < around.min_x || o.bounds.min_x > around.max_x || o.bounds.max_y < around.min_y ||
-          o.bounds.min_y > around.max_y)) {
+    // Written to keep an obstacle whenever a bound is NaN. One without a
+    // hull holds no sample.
+    if (!o.hull.empty() && !(o.bounds.max_x < around.min_x || o.bounds.min_x > around.max_x ||
+                             o.bounds.max_y < around.min_y || o.bounds.min_y > around.max_y)) {
       near.push_back(&o);
+      near_bounds.push_back(o.bounds);
     }
   }
+  const std::size_t count = near.size();
   double score = 0;
   for (const ContactSample& sample : samples) {
     const Point q{sample.point.x + (at.x - shape.bounds.min_x) + sample.offset.x,
                   sample.point.y + (at.y - shape.bounds.min_y) + sample.offset.y};
     bool touches = q.x < low || q.y < low || q.x > high_x || q.y > high_y;
-    for (std::size_t i = 0; !touches && i < near.size(); ++i) touches = touches_obstacle(*near[i], q);
+    for (std::size_t i = 0; !touches && i < count; ++i)
+      touches = within_box(near_bounds[i], q) && in_hull_not_hole(*near[i], q);
     if (touches) score += sample.weight;
   }
   return score;

@@ -73,7 +73,7 @@ DepthField DepthField::build(const Ring& ring, std::size_t across, std::size_t m
     f.error = std::numeric_limits<double>::infinity();
     f.columns = f.rows = 2;
     f.last_u = f.last_v = 1;
-    f.stacked.assign(4, 0.0f);
+    f.depth.assign(4, 0.0f);
     return f;
   }
   f.ring = b;
@@ -86,7 +86,7 @@ DepthField DepthField::build(const Ring& ring, std::size_t across, std::size_t m
   f.rows = static_cast<std::size_t>(std::ceil(h * f.per_cell - 1e-9)) + 3;
   f.last_u = static_cast<double>(f.columns - 1);
   f.last_v = static_cast<double>(f.rows - 1);
-  std::vector<float> depth(f.columns * f.rows);  // rows x columns, row 0 at min_y
+  f.depth.resize(f.columns * f.rows);
   const EdgeBands bands = EdgeBands::build(ring);
   double deepest = 0;
   for (std::size_t j = 0; j < f.rows; ++j) {
@@ -95,16 +95,10 @@ DepthField DepthField::build(const Ring& ring, std::size_t across, std::size_t m
       const double x = f.min_x + static_cast<double>(i) * f.cell;
       const double d = distance_to_ring(x, y, ring);
       const double signed_d = point_in_bands(x, y, bands) ? d : -d;
-      depth[j * f.columns + i] = static_cast<float>(signed_d);
+      f.depth[j * f.columns + i] = static_cast<float>(signed_d);
       deepest = std::fmax(deepest, d);
     }
   }
-  f.stacked.resize(2 * f.columns * (f.rows - 1));
-  for (std::size_t j = 0; j + 1 < f.rows; ++j)
-    for (std::size_t i = 0; i < f.columns; ++i) {
-      f.stacked[2 * (j * f.columns + i)] = depth[j * f.columns + i];
-      f.stacked[2 * (j * f.columns + i) + 1] = depth[(j + 1) * f.columns + i];
-    }
   // The cell's diagonal, with room for the samples' rounding to float.
   f.error = f.cell * std::sqrt(2.0) + 1e-6 * deepest;
   return f;

@@ -35,10 +35,7 @@ struct DepthField {
   std::size_t rows = 0;     // rows of samples
   double last_u = 0;        // columns - 1 and rows - 1, converted once for `at`
   double last_v = 0;
-  // The samples in pairs stacked along y: pair (i, j) holds sample i of row j
-  // and of row j + 1, rows 0 to rows - 2 of columns pairs each, so that the
-  // four samples about a cell are four floats side by side.
-  std::vector<float> stacked;
+  std::vector<float> depth;  // rows x columns, row 0 at min_y
 
   // The field of the ring: square cells, about `across` of them over the
   // shorter side of its bounds and at most `most` along either side. A ring
@@ -54,10 +51,9 @@ struct DepthField {
     }
     const std::size_t i = static_cast<std::size_t>(u), j = static_cast<std::size_t>(v);
     const double fu = u - static_cast<double>(i), fv = v - static_cast<double>(j);
-    // s[0], s[2]: samples i and i + 1 of row j; s[1], s[3]: of row j + 1.
-    const float* s = stacked.data() + 2 * (j * columns + i);
-    const double low = s[0] + fu * (s[2] - s[0]);
-    const double high = s[1] + fu * (s[3] - s[1]);
+    const float* row = depth.data() + j * columns + i;
+    const double low = row[0] + fu * (row[1] - row[0]);
+    const double high = row[columns] + fu * (row[columns + 1] - row[columns]);
     return low + fv * (high - low);
   }
 };

@@ -220,17 +220,25 @@ bool ClipEngine::clean_ring(std::uint32_t r) {
     const Point pp = P.pt();
     const Point op_pt = o.pt();
     const Point np = N.pt();
-    bool spike = false;
-    if (!P.arc.is_arc() && !o.arc.is_arc()) {
-      // Within tol of one line. Not "turning by less than tol radians": a
-      // long sliver turning back at a tiny angle can still be wider than tol
-      // for most of its length, and cutting off its tip leaves the rest of it
-      // a loop turned the wrong way.
-      const bool collinear = nearly_collinear(pp, op_pt, np);
-      const double dot = (op_pt.x - pp.x) * (np.x - op_pt.x) + (op_pt.y - pp.y) * (np.y - op_pt.y);
-      spike = collinear && (near_point(op_pt, pp) || near_point(op_pt, np) || dot < 0.0);
-    }
-    const bool duplicate = pi != op && near_point(op_pt, pp);
+    // The tests are taken together with `&` and `|`, not one branch each:
+    // on lattice input most points are collinear with their neighbours yet
+    // no spike, and a branch per test would be guessed wrong at random.
+    // Every operand is computed whatever the others give; the answers are
+    // those of the short-circuit forms.
+    const bool near_prev = (std::fabs(op_pt.x - pp.x) < kTol) & (std::fabs(op_pt.y - pp.y) < kTol);
+    const bool near_next = (std::fabs(op_pt.x - np.x) < kTol) & (std::fabs(op_pt.y - np.y) < kTol);
+    // Within tol of one line. Not "turning by less than tol radians": a
+    // long sliver turning back at a tiny angle can still be wider than tol
+    // for most of its length, and cutting off its tip leaves the rest of it
+    // a loop turned the wrong way.
+    const double c = cross(pp, op_pt, np);
+    const double d_prev = dist2(pp, op_pt), d_next = dist2(op_pt, np);
+    const double longer = (d_prev > d_next) | std::isnan(d_next) ? d_prev : d_next;  // max_of
+    const bool collinear = c * c <= kTol * kTol * longer;
+    const double dot = (op_pt.x - pp.x) * (np.x - op_pt.x) + (op_pt.y - pp.y) * (np.y - op_pt.y);
+    const bool straight = !P.arc.is_arc() & !o.arc.is_arc();
+    const bool spike = straight & collinear & (near_prev | near_next | (dot < 0.0));
+    const bool duplicate = (pi != op) & near_prev;
     const bool arc_spike = o.arc.is_arc() && P.arc.is_arc() && o.arc.clockwise != P.arc.clockwise &&
                            (pi == op || !near_point(op_pt, pp)) && !near_point(op_pt, np) &&
                            std::fabs(o.arc.centre.x - P.arc.centre.x) <= kTol &&

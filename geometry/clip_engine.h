@@ -279,6 +279,7 @@ struct ClipEngine {
   std::vector<SweepVertex> vertices;
   std::vector<LocalMinimum> minima;
   std::vector<MinimumOrder> minimum_order;  // execute's sort scratch
+  std::vector<MinimumOrder> minimum_order_buffer;
   std::vector<LocalMinimum> sorted_minima;  // execute's sort scratch
   std::uint64_t next_minimum = 0;
   ScanlineQueue scanlines;

@@ -18,6 +18,42 @@ namespace {
 
 bool in_01(int w) { return w == 0 || w == 1; }
 
+// The minima's order keys sorted largest first, those of one key in the order
+// they were found: `order` holds them in that order on entry. Many minima are
+// sorted by byte, least significant first, each pass stable (a byte all keys
+// share is passed over: lattice heights differ in a few high bytes only);
+// that comparison sort spends most of its time on branches it cannot guess.
+// Both give the one order the comparison defines, as no two places are equal.
+void sort_minimum_order(std::vector<MinimumOrder>& order, std::vector<MinimumOrder>& buffer) {
+  auto before = [](const MinimumOrder& a, const MinimumOrder& b) {
+    return a.key != b.key ? a.key > b.key : a.index < b.index;
+  };
+  constexpr std::size_t kByteSortFrom = 256;
+  const std::size_t n = order.size();
+  if (n < kByteSortFrom) {
+    std::sort(order.begin(), order.end(), before);
+    return;
+  }
+  std::array<std::array<std::uint32_t, 256>, 8> counts{};
+  for (const MinimumOrder& o : order) {
+    for (int b = 0; b < 8; ++b) ++counts[b][(o.key >> (8 * b)) & 0xFF];
+  }
+  buffer.resize(n);
+  for (int b = 0; b < 8; ++b) {
+    std::array<std::uint32_t, 256>& count = counts[b];
+    if (count[(order.front().key >> (8 * b)) & 0xFF] == n) continue;
+    // larger bytes first: each bucket starts after those of every larger byte
+    std::uint32_t at = 0;
+    for (int v = 255; v >= 0; --v) {
+      const std::uint32_t c = count[v];
+      count[v] = at;
+      at += c;
+    }
+    for (const MinimumOrder& o : order) buffer[count[(o.key >> (8 * b)) & 0xFF]++] = o;
+    order.swap(buffer);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -107,7 +143,7 @@ PolygonSet ClipEngine::execute(ClipOp operation, FillRule fill_rule) {
     return a.key != b.key ? a.key > b.key : a.index < b.index;
   };
   if (!std::is_sorted(minimum_order.begin(), minimum_order.end(), before)) {
-    std::sort(minimum_order.begin(), minimum_order.end(), before);
+    sort_minimum_order(minimum_order, minimum_order_buffer);
     sorted_minima.clear();
     for (const MinimumOrder& o : minimum_order) sorted_minima.push_back(minima[o.index]);
     minima.swap(sorted_minima);

@@ -115,6 +115,7 @@ struct Split {
   bool second_half;
   double along;  // from the start in the first half, to the end (negative) in the second
   Point p;
+  std::uint32_t id;  // p's point id
 };
 
 // The directed edges the loops are taken apart into, with the edges leaving
@@ -153,6 +154,12 @@ struct TraceScratch {
   LoopPoints lp;
   std::vector<std::uint32_t> cell, fill;
   std::vector<Split> splits;
+  // The point id of each loop point, in loop order, while the loops' points
+  // are those of lp; `alone` marks, by point id, each point no other point
+  // equals (none within the tolerance, and not inserted into another edge).
+  std::vector<std::uint32_t> loop_ids, new_loop_ids;
+  std::vector<std::uint8_t> alone;
+  bool loop_ids_valid = false;
   PointIds ids;
   EdgeGraph graph;
   std::vector<std::uint32_t> succ;
@@ -164,7 +171,8 @@ struct TraceScratch {
   std::size_t capacity_bytes() const {
     auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return bytes(lp.all) + bytes(lp.cell_start) + bytes(lp.cell_ids) + bytes(lp.cell_xs) + bytes(lp.cell_ys) +
-           bytes(lp.slot_of) + bytes(cell) + bytes(fill) + bytes(splits) + ids.capacity_bytes() +
+           bytes(lp.slot_of) + bytes(cell) + bytes(fill) + bytes(splits) + bytes(loop_ids) + bytes(new_loop_ids) +
+           bytes(alone) + ids.capacity_bytes() +
            bytes(graph.vertex_pts) + bytes(graph.edges) + bytes(graph.out_start) + bytes(graph.out_list) +
            bytes(graph.in_start) + bytes(graph.in_list) + bytes(succ) + bytes(around) + used.capacity() / 8 +
            bytes(place) + bytes(stack) + bytes(walked);
@@ -231,6 +239,9 @@ bool loop_points(const std::vector<OutputLoop>& loops, TraceScratch& s) {
   lp.cell_width = lp.grid.inv_cell_width > 0 ? 1.0 / lp.grid.inv_cell_width : 0.0;
   lp.all.reserve(count);
   for (const OutputLoop& l : loops) lp.all.insert(lp.all.end(), l.pts.begin(), l.pts.end());
+  s.loop_ids.resize(count);
+  for (std::uint32_t id = 0; id < count; ++id) s.loop_ids[id] = id;
+  s.alone.assign(count, 0);
   // counting sort of the point ids by cell
   std::vector<std::uint32_t>& cell = s.cell;
   cell.resize(count);
@@ -267,7 +278,7 @@ struct Merged {
   bool near = false;
   bool moved = false;
 };
-Merged merge_near_points(LoopPoints& lp) {
+Merged merge_near_points(LoopPoints& lp, std::vector<std::uint8_t>& alone) {
   Merged m;
   const double t = lp.on_edge;
   for (std::uint32_t id = 0; id < lp.all.size(); ++id) {
@@ -287,7 +298,11 @@ Merged merge_near_points(LoopPoints& lp) {
         close += near ? 1.0 : 0.0;
       }
     }
-    if (close <= 1) continue;
+    if (close <= 1) {
+      // None near, so none equal: a later point merges only into one near it.
+      alone[id] = std::isfinite(p.x) && std::isfinite(p.y);
+      continue;
+    }
     for (std::uint32_t r = r0; r <= r1; ++r) {
       for (std::uint32_t c = c0; c <= c1; ++c) {
         lp.for_each_in_cell(c + r * lp.grid.cols, [&](std::uint32_t other, Point q) {
@@ -307,12 +322,14 @@ Merged merge_near_points(LoopPoints& lp) {
 
 // The loops' points replaced by their merged positions; an edge merged to no
 // length gives way to the next.
-void apply_merged_points(std::vector<OutputLoop>& loops, const std::vector<Point>& all) {
+// `ids` (the loop points' ids) follows: it loses the ids of the points dropped.
+void apply_merged_points(std::vector<OutputLoop>& loops, const std::vector<Point>& all, std::vector<std::uint32_t>& ids) {
   auto same_bits = [](Point p, Point q) {
     return std::bit_cast<std::uint64_t>(p.x) == std::bit_cast<std::uint64_t>(q.x) &&
            std::bit_cast<std::uint64_t>(p.y) == std::bit_cast<std::uint64_t>(q.y);
   };
   std::size_t id = 0;
+  std::size_t kept_id = 0;  // where the next kept point's id goes in ids, never past id
   for (OutputLoop& l : loops) {
     // A loop none of whose points moved, and which repeats no point from one
     // to the next, stays as it is: most loops, as few points merge.
@@ -321,7 +338,7 @@ void apply_merged_points(std::vector<OutputLoop>& loops, const std::vector<Point
       keep = same_bits(l.pts[k], all[id + k]) && !(l.pts.size() > 1 && l.pts[k] == l.pts[(k + 1) % l.pts.size()]);
     }
     if (keep) {
-      id += l.pts.size();
+      for (std::size_t k = 0; k < l.pts.size(); ++k) ids[kept_id++] = ids[id++];
       continue;
     }
     std::vector<Point> pts;
@@ -335,14 +352,17 @@ void apply_merged_points(std::vector<OutputLoop>& loops, const std::vector<Point
       }
       pts.push_back(all[id]);
       arcs.push_back(l.arcs[k]);
+      ids[kept_id++] = ids[id];
     }
     while (pts.size() > 1 && pts.front() == pts.back()) {
       pts.pop_back();
       arcs.pop_back();
+      --kept_id;
     }
     l.pts = std::move(pts);
     l.arcs = std::move(arcs);
   }
+  ids.resize(kept_id);
 }
 
 // The points of any loop lying on the straight edge a–b within on_edge,
@@ -396,7 +416,7 @@ void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>&
       for (const Split& s : splits) seen = seen || s.p == v;
       if (seen) continue;
       const bool second = -to_b < from_a;
-      splits.push_back({second, second ? to_b : from_a, v});
+      splits.push_back({second, second ? to_b : from_a, v, lp.cell_ids[k]});
     }
   };
   const BoxGrid& grid = lp.grid;
@@ -449,7 +469,15 @@ void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>&
 
 // Inserts into each straight edge the points of any loop lying on it; returns
 // whether any edge gained one. A loop is copied only once an edge of it does.
-bool split_touched_edges(std::vector<OutputLoop>& loops, const LoopPoints& lp, std::vector<Split>& splits) {
+// The loop points' ids in s.loop_ids follow, and an inserted point is alone
+// no more.
+bool split_touched_edges(std::vector<OutputLoop>& loops, TraceScratch& s) {
+  const LoopPoints& lp = s.lp;
+  std::vector<Split>& splits = s.splits;
+  const std::vector<std::uint32_t>& ids = s.loop_ids;
+  std::vector<std::uint32_t>& new_ids = s.new_loop_ids;
+  new_ids.clear();
+  std::size_t id = 0;  // ids[id] is the id of the loop's first point
   bool any = false;
   for (OutputLoop& l : loops) {
     const std::size_t n = l.pts.size();
@@ -457,6 +485,7 @@ bool split_touched_edges(std::vector<OutputLoop>& loops, const LoopPoints& lp, s
     std::vector<EdgeArc> arcs;
     bool changed = false;
     for (std::size_t k = 0; k < n; ++k) {
+      new_ids.push_back(ids[id + k]);
       if (changed) {
         pts.push_back(l.pts[k]);
         arcs.push_back(l.arcs[k]);
@@ -471,17 +500,21 @@ bool split_touched_edges(std::vector<OutputLoop>& loops, const LoopPoints& lp, s
         arcs.assign(l.arcs.begin(), l.arcs.begin() + static_cast<std::ptrdiff_t>(k + 1));
         changed = true;
       }
-      for (const Split& s : splits) {
-        pts.push_back(s.p);
+      for (const Split& split : splits) {
+        pts.push_back(split.p);
         arcs.push_back(EdgeArc::straight());
+        new_ids.push_back(split.id);
+        s.alone[split.id] = 0;
       }
     }
+    id += n;
     if (changed) {
       l.pts = std::move(pts);
       l.arcs = std::move(arcs);
       any = true;
     }
   }
+  s.loop_ids.swap(new_ids);
   return any;
 }
 
@@ -490,12 +523,14 @@ bool split_touched_edges(std::vector<OutputLoop>& loops, const LoopPoints& lp, s
 // its ends. Returns false only where no two points were near and no vertex
 // lay on an edge: the loops are then simple and apart, and need no tracing.
 bool insert_touching_vertices(std::vector<OutputLoop>& loops, TraceScratch& s) {
+  s.loop_ids_valid = false;
   if (!loop_points(loops, s)) return true;  // not looked at: traced as they are
   LoopPoints& lp = s.lp;
-  const Merged merged = merge_near_points(lp);
-  if (merged.moved) apply_merged_points(loops, lp.all);
+  const Merged merged = merge_near_points(lp, s.alone);
+  if (merged.moved) apply_merged_points(loops, lp.all, s.loop_ids);
   // The edges now run between the merged points of lp.all.
-  const bool split = split_touched_edges(loops, lp, s.splits);
+  const bool split = split_touched_edges(loops, s);
+  s.loop_ids_valid = true;
   return merged.near || split;
 }
 
@@ -509,8 +544,23 @@ EdgeGraph& edge_graph(const std::vector<OutputLoop>& loops, TraceScratch& s) {
   std::size_t total = 0;
   for (const OutputLoop& l : loops) total += l.pts.size();
   PointIds& ids = s.ids;
-  ids.reset(total);
+  // Where the loops' point ids are known, a point alone is a new vertex
+  // without a look in the table: most points are, and the table then holds
+  // only those met more than once. The vertices are numbered as the table
+  // alone would number them, in the order they are first met.
+  const bool by_id = s.loop_ids_valid;
+  std::size_t shared_count = total;
+  if (by_id) {
+    shared_count = 0;
+    for (const std::uint32_t id : s.loop_ids) shared_count += s.alone[id] == 0;
+  }
+  ids.reset(shared_count);
+  std::size_t point = 0;  // the loop point's place in s.loop_ids
   auto id_of = [&](Point p) {
+    if (by_id && s.alone[s.loop_ids[point++]] != 0) {
+      g.vertex_pts.push_back(p);
+      return static_cast<std::uint32_t>(g.vertex_pts.size() - 1);
+    }
     const auto [id, fresh] = ids.insert(p, static_cast<std::uint32_t>(g.vertex_pts.size()));
     if (fresh) {
       g.vertex_pts.push_back(p);
@@ -523,7 +573,10 @@ EdgeGraph& edge_graph(const std::vector<OutputLoop>& loops, TraceScratch& s) {
   g.edges.reserve(total);
   for (const OutputLoop& l : loops) {
     const std::size_t n = l.pts.size();
-    if (n < 2) continue;
+    if (n < 2) {
+      point += n;
+      continue;
+    }
     const auto first = static_cast<std::uint32_t>(g.edges.size());
     std::uint32_t prev_vertex = id_of(l.pts[0]);
     const std::uint32_t first_vertex = prev_vertex;

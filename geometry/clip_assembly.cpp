@@ -233,8 +233,10 @@ bool ClipEngine::clean_ring(std::uint32_t r) {
     // a loop turned the wrong way.
     const double c = cross(pp, op_pt, np);
     const double d_prev = dist2(pp, op_pt), d_next = dist2(op_pt, np);
-    const double longer = (d_prev > d_next) | std::isnan(d_next) ? d_prev : d_next;  // max_of
-    const bool collinear = c * c <= kTol * kTol * longer;
+    // nearly_collinear's test against the longer of the two, as two tests:
+    // the rounded product keeps the order of the two lengths, and a NaN
+    // length passes neither (max_of would give the other one).
+    const bool collinear = (c * c <= kTol * kTol * d_prev) | (c * c <= kTol * kTol * d_next);
     const double dot = (op_pt.x - pp.x) * (np.x - op_pt.x) + (op_pt.y - pp.y) * (np.y - op_pt.y);
     const bool straight = !P.arc.is_arc() & !o.arc.is_arc();
     const bool spike = straight & collinear & (near_prev | near_next | (dot < 0.0));

@@ -24,8 +24,10 @@ double abs_sweep(const EdgeArc& arc, Point p, Point q) {
 // other segment's line and on the other side from its partner.
 bool segments_cross_properly(Point a0, Point a1, Point b0, Point b1, double tol) {
   // Boxes apart by more than tol: no crossing, and no need of the four sides.
-  if (max_of(a0.x, a1.x) + tol < min_of(b0.x, b1.x) || max_of(b0.x, b1.x) + tol < min_of(a0.x, a1.x) ||
-      max_of(a0.y, a1.y) + tol < min_of(b0.y, b1.y) || max_of(b0.y, b1.y) + tol < min_of(a0.y, a1.y)) {
+  // The four tests taken together, with one branch: which of them decides
+  // varies from point to point.
+  if ((max_of(a0.x, a1.x) + tol < min_of(b0.x, b1.x)) | (max_of(b0.x, b1.x) + tol < min_of(a0.x, a1.x)) |
+      (max_of(a0.y, a1.y) + tol < min_of(b0.y, b1.y)) | (max_of(b0.y, b1.y) + tol < min_of(a0.y, a1.y))) {
     return false;
   }
   auto side = [tol](Point p, Point q, Point x) {
@@ -186,6 +188,7 @@ PolygonSet ClipEngine::assemble() {
   for (const RingPoint& p : points) magnitude = max_of(magnitude, max_of(std::fabs(p.x), std::fabs(p.y)));
   assembly_tol = on_edge_tolerance(magnitude);
   std::vector<OutputLoop> loops;
+  loops.reserve(rings.size());
   for (std::size_t i = 0; i < rings.size(); ++i) {
     const auto r = static_cast<std::uint32_t>(i);
     if (rings[r].first == kNone) continue;
@@ -198,6 +201,7 @@ PolygonSet ClipEngine::assemble() {
   if (!settled.closed) clear_success("untangled_loops");
   if (!settled.settled) clear_success("assemble: slivers still trimmed in the last round");
   std::vector<Polygon> out;
+  out.reserve(settled.loops.size());
   // Settled loops came through a last trim that changed none of them: one
   // more would find nothing.
   for (OutputLoop& l : settled.loops) emit_polygon(std::move(l.pts), std::move(l.arcs), !settled.settled, out);
@@ -401,7 +405,7 @@ void ClipEngine::emit_polygon(std::vector<Point> pts, std::vector<EdgeArc> arcs,
   if (pts.size() < 2) return;
   bool any_arc = false;
   for (std::size_t k = 0; k < pts.size() && has_arcs; ++k) {
-    arcs[k] = repaired_arc(arcs[k], pts[k], pts[(k + 1) % pts.size()]);
+    arcs[k] = repaired_arc(arcs[k], pts[k], pts[k + 1 == pts.size() ? 0 : k + 1]);
     any_arc = any_arc || arcs[k].is_arc();
   }
   if (!any_arc && pts.size() < 3) return;
@@ -415,7 +419,7 @@ void ClipEngine::emit_polygon(std::vector<Point> pts, std::vector<EdgeArc> arcs,
     double twice_area = 0.0;
     const auto& v = polygon.value().vertices();
     for (std::size_t k = 0; k < v.size(); ++k) {
-      const Point q = v[(k + 1) % v.size()];
+      const Point q = v[k + 1 == v.size() ? 0 : k + 1];
       perimeter += std::sqrt(dist2(v[k], q));
       twice_area += (v[k].x - v[0].x) * (q.y - v[0].y) - (q.x - v[0].x) * (v[k].y - v[0].y);
     }

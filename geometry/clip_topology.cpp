@@ -334,8 +334,9 @@ void apply_merged_points(std::vector<OutputLoop>& loops, const std::vector<Point
     // A loop none of whose points moved, and which repeats no point from one
     // to the next, stays as it is: most loops, as few points merge.
     bool keep = true;
-    for (std::size_t k = 0; k < l.pts.size() && keep; ++k) {
-      keep = same_bits(l.pts[k], all[id + k]) && !(l.pts.size() > 1 && l.pts[k] == l.pts[(k + 1) % l.pts.size()]);
+    const std::size_t n = l.pts.size();
+    for (std::size_t k = 0; k < n && keep; ++k) {
+      keep = same_bits(l.pts[k], all[id + k]) && !(n > 1 && l.pts[k] == l.pts[k + 1 == n ? 0 : k + 1]);
     }
     if (keep) {
       for (std::size_t k = 0; k < l.pts.size(); ++k) ids[kept_id++] = ids[id++];
@@ -491,7 +492,7 @@ bool split_touched_edges(std::vector<OutputLoop>& loops, TraceScratch& s) {
         arcs.push_back(l.arcs[k]);
       }
       if (l.arcs[k].is_arc() || n < 2) continue;
-      touching_points(lp, l.pts[k], l.pts[(k + 1) % n], splits);
+      touching_points(lp, l.pts[k], l.pts[k + 1 == n ? 0 : k + 1], splits);
       if (splits.empty()) continue;
       if (!changed) {
         pts.reserve(n + splits.size() + 4);
@@ -713,13 +714,13 @@ bool tight_turns(const EdgeGraph& g, std::uint32_t v, std::uint32_t leaving, std
   std::sort(around.begin(), around.end(), angle_below);
   for (std::size_t k = 0; k < around.size(); ++k) {
     const Around& a = around[k];
-    const Around& b = around[(k + 1) % around.size()];
+    const Around& b = around[k + 1 == around.size() ? 0 : k + 1];
     if (a.leaving == b.leaving || !(angle_below(a, b) || angle_below(b, a))) return false;
   }
   // clockwise from an arriving edge: the entry before it
   for (std::size_t k = 0; k < around.size(); ++k) {
     if (around[k].leaving) continue;
-    succ[around[k].edge] = around[(k + around.size() - 1) % around.size()].edge;
+    succ[around[k].edge] = around[k == 0 ? around.size() - 1 : k - 1].edge;
   }
   return true;
 }

@@ -288,9 +288,15 @@ Merged merge_near_points(LoopPoints& lp, std::vector<std::uint8_t>& alone) {
     const std::uint32_t r0 = lp.grid.row_of(p.y - t), r1 = lp.grid.row_of(p.y + t);
     // A first look counts the points that close, p itself among them, with
     // no branch in its loop (which the compiler vectorises): most points
-    // have no other, and need not be looked at again.
-    double close = 0;
+    // have no other, and need not be looked at again. Cells holding p alone
+    // need no look at all: p has not moved, so its own slot is among theirs.
+    std::size_t slots = 0;
     for (std::uint32_t r = r0; r <= r1; ++r) {
+      const std::uint32_t row = r * lp.grid.cols;
+      slots += lp.cell_start[row + c1 + 1] - lp.cell_start[row + c0];
+    }
+    double close = slots <= 1 ? 1 : 0;
+    for (std::uint32_t r = r0; r <= r1 && slots > 1; ++r) {
       const std::uint32_t row = r * lp.grid.cols;
       for (std::size_t k = lp.cell_start[row + c0]; k < lp.cell_start[row + c1 + 1]; ++k) {
         // the test below, negated as it is there (a NaN counts as close)
@@ -425,6 +431,15 @@ void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>&
   const std::uint32_t r0 = grid.row_of(y0), r1 = grid.row_of(y1);
   const bool whole_box = c1 - c0 <= 1 || r1 - r0 <= 1;
   if (whole_box) {
+    // Two slots of these cells hold a and b (their points were found within
+    // on_edge of where they are now, and the box is grown by that much): with
+    // no third, nothing lies on the edge, and most short edges end here.
+    std::size_t slots = 0;
+    for (std::uint32_t r = r0; r <= r1; ++r) {
+      const std::uint32_t row = r * grid.cols;
+      slots += lp.cell_start[row + c1 + 1] - lp.cell_start[row + c0];
+    }
+    if (slots <= 2) return;
     // An edge within two columns or two rows: every cell of its grown box,
     // one run of cells per row. Most edges are so short, and the cells they
     // skip by the walk below are few; along a row or two (a level edge) the

@@ -288,6 +288,14 @@ struct ClipEngine {
   // by vertex: finish_maximum finds a partner without a walk along the list.
   std::vector<std::array<std::uint32_t, 2>> ending_at;
   std::uint32_t head = kNone;
+  // Where the last left bound's walk along the active list stopped while
+  // the minima of one scanline go in, and the largest current_x from the
+  // head to there (NaN where one was NaN): a left bound lying farther than
+  // the tolerance right of that x would walk past all of those edges, and
+  // starts there instead. Only edges after that place enter the list or move
+  // until the scanline's minima are in.
+  std::uint32_t walk_from = kNone;
+  double walk_from_max_x = 0.0;
   std::uint32_t horizontal_top = kNone;
   std::vector<CrossingNode> crossings;
   std::vector<CrossingNode> node_buffer;  // apply_crossings' sort scratch, kept between beams

@@ -33,6 +33,8 @@ void ClipEngine::reset() {
   edges.clear();
   ending_at.clear();
   head = kNone;
+  walk_from = kNone;
+  walk_from_max_x = 0.0;
   horizontal_top = kNone;
   crossings.clear();
   node_buffer.clear();

@@ -258,20 +258,35 @@ std::pair<std::uint32_t, std::uint32_t> new_bounds(ClipEngine& c, const LocalMin
 // Puts the left bound after the last active edge it lies right of, but never
 // between two edges joined to each other.
 void insert_left_bound(ClipEngine& c, std::uint32_t left) {
-  if (c.head == kNone || !c.goes_right_of(c.head, left)) {
-    c.insert_before_head(left);
-    return;
-  }
-  std::uint32_t at = c.head;
   const double x = c.edges[left].current_x;
+  std::uint32_t at = c.head;
+  double passed_max = 0.0;  // the largest current_x from the head to `at`
+  // From the head the walk would pass every edge up to walk_from by the
+  // first test below (x − current_x rounds no smaller for a smaller
+  // current_x), and the head by goes_right_of's same first test.
+  if (c.walk_from != kNone && x - c.walk_from_max_x > kTol) {
+    at = c.walk_from;
+    passed_max = c.walk_from_max_x;
+  } else {
+    if (c.head == kNone || !c.goes_right_of(c.head, left)) {
+      c.insert_before_head(left);
+      c.walk_from = kNone;
+      return;
+    }
+    passed_max = c.edges[at].current_x;
+  }
   for (;;) {
     const std::uint32_t n = c.edges[at].next;
     if (n == kNone) break;
     // goes_right_of's first test, here without the call: the walk passes
     // most edges of a long active list by their x alone
-    if (!(x - c.edges[n].current_x > kTol) && !c.goes_right_of(n, left)) break;
+    const double nx = c.edges[n].current_x;
+    if (!(x - nx > kTol) && !c.goes_right_of(n, left)) break;
     at = n;
+    if (std::isnan(nx) || nx > passed_max) passed_max = nx;
   }
+  c.walk_from = at;
+  c.walk_from_max_x = passed_max;
   if (c.edges[at].join == JoinState::Right && c.edges[at].next != kNone) at = c.edges[at].next;
   c.insert_after(left, at);
 }
@@ -283,6 +298,7 @@ void insert_left_bound(ClipEngine& c, std::uint32_t left) {
 // the right bound past the edges it lies right of (crossing them there), and
 // queue their tops (a horizontal bound on the horizontal stack).
 void ClipEngine::insert_minima(double y) {
+  walk_from = kNone;
   while (next_minimum < minima.size() && std::fabs(vertices[minima[next_minimum].vertex].y - y) < kTol) {
     const LocalMinimum m = minima[next_minimum++];
     const auto [left, right] = new_bounds(*this, m);

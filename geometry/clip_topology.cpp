@@ -806,8 +806,12 @@ const std::vector<std::uint32_t>& successors(const EdgeGraph& g, TraceScratch& s
 // walked so far wait on a stack; meeting one on the stack again closes the
 // loop above it. `closed` is cleared where a trace ends before returning to
 // its first edge.
-TracedLoops traced_loops(const EdgeGraph& g, const std::vector<std::uint32_t>& succ, TraceScratch& s) {
+// `expected` loops are room made for the result at the start (as many as
+// went in, usually about as many as come out).
+TracedLoops traced_loops(const EdgeGraph& g, const std::vector<std::uint32_t>& succ, TraceScratch& s,
+                         std::size_t expected) {
   TracedLoops out;
+  out.loops.reserve(expected);
   std::vector<bool>& used = s.used;
   used.assign(g.edges.size(), false);
   std::vector<std::uint32_t>& place = s.place;  // on the stack, by vertex
@@ -868,7 +872,7 @@ TracedLoops untangled_loops(std::vector<OutputLoop> loops) {
   cancel_opposite_edges(g);
   drop_sliver_triangles(g);
   index_by_vertex(g, true, g.in_start, g.in_list, s.fill);
-  return traced_loops(g, successors(g, s), s);
+  return traced_loops(g, successors(g, s), s, loops.size());
 }
 
 }  // namespace kolvo::geometry

@@ -66,12 +66,14 @@ bool is_sliver(Point a, Point b, Point c) {
 // Whether some vertex of the ring is a sliver between its own neighbours
 // (both its edges straight). Where none is, none becomes one: trim_slivers
 // only removes a vertex once a neighbour went.
+// `arcs` is empty where every edge is straight.
 bool any_sliver(const std::vector<Point>& pts, const std::vector<EdgeArc>& arcs) {
   const std::size_t n = pts.size();
   if (n < 3) return false;
+  const bool straight = arcs.empty();
   for (std::uint32_t i = 0; i < n; ++i) {
     const std::uint32_t a = i == 0 ? static_cast<std::uint32_t>(n - 1) : i - 1, c = i + 1 == n ? 0 : i + 1;
-    if (!arcs[a].is_arc() && !arcs[i].is_arc() && is_sliver(pts[a], pts[i], pts[c])) return true;
+    if ((straight || (!arcs[a].is_arc() && !arcs[i].is_arc())) && is_sliver(pts[a], pts[i], pts[c])) return true;
   }
   return false;
 }
@@ -79,8 +81,9 @@ bool any_sliver(const std::vector<Point>& pts, const std::vector<EdgeArc>& arcs)
 bool trim_slivers(std::vector<Point>& pts, std::vector<EdgeArc>& arcs) {
   const std::size_t n = pts.size();
   if (!any_sliver(pts, arcs)) return false;
+  const bool straight = arcs.empty();
   auto sliver = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    return !arcs[a].is_arc() && !arcs[b].is_arc() && is_sliver(pts[a], pts[b], pts[c]);
+    return (straight || (!arcs[a].is_arc() && !arcs[b].is_arc())) && is_sliver(pts[a], pts[b], pts[c]);
   };
   std::vector<std::uint32_t> keep;  // keep[i] is the vertex kept in place i; the edge leaving it is arcs[keep[i]]
   keep.reserve(n);
@@ -108,10 +111,10 @@ bool trim_slivers(std::vector<Point>& pts, std::vector<EdgeArc>& arcs) {
   std::vector<Point> kept_pts;
   std::vector<EdgeArc> kept_arcs;
   kept_pts.reserve(keep.size() - front);
-  kept_arcs.reserve(keep.size() - front);
+  if (!straight) kept_arcs.reserve(keep.size() - front);
   for (std::size_t k = front; k < keep.size(); ++k) {
     kept_pts.push_back(pts[keep[k]]);
-    kept_arcs.push_back(arcs[keep[k]]);
+    if (!straight) kept_arcs.push_back(arcs[keep[k]]);
   }
   pts = std::move(kept_pts);
   arcs = std::move(kept_arcs);
@@ -397,14 +400,21 @@ void ClipEngine::collect_loop(std::uint32_t r, std::vector<OutputLoop>& out) {
     pts.pop_back();
     arcs.pop_back();
   }
-  if (pts.size() >= 2) out.push_back({std::vector<Point>(pts.begin(), pts.end()), std::vector<EdgeArc>(arcs.begin(), arcs.end())});
+  if (pts.size() < 2) return;
+  // A loop of straight edges keeps no list of them. Without arcs in the
+  // input every ring edge is straight, and the trace and the polygons read
+  // no more of them than that (half of them are straight edges turned
+  // round, their direction flag set: emit_polygon drops such lists whole).
+  const bool with_arcs = has_arcs && !std::all_of(arcs.begin(), arcs.end(), is_plain_straight);
+  out.push_back({std::vector<Point>(pts.begin(), pts.end()),
+                 with_arcs ? std::vector<EdgeArc>(arcs.begin(), arcs.end()) : std::vector<EdgeArc>()});
 }
 
 void ClipEngine::emit_polygon(std::vector<Point> pts, std::vector<EdgeArc> arcs, bool trim, std::vector<Polygon>& out) {
   if (trim) trim_slivers(pts, arcs);
   if (pts.size() < 2) return;
   bool any_arc = false;
-  for (std::size_t k = 0; k < pts.size() && has_arcs; ++k) {
+  for (std::size_t k = 0; k < pts.size() && has_arcs && !arcs.empty(); ++k) {
     arcs[k] = repaired_arc(arcs[k], pts[k], pts[k + 1 == pts.size() ? 0 : k + 1]);
     any_arc = any_arc || arcs[k].is_arc();
   }

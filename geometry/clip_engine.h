@@ -167,11 +167,22 @@ struct RingRecord {
   std::uint64_t index = 0;
 };
 
+// Whether the edge data is EdgeArc::straight() to the bit (a Chord, or a
+// straight edge with a centre or direction of its own, is not).
+inline bool is_plain_straight(const EdgeArc& a) {
+  return a.kind == EdgeArcKind::Straight && !a.clockwise && std::bit_cast<std::uint64_t>(a.centre.x) == 0 &&
+         std::bit_cast<std::uint64_t>(a.centre.y) == 0;
+}
+
 // One closed loop of the result before it becomes polygons: arcs[k] is the
-// edge from pts[k] to the next point.
+// edge from pts[k] to the next point. `arcs` is empty where every edge is
+// EdgeArc::straight() (most loops: one list fewer to allocate and copy at
+// each step).
 struct OutputLoop {
   std::vector<Point> pts;
   std::vector<EdgeArc> arcs;
+
+  EdgeArc arc(std::size_t k) const { return arcs.empty() ? EdgeArc::straight() : arcs[k]; }
 };
 
 // The loops traced again as a valid ring set: vertices on other edges shared,

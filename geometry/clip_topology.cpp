@@ -349,21 +349,22 @@ void apply_merged_points(std::vector<OutputLoop>& loops, const std::vector<Point
       continue;
     }
     std::vector<Point> pts;
-    std::vector<EdgeArc> arcs;
+    std::vector<EdgeArc> arcs;  // left empty for a loop of straight edges
+    const bool with_arcs = !l.arcs.empty();
     pts.reserve(l.pts.size());
-    arcs.reserve(l.pts.size());
+    if (with_arcs) arcs.reserve(l.pts.size());
     for (std::size_t k = 0; k < l.pts.size(); ++k, ++id) {
       if (!pts.empty() && pts.back() == all[id]) {
-        arcs.back() = l.arcs[k];
+        if (with_arcs) arcs.back() = l.arcs[k];
         continue;
       }
       pts.push_back(all[id]);
-      arcs.push_back(l.arcs[k]);
+      if (with_arcs) arcs.push_back(l.arcs[k]);
       ids[kept_id++] = ids[id];
     }
     while (pts.size() > 1 && pts.front() == pts.back()) {
       pts.pop_back();
-      arcs.pop_back();
+      if (with_arcs) arcs.pop_back();
       --kept_id;
     }
     l.pts = std::move(pts);
@@ -498,27 +499,30 @@ bool split_touched_edges(std::vector<OutputLoop>& loops, TraceScratch& s) {
   for (OutputLoop& l : loops) {
     const std::size_t n = l.pts.size();
     std::vector<Point> pts;
-    std::vector<EdgeArc> arcs;
+    std::vector<EdgeArc> arcs;  // left empty for a loop of straight edges
+    const bool with_arcs = !l.arcs.empty();
     bool changed = false;
     for (std::size_t k = 0; k < n; ++k) {
       new_ids.push_back(ids[id + k]);
       if (changed) {
         pts.push_back(l.pts[k]);
-        arcs.push_back(l.arcs[k]);
+        if (with_arcs) arcs.push_back(l.arcs[k]);
       }
-      if (l.arcs[k].is_arc() || n < 2) continue;
+      if (l.arc(k).is_arc() || n < 2) continue;
       touching_points(lp, l.pts[k], l.pts[k + 1 == n ? 0 : k + 1], splits);
       if (splits.empty()) continue;
       if (!changed) {
         pts.reserve(n + splits.size() + 4);
-        arcs.reserve(n + splits.size() + 4);
         pts.assign(l.pts.begin(), l.pts.begin() + static_cast<std::ptrdiff_t>(k + 1));
-        arcs.assign(l.arcs.begin(), l.arcs.begin() + static_cast<std::ptrdiff_t>(k + 1));
+        if (with_arcs) {
+          arcs.reserve(n + splits.size() + 4);
+          arcs.assign(l.arcs.begin(), l.arcs.begin() + static_cast<std::ptrdiff_t>(k + 1));
+        }
         changed = true;
       }
       for (const Split& split : splits) {
         pts.push_back(split.p);
-        arcs.push_back(EdgeArc::straight());
+        if (with_arcs) arcs.push_back(EdgeArc::straight());
         new_ids.push_back(split.id);
         s.alone[split.id] = 0;
       }
@@ -605,7 +609,7 @@ EdgeGraph& edge_graph(const std::vector<OutputLoop>& loops, TraceScratch& s) {
       HalfEdge& e = g.edges.emplace_back();
       e.from = prev_vertex;
       e.to = to;
-      e.arc = l.arcs[k];
+      e.arc = l.arc(k);
       e.next = k + 1 < n ? index + 1 : first;
       prev_vertex = to;
     }
@@ -832,10 +836,14 @@ TracedLoops traced_loops(const EdgeGraph& g, const std::vector<std::uint32_t>& s
     auto piece = [&](std::size_t from, std::size_t to) {
       OutputLoop l;
       l.pts.reserve(to - from);
-      l.arcs.reserve(to - from);
+      bool with_arcs = false;
       for (std::size_t k = from; k < to; ++k) {
         l.pts.push_back(g.vertex_pts[g.edges[stack[k]].from]);
-        l.arcs.push_back(g.edges[stack[k]].arc);
+        with_arcs = with_arcs || !is_plain_straight(g.edges[stack[k]].arc);
+      }
+      if (with_arcs) {
+        l.arcs.reserve(to - from);
+        for (std::size_t k = from; k < to; ++k) l.arcs.push_back(g.edges[stack[k]].arc);
       }
       out.loops.push_back(std::move(l));
     };

@@ -64,6 +64,13 @@ struct Scene {
       if (!answer) return;
       layout = *answer;
     }
+    // The design as it stands after every change above: a model shown an
+    // older revision would fetch the design again on its first update event,
+    // and that fetch would land among the requests a test counts.
+    client::ClientResult<client::DesignView> latest = client::get_design(client, id);
+    EXPECT_TRUE(latest) << latest.error().text();
+    if (!latest) return;
+    design = *latest;
     t = std::make_unique<testing::TestModel>(client, folder.path());
   }
   ~Scene() {
@@ -177,6 +184,7 @@ TEST(LayoutPaneServer, RefreshesDuringAFetchGiveOneRepeatThatFetchesOutlinesAgai
   s.t->stop_design_events();
   ASSERT_TRUE(s.settle());
   s.t->log->clear();
+  s.served.requests->clear();
 
   request_layout_refresh(s.pane(), s.t->model->hooks);
   // The answer waits on the Qt side; three requests meanwhile only mark a repeat.
@@ -191,12 +199,13 @@ TEST(LayoutPaneServer, RefreshesDuringAFetchGiveOneRepeatThatFetchesOutlinesAgai
   ASSERT_TRUE(s.t->ui.run_until([&] { return s.idle(); }));
   s.t->ui.run_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(s.idle());
-  // The first answer and its one repeat push a view each, and so does each
-  // outline batch: the first answer refetches every outline (stale); the
-  // repeat's answer asks again for those not landed yet. How the batches
-  // fall between the two answers is the client lane's timing: 3 to 5 views
-  // (all three seen under load). No repeat gives 2; a repeat per request
-  // at least 4 answers' views with their batches.
+  // The server saw exactly the first fetch and its one repeat; a repeat per
+  // request would be four, no repeat one.
+  EXPECT_EQ(s.served.requests->count("GET", "/layout"), 2u) << "the first fetch and one repeat";
+  // The two answers push a view each, and so does each outline batch: the
+  // first answer refetches every outline (stale); the repeat's answer asks
+  // again for those not landed yet. How the batches fall between the two
+  // answers is the client lane's timing, so the views are 3 to 5.
   const std::size_t views = s.t->log->starting_with("set_layout_tab").size();
   EXPECT_GE(views, 3u) << "two layouts and their outline batches";
   EXPECT_LE(views, 5u) << "two layouts and their outline batches";

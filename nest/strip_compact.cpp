@@ -10,6 +10,7 @@
 #include <random>
 #include <span>
 #include <unordered_map>
+#include <utility>
 
 #include "base/cancellation.h"
 #include "base/parallel_map.h"
@@ -32,16 +33,27 @@ constexpr std::size_t kMostParts = 400;
 // Piles of at least this many parts get the whole default work bound.
 constexpr std::size_t kFullWorkParts = 24;
 // The first cut, as a share of the used length, and the smallest one tried;
-// after a clean pile the cut grows by kCutGrowth, after a failed one it halves.
-// A failed smallest cut is not the end: the next attempt starts again from
-// kRetryCut on the same clean pile (each round draws from seeds of its own,
-// so it tries other places), until the work is spent or kFailuresInARow attempts have
-// failed since the last clean pile (the end for piles that cannot shorten).
+// after a clean pile the cut grows by kCutGrowth (unless the attempt before
+// it failed: the cut that just worked is tried again, as the larger one
+// failed), after a failed one it halves. A failed smallest cut is not the
+// end: the next attempt starts again from kRetryCut on the same clean pile
+// (each round draws from seeds of its own, so it tries other places), until
+// the work is spent or kFailuresInARow attempts have failed since the last
+// clean pile (the end for piles that cannot shorten).
 constexpr double kFirstCut = 0.005;
 constexpr double kSmallestCut = 0.0002;
 constexpr double kCutGrowth = 2.0;
 constexpr double kRetryCut = 0.0003;
 constexpr unsigned kFailuresInARow = 40;
+// Once kKickAfter attempts in a row have failed, the pile is taken as stuck
+// where moves of one part at a time do not free it: each chain then starts
+// from a kicked copy of the clean pile, where the parts standing within
+// kKickBand of the strip's length from a place drawn along it are turned half
+// round together about the middle of their joint bounds. The group keeps its
+// own fit, the overlaps at its edges are worked away by the attempt, and rows
+// whose tapered ends left gaps meet the next rows the other way round.
+constexpr unsigned kKickAfter = 3;
+constexpr double kKickBand = 0.05;
 // Rounds over the overlapping parts without a smaller total overlap after
 // which an attempt is given up; its share of the remaining work.
 constexpr unsigned kRoundsWithoutGain = 150;
@@ -525,12 +537,52 @@ std::uint64_t chain_seed(std::size_t chain, std::size_t round) {
   return (std::uint64_t{out[0]} << 32) | out[1];
 }
 
+// The pile with the parts whose middles stand within kKickBand of the
+// strip's length from a place drawn along it turned half round as one group
+// about the middle of their joint bounds (a part without the opposite turn
+// keeps its place). The kicked parts may overlap the others and stand past
+// the strip's end: the attempt pushes them in and works the overlaps away.
+void kick(Compactor& c, std::vector<Piece>& pile) {
+  const auto span = [&](const Piece& p) {
+    const Bounds& b = p.at().shape->bounds;
+    const double from = c.along_x ? p.x : p.y;
+    return std::pair{from, from + (c.along_x ? b.max_x - b.min_x : b.max_y - b.min_y)};
+  };
+  const double at = c.uniform(0, c.length), band = kKickBand * c.length;
+  std::vector<std::size_t> group;
+  Bounds joint{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+               -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (std::size_t i = 0; i < pile.size(); ++i) {
+    const auto [from, to] = span(pile[i]);
+    if (std::fabs(0.5 * (from + to) - at) >= band) continue;
+    group.push_back(i);
+    const Piece& p = pile[i];
+    const Bounds& b = p.at().shape->bounds;
+    joint.min_x = std::fmin(joint.min_x, p.x);
+    joint.min_y = std::fmin(joint.min_y, p.y);
+    joint.max_x = std::fmax(joint.max_x, p.x + b.max_x - b.min_x);
+    joint.max_y = std::fmax(joint.max_y, p.y + b.max_y - b.min_y);
+  }
+  for (std::size_t i : group) {
+    Piece& p = pile[i];
+    const PartShape& s = *p.at().shape;
+    for (std::size_t t = 0; t < p.turns->size(); ++t) {
+      if ((*p.turns)[t].shape->turns != (s.turns + 2) % 4) continue;
+      p.x = joint.min_x + joint.max_x - p.x - (s.bounds.max_x - s.bounds.min_x);
+      p.y = joint.min_y + joint.max_y - p.y - (s.bounds.max_y - s.bounds.min_y);
+      p.turn = t;
+      break;
+    }
+  }
+}
+
 // The attempts in rounds: every chain makes the same cut from the last clean
-// pile at once, each with draws of its own; the lowest chain that ends clean
-// wins the round and all go on from its pile. Chains above a clean one are
-// stopped, as their piles could no longer win. A round costs the most work
-// spent by a chain up to the winner (by every chain, without one), so the
-// bound and the answer do not depend on how many chains ran at once.
+// pile at once, each with draws of its own (from a kicked copy of the pile
+// once kKickAfter rounds in a row have failed); the lowest chain that ends
+// clean wins the round and all go on from its pile. Chains above a clean one
+// are stopped, as their piles could no longer win. A round costs the most
+// work spent by a chain up to the winner (by every chain, without one), so
+// the bound and the answer do not depend on how many chains ran at once.
 Result<CleanPile, NestError> compact_in_rounds(const Compactor& c, CleanPile clean, double steps) {
   std::vector<Compactor> chains(kChains, c);
   std::vector<std::size_t> order(kChains);
@@ -547,6 +599,7 @@ Result<CleanPile, NestError> compact_in_rounds(const Compactor& c, CleanPile cle
     const double share = left * kAttemptShare;
     left -= share;
     ScopedProgressShare round_share(share, 1);
+    const bool kicked = failures >= kKickAfter;
     // Each chain under a token of its own, cancelled with the caller's.
     std::vector<CancelToken> stops;
     for (std::size_t k = 0; k < kChains; ++k) stops.push_back(CancelToken::child_of(token));
@@ -554,8 +607,13 @@ Result<CleanPile, NestError> compact_in_rounds(const Compactor& c, CleanPile cle
       Compactor& chain = chains[k];
       chain.work = work;
       chain.draws.seed(chain_seed(k, round));
+      std::vector<Piece> from = clean.pieces;
+      if (kicked) {
+        chain.length = clean.reach * (1 - cut);
+        kick(chain, from);
+      }
       Result<bool, NestError> r =
-          run_with_token(&stops[k], [&] { return chain.attempt(clean.pieces, clean.reach, cut, attempt_bound); });
+          run_with_token(&stops[k], [&] { return chain.attempt(from, clean.reach, cut, attempt_bound); });
       if (r && *r)
         for (std::size_t j = k + 1; j < kChains; ++j) stops[j].cancel();
       return r;
@@ -575,7 +633,7 @@ Result<CleanPile, NestError> compact_in_rounds(const Compactor& c, CleanPile cle
     if (winner) {
       clean.pieces = chains[*winner].pieces;
       clean.reach = chains[*winner].reach();
-      cut *= kCutGrowth;
+      if (failures == 0) cut *= kCutGrowth;
       failures = 0;
     } else {
       cut *= 0.5;

@@ -31,7 +31,7 @@ namespace kolvo::nest {
 // moves starts; the chains' attempts at one cut cost what the costliest of
 // them that counted spent. A pile of fewer than 24 parts gets this times the
 // cube of its share of 24.
-inline constexpr double kStripCompactWork = 6e8;
+inline constexpr double kStripCompactWork = 8e8;
 
 // The layout of `best` with its one board's pile made shorter; `best`
 // unchanged when it has more than one board, a part with holes, or no

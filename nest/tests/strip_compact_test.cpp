@@ -1,5 +1,6 @@
 // The compaction of a strip on a pile of four squares in a row of three and
-// one on top, which fit two by two, and on a loose row of twelve parts.
+// one on top, which fit two by two, on a loose row of twelve parts, and on
+// rows of wedge-ended bands that fit closer with every other one turned.
 #include "nest/strip_compact.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,34 @@ struct LooseRow {
   }
 };
 
+// Rows across a strip 100 wide of wedge-ended bands, each split into a lower
+// and an upper half: 40 along at the bottom, 40 - slant at the top, standing
+// one after another in the same turn, so that a wedge gap is left between
+// each two. The bands fit closer with every other one turned half round,
+// which a half turned alone does not give: a pile where the attempts stall
+// and the kicked ones (a band of parts turned together) run.
+struct WedgeRows {
+  std::vector<NestPart> parts;
+  SearchSettings settings{1000, 100, 0, 0, 0, 0};
+  NestOptions options;
+  PassResult pile;
+
+  explicit WedgeRows(int bands, double slant = 20) {
+    options.board_length = settings.area_width;
+    options.board_width = settings.area_height;
+    const double d = 40;
+    const geometry::Polygon halves[] = {test::ring({{0, 0}, {d, 0}, {d, 50}, {slant / 2, 50}}),
+                                        test::ring({{slant / 2, 0}, {d, 0}, {d, 50}, {slant, 50}})};
+    std::vector<PlacedShape> board;
+    for (int b = 0; b < bands; ++b)
+      for (int h = 0; h < 2; ++h) {
+        parts.push_back(nest_part_from_polygon(static_cast<std::int32_t>(parts.size()), halves[h], false));
+        board.push_back(*place_through_transform(parts.back(), {{b * d + h * slant / 2, 50.0 * h}, {}, 0, 0}));
+      }
+    pile.boards.push_back(std::move(board));
+  }
+};
+
 // Compacts the pile at each processor count in turn: every answer keeps one
 // board with every part, passes the layout check and has the placements of
 // the first; gives the first answer's reach (0 when it failed).
@@ -141,6 +170,21 @@ TEST(CompactStrip, TheLooseRowClosesUpTheSameAtAnyProcessorCount) {
   const double reach = compact_alike(f, {1u, 3u, 6u}, "loose row");
   EXPECT_GT(reach, 0);
   EXPECT_LT(reach, 0.9 * test::pile_reach(f.pile));
+  set_strip_compact_work_override(std::nullopt);
+}
+
+// Four wedge rows close up to 120 (every other band turned half round):
+// past the first clean piles the attempts fail in a row, and the kicked piles
+// get past the stall, which the rounds from the stalled pile alone leave
+// about 125 long. The answer is clean and the same at one processor, three
+// and six.
+TEST(CompactStrip, AStalledPileIsKickedTheSameAtAnyProcessorCount) {
+  set_strip_compact_work_override(3e7);
+  const WedgeRows f(4);
+  ASSERT_NEAR(test::pile_reach(f.pile), 160, 1e-9);
+  const double reach = compact_alike(f, {1u, 3u, 6u}, "wedge rows");
+  EXPECT_GT(reach, 0);
+  EXPECT_LT(reach, 122);
   set_strip_compact_work_override(std::nullopt);
 }
 
@@ -213,6 +257,34 @@ TEST(CompactStrip, ACancelWhileTheChainsRunEndsThemAll) {
     ASSERT_FALSE(compacted) << processors;
     EXPECT_TRUE(compacted.error().is_cancelled()) << processors;
     EXPECT_EQ(reports, 1) << processors;
+  }
+  set_nest_processor_count_override(std::nullopt);
+  set_strip_compact_work_override(std::nullopt);
+}
+
+// A cancel once the pile is as short as it gets and the rounds start from
+// kicked piles (the squares reach 100 within a few rounds; three failed ones
+// later every chain is kicked) ends the compaction with Cancelled on the
+// report it came on, on one processor and on several.
+TEST(CompactStrip, ACancelDuringTheKickedRoundsEndsThem) {
+  set_strip_compact_work_override(1e9);
+  const Fixture f;
+  for (unsigned processors : {1u, 6u}) {
+    for (int at : {12, 30}) {
+      set_nest_processor_count_override(processors);
+      CancelToken token;
+      int reports = 0;
+      ScopedNestProgress progress(
+          [&](std::uint64_t, std::uint64_t) {
+            if (++reports == at) token.cancel();
+          },
+          1u << 20);
+      auto compacted =
+          run_with_token(&token, [&] { return compact_strip(f.pile, f.parts, f.settings, {}, 1u << 20); });
+      ASSERT_FALSE(compacted) << processors << " at " << at;
+      EXPECT_TRUE(compacted.error().is_cancelled()) << processors << " at " << at;
+      EXPECT_EQ(reports, at) << processors;
+    }
   }
   set_nest_processor_count_override(std::nullopt);
   set_strip_compact_work_override(std::nullopt);

@@ -24,8 +24,10 @@ double abs_sweep(const EdgeArc& arc, Point p, Point q) {
 // other segment's line and on the other side from its partner.
 bool segments_cross_properly(Point a0, Point a1, Point b0, Point b1, double tol) {
   // Boxes apart by more than tol: no crossing, and no need of the four sides.
-  if (max_of(a0.x, a1.x) + tol < min_of(b0.x, b1.x) || max_of(b0.x, b1.x) + tol < min_of(a0.x, a1.x) ||
-      max_of(a0.y, a1.y) + tol < min_of(b0.y, b1.y) || max_of(b0.y, b1.y) + tol < min_of(a0.y, a1.y)) {
+  // The four tests taken together, with one branch: which of them decides
+  // varies from point to point.
+  if ((max_of(a0.x, a1.x) + tol < min_of(b0.x, b1.x)) | (max_of(b0.x, b1.x) + tol < min_of(a0.x, a1.x)) |
+      (max_of(a0.y, a1.y) + tol < min_of(b0.y, b1.y)) | (max_of(b0.y, b1.y) + tol < min_of(a0.y, a1.y))) {
     return false;
   }
   auto side = [tol](Point p, Point q, Point x) {
@@ -64,12 +66,14 @@ bool is_sliver(Point a, Point b, Point c) {
 // Whether some vertex of the ring is a sliver between its own neighbours
 // (both its edges straight). Where none is, none becomes one: trim_slivers
 // only removes a vertex once a neighbour went.
+// `arcs` is empty where every edge is straight.
 bool any_sliver(const std::vector<Point>& pts, const std::vector<EdgeArc>& arcs) {
   const std::size_t n = pts.size();
   if (n < 3) return false;
+  const bool straight = arcs.empty();
   for (std::uint32_t i = 0; i < n; ++i) {
     const std::uint32_t a = i == 0 ? static_cast<std::uint32_t>(n - 1) : i - 1, c = i + 1 == n ? 0 : i + 1;
-    if (!arcs[a].is_arc() && !arcs[i].is_arc() && is_sliver(pts[a], pts[i], pts[c])) return true;
+    if ((straight || (!arcs[a].is_arc() && !arcs[i].is_arc())) && is_sliver(pts[a], pts[i], pts[c])) return true;
   }
   return false;
 }
@@ -77,8 +81,9 @@ bool any_sliver(const std::vector<Point>& pts, const std::vector<EdgeArc>& arcs)
 bool trim_slivers(std::vector<Point>& pts, std::vector<EdgeArc>& arcs) {
   const std::size_t n = pts.size();
   if (!any_sliver(pts, arcs)) return false;
+  const bool straight = arcs.empty();
   auto sliver = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    return !arcs[a].is_arc() && !arcs[b].is_arc() && is_sliver(pts[a], pts[b], pts[c]);
+    return (straight || (!arcs[a].is_arc() && !arcs[b].is_arc())) && is_sliver(pts[a], pts[b], pts[c]);
   };
   std::vector<std::uint32_t> keep;  // keep[i] is the vertex kept in place i; the edge leaving it is arcs[keep[i]]
   keep.reserve(n);
@@ -106,10 +111,10 @@ bool trim_slivers(std::vector<Point>& pts, std::vector<EdgeArc>& arcs) {
   std::vector<Point> kept_pts;
   std::vector<EdgeArc> kept_arcs;
   kept_pts.reserve(keep.size() - front);
-  kept_arcs.reserve(keep.size() - front);
+  if (!straight) kept_arcs.reserve(keep.size() - front);
   for (std::size_t k = front; k < keep.size(); ++k) {
     kept_pts.push_back(pts[keep[k]]);
-    kept_arcs.push_back(arcs[keep[k]]);
+    if (!straight) kept_arcs.push_back(arcs[keep[k]]);
   }
   pts = std::move(kept_pts);
   arcs = std::move(kept_arcs);
@@ -186,6 +191,7 @@ PolygonSet ClipEngine::assemble() {
   for (const RingPoint& p : points) magnitude = max_of(magnitude, max_of(std::fabs(p.x), std::fabs(p.y)));
   assembly_tol = on_edge_tolerance(magnitude);
   std::vector<OutputLoop> loops;
+  loops.reserve(rings.size());
   for (std::size_t i = 0; i < rings.size(); ++i) {
     const auto r = static_cast<std::uint32_t>(i);
     if (rings[r].first == kNone) continue;
@@ -198,6 +204,7 @@ PolygonSet ClipEngine::assemble() {
   if (!settled.closed) clear_success("untangled_loops");
   if (!settled.settled) clear_success("assemble: slivers still trimmed in the last round");
   std::vector<Polygon> out;
+  out.reserve(settled.loops.size());
   // Settled loops came through a last trim that changed none of them: one
   // more would find nothing.
   for (OutputLoop& l : settled.loops) emit_polygon(std::move(l.pts), std::move(l.arcs), !settled.settled, out);
@@ -220,17 +227,27 @@ bool ClipEngine::clean_ring(std::uint32_t r) {
     const Point pp = P.pt();
     const Point op_pt = o.pt();
     const Point np = N.pt();
-    bool spike = false;
-    if (!P.arc.is_arc() && !o.arc.is_arc()) {
-      // Within tol of one line. Not "turning by less than tol radians": a
-      // long sliver turning back at a tiny angle can still be wider than tol
-      // for most of its length, and cutting off its tip leaves the rest of it
-      // a loop turned the wrong way.
-      const bool collinear = nearly_collinear(pp, op_pt, np);
-      const double dot = (op_pt.x - pp.x) * (np.x - op_pt.x) + (op_pt.y - pp.y) * (np.y - op_pt.y);
-      spike = collinear && (near_point(op_pt, pp) || near_point(op_pt, np) || dot < 0.0);
-    }
-    const bool duplicate = pi != op && near_point(op_pt, pp);
+    // The tests are taken together with `&` and `|`, not one branch each:
+    // on lattice input most points are collinear with their neighbours yet
+    // no spike, and a branch per test would be guessed wrong at random.
+    // Every operand is computed whatever the others give; the answers are
+    // those of the short-circuit forms.
+    const bool near_prev = (std::fabs(op_pt.x - pp.x) < kTol) & (std::fabs(op_pt.y - pp.y) < kTol);
+    const bool near_next = (std::fabs(op_pt.x - np.x) < kTol) & (std::fabs(op_pt.y - np.y) < kTol);
+    // Within tol of one line. Not "turning by less than tol radians": a
+    // long sliver turning back at a tiny angle can still be wider than tol
+    // for most of its length, and cutting off its tip leaves the rest of it
+    // a loop turned the wrong way.
+    const double c = cross(pp, op_pt, np);
+    const double d_prev = dist2(pp, op_pt), d_next = dist2(op_pt, np);
+    // nearly_collinear's test against the longer of the two, as two tests:
+    // the rounded product keeps the order of the two lengths, and a NaN
+    // length passes neither (max_of would give the other one).
+    const bool collinear = (c * c <= kTol * kTol * d_prev) | (c * c <= kTol * kTol * d_next);
+    const double dot = (op_pt.x - pp.x) * (np.x - op_pt.x) + (op_pt.y - pp.y) * (np.y - op_pt.y);
+    const bool straight = !P.arc.is_arc() & !o.arc.is_arc();
+    const bool spike = straight & collinear & (near_prev | near_next | (dot < 0.0));
+    const bool duplicate = (pi != op) & near_prev;
     const bool arc_spike = o.arc.is_arc() && P.arc.is_arc() && o.arc.clockwise != P.arc.clockwise &&
                            (pi == op || !near_point(op_pt, pp)) && !near_point(op_pt, np) &&
                            std::fabs(o.arc.centre.x - P.arc.centre.x) <= kTol &&
@@ -383,15 +400,22 @@ void ClipEngine::collect_loop(std::uint32_t r, std::vector<OutputLoop>& out) {
     pts.pop_back();
     arcs.pop_back();
   }
-  if (pts.size() >= 2) out.push_back({std::vector<Point>(pts.begin(), pts.end()), std::vector<EdgeArc>(arcs.begin(), arcs.end())});
+  if (pts.size() < 2) return;
+  // A loop of straight edges keeps no list of them. Without arcs in the
+  // input every ring edge is straight, and the trace and the polygons read
+  // no more of them than that (half of them are straight edges turned
+  // round, their direction flag set: emit_polygon drops such lists whole).
+  const bool with_arcs = has_arcs && !std::all_of(arcs.begin(), arcs.end(), is_plain_straight);
+  out.push_back({std::vector<Point>(pts.begin(), pts.end()),
+                 with_arcs ? std::vector<EdgeArc>(arcs.begin(), arcs.end()) : std::vector<EdgeArc>()});
 }
 
 void ClipEngine::emit_polygon(std::vector<Point> pts, std::vector<EdgeArc> arcs, bool trim, std::vector<Polygon>& out) {
   if (trim) trim_slivers(pts, arcs);
   if (pts.size() < 2) return;
   bool any_arc = false;
-  for (std::size_t k = 0; k < pts.size() && has_arcs; ++k) {
-    arcs[k] = repaired_arc(arcs[k], pts[k], pts[(k + 1) % pts.size()]);
+  for (std::size_t k = 0; k < pts.size() && has_arcs && !arcs.empty(); ++k) {
+    arcs[k] = repaired_arc(arcs[k], pts[k], pts[k + 1 == pts.size() ? 0 : k + 1]);
     any_arc = any_arc || arcs[k].is_arc();
   }
   if (!any_arc && pts.size() < 3) return;
@@ -405,7 +429,7 @@ void ClipEngine::emit_polygon(std::vector<Point> pts, std::vector<EdgeArc> arcs,
     double twice_area = 0.0;
     const auto& v = polygon.value().vertices();
     for (std::size_t k = 0; k < v.size(); ++k) {
-      const Point q = v[(k + 1) % v.size()];
+      const Point q = v[k + 1 == v.size() ? 0 : k + 1];
       perimeter += std::sqrt(dist2(v[k], q));
       twice_area += (v[k].x - v[0].x) * (q.y - v[0].y) - (q.x - v[0].x) * (v[k].y - v[0].y);
     }

@@ -167,11 +167,22 @@ struct RingRecord {
   std::uint64_t index = 0;
 };
 
+// Whether the edge data is EdgeArc::straight() to the bit (a Chord, or a
+// straight edge with a centre or direction of its own, is not).
+inline bool is_plain_straight(const EdgeArc& a) {
+  return a.kind == EdgeArcKind::Straight && !a.clockwise && std::bit_cast<std::uint64_t>(a.centre.x) == 0 &&
+         std::bit_cast<std::uint64_t>(a.centre.y) == 0;
+}
+
 // One closed loop of the result before it becomes polygons: arcs[k] is the
-// edge from pts[k] to the next point.
+// edge from pts[k] to the next point. `arcs` is empty where every edge is
+// EdgeArc::straight() (most loops: one list fewer to allocate and copy at
+// each step).
 struct OutputLoop {
   std::vector<Point> pts;
   std::vector<EdgeArc> arcs;
+
+  EdgeArc arc(std::size_t k) const { return arcs.empty() ? EdgeArc::straight() : arcs[k]; }
 };
 
 // The loops traced again as a valid ring set: vertices on other edges shared,
@@ -279,6 +290,7 @@ struct ClipEngine {
   std::vector<SweepVertex> vertices;
   std::vector<LocalMinimum> minima;
   std::vector<MinimumOrder> minimum_order;  // execute's sort scratch
+  std::vector<MinimumOrder> minimum_order_buffer;
   std::vector<LocalMinimum> sorted_minima;  // execute's sort scratch
   std::uint64_t next_minimum = 0;
   ScanlineQueue scanlines;
@@ -287,6 +299,14 @@ struct ClipEngine {
   // by vertex: finish_maximum finds a partner without a walk along the list.
   std::vector<std::array<std::uint32_t, 2>> ending_at;
   std::uint32_t head = kNone;
+  // Where the last left bound's walk along the active list stopped while
+  // the minima of one scanline go in, and the largest current_x from the
+  // head to there (NaN where one was NaN): a left bound lying farther than
+  // the tolerance right of that x would walk past all of those edges, and
+  // starts there instead. Only edges after that place enter the list or move
+  // until the scanline's minima are in.
+  std::uint32_t walk_from = kNone;
+  double walk_from_max_x = 0.0;
   std::uint32_t horizontal_top = kNone;
   std::vector<CrossingNode> crossings;
   std::vector<CrossingNode> node_buffer;  // apply_crossings' sort scratch, kept between beams

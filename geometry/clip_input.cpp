@@ -26,12 +26,15 @@ void ClipEngine::reset() {
   vertices.clear();
   minima.clear();
   minimum_order.clear();
+  minimum_order_buffer.clear();
   sorted_minima.clear();
   next_minimum = 0;
   scanlines.clear();
   edges.clear();
   ending_at.clear();
   head = kNone;
+  walk_from = kNone;
+  walk_from_max_x = 0.0;
   horizontal_top = kNone;
   crossings.clear();
   node_buffer.clear();
@@ -58,7 +61,8 @@ void ClipEngine::reset() {
 
 std::size_t ClipEngine::retained_bytes() const {
   auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-  return bytes(vertices) + bytes(minima) + bytes(minimum_order) + bytes(sorted_minima) + scanlines.capacity_bytes() +
+  return bytes(vertices) + bytes(minima) + bytes(minimum_order) + bytes(minimum_order_buffer) +
+         bytes(sorted_minima) + scanlines.capacity_bytes() +
          bytes(edges) + bytes(ending_at) + bytes(crossings) + bytes(node_buffer) + bytes(sort_items) +
          bytes(sort_buffer) + bytes(beam_intervals) + bytes(arc_heights) + bytes(points) + bytes(rings) +
          bytes(loop_pts_scratch) + bytes(loop_arcs_scratch) + registry.capacity_bytes();

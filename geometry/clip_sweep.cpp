@@ -18,6 +18,42 @@ namespace {
 
 bool in_01(int w) { return w == 0 || w == 1; }
 
+// The minima's order keys sorted largest first, those of one key in the order
+// they were found: `order` holds them in that order on entry. Many minima are
+// sorted by byte, least significant first, each pass stable (a byte all keys
+// share is passed over: lattice heights differ in a few high bytes only);
+// that comparison sort spends most of its time on branches it cannot guess.
+// Both give the one order the comparison defines, as no two places are equal.
+void sort_minimum_order(std::vector<MinimumOrder>& order, std::vector<MinimumOrder>& buffer) {
+  auto before = [](const MinimumOrder& a, const MinimumOrder& b) {
+    return a.key != b.key ? a.key > b.key : a.index < b.index;
+  };
+  constexpr std::size_t kByteSortFrom = 256;
+  const std::size_t n = order.size();
+  if (n < kByteSortFrom) {
+    std::sort(order.begin(), order.end(), before);
+    return;
+  }
+  std::array<std::array<std::uint32_t, 256>, 8> counts{};
+  for (const MinimumOrder& o : order) {
+    for (int b = 0; b < 8; ++b) ++counts[b][(o.key >> (8 * b)) & 0xFF];
+  }
+  buffer.resize(n);
+  for (int b = 0; b < 8; ++b) {
+    std::array<std::uint32_t, 256>& count = counts[b];
+    if (count[(order.front().key >> (8 * b)) & 0xFF] == n) continue;
+    // larger bytes first: each bucket starts after those of every larger byte
+    std::uint32_t at = 0;
+    for (int v = 255; v >= 0; --v) {
+      const std::uint32_t c = count[v];
+      count[v] = at;
+      at += c;
+    }
+    for (const MinimumOrder& o : order) buffer[count[(o.key >> (8 * b)) & 0xFF]++] = o;
+    order.swap(buffer);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -107,7 +143,7 @@ PolygonSet ClipEngine::execute(ClipOp operation, FillRule fill_rule) {
     return a.key != b.key ? a.key > b.key : a.index < b.index;
   };
   if (!std::is_sorted(minimum_order.begin(), minimum_order.end(), before)) {
-    std::sort(minimum_order.begin(), minimum_order.end(), before);
+    sort_minimum_order(minimum_order, minimum_order_buffer);
     sorted_minima.clear();
     for (const MinimumOrder& o : minimum_order) sorted_minima.push_back(minima[o.index]);
     minima.swap(sorted_minima);
@@ -222,20 +258,35 @@ std::pair<std::uint32_t, std::uint32_t> new_bounds(ClipEngine& c, const LocalMin
 // Puts the left bound after the last active edge it lies right of, but never
 // between two edges joined to each other.
 void insert_left_bound(ClipEngine& c, std::uint32_t left) {
-  if (c.head == kNone || !c.goes_right_of(c.head, left)) {
-    c.insert_before_head(left);
-    return;
-  }
-  std::uint32_t at = c.head;
   const double x = c.edges[left].current_x;
+  std::uint32_t at = c.head;
+  double passed_max = 0.0;  // the largest current_x from the head to `at`
+  // From the head the walk would pass every edge up to walk_from by the
+  // first test below (x − current_x rounds no smaller for a smaller
+  // current_x), and the head by goes_right_of's same first test.
+  if (c.walk_from != kNone && x - c.walk_from_max_x > kTol) {
+    at = c.walk_from;
+    passed_max = c.walk_from_max_x;
+  } else {
+    if (c.head == kNone || !c.goes_right_of(c.head, left)) {
+      c.insert_before_head(left);
+      c.walk_from = kNone;
+      return;
+    }
+    passed_max = c.edges[at].current_x;
+  }
   for (;;) {
     const std::uint32_t n = c.edges[at].next;
     if (n == kNone) break;
     // goes_right_of's first test, here without the call: the walk passes
     // most edges of a long active list by their x alone
-    if (!(x - c.edges[n].current_x > kTol) && !c.goes_right_of(n, left)) break;
+    const double nx = c.edges[n].current_x;
+    if (!(x - nx > kTol) && !c.goes_right_of(n, left)) break;
     at = n;
+    if (std::isnan(nx) || nx > passed_max) passed_max = nx;
   }
+  c.walk_from = at;
+  c.walk_from_max_x = passed_max;
   if (c.edges[at].join == JoinState::Right && c.edges[at].next != kNone) at = c.edges[at].next;
   c.insert_after(left, at);
 }
@@ -247,6 +298,7 @@ void insert_left_bound(ClipEngine& c, std::uint32_t left) {
 // the right bound past the edges it lies right of (crossing them there), and
 // queue their tops (a horizontal bound on the horizontal stack).
 void ClipEngine::insert_minima(double y) {
+  walk_from = kNone;
   while (next_minimum < minima.size() && std::fabs(vertices[minima[next_minimum].vertex].y - y) < kTol) {
     const LocalMinimum m = minima[next_minimum++];
     const auto [left, right] = new_bounds(*this, m);

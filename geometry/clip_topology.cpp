@@ -115,6 +115,7 @@ struct Split {
   bool second_half;
   double along;  // from the start in the first half, to the end (negative) in the second
   Point p;
+  std::uint32_t id;  // p's point id
 };
 
 // The directed edges the loops are taken apart into, with the edges leaving
@@ -153,6 +154,12 @@ struct TraceScratch {
   LoopPoints lp;
   std::vector<std::uint32_t> cell, fill;
   std::vector<Split> splits;
+  // The point id of each loop point, in loop order, while the loops' points
+  // are those of lp; `alone` marks, by point id, each point no other point
+  // equals (none within the tolerance, and not inserted into another edge).
+  std::vector<std::uint32_t> loop_ids, new_loop_ids;
+  std::vector<std::uint8_t> alone;
+  bool loop_ids_valid = false;
   PointIds ids;
   EdgeGraph graph;
   std::vector<std::uint32_t> succ;
@@ -164,7 +171,8 @@ struct TraceScratch {
   std::size_t capacity_bytes() const {
     auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return bytes(lp.all) + bytes(lp.cell_start) + bytes(lp.cell_ids) + bytes(lp.cell_xs) + bytes(lp.cell_ys) +
-           bytes(lp.slot_of) + bytes(cell) + bytes(fill) + bytes(splits) + ids.capacity_bytes() +
+           bytes(lp.slot_of) + bytes(cell) + bytes(fill) + bytes(splits) + bytes(loop_ids) + bytes(new_loop_ids) +
+           bytes(alone) + ids.capacity_bytes() +
            bytes(graph.vertex_pts) + bytes(graph.edges) + bytes(graph.out_start) + bytes(graph.out_list) +
            bytes(graph.in_start) + bytes(graph.in_list) + bytes(succ) + bytes(around) + used.capacity() / 8 +
            bytes(place) + bytes(stack) + bytes(walked);
@@ -231,6 +239,9 @@ bool loop_points(const std::vector<OutputLoop>& loops, TraceScratch& s) {
   lp.cell_width = lp.grid.inv_cell_width > 0 ? 1.0 / lp.grid.inv_cell_width : 0.0;
   lp.all.reserve(count);
   for (const OutputLoop& l : loops) lp.all.insert(lp.all.end(), l.pts.begin(), l.pts.end());
+  s.loop_ids.resize(count);
+  for (std::uint32_t id = 0; id < count; ++id) s.loop_ids[id] = id;
+  s.alone.assign(count, 0);
   // counting sort of the point ids by cell
   std::vector<std::uint32_t>& cell = s.cell;
   cell.resize(count);
@@ -267,7 +278,7 @@ struct Merged {
   bool near = false;
   bool moved = false;
 };
-Merged merge_near_points(LoopPoints& lp) {
+Merged merge_near_points(LoopPoints& lp, std::vector<std::uint8_t>& alone) {
   Merged m;
   const double t = lp.on_edge;
   for (std::uint32_t id = 0; id < lp.all.size(); ++id) {
@@ -277,9 +288,15 @@ Merged merge_near_points(LoopPoints& lp) {
     const std::uint32_t r0 = lp.grid.row_of(p.y - t), r1 = lp.grid.row_of(p.y + t);
     // A first look counts the points that close, p itself among them, with
     // no branch in its loop (which the compiler vectorises): most points
-    // have no other, and need not be looked at again.
-    double close = 0;
+    // have no other, and need not be looked at again. Cells holding p alone
+    // need no look at all: p has not moved, so its own slot is among theirs.
+    std::size_t slots = 0;
     for (std::uint32_t r = r0; r <= r1; ++r) {
+      const std::uint32_t row = r * lp.grid.cols;
+      slots += lp.cell_start[row + c1 + 1] - lp.cell_start[row + c0];
+    }
+    double close = slots <= 1 ? 1 : 0;
+    for (std::uint32_t r = r0; r <= r1 && slots > 1; ++r) {
       const std::uint32_t row = r * lp.grid.cols;
       for (std::size_t k = lp.cell_start[row + c0]; k < lp.cell_start[row + c1 + 1]; ++k) {
         // the test below, negated as it is there (a NaN counts as close)
@@ -287,7 +304,11 @@ Merged merge_near_points(LoopPoints& lp) {
         close += near ? 1.0 : 0.0;
       }
     }
-    if (close <= 1) continue;
+    if (close <= 1) {
+      // None near, so none equal: a later point merges only into one near it.
+      alone[id] = std::isfinite(p.x) && std::isfinite(p.y);
+      continue;
+    }
     for (std::uint32_t r = r0; r <= r1; ++r) {
       for (std::uint32_t c = c0; c <= c1; ++c) {
         lp.for_each_in_cell(c + r * lp.grid.cols, [&](std::uint32_t other, Point q) {
@@ -307,42 +328,49 @@ Merged merge_near_points(LoopPoints& lp) {
 
 // The loops' points replaced by their merged positions; an edge merged to no
 // length gives way to the next.
-void apply_merged_points(std::vector<OutputLoop>& loops, const std::vector<Point>& all) {
+// `ids` (the loop points' ids) follows: it loses the ids of the points dropped.
+void apply_merged_points(std::vector<OutputLoop>& loops, const std::vector<Point>& all, std::vector<std::uint32_t>& ids) {
   auto same_bits = [](Point p, Point q) {
     return std::bit_cast<std::uint64_t>(p.x) == std::bit_cast<std::uint64_t>(q.x) &&
            std::bit_cast<std::uint64_t>(p.y) == std::bit_cast<std::uint64_t>(q.y);
   };
   std::size_t id = 0;
+  std::size_t kept_id = 0;  // where the next kept point's id goes in ids, never past id
   for (OutputLoop& l : loops) {
     // A loop none of whose points moved, and which repeats no point from one
     // to the next, stays as it is: most loops, as few points merge.
     bool keep = true;
-    for (std::size_t k = 0; k < l.pts.size() && keep; ++k) {
-      keep = same_bits(l.pts[k], all[id + k]) && !(l.pts.size() > 1 && l.pts[k] == l.pts[(k + 1) % l.pts.size()]);
+    const std::size_t n = l.pts.size();
+    for (std::size_t k = 0; k < n && keep; ++k) {
+      keep = same_bits(l.pts[k], all[id + k]) && !(n > 1 && l.pts[k] == l.pts[k + 1 == n ? 0 : k + 1]);
     }
     if (keep) {
-      id += l.pts.size();
+      for (std::size_t k = 0; k < l.pts.size(); ++k) ids[kept_id++] = ids[id++];
       continue;
     }
     std::vector<Point> pts;
-    std::vector<EdgeArc> arcs;
+    std::vector<EdgeArc> arcs;  // left empty for a loop of straight edges
+    const bool with_arcs = !l.arcs.empty();
     pts.reserve(l.pts.size());
-    arcs.reserve(l.pts.size());
+    if (with_arcs) arcs.reserve(l.pts.size());
     for (std::size_t k = 0; k < l.pts.size(); ++k, ++id) {
       if (!pts.empty() && pts.back() == all[id]) {
-        arcs.back() = l.arcs[k];
+        if (with_arcs) arcs.back() = l.arcs[k];
         continue;
       }
       pts.push_back(all[id]);
-      arcs.push_back(l.arcs[k]);
+      if (with_arcs) arcs.push_back(l.arcs[k]);
+      ids[kept_id++] = ids[id];
     }
     while (pts.size() > 1 && pts.front() == pts.back()) {
       pts.pop_back();
-      arcs.pop_back();
+      if (with_arcs) arcs.pop_back();
+      --kept_id;
     }
     l.pts = std::move(pts);
     l.arcs = std::move(arcs);
   }
+  ids.resize(kept_id);
 }
 
 // The points of any loop lying on the straight edge a–b within on_edge,
@@ -396,7 +424,7 @@ void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>&
       for (const Split& s : splits) seen = seen || s.p == v;
       if (seen) continue;
       const bool second = -to_b < from_a;
-      splits.push_back({second, second ? to_b : from_a, v});
+      splits.push_back({second, second ? to_b : from_a, v, lp.cell_ids[k]});
     }
   };
   const BoxGrid& grid = lp.grid;
@@ -404,6 +432,15 @@ void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>&
   const std::uint32_t r0 = grid.row_of(y0), r1 = grid.row_of(y1);
   const bool whole_box = c1 - c0 <= 1 || r1 - r0 <= 1;
   if (whole_box) {
+    // Two slots of these cells hold a and b (their points were found within
+    // on_edge of where they are now, and the box is grown by that much): with
+    // no third, nothing lies on the edge, and most short edges end here.
+    std::size_t slots = 0;
+    for (std::uint32_t r = r0; r <= r1; ++r) {
+      const std::uint32_t row = r * grid.cols;
+      slots += lp.cell_start[row + c1 + 1] - lp.cell_start[row + c0];
+    }
+    if (slots <= 2) return;
     // An edge within two columns or two rows: every cell of its grown box,
     // one run of cells per row. Most edges are so short, and the cells they
     // skip by the walk below are few; along a row or two (a level edge) the
@@ -449,39 +486,55 @@ void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>&
 
 // Inserts into each straight edge the points of any loop lying on it; returns
 // whether any edge gained one. A loop is copied only once an edge of it does.
-bool split_touched_edges(std::vector<OutputLoop>& loops, const LoopPoints& lp, std::vector<Split>& splits) {
+// The loop points' ids in s.loop_ids follow, and an inserted point is alone
+// no more.
+bool split_touched_edges(std::vector<OutputLoop>& loops, TraceScratch& s) {
+  const LoopPoints& lp = s.lp;
+  std::vector<Split>& splits = s.splits;
+  const std::vector<std::uint32_t>& ids = s.loop_ids;
+  std::vector<std::uint32_t>& new_ids = s.new_loop_ids;
+  new_ids.clear();
+  std::size_t id = 0;  // ids[id] is the id of the loop's first point
   bool any = false;
   for (OutputLoop& l : loops) {
     const std::size_t n = l.pts.size();
     std::vector<Point> pts;
-    std::vector<EdgeArc> arcs;
+    std::vector<EdgeArc> arcs;  // left empty for a loop of straight edges
+    const bool with_arcs = !l.arcs.empty();
     bool changed = false;
     for (std::size_t k = 0; k < n; ++k) {
+      new_ids.push_back(ids[id + k]);
       if (changed) {
         pts.push_back(l.pts[k]);
-        arcs.push_back(l.arcs[k]);
+        if (with_arcs) arcs.push_back(l.arcs[k]);
       }
-      if (l.arcs[k].is_arc() || n < 2) continue;
-      touching_points(lp, l.pts[k], l.pts[(k + 1) % n], splits);
+      if (l.arc(k).is_arc() || n < 2) continue;
+      touching_points(lp, l.pts[k], l.pts[k + 1 == n ? 0 : k + 1], splits);
       if (splits.empty()) continue;
       if (!changed) {
         pts.reserve(n + splits.size() + 4);
-        arcs.reserve(n + splits.size() + 4);
         pts.assign(l.pts.begin(), l.pts.begin() + static_cast<std::ptrdiff_t>(k + 1));
-        arcs.assign(l.arcs.begin(), l.arcs.begin() + static_cast<std::ptrdiff_t>(k + 1));
+        if (with_arcs) {
+          arcs.reserve(n + splits.size() + 4);
+          arcs.assign(l.arcs.begin(), l.arcs.begin() + static_cast<std::ptrdiff_t>(k + 1));
+        }
         changed = true;
       }
-      for (const Split& s : splits) {
-        pts.push_back(s.p);
-        arcs.push_back(EdgeArc::straight());
+      for (const Split& split : splits) {
+        pts.push_back(split.p);
+        if (with_arcs) arcs.push_back(EdgeArc::straight());
+        new_ids.push_back(split.id);
+        s.alone[split.id] = 0;
       }
     }
+    id += n;
     if (changed) {
       l.pts = std::move(pts);
       l.arcs = std::move(arcs);
       any = true;
     }
   }
+  s.loop_ids.swap(new_ids);
   return any;
 }
 
@@ -490,12 +543,14 @@ bool split_touched_edges(std::vector<OutputLoop>& loops, const LoopPoints& lp, s
 // its ends. Returns false only where no two points were near and no vertex
 // lay on an edge: the loops are then simple and apart, and need no tracing.
 bool insert_touching_vertices(std::vector<OutputLoop>& loops, TraceScratch& s) {
+  s.loop_ids_valid = false;
   if (!loop_points(loops, s)) return true;  // not looked at: traced as they are
   LoopPoints& lp = s.lp;
-  const Merged merged = merge_near_points(lp);
-  if (merged.moved) apply_merged_points(loops, lp.all);
+  const Merged merged = merge_near_points(lp, s.alone);
+  if (merged.moved) apply_merged_points(loops, lp.all, s.loop_ids);
   // The edges now run between the merged points of lp.all.
-  const bool split = split_touched_edges(loops, lp, s.splits);
+  const bool split = split_touched_edges(loops, s);
+  s.loop_ids_valid = true;
   return merged.near || split;
 }
 
@@ -509,8 +564,23 @@ EdgeGraph& edge_graph(const std::vector<OutputLoop>& loops, TraceScratch& s) {
   std::size_t total = 0;
   for (const OutputLoop& l : loops) total += l.pts.size();
   PointIds& ids = s.ids;
-  ids.reset(total);
+  // Where the loops' point ids are known, a point alone is a new vertex
+  // without a look in the table: most points are, and the table then holds
+  // only those met more than once. The vertices are numbered as the table
+  // alone would number them, in the order they are first met.
+  const bool by_id = s.loop_ids_valid;
+  std::size_t shared_count = total;
+  if (by_id) {
+    shared_count = 0;
+    for (const std::uint32_t id : s.loop_ids) shared_count += s.alone[id] == 0;
+  }
+  ids.reset(shared_count);
+  std::size_t point = 0;  // the loop point's place in s.loop_ids
   auto id_of = [&](Point p) {
+    if (by_id && s.alone[s.loop_ids[point++]] != 0) {
+      g.vertex_pts.push_back(p);
+      return static_cast<std::uint32_t>(g.vertex_pts.size() - 1);
+    }
     const auto [id, fresh] = ids.insert(p, static_cast<std::uint32_t>(g.vertex_pts.size()));
     if (fresh) {
       g.vertex_pts.push_back(p);
@@ -523,7 +593,10 @@ EdgeGraph& edge_graph(const std::vector<OutputLoop>& loops, TraceScratch& s) {
   g.edges.reserve(total);
   for (const OutputLoop& l : loops) {
     const std::size_t n = l.pts.size();
-    if (n < 2) continue;
+    if (n < 2) {
+      point += n;
+      continue;
+    }
     const auto first = static_cast<std::uint32_t>(g.edges.size());
     std::uint32_t prev_vertex = id_of(l.pts[0]);
     const std::uint32_t first_vertex = prev_vertex;
@@ -536,7 +609,7 @@ EdgeGraph& edge_graph(const std::vector<OutputLoop>& loops, TraceScratch& s) {
       HalfEdge& e = g.edges.emplace_back();
       e.from = prev_vertex;
       e.to = to;
-      e.arc = l.arcs[k];
+      e.arc = l.arc(k);
       e.next = k + 1 < n ? index + 1 : first;
       prev_vertex = to;
     }
@@ -660,13 +733,13 @@ bool tight_turns(const EdgeGraph& g, std::uint32_t v, std::uint32_t leaving, std
   std::sort(around.begin(), around.end(), angle_below);
   for (std::size_t k = 0; k < around.size(); ++k) {
     const Around& a = around[k];
-    const Around& b = around[(k + 1) % around.size()];
+    const Around& b = around[k + 1 == around.size() ? 0 : k + 1];
     if (a.leaving == b.leaving || !(angle_below(a, b) || angle_below(b, a))) return false;
   }
   // clockwise from an arriving edge: the entry before it
   for (std::size_t k = 0; k < around.size(); ++k) {
     if (around[k].leaving) continue;
-    succ[around[k].edge] = around[(k + around.size() - 1) % around.size()].edge;
+    succ[around[k].edge] = around[k == 0 ? around.size() - 1 : k - 1].edge;
   }
   return true;
 }
@@ -737,8 +810,12 @@ const std::vector<std::uint32_t>& successors(const EdgeGraph& g, TraceScratch& s
 // walked so far wait on a stack; meeting one on the stack again closes the
 // loop above it. `closed` is cleared where a trace ends before returning to
 // its first edge.
-TracedLoops traced_loops(const EdgeGraph& g, const std::vector<std::uint32_t>& succ, TraceScratch& s) {
+// `expected` loops are room made for the result at the start (as many as
+// went in, usually about as many as come out).
+TracedLoops traced_loops(const EdgeGraph& g, const std::vector<std::uint32_t>& succ, TraceScratch& s,
+                         std::size_t expected) {
   TracedLoops out;
+  out.loops.reserve(expected);
   std::vector<bool>& used = s.used;
   used.assign(g.edges.size(), false);
   std::vector<std::uint32_t>& place = s.place;  // on the stack, by vertex
@@ -759,10 +836,14 @@ TracedLoops traced_loops(const EdgeGraph& g, const std::vector<std::uint32_t>& s
     auto piece = [&](std::size_t from, std::size_t to) {
       OutputLoop l;
       l.pts.reserve(to - from);
-      l.arcs.reserve(to - from);
+      bool with_arcs = false;
       for (std::size_t k = from; k < to; ++k) {
         l.pts.push_back(g.vertex_pts[g.edges[stack[k]].from]);
-        l.arcs.push_back(g.edges[stack[k]].arc);
+        with_arcs = with_arcs || !is_plain_straight(g.edges[stack[k]].arc);
+      }
+      if (with_arcs) {
+        l.arcs.reserve(to - from);
+        for (std::size_t k = from; k < to; ++k) l.arcs.push_back(g.edges[stack[k]].arc);
       }
       out.loops.push_back(std::move(l));
     };
@@ -799,7 +880,7 @@ TracedLoops untangled_loops(std::vector<OutputLoop> loops) {
   cancel_opposite_edges(g);
   drop_sliver_triangles(g);
   index_by_vertex(g, true, g.in_start, g.in_list, s.fill);
-  return traced_loops(g, successors(g, s), s);
+  return traced_loops(g, successors(g, s), s, loops.size());
 }
 
 }  // namespace kolvo::geometry

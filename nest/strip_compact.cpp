@@ -83,8 +83,19 @@ constexpr double kSampleSpacing = 0.5;
 // up to kDeepWeightGrowth more for the deepest pair. Slow growth lets the
 // pairs that must give way change gradually; on the strip benchmark's tight
 // piles it shortens them more than growth of 1.2 to 2 a round did.
+// Neither a cap on the weights, nor added in place of multiplied growth, nor
+// growth by the pair's share of the total overlap, nor a deep growth of 0 or
+// 0.5 shortened them further.
 constexpr double kWeightGrowth = 1.05;
 constexpr double kDeepWeightGrowth = 0.2;
+// An overlapping pair's measure starts from this share of the moving part's
+// smaller side, so that any overlap costs more than none. The measure is the
+// sum of the sample points' depths: on the strip benchmark's piles the
+// deepest point alone, the mean depth, the sum scaled by the pair's smaller
+// part, and floors of 0.001 to 1 or taken from the pair's smaller part
+// shortened some piles and lengthened others (0.1: SHIRTS shorter, TROUSERS
+// longer), none all.
+constexpr double kOverlapFloor = 0.01;
 // A place where a copy of the same outline in the same turn stands within
 // this share of the part's size along both axes is not taken: the corner
 // depths of two nearly coincident copies are close to nothing, so the
@@ -177,7 +188,7 @@ struct Compactor {
     work += 1;
     bool proven = cores_meet(s.collision_core, dx, dy, other.core);
     bool clear = !proven && m > 0;
-    double depth = 0.01 * o.size;
+    double depth = kOverlapFloor * o.size;
     const Bounds& ob = other.bounds;
     // The ring's runs near the obstacle; a run whose bounds are apart from the
     // obstacle's has its points outside it and its pieces clear of it.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "geometry/clip_engine.h"
 #include "geometry/tests/clip_checks.h"
@@ -536,6 +538,45 @@ TEST(ClipBasics, ManyEdgesThroughOnePoint) {
   EXPECT_NEAR(area(i.result), 0, 1e-9);
 }
 
+// Hundreds of minima, two on every scanline of each row of cells, read in a
+// shuffled order: each cell holds two unit squares overlapping by half, the
+// cells apart. Rows lie below and above y = 0 at heights that are no short
+// binary fractions, so the minima's order keys differ in sign and in low
+// bytes alike; within a row the minima come in any order of x, far right
+// ones before near left ones. Any minimum taken out of height order, or a
+// bound put in the wrong place of the active list, shows in the counts and
+// areas of the union (one ring of 1.5 per cell) and of the even-odd fill
+// (the two halves that only one square covers).
+TEST(ClipBasics, ManyMinimaOnSharedScanlinesInAnyOrder) {
+  std::vector<Polygon> squares;
+  const int columns = 20, rows = 15;
+  for (int j = 0; j < rows; ++j) {
+    const double y = (j - 7) * 1.7 + 0.1;
+    for (int i = 0; i < columns; ++i) {
+      squares.push_back(rect(2.0 * i, y, 1, 1));
+      squares.push_back(rect(2.0 * i + 0.5, y, 1, 1));
+    }
+  }
+  std::mt19937 rng(7);
+  std::shuffle(squares.begin(), squares.end(), rng);
+  const double cells = columns * rows;
+  ClipRun u = clip(squares, {}, ClipOp::Union);
+  expect_valid(u.result, u.succeeded, "union");
+  EXPECT_EQ(u.result.size(), static_cast<std::size_t>(cells));
+  EXPECT_NEAR(area(u.result), 1.5 * cells, 1e-9);
+  ClipRun odd = clip(squares, {}, ClipOp::Union, FillRule::EvenOdd);
+  expect_valid(odd.result, odd.succeeded, "even-odd");
+  EXPECT_EQ(odd.result.size(), static_cast<std::size_t>(2 * cells));
+  EXPECT_NEAR(area(odd.result), cells, 1e-9);
+  // the same squares as subject and clip, half each: their intersection is
+  // the overlap of each cell's pair where the pair's squares differ in role
+  std::vector<Polygon> left, right;
+  for (const Polygon& s : squares) (std::fmod(s.vertices()[0].x, 2.0) == 0 ? left : right).push_back(s);
+  ClipRun both = clip(left, right, ClipOp::Intersection);
+  expect_valid(both.result, both.succeeded, "intersection");
+  EXPECT_EQ(both.result.size(), static_cast<std::size_t>(cells));
+  EXPECT_NEAR(area(both.result), 0.5 * cells, 1e-9);
+}
 
 TEST(ClipInput, RingsAreReadWithSnappingMergingAndArcSplits) {
   ClipEngine e;
@@ -594,6 +635,12 @@ TEST(ClipAssembly, TracingSplitsPinchesAndCancelsSharedEdges) {
        {straight_loop({{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}})},
        {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}}},
       {"sharing an edge", {straight_loop(left), straight_loop(right)}, {{{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 1}, {0, 1}}}},
+      // (1,1) is met once, by the lower square, and lies on the tall one's
+      // edge: inserted there, it is a vertex of both, and the shared part of
+      // that edge cancels.
+      {"a corner on another loop's edge",
+       {straight_loop({{0, 0}, {1, 0}, {1, 2}, {0, 2}}), straight_loop(right)},
+       {{{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}}},
       // The diamond's corners lie on the square's bottom and top edges: at
       // each, the ring turns into the hole's nearest edge, which cuts the
       // square in two. Each corner meets edges along the x axis both ways

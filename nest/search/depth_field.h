@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "nest/search/part_shape.h"
@@ -49,9 +50,11 @@ struct DepthField {
       const double gap = std::max(std::max(ring.min_x - x, x - ring.max_x), std::max(ring.min_y - y, y - ring.max_y));
       return -(error + gap);
     }
-    const std::size_t i = static_cast<std::size_t>(u), j = static_cast<std::size_t>(v);
+    // Signed conversions: u and v lie in [0, columns - 1) and [0, rows - 1)
+    // here, where they truncate alike, and the unsigned ones take a branch.
+    const std::int64_t i = static_cast<std::int64_t>(u), j = static_cast<std::int64_t>(v);
     const double fu = u - static_cast<double>(i), fv = v - static_cast<double>(j);
-    const float* row = depth.data() + j * columns + i;
+    const float* row = depth.data() + static_cast<std::size_t>(j) * columns + static_cast<std::size_t>(i);
     const double low = row[0] + fu * (row[1] - row[0]);
     const double high = row[columns] + fu * (row[columns + 1] - row[columns]);
     return low + fv * (high - low);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+
+#include "nest/search/placement_tests.h"
 
 #include "nest/tests/test_shapes.h"
 
@@ -38,6 +41,42 @@ TEST(Obstacle, HullOfTrianglesAndOfTwoPoints) {
   EXPECT_EQ(tri.hull, (Ring{{0, 0}, {1, 0}, {0, 1}}));
   const Ring two{{3, 3}, {1, 1}};
   EXPECT_EQ(Obstacle::from_placed(placed(two)).hull, two);
+}
+
+// The contact score tests points against the hull through its edge bands; the
+// answer must be the even-odd rule over every hull edge, also on the corners'
+// heights (where the bands split), on the hull's edges and corners, and just
+// beside them. A hull of many corners has many bands.
+TEST(Obstacle, HullBandsAgreeWithTheCrossingRuleOverEveryEdge) {
+  const auto crossing_rule = [](const Ring& ring, double x, double y) {
+    bool inside = false;
+    for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
+      const Point a = ring[i], b = ring[(i + 1) % n];
+      if ((y < a.y) == (y < b.y) || (x >= a.x && x >= b.x)) continue;
+      if ((x < a.x && x < b.x) || x < b.x + (y - b.y) * (a.x - b.x) / (a.y - b.y)) inside = !inside;
+    }
+    return inside;
+  };
+  Ring many;
+  for (int k = 0; k < 40; ++k) {
+    const double t = 2 * 3.14159265358979 * k / 40;
+    many.push_back({50 + 40 * std::cos(t), 30 + 25 * std::sin(t)});
+  }
+  const std::vector<Ring> outlines{many, {{0, 0}, {10, 0}, {10, 4}, {6, 4}, {6, 9}, {0, 9}}, box(2, 3, 7, 5)};
+  for (const Ring& outline : outlines) {
+    const Obstacle o = Obstacle::from_placed(placed(outline));
+    ASSERT_GT(o.hull.size(), 3u);
+    std::vector<double> xs, ys;
+    for (const Point& q : o.hull) {
+      for (double d : {-1e-9, 0.0, 1e-9, 0.37}) {
+        xs.push_back(q.x + d);
+        ys.push_back(q.y + d);
+      }
+    }
+    for (double x : xs)
+      for (double y : ys)
+        ASSERT_EQ(point_in_bands(x, y, o.hull_bands), crossing_rule(o.hull, x, y)) << x << ", " << y;
+  }
 }
 
 TEST(Obstacle, AnEmptyOutlineHasInvertedBounds) {

@@ -8,9 +8,12 @@
 // cut again; when the overlaps cannot be worked away within the attempt's
 // share, the cut is made smaller, and past the smallest cut the attempts
 // start again from a small one until the work is spent or many fail in a
-// row; the last clean pile is the answer. Each cut is attempted by a fixed
-// number of chains side by side, each with draws of its own, and the lowest
-// chain that ends clean gives the pile the next cut starts from. Every choice
+// row; the last clean pile is the answer. After a few failed attempts in a
+// row the next ones start from a copy of the clean pile with a band of its
+// parts turned half round together, which single moves cannot do. Each cut
+// is attempted by a fixed number of chains side by side, each with draws of
+// its own, and the lowest chain that ends clean gives the pile the next cut
+// starts from. Every choice
 // is drawn from a fixed seed and every bound counted from the layouts alone,
 // so the answer is the same on every run and processor count.
 #pragma once

@@ -10,11 +10,6 @@
 namespace kolvo::nest {
 namespace {
 
-// A band index from a height, NaN giving 0; may be negative or beyond the bands.
-std::int64_t raw_band(double y, const EdgeBands& bands) {
-  return saturating_cast<std::int32_t>((y - bands.min_y) * bands.bands_per_unit);
-}
-
 bool in_range(const PartShape& shape, double x, double y) {
   const Bounds& r = shape.position_range;
   return !(x < r.min_x - 1e-6 || x > r.max_x + 1e-6 || y < r.min_y - 1e-6 || y > r.max_y + 1e-6);

@@ -33,11 +33,16 @@ bool overlaps(const Ring& ring, const EdgeBands& ring_bands, double dx, double d
 bool ring_inside_hole(const ObstacleHole& hole, const Ring& ring, double dx, double dy);
 // An edge of the ring moved by (dx, dy) properly crosses an edge of the banded ring.
 bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other);
+// A band index from a height, NaN giving 0; may be negative or beyond the bands.
+inline std::int64_t raw_band(double y, const EdgeBands& bands) {
+  return saturating_cast<std::int32_t>((y - bands.min_y) * bands.bands_per_unit);
+}
+
 // The band point test: (px, py) inside the banded ring; inline for the loops
 // over a ring's corners and over sample points.
 [[gnu::always_inline]] inline bool inside_bands(double px, double py, const EdgeBands& bands) {
   if (px < bands.min_x || px > bands.max_x || py < bands.min_y || py > bands.max_y) return false;
-  const std::int64_t i = saturating_cast<std::int32_t>((py - bands.min_y) * bands.bands_per_unit);
+  const std::int64_t i = raw_band(py, bands);
   if (i < 0 || i >= static_cast<std::int64_t>(bands.bands.size())) return false;
   bool inside = false;
   for (const Edge& e : bands.bands[static_cast<std::size_t>(i)]) {

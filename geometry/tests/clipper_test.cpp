@@ -413,6 +413,17 @@ TEST(ClipChecks, ExactCheckFindsCrossingsTouchesAndNesting) {
       {"three holes touching in a ring",
        {square, hole({{1, 1}, {2, 1}, {1.5, 2}}), hole({{2, 1}, {3, 1}, {2.5, 2}}), hole({{1.5, 2}, {2.5, 2}, {2, 3}})},
        "cut apart"},
+      {"two holes meeting at a reflex corner of their outer ring",
+       {{{-4, -4}, {4, -4}, {4, 2}, {0, 0}, {0, 4}, {-4, 4}}, hole({{0, 0}, {1, -3}, {3, 1}}),
+        hole({{0, 0}, {-3, -1}, {-3, -1.5}})},
+       ""},
+      {"a hole and another polygon meeting on an outer ring's edge",
+       {{{0, 0}, {4, 0}, {4, 2}, {4, 4}, {0, 4}}, hole({{2, 1.5}, {4, 2}, {2, 2.5}}), {{4, 2}, {6, 1}, {6, 3}}}, ""},
+      {"rings passing through each other at two common points",
+       {{{0, 0}, {4, 0}, {2, 2}}, {{2, 2}, {2, 0.5}, {4, 0}, {5, 0}, {5, 3}}}, "pass through each other"},
+      {"a ring passing into another where a hole touches it",
+       {square, hole({{2, 1.5}, {4, 2}, {2, 2.5}}), {{4, 2}, {6, 1}, {6, 4}, {4, 4}, {3, 3}}},
+       "pass through each other"},
   };
   for (const Case& c : cases) {
     const std::string got = exact_ring_problem(c.rings);
@@ -431,6 +442,36 @@ TEST(ClipChecks, ExactCheckFindsCrossingsTouchesAndNesting) {
   EXPECT_NE(reference::shapes_problem(multi), "");
   EXPECT_TRUE(has_features_below_boost_resolution(apart));
   EXPECT_EQ(result_problem(PolygonSet({ring(apart[0]), ring(apart[1])})), "");
+  // Three rings meeting at one point: a union of self-crossing lattice rings
+  // at 1e6 whose two holes meet each other and a corner of their outer ring
+  // at (0, 3e6). Boost calls its interior disconnected at every scale; the
+  // sectors around the point are 90°–198°, 207°–291° and 18°–27° of the
+  // polygon and the rest holes or outside, and the rings touch in no cycle.
+  auto set_of = [](const Rings& rings) {
+    std::vector<Polygon> ps;
+    for (const auto& r : rings) ps.push_back(ring(r));
+    return PolygonSet(std::move(ps));
+  };
+  const Rings meeting = {
+      {{-4000000, -5000000}, {-1000000, -5000000}, {-1083333.333333333, -4166666.666666667}, {1000000, -5000000},
+       {1864864.8648648649, -1972972.9729729732}, {1434782.6086956523, -826086.95652173914}, {3000000, -1000000},
+       {6000000, 5000000}, {2400000, 4200000}, {0, 3000000}, {0, 3666666.6666666665}, {-840000, 3480000},
+       {-1000000, 3000000}, {-1333333.3333333335, 3333333.3333333335}, {-1809523.8095238095, 3095238.0952380951},
+       {-1826086.9565217393, 3260869.5652173916}, {-3000000, 3000000}, {-5000000, 2000000}, {-4200000, 1900000},
+       {-6000000, 1000000}, {-3545454.5454545454, 1818181.8181818181}, {-2600000, 1700000}, {-6000000, 0},
+       {-2275862.0689655175, -413793.10344827588}, {-4000000, -3000000}, {-2409090.9090909092, -3636363.6363636362}},
+      {{0, 3000000}, {3000000, 4000000}, {2040000, 1120000}, {3000000, 1000000}, {1600000, -200000},
+       {1411764.705882353, -764705.8823529412}},
+      {{0, 3000000}, {-1714285.7142857143, 2142857.1428571432}, {-1741935.4838709678, 2419354.8387096776}},
+      {{-1565217.3913043479, 652173.9130434785}, {-1658227.8481012657, 1582278.4810126582}, {-1000000, 1500000}}};
+  reference::Shapes as_boost(reference::Shape(to_boost(ring(meeting[0])).outer));
+  for (std::size_t r = 1; r < meeting.size(); ++r) as_boost.parts[0].holes.push_back(to_boost(ring(meeting[r])).outer);
+  EXPECT_NE(reference::shapes_problem(as_boost).find("disconnected interior"), std::string::npos);
+  EXPECT_EQ(exact_ring_problem(meeting), "");
+  EXPECT_EQ(result_problem(set_of(meeting)), "");
+  // A ring passing into another where a hole touches it: Boost is not asked
+  // there, and the winding number finds it.
+  EXPECT_NE(result_problem(set_of(cases[15].rings)).find("pass through each other"), std::string::npos);
 }
 
 // A union gives one ring per connected region, also where the pieces share

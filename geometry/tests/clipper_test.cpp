@@ -359,6 +359,37 @@ TEST(ClipBasics, DifferentialDisagreementsStayMended) {
   EXPECT_NEAR(slab_area(cases[4].subject, cases[4].clip, ClipOp::Xor, FillRule::EvenOdd), 26, 1e-12);
 }
 
+// Faults not yet mended, cut down from seeds 2419533 and 1125898 of the
+// differential run (vertices 1e-9 apart): run them with
+// --gtest_also_run_disabled_tests. A union whose subject edge passes 2.5e-10
+// from the foot of the clip's 1e-9 tall vertical edge, just where the clip's
+// level edge starts, loses the hole between two subject edges (area 1, out
+// of 8.38): the sweep's one loop runs from the level edge straight on to the
+// subject's far edge. A xor whose subject vertex lies 6e-10 off a clip edge
+// gives a ring crossing itself there, its area right.
+TEST(ClipFixtures, DISABLED_VerticesWithinTheToleranceOfAnEdgeNearALevelEdge) {
+  struct Case {
+    const char* name;
+    std::vector<Polygon> subject;
+    std::vector<Polygon> clip;
+    ClipOp op;
+  };
+  const Case cases[] = {
+      {"union: a hole between two subject edges lost", {ring({{-5, 5}, {0, -1.999999999}, {-2, 2}, {0, 0}, {-1, 2}})},
+       {ring({{2, 0}, {-1, 0}, {-1, 1e-9}, {-5, 4}, {-1, -1}})}, ClipOp::Union},
+      {"xor: a ring crossing itself",
+       {ring({{-3.999999999, 2}, {-2.999999999, -1}, {-4, -1}, {-3, -2}, {-3.999999999, -2}, {-4, -4},
+              {2.000000001, -4}})},
+       {ring({{-2, 6}, {-3.999999999, 1}, {-4, -3.999999999}})}, ClipOp::Xor},
+  };
+  for (const Case& c : cases) {
+    ClipRun r = clip(c.subject, c.clip, c.op);
+    EXPECT_TRUE(r.succeeded) << c.name;
+    EXPECT_EQ(result_problem(r.result), "") << c.name;
+    EXPECT_NEAR(area(r.result), slab_area(c.subject, c.clip, c.op, FillRule::NonZero), 1e-7) << c.name;
+  }
+}
+
 // The validity check judges spikes by the tolerance, not by Boost's absolute
 // epsilon: a ring turning back along its own line, or within 1e-9 of it, is
 // a spike at any scale; a real corner with nanometre legs is none.

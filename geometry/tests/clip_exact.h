@@ -264,37 +264,37 @@ inline std::string exact_ring_problem(const std::vector<std::vector<Point>>& inp
   // Where rings meet, the winding number of the whole set must be 0 or 1 in
   // every sector between their edges there: two rings can pass through each
   // other at a common point without any edge crossing another's inside. The
-  // winding number in a sector is that of the rings away from the point plus,
-  // for each ring through it, 1 left of its way there and, for a clockwise
-  // ring, 1 less everywhere.
+  // winding number just counter-clockwise of each edge leaving the point is
+  // that of the rings away from the point plus, for each ring through it, 1
+  // where that lies left of the ring's way through and, for a clockwise ring,
+  // 1 less everywhere. Directions are the far ends of the edges, so every
+  // sign is an exact orientation of three doubles.
   {
-    std::set<std::pair<double, double>> meeting;
     std::map<std::pair<double, double>, std::set<std::uint32_t>> rings_at;
     for (const auto& t : touches) {
-      meeting.insert({std::get<2>(t), std::get<3>(t)});
       auto& at = rings_at[{std::get<2>(t), std::get<3>(t)}];
       at.insert({std::get<0>(t), std::get<1>(t)});
       if (most_meeting != nullptr) *most_meeting = std::max(*most_meeting, at.size());
     }
     struct Pass {
-      RationalPoint in, out;  // towards the previous and the next point
+      Point in, out;  // the previous and the next point
       bool clockwise;
     };
-    auto minus = [](const RationalPoint& a, const RationalPoint& b) { return RationalPoint{a.x - b.x, a.y - b.y}; };
-    auto cross_of = [](const RationalPoint& a, const RationalPoint& b) { return sign_of(a.x * b.y - a.y * b.x); };
-    // directions in order of angle from the positive x axis, counter-clockwise
-    auto half = [](const RationalPoint& d) { return d.y > 0 || (d.y == 0 && d.x > 0) ? 0 : 1; };
-    auto before = [&](const RationalPoint& a, const RationalPoint& b) {
-      return half(a) != half(b) ? half(a) < half(b) : cross_of(a, b) > 0;
-    };
-    // d strictly inside the counter-clockwise turn from `from` to `to`
-    auto within = [&](const RationalPoint& from, const RationalPoint& to, const RationalPoint& d) {
-      if (before(from, to)) return before(from, d) && before(d, to);
-      return before(from, d) || before(d, to);
-    };
-    for (const auto& [x, y] : meeting) {
-      const Point v{x, y};
-      const RationalPoint rv = exact(v);
+    for (const auto& [at, unused] : rings_at) {
+      const Point v{at.first, at.second};
+      // the half-turn a direction lies in, counting from the positive x axis
+      auto half = [&](Point d) { return d.y > v.y || (d.y == v.y && d.x > v.x) ? 0 : 1; };
+      auto before = [&](Point a, Point b) {
+        return half(a) != half(b) ? half(a) < half(b) : exact_orientation(v, a, b) > 0;
+      };
+      auto same = [&](Point a, Point b) { return half(a) == half(b) && exact_orientation(v, a, b) == 0; };
+      // just counter-clockwise of d lies strictly inside the turn from `from` to `to`
+      auto just_after_within = [&](Point from, Point to, Point d) {
+        if (same(d, from)) return !same(from, to);
+        if (same(d, to)) return false;
+        if (before(from, to)) return before(from, d) && before(d, to);
+        return before(from, d) || before(d, to);
+      };
       std::vector<Pass> passes;
       int away = 0;
       for (std::size_t r = 0; r < nr; ++r) {
@@ -304,38 +304,23 @@ inline std::string exact_ring_problem(const std::vector<std::vector<Point>>& inp
         for (std::size_t i = 0; i < n; ++i) {
           const Point a = ring[i], b = ring[(i + 1) % n];
           if (b == v) {
-            passes.push_back({minus(exact(a), rv), minus(exact(ring[(i + 2) % n]), rv), areas[r] < 0});
+            passes.push_back({a, ring[(i + 2) % n], areas[r] < 0});
             through = true;
-          } else if (!(a == v) && exact_orientation(a, b, v) == 0 && in_box(v, a, b)) {
-            passes.push_back({minus(exact(a), rv), minus(exact(b), rv), areas[r] < 0});
+          } else if (!(a == v) && in_box(v, a, b) && exact_orientation(a, b, v) == 0) {
+            passes.push_back({a, b, areas[r] < 0});
             through = true;
           }
         }
         if (!through && where_in_ring(v, ring) == Where::Inside) away += areas[r] > 0 ? 1 : -1;
       }
-      std::vector<RationalPoint> dirs;
-      for (const Pass& p : passes) dirs.insert(dirs.end(), {p.in, p.out});
-      std::sort(dirs.begin(), dirs.end(), before);
-      dirs.erase(std::unique(dirs.begin(), dirs.end(),
-                             [&](const RationalPoint& a, const RationalPoint& b) { return !before(a, b) && !before(b, a); }),
-                 dirs.end());
-      for (std::size_t k = 0; k < dirs.size(); ++k) {
-        const RationalPoint& a = dirs[k];
-        const RationalPoint& b = dirs[(k + 1) % dirs.size()];
-        // a direction strictly between a and b, counter-clockwise
-        RationalPoint d{-a.y, a.x};
-        if (dirs.size() == 1) {
-          d = {-a.x, -a.y};
-        } else if (const int c = cross_of(a, b); c > 0) {
-          d = {a.x + b.x, a.y + b.y};
-        } else if (c < 0) {
-          d = {-a.x - b.x, -a.y - b.y};
-        }
-        int w = away;
-        for (const Pass& p : passes) w += (within(p.out, p.in, d) ? 1 : 0) - (p.clockwise ? 1 : 0);
-        if (w < 0 || w > 1) {
-          return "rings pass through each other at " + describe_point(v) + " (winding number " + std::to_string(w) +
-                 " beside it)";
+      for (const Pass& leaving : passes) {
+        for (const Point d : {leaving.in, leaving.out}) {
+          int w = away;
+          for (const Pass& p : passes) w += (just_after_within(p.out, p.in, d) ? 1 : 0) - (p.clockwise ? 1 : 0);
+          if (w < 0 || w > 1) {
+            return "rings pass through each other at " + describe_point(v) + " (winding number " +
+                   std::to_string(w) + " beside it)";
+          }
         }
       }
     }

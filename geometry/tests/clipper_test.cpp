@@ -249,6 +249,10 @@ TEST(ClipBasics, DifferentialDisagreementsStayMended) {
               {1e6, -5e6}, {4e6, -4e6}})},
        {ring({{3e6, -1e6}, {-0, 3e6}, {-0, 3000000.0000000009}, {-1e6, 2e6}, {-2e6, 1e6}, {-2e6, 1000000.000000001}})},
        ClipOp::Xor, FillRule::NonZero},
+      {"a hole pinched to its outer ring, the pinch pushed across its edge by a merge of near points, stays a hole",
+       {ring({{-5, 5}, {0, -1.999999999}, {-2, 2}, {0, 0}, {-1, 2}})},
+       {ring({{2, 0}, {-1, 0}, {-1, 1e-9}, {-5, 4}, {-1, -1}})},
+       ClipOp::Union, FillRule::NonZero},
       {"vertices 1e-9 apart at 4e6: a nanometre loop is debris, its area taken about its own vertex",
        {ring({{2e6, 2e6}, {2e6, 2000000.0000000009}, {1e6, 4e6}, {1e6, 4000000.0000000009}, {-0, 2e6}, {1e-09, 2e6},
               {-3e6, 3e6}, {-3e6, 3000000.0000000009}, {-0, 0}, {-0, 1e-09}, {-4e6, -1e6}, {-4e6, -999999.99999999895},
@@ -359,35 +363,20 @@ TEST(ClipBasics, DifferentialDisagreementsStayMended) {
   EXPECT_NEAR(slab_area(cases[4].subject, cases[4].clip, ClipOp::Xor, FillRule::EvenOdd), 26, 1e-12);
 }
 
-// Faults not yet mended, cut down from seeds 2419533 and 1125898 of the
-// differential run (vertices 1e-9 apart): run them with
-// --gtest_also_run_disabled_tests. A union whose subject edge passes 2.5e-10
-// from the foot of the clip's 1e-9 tall vertical edge, just where the clip's
-// level edge starts, loses the hole between two subject edges (area 1, out
-// of 8.38): the sweep's one loop runs from the level edge straight on to the
-// subject's far edge. A xor whose subject vertex lies 6e-10 off a clip edge
-// gives a ring crossing itself there, its area right.
-TEST(ClipFixtures, DISABLED_VerticesWithinTheToleranceOfAnEdgeNearALevelEdge) {
-  struct Case {
-    const char* name;
-    std::vector<Polygon> subject;
-    std::vector<Polygon> clip;
-    ClipOp op;
-  };
-  const Case cases[] = {
-      {"union: a hole between two subject edges lost", {ring({{-5, 5}, {0, -1.999999999}, {-2, 2}, {0, 0}, {-1, 2}})},
-       {ring({{2, 0}, {-1, 0}, {-1, 1e-9}, {-5, 4}, {-1, -1}})}, ClipOp::Union},
-      {"xor: a ring crossing itself",
-       {ring({{-3.999999999, 2}, {-2.999999999, -1}, {-4, -1}, {-3, -2}, {-3.999999999, -2}, {-4, -4},
-              {2.000000001, -4}})},
-       {ring({{-2, 6}, {-3.999999999, 1}, {-4, -3.999999999}})}, ClipOp::Xor},
-  };
-  for (const Case& c : cases) {
-    ClipRun r = clip(c.subject, c.clip, c.op);
-    EXPECT_TRUE(r.succeeded) << c.name;
-    EXPECT_EQ(result_problem(r.result), "") << c.name;
-    EXPECT_NEAR(area(r.result), slab_area(c.subject, c.clip, c.op, FillRule::NonZero), 1e-7) << c.name;
-  }
+// A fault not yet mended, cut down from seed 1125898 of the differential run
+// (vertices 1e-9 apart); run it with --gtest_also_run_disabled_tests. A
+// subject vertex lies 6e-10 left of a clip edge that the result's ring takes
+// 4e-10 to the right, through a crossing snapped to another subject vertex:
+// the ring then crosses itself by 1e-9 there, just beyond the tolerance of
+// the assembly's shared-vertex test. The area is right.
+TEST(ClipFixtures, DISABLED_AVertexWithinTheToleranceOfAnEdgeTheResultMoves) {
+  const std::vector<Polygon> subject = {ring(
+      {{-3.999999999, 2}, {-2.999999999, -1}, {-4, -1}, {-3, -2}, {-3.999999999, -2}, {-4, -4}, {2.000000001, -4}})};
+  const std::vector<Polygon> clip_rings = {ring({{-2, 6}, {-3.999999999, 1}, {-4, -3.999999999}})};
+  ClipRun r = clip(subject, clip_rings, ClipOp::Xor);
+  EXPECT_TRUE(r.succeeded);
+  EXPECT_EQ(result_problem(r.result), "");
+  EXPECT_NEAR(area(r.result), slab_area(subject, clip_rings, ClipOp::Xor, FillRule::NonZero), 1e-7);
 }
 
 // The validity check judges spikes by the tolerance, not by Boost's absolute

@@ -253,6 +253,12 @@ TEST(ClipBasics, DifferentialDisagreementsStayMended) {
        {ring({{-5, 5}, {0, -1.999999999}, {-2, 2}, {0, 0}, {-1, 2}})},
        {ring({{2, 0}, {-1, 0}, {-1, 1e-9}, {-5, 4}, {-1, -1}})},
        ClipOp::Union, FillRule::NonZero},
+      {"vertices 2e-9 apart at 1e3: two hot clip edges joined just short of their common top keep the wedge "
+       "between them out",
+       {ring({{-5999.999999998, 2000}, {-3999.999999998, -1000}, {-3000, -1000}, {-3000, -999.999999998},
+              {-5000, -1999.999999998}, {2000.000000002, -1000}})},
+       {ring({{-5000, 1000}, {-3000, -1000}, {-6000, 1000.000000002}, {-999.999999998, -6000}, {2000, -3000}})},
+       ClipOp::Intersection, FillRule::NonZero},
       {"vertices 1e-9 apart at 4e6: a nanometre loop is debris, its area taken about its own vertex",
        {ring({{2e6, 2e6}, {2e6, 2000000.0000000009}, {1e6, 4e6}, {1e6, 4000000.0000000009}, {-0, 2e6}, {1e-09, 2e6},
               {-3e6, 3e6}, {-3e6, 3000000.0000000009}, {-0, 0}, {-0, 1e-09}, {-4e6, -1e6}, {-4e6, -999999.99999999895},

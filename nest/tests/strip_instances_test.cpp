@@ -2,11 +2,14 @@
 // layout check, at one processor and several.
 #include <gtest/gtest.h>
 
+#include "base/cancellation.h"
+
 #include <optional>
 #include <string>
 
 #include "nest/nest_driver.h"
 #include "nest/nest_search.h"
+#include "nest/progress.h"
 #include "nest/search/nest_caches.h"
 #include "nest/search/obstacle.h"
 #include "nest/search/worker_pool.h"
@@ -119,6 +122,40 @@ TEST(StripInstances, TrousersLongStripsSpreadAmongTheLegsShortenTheFirstNest) {
   set_nest_processor_count_override(std::nullopt);
   set_strip_end_work_override(std::nullopt);
   set_strip_compact_work_override(std::nullopt);
+}
+
+// The pass with TROUSERS's long strips spread is the search's last here (the
+// packing and the compaction are off): a cancel once it has started ends the
+// search with Cancelled rather than with the walk's layout.
+TEST(StripInstances, ACancelDuringTheSpreadPassEndsTheSearch) {
+  const test::StripInstance trousers = test::trousers_instance();
+  const std::vector<NestPart> parts = test::strip_instance_parts(trousers);
+  const SearchSettings settings = search_settings_of(test::strip_instance_board(trousers, trousers.length));
+  auto work = make_work_list(parts, 0);
+  ASSERT_TRUE(work);
+  set_strip_end_work_override(0.0);
+  set_strip_compact_work_override(0.0);
+  std::uint64_t passes = 0;
+  {
+    clear_nest_caches();
+    ScopedNestProgress progress([](std::uint64_t, std::uint64_t) {}, parts.size());
+    ASSERT_TRUE(nest_search(parts, work->items, work->pairs, settings, {}));
+    passes = progress_context().passes;
+  }
+  clear_nest_caches();
+  CancelToken token;
+  auto found = run_with_token(&token, [&] {
+    ScopedNestProgress progress(
+        [&](std::uint64_t, std::uint64_t) {
+          if (progress_context().passes >= passes) token.cancel();
+        },
+        parts.size());
+    return nest_search(parts, work->items, work->pairs, settings, {});
+  });
+  set_strip_end_work_override(std::nullopt);
+  set_strip_compact_work_override(std::nullopt);
+  ASSERT_FALSE(found);
+  EXPECT_TRUE(found.error().is_cancelled());
 }
 
 // The pair that overlapped, as the nest placed it: the octagon (part 22) and

@@ -278,6 +278,10 @@ void clear_runs(const std::vector<OutputLoop>& loops, TraceScratch& s) {
   bool finite = true;
   std::uint32_t base = 0;
   for (const OutputLoop& l : loops) {
+    // Runs of fewer than three edges on average: loops turning at nearly
+    // every point (a star's spikes, a walk, noise), whose boxes mostly meet;
+    // the sweep below would cost more than the proof saves. Known early.
+    if (base >= 256 && 3 * runs.size() > base) return;
     const auto n = static_cast<std::uint32_t>(l.pts.size());
     const auto first_run = static_cast<std::uint32_t>(runs.size());
     if (n < 3 || !l.arcs.empty()) {
@@ -297,6 +301,7 @@ void clear_runs(const std::vector<OutputLoop>& loops, TraceScratch& s) {
     Run r{};
     bool open = false;
     for (std::uint32_t k = 0; k < n; ++k) {
+      if ((k & 255) == 255 && 3 * (runs.size() - first_run) > k) return;  // the same, within a long loop
       const Point p = l.pts[k], q = l.pts[k + 1 == n ? 0 : k + 1];
       finite = finite & std::isfinite(p.x) & std::isfinite(p.y);
       const double dx = q.x - p.x, dy = q.y - p.y;
@@ -324,9 +329,6 @@ void clear_runs(const std::vector<OutputLoop>& loops, TraceScratch& s) {
     }
     base += n;
   }
-  // Runs of fewer than three edges on average: a loop turning at nearly
-  // every point (a star's spikes, a walk), whose boxes mostly meet; the
-  // sort below would cost more than the proof saves.
   if (!finite || 3 * runs.size() > count) return;
   // The runs whose grown boxes meet, by one sweep over the boxes in order of
   // their left ends; past a budget of pairs looked at (boxes stacked over one

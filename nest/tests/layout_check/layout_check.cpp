@@ -12,6 +12,7 @@
 
 #include "geometry/boolean_ops.h"
 #include "geometry/polygon_set.h"
+#include "nest/tests/layout_check/exact_overlap.h"
 #include "product/part/polygon_moves.h"
 #include "product/part/polygon_parts.h"
 
@@ -103,10 +104,25 @@ BPolygon::ring_type boost_ring(const std::vector<Point>& points) {
   return ring;
 }
 
-BPolygon boost_region(const PlacedPart& p, bool outer) {
+// The part's fine rings: the outline's first, then its holes'.
+Rings fine_rings(const PlacedPart& p) {
+  Rings out{fine_ring(p.outline)};
+  for (const Polygon& hole : p.holes) out.push_back(fine_ring(hole));
+  return out;
+}
+
+BPolygon boost_region(const Rings& rings) {
   BPolygon out;
-  out.outer() = boost_ring(outer ? outer_ring(p.outline, false) : fine_ring(p.outline));
-  for (const Polygon& hole : p.holes) out.inners().push_back(boost_ring(outer ? outer_ring(hole, true) : fine_ring(hole)));
+  out.outer() = boost_ring(rings.front());
+  for (std::size_t i = 1; i < rings.size(); ++i) out.inners().push_back(boost_ring(rings[i]));
+  bg::correct(out);
+  return out;
+}
+
+BPolygon outer_region(const PlacedPart& p) {
+  BPolygon out;
+  out.outer() = boost_ring(outer_ring(p.outline, false));
+  for (const Polygon& hole : p.holes) out.inners().push_back(boost_ring(outer_ring(hole, true)));
   bg::correct(out);
   return out;
 }
@@ -125,13 +141,16 @@ PolygonSet region_set(const PlacedPart& p) {
 struct Region {
   const PlacedPart* placed = nullptr;
   PolygonSet exact;
-  BPolygon fine;   // inside the true region
-  BPolygon outer;  // holding the true region
+  Rings fine_rings;  // the fine rings' points, for the exact confirmation
+  BPolygon fine;     // inside the true region
+  BPolygon outer;    // holding the true region
   bg::model::box<BPoint> box;
 };
 
 Region region_of(const PlacedPart& p) {
-  Region r{&p, region_set(p), boost_region(p, false), boost_region(p, true), {}};
+  Rings rings = fine_rings(p);
+  BPolygon fine = boost_region(rings);
+  Region r{&p, region_set(p), std::move(rings), std::move(fine), outer_region(p), {}};
   bg::envelope(r.outer, r.box);
   return r;
 }
@@ -183,9 +202,17 @@ void check_apart(const Region& a, const Region& b, const std::string& a_name, co
   }
   BMulti shared;
   bg::intersection(a.fine, b.fine, shared);
+  // Boost's intersection finds area along edges that only touch or lie on one
+  // line (a millionth and more between parts that share a slanted edge, as
+  // large as a true sliver), so the area of each pair it flags is taken again
+  // in exact arithmetic on the same rings.
   const double fine_area = bg::area(shared);
   if (fine_area > tolerance) {
-    problems.push_back(a_name + " and " + b_name + " share " + std::to_string(fine_area) + " mm² (Boost.Geometry)");
+    const double exact_area = exact_shared_area(a.fine_rings, b.fine_rings).area;
+    if (!(exact_area <= tolerance)) {
+      problems.push_back(a_name + " and " + b_name + " share " + std::to_string(exact_area) +
+                         " mm² (exact, on the rings Boost.Geometry found sharing " + std::to_string(fine_area) + ")");
+    }
   }
   // The true outlines keep the gap: the outer rings' distance is at most the
   // true distance, so a pair closer than the gap is always caught.

@@ -8,7 +8,9 @@
 //  - no two part regions (outline less holes), nor a part and a keep-out, share
 //    area: the clip engine's intersection of the true shapes and Boost's of
 //    rings within 0.01 mm inside them stay at or below 1e-10 of the square of
-//    the smaller part's box diagonal, and never above 1e-6 mm²;
+//    the smaller part's box diagonal, and never above 1e-6 mm²; a pair over it
+//    by Boost's measure is measured again in exact arithmetic on the same
+//    rings, which alone decides (Boost finds area where edges only touch);
 //  - the true outlines keep their gap, to 0.003 mm: Boost's distance between
 //    rings that hold the true regions (tangents 0.001 mm outside the arcs) is
 //    at least the gap less 0.003 mm (the gap is the spacing, the in-hole

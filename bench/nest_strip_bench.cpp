@@ -5,6 +5,8 @@
 // density at 20 minutes of search. Each nest of the bisection is timed; the
 // longest is reported (the goal is at most 10 s a nest on 6 processors), and
 // every layout passes the independent layout check outside the timing.
+// The strips run along x with their fixed width along y, as the instances are
+// drawn and the published layouts were nested (nest/tests/strip_instances.h).
 // range(0): processors (6, the goal's, or 1).
 // With KOLVO_STRIP_SVG_DIR set, the shortest layout of each instance is
 // written there as <instance>-<processors>.svg, to be looked at. With
@@ -33,15 +35,16 @@ using namespace kolvo::nest;
 
 constexpr int kBisections = 8;
 
-// The layout as an SVG drawing: the strip's outline and every part filled,
-// y growing upwards as the nest's.
+// The layout as an SVG drawing: the used part of the board (x_extent by
+// y_extent) and every part filled, y growing upwards as the nest's.
 void write_layout_svg(const std::string& path, const std::vector<NestPart>& parts, const NestResult& result,
-                      double width, double length) {
+                      double x_extent, double y_extent) {
   std::ofstream out(path);
-  out << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 " << -length << ' ' << width << ' ' << length
-      << "' width='" << 600 * width / std::max(width, length) << "' height='" << 600 * length / std::max(width, length)
-      << "'>\n<rect x='0' y='" << -length << "' width='" << width << "' height='" << length
-      << "' fill='#f4efe6' stroke='black' stroke-width='" << width / 400 << "'/>\n";
+  const double larger = std::max(x_extent, y_extent);
+  out << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 " << -y_extent << ' ' << x_extent << ' ' << y_extent
+      << "' width='" << 1200 * x_extent / larger << "' height='" << 1200 * y_extent / larger << "'>\n<rect x='0' y='"
+      << -y_extent << "' width='" << x_extent << "' height='" << y_extent << "' fill='#f4efe6' stroke='black' stroke-width='"
+      << larger / 1200 << "'/>\n";
   for (const Placement& p : result.boards.front().placements) {
     const geometry::Polygon& outline = *parts[static_cast<std::size_t>(p.part)].outline;
     std::vector<geometry::Point> turned;
@@ -51,7 +54,7 @@ void write_layout_svg(const std::string& path, const std::vector<NestPart>& part
     }
     double min_x = turned.front().x, min_y = turned.front().y;
     for (const geometry::Point& q : turned) min_x = std::min(min_x, q.x), min_y = std::min(min_y, q.y);
-    out << "<polygon fill='#8fb3d9' stroke='#1d3f66' stroke-width='" << width / 800 << "' points='";
+    out << "<polygon fill='#8fb3d9' stroke='#1d3f66' stroke-width='" << larger / 2400 << "' points='";
     for (const geometry::Point& q : turned) out << q.x - min_x + p.x << ',' << -(q.y - min_y + p.y) << ' ';
     out << "'/>\n";
   }
@@ -91,8 +94,8 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
         return std::nullopt;
       }
       if (nested->boards.size() != 1 || !nested->unplaced.empty()) return -1.0;
-      const double used = test::strip_used_length(parts, *nested);
-      if (!shortest || used < test::strip_used_length(parts, *shortest)) shortest = *nested;
+      const double used = test::strip_used_length(instance, parts, *nested);
+      if (!shortest || used < test::strip_used_length(instance, parts, *shortest)) shortest = *nested;
       return used;
     };
     auto first = nest_at(instance.length);
@@ -120,9 +123,12 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
   set_nest_processor_count_override(std::nullopt);
   set_strip_compact_work_override(std::nullopt);
   if (best_length <= 0) return;
-  if (const char* folder = std::getenv("KOLVO_STRIP_SVG_DIR"); folder && shortest)
+  if (const char* folder = std::getenv("KOLVO_STRIP_SVG_DIR"); folder && shortest) {
+    const double used = test::strip_used_length(instance, parts, *shortest);
     write_layout_svg(std::string(folder) + "/" + instance.name + "-" + std::to_string(state.range(0)) + ".svg", parts,
-                     *shortest, instance.fixed_width, test::strip_used_length(parts, *shortest));
+                     *shortest, instance.width_along_y ? used : instance.fixed_width,
+                     instance.width_along_y ? instance.fixed_width : used);
+  }
   state.counters["density"] = area / (instance.fixed_width * best_length);
   state.counters["best_published"] = instance.best_density;
   state.counters["points_behind"] = 100 * (instance.best_density - area / (instance.fixed_width * best_length));

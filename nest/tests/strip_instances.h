@@ -1,11 +1,16 @@
 // Strip-packing instances of the public ESICUP set (ALBANO, SWIM, SHIRTS,
 // TROUSERS) in their own units, and a JAKOBS1 board on which the nest once
-// returned two parts sharing about 1.8e-6 of area. In each instance the strip's
-// fixed width runs along x (`fixed_width`) and its open length along y
-// (`length`, ample for ALBANO to TROUSERS, the overlapping board's own for
-// JAKOBS1); every item may take half turns, JAKOBS1's quarter turns too; no
-// spacing, no margin. The best published densities at 20 minutes of search are
-// kept beside them (part area over the fixed width times the used length).
+// returned two parts sharing about 1.8e-6 of area. The ESICUP strips' fixed
+// width runs along the items' y axis and their open length along x, as in the
+// instances themselves and the layouts behind the published densities: only
+// half turns are allowed, so a strip read the other way round is another
+// problem (TROUSERS' legs lie across it, and no layout of that one reaches its
+// published density). The JAKOBS1 board keeps its fixed width along x, as the
+// layout that overlapped was nested. `length` is ample for ALBANO to
+// TROUSERS, the overlapping board's own for JAKOBS1; every item may take half
+// turns, JAKOBS1's quarter turns too; no spacing, no margin. The best
+// published densities at 20 minutes of search are kept beside them (part area
+// over the fixed width times the used length).
 #pragma once
 
 #include <cmath>
@@ -30,6 +35,7 @@ struct StripInstance {
   double length = 0;
   double best_density = 0;  // 0 where none is published
   std::vector<StripItem> items;
+  bool width_along_y = true;  // the fixed width's axis; the open length along the other
 };
 
 inline StripInstance albano_instance() {
@@ -127,7 +133,8 @@ inline StripInstance jakobs1_overlap_instance() {
               {1, true, {{2.0, 0.0}, {4.0, 0.0}, {6.0, 2.0}, {6.0, 4.0}, {4.0, 6.0}, {2.0, 6.0}, {0.0, 4.0}, {0.0, 2.0}}},
               {1, true, {{3.0, 0.0}, {6.0, 0.0}, {8.0, 2.0}, {8.0, 4.0}, {6.0, 6.0}, {3.0, 6.0}, {0.0, 4.0}, {0.0, 2.0}}},
               {1, true, {{0.0, 1.0}, {2.0, 0.0}, {4.0, 0.0}, {6.0, 1.0}, {6.0, 2.0}, {4.0, 3.0}, {2.0, 3.0}, {0.0, 2.0}}},
-          }};
+          },
+          false};
 }
 
 // The instance's parts, each copy its own part, ids from 0 in item order.
@@ -147,22 +154,25 @@ inline std::vector<NestPart> strip_instance_parts(const StripInstance& instance)
   return parts;
 }
 
-// A board of the strip's fixed width along x and the given length along y,
-// no spacing, no margin.
+// A board of the strip's fixed width and the given length along the other
+// axis, no spacing, no margin.
 inline NestOptions strip_instance_board(const StripInstance& instance, double length) {
   NestOptions options;
-  options.board_length = instance.fixed_width;
-  options.board_width = length;
+  options.board_length = instance.width_along_y ? length : instance.fixed_width;  // along x
+  options.board_width = instance.width_along_y ? instance.fixed_width : length;   // along y
   return options;
 }
 
-// How far along y the parts of the first board reach.
-inline double strip_used_length(const std::vector<NestPart>& parts, const NestResult& result) {
+// How far along the strip's open length the parts of the first board reach.
+inline double strip_used_length(const StripInstance& instance, const std::vector<NestPart>& parts,
+                                const NestResult& result) {
   double far = 0;
   if (result.boards.empty()) return 0;
   for (const Placement& p : result.boards.front().placements) {
     const auto& b = parts[static_cast<std::size_t>(p.part)].outline->bounds();
-    far = std::fmax(far, p.y + (p.turns % 2 == 0 ? b.max_y - b.min_y : b.max_x - b.min_x));
+    const double x_extent = p.turns % 2 == 0 ? b.max_x - b.min_x : b.max_y - b.min_y;
+    const double y_extent = p.turns % 2 == 0 ? b.max_y - b.min_y : b.max_x - b.min_x;
+    far = std::fmax(far, instance.width_along_y ? p.x + x_extent : p.y + y_extent);
   }
   return far;
 }

@@ -52,7 +52,11 @@ TEST(StripInstances, TheJakobsBoardThatOnceOverlappedTakesEveryPartApart) {
 TEST(StripInstances, TheOrderWalkSavesABoardOffAStrip) {
   const test::StripInstance albano = test::albano_instance();
   const std::vector<NestPart> parts = test::strip_instance_parts(albano);
-  const NestOptions options = test::strip_instance_board(albano, 10360);
+  // 4900 along x and 10360 along y: the parts stand across the board's
+  // length, where the plain pass leaves one over.
+  NestOptions options;
+  options.board_length = albano.fixed_width;
+  options.board_width = 10360;
   std::optional<NestResult> first;
   for (unsigned processors : {1u, 6u}) {
     set_nest_processor_count_override(processors);

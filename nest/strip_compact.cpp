@@ -359,14 +359,41 @@ struct Compactor {
   }
 
   // The overlap of the piece at (x, y) in turn o with obstacle j: 0 when the
-  // exact test finds none, the measure of `read` otherwise.
+  // exact test finds none, the measure of `read` otherwise. Takes j's place
+  // from `others`.
   double overlap(const Orientation& o, double x, double y, std::size_t j) {
-    const std::optional<Point> d = offset_to(o, x, y, placed(j));
+    const std::optional<Point> d = offset_to(o, x, y, others[j]);
     if (!d) return 0;
     const PairReading r = read(o, d->x, d->y, j, std::numeric_limits<double>::infinity());
     if (r.kind == Reading::Apart) return 0;
     if (r.kind == Reading::Unsure && !exact_overlap(o, d->x, d->y, obstacle(j))) return 0;
     return r.depth;
+  }
+
+  // `others` and `near` from where the pieces stand, with the weights of
+  // their pairs with piece i (none for i past the pieces).
+  void list_others(std::size_t i) {
+    others.clear();
+    for (std::size_t j = 0; j < n() + fixed.size(); ++j) {
+      others.push_back(placed(j));
+      if (i < n() && j != i) others.back().weight = weight(i, j);
+    }
+    spans.clear();
+    for (const Placed& q : others)
+      spans.push_back(along_x ? std::pair{q.x + q.bounds.min_x, q.x + q.bounds.max_x}
+                              : std::pair{q.y + q.bounds.min_y, q.y + q.bounds.max_y});
+    near.build(spans);
+  }
+
+  // Calls f(j) for each obstacle j in `others` whose bounds may meet the
+  // collision bounds of the piece at (x, y) in turn o, in ascending order,
+  // until f returns false; offset_to passes over every one left out.
+  template <class F>
+  void for_each_near(const Orientation& o, double x, double y, F f) const {
+    const PartShape& s = *o.shape;
+    const double from = along_x ? x - s.bounds.min_x : y - s.bounds.min_y;
+    const Bounds& cb = s.collision_bounds;
+    near.for_each_near(from + (along_x ? cb.min_x : cb.min_y), from + (along_x ? cb.max_x : cb.max_y), f);
   }
 
   // The weighted overlap of piece i standing at (x, y) in turn o; once it
@@ -381,13 +408,9 @@ struct Compactor {
     unsure.clear();
     // Only the obstacles near the piece along the strip may have bounds that
     // meet its own; the rest are passed over as offset_to would pass them.
-    const PartShape& s = *o.shape;
-    const double from = along_x ? x - s.bounds.min_x : y - s.bounds.min_y;
-    const Bounds& cb = s.collision_bounds;
     bool reached = false;
     std::size_t next = 0;  // the first obstacle not yet looked at
-    near.for_each_near(from + (along_x ? cb.min_x : cb.min_y), from + (along_x ? cb.max_x : cb.max_y),
-                       [&](std::size_t j) {
+    for_each_near(o, x, y, [&](std::size_t j) {
       for (; next < j; ++next) assert(next == i || !offset_to(o, x, y, others[next]));
       next = j + 1;
       if (j == i) return true;
@@ -476,16 +499,7 @@ struct Compactor {
     for (std::size_t j = 0; j < n(); ++j)
       if (j != i && pieces[j].turns == p.turns) twins.push_back(j);
     // The others stand still while piece i tries its places.
-    others.clear();
-    for (std::size_t j = 0; j < n() + fixed.size(); ++j) {
-      others.push_back(placed(j));
-      if (j != i) others.back().weight = weight(i, j);
-    }
-    spans.clear();
-    for (const Placed& q : others)
-      spans.push_back(along_x ? std::pair{q.x + q.bounds.min_x, q.x + q.bounds.max_x}
-                              : std::pair{q.y + q.bounds.min_y, q.y + q.bounds.max_y});
-    near.build(spans);
+    list_others(i);
     double best = on_twin(i, p.turn, p.x, p.y) ? std::numeric_limits<double>::infinity()
                                                 : cost(i, p.at(), p.x, p.y, std::numeric_limits<double>::infinity());
     if (best == 0) return;
@@ -551,16 +565,23 @@ struct Compactor {
     overlapping.clear();
     pair_overlap.assign(weights.size(), 0);
     std::vector<bool> flagged(n(), false);
+    list_others(n());
     for (std::size_t i = 0; i < n(); ++i) {
       const Piece& p = pieces[i];
-      for (std::size_t j = i + 1; j < n() + fixed.size(); ++j) {
+      std::size_t next = i + 1;  // the first obstacle not yet looked at
+      for_each_near(p.at(), p.x, p.y, [&](std::size_t j) {
+        if (j <= i) return true;
+        for (; next < j; ++next) assert(!offset_to(p.at(), p.x, p.y, others[next]));
+        next = j + 1;
         const double v = overlap(p.at(), p.x, p.y, j);
-        if (v <= 0) continue;
+        if (v <= 0) return true;
         total += v;
         pair_overlap[i * (n() + fixed.size()) + j] = v;
         flagged[i] = true;
         if (j < n()) flagged[j] = true;
-      }
+        return true;
+      });
+      for (; next < others.size(); ++next) assert(!offset_to(p.at(), p.x, p.y, others[next]));
     }
     for (std::size_t i = 0; i < n(); ++i)
       if (flagged[i]) overlapping.push_back(i);

@@ -346,7 +346,30 @@ void ClipEngine::fix_self_crossings(std::uint32_t r) {
     const double a2 = (O.x - ip.x) * (N.y - ip.y) - (N.x - ip.x) * (O.y - ip.y);
     const double loop_perimeter =
         std::sqrt(dist2(ip, O)) + std::sqrt(dist2(O, N)) + std::sqrt(dist2(N, ip));
-    if (!is_debris(a2, loop_perimeter) && (std::fabs(a2) > std::fabs(a1) || (a2 > 0.0) == (a1 > 0.0))) {
+    // A loop turned against its ring is a rounding twist unless the rest of
+    // the ring encloses it: then it is a hole pinched to its outer ring whose
+    // pinch a merge of near points pushed across the hole's edge (an edge
+    // lifted by a nanometre over the vertex where the two touched).
+    auto enclosed_by_rest = [&] {
+      const Point c{(ip.x + O.x + N.x) / 3, (ip.y + O.y + N.y) / 3};
+      int w = 0;
+      std::uint32_t q = pi;
+      for (std::size_t g = 0; g <= points.size(); ++g) {
+        const std::uint32_t nq = points[q].next;
+        const Point a = points[q].pt(), b = points[nq].pt();
+        const double side = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+        if (a.y <= c.y) {
+          if (b.y > c.y && side > 0) ++w;
+        } else if (b.y <= c.y && side < 0) {
+          --w;
+        }
+        q = nq;
+        if (q == pi) break;
+      }
+      return w != 0;
+    };
+    if (!is_debris(a2, loop_perimeter) &&
+        (std::fabs(a2) > std::fabs(a1) || (a2 > 0.0) == (a1 > 0.0) || enclosed_by_rest())) {
       RingRecord rec;
       rec.index = rings.size();
       rec.owner = rings[r].owner;

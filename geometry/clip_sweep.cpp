@@ -731,9 +731,13 @@ void ClipEngine::join_edges(std::uint32_t a, std::uint32_t b, Point pt) {
   if (edges[a].ring == edges[b].ring) {
     close_ring(a, b, pt);
   } else {
-    if (edges[a].is_arc()) {
-      add_ring_point(a, pt);
-      add_ring_point(b, pt);
+    // The rings are linked end to end: each must end at pt first. At a
+    // vertex both do; after a crossing that added no point (one with an edge
+    // of no contribution, just short of where the two meet) an end can lie
+    // far back along its edge, and linking there would cut off the region
+    // between the two edges.
+    for (const std::uint32_t e : {a, b}) {
+      if (edges[e].is_arc() || !near_point(points[last_point(e)].pt(), pt)) add_ring_point(e, pt);
     }
     if (rings[edges[a].ring].index < rings[edges[b].ring].index) {
       merge_rings(a, b);

@@ -466,6 +466,28 @@ bool move_in_order(std::vector<std::size_t>& tried, const std::vector<std::size_
 
 }  // namespace
 
+std::vector<NestPart> spread_long_parts(const std::vector<NestPart>& order, double width) {
+  std::vector<NestPart> long_thin, rest;
+  for (const NestPart& p : order) {
+    const geometry::Rect& b = p.outline->bounds();
+    const double longer = std::fmax(extent_x(b), extent_y(b)), shorter = std::fmin(extent_x(b), extent_y(b));
+    const bool thin = longer >= kLongPartRatio * shorter && longer >= kLongPartOfWidth * width;
+    (thin ? long_thin : rest).push_back(p);
+  }
+  if (long_thin.empty() || rest.empty()) return {};
+  std::vector<NestPart> out;
+  out.reserve(order.size());
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < rest.size(); ++k) {
+    out.push_back(rest[k]);
+    if (k % 2 == 1 && next < long_thin.size()) out.push_back(long_thin[next++]);
+  }
+  for (; next < long_thin.size(); ++next) out.push_back(long_thin[next]);
+  const bool same = std::equal(out.begin(), out.end(), order.begin(),
+                               [](const NestPart& a, const NestPart& b) { return a.id == b.id; });
+  return same ? std::vector<NestPart>{} : out;
+}
+
 void set_order_walk_work_override(std::optional<double> work) {
   walk_work_override.store(work && *work >= 0 ? *work : -1.0, std::memory_order_relaxed);
 }
@@ -559,6 +581,16 @@ Result<PassResult, NestError> passes_and_walk(const std::vector<NestPart>& reque
     }
     current = std::move(candidate);
     place = std::move(tried);
+  }
+  // The plain order with its long thin items spread among the largest: the
+  // walk's moves seldom part them, as each move shifts one item.
+  if (strip) {
+    const std::vector<NestPart> spread = spread_long_parts(order, short_side);
+    if (!spread.empty()) {
+      ScopedProgressShare spread_share(left, count);
+      KOLVO_TRY(PassResult candidate, run_nest_pass_in_order(spread, settings, keep_outs, pairs, {}));
+      if (candidate_wins(candidate, best, min_boards, along_x)) best = std::move(candidate);
+    }
   }
   return best;
 }

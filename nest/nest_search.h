@@ -47,10 +47,26 @@ inline constexpr double kStripEndShare = 0.4;
 // dozen items gets its trials, one of a hundred a handful, so that the walk
 // stays within about a plain pass of such a strip.
 inline constexpr double kOrderWalkWork = 8000;
+// On a strip, one more pass after the walk places the long thin parts spread
+// among the largest ones (spread_long_parts); its layout is taken when it
+// beats the walk's. A part is long and thin when its longer side is at least
+// kLongPartRatio times its shorter one and kLongPartOfWidth of the strip's
+// width: too long to stand beside a large part, each takes a band across the
+// strip of its own. The largest-first order bunches those bands behind the
+// large parts; spread among them, the first nest of the strip benchmark's
+// TROUSERS is shorter, and so on average is the compaction's pile from it.
+inline constexpr double kLongPartRatio = 8;
+inline constexpr double kLongPartOfWidth = 0.4;
 // Tests: a bound on the walk's cost in place of kOrderWalkWork, for tests of
 // other behaviour on strips that need not pay for the walk under sanitizers;
 // none restores it.
 void set_order_walk_work_override(std::optional<double> work);
+
+// The order with its long thin items (kLongPartRatio, kLongPartOfWidth of
+// `width`) taken out and put back one after every second of the others, from
+// the second on, the rest after the last; empty when the order has no long
+// thin item, nothing else, or would not change.
+std::vector<NestPart> spread_long_parts(const std::vector<NestPart>& order, double width);
 
 // The fewest boards the request could need, 0 without parts and at least 1
 // otherwise (also when no part fits a board), saturated: the larger of

@@ -1,17 +1,24 @@
 #include "nest/strip_compact.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cassert>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <random>
 #include <span>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -220,8 +227,8 @@ struct Compactor {
   std::vector<double> weights;  // pieces x pieces, then pieces x fixed
   bool along_x = true;
   double length = 0;  // the strip's end along its long side, for this attempt
-  double work = 0;
-  double work_bound = 0;
+  double work = 0;        // spent by the attempt running
+  double work_bound = 0;  // of the whole compaction
   std::mt19937_64 draws{0x636f6d70ULL};
   std::vector<std::size_t> twins;  // move's: the other copies of the moving part
 
@@ -589,14 +596,21 @@ struct Compactor {
   }
 
   // Works the overlaps away: true when none is left, false when the rounds
-  // without gain or the attempt's work ran out; Cancelled when noticed.
-  Result<bool, NestError> separate(double attempt_bound) {
+  // without gain or the attempt's work ran out; Cancelled when noticed. The
+  // work is counted from `work` as the attempt found it against `budget`,
+  // which may be lowered while the attempt runs; `checks` gets the work at
+  // each test of the budget, so that the attempt's end under a lower budget
+  // can be told afterwards (its moves do not depend on the budget).
+  Result<bool, NestError> separate(const std::atomic<double>& budget, std::vector<double>& checks) {
     std::fill(weights.begin(), weights.end(), 1.0);
     std::vector<std::size_t> overlapping;
     std::vector<double> pair_overlap;
     double least = std::numeric_limits<double>::infinity();
     unsigned without_gain = 0;
-    while (work < attempt_bound && work < work_bound) {
+    // Bounded: every round of moves adds work, and the budget ends the loop.
+    for (;;) {
+      checks.push_back(work);
+      if (!(work < budget.load(std::memory_order_relaxed))) break;
       if (current_token_cancelled()) return fail(NestError::cancelled());
       const double total = total_overlap(overlapping, pair_overlap);
       if (overlapping.empty()) return true;
@@ -652,8 +666,9 @@ struct Compactor {
 
   // One attempt from a clean pile: the strip cut by `cut` of the pile's
   // reach, the parts past the new end pushed back inside it, and the overlaps
-  // worked away within `attempt_bound`. True when the pile left is clean.
-  Result<bool, NestError> attempt(const std::vector<Piece>& from, double from_reach, double cut, double attempt_bound) {
+  // worked away within `budget` (as separate). True when the pile left is clean.
+  Result<bool, NestError> attempt(const std::vector<Piece>& from, double from_reach, double cut,
+                                  const std::atomic<double>& budget, std::vector<double>& checks) {
     pieces = from;
     length = from_reach * (1 - cut);
     for (Piece& p : pieces) {
@@ -661,7 +676,7 @@ struct Compactor {
       p.x = std::clamp(p.x, r.min_x, std::fmax(r.min_x, r.max_x));
       p.y = std::clamp(p.y, r.min_y, std::fmax(r.min_y, r.max_y));
     }
-    KOLVO_TRY(bool separated, separate(attempt_bound));
+    KOLVO_TRY(bool separated, separate(budget, checks));
     return separated && clean();
   }
 };
@@ -719,70 +734,391 @@ void kick(Compactor& c, std::vector<Piece>& pile) {
 }
 
 // The attempts in rounds: every chain makes the same cut from the last clean
-// pile at once, each with draws of its own (from a kicked copy of the pile
-// once kKickAfter rounds in a row have failed); the lowest chain that ends
-// clean wins the round and all go on from its pile. Chains above a clean one
-// are stopped, as their piles could no longer win. A round costs the most
-// work spent by a chain up to the winner (by every chain, without one), so
-// the bound and the answer do not depend on how many chains ran at once.
-Result<CleanPile, NestError> compact_in_rounds(const Compactor& c, CleanPile clean, double steps) {
-  std::vector<Compactor> chains(kChains, c);
-  std::vector<std::size_t> order(kChains);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  const std::optional<CancelToken> token = current_cancel_token();
-  double cut = kFirstCut;
-  double work = 0;
-  unsigned failures = 0;  // rounds since the last clean pile
-  // Progress: one step a round, its share of what is left by the work.
-  double left = steps;
-  for (std::size_t round = 0; failures < kFailuresInARow && work < c.work_bound; ++round) {
-    if (cut < kSmallestCut) cut = kRetryCut;
-    const double attempt_bound = work + kAttemptShare * (c.work_bound - work);
-    const double share = left * kAttemptShare;
-    left -= share;
-    ScopedProgressShare round_share(share, 1);
-    const bool kicked = failures >= kKickAfter;
-    // Each chain under a token of its own, cancelled with the caller's.
-    std::vector<CancelToken> stops;
-    for (std::size_t k = 0; k < kChains; ++k) stops.push_back(CancelToken::child_of(token));
-    auto kept = parallel_map(std::span<std::size_t>(order), nest_processor_count(), [&](std::size_t& k) {
-      Compactor& chain = chains[k];
-      chain.work = work;
-      chain.draws.seed(chain_seed(k, round));
-      std::vector<Piece> from = clean.pieces;
-      if (kicked) {
-        chain.length = clean.reach * (1 - cut);
-        kick(chain, from);
+// pile, each with draws of its own (from a kicked copy of the pile once
+// kKickAfter rounds in a row have failed); the lowest chain that ends clean
+// wins the round and all go on from its pile. Chains above a clean one are
+// stopped, as their piles could no longer win. A round costs the most work
+// spent by a chain up to the winner (by every chain, without one), so the
+// bound and the answer do not depend on how many chains ran at once.
+//
+// The processors a round leaves idle while its chains below a clean one
+// still run go ahead: they start the next round's chains as if every chain
+// still running were to fail, from the lowest clean chain's pile (with none
+// clean, from the same pile with the failed round's smaller cut). All such a
+// round starts from is then known but the work spent before it, and that
+// only bounds its chains: they run under a bound above their own until it is
+// known, and their ends under it are told from the work each recorded at its
+// tests of the bound. A round whose guess turns out wrong is dropped with
+// the rounds ahead of it, so the answer is that of the rounds one after
+// another, at any processor count.
+struct ChainRun {
+  enum class State : std::uint8_t { waiting, running, done, dropped };
+  State state = State::waiting;
+  std::uint64_t start = 0;  // counts the chain's starts: a report of an earlier one is stale
+  CancelToken stop;
+  // Once done: the attempt's outcome, the work it spent, the work at each of
+  // its tests of the bound, and its pile when it ended clean.
+  std::optional<Result<bool, NestError>> outcome;
+  double spent = 0;
+  std::vector<double> checks;
+  std::shared_ptr<const CleanPile> pile;
+
+  bool clean() const { return state == State::done && *outcome && **outcome; }
+};
+
+struct RoundRun {
+  std::size_t round = 0;
+  std::shared_ptr<const CleanPile> from;
+  double cut = 0;
+  unsigned failures = 0;  // rounds failed in a row before this one
+  // A round ahead: the winner the round before it was taken to have (none:
+  // taken to fail).
+  std::optional<std::size_t> basis;
+  bool known = false;  // the work spent before the round is known
+  double before = 0;   // that work, once known
+  // The chains' bound on their own work: exact once `known`, until then
+  // above it. Lowered while the chains run, hence atomic.
+  std::atomic<double> budget{0};
+  std::array<ChainRun, kChains> chains;
+  bool dropped = false;
+
+  bool kicked() const { return failures >= kKickAfter; }
+};
+
+// The rounds of one compaction, shared by its workers under one mutex: the
+// first round is the one whose start is known, the rest run ahead of it.
+class Rounds {
+ public:
+  // Rounds ahead of the first at most: each holds a pile and its chains'
+  // records, and a guess so far ahead seldom holds.
+  static constexpr std::size_t kMostAhead = 8;
+
+  Rounds(const Compactor& c, CleanPile clean, double steps)
+      : c_(c),
+        token_(current_cancel_token()),
+        caller_(std::this_thread::get_id()),
+        clean_(std::make_shared<const CleanPile>(std::move(clean))),
+        left_(steps) {
+    rounds_.push_back(make_round(0, clean_, kFirstCut, 0, std::nullopt));
+    set_known(*rounds_.front(), 0);
+  }
+
+  // One worker: takes the chains in order of round and chain, runs them and
+  // reports them, until the rounds end. On the calling thread it also counts
+  // the progress of the rounds ended so far.
+  void work() {
+    Compactor chain = c_;
+    std::unique_lock lock(mutex_);
+    // Should an exception leave the loop, the others stop too.
+    struct StopOthers {
+      Rounds& rounds;
+      std::unique_lock<std::mutex>& lock;
+      ~StopOthers() {
+        if (std::uncaught_exceptions() == 0) return;
+        if (!lock.owns_lock()) lock.lock();
+        rounds.end_all();
+        rounds.changed_.notify_all();
       }
-      Result<bool, NestError> r =
-          run_with_token(&stops[k], [&] { return chain.attempt(from, clean.reach, cut, attempt_bound); });
-      if (r && *r)
-        for (std::size_t j = k + 1; j < kChains; ++j) stops[j].cancel();
-      return r;
-    });
-    if (!kept) return fail(NestError::from_message(kept.error().message));
-    if (current_token_cancelled()) return fail(NestError::cancelled());
-    std::optional<std::size_t> winner;
-    double spent = work;
-    for (std::size_t k = 0; k < kChains && !winner; ++k) {
-      const auto& r = (*kept)[k];
-      if (!r) return fail(r.error());
-      spent = std::fmax(spent, chains[k].work);
-      if (*r) winner = k;
+    } stop_others{*this, lock};
+    const bool caller = std::this_thread::get_id() == caller_;
+    // Bounded: the rounds end once the work or the failures in a row are
+    // spent, each wait is bounded, and the loop also ends on a cancel.
+    while (!finished_) {
+      if (caller) {
+        lock.unlock();
+        const Result<void, NestError> counted = count_rounds();
+        lock.lock();
+        if (!counted) end_with(counted.error());
+        if (finished_) break;
+      }
+      if (token_ && token_->is_cancelled()) {
+        end_with(NestError::cancelled());
+        break;
+      }
+      std::optional<Task> task = take();
+      if (!task) {
+        changed_.wait_for(lock, std::chrono::milliseconds(20));
+        continue;
+      }
+      lock.unlock();
+      Ran ran = run(chain, *task);
+      lock.lock();
+      report(*task, std::move(ran));
+      changed_.notify_all();
     }
-    work = spent;
-    KOLVO_TRY_STATUS(count_progress(1));
+    changed_.notify_all();
+  }
+
+  // Once every worker has ended, on the calling thread: the last clean pile,
+  // or the failure that ended the rounds.
+  Result<CleanPile, NestError> answer() {
+    {
+      std::lock_guard lock(mutex_);
+      if (failure_) return fail(*failure_);
+    }
+    KOLVO_TRY_STATUS(count_rounds());
+    if (current_token_cancelled()) return fail(NestError::cancelled());
+    return *clean_;
+  }
+
+ private:
+  struct Task {
+    std::shared_ptr<RoundRun> round;
+    std::size_t chain = 0;
+    std::uint64_t start = 0;
+    CancelToken stop;
+  };
+  struct Ran {
+    Result<bool, NestError> outcome;
+    double spent = 0;
+    std::vector<double> checks;
+    std::shared_ptr<const CleanPile> pile;
+  };
+
+  std::shared_ptr<RoundRun> make_round(std::size_t round, std::shared_ptr<const CleanPile> from, double cut,
+                                       unsigned failures, std::optional<std::size_t> basis) {
+    auto r = std::make_shared<RoundRun>();
+    r->round = round;
+    r->from = std::move(from);
+    r->cut = cut < kSmallestCut ? kRetryCut : cut;
+    r->failures = failures;
+    r->basis = basis;
+    // The work before a round is at least that before the first one.
+    r->budget.store(kAttemptShare * (c_.work_bound - (rounds_.empty() ? 0.0 : rounds_.front()->before)),
+                    std::memory_order_relaxed);
+    for (ChainRun& ch : r->chains) ch.stop = CancelToken::child_of(token_);
+    return r;
+  }
+
+  // A chain's end under the bound `budget`, from its recorded tests: the
+  // first test the bound fails ends it, failed, when its own run went past.
+  static void end_under(ChainRun& ch, double budget) {
+    if (ch.state != ChainRun::State::done || !*ch.outcome) return;
+    for (double at : ch.checks)
+      if (!(at < budget)) {
+        ch.outcome = Result<bool, NestError>(false);
+        ch.spent = at;
+        ch.pile.reset();
+        return;
+      }
+  }
+
+  void set_known(RoundRun& r, double before) {
+    r.known = true;
+    r.before = before;
+    const double budget = kAttemptShare * (c_.work_bound - before);
+    r.budget.store(budget, std::memory_order_relaxed);
+    for (ChainRun& ch : r.chains) end_under(ch, budget);
+  }
+
+  // After a chain of round i ended (or its end changed): chains above the
+  // lowest clean one stop, those below it that were stopped start again, and
+  // the rounds ahead go when their guess no longer holds.
+  void refresh(std::size_t i) {
+    RoundRun& r = *rounds_[i];
+    std::optional<std::size_t> lowest;
+    for (std::size_t k = 0; k < kChains && !lowest; ++k)
+      if (r.chains[k].clean()) lowest = k;
+    for (std::size_t k = 0; k < kChains; ++k) {
+      ChainRun& ch = r.chains[k];
+      if (lowest && k > *lowest) {
+        if (ch.state == ChainRun::State::running) ch.stop.cancel();
+        if (ch.state == ChainRun::State::running || ch.state == ChainRun::State::waiting)
+          ch.state = ChainRun::State::dropped;
+      } else if (ch.state == ChainRun::State::dropped) {
+        ch.state = ChainRun::State::waiting;
+        ch.stop = CancelToken::child_of(token_);
+      }
+    }
+    if (i + 1 < rounds_.size() && rounds_[i + 1]->basis != lowest) drop_from(i + 1);
+  }
+
+  void drop_from(std::size_t i) {
+    for (std::size_t j = i; j < rounds_.size(); ++j) {
+      rounds_[j]->dropped = true;
+      for (ChainRun& ch : rounds_[j]->chains)
+        if (ch.state == ChainRun::State::running) ch.stop.cancel();
+    }
+    rounds_.resize(i);
+  }
+
+  void end_all() {
+    finished_ = true;
+    drop_from(0);
+  }
+  void end_with(NestError e) {
+    if (!failure_) failure_ = std::move(e);
+    end_all();
+  }
+
+  // The next chain to run, in order of round and chain; with none waiting, a
+  // round ahead of the last one, when one of its chains has ended.
+  std::optional<Task> take() {
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const std::shared_ptr<RoundRun>& r : rounds_)
+        for (std::size_t k = 0; k < kChains; ++k) {
+          ChainRun& ch = r->chains[k];
+          if (ch.state != ChainRun::State::waiting) continue;
+          ch.state = ChainRun::State::running;
+          return Task{r, k, ++ch.start, ch.stop};
+        }
+      if (pass == 0 && !go_ahead()) break;
+    }
+    return std::nullopt;
+  }
+
+  // Starts a round ahead of the last one as if its chains still running
+  // failed; false when there is nothing to guess from yet.
+  bool go_ahead() {
+    if (rounds_.size() > kMostAhead) return false;
+    const RoundRun& last = *rounds_.back();
+    std::optional<std::size_t> winner;
+    bool any_done = false;
+    for (std::size_t k = 0; k < kChains && !winner; ++k) {
+      const ChainRun& ch = last.chains[k];
+      if (ch.state != ChainRun::State::done) continue;
+      if (!*ch.outcome) return false;
+      any_done = true;
+      if (**ch.outcome) winner = k;
+    }
+    if (!any_done) return false;
     if (winner) {
-      clean.pieces = chains[*winner].pieces;
-      clean.reach = chains[*winner].reach();
-      if (failures == 0) cut *= kCutGrowth;
-      failures = 0;
+      rounds_.push_back(make_round(last.round + 1, last.chains[*winner].pile,
+                                   last.failures == 0 ? last.cut * kCutGrowth : last.cut, 0, winner));
     } else {
-      cut *= 0.5;
-      ++failures;
+      if (last.failures + 1 >= kFailuresInARow) return false;
+      rounds_.push_back(make_round(last.round + 1, last.from, last.cut * 0.5, last.failures + 1, std::nullopt));
+    }
+    return true;
+  }
+
+  Ran run(Compactor& chain, const Task& task) {
+    const RoundRun& r = *task.round;
+    chain.work = 0;
+    chain.draws.seed(chain_seed(task.chain, r.round));
+    std::vector<Piece> from = r.from->pieces;
+    if (r.kicked()) {
+      chain.length = r.from->reach * (1 - r.cut);
+      kick(chain, from);
+    }
+    std::vector<double> checks;
+    Result<bool, NestError> outcome =
+        run_with_token(&task.stop, [&] { return chain.attempt(from, r.from->reach, r.cut, r.budget, checks); });
+    std::shared_ptr<const CleanPile> pile;
+    if (outcome && *outcome) pile = std::make_shared<const CleanPile>(CleanPile{chain.pieces, chain.reach()});
+    return {std::move(outcome), chain.work, std::move(checks), std::move(pile)};
+  }
+
+  void report(const Task& task, Ran ran) {
+    RoundRun& r = *task.round;
+    ChainRun& ch = r.chains[task.chain];
+    if (r.dropped || ch.state != ChainRun::State::running || ch.start != task.start) return;
+    if (!ran.outcome && token_ && token_->is_cancelled()) {
+      end_with(NestError::cancelled());
+      return;
+    }
+    ch.state = ChainRun::State::done;
+    ch.outcome = std::move(ran.outcome);
+    ch.spent = ran.spent;
+    ch.checks = std::move(ran.checks);
+    ch.pile = std::move(ran.pile);
+    // The bound may have been lowered to the round's own while it ran.
+    if (r.known) end_under(ch, r.budget.load(std::memory_order_relaxed));
+    std::size_t i = 0;
+    while (rounds_[i].get() != &r) ++i;
+    refresh(i);
+    commit();
+  }
+
+  // Ends the first round while all its chains up to the winner (all, with
+  // none) are done, and goes on from its outcome: with the round ahead when
+  // it guessed right, else with a new one.
+  void commit() {
+    while (!finished_ && !rounds_.empty()) {
+      const std::shared_ptr<RoundRun> first = rounds_.front();
+      std::optional<std::size_t> winner;
+      double most = 0;
+      for (std::size_t k = 0; k < kChains && !winner; ++k) {
+        const ChainRun& ch = first->chains[k];
+        if (ch.state != ChainRun::State::done) return;
+        if (!*ch.outcome) {
+          end_with(ch.outcome->error());
+          return;
+        }
+        most = std::fmax(most, ch.spent);
+        if (**ch.outcome) winner = k;
+      }
+      work_ = first->before + most;
+      ++ended_;
+      std::shared_ptr<const CleanPile> from = first->from;
+      double cut = first->cut * 0.5;
+      unsigned failures = first->failures + 1;
+      if (winner) {
+        clean_ = from = first->chains[*winner].pile;
+        cut = first->failures == 0 ? first->cut * kCutGrowth : first->cut;
+        failures = 0;
+      }
+      rounds_.pop_front();
+      first->dropped = true;  // a late report of a chain above the winner is stale
+      if (!(failures < kFailuresInARow && work_ < c_.work_bound)) {
+        end_all();
+        return;
+      }
+      if (!rounds_.empty() && rounds_.front()->basis == winner) {
+        set_known(*rounds_.front(), work_);
+        refresh(0);
+      } else {
+        drop_from(0);
+        rounds_.push_back(make_round(first->round + 1, from, cut, failures, winner));
+        set_known(*rounds_.front(), work_);
+      }
     }
   }
-  return clean;
+
+  // On the calling thread: one step for each round ended since the last
+  // call, its share of what is left by the work.
+  Result<void, NestError> count_rounds() {
+    std::size_t ended = 0;
+    {
+      std::lock_guard lock(mutex_);
+      ended = ended_;
+    }
+    for (; counted_ < ended; ++counted_) {
+      const double share = left_ * kAttemptShare;
+      left_ -= share;
+      ScopedProgressShare round_share(share, 1);
+      KOLVO_TRY_STATUS(count_progress(1));
+    }
+    return {};
+  }
+
+  const Compactor& c_;
+  const std::optional<CancelToken> token_;
+  const std::thread::id caller_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::shared_ptr<RoundRun>> rounds_;
+  std::shared_ptr<const CleanPile> clean_;  // the last clean pile of an ended round
+  double work_ = 0;                         // the work of the ended rounds
+  std::size_t ended_ = 0;                   // rounds ended
+  bool finished_ = false;
+  std::optional<NestError> failure_;
+  // The calling thread's alone: rounds counted, and the steps left.
+  std::size_t counted_ = 0;
+  double left_ = 0;
+};
+
+Result<CleanPile, NestError> compact_in_rounds(const Compactor& c, CleanPile clean, double steps) {
+  Rounds rounds(c, std::move(clean), steps);
+  // More workers than the chains of every round that may run at once would
+  // find nothing to do.
+  std::vector<int> workers(std::min<std::size_t>(nest_processor_count(), kChains * (Rounds::kMostAhead + 1)), 0);
+  auto ran = parallel_map(std::span<int>(workers), workers.size(), [&](int&) {
+    rounds.work();
+    return 0;
+  });
+  if (!ran) return fail(NestError::from_message(ran.error().message));
+  return rounds.answer();
 }
 
 }  // namespace

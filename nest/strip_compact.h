@@ -33,8 +33,10 @@ namespace kolvo::nest {
 // bounds test, counting its share of such corners), beyond which no round of
 // moves starts; the chains' attempts at one cut cost what the costliest of
 // them that counted spent. A pile of fewer than 24 parts gets this times the
-// cube of its share of 24.
-inline constexpr double kStripCompactWork = 8e8;
+// cube of its share of 24. On the strip benchmark 1.2e9 still shortens SWIM
+// and SHIRTS against 8e8 while every nest stays well inside its time; beyond
+// it TROUSERS gains nothing (1.5e9: the same pile) and SWIM's nest grows.
+inline constexpr double kStripCompactWork = 1.2e9;
 
 // The layout of `best` with its one board's pile made shorter; `best`
 // unchanged when it has more than one board, a part with holes, or no

@@ -339,10 +339,14 @@ INSTANTIATE_TEST_SUITE_P(Seeds, ClipDifferentialBlock, ::testing::Range(0, 7));
 // 852142, 939887 and 986262 a vertex the tolerance from the end of a long
 // edge left off it at 1e6; 77725, 275902, 445687 and 732960 two rings taking
 // one nanometre edge; 406088 two rings meeting over a nanometre leg.
+// 2419533 (vertices 1e-9 apart, union) lost a hole of area 1 pinched to its
+// outer ring. 1162729 and 2722854 (self-crossing lattice rings at 1e6) are
+// valid results that Boost alone rejected where three rings meet at a point.
 TEST(ClipDifferential, SeedsThatFoundFaultsStayMended) {
   for (const std::uint64_t seed :
        {10938u, 12037u, 14302u, 21102u, 23822u, 31187u, 77725u, 95832u, 137722u, 176677u, 275902u, 406088u,
-        445687u, 502882u, 511172u, 517624u, 720640u, 732960u, 771712u, 852142u, 939887u, 986262u}) {
+        445687u, 502882u, 511172u, 517624u, 720640u, 732960u, 771712u, 852142u, 939887u, 986262u, 1162729u,
+        2419533u, 2722854u}) {
     EXPECT_EQ(check_seed(seed), "");
   }
 }

@@ -27,6 +27,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -122,8 +123,11 @@ inline std::string describe_point(Point p) {
 }
 
 // Empty when the rings form a valid set of polygons; otherwise what is wrong.
-// Positive signed area marks an outer ring, negative a hole.
-inline std::string exact_ring_problem(const std::vector<std::vector<Point>>& input_rings) {
+// Positive signed area marks an outer ring, negative a hole. `most_meeting`,
+// when given, receives the largest number of rings meeting at one point.
+inline std::string exact_ring_problem(const std::vector<std::vector<Point>>& input_rings,
+                                      std::size_t* most_meeting = nullptr) {
+  if (most_meeting != nullptr) *most_meeting = 0;
   std::vector<std::vector<Point>> rings;
   for (const auto& r : input_rings) {
     std::vector<Point> v;
@@ -255,6 +259,71 @@ inline std::string exact_ring_problem(const std::vector<std::vector<Point>>& inp
       return "a hole at " + describe_point(rings[a][0]) + (parent[a] ? " lies inside another hole" : " lies in no outer ring");
     }
     if (!hole && in_outer) return "an outer ring at " + describe_point(rings[a][0]) + " lies inside another outer ring";
+  }
+
+  // Where rings meet, the winding number of the whole set must be 0 or 1 in
+  // every sector between their edges there: two rings can pass through each
+  // other at a common point without any edge crossing another's inside. The
+  // winding number just counter-clockwise of each edge leaving the point is
+  // that of the rings away from the point plus, for each ring through it, 1
+  // where that lies left of the ring's way through and, for a clockwise ring,
+  // 1 less everywhere. Directions are the far ends of the edges, so every
+  // sign is an exact orientation of three doubles.
+  {
+    std::map<std::pair<double, double>, std::set<std::uint32_t>> rings_at;
+    for (const auto& t : touches) {
+      auto& at = rings_at[{std::get<2>(t), std::get<3>(t)}];
+      at.insert({std::get<0>(t), std::get<1>(t)});
+      if (most_meeting != nullptr) *most_meeting = std::max(*most_meeting, at.size());
+    }
+    struct Pass {
+      Point in, out;  // the previous and the next point
+      bool clockwise;
+    };
+    for (const auto& [at, unused] : rings_at) {
+      const Point v{at.first, at.second};
+      // the half-turn a direction lies in, counting from the positive x axis
+      auto half = [&](Point d) { return d.y > v.y || (d.y == v.y && d.x > v.x) ? 0 : 1; };
+      auto before = [&](Point a, Point b) {
+        return half(a) != half(b) ? half(a) < half(b) : exact_orientation(v, a, b) > 0;
+      };
+      auto same = [&](Point a, Point b) { return half(a) == half(b) && exact_orientation(v, a, b) == 0; };
+      // just counter-clockwise of d lies strictly inside the turn from `from` to `to`
+      auto just_after_within = [&](Point from, Point to, Point d) {
+        if (same(d, from)) return !same(from, to);
+        if (same(d, to)) return false;
+        if (before(from, to)) return before(from, d) && before(d, to);
+        return before(from, d) || before(d, to);
+      };
+      std::vector<Pass> passes;
+      int away = 0;
+      for (std::size_t r = 0; r < nr; ++r) {
+        const auto& ring = rings[r];
+        const std::size_t n = ring.size();
+        bool through = false;
+        for (std::size_t i = 0; i < n; ++i) {
+          const Point a = ring[i], b = ring[(i + 1) % n];
+          if (b == v) {
+            passes.push_back({a, ring[(i + 2) % n], areas[r] < 0});
+            through = true;
+          } else if (!(a == v) && in_box(v, a, b) && exact_orientation(a, b, v) == 0) {
+            passes.push_back({a, b, areas[r] < 0});
+            through = true;
+          }
+        }
+        if (!through && where_in_ring(v, ring) == Where::Inside) away += areas[r] > 0 ? 1 : -1;
+      }
+      for (const Pass& leaving : passes) {
+        for (const Point d : {leaving.in, leaving.out}) {
+          int w = away;
+          for (const Pass& p : passes) w += (just_after_within(p.out, p.in, d) ? 1 : 0) - (p.clockwise ? 1 : 0);
+          if (w < 0 || w > 1) {
+            return "rings pass through each other at " + describe_point(v) + " (winding number " +
+                   std::to_string(w) + " beside it)";
+          }
+        }
+      }
+    }
   }
 
   // Each polygon's rings touch without a cycle: rings and touch points as a

@@ -249,6 +249,16 @@ TEST(ClipBasics, DifferentialDisagreementsStayMended) {
               {1e6, -5e6}, {4e6, -4e6}})},
        {ring({{3e6, -1e6}, {-0, 3e6}, {-0, 3000000.0000000009}, {-1e6, 2e6}, {-2e6, 1e6}, {-2e6, 1000000.000000001}})},
        ClipOp::Xor, FillRule::NonZero},
+      {"a hole pinched to its outer ring, the pinch pushed across its edge by a merge of near points, stays a hole",
+       {ring({{-5, 5}, {0, -1.999999999}, {-2, 2}, {0, 0}, {-1, 2}})},
+       {ring({{2, 0}, {-1, 0}, {-1, 1e-9}, {-5, 4}, {-1, -1}})},
+       ClipOp::Union, FillRule::NonZero},
+      {"vertices 2e-9 apart at 1e3: two hot clip edges joined just short of their common top keep the wedge "
+       "between them out",
+       {ring({{-5999.999999998, 2000}, {-3999.999999998, -1000}, {-3000, -1000}, {-3000, -999.999999998},
+              {-5000, -1999.999999998}, {2000.000000002, -1000}})},
+       {ring({{-5000, 1000}, {-3000, -1000}, {-6000, 1000.000000002}, {-999.999999998, -6000}, {2000, -3000}})},
+       ClipOp::Intersection, FillRule::NonZero},
       {"vertices 1e-9 apart at 4e6: a nanometre loop is debris, its area taken about its own vertex",
        {ring({{2e6, 2e6}, {2e6, 2000000.0000000009}, {1e6, 4e6}, {1e6, 4000000.0000000009}, {-0, 2e6}, {1e-09, 2e6},
               {-3e6, 3e6}, {-3e6, 3000000.0000000009}, {-0, 0}, {-0, 1e-09}, {-4e6, -1e6}, {-4e6, -999999.99999999895},
@@ -359,6 +369,22 @@ TEST(ClipBasics, DifferentialDisagreementsStayMended) {
   EXPECT_NEAR(slab_area(cases[4].subject, cases[4].clip, ClipOp::Xor, FillRule::EvenOdd), 26, 1e-12);
 }
 
+// A fault not yet mended, cut down from seed 1125898 of the differential run
+// (vertices 1e-9 apart); run it with --gtest_also_run_disabled_tests. A
+// subject vertex lies 6e-10 left of a clip edge that the result's ring takes
+// 4e-10 to the right, through a crossing snapped to another subject vertex:
+// the ring then crosses itself by 1e-9 there, just beyond the tolerance of
+// the assembly's shared-vertex test. The area is right.
+TEST(ClipFixtures, DISABLED_AVertexWithinTheToleranceOfAnEdgeTheResultMoves) {
+  const std::vector<Polygon> subject = {ring(
+      {{-3.999999999, 2}, {-2.999999999, -1}, {-4, -1}, {-3, -2}, {-3.999999999, -2}, {-4, -4}, {2.000000001, -4}})};
+  const std::vector<Polygon> clip_rings = {ring({{-2, 6}, {-3.999999999, 1}, {-4, -3.999999999}})};
+  ClipRun r = clip(subject, clip_rings, ClipOp::Xor);
+  EXPECT_TRUE(r.succeeded);
+  EXPECT_EQ(result_problem(r.result), "");
+  EXPECT_NEAR(area(r.result), slab_area(subject, clip_rings, ClipOp::Xor, FillRule::NonZero), 1e-7);
+}
+
 // The validity check judges spikes by the tolerance, not by Boost's absolute
 // epsilon: a ring turning back along its own line, or within 1e-9 of it, is
 // a spike at any scale; a real corner with nanometre legs is none.
@@ -413,6 +439,17 @@ TEST(ClipChecks, ExactCheckFindsCrossingsTouchesAndNesting) {
       {"three holes touching in a ring",
        {square, hole({{1, 1}, {2, 1}, {1.5, 2}}), hole({{2, 1}, {3, 1}, {2.5, 2}}), hole({{1.5, 2}, {2.5, 2}, {2, 3}})},
        "cut apart"},
+      {"two holes meeting at a reflex corner of their outer ring",
+       {{{-4, -4}, {4, -4}, {4, 2}, {0, 0}, {0, 4}, {-4, 4}}, hole({{0, 0}, {1, -3}, {3, 1}}),
+        hole({{0, 0}, {-3, -1}, {-3, -1.5}})},
+       ""},
+      {"a hole and another polygon meeting on an outer ring's edge",
+       {{{0, 0}, {4, 0}, {4, 2}, {4, 4}, {0, 4}}, hole({{2, 1.5}, {4, 2}, {2, 2.5}}), {{4, 2}, {6, 1}, {6, 3}}}, ""},
+      {"rings passing through each other at two common points",
+       {{{0, 0}, {4, 0}, {2, 2}}, {{2, 2}, {2, 0.5}, {4, 0}, {5, 0}, {5, 3}}}, "pass through each other"},
+      {"a ring passing into another where a hole touches it",
+       {square, hole({{2, 1.5}, {4, 2}, {2, 2.5}}), {{4, 2}, {6, 1}, {6, 4}, {4, 4}, {3, 3}}},
+       "pass through each other"},
   };
   for (const Case& c : cases) {
     const std::string got = exact_ring_problem(c.rings);
@@ -431,6 +468,36 @@ TEST(ClipChecks, ExactCheckFindsCrossingsTouchesAndNesting) {
   EXPECT_NE(reference::shapes_problem(multi), "");
   EXPECT_TRUE(has_features_below_boost_resolution(apart));
   EXPECT_EQ(result_problem(PolygonSet({ring(apart[0]), ring(apart[1])})), "");
+  // Three rings meeting at one point: a union of self-crossing lattice rings
+  // at 1e6 whose two holes meet each other and a corner of their outer ring
+  // at (0, 3e6). Boost calls its interior disconnected at every scale; the
+  // sectors around the point are 90°–198°, 207°–291° and 18°–27° of the
+  // polygon and the rest holes or outside, and the rings touch in no cycle.
+  auto set_of = [](const Rings& rings) {
+    std::vector<Polygon> ps;
+    for (const auto& r : rings) ps.push_back(ring(r));
+    return PolygonSet(std::move(ps));
+  };
+  const Rings meeting = {
+      {{-4000000, -5000000}, {-1000000, -5000000}, {-1083333.333333333, -4166666.666666667}, {1000000, -5000000},
+       {1864864.8648648649, -1972972.9729729732}, {1434782.6086956523, -826086.95652173914}, {3000000, -1000000},
+       {6000000, 5000000}, {2400000, 4200000}, {0, 3000000}, {0, 3666666.6666666665}, {-840000, 3480000},
+       {-1000000, 3000000}, {-1333333.3333333335, 3333333.3333333335}, {-1809523.8095238095, 3095238.0952380951},
+       {-1826086.9565217393, 3260869.5652173916}, {-3000000, 3000000}, {-5000000, 2000000}, {-4200000, 1900000},
+       {-6000000, 1000000}, {-3545454.5454545454, 1818181.8181818181}, {-2600000, 1700000}, {-6000000, 0},
+       {-2275862.0689655175, -413793.10344827588}, {-4000000, -3000000}, {-2409090.9090909092, -3636363.6363636362}},
+      {{0, 3000000}, {3000000, 4000000}, {2040000, 1120000}, {3000000, 1000000}, {1600000, -200000},
+       {1411764.705882353, -764705.8823529412}},
+      {{0, 3000000}, {-1714285.7142857143, 2142857.1428571432}, {-1741935.4838709678, 2419354.8387096776}},
+      {{-1565217.3913043479, 652173.9130434785}, {-1658227.8481012657, 1582278.4810126582}, {-1000000, 1500000}}};
+  reference::Shapes as_boost(reference::Shape(to_boost(ring(meeting[0])).outer));
+  for (std::size_t r = 1; r < meeting.size(); ++r) as_boost.parts[0].holes.push_back(to_boost(ring(meeting[r])).outer);
+  EXPECT_NE(reference::shapes_problem(as_boost).find("disconnected interior"), std::string::npos);
+  EXPECT_EQ(exact_ring_problem(meeting), "");
+  EXPECT_EQ(result_problem(set_of(meeting)), "");
+  // A ring passing into another where a hole touches it: Boost is not asked
+  // there, and the winding number finds it.
+  EXPECT_NE(result_problem(set_of(cases[15].rings)).find("pass through each other"), std::string::npos);
 }
 
 // A union gives one ring per connected region, also where the pieces share

@@ -399,6 +399,37 @@ TEST(NestSearch, APlainPassOnTheFewestBoardsIsTheAnswer) {
   }
 }
 
+// The long thin items (at least 8 times as long as wide and 0.4 of the
+// strip's 100 mm width) taken out of the order and put back after every
+// second other item; an order without any, with nothing else, or already so
+// comes back empty.
+TEST(SpreadLongParts, PutsEachLongThinItemAfterEverySecondOther) {
+  const NestPart a = part(1, rect(0, 0, 60, 30)), b = part(2, rect(0, 0, 50, 30)), c = part(3, rect(0, 0, 40, 30)),
+                 d = part(4, rect(0, 0, 30, 30)), e = part(5, rect(0, 0, 20, 20));
+  const NestPart l1 = part(11, rect(0, 0, 80, 5)), l2 = part(12, rect(0, 0, 5, 60)), l3 = part(13, rect(0, 0, 40, 5));
+  const NestPart short_thin = part(20, rect(0, 0, 39, 4));  // 0.39 of the width
+  const NestPart stubby = part(21, rect(0, 0, 70, 9));      // under 8 times as long as wide
+  struct Case {
+    const char* what;
+    std::vector<NestPart> order;
+    std::vector<std::int32_t> ids;  // empty: none comes back
+  };
+  const Case cases[] = {
+      {"long items last", {a, b, c, d, e, l1, l2, l3}, {1, 2, 11, 3, 4, 12, 5, 13}},
+      {"long items first, one turned across", {l1, l2, a, b, c}, {1, 2, 11, 3, 12}},
+      {"more long items than pairs of others", {a, l1, l2, b}, {1, 2, 11, 12}},
+      {"already spread", {a, b, l1, c, d, l2}, {}},
+      {"no long item: short or stubby ones", {a, short_thin, stubby, b}, {}},
+      {"long items only", {l1, l2, l3}, {}},
+      {"nothing", {}, {}},
+  };
+  for (const Case& k : cases) {
+    std::vector<std::int32_t> ids;
+    for (const NestPart& p : spread_long_parts(k.order, 100)) ids.push_back(p.id);
+    EXPECT_EQ(ids, k.ids) << k.what;
+  }
+}
+
 // Ten seeded trapezoids and triangles, 10 to 50 mm across.
 std::vector<NestPart> strip_test_parts() {
   std::mt19937_64 rng(11);

@@ -163,11 +163,12 @@ TEST(CompactStrip, CopiesOfOneOutlineShortenTheSameAfterFailedAttempts) {
 
 // The loose row closes up into a shorter pile with no two parts closer than
 // the spacing, the same one at one processor, three (the chains shared
-// unevenly) and six.
+// unevenly), six and fifteen (rounds run ahead on the processors the chains
+// leave).
 TEST(CompactStrip, TheLooseRowClosesUpTheSameAtAnyProcessorCount) {
   set_strip_compact_work_override(3e6);
   const LooseRow f;
-  const double reach = compact_alike(f, {1u, 3u, 6u}, "loose row");
+  const double reach = compact_alike(f, {1u, 3u, 6u, 15u}, "loose row");
   EXPECT_GT(reach, 0);
   EXPECT_LT(reach, 0.9 * test::pile_reach(f.pile));
   set_strip_compact_work_override(std::nullopt);
@@ -176,13 +177,13 @@ TEST(CompactStrip, TheLooseRowClosesUpTheSameAtAnyProcessorCount) {
 // Four wedge rows close up to 120 (every other band turned half round):
 // past the first clean piles the attempts fail in a row, and the kicked piles
 // get past the stall, which the rounds from the stalled pile alone leave
-// about 125 long. The answer is clean and the same at one processor, three
-// and six.
+// about 125 long. The answer is clean and the same at one processor, three,
+// six and fifteen.
 TEST(CompactStrip, AStalledPileIsKickedTheSameAtAnyProcessorCount) {
   set_strip_compact_work_override(3e7);
   const WedgeRows f(4);
   ASSERT_NEAR(test::pile_reach(f.pile), 160, 1e-9);
-  const double reach = compact_alike(f, {1u, 3u, 6u}, "wedge rows");
+  const double reach = compact_alike(f, {1u, 3u, 6u, 15u}, "wedge rows");
   EXPECT_GT(reach, 0);
   EXPECT_LT(reach, 122);
   set_strip_compact_work_override(std::nullopt);
@@ -225,6 +226,23 @@ TEST(CompactStrip, ARowAlongYClosesUpBesideAKeepOut) {
     } else {
       EXPECT_EQ(result.boards.front().placements, first->boards.front().placements);
     }
+  }
+  set_strip_compact_work_override(std::nullopt);
+}
+
+// Under bounds so small that many attempts run out of work, the rounds run
+// ahead of the one being decided start before the work spent ahead of them
+// is known; some of their chains end clean past the share they turn out to
+// have and must count as failed. The answer is the same at one processor,
+// two, six and fifteen.
+TEST(CompactStrip, TightBoundsGiveTheSameAnswerAtAnyProcessorCount) {
+  const LooseRow loose;
+  const WedgeRows wedges(4);
+  for (double bound : {3e5, 1e6, 8e6}) {
+    set_strip_compact_work_override(bound);
+    const std::string label = "bound " + std::to_string(bound);
+    EXPECT_GT(compact_alike(loose, {1u, 2u, 6u, 15u}, "loose row, " + label), 0);
+    EXPECT_GT(compact_alike(wedges, {1u, 2u, 6u, 15u}, "wedge rows, " + label), 0);
   }
   set_strip_compact_work_override(std::nullopt);
 }

@@ -2,13 +2,19 @@
 // layout check, at one processor and several.
 #include <gtest/gtest.h>
 
+#include "base/cancellation.h"
+
 #include <optional>
 #include <string>
 
 #include "nest/nest_driver.h"
+#include "nest/nest_search.h"
+#include "nest/progress.h"
 #include "nest/search/nest_caches.h"
+#include "nest/search/obstacle.h"
 #include "nest/search/worker_pool.h"
 #include "nest/strip_compact.h"
+#include "nest/strip_end.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/strip_instances.h"
 
@@ -72,6 +78,84 @@ TEST(StripInstances, TheOrderWalkSavesABoardOffAStrip) {
     }
   }
   set_nest_processor_count_override(std::nullopt);
+}
+
+// TROUSERS's four long strips, placed after the legs by the largest-first
+// order, each take a band at the pile's end; spread among the legs, the first
+// nest reaches less far than any order the walk finds, and the search keeps
+// that layout (the packing of the strip's end and the compaction are off, so
+// the answer is the first nest's), the same at one processor and six.
+TEST(StripInstances, TrousersLongStripsSpreadAmongTheLegsShortenTheFirstNest) {
+  const test::StripInstance trousers = test::trousers_instance();
+  const std::vector<NestPart> parts = test::strip_instance_parts(trousers);
+  const NestOptions options = test::strip_instance_board(trousers, trousers.length);
+  const SearchSettings settings = search_settings_of(options);
+  auto work = make_work_list(parts, options.spacing);
+  ASSERT_TRUE(work);
+  const std::vector<NestPart> spread = spread_long_parts(sorted_nest_parts(work->items), trousers.fixed_width);
+  ASSERT_EQ(spread.size(), work->items.size());
+  clear_nest_caches();
+  auto plain = run_nest_pass(work->items, settings, {}, work->pairs, {});
+  auto spread_pass = run_nest_pass_in_order(spread, settings, {}, work->pairs, {});
+  ASSERT_TRUE(plain && spread_pass);
+  ASSERT_EQ(spread_pass->boards.size(), 1u);
+  const double spread_reach = last_board_reach(*spread_pass, false);
+  EXPECT_LT(spread_reach, last_board_reach(*plain, false) - 1);
+  set_strip_end_work_override(0.0);
+  set_strip_compact_work_override(0.0);
+  std::optional<NestResult> first;
+  for (unsigned processors : {1u, 6u}) {
+    set_nest_processor_count_override(processors);
+    clear_nest_caches();
+    auto nested = nest_parts_on_boards(parts, options);
+    ASSERT_TRUE(nested) << nested.error().text();
+    ASSERT_EQ(nested->boards.size(), 1u) << processors;
+    EXPECT_LE(test::strip_used_length(parts, *nested), spread_reach + 0.001) << processors;
+    const auto problems = layout_check::check_layout(parts, options, *nested);
+    EXPECT_TRUE(problems.empty()) << processors << joined(problems);
+    if (!first) {
+      first = std::move(*nested);
+    } else {
+      EXPECT_EQ(nested->boards[0].placements, first->boards[0].placements);
+    }
+  }
+  set_nest_processor_count_override(std::nullopt);
+  set_strip_end_work_override(std::nullopt);
+  set_strip_compact_work_override(std::nullopt);
+}
+
+// The pass with TROUSERS's long strips spread is the search's last here (the
+// packing and the compaction are off): a cancel once it has started ends the
+// search with Cancelled rather than with the walk's layout.
+TEST(StripInstances, ACancelDuringTheSpreadPassEndsTheSearch) {
+  const test::StripInstance trousers = test::trousers_instance();
+  const std::vector<NestPart> parts = test::strip_instance_parts(trousers);
+  const SearchSettings settings = search_settings_of(test::strip_instance_board(trousers, trousers.length));
+  auto work = make_work_list(parts, 0);
+  ASSERT_TRUE(work);
+  set_strip_end_work_override(0.0);
+  set_strip_compact_work_override(0.0);
+  std::uint64_t passes = 0;
+  {
+    clear_nest_caches();
+    ScopedNestProgress progress([](std::uint64_t, std::uint64_t) {}, parts.size());
+    ASSERT_TRUE(nest_search(parts, work->items, work->pairs, settings, {}));
+    passes = progress_context().passes;
+  }
+  clear_nest_caches();
+  CancelToken token;
+  auto found = run_with_token(&token, [&] {
+    ScopedNestProgress progress(
+        [&](std::uint64_t, std::uint64_t) {
+          if (progress_context().passes >= passes) token.cancel();
+        },
+        parts.size());
+    return nest_search(parts, work->items, work->pairs, settings, {});
+  });
+  set_strip_end_work_override(std::nullopt);
+  set_strip_compact_work_override(std::nullopt);
+  ASSERT_FALSE(found);
+  EXPECT_TRUE(found.error().is_cancelled());
 }
 
 // The pair that overlapped, as the nest placed it: the octagon (part 22) and

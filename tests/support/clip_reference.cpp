@@ -307,13 +307,22 @@ std::string result_problem(const PolygonSet& set) {
     is_hole.push_back(p.signed_area() < 0);
     if (std::string spike = spike_problem(flat_rings.back()); !spike.empty()) return "invalid result: " + spike;
   }
-  if (std::string exact = exact_ring_problem(flat_rings); !exact.empty()) return "invalid result: " + exact;
+  std::size_t most_meeting = 0;
+  if (std::string exact = exact_ring_problem(flat_rings, &most_meeting); !exact.empty()) return "invalid result: " + exact;
   if (has_features_below_boost_resolution(flat_rings)) return {};
   std::string boost = boost_ring_problem(flat_rings, is_hole, 1.0);
   if (boost.empty() || boost_ring_problem(flat_rings, is_hole, 0x1p-10).empty() ||
       boost_ring_problem(flat_rings, is_hole, 0x1p10).empty()) {
     return {};
   }
+  // Where three or more rings meet at one point (a hole touching its outer
+  // ring where another polygon or hole touches too), Boost 1.74 reports
+  // intersecting interiors or a disconnected interior that the rings do not
+  // have, at every scale; the exact check judges those points by the
+  // winding number around them.
+  const bool interior_verdict = boost.find("intersecting interiors") != std::string::npos ||
+                                boost.find("disconnected interior") != std::string::npos;
+  if (most_meeting >= 3 && interior_verdict) return {};
   return "invalid result (Boost.Geometry at three scales): " + boost;
 }
 

@@ -79,7 +79,11 @@ std::string boost_ring_problem(const std::vector<std::vector<Point>>& rings, con
 // it is not asked; elsewhere a report of Boost's stands only if Boost makes it
 // for the same rings scaled by 2^-10 and 2^10 too (scaling by a power of two
 // is exact, so it changes no crossing or touch). Lattice rings at 1e3 have
-// shown reports at one scale that vanish at the others.
+// shown reports at one scale that vanish at the others. Where three or more
+// rings meet at one point, Boost's reports of intersecting interiors or a
+// disconnected interior are not taken (lattice unions at 1e6 have shown them
+// at every scale for valid rings); the exact check's winding numbers around
+// such points judge them.
 std::string result_problem(const PolygonSet& set);
 
 }  // namespace kolvo::geometry::testing

@@ -144,6 +144,32 @@ struct Around {
   bool leaving;
 };
 
+// A run of consecutive loop edges along which x never turns back and y never
+// turns back, with no edge shorter than the tolerance in both coordinates
+// (or, `bad`, a piece that is not: an edge that short, or a whole loop that
+// is not looked into). Along such a run each coordinate of the points only
+// grows (or only falls) with the distance between them, so no two of its
+// points are near each other and no point of it lies on one of its edges
+// away from that edge's ends; the same holds for two neighbouring runs whose
+// directions agree.
+struct Run {
+  double lo_x, lo_y, hi_x, hi_y;  // the points' box
+  std::uint32_t first;            // id of the first point; the run's edges leave first … first + edges − 1
+  std::uint32_t edges;
+  std::uint32_t loop_first, loop_size;  // the loop's first point id and its point count
+  std::uint32_t prev, next;       // neighbouring runs of the loop
+  std::int8_t sx, sy;             // −1, 0 or +1: the direction of every edge's x and y steps (0: none yet)
+  bool bad;
+  bool crowded = false;           // its box meets that of a run other than its neighbours
+  bool clear = false;
+};
+
+// A run's box, as the sweep over the boxes reads it.
+struct RunBox {
+  double lo_x, hi_x, lo_y, hi_y;
+  std::uint32_t run;
+};
+
 // The lists one trace works in. A trace needs lists as long as its loops'
 // points several times over; made fresh for each, the large ones come from
 // pages the allocator gives back to the system when freed, and every trace
@@ -159,6 +185,13 @@ struct TraceScratch {
   // equals (none within the tolerance, and not inserted into another edge).
   std::vector<std::uint32_t> loop_ids, new_loop_ids;
   std::vector<std::uint8_t> alone;
+  // By point id, from the proof of clear runs (clear_runs): `settled` marks a
+  // point no other point is near and that is never moved, `gridded` one the
+  // grid holds; `edge_settled` marks, by its start, a loop edge no point lies on.
+  std::vector<std::uint8_t> settled, gridded, edge_settled;
+  std::vector<std::uint32_t> grid_ids;  // the gridded points' ids
+  std::vector<Run> runs;
+  std::vector<RunBox> run_boxes;
   bool loop_ids_valid = false;
   PointIds ids;
   EdgeGraph graph;
@@ -172,7 +205,8 @@ struct TraceScratch {
     auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return bytes(lp.all) + bytes(lp.cell_start) + bytes(lp.cell_ids) + bytes(lp.cell_xs) + bytes(lp.cell_ys) +
            bytes(lp.slot_of) + bytes(cell) + bytes(fill) + bytes(splits) + bytes(loop_ids) + bytes(new_loop_ids) +
-           bytes(alone) + ids.capacity_bytes() +
+           bytes(alone) + bytes(settled) + bytes(gridded) + bytes(edge_settled) + bytes(grid_ids) + bytes(runs) +
+           bytes(run_boxes) + ids.capacity_bytes() +
            bytes(graph.vertex_pts) + bytes(graph.edges) + bytes(graph.out_start) + bytes(graph.out_list) +
            bytes(graph.in_start) + bytes(graph.in_list) + bytes(succ) + bytes(around) + used.capacity() / 8 +
            bytes(place) + bytes(stack) + bytes(walked);
@@ -209,8 +243,141 @@ class TraceScratchLease {
   TraceScratch* scratch_ = nullptr;
 };
 
+// At most this many edges make one run: short runs keep their boxes small,
+// so that the boxes of runs that come nowhere near each other do not meet.
+constexpr std::uint32_t kRunEdges = 8;
+
+// Whether the x and y steps of two runs never go opposite ways.
+bool same_ways(const Run& a, const Run& b) { return a.sx * b.sx >= 0 && a.sy * b.sy >= 0; }
+
+// Splits the loops (whose points are s.lp.all, s.lp.on_edge set) into runs
+// and proves, without a grid, which points and edges the merging and the
+// splitting below cannot change: a run is clear where it and both its
+// neighbours are not bad, its directions agree with theirs, and its box,
+// grown by several times the tolerance, meets no other run's. A point of a
+// clear run then has no point near it: none of its own run or of a
+// neighbour (their steps only grow), none of another run (too far). So it
+// keeps its place, and every place a point takes while points merge is one
+// where some point was; no such place lies on an edge of a clear run away
+// from its ends either. A point is left out of the grid where every run it
+// belongs to is clear with clear neighbours: no point near it and no edge
+// that can gain a point (an edge of an unclear run, each end moved by less
+// than the tolerance) comes within reach of it.
+// Fills s.settled, s.gridded and s.edge_settled; where the proof cannot be
+// made (a coordinate not finite, too many boxes meeting) every point is
+// looked at.
+void clear_runs(const std::vector<OutputLoop>& loops, TraceScratch& s) {
+  const std::vector<Point>& all = s.lp.all;
+  const std::size_t count = all.size();
+  const double t = s.lp.on_edge;
+  s.settled.assign(count, 0);
+  s.edge_settled.assign(count, 0);
+  s.gridded.assign(count, 1);
+  std::vector<Run>& runs = s.runs;
+  runs.clear();
+  bool finite = true;
+  std::uint32_t base = 0;
+  for (const OutputLoop& l : loops) {
+    // Runs of fewer than three edges on average: loops turning at nearly
+    // every point (a star's spikes, a walk, noise), whose boxes mostly meet;
+    // the sweep below would cost more than the proof saves. Known early.
+    if (base >= 256 && 3 * runs.size() > base) return;
+    const auto n = static_cast<std::uint32_t>(l.pts.size());
+    const auto first_run = static_cast<std::uint32_t>(runs.size());
+    if (n < 3 || !l.arcs.empty()) {
+      // not looked into: one bad run over the whole loop, which still keeps
+      // other runs from being clear near it
+      Run r{INFINITY, INFINITY, -INFINITY, -INFINITY, base, n, base, n, first_run, first_run, 0, 0, true};
+      for (const Point& p : l.pts) {
+        finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+        r.lo_x = min_of(r.lo_x, p.x), r.lo_y = min_of(r.lo_y, p.y);
+        r.hi_x = max_of(r.hi_x, p.x), r.hi_y = max_of(r.hi_y, p.y);
+      }
+      if (n > 0) runs.push_back(r);
+      base += n;
+      continue;
+    }
+    // the run being grown is kept aside, out of the list, until it ends
+    Run r{};
+    bool open = false;
+    for (std::uint32_t k = 0; k < n; ++k) {
+      if ((k & 255) == 255 && 3 * (runs.size() - first_run) > k) return;  // the same, within a long loop
+      const Point p = l.pts[k], q = l.pts[k + 1 == n ? 0 : k + 1];
+      finite = finite & std::isfinite(p.x) & std::isfinite(p.y);
+      const double dx = q.x - p.x, dy = q.y - p.y;
+      const auto sx = static_cast<std::int8_t>((dx > 0) - (dx < 0));
+      const auto sy = static_cast<std::int8_t>((dy > 0) - (dy < 0));
+      const bool short_edge = (std::fabs(dx) < t) & (std::fabs(dy) < t);
+      if (open & !r.bad & !short_edge & (r.edges < kRunEdges) & (r.sx * sx >= 0) & (r.sy * sy >= 0)) {
+        ++r.edges;
+        r.sx = sx != 0 ? sx : r.sx;
+        r.sy = sy != 0 ? sy : r.sy;
+        r.lo_x = min_of(r.lo_x, q.x), r.lo_y = min_of(r.lo_y, q.y);
+        r.hi_x = max_of(r.hi_x, q.x), r.hi_y = max_of(r.hi_y, q.y);
+        continue;
+      }
+      if (open) runs.push_back(r);
+      r = {min_of(p.x, q.x), min_of(p.y, q.y), max_of(p.x, q.x), max_of(p.y, q.y), base + k, 1, base, n, 0, 0,
+           sx, sy, short_edge};
+      open = true;
+    }
+    if (open) runs.push_back(r);
+    const auto end = static_cast<std::uint32_t>(runs.size());
+    for (std::uint32_t i = first_run; i < end; ++i) {
+      runs[i].prev = i == first_run ? end - 1 : i - 1;
+      runs[i].next = i + 1 == end ? first_run : i + 1;
+    }
+    base += n;
+  }
+  if (!finite || 3 * runs.size() > count) return;
+  // The runs whose grown boxes meet, by one sweep over the boxes in order of
+  // their left ends; past a budget of pairs looked at (boxes stacked over one
+  // another) nothing is taken as proven.
+  const double reach = 8 * t;  // both boxes grown by four times the tolerance
+  const std::size_t m = runs.size();
+  // the boxes copied out in that order, so that the sweep reads them one after another
+  std::vector<RunBox>& boxes = s.run_boxes;
+  boxes.resize(m);
+  for (std::uint32_t i = 0; i < m; ++i) boxes[i] = {runs[i].lo_x, runs[i].hi_x, runs[i].lo_y, runs[i].hi_y, i};
+  std::sort(boxes.begin(), boxes.end(), [](const RunBox& a, const RunBox& b) { return a.lo_x < b.lo_x; });
+  std::size_t budget = 16 * m + 4096;
+  for (std::size_t a = 0; a < m; ++a) {
+    const RunBox x = boxes[a];
+    const double right = x.hi_x + reach, top = x.hi_y + reach, bottom = x.lo_y - reach;
+    const Run& xr = runs[x.run];
+    for (std::size_t b = a + 1; b < m && boxes[b].lo_x <= right; ++b) {
+      if (--budget == 0) return;
+      const RunBox& y = boxes[b];
+      if (y.lo_y > top || y.hi_y < bottom || y.run == xr.prev || y.run == xr.next) continue;
+      runs[x.run].crowded = true;
+      runs[y.run].crowded = true;
+    }
+  }
+  for (Run& r : runs) {
+    const Run& p = runs[r.prev];
+    const Run& n = runs[r.next];
+    r.clear = !r.bad && !r.crowded && !p.bad && !n.bad && same_ways(r, p) && same_ways(r, n);
+  }
+  std::fill(s.gridded.begin(), s.gridded.end(), 0);
+  for (const Run& r : runs) {
+    const bool alone_here = r.clear && runs[r.prev].clear && runs[r.next].clear;
+    const auto clear = static_cast<std::uint8_t>(r.clear);
+    const auto gridded = static_cast<std::uint8_t>(!alone_here);
+    for (std::uint32_t id = r.first; id < r.first + r.edges; ++id) {
+      s.settled[id] |= clear;
+      s.gridded[id] |= gridded;
+      s.edge_settled[id] = clear;
+    }
+    // the run's last point, the loop's first where the run ends the loop
+    const std::uint32_t last = r.first + r.edges == r.loop_first + r.loop_size ? r.loop_first : r.first + r.edges;
+    s.settled[last] |= clear;
+    s.gridded[last] |= gridded;
+  }
+}
+
 // The loops' points and their grid, in s.lp; false where there are too few
-// points to touch or no finite extent to grid.
+// points to touch or no finite extent to grid. The grid holds only the
+// points clear_runs leaves in it.
 bool loop_points(const std::vector<OutputLoop>& loops, TraceScratch& s) {
   std::size_t count = 0;
   double lo_x = INFINITY, lo_y = INFINITY, hi_x = -INFINITY, hi_y = -INFINITY;
@@ -225,11 +392,20 @@ bool loop_points(const std::vector<OutputLoop>& loops, TraceScratch& s) {
   LoopPoints& lp = s.lp;
   lp.all.clear();
   lp.on_edge = on_edge_tolerance(max_of(max_of(-lo_x, hi_x), max_of(-lo_y, hi_y)));
+  lp.all.reserve(count);
+  for (const OutputLoop& l : loops) lp.all.insert(lp.all.end(), l.pts.begin(), l.pts.end());
+  clear_runs(loops, s);
+  std::vector<std::uint32_t>& grid_ids = s.grid_ids;
+  grid_ids.clear();
+  for (std::uint32_t id = 0; id < count; ++id) {
+    if (s.gridded[id] != 0) grid_ids.push_back(id);
+  }
+  const std::size_t gridded = grid_ids.size();
   // Four cells per point: the points lie along curves, not spread over the
   // plane, so one cell per point would leave the cells they fall in crowded.
   // Only the grid's addressing is set: its cell lists, which would be
   // allocated and cleared for every trace, stay unused.
-  const GridDimensions dims = grid_dimensions(hi_x - lo_x, hi_y - lo_y, 4 * count);
+  const GridDimensions dims = grid_dimensions(hi_x - lo_x, hi_y - lo_y, 4 * gridded);
   lp.grid.min_x = lo_x;
   lp.grid.min_y = lo_y;
   lp.grid.cols = dims.cols;
@@ -237,28 +413,28 @@ bool loop_points(const std::vector<OutputLoop>& loops, TraceScratch& s) {
   lp.grid.inv_cell_width = dims.inv_cell_width;
   lp.grid.inv_cell_height = dims.inv_cell_height;
   lp.cell_width = lp.grid.inv_cell_width > 0 ? 1.0 / lp.grid.inv_cell_width : 0.0;
-  lp.all.reserve(count);
-  for (const OutputLoop& l : loops) lp.all.insert(lp.all.end(), l.pts.begin(), l.pts.end());
   s.loop_ids.resize(count);
   for (std::uint32_t id = 0; id < count; ++id) s.loop_ids[id] = id;
   s.alone.assign(count, 0);
-  // counting sort of the point ids by cell
+  // counting sort of the gridded point ids by cell
   std::vector<std::uint32_t>& cell = s.cell;
-  cell.resize(count);
+  cell.resize(gridded);
   lp.cell_start.assign(static_cast<std::size_t>(dims.cols) * dims.rows + 1, 0);
-  for (std::size_t id = 0; id < count; ++id) {
-    cell[id] = lp.grid.cell_of(lp.all[id].x, lp.all[id].y);
-    ++lp.cell_start[cell[id] + 1];
+  for (std::size_t k = 0; k < gridded; ++k) {
+    const Point p = lp.all[grid_ids[k]];
+    cell[k] = lp.grid.cell_of(p.x, p.y);
+    ++lp.cell_start[cell[k] + 1];
   }
   for (std::size_t c = 0; c + 1 < lp.cell_start.size(); ++c) lp.cell_start[c + 1] += lp.cell_start[c];
-  lp.cell_ids.resize(count);
-  lp.cell_xs.resize(count);
-  lp.cell_ys.resize(count);
+  lp.cell_ids.resize(gridded);
+  lp.cell_xs.resize(gridded);
+  lp.cell_ys.resize(gridded);
   lp.slot_of.resize(count);
   std::vector<std::uint32_t>& fill = s.fill;
   fill.assign(lp.cell_start.begin(), lp.cell_start.end() - 1);
-  for (std::uint32_t id = 0; id < count; ++id) {
-    const std::uint32_t k = fill[cell[id]]++;
+  for (std::size_t g = 0; g < gridded; ++g) {
+    const std::uint32_t id = grid_ids[g];
+    const std::uint32_t k = fill[cell[g]]++;
     lp.cell_ids[k] = id;
     lp.cell_xs[k] = lp.all[id].x;
     lp.cell_ys[k] = lp.all[id].y;
@@ -278,10 +454,15 @@ struct Merged {
   bool near = false;
   bool moved = false;
 };
-Merged merge_near_points(LoopPoints& lp, std::vector<std::uint8_t>& alone) {
+// Points clear_runs settled are alone without a look.
+Merged merge_near_points(LoopPoints& lp, std::vector<std::uint8_t>& alone, const std::vector<std::uint8_t>& settled) {
   Merged m;
   const double t = lp.on_edge;
   for (std::uint32_t id = 0; id < lp.all.size(); ++id) {
+    if (settled[id] != 0) {
+      alone[id] = 1;
+      continue;
+    }
     const Point p = lp.all[id];
     std::uint32_t into = id;
     const std::uint32_t c0 = lp.grid.col_of(p.x - t), c1 = lp.grid.col_of(p.x + t);
@@ -508,7 +689,8 @@ bool split_touched_edges(std::vector<OutputLoop>& loops, TraceScratch& s) {
         pts.push_back(l.pts[k]);
         if (with_arcs) arcs.push_back(l.arcs[k]);
       }
-      if (l.arc(k).is_arc() || n < 2) continue;
+      // an edge clear_runs settled keeps its two points, and no point lies on it
+      if (l.arc(k).is_arc() || n < 2 || s.edge_settled[ids[id + k]] != 0) continue;
       touching_points(lp, l.pts[k], l.pts[k + 1 == n ? 0 : k + 1], splits);
       if (splits.empty()) continue;
       if (!changed) {
@@ -546,7 +728,7 @@ bool insert_touching_vertices(std::vector<OutputLoop>& loops, TraceScratch& s) {
   s.loop_ids_valid = false;
   if (!loop_points(loops, s)) return true;  // not looked at: traced as they are
   LoopPoints& lp = s.lp;
-  const Merged merged = merge_near_points(lp, s.alone);
+  const Merged merged = merge_near_points(lp, s.alone, s.settled);
   if (merged.moved) apply_merged_points(loops, lp.all, s.loop_ids);
   // The edges now run between the merged points of lp.all.
   const bool split = split_touched_edges(loops, s);

@@ -1,6 +1,6 @@
 // Heights the clip engine has accepted, so that y values differing only by
 // floating-point noise (< 1e-9 mm) become one exact scanline. One registry per
-// engine; it only grows. A snap reads the two or three 2e-9-wide cells around y
+// engine; it only grows. A snap reads the one or two 8e-9-wide cells around y
 // through an open-addressing hash table, and a repeat of the previous answer
 // (consecutive vertices of one level edge) needs no lookup at all.
 #pragma once
@@ -17,7 +17,7 @@ namespace kolvo::geometry {
 class YSnapRegistry {
  public:
   static constexpr double kTolerance = 1e-9;
-  static constexpr double kCellWidth = 2e-9;
+  static constexpr double kCellWidth = 8e-9;
 
   YSnapRegistry();
 

@@ -725,6 +725,64 @@ TEST(ClipAssembly, TracingSplitsPinchesAndCancelsSharedEdges) {
   }
 }
 
+// The tracing passes over the points and edges of runs it proves clear of
+// every other loop; these touches lie among thousands of edges far apart
+// (a 4000-gon, each edge about 0.16 long), which such a proof must not pass
+// over: a corner of a triangle on the middle of one edge, a corner 4e-10 from
+// a vertex, and the whole ring again, turned round and 4e-10 aside. Near the
+// origin and about (1e6, 1e6), where the tolerance of a point on an edge is
+// rounding's rather than 1e-9.
+TEST(ClipAssembly, TouchesAmongManyFarApartEdgesAreTraced) {
+  for (const Point centre : {Point{0, 0}, Point{1e6, 1e6}}) {
+    SCOPED_TRACE(centre.x);
+    constexpr int kSides = 4000;
+    std::vector<Point> gon;
+    for (int k = 0; k < kSides; ++k) {
+      const double a = 2 * 3.14159265358979323846 * k / kSides;
+      gon.push_back({centre.x + 100 * std::cos(a), centre.y + 100 * std::sin(a)});
+    }
+    // loops of straight edges carry no edge list, as the sweep leaves them
+    auto loop = [](std::vector<Point> pts) { return OutputLoop{std::move(pts), {}}; };
+    auto count = [](const TracedLoops& t, Point p) {
+      std::size_t n = 0;
+      for (const OutputLoop& l : t.loops) n += static_cast<std::size_t>(std::count(l.pts.begin(), l.pts.end(), p));
+      return n;
+    };
+    // a triangle outside the ring with its corner p on the ring: out from p
+    // and on round the ring's way
+    auto triangle = [&](Point p) {
+      const Point r{(p.x - centre.x) / 100, (p.y - centre.y) / 100};
+      const Point out = p + r;
+      return loop({p, out, out + Point{-r.y, r.x} * 0.5});
+    };
+    {
+      const Point a = gon[500], b = gon[501];
+      const Point m{0.5 * (a.x + b.x), 0.5 * (a.y + b.y)};
+      const TracedLoops t = untangled_loops({loop(gon), triangle(m)});
+      EXPECT_TRUE(t.closed);
+      std::size_t points = 0;
+      for (const OutputLoop& l : t.loops) points += l.pts.size();
+      EXPECT_EQ(points, kSides + 4u) << "the corner is a vertex of the edge it lies on";
+      EXPECT_EQ(count(t, m), 2u);
+    }
+    {
+      const Point v = gon[2500];
+      const Point near{v.x + 4e-10, v.y};
+      const TracedLoops t = untangled_loops({loop(gon), triangle(near)});
+      EXPECT_TRUE(t.closed);
+      EXPECT_EQ(count(t, near), 0u) << "the corner merges into the vertex it is near";
+      EXPECT_EQ(count(t, v), 2u);
+    }
+    {
+      std::vector<Point> back(gon.rbegin(), gon.rend());
+      for (Point& p : back) p.x += 4e-10;
+      const TracedLoops t = untangled_loops({loop(gon), loop(back)});
+      EXPECT_TRUE(t.closed);
+      EXPECT_TRUE(t.loops.empty()) << "every edge cancels against its copy turned round";
+    }
+  }
+}
+
 // A unit square with a wedge narrower than the tolerance at (1,1): the leg
 // out to t is 1.6e-9 long and the ring turns back there. Nothing in the
 // tracing removes it (t is neither near (1,1) nor within the tolerance of an

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <limits>
@@ -146,6 +149,75 @@ bool cores_meet(const Bounds& k, double dx, double dy, const Bounds& o) {
   return k.min_x + dx < o.max_x && o.min_x < k.max_x + dx && k.min_y + dy < o.max_y && o.min_y < k.max_y + dy;
 }
 
+// Which of a fixed set of spans along a line may meet a given span: the line
+// from the lowest span's start to the highest one's end cut into kStretches
+// stretches, each with the set of spans reaching into it as bits. The spans
+// are widened by a margin far above rounding, so a span left out surely keeps
+// apart from the given one however its bounds are added up; the ones given
+// come in ascending order.
+class NearSpans {
+ public:
+  static constexpr std::size_t kStretches = 64;
+
+  void build(const std::vector<std::pair<double, double>>& spans) {
+    count = spans.size();
+    words = (count + 63) / 64;
+    bits.assign(kStretches * words, 0);
+    every = false;
+    from = std::numeric_limits<double>::infinity();
+    double to = -from;
+    for (const auto& [lo, hi] : spans) {
+      from = std::fmin(from, lo);
+      to = std::fmax(to, hi);
+      // Written so that NaN makes every span a candidate.
+      if (!(lo <= hi) || !std::isfinite(lo) || !std::isfinite(hi)) every = true;
+    }
+    if (every || count == 0) return;
+    margin = 1e-6 * (1 + std::fmax(std::fabs(from), std::fabs(to)));
+    per = to > from ? static_cast<double>(kStretches) / (to - from) : 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t last = stretch(spans[k].second + margin);
+      for (std::size_t t = stretch(spans[k].first - margin); t <= last; ++t)
+        bits[t * words + k / 64] |= std::uint64_t{1} << (k % 64);
+    }
+  }
+
+  // Calls f(k) for each span k that may meet [lo, hi], in ascending order,
+  // until f returns false.
+  template <class F>
+  void for_each_near(double lo, double hi, F f) const {
+    if (every || !(lo <= hi) || !std::isfinite(lo) || !std::isfinite(hi)) {
+      for (std::size_t k = 0; k < count; ++k)
+        if (!f(k)) return;
+      return;
+    }
+    const std::size_t first = stretch(lo - margin), last = stretch(hi + margin);
+    for (std::size_t w = 0; w < words; ++w) {
+      std::uint64_t near = 0;
+      for (std::size_t t = first; t <= last; ++t) near |= bits[t * words + w];
+      for (; near != 0; near &= near - 1)
+        if (!f(w * 64 + static_cast<std::size_t>(std::countr_zero(near)))) return;
+    }
+  }
+
+ private:
+  // The stretch of a finite v; those past the line's ends go to the end ones.
+  std::size_t stretch(double v) const {
+    const double t = (v - from) * per;
+    if (!(t > 0)) return 0;
+    if (t >= static_cast<double>(kStretches - 1)) return kStretches - 1;
+    return static_cast<std::size_t>(t);
+  }
+
+  std::size_t count = 0;
+  std::size_t words = 0;
+  std::vector<std::uint64_t> bits;  // kStretches x words
+  bool every = false;  // a span not finite: every one is a candidate
+  double from = 0;
+  double per = 0;  // stretches per unit
+  double margin = 0;
+};
+
 struct Compactor {
   std::vector<Piece> pieces;
   std::vector<Obstacle> fixed;  // keep-outs
@@ -258,14 +330,23 @@ struct Compactor {
     return overlaps(s.collision_points, s.collision_bands, dx, dy, other);
   }
 
+  // Where obstacle j (a piece, then the keep-outs) stands: its bounds in its
+  // own frame and that frame's place on the strip.
+  struct Placed {
+    Bounds bounds;
+    double x = 0;
+    double y = 0;
+    double weight = 0;  // move's: the pair weight with the moving piece
+  };
+  Placed placed(std::size_t j) const {
+    return j < n() ? Placed{obstacle(j).bounds, pieces[j].x, pieces[j].y} : Placed{fixed[j - n()].bounds};
+  }
+
   // The piece's collision ring at (x, y) in turn o moved into the frame of
-  // obstacle j (a piece, then the keep-outs); nothing when their bounds are
-  // apart.
-  std::optional<Point> offset_to(const Orientation& o, double x, double y, std::size_t j) const {
+  // the obstacle standing at `other`; nothing when their bounds are apart.
+  static std::optional<Point> offset_to(const Orientation& o, double x, double y, const Placed& other) {
     const PartShape& s = *o.shape;
-    const Obstacle& other = obstacle(j);
-    const double ox = j < n() ? pieces[j].x : 0, oy = j < n() ? pieces[j].y : 0;
-    const double dx = x - s.bounds.min_x - ox, dy = y - s.bounds.min_y - oy;
+    const double dx = x - s.bounds.min_x - other.x, dy = y - s.bounds.min_y - other.y;
     const Bounds& cb = s.collision_bounds;
     const Bounds& ob = other.bounds;
     if (cb.max_x + dx <= ob.min_x || cb.min_x + dx >= ob.max_x || cb.max_y + dy <= ob.min_y ||
@@ -285,9 +366,10 @@ struct Compactor {
   }
 
   // The overlap of the piece at (x, y) in turn o with obstacle j: 0 when the
-  // exact test finds none, the measure of `read` otherwise.
+  // exact test finds none, the measure of `read` otherwise. Takes j's place
+  // from `others`.
   double overlap(const Orientation& o, double x, double y, std::size_t j) {
-    const std::optional<Point> d = offset_to(o, x, y, j);
+    const std::optional<Point> d = offset_to(o, x, y, others[j]);
     if (!d) return 0;
     const PairReading r = read(o, d->x, d->y, j, std::numeric_limits<double>::infinity());
     if (r.kind == Reading::Apart) return 0;
@@ -295,27 +377,64 @@ struct Compactor {
     return r.depth;
   }
 
+  // `others` and `near` from where the pieces stand, with the weights of
+  // their pairs with piece i (none for i past the pieces).
+  void list_others(std::size_t i) {
+    others.clear();
+    for (std::size_t j = 0; j < n() + fixed.size(); ++j) {
+      others.push_back(placed(j));
+      if (i < n() && j != i) others.back().weight = weight(i, j);
+    }
+    spans.clear();
+    for (const Placed& q : others)
+      spans.push_back(along_x ? std::pair{q.x + q.bounds.min_x, q.x + q.bounds.max_x}
+                              : std::pair{q.y + q.bounds.min_y, q.y + q.bounds.max_y});
+    near.build(spans);
+  }
+
+  // Calls f(j) for each obstacle j in `others` whose bounds may meet the
+  // collision bounds of the piece at (x, y) in turn o, in ascending order,
+  // until f returns false; offset_to passes over every one left out.
+  template <class F>
+  void for_each_near(const Orientation& o, double x, double y, F f) const {
+    const PartShape& s = *o.shape;
+    const double from = along_x ? x - s.bounds.min_x : y - s.bounds.min_y;
+    const Bounds& cb = s.collision_bounds;
+    near.for_each_near(from + (along_x ? cb.min_x : cb.min_y), from + (along_x ? cb.max_x : cb.max_y), f);
+  }
+
   // The weighted overlap of piece i standing at (x, y) in turn o; once it
   // reaches `stop`, any figure from `stop` up. The pairs the fields prove
   // overlapping are summed first, and the exact tests of the rest run deepest
   // first, so that a place worse than `stop` is mostly told without them.
+  // Called by move, which lists the obstacles' places and weights with piece
+  // i in `others` once for all its trial places.
   double cost(std::size_t i, const Orientation& o, double x, double y, double stop) {
     work += kPassWork * static_cast<double>(n() + fixed.size() - 1);
     double total = 0;
     unsure.clear();
-    for (std::size_t j = 0; j < n() + fixed.size(); ++j) {
-      if (j == i) continue;
-      const std::optional<Point> d = offset_to(o, x, y, j);
-      if (!d) continue;
-      const double w = weight(i, j);
+    // Only the obstacles near the piece along the strip may have bounds that
+    // meet its own; the rest are passed over as offset_to would pass them.
+    bool reached = false;
+    std::size_t next = 0;  // the first obstacle not yet looked at
+    for_each_near(o, x, y, [&](std::size_t j) {
+      for (; next < j; ++next) assert(next == i || !offset_to(o, x, y, others[next]));
+      next = j + 1;
+      if (j == i) return true;
+      const std::optional<Point> d = offset_to(o, x, y, others[j]);
+      if (!d) return true;
+      const double w = others[j].weight;
       const PairReading r = read(o, d->x, d->y, j, (stop - total) / w);
       if (r.kind == Reading::Overlap) {
         total += w * r.depth;
-        if (total >= stop) return total;
-      } else if (r.kind == Reading::Unsure) {
-        unsure.push_back({w * r.depth, j, *d});
+        reached = total >= stop;
+        return !reached;
       }
-    }
+      if (r.kind == Reading::Unsure) unsure.push_back({w * r.depth, j, *d});
+      return true;
+    });
+    if (reached) return total;
+    for (; next < others.size(); ++next) assert(next == i || !offset_to(o, x, y, others[next]));
     std::sort(unsure.begin(), unsure.end(), [](const Pending& a, const Pending& b) {
       return a.value > b.value || (a.value == b.value && a.j < b.j);
     });
@@ -332,6 +451,9 @@ struct Compactor {
     Point offset;
   };
   std::vector<Pending> unsure;
+  std::vector<Placed> others;  // move's: every obstacle's place, by j
+  NearSpans near;  // move's: the obstacles' spans along the strip, by j
+  std::vector<std::pair<double, double>> spans;  // move's, for `near`
 
   // The allowed positions of the turn inside this attempt's strip.
   Bounds range(const Orientation& o) const {
@@ -383,6 +505,8 @@ struct Compactor {
     twins.clear();
     for (std::size_t j = 0; j < n(); ++j)
       if (j != i && pieces[j].turns == p.turns) twins.push_back(j);
+    // The others stand still while piece i tries its places.
+    list_others(i);
     double best = on_twin(i, p.turn, p.x, p.y) ? std::numeric_limits<double>::infinity()
                                                 : cost(i, p.at(), p.x, p.y, std::numeric_limits<double>::infinity());
     if (best == 0) return;
@@ -448,16 +572,23 @@ struct Compactor {
     overlapping.clear();
     pair_overlap.assign(weights.size(), 0);
     std::vector<bool> flagged(n(), false);
+    list_others(n());
     for (std::size_t i = 0; i < n(); ++i) {
       const Piece& p = pieces[i];
-      for (std::size_t j = i + 1; j < n() + fixed.size(); ++j) {
+      std::size_t next = i + 1;  // the first obstacle not yet looked at
+      for_each_near(p.at(), p.x, p.y, [&](std::size_t j) {
+        if (j <= i) return true;
+        for (; next < j; ++next) assert(!offset_to(p.at(), p.x, p.y, others[next]));
+        next = j + 1;
         const double v = overlap(p.at(), p.x, p.y, j);
-        if (v <= 0) continue;
+        if (v <= 0) return true;
         total += v;
         pair_overlap[i * (n() + fixed.size()) + j] = v;
         flagged[i] = true;
         if (j < n()) flagged[j] = true;
-      }
+        return true;
+      });
+      for (; next < others.size(); ++next) assert(!offset_to(p.at(), p.x, p.y, others[next]));
     }
     for (std::size_t i = 0; i < n(); ++i)
       if (flagged[i]) overlapping.push_back(i);

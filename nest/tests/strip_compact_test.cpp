@@ -189,6 +189,47 @@ TEST(CompactStrip, AStalledPileIsKickedTheSameAtAnyProcessorCount) {
   set_strip_compact_work_override(std::nullopt);
 }
 
+// The loose row stood along y on a strip 100 across, with a keep-out in the
+// free room beside it: the pile closes up along y, keeps off the keep-out and
+// is the same at one processor and six.
+TEST(CompactStrip, ARowAlongYClosesUpBesideAKeepOut) {
+  set_strip_compact_work_override(3e6);
+  const LooseRow row;
+  SearchSettings settings{100, 1000, row.settings.spacing, 0, 0, 0};
+  NestOptions options = row.options;
+  options.board_length = settings.area_width;
+  options.board_width = settings.area_height;
+  options.keep_outs = {{55, 150, 45, 200}};
+  PassResult pile;
+  pile.boards.emplace_back();
+  for (std::size_t id = 0; id < row.parts.size(); ++id)
+    pile.boards.front().push_back(*place_through_transform(row.parts[id], {{0, 60.0 * static_cast<double>(id)}, {}, 0, 0}));
+  const auto reach_along_y = [](const PassResult& pass) {
+    double far = 0;
+    for (const PlacedShape& s : pass.boards.front())
+      for (const Point& p : s.footprint) far = std::fmax(far, p.y);
+    return far;
+  };
+  std::optional<NestResult> first;
+  for (unsigned processors : {1u, 6u}) {
+    set_nest_processor_count_override(processors);
+    auto compacted = compact_strip(pile, row.parts, settings, options.keep_outs, 10);
+    set_nest_processor_count_override(std::nullopt);
+    ASSERT_TRUE(compacted) << compacted.error().text();
+    ASSERT_EQ(compacted->boards.size(), 1u);
+    EXPECT_LT(reach_along_y(*compacted), 0.9 * reach_along_y(pile)) << processors;
+    const NestResult result = test::as_nest_result(*compacted, options);
+    const auto problems = layout_check::check_layout(row.parts, options, result);
+    EXPECT_TRUE(problems.empty()) << processors << (problems.empty() ? "" : ": " + problems.front());
+    if (!first) {
+      first = result;
+    } else {
+      EXPECT_EQ(result.boards.front().placements, first->boards.front().placements);
+    }
+  }
+  set_strip_compact_work_override(std::nullopt);
+}
+
 // Under bounds so small that many attempts run out of work, the rounds run
 // ahead of the one being decided start before the work spent ahead of them
 // is known; some of their chains end clean past the share they turn out to

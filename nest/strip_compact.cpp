@@ -65,9 +65,17 @@ constexpr unsigned kFailuresInARow = 40;
 constexpr unsigned kKickAfter = 3;
 constexpr double kKickBand = 0.05;
 // Rounds over the overlapping parts without a smaller total overlap after
-// which an attempt is given up; its share of the remaining work.
+// which an attempt is given up; its share of the remaining work, and at most
+// kMostAttemptWork of the whole bound. Without that cap the attempts at the
+// large cuts that come early, which fail after long runs, spent most of the
+// work (on SWIM three of them half of it), and the remaining share shrank so
+// fast that a kicked attempt later had a tenth of what it needed to succeed;
+// a cap of 0.05 shortened SWIM at every chain seed tried and left the other
+// strips of the benchmark as they were (0.035 and 0.08 left SWIM longer
+// than 0.05 did at some seeds).
 constexpr unsigned kRoundsWithoutGain = 150;
 constexpr double kAttemptShare = 0.25;
+constexpr double kMostAttemptWork = 0.05;
 // Places tried for a moving part in each of its turns: drawn anywhere on the
 // strip, and drawn near where it stands.
 constexpr unsigned kWideDraws = 24;
@@ -884,10 +892,15 @@ class Rounds {
     r->failures = failures;
     r->basis = basis;
     // The work before a round is at least that before the first one.
-    r->budget.store(kAttemptShare * (c_.work_bound - (rounds_.empty() ? 0.0 : rounds_.front()->before)),
-                    std::memory_order_relaxed);
+    r->budget.store(attempt_bound(rounds_.empty() ? 0.0 : rounds_.front()->before), std::memory_order_relaxed);
     for (ChainRun& ch : r->chains) ch.stop = CancelToken::child_of(token_);
     return r;
+  }
+
+  // A chain's own bound with `before` spent by the rounds ahead of it: it
+  // falls as `before` grows, so a bound from a lower guess stays above it.
+  double attempt_bound(double before) const {
+    return std::fmin(kAttemptShare * (c_.work_bound - before), kMostAttemptWork * c_.work_bound);
   }
 
   // A chain's end under the bound `budget`, from its recorded tests: the
@@ -906,7 +919,7 @@ class Rounds {
   void set_known(RoundRun& r, double before) {
     r.known = true;
     r.before = before;
-    const double budget = kAttemptShare * (c_.work_bound - before);
+    const double budget = attempt_bound(before);
     r.budget.store(budget, std::memory_order_relaxed);
     for (ChainRun& ch : r.chains) end_under(ch, budget);
   }

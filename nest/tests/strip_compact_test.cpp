@@ -174,6 +174,25 @@ TEST(CompactStrip, TheLooseRowClosesUpTheSameAtAnyProcessorCount) {
   set_strip_compact_work_override(std::nullopt);
 }
 
+// The loose row under small bounds, where the first attempts at large cuts
+// fail after long runs: as an attempt gets at most a share of the whole
+// bound, the failed ones leave the later attempts the work they need, and the
+// row closes up further than when the failures took most of it (about 226,
+// 153 and 121 long at these bounds). The same at one processor and six.
+TEST(CompactStrip, FailedAttemptsLeaveWorkForTheLaterOnes) {
+  const LooseRow f;
+  const struct {
+    double bound, most;
+  } cases[] = {{1e6, 205}, {3e6, 147}, {1e7, 116}};
+  for (const auto& [bound, most] : cases) {
+    set_strip_compact_work_override(bound);
+    const double reach = compact_alike(f, {1u, 6u}, "bound " + std::to_string(bound));
+    EXPECT_GT(reach, 0) << bound;
+    EXPECT_LT(reach, most) << bound;
+  }
+  set_strip_compact_work_override(std::nullopt);
+}
+
 // Four wedge rows close up to 120 (every other band turned half round):
 // past the first clean piles the attempts fail in a row, and the kicked piles
 // get past the stall, which the rounds from the stalled pile alone leave

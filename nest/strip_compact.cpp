@@ -70,9 +70,10 @@ constexpr double kKickBand = 0.05;
 // large cuts that come early, which fail after long runs, spent most of the
 // work (on SWIM three of them half of it), and the remaining share shrank so
 // fast that a kicked attempt later had a tenth of what it needed to succeed;
-// a cap of 0.05 shortened SWIM at every chain seed tried and left the other
-// strips of the benchmark as they were (0.035 and 0.08 left SWIM longer
-// than 0.05 did at some seeds).
+// a cap of 0.05 shortened SWIM on the mean and at its worst over the chain
+// seeds tried (longer at one of seven) and left the other strips of the
+// benchmark as they were (0.035 and 0.08 left SWIM longer than 0.05 did at
+// some seeds).
 constexpr unsigned kRoundsWithoutGain = 150;
 constexpr double kAttemptShare = 0.25;
 constexpr double kMostAttemptWork = 0.05;

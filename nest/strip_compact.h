@@ -33,9 +33,9 @@ namespace kolvo::nest {
 // bounds test, counting its share of such corners), beyond which no round of
 // moves starts; the chains' attempts at one cut cost what the costliest of
 // them that counted spent. A pile of fewer than 24 parts gets this times the
-// cube of its share of 24. On the strip benchmark 1.2e9 still shortens SWIM
-// and SHIRTS against 8e8 while every nest stays well inside its time; beyond
-// it TROUSERS gains nothing (1.5e9: the same pile) and SWIM's nest grows.
+// cube of its share of 24. On the strip benchmark 1.2e9 shortens SWIM
+// against 8e8 (6.06 points behind its record against 6.86; the other three
+// strips the same) while every nest stays inside its time.
 inline constexpr double kStripCompactWork = 1.2e9;
 
 // The layout of `best` with its one board's pile made shorter; `best`

@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleHints>
+#include <QThreadPool>
 #include <QUrl>
 #include <QWidget>
 #if __has_include(<xcb/xcb.h>)
@@ -255,6 +256,10 @@ void destroy_application() {
   // application while it goes.
   close_ui_tasks();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // Qt scales and converts large images on its global pool, whose idle
+  // threads otherwise linger for half a minute after the window has gone:
+  // end them with the application, within a bound.
+  QThreadPool::globalInstance()->waitForDone(5000);
   system_look.reset();
   delete app;
 }

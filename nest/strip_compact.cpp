@@ -100,13 +100,17 @@ constexpr std::size_t kRunCorners = 6;
 constexpr double kSampleSpacing = 0.5;
 // After each round a pair that still overlaps weighs kWeightGrowth times more,
 // up to kDeepWeightGrowth more for the deepest pair. Slow growth lets the
-// pairs that must give way change gradually; on the strip benchmark's tight
-// piles it shortens them more than growth of 1.2 to 2 a round did.
-// Neither a cap on the weights, nor added in place of multiplied growth, nor
-// growth by the pair's share of the total overlap, nor a deep growth of 0 or
-// 0.5 shortened them further.
+// pairs that must give way change gradually, and the deep pairs growing
+// faster pull the moves to them. On the strip benchmark over seven chain
+// seeds, a deep growth of 0.4 left SWIM 6.00 points behind its record on the
+// mean (6.32 at worst) and SHIRTS 6.53 (7.22) where 0.2 left them 6.16 (6.95)
+// and 6.85 (7.33); 0.6 shortened SHIRTS further but left SWIM longer, so did
+// 0.5 on four seeds, 0.3 left both longer and 0 about a point longer still.
+// Growth of 1.02, 1.1 or 1.2 a round left SWIM or SHIRTS longer, and neither
+// a cap on the weights, nor added in place of multiplied growth, nor growth
+// by the pair's share of the total overlap shortened the piles.
 constexpr double kWeightGrowth = 1.05;
-constexpr double kDeepWeightGrowth = 0.2;
+constexpr double kDeepWeightGrowth = 0.4;
 // An overlapping pair's measure starts from this share of the moving part's
 // smaller side, so that any overlap costs more than none. The measure is the
 // sum of the sample points' depths: on the strip benchmark's piles the

@@ -178,12 +178,12 @@ TEST(CompactStrip, TheLooseRowClosesUpTheSameAtAnyProcessorCount) {
 // fail after long runs: as an attempt gets at most a share of the whole
 // bound, the failed ones leave the later attempts the work they need, and the
 // row closes up further than when the failures took most of it (about 226,
-// 153 and 121 long at these bounds). The same at one processor and six.
+// 153 and 138 long at these bounds). The same at one processor and six.
 TEST(CompactStrip, FailedAttemptsLeaveWorkForTheLaterOnes) {
   const LooseRow f;
   const struct {
     double bound, most;
-  } cases[] = {{1e6, 205}, {3e6, 147}, {1e7, 116}};
+  } cases[] = {{1e6, 205}, {3e6, 147}, {1e7, 129}};
   for (const auto& [bound, most] : cases) {
     set_strip_compact_work_override(bound);
     const double reach = compact_alike(f, {1u, 6u}, "bound " + std::to_string(bound));

@@ -193,18 +193,18 @@ TEST(CompactStrip, FailedAttemptsLeaveWorkForTheLaterOnes) {
   set_strip_compact_work_override(std::nullopt);
 }
 
-// Four wedge rows close up to 120 (every other band turned half round):
-// past the first clean piles the attempts fail in a row, and the kicked piles
-// get past the stall, which the rounds from the stalled pile alone leave
-// about 125 long. The answer is clean and the same at one processor, three,
-// six and fifteen.
+// Six steep wedge rows close up from 240 to about 170 (bands turned half
+// round): past the first clean piles the attempts fail in a row, and the
+// kicked piles get past the stall, which the rounds from the stalled pile
+// alone leave about 185 long. The answer is clean and the same at one
+// processor, three, six and fifteen.
 TEST(CompactStrip, AStalledPileIsKickedTheSameAtAnyProcessorCount) {
   set_strip_compact_work_override(3e7);
-  const WedgeRows f(4);
-  ASSERT_NEAR(test::pile_reach(f.pile), 160, 1e-9);
+  const WedgeRows f(6, 30);
+  ASSERT_NEAR(test::pile_reach(f.pile), 240, 1e-9);
   const double reach = compact_alike(f, {1u, 3u, 6u, 15u}, "wedge rows");
   EXPECT_GT(reach, 0);
-  EXPECT_LT(reach, 122);
+  EXPECT_LT(reach, 177);
   set_strip_compact_work_override(std::nullopt);
 }
 

@@ -177,13 +177,13 @@ TEST(CompactStrip, TheLooseRowClosesUpTheSameAtAnyProcessorCount) {
 // The loose row under small bounds, where the first attempts at large cuts
 // fail after long runs: as an attempt gets at most a share of the whole
 // bound, the failed ones leave the later attempts the work they need, and the
-// row closes up further than when the failures took most of it (about 226,
-// 153 and 138 long at these bounds). The same at one processor and six.
+// row closes up further than when the failures took most of it (about 159,
+// 153 and 126 long at these bounds). The same at one processor and six.
 TEST(CompactStrip, FailedAttemptsLeaveWorkForTheLaterOnes) {
   const LooseRow f;
   const struct {
     double bound, most;
-  } cases[] = {{1e6, 205}, {3e6, 147}, {1e7, 129}};
+  } cases[] = {{1e6, 157}, {3e6, 148}, {1e7, 124}};
   for (const auto& [bound, most] : cases) {
     set_strip_compact_work_override(bound);
     const double reach = compact_alike(f, {1u, 6u}, "bound " + std::to_string(bound));

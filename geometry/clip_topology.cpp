@@ -17,6 +17,7 @@
 // leaving (overlapping input the sweep got wrong), that vertex keeps the
 // sweep's own order.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <numbers>
@@ -95,6 +96,15 @@ struct LoopPoints {
   // all[cell_ids[k]]'s coordinates, kept equal to it, apart for loops the compiler vectorises
   std::vector<double> cell_xs, cell_ys;
   std::vector<std::uint32_t> slot_of;  // where each point id sits in cell_ids
+  // By point id, from merge_near_points for each point it looks at: the
+  // columns and rows its box grown by on_edge spans (first and last column,
+  // first and last row), at the place the point ends up. An edge's box
+  // grown so spans from the lesser of its ends' firsts to the greater of
+  // their lasts: the cell of a coordinate only grows with it. `spans_ready`
+  // where every point's coordinates are finite (a NaN's cell is the first,
+  // whatever the other end's) and the spans are set.
+  std::vector<std::array<std::uint32_t, 4>> spans;
+  bool spans_ready = false;
 
   // Calls visit(id, point) for the points of the cell.
   template <class Visit>
@@ -212,7 +222,7 @@ struct TraceScratch {
   std::size_t capacity_bytes() const {
     auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return bytes(lp.all) + bytes(lp.cell_start) + bytes(lp.cell_ids) + bytes(lp.cell_xs) + bytes(lp.cell_ys) +
-           bytes(lp.slot_of) + bytes(cell) + bytes(fill) + bytes(splits) + bytes(loop_ids) + bytes(new_loop_ids) +
+           bytes(lp.slot_of) + bytes(lp.spans) + bytes(cell) + bytes(fill) + bytes(splits) + bytes(loop_ids) + bytes(new_loop_ids) +
            bytes(alone) + bytes(apart) + bytes(graphed) + bytes(settled) + bytes(gridded) + bytes(edge_settled) + bytes(grid_ids) + bytes(runs) +
            bytes(run_boxes) + ids.capacity_bytes() +
            bytes(graph.vertex_pts) + bytes(graph.edges) + bytes(graph.out_start) + bytes(graph.out_list) +
@@ -438,6 +448,8 @@ bool loop_points(const std::vector<OutputLoop>& loops, TraceScratch& s) {
   lp.cell_xs.resize(gridded);
   lp.cell_ys.resize(gridded);
   lp.slot_of.resize(count);
+  lp.spans.resize(count);
+  lp.spans_ready = false;
   std::vector<std::uint32_t>& fill = s.fill;
   fill.assign(lp.cell_start.begin(), lp.cell_start.end() - 1);
   for (std::size_t g = 0; g < gridded; ++g) {
@@ -467,6 +479,7 @@ struct Merged {
 Merged merge_near_points(LoopPoints& lp, std::vector<std::uint8_t>& alone, const std::vector<std::uint8_t>& settled) {
   Merged m;
   const double t = lp.on_edge;
+  bool finite = true;
   for (std::uint32_t id = 0; id < lp.all.size(); ++id) {
     if (settled[id] != 0) {
       alone[id] = 1;
@@ -476,6 +489,8 @@ Merged merge_near_points(LoopPoints& lp, std::vector<std::uint8_t>& alone, const
     std::uint32_t into = id;
     const std::uint32_t c0 = lp.grid.col_of(p.x - t), c1 = lp.grid.col_of(p.x + t);
     const std::uint32_t r0 = lp.grid.row_of(p.y - t), r1 = lp.grid.row_of(p.y + t);
+    lp.spans[id] = {c0, c1, r0, r1};
+    finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
     // A first look counts the points that close, p itself among them, with
     // no branch in its loop (which the compiler vectorises): most points
     // have no other, and need not be looked at again. Cells holding p alone
@@ -513,9 +528,11 @@ Merged merge_near_points(LoopPoints& lp, std::vector<std::uint8_t>& alone, const
       m.shifted = m.shifted || std::bit_cast<std::uint64_t>(q.x) != std::bit_cast<std::uint64_t>(p.x) ||
                   std::bit_cast<std::uint64_t>(q.y) != std::bit_cast<std::uint64_t>(p.y);
       lp.move_point(id, q);
+      lp.spans[id] = {lp.grid.col_of(q.x - t), lp.grid.col_of(q.x + t), lp.grid.row_of(q.y - t), lp.grid.row_of(q.y + t)};
       m.moved = true;
     }
   }
+  lp.spans_ready = finite;
   return m;
 }
 
@@ -583,7 +600,9 @@ bool any_repeat(const std::vector<OutputLoop>& loops, const std::vector<std::uin
 
 // The points of any loop lying on the straight edge a–b within on_edge,
 // away from its ends, in order from a to b.
-void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>& splits) {
+// `spans`, where given, are those of a and b in lp.spans.
+void touching_points(const LoopPoints& lp, Point a, Point b, const std::array<std::uint32_t, 4>* span_a,
+                     const std::array<std::uint32_t, 4>* span_b, std::vector<Split>& splits) {
   splits.clear();
   const double on_edge = lp.on_edge;
   const Point d = b - a;
@@ -636,8 +655,14 @@ void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>&
     }
   };
   const BoxGrid& grid = lp.grid;
-  const std::uint32_t c0 = grid.col_of(x0), c1 = grid.col_of(x1);
-  const std::uint32_t r0 = grid.row_of(y0), r1 = grid.row_of(y1);
+  std::uint32_t c0, c1, r0, r1;
+  if (span_a != nullptr) {
+    c0 = std::min((*span_a)[0], (*span_b)[0]), c1 = std::max((*span_a)[1], (*span_b)[1]);
+    r0 = std::min((*span_a)[2], (*span_b)[2]), r1 = std::max((*span_a)[3], (*span_b)[3]);
+  } else {
+    c0 = grid.col_of(x0), c1 = grid.col_of(x1);
+    r0 = grid.row_of(y0), r1 = grid.row_of(y1);
+  }
   const bool whole_box = c1 - c0 <= 1 || r1 - r0 <= 1;
   if (whole_box) {
     // Two slots of these cells hold a and b (their points were found within
@@ -718,7 +743,11 @@ bool split_touched_edges(std::vector<OutputLoop>& loops, TraceScratch& s) {
       }
       // an edge clear_runs settled keeps its two points, and no point lies on it
       if (l.arc(k).is_arc() || n < 2 || s.edge_settled[ids[id + k]] != 0) continue;
-      touching_points(lp, l.pts[k], l.pts[k + 1 == n ? 0 : k + 1], splits);
+      // a settled point's span is not set
+      const std::uint32_t ia = ids[id + k], ib = ids[id + (k + 1 == n ? 0 : k + 1)];
+      const bool spans = lp.spans_ready && s.settled[ia] == 0 && s.settled[ib] == 0;
+      touching_points(lp, l.pts[k], l.pts[k + 1 == n ? 0 : k + 1], spans ? &lp.spans[ia] : nullptr,
+                      spans ? &lp.spans[ib] : nullptr, splits);
       if (splits.empty()) continue;
       if (!changed) {
         pts.reserve(n + splits.size() + 4);

@@ -25,9 +25,11 @@ double abs_sweep(const EdgeArc& arc, Point p, Point q) {
 bool segments_cross_properly(Point a0, Point a1, Point b0, Point b1, double tol) {
   // Boxes apart by more than tol: no crossing, and no need of the four sides.
   // The four tests taken together, with one branch: which of them decides
-  // varies from point to point.
-  if ((max_of(a0.x, a1.x) + tol < min_of(b0.x, b1.x)) | (max_of(b0.x, b1.x) + tol < min_of(a0.x, a1.x)) |
-      (max_of(a0.y, a1.y) + tol < min_of(b0.y, b1.y)) | (max_of(b0.y, b1.y) + tol < min_of(a0.y, a1.y))) {
+  // varies from point to point, as does which end of a piece is the lower.
+  if ((branchless_max_of(a0.x, a1.x) + tol < branchless_min_of(b0.x, b1.x)) |
+      (branchless_max_of(b0.x, b1.x) + tol < branchless_min_of(a0.x, a1.x)) |
+      (branchless_max_of(a0.y, a1.y) + tol < branchless_min_of(b0.y, b1.y)) |
+      (branchless_max_of(b0.y, b1.y) + tol < branchless_min_of(a0.y, a1.y))) {
     return false;
   }
   auto side = [tol](Point p, Point q, Point x) {

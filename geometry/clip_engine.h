@@ -55,6 +55,20 @@ inline constexpr double kTol = 1e-9;
 // giving the other one; of two equal values (+0 and −0) the second.
 inline double min_of(double a, double b) { return (a < b || std::isnan(b)) ? a : b; }
 inline double max_of(double a, double b) { return (a > b || std::isnan(b)) ? a : b; }
+// The same answers without a branch, for two values whose order varies from
+// call to call (the ends of edges running every way), where a branch would be
+// guessed wrong about half the time: `a < b ? a : b` is one minimum
+// instruction, which gives b where either is a NaN; a NaN b gives a instead.
+inline double branchless_min_of(double a, double b) {
+  const double m = a < b ? a : b;
+  const std::uint64_t take_a = std::uint64_t{0} - static_cast<std::uint64_t>(b != b);
+  return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & take_a) | (std::bit_cast<std::uint64_t>(m) & ~take_a));
+}
+inline double branchless_max_of(double a, double b) {
+  const double m = a > b ? a : b;
+  const std::uint64_t take_a = std::uint64_t{0} - static_cast<std::uint64_t>(b != b);
+  return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & take_a) | (std::bit_cast<std::uint64_t>(m) & ~take_a));
+}
 
 // The tolerance for whether a computed point lies on a computed edge among
 // coordinates as large as `magnitude`: kTol, or a few units of rounding where

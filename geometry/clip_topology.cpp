@@ -17,6 +17,7 @@
 // leaving (overlapping input the sweep got wrong), that vertex keeps the
 // sweep's own order.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <numbers>
@@ -95,6 +96,15 @@ struct LoopPoints {
   // all[cell_ids[k]]'s coordinates, kept equal to it, apart for loops the compiler vectorises
   std::vector<double> cell_xs, cell_ys;
   std::vector<std::uint32_t> slot_of;  // where each point id sits in cell_ids
+  // By point id, from merge_near_points for each point it looks at: the
+  // columns and rows its box grown by on_edge spans (first and last column,
+  // first and last row), at the place the point ends up. An edge's box
+  // grown so spans from the lesser of its ends' firsts to the greater of
+  // their lasts: the cell of a coordinate only grows with it. `spans_ready`
+  // where every point's coordinates are finite (a NaN's cell is the first,
+  // whatever the other end's) and the spans are set.
+  std::vector<std::array<std::uint32_t, 4>> spans;
+  bool spans_ready = false;
 
   // Calls visit(id, point) for the points of the cell.
   template <class Visit>
@@ -185,6 +195,14 @@ struct TraceScratch {
   // equals (none within the tolerance, and not inserted into another edge).
   std::vector<std::uint32_t> loop_ids, new_loop_ids;
   std::vector<std::uint8_t> alone;
+  // By loop, while the loop ids are valid: `apart` marks a loop of three or
+  // more points each of them alone. It meets no other loop and passes no
+  // point twice, so no edge of it drops out and every vertex of it leads on
+  // to the next: the trace would give it back as it is. Such loops are kept
+  // out of the graph. `graphed` lists the others that have edges there: the
+  // first edge of each and the loop's place.
+  std::vector<std::uint8_t> apart;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> graphed;
   // By point id, from the proof of clear runs (clear_runs): `settled` marks a
   // point no other point is near and that is never moved, `gridded` one the
   // grid holds; `edge_settled` marks, by its start, a loop edge no point lies on.
@@ -204,8 +222,8 @@ struct TraceScratch {
   std::size_t capacity_bytes() const {
     auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return bytes(lp.all) + bytes(lp.cell_start) + bytes(lp.cell_ids) + bytes(lp.cell_xs) + bytes(lp.cell_ys) +
-           bytes(lp.slot_of) + bytes(cell) + bytes(fill) + bytes(splits) + bytes(loop_ids) + bytes(new_loop_ids) +
-           bytes(alone) + bytes(settled) + bytes(gridded) + bytes(edge_settled) + bytes(grid_ids) + bytes(runs) +
+           bytes(lp.slot_of) + bytes(lp.spans) + bytes(cell) + bytes(fill) + bytes(splits) + bytes(loop_ids) + bytes(new_loop_ids) +
+           bytes(alone) + bytes(apart) + bytes(graphed) + bytes(settled) + bytes(gridded) + bytes(edge_settled) + bytes(grid_ids) + bytes(runs) +
            bytes(run_boxes) + ids.capacity_bytes() +
            bytes(graph.vertex_pts) + bytes(graph.edges) + bytes(graph.out_start) + bytes(graph.out_list) +
            bytes(graph.in_start) + bytes(graph.in_list) + bytes(succ) + bytes(around) + used.capacity() / 8 +
@@ -430,6 +448,8 @@ bool loop_points(const std::vector<OutputLoop>& loops, TraceScratch& s) {
   lp.cell_xs.resize(gridded);
   lp.cell_ys.resize(gridded);
   lp.slot_of.resize(count);
+  lp.spans.resize(count);
+  lp.spans_ready = false;
   std::vector<std::uint32_t>& fill = s.fill;
   fill.assign(lp.cell_start.begin(), lp.cell_start.end() - 1);
   for (std::size_t g = 0; g < gridded; ++g) {
@@ -448,16 +468,18 @@ bool loop_points(const std::vector<OutputLoop>& loops, TraceScratch& s) {
 // so large that a point counts as on an edge farther off than the tolerance,
 // points that close are one too: two points a vertex could lie on the edge
 // of both of, yet not be merged, would leave rings overlapping between them.
-// Whether any point had another that close (an exact repeat too), and
-// whether any moved.
+// Whether any point had another that close (an exact repeat too), whether
+// any moved, and whether any moved to other bits (not onto an exact copy).
 struct Merged {
   bool near = false;
   bool moved = false;
+  bool shifted = false;
 };
 // Points clear_runs settled are alone without a look.
 Merged merge_near_points(LoopPoints& lp, std::vector<std::uint8_t>& alone, const std::vector<std::uint8_t>& settled) {
   Merged m;
   const double t = lp.on_edge;
+  bool finite = true;
   for (std::uint32_t id = 0; id < lp.all.size(); ++id) {
     if (settled[id] != 0) {
       alone[id] = 1;
@@ -467,6 +489,8 @@ Merged merge_near_points(LoopPoints& lp, std::vector<std::uint8_t>& alone, const
     std::uint32_t into = id;
     const std::uint32_t c0 = lp.grid.col_of(p.x - t), c1 = lp.grid.col_of(p.x + t);
     const std::uint32_t r0 = lp.grid.row_of(p.y - t), r1 = lp.grid.row_of(p.y + t);
+    lp.spans[id] = {c0, c1, r0, r1};
+    finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
     // A first look counts the points that close, p itself among them, with
     // no branch in its loop (which the compiler vectorises): most points
     // have no other, and need not be looked at again. Cells holding p alone
@@ -500,10 +524,15 @@ Merged merge_near_points(LoopPoints& lp, std::vector<std::uint8_t>& alone, const
       }
     }
     if (into != id) {
-      lp.move_point(id, lp.all[into]);
+      const Point q = lp.all[into];
+      m.shifted = m.shifted || std::bit_cast<std::uint64_t>(q.x) != std::bit_cast<std::uint64_t>(p.x) ||
+                  std::bit_cast<std::uint64_t>(q.y) != std::bit_cast<std::uint64_t>(p.y);
+      lp.move_point(id, q);
+      lp.spans[id] = {lp.grid.col_of(q.x - t), lp.grid.col_of(q.x + t), lp.grid.row_of(q.y - t), lp.grid.row_of(q.y + t)};
       m.moved = true;
     }
   }
+  lp.spans_ready = finite;
   return m;
 }
 
@@ -554,16 +583,33 @@ void apply_merged_points(std::vector<OutputLoop>& loops, const std::vector<Point
   ids.resize(kept_id);
 }
 
+// Whether some loop repeats a point from one to the next (or from its last
+// to its first). Only points not alone can: the two are near each other.
+bool any_repeat(const std::vector<OutputLoop>& loops, const std::vector<std::uint8_t>& alone,
+                const std::vector<std::uint32_t>& ids) {
+  std::size_t id = 0;
+  for (const OutputLoop& l : loops) {
+    const std::size_t n = l.pts.size();
+    for (std::size_t k = 0; k < n && n > 1; ++k) {
+      if (alone[ids[id + k]] == 0 && l.pts[k] == l.pts[k + 1 == n ? 0 : k + 1]) return true;
+    }
+    id += n;
+  }
+  return false;
+}
+
 // The points of any loop lying on the straight edge a–b within on_edge,
 // away from its ends, in order from a to b.
-void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>& splits) {
+// `spans`, where given, are those of a and b in lp.spans.
+void touching_points(const LoopPoints& lp, Point a, Point b, const std::array<std::uint32_t, 4>* span_a,
+                     const std::array<std::uint32_t, 4>* span_b, std::vector<Split>& splits) {
   splits.clear();
   const double on_edge = lp.on_edge;
   const Point d = b - a;
   const double len2 = dot(d, d);
   if (len2 < kTol * kTol) return;
-  const double x0 = min_of(a.x, b.x) - on_edge, x1 = max_of(a.x, b.x) + on_edge;
-  const double y0 = min_of(a.y, b.y) - on_edge, y1 = max_of(a.y, b.y) + on_edge;
+  const double x0 = branchless_min_of(a.x, b.x) - on_edge, x1 = branchless_max_of(a.x, b.x) + on_edge;
+  const double y0 = branchless_min_of(a.y, b.y) - on_edge, y1 = branchless_max_of(a.y, b.y) + on_edge;
   const double reach2 = on_edge * on_edge * len2;
   // The points of cell slots [k0, k1). Nearly every point visited is none:
   // the three tests that reject most (distance from the edge's line, before
@@ -609,8 +655,14 @@ void touching_points(const LoopPoints& lp, Point a, Point b, std::vector<Split>&
     }
   };
   const BoxGrid& grid = lp.grid;
-  const std::uint32_t c0 = grid.col_of(x0), c1 = grid.col_of(x1);
-  const std::uint32_t r0 = grid.row_of(y0), r1 = grid.row_of(y1);
+  std::uint32_t c0, c1, r0, r1;
+  if (span_a != nullptr) {
+    c0 = std::min((*span_a)[0], (*span_b)[0]), c1 = std::max((*span_a)[1], (*span_b)[1]);
+    r0 = std::min((*span_a)[2], (*span_b)[2]), r1 = std::max((*span_a)[3], (*span_b)[3]);
+  } else {
+    c0 = grid.col_of(x0), c1 = grid.col_of(x1);
+    r0 = grid.row_of(y0), r1 = grid.row_of(y1);
+  }
   const bool whole_box = c1 - c0 <= 1 || r1 - r0 <= 1;
   if (whole_box) {
     // Two slots of these cells hold a and b (their points were found within
@@ -691,7 +743,11 @@ bool split_touched_edges(std::vector<OutputLoop>& loops, TraceScratch& s) {
       }
       // an edge clear_runs settled keeps its two points, and no point lies on it
       if (l.arc(k).is_arc() || n < 2 || s.edge_settled[ids[id + k]] != 0) continue;
-      touching_points(lp, l.pts[k], l.pts[k + 1 == n ? 0 : k + 1], splits);
+      // a settled point's span is not set
+      const std::uint32_t ia = ids[id + k], ib = ids[id + (k + 1 == n ? 0 : k + 1)];
+      const bool spans = lp.spans_ready && s.settled[ia] == 0 && s.settled[ib] == 0;
+      touching_points(lp, l.pts[k], l.pts[k + 1 == n ? 0 : k + 1], spans ? &lp.spans[ia] : nullptr,
+                      spans ? &lp.spans[ib] : nullptr, splits);
       if (splits.empty()) continue;
       if (!changed) {
         pts.reserve(n + splits.size() + 4);
@@ -729,20 +785,41 @@ bool insert_touching_vertices(std::vector<OutputLoop>& loops, TraceScratch& s) {
   if (!loop_points(loops, s)) return true;  // not looked at: traced as they are
   LoopPoints& lp = s.lp;
   const Merged merged = merge_near_points(lp, s.alone, s.settled);
-  if (merged.moved) apply_merged_points(loops, lp.all, s.loop_ids);
+  // Where every point that moved went onto an exact copy of itself, the
+  // merged points change no loop but one that repeats a point.
+  if (merged.moved && (merged.shifted || any_repeat(loops, s.alone, s.loop_ids))) {
+    apply_merged_points(loops, lp.all, s.loop_ids);
+  }
   // The edges now run between the merged points of lp.all.
   const bool split = split_touched_edges(loops, s);
   s.loop_ids_valid = true;
   return merged.near || split;
 }
 
-// The loops as directed edges between distinct vertices, in s.graph; its
-// lists by vertex are left for index_by_vertex.
+// Fills s.apart (all 0 where the loop ids are not known).
+void mark_apart_loops(const std::vector<OutputLoop>& loops, TraceScratch& s) {
+  s.apart.assign(loops.size(), 0);
+  if (!s.loop_ids_valid) return;
+  std::size_t point = 0;  // the loop's first point's place in s.loop_ids
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    const std::size_t n = loops[i].pts.size();
+    std::uint8_t apart = n >= 3 ? 1 : 0;
+    for (std::size_t k = 0; k < n; ++k) apart &= s.alone[s.loop_ids[point + k]];
+    s.apart[i] = apart;
+    point += n;
+  }
+}
+
+// The loops as directed edges between distinct vertices, in s.graph, the
+// loops s.apart marks left out; its lists by vertex are left for
+// index_by_vertex. The vertices of the loops left out are met once: they
+// make no other vertex shared.
 EdgeGraph& edge_graph(const std::vector<OutputLoop>& loops, TraceScratch& s) {
   EdgeGraph& g = s.graph;
   g.vertex_pts.clear();
   g.edges.clear();
   g.shared = false;
+  s.graphed.clear();
   std::size_t total = 0;
   for (const OutputLoop& l : loops) total += l.pts.size();
   PointIds& ids = s.ids;
@@ -773,13 +850,15 @@ EdgeGraph& edge_graph(const std::vector<OutputLoop>& loops, TraceScratch& s) {
   };
   g.vertex_pts.reserve(total);
   g.edges.reserve(total);
-  for (const OutputLoop& l : loops) {
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    const OutputLoop& l = loops[i];
     const std::size_t n = l.pts.size();
-    if (n < 2) {
+    if (n < 2 || s.apart[i] != 0) {
       point += n;
       continue;
     }
     const auto first = static_cast<std::uint32_t>(g.edges.size());
+    s.graphed.push_back({first, static_cast<std::uint32_t>(i)});
     std::uint32_t prev_vertex = id_of(l.pts[0]);
     const std::uint32_t first_vertex = prev_vertex;
     for (std::size_t k = 0; k < n; ++k) {
@@ -992,12 +1071,27 @@ const std::vector<std::uint32_t>& successors(const EdgeGraph& g, TraceScratch& s
 // walked so far wait on a stack; meeting one on the stack again closes the
 // loop above it. `closed` is cleared where a trace ends before returning to
 // its first edge.
-// `expected` loops are room made for the result at the start (as many as
-// went in, usually about as many as come out).
+// The loops s.apart marks are moved into the result as they are, each in the
+// place its first edge would have traced it in, so the result is in the
+// order of a trace of all the loops.
 TracedLoops traced_loops(const EdgeGraph& g, const std::vector<std::uint32_t>& succ, TraceScratch& s,
-                         std::size_t expected) {
+                         std::vector<OutputLoop>& loops) {
   TracedLoops out;
-  out.loops.reserve(expected);
+  // room for as many as went in, usually about as many as come out
+  out.loops.reserve(loops.size());
+  std::size_t next_apart = 0;  // loops before it are in the result, or traced
+  auto apart_before = [&](std::size_t loop) {
+    for (; next_apart < loop; ++next_apart) {
+      if (s.apart[next_apart] == 0) continue;
+      OutputLoop& l = loops[next_apart];
+      // the trace keeps no list of edges that are all plain straight
+      if (std::all_of(l.arcs.begin(), l.arcs.end(), is_plain_straight)) l.arcs.clear();
+      out.loops.push_back(std::move(l));
+    }
+  };
+  std::size_t graphed = 0;  // s.graphed[graphed] is the loop of the edge e0 below
+  std::size_t spare = 0;    // s.graphed[spare] is the next loop whose storage a piece takes
+
   std::vector<bool>& used = s.used;
   used.assign(g.edges.size(), false);
   std::vector<std::uint32_t>& place = s.place;  // on the stack, by vertex
@@ -1006,6 +1100,8 @@ TracedLoops traced_loops(const EdgeGraph& g, const std::vector<std::uint32_t>& s
   std::vector<std::uint32_t>& walked = s.walked;
   for (std::uint32_t e0 = 0; e0 < g.edges.size(); ++e0) {
     if (used[e0] || g.edges[e0].dropped) continue;
+    while (graphed + 1 < s.graphed.size() && s.graphed[graphed + 1].first <= e0) ++graphed;
+    apart_before(s.graphed[graphed].second);
     walked.clear();
     std::uint32_t e = e0;
     for (std::size_t guard = 0; guard <= g.edges.size() && e != kNone && !used[e]; ++guard) {
@@ -1017,6 +1113,15 @@ TracedLoops traced_loops(const EdgeGraph& g, const std::vector<std::uint32_t>& s
     if (walked.size() < 2) continue;
     auto piece = [&](std::size_t from, std::size_t to) {
       OutputLoop l;
+      // in the storage of a loop the graph was made of, read no more: as
+      // many pieces come out as loops went in, most of them as long
+      if (spare < s.graphed.size()) {
+        OutputLoop& used_up = loops[s.graphed[spare++].second];
+        l.pts = std::move(used_up.pts);
+        l.arcs = std::move(used_up.arcs);
+        l.pts.clear();
+        l.arcs.clear();
+      }
       l.pts.reserve(to - from);
       bool with_arcs = false;
       for (std::size_t k = from; k < to; ++k) {
@@ -1046,6 +1151,7 @@ TracedLoops traced_loops(const EdgeGraph& g, const std::vector<std::uint32_t>& s
     piece(0, stack.size());
     for (const std::uint32_t w : stack) place[g.edges[w].from] = kNone;
   }
+  apart_before(loops.size());
   return out;
 }
 
@@ -1055,6 +1161,7 @@ TracedLoops untangled_loops(std::vector<OutputLoop> loops) {
   const TraceScratchLease lease;
   TraceScratch& s = *lease;
   if (!insert_touching_vertices(loops, s)) return {std::move(loops), true};
+  mark_apart_loops(loops, s);
   EdgeGraph& g = edge_graph(loops, s);
   // Every vertex met once: the loops are already simple and apart.
   if (!g.shared) return {std::move(loops), true};
@@ -1062,7 +1169,7 @@ TracedLoops untangled_loops(std::vector<OutputLoop> loops) {
   cancel_opposite_edges(g);
   drop_sliver_triangles(g);
   index_by_vertex(g, true, g.in_start, g.in_list, s.fill);
-  return traced_loops(g, successors(g, s), s, loops.size());
+  return traced_loops(g, successors(g, s), s, loops);
 }
 
 }  // namespace kolvo::geometry

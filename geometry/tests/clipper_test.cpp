@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <random>
 
@@ -679,6 +680,20 @@ TEST(ClipInput, RingsAreReadWithSnappingMergingAndArcSplits) {
   EXPECT_EQ(y.vertices[1].x, 3.0);
 }
 
+// The engine's minimum and maximum without a branch against those with one,
+// over NaNs, signed zeros and infinities on either side.
+TEST(ClipEngineMath, BranchlessMinAndMaxGiveTheSameBits) {
+  const double values[] = {-0.0, 0.0, 1.0, -2.5, INFINITY, -INFINITY, NAN, -NAN, 1e-300};
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  for (const double a : values) {
+    for (const double b : values) {
+      SCOPED_TRACE(::testing::Message() << a << " " << b);
+      EXPECT_EQ(bits(branchless_min_of(a, b)), bits(min_of(a, b)));
+      EXPECT_EQ(bits(branchless_max_of(a, b)), bits(max_of(a, b)));
+    }
+  }
+}
+
 OutputLoop straight_loop(std::vector<Point> pts) {
   const std::size_t n = pts.size();
   return {std::move(pts), std::vector<EdgeArc>(n, EdgeArc::straight())};
@@ -702,6 +717,9 @@ TEST(ClipAssembly, TracingSplitsPinchesAndCancelsSharedEdges) {
        {straight_loop({{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}})},
        {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}}},
       {"sharing an edge", {straight_loop(left), straight_loop(right)}, {{{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 1}, {0, 1}}}},
+      // (1,0) twice in a row, the copy exact: it goes with the edge between
+      {"a point repeated", {straight_loop({{0, 0}, {1, 0}, {1, 0}, {1, 1}, {0, 1}}), straight_loop(right)},
+       {{{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 1}, {0, 1}}}},
       // (1,1) is met once, by the lower square, and lies on the tall one's
       // edge: inserted there, it is a vertex of both, and the shared part of
       // that edge cancels.
@@ -722,6 +740,30 @@ TEST(ClipAssembly, TracingSplitsPinchesAndCancelsSharedEdges) {
     EXPECT_TRUE(traced.closed);
     ASSERT_EQ(traced.loops.size(), c.expected.size());
     for (std::size_t k = 0; k < c.expected.size(); ++k) EXPECT_EQ(traced.loops[k].pts, c.expected[k]);
+  }
+}
+
+// Loops that touch nothing come back as they are, in the place a trace of
+// every loop gives them: before or after the pieces of the loops that do
+// touch, as their first edges come; with no edge list where every edge is
+// straight, and with their arcs where one is not.
+TEST(ClipAssembly, LoopsApartKeepTheirPlaceAmongTracedOnes) {
+  const std::vector<Point> first{{-5, 0}, {-4, 0}, {-4, 1}};
+  const std::vector<Point> left{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const std::vector<Point> between{{3, 0}, {4, 0}, {4, 1}, {3, 1}};
+  const std::vector<Point> right{{1, 0}, {2, 0}, {2, 1}, {1, 1}};
+  const std::vector<Point> last{{6, 0}, {8, 0}, {7, 1}};
+  std::vector<EdgeArc> bulge(last.size(), EdgeArc::straight());
+  bulge[2] = EdgeArc::arc({7, 0}, false);  // the chord from (7,1) to (6,0) bent round (7,0)
+  const TracedLoops traced = untangled_loops(
+      {straight_loop(first), straight_loop(left), straight_loop(between), straight_loop(right), {last, bulge}});
+  EXPECT_TRUE(traced.closed);
+  const std::vector<std::vector<Point>> expected{first, {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 1}, {0, 1}}, between, last};
+  ASSERT_EQ(traced.loops.size(), expected.size());
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(traced.loops[k].pts, expected[k]);
+    EXPECT_EQ(traced.loops[k].arcs, k == 3 ? bulge : std::vector<EdgeArc>());
   }
 }
 

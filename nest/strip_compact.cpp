@@ -103,13 +103,17 @@ constexpr std::size_t kRunCorners = 6;
 // and more points on it only take reads. On the strip benchmark over seven
 // chain seeds, 0.4 for the few-cornered outlines left SHIRTS 5.34 points
 // behind its record on the mean (6.13 at worst) where 0.5 left it 6.53
-// (7.22), ALBANO 3.04 (3.66) and TROUSERS 2.41 (2.64) about as they were
-// (0.35 left TROUSERS longer, 0.3 SHIRTS), and SWIM, whose outlines all have
-// 10 corners or more, as it was; 0.35 to 0.45 on every outline shortened
-// SHIRTS too but left SWIM up to a point longer.
+// (7.22), ALBANO 3.04 (3.66) and TROUSERS 2.41 (2.64) about as they were,
+// and SWIM, whose outlines all have 10 corners or more, as it was; 0.35
+// to 0.45 on every outline shortened SHIRTS too but left SWIM up to a point
+// longer. Over seven other seeds 0.35 left SHIRTS 5.30 (6.02) where 0.4
+// left it 5.52 (6.03), 4.73 at the shipped seed against 5.65, with ALBANO
+// 3.25 (3.95) against 3.03 (4.01) and TROUSERS 2.63 (3.30) against 2.63
+// (3.33) (on the first seven TROUSERS came out 2.84 (3.08)); 0.3 left SHIRTS
+// and ALBANO longer than 0.35.
 constexpr double kSampleSpacing = 0.5;
 constexpr std::size_t kFewCorners = 10;
-constexpr double kFewCornerSpacing = 0.4;
+constexpr double kFewCornerSpacing = 0.35;
 // After each round a pair that still overlaps weighs kWeightGrowth times more,
 // up to kDeepWeightGrowth more for the deepest pair. Slow growth lets the
 // pairs that must give way change gradually, and the deep pairs growing

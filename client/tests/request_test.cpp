@@ -321,7 +321,10 @@ TEST(RequestFailures, AConnectionNobodyAnswersEndsAtTheConnectTimeout) {
   // curl words it "Connection timeout after 300 ms" or "Failed to connect … after 300 ms: Timeout was reached".
   EXPECT_TRUE(answer.error().message.starts_with("request to " + base + "/health failed: ")) << answer.error().message;
   EXPECT_NE(answer.error().message.find("onnect"), std::string::npos) << answer.error().message;
-  EXPECT_GE(waited, std::chrono::milliseconds(300));
+  // curl keeps its own clock in whole milliseconds and may end the wait a
+  // fraction of one early by ours; what matters is that the connect bound,
+  // not the 5 s call bound and not an instant refusal, ended the call.
+  EXPECT_GE(waited, std::chrono::milliseconds(290));
   EXPECT_LT(waited, std::chrono::seconds(3));
 }
 

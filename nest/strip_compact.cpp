@@ -65,7 +65,7 @@ constexpr unsigned kFailuresInARow = 40;
 constexpr unsigned kKickAfter = 3;
 constexpr double kKickBand = 0.05;
 // Rounds over the overlapping parts without a smaller total overlap after
-// which an attempt is given up; its share of the remaining work, and at most
+// which an attempt stalls (kStallsInARow); its share of the remaining work, and at most
 // kMostAttemptWork of the whole bound. Without that cap the attempts at the
 // large cuts that come early, which fail after long runs, spent most of the
 // work (on SWIM three of them half of it), and the remaining share shrank so
@@ -77,6 +77,22 @@ constexpr double kKickBand = 0.05;
 constexpr unsigned kRoundsWithoutGain = 150;
 constexpr double kAttemptShare = 0.25;
 constexpr double kMostAttemptWork = 0.05;
+// At a stall the attempt goes back to the pile of the least total overlap it
+// has seen, keeping the pair weights grown since, and goes on from there; the
+// kStallsInARow-th stall in a row without a new least gives it up. The grown
+// weights steer the moves off the pairs that kept that pile overlapping, so
+// the same start leads elsewhere, and the attempts that gave up at their first
+// stall now run on, some of them to a clean pile. On the strip benchmark over
+// seven chain seeds, going back left SWIM 5.96 points behind its record on the
+// mean (6.48 at worst) where giving up left it 6.31 (7.06), over twelve seeds
+// 6.02 (6.60) against 6.33 (7.55), never longer at any one of them and the
+// same at the shipped one; ALBANO 2.96 (3.76) against 3.25 (3.95), SHIRTS
+// 4.84 (5.77) against 5.30 (6.02) and TROUSERS 2.38 (2.69) against 2.63
+// (3.30), with the longest nest up to a second and a half longer, as failing
+// attempts run to their cap. Stalls after 20 to 120 rounds, the weights set
+// back to 1 or halved towards 1 at a stall, and attempt caps of 0.035 to 0.06
+// with stalls left SWIM longer on the mean or at its worst.
+constexpr unsigned kStallsInARow = 3;
 // Places tried for a moving part in each of its turns: drawn anywhere on the
 // strip, and drawn near where it stands.
 constexpr unsigned kWideDraws = 24;
@@ -624,30 +640,43 @@ struct Compactor {
     return total;
   }
 
-  // Works the overlaps away: true when none is left, false when the rounds
-  // without gain or the attempt's work ran out; Cancelled when noticed. The
-  // work is counted from `work` as the attempt found it against `budget`,
-  // which may be lowered while the attempt runs; `checks` gets the work at
-  // each test of the budget, so that the attempt's end under a lower budget
-  // can be told afterwards (its moves do not depend on the budget).
+  // Works the overlaps away: true when none is left, false when the attempt
+  // stalled kStallsInARow times in a row or its work ran out; Cancelled when
+  // noticed. The work is counted from `work` as the attempt found it against
+  // `budget`, which may be lowered while the attempt runs; `checks` gets the
+  // work at each test of the budget, so that the attempt's end under a lower
+  // budget can be told afterwards (its moves do not depend on the budget).
   Result<bool, NestError> separate(const std::atomic<double>& budget, std::vector<double>& checks) {
     std::fill(weights.begin(), weights.end(), 1.0);
     std::vector<std::size_t> overlapping;
     std::vector<double> pair_overlap;
     double least = std::numeric_limits<double>::infinity();
     unsigned without_gain = 0;
-    // Bounded: every round of moves adds work, and the budget ends the loop.
+    unsigned stalls = 0;  // in a row since the last gain
+    // The pile of the least total overlap seen, which a stall goes back to.
+    std::vector<Piece> least_pile;
+    double least_pile_total = std::numeric_limits<double>::infinity();
+    // Bounded: every round adds work (a stall's too, by reading the
+    // overlaps), and the budget ends the loop.
     for (;;) {
       checks.push_back(work);
       if (!(work < budget.load(std::memory_order_relaxed))) break;
       if (current_token_cancelled()) return fail(NestError::cancelled());
       const double total = total_overlap(overlapping, pair_overlap);
       if (overlapping.empty()) return true;
+      if (total < least_pile_total) {
+        least_pile_total = total;
+        least_pile = pieces;
+      }
       if (total < least * (1 - 1e-3)) {
         least = total;
         without_gain = 0;
+        stalls = 0;
       } else if (++without_gain >= kRoundsWithoutGain) {
-        return false;
+        if (++stalls >= kStallsInARow) return false;
+        pieces = least_pile;
+        without_gain = 0;
+        continue;
       }
       // Pairs that still overlap weigh more, the deepest most.
       const double deepest = *std::max_element(pair_overlap.begin(), pair_overlap.end());

@@ -217,9 +217,12 @@ std::pair<std::uint32_t, std::uint32_t> new_bounds(ClipEngine& c, const LocalMin
   const std::uint32_t v = m.vertex;
   auto make_bound = [&](int wind_dir) {
     // Made in place: a record built aside and copied in is read back in
-    // wider pieces than its fields were written in, which stalls.
+    // wider pieces than its fields were written in, which stalls. Copied
+    // from a fresh record, not built as one: that clears the record with a
+    // string store, slow to start for a record of this size.
+    static constexpr ActiveEdge fresh{};
     const auto index = static_cast<std::uint32_t>(c.edges.size());
-    ActiveEdge& e = c.edges.emplace_back();
+    ActiveEdge& e = c.edges.emplace_back(fresh);
     e.wind_dir = wind_dir;
     e.bottom_vertex = v;
     e.top_vertex = wind_dir > 0 ? c.succ(v) : c.pred(v);

@@ -34,6 +34,17 @@ void sort_minimum_order(std::vector<MinimumOrder>& order, std::vector<MinimumOrd
     std::sort(order.begin(), order.end(), before);
     return;
   }
+  // The keys of negative heights shifted down by a constant while they are
+  // sorted, an order kept: such a key is all of its height's bits flipped,
+  // so a height of a short mantissa (an integer, a short binary fraction)
+  // has low bytes of all ones where a positive one's are zero, and each
+  // such byte would take a pass. Shifted, both have those bytes zero. No
+  // key of a negative height lies below the shift (its magnitude would be
+  // a NaN's), and none ends at or above the sign bit, where the positive
+  // heights' keys begin.
+  constexpr std::uint64_t kPositive = std::uint64_t{1} << 63;
+  constexpr std::uint64_t kShift = 0x0007FFFFFFFFFFFFull;
+  for (MinimumOrder& o : order) o.key -= o.key < kPositive ? kShift : 0;
   std::array<std::array<std::uint32_t, 256>, 8> counts{};
   for (const MinimumOrder& o : order) {
     for (int b = 0; b < 8; ++b) ++counts[b][(o.key >> (8 * b)) & 0xFF];
@@ -52,6 +63,7 @@ void sort_minimum_order(std::vector<MinimumOrder>& order, std::vector<MinimumOrd
     for (const MinimumOrder& o : order) buffer[count[(o.key >> (8 * b)) & 0xFF]++] = o;
     order.swap(buffer);
   }
+  for (MinimumOrder& o : order) o.key += o.key < kPositive ? kShift : 0;
 }
 
 }  // namespace

@@ -616,35 +616,40 @@ TEST(ClipBasics, ManyEdgesThroughOnePoint) {
 // bound put in the wrong place of the active list, shows in the counts and
 // areas of the union (one ring of 1.5 per cell) and of the even-odd fill
 // (the two halves that only one square covers).
+// Rows at whole heights too, on both sides of 0: keys whose low bytes are
+// all ones below 0 and all zeros above.
 TEST(ClipBasics, ManyMinimaOnSharedScanlinesInAnyOrder) {
-  std::vector<Polygon> squares;
-  const int columns = 20, rows = 15;
-  for (int j = 0; j < rows; ++j) {
-    const double y = (j - 7) * 1.7 + 0.1;
-    for (int i = 0; i < columns; ++i) {
-      squares.push_back(rect(2.0 * i, y, 1, 1));
-      squares.push_back(rect(2.0 * i + 0.5, y, 1, 1));
+  for (const double pitch : {1.7, 2.0}) {
+    SCOPED_TRACE(::testing::Message() << "pitch " << pitch);
+    std::vector<Polygon> squares;
+    const int columns = 20, rows = 15;
+    for (int j = 0; j < rows; ++j) {
+      const double y = (j - 7) * pitch + (pitch == 2.0 ? 0.0 : 0.1);
+      for (int i = 0; i < columns; ++i) {
+        squares.push_back(rect(2.0 * i, y, 1, 1));
+        squares.push_back(rect(2.0 * i + 0.5, y, 1, 1));
+      }
     }
+    std::mt19937 rng(7);
+    std::shuffle(squares.begin(), squares.end(), rng);
+    const double cells = columns * rows;
+    ClipRun u = clip(squares, {}, ClipOp::Union);
+    expect_valid(u.result, u.succeeded, "union");
+    EXPECT_EQ(u.result.size(), static_cast<std::size_t>(cells));
+    EXPECT_NEAR(area(u.result), 1.5 * cells, 1e-9);
+    ClipRun odd = clip(squares, {}, ClipOp::Union, FillRule::EvenOdd);
+    expect_valid(odd.result, odd.succeeded, "even-odd");
+    EXPECT_EQ(odd.result.size(), static_cast<std::size_t>(2 * cells));
+    EXPECT_NEAR(area(odd.result), cells, 1e-9);
+    // the same squares as subject and clip, half each: their intersection is
+    // the overlap of each cell's pair where the pair's squares differ in role
+    std::vector<Polygon> left, right;
+    for (const Polygon& s : squares) (std::fmod(s.vertices()[0].x, 2.0) == 0 ? left : right).push_back(s);
+    ClipRun both = clip(left, right, ClipOp::Intersection);
+    expect_valid(both.result, both.succeeded, "intersection");
+    EXPECT_EQ(both.result.size(), static_cast<std::size_t>(cells));
+    EXPECT_NEAR(area(both.result), 0.5 * cells, 1e-9);
   }
-  std::mt19937 rng(7);
-  std::shuffle(squares.begin(), squares.end(), rng);
-  const double cells = columns * rows;
-  ClipRun u = clip(squares, {}, ClipOp::Union);
-  expect_valid(u.result, u.succeeded, "union");
-  EXPECT_EQ(u.result.size(), static_cast<std::size_t>(cells));
-  EXPECT_NEAR(area(u.result), 1.5 * cells, 1e-9);
-  ClipRun odd = clip(squares, {}, ClipOp::Union, FillRule::EvenOdd);
-  expect_valid(odd.result, odd.succeeded, "even-odd");
-  EXPECT_EQ(odd.result.size(), static_cast<std::size_t>(2 * cells));
-  EXPECT_NEAR(area(odd.result), cells, 1e-9);
-  // the same squares as subject and clip, half each: their intersection is
-  // the overlap of each cell's pair where the pair's squares differ in role
-  std::vector<Polygon> left, right;
-  for (const Polygon& s : squares) (std::fmod(s.vertices()[0].x, 2.0) == 0 ? left : right).push_back(s);
-  ClipRun both = clip(left, right, ClipOp::Intersection);
-  expect_valid(both.result, both.succeeded, "intersection");
-  EXPECT_EQ(both.result.size(), static_cast<std::size_t>(cells));
-  EXPECT_NEAR(area(both.result), 0.5 * cells, 1e-9);
 }
 
 TEST(ClipInput, RingsAreReadWithSnappingMergingAndArcSplits) {

@@ -94,8 +94,8 @@ double YSnapRegistry::register_value(double y, std::size_t probed) {
   return y;
 }
 
-Point YSnapRegistry::snap(double x, double y) {
-  if (total_equal(y, last_result_)) return {x, last_result_};
+double YSnapRegistry::snap_y(double y) {
+  if (total_equal(y, last_result_)) return last_result_;
   std::int64_t lo = cell_of(y - kTolerance);
   std::int64_t hi = cell_of(y + kTolerance);
   if (hi < lo) hi = lo;
@@ -132,7 +132,7 @@ Point YSnapRegistry::snap(double x, double y) {
     result = register_value(y, own_slot);
   }
   last_result_ = result;
-  return {x, result};
+  return result;
 }
 
 }  // namespace kolvo::geometry

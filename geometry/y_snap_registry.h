@@ -24,7 +24,10 @@ class YSnapRegistry {
   // The point with y replaced by a registered value strictly within the
   // tolerance (the nearest at or below y first, else the nearest above), or
   // with y itself, which is then registered. x is never changed.
-  Point snap(double x, double y);
+  Point snap(double x, double y) { return {x, snap_y(y)}; }
+  // snap's y alone: the engine reads rings in with it, as a point returned
+  // in two registers would be put together through memory, which stalls.
+  double snap_y(double y);
 
   // No heights registered, as when new; the table's storage is kept.
   void clear();

@@ -20,8 +20,15 @@ EdgeArc ring_arc(const EdgeArc& arc, Point p, Point q) { return arc.is_arc() ? r
 std::uint32_t ClipEngine::new_point(Point pt, std::uint32_t ring) {
   const auto i = static_cast<std::uint32_t>(points.size());
   RingPoint& p = points.emplace_back();
-  p.x = pt.x;
-  p.y = pt.y;
+  // Each coordinate taken as it is: read together from where the caller's
+  // point was spilled, just after its two halves were written there, they
+  // would stall the store.
+  double x = pt.x, y = pt.y;
+#if defined(__x86_64__)
+  asm("" : "+x"(x), "+x"(y));
+#endif
+  p.x = x;
+  p.y = y;
   p.ring = ring;
   p.next = i;
   p.prev = i;

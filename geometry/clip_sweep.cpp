@@ -316,6 +316,9 @@ void ClipEngine::insert_minima(double y) {
   walk_from = kNone;
   while (next_minimum < minima.size() && std::fabs(vertices[minima[next_minimum].vertex].y - y) < kTol) {
     const LocalMinimum m = minima[next_minimum++];
+    // The next minimum's vertex, read by the test above when this one is
+    // in: the minima come in height order, their vertices from anywhere.
+    if (next_minimum < minima.size()) __builtin_prefetch(&vertices[minima[next_minimum].vertex]);
     const auto [left, right] = new_bounds(*this, m);
     insert_bound_pair(left, right);
     if (is_contributing(edges[left])) start_ring_at_minimum(left, right, m);

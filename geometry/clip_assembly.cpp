@@ -189,9 +189,17 @@ SettledLoops settled_loops(std::vector<OutputLoop> loops, int rounds) {
 }
 
 PolygonSet ClipEngine::assemble() {
-  double magnitude = 0.0;
-  for (const RingPoint& p : points) magnitude = max_of(magnitude, max_of(std::fabs(p.x), std::fabs(p.y)));
-  assembly_tol = on_edge_tolerance(magnitude);
+  // The largest coordinate magnitude, NaNs passed over: max_of at every
+  // point, but without its branch, which the NaN test costs in a running
+  // chain. `a > m ? a : m` keeps m where a is a NaN; over values of one
+  // sign, never NaN, the largest is one value whatever the order.
+  double mx = 0.0, my = 0.0;
+  for (const RingPoint& p : points) {
+    const double ax = std::fabs(p.x), ay = std::fabs(p.y);
+    mx = ax > mx ? ax : mx;
+    my = ay > my ? ay : my;
+  }
+  assembly_tol = on_edge_tolerance(mx > my ? mx : my);
   std::vector<OutputLoop> loops;
   loops.reserve(rings.size());
   for (std::size_t i = 0; i < rings.size(); ++i) {

@@ -266,6 +266,7 @@ class ScanlineQueue {
  public:
   void clear() {
     heap_.clear();
+    in_heap_.fill(kNoKey);
     sorted_.clear();
     next_ = 0;
   }
@@ -278,7 +279,11 @@ class ScanlineQueue {
   std::size_t capacity_bytes() const { return (heap_.capacity() + sorted_.capacity()) * sizeof(std::uint64_t); }
   bool empty() const { return heap_.empty() && next_ == sorted_.size(); }
   void push(double y) {
-    heap_.push_back(canonical_order_key(y));
+    const std::uint64_t key = canonical_order_key(y);
+    std::uint64_t& seen = in_heap_[slot_of(key)];
+    if (seen == key) return;
+    seen = key;
+    heap_.push_back(key);
     std::push_heap(heap_.begin(), heap_.end());
   }
   // The largest height, taken out with every copy of it; the queue must not be empty.
@@ -290,12 +295,25 @@ class ScanlineQueue {
       std::pop_heap(heap_.begin(), heap_.end());
       heap_.pop_back();
     }
+    std::uint64_t& seen = in_heap_[slot_of(key)];
+    if (seen == key) seen = kNoKey;
     // canonical_order_key undone: it set the sign bit of a positive value and flipped all of a negative one
     return std::bit_cast<double>((key >> 63) != 0 ? key & ~(1ull << 63) : ~key);
   }
 
  private:
+  // No height has this key: it would be a NaN's, and NaNs share another.
+  static constexpr std::uint64_t kNoKey = 0;
+  static constexpr std::size_t kRecentSlots = 64;
+  static std::size_t slot_of(std::uint64_t key) { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 58); }
+
   std::vector<std::uint64_t> heap_;
+  // Keys known to be in the heap, one per slot: a height pushed again while
+  // it waits there is not pushed twice. Most tops of a lattice share a few
+  // heights, and each copy would cost a push and a pop of the heap. A slot
+  // is cleared where its key comes out and overwritten by a later key, which
+  // then only lets a copy in.
+  std::array<std::uint64_t, kRecentSlots> in_heap_{};
   std::vector<std::uint64_t> sorted_;  // largest first; those from sorted_[next_] on still to come
   std::size_t next_ = 0;
 };

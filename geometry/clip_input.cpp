@@ -92,20 +92,20 @@ void ClipEngine::add_ring(const Polygon& polygon, PathRole role) {
   if (n < 2) return;
   auto append = [&](Point p) {
     SweepVertex v;
-    Point s = registry.snap(p.x, p.y);
-    v.x = s.x;
-    v.y = s.y;
+    v.x = p.x;
+    v.y = registry.snap_y(p.y);
     vertices.push_back(v);
     return static_cast<std::uint32_t>(vertices.size() - 1);
   };
   const std::uint32_t h = append(input[0]);
   std::uint32_t m = h;
   for (std::size_t i = 1; i < n; ++i) {
-    Point s = registry.snap(input[i].x, input[i].y);
-    if (std::fabs(s.x - vertices[m].x) < kTol && std::fabs(s.y - vertices[m].y) < kTol) continue;
+    const double sx = input[i].x;
+    const double sy = registry.snap_y(input[i].y);
+    if (std::fabs(sx - vertices[m].x) < kTol && std::fabs(sy - vertices[m].y) < kTol) continue;
     SweepVertex v;
-    v.x = s.x;
-    v.y = s.y;
+    v.x = sx;
+    v.y = sy;
     v.prev = m;
     vertices.push_back(v);
     const auto w = static_cast<std::uint32_t>(vertices.size() - 1);

@@ -15,13 +15,33 @@ namespace {
 // one: nearly every ring edge is straight, and rings gain a point per vertex.
 EdgeArc ring_arc(const EdgeArc& arc, Point p, Point q) { return arc.is_arc() ? repaired_arc(arc, p, q) : arc; }
 
+// ring_arc(inverted(arc), p, q) written into `to`: a straight edge's data is
+// copied and its direction flag flipped in place. Flipped in a copy on the
+// stack, the flag's one-byte write stalled the wider reads of the copy that
+// follow at once.
+void set_inverted_ring_arc(EdgeArc& to, const EdgeArc& arc, Point p, Point q) {
+  if (arc.is_arc()) {
+    to = repaired_arc(inverted(arc), p, q);
+    return;
+  }
+  to = arc;
+  to.clockwise = !arc.clockwise;
+}
+
 }  // namespace
 
 std::uint32_t ClipEngine::new_point(Point pt, std::uint32_t ring) {
   const auto i = static_cast<std::uint32_t>(points.size());
   RingPoint& p = points.emplace_back();
-  p.x = pt.x;
-  p.y = pt.y;
+  // Each coordinate taken as it is: read together from where the caller's
+  // point was spilled, just after its two halves were written there, they
+  // would stall the store.
+  double x = pt.x, y = pt.y;
+#if defined(__x86_64__)
+  asm("" : "+x"(x), "+x"(y));
+#endif
+  p.x = x;
+  p.y = y;
   p.ring = ring;
   p.next = i;
   p.prev = i;
@@ -90,7 +110,7 @@ std::uint32_t ClipEngine::add_ring_point(std::uint32_t e, Point pt) {
     points[f].arc = ring_arc(edges[e].arc, points[f].pt(), pt);
     rings[ri].first = n;
   } else {
-    points[n].arc = ring_arc(inverted(edges[e].arc), pt, points[b].pt());
+    set_inverted_ring_arc(points[n].arc, edges[e].arc, pt, points[b].pt());
   }
   return n;
 }
@@ -111,7 +131,7 @@ std::uint32_t ClipEngine::close_ring(std::uint32_t e1, std::uint32_t e2, Point p
   const EdgeArc arc2 = edges[e2].arc;
   auto arc_fix = [&] {
     if (f) {
-      points[p].arc = ring_arc(inverted(arc2), points[p].pt(), points[points[p].next].pt());
+      set_inverted_ring_arc(points[p].arc, arc2, points[p].pt(), points[points[p].next].pt());
     } else {
       const std::uint32_t q = points[p].prev;
       points[q].arc = ring_arc(arc2, points[q].pt(), points[p].pt());

@@ -34,6 +34,17 @@ void sort_minimum_order(std::vector<MinimumOrder>& order, std::vector<MinimumOrd
     std::sort(order.begin(), order.end(), before);
     return;
   }
+  // The keys of negative heights shifted down by a constant while they are
+  // sorted, an order kept: such a key is all of its height's bits flipped,
+  // so a height of a short mantissa (an integer, a short binary fraction)
+  // has low bytes of all ones where a positive one's are zero, and each
+  // such byte would take a pass. Shifted, both have those bytes zero. No
+  // key of a negative height lies below the shift (its magnitude would be
+  // a NaN's), and none ends at or above the sign bit, where the positive
+  // heights' keys begin.
+  constexpr std::uint64_t kPositive = std::uint64_t{1} << 63;
+  constexpr std::uint64_t kShift = 0x0007FFFFFFFFFFFFull;
+  for (MinimumOrder& o : order) o.key -= o.key < kPositive ? kShift : 0;
   std::array<std::array<std::uint32_t, 256>, 8> counts{};
   for (const MinimumOrder& o : order) {
     for (int b = 0; b < 8; ++b) ++counts[b][(o.key >> (8 * b)) & 0xFF];
@@ -52,6 +63,7 @@ void sort_minimum_order(std::vector<MinimumOrder>& order, std::vector<MinimumOrd
     for (const MinimumOrder& o : order) buffer[count[(o.key >> (8 * b)) & 0xFF]++] = o;
     order.swap(buffer);
   }
+  for (MinimumOrder& o : order) o.key += o.key < kPositive ? kShift : 0;
 }
 
 }  // namespace
@@ -217,9 +229,12 @@ std::pair<std::uint32_t, std::uint32_t> new_bounds(ClipEngine& c, const LocalMin
   const std::uint32_t v = m.vertex;
   auto make_bound = [&](int wind_dir) {
     // Made in place: a record built aside and copied in is read back in
-    // wider pieces than its fields were written in, which stalls.
+    // wider pieces than its fields were written in, which stalls. Copied
+    // from a fresh record, not built as one: that clears the record with a
+    // string store, slow to start for a record of this size.
+    static constexpr ActiveEdge fresh{};
     const auto index = static_cast<std::uint32_t>(c.edges.size());
-    ActiveEdge& e = c.edges.emplace_back();
+    ActiveEdge& e = c.edges.emplace_back(fresh);
     e.wind_dir = wind_dir;
     e.bottom_vertex = v;
     e.top_vertex = wind_dir > 0 ? c.succ(v) : c.pred(v);
@@ -301,6 +316,9 @@ void ClipEngine::insert_minima(double y) {
   walk_from = kNone;
   while (next_minimum < minima.size() && std::fabs(vertices[minima[next_minimum].vertex].y - y) < kTol) {
     const LocalMinimum m = minima[next_minimum++];
+    // The next minimum's vertex, read by the test above when this one is
+    // in: the minima come in height order, their vertices from anywhere.
+    if (next_minimum < minima.size()) __builtin_prefetch(&vertices[minima[next_minimum].vertex]);
     const auto [left, right] = new_bounds(*this, m);
     insert_bound_pair(left, right);
     if (is_contributing(edges[left])) start_ring_at_minimum(left, right, m);

@@ -21,6 +21,7 @@ std::int64_t cell_of(double v) { return saturating_cast<std::int64_t>(v * kCells
 }  // namespace
 
 YSnapRegistry::YSnapRegistry() : slots_(64), last_result_(std::numeric_limits<double>::quiet_NaN()) {
+  exact_.fill(kNoHeight);
   values_.reserve(64);
   next_links_.reserve(64);
 }
@@ -41,6 +42,7 @@ std::size_t YSnapRegistry::find_slot(std::int64_t key) const {
 void YSnapRegistry::grow() { rehash(slots_.size() * 2); }
 
 void YSnapRegistry::clear() {
+  exact_.fill(kNoHeight);
   slots_.assign(64, Slot{});
   values_.clear();
   next_links_.clear();
@@ -94,8 +96,16 @@ double YSnapRegistry::register_value(double y, std::size_t probed) {
   return y;
 }
 
-Point YSnapRegistry::snap(double x, double y) {
-  if (total_equal(y, last_result_)) return {x, last_result_};
+double YSnapRegistry::snap_y(double y) {
+  if (total_equal(y, last_result_)) return last_result_;
+  // A height registered itself (and on a list) is its own answer: nothing
+  // at or below it lies nearer, and the registry never lets it go.
+  const auto bits = std::bit_cast<std::uint64_t>(y);
+  std::uint64_t& known = exact_[exact_slot(bits)];
+  if (known == bits && y == y) {
+    last_result_ = y;
+    return y;
+  }
   std::int64_t lo = cell_of(y - kTolerance);
   std::int64_t hi = cell_of(y + kTolerance);
   if (hi < lo) hi = lo;
@@ -124,15 +134,19 @@ Point YSnapRegistry::snap(double x, double y) {
     if (k == hi) break;
   }
   double result;
+  bool listed = false;  // result is y itself, found on a list or put on one
   if (has_down && y - down < kTolerance) {
     result = down;
+    listed = std::bit_cast<std::uint64_t>(down) == bits;
   } else if (has_up && up - y < kTolerance) {
     result = up;
   } else {
     result = register_value(y, own_slot);
+    listed = values_.size() <= (std::size_t{1} << 31);
   }
+  if (listed && y == y) known = bits;
   last_result_ = result;
-  return {x, result};
+  return result;
 }
 
 }  // namespace kolvo::geometry

@@ -5,6 +5,7 @@
 // (consecutive vertices of one level edge) needs no lookup at all.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -24,7 +25,10 @@ class YSnapRegistry {
   // The point with y replaced by a registered value strictly within the
   // tolerance (the nearest at or below y first, else the nearest above), or
   // with y itself, which is then registered. x is never changed.
-  Point snap(double x, double y);
+  Point snap(double x, double y) { return {x, snap_y(y)}; }
+  // snap's y alone: the engine reads rings in with it, as a point returned
+  // in two registers would be put together through memory, which stalls.
+  double snap_y(double y);
 
   // No heights registered, as when new; the table's storage is kept.
   void clear();
@@ -56,6 +60,17 @@ class YSnapRegistry {
   // Registers y; `probed` is the slot find_slot gave for y's cell (or any
   // index, which is then looked up again).
   double register_value(double y, std::size_t probed);
+
+  // Heights known to be registered and listed, one per slot by their bits,
+  // so that a height met again needs no look at the cells: most heights of
+  // a lattice are met at several vertices. A NaN's bits fill the empty
+  // slots; no NaN is kept.
+  static constexpr std::uint64_t kNoHeight = ~std::uint64_t{0};
+  static constexpr std::size_t kExactSlots = 256;
+  static std::size_t exact_slot(std::uint64_t bits) {
+    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 56);
+  }
+  std::array<std::uint64_t, kExactSlots> exact_;
 
   std::vector<Slot> slots_;
   std::vector<Slot> spare_slots_;  // the table before the last rehash, its storage kept for the next

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <random>
+#include <set>
 
 #include "geometry/clip_engine.h"
 #include "geometry/tests/clip_checks.h"
@@ -615,35 +616,40 @@ TEST(ClipBasics, ManyEdgesThroughOnePoint) {
 // bound put in the wrong place of the active list, shows in the counts and
 // areas of the union (one ring of 1.5 per cell) and of the even-odd fill
 // (the two halves that only one square covers).
+// Rows at whole heights too, on both sides of 0: keys whose low bytes are
+// all ones below 0 and all zeros above.
 TEST(ClipBasics, ManyMinimaOnSharedScanlinesInAnyOrder) {
-  std::vector<Polygon> squares;
-  const int columns = 20, rows = 15;
-  for (int j = 0; j < rows; ++j) {
-    const double y = (j - 7) * 1.7 + 0.1;
-    for (int i = 0; i < columns; ++i) {
-      squares.push_back(rect(2.0 * i, y, 1, 1));
-      squares.push_back(rect(2.0 * i + 0.5, y, 1, 1));
+  for (const double pitch : {1.7, 2.0}) {
+    SCOPED_TRACE(::testing::Message() << "pitch " << pitch);
+    std::vector<Polygon> squares;
+    const int columns = 20, rows = 15;
+    for (int j = 0; j < rows; ++j) {
+      const double y = (j - 7) * pitch + (pitch == 2.0 ? 0.0 : 0.1);
+      for (int i = 0; i < columns; ++i) {
+        squares.push_back(rect(2.0 * i, y, 1, 1));
+        squares.push_back(rect(2.0 * i + 0.5, y, 1, 1));
+      }
     }
+    std::mt19937 rng(7);
+    std::shuffle(squares.begin(), squares.end(), rng);
+    const double cells = columns * rows;
+    ClipRun u = clip(squares, {}, ClipOp::Union);
+    expect_valid(u.result, u.succeeded, "union");
+    EXPECT_EQ(u.result.size(), static_cast<std::size_t>(cells));
+    EXPECT_NEAR(area(u.result), 1.5 * cells, 1e-9);
+    ClipRun odd = clip(squares, {}, ClipOp::Union, FillRule::EvenOdd);
+    expect_valid(odd.result, odd.succeeded, "even-odd");
+    EXPECT_EQ(odd.result.size(), static_cast<std::size_t>(2 * cells));
+    EXPECT_NEAR(area(odd.result), cells, 1e-9);
+    // the same squares as subject and clip, half each: their intersection is
+    // the overlap of each cell's pair where the pair's squares differ in role
+    std::vector<Polygon> left, right;
+    for (const Polygon& s : squares) (std::fmod(s.vertices()[0].x, 2.0) == 0 ? left : right).push_back(s);
+    ClipRun both = clip(left, right, ClipOp::Intersection);
+    expect_valid(both.result, both.succeeded, "intersection");
+    EXPECT_EQ(both.result.size(), static_cast<std::size_t>(cells));
+    EXPECT_NEAR(area(both.result), 0.5 * cells, 1e-9);
   }
-  std::mt19937 rng(7);
-  std::shuffle(squares.begin(), squares.end(), rng);
-  const double cells = columns * rows;
-  ClipRun u = clip(squares, {}, ClipOp::Union);
-  expect_valid(u.result, u.succeeded, "union");
-  EXPECT_EQ(u.result.size(), static_cast<std::size_t>(cells));
-  EXPECT_NEAR(area(u.result), 1.5 * cells, 1e-9);
-  ClipRun odd = clip(squares, {}, ClipOp::Union, FillRule::EvenOdd);
-  expect_valid(odd.result, odd.succeeded, "even-odd");
-  EXPECT_EQ(odd.result.size(), static_cast<std::size_t>(2 * cells));
-  EXPECT_NEAR(area(odd.result), cells, 1e-9);
-  // the same squares as subject and clip, half each: their intersection is
-  // the overlap of each cell's pair where the pair's squares differ in role
-  std::vector<Polygon> left, right;
-  for (const Polygon& s : squares) (std::fmod(s.vertices()[0].x, 2.0) == 0 ? left : right).push_back(s);
-  ClipRun both = clip(left, right, ClipOp::Intersection);
-  expect_valid(both.result, both.succeeded, "intersection");
-  EXPECT_EQ(both.result.size(), static_cast<std::size_t>(cells));
-  EXPECT_NEAR(area(both.result), 0.5 * cells, 1e-9);
 }
 
 TEST(ClipInput, RingsAreReadWithSnappingMergingAndArcSplits) {
@@ -678,6 +684,52 @@ TEST(ClipInput, RingsAreReadWithSnappingMergingAndArcSplits) {
   y.add_paths({ring({{0, 0}, {3, 0.6e-9}, {3, 1}})}, PathRole::Subject);
   EXPECT_EQ(y.vertices[1].y, 0.0);
   EXPECT_EQ(y.vertices[1].x, 3.0);
+}
+
+// The scanline queue against a set of the heights still to come: each comes
+// out once, largest first, however often it was given. Heights are pushed
+// again while they wait, again just after they came out, and in numbers far
+// above the queue's slots of keys it holds (so that keys share slots); some
+// are among the sorted ones it starts with, and ±0 are two heights.
+TEST(ClipSweep, ScanlineQueueGivesEachHeightOnceLargestFirst) {
+  std::mt19937_64 rng(11);
+  for (const int spread : {3, 40, 400, 5000}) {
+    SCOPED_TRACE(::testing::Message() << "spread " << spread);
+    std::uniform_int_distribution<int> level(-spread, spread);
+    auto height = [&] {
+      const int k = level(rng);
+      return k == 0 && rng() % 2 ? -0.0 : k * 0.37;
+    };
+    std::vector<double> start;
+    for (int k = 0; k < 50; ++k) start.push_back(height());
+    std::sort(start.begin(), start.end(), [](double a, double b) { return total_less(b, a); });
+    ScanlineQueue q;
+    q.assign_sorted_keys(start.begin(), start.end(), [](double y) { return canonical_order_key(y); });
+    std::set<std::uint64_t> ahead;
+    for (const double y : start) ahead.insert(canonical_order_key(y));
+    double last = NAN;
+    for (int step = 0; step < 20000 && !::testing::Test::HasFailure(); ++step) {
+      const std::uint64_t r = rng() % 8;
+      if (r < 4 || ahead.empty()) {
+        // a new height, one waiting, or the one that just came out
+        const double y = r == 0 && !std::isnan(last) ? last : height();
+        q.push(y);
+        ahead.insert(canonical_order_key(y));
+        continue;
+      }
+      ASSERT_FALSE(q.empty());
+      const double y = q.pop();
+      ASSERT_EQ(canonical_order_key(y), *ahead.rbegin());
+      ahead.erase(std::prev(ahead.end()));
+      last = y;
+    }
+    while (!ahead.empty() && !::testing::Test::HasFailure()) {
+      ASSERT_FALSE(q.empty());
+      ASSERT_EQ(canonical_order_key(q.pop()), *ahead.rbegin());
+      ahead.erase(std::prev(ahead.end()));
+    }
+    EXPECT_TRUE(q.empty());
+  }
 }
 
 // The engine's minimum and maximum without a branch against those with one,

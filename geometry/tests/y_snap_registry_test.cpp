@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <random>
+#include <set>
 
 namespace kolvo::geometry {
 namespace y_snap_registry_test {
@@ -20,6 +23,33 @@ TEST(YSnapRegistry, SnapsWithinTheToleranceAndPrefersTheValueBelow) {
   EXPECT_EQ(up.snap(0, 2.0 - 5e-10).y, 2.0);
   // exactly one tolerance away is not taken
   EXPECT_EQ(up.snap(0, 2.0 + 1e-9 * 4).y, 2.0 + 4e-9);
+}
+
+// Against the rule read plainly off a list of the registered heights: the
+// nearest at or below within the tolerance, else the nearest above, else
+// the height itself, registered. Heights on a step of 0.4e-9 about a few
+// hundred levels, each met many times in a random order, so that a height
+// is met again both after one above it was registered (its answer then
+// changes) and after it was registered itself.
+TEST(YSnapRegistry, HeightsMetAgainGetTheRulesAnswer) {
+  std::mt19937_64 rng(5);
+  std::uniform_int_distribution<int> level(-300, 300), step(-3, 3);
+  YSnapRegistry r;
+  std::set<double> registered;
+  for (int k = 0; k < 40000 && !::testing::Test::HasFailure(); ++k) {
+    const double y = level(rng) * 0.37 + step(rng) * 0.4e-9;
+    double want = y;
+    const auto above = registered.upper_bound(y);
+    if (above != registered.begin() && y - *std::prev(above) < 1e-9) {
+      want = *std::prev(above);
+    } else if (above != registered.end() && *above - y < 1e-9) {
+      want = *above;
+    } else {
+      registered.insert(y);
+    }
+    ASSERT_EQ(r.snap(1, y).y, want) << "height " << y << " at step " << k;
+  }
+  EXPECT_EQ(r.values().size(), registered.size());
 }
 
 TEST(YSnapRegistry, SignedZeroAndNaN) {

@@ -286,7 +286,10 @@ TEST_F(MachineRenest, ABusyDesignStallsOnlyTheMachinePatch) {
     const HttpAnswer health = testing::http_get(server_->url("/health"));
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(health.status, 200);
-    EXPECT_LT(took, 100ms);
+    // A /health stalled behind the design would wait out the call's 30 s
+    // bound (this thread holds the design until the check ends); the bound
+    // here leaves room for a loaded machine under the sanitizers.
+    EXPECT_LT(took, 2s);
     EXPECT_EQ(get("/machine").dump(), R"({"BED_Y":300})");
     EXPECT_EQ(patch.wait_for(0s), std::future_status::timeout) << "the patch did not wait for the design";
   }

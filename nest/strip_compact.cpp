@@ -88,10 +88,11 @@ constexpr double kMostAttemptWork = 0.05;
 // 6.02 (6.60) against 6.33 (7.55), never longer at any one of them and the
 // same at the shipped one; ALBANO 2.96 (3.76) against 3.25 (3.95), SHIRTS
 // 4.84 (5.77) against 5.30 (6.02) and TROUSERS 2.38 (2.69) against 2.63
-// (3.30), with the longest nest up to a second and a half longer, as failing
-// attempts run to their cap. Stalls after 20 to 120 rounds, the weights set
-// back to 1 or halved towards 1 at a stall, and attempt caps of 0.035 to 0.06
-// with stalls left SWIM longer on the mean or at its worst.
+// (3.30), with the longest nest up to about two seconds longer (ALBANO's
+// 7.0 s against 5.3 on a loaded machine), as failing attempts run to their
+// cap. Stalls after 20 to 120 rounds, the weights set back to 1 or halved
+// towards 1 at a stall, and attempt caps of 0.035 to 0.06 with stalls left
+// SWIM longer on the mean or at its worst.
 constexpr unsigned kStallsInARow = 3;
 // Places tried for a moving part in each of its turns: drawn anywhere on the
 // strip, and drawn near where it stands.

@@ -99,8 +99,14 @@ DepthField DepthField::build(const Ring& ring, std::size_t across, std::size_t m
       deepest = std::fmax(deepest, d);
     }
   }
-  // The cell's diagonal, with room for the samples' rounding to float.
-  f.error = f.cell * std::sqrt(2.0) + 1e-6 * deepest;
+  // Half the cell's diagonal, with room for the samples' rounding to float.
+  // A reading is the samples' bilinear mean, weights w_k at the cell's
+  // corners c_k, and each sample is off the point's own distance by at most
+  // |c_k - p|, so the reading is off by at most the sum of w_k |c_k - p|,
+  // whose largest value over the cell is at its middle: half the diagonal.
+  // A bound twice that proved fewer pairs of parts apart or overlapping and
+  // sent them to the exact test.
+  f.error = f.cell * std::sqrt(0.5) + 1e-6 * deepest;
   return f;
 }
 

@@ -2,8 +2,9 @@
 // the signed distance to the ring's nearest edge (positive inside, negative
 // outside) sampled at the corners of square cells over the ring's bounds and
 // one cell beyond, read between samples bilinearly. A distance moves by at
-// most the distance moved, so a reading inside the grid is off by at most the
-// cell's diagonal (`error`, with room for the samples' rounding); past the
+// most the distance moved, so a reading inside the grid is off by at most
+// half the cell's diagonal (`error`, with room for the samples' rounding;
+// depth_field.cpp gives the bound's reason); past the
 // grid the reading is -(error + the distance to the ring's bounds along x or
 // y, the larger). Either way a reading r above `error` proves the point
 // inside, at least r - error deep, and one below -error proves it outside, at

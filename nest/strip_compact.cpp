@@ -157,6 +157,28 @@ constexpr double kOverlapFloor = 0.01;
 // depths of two nearly coincident copies are close to nothing, so the
 // overlap measure would draw copies onto each other and keep them there.
 constexpr double kTwinReach = 0.1;
+// A move's place is refined by steps along x and y that halve from 0.1 to
+// 1e-5 of the part's size, each size until none lowers the cost. No place is
+// priced twice at a step, and from kBoundedStep of the size down a step is
+// not priced when the slopes of the depth fields at the best place prove
+// that it cannot lower the cost (a bilinear reading is linear along an axis
+// inside its cell and changes by at most its field's steepest slope beyond
+// it), with the exact test of the pairs whose overlap the step might end or
+// begin: the refinement reaches the places it reached, at fewer prices. On
+// SWIM at the shipped seed a move's refinement prices 23 steps where it
+// priced 65 (32 passed over by the bound, 4 slopes taken), its work falls
+// from 18,400 to 10,600 (a move's from 26,900 to 19,200) and the compaction
+// makes 45% more moves within its work. Over chain seeds 0-7 that left SWIM
+// 5.63 points behind its record on the mean (6.15 at worst) where it was
+// 5.94 (6.43), over seeds 8-15 5.54 (6.56) against 5.92 (7.59); ALBANO 2.66
+// (3.22) against 2.84 (3.76), SHIRTS 4.25 (4.91) against 4.58 (4.86) and
+// TROUSERS 2.15 (2.60) against 2.30 (2.69), at the shipped seed ALBANO 2.90
+// against 2.02. A unit of work costs about 8% more time (the slopes, the
+// exact tests, more moves), the longest nest up to 1.5 s longer (7.9 s on
+// TROUSERS). Passing over the places priced before alone left SWIM 6.04
+// (7.18); the bound from a step of 0.025 or 0.006 of the size down passed
+// over about as many.
+constexpr double kBoundedStep = 0.013;
 // The chains of the compaction: a fixed count, not the processor count, so
 // the answer does not depend on how many run at once.
 constexpr std::size_t kChains = 6;
@@ -376,6 +398,208 @@ struct Compactor {
     return overlaps(s.collision_points, s.collision_bands, dx, dy, other);
   }
 
+  // The slopes of the cost at a place of the moving piece, for the bound on
+  // what a step along an axis can change (`slopes`, `least_growth`). A
+  // positive reading of an overlapping pair, with what bounds its change over
+  // a step towards +x, -x, +y, -y of the moving piece:
+  struct Bend {
+    double depth = 0;
+    double steepest = 0;  // its field's
+    double slack = 0;     // a step shorter than this leaves the reading read
+    std::array<double, 4> slope{};    // change per mm stepped, inside its cell
+    std::array<double, 4> to_side{};  // the step that leaves its cell
+    std::array<double, 4> to_edge{};  // the step that leaves its field's grid
+  };
+  // A pair that overlaps there, with its positive readings [first, end).
+  struct Hold {
+    double weight = 0;
+    double margin = 0;  // a step shorter than this leaves the overlap proven by the fields
+    std::size_t first = 0;
+    std::size_t end = 0;
+    std::size_t j = 0;
+  };
+  std::vector<Bend> bends;
+  std::vector<Hold> holds;
+  std::vector<std::size_t> touching;  // pairs near there that the exact test found apart
+
+  // The reading of field f at (px, py) into `depth` and the proof as `read`
+  // takes it, its bend kept when positive; `turned`: the point moves against
+  // the piece (an obstacle's point read in the piece's own field).
+  double bend(const DepthField& f, double px, double py, bool turned, double slack, double& depth, bool& proven,
+              double& margin) {
+    const DepthField::Slope sl = f.slope_at(px, py);
+    const double v = sl.value;
+    depth += v > 0 ? v : 0.0;
+    if (v > f.error) {
+      proven = true;
+      const double keeps = f.steepest > 0 ? (v - f.error) / f.steepest : std::numeric_limits<double>::infinity();
+      margin = keeps > margin ? keeps : margin;
+    }
+    if (!(v > 0)) return v;
+    Bend b;
+    b.depth = v;
+    b.steepest = f.steepest;
+    b.slack = slack;
+    // Off the grid (which a positive reading never is) every step leaves it.
+    if (sl.in_grid && !turned) {
+      b.slope = {sl.along_x, -sl.along_x, sl.along_y, -sl.along_y};
+      b.to_side = sl.to_side;
+      b.to_edge = sl.to_edge;
+    } else if (sl.in_grid) {
+      b.slope = {-sl.along_x, sl.along_x, -sl.along_y, sl.along_y};
+      b.to_side = {sl.to_side[1], sl.to_side[0], sl.to_side[3], sl.to_side[2]};
+      b.to_edge = {sl.to_edge[1], sl.to_edge[0], sl.to_edge[3], sl.to_edge[2]};
+    }
+    bends.push_back(b);
+    return v;
+  }
+
+  // `read` of the pair with obstacle j at offset (dx, dy), every point read,
+  // into `holds` (an overlapping pair) or `touching` (one the exact test
+  // finds apart where the fields cannot tell); a pair the fields prove apart
+  // is left out. Counts the reads and the exact test as they do. It reads
+  // the points `read` reads, in its order: a change to one is a change to
+  // the other (the debug build checks every step the bound passes over).
+  void slope_pair(const Orientation& o, double dx, double dy, std::size_t j, double w) {
+    const Obstacle& other = obstacle(j);
+    const DepthField& other_depth = obstacle_depth(j);
+    const Ring& other_samples = obstacle_samples(j);
+    const PartShape& s = *o.shape;
+    const Ring& ring = o.collision_samples;
+    const std::size_t m = ring.size();
+    work += 1;
+    const Bounds& k = s.collision_core;
+    const Bounds& oc = other.core;
+    bool proven = cores_meet(k, dx, dy, oc);
+    double margin = proven ? std::fmin(std::fmin(oc.max_x - (k.min_x + dx), k.max_x + dx - oc.min_x),
+                                       std::fmin(oc.max_y - (k.min_y + dy), k.max_y + dy - oc.min_y))
+                           : -std::numeric_limits<double>::infinity();
+    bool clear = !proven && m > 0;
+    double depth = kOverlapFloor * o.size;
+    const Bounds& ob = other.bounds;
+    const std::size_t first = bends.size();
+    double last = 0;
+    std::size_t next = m;
+    std::size_t reads = 0;
+    for (const CornerRun& run : o.collision_runs) {
+      const Bounds& rb = run.bounds;
+      if (rb.max_x + dx < ob.min_x || rb.min_x + dx > ob.max_x || rb.max_y + dy < ob.min_y || rb.min_y + dy > ob.max_y)
+        continue;
+      const double slack = std::fmin(std::fmin(rb.max_x + dx - ob.min_x, ob.max_x - (rb.min_x + dx)),
+                                     std::fmin(rb.max_y + dy - ob.min_y, ob.max_y - (rb.min_y + dy)));
+      // The point before the run is read only while the ring is still clear,
+      // which a step may change: its reading may drop out.
+      if (clear && next != run.begin) {
+        const Point& p = ring[(run.begin + m - 1) % m];
+        last = -bend(other_depth, p.x + dx, p.y + dy, false, -1, depth, proven, margin) - other_depth.error;
+        ++reads;
+      }
+      for (std::size_t q = run.begin; q < run.end; ++q) {
+        const Point& p = ring[q];
+        const double away = -bend(other_depth, p.x + dx, p.y + dy, false, slack, depth, proven, margin) - other_depth.error;
+        ++reads;
+        clear &= (last > 0) & (away > 0) & (last + away > o.collision_edges[q]);
+        last = away;
+      }
+      next = run.end;
+    }
+    const DepthField& own = o.collision_depth;
+    const Bounds& cb = s.collision_bounds;
+    bool obstacle_outside = false;
+    for (const CornerRun& run : obstacle_runs(j)) {
+      const Bounds& rb = run.bounds;
+      if (rb.max_x - dx < cb.min_x || rb.min_x - dx > cb.max_x || rb.max_y - dy < cb.min_y ||
+          rb.min_y - dy > cb.max_y) {
+        obstacle_outside = true;
+        continue;
+      }
+      const double slack = std::fmin(std::fmin(rb.max_x - dx - cb.min_x, cb.max_x - (rb.min_x - dx)),
+                                     std::fmin(rb.max_y - dy - cb.min_y, cb.max_y - (rb.min_y - dy)));
+      for (std::size_t q = run.begin; q < run.end; ++q) {
+        const Point& p = other_samples[q];
+        obstacle_outside |= bend(own, p.x - dx, p.y - dy, true, slack, depth, proven, margin) < -own.error;
+      }
+      reads += run.end - run.begin;
+    }
+    work += kReadWork * static_cast<double>(reads);
+    if (!proven && clear && obstacle_outside) {
+      bends.resize(first);
+    } else if (!proven && !exact_overlap(o, dx, dy, other)) {
+      bends.resize(first);
+      touching.push_back(j);
+    } else {
+      holds.push_back({w, proven ? margin : -std::numeric_limits<double>::infinity(), first, bends.size(), j});
+    }
+  }
+
+  // The slopes of the cost of piece i at (x, y) in turn o, from `others`.
+  void slopes(std::size_t i, const Orientation& o, double x, double y) {
+    work += kPassWork * static_cast<double>(n() + fixed.size() - 1);
+    bends.clear();
+    holds.clear();
+    touching.clear();
+    for_each_near(o, x, y, [&](std::size_t j) {
+      if (j == i) return true;
+      const std::optional<Point> d = offset_to(o, x, y, others[j]);
+      if (d) slope_pair(o, d->x, d->y, j, others[j].weight);
+      return true;
+    });
+  }
+
+  // A step shorter than this by a margin for rounding is taken as shorter
+  // than `step` in the bounds.
+  static double reach_of(double step, double size) { return step * (1 + 1e-6) + 1e-9 * size; }
+
+  // The least the cost grows over a step of `step` towards each of +x, -x,
+  // +y, -y from the place of `slopes`, should every overlapping pair keep
+  // overlapping: a positive reading inside its cell changes linearly, one
+  // that may leave it by at most its field's steepest slope, and one that may
+  // drop out of the reading (or off the grid) loses its depth; the pairs near
+  // that do not overlap can only add to the cost.
+  std::array<double, 4> least_growth(double step, double size) const {
+    const double reach = reach_of(step, size);
+    std::array<double, 4> growth{};
+    for (const Hold& h : holds) {
+      std::array<double, 4> sum{};
+      for (std::size_t k = h.first; k < h.end; ++k) {
+        const Bend& b = bends[k];
+        const bool read = b.slack > reach;
+        for (std::size_t e = 0; e < 4; ++e) {
+          const double c = !read                   ? -b.depth
+                           : b.to_side[e] > reach ? step * b.slope[e]
+                           : b.to_edge[e] > reach ? -step * b.steepest
+                                                  : -b.depth;
+          sum[e] += c > -b.depth ? c : -b.depth;
+        }
+      }
+      for (std::size_t e = 0; e < 4; ++e) growth[e] += h.weight * sum[e];
+    }
+    return growth;
+  }
+
+  // Whether the step of piece i in turn o to (x, y), of `step` from the place
+  // of `slopes`, is proven not to lower the cost below `best`, given `growth`
+  // (least_growth): every overlapping pair whose overlap the fields do not
+  // prove beyond the step still overlaps there under the exact test, and
+  // the growth, with the floor of each pair near that the exact test finds
+  // overlapping there, is positive beyond rounding.
+  bool rises(const Orientation& o, double x, double y, double step, double size, double growth, double best) {
+    const double enough = 1e-9 * best;
+    for (std::size_t k = 0; k < touching.size() && !(growth > enough); ++k) {
+      const std::size_t j = touching[k];
+      const std::optional<Point> d = offset_to(o, x, y, others[j]);
+      if (d && exact_overlap(o, d->x, d->y, obstacle(j))) growth += others[j].weight * kOverlapFloor * o.size;
+    }
+    if (!(growth > enough)) return false;
+    const double reach = reach_of(step, size);
+    for (const Hold& h : holds) {
+      if (h.margin > reach) continue;
+      const std::optional<Point> d = offset_to(o, x, y, others[h.j]);
+      if (!d || !exact_overlap(o, d->x, d->y, obstacle(h.j))) return false;
+    }
+    return true;
+  }
+
   // Where obstacle j (a piece, then the keep-outs) stands: its bounds in its
   // own frame and that frame's place on the strip.
   struct Placed {
@@ -589,20 +813,56 @@ struct Compactor {
     }
     const Orientation& o = (*p.turns)[best_turn];
     const Bounds r = range(o);
+    bool sloped = false;  // whether `slopes` holds the best place's
     for (double step = 0.1 * size; step > 1e-5 * size && best > 0; step *= 0.5) {
+      // No place is priced twice at a step: not the best place (a step cut
+      // to nothing by the strip's bounds), not the one the best came from,
+      // and no step already priced from the best place.
+      double from_x = bx, from_y = by;
+      unsigned priced = 0;  // the steps priced from the best place, as bits
+      std::array<double, 4> growth{};
+      bool grown = false;  // whether `growth` holds this step's from the best place
       bool moved = true;
       while (moved && best > 0) {
         moved = false;
         const double tries[4][2] = {{step, 0}, {-step, 0}, {0, step}, {0, -step}};
-        for (const auto& d : tries) {
-          const double x = std::clamp(bx + d[0], r.min_x, r.max_x), y = std::clamp(by + d[1], r.min_y, r.max_y);
+        for (std::size_t e = 0; e < 4; ++e) {
+          const double x = std::clamp(bx + tries[e][0], r.min_x, r.max_x);
+          const double y = std::clamp(by + tries[e][1], r.min_y, r.max_y);
           if (on_twin(i, best_turn, x, y)) continue;
+          if ((priced >> e & 1) != 0 || (x == bx && y == by) || (x == from_x && y == from_y)) continue;
+          priced |= 1u << e;
+          // A step cut short by the strip's bounds is priced: the bound takes it whole.
+          if (step <= kBoundedStep * size && x == bx + tries[e][0] && y == by + tries[e][1]) {
+            if (!sloped) {
+              slopes(i, o, bx, by);
+              sloped = true;
+              grown = false;
+            }
+            if (!grown) {
+              growth = least_growth(step, size);
+              grown = true;
+            }
+            if (rises(o, x, y, step, size, growth[e], best)) {
+#ifndef NDEBUG
+              // Priced in full, uncounted, the step passed over lowers nothing.
+              const double spent = work;
+              assert(!(cost(i, o, x, y, std::numeric_limits<double>::infinity()) < best));
+              work = spent;
+#endif
+              continue;
+            }
+          }
           const double c = cost(i, o, x, y, best);
           if (c < best) {
             best = c;
+            from_x = bx;
+            from_y = by;
             bx = x;
             by = y;
+            priced = 0;
             moved = true;
+            sloped = false;
           }
         }
       }

@@ -107,6 +107,16 @@ DepthField DepthField::build(const Ring& ring, std::size_t across, std::size_t m
   // A bound twice that proved fewer pairs of parts apart or overlapping and
   // sent them to the exact test.
   f.error = f.cell * std::sqrt(0.5) + 1e-6 * deepest;
+  double step = 0;
+  for (std::size_t j = 0; j < f.rows; ++j)
+    for (std::size_t i = 0; i < f.columns; ++i) {
+      const double d = f.depth[j * f.columns + i];
+      if (i + 1 < f.columns) step = std::fmax(step, std::fabs(f.depth[j * f.columns + i + 1] - d));
+      if (j + 1 < f.rows) step = std::fmax(step, std::fabs(f.depth[(j + 1) * f.columns + i] - d));
+    }
+  // With room for the rounding of the reading, whose differences of samples
+  // are taken in float.
+  f.steepest = step * f.per_cell * (1 + 1e-6);
   return f;
 }
 

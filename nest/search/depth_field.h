@@ -14,6 +14,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -38,6 +39,43 @@ struct DepthField {
   double last_u = 0;        // columns - 1 and rows - 1, converted once for `at`
   double last_v = 0;
   std::vector<float> depth;  // rows x columns, row 0 at min_y
+  // The most a reading inside the grid changes per mm moved along x or y:
+  // the largest step between neighbouring samples over the cell side.
+  double steepest = 0;
+
+  // A reading inside the grid with how it goes on along the axes: inside its
+  // cell the bilinear reading is linear along x and along y, and up to the
+  // grid's edge it changes by at most `steepest` per mm.
+  struct Slope {
+    double value = 0;  // as `at` reads it
+    bool in_grid = false;  // false: none of the rest is set
+    double along_x = 0;  // change per mm moved along +x inside the cell
+    double along_y = 0;
+    // mm to the cell's sides and to the grid's edges, towards +x, -x, +y, -y
+    std::array<double, 4> to_side{};
+    std::array<double, 4> to_edge{};
+  };
+  Slope slope_at(double x, double y) const {
+    Slope r;
+    const double u = (x - min_x) * per_cell, v = (y - min_y) * per_cell;
+    if (!(u >= 0 && v >= 0 && u < last_u && v < last_v)) {
+      r.value = at(x, y);
+      return r;
+    }
+    // As `at` reads it, to the last bit.
+    const std::int64_t i = static_cast<std::int64_t>(u), j = static_cast<std::int64_t>(v);
+    const double fu = u - static_cast<double>(i), fv = v - static_cast<double>(j);
+    const float* row = depth.data() + static_cast<std::size_t>(j) * columns + static_cast<std::size_t>(i);
+    const double low = row[0] + fu * (row[1] - row[0]);
+    const double high = row[columns] + fu * (row[columns + 1] - row[columns]);
+    r.value = low + fv * (high - low);
+    r.in_grid = true;
+    r.along_x = ((1 - fv) * (row[1] - row[0]) + fv * (row[columns + 1] - row[columns])) * per_cell;
+    r.along_y = (high - low) * per_cell;
+    r.to_side = {(1 - fu) * cell, fu * cell, (1 - fv) * cell, fv * cell};
+    r.to_edge = {(last_u - u) * cell, u * cell, (last_v - v) * cell, v * cell};
+    return r;
+  }
 
   // The field of the ring: square cells, about `across` of them over the
   // shorter side of its bounds and at most `most` along either side. A ring

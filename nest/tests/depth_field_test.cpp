@@ -81,6 +81,50 @@ TEST(DepthField, CellsFollowTheShorterSideWithinTheCap) {
   EXPECT_EQ(sliver.depth.size(), sliver.columns * sliver.rows);
 }
 
+// What a step's bound rests on: inside its cell a reading changes along x or
+// y by its slope times the step, and anywhere on the grid by at most the
+// field's steepest slope times the step.
+TEST(DepthField, SlopesForetellTheReadingsAlongTheAxes) {
+  for (const Shape& shape : kShapes) {
+    const DepthField field = DepthField::build(shape.ring, 8, 48);
+    const Bounds b = ring_bounds(shape.ring);
+    // The distance moves by at most the distance moved; the samples' rounding aside.
+    EXPECT_GT(field.steepest, 0.5) << shape.what;
+    EXPECT_LE(field.steepest, 1 + 1e-5) << shape.what;
+    int in_grid = 0;
+    for (int i = 0; i <= 41; ++i) {
+      for (int j = 0; j <= 37; ++j) {
+        const double x = b.min_x - 2 * field.cell + (b.max_x - b.min_x + 4 * field.cell) * i / 41.0;
+        const double y = b.min_y - 2 * field.cell + (b.max_y - b.min_y + 4 * field.cell) * j / 37.0;
+        const DepthField::Slope sl = field.slope_at(x, y);
+        ASSERT_EQ(sl.value, field.at(x, y)) << shape.what << " at " << x << ", " << y;
+        if (!sl.in_grid) continue;
+        ++in_grid;
+        const double along[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        const double slope[4] = {sl.along_x, -sl.along_x, sl.along_y, -sl.along_y};
+        for (std::size_t e = 0; e < 4; ++e) {
+          for (double share : {0.3, 0.99}) {
+            const double step = share * sl.to_side[e];
+            const double r = field.at(x + along[e][0] * step, y + along[e][1] * step);
+            EXPECT_NEAR(r, sl.value + step * slope[e], 1e-9)
+                << shape.what << " at " << x << ", " << y << " towards " << e << " by " << step;
+          }
+          // Across cells, as far as the grid goes.
+          for (double cells : {0.4, 1.7, 3.2}) {
+            const double step = std::fmin(cells * field.cell, 0.999 * sl.to_edge[e]);
+            const double r = field.at(x + along[e][0] * step, y + along[e][1] * step);
+            EXPECT_LE(std::fabs(r - sl.value), field.steepest * step + 1e-9)
+                << shape.what << " at " << x << ", " << y << " towards " << e << " by " << step;
+          }
+        }
+      }
+    }
+    EXPECT_GT(in_grid, 500) << shape.what;
+  }
+  // A field that reads 0 everywhere has no slope.
+  EXPECT_EQ(DepthField::build(Ring{{0, 0}, {5, 0}}, 8, 48).steepest, 0);
+}
+
 TEST(DepthField, AFlatRingProvesNothing) {
   for (const Ring& ring : {Ring{}, Ring{{0, 0}, {5, 0}}, Ring{{0, 0}, {5, 0}, {9, 0}}}) {
     const DepthField field = DepthField::build(ring, 8, 48);

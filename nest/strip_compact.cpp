@@ -326,40 +326,67 @@ struct Compactor {
   // Once an overlap is proven past `limit` the depth is not summed further:
   // the caller has a better place already.
   PairReading read(const Orientation& o, double dx, double dy, std::size_t j, double limit) {
+    work += 1;
+    const DepthField& other_depth = obstacle_depth(j);
+    const DepthField& own = o.collision_depth;
+    const Walk w = walk(
+        o, dx, dy, j, limit, [&](const Point& p, const Bounds*) { return other_depth.at(p.x + dx, p.y + dy); },
+        [&](const Point& q, const Bounds&) { return own.at(q.x - dx, q.y - dy); });
+    work += kReadWork * static_cast<double>(w.reads);
+    if (w.proven) return {Reading::Overlap, w.depth};
+    return {w.clear && w.obstacle_outside ? Reading::Apart : Reading::Unsure, w.depth};
+  }
+
+  // What a walk over a pair's sample points found (read's measure and proofs).
+  struct Walk {
+    bool proven = false;
+    bool clear = false;
+    bool obstacle_outside = false;
+    double depth = 0;
+    std::size_t reads = 0;
+  };
+  // The sample points of the moving piece's pair with obstacle j at offset
+  // (dx, dy) that `read` prices, in its order, each read by `ring_at(point,
+  // run bounds)` (the ring's points near the obstacle, with the point before
+  // a run, given no bounds, while the ring may still be clear) or
+  // `obstacle_at(point, run bounds)` (the obstacle's points inside the
+  // ring's bounds), which return the reading. Once an overlap is proven past
+  // `limit` the rest are left. Without branches on the readings, which vary
+  // from one point to the next.
+  template <class RingAt, class ObstacleAt>
+  Walk walk(const Orientation& o, double dx, double dy, std::size_t j, double limit, RingAt ring_at,
+            ObstacleAt obstacle_at) const {
     const Obstacle& other = obstacle(j);
     const DepthField& other_depth = obstacle_depth(j);
     const Ring& other_samples = obstacle_samples(j);
     const PartShape& s = *o.shape;
     const Ring& ring = o.collision_samples;
     const std::size_t m = ring.size();
-    work += 1;
-    bool proven = cores_meet(s.collision_core, dx, dy, other.core);
-    bool clear = !proven && m > 0;
-    double depth = kOverlapFloor * o.size;
+    Walk w;
+    w.proven = cores_meet(s.collision_core, dx, dy, other.core);
+    w.clear = !w.proven && m > 0;
+    w.depth = kOverlapFloor * o.size;
     const Bounds& ob = other.bounds;
     // The ring's runs near the obstacle; a run whose bounds are apart from the
     // obstacle's has its points outside it and its pieces clear of it.
     double last = 0;       // the clearance of the point last read
     std::size_t next = m;  // the point after the one last read
-    std::size_t reads = 0;
-    // Without branches on the readings, which vary from one point to the next.
-    auto read_ring_point = [&](std::size_t k) {
-      const Point& p = ring[k];
-      const double d = other_depth.at(p.x + dx, p.y + dy);
-      depth += d > 0 ? d : 0.0;
-      proven |= d > other_depth.error;
-      ++reads;
+    auto ring_point = [&](std::size_t k, const Bounds* rb) {
+      const double d = ring_at(ring[k], rb);
+      w.depth += d > 0 ? d : 0.0;
+      w.proven |= d > other_depth.error;
+      ++w.reads;
       return -d - other_depth.error;
     };
     for (const CornerRun& run : o.collision_runs) {
       const Bounds& rb = run.bounds;
       if (rb.max_x + dx < ob.min_x || rb.min_x + dx > ob.max_x || rb.max_y + dy < ob.min_y || rb.min_y + dy > ob.max_y)
         continue;
-      if (proven && depth > limit) break;
-      if (clear && next != run.begin) last = read_ring_point((run.begin + m - 1) % m);
+      if (w.proven && w.depth > limit) break;
+      if (w.clear && next != run.begin) last = ring_point((run.begin + m - 1) % m, nullptr);
       for (std::size_t k = run.begin; k < run.end; ++k) {
-        const double away = read_ring_point(k);
-        clear &= (last > 0) & (away > 0) & (last + away > o.collision_edges[k]);
+        const double away = ring_point(k, &rb);
+        w.clear &= (last > 0) & (away > 0) & (last + away > o.collision_edges[k]);
         last = away;
       }
       next = run.end;
@@ -368,27 +395,23 @@ struct Compactor {
     // outside the ring.
     const DepthField& own = o.collision_depth;
     const Bounds& cb = s.collision_bounds;
-    bool obstacle_outside = false;
     for (const CornerRun& run : obstacle_runs(j)) {
       const Bounds& rb = run.bounds;
       if (rb.max_x - dx < cb.min_x || rb.min_x - dx > cb.max_x || rb.max_y - dy < cb.min_y ||
           rb.min_y - dy > cb.max_y) {
-        obstacle_outside = true;
+        w.obstacle_outside = true;
         continue;
       }
-      if (proven && depth > limit) break;
+      if (w.proven && w.depth > limit) break;
       for (std::size_t k = run.begin; k < run.end; ++k) {
-        const Point& q = other_samples[k];
-        const double d = own.at(q.x - dx, q.y - dy);
-        depth += d > 0 ? d : 0.0;
-        proven |= d > own.error;
-        obstacle_outside |= d < -own.error;
+        const double d = obstacle_at(other_samples[k], rb);
+        w.depth += d > 0 ? d : 0.0;
+        w.proven |= d > own.error;
+        w.obstacle_outside |= d < -own.error;
       }
-      reads += run.end - run.begin;
+      w.reads += run.end - run.begin;
     }
-    work += kReadWork * static_cast<double>(reads);
-    if (proven) return {Reading::Overlap, depth};
-    return {clear && obstacle_outside ? Reading::Apart : Reading::Unsure, depth};
+    return w;
   }
 
   // The exact test of a pair the fields left unsure of.
@@ -422,16 +445,15 @@ struct Compactor {
   std::vector<Hold> holds;
   std::vector<std::size_t> touching;  // pairs near there that the exact test found apart
 
-  // The reading of field f at (px, py) into `depth` and the proof as `read`
-  // takes it, its bend kept when positive; `turned`: the point moves against
-  // the piece (an obstacle's point read in the piece's own field).
-  double bend(const DepthField& f, double px, double py, bool turned, double slack, double& depth, bool& proven,
-              double& margin) {
+  // The reading of field f at (px, py) as `read` takes it, its bend kept
+  // when positive, and `margin` raised to how far the piece may step before
+  // a reading that proves the overlap might stop proving it; `turned`: the
+  // point moves against the piece (an obstacle's point read in the piece's
+  // own field).
+  double bend(const DepthField& f, double px, double py, bool turned, double slack, double& margin) {
     const DepthField::Slope sl = f.slope_at(px, py);
     const double v = sl.value;
-    depth += v > 0 ? v : 0.0;
     if (v > f.error) {
-      proven = true;
       const double keeps = f.steepest > 0 ? (v - f.error) / f.steepest : std::numeric_limits<double>::infinity();
       margin = keeps > margin ? keeps : margin;
     }
@@ -463,64 +485,36 @@ struct Compactor {
   void slope_pair(const Orientation& o, double dx, double dy, std::size_t j, double w) {
     const Obstacle& other = obstacle(j);
     const DepthField& other_depth = obstacle_depth(j);
-    const Ring& other_samples = obstacle_samples(j);
     const PartShape& s = *o.shape;
-    const Ring& ring = o.collision_samples;
-    const std::size_t m = ring.size();
     work += 1;
     const Bounds& k = s.collision_core;
     const Bounds& oc = other.core;
-    bool proven = cores_meet(k, dx, dy, oc);
-    double margin = proven ? std::fmin(std::fmin(oc.max_x - (k.min_x + dx), k.max_x + dx - oc.min_x),
-                                       std::fmin(oc.max_y - (k.min_y + dy), k.max_y + dy - oc.min_y))
-                           : -std::numeric_limits<double>::infinity();
-    bool clear = !proven && m > 0;
-    double depth = kOverlapFloor * o.size;
+    double margin = cores_meet(k, dx, dy, oc)
+                        ? std::fmin(std::fmin(oc.max_x - (k.min_x + dx), k.max_x + dx - oc.min_x),
+                                    std::fmin(oc.max_y - (k.min_y + dy), k.max_y + dy - oc.min_y))
+                        : -std::numeric_limits<double>::infinity();
     const Bounds& ob = other.bounds;
-    const std::size_t first = bends.size();
-    double last = 0;
-    std::size_t next = m;
-    std::size_t reads = 0;
-    for (const CornerRun& run : o.collision_runs) {
-      const Bounds& rb = run.bounds;
-      if (rb.max_x + dx < ob.min_x || rb.min_x + dx > ob.max_x || rb.max_y + dy < ob.min_y || rb.min_y + dy > ob.max_y)
-        continue;
-      const double slack = std::fmin(std::fmin(rb.max_x + dx - ob.min_x, ob.max_x - (rb.min_x + dx)),
-                                     std::fmin(rb.max_y + dy - ob.min_y, ob.max_y - (rb.min_y + dy)));
-      // The point before the run is read only while the ring is still clear,
-      // which a step may change: its reading may drop out.
-      if (clear && next != run.begin) {
-        const Point& p = ring[(run.begin + m - 1) % m];
-        last = -bend(other_depth, p.x + dx, p.y + dy, false, -1, depth, proven, margin) - other_depth.error;
-        ++reads;
-      }
-      for (std::size_t q = run.begin; q < run.end; ++q) {
-        const Point& p = ring[q];
-        const double away = -bend(other_depth, p.x + dx, p.y + dy, false, slack, depth, proven, margin) - other_depth.error;
-        ++reads;
-        clear &= (last > 0) & (away > 0) & (last + away > o.collision_edges[q]);
-        last = away;
-      }
-      next = run.end;
-    }
     const DepthField& own = o.collision_depth;
     const Bounds& cb = s.collision_bounds;
-    bool obstacle_outside = false;
-    for (const CornerRun& run : obstacle_runs(j)) {
-      const Bounds& rb = run.bounds;
-      if (rb.max_x - dx < cb.min_x || rb.min_x - dx > cb.max_x || rb.max_y - dy < cb.min_y ||
-          rb.min_y - dy > cb.max_y) {
-        obstacle_outside = true;
-        continue;
-      }
-      const double slack = std::fmin(std::fmin(rb.max_x - dx - cb.min_x, cb.max_x - (rb.min_x - dx)),
-                                     std::fmin(rb.max_y - dy - cb.min_y, cb.max_y - (rb.min_y - dy)));
-      for (std::size_t q = run.begin; q < run.end; ++q) {
-        const Point& p = other_samples[q];
-        obstacle_outside |= bend(own, p.x - dx, p.y - dy, true, slack, depth, proven, margin) < -own.error;
-      }
-      reads += run.end - run.begin;
-    }
+    const std::size_t first = bends.size();
+    // A step shorter than a run's slack keeps the run near the other shape,
+    // and so its points read; the point before a run is read only while the
+    // ring is still clear, which a step may change, so its reading may drop out.
+    const Walk walked = walk(
+        o, dx, dy, j, std::numeric_limits<double>::infinity(),
+        [&](const Point& p, const Bounds* rb) {
+          const double slack = rb ? std::fmin(std::fmin(rb->max_x + dx - ob.min_x, ob.max_x - (rb->min_x + dx)),
+                                              std::fmin(rb->max_y + dy - ob.min_y, ob.max_y - (rb->min_y + dy)))
+                                  : -1;
+          return bend(other_depth, p.x + dx, p.y + dy, false, slack, margin);
+        },
+        [&](const Point& q, const Bounds& rb) {
+          const double slack = std::fmin(std::fmin(rb.max_x - dx - cb.min_x, cb.max_x - (rb.min_x - dx)),
+                                         std::fmin(rb.max_y - dy - cb.min_y, cb.max_y - (rb.min_y - dy)));
+          return bend(own, q.x - dx, q.y - dy, true, slack, margin);
+        });
+    const bool proven = walked.proven, clear = walked.clear, obstacle_outside = walked.obstacle_outside;
+    const std::size_t reads = walked.reads;
     work += kReadWork * static_cast<double>(reads);
     if (!proven && clear && obstacle_outside) {
       bends.resize(first);

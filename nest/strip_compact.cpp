@@ -12,6 +12,7 @@
 #include <deque>
 #include <exception>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -943,8 +944,18 @@ struct Compactor {
     return false;
   }
 
-  // Every piece passes the placement test against every other and the
-  // keep-outs, in a strip no longer than this attempt's.
+  // Every piece stands in the strip, no longer than this attempt's, clear of
+  // the keep-outs, and apart from every other piece by the placement test
+  // taken either way round: its grown ring keeps clear of the other's
+  // outline, or the other's grown ring keeps clear of its own. Either proves
+  // the pair the spacing apart, as each grown ring holds its outline grown by
+  // the spacing. The nest takes a part where its own ring keeps clear of the
+  // parts placed before it, and a ring's flattened round corners stand off
+  // the true offset by up to the flattening's tolerance where its straight
+  // edges do not: a pair the nest put the spacing apart, a corner of one
+  // facing an edge of the other, may pass the test one way only (tested
+  // both ways, a pile with a spacing and slanted or curved edges was seldom
+  // taken as clean, and so never compacted).
   bool clean() const {
     std::vector<Obstacle> all;
     all.reserve(n() + fixed.size());
@@ -961,7 +972,18 @@ struct Compactor {
       for (std::size_t j = 0; j < n(); ++j)
         if (j != i) others.push_back(all[j]);
       for (const Obstacle& k : fixed) others.push_back(k);
-      if (!fits_among(*p.at().shape, p.x, p.y, others)) return false;
+      if (!fits_among(*p.at().shape, p.x, p.y, others)) {
+        // In range and clear of the keep-outs, with every piece it meets
+        // clear of it the other way round.
+        std::vector<std::reference_wrapper<const Obstacle>> keep_outs(others.begin() + static_cast<std::ptrdiff_t>(n() - 1),
+                                                                      others.end());
+        if (!fits_among(*p.at().shape, p.x, p.y, keep_outs)) return false;
+        for (std::size_t j = 0; j < n(); ++j) {
+          if (j == i || fits_among(*p.at().shape, p.x, p.y, {all[j]})) continue;
+          const Piece& q = pieces[j];
+          if (!fits_among(*q.at().shape, q.x, q.y, {all[i]})) return false;
+        }
+      }
       const Bounds r = range(p.at());
       if (!(p.x <= r.max_x + 1e-9 && p.y <= r.max_y + 1e-9)) return false;
     }
@@ -1458,13 +1480,15 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
   Compactor c;
   c.along_x = !(settings.area_height > settings.area_width);
   c.work_bound = work_bound;
-  // One list of turns per part outline, shared by its copies.
-  std::unordered_map<const geometry::Polygon*, std::unique_ptr<std::vector<Orientation>>> turns_of;
+  // One list of turns per part outline and the turns it may take: copies of
+  // an outline may differ in those, and a copy placed in a turn its list
+  // lacks would leave the pile uncompacted.
+  std::map<std::pair<const geometry::Polygon*, bool>, std::unique_ptr<std::vector<Orientation>>> turns_of;
   for (const PlacedShape& s : best.boards.front()) {
     if (s.part < 0 || !part_of.contains(s.part)) continue;
     const NestPart& part = *part_of.at(s.part);
     if (part.holes && !part.holes->empty()) return best;
-    auto& list = turns_of[part.outline.get()];
+    auto& list = turns_of[{part.outline.get(), part.may_quarter_turn}];
     if (!list) {
       list = std::make_unique<std::vector<Orientation>>();
       for (std::int32_t t : part.may_quarter_turn ? std::vector<std::int32_t>{0, 1, 2, 3} : std::vector<std::int32_t>{0, 2}) {

@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <optional>
 #include <random>
 #include <string>
 
 #include "base/cancellation.h"
+#include "nest/nest_driver.h"
 #include "nest/progress.h"
 #include "nest/search/board.h"
 #include "nest/search/worker_pool.h"
@@ -366,6 +369,115 @@ TEST(CompactStrip, ACancelDuringTheKickedRoundsEndsThem) {
   }
   set_nest_processor_count_override(std::nullopt);
   set_strip_compact_work_override(std::nullopt);
+}
+
+
+// Two copies of one 60 x 30 plate, the first held to half turns, the second
+// free to take quarter turns and standing turned, 30 x 60, far along the
+// strip: the turned copy comes up beside the first (the pile about 90 long,
+// not 230), in the turn its own permission gives it.
+TEST(CompactStrip, CopiesOfOneOutlineKeepTheirOwnTurns) {
+  set_strip_compact_work_override(3e6);
+  const Fixture base;
+  std::vector<NestPart> parts;
+  parts.push_back(nest_part_from_polygon(0, *geometry::Polygon::rect(0, 0, 60, 30), false));
+  parts.push_back(parts.front());
+  parts.back().id = 1;
+  parts.back().may_quarter_turn = true;
+  PassResult pile;
+  pile.boards.push_back({});
+  pile.boards.front().push_back(*place_through_transform(parts[0], {{0, 0}, {}, 0, 0}));
+  pile.boards.front().push_back(*place_through_transform(parts[1], {{200, 0}, {}, 1, 0}));
+  ASSERT_NEAR(test::pile_reach(pile), 230, 1e-9);
+  auto compacted = compact_strip(pile, parts, base.settings, {}, 10);
+  set_strip_compact_work_override(std::nullopt);
+  ASSERT_TRUE(compacted) << compacted.error().text();
+  EXPECT_LT(test::pile_reach(*compacted), 95);
+  const NestResult result = test::as_nest_result(*compacted, base.options);
+  EXPECT_TRUE(layout_check::check_layout(parts, base.options, result).empty());
+  for (const Placement& at : result.boards.front().placements) {
+    if (at.part == 0) {
+      EXPECT_EQ(at.turns % 2, 0);
+    }
+  }
+}
+
+// The seeds StripSweep runs: KOLVO_STRIP_SWEEP=FIRST:COUNT, else the first six.
+std::pair<std::uint64_t, std::uint64_t> sweep_seeds() {
+  const char* v = std::getenv("KOLVO_STRIP_SWEEP");
+  if (!v) return {0, 6};
+  char* end = nullptr;
+  const std::uint64_t first = std::strtoull(v, &end, 10);
+  if (!end || *end != ':') return {0, 6};
+  return {first, std::strtoull(end + 1, nullptr, 10)};
+}
+
+// How far along the strip the answer's first board is used.
+double used_length(const std::vector<NestPart>& parts, const NestResult& r) {
+  if (r.boards.empty()) return 0;
+  auto [placed, problems] = layout_check::place_parts(parts, r.boards.front().placements);
+  EXPECT_TRUE(problems.empty());
+  double far = 0;
+  for (const layout_check::PlacedPart& p : placed) far = std::fmax(far, p.outline.bounds().max_x);
+  return far;
+}
+
+// Seeded strips nested in full, compaction and all: the seeded part kinds
+// without holes (L-shapes, trapezoids, slots, spikes, discs; a pile with a
+// holed part is never compacted), some copies of one outline, some parts free
+// to take quarter turns and the rest half turns only, on strips 100 to 200
+// across at spacings from none to 10 mm, with and without margins and a
+// keep-out. Every answer puts every part on one board and passes the layout
+// check, and is never longer than the same nest without the compaction,
+// which shortens most of them. KOLVO_STRIP_SWEEP=FIRST:COUNT runs other
+// seeds (scripts/strip_sweep.sh runs many at a larger bound).
+TEST(StripSweep, SeededStripsCompactWithoutOverlap) {
+  const auto [first, count] = sweep_seeds();
+  const char* bound_set = std::getenv("KOLVO_STRIP_SWEEP_WORK");
+  const double bound = bound_set ? std::atof(bound_set) : 3e6;
+  int shorter = 0;
+  for (std::uint64_t seed = first; seed < first + count; ++seed) {
+    std::mt19937_64 rng(seed);
+    NestOptions o;
+    const double widths[] = {100, 150, 200};
+    const double spacings[] = {0, 0.1, 3.4, 10};
+    o.board_width = widths[rng() % 3];
+    o.board_length = 12 * o.board_width;
+    o.spacing = spacings[rng() % 4];
+    o.spacing_b = o.spacing;
+    o.margin = (rng() % 2) * 5.0;
+    o.in_hole_clearance = 1;
+    if (rng() % 2 == 0)
+      o.keep_outs.push_back({std::uniform_real_distribution<double>(0, 300)(rng),
+                             std::uniform_real_distribution<double>(0, o.board_width - 20)(rng), 30, 20});
+    std::vector<NestPart> parts;
+    const int n = 8 + static_cast<int>(rng() % 10);
+    while (static_cast<int>(parts.size()) < n) {
+      const auto id = static_cast<std::int32_t>(parts.size());
+      NestPart p = !parts.empty() && rng() % 4 == 0 ? parts.back() : test::random_part(id, rng);
+      if (p.holes && !p.holes->empty()) continue;
+      p.id = id;
+      p.may_quarter_turn = rng() % 2 == 0;
+      parts.push_back(std::move(p));
+    }
+    const std::string label = "seed " + std::to_string(seed);
+    set_strip_compact_work_override(0);
+    auto loose = nest_parts_on_boards(parts, o);
+    set_strip_compact_work_override(bound);
+    auto nested = nest_parts_on_boards(parts, o);
+    set_strip_compact_work_override(std::nullopt);
+    ASSERT_TRUE(loose) << label << ": " << loose.error().text();
+    ASSERT_TRUE(nested) << label << ": " << nested.error().text();
+    ASSERT_EQ(loose->boards.size(), 1u) << label;
+    EXPECT_EQ(nested->boards.size(), 1u) << label;
+    EXPECT_TRUE(nested->unplaced.empty()) << label;
+    const auto problems = layout_check::check_layout(parts, o, *nested);
+    EXPECT_TRUE(problems.empty()) << label << (problems.empty() ? "" : ": " + problems.front());
+    const double before = used_length(parts, *loose), after = used_length(parts, *nested);
+    EXPECT_LE(after, before + 1e-9) << label;
+    if (after < before - 1e-6) ++shorter;
+  }
+  EXPECT_GE(2 * shorter, static_cast<int>(count)) << shorter << " of " << count << " piles shortened";
 }
 
 }  // namespace strip_compact_test

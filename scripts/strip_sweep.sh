@@ -31,5 +31,5 @@ done
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 grep -h -A2 "Failure" "$out"/*.log || true
-grep -h "^\[  \(PASSED\|FAILED\) \]" "$out"/*.log
+grep -h "^\[  \(PASSED\|FAILED\)  \]" "$out"/*.log
 exit $status

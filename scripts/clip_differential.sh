@@ -17,20 +17,11 @@ build="$root/build/differential"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLVO_TESTS=ON >/dev/null
 jobs=${KOLVO_CLIP_JOBS:-$(nproc)}
 cmake --build "$build" -j "$jobs" --target kolvo_geometry_tests
-chunk=$(( (count + jobs - 1) / jobs ))
+source "$root/scripts/seed_shards.sh"
 out="$build/clip_differential"
-rm -rf "$out" && mkdir -p "$out"
-pids=()
-for ((k = 0; k < jobs; ++k)); do
-  start=$(( first + k * chunk ))
-  n=$(( chunk < first + count - start ? chunk : first + count - start ))
-  (( n > 0 )) || break
-  KOLVO_CLIP_SEEDS="$start:$n" nice -n 19 "$build/geometry/kolvo_geometry_tests" \
-    --gtest_filter=ClipDifferentialRange.SeedsFromTheEnvironment >"$out/$k.log" 2>&1 &
-  pids+=($!)
-done
 status=0
-for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+run_seed_shards "$build/geometry/kolvo_geometry_tests" ClipDifferentialRange.SeedsFromTheEnvironment KOLVO_CLIP_SEEDS \
+  "$first" "$count" "$jobs" "$out" nice -n 19 || status=1
 grep -h "^seed \|^  subject\|^  clip" "$out"/*.log || true
 grep -h "disagreements" "$out"/*.log
 exit $status

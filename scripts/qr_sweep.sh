@@ -12,20 +12,11 @@ build="$root/build/differential"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLVO_TESTS=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target kolvo_mark_tests
 jobs=$(nproc)
-chunk=$(( (count + jobs - 1) / jobs ))
+source "$root/scripts/seed_shards.sh"
 out="$build/qr_sweep"
-rm -rf "$out" && mkdir -p "$out"
-pids=()
-for ((k = 0; k < jobs; ++k)); do
-  start=$(( first + k * chunk ))
-  n=$(( chunk < first + count - start ? chunk : first + count - start ))
-  (( n > 0 )) || break
-  KOLVO_QR_SEEDS="$start:$n" "$build/mark/kolvo_mark_tests" \
-    --gtest_filter=EncodeQrRange.SeedsFromTheEnvironment >"$out/$k.log" 2>&1 &
-  pids+=($!)
-done
 status=0
-for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+run_seed_shards "$build/mark/kolvo_mark_tests" EncodeQrRange.SeedsFromTheEnvironment KOLVO_QR_SEEDS \
+  "$first" "$count" "$jobs" "$out" || status=1
 grep -h -A4 "^seed " "$out"/*.log || true
 grep -h "seeds from" "$out"/*.log
 exit $status

@@ -16,20 +16,11 @@ jobs=${KOLVO_SWEEP_JOBS:-4}
 build="$root/build/sweep"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLVO_TESTS=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target kolvo_nest_tests
-chunk=$(( (count + jobs - 1) / jobs ))
+source "$root/scripts/seed_shards.sh"
 out="$build/strip_sweep"
-rm -rf "$out" && mkdir -p "$out"
-pids=()
-for ((k = 0; k < jobs; ++k)); do
-  start=$(( first + k * chunk ))
-  n=$(( chunk < first + count - start ? chunk : first + count - start ))
-  (( n > 0 )) || break
-  KOLVO_STRIP_SWEEP="$start:$n" KOLVO_STRIP_SWEEP_WORK="${KOLVO_STRIP_SWEEP_WORK:-3e7}" nice -n 19 \
-    "$build/nest/kolvo_nest_tests" --gtest_filter=StripSweep.SeededStripsCompactWithoutOverlap >"$out/$k.log" 2>&1 &
-  pids+=($!)
-done
 status=0
-for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+run_seed_shards "$build/nest/kolvo_nest_tests" StripSweep.SeededStripsCompactWithoutOverlap KOLVO_STRIP_SWEEP \
+  "$first" "$count" "$jobs" "$out" KOLVO_STRIP_SWEEP_WORK="${KOLVO_STRIP_SWEEP_WORK:-3e7}" nice -n 19 || status=1
 grep -h -A2 "Failure" "$out"/*.log || true
 grep -h "^\[  \(PASSED\|FAILED\)  \]" "$out"/*.log
 exit $status

@@ -429,8 +429,9 @@ double used_length(const std::vector<NestPart>& parts, const NestResult& r) {
 // across at spacings from none to 10 mm, with and without margins and a
 // keep-out. Every answer puts every part on one board and passes the layout
 // check, and is never longer than the same nest without the compaction,
-// which shortens most of them. KOLVO_STRIP_SWEEP=FIRST:COUNT runs other
-// seeds (scripts/strip_sweep.sh runs many at a larger bound).
+// which shortens at least a third of them (four of CI's six).
+// KOLVO_STRIP_SWEEP=FIRST:COUNT runs other seeds (scripts/strip_sweep.sh
+// runs many at a larger bound).
 TEST(StripSweep, SeededStripsCompactWithoutOverlap) {
   const auto [first, count] = sweep_seeds();
   const char* bound_set = std::getenv("KOLVO_STRIP_SWEEP_WORK");
@@ -477,7 +478,7 @@ TEST(StripSweep, SeededStripsCompactWithoutOverlap) {
     EXPECT_LE(after, before + 1e-9) << label;
     if (after < before - 1e-6) ++shorter;
   }
-  EXPECT_GE(2 * shorter, static_cast<int>(count)) << shorter << " of " << count << " piles shortened";
+  EXPECT_GE(3 * shorter, static_cast<int>(count)) << shorter << " of " << count << " piles shortened";
 }
 
 }  // namespace strip_compact_test

@@ -1,6 +1,7 @@
 // The compaction of a strip on a pile of four squares in a row of three and
-// one on top, which fit two by two, on a loose row of twelve parts, and on
-// rows of wedge-ended bands that fit closer with every other one turned.
+// one on top, which fit two by two, on a loose row of twelve parts, on rows
+// of wedge-ended bands that fit closer with every other one turned, and on
+// seeded strips nested in full.
 #include "nest/strip_compact.h"
 
 #include <gtest/gtest.h>
@@ -371,7 +372,6 @@ TEST(CompactStrip, ACancelDuringTheKickedRoundsEndsThem) {
   set_strip_compact_work_override(std::nullopt);
 }
 
-
 // Two copies of one 60 x 30 plate, the first held to half turns, the second
 // free to take quarter turns and standing turned, 30 x 60, far along the
 // strip: the turned copy comes up beside the first (the pile about 90 long,
@@ -434,6 +434,7 @@ double used_length(const std::vector<NestPart>& parts, const NestResult& r) {
 // runs many at a larger bound).
 TEST(StripSweep, SeededStripsCompactWithoutOverlap) {
   const auto [first, count] = sweep_seeds();
+  ASSERT_GT(count, 0u);
   const char* bound_set = std::getenv("KOLVO_STRIP_SWEEP_WORK");
   const double bound = bound_set ? std::atof(bound_set) : 3e6;
   int shorter = 0;

@@ -5,8 +5,10 @@
 # core), at a compaction bound of KOLVO_STRIP_SWEEP_WORK (default 3e7, ten
 # times CI's). Every answer that overlaps, breaks the spacing, loses a part
 # or comes out longer than the nest without the compaction is printed with
-# its seed, ready to become a case of nest/tests/strip_compact_test.cpp; the
-# run fails when there is any.
+# its seed, ready to become a case of nest/tests/strip_compact_test.cpp, and
+# so is a process where fewer than half the piles shortened (give each some
+# tens of seeds: a handful may hold fewer that can); the run fails when
+# there is any.
 #   scripts/strip_sweep.sh [count] [first]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -429,7 +429,8 @@ double used_length(const std::vector<NestPart>& parts, const NestResult& r) {
 // across at spacings from none to 10 mm, with and without margins and a
 // keep-out. Every answer puts every part on one board and passes the layout
 // check, and is never longer than the same nest without the compaction,
-// which shortens at least a third of them (four of CI's six).
+// which shortens at least half of them (four of CI's six, two when a pair
+// had to pass the placement test both ways round).
 // KOLVO_STRIP_SWEEP=FIRST:COUNT runs other seeds (scripts/strip_sweep.sh
 // runs many at a larger bound).
 TEST(StripSweep, SeededStripsCompactWithoutOverlap) {
@@ -479,7 +480,7 @@ TEST(StripSweep, SeededStripsCompactWithoutOverlap) {
     EXPECT_LE(after, before + 1e-9) << label;
     if (after < before - 1e-6) ++shorter;
   }
-  EXPECT_GE(3 * shorter, static_cast<int>(count)) << shorter << " of " << count << " piles shortened";
+  EXPECT_GE(2 * shorter, static_cast<int>(count)) << shorter << " of " << count << " piles shortened";
 }
 
 }  // namespace strip_compact_test

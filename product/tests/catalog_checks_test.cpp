@@ -254,6 +254,38 @@ TEST(CatalogChecks, SweepFindingsOneStepPastEachThreshold) {
   for (const Threshold& t : cases) expect_threshold(t);
 }
 
+// A builder's refusal stays in the maker's terms where the figures it would
+// give have gone: a short, wide house whose cord hole sits low leaves its
+// upright text no column at all, which would read as negative room.
+TEST(CatalogChecks, UprightTextRefusesInTheMakersTerms) {
+  struct Case {
+    Values set;
+    std::string sentence;
+  };
+  const std::vector<Case> cases{
+      {{{"OUTLINE", text("house")}, {"L", 27.2}, {"W", 30.6}, {"CORD_D", 7.4}, {"FACE", text("text")}, {"TEXT_H", 4.2}},
+       "TEXT (\"PULL\"): the face has no room left for text under its hole — clear TEXT, or enlarge the part"},
+      {{{"FACE", text("text")}, {"TEXT_H", 14.0}}, "TEXT (\"PULL\") runs … — shorten it, lower TEXT_H, or grow the pull"},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<Product> product = catalog_product("zipper_pull");
+    ASSERT_NE(product, nullptr);
+    Settings settings = default_settings(static_cast<const DefinedProduct&>(*product));
+    std::string where = "zipper_pull";
+    for (const auto& [key, value] : c.set) {
+      settings.set(key, value);
+      where += ", " + key + "=" + value_text(value);
+    }
+    // The checks build the pieces to find it; the build itself refuses alike.
+    Status checked = product->check(settings);
+    ASSERT_FALSE(checked.has_value()) << where << " passes its checks";
+    expect_sentence(checked.error().message, c.sentence, where);
+    auto pieces = product->cut_pieces(settings);
+    ASSERT_FALSE(pieces.has_value()) << where << " builds";
+    expect_sentence(pieces.error().message, c.sentence, where);
+  }
+}
+
 }  // namespace
 }  // namespace kolvo::product
 

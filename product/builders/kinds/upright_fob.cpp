@@ -183,6 +183,12 @@ Result<PartGeometry> engrave_up_text(PartGeometry part, const LineText& line, co
   const double width = line.advance_width(1.0);
   const double height = line.scaled_height(1.0);
   const double room = column.top - column.bottom;
+  // A hole low on a short outline leaves no column under it at all; its
+  // figures would read as negative room.
+  if (!(room > 0) || !(column.width > 0)) {
+    return fail("TEXT (\"" + line.text() +
+                "\"): the face has no room left for text under its hole — clear TEXT, or enlarge the part");
+  }
   if (width > room || height > column.width) {
     return fail("TEXT (\"" + line.text() + "\") runs " + format_fixed(width, 1) + " mm long and " +
                 format_fixed(height, 1) + " mm across at TEXT_H " + format_fixed(line.height(), 1) +

@@ -90,10 +90,20 @@ Result<Polygon> rounded_rect(double x, double y, double width, double height, do
   return rounded_polygon(corners, radii);
 }
 
+namespace {
+
+// A square box gives a circle, which runs counter-clockwise where the
+// stadium's ring runs clockwise: turned round, so that every answer runs one
+// way and a caller that reverses it gets a counter-clockwise outline.
+Polygon clockwise(Polygon ring) { return ring.signed_area() > 0.0 ? ring.reversed() : std::move(ring); }
+
+}  // namespace
+
 Result<Polygon> obround_any_orientation(double w, double h) {
   if (w >= h) {
     KOLVO_TRY(product::Obround checked, product::check_obround(w / 2.0, h / 2.0, w, h));
-    return product::horizontal_obround(checked);
+    KOLVO_TRY(Polygon lying, product::horizontal_obround(checked));
+    return clockwise(std::move(lying));
   }
   KOLVO_TRY(product::Obround checked, product::check_obround(0.0, 0.0, h, w));
   KOLVO_TRY(Polygon lying, product::horizontal_obround(checked));
@@ -101,7 +111,7 @@ Result<Polygon> obround_any_orientation(double w, double h) {
   const Affine turn{0.0, -1.0, 1.0, 0.0, w / 2.0, h / 2.0};
   auto turned = transform_polygon(lying, turn);
   if (!turned) return fail(turned.error());
-  return std::move(turned).value();
+  return clockwise(std::move(turned).value());
 }
 
 Result<Polygon> rounded_box_shape(double x, double y, double w, double h, double r) {

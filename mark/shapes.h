@@ -39,7 +39,8 @@ Result<geometry::Polygon> rounded_rect(double x, double y, double width, double 
 Result<geometry::Polygon> rounded_box_shape(double x, double y, double w, double h, double r);
 
 // The stadium that fills the box from (0, 0) to (w, h), upright when w < h;
-// the obround check's errors. Its ring runs clockwise, as the stadium's does.
+// the obround check's errors. Its ring runs clockwise, as the stadium's does,
+// the circle of a square box too.
 Result<geometry::Polygon> obround_any_orientation(double w, double h);
 
 // Lines of single-stroke lettering, each centred, all one height. A line's

@@ -169,6 +169,15 @@ TEST(ObroundAnyOrientation, UprightWhenTaller) {
     has_end_at_17 = has_end_at_17 || std::abs(arc.centre.y - 17) < 1e-12;
   }
   EXPECT_TRUE(has_end_at_3 && has_end_at_17);
+  // A square box's circle runs the stadium's way too, as every caller that
+  // reverses the ring for an outline needs.
+  for (const auto& [w, h] : {std::pair{10.0, 10.0}, std::pair{10.0, 10.0 + 1e-12}, std::pair{10.0 + 1e-12, 10.0}}) {
+    auto round = obround_any_orientation(w, h);
+    ASSERT_TRUE(round) << w << " x " << h;
+    EXPECT_NEAR(round->signed_area(), -25 * std::numbers::pi, 1e-9) << w << " x " << h;
+    EXPECT_NEAR(round->bounds().min_x, 0, 1e-9);
+    EXPECT_NEAR(round->bounds().max_y, 10, 1e-9);
+  }
   auto flat = obround_any_orientation(6, 0);
   ASSERT_FALSE(flat);
   EXPECT_EQ(flat.error().message, "height must be > 0, got 0.0");

@@ -286,6 +286,28 @@ TEST(CatalogChecks, UprightTextRefusesInTheMakersTerms) {
   }
 }
 
+// An oval fob as long as it is wide is a circle, which must run the way
+// every outline runs, on any stock.
+TEST(CatalogChecks, RoundOvalFobsBuildSoundPieces) {
+  for (const double t : {5.0, 12.0}) {
+    std::unique_ptr<Product> product = catalog_product("keychain");
+    ASSERT_NE(product, nullptr);
+    Settings settings = default_settings(static_cast<const DefinedProduct&>(*product));
+    for (const auto& [key, value] : Values{{"OUTLINE", text("oval")}, {"L", 69.9}, {"W", 69.9}, {"T", t}})
+      settings.set(key, value);
+    Status checked = product->check(settings);
+    ASSERT_TRUE(checked.has_value()) << "T=" << t << ": " << checked.error().message;
+    auto pieces = product->cut_pieces(settings);
+    ASSERT_TRUE(pieces.has_value()) << "T=" << t << ": " << pieces.error().message;
+    ASSERT_FALSE(pieces->empty());
+    for (const CutListEntry& entry : *pieces) {
+      EXPECT_GT(entry.geometry.outline.signed_area(), 0.0) << "T=" << t;
+      Status valid = validate_whole(entry.geometry);
+      EXPECT_TRUE(valid.has_value()) << "T=" << t << ", " << entry.geometry.name << ": " << valid.error().message;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kolvo::product
 

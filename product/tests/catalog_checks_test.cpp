@@ -245,6 +245,12 @@ TEST(CatalogChecks, SweepFindingsOneStepPastEachThreshold) {
       {"safety_sign", {{"WIDTH", 58.0}}, "CORNER", 24.0, 24.1,
        "A 58 mm sign with 24.1 mm corners has no room left for its symbol: make the corners smaller or the sign "
        "wider."},
+      // A low tray's combs hang on their end walls by tabs the wall's rim
+      // cannot hold; the soundness guard found it before any check did.
+      {"divider_tray", {{"SIZE", text("custom")}}, "H", 16.0, 15.9,
+       "A 15.9 mm tray in 5 mm stock is too low for the combs' end tabs to sit below its rim: raise H."},
+      {"divider_tray", {{"SIZE", text("custom")}, {"T", 12.0}}, "H", 32.2, 32.1,
+       "A 32.1 mm tray in 12 mm stock is too low for the combs' end tabs to sit below its rim: raise H."},
       // Joined at its top and bottom, the panel's slots run to its edges.
       {"skadis_panel", {{"ALIGN", text("yes")}, {"JOINS", text("ends")}}, "MOUNT_HOLES", text("strapping"),
        text("strips"),

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/numeric.h"
+#include "product/builders/kinds/divider_tray.h"
 #include "product/builders/readers/spec_readers.h"
 #include "product/expr/definition_values.h"
 #include "product/kind_records/whole_number.h"
@@ -94,6 +95,10 @@ Result<ExprValue> divider_tray_value(const DividerTrayLayout& layout, std::strin
   if (member == "inside_width") return ExprValue::num(layout.inner_w);
   if (member == "inside_height") return ExprValue::num(layout.inner_h);
   if (member == "slots") return ExprValue::num(static_cast<double>(divider_slot_positions(layout).size()));
+  if (member == "end_tab_top") {
+    KOLVO_TRY(DividerTraySizes sizes, divider_tray_sizes(layout));
+    return ExprValue::num(divider_tray_end_tab_top(layout, sizes));
+  }
   return fail("a divider tray gives no " + std::string(member));
 }
 

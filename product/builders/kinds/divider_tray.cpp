@@ -50,6 +50,10 @@ Result<DividerTraySizes> divider_tray_sizes(const DividerTrayLayout& layout) {
   return sizes;
 }
 
+double divider_tray_end_tab_top(const DividerTrayLayout& layout, const DividerTraySizes& sizes) {
+  return layout.t + layout.comb_h / 2 + (sizes.end_tab_h + layout.fit) / 2;
+}
+
 FingerBox divider_tray_box(const DividerTrayLayout& layout) {
   FingerBox box;
   box.cut = layout.cut;

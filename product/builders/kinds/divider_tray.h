@@ -33,6 +33,10 @@ struct DividerTraySizes {
 
 // "the comb's bottom tabs" fail only with linspace's sentence.
 Result<DividerTraySizes> divider_tray_sizes(const DividerTrayLayout& layout);
+// How high up an end wall, from its bottom edge, the slots of the combs' end
+// tabs reach: each sits half way up its comb, which stands on the bottom, and
+// is the tab and the fit long. A wall no higher has them run over its rim.
+double divider_tray_end_tab_top(const DividerTrayLayout& layout, const DividerTraySizes& sizes);
 // The box of every face.
 FingerBox divider_tray_box(const DividerTrayLayout& layout);
 

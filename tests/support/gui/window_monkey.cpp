@@ -210,6 +210,18 @@ struct Monkey {
   }
 
   void press(QWidget* widget, const Press& key) { QTest::keyClick(widget, key.key, key.mods); }
+
+  // A key from the list. Under a modal dialog not the main window's file
+  // shortcuts: on the test display (no window manager) QTest's keys reach
+  // them through the dialog, which a desktop never lets happen.
+  const Press& any_key() {
+    for (;;) {
+      const Press& key = kKeys[static_cast<std::size_t>(pick(static_cast<int>(kKeys.size())))];
+      const bool file_shortcut = key.mods == Qt::ControlModifier &&
+                                 (key.key == Qt::Key_N || key.key == Qt::Key_O || key.key == Qt::Key_S);
+      if (!file_shortcut || QApplication::activeModalWidget() == nullptr) return key;
+    }
+  }
 };
 
 using MonkeyPtr = std::shared_ptr<Monkey>;
@@ -340,7 +352,7 @@ void act_on_view(Monkey& m, QAbstractItemView* view) {
     m.say(describe(view) + ": ctrl click");
     QTest::mouseClick(port, Qt::LeftButton, Qt::ControlModifier, at.toPoint());
   } else if (choice < 16) {
-    const Press& key = kKeys[static_cast<std::size_t>(m.pick(static_cast<int>(kKeys.size())))];
+    const Press& key = m.any_key();
     m.say(describe(view) + ": key " + key.name);
     view->setFocus(Qt::OtherFocusReason);
     m.press(view, key);
@@ -399,7 +411,7 @@ void act_on_canvas(Monkey& m, QWidget* canvas) {
     m.say(describe(canvas) + ": wheel " + std::to_string(angle));
     send_wheel(canvas, from, angle);
   } else {
-    const Press& key = kKeys[static_cast<std::size_t>(m.pick(static_cast<int>(kKeys.size())))];
+    const Press& key = m.any_key();
     m.say(describe(canvas) + ": key " + key.name);
     canvas->setFocus(Qt::OtherFocusReason);
     m.press(canvas, key);
@@ -447,7 +459,7 @@ void act_on(Monkey& m, const Target& target, QWidget* root) {
       target.action->trigger();
       return;
     case Kind::WindowKey: {
-      const Press& key = kKeys[static_cast<std::size_t>(m.pick(static_cast<int>(kKeys.size())))];
+      const Press& key = m.any_key();
       QWidget* focus = root->focusWidget() != nullptr ? root->focusWidget() : root;
       m.say("key " + std::string(key.name) + " to " + describe(focus));
       m.press(focus, key);

@@ -660,7 +660,16 @@ void wind_down(Monkey& m) {
     modal->close();
 }
 
-void schedule(const MonkeyPtr& m);
+void schedule(const MonkeyPtr& m, bool rest = false);
+
+// A modal dialog with nothing a user could use (the export's progress):
+// waited out rather than typed at, and the wait is no step.
+bool nothing_to_use(QWidget* modal) {
+  if (qobject_cast<QFileDialog*>(modal) != nullptr || qobject_cast<QMessageBox*>(modal) != nullptr) return false;
+  for (const Target& target : targets_of(modal))
+    if (target.kind != Kind::WindowKey && target.kind != Kind::CloseWindow) return false;
+  return true;
+}
 
 void tick(const MonkeyPtr& m) {
   if (m->done) return;
@@ -670,6 +679,11 @@ void tick(const MonkeyPtr& m) {
   if (m->winding_down) {
     wind_down(*m);
     if (!m->done) schedule(m);
+    return;
+  }
+  if (QWidget* waiting = QApplication::activeModalWidget(); waiting != nullptr &&
+      QApplication::activePopupWidget() == nullptr && nothing_to_use(waiting) && m->chance(0.9)) {
+    schedule(m, true);
     return;
   }
   ++m->step;
@@ -711,8 +725,8 @@ void tick(const MonkeyPtr& m) {
   m->run.steps_done = std::max(m->run.steps_done, m->step);
 }
 
-void schedule(const MonkeyPtr& m) {
-  const bool rest = m->winding_down || (m->options.rest_every > 0 && m->step % m->options.rest_every == 0);
+void schedule(const MonkeyPtr& m, bool rest) {
+  rest = rest || m->winding_down || (m->options.rest_every > 0 && m->step % m->options.rest_every == 0);
   const std::chrono::milliseconds wait = rest ? m->options.rest : m->options.pause;
   QTimer::singleShot(wait, QCoreApplication::instance(), [m] { tick(m); });
 }

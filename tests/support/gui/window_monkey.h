@@ -31,7 +31,7 @@ struct MonkeyOptions {
   // A modal dialog still the active one after this many steps is rejected;
   // one still shown `modal_limit` after it first showed is a fault.
   std::size_t modal_patience = 30;
-  std::chrono::seconds modal_limit{120};
+  std::chrono::seconds modal_limit{300};
   // No step for this long: the event loop hangs; the process is ended with
   // the last step printed.
   std::chrono::seconds hang_limit{90};

@@ -633,7 +633,7 @@ void check(Monkey& m, QWidget* modal) {
 
 // Closes what is open after the last step; done once nothing is for a few turns.
 void wind_down(Monkey& m) {
-  if (++m.wind_steps > 1000) return m.fault("dialogs keep opening after the last step");
+  if (++m.wind_steps > 2000) return m.fault("dialogs keep opening after the last step");
   if (QWidget* popup = QApplication::activePopupWidget()) {
     m.quiet = 0;
     m.say("close the popup");

@@ -39,10 +39,27 @@ bool move_stock(EditorState& editor, std::string stock_id, std::size_t place) {
 }
 
 bool remove_stock(EditorState& editor, std::string stock_id) {
-  return start_design_write(editor, [stock_id = std::move(stock_id)](const client::Client& client,
-                                                                     const std::string& design_id) {
-    return send_remove_stock(client, design_id, stock_id);
-  });
+  // The writes run one after another, so a second removal of the same stock
+  // would reach the server after the first and be refused as "no stock
+  // {id}", naming a stock the list no longer shows.
+  {
+    std::lock_guard guard(editor.lock);
+    if (!editor.stock_removals.insert(stock_id).second) return false;
+  }
+  const auto done = [weak = editor.self, stock_id] {
+    if (const std::shared_ptr<EditorState> held = weak.lock()) {
+      std::lock_guard guard(held->lock);
+      held->stock_removals.erase(stock_id);
+    }
+  };
+  const bool started = start_design_write(
+      editor,
+      [stock_id](const client::Client& client, const std::string& design_id) {
+        return send_remove_stock(client, design_id, stock_id);
+      },
+      {}, done);
+  if (!started) done();
+  return started;
 }
 
 bool add_stock(EditorState& editor, AddStockRequest request) {

@@ -34,7 +34,8 @@ struct AddStockRequest {
 };
 
 // Qt thread. Each starts one design write (nothing without a current
-// design) and answers whether it did.
+// design) and answers whether it did; a removal also sends nothing while an
+// earlier removal of the same stock is unanswered.
 bool move_stock(EditorState& editor, std::string stock_id, std::size_t place);
 bool remove_stock(EditorState& editor, std::string stock_id);
 bool add_stock(EditorState& editor, AddStockRequest request);

@@ -213,6 +213,26 @@ TEST(OrderPlacing, ReadsTheSheetFromTheDesignElseTheForm) {
   EXPECT_EQ(sheet_number_or_default(std::nullopt, {}, "SHEET_W"), 0.0);
 }
 
+// Remove clicked twice before the first answer: one removal goes out; the
+// second would come after it on the writes lane and be refused as "no
+// stock {id}". Once answered the stock's removal may be sent again.
+TEST(StockEdits, ASecondRemoveOfTheSameStockWaitsForTheFirst) {
+  PeerScene s;
+  ASSERT_TRUE(s.t);
+  EditorState& editor = s.editor();
+  EXPECT_TRUE(stock_action_write(editor, "stock-2", 1, "remove", ""));
+  EXPECT_FALSE(stock_action_write(editor, "stock-2", 1, "remove", ""));
+  EXPECT_TRUE(stock_action_write(editor, "stock-3", 2, "remove", "")) << "another stock goes all the same";
+  ASSERT_TRUE(s.t->ui.run_until([&] { return writes_settled(*s.t); }));
+  const std::string stocks = s.design_path + "/stocks";
+  const std::vector<ScriptedPeer::Seen> removed{{"DELETE", stocks + "/stock-2", ""},
+                                                {"DELETE", stocks + "/stock-3", ""}};
+  EXPECT_EQ(s.peer->writes(), removed);
+  EXPECT_TRUE(stock_action_write(editor, "stock-2", 1, "remove", ""));
+  ASSERT_TRUE(s.t->ui.run_until([&] { return writes_settled(*s.t); }));
+  EXPECT_EQ(s.peer->writes().size(), 3u);
+}
+
 TEST(StockEdits, EachActionSendsItsRequest) {
   PeerScene s;
   ASSERT_TRUE(s.t);

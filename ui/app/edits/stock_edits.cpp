@@ -143,6 +143,15 @@ std::optional<std::pair<std::string, std::size_t>> selected_stock(const AppModel
 void keep_stock_in_library(AppModel& model, std::string stock_id, std::string name) {
   std::optional<std::string> design_id = model.context->current_design_id();
   if (!design_id) return;
+  // Its removal is on its way and reaches the server first: the keep would
+  // be refused as "unknown stock: {id}".
+  if (model.editor) {
+    std::lock_guard guard(model.editor->lock);
+    if (model.editor->stock_removals.contains(stock_id)) {
+      model.context->show_status(std::string(kKeepRemovedStock));
+      return;
+    }
+  }
   model.context->lane(LaneKind::Quick)([client = model.client, name = std::move(name), design_id = std::move(*design_id),
                                         stock_id = std::move(stock_id), ui = model.context->ui_executor(),
                                         weak = model.self_ref]() mutable {

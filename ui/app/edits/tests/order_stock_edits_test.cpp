@@ -310,6 +310,24 @@ TEST(KeepStock, SendsOneSegmentAndTheExactBodyThenReloads) {
   EXPECT_EQ(s.peer->count("GET", "/stock-library"), reloads + 1);
 }
 
+// Keep clicked on a stock whose Remove is still unanswered: nothing is
+// sent (the removal would reach the server first), and the line says why.
+TEST(KeepStock, AStockBeingRemovedIsNotKept) {
+  PeerScene s;
+  ASSERT_TRUE(s.t);
+  AppModel& model = *s.t->model;
+  const std::string second = s.orders.design.stocks.at(1).id.text();
+  ASSERT_TRUE(stock_action_write(*model.editor, second, 1, "remove", ""));
+  keep_stock_in_library(model, second, "Oak");
+  const std::vector<std::string> lines = s.t->status.lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), kKeepRemovedStock);
+  ASSERT_TRUE(s.t->ui.run_until([&] { return writes_settled(*s.t); }));
+  s.t->ui.run_for(100ms);
+  ASSERT_EQ(s.peer->writes().size(), 1u);
+  EXPECT_EQ(s.peer->writes()[0].method, "DELETE");
+}
+
 TEST(KeepStock, KeepsTheStockOnTheRealServer) {
   Orders s;
   ASSERT_FALSE(s.design.id.empty());

@@ -41,7 +41,8 @@ std::string main_title() {
 TEST_F(WindowMonkey, DISABLED_RandomActionsKeepTheWindowSound) {
   gui_test::use_qt_dialogs();
   ASSERT_TRUE(start_on_the_example());
-  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled(); }, 30s));
+  // A busy machine may take long over the first nest.
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled(); }, 120s));
 
   gui_test::MonkeyOptions options;
   options.seed = env_number("KOLVO_MONKEY_SEED", 1);

@@ -309,6 +309,10 @@ void answer_file_dialog(Monkey& m, QFileDialog* dialog) {
     static const std::array<const char*, 5> kNames{"monkey-", "monkey ünï ", "no-extension-", "deep/sub/", ".hidden-"};
     const int which = m.pick(static_cast<int>(kNames.size()));
     path = m.options.home / (std::string(kNames[which]) + n + (which == 2 ? "" : ".kolvo"));
+    // A folder the dialog cannot show would leave it in the one it shows
+    // (the working folder), outside the home.
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
   } else {
     const std::vector<std::filesystem::path> files = home_files(m.options.home);
     path = files.empty() || m.chance(0.1) ? m.options.home / ("missing-" + n + ".kolvo")

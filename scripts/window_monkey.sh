@@ -15,6 +15,9 @@ log="$build/window_monkey/seed-$seed.log"
 mkdir -p "$(dirname "$log")"
 echo "window monkey: $steps steps, seed $seed, log $log"
 status=0
+# From a scratch folder: should a dialog ever fall back to the working
+# folder, nothing lands in the source tree.
+cd "$(dirname "$log")"
 # As the window tests run under CTest: the X and GL libraries' own leaks and
 # string reads are not the program's.
 KOLVO_MONKEY_STEPS="$steps" KOLVO_MONKEY_SEED="$seed" QT_QPA_PLATFORM=xcb \

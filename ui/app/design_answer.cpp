@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "client/calls_design.h"
+#include "ui/app/answer_rule.h"
 #include "ui/app/app_model.h"
 #include "ui/app/design_events.h"
 #include "ui/app/pane_requests.h"
@@ -156,12 +157,12 @@ void settle_design_answer(client::ClientResult<client::DesignView> answer, const
     return;
   }
   capture.gate->finish_edit(registered, std::nullopt);
-  const std::optional<std::string> current = capture.gate->access()->current_design_id();
-  if (current != capture.design_id) return;
+  if (design_left(*capture.gate->access(), capture.design_id)) return;
   capture.gate->set_last_failed_design(capture.design_id);
-  const std::string text = wording ? wording(answer.error()) : "Error: " + answer.error().message;
+  const client::ClientError error = worded_error(std::move(answer).error());
+  const std::string text = wording ? wording(error) : "Error: " + error.message;
   if (target) target(text);
-  if (editor_target) editor_target(answer.error().message);
+  if (editor_target) editor_target(error.message);
   if (capture.resync) capture.resync(*capture.gate);
 }
 

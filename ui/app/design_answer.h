@@ -65,10 +65,10 @@ using MessageTarget = std::function<void(const std::string&)>;
 // The completion of every design write: its pending entry goes whatever the
 // outcome; a design answer of the current design is applied unless another
 // edit of it is still pending; a refusal of the current design's write is
-// worded, shown and followed by a resync; anything for another design is
-// dropped silently. The refusal's worded text goes to `target` (the status
-// line), then its bare message to `editor_target` when given (the editor's
-// message line).
+// worded (an unknown item reads as removed meanwhile), shown and followed by
+// a resync; anything for another design is dropped silently. The refusal's
+// worded text goes to `target` (the status line), then its bare message to
+// `editor_target` when given (the editor's message line).
 void settle_design_answer(client::ClientResult<client::DesignView> answer, const DesignAnswerCapture& capture,
                           const FailureWording& wording, const MessageTarget& target,
                           const MessageTarget& editor_target = {});

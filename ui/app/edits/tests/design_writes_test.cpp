@@ -139,6 +139,25 @@ TEST(DesignWriteTracker, AWriteDuringTheRereadDropsIt) {
   EXPECT_EQ(errors(s.t->status.lines()).size(), 1u);
 }
 
+// An edit of an item that another request removed meanwhile is refused as
+// an unknown item: the window says so in the user's words, never with the
+// server's guidance to programs about getDesign's ids.
+TEST(DesignWriteTracker, AnItemRemovedMeanwhileIsSaidInWords) {
+  Tracked s;
+  ASSERT_TRUE(s.t);
+  client::ClientResult<client::DesignView> removed = client::delete_for_design(
+      s.served.client(), "/designs/" + client::encode_path_segment(s.design.id) + "/items/" +
+                             client::encode_path_segment(s.item));
+  ASSERT_TRUE(removed) << removed.error().text();
+  ASSERT_TRUE(set_item_fill_finish(s.editor(), s.item, "fill"));
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.settled() && s.rereads() == 1; }));
+  const std::vector<std::string> shown = errors(s.t->status.lines());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "Error: the item was removed meanwhile");
+  ASSERT_FALSE(s.t->window->outline_errors.empty());
+  EXPECT_EQ(s.t->window->outline_errors.back(), "the item was removed meanwhile");
+}
+
 TEST(DesignWriteTracker, AnotherDesignShownOrNoneDropsTheWriteSilently) {
   Tracked s;
   ASSERT_TRUE(s.t);

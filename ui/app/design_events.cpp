@@ -10,6 +10,7 @@
 #include "client/calls_design.h"
 #include "client/subscription/design_events.h"
 #include "service/deferred_join.h"
+#include "ui/app/answer_rule.h"
 #include "ui/app/app_model.h"
 #include "ui/app/window_title.h"
 
@@ -76,9 +77,10 @@ void start_design_subscription(DesignSubscriptionStart start) {
                                                     std::weak_ptr<DesignStream> stream) {
         design_event_loop(std::move(events), std::move(stream), model, ui);
       });
-  post_ui(start.ui_executor, [model = start.model, result = std::move(result)]() mutable {
-    design_subscription_started(model, std::move(result));
-  });
+  post_ui(start.ui_executor,
+          [model = start.model, design_id = std::move(start.design_id), result = std::move(result)]() mutable {
+            design_subscription_started(model, design_id, std::move(result));
+          });
 }
 
 service::Task design_subscription_task(DesignSubscriptionStart start) {
@@ -100,8 +102,12 @@ void keep_started_subscription(const std::weak_ptr<AppModel>& model,
   store(*live, std::move(*result));
 }
 
-void design_subscription_started(const std::weak_ptr<AppModel>& model,
+void design_subscription_started(const std::weak_ptr<AppModel>& model, const std::string& design_id,
                                  client::ClientResult<std::shared_ptr<EventSubscription>> result) {
+  if (const std::shared_ptr<AppModel> live = model.lock(); live && design_left(*live->context, design_id)) {
+    if (result && *result) (*result)->stop();
+    return;
+  }
   keep_started_subscription(model, std::move(result), "Update stream unavailable: ", store_design_subscription);
 }
 

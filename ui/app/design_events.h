@@ -76,10 +76,12 @@ void keep_started_subscription(const std::weak_ptr<AppModel>& model,
                                client::ClientResult<std::shared_ptr<EventSubscription>> result,
                                std::string_view failure_text, SubscriptionStore store);
 
-// Qt thread: keeps the started subscription (stopped at once after the
-// shut-down began or when the model is gone), or shows "Update stream
-// unavailable: {message}".
-void design_subscription_started(const std::weak_ptr<AppModel>& model,
+// Qt thread: keeps the started subscription of `design_id` (stopped at once
+// after the shut-down began or when the model is gone), or shows "Update
+// stream unavailable: {message}". Once the window has left that design the
+// start is dropped: a stream is stopped, a failure (the server declines the
+// stream of a design it dropped) says nothing.
+void design_subscription_started(const std::weak_ptr<AppModel>& model, const std::string& design_id,
                                  client::ClientResult<std::shared_ptr<EventSubscription>> result);
 
 // The dispatch thread's body.

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <set>
 #include <thread>
@@ -264,11 +265,31 @@ TEST(DesignSubscription, AnswersOutOfOrderAreDropped) {
 TEST(DesignSubscription, AnUnknownDesignLeavesNoSubscription) {
   ServedModel s;
   ASSERT_TRUE(s.t);
+  // The window shows the design the server does not know: its own failure.
+  s.t->context->replace_current_design_id("no-such-design");
   s.start("no-such-design");
   ASSERT_TRUE(s.t->ui.run_until([&] { return !s.t->status.lines().empty(); }));
   const std::string line = s.t->status.lines()[0];
   EXPECT_TRUE(line.starts_with("Update stream unavailable: cannot connect to ws://127.0.0.1:")) << line;
   EXPECT_EQ(s.stored(), nullptr);
+  expect_threads_end();
+}
+
+// A start answered after the window moved to another design: the server
+// declines the stream of the design it dropped, or a stream opened just
+// before would stand in for the shown design's. Neither is kept or said.
+TEST(DesignSubscription, AStartForADesignTheWindowLeftIsDropped) {
+  ServedModel s;
+  ASSERT_TRUE(s.t);
+  const std::string shown = test_server::new_design_id(s.served.client());
+  s.t->context->replace_current_design_id(shown);
+  for (const std::string& left : {std::string("closed-meanwhile"), s.id}) {
+    s.start(left);
+    const std::function<bool()> drained = s.lanes_drained();
+    ASSERT_TRUE(s.t->ui.run_until(drained)) << left;
+    EXPECT_EQ(s.t->status.lines(), std::vector<std::string>{}) << left;
+    EXPECT_EQ(s.stored(), nullptr) << left;
+  }
   expect_threads_end();
 }
 
@@ -396,6 +417,8 @@ TEST(DesignSubscription, TheTokenGoesOnlyIntoTheUpgradesHeader) {
   test_support::TempFolder folder;
   const client::Client client = client::Client::create("http://127.0.0.1:" + std::to_string(recorder.port()));
   testing::TestModel t(client, folder.path(), {std::nullopt, std::string("s3cret-token"), nullptr});
+  // The design shown, so that its refusal is shown too.
+  t.context->replace_current_design_id("d 1");
   t.context->lane(LaneKind::Quick)(design_subscription_task(
       DesignSubscriptionStart{client, "d 1", t.model, t.context->ui_executor(), {}, t.model->stream_token}));
   ASSERT_TRUE(t.ui.run_until([&] { return !t.status.lines().empty(); }));

@@ -5,6 +5,7 @@
 
 #include "base/unicode.h"
 #include "client/calls_design.h"
+#include "ui/app/answer_rule.h"
 #include "ui/app/app_model.h"
 #include "ui/app/edits/design_writes.h"
 #include "ui/app/edits/editor_lookups.h"
@@ -86,17 +87,20 @@ void start_save_component(AppModel& model) {
         return client::save_component(client, design_id, name,
                                      item_id ? std::optional(client::ItemId(*item_id)) : std::nullopt);
       },
-      [](AppModel& model, client::ClientResult<client::ComponentSummary> saved) {
-        finish_save_component(model, std::move(saved));
+      [design_id = *design_id](AppModel& model, client::ClientResult<client::ComponentSummary> saved) {
+        finish_save_component(model, design_id, std::move(saved));
       });
 }
 
-void finish_save_component(AppModel& model, client::ClientResult<client::ComponentSummary> saved) {
+void finish_save_component(AppModel& model, const std::string& design_id,
+                           client::ClientResult<client::ComponentSummary> saved) {
   if (!model.context) return;
-  if (saved)
+  if (saved) {
     model.context->show_status("Saved component \u201c" + saved->name + "\u201d");
-  else
-    model.context->show_status("Couldn't save component: " + saved.error().message);
+    return;
+  }
+  if (design_left(*model.context, design_id)) return;
+  model.context->show_status("Couldn't save component: " + answer_message(saved.error()));
 }
 
 }  // namespace kolvo::ui

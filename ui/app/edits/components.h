@@ -28,8 +28,11 @@ void offer_components(AppModel& model, const std::string& design_id,
 // selected item, or the whole cut list when none is selected. Nothing
 // without a current design.
 void start_save_component(AppModel& model);
-// The save's answer on the Qt thread: "Saved component “{name}”" or
-// "Couldn't save component: {message}".
-void finish_save_component(AppModel& model, client::ClientResult<client::ComponentSummary> saved);
+// The answer of a save sent for `design_id`, on the Qt thread: "Saved
+// component “{name}”" (the library holds it, whatever the window shows now)
+// or "Couldn't save component: {message}"; a refusal that comes once the
+// window has left that design says nothing.
+void finish_save_component(AppModel& model, const std::string& design_id,
+                           client::ClientResult<client::ComponentSummary> saved);
 
 }  // namespace kolvo::ui

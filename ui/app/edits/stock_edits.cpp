@@ -6,6 +6,7 @@
 #include "client/body.h"
 #include "client/calls_design.h"
 #include "client/decode.h"
+#include "ui/app/answer_rule.h"
 #include "ui/app/app_model.h"
 #include "ui/app/edits/design_writes.h"
 #include "ui/app/stocks_pane.h"
@@ -157,8 +158,8 @@ void keep_stock_in_library(AppModel& model, std::string stock_id, std::string na
                                         weak = model.self_ref]() mutable {
     client::ClientResult<client::LibraryStock> outcome = save_library_stock(client, name, design_id, stock_id);
     if (!ui || !*ui) return;
-    (*ui)([weak = std::move(weak), outcome = std::move(outcome)]() mutable {
-      finish_keep_stock(weak, std::move(outcome));
+    (*ui)([weak = std::move(weak), design_id = std::move(design_id), outcome = std::move(outcome)]() mutable {
+      finish_keep_stock(weak, design_id, std::move(outcome));
     });
   });
 }
@@ -177,11 +178,13 @@ client::ClientResult<client::LibraryStock> save_library_stock(const client::Clie
   return client::decode_answer(path, *answer, client::decode_library_stock);
 }
 
-void finish_keep_stock(const std::weak_ptr<AppModel>& model, client::ClientResult<client::LibraryStock> outcome) {
+void finish_keep_stock(const std::weak_ptr<AppModel>& model, const std::string& design_id,
+                       client::ClientResult<client::LibraryStock> outcome) {
   const std::shared_ptr<AppModel> held = model.lock();
   if (!held) return;
   if (!outcome) {
-    held->context->show_status("Error: " + outcome.error().message);
+    if (design_left(*held->context, design_id)) return;
+    held->context->show_status("Error: " + answer_message(outcome.error()));
     return;
   }
   held->context->show_status("Kept " + outcome->name + " in the stock library");

@@ -82,7 +82,10 @@ void keep_stock_in_library(AppModel& model, std::string stock_id, std::string na
 // {"design":…,"stock":…,"params":null}; the kept LibraryStock.
 client::ClientResult<client::LibraryStock> save_library_stock(const client::Client& client, std::string_view name,
                                                               std::string_view design_id, std::string_view stock_id);
-// Its Qt-thread step; a model that is gone drops the outcome.
-void finish_keep_stock(const std::weak_ptr<AppModel>& model, client::ClientResult<client::LibraryStock> outcome);
+// Its Qt-thread step for a keep sent from `design_id`; a model that is gone
+// drops the outcome, and so does the window that has left that design when
+// the keep was refused.
+void finish_keep_stock(const std::weak_ptr<AppModel>& model, const std::string& design_id,
+                       client::ClientResult<client::LibraryStock> outcome);
 
 }  // namespace kolvo::ui

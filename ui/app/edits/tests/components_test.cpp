@@ -166,5 +166,29 @@ TEST(Components, TheBodiesAreExact) {
                                                     R"({"name":"Kept","quantity":null,"params":null})"}));
 }
 
+// A save of an item that another request removed: the refusal in the
+// user's words while its design is shown, nothing once the window has left
+// it; a save the library took is said either way.
+TEST(Components, ASaveRefusalIsWordedAndDroppedOnceItsDesignIsLeft) {
+  Library s;
+  ASSERT_TRUE(s.t);
+  client::ClientResult<client::ComponentSummary> refused =
+      client::save_component(s.served.client(), s.design.id, "Lost", client::ItemId("removed-meanwhile"));
+  ASSERT_FALSE(refused);
+  ASSERT_EQ(refused.error().status, 404) << refused.error().text();
+  finish_save_component(*s.t->model, s.design.id, refused);
+  EXPECT_EQ(s.t->status.lines().back(), "Couldn't save component: the item was removed meanwhile");
+
+  s.t->context->replace_current_design_id("another-design");
+  const std::size_t shown = s.t->status.lines().size();
+  finish_save_component(*s.t->model, s.design.id, refused);
+  EXPECT_EQ(s.t->status.lines().size(), shown);
+  client::ClientResult<client::ComponentSummary> saved =
+      client::save_component(s.served.client(), s.design.id, "Kept", std::nullopt);
+  ASSERT_TRUE(saved) << saved.error().text();
+  finish_save_component(*s.t->model, s.design.id, saved);
+  EXPECT_EQ(s.t->status.lines().back(), "Saved component \u201cKept\u201d");
+}
+
 }  // namespace components_test
 }  // namespace kolvo::ui

@@ -354,5 +354,28 @@ TEST(KeepStock, KeepsTheStockOnTheRealServer) {
   service::join_deferred_threads();
 }
 
+// A keep the server refuses: shown while its design is the one shown, said
+// by no one once the window has moved to another design (whose stocks the
+// refusal is not about).
+TEST(KeepStock, ARefusalForADesignTheWindowLeftSaysNothing) {
+  Orders s;
+  ASSERT_FALSE(s.design.id.empty());
+  {
+    auto t = model_showing(s.served.client(), s.folder.path(), s.design);
+    client::ClientResult<client::LibraryStock> refused =
+        save_library_stock(s.served.client(), "Gone", s.design.id, "no-such-stock");
+    ASSERT_FALSE(refused);
+    finish_keep_stock(t->model, s.design.id, refused);
+    ASSERT_EQ(errors(t->status.lines()).size(), 1u);
+    EXPECT_EQ(errors(t->status.lines())[0], "Error: " + refused.error().message);
+    t->context->replace_current_design_id("another-design");
+    const std::size_t shown = t->status.lines().size();
+    finish_keep_stock(t->model, s.design.id, refused);
+    EXPECT_EQ(t->status.lines().size(), shown);
+    t.reset();
+  }
+  service::join_deferred_threads();
+}
+
 }  // namespace order_stock_edits_test
 }  // namespace kolvo::ui

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/unicode.h"
+#include "ui/app/answer_rule.h"
 #include "ui/app/edits/decal_edits.h"
 
 namespace kolvo::ui {
@@ -36,9 +37,8 @@ void pick_point(EditorState& editor, double x, double y) {
                                          weak = editor.self, x, y]() mutable {
     client::ClientResult<std::vector<client::PartPlacement>> placements = client::placements(client, design_id);
     if (!*ui) return;
-    (*ui)([placements = std::move(placements), weak = std::move(weak), x, y]() mutable {
-      apply_decal_pick(weak, std::move(placements), x, y);
-    });
+    (*ui)([placements = std::move(placements), weak = std::move(weak), design_id = std::move(design_id), x,
+           y]() mutable { apply_decal_pick(weak, design_id, std::move(placements), x, y); });
   });
 }
 
@@ -57,12 +57,12 @@ std::optional<PartHit> part_at_sheet_point(const std::vector<client::PartPlaceme
   return std::nullopt;
 }
 
-void apply_decal_pick(const std::weak_ptr<EditorState>& weak,
+void apply_decal_pick(const std::weak_ptr<EditorState>& weak, const std::string& design_id,
                       client::ClientResult<std::vector<client::PartPlacement>> placements, double x, double y) {
   const std::shared_ptr<EditorState> editor = weak.lock();
-  if (!editor) return;
+  if (!editor || design_left(*editor->access, design_id)) return;
   if (!placements) {
-    editor->access->show_status("Error: " + placements.error().message);
+    editor->access->show_status("Error: " + answer_message(placements.error()));
     return;
   }
   const std::optional<PartHit> hit = part_at_sheet_point(*placements, x, y);

@@ -37,9 +37,11 @@ struct PartHit {
 // (bounds included); transforms that do not invert hold nothing.
 std::optional<PartHit> part_at_sheet_point(const std::vector<client::PartPlacement>& placements, double x, double y);
 
-// The answer's Qt-thread step: the fetch's failure, "No part there …", the
-// different-part text, or "Placed on {part}." and the decal's new centre.
-void apply_decal_pick(const std::weak_ptr<EditorState>& editor,
+// The answer's Qt-thread step for the placements of `design_id`: the
+// fetch's failure, "No part there …", the different-part text, or "Placed on
+// {part}." and the decal's new centre. Nothing once the window has left that
+// design: its parts are not the ones shown.
+void apply_decal_pick(const std::weak_ptr<EditorState>& editor, const std::string& design_id,
                       client::ClientResult<std::vector<client::PartPlacement>> placements, double x, double y);
 
 }  // namespace kolvo::ui

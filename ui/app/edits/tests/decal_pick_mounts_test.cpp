@@ -328,6 +328,26 @@ TEST(DecalPick, AnAnswerForAGoneEditorIsDropped) {
   EXPECT_EQ(s.t->status.lines().size(), lines);
 }
 
+// The placements arrive once the window has moved to another design: its
+// parts are not the ones shown, so nothing is said, placed or sent.
+TEST(DecalPick, AnAnswerForADesignTheWindowLeftIsDropped) {
+  PeerShown s(false);
+  ASSERT_TRUE(s.t);
+  s.t->ui.run_for(300ms);
+  const std::size_t before = s.peer->seen().size();
+  s.arm();
+  pick_point(s.editor(), 10, 10);
+  ASSERT_TRUE(s.peer->wait_for_count(before + 1));
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (s.t->ui.queued() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(s.t->ui.queued(), 1u);
+  const std::size_t lines = s.t->status.lines().size();
+  s.t->context->replace_current_design_id("another-design");
+  s.t->ui.run_pending();
+  EXPECT_EQ(s.t->status.lines().size(), lines) << s.t->status.lines().back();
+  EXPECT_TRUE(s.requests("PATCH").empty());
+}
+
 // The first placement of `part` on the real sheet, waited for while the
 // nest is still running.
 std::optional<client::PartPlacement> placement_of(const client::Client& client, const std::string& design_id,

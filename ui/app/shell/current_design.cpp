@@ -19,10 +19,10 @@ void post_ui(const std::shared_ptr<const service::Executor>& ui, service::Task t
 }
 
 void fetch_switched_design(client::Client client, std::string design_id, std::weak_ptr<AppModel> model,
-                           std::shared_ptr<const service::Executor> ui) {
+                           std::shared_ptr<const service::Executor> ui, std::uint64_t opens_begun) {
   client::ClientResult<client::DesignView> answer = client::get_design(client, design_id);
-  post_ui(ui, [model = std::move(model), answer = std::move(answer)]() mutable {
-    apply_switched_design(model, std::move(answer));
+  post_ui(ui, [model = std::move(model), opens_begun, answer = std::move(answer)]() mutable {
+    apply_switched_design(model, opens_begun, std::move(answer));
   });
 }
 
@@ -100,21 +100,33 @@ void switch_to_current_design(const std::weak_ptr<AppModel>& weak, const std::op
   const std::shared_ptr<AppModel> model = weak.lock();
   if (!model) return;
   if (!design_id || model->context->current_design_id() == design_id) return;
+  std::uint64_t opens_begun = 0;
   {
     std::lock_guard guard(model->state_lock);
     // This window's own open brings its design; the switch is not retried.
     if (model->state.opens_in_flight != 0) return;
+    opens_begun = model->state.opens_begun;
   }
   model->context->show_status("Switching to the design opened elsewhere \u2026");
   model->context->lane(LaneKind::Quick)([client = model->client, id = *design_id, weak = model->self_ref,
-                                         ui = model->context->ui_executor()]() mutable {
-    fetch_switched_design(std::move(client), std::move(id), std::move(weak), std::move(ui));
+                                         ui = model->context->ui_executor(), opens_begun]() mutable {
+    fetch_switched_design(std::move(client), std::move(id), std::move(weak), std::move(ui), opens_begun);
   });
 }
 
-void apply_switched_design(const std::weak_ptr<AppModel>& weak, client::ClientResult<client::DesignView> answer) {
+std::uint64_t opens_begun(AppModel& model) {
+  std::lock_guard guard(model.state_lock);
+  return model.state.opens_begun;
+}
+
+void apply_switched_design(const std::weak_ptr<AppModel>& weak, std::uint64_t opens_begun_before,
+                           client::ClientResult<client::DesignView> answer) {
   const std::shared_ptr<AppModel> model = weak.lock();
   if (!model) return;
+  // An open of this window began after the fetch was asked for: the server
+  // dropped the fetched design when that open loaded, and the open's own
+  // answer names the design to show. The later open wins.
+  if (opens_begun(*model) != opens_begun_before) return;
   if (!answer) {
     // Gone already (404): the announcement was late, behind opens of this
     // window that answered first, and the one that replaced it names the

@@ -10,6 +10,7 @@
 // the Qt thread. Only weak model handles cross threads.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -64,6 +65,11 @@ void switch_to_current_design(const std::weak_ptr<AppModel>& model, const std::o
 // Qt thread: the fetched design applied as opened, unless it is already the
 // current one; a design already closed (404) clears the status line, any
 // other failure is "Error: {message}".
-void apply_switched_design(const std::weak_ptr<AppModel>& model, client::ClientResult<client::DesignView> answer);
+// The switch's fetch was asked for when `opens_begun` opens of this window
+// had begun; the answer is dropped silently when another began since.
+void apply_switched_design(const std::weak_ptr<AppModel>& model, std::uint64_t opens_begun,
+                           client::ClientResult<client::DesignView> answer);
+// Opens and News this window has begun (the count the switch compares).
+std::uint64_t opens_begun(AppModel& model);
 
 }  // namespace kolvo::ui

@@ -37,6 +37,7 @@ bool refuse_unsendable_path(const AppModel& model, const std::filesystem::path& 
 void count_open_started(AppModel& model) {
   std::lock_guard guard(model.state_lock);
   ++model.state.opens_in_flight;
+  ++model.state.opens_begun;
 }
 
 void count_open_answered(AppModel& model) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -135,6 +136,36 @@ TEST(CurrentDesign, AServerWithoutADesignGetsOneAndADesignOpenedElsewhereIsFollo
   EXPECT_TRUE(has_line(w.t->status.lines(), "Switching to the design opened elsewhere \u2026"));
   EXPECT_EQ(state_of(w.model()).file, fs::path(file));
   EXPECT_FALSE(state_of(w.model()).dirty);
+}
+
+// A design fetched to follow another client's open, answered after an open
+// of this window began: that open loaded a design, so the server dropped the
+// fetched one. The later open wins; the window never shows a design the
+// server no longer holds.
+TEST(CurrentDesign, AFollowedDesignAnsweredAfterAnOwnOpenBeganIsDropped) {
+  Whole w;
+  ASSERT_TRUE(w.t);
+  ASSERT_TRUE(w.take_over_current_design());
+  const std::optional<std::string> first = current_id(w.model());
+  ASSERT_TRUE(first);
+  client::ClientResult<client::DesignView> followed = client::get_design(w.served.client(), *first);
+  ASSERT_TRUE(followed) << followed.error().text();
+  const std::uint64_t before = opens_begun(w.model());
+
+  start_new_design(w.model());
+  ASSERT_TRUE(w.status_is("New design"));
+  const std::optional<std::string> made = current_id(w.model());
+  ASSERT_TRUE(made);
+  ASSERT_NE(made, first);
+  const std::size_t lines = w.t->status.lines().size();
+
+  // The fetch asked for before the New, first answered after it.
+  apply_switched_design(w.model().self_ref, before, std::move(followed));
+  EXPECT_EQ(current_id(w.model()), made);
+  EXPECT_EQ(w.t->status.lines().size(), lines) << w.t->status.lines().back();
+  client::ClientResult<client::DesignView> held = client::get_design_at(w.served.client(), "/designs/current");
+  ASSERT_TRUE(held) << held.error().text();
+  EXPECT_EQ(held->id, made);
 }
 
 TEST(DesignFiles, NewSaveOpenThroughTheServer) {

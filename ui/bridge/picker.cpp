@@ -32,7 +32,8 @@ void flatten_node(const CategoryNode& node, std::uint8_t depth, std::vector<Pick
 }
 
 ProductFetchTask fetch_task(const EditorState& editor, const std::string& design, std::string_view key) {
-  return ProductFetchTask{editor.client, design, std::string(key), std::string(key), editor.access->ui_executor()};
+  return ProductFetchTask{editor.client, design, std::string(key), std::string(key), editor.access->ui_executor(),
+                          editor.access};
 }
 
 }  // namespace

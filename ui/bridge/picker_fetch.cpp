@@ -8,6 +8,7 @@
 #include "api_model/json_record.h"
 #include "base/log.h"
 #include "client/decode.h"
+#include "ui/app/answer_rule.h"
 #include "ui/bridge/ui_thread.h"
 #include "ui/core/sheet_drawing.h"
 #include "ui/core/sheet_svg.h"
@@ -168,16 +169,28 @@ std::string fit_status_text(const client::ClientResult<ProductFit>& fit) {
   return fit ? fit_sentence(*fit) : "Fit unknown: " + fit.error().message;
 }
 
+namespace {
+
+bool design_still_shown(const ProductFetchTask& task) {
+  return !task.access || !design_left(*task.access, task.design);
+}
+
+}  // namespace
+
 void fetch_product_fit(ProductFetchTask task) {
   ProductFitResult result{task.key, fetch_record<ProductFit>(task, "fit", decode_product_fit)};
   const std::shared_ptr<const service::Executor> ui = std::move(task.ui);
-  if (ui) (*ui)([result = std::move(result)]() mutable { show_product_fit(std::move(result)); });
+  if (ui) (*ui)([result = std::move(result), task = std::move(task)]() mutable {
+    if (design_still_shown(task)) show_product_fit(std::move(result));
+  });
 }
 
 void fetch_product_preview(ProductFetchTask task) {
   ProductPreviewResult result{task.key, fetch_record<ProductPreview>(task, "preview", decode_product_preview)};
   const std::shared_ptr<const service::Executor> ui = std::move(task.ui);
-  if (ui) (*ui)([result = std::move(result)]() mutable { show_product_preview(std::move(result)); });
+  if (ui) (*ui)([result = std::move(result), task = std::move(task)]() mutable {
+    if (design_still_shown(task)) show_product_preview(std::move(result));
+  });
 }
 
 SolidMesh preview_mesh(const std::vector<double>& triangles) {

@@ -20,6 +20,7 @@
 #include "base/result.h"
 #include "client/client.h"
 #include "service/scheduler.h"
+#include "ui/app/client_context.h"
 #include "ui/bridge/solid.h"
 #include "ui/core/widget_records.h"
 
@@ -32,6 +33,9 @@ struct ProductFetchTask {
   std::string product;
   std::string key;  // the row's key the answer is shown for
   std::shared_ptr<const service::Executor> ui;
+  // Whose current design the answer is checked against: once the window has
+  // left `design`, the answer (the server's "unknown design") is dropped.
+  std::shared_ptr<const ClientAccess> access;
 };
 
 // The fit route's answer; the server caps `fits` at 500.
@@ -75,7 +79,8 @@ std::string fit_sentence(const ProductFit& fit);
 // The sentence, or "Fit unknown: {message}".
 std::string fit_status_text(const client::ClientResult<ProductFit>& fit);
 
-// The lane steps: one GET each, no query; the result posted through `ui`.
+// The lane steps: one GET each, no query; the result posted through `ui`,
+// and dropped there once the window has left the task's design.
 void fetch_product_fit(ProductFetchTask task);
 void fetch_product_preview(ProductFetchTask task);
 

@@ -163,6 +163,21 @@ TEST_F(PickerWindowTest, AProductIsFoundPreviewedInBothViewsAndAdded) {
   EXPECT_TRUE(shows_status_starting("Preview: answer to /designs/d/products/tray/preview (HTTP 200) not decoded: "));
   show_product_preview({"tray", ProductPreview{"tray", "<svg viewBox='0 0 1 1'/>", std::vector<double>(10, 0.0)}});
   EXPECT_TRUE(shows_status_starting("Preview: a triangle list is nine numbers a triangle, not 10"));
+
+  // Fetched for a design the window has left since (the server dropped it):
+  // neither its "unknown design" nor anything else reaches the window. The
+  // shown design's own refusal still does.
+  const std::optional<std::string> shown = model_->context->current_design_id();
+  ASSERT_TRUE(shown);
+  fetch_product_preview({served_.client(), "closed-meanwhile", "tray", "tray", model_->context->ui_executor(),
+                         model_->context});
+  pump(300);
+  EXPECT_FALSE(shows_status_starting("Preview: unknown design"));
+  fetch_product_preview({served_.client(), *shown, "no_such_product", "no_such_product",
+                         model_->context->ui_executor(), model_->context});
+  EXPECT_TRUE(gui_test::wait_for(
+      [] { return shows_status_starting("Preview: ") && !shows_status_starting("Preview: a triangle list"); }))
+      << "the shown design's refusal";
 }
 
 }  // namespace picker_window_test

@@ -58,6 +58,9 @@ void offer_components(AppModel& model, const std::string& design_id,
       model.dialogs ? model.dialogs->ask_choice("Add component", "Add a saved component to this design", names)
                     : std::nullopt;
   if (!chosen || !model.editor) return;
+  // The window moved to another design while the list or the choice was
+  // open: the component was chosen for a design no longer shown.
+  if (design_left(*model.context, design_id)) return;
   EditorState& editor = *model.editor;
   // Marked before the request leaves; a refusal does not take it back.
   if (editor.mark_design_changed) editor.mark_design_changed();

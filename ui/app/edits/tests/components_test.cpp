@@ -123,6 +123,22 @@ TEST(Components, SaveThenAddThroughTheLibrary) {
   ASSERT_TRUE(s.t->ui.run_until([&] { return !s.t->log->starting_with("fetch_design").empty(); }, 10s));
 }
 
+// The window moved to another design while the choice was open: the chosen
+// component goes to neither design and nothing is said (it read "Couldn't
+// add component: unknown design: {id}").
+TEST(Components, AChoiceForADesignTheWindowLeftSendsNothing) {
+  Library s;
+  ASSERT_TRUE(s.t);
+  s.t->context->replace_current_design_id("another-design");
+  s.t->dialogs->paths.push_back("Two trays");
+  offer_components(*s.t->model, s.design.id, std::vector<client::ComponentSummary>{{"Two trays"}});
+  EXPECT_EQ(s.t->log->starting_with("ask_choice").size(), 1u);
+  EXPECT_EQ(s.t->model->gate->pending_count(), 0u);
+  EXPECT_FALSE(s.dirty());
+  s.t->ui.run_for(100ms);
+  for (const std::string& line : s.t->status.lines()) EXPECT_EQ(line, "");
+}
+
 TEST(Components, NoDesignNoAction) {
   test_server::Served served;
   ASSERT_TRUE(served.server);

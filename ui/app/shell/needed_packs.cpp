@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "client/calls_sheet.h"
+#include "ui/app/answer_rule.h"
 #include "ui/app/app_model.h"
 #include "ui/app/panes/cam_pane.h"
 #include "ui/app/setup/settings_sends.h"
@@ -27,14 +28,14 @@ void needed_packs_task(client::Client client, std::string design_id, std::weak_p
     if (!packs) return client::client_failure(std::move(packs).error());
     return NeededPacksAnswer{std::move(*warnings), std::move(*packs)};
   }();
-  post_to_ui_thread(ui, [model = std::move(model), answer = std::move(answer)]() mutable {
-    needed_packs_done(model, std::move(answer));
-  });
+  post_to_ui_thread(ui, [model = std::move(model), design_id = std::move(design_id),
+                         answer = std::move(answer)]() mutable { needed_packs_done(model, design_id, std::move(answer)); });
 }
 
-void needed_packs_done(const std::weak_ptr<AppModel>& weak, client::ClientResult<NeededPacksAnswer> answer) {
+void needed_packs_done(const std::weak_ptr<AppModel>& weak, const std::string& design_id,
+                       client::ClientResult<NeededPacksAnswer> answer) {
   const std::shared_ptr<AppModel> model = weak.lock();
-  if (!model) return;
+  if (!model || design_left(*model->context, design_id)) return;
   if (!answer) {
     model->context->show_status(send_failure_text(answer.error()));
     return;

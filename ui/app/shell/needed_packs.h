@@ -32,9 +32,12 @@ void start_needed_packs_check(AppModel& model, const std::string& design_id);
 // Lane task: the warnings, then (when they came) the packs.
 void needed_packs_task(client::Client client, std::string design_id, std::weak_ptr<AppModel> model,
                        std::shared_ptr<const service::Executor> ui);
-// Qt thread: a failure to the status line; no pack warning, nothing; else
-// the notice, and the chooser when the user asks for it.
-void needed_packs_done(const std::weak_ptr<AppModel>& model, client::ClientResult<NeededPacksAnswer> answer);
+// Qt thread, for the check of `design_id`: nothing once the window has left
+// that design (a later open or New answered meanwhile); a failure to the
+// status line; no pack warning, nothing; else the notice, and the chooser
+// when the user asks for it.
+void needed_packs_done(const std::weak_ptr<AppModel>& model, const std::string& design_id,
+                       client::ClientResult<NeededPacksAnswer> answer);
 
 // The "packs" action: posts the pack list's read to the quick lane; shows nothing itself.
 void show_packs_chooser(AppModel& model);

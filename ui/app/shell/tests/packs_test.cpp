@@ -115,6 +115,7 @@ TEST(NeededPacks, TheNoticeNamesEachPackOnceAndOffersTheChooser) {
   const std::string notice = "confirm_missing_packs 3 items need the workshop pack, which this build lacks.\n1 item "
                              "needs the " + s.title_of("boxes") + " pack, which is turned off.\n\n" + kKeptSentence;
   // OK closes the notice and nothing follows.
+  s.t->context->replace_current_design_id(opened->id);
   s.t->dialogs->confirms.push_back(false);
   start_needed_packs_check(s.model(), opened->id);
   ASSERT_TRUE(s.t->ui.run_until([&] { return !s.t->log->starting_with("confirm_missing_packs").empty(); }));
@@ -132,12 +133,20 @@ TEST(NeededPacks, TheNoticeNamesEachPackOnceAndOffersTheChooser) {
   EXPECT_NE(rows.find("[ ] boxes"), std::string::npos) << rows;
   EXPECT_TRUE(s.t->status.lines().empty()) << s.t->status.lines().front();
 
-  // A design with no pack warning shows nothing; an unknown design fails on
-  // the status line.
+  // A design with no pack warning shows nothing. The check of the design
+  // the window left (a New answered after the open) says nothing, neither
+  // its notice nor the server's "unknown design"; an unknown design that is
+  // the one shown fails on the status line.
   client::ClientResult<client::DesignView> fresh = client::new_design(s.client());
   ASSERT_TRUE(fresh);
+  s.t->context->replace_current_design_id(fresh->id);
   const std::size_t notices = s.t->log->starting_with("confirm_missing_packs").size();
   start_needed_packs_check(s.model(), fresh->id);
+  start_needed_packs_check(s.model(), opened->id);
+  start_needed_packs_check(s.model(), "nosuch");
+  s.t->ui.run_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(s.t->status.lines().empty()) << s.t->status.lines().front();
+  s.t->context->replace_current_design_id("nosuch");
   start_needed_packs_check(s.model(), "nosuch");
   ASSERT_TRUE(s.t->ui.run_until([&] { return !s.t->status.lines().empty(); }));
   s.t->ui.run_for(std::chrono::milliseconds(200));

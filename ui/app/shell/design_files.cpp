@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/unicode.h"
 #include "client/calls_design.h"
+#include "ui/app/answer_rule.h"
 #include "ui/app/app_model.h"
 #include "ui/app/design_answer.h"
 #include "ui/app/edits/item_edits.h"
@@ -122,10 +123,13 @@ void send_design_open(AppModel& model, const std::filesystem::path& path) {
   });
 }
 
-void save_done(const std::weak_ptr<AppModel>& weak, const std::filesystem::path& path, client::ClientResult<void> answer,
-               const AfterSave& then) {
+void save_done(const std::weak_ptr<AppModel>& weak, const std::string& design_id, const std::filesystem::path& path,
+               client::ClientResult<void> answer, const AfterSave& then) {
   const std::shared_ptr<AppModel> model = weak.lock();
-  if (!model) return;
+  // An open answered first (the save queued behind it): the file and the
+  // clean mark are not the shown design's, nor is the server's "unknown
+  // design"; the open already settled the unsaved changes.
+  if (!model || design_left(*model->context, design_id)) return;
   if (!answer) {
     model->context->show_status("Error: " + answer.error().message);
     return;
@@ -216,8 +220,8 @@ void save_design_to(AppModel& model, const std::filesystem::path& path, AfterSav
   model.context->lane(LaneKind::Writes)([client = model.client, id = *design_id, path, weak = model.self_ref,
                                          ui = model.context->ui_executor(), then = std::move(then)]() mutable {
     client::ClientResult<void> answer = client::save_design(client, id, path.string());
-    post_ui(ui, [weak = std::move(weak), path = std::move(path), answer = std::move(answer),
-                 then = std::move(then)]() mutable { save_done(weak, path, std::move(answer), then); });
+    post_ui(ui, [weak = std::move(weak), id = std::move(id), path = std::move(path), answer = std::move(answer),
+                 then = std::move(then)]() mutable { save_done(weak, id, path, std::move(answer), then); });
   });
 }
 

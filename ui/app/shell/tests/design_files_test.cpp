@@ -26,6 +26,7 @@
 #include "tests/support/captured_log.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_folder.h"
+#include "ui/app/design_answer.h"
 #include "ui/app/edits/item_edits.h"
 #include "ui/app/shell/current_design.h"
 #include "ui/app/shell/design_files.h"
@@ -362,6 +363,38 @@ TEST(CurrentDesign, StartUpAnswers) {
     EXPECT_EQ(calls[0], "GET /designs/current");
     EXPECT_EQ(calls[1], "POST /designs/load {\"design_path\":\"" + handed.string() + "\"}");
     EXPECT_EQ(state_of(r.model()).file, handed);
+  }
+}
+
+// A save answered once the window shows another design (an open sent first
+// answered before it): neither its file, its clean mark nor its refusal is
+// the shown design's.
+TEST(DesignFiles, ASaveAnsweredAfterTheWindowLeftItsDesignIsDropped) {
+  Whole w;
+  ASSERT_TRUE(w.t);
+  // Without the current-design stream, which would follow the server back.
+  client::ClientResult<client::DesignView> made = client::new_design(w.served.client());
+  ASSERT_TRUE(made) << made.error().text();
+  apply_opened_design(w.model(), *made);
+  const std::optional<std::string> shown = current_id(w.model());
+  ASSERT_EQ(shown, made->id);
+  struct Case {
+    const char* what;
+    std::string saved_design;
+  };
+  const Case cases[] = {{"a save that is kept", *shown}, {"a save of a dropped design", "closed-meanwhile"}};
+  for (const Case& c : cases) {
+    w.t->context->replace_current_design_id(c.saved_design);
+    set_dirty(w.model());
+    const std::size_t lines = w.t->status.lines().size();
+    save_design_to(w.model(), w.folder.path() + "/left.kolvo");
+    w.t->context->replace_current_design_id("another-design");
+    bool done = false;
+    w.t->context->lane(LaneKind::Writes)([&done, ui = w.t->context->ui_executor()] { (*ui)([&done] { done = true; }); });
+    ASSERT_TRUE(w.t->ui.run_until([&] { return done; }, 20s)) << c.what;
+    EXPECT_EQ(w.t->status.lines().size(), lines) << c.what << ": " << ::testing::PrintToString(w.t->status.lines());
+    EXPECT_TRUE(state_of(w.model()).dirty) << c.what;
+    EXPECT_NE(state_of(w.model()).file, fs::path(w.folder.path() + "/left.kolvo")) << c.what;
   }
 }
 

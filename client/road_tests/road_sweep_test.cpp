@@ -13,6 +13,7 @@
 // KOLVO_ROADS_STEPS (default 300) and KOLVO_ROADS_SEED (default 1) set the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +28,11 @@
 #include <nlohmann/json.hpp>
 
 #include "api_model/json_reader.h"
+#include "client/calls_catalog.h"
+#include "client/calls_design.h"
 #include "client/calls_export.h"
 #include "client/calls_layout.h"
+#include "client/calls_sheet.h"
 #include "client/client.h"
 #include "client/design_view.h"
 #include "server/router/router.h"
@@ -95,7 +99,7 @@ std::string first_difference(const json& a, const json& b, const std::string& at
     return "";
   }
   if (a.is_array()) {
-    if (a.size() != b.size()) return at + ": " + std::to_string(a.size()) + " vs " + std::to_string(b.size()) + " entries";
+    if (a.size() != b.size()) return at + ": " + a.dump().substr(0, 600) + " vs " + b.dump().substr(0, 600);
     for (std::size_t i = 0; i < a.size(); ++i) {
       std::string found = first_difference(a[i], b[i], at + "/" + std::to_string(i));
       if (!found.empty()) return found;
@@ -118,6 +122,8 @@ bool clear_sentence(const std::string& message) {
 class RoadSweep : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Line by line, so the log of a run the sanitizers stop ends at its last call.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     server::testing::install_program_services();
     const server::ConfigPaths paths{home_.path() + "/library.toml", home_.path() + "/kolvo.toml"};
     Result<server::ServerParts> parts = server::build_server_parts(
@@ -167,7 +173,13 @@ class RoadSweep : public ::testing::Test {
     } else if (road.reads == Reads::layout) {
       ClientResult<LayoutView> view = decode_layout_view(road.path, *answer);
       if (!view) unread = view.error().message;
-      else layout_ = *view;
+      else {
+        layout_ = *view;
+        // Every piece belongs to an item of the design it was read from.
+        for (const LayoutPlacement& placed : view->placements)
+          if (road.path.starts_with(design_path()) && std::none_of(view_.items.begin(), view_.items.end(), [&](const DesignItemView& item) { return item.id == placed.item_id; }))
+            unread = "a placed piece of no item: " + placed.piece_id.text();
+      }
     } else if (road.reads == Reads::job) {
       ClientResult<JobExport> job = decode_job_export(road.path, *answer);
       if (!job) unread = job.error().message;
@@ -311,10 +323,13 @@ class RoadSweep : public ::testing::Test {
     for (const LayoutPiece& piece : layout_.unplaced) ids.push_back(piece.piece_id);
     return ids.empty() || chance(0.05) ? "nope" : pick(ids).text();
   }
-  std::string some_part() {
+  // A part of that item (its id as sent in the path), as the last layout read named it.
+  std::string some_part(const std::string& item) {
     std::vector<std::string> parts;
-    for (const LayoutPiece& piece : layout_.unplaced) parts.push_back(piece.part);
-    for (const LayoutPlacement& placed : layout_.placements) parts.push_back(placed.part);
+    for (const LayoutPiece& piece : layout_.unplaced)
+      if (encode_path_segment(piece.item_id.text()) == item) parts.push_back(piece.part);
+    for (const LayoutPlacement& placed : layout_.placements)
+      if (encode_path_segment(placed.item_id.text()) == item) parts.push_back(placed.part);
     return parts.empty() || chance(0.1) ? "nope" : pick(parts);
   }
   std::string some_file() {
@@ -330,8 +345,8 @@ class RoadSweep : public ::testing::Test {
     if (chance(0.05)) return pick(std::vector<std::string>{"", "no_such_product", "Über", "../tray"});
     return pick(products_);
   }
-  json decal_body() {
-    json decal = {{"part", some_part()},
+  json decal_body(const std::string& item) {
+    json decal = {{"part", some_part(item)},
                   {"kind", pick(std::vector<std::string>{"text", "qr", "rect", "text", "qr", "image", ""})},
                   {"block", chance(0.95) ? json("b" + std::to_string(number(0, 3))) : any_value()},
                   {"payload", chance(0.8) ? json("HELLO " + std::to_string(number(0, 999))) : any_text()},
@@ -376,7 +391,8 @@ class RoadSweep : public ::testing::Test {
       case 5: return {"DELETE", chance(0.9) ? d : "/designs/nope", std::nullopt, Reads::any};
       case 6: case 7: case 8: case 50: case 51: {
         json body = {{"product", some_product()}};
-        if (chance(0.3)) body["quantity"] = chance(0.7) ? json(number(-1, 4)) : any_value();
+        if (chance(0.3))
+          body["quantity"] = chance(0.7) ? json(number(-1, 4)) : chance(0.5) ? any_value() : json(pick(std::vector<int>{100001, 2147483647}));
         if (chance(0.1)) body["stock"] = some_stock();
         return {"POST", d + "/items", with(body), Reads::design};
       }
@@ -394,7 +410,7 @@ class RoadSweep : public ::testing::Test {
       case 13: return {"DELETE", d + item, std::nullopt, Reads::design};
       case 14: return {"POST", d + item + "/duplicate", std::nullopt, Reads::design};
       case 15: return {"POST", d + item + "/move", with({{"index", number(-1, static_cast<int>(view_.items.size()) + 1)}}), Reads::design};
-      case 16: case 17: return {"POST", d + item + "/decals", with(decal_body()), Reads::design};
+      case 16: case 17: return {"POST", d + item + "/decals", with(decal_body(item.substr(7))), Reads::design};
       case 18: case 19: {
         std::string decal = "nope";
         std::string owner = some_item();
@@ -404,7 +420,7 @@ class RoadSweep : public ::testing::Test {
             decal = encode_path_segment(pick(each.decals).id.value_or("nope"));
           }
         if (chance(0.5)) return {"DELETE", d + "/items/" + owner + "/decals/" + decal, std::nullopt, Reads::design};
-        return {"PATCH", d + "/items/" + owner + "/decals/" + decal, with(decal_body()), Reads::design};
+        return {"PATCH", d + "/items/" + owner + "/decals/" + decal, with(decal_body(owner)), Reads::design};
       }
       case 20: case 21: {
         json body = json::object();
@@ -419,8 +435,15 @@ class RoadSweep : public ::testing::Test {
       case 25: return {"PATCH", d + "/stock", with({{"patch", settings_from(schema_at("/stock"))}}), Reads::design};
       case 2: case 26: case 27: return {"GET", d + "/layout", std::nullopt, Reads::layout};
       case 28: return {"POST", d + "/layout/mode", with({{"mode", pick(std::vector<json>{"auto", "manual", "manual", "other", 3})}}), Reads::layout};
-      case 29: case 30: {
-        json body = {{"piece_id", some_piece()}, {"board", number(-1, 2)}, {"x", number(-100, 1500)}, {"y", number(-100, 1500)},
+      case 29: case 30: case 54: {
+        if (layout_.mode == "auto" && chance(0.5)) return {"POST", d + "/layout/mode", with({{"mode", "manual"}}), Reads::layout};
+        std::string piece = some_piece();
+        if (!layout_.unplaced.empty() && chance(0.6)) piece = pick(layout_.unplaced).piece_id.text();
+        const int board = layout_.boards.empty() || chance(0.1) ? number(-1, 2) : number(0, static_cast<int>(layout_.boards.size()) - 1);
+        const double width = board >= 0 && board < static_cast<int>(layout_.boards.size()) ? layout_.boards[board].width : 1000;
+        const double length = board >= 0 && board < static_cast<int>(layout_.boards.size()) ? layout_.boards[board].length : 1000;
+        json body = {{"piece_id", piece}, {"board", board},
+                     {"x", std::uniform_real_distribution<double>(-20, width)(random_)}, {"y", std::uniform_real_distribution<double>(-20, length)(random_)},
                      {"rotation_deg", pick(std::vector<json>{0, 90, 180, 270, 45, -90, "90"})}};
         return {"POST", d + "/layout/place", with(body), Reads::layout};
       }
@@ -521,6 +544,13 @@ class RoadSweep : public ::testing::Test {
     if (!after || !layout_after) return;
     json saved = comparable_design(with_defaults(*before));
     json opened = comparable_design(with_defaults(*after));
+    // The note of an item added without the maker's QR code is the add's own.
+    for (json& item : saved["items"]) {
+      json kept = json::array();
+      for (const json& warning : item["warnings"])
+        if (!warning.get<std::string>().starts_with("Added without the maker profile's QR code")) kept.push_back(warning);
+      item["warnings"] = kept;
+    }
     // A maker's field left blank takes the maker profile's value on a load.
     for (std::size_t at = 0; at < saved["items"].size() && at < opened["items"].size(); ++at) {
       const json params = saved["items"][at]["params"];
@@ -540,6 +570,30 @@ class RoadSweep : public ::testing::Test {
         first_difference(comparable_layout(layout, *before),
                          comparable_layout(json::parse(layout_after->body), *after));
     EXPECT_EQ(layout_change, "") << "step " << step_ << ": saved and loaded again, the layout changed";
+  }
+
+  // One of the typed client's own reads: its answer must decode, and a
+  // refusal must be a 4xx with a sentence.
+  void typed_read() {
+    const std::string& id = view_.id;
+    std::optional<ClientError> error;
+    std::string name;
+    const auto take = [&](const auto& result, std::string what) {
+      name = std::move(what);
+      if (!result) error = result.error();
+    };
+    switch (number(0, 6)) {
+      case 0: take(placements(client_, id), "placements"); break;
+      case 1: take(sizing(client_, id), "sizing"); break;
+      case 2: take(design_warnings(client_, id), "warnings"); break;
+      case 3: take(products(client_), "products"); break;
+      case 4: take(categories(client_), "categories"); break;
+      case 5: take(list_components(client_), "components"); break;
+      default: take(packs(client_), "packs"); break;
+    }
+    std::printf("step %d typed %s -> %s\n", step_, name.c_str(), error ? error->text().substr(0, 200).c_str() : "ok");
+    if (error && (error->code == "transport" || error->status >= 500 || !clear_sentence(error->message)))
+      ADD_FAILURE() << "step " << step_ << " typed " << name << ": " << error->status << " " << error->text();
   }
 
   // A refused call leaves the open design as it was; a design an edit
@@ -588,6 +642,7 @@ class RoadSweep : public ::testing::Test {
         check_answer_held(road, answer, *held, *now);
       }
       held = now;
+      if (chance(0.15)) typed_read();
       if (::testing::Test::HasFailure()) {
         std::printf("road sweep: first fault at seed %" PRIu64 " step %d\n", seed, step_);
         return;

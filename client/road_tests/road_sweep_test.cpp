@@ -516,10 +516,19 @@ class RoadSweep : public ::testing::Test {
     }
   }
 
-  // The design with every parameter an item lacks at its product's default:
+  // The design with every parameter an item or a stock lacks at its default:
   // a null in an item's params takes the parameter away, and a load gives it
   // back at its default.
   json with_defaults(json design) {
+    // A null in a stock's patch drops the setting the same way.
+    const json stock_schema = schema_at("/stock");
+    const auto fill = [](json& params, const json& schema) {
+      if (!params.is_object() || !schema.contains("properties")) return;
+      for (const auto& [key, property] : schema["properties"].items())
+        if (!params.contains(key) && property.contains("default")) params[key] = property["default"];
+    };
+    fill(design["stock"], stock_schema);
+    for (json& stock : design["stocks"]) fill(stock["params"], stock_schema);
     for (json& item : design["items"]) {
       const json schema = schema_at("/products/" + encode_path_segment(item.value("product", "")));
       if (!schema.contains("properties") || !item["params"].is_object()) continue;

@@ -11,6 +11,7 @@
 #include "base/numeric.h"
 #include "design/settings/machining_settings.h"
 #include "product/builders/assembly_grid.h"
+#include "product/builders/checks/readout_values.h"
 #include "product/builders/checks/text_template.h"
 #include "product/builders/cut_list_parts.h"
 #include "product/builders/elements/maker_mark.h"
@@ -85,6 +86,13 @@ Status check_box_size(EvalScope& scope, const Names& parts, const ProductCheckSt
   KOLVO_TRY(double inside_width, scope.number("walls.inside_width"));
   if (any_side_built(sides, parts)) {
     KOLVO_TRY(double depth, captured_bottom_cavity_height(scope));
+    // The bottom's slots stand above its top face by half their play (more
+    // where the cutter is wider than the plate and its fit): walls no taller
+    // than the slots' top would have them break out of their top edges,
+    // however much cavity the plate's own face leaves.
+    KOLVO_TRY(double slots_top, captured_bottom_slots_top(scope));
+    KOLVO_TRY(double height, scope.number("walls.height"));
+    if (!(slots_top < height - 1e-6)) depth = std::min(depth, 0.0);
     KOLVO_TRY_STATUS(check_inside_size("box", "internal size", t, inside_length, inside_width, depth));
   } else {
     // A lid alone: only its length and width can be too small.

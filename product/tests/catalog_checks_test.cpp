@@ -251,6 +251,19 @@ TEST(CatalogChecks, SweepFindingsOneStepPastEachThreshold) {
        "A 15.9 mm tray in 5 mm stock is too low for the combs' end tabs to sit below its rim: raise H."},
       {"divider_tray", {{"SIZE", text("custom")}, {"T", 12.0}}, "H", 32.2, 32.1,
        "A 32.1 mm tray in 12 mm stock is too low for the combs' end tabs to sit below its rim: raise H."},
+      // The bottom's slots stand half their play above its face: walls
+      // that leave the plate a cavity but not the slots have them break out
+      // of the top edges.
+      {"project_box", {{"T", 12.0}, {"LID", text("none")}}, "H", 18.6, 18.5,
+       "box is too small for its 12 mm walls: internal size is 96 × 56 × 0 mm"},
+      // Shelves 86 mm deep keep a pin's width of board between their two
+      // rows of pins; shallower, the rows meet.
+      {"cabinet", {{"BACK_INSET", 100.0}}, "D", 191.0, 190.9,
+       "A 190.9 mm deep carcass with its back 100 mm in leaves its shelves too shallow for two rows of shelf pins "
+       "37 mm in from their front and back: make D at least 191 mm or lower BACK_INSET."},
+      {"cabinet", {{"BACK_INSET", 100.0}, {"T", 12.0}}, "D", 198.0, 197.9,
+       "A 197.9 mm deep carcass with its back 100 mm in leaves its shelves too shallow for two rows of shelf pins "
+       "37 mm in from their front and back: make D at least 198 mm or lower BACK_INSET."},
       // Joined at its top and bottom, the panel's slots run to its edges.
       {"skadis_panel", {{"ALIGN", text("yes")}, {"JOINS", text("ends")}}, "MOUNT_HOLES", text("strapping"),
        text("strips"),

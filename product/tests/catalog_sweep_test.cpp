@@ -310,6 +310,15 @@ TEST(CatalogSweepFindings, BuildSoundPieces) {
       // The logo gives way to the QR on the narrow stretch between the slots.
       {"tray", {{"MAKER_QR", std::string("qr_logo")}}},
       {"tray", {{"MAKER_QR", std::string("logo_qr")}}},
+      // Strapping bands held to neighbouring rows by a deep bottom border
+      // shared screw sites, drilled twice.
+      {"skadis_panel",
+       {{"WIDTH", 344.0}, {"HEIGHT", 526.0}, {"BORDER_BOTTOM", 88.3}, {"BORDER_TOP", 58.0},
+        {"MOUNT_HOLES", std::string("strapping")}, {"STRAP_LINE_SPACING", 102.7}, {"STRAP_HOLE_SPACING", 51.9}}},
+      // The logo on a narrow tray in thick stock keeps between the combs' slots.
+      {"divider_tray",
+       {{"T", 12.0}, {"SIZE", std::string("custom")}, {"L", 696.6}, {"W", 60.7}, {"H", 50.4}, {"DIVIDERS", 5.0},
+        {"PITCH", 57.1}, {"MAKER_QR", std::string("logo_only")}, {"MAKER_MARK_ART", std::string("logo")}}},
   };
   for (const Case& c : cases) {
     std::unique_ptr<Product> product = catalog_product(c.id);

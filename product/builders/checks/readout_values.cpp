@@ -76,6 +76,12 @@ Result<double> captured_bottom_cavity_height(EvalScope& scope) {
   return scope.number(joint->first + ".cavity_height");
 }
 
+Result<double> captured_bottom_slots_top(EvalScope& scope) {
+  const auto* joint = first_joint_of_kind(scope.definition(), "captured_bottom");
+  if (joint == nullptr) return fail("no captured bottom");
+  return scope.number(joint->first + ".band_top");
+}
+
 Result<std::optional<double>> edge_notch_depth(EvalScope& scope, double height) {
   const auto* joint = first_joint_of_kind(scope.definition(), "edge_notch");
   if (joint == nullptr) return std::optional<double>();

@@ -46,6 +46,10 @@ std::string format_size_triple(double a, double b, double c);
 // ".cavity_height"); "no captured bottom" without one.
 Result<double> captured_bottom_cavity_height(EvalScope& scope);
 
+// How high the first `captured_bottom` joint's slots reach up the walls (its
+// ".band_top"; 0 for a rebated bottom); "no captured bottom" without one.
+Result<double> captured_bottom_slots_top(EvalScope& scope);
+
 // The depth left under an edge-notched lid: none without an `edge_notch`
 // joint or when the first one's `when` is false; else `height` less `t`.
 Result<std::optional<double>> edge_notch_depth(EvalScope& scope, double height);

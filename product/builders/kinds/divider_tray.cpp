@@ -23,8 +23,14 @@ constexpr double kBottomTabPitch = 60.0;
 constexpr double kLongestBottomTab = 15.0;
 constexpr double kHighestEndTab = 12.0;
 
+// How far the maker's mark keeps from the combs' slots in the bottom.
+constexpr double kMarkClearance = 1.0;
+
 // The clear space between a comb and its wall, also kept free at its ends.
 double gap_of(const DividerTrayLayout& layout) { return layout.web + std::fmax(layout.fit, 0.0); }
+
+// A comb's mid-plane: a wall and the gap in from the wall's outer face.
+double comb_line_of(const DividerTrayLayout& layout) { return layout.t / 2 + (layout.t + gap_of(layout)); }
 
 Result<Polygon> geometry_result(geometry::GeometryResult<Polygon> made) {
   if (!made) return fail(made.error().to_error());
@@ -37,7 +43,7 @@ Result<DividerTraySizes> divider_tray_sizes(const DividerTrayLayout& layout) {
   DividerTraySizes sizes;
   const double t = layout.t;
   sizes.gap = gap_of(layout);
-  sizes.comb_line = t / 2 + (t + sizes.gap);
+  sizes.comb_line = comb_line_of(layout);
   sizes.end_tab_h = std::fmin(layout.comb_h - 2 * sizes.gap, kHighestEndTab);
   sizes.tab_depth = t - layout.cut.tab_recess;
   const double span = layout.comb_l - 2 * sizes.gap;
@@ -136,7 +142,12 @@ Result<PartGeometry> divider_tray_divider(const DividerTrayLayout& layout) {
 }
 
 MarkBox divider_tray_mark_box(const DividerTrayLayout& layout) {
-  const double height = std::fmin(0.3 * layout.inner_w, 24.0);
+  // The combs' tab slots run along two lines a wall and a gap in from the
+  // long walls; in thick stock on a narrow tray the band between the rows
+  // is lower than the mark would be, and the mark keeps clear of the slots
+  // by kMarkClearance (shrinking to nothing where there is no room).
+  const double between_slots = layout.w - 2 * comb_line_of(layout) - (layout.t + layout.fit) - 2 * kMarkClearance;
+  const double height = std::fmax(std::fmin(std::fmin(0.3 * layout.inner_w, 24.0), between_slots), 0.0);
   return MarkBox{layout.l / 2, layout.w / 2 + height / 2, std::fmin(0.8 * layout.inner_l, 120.0), height};
 }
 

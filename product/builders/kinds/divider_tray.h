@@ -52,7 +52,8 @@ Result<PartGeometry> divider_tray_comb(const DividerTrayLayout& layout);
 // "divider": its stepped ends over the combs, its top 2 mm below the rim.
 Result<PartGeometry> divider_tray_divider(const DividerTrayLayout& layout);
 
-// The mark's box on the bottom: centred, at most 120 × 24.
+// The mark's box on the bottom: centred, at most 120 × 24, and no higher
+// than the band between the combs' rows of slots leaves, 1 mm clear of each.
 MarkBox divider_tray_mark_box(const DividerTrayLayout& layout);
 // None unless MAKER_MARK is "yes"; else the mark laid out in its box.
 Result<std::optional<mark::ArtRecord>> divider_tray_maker_mark(const DividerTrayLayout& layout,

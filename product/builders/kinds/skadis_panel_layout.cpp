@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "base/numeric.h"
 #include "product/builders/readers/spec_readers.h"
@@ -262,9 +264,13 @@ std::vector<Point> skadis_mount_points(const SkadisPanelLayout& layout) {
   if (lat.slots.empty()) return points;
   if (layout.mount == SkadisMount::strapping) {
     const std::vector<std::int32_t> columns = strapping_columns(lat.columns, layout.hole_spacing);
+    // Two bands on neighbouring rows share the site between them in every
+    // other column: that screw is drilled (and counted) once.
+    std::set<std::pair<std::int32_t, std::int32_t>> taken;
     for (std::int32_t r : strapping_rows(lat, lat.height, layout.line_spacing))
       for (std::int32_t c : columns) {
         const std::int32_t site_row = (r + c) % 2 == 0 ? r + 1 : r;
+        if (!taken.emplace(c, site_row).second) continue;
         points.push_back({lat.x0 + skadis::kPitch * c, lat.y0 + skadis::kPitch * site_row});
       }
   } else if (layout.mount == SkadisMount::strips) {

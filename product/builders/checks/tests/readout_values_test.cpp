@@ -63,15 +63,18 @@ captured_bottom = {}
 captured_bottom = {}
 )";
 
-TEST(ReadoutValues, CavityAndLidDepthFromTheFirstJoint) {
+TEST(ReadoutValues, CavitySlotsAndLidDepthFromTheFirstJoint) {
   KindFixture bare("", {});
   EXPECT_EQ(captured_bottom_cavity_height(*bare).error().message, "no captured bottom");
+  EXPECT_EQ(captured_bottom_slots_top(*bare).error().message, "no captured bottom");
   auto none = edge_notch_depth(*bare, 50);
   ASSERT_TRUE(none);
   EXPECT_FALSE(none->has_value());
 
-  KindFixture lid(kJoints, {{"LID", ExprValue::boolean(true)}, {"floor.cavity_height", num(42)}});
+  KindFixture lid(kJoints, {{"LID", ExprValue::boolean(true)}, {"floor.cavity_height", num(42)},
+                                {"floor.band_top", num(7)}, {"second.band_top", num(9)}});
   EXPECT_EQ(*captured_bottom_cavity_height(*lid), 42);
+  EXPECT_EQ(*captured_bottom_slots_top(*lid), 7);
   EXPECT_EQ(**edge_notch_depth(*lid, 50), 44);
   KindFixture off(kJoints, {{"LID", ExprValue::boolean(false)}});
   EXPECT_FALSE(edge_notch_depth(*off, 50)->has_value());

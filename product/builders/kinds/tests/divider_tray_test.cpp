@@ -147,6 +147,30 @@ TEST(DividerTray, MakersMarkInItsBox) {
   EXPECT_EQ(bottom.holes.size(), divider_tray_bottom(layout, no_mark()).value().holes.size());
 }
 
+// On a narrow tray in thick stock the band between the combs' rows of
+// slots is lower than the mark's own height: the mark keeps within it, 1 mm
+// clear of the slots, and the bottom stays sound with the logo or the text.
+TEST(DividerTray, MarkKeepsBetweenTheCombsSlots) {
+  const mark::Settings logo(mark::Settings::Map{{"MAKER_QR", std::string("logo_only")},
+                                                {"MAKER_MARK_ART", std::string("logo")}});
+  for (double w : {60.7, 64.0, 70.0, 90.0}) {
+    const DividerTrayLayout layout = tray(696.6, w, 50.4, 57.1, router(12));
+    const DividerTraySizes sizes = divider_tray_sizes(layout).value();
+    const double low = sizes.comb_line + (layout.t + layout.fit) / 2;
+    const double high = layout.w - low;
+    const MarkBox box = divider_tray_mark_box(layout);
+    const std::string where = "w " + std::to_string(w);
+    EXPECT_GE(box.y - box.h, low + 1 - 1e-9) << where;
+    EXPECT_LE(box.y, high - 1 + 1e-9) << where;
+    EXPECT_GE(box.h, 0.0) << where;
+    for (const mark::Settings& settings : {mark::Settings(), logo}) {
+      auto bottom = divider_tray_bottom(layout, settings);
+      ASSERT_TRUE(bottom) << where << ": " << bottom.error().message;
+      testing::expect_sound_part(*bottom, where + " bottom");
+    }
+  }
+}
+
 TEST(DividerTray, TooLowForItsEndTabs) {
   // A comb 5 high less two gaps of 3.375 leaves its end tabs no height: the
   // slot and the comb's own builders refuse it.

@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "product/builders/kinds/skadis_panel_layout.h"
@@ -258,6 +260,23 @@ TEST(SkadisPanel, StrappingAndStripMountPoints) {
       EXPECT_NEAR(points[i].x, expected[i].x, 1e-9);
       EXPECT_NEAR(points[i].y, expected[i].y, 1e-9);
     }
+  }
+  // Bands that land on neighbouring rows (the lowest ones held up to the
+  // first row by a deep border, or lines closer than the slots) share the
+  // site between them in every other column: each screw is drilled and
+  // counted once.
+  for (const Values& v :
+       {Values{.width = 344, .height = 526, .border = 88, .mount = "strapping", .line = 102.7, .hole = 51.9},
+        Values{.mount = "strapping", .line = 20, .hole = 40}}) {
+    auto fixture = panel(v);
+    auto layout = skadis_panel_layout(*fixture, "panel");
+    ASSERT_TRUE(layout);
+    const auto points = skadis_mount_points(*layout);
+    ASSERT_FALSE(points.empty());
+    std::set<std::pair<double, double>> distinct;
+    for (const Point& p : points) distinct.emplace(p.x, p.y);
+    EXPECT_EQ(distinct.size(), points.size()) << v.line;
+    EXPECT_EQ(member(*layout, "mounts"), static_cast<double>(points.size())) << v.line;
   }
   for (double w : {30.0, 40.0}) {
     auto fixture = panel({.width = w, .border = 2, .mount = "strips"});

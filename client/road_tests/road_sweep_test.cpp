@@ -541,16 +541,18 @@ class RoadSweep : public ::testing::Test {
   // After a save: the file loads as the same design, with the same layout.
   void check_saved_file(const std::string& file) {
     std::optional<json> before = open_design();
-    std::optional<Answer> layout_before = go({"GET", design_path("/layout"), std::nullopt, Reads::layout});
-    if (!before || !layout_before) return;
+    if (!before) return;
+    std::optional<std::vector<json>> layouts_before = stock_layouts(*before);
+    if (!layouts_before) return;
     std::optional<Answer> loaded = go({"POST", "/designs/load", json{{"design_path", file}}.dump(), Reads::design});
     if (!loaded) {
       ADD_FAILURE() << "step " << step_ << ": the file just saved does not load: " << file;
       return;
     }
     std::optional<json> after = open_design();
-    std::optional<Answer> layout_after = go({"GET", design_path("/layout"), std::nullopt, Reads::layout});
-    if (!after || !layout_after) return;
+    if (!after) return;
+    std::optional<std::vector<json>> layouts_after = stock_layouts(*before);
+    if (!layouts_after) return;
     json saved = comparable_design(with_defaults(*before));
     json opened = comparable_design(with_defaults(*after));
     // The note of an item added without the maker's QR code is the add's own.
@@ -571,14 +573,30 @@ class RoadSweep : public ::testing::Test {
     }
     const std::string design_change = first_difference(saved, opened);
     EXPECT_EQ(design_change, "") << "step " << step_ << ": saved and loaded again, the design changed";
-    const json layout = json::parse(layout_before->body);
     // The file keeps a hand layout as its placed pieces: one with none placed
     // opens packed by the nester, as the file format says.
-    if (layout.value("mode", "") == "manual" && layout["placements"].empty()) return;
-    const std::string layout_change =
-        first_difference(comparable_layout(layout, *before),
-                         comparable_layout(json::parse(layout_after->body), *after));
-    EXPECT_EQ(layout_change, "") << "step " << step_ << ": saved and loaded again, the layout changed";
+    if (std::all_of(layouts_before->begin(), layouts_before->end(), [](const json& layout) {
+          return layout.value("mode", "") == "manual" && layout["placements"].empty();
+        }))
+      return;
+    for (std::size_t at = 0; at < layouts_before->size() && at < layouts_after->size(); ++at) {
+      const std::string layout_change = first_difference(comparable_layout((*layouts_before)[at], *before),
+                                                         comparable_layout((*layouts_after)[at], *after));
+      EXPECT_EQ(layout_change, "") << "step " << step_ << ": saved and loaded again, the layout of stock " << at
+                                   << " changed";
+    }
+  }
+
+  // The layout of every stock of the open design, in the design's order.
+  std::optional<std::vector<json>> stock_layouts(const json& design) {
+    std::vector<json> layouts;
+    for (const json& stock : design["stocks"]) {
+      const std::string path = design_path("/layout?stock=" + encode_path_segment(stock.value("id", "")));
+      std::optional<Answer> answer = go({"GET", path, std::nullopt, Reads::layout});
+      if (!answer) return std::nullopt;
+      layouts.push_back(json::parse(answer->body, nullptr, false));
+    }
+    return layouts;
   }
 
   // One of the typed client's own reads: its answer must decode, and a
@@ -610,7 +628,9 @@ class RoadSweep : public ::testing::Test {
   void check_answer_held(const Road& road, const std::optional<Answer>& answer, json before, json now) {
     for (json* design : {&before, &now}) design->erase("revision");
     if (!answer) {
-      if (before.value("id", "") == now.value("id", ""))
+      // A component's items added before the one that failed stay, as documented.
+      const bool partial_add = road.method == "POST" && road.path.ends_with("/components");
+      if (!partial_add && before.value("id", "") == now.value("id", ""))
         EXPECT_EQ(first_difference(before, now), "") << "step " << step_ << ": a refused call changed the design";
       return;
     }
@@ -633,7 +653,10 @@ class RoadSweep : public ::testing::Test {
     ASSERT_TRUE(held);
     go({"GET", design_path("/layout"), std::nullopt, Reads::layout});
     for (step_ = 1; step_ <= static_cast<int>(steps) && !HasFatalFailure(); ++step_) {
-      const Road road = next_road();
+      Road road = next_road();
+      // A layout call names another stock of the design now and then.
+      if (road.path.find("/layout") != std::string::npos && view_.stocks.size() > 1 && chance(0.4))
+        road.path += "?stock=" + some_stock();
       const std::optional<Answer> answer = go(road);
       const bool saved = answer && road.path.ends_with("/save") && road.body;
       if (saved) {

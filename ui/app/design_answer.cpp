@@ -42,6 +42,7 @@ void refresh_editor_for_design(EditorState& editor, const PaneHooks& hooks, cons
       editor.pending_item_edits.clear();
       editor.pending_stock_roles.clear();
       editor.pending_mounts.clear();
+      editor.stock_removals.clear();
     }
     std::erase_if(editor.awaited_item_ids, [&](const std::string& id) {
       return std::any_of(design.items.begin(), design.items.end(),

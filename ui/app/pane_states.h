@@ -279,6 +279,9 @@ class EditorState : public PaneHead<EditorState>, public SheetClickHandler {
   // count of role writes, which only grows.
   std::map<std::string, PendingStockRoles> pending_stock_roles;
   std::uint64_t stock_role_generation = 0;
+  // The stocks whose removal is on its way, by id: a second Remove of one
+  // (a double click) is not sent.
+  std::set<std::string> stock_removals;
 
   // Each item's mounts as edited here until the write of that generation is
   // answered (item id, compared byte by byte), and the count of mount

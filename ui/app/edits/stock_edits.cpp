@@ -39,10 +39,27 @@ bool move_stock(EditorState& editor, std::string stock_id, std::size_t place) {
 }
 
 bool remove_stock(EditorState& editor, std::string stock_id) {
-  return start_design_write(editor, [stock_id = std::move(stock_id)](const client::Client& client,
-                                                                     const std::string& design_id) {
-    return send_remove_stock(client, design_id, stock_id);
-  });
+  // The writes run one after another, so a second removal of the same stock
+  // would reach the server after the first and be refused as "no stock
+  // {id}", naming a stock the list no longer shows.
+  {
+    std::lock_guard guard(editor.lock);
+    if (!editor.stock_removals.insert(stock_id).second) return false;
+  }
+  const auto done = [weak = editor.self, stock_id] {
+    if (const std::shared_ptr<EditorState> held = weak.lock()) {
+      std::lock_guard guard(held->lock);
+      held->stock_removals.erase(stock_id);
+    }
+  };
+  const bool started = start_design_write(
+      editor,
+      [stock_id](const client::Client& client, const std::string& design_id) {
+        return send_remove_stock(client, design_id, stock_id);
+      },
+      {}, done);
+  if (!started) done();
+  return started;
 }
 
 bool add_stock(EditorState& editor, AddStockRequest request) {
@@ -126,6 +143,15 @@ std::optional<std::pair<std::string, std::size_t>> selected_stock(const AppModel
 void keep_stock_in_library(AppModel& model, std::string stock_id, std::string name) {
   std::optional<std::string> design_id = model.context->current_design_id();
   if (!design_id) return;
+  // Its removal is on its way and reaches the server first: the keep would
+  // be refused as "unknown stock: {id}".
+  if (model.editor) {
+    std::lock_guard guard(model.editor->lock);
+    if (model.editor->stock_removals.contains(stock_id)) {
+      model.context->show_status(std::string(kKeepRemovedStock));
+      return;
+    }
+  }
   model.context->lane(LaneKind::Quick)([client = model.client, name = std::move(name), design_id = std::move(*design_id),
                                         stock_id = std::move(stock_id), ui = model.context->ui_executor(),
                                         weak = model.self_ref]() mutable {

@@ -34,7 +34,8 @@ struct AddStockRequest {
 };
 
 // Qt thread. Each starts one design write (nothing without a current
-// design) and answers whether it did.
+// design) and answers whether it did; a removal also sends nothing while an
+// earlier removal of the same stock is unanswered.
 bool move_stock(EditorState& editor, std::string stock_id, std::size_t place);
 bool remove_stock(EditorState& editor, std::string stock_id);
 bool add_stock(EditorState& editor, AddStockRequest request);
@@ -71,8 +72,10 @@ std::optional<std::pair<std::string, std::size_t>> selected_stock(const AppModel
 
 // Qt thread. Keeps the current design's stock `stock_id` in the stock
 // library under `name` (given trimmed and not blank). Without a current
-// design nothing happens. The outcome shows "Kept {name} in the stock
-// library" and reloads the library's list, or "Error: {message}".
+// design nothing happens; while the stock's removal is unanswered nothing is
+// sent and `kKeepRemovedStock` is shown. The outcome shows "Kept {name} in
+// the stock library" and reloads the library's list, or "Error: {message}".
+inline constexpr std::string_view kKeepRemovedStock = "The stock is being removed, so it was not kept in the library.";
 void keep_stock_in_library(AppModel& model, std::string stock_id, std::string name);
 
 // Its lane step: PUT "/stock-library/{name}" (one encoded segment) with

@@ -323,6 +323,13 @@ client::JobExportRequest export_request(std::string folder, std::optional<std::i
 
 namespace {
 
+// The server holds one design at a time: an export whose design another
+// open replaced before it ended is refused with the server's "unknown
+// design: {id}" or "the design closed" (404), which name no design the user
+// knows.
+constexpr std::string_view kExportDesignReplaced =
+    "Its design was closed: another design was opened before the export finished.";
+
 void finish_export(const std::weak_ptr<AppModel>& weak, client::ClientResult<client::JobExport> outcome, bool gcode) {
   const std::shared_ptr<AppModel> model = weak.lock();
   if (!model) return;
@@ -338,7 +345,8 @@ void finish_export(const std::weak_ptr<AppModel>& weak, client::ClientResult<cli
       std::lock_guard guard(cam.lock);
       cam.library_held_back = false;
     }
-    const std::string text = send_failure_text(outcome.error());
+    const std::string text =
+        outcome.error().status == 404 ? std::string(kExportDesignReplaced) : send_failure_text(outcome.error());
     model->context->show_status(text);
     if (model->dialogs) model->dialogs->show_message(MessageLevel::Error, "Export job", "The export didn't finish.", text);
     return;

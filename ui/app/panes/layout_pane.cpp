@@ -470,14 +470,19 @@ bool start_layout_write(LayoutPane& layout, LayoutWriteCall call) {
                                          call = std::move(call), weak = layout.self,
                                          ui = layout.access->ui_executor()]() mutable {
     client::ClientResult<client::LayoutView> result = call(client, design_id);
-    (*ui)([weak, result = std::move(result)]() mutable {
-      if (std::shared_ptr<LayoutPane> live = weak.lock()) apply_layout_answer(*live, std::move(result));
+    (*ui)([weak, design_id, result = std::move(result)]() mutable {
+      if (std::shared_ptr<LayoutPane> live = weak.lock()) apply_layout_answer(*live, design_id, std::move(result));
     });
   });
   return true;
 }
 
-void apply_layout_answer(LayoutPane& layout, client::ClientResult<client::LayoutView> result) {
+void apply_layout_answer(LayoutPane& layout, const std::string& design_id,
+                         client::ClientResult<client::LayoutView> result) {
+  // The design changed while the write ran (an open or a New answered): its
+  // layout would stand over the design shown, its refusal name a design that
+  // is gone ("unknown design: ..."), and the change asked for a fresh fetch.
+  if (layout.access->current_design_id() != design_id) return;
   if (!result) {
     layout.access->show_status("Layout: " + result.error().message);
     return;

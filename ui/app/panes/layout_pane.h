@@ -124,8 +124,10 @@ using LayoutWriteCall =
     std::function<client::ClientResult<client::LayoutView>(const client::Client& client, const std::string& design_id)>;
 bool start_layout_write(LayoutPane& layout, LayoutWriteCall call);
 
-// Applies a layout write's answer, or shows "Layout: {message}".
-void apply_layout_answer(LayoutPane& layout, client::ClientResult<client::LayoutView> result);
+// Applies the answer of a layout write sent for `design_id`, or shows
+// "Layout: {message}"; nothing when that design is no longer the current one.
+void apply_layout_answer(LayoutPane& layout, const std::string& design_id,
+                         client::ClientResult<client::LayoutView> result);
 
 // POST /designs/{id}/layout/place with the pose.
 void send_place(LayoutPane& layout, const PlacePieceRequest& request);

@@ -116,6 +116,13 @@ void apply_switched_design(const std::weak_ptr<AppModel>& weak, client::ClientRe
   const std::shared_ptr<AppModel> model = weak.lock();
   if (!model) return;
   if (!answer) {
+    // Gone already (404): the announcement was late, behind opens of this
+    // window that answered first, and the one that replaced it names the
+    // design open now. Nothing to switch to, nor to say.
+    if (answer.error().status == 404) {
+      model->context->show_status("");
+      return;
+    }
     model->context->show_status("Error: " + answer.error().message);
     return;
   }

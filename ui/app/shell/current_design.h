@@ -62,7 +62,8 @@ void global_event_loop(service::ChannelReceiver<GlobalStream::Item> events, std:
 // "Switching to the design opened elsewhere …" and a fetch.
 void switch_to_current_design(const std::weak_ptr<AppModel>& model, const std::optional<std::string>& design_id);
 // Qt thread: the fetched design applied as opened, unless it is already the
-// current one; a failure is "Error: {message}".
+// current one; a design already closed (404) clears the status line, any
+// other failure is "Error: {message}".
 void apply_switched_design(const std::weak_ptr<AppModel>& model, client::ClientResult<client::DesignView> answer);
 
 }  // namespace kolvo::ui

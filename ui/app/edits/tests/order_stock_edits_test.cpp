@@ -213,6 +213,26 @@ TEST(OrderPlacing, ReadsTheSheetFromTheDesignElseTheForm) {
   EXPECT_EQ(sheet_number_or_default(std::nullopt, {}, "SHEET_W"), 0.0);
 }
 
+// Remove clicked twice before the first answer: one removal goes out; the
+// second would come after it on the writes lane and be refused as "no
+// stock {id}". Once answered the stock's removal may be sent again.
+TEST(StockEdits, ASecondRemoveOfTheSameStockWaitsForTheFirst) {
+  PeerScene s;
+  ASSERT_TRUE(s.t);
+  EditorState& editor = s.editor();
+  EXPECT_TRUE(stock_action_write(editor, "stock-2", 1, "remove", ""));
+  EXPECT_FALSE(stock_action_write(editor, "stock-2", 1, "remove", ""));
+  EXPECT_TRUE(stock_action_write(editor, "stock-3", 2, "remove", "")) << "another stock goes all the same";
+  ASSERT_TRUE(s.t->ui.run_until([&] { return writes_settled(*s.t); }));
+  const std::string stocks = s.design_path + "/stocks";
+  const std::vector<ScriptedPeer::Seen> removed{{"DELETE", stocks + "/stock-2", ""},
+                                                {"DELETE", stocks + "/stock-3", ""}};
+  EXPECT_EQ(s.peer->writes(), removed);
+  EXPECT_TRUE(stock_action_write(editor, "stock-2", 1, "remove", ""));
+  ASSERT_TRUE(s.t->ui.run_until([&] { return writes_settled(*s.t); }));
+  EXPECT_EQ(s.peer->writes().size(), 3u);
+}
+
 TEST(StockEdits, EachActionSendsItsRequest) {
   PeerScene s;
   ASSERT_TRUE(s.t);
@@ -288,6 +308,24 @@ TEST(KeepStock, SendsOneSegmentAndTheExactBodyThenReloads) {
   EXPECT_EQ(errors(s.t->status.lines()), std::vector<std::string>{"Error: library.toml is read-only"});
   s.t->ui.run_for(100ms);
   EXPECT_EQ(s.peer->count("GET", "/stock-library"), reloads + 1);
+}
+
+// Keep clicked on a stock whose Remove is still unanswered: nothing is
+// sent (the removal would reach the server first), and the line says why.
+TEST(KeepStock, AStockBeingRemovedIsNotKept) {
+  PeerScene s;
+  ASSERT_TRUE(s.t);
+  AppModel& model = *s.t->model;
+  const std::string second = s.orders.design.stocks.at(1).id.text();
+  ASSERT_TRUE(stock_action_write(*model.editor, second, 1, "remove", ""));
+  keep_stock_in_library(model, second, "Oak");
+  const std::vector<std::string> lines = s.t->status.lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), kKeepRemovedStock);
+  ASSERT_TRUE(s.t->ui.run_until([&] { return writes_settled(*s.t); }));
+  s.t->ui.run_for(100ms);
+  ASSERT_EQ(s.peer->writes().size(), 1u);
+  EXPECT_EQ(s.peer->writes()[0].method, "DELETE");
 }
 
 TEST(KeepStock, KeepsTheStockOnTheRealServer) {

@@ -249,6 +249,25 @@ TEST(CamPaneServer, ExportWritesTheJobAndReportsIt) {
   EXPECT_FALSE(s.pane().export_running);
 }
 
+// The window still shows a design the server no longer holds (an open it
+// started answered on the server first): the export's refusal says so in
+// words, not with the server's "unknown design: {id}".
+TEST(CamPaneServer, AnExportWhoseDesignWasReplacedSaysSo) {
+  Scene s;
+  ASSERT_TRUE(s.t);
+  ASSERT_TRUE(s.open());
+  ASSERT_FALSE(test_server::new_design_id(s.served.client()).empty());
+  s.t->dialogs->paths.push_back((std::filesystem::path(s.folder.path()) / "files").string());
+  start_export(*s.t->model, false);
+  ASSERT_TRUE(s.t->ui.run_until([&] { return !s.t->log->starting_with("show_message").empty(); }));
+  const std::string sentence = "Its design was closed: another design was opened before the export finished.";
+  EXPECT_EQ(s.t->log->starting_with("show_message").back(),
+            "show_message 2 Export job: The export didn't finish. / " + sentence);
+  EXPECT_EQ(s.status().back(), sentence);
+  std::lock_guard guard(s.pane().lock);
+  EXPECT_FALSE(s.pane().export_running);
+}
+
 TEST(CamPaneServer, ExportBodyAndCancelAndAClosedWindow) {
   const client::JobExportRequest all = export_request("/f", std::nullopt, true, true, true, true);
   EXPECT_EQ(client::job_export_body(all).value(), R"({"folder":"/f","panel":null})");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -596,6 +597,42 @@ TEST(LayoutPaneServer, TheTabsArmingTurnsSnapAndTakeOffChangeThePaneOnly) {
   }
   s.t->ui.run_for(std::chrono::milliseconds(100));
   EXPECT_EQ(s.held(), before) << "nothing was sent";
+}
+
+// A write answered after the window moved on to another design (an open or
+// a New that answered meanwhile): neither its layout nor its refusal is the
+// shown design's, so neither is taken.
+TEST(LayoutPaneServer, AWriteAnsweredAfterTheDesignChangedIsDropped) {
+  Shown s;
+  ASSERT_TRUE(s.t);
+  ASSERT_FALSE(s.held().unplaced.empty());
+  struct Case {
+    const char* what;
+    LayoutWriteCall call;
+  };
+  const Case cases[] = {
+      {"a layout", auto_fill_task},
+      {"a refusal",
+       [](const client::Client& client, const std::string& design_id) {
+         return place_piece_task(client, design_id, PlacePieceRequest{"99/none#0", 0, 1, 1, 0});
+       }},
+  };
+  for (const Case& c : cases) {
+    s.t->context->replace_current_design_id(s.id);
+    const client::LayoutView before = s.held();
+    const std::size_t lines = s.t->status.lines().size();
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    ASSERT_TRUE(start_layout_write(s.pane(), [call = c.call, ran](const client::Client& client, const std::string& id) {
+      client::ClientResult<client::LayoutView> answer = call(client, id);
+      *ran = true;
+      return answer;
+    })) << c.what;
+    s.t->context->replace_current_design_id("another-design");
+    ASSERT_TRUE(s.t->ui.run_until([&] { return ran->load(); })) << c.what;
+    s.t->ui.run_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(s.held(), before) << c.what;
+    EXPECT_EQ(s.t->status.lines().size(), lines) << c.what << ": " << s.t->status.lines().back();
+  }
 }
 
 TEST(LayoutPaneServer, AReseedWhoseFirstRequestFailsSendsNoSecond) {

@@ -117,6 +117,14 @@ TEST(CurrentDesign, AServerWithoutADesignGetsOneAndADesignOpenedElsewhereIsFollo
   }
   EXPECT_FALSE(has_line(w.t->status.lines(), "Switching to the design opened elsewhere \u2026"));
 
+  // An announcement that comes after the design it names was closed again
+  // (behind two opens of this window): no switch, and no "unknown design".
+  switch_to_current_design(w.model().self_ref, std::string("closed-meanwhile"));
+  ASSERT_TRUE(w.t->ui.run_until(
+      [&] { return w.t->status.lines().back() != "Switching to the design opened elsewhere \u2026"; }, 20s));
+  EXPECT_EQ(w.t->status.lines().back(), "");
+  EXPECT_EQ(current_id(w.model()), first);
+
   // Another client saves it and loads the file: the window follows, clean.
   const client::Client other = w.served.client();
   const std::string file = w.folder.path() + "/elsewhere.kolvo";

@@ -630,15 +630,17 @@ class RoadSweep : public ::testing::Test {
     if (!answer) {
       // A component's items added before the one that failed stay, as documented.
       const bool partial_add = road.method == "POST" && road.path.ends_with("/components");
-      if (!partial_add && before.value("id", "") == now.value("id", ""))
+      if (!partial_add && before.value("id", "") == now.value("id", "")) {
         EXPECT_EQ(first_difference(before, now), "") << "step " << step_ << ": a refused call changed the design";
+      }
       return;
     }
     if (road.reads != Reads::design || road.method == "GET") return;
     json answered = json::parse(answer->body, nullptr, false);
     answered.erase("revision");
-    if (answered.value("id", "") == now.value("id", ""))
+    if (answered.value("id", "") == now.value("id", "")) {
       EXPECT_EQ(first_difference(answered, now), "") << "step " << step_ << ": the answer is not the design held";
+    }
   }
 
   void run(std::uint64_t steps, std::uint64_t seed) {

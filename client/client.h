@@ -5,7 +5,7 @@
 // A call sends only "Accept: application/json" and, with a body, "Content-Type:
 // application/json"; the URL is the base followed directly by the path, which
 // the caller has already encoded. Every wait is bounded: the connection within
-// 10 s, the whole exchange within the call's time-out (10 min, the export
+// 10 s, the whole exchange within the call's time-out (12 min, the export
 // calls 4 h), the answer body at 256 MiB. Nothing is retried or logged here.
 //
 // Thread safety: a `Client` and its copies may be used from any number of
@@ -34,7 +34,10 @@ using api_model::StockId;
 using api_model::DecalId;
 
 inline constexpr std::chrono::milliseconds kConnectTimeout{10'000};
-inline constexpr std::chrono::milliseconds kRequestTimeout{10 * 60 * 1000};
+// Longer than the server's own bound on waiting for a nest (10 min), so that a
+// nest that does not land is answered by the server's sentence saying so, not
+// cut off here as a time-out a moment before it arrives.
+inline constexpr std::chrono::milliseconds kRequestTimeout{12 * 60 * 1000};
 // The export calls write whole job folders before they answer.
 inline constexpr std::chrono::milliseconds kExportRequestTimeout{4 * 60 * 60 * 1000};
 inline constexpr std::size_t kAnswerBodyLimit = std::size_t{256} << 20;

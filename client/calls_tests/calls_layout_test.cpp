@@ -21,6 +21,7 @@
 #include "client/calls_tests/calls_test_support.h"
 #include "client/calls_tests/decode_cases.h"
 #include "client/testing/scripted_peer.h"
+#include "server/designs/rebuild/rebuild.h"
 
 namespace kolvo::client {
 namespace calls_layout_test {
@@ -90,6 +91,14 @@ TEST(LayoutDecoding, AnswersOurServerNeverWrites) {
         c, "/designs/d1/layout/mode", [](const Client& client) { return set_layout_mode(client, "d1", "auto"); },
         dump_layout);
   }
+}
+
+// A layout read waits for the nest on the server, which gives up with its
+// own sentence after kNestWaitLimit: the call must still be listening then,
+// with room for the answer to be written and sent.
+TEST(LayoutCallBytes, TheCallOutwaitsTheServersNestWait) {
+  EXPECT_GE(kRequestTimeout, server::kNestWaitLimit + std::chrono::minutes(1));
+  EXPECT_EQ(Client::create("http://127.0.0.1:1").settings().request_timeout, kRequestTimeout);
 }
 
 TEST(LayoutCallBytes, PathsBodiesAndHeaders) {

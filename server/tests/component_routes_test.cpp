@@ -353,6 +353,36 @@ TEST_F(ComponentRoutes, AddingLaysOverridesOnOneItemAndNotOnBundles) {
   expect_error_start(add(R"({"name":"shelf"})"), 422, "not_added", library_ + ": ");
 }
 
+// An item may hold a value whose condition no longer holds (a lid's text kept
+// after the lid was turned off): saved as a component, it adds back as it was,
+// while a value the request itself gives is still checked.
+TEST_F(ComponentRoutes, ASavedItemAddsBackWithTheValuesItHeld) {
+  const std::string item = add_item();
+  const std::string path = "/designs/" + id_ + "/items/" + item;
+  ASSERT_EQ(call("PATCH", path, R"({"params":{"LID":"yes","LID_TEXT":"Hi"}})").status, 200);
+  ASSERT_EQ(call("PATCH", path, R"({"params":{"LID":"no"}})").status, 200);
+  ASSERT_EQ(save(json{{"name", "lidless"}, {"item_id", item}}.dump()).status, 201);
+  write_library(file_text(library_) + "[written]\nproduct = \"panel\"\nparams = { LID = \"no\", LID_TEXT = \"Ho\" }\n");
+
+  struct Case {
+    const char* body;
+    const char* text;  // the added item's LID_TEXT
+  };
+  for (const Case& c : {Case{R"({"name":"lidless"})", "Hi"}, Case{R"({"name":"written"})", "Ho"},
+                        Case{R"({"name":"written","params":{"LID_TEXT":"Ho"}})", "Ho"}}) {
+    SCOPED_TRACE(c.body);
+    const HttpAnswer added = add(c.body);
+    ASSERT_EQ(added.status, 201) << added.body;
+    const json params = json::parse(added.body)["items"].back()["params"];
+    EXPECT_EQ(params["LID"], "no");
+    EXPECT_EQ(params["LID_TEXT"], c.text);
+  }
+  const std::size_t items = design()["items"].size();
+  expect_error(add(R"({"name":"written","params":{"LID_TEXT":"Other"}})"), 422, "not_added",
+               "LID_TEXT \"Other\" is not used while LID == 'yes' does not hold; change what it depends on first");
+  EXPECT_EQ(design()["items"].size(), items);
+}
+
 TEST_F(ComponentRoutes, AnItemThatFailsWithTheMakersCodeIsAddedWithoutIt) {
   set_maker({{"MAKER_QR", "yes"}});
   write_library("[narrow]\nproduct = \"panel\"\nparams = { W = 60 }\n[wide]\nproduct = \"panel\"\n");

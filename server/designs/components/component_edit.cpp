@@ -83,7 +83,7 @@ class HeldRebuilds {
 
 EditResult<std::string> add_item_to_design_locked(const std::shared_ptr<DesignSession>& session,
                                                   std::shared_ptr<const product::Product> product, NewItemSpec spec,
-                                                  const ordered_json* params) {
+                                                  const ordered_json* params, const mark::Settings* kept) {
   DesignState& state = session->state;
   if (!spec.order && !state.items.empty()) {
     spec.order = state.items.back().body.order;
@@ -107,8 +107,10 @@ EditResult<std::string> add_item_to_design_locked(const std::shared_ptr<DesignSe
   KOLVO_TRY(design::JobItem record, build_new_item(product, spec, params, maker));
   Result<std::shared_ptr<const product::SettingsSchema>> schema = product->item_settings_schema();
   if (!schema) return fail(invalid_from(schema.error()));
-  const mark::Settings defaults = design::default_settings((*schema)->entries);
-  KOLVO_TRY_STATUS(check_param_conditions((*schema)->entries, record.params, defaults, params,
+  mark::Settings unchanged = design::default_settings((*schema)->entries);
+  if (kept != nullptr)
+    for (const auto& [key, value] : kept->values()) unchanged.set(key, value);
+  KOLVO_TRY_STATUS(check_param_conditions((*schema)->entries, record.params, unchanged, params,
                                           state.stocks.default_params));
 
   EditResult<std::string> added = add_item_and_rebuild_locked(session, std::move(record));
@@ -145,10 +147,19 @@ EditResult<> add_component_edit(std::string_view library, const design::Catalog&
           for (const auto& [key, value] : params->items()) given[key] = value;
         if (quantity) count = *quantity > kMaxSignedQuantity ? 0 : *quantity;
       }
-      NewItemSpec spec;
-      spec.quantity = std::min(count, kMaxSignedQuantity);
-      spec.decals = item.decals;
-      EditResult<std::string> added = add_item_to_design_locked(session, item.product, std::move(spec), &given);
+      EditResult<std::string> added =
+          add_item_to_design_locked(session, item.product,
+                                    {.stock_roles = {},
+                                     .order = {},
+                                     .placing = {},
+                                     .decals = item.decals,
+                                     .mounts = {},
+                                     .stock = {},
+                                     .quantity = std::min(count, kMaxSignedQuantity),
+                                     .stacked = {},
+                                     .fill_finish = {},
+                                     .enabled = {}},
+                                    &given, &item.params);
       if (!added) {
         item_failure = added.error();
         break;

@@ -30,13 +30,17 @@ namespace kolvo::server {
 // an order without a placing takes that of the first item of the same order
 // (else automatic); the item is built from the maker profile's current values
 // (build_new_item), its given values checked against their `when` conditions,
-// and admitted (add_item_and_rebuild_locked). When the admission fails Invalid
+// and admitted (add_item_and_rebuild_locked). A given value equal to the one
+// `kept` holds (a saved component's own values) is the item's as it was
+// saved, not a new choice: it stays without its condition holding, as it
+// stood in the item it was saved from. When the admission fails Invalid
 // and the profile's QR code can be left out, the item is built and admitted
 // once more without it, with the note "Added without the maker profile's QR
 // code: {first failure}". Answers the new item's id.
 EditResult<std::string> add_item_to_design_locked(const std::shared_ptr<DesignSession>& session,
                                                   std::shared_ptr<const product::Product> product, NewItemSpec spec,
-                                                  const nlohmann::ordered_json* params);
+                                                  const nlohmann::ordered_json* params,
+                                                  const mark::Settings* kept = nullptr);
 
 // The whole edit: fails Invalid with the library's, the expansion's or an
 // item's sentence, or with the final rebuild's failure (the design then as it

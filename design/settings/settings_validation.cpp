@@ -28,12 +28,18 @@ double number_to_check(const NumberSetting& number, const mark::SettingValue* va
   return number.default_value;
 }
 
+// A given value as a refusal quotes it: in full, except one so far past any
+// bound that its hundreds of digits would bury the sentence ("1e308").
+std::string value_text(double value) {
+  return std::fabs(value) >= 1e15 ? format_debug(value) : format_display(value);
+}
+
 std::string bounds_text(double min, double max) {
   return "[" + format_display(min) + ", " + format_display(max) + "]";
 }
 
 std::string given_text(const mark::SettingValue& value) {
-  if (const double* number = value.number_if()) return format_display(*number);
+  if (const double* number = value.number_if()) return value_text(*number);
   if (const std::string* text = value.text_if()) return "'" + *text + "'";
   return "a list";
 }
@@ -55,8 +61,8 @@ Status check_given_number(const std::string& key, const std::string& subject, co
   const std::optional<double> v = given_number(value);
   if (!v) return fail(subject + given_text(value) + " is not a number; " + takes);
   if (!(*v >= number.min && *v <= number.max))
-    return fail(subject + format_display(*v) + " is outside " + bounds_text(number.min, number.max));
-  if (number.integer && std::trunc(*v) != *v) return fail(subject + format_display(*v) + " is not a whole number; " + takes);
+    return fail(subject + value_text(*v) + " is outside " + bounds_text(number.min, number.max));
+  if (number.integer && std::trunc(*v) != *v) return fail(subject + value_text(*v) + " is not a whole number; " + takes);
   return {};
 }
 
@@ -112,11 +118,11 @@ Status validate_settings(std::span<const SettingEntry> entries, const mark::Sett
       settings.note_read(key);
       double v = number_to_check(*number, settings.find(key));
       if (!(v >= number->min && v <= number->max)) {
-        return fail(key + " = " + format_display(v) + " is outside [" + format_display(number->min) + ", " +
+        return fail(key + " = " + value_text(v) + " is outside [" + format_display(number->min) + ", " +
                     format_display(number->max) + "]");
       }
       if (number->integer && std::trunc(v) != v) {
-        return fail(key + " = " + format_display(v) + " is not a whole number; it counts");
+        return fail(key + " = " + value_text(v) + " is not a whole number; it counts");
       }
     } else if (const ChoiceSetting* choice = entry.choice()) {
       std::string t = settings.text(key, choice->default_value);

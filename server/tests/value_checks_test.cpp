@@ -61,6 +61,9 @@ TEST_F(ValueChecks, ItemParametersOutsideTheirProductsFormAreRefused) {
   };
   const std::vector<Case> refused = {
       {tray, {{"SIZE", "custom"}, {"L", 100000}}, "L = 100000 is outside [30, 1000]"},
+      // Far past any bound, in exponent form rather than 309 digits.
+      {tray, {{"SIZE", "custom"}, {"L", 1e308}}, "L = 1e308 is outside [30, 1000]"},
+      {rack, {{"U", -1e300}}, "U = -1e300 is outside [1, 8]"},
       {tray, {{"SIZE", "custom"}, {"L", "long"}}, "L = 'long' is not a number; L takes a number in [30, 1000]"},
       {box, {{"LID", "maybe"}}, "LID = 'maybe' is not one of [none, full]"},
       {box, {{"LID", 1}}, "LID = 1 is not one of [none, full]"},

@@ -15,6 +15,7 @@
 //   operand     := word | number | 'text' | "text"
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -32,7 +33,12 @@ struct WhenToken {
   std::string text;     // a word, a text without its quotes, or an operator ("==", "<", ...)
   double number = 0.0;  // a number token's value (possibly infinite or NaN)
 
-  friend bool operator==(const WhenToken&, const WhenToken&) = default;
+  // The same token: a "nan" literal read twice is one token, although its
+  // value equals nothing, itself included.
+  friend bool operator==(const WhenToken& a, const WhenToken& b) {
+    return a.kind == b.kind && a.text == b.text &&
+           (a.number == b.number || (std::isnan(a.number) && std::isnan(b.number)));
+  }
 };
 
 // A name's value; none (or null) for a name without one. Called once for every

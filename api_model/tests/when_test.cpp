@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -161,6 +162,15 @@ TEST(TokenizeWhen, GivesWordsNumbersTextsAndOperators) {
   EXPECT_EQ((*tokens)[7], (WhenToken{K::Text, "x y"}));
   EXPECT_EQ((*tokens)[8], (WhenToken{K::Text, "'"}));
   EXPECT_EQ((*tokens)[9], (WhenToken{K::Word, "top_1"}));
+  // A NaN literal is the same token on every reading (a text's tokens
+  // compare equal to themselves), and stays apart from other words.
+  const auto nan_tokens = tokenize_when("(nan != -NaN) == nan_x");
+  ASSERT_TRUE(nan_tokens);
+  EXPECT_EQ(nan_tokens, tokenize_when("(nan != -NaN) == nan_x"));
+  EXPECT_EQ((*nan_tokens)[1].kind, K::Number);
+  EXPECT_TRUE(std::isnan((*nan_tokens)[3].number));
+  EXPECT_EQ((*nan_tokens)[6], (WhenToken{K::Word, "nan_x"}));
+  EXPECT_NE((*nan_tokens)[1], (*nan_tokens)[3]);
   for (const char* refused : {"=", "!", "'open", "a # b", "a \xff b"}) {
     SCOPED_TRACE(refused);
     EXPECT_FALSE(tokenize_when(refused));

@@ -174,8 +174,10 @@ TEST(ApplyDesignAnswer, TheSameDesignKeepsWhatAnotherDesignDrops) {
     EXPECT_EQ(f.model().state.design_events, nullptr) << "taken out for the new design's start";
   }
   // The start on the quick lane stops the old stream before it connects,
-  // then reports that nowhere answers (as the first design's start did).
-  EXPECT_TRUE(f.t->ui.run_until([&] { return f.t->status.lines().size() == 2; }, 20s));
+  // then reports that nowhere answers. The first design's start, answered
+  // on the same lane before it, failed too, but for a design the window has
+  // left: that answer says nothing.
+  EXPECT_TRUE(f.t->ui.run_until([&] { return f.t->status.lines().size() == 1; }, 20s));
   EXPECT_EQ(old_stream->stops, 1);
   for (const std::string& line : f.t->status.lines())
     EXPECT_TRUE(line.starts_with("Update stream unavailable: ")) << line;

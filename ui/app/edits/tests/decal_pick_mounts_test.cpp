@@ -310,18 +310,24 @@ TEST(DecalPick, OneArmedPickFetchesOnceScopedToTheSheetsStock) {
   EXPECT_TRUE(s.requests("PATCH").empty());
 }
 
-TEST(DecalPick, AnAnswerForAGoneEditorIsDropped) {
-  PeerShown s(false);
-  ASSERT_TRUE(s.t);
+// A pick sent, its answer held in the Qt queue (not yet handled); false
+// when the answer never came.
+bool pick_with_the_answer_queued(PeerShown& s) {
   s.t->ui.run_for(300ms);
   const std::size_t before = s.peer->seen().size();
   s.arm();
   pick_point(s.editor(), 10, 10);
-  ASSERT_TRUE(s.peer->wait_for_count(before + 1));
-  // The answer waits in the Qt queue while the window's model goes.
+  if (!s.peer->wait_for_count(before + 1)) return false;
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (s.t->ui.queued() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-  ASSERT_EQ(s.t->ui.queued(), 1u);
+  return s.t->ui.queued() == 1u;
+}
+
+TEST(DecalPick, AnAnswerForAGoneEditorIsDropped) {
+  PeerShown s(false);
+  ASSERT_TRUE(s.t);
+  // The answer waits in the Qt queue while the window's model goes.
+  ASSERT_TRUE(pick_with_the_answer_queued(s));
   const std::size_t lines = s.t->status.lines().size();
   s.t->model.reset();
   s.t->ui.run_pending();
@@ -333,14 +339,7 @@ TEST(DecalPick, AnAnswerForAGoneEditorIsDropped) {
 TEST(DecalPick, AnAnswerForADesignTheWindowLeftIsDropped) {
   PeerShown s(false);
   ASSERT_TRUE(s.t);
-  s.t->ui.run_for(300ms);
-  const std::size_t before = s.peer->seen().size();
-  s.arm();
-  pick_point(s.editor(), 10, 10);
-  ASSERT_TRUE(s.peer->wait_for_count(before + 1));
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (s.t->ui.queued() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-  ASSERT_EQ(s.t->ui.queued(), 1u);
+  ASSERT_TRUE(pick_with_the_answer_queued(s));
   const std::size_t lines = s.t->status.lines().size();
   s.t->context->replace_current_design_id("another-design");
   s.t->ui.run_pending();

@@ -29,6 +29,7 @@ class NullAccess final : public ui::ClientAccess {
   service::Executor lane(ui::LaneKind) const override { return [](service::Task) {}; }
   std::shared_ptr<const service::Executor> ui_executor() const override { return executor_; }
   std::optional<std::string> current_design_id() const override { return "bench"; }
+  std::uint32_t opens_in_flight() const override { return 0; }
   std::optional<std::string> selected_stock_id() const override { return std::nullopt; }
   void show_status(const std::string&) const override {}
 

@@ -69,8 +69,6 @@ struct AppModelState {
   std::shared_ptr<EventSubscription> current_design_events;
   // A design is applied only when its revision is greater.
   std::int32_t applied_revision = 0;
-  // Opens started here and not yet answered (never below zero).
-  std::uint32_t opens_in_flight = 0;
   // Opens and News started here, ever: a design fetched to follow another
   // client is dropped when one of this window's opens began meanwhile.
   std::uint64_t opens_begun = 0;

@@ -34,6 +34,21 @@ std::optional<std::string> ClientContext::current_design_id() const {
   return current_design_id_;
 }
 
+std::uint32_t ClientContext::opens_in_flight() const {
+  std::lock_guard guard(design_lock_);
+  return opens_in_flight_;
+}
+
+void ClientContext::open_sent() {
+  std::lock_guard guard(design_lock_);
+  ++opens_in_flight_;
+}
+
+void ClientContext::open_answered() {
+  std::lock_guard guard(design_lock_);
+  if (opens_in_flight_ > 0) --opens_in_flight_;
+}
+
 std::optional<std::string> ClientContext::selected_stock_id() const {
   std::lock_guard guard(stock_lock_);
   return selected_stock_id_;

@@ -1,7 +1,8 @@
 // How the UI's logic reaches the server and the Qt thread: four named lanes
 // for server calls, the executor that runs a task on the Qt thread, the
-// status line, and the two small shared texts every task reads (the design
-// the window shows, the stock the sheet shows).
+// status line, the two small shared texts every task reads (the design the
+// window shows, the stock the sheet shows) and the count of this window's
+// opens in flight.
 //
 // One `ClientContext` exists per window; the model, every pane state and the
 // design gate share it and see it through `ClientAccess`. Locks: the
@@ -47,6 +48,10 @@ class ClientAccess {
   virtual service::Executor lane(LaneKind kind) const = 0;
   virtual std::shared_ptr<const service::Executor> ui_executor() const = 0;
   virtual std::optional<std::string> current_design_id() const = 0;
+  // Opens, News and recent opens of this window sent and not yet answered:
+  // while one is in flight the server may already have dropped the design
+  // shown, as it does once it has loaded the next.
+  virtual std::uint32_t opens_in_flight() const = 0;
   // None means the design's first stock.
   virtual std::optional<std::string> selected_stock_id() const = 0;
   virtual void show_status(const std::string& text) const = 0;
@@ -70,6 +75,7 @@ class ClientContext final : public ClientAccess {
   service::Executor lane(LaneKind kind) const override;
   std::shared_ptr<const service::Executor> ui_executor() const override { return ui_executor_; }
   std::optional<std::string> current_design_id() const override;
+  std::uint32_t opens_in_flight() const override;
   std::optional<std::string> selected_stock_id() const override;
   void show_status(const std::string& text) const override;
 
@@ -79,6 +85,10 @@ class ClientContext final : public ClientAccess {
   // whether the id changed.
   bool replace_current_design_id(std::optional<std::string> id);
   void set_selected_stock_id(std::optional<std::string> id);
+  // An open of this window sent, and its answer handled (the count never
+  // goes below zero).
+  void open_sent();
+  void open_answered();
 
   // Closes the lanes in LaneKind order: each refuses new tasks and ends once
   // its queued tasks have run. Any number of calls.
@@ -91,6 +101,7 @@ class ClientContext final : public ClientAccess {
   StatusSink status_;
   mutable std::mutex design_lock_;
   std::optional<std::string> current_design_id_;
+  std::uint32_t opens_in_flight_ = 0;
   mutable std::mutex stock_lock_;
   std::optional<std::string> selected_stock_id_;
 };

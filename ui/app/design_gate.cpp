@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/app/answer_rule.h"
+
 namespace kolvo::ui {
 
 DesignGate::DesignGate(std::shared_ptr<const ClientAccess> access, std::shared_ptr<DesignPort> port)
@@ -63,7 +65,7 @@ void DesignGate::apply_resync_answer(const std::string& design_id, std::uint64_t
                                      client::ClientResult<client::DesignView> answer) {
   if (!answer) {
     // Once another design is shown, its status line is not this read's.
-    if (access_->current_design_id() == design_id) access_->show_status(answer.error().message);
+    if (!refusal_dropped(*access_, design_id, answer.error())) access_->show_status(answer.error().message);
     return;
   }
   // A write begun since the read was asked for carries newer changes.

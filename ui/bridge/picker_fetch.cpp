@@ -171,8 +171,13 @@ std::string fit_status_text(const client::ClientResult<ProductFit>& fit) {
 
 namespace {
 
-bool design_still_shown(const ProductFetchTask& task) {
-  return !task.access || !design_left(*task.access, task.design);
+// An answer is shown while the window still shows its design; a refusal
+// only as the answer rule allows (none while an open of this window drops
+// the design).
+template <class Value>
+bool answer_shown(const ProductFetchTask& task, const client::ClientResult<Value>& answer) {
+  if (!task.access) return true;
+  return answer ? !design_left(*task.access, task.design) : !refusal_dropped(*task.access, task.design, answer.error());
 }
 
 }  // namespace
@@ -181,7 +186,7 @@ void fetch_product_fit(ProductFetchTask task) {
   ProductFitResult result{task.key, fetch_record<ProductFit>(task, "fit", decode_product_fit)};
   const std::shared_ptr<const service::Executor> ui = std::move(task.ui);
   if (ui) (*ui)([result = std::move(result), task = std::move(task)]() mutable {
-    if (design_still_shown(task)) show_product_fit(std::move(result));
+    if (answer_shown(task, result.fit)) show_product_fit(std::move(result));
   });
 }
 
@@ -189,7 +194,7 @@ void fetch_product_preview(ProductFetchTask task) {
   ProductPreviewResult result{task.key, fetch_record<ProductPreview>(task, "preview", decode_product_preview)};
   const std::shared_ptr<const service::Executor> ui = std::move(task.ui);
   if (ui) (*ui)([result = std::move(result), task = std::move(task)]() mutable {
-    if (design_still_shown(task)) show_product_preview(std::move(result));
+    if (answer_shown(task, result.preview)) show_product_preview(std::move(result));
   });
 }
 

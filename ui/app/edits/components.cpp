@@ -102,7 +102,7 @@ void finish_save_component(AppModel& model, const std::string& design_id,
     model.context->show_status("Saved component \u201c" + saved->name + "\u201d");
     return;
   }
-  if (design_left(*model.context, design_id)) return;
+  if (refusal_dropped(*model.context, design_id, saved.error())) return;
   model.context->show_status("Couldn't save component: " + answer_message(saved.error()));
 }
 

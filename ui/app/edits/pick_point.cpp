@@ -62,6 +62,7 @@ void apply_decal_pick(const std::weak_ptr<EditorState>& weak, const std::string&
   const std::shared_ptr<EditorState> editor = weak.lock();
   if (!editor || design_left(*editor->access, design_id)) return;
   if (!placements) {
+    if (refusal_dropped(*editor->access, design_id, placements.error())) return;
     editor->access->show_status("Error: " + answer_message(placements.error()));
     return;
   }

@@ -183,7 +183,7 @@ void finish_keep_stock(const std::weak_ptr<AppModel>& model, const std::string& 
   const std::shared_ptr<AppModel> held = model.lock();
   if (!held) return;
   if (!outcome) {
-    if (design_left(*held->context, design_id)) return;
+    if (refusal_dropped(*held->context, design_id, outcome.error())) return;
     held->context->show_status("Error: " + answer_message(outcome.error()));
     return;
   }

@@ -100,11 +100,11 @@ void switch_to_current_design(const std::weak_ptr<AppModel>& weak, const std::op
   const std::shared_ptr<AppModel> model = weak.lock();
   if (!model) return;
   if (!design_id || model->context->current_design_id() == design_id) return;
+  // This window's own open brings its design; the switch is not retried.
+  if (model->context->opens_in_flight() != 0) return;
   std::uint64_t opens_begun = 0;
   {
     std::lock_guard guard(model->state_lock);
-    // This window's own open brings its design; the switch is not retried.
-    if (model->state.opens_in_flight != 0) return;
     opens_begun = model->state.opens_begun;
   }
   model->context->show_status("Switching to the design opened elsewhere \u2026");

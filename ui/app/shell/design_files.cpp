@@ -36,15 +36,12 @@ bool refuse_unsendable_path(const AppModel& model, const std::filesystem::path& 
 }
 
 void count_open_started(AppModel& model) {
+  model.context->open_sent();
   std::lock_guard guard(model.state_lock);
-  ++model.state.opens_in_flight;
   ++model.state.opens_begun;
 }
 
-void count_open_answered(AppModel& model) {
-  std::lock_guard guard(model.state_lock);
-  if (model.state.opens_in_flight > 0) --model.state.opens_in_flight;
-}
+void count_open_answered(AppModel& model) { model.context->open_answered(); }
 
 // The design that was current when a New or an open began is closed once
 // the new one exists; a failure only goes to the debug log.

@@ -37,6 +37,7 @@ void needed_packs_done(const std::weak_ptr<AppModel>& weak, const std::string& d
   const std::shared_ptr<AppModel> model = weak.lock();
   if (!model || design_left(*model->context, design_id)) return;
   if (!answer) {
+    if (refusal_dropped(*model->context, design_id, answer.error())) return;
     model->context->show_status(send_failure_text(answer.error()));
     return;
   }

@@ -178,6 +178,22 @@ TEST_F(PickerWindowTest, AProductIsFoundPreviewedInBothViewsAndAdded) {
   EXPECT_TRUE(gui_test::wait_for(
       [] { return shows_status_starting("Preview: ") && !shows_status_starting("Preview: a triangle list"); }))
       << "the shown design's refusal";
+
+  // While an open of this window is in flight the server may have dropped
+  // the design shown already: its "unknown design" says nothing then, and
+  // is said once no open is in flight.
+  model_->context->replace_current_design_id("dropped-by-the-open");
+  model_->context->open_sent();
+  const ProductFetchTask gap{served_.client(), "dropped-by-the-open", "tray", "tray", model_->context->ui_executor(),
+                             model_->context};
+  fetch_product_preview(gap);
+  pump(300);
+  EXPECT_FALSE(shows_status_starting("Preview: unknown design"));
+  model_->context->open_answered();
+  fetch_product_preview(gap);
+  EXPECT_TRUE(gui_test::wait_for([] { return shows_status_starting("Preview: unknown design: dropped-by-the-open"); }))
+      << "said with no open in flight";
+  model_->context->replace_current_design_id(shown);
 }
 
 }  // namespace picker_window_test

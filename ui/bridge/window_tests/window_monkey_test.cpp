@@ -65,8 +65,7 @@ TEST_F(WindowMonkey, DISABLED_RandomActionsKeepTheWindowSound) {
   // What is still on its way lands first.
   const bool settled = gui_test::wait_for(
       [&] {
-        std::lock_guard guard(model_->state_lock);
-        return model_->gate->pending_count() == 0 && model_->state.opens_in_flight == 0;
+        return model_->gate->pending_count() == 0 && model_->context->opens_in_flight() == 0;
       },
       60s);
   EXPECT_TRUE(settled) << "the window's requests never settled";

@@ -21,6 +21,7 @@ class ListAccess final : public ClientAccess {
   }
   std::shared_ptr<const service::Executor> ui_executor() const override { return nullptr; }
   std::optional<std::string> current_design_id() const override { return "d"; }
+  std::uint32_t opens_in_flight() const override { return 0; }
   std::optional<std::string> selected_stock_id() const override { return std::nullopt; }
   void show_status(const std::string& text) const override { statuses.push_back(text); }
   mutable std::vector<std::string> statuses;

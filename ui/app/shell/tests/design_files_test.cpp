@@ -51,7 +51,7 @@ struct ModelState {
 };
 ModelState state_of(AppModel& model) {
   std::lock_guard guard(model.state_lock);
-  return ModelState{model.state.file, model.state.recent, model.state.opens_in_flight, model.state.dirty};
+  return ModelState{model.state.file, model.state.recent, model.context->opens_in_flight(), model.state.dirty};
 }
 
 void set_dirty(AppModel& model) {
@@ -108,15 +108,9 @@ TEST(CurrentDesign, AServerWithoutADesignGetsOneAndADesignOpenedElsewhereIsFollo
 
   // A null id, an own open in flight: nothing, not even the status text.
   switch_to_current_design(w.model().self_ref, std::nullopt);
-  {
-    std::lock_guard guard(w.model().state_lock);
-    w.model().state.opens_in_flight = 1;
-  }
+  w.t->context->open_sent();
   switch_to_current_design(w.model().self_ref, std::string("elsewhere"));
-  {
-    std::lock_guard guard(w.model().state_lock);
-    w.model().state.opens_in_flight = 0;
-  }
+  w.t->context->open_answered();
   EXPECT_FALSE(has_line(w.t->status.lines(), "Switching to the design opened elsewhere \u2026"));
 
   // An announcement that comes after the design it names was closed again

@@ -1,0 +1,201 @@
+// The answer rule against the whole route table, in the gap of an open: the
+// server drops the design shown once it has loaded the next, before the
+// window has the open's answer. The window's reads of the shown design that
+// fail for that reason meanwhile say nothing; with no open in flight, or
+// once an open failed (the server kept the design), the same refusals are
+// said, and so is any other refusal while the open is in flight.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "client/calls_design.h"
+#include "service/deferred_join.h"
+#include "tests/support/temp_folder.h"
+#include "ui/app/answer_rule.h"
+#include "ui/app/design_answer.h"
+#include "ui/app/design_gate.h"
+#include "ui/app/edits/components.h"
+#include "ui/app/edits/pick_point.h"
+#include "ui/app/edits/stock_edits.h"
+#include "ui/app/shell/design_files.h"
+#include "ui/app/shell/needed_packs.h"
+#include "ui/app/testing/test_model.h"
+#include "ui/app/tests/ui_test_server.h"
+
+namespace kolvo::ui {
+namespace answer_rule_test {
+
+using namespace std::chrono_literals;
+
+// A design with one tray on the whole table, shown in a model whose own
+// update events are stopped (they would fetch the design besides the reads).
+struct Shown {
+  test_server::Served served;
+  test_support::TempFolder folder;
+  std::unique_ptr<testing::TestModel> t;
+  std::string id;
+
+  Shown() {
+    if (!served.server) return;
+    const client::Client client = served.client();
+    client::ClientResult<client::DesignView> added = client::add_item(client, test_server::new_design_id(client), "tray");
+    EXPECT_TRUE(added) << added.error().text();
+    if (!added) return;
+    id = added->id;
+    t = std::make_unique<testing::TestModel>(client, folder.path());
+    apply_design_answer(*t->model, *added);
+    t->stop_design_events();
+  }
+  ~Shown() {
+    t.reset();
+    service::join_deferred_threads();
+  }
+  AppModel& model() { return *t->model; }
+  // What another open does to the shown design: the server makes a design
+  // the open one and drops the one shown.
+  bool drop_shown() {
+    client::ClientResult<client::DesignView> made = client::new_design(served.client());
+    EXPECT_TRUE(made) << made.error().text();
+    return made.has_value();
+  }
+  // Every task on the lanes the reads use has run and posted its answer,
+  // and the answers have been handled.
+  bool reads_answered() {
+    int done = 0;
+    for (const LaneKind kind : {LaneKind::Client, LaneKind::Quick})
+      t->context->lane(kind)([&done, ui = t->context->ui_executor()] { (*ui)([&done] { ++done; }); });
+    return t->ui.run_until([&] { return done == 2; }, 20s);
+  }
+  // The status lines from `from` on that say something (a sheet answered
+  // clears the line).
+  std::vector<std::string> lines_since(std::size_t from) const {
+    const std::vector<std::string> lines = t->status.lines();
+    std::vector<std::string> said;
+    for (std::size_t at = from; at < lines.size(); ++at)
+      if (!lines[at].empty()) said.push_back(lines[at]);
+    return said;
+  }
+};
+
+// A read of the shown design the window sends, and what it says once the
+// server no longer holds that design ({id}: the design's id).
+struct Read {
+  const char* what;
+  std::function<void(Shown&)> send;
+  std::string said;
+};
+
+std::vector<Read> reads() {
+  return {
+      {"the design read again", [](Shown& s) { s.model().gate->resync(); }, "unknown design: {id}"},
+      {"the needed-packs check", [](Shown& s) { start_needed_packs_check(s.model(), s.id); },
+       "Error: unknown design: {id}"},
+      {"a decal pick",
+       [](Shown& s) {
+         {
+           std::lock_guard guard(s.model().editor->lock);
+           s.model().editor->decal_pick_armed = true;
+         }
+         pick_point(*s.model().editor, 10, 10);
+       },
+       "Error: unknown design: {id}"},
+      {"a stock kept in the library", [](Shown& s) { keep_stock_in_library(s.model(), "stock-1", "Birch"); },
+       "Error: unknown design: {id}"},
+      {"a component saved",
+       [](Shown& s) {
+         s.t->dialogs->paths.push_back("Shelf");
+         start_save_component(s.model());
+       },
+       "Couldn't save component: unknown design: {id}"},
+  };
+}
+
+std::string with_id(std::string text, const std::string& id) {
+  const std::size_t at = text.find("{id}");
+  if (at != std::string::npos) text.replace(at, 4, id);
+  return text;
+}
+
+// The window's New is held on the writes lane, as an open whose file is
+// still loading; meanwhile the server drops the shown design.
+TEST(AnswerRule, ARefusalForTheDesignAnOpenInFlightDropsSaysNothing) {
+  Shown s;
+  ASSERT_TRUE(s.t);
+  std::promise<void> release;
+  std::shared_future<void> held = release.get_future().share();
+  s.t->context->lane(LaneKind::Writes)([held] { held.wait_for(30s); });
+  start_new_design(s.model());
+  ASSERT_EQ(s.t->context->opens_in_flight(), 1u);
+
+  // Before the server dropped it, another refusal of the shown design is
+  // still said: only "the design is gone" is the open's doing.
+  std::size_t from = s.t->status.lines().size();
+  keep_stock_in_library(s.model(), "stock-9", "Oak");
+  ASSERT_TRUE(s.reads_answered());
+  EXPECT_EQ(s.lines_since(from), std::vector<std::string>{"Error: unknown stock: stock-9"});
+
+  ASSERT_TRUE(s.drop_shown());
+  for (const Read& read : reads()) {
+    from = s.t->status.lines().size();
+    read.send(s);
+    ASSERT_TRUE(s.reads_answered()) << read.what;
+    EXPECT_EQ(s.lines_since(from), std::vector<std::string>{}) << read.what;
+    EXPECT_EQ(s.t->context->current_design_id(), s.id) << read.what;
+  }
+
+  release.set_value();
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.t->context->opens_in_flight() == 0; }, 20s));
+  const std::optional<std::string> made = s.t->context->current_design_id();
+  ASSERT_TRUE(made);
+  EXPECT_NE(*made, s.id);
+  EXPECT_EQ(s.t->status.lines().back(), "New design");
+  client::ClientResult<client::DesignView> served = client::get_design(s.served.client(), *made);
+  EXPECT_TRUE(served) << served.error().text();
+}
+
+// With no open of this window in flight (another client dropped the design,
+// or this window's open failed and the server kept it), the design gone is
+// the shown design's own failure, and it is said.
+TEST(AnswerRule, ARefusalForTheShownDesignWithNoOpenInFlightIsSaid) {
+  struct Before {
+    const char* what;
+    std::function<void(Shown&)> run;
+  };
+  const Before befores[] = {
+      {"no open sent", [](Shown&) {}},
+      {"an open that failed",
+       [](Shown& s) {
+         open_design_path(s.model(), s.folder.path() + "/missing.kolvo");
+         ASSERT_TRUE(s.t->ui.run_until([&] { return s.t->context->opens_in_flight() == 0; }, 20s));
+         ASSERT_TRUE(s.t->status.lines().back().starts_with("Couldn't open missing.kolvo: "))
+             << s.t->status.lines().back();
+         // The server kept the design shown, and the window still shows it.
+         client::ClientResult<client::DesignView> kept = client::get_design(s.served.client(), s.id);
+         EXPECT_TRUE(kept) << kept.error().text();
+         EXPECT_EQ(s.t->context->current_design_id(), s.id);
+       }},
+  };
+  for (const Before& before : befores) {
+    Shown s;
+    ASSERT_TRUE(s.t);
+    before.run(s);
+    ASSERT_EQ(s.t->context->opens_in_flight(), 0u) << before.what;
+    ASSERT_TRUE(s.drop_shown());
+    for (const Read& read : reads()) {
+      const std::size_t from = s.t->status.lines().size();
+      read.send(s);
+      ASSERT_TRUE(s.reads_answered()) << before.what << ", " << read.what;
+      EXPECT_EQ(s.lines_since(from), std::vector<std::string>{with_id(read.said, s.id)})
+          << before.what << ", " << read.what;
+    }
+  }
+}
+
+}  // namespace answer_rule_test
+}  // namespace kolvo::ui

@@ -1,5 +1,6 @@
 #include "ui/app/edits/stock_edits.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 
@@ -70,23 +71,67 @@ bool add_stock(EditorState& editor, AddStockRequest request) {
   });
 }
 
+namespace {
+
+// The stocks the server holds once the removals sent are answered: the
+// place of `place` among them (none: the stock is being removed) and their
+// number. The writes run in order, so a move, a rename or a copy reaches the
+// server after those removals.
+struct SettledPlace {
+  std::optional<std::size_t> place;
+  std::size_t count = 0;
+};
+
+SettledPlace settled_place(EditorState& editor, const std::string& stock_id, std::size_t place) {
+  std::lock_guard guard(editor.lock);
+  if (editor.stock_removals.contains(stock_id)) return {};
+  // No design, so no write is sent whatever the place.
+  if (!editor.design) return {place, 0};
+  SettledPlace settled;
+  std::size_t removed_before = 0;
+  const std::vector<client::StockView>& stocks = editor.design->stocks;
+  for (std::size_t at = 0; at < stocks.size(); ++at) {
+    if (!editor.stock_removals.contains(stocks[at].id.text())) {
+      ++settled.count;
+    } else if (at < place) {
+      ++removed_before;
+    }
+  }
+  settled.place = place - std::min(place, removed_before);
+  return settled;
+}
+
+}  // namespace
+
+bool stock_being_removed(EditorState& editor, const std::string& stock_id) {
+  std::lock_guard guard(editor.lock);
+  return editor.stock_removals.contains(stock_id);
+}
+
 bool stock_action_write(EditorState& editor, const std::string& stock_id, std::size_t place, std::string_view action,
                         std::string text) {
-  if (action == "up") return place > 0 && move_stock(editor, stock_id, place - 1);
-  if (action == "down") return move_stock(editor, stock_id, place + 1);
-  if (action == "default") return move_stock(editor, stock_id, 0);
   if (action == "new") return add_stock(editor, {});
-  if (action == "copy") {
-    AddStockRequest request;
-    request.copy = stock_id;
-    return add_stock(editor, std::move(request));
-  }
   if (action == "library") {
     AddStockRequest request;
     request.library = std::move(text);
     return add_stock(editor, std::move(request));
   }
+  const SettledPlace settled = settled_place(editor, stock_id, place);
   if (action == "remove") return remove_stock(editor, stock_id);
+  if (!settled.place) {
+    if (action == "up" || action == "down" || action == "default" || action == "copy" || action == "rename")
+      editor.access->show_status(std::string(kStockBeingRemoved));
+    return false;
+  }
+  const std::size_t at = *settled.place;
+  if (action == "up") return at > 0 && move_stock(editor, stock_id, at - 1);
+  if (action == "down") return at + 1 < settled.count && move_stock(editor, stock_id, at + 1);
+  if (action == "default") return move_stock(editor, stock_id, 0);
+  if (action == "copy") {
+    AddStockRequest request;
+    request.copy = stock_id;
+    return add_stock(editor, std::move(request));
+  }
   if (action == "rename")
     return start_design_write(editor, [stock_id, name = std::move(text)](const client::Client& client,
                                                                          const std::string& design_id) {

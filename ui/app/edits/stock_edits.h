@@ -41,12 +41,20 @@ bool remove_stock(EditorState& editor, std::string stock_id);
 bool add_stock(EditorState& editor, AddStockRequest request);
 
 // The stock list's action `action` on the selected stock (its id and place):
-// "up" (nothing at place 0), "down", "default" (to place 0), "new",
-// "copy", "library" (`text` the library stock's name), "rename" (`text` the
-// new name), "remove". Any other action ("select", "keep") is no design
-// write. Answers whether a write was started.
+// "up" (nothing at place 0), "down" (nothing at the last place), "default"
+// (to place 0), "new", "copy", "library" (`text` the library stock's name),
+// "rename" (`text` the new name), "remove". Any other action ("select", "keep") is no design write. Answers whether a
+// write was started.
+// The writes reach the server in order, so the places count without the
+// stocks whose removal is unanswered, and an action on such a stock sends
+// nothing: a move, a rename or a copy of it shows `kStockBeingRemoved`
+// rather than the server's "no stock {id}" or "no place {n} among {n}
+// stocks".
+inline constexpr std::string_view kStockBeingRemoved = "The stock is being removed, so the change was not sent.";
 bool stock_action_write(EditorState& editor, const std::string& stock_id, std::size_t place, std::string_view action,
                         std::string text);
+// True while a removal of `stock_id` is sent and unanswered.
+bool stock_being_removed(EditorState& editor, const std::string& stock_id);
 
 // The lane steps. POST "/designs/{id}/stocks/{stock}/move" with {"to":
 // place}; DELETE "/designs/{id}/stocks/{stock}"; POST "/designs/{id}/stocks"

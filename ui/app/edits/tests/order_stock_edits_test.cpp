@@ -243,7 +243,9 @@ TEST(StockEdits, EachActionSendsItsRequest) {
   const std::string odd = "a/b c";
   EXPECT_TRUE(stock_action_write(editor, odd, 1, "up", ""));
   EXPECT_TRUE(stock_action_write(editor, "stock-1", 0, "default", ""));
-  EXPECT_TRUE(stock_action_write(editor, "stock-2", 1, "down", ""));
+  // The last stock (the second of two) has no place after it.
+  EXPECT_FALSE(stock_action_write(editor, "stock-2", 1, "down", ""));
+  EXPECT_TRUE(stock_action_write(editor, "stock-1", 0, "down", ""));
   EXPECT_TRUE(stock_action_write(editor, "stock-1", 0, "new", ""));
   EXPECT_TRUE(stock_action_write(editor, "stock-2", 1, "copy", ""));
   EXPECT_TRUE(stock_action_write(editor, "stock-2", 1, "library", "Oak 18"));
@@ -258,7 +260,7 @@ TEST(StockEdits, EachActionSendsItsRequest) {
   const std::vector<ScriptedPeer::Seen> expected{
       {"POST", stocks + "/a%2Fb%20c/move", R"({"to":0})"},
       {"POST", stocks + "/stock-1/move", R"({"to":0})"},
-      {"POST", stocks + "/stock-2/move", R"({"to":2})"},
+      {"POST", stocks + "/stock-1/move", R"({"to":1})"},
       {"POST", stocks, R"({"name":null,"params":null,"copy":null,"library":null})"},
       {"POST", stocks, R"({"name":null,"params":null,"copy":"stock-2","library":null})"},
       {"POST", stocks, R"({"name":null,"params":null,"copy":null,"library":"Oak 18"})"},

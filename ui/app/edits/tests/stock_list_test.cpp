@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +106,7 @@ TEST(StockListAction, SelectMovesAndTheListSendsForTheCurrentStock) {
   EXPECT_EQ(selected_stock(s.model()), (std::pair<std::string, std::size_t>{s.stock(2), 2}));
   EXPECT_TRUE(s.t->log->starting_with("set_stock_list").back().ends_with("@2 library ")) <<
       s.t->log->starting_with("set_stock_list").back();
+  // The last stock has no place after it: its Down sends nothing.
   stock_list_action(s.model(), "down", 0, "");
   stock_list_action(s.model(), "select", 7, "");
   EXPECT_EQ(selected_stock(s.model())->second, 2u) << "a row past the list changes nothing";
@@ -117,17 +119,65 @@ TEST(StockListAction, SelectMovesAndTheListSendsForTheCurrentStock) {
   ASSERT_TRUE(s.t->ui.run_until([&] { return s.peer->count("PUT", "/stock-library/Oak%2018") == 1; }, 10s));
   // The keep runs on another lane than the design writes: it may come first.
   std::vector<ScriptedPeer::Seen> sent = s.sent();
-  ASSERT_EQ(sent.size(), 4u);
+  ASSERT_EQ(sent.size(), 3u);
   std::stable_partition(sent.begin(), sent.end(), [](const ScriptedPeer::Seen& seen) { return seen.method != "PUT"; });
   const std::vector<ScriptedPeer::Seen> expected{
       {"POST", s.path + "/" + s.stock(0) + "/move", R"({"to":0})"},
-      {"POST", s.path + "/" + s.stock(2) + "/move", R"({"to":3})"},
       {"PATCH", s.path + "/" + s.stock(2), R"({"name":"  Walls ","patch":null})"},
       {"PUT", "/stock-library/Oak%2018",
        R"({"design":")" + s.stocks.design.id + R"(","stock":")" + s.stock(0) + R"(","params":null})"},
   };
   for (std::size_t i = 0; i < expected.size(); ++i)
     EXPECT_EQ(sent[i], expected[i]) << i << ": " << sent[i].method << " " << sent[i].path << " " << sent[i].body;
+}
+
+// Actions clicked while a removal is unanswered reach the server after it:
+// the places count without the stock removed, and the stock removed is not
+// moved, renamed, copied or edited. Each was refused as "no stock {id}" or
+// "no place 2 among 2 stocks".
+TEST(StockListAction, ActionsBehindAnUnansweredRemovalCountWithoutItsStock) {
+  Stocks s;
+  ASSERT_FALSE(s.design.id.empty());
+  {
+    auto t = model_showing(s.served.client(), s.folder.path(), s.design);
+    const std::string first = s.design.stocks.at(0).id.text();
+    const std::string second = s.design.stocks.at(1).id.text();
+    const std::string third = s.design.stocks.at(2).id.text();
+    // The removal goes out; its answer waits on the Qt thread, unhandled.
+    make_current(*t, third);
+    stock_list_action(*t->model, "remove", 0, "");
+    ASSERT_TRUE(stock_being_removed(*t->model->editor, third));
+    // The line a step added last, or nothing.
+    const auto said_by = [&](const std::function<void()>& step) {
+      const std::size_t from = t->status.lines().size();
+      step();
+      const std::vector<std::string> lines = t->status.lines();
+      return lines.size() > from ? lines.back() : std::string();
+    };
+    for (const char* key : {"up", "down", "default", "copy", "rename", "remove"}) {
+      const std::string said = said_by([&] { stock_list_action(*t->model, key, 0, "Walls"); });
+      EXPECT_EQ(said, std::string_view(key) == "remove" ? "" : kStockBeingRemoved) << key;
+    }
+    EXPECT_EQ(said_by([&] { EXPECT_FALSE(send_stock_form_edit(*t->model, "SHEET_W", 555)); }), kStockBeingRemoved);
+
+    // The second is last once the third is gone: Down has no place to go,
+    // Up takes it to the front.
+    make_current(*t, second);
+    stock_list_action(*t->model, "down", 0, "");
+    stock_list_action(*t->model, "up", 0, "");
+
+    ASSERT_TRUE(t->ui.run_until([&] { return writes_settled(*t); }, 20s));
+    t->ui.run_for(100ms);
+    for (const std::string& line : t->status.lines()) EXPECT_FALSE(line.starts_with("Error")) << line;
+    const client::ClientResult<client::DesignView> stored = client::get_design(s.served.client(), s.design.id);
+    ASSERT_TRUE(stored) << stored.error().text();
+    ASSERT_EQ(stored->stocks.size(), 2u);
+    EXPECT_EQ(stored->stocks[0].id.text(), second);
+    EXPECT_EQ(stored->stocks[1].id.text(), first);
+    EXPECT_EQ(stored->revision, s.design.revision + 2) << "the removal and the move, nothing else";
+    t.reset();
+  }
+  service::join_deferred_threads();
 }
 
 // The design's stock after a form edit, read back from the server.

@@ -6,8 +6,11 @@
 // the design shown while an open of this window is in flight: the server
 // drops the old design once it has loaded the next, before the window has
 // the open's answer, and that answer shows the design to work on (should the
-// open fail, the server kept the old design, and nothing dropped it). Any
-// other answer for the design shown keeps its own error, worded for the user.
+// open fail, the server kept the old design, and nothing dropped it). Even a
+// write sent after the open can be answered first: a dialog opened by a
+// task on the Qt thread runs the tasks posted later while the ones posted
+// with it wait. Any other answer for the design shown keeps its own error,
+// worded for the user.
 #pragma once
 
 #include <optional>

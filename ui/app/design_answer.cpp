@@ -157,7 +157,7 @@ void settle_design_answer(client::ClientResult<client::DesignView> answer, const
     return;
   }
   capture.gate->finish_edit(registered, std::nullopt);
-  if (design_left(*capture.gate->access(), capture.design_id)) return;
+  if (refusal_dropped(*capture.gate->access(), capture.design_id, answer.error())) return;
   capture.gate->set_last_failed_design(capture.design_id);
   const client::ClientError error = worded_error(std::move(answer).error());
   const std::string text = wording ? wording(error) : "Error: " + error.message;

@@ -8,6 +8,7 @@
 
 #include "client/calls_stock.h"
 #include "client/decode.h"
+#include "ui/app/answer_rule.h"
 
 namespace kolvo::ui {
 
@@ -484,6 +485,7 @@ void apply_layout_answer(LayoutPane& layout, const std::string& design_id,
   // is gone ("unknown design: ..."), and the change asked for a fresh fetch.
   if (layout.access->current_design_id() != design_id) return;
   if (!result) {
+    if (refusal_dropped(*layout.access, design_id, result.error())) return;
     layout.access->show_status("Layout: " + result.error().message);
     return;
   }

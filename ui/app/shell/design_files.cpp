@@ -128,6 +128,7 @@ void save_done(const std::weak_ptr<AppModel>& weak, const std::string& design_id
   // design"; the open already settled the unsaved changes.
   if (!model || design_left(*model->context, design_id)) return;
   if (!answer) {
+    if (refusal_dropped(*model->context, design_id, answer.error())) return;
     model->context->show_status("Error: " + answer.error().message);
     return;
   }

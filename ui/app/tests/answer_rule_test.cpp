@@ -1,13 +1,17 @@
 // The answer rule against the whole route table, in the gap of an open: the
 // server drops the design shown once it has loaded the next, before the
-// window has the open's answer. The window's reads of the shown design that
-// fail for that reason meanwhile say nothing; with no open in flight, or
-// once an open failed (the server kept the design), the same refusals are
-// said, and so is any other refusal while the open is in flight.
+// window has the open's answer. The window's requests for the shown design
+// that fail for that reason meanwhile say nothing: the reads on the other
+// lanes, and the writes queued behind the open whose answers reach the Qt
+// thread before the open's (a dialog's nested loop runs them first). With
+// no open in flight, or once an open failed (the server kept the design),
+// the same refusals are said, and so is any other refusal while the open is
+// in flight.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -21,8 +25,10 @@
 #include "ui/app/design_answer.h"
 #include "ui/app/design_gate.h"
 #include "ui/app/edits/components.h"
+#include "ui/app/edits/design_writes.h"
 #include "ui/app/edits/pick_point.h"
 #include "ui/app/edits/stock_edits.h"
+#include "ui/app/panes/layout_pane.h"
 #include "ui/app/shell/design_files.h"
 #include "ui/app/shell/needed_packs.h"
 #include "ui/app/testing/test_model.h"
@@ -40,6 +46,7 @@ struct Shown {
   test_support::TempFolder folder;
   std::unique_ptr<testing::TestModel> t;
   std::string id;
+  std::string item;
 
   Shown() {
     if (!served.server) return;
@@ -48,6 +55,7 @@ struct Shown {
     EXPECT_TRUE(added) << added.error().text();
     if (!added) return;
     id = added->id;
+    item = added->items.at(0).id.text();
     t = std::make_unique<testing::TestModel>(client, folder.path());
     apply_design_answer(*t->model, *added);
     t->stop_design_events();
@@ -64,13 +72,22 @@ struct Shown {
     EXPECT_TRUE(made) << made.error().text();
     return made.has_value();
   }
-  // Every task on the lanes the reads use has run and posted its answer,
-  // and the answers have been handled.
-  bool reads_answered() {
-    int done = 0;
-    for (const LaneKind kind : {LaneKind::Client, LaneKind::Quick})
-      t->context->lane(kind)([&done, ui = t->context->ui_executor()] { (*ui)([&done] { ++done; }); });
-    return t->ui.run_until([&] { return done == 2; }, 20s);
+  // Every task on `lanes` has run and posted its answer, and the answers
+  // have been handled, twice over: a refusal's resync posts again.
+  bool answered(std::initializer_list<LaneKind> lanes) {
+    for (int round = 0; round < 2; ++round) {
+      std::size_t done = 0;
+      for (const LaneKind kind : lanes)
+        t->context->lane(kind)([&done, ui = t->context->ui_executor()] { (*ui)([&done] { ++done; }); });
+      if (!t->ui.run_until([&] { return done == lanes.size(); }, 20s)) return false;
+    }
+    return true;
+  }
+  bool reads_answered() { return answered({LaneKind::Client, LaneKind::Quick}); }
+  bool all_answered() { return answered({LaneKind::Writes, LaneKind::Client, LaneKind::Quick}); }
+  bool dirty() {
+    std::lock_guard guard(t->model->state_lock);
+    return t->model->state.dirty;
   }
   // The status lines from `from` on that say something (a sheet answered
   // clears the line).
@@ -83,20 +100,22 @@ struct Shown {
   }
 };
 
-// A read of the shown design the window sends, and what it says once the
-// server no longer holds that design ({id}: the design's id).
+// A request for the shown design the window sends, and what it says once
+// the server no longer holds that design ({id}: the design's id). Writes go
+// on the writes lane, behind an open sent before them.
 struct Read {
   const char* what;
+  bool write;
   std::function<void(Shown&)> send;
-  std::string said;
+  std::vector<std::string> said;
 };
 
 std::vector<Read> reads() {
   return {
-      {"the design read again", [](Shown& s) { s.model().gate->resync(); }, "unknown design: {id}"},
-      {"the needed-packs check", [](Shown& s) { start_needed_packs_check(s.model(), s.id); },
-       "Error: unknown design: {id}"},
-      {"a decal pick",
+      {"the design read again", false, [](Shown& s) { s.model().gate->resync(); }, {"unknown design: {id}"}},
+      {"the needed-packs check", false, [](Shown& s) { start_needed_packs_check(s.model(), s.id); },
+       {"Error: unknown design: {id}"}},
+      {"a decal pick", false,
        [](Shown& s) {
          {
            std::lock_guard guard(s.model().editor->lock);
@@ -104,22 +123,31 @@ std::vector<Read> reads() {
          }
          pick_point(*s.model().editor, 10, 10);
        },
-       "Error: unknown design: {id}"},
-      {"a stock kept in the library", [](Shown& s) { keep_stock_in_library(s.model(), "stock-1", "Birch"); },
-       "Error: unknown design: {id}"},
-      {"a component saved",
+       {"Error: unknown design: {id}"}},
+      {"a stock kept in the library", false, [](Shown& s) { keep_stock_in_library(s.model(), "stock-1", "Birch"); },
+       {"Error: unknown design: {id}"}},
+      {"a component saved", false,
        [](Shown& s) {
          s.t->dialogs->paths.push_back("Shelf");
          start_save_component(s.model());
        },
-       "Couldn't save component: unknown design: {id}"},
+       {"Couldn't save component: unknown design: {id}"}},
+      // A refused write reads the design again, which is refused in turn.
+      {"an edit of an item", true, [](Shown& s) { set_item_fill_finish(*s.model().editor, s.item, "fill"); },
+       {"Error: unknown design: {id}", "unknown design: {id}"}},
+      {"a layout write", true, [](Shown& s) { start_layout_write(*s.model().layout, auto_fill_task); },
+       {"Layout: unknown design: {id}"}},
+      {"a save", true, [](Shown& s) { save_design_to(s.model(), s.folder.path() + "/left.kolvo"); },
+       {"Error: unknown design: {id}"}},
   };
 }
 
-std::string with_id(std::string text, const std::string& id) {
-  const std::size_t at = text.find("{id}");
-  if (at != std::string::npos) text.replace(at, 4, id);
-  return text;
+std::vector<std::string> with_id(std::vector<std::string> lines, const std::string& id) {
+  for (std::string& text : lines) {
+    const std::size_t at = text.find("{id}");
+    if (at != std::string::npos) text.replace(at, 4, id);
+  }
+  return lines;
 }
 
 // The window's New is held on the writes lane, as an open whose file is
@@ -142,6 +170,7 @@ TEST(AnswerRule, ARefusalForTheDesignAnOpenInFlightDropsSaysNothing) {
 
   ASSERT_TRUE(s.drop_shown());
   for (const Read& read : reads()) {
+    if (read.write) continue;  // queued behind the New on the writes lane
     from = s.t->status.lines().size();
     read.send(s);
     ASSERT_TRUE(s.reads_answered()) << read.what;
@@ -157,6 +186,30 @@ TEST(AnswerRule, ARefusalForTheDesignAnOpenInFlightDropsSaysNothing) {
   EXPECT_EQ(s.t->status.lines().back(), "New design");
   client::ClientResult<client::DesignView> served = client::get_design(s.served.client(), *made);
   EXPECT_TRUE(served) << served.error().text();
+}
+
+// An open whose answer is still to be handled on the Qt thread while the
+// answers of requests sent after it are handled first, as a dialog's nested
+// loop does: every refusal of the design the open dropped says nothing, the
+// writes' included, and the save leaves the design unsaved.
+TEST(AnswerRule, RefusalsHandledBeforeTheOpensAnswerSayNothing) {
+  Shown s;
+  ASSERT_TRUE(s.t);
+  {
+    std::lock_guard guard(s.model().state_lock);
+    s.model().state.dirty = true;
+  }
+  s.t->context->open_sent();
+  ASSERT_TRUE(s.drop_shown());
+  for (const Read& read : reads()) {
+    const std::size_t from = s.t->status.lines().size();
+    read.send(s);
+    ASSERT_TRUE(s.all_answered()) << read.what;
+    EXPECT_EQ(s.lines_since(from), std::vector<std::string>{}) << read.what;
+    EXPECT_EQ(s.t->context->current_design_id(), s.id) << read.what;
+  }
+  EXPECT_TRUE(s.dirty());
+  s.t->context->open_answered();
 }
 
 // With no open of this window in flight (another client dropped the design,
@@ -190,9 +243,8 @@ TEST(AnswerRule, ARefusalForTheShownDesignWithNoOpenInFlightIsSaid) {
     for (const Read& read : reads()) {
       const std::size_t from = s.t->status.lines().size();
       read.send(s);
-      ASSERT_TRUE(s.reads_answered()) << before.what << ", " << read.what;
-      EXPECT_EQ(s.lines_since(from), std::vector<std::string>{with_id(read.said, s.id)})
-          << before.what << ", " << read.what;
+      ASSERT_TRUE(s.all_answered()) << before.what << ", " << read.what;
+      EXPECT_EQ(s.lines_since(from), with_id(read.said, s.id)) << before.what << ", " << read.what;
     }
   }
 }

@@ -1,6 +1,8 @@
 #include "ui/core/ui_tasks.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -14,6 +16,13 @@ namespace {
 // A vector serves as the ring: tasks are appended at the back and the drain
 // takes the whole of it, so it never needs to pop from the front.
 //
+// What a drain took waits in `taken` until it runs. A task that opens a
+// dialog runs a nested event loop, and the drains there run what is left of
+// `taken` before anything posted since: every task runs after all those
+// posted before it, also while a dialog is open. Its front is at `head`
+// (both cleared once it is run out), and `popped` counts the tasks ever
+// taken off the front, so each drain stops at the last task it took.
+//
 // The wake has a lock of its own, never held with the queue's: a wake in
 // flight on a posting thread finishes before `close_ui_tasks` returns, so
 // once the shell has closed the queue no thread touches the application it
@@ -21,6 +30,9 @@ namespace {
 struct Queue {
   std::mutex lock;
   std::vector<service::Task> tasks;
+  std::vector<service::Task> taken;
+  std::size_t head = 0;
+  std::uint64_t popped = 0;
   bool closed = false;
   std::mutex wake_lock;
   UiWake wake = nullptr;
@@ -50,14 +62,29 @@ void post_ui_task(service::Task task) {
 }
 
 void run_ui_tasks() {
-  std::vector<service::Task> taken;
+  std::uint64_t last = 0;
   {
     std::lock_guard hold(queue.lock);
-    taken.swap(queue.tasks);
+    for (service::Task& task : queue.tasks) queue.taken.push_back(std::move(task));
+    queue.tasks.clear();
+    last = queue.popped + (queue.taken.size() - queue.head);
   }
-  for (service::Task& task : taken) {
+  for (;;) {
+    service::Task task;
+    {
+      std::lock_guard hold(queue.lock);
+      if (queue.head == queue.taken.size() || queue.popped >= last) return;
+      task = std::move(queue.taken[queue.head]);
+      ++queue.head;
+      ++queue.popped;
+      if (queue.head == queue.taken.size()) {
+        queue.taken.clear();
+        queue.head = 0;
+      }
+    }
     if (task) log::catch_logged("a UI task", task);
-    // Each task's captures go as soon as it has run, not with the batch.
+    // Each task's captures go as soon as it has run, outside the lock: they
+    // may post in turn.
     task = nullptr;
   }
 }
@@ -82,10 +109,13 @@ void close_ui_tasks() {
     queue.wake = nullptr;
   }
   std::vector<service::Task> dropped;
+  std::vector<service::Task> dropped_taken;
   {
     std::lock_guard hold(queue.lock);
     queue.closed = true;
     dropped.swap(queue.tasks);
+    dropped_taken.swap(queue.taken);
+    queue.head = 0;
   }
 }
 

@@ -11,7 +11,9 @@
 //      exactly one is, so a burst of posts costs one wake;
 //   2. `run_ui_tasks` takes the whole queue and runs only what it took: a task
 //      posted meanwhile starts a new burst and runs in a later drain, so a
-//      self-posting task cannot starve painting and input.
+//      self-posting task cannot starve painting and input;
+//   3. tasks run in posting order, also when a task opens a dialog: the
+//      drains of its nested event loop run the tasks taken with it first.
 #pragma once
 
 #include "service/scheduler.h"
@@ -24,8 +26,9 @@ namespace kolvo::ui {
 // destroyed at once, unrun. Any thread; cannot fail.
 void post_ui_task(service::Task task);
 
-// Runs the tasks queued so far, in posting order; the Qt side calls it when
-// the wake it queued is delivered. A task that throws is logged and the next
+// Runs the tasks queued so far, in posting order, after any an outer drain
+// took and has not run yet (a task of it is in a nested event loop); the Qt
+// side calls it when the wake it queued is delivered. A task that throws is logged and the next
 // one runs: a failure never unwinds into the Qt event loop. Qt thread only.
 void run_ui_tasks();
 

@@ -86,6 +86,29 @@ TEST_F(UiTaskQueueTest, ATaskPostedByARunningTaskWaitsForTheNextDrain) {
   EXPECT_EQ(wakes, 2);
 }
 
+// A task that opens a dialog runs the event loop inside itself: the drains
+// there run the tasks taken with it before those posted since, so answers
+// keep their order across a dialog; a drain still runs only what it took.
+TEST_F(UiTaskQueueTest, ADrainInsideATaskRunsTheTasksTakenWithItFirst) {
+  std::vector<std::string> ran;
+  post_ui_task([&ran] {
+    ran.emplace_back("opens a dialog");
+    post_ui_task([&ran] { ran.emplace_back("posted in the dialog"); });
+    run_ui_tasks();  // the dialog's event loop
+    post_ui_task([&ran] { ran.emplace_back("posted as the dialog closed"); });
+    ran.emplace_back("dialog closed");
+  });
+  post_ui_task([&ran] { ran.emplace_back("posted before the dialog"); });
+  run_ui_tasks();
+  EXPECT_EQ(ran, (std::vector<std::string>{"opens a dialog", "posted before the dialog", "posted in the dialog",
+                                           "dialog closed"}));
+  run_ui_tasks();
+  EXPECT_EQ(ran, (std::vector<std::string>{"opens a dialog", "posted before the dialog", "posted in the dialog",
+                                           "dialog closed", "posted as the dialog closed"}));
+  run_ui_tasks();
+  EXPECT_EQ(ran.size(), 5u) << "nothing runs twice";
+}
+
 TEST_F(UiTaskQueueTest, AThrowingTaskIsLoggedAndTheTasksAfterItStillRun) {
   test_support::CapturedLog log;
   std::vector<std::string> ran;

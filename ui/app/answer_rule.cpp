@@ -17,6 +17,10 @@ bool refusal_dropped(const ClientAccess& access, const std::optional<std::string
   return design_left(access, design_id) || (design_gone(error) && access.opens_in_flight() != 0);
 }
 
+bool stream_failure_dropped(const ClientAccess& access, const std::optional<std::string>& design_id) {
+  return design_left(access, design_id) || access.opens_in_flight() != 0;
+}
+
 std::string answer_message(const client::ClientError& error) {
   if (error.status == 404 && error.message.starts_with("unknown item")) return "the item was removed meanwhile";
   return error.message;

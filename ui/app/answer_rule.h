@@ -36,6 +36,13 @@ bool design_gone(const client::ClientError& error);
 bool refusal_dropped(const ClientAccess& access, const std::optional<std::string>& design_id,
                      const client::ClientError& error);
 
+// True when an update stream of `design_id` that did not start says
+// nothing: the window left that design, or an open of this window is in
+// flight. The server declines the stream of a design it has dropped, with no
+// status the window sees; the open's answer starts the stream of the design
+// it shows, and an open that fails starts the shown design's again.
+bool stream_failure_dropped(const ClientAccess& access, const std::optional<std::string>& design_id);
+
 // The server's message as the window shows it. An unknown item (an edit or
 // a read of an item another request removed) reads "the item was removed
 // meanwhile" rather than the server's guidance to programs; anything else

@@ -69,6 +69,9 @@ struct AppModelState {
   std::shared_ptr<EventSubscription> current_design_events;
   // A design is applied only when its revision is greater.
   std::int32_t applied_revision = 0;
+  // The design shown whose update stream did not start while an open of
+  // this window was in flight: started again should the open fail.
+  std::optional<std::string> design_stream_owed;
   // Opens and News started here, ever: a design fetched to follow another
   // client is dropped when one of this window's opens began meanwhile.
   std::uint64_t opens_begun = 0;

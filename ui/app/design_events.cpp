@@ -104,11 +104,33 @@ void keep_started_subscription(const std::weak_ptr<AppModel>& model,
 
 void design_subscription_started(const std::weak_ptr<AppModel>& model, const std::string& design_id,
                                  client::ClientResult<std::shared_ptr<EventSubscription>> result) {
-  if (const std::shared_ptr<AppModel> live = model.lock(); live && design_left(*live->context, design_id)) {
+  const std::shared_ptr<AppModel> live = model.lock();
+  if (live && design_left(*live->context, design_id)) {
     if (result && *result) (*result)->stop();
     return;
   }
+  if (live && !result && stream_failure_dropped(*live->context, design_id)) {
+    std::lock_guard guard(live->state_lock);
+    live->state.design_stream_owed = design_id;
+    return;
+  }
   keep_started_subscription(model, std::move(result), "Update stream unavailable: ", store_design_subscription);
+}
+
+void start_owed_design_stream(AppModel& model) {
+  const std::optional<std::string> shown = model.context->current_design_id();
+  // Another open still in flight settles it in turn.
+  if (!shown || model.context->opens_in_flight() != 0) return;
+  std::shared_ptr<EventSubscription> previous;
+  {
+    std::lock_guard guard(model.state_lock);
+    if (model.state.design_stream_owed != shown) return;
+    model.state.design_stream_owed.reset();
+    previous = std::move(model.state.design_events);
+  }
+  model.context->lane(LaneKind::Quick)(design_subscription_task(DesignSubscriptionStart{
+      model.client, *shown, model.self_ref, model.context->ui_executor(), StopOnRelease(std::move(previous)),
+      model.stream_token}));
 }
 
 void design_event_loop(service::ChannelReceiver<DesignStream::Item> events, std::weak_ptr<DesignStream> stream,

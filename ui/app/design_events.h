@@ -80,9 +80,13 @@ void keep_started_subscription(const std::weak_ptr<AppModel>& model,
 // after the shut-down began or when the model is gone), or shows "Update
 // stream unavailable: {message}". Once the window has left that design the
 // start is dropped: a stream is stopped, a failure (the server declines the
-// stream of a design it dropped) says nothing.
+// stream of a design it dropped) says nothing. So does a failure while an
+// open of this window is in flight: the design is owed its stream.
 void design_subscription_started(const std::weak_ptr<AppModel>& model, const std::string& design_id,
                                  client::ClientResult<std::shared_ptr<EventSubscription>> result);
+// Qt thread, once an open failed: the shown design, owed its stream, has it
+// started again (nothing while another open is in flight).
+void start_owed_design_stream(AppModel& model);
 
 // The dispatch thread's body.
 void design_event_loop(service::ChannelReceiver<DesignStream::Item> events, std::weak_ptr<DesignStream> stream,

@@ -11,6 +11,7 @@
 #include "ui/app/answer_rule.h"
 #include "ui/app/app_model.h"
 #include "ui/app/design_answer.h"
+#include "ui/app/design_events.h"
 #include "ui/app/edits/item_edits.h"
 #include "ui/app/shell/needed_packs.h"
 #include "ui/app/shell/recent_files.h"
@@ -58,6 +59,7 @@ void new_design_done(const std::weak_ptr<AppModel>& weak, client::ClientResult<c
   count_open_answered(*model);
   if (!answer) {
     model->context->show_status("Error: " + answer.error().message);
+    start_owed_design_stream(*model);
     return;
   }
   {
@@ -91,6 +93,7 @@ void open_path_done(const std::weak_ptr<AppModel>& weak, const std::filesystem::
   if (!answer) {
     model->context->show_status("Couldn't open " + name + ": " + answer.error().message);
     forget_recent_file(*model, path);
+    start_owed_design_stream(*model);
     return;
   }
   const std::string design_id = answer->id;

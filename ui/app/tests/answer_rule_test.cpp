@@ -23,6 +23,7 @@
 #include "tests/support/temp_folder.h"
 #include "ui/app/answer_rule.h"
 #include "ui/app/design_answer.h"
+#include "ui/app/design_events.h"
 #include "ui/app/design_gate.h"
 #include "ui/app/edits/components.h"
 #include "ui/app/edits/design_writes.h"
@@ -90,19 +91,24 @@ struct Shown {
     return t->model->state.dirty;
   }
   // The status lines from `from` on that say something (a sheet answered
-  // clears the line).
-  std::vector<std::string> lines_since(std::size_t from) const {
+  // clears the line), each cut to the length of the one expected at its
+  // place.
+  std::vector<std::string> lines_since(std::size_t from, const std::vector<std::string>& expected = {}) const {
     const std::vector<std::string> lines = t->status.lines();
     std::vector<std::string> said;
-    for (std::size_t at = from; at < lines.size(); ++at)
-      if (!lines[at].empty()) said.push_back(lines[at]);
+    for (std::size_t at = from; at < lines.size(); ++at) {
+      if (lines[at].empty()) continue;
+      const std::size_t place = said.size();
+      said.push_back(place < expected.size() ? lines[at].substr(0, expected[place].size()) : lines[at]);
+    }
     return said;
   }
 };
 
-// A request for the shown design the window sends, and what it says once
-// the server no longer holds that design ({id}: the design's id). Writes go
-// on the writes lane, behind an open sent before them.
+// A request for the shown design the window sends, and the beginnings of
+// what it says once the server no longer holds that design ({id}: the
+// design's id). Writes go on the writes lane, behind an open sent before
+// them.
 struct Read {
   const char* what;
   bool write;
@@ -113,6 +119,13 @@ struct Read {
 std::vector<Read> reads() {
   return {
       {"the design read again", false, [](Shown& s) { s.model().gate->resync(); }, {"unknown design: {id}"}},
+      {"the design's update stream", false,
+       [](Shown& s) {
+         AppModel& model = s.model();
+         model.context->lane(LaneKind::Quick)(design_subscription_task(DesignSubscriptionStart{
+             model.client, s.id, model.self_ref, model.context->ui_executor(), StopOnRelease(), model.stream_token}));
+       },
+       {"Update stream unavailable: cannot connect to ws://"}},
       {"the needed-packs check", false, [](Shown& s) { start_needed_packs_check(s.model(), s.id); },
        {"Error: unknown design: {id}"}},
       {"a decal pick", false,
@@ -212,6 +225,36 @@ TEST(AnswerRule, RefusalsHandledBeforeTheOpensAnswerSayNothing) {
   s.t->context->open_answered();
 }
 
+// An update stream that did not start while an open was in flight is owed:
+// the open's answer starts the stream of the design it shows, and an open
+// that fails (the server kept the design shown) starts the shown design's
+// stream again.
+TEST(AnswerRule, AnOpenThatFailedStartsTheStreamHeldBackMeanwhile) {
+  Shown s;
+  ASSERT_TRUE(s.t);
+  std::promise<void> release;
+  std::shared_future<void> held = release.get_future().share();
+  s.t->context->lane(LaneKind::Writes)([held] { held.wait_for(30s); });
+  open_design_path(s.model(), s.folder.path() + "/missing.kolvo");
+  ASSERT_EQ(s.t->context->opens_in_flight(), 1u);
+  const std::size_t from = s.t->status.lines().size();
+  design_subscription_started(s.model().self_ref, s.id,
+                              client::client_failure(client::ClientError::transport("the handshake was declined")));
+  EXPECT_EQ(s.lines_since(from), std::vector<std::string>{});
+
+  release.set_value();
+  ASSERT_TRUE(s.t->ui.run_until([&] {
+    std::lock_guard guard(s.model().state_lock);
+    return s.model().state.design_events != nullptr;
+  }, 20s)) << "the shown design's stream started again";
+  EXPECT_EQ(s.t->context->opens_in_flight(), 0u);
+  EXPECT_EQ(s.t->context->current_design_id(), s.id);
+  const std::vector<std::string> said = s.lines_since(from);
+  ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+  EXPECT_TRUE(said[0].starts_with("Couldn't open missing.kolvo: ")) << said[0];
+  s.t->stop_design_events(0ms);
+}
+
 // With no open of this window in flight (another client dropped the design,
 // or this window's open failed and the server kept it), the design gone is
 // the shown design's own failure, and it is said.
@@ -244,7 +287,8 @@ TEST(AnswerRule, ARefusalForTheShownDesignWithNoOpenInFlightIsSaid) {
       const std::size_t from = s.t->status.lines().size();
       read.send(s);
       ASSERT_TRUE(s.all_answered()) << before.what << ", " << read.what;
-      EXPECT_EQ(s.lines_since(from), with_id(read.said, s.id)) << before.what << ", " << read.what;
+      const std::vector<std::string> said = with_id(read.said, s.id);
+      EXPECT_EQ(s.lines_since(from, said), said) << before.what << ", " << read.what;
     }
   }
 }

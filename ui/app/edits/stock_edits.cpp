@@ -116,8 +116,8 @@ bool stock_action_write(EditorState& editor, const std::string& stock_id, std::s
     request.library = std::move(text);
     return add_stock(editor, std::move(request));
   }
-  const SettledPlace settled = settled_place(editor, stock_id, place);
   if (action == "remove") return remove_stock(editor, stock_id);
+  const SettledPlace settled = settled_place(editor, stock_id, place);
   if (!settled.place) {
     if (action == "up" || action == "down" || action == "default" || action == "copy" || action == "rename")
       editor.access->show_status(std::string(kStockBeingRemoved));

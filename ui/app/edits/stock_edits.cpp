@@ -198,9 +198,11 @@ void keep_stock_in_library(AppModel& model, std::string stock_id, std::string na
       return;
     }
   }
-  model.context->lane(LaneKind::Quick)([client = model.client, name = std::move(name), design_id = std::move(*design_id),
-                                        stock_id = std::move(stock_id), ui = model.context->ui_executor(),
-                                        weak = model.self_ref]() mutable {
+  // On the writes lane: a removal or a change of the stock clicked after
+  // the keep reaches the server after it, as the user made them.
+  model.context->lane(LaneKind::Writes)([client = model.client, name = std::move(name),
+                                         design_id = std::move(*design_id), stock_id = std::move(stock_id),
+                                         ui = model.context->ui_executor(), weak = model.self_ref]() mutable {
     client::ClientResult<client::LibraryStock> outcome = save_library_stock(client, name, design_id, stock_id);
     if (!ui || !*ui) return;
     (*ui)([weak = std::move(weak), design_id = std::move(design_id), outcome = std::move(outcome)]() mutable {

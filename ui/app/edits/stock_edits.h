@@ -2,8 +2,9 @@
 // library. The list's edits (move, add, copy, bring in from the library,
 // rename, remove, a settings change) are design writes: started on the Qt
 // thread, sent on the writes lane in the order made, answered as the
-// design. Keeping a stock writes only the library: its request runs on the
-// quick lane and its outcome goes to the status line.
+// design. Keeping a stock writes only the library, and reads the stock as
+// the design writes sent before it left it: its request runs on the writes
+// lane too, in order with them, and its outcome goes to the status line.
 #pragma once
 
 #include <cstddef>

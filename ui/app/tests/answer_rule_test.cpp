@@ -52,7 +52,8 @@ struct Shown {
   Shown() {
     if (!served.server) return;
     const client::Client client = served.client();
-    client::ClientResult<client::DesignView> added = client::add_item(client, test_server::new_design_id(client), "tray");
+    client::ClientResult<client::DesignView> added =
+        client::add_item(client, test_server::new_design_id(client), "tray");
     EXPECT_TRUE(added) << added.error().text();
     if (!added) return;
     id = added->id;
@@ -137,7 +138,7 @@ std::vector<Read> reads() {
          pick_point(*s.model().editor, 10, 10);
        },
        {"Error: unknown design: {id}"}},
-      {"a stock kept in the library", false, [](Shown& s) { keep_stock_in_library(s.model(), "stock-1", "Birch"); },
+      {"a stock kept in the library", true, [](Shown& s) { keep_stock_in_library(s.model(), "stock-1", "Birch"); },
        {"Error: unknown design: {id}"}},
       {"a component saved", false,
        [](Shown& s) {
@@ -177,9 +178,15 @@ TEST(AnswerRule, ARefusalForTheDesignAnOpenInFlightDropsSaysNothing) {
   // Before the server dropped it, another refusal of the shown design is
   // still said: only "the design is gone" is the open's doing.
   std::size_t from = s.t->status.lines().size();
-  keep_stock_in_library(s.model(), "stock-9", "Oak");
+  s.t->context->set_selected_stock_id("stock-9");
+  {
+    std::lock_guard guard(s.model().editor->lock);
+    s.model().editor->decal_pick_armed = true;
+  }
+  pick_point(*s.model().editor, 10, 10);
   ASSERT_TRUE(s.reads_answered());
-  EXPECT_EQ(s.lines_since(from), std::vector<std::string>{"Error: unknown stock: stock-9"});
+  EXPECT_EQ(s.lines_since(from), std::vector<std::string>{"Error: no stock stock-9"});
+  s.t->context->set_selected_stock_id(std::nullopt);
 
   ASSERT_TRUE(s.drop_shown());
   for (const Read& read : reads()) {

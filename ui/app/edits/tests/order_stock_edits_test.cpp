@@ -4,8 +4,10 @@
 // refuses what the test asks it to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -351,6 +353,41 @@ TEST(KeepStock, KeepsTheStockOnTheRealServer) {
     keep_stock_in_library(*t->model, second, "Never");
     t->ui.run_for(200ms);
     EXPECT_EQ(t->status.lines().size(), shown);
+    t.reset();
+  }
+  service::join_deferred_threads();
+}
+
+// Keep, then Remove of the same stock: the keep reads the stock before the
+// removal reaches the server, even while the quick lane is busy. The keep
+// ran on that lane and was refused "unknown stock: {id}" once the removal
+// had gone first.
+TEST(KeepStock, AKeepClickedBeforeARemovalIsKept) {
+  Orders s;
+  ASSERT_FALSE(s.design.id.empty());
+  {
+    auto t = model_showing(s.served.client(), s.folder.path(), s.design);
+    const std::string second = s.design.stocks.at(1).id.text();
+    std::promise<void> release;
+    std::shared_future<void> held = release.get_future().share();
+    t->context->lane(LaneKind::Quick)([held] { held.wait_for(30s); });
+    keep_stock_in_library(*t->model, second, "Kept first");
+    ASSERT_TRUE(stock_action_write(*t->model->editor, second, 1, "remove", ""));
+    bool writes_done = false;
+    t->context->lane(LaneKind::Writes)([&writes_done, ui = t->context->ui_executor()] {
+      (*ui)([&writes_done] { writes_done = true; });
+    });
+    ASSERT_TRUE(t->ui.run_until([&] { return writes_done; }, 20s));
+    release.set_value();
+    ASSERT_TRUE(t->ui.run_until([&] {
+      std::lock_guard guard(t->model->state_lock);
+      const std::vector<std::string>& names = t->model->state.stock_library;
+      return std::find(names.begin(), names.end(), "Kept first") != names.end();
+    }, 20s)) << ::testing::PrintToString(t->status.lines());
+    EXPECT_EQ(errors(t->status.lines()), std::vector<std::string>{});
+    const client::ClientResult<client::DesignView> stored = client::get_design(s.served.client(), s.design.id);
+    ASSERT_TRUE(stored) << stored.error().text();
+    EXPECT_EQ(stored->stocks.size(), 1u) << "the removal went all the same";
     t.reset();
   }
   service::join_deferred_threads();

@@ -28,6 +28,8 @@ TEST(GuideFindings, SetsThatBuildGetTheirGuide) {
   const std::vector<Case> cases{
       {"stackable_bin", "JIG=bars", 0},
       {"stackable_bin", "LINK=clip", 2},
+      // The dice tower, the divider and the drawer, as the long sweep found them.
+      {"dice_tower", "BAFFLES=1", 0},
   };
   for (const Case& c : cases) {
     const std::string where = std::string(c.id) + " (" + c.settings + ") on " + kStocks[c.stock].name;

@@ -30,6 +30,13 @@ TEST(GuideFindings, SetsThatBuildGetTheirGuide) {
       {"stackable_bin", "LINK=clip", 2},
       // The dice tower, the divider and the drawer, as the long sweep found them.
       {"dice_tower", "BAFFLES=1", 0},
+      {"dice_tower", "STYLE=mixed", 2},
+      {"dice_tower",
+       "DICE=d6 H=279.3 BAFFLES=4 STYLE=mixed SIZE=fitted W=178.3 DEPTH=123.7 SIDE_DECOR=logo "
+       "SIDE_PATTERN=asanoha SIDE_PATTERN_SIZE=3.2 SIDE_PATTERN_LOOK=outline SIDE_LOGO_ART=lettermark "
+       "SIDE_LOGO_SIZE=34 SIDE_BORDER=12.2 BAFFLE_DECOR=logo BAFFLE_PATTERN=hex BAFFLE_PATTERN_SIZE=8.2 "
+       "BAFFLE_PATTERN_LOOK=filled BAFFLE_LOGO_ART=own BAFFLE_LOGO_SIZE=10.8 BAFFLE_BORDER=13.9",
+       0},
   };
   for (const Case& c : cases) {
     const std::string where = std::string(c.id) + " (" + c.settings + ") on " + kStocks[c.stock].name;

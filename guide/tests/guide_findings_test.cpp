@@ -37,6 +37,10 @@ TEST(GuideFindings, SetsThatBuildGetTheirGuide) {
        "SIDE_LOGO_SIZE=34 SIDE_BORDER=12.2 BAFFLE_DECOR=logo BAFFLE_PATTERN=hex BAFFLE_PATTERN_SIZE=8.2 "
        "BAFFLE_PATTERN_LOOK=filled BAFFLE_LOGO_ART=own BAFFLE_LOGO_SIZE=10.8 BAFFLE_BORDER=13.9",
        0},
+      {"divider",
+       "SIZE=6L L=709 W=90.7 H=318.9 ABOVE=45.2 X=1 Y=9 MAKER_MARK=yes MAKER_QR=no MAKER_QR_EC=H "
+       "MAKER_MARK_ART=lettermark",
+       0},
   };
   for (const Case& c : cases) {
     const std::string where = std::string(c.id) + " (" + c.settings + ") on " + kStocks[c.stock].name;

@@ -41,6 +41,7 @@ TEST(GuideFindings, SetsThatBuildGetTheirGuide) {
        "SIZE=6L L=709 W=90.7 H=318.9 ABOVE=45.2 X=1 Y=9 MAKER_MARK=yes MAKER_QR=no MAKER_QR_EC=H "
        "MAKER_MARK_ART=lettermark",
        0},
+      {"drawer", "W=1188.6 D=303.7 H=312.1 RUNNERS=wood", 1},
   };
   for (const Case& c : cases) {
     const std::string where = std::string(c.id) + " (" + c.settings + ") on " + kStocks[c.stock].name;

@@ -10,8 +10,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "client/calls_design.h"
+#include "tests/support/gui/dialog_probe.h"
 #include "tests/support/gui/window_monkey.h"
 #include "ui/app/window_title.h"
 #include "ui/bridge/window_tests/example_window.h"
@@ -62,13 +64,23 @@ TEST_F(WindowMonkey, DISABLED_RandomActionsKeepTheWindowSound) {
   EXPECT_TRUE(run.faults.empty()) << "seed " << options.seed << ": " << run.faults.front();
   ASSERT_TRUE(gui_test::window_facts("main_window"));
 
-  // What is still on its way lands first.
+  // What is still on its way lands first. Nobody answers a dialog now: one
+  // that a late answer opens (the Open dialog after a save that "Save
+  // changes?" asked for) is rejected, or the wait would never end.
+  bool rejected = false;
+  const auto reject_next_dialog = [&rejected] {
+    gui_test::run_in_modal_when([](const gui_test::ModalFacts&) { return true; }, [&rejected] { rejected = true; },
+                                60s);
+  };
+  reject_next_dialog();
   const bool settled = gui_test::wait_for(
       [&] {
+        if (std::exchange(rejected, false)) reject_next_dialog();
         return model_->gate->pending_count() == 0 && model_->context->opens_in_flight() == 0;
       },
       60s);
-  EXPECT_TRUE(settled) << "the window's requests never settled";
+  EXPECT_TRUE(settled) << "the window's requests never settled: " << model_->gate->pending_count()
+                       << " writes and " << model_->context->opens_in_flight() << " opens unanswered";
   pump(500);
 
   std::optional<client::DesignView> held = current_design_view(*model_);

@@ -204,7 +204,9 @@ constexpr std::size_t kChains = 6;
 // with the sample points. On the strip benchmark over chain seeds 0-7, at
 // the same time per nest as before (the bound 1.2e9) SWIM came out
 // 4.26 points behind its record on the mean (5.17 at worst) where the
-// sample points left it 5.63 (6.15); with the bound of kStripCompactWork,
+// sample points left it 5.63 (6.15), 4.25 at the shipped seed against 5.94,
+// which also left ALBANO 1.27 against 2.90, SHIRTS 2.25 against 3.71 and
+// TROUSERS 0.60 against 1.84; with an eighth more work (1.35e9) SWIM came out
 // 4.15 (5.17), over seeds 8-15 4.02 (5.34) against 5.54 (6.56), ALBANO
 // 1.43 (2.17) against 2.66 (3.22), SHIRTS 1.95 (2.25) against 4.25 (4.91)
 // and TROUSERS 0.94 (1.47) against 2.15 (2.60). A scale of 3 or 30 left SWIM

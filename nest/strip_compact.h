@@ -36,12 +36,12 @@ namespace kolvo::nest {
 // them that counted spent. A pile of fewer than 24 parts gets this times the
 // cube of its share of 24. On the strip benchmark 1.2e9 shortened SWIM
 // against 8e8 (6.06 points behind its record against 6.86; the other three
-// strips the same) while every nest stayed inside its time; with pairs read
-// from their no-fit polygons, a unit costs the time it did and the search
-// reaches further in it, and 1.35e9 (about an eighth more time than 1.2e9)
-// left SWIM 4.15 points behind on the mean over chain seeds 0-7 against
-// 4.26, within the nest's time.
-inline constexpr double kStripCompactWork = 1.35e9;
+// strips the same) while every nest stayed inside its time. With pairs read
+// from their no-fit polygons a unit costs the time it did; 1.35e9 (an eighth
+// more time) left SWIM 4.15 points behind on the mean over chain seeds 0-7
+// against 4.26, the same at the shipped seed, but brought the longest nest
+// within about a second of its 10 s, so the bound stays.
+inline constexpr double kStripCompactWork = 1.2e9;
 
 // The layout of `best` with its one board's pile made shorter; `best`
 // unchanged when it has more than one board, a part with holes, or no

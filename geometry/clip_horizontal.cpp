@@ -160,7 +160,13 @@ void ClipEngine::sweep_horizontal(std::uint32_t hi) {
     advance_edge(hi);
     ext = horizontal_extent(*this, hi, m);
   }
-  if (edges[hi].is_hot()) add_ring_point(hi, edges[hi].top);
+  // The row pass stops beside an edge whose x lies within the tolerance of
+  // the horizontal's end on either side of it: that end touches the edge's
+  // ring, as the top of an ordinary edge does (finish_beam).
+  if (edges[hi].is_hot()) {
+    add_ring_point(hi, edges[hi].top);
+    mark_touches(hi, edges[hi].top, true);
+  }
   advance_edge(hi);
 }
 

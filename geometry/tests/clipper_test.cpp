@@ -371,20 +371,38 @@ TEST(ClipBasics, DifferentialDisagreementsStayMended) {
   EXPECT_NEAR(slab_area(cases[4].subject, cases[4].clip, ClipOp::Xor, FillRule::EvenOdd), 26, 1e-12);
 }
 
-// A fault not yet mended, cut down from seed 1125898 of the differential run
-// (vertices 1e-9 apart); run it with --gtest_also_run_disabled_tests. A
-// subject vertex lies 6e-10 left of a clip edge that the result's ring takes
-// 4e-10 to the right, through a crossing snapped to another subject vertex:
-// the ring then crosses itself by 1e-9 there, just beyond the tolerance of
-// the assembly's shared-vertex test. The area is right.
-TEST(ClipFixtures, DISABLED_AVertexWithinTheToleranceOfAnEdgeTheResultMoves) {
-  const std::vector<Polygon> subject = {ring(
-      {{-3.999999999, 2}, {-2.999999999, -1}, {-4, -1}, {-3, -2}, {-3.999999999, -2}, {-4, -4}, {2.000000001, -4}})};
-  const std::vector<Polygon> clip_rings = {ring({{-2, 6}, {-3.999999999, 1}, {-4, -3.999999999}})};
-  ClipRun r = clip(subject, clip_rings, ClipOp::Xor);
-  EXPECT_TRUE(r.succeeded);
-  EXPECT_EQ(result_problem(r.result), "");
-  EXPECT_NEAR(area(r.result), slab_area(subject, clip_rings, ClipOp::Xor, FillRule::NonZero), 1e-7);
+// A vertex within the tolerance of a hot edge beside it (vertices 1e-9
+// apart, cut down from seeds of the differential run) must become a point of
+// that edge's ring: left off it, the result's rings cross by about 1e-9 there,
+// just beyond the reach of the assembly's shared-vertex test. These end a
+// level edge, where the row pass stops beside the other edge; a merge of
+// near points then moves the ring's edge away from them.
+TEST(ClipFixtures, AVertexWithinTheToleranceOfAnEdgeTheResultMoves) {
+  struct Case {
+    const char* name;
+    std::vector<Polygon> subject;
+    std::vector<Polygon> clip;
+    ClipOp op;
+  };
+  const Case cases[] = {
+      // The result's ring takes the clip edge 4e-10 to the right, where it
+      // joins a subject edge at another subject vertex: it crossed itself.
+      {"seed 1125898: a subject level edge ends 6e-10 left of a clip edge",
+       {ring({{-3.999999999, 2}, {-2.999999999, -1}, {-4, -1}, {-3, -2}, {-3.999999999, -2}, {-4, -4},
+              {2.000000001, -4}})},
+       {ring({{-2, 6}, {-3.999999999, 1}, {-4, -3.999999999}})},
+       ClipOp::Xor},
+      {"seed 10873223: a clip level edge ends 8e-10 left of a subject edge",
+       {ring({{3.000000001, -2}, {3, 3}, {1, -6.999999999}, {4, -3.999999999}})},
+       {ring({{2, 1e-9}, {3, -1}, {3.000000001, -1}, {3, -2}, {8, -1}})},
+       ClipOp::Xor},
+  };
+  for (const Case& c : cases) {
+    ClipRun r = clip(c.subject, c.clip, c.op);
+    EXPECT_TRUE(r.succeeded) << c.name;
+    EXPECT_EQ(result_problem(r.result), "") << c.name;
+    EXPECT_NEAR(area(r.result), slab_area(c.subject, c.clip, c.op, FillRule::NonZero), 1e-7) << c.name;
+  }
 }
 
 // The validity check judges spikes by the tolerance, not by Boost's absolute

@@ -23,6 +23,31 @@ double setting_or(const product::Settings& settings, std::string_view key, doubl
 
 Error nest_error(const nest::NestError& e) { return Error(e.text()); }
 
+struct BoardSize {
+  double width = 0.0;   // x, mm
+  double length = 0.0;  // y, mm
+};
+
+// The board of `width` by `length`, grown where a piece as it lies (its
+// outline's bounds) would not fit inside margins of `keep` and the board's
+// marked corner.
+BoardSize board_for_every_part(std::span<const product::CutListEntry> pieces, double width, double length,
+                               double keep) {
+  // Room beyond the margins for the datum corner and its label the nest keeps
+  // clear in a board's corner.
+  constexpr double kCornerRoom = 40.0;
+  BoardSize board{width, length};
+  for (const product::CutListEntry& entry : pieces) {
+    const geometry::Rect& box = entry.geometry.outline.bounds();
+    const double across = box.max_x - box.min_x;
+    const double along = box.max_y - box.min_y;
+    if (!std::isfinite(across) || !std::isfinite(along)) continue;
+    board.width = std::fmax(board.width, across + 2.0 * keep + kCornerRoom);
+    board.length = std::fmax(board.length, along + 2.0 * keep + kCornerRoom);
+  }
+  return board;
+}
+
 }  // namespace
 
 std::vector<std::string> unique_piece_names(std::span<const std::string> names) {
@@ -72,6 +97,17 @@ Result<std::vector<PlacedPart>> lay_out_parts_as_cut(const product::Product& pro
     auto nested = job::nest_parts(marked, width, length, keep);
     if (!nested) return fail(nest_error(nested.error()));
     nest = std::move(*nested);
+    if (!nest.unplaced.empty()) {
+      // This nest only draws the parts for the guide. It keeps the parts'
+      // spacing round the board's edge, where the job's own nest keeps the
+      // cut width and the clamping border, so a part that the job cuts can
+      // find no place here. The picture then takes boards large enough for
+      // every part rather than failing the guide.
+      const BoardSize grown = board_for_every_part(marked, width, length, keep);
+      auto again = job::nest_parts(marked, grown.width, grown.length, keep);
+      if (!again) return fail(nest_error(again.error()));
+      nest = std::move(*again);
+    }
   }
   if (!nest.unplaced.empty()) return fail(id + ": a part fits on no board");
 

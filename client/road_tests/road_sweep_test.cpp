@@ -35,6 +35,8 @@
 #include "client/calls_sheet.h"
 #include "client/client.h"
 #include "client/design_view.h"
+#include "design/store/save_design.h"
+#include "server/designs/files_work.h"
 #include "server/router/router.h"
 #include "server/state/server_state.h"
 #include "server/tests/test_server.h"
@@ -111,6 +113,27 @@ std::string first_difference(const json& a, const json& b, const std::string& at
 
 // Whether a refusal's message reads as a sentence for a person, not a
 // library's inner text.
+// A path with its ids and names taken out, so that every call of one route
+// counts alike: "/designs/{}/items/{}/decals".
+std::string route_shape(const std::string& path) {
+  const std::string bare = path.substr(0, path.find('?'));
+  static const std::vector<std::string> named = {"designs", "items", "decals", "stocks", "pieces", "products",
+                                                 "kept-aside", "stock-library", "components"};
+  std::string shape;
+  std::string before;
+  std::size_t at = 1;
+  while (at <= bare.size()) {
+    const std::size_t end = std::min(bare.find('/', at), bare.size());
+    std::string segment = bare.substr(at, end - at);
+    const bool id = std::find(named.begin(), named.end(), before) != named.end() && segment != "load" &&
+                    segment != "current";
+    shape += "/" + (id ? std::string("{}") : segment);
+    before = segment;
+    at = end + 1;
+  }
+  return shape.empty() ? "/" : shape;
+}
+
 bool clear_sentence(const std::string& message) {
   if (message.size() < 6 || message.find(' ') == std::string::npos) return false;
   for (const char* leak : {"std::", "json.exception", "basic_string", "bad_alloc", "what()", "stoi", "stod",
@@ -140,6 +163,9 @@ class RoadSweep : public ::testing::Test {
     files_.push_back(home_.file("workshop.kolvo"));
   }
   void TearDown() override {
+    // How often each route was drawn, to see where the road runs thin.
+    std::printf("road sweep: calls per route (answered / refused)\n");
+    for (const auto& [route, counts] : tally_) std::printf("  %6d %6d  %s\n", counts.first, counts.second, route.c_str());
     server_.reset();
     parts_.reset();
   }
@@ -150,6 +176,8 @@ class RoadSweep : public ::testing::Test {
     const std::string body = road.body ? road.body->substr(0, 400) : "";
     const int status = answer ? answer->status : answer.error().status;
     std::printf("step %d %s %s %s -> %d\n", step_, road.method.c_str(), road.path.c_str(), body.c_str(), status);
+    auto& [answered, refused] = tally_[road.method + " " + route_shape(road.path)];
+    ++(answer ? answered : refused);
     if (!answer) {
       const ClientError& error = answer.error();
       // A path no route takes (an empty id) is the router's bare 404 or 405.
@@ -643,6 +671,28 @@ class RoadSweep : public ::testing::Test {
     }
   }
 
+  // A copy of the open design whose file also holds items of products this
+  // server lacks, as a file from another install does: its loads bring
+  // kept-aside items, which the dropping route takes and every save keeps.
+  void write_kept_aside_file() {
+    std::shared_ptr<server::DesignSession> session = parts_->registry->current();
+    ASSERT_TRUE(session);
+    server::EditResult<server::DesignFileCopy> copy = server::copy_design_file(*session);
+    ASSERT_TRUE(copy) << copy.error().text();
+    for (const char* product : {"retired_rack", "retired_tray"}) {
+      design::KeptAsideItem item;
+      item.product = product;
+      item.quantity = 2;
+      item.params.insert_or_assign("W", mark::SettingValue(120.0));
+      item.order = "K-1";
+      copy->record.kept_aside.push_back(std::move(item));
+    }
+    const std::string file = home_.file("kept.kolvo");
+    Status written = design::store::save_design_file(file, copy->record, *parts_->catalog.catalog);
+    ASSERT_TRUE(written) << written.error().message;
+    files_.push_back(file);
+  }
+
   void run(std::uint64_t steps, std::uint64_t seed) {
     std::printf("road sweep: seed %" PRIu64 ", %" PRIu64 " steps\n", seed, steps);
     random_.seed(seed);
@@ -651,6 +701,7 @@ class RoadSweep : public ::testing::Test {
     for (const json& product : json::parse(catalog->body)) products_.push_back(product.value("id", ""));
     ASSERT_FALSE(products_.empty());
     ASSERT_TRUE(go({"POST", "/designs/load", json{{"design_path", files_.front()}}.dump(), Reads::design}));
+    ASSERT_NO_FATAL_FAILURE(write_kept_aside_file());
     std::optional<json> held = open_design();
     ASSERT_TRUE(held);
     go({"GET", design_path("/layout"), std::nullopt, Reads::layout});
@@ -675,6 +726,9 @@ class RoadSweep : public ::testing::Test {
       } else if (!saved) {
         check_answer_held(road, answer, *held, *now);
       }
+      // Another design open: the pieces and the mode the next hand placement
+      // draws from are its own, not the last design's.
+      if (now->value("id", "") != held->value("id", "")) go({"GET", design_path("/layout"), std::nullopt, Reads::layout});
       held = now;
       if (chance(0.15)) typed_read();
       if (::testing::Test::HasFailure()) {
@@ -693,6 +747,7 @@ class RoadSweep : public ::testing::Test {
   DesignView view_;
   LayoutView layout_;
   std::map<std::string, std::int32_t> revisions_;
+  std::map<std::string, std::pair<int, int>> tally_;
   std::map<std::string, json> schemas_;
   std::vector<std::string> products_;
   std::vector<std::string> files_;

@@ -9,7 +9,11 @@
 //   - a 2xx answer reads as the typed client's view of its route;
 //   - no design's revision goes backwards, and the open design still answers;
 //   - a design saved and loaded again is the same design: items, parameters,
-//     decals, stocks, CAM settings and layout.
+//     decals, stocks, CAM settings and layout;
+//   - an export's folder holds exactly the files it lists, and a refused
+//     export leaves the one before it as it was.
+// Besides its saves, the road loads the example and a copy of it with items
+// of products this server lacks (kept aside).
 // KOLVO_ROADS_STEPS (default 300) and KOLVO_ROADS_SEED (default 1) set the run.
 #include <gtest/gtest.h>
 
@@ -22,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -362,12 +367,20 @@ class RoadSweep : public ::testing::Test {
   }
   std::string some_file() {
     if (chance(0.1)) return pick(std::vector<std::string>{home_.file("missing.kolvo"), home_.path(), home_.file("kolvo.toml"), "", "relative.kolvo"});
+    // The example and the file with kept-aside items stay as likely as the
+    // many saves that pile up after them.
+    if (chance(0.3)) return files_[std::min<std::size_t>(files_.size() - 1, number(0, 1))];
     return pick(files_);
   }
   std::string new_file() {
     std::string name = home_.file("design-" + std::to_string(number(0, 9)) + ".kolvo");
     if (chance(0.05)) name = home_.file("sub/none/there.kolvo");
     return name;
+  }
+  // A folder to export into: mostly one of the route's own, now and then one
+  // both exports write.
+  std::string export_folder(const std::string& kind) {
+    return home_.file((chance(0.3) ? std::string("both") : kind) + "-" + std::to_string(number(0, 2)));
   }
   std::string some_product() {
     if (chance(0.05)) return pick(std::vector<std::string>{"", "no_such_product", "Über", "../tray"});
@@ -464,7 +477,7 @@ class RoadSweep : public ::testing::Test {
       case 2: case 26: case 27: return {"GET", d + "/layout", std::nullopt, Reads::layout};
       case 28: return {"POST", d + "/layout/mode", with({{"mode", pick(std::vector<json>{"auto", "manual", "manual", "other", 3})}}), Reads::layout};
       case 29: case 30: case 54: {
-        if (layout_.mode == "auto" && chance(0.5)) return {"POST", d + "/layout/mode", with({{"mode", "manual"}}), Reads::layout};
+        if (layout_.mode == "auto" && chance(0.8)) return {"POST", d + "/layout/mode", with({{"mode", "manual"}}), Reads::layout};
         std::string piece = some_piece();
         if (!layout_.unplaced.empty() && chance(0.6)) piece = pick(layout_.unplaced).piece_id.text();
         const int board = layout_.boards.empty() || chance(0.1) ? number(-1, 2) : number(0, static_cast<int>(layout_.boards.size()) - 1);
@@ -487,10 +500,10 @@ class RoadSweep : public ::testing::Test {
       case 36: return {"GET", d + item + "/render" + (chance(0.3) ? "?size=" + std::to_string(number(-1, 5000)) : ""), std::nullopt, Reads::any};
       case 37: {
         if (chance(0.5)) return {"POST", d + "/export", std::nullopt, Reads::any};
-        return {"POST", d + "/export/files", with({{"dir", home_.file("files-" + std::to_string(number(0, 2)))}, {"include_step", chance(0.2)}}), Reads::json};
+        return {"POST", d + "/export/files", with({{"dir", export_folder("files")}, {"include_step", chance(0.2)}}), Reads::json};
       }
       case 38: {
-        json body = {{"folder", home_.file("job-" + std::to_string(number(0, 2)))}};
+        json body = {{"folder", export_folder("job")}};
         if (chance(0.5)) body["panel"] = number(-1, 3);
         for (const char* key : {"gcode", "models", "printed", "guides"})
           if (chance(0.3)) body[key] = chance(0.5);
@@ -693,6 +706,46 @@ class RoadSweep : public ::testing::Test {
     files_.push_back(file);
   }
 
+  // The regular files under a folder, its export marker aside; a set-aside
+  // copy of an earlier export left behind shows as a name of its own.
+  std::set<std::string> files_under(const std::string& folder) {
+    std::set<std::string> found;
+    std::error_code failed;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, failed);
+         !failed && it != std::filesystem::recursive_directory_iterator(); it.increment(failed)) {
+      const std::string name = it->path().filename().string();
+      if (it->is_directory() && name.starts_with(".kolvo-")) found.insert("set-aside copy " + it->path().string());
+      if (it->is_regular_file() && it->path() != std::filesystem::path(folder + "/.kolvo-export"))
+        found.insert(it->path().string());
+    }
+    return found;
+  }
+
+  // After an export into a folder: the folder holds exactly the files the
+  // answer lists; a refused one leaves the export before it as it was.
+  void check_export_folder(const Road& road, const std::optional<Answer>& answer) {
+    const bool files = road.path.ends_with("/export/files");
+    if (!(files || road.path.ends_with("/export-job")) || !road.body) return;
+    const json body = json::parse(*road.body, nullptr, false);
+    const char* key = files ? "dir" : "folder";
+    if (!body.is_object() || !body.contains(key) || !body[key].is_string()) return;
+    const std::string folder = body[key];
+    const std::set<std::string> on_disk = files_under(folder);
+    if (answer) {
+      const json answered = json::parse(answer->body, nullptr, false);
+      std::set<std::string> listed;
+      if (answered.contains("files") && answered["files"].is_array())
+        for (const json& file : answered["files"])
+          if (file.is_string()) listed.insert(file.get<std::string>());
+      const std::string change = first_difference(json(listed), json(on_disk));
+      EXPECT_EQ(change, "") << "step " << step_ << ": the export's folder does not hold the files it lists";
+      exported_[folder] = listed;
+    } else if (auto kept = exported_.find(folder); kept != exported_.end()) {
+      const std::string change = first_difference(json(kept->second), json(on_disk));
+      EXPECT_EQ(change, "") << "step " << step_ << ": a refused export changed the export before it";
+    }
+  }
+
   void run(std::uint64_t steps, std::uint64_t seed) {
     std::printf("road sweep: seed %" PRIu64 ", %" PRIu64 " steps\n", seed, steps);
     random_.seed(seed);
@@ -711,6 +764,7 @@ class RoadSweep : public ::testing::Test {
       if (road.path.find("/layout") != std::string::npos && view_.stocks.size() > 1 && chance(0.4))
         road.path += "?stock=" + some_stock();
       const std::optional<Answer> answer = go(road);
+      check_export_folder(road, answer);
       const bool saved = answer && road.path.ends_with("/save") && road.body;
       if (saved) {
         const std::string file = json::parse(*road.body, nullptr, false).value("design_path", "");
@@ -748,6 +802,7 @@ class RoadSweep : public ::testing::Test {
   LayoutView layout_;
   std::map<std::string, std::int32_t> revisions_;
   std::map<std::string, std::pair<int, int>> tally_;
+  std::map<std::string, std::set<std::string>> exported_;  // a folder's files after its last export
   std::map<std::string, json> schemas_;
   std::vector<std::string> products_;
   std::vector<std::string> files_;

@@ -541,7 +541,12 @@ class RoadSweep : public ::testing::Test {
           default: return {"DELETE", "/components/" + encode_path_segment(name), std::nullopt, Reads::any};
         }
       }
-      case 45: return {"DELETE", d + "/kept-aside/" + std::to_string(number(-1, 3)), std::nullopt, Reads::design};
+      case 45: {
+        // A design with none kept aside opens the file that has some first.
+        if (view_.kept_aside.empty() && chance(0.6)) return {"POST", "/designs/load", with({{"design_path", files_[1]}}), Reads::design};
+        const int last = static_cast<int>(view_.kept_aside.size());
+        return {"DELETE", d + "/kept-aside/" + std::to_string(chance(0.8) && last > 0 ? number(0, last - 1) : number(-1, last + 1)), std::nullopt, Reads::design};
+      }
       case 46: {
         const std::vector<std::string> reads = {"/products", "/categories", "/packs", "/stock", "/engraving-fonts", "/cam/machines", "/cam/tools", "/components", "/stock-library", "/designs/current", d, d + "/diagnostics/file"};
         const std::string path = pick(reads);

@@ -46,6 +46,7 @@
 #include "server/state/server_state.h"
 #include "server/tests/test_server.h"
 #include "tests/support/source_dir.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::client {
 namespace road_sweep_test {
@@ -166,7 +167,12 @@ class RoadSweep : public ::testing::Test {
     client_ = Client::create(server_->url("/"), settings);
     std::filesystem::copy_file(std::string(KOLVO_SOURCE_DIR) + "/examples/workshop.kolvo", home_.file("workshop.kolvo"));
     files_.push_back(home_.file("workshop.kolvo"));
+    ASSERT_TRUE(test_support::write_whole_file(notes_file(), kNotes));
   }
+  // A file of the user's that is no design, where a save may be sent: only a
+  // save that says replace writes over it.
+  static constexpr std::string_view kNotes = "cut list notes, not a design\n";
+  std::string notes_file() const { return home_.file("notes.kolvo"); }
   void TearDown() override {
     // How often each route was drawn, to see where the road runs thin.
     std::printf("road sweep: calls per route (answered / refused)\n");
@@ -375,6 +381,7 @@ class RoadSweep : public ::testing::Test {
   std::string new_file() {
     std::string name = home_.file("design-" + std::to_string(number(0, 9)) + ".kolvo");
     if (chance(0.05)) name = home_.file("sub/none/there.kolvo");
+    if (chance(0.05)) name = notes_file();
     return name;
   }
   // A folder to export into: mostly one of the route's own, now and then one
@@ -772,9 +779,18 @@ class RoadSweep : public ::testing::Test {
       check_export_folder(road, answer);
       const bool saved = answer && road.path.ends_with("/save") && road.body;
       if (saved) {
-        const std::string file = json::parse(*road.body, nullptr, false).value("design_path", "");
+        const json body = json::parse(*road.body, nullptr, false);
+        const std::string file = body.value("design_path", "");
         files_.push_back(file);
         check_saved_file(file);
+        if (file == notes_file()) {
+          if (!(body.contains("replace") && body["replace"] == true))
+            ADD_FAILURE() << "step " << step_ << ": a save that did not say replace wrote over a file that is no design";
+          // Written over as asked: it is the user's notes again for the next save.
+          ASSERT_TRUE(test_support::write_whole_file(notes_file(), kNotes));
+        }
+      } else if (road.path.ends_with("/save") && test_support::read_whole_file(notes_file()) != std::string(kNotes)) {
+        ADD_FAILURE() << "step " << step_ << ": a save that did not say replace wrote over a file that is no design";
       }
       // The open design still answers; with none open, a fresh one is made.
       std::optional<json> now = open_design();

@@ -1,10 +1,15 @@
 #include "guide/placement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "assembly/guide_view_parts.h"
+#include "base/float_text.h"
+#include "base/numeric.h"
 #include "design/settings/machining_settings.h"
 #include "job/nest_parts.h"
 
@@ -42,6 +47,27 @@ Frame3 laid_out_frame(const exporting::Affine& affine, double height, double thi
   return Frame3{{affine.e, height - affine.f, thickness}, {affine.a, -affine.b, 0}, {affine.c, -affine.d, 0}, {0, 0, -1}};
 }
 
+namespace {
+
+// The guide's own nest left parts over: the refusal names them and the board,
+// so the user knows what to make smaller or which stock to make larger.
+std::string unplaced_parts_text(const std::string& id, const job::JobNest& nest) {
+  std::vector<std::string> names;
+  for (std::uint32_t k : nest.unplaced) {
+    const std::string name = k < nest.parts.size() && nest.parts[k].geometry ? nest.parts[k].geometry->name : "";
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  std::string listed;
+  for (const std::string& name : names) listed += (listed.empty() ? "\"" : ", \"") + name + "\"";
+  auto mm = [](double value) { return format_display(round_half_away(value * 10.0) / 10.0); };
+  const bool one = names.size() == 1;
+  return id + ": the build guide cannot lay out " + (one ? "the part " : "the parts ") + listed + " as cut: " +
+         (one ? "it fits" : "they fit") + " on no " + mm(nest.sheet.width) + " × " + mm(nest.sheet.length) +
+         " mm board";
+}
+
+}  // namespace
+
 Result<std::vector<PlacedPart>> lay_out_parts_as_cut(const product::Product& product,
                                                      const product::Settings& settings) {
   const std::string id(product.id());
@@ -73,7 +99,7 @@ Result<std::vector<PlacedPart>> lay_out_parts_as_cut(const product::Product& pro
     if (!nested) return fail(nest_error(nested.error()));
     nest = std::move(*nested);
   }
-  if (!nest.unplaced.empty()) return fail(id + ": a part fits on no board");
+  if (!nest.unplaced.empty()) return fail(unplaced_parts_text(id, nest));
 
   std::vector<std::string> names;
   names.reserve(nest.parts.size());

@@ -81,7 +81,9 @@ TEST(LaidOut, TheGuidesNestReadsTheSheetSizeAndLaysEveryPartOut) {
   settings.set("SHEET_L", 50.0);
   auto tiny = lay_out_parts_as_cut(*box, settings);
   ASSERT_FALSE(tiny);
-  EXPECT_EQ(tiny.error().message, "project_box: a part fits on no board");
+  EXPECT_TRUE(tiny.error().message.starts_with("project_box: the build guide cannot lay out the parts \""))
+      << tiny.error().message;
+  EXPECT_TRUE(tiny.error().message.ends_with("\" as cut: they fit on no 50 × 50 mm board")) << tiny.error().message;
 }
 
 TEST(AssembledView, SinglePiecesStandToFaceAlongX) {

@@ -31,6 +31,7 @@ namespace kolvo::server {
 namespace folder_export_test {
 
 using testing::expect_error;
+using testing::expect_error_start;
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
@@ -241,6 +242,21 @@ TEST_F(FolderExport, AGuideThatCannotLayOutAPartNamesIt) {
                "failed to export design to " + folder +
                    ": cabinet: the build guide cannot lay out the parts \"back\", \"side\" as cut: they fit on no "
                    "600 × 600 mm board");
+}
+
+
+// A guide prints plain Latin letters only: a maker's name with an accent
+// refuses the export with a sentence naming the character and the text it is
+// in, not the font's inner wording.
+TEST_F(FolderExport, AGuideTextItsFontCannotPrintIsNamed) {
+  add("tray", "", 1, {{"MAKER_NAME", mark::SettingValue("Jos\u00e9")}});
+  const std::string folder = out_.path() + "/accent";
+  const HttpAnswer refused = export_into(folder);
+  expect_error_start(refused, 422, "not_exported", "failed to export design to " + folder + ": '\u00e9' in \"Jos\u00e9 ");
+  const std::string message = json::parse(refused.body, nullptr, false).value("message", "");
+  EXPECT_TRUE(message.ends_with(
+      "\" cannot be printed in a guide: its font CharterBT-Roman has plain Latin letters, digits and common signs only"))
+      << message;
 }
 
 }  // namespace folder_export_test

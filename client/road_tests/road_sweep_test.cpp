@@ -475,6 +475,8 @@ class RoadSweep : public ::testing::Test {
         if (chance(0.7)) body["name"] = chance(0.7) ? json("board " + std::to_string(number(0, 5))) : any_text();
         body["params"] = settings_from(schema_at("/stock"));
         if (chance(0.2)) body["copy"] = some_stock();
+        // A stock of the library the road keeps (some names never stored).
+        if (chance(0.2)) body["library"] = pick(std::vector<std::string>{"birch", "oak 6", "Über", "", "none kept"});
         return {"POST", d + "/stocks", with(body), Reads::design};
       }
       case 22: return {"PATCH", d + "/stocks/" + some_stock(), with({{"name", chance(0.5) ? json(nullptr) : any_text()}, {"patch", settings_from(schema_at("/stock"))}}), Reads::design};

@@ -1,18 +1,23 @@
 // What the catalog tests share: the settings an item starts with, the
 // variations a product is walked through (defaults, each preset, each choice
-// alternative) and the validity of a built piece as every consumer needs it.
+// alternative, and for the long sweeps every form option, bound and seeded
+// random set) and the validity of a built piece as every consumer needs it.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/float_text.h"
 #include "product/defined_pack.h"
 #include "mark/base/settings.h"
 #include "product/part/part_geometry.h"
@@ -159,6 +164,123 @@ inline Status validate_whole(const PartGeometry& piece) {
     }
   }
   return ok();
+}
+
+// The default board (1200 × 600) inside its 5 mm clamping border.
+constexpr double kBoardLong = 1190.0;
+constexpr double kBoardShort = 590.0;
+
+// Whether the piece fits the default board inside its border, either way round.
+inline bool fits_board(const PartGeometry& piece) {
+  const geometry::Rect& box = piece.outline.bounds();
+  const double a = box.max_x - box.min_x;
+  const double b = box.max_y - box.min_y;
+  return std::max(a, b) <= kBoardLong + 1e-9 && std::min(a, b) <= kBoardShort + 1e-9;
+}
+
+
+// The settings with each "KEY=value" of a set as the sweeps print it laid
+// over them: a value that reads whole as a number is one, any other a text.
+inline Settings with_settings_text(Settings settings, const std::string& text) {
+  std::string rest = text;
+  while (!rest.empty()) {
+    const std::size_t space = rest.find(' ');
+    const std::string word = rest.substr(0, space);
+    rest = space == std::string::npos ? "" : rest.substr(space + 1);
+    if (word.empty()) continue;
+    const std::size_t eq = word.find('=');
+    EXPECT_NE(eq, std::string::npos) << word;
+    if (eq == std::string::npos) continue;
+    const std::string key = word.substr(0, eq);
+    const std::string value = word.substr(eq + 1);
+    char* end = nullptr;
+    const double number = std::strtod(value.c_str(), &end);
+    if (end != value.c_str() && *end == '\0') {
+      settings.set(key, number);
+    } else {
+      settings.set(key, value);
+    }
+  }
+  return settings;
+}
+
+// The stocks the sweeps build every product under.
+struct Stock {
+  const char* name;
+  std::vector<std::pair<const char*, double>> values;
+};
+
+inline const Stock kStocks[] = {
+    {"the default stock", {}},
+    {"3 mm stock", {{"T", 3.0}}},
+    {"12 mm stock", {{"T", 12.0}}},
+    {"stock without a tab recess", {{"TAB_RECESS", 0.0}}},
+};
+
+// Defaults, presets and choices, then each option of the item's form that
+// the choices left out (the tilings' lists), each number of the form at its
+// bounds, then the seeded random sets over the whole form.
+inline std::vector<Variation> sweep_variations(const DefinedProduct& product, std::size_t random_sets, std::uint64_t seed) {
+  VariationCounts counts;
+  std::vector<Variation> all = variations(product, counts);
+  auto form = product.item_settings_schema();
+  EXPECT_TRUE(form.has_value()) << product.id();
+  if (!form) return all;
+  const Settings defaults = default_settings(product);
+  std::vector<const design::SettingEntry*> entries;
+  for (const design::SettingEntry& entry : (*form)->entries) {
+    if ((*form)->hidden.contains(entry.key()) || !offered(product, entry.key())) continue;
+    entries.push_back(&entry);
+  }
+  for (const design::SettingEntry* entry : entries) {
+    const ParamDef* param = product.definition().params.find(entry->key());
+    if (const design::ChoiceSetting* choice = entry->choice()) {
+      for (const std::string& option : choice->options) {
+        if (param != nullptr && param->choice && param->choice->find(option) != nullptr) continue;
+        Settings with = defaults;
+        with.set(entry->key(), option);
+        all.push_back({entry->key() + "=" + option, with});
+      }
+    } else if (const design::NumberSetting* number = entry->number()) {
+      for (double value : {number->min, number->max}) {
+        Settings with = defaults;
+        with.set(entry->key(), value);
+        all.push_back({entry->key() + "=" + format_display(value), with});
+      }
+    }
+  }
+  std::mt19937_64 random(seed ^ std::hash<std::string_view>{}(product.id()));
+  for (std::size_t k = 0; k < random_sets; ++k) {
+    Settings with = defaults;
+    std::string what = "random set " + std::to_string(k) + " (";
+    for (const design::SettingEntry* entry : entries) {
+      if (const design::NumberSetting* number = entry->number()) {
+        double value = std::uniform_real_distribution<double>(number->min, number->max)(random);
+        value = number->integer ? std::round(value) : std::round(value * 10) / 10;
+        value = std::clamp(value, number->min, number->max);
+        with.set(entry->key(), value);
+        what += entry->key() + "=" + format_display(value) + " ";
+      } else if (const design::ChoiceSetting* choice = entry->choice(); choice && !choice->options.empty()) {
+        const std::string& option =
+            choice->options[std::uniform_int_distribution<std::size_t>(0, choice->options.size() - 1)(random)];
+        with.set(entry->key(), option);
+        what += entry->key() + "=" + option + " ";
+      }
+    }
+    all.push_back({what + ")", with});
+  }
+  return all;
+}
+
+// The defaults and `random_sets` seeded random sets of a product, without
+// the presets, choices and bounds.
+inline std::vector<Variation> random_variations(const DefinedProduct& product, std::size_t random_sets, std::uint64_t seed) {
+  std::vector<Variation> all = sweep_variations(product, random_sets, seed);
+  std::vector<Variation> kept;
+  for (Variation& variation : all) {
+    if (variation.what == "defaults" || variation.what.starts_with("random set ")) kept.push_back(std::move(variation));
+  }
+  return kept;
 }
 
 }  // namespace kolvo::product::catalog

@@ -35,21 +35,10 @@ namespace catalog_sweep_test {
 
 using namespace catalog;  // NOLINT: the shared catalog helpers
 
-// The default board (1200 × 600) inside its 5 mm clamping border.
-constexpr double kBoardLong = 1190.0;
-constexpr double kBoardShort = 590.0;
-
 std::size_t env_count(const char* name, std::size_t fallback) {
   const char* text = std::getenv(name);
   if (text == nullptr || *text == '\0') return fallback;
   return static_cast<std::size_t>(std::strtoull(text, nullptr, 10));
-}
-
-bool fits_board(const PartGeometry& piece) {
-  const geometry::Rect& box = piece.outline.bounds();
-  const double a = box.max_x - box.min_x;
-  const double b = box.max_y - box.min_y;
-  return std::max(a, b) <= kBoardLong + 1e-9 && std::min(a, b) <= kBoardShort + 1e-9;
 }
 
 // A refusal a maker can act on: a sentence without code names (a lower-case
@@ -104,84 +93,6 @@ bool reads_as_a_maker_sentence(const std::string& message) {
 // The piece guard's own sentence ("The part "…" cannot be cut: …").
 bool caught_by_the_guard(const std::string& message) {
   return message.starts_with("The part \"") && message.find("\" cannot be cut: ") != std::string::npos;
-}
-
-struct Stock {
-  const char* name;
-  std::vector<std::pair<const char*, double>> values;
-};
-
-const Stock kStocks[] = {
-    {"the default stock", {}},
-    {"3 mm stock", {{"T", 3.0}}},
-    {"12 mm stock", {{"T", 12.0}}},
-    {"stock without a tab recess", {{"TAB_RECESS", 0.0}}},
-};
-
-// Defaults, presets and choices, then each option of the item's form that
-// the choices left out (the tilings' lists), each number of the form at its
-// bounds, then the seeded random sets over the whole form.
-std::vector<Variation> sweep_variations(const DefinedProduct& product, std::size_t random_sets, std::uint64_t seed) {
-  VariationCounts counts;
-  std::vector<Variation> all = variations(product, counts);
-  auto form = product.item_settings_schema();
-  EXPECT_TRUE(form.has_value()) << product.id();
-  if (!form) return all;
-  const Settings defaults = default_settings(product);
-  std::vector<const design::SettingEntry*> entries;
-  for (const design::SettingEntry& entry : (*form)->entries) {
-    if ((*form)->hidden.contains(entry.key()) || !offered(product, entry.key())) continue;
-    entries.push_back(&entry);
-  }
-  for (const design::SettingEntry* entry : entries) {
-    const ParamDef* param = product.definition().params.find(entry->key());
-    if (const design::ChoiceSetting* choice = entry->choice()) {
-      for (const std::string& option : choice->options) {
-        if (param != nullptr && param->choice && param->choice->find(option) != nullptr) continue;
-        Settings with = defaults;
-        with.set(entry->key(), option);
-        all.push_back({entry->key() + "=" + option, with});
-      }
-    } else if (const design::NumberSetting* number = entry->number()) {
-      for (double value : {number->min, number->max}) {
-        Settings with = defaults;
-        with.set(entry->key(), value);
-        all.push_back({entry->key() + "=" + format_display(value), with});
-      }
-    }
-  }
-  std::mt19937_64 random(seed ^ std::hash<std::string_view>{}(product.id()));
-  for (std::size_t k = 0; k < random_sets; ++k) {
-    Settings with = defaults;
-    std::string what = "random set " + std::to_string(k) + " (";
-    for (const design::SettingEntry* entry : entries) {
-      if (const design::NumberSetting* number = entry->number()) {
-        double value = std::uniform_real_distribution<double>(number->min, number->max)(random);
-        value = number->integer ? std::round(value) : std::round(value * 10) / 10;
-        value = std::clamp(value, number->min, number->max);
-        with.set(entry->key(), value);
-        what += entry->key() + "=" + format_display(value) + " ";
-      } else if (const design::ChoiceSetting* choice = entry->choice(); choice && !choice->options.empty()) {
-        const std::string& option =
-            choice->options[std::uniform_int_distribution<std::size_t>(0, choice->options.size() - 1)(random)];
-        with.set(entry->key(), option);
-        what += entry->key() + "=" + option + " ";
-      }
-    }
-    all.push_back({what + ")", with});
-  }
-  return all;
-}
-
-// The defaults and `random_sets` seeded random sets of a product, without
-// the presets, choices and bounds.
-std::vector<Variation> random_variations(const DefinedProduct& product, std::size_t random_sets, std::uint64_t seed) {
-  std::vector<Variation> all = sweep_variations(product, random_sets, seed);
-  std::vector<Variation> kept;
-  for (Variation& variation : all) {
-    if (variation.what == "defaults" || variation.what.starts_with("random set ")) kept.push_back(std::move(variation));
-  }
-  return kept;
 }
 
 // One build of a product judged as the sweep judges it: a refusal must read
@@ -375,24 +286,7 @@ TEST(CatalogSweepFindings, LongRunSetsBuildSoundOrRefuseClearly) {
   for (const Case& c : cases) {
     std::unique_ptr<Product> product = catalog_product(c.id);
     ASSERT_NE(product, nullptr) << c.id;
-    Settings settings = default_settings(static_cast<const DefinedProduct&>(*product));
-    std::string rest = c.settings;
-    while (!rest.empty()) {
-      const std::size_t space = rest.find(' ');
-      const std::string word = rest.substr(0, space);
-      rest = space == std::string::npos ? "" : rest.substr(space + 1);
-      const std::size_t eq = word.find('=');
-      ASSERT_NE(eq, std::string::npos) << word;
-      const std::string key = word.substr(0, eq);
-      const std::string value = word.substr(eq + 1);
-      char* end = nullptr;
-      const double number = std::strtod(value.c_str(), &end);
-      if (end != value.c_str() && *end == '\0') {
-        settings.set(key, number);
-      } else {
-        settings.set(key, value);
-      }
-    }
+    Settings settings = with_settings_text(default_settings(static_cast<const DefinedProduct&>(*product)), c.settings);
     for (const auto& [key, value] : kStocks[c.stock].values) settings.set(key, value);
     judge_build(*product, settings, std::string(c.id) + " (" + c.settings + ") on " + kStocks[c.stock].name, false);
   }

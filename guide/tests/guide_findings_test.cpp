@@ -1,0 +1,50 @@
+// Sets of the guides' long sweep (scripts/guide_sweep.sh) and choices the
+// catalog guide test leaves out, as the sweep prints them: each builds, and
+// each gets its guide, which a job export with guides needs.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "guide/builder.h"
+#include "product/defined_product.h"
+#include "product/product_services.h"
+#include "product/tests/catalog_support.h"
+
+namespace kolvo::guide {
+namespace guide_findings_test {
+
+using namespace product::catalog;  // NOLINT: the shared catalog helpers
+
+TEST(GuideFindings, SetsThatBuildGetTheirGuide) {
+  product::install_product_services();
+  assembly::install_assembly_services();
+  struct Case {
+    const char* id;
+    const char* settings;  // "KEY=value …" as the sweep prints a set
+    std::size_t stock;     // index into kStocks
+  };
+  const std::vector<Case> cases{
+      {"stackable_bin", "JIG=bars", 0},
+      {"stackable_bin", "LINK=clip", 2},
+  };
+  for (const Case& c : cases) {
+    const std::string where = std::string(c.id) + " (" + c.settings + ") on " + kStocks[c.stock].name;
+    std::unique_ptr<product::Product> item = catalog_product(c.id);
+    ASSERT_NE(item, nullptr) << c.id;
+    mark::Settings settings =
+        with_settings_text(default_settings(static_cast<const product::DefinedProduct&>(*item)), c.settings);
+    for (const auto& [key, value] : kStocks[c.stock].values) settings.set(key, value);
+    auto pieces = item->cut_pieces(settings);
+    ASSERT_TRUE(pieces.has_value()) << where << ": " << pieces.error().message;
+    GuideContext context;
+    context.order_label = "1";
+    auto doc = build_guide_document(*item, settings, context);
+    ASSERT_TRUE(doc.has_value()) << where << ": " << doc.error().message;
+    EXPECT_TRUE(doc->has_value()) << where << " gets no guide";
+  }
+}
+
+}  // namespace guide_findings_test
+}  // namespace kolvo::guide

@@ -10,6 +10,7 @@
 //   - no design's revision goes backwards, and the open design still answers;
 //   - a design saved and loaded again is the same design: items, parameters,
 //     decals, stocks, CAM settings and layout;
+//   - a hand layout an edit answers is the one the server then holds;
 //   - an export's folder holds exactly the files it lists, and a refused
 //     export leaves the one before it as it was.
 // Besides its saves, the road loads the example and a copy of it with items
@@ -760,6 +761,20 @@ class RoadSweep : public ::testing::Test {
     }
   }
 
+  // A hand layout an edit answers is the layout the server then holds.
+  void check_hand_layout_held(const Road& road, const std::optional<Answer>& answer) {
+    if (!answer || road.method != "POST" || road.reads != Reads::layout) return;
+    const json answered = json::parse(answer->body, nullptr, false);
+    if (!answered.is_object() || answered.value("mode", "") != "manual") return;
+    const std::size_t at = road.path.find("/layout/");
+    const std::size_t query = road.path.find('?');
+    const std::string path = road.path.substr(0, at) + "/layout" + (query == std::string::npos ? "" : road.path.substr(query));
+    std::optional<Answer> held = go({"GET", path, std::nullopt, Reads::layout});
+    if (!held) return;
+    EXPECT_EQ(first_difference(answered, json::parse(held->body, nullptr, false)), "")
+        << "step " << step_ << ": the hand layout answered is not the one held";
+  }
+
   void run(std::uint64_t steps, std::uint64_t seed) {
     std::printf("road sweep: seed %" PRIu64 ", %" PRIu64 " steps\n", seed, steps);
     random_.seed(seed);
@@ -779,6 +794,7 @@ class RoadSweep : public ::testing::Test {
         road.path += "?stock=" + some_stock();
       const std::optional<Answer> answer = go(road);
       check_export_folder(road, answer);
+      check_hand_layout_held(road, answer);
       const bool saved = answer && road.path.ends_with("/save") && road.body;
       if (saved) {
         const json body = json::parse(*road.body, nullptr, false);

@@ -71,8 +71,24 @@ bool tape_matches(const Tape& tape, const PlacedJoint& j) {
 Result<std::vector<std::string>> walk_steps(SequenceState& state, std::span<const AssemblyStep> steps,
                                             const std::string& scope, std::uint64_t depth);
 
+// A step counts the copies of a part as part_0, part_1, ...; a part cut once
+// has its one copy named as the part, so "part_0" means that copy (as the
+// joints' copy 0 and the assembly numbers read it). Otherwise the entry as
+// written.
+std::string entry_copy_name(const SequenceState& state, const std::string& entry) {
+  constexpr std::string_view kFirst = "_0";
+  if (contains(state.copy_names, entry) || is_part_name(state, entry)) return entry;
+  if (!entry.ends_with(kFirst)) return entry;
+  const std::string base = entry.substr(0, entry.size() - kFirst.size());
+  const auto part = state.part_of_copy.find(base);
+  if (part == state.part_of_copy.end() || part->second != base) return entry;
+  const auto copies = std::count_if(state.part_of_copy.begin(), state.part_of_copy.end(),
+                                    [&](const auto& other) { return other.second == base; });
+  return copies == 1 ? base : entry;
+}
+
 // The copies a step puts in; plain steps join theirs here.
-Result<std::vector<std::string>> step_copies(SequenceState& state, const AssemblyStep& step, std::uint64_t depth) {
+Result<std::vector<std::string>> step_copies(SequenceState& state, AssemblyStep& step, std::uint64_t depth) {
   std::vector<std::string> copies;
   if (step.name) {
     if (state.sub_assembly_names.contains(*step.name)) return fail("two sub-assemblies are named " + *step.name);
@@ -84,7 +100,8 @@ Result<std::vector<std::string>> step_copies(SequenceState& state, const Assembl
     }
     return copies;
   }
-  for (const std::string& entry : step.parts) {
+  for (std::string& entry : step.parts) {
+    entry = entry_copy_name(state, entry);
     if (!contains(state.copy_names, entry) && !is_part_name(state, entry)) {
       return fail("no part or copy named " + entry);
     }
@@ -124,7 +141,7 @@ Status put_tapes_on(SequenceState& state, const AssemblyStep& step, const NameSe
 Result<std::vector<std::string>> walk_steps(SequenceState& state, std::span<const AssemblyStep> steps,
                                             const std::string& scope, std::uint64_t depth) {
   std::vector<std::string> placed;
-  for (const AssemblyStep& step : steps) {
+  for (AssemblyStep step : steps) {
     KOLVO_TRY(const std::vector<std::string> copies, step_copies(state, step, depth));
     const NameSet copy_set = names_to_set(copies);
     std::vector<NameSet> groups;

@@ -1,15 +1,10 @@
 #include "guide/placement.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
-#include <string>
-#include <vector>
 
 #include "assembly/guide_view_parts.h"
-#include "base/float_text.h"
-#include "base/numeric.h"
 #include "design/settings/machining_settings.h"
 #include "job/nest_parts.h"
 
@@ -27,6 +22,31 @@ double setting_or(const product::Settings& settings, std::string_view key, doubl
 }
 
 Error nest_error(const nest::NestError& e) { return Error(e.text()); }
+
+struct BoardSize {
+  double width = 0.0;   // x, mm
+  double length = 0.0;  // y, mm
+};
+
+// The board of `width` by `length`, grown where a piece as it lies (its
+// outline's bounds) would not fit inside margins of `keep` and the board's
+// marked corner.
+BoardSize board_for_every_part(std::span<const product::CutListEntry> pieces, double width, double length,
+                               double keep) {
+  // Room beyond the margins for the datum corner and its label the nest keeps
+  // clear in a board's corner.
+  constexpr double kCornerRoom = 40.0;
+  BoardSize board{width, length};
+  for (const product::CutListEntry& entry : pieces) {
+    const geometry::Rect& box = entry.geometry.outline.bounds();
+    const double across = box.max_x - box.min_x;
+    const double along = box.max_y - box.min_y;
+    if (!std::isfinite(across) || !std::isfinite(along)) continue;
+    board.width = std::fmax(board.width, across + 2.0 * keep + kCornerRoom);
+    board.length = std::fmax(board.length, along + 2.0 * keep + kCornerRoom);
+  }
+  return board;
+}
 
 }  // namespace
 
@@ -46,27 +66,6 @@ std::vector<std::string> unique_piece_names(std::span<const std::string> names) 
 Frame3 laid_out_frame(const exporting::Affine& affine, double height, double thickness) {
   return Frame3{{affine.e, height - affine.f, thickness}, {affine.a, -affine.b, 0}, {affine.c, -affine.d, 0}, {0, 0, -1}};
 }
-
-namespace {
-
-// The guide's own nest left parts over: the refusal names them and the board,
-// so the user knows what to make smaller or which stock to make larger.
-std::string unplaced_parts_text(const std::string& id, const job::JobNest& nest) {
-  std::vector<std::string> names;
-  for (std::uint32_t k : nest.unplaced) {
-    const std::string name = k < nest.parts.size() && nest.parts[k].geometry ? nest.parts[k].geometry->name : "";
-    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-  }
-  std::string listed;
-  for (const std::string& name : names) listed += (listed.empty() ? "\"" : ", \"") + name + "\"";
-  auto mm = [](double value) { return format_display(round_half_away(value * 10.0) / 10.0); };
-  const bool one = names.size() == 1;
-  return id + ": the build guide cannot lay out " + (one ? "the part " : "the parts ") + listed + " as cut: " +
-         (one ? "it fits" : "they fit") + " on no " + mm(nest.sheet.width) + " × " + mm(nest.sheet.length) +
-         " mm board";
-}
-
-}  // namespace
 
 Result<std::vector<PlacedPart>> lay_out_parts_as_cut(const product::Product& product,
                                                      const product::Settings& settings) {
@@ -98,8 +97,19 @@ Result<std::vector<PlacedPart>> lay_out_parts_as_cut(const product::Product& pro
     auto nested = job::nest_parts(marked, width, length, keep);
     if (!nested) return fail(nest_error(nested.error()));
     nest = std::move(*nested);
+    if (!nest.unplaced.empty()) {
+      // This nest only draws the parts for the guide. It keeps the parts'
+      // spacing round the board's edge, where the job's own nest keeps the
+      // cut width and the clamping border, so a part that the job cuts can
+      // find no place here. The picture then takes boards large enough for
+      // every part rather than failing the guide.
+      const BoardSize grown = board_for_every_part(marked, width, length, keep);
+      auto again = job::nest_parts(marked, grown.width, grown.length, keep);
+      if (!again) return fail(nest_error(again.error()));
+      nest = std::move(*again);
+    }
   }
-  if (!nest.unplaced.empty()) return fail(unplaced_parts_text(id, nest));
+  if (!nest.unplaced.empty()) return fail(id + ": a part fits on no board");
 
   std::vector<std::string> names;
   names.reserve(nest.parts.size());

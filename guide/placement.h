@@ -26,10 +26,11 @@ std::vector<std::string> unique_piece_names(std::span<const std::string> names);
 // outline where the placement puts it, face down, between z = 0 and z = t.
 product::Frame3 laid_out_frame(const exporting::Affine& affine, double height, double thickness);
 
-// Every exploded-view part laid where the guide's nest puts it. Fails with
-// "{id}: no parts as cut", "{id}: the build guide cannot lay out the part(s)
-// "{name}", ... as cut: it fits (they fit) on no {W} × {L} mm board", "no
-// part {}", "{} is not nested", or the product's or the nest's failure.
+// Every exploded-view part laid where the guide's nest puts it, on boards of
+// the item's sheet size, or on boards grown to hold every part when a part
+// fits on none of those. Fails with "{id}: no parts as cut", "{id}: a part
+// fits on no board" (even the grown boards hold it nowhere), "no part {}",
+// "{} is not nested", or the product's or the nest's failure.
 Result<std::vector<PlacedPart>> lay_out_parts_as_cut(const product::Product& product,
                                                      const product::Settings& settings);
 

@@ -85,6 +85,19 @@ TEST(SequenceBuilder, StartPartMeansItsFirstCopy) {
   EXPECT_EQ(seq->steps[0].copies, (std::vector<std::string>{"side_0"}));
 }
 
+TEST(SequenceBuilder, TheFirstCopyOfAPartCutOnceIsThatPart) {
+  // A step that counts copies names part_0 even for a part cut once, whose
+  // one copy is named as the part.
+  const std::vector<AssemblyStep> steps{plain({"base_0"}), plain({"side_0", "side_1"}), plain({"lid_0"})};
+  auto seq = build_assembly_sequence(box_model(), steps, "base");
+  ASSERT_TRUE(seq) << seq.error().message;
+  ASSERT_EQ(seq->steps.size(), 3u);
+  EXPECT_EQ(seq->steps[0].copies, (std::vector<std::string>{"base"}));
+  EXPECT_EQ(seq->steps[0].step.parts, (std::vector<std::string>{"base"}));
+  EXPECT_EQ(seq->steps[2].copies, (std::vector<std::string>{"lid"}));
+  EXPECT_EQ(seq->steps[2].closed.size(), 2u);
+}
+
 TEST(SequenceBuilder, SubAssemblyStepsComeFirstAndCloseOnlyTheirJoints) {
   const std::vector<AssemblyStep> steps{plain({"base"}),
                                         sub("top", {plain({"lid"}), plain({"side_0"}), plain({"side_1"})})};
@@ -131,6 +144,11 @@ TEST(SequenceBuilder, RefusalsWordedToTheByte) {
   };
   const std::vector<Case> cases{
       {"unknown entry", {plain({"base"}), plain({"leg"})}, "base", false, "no part or copy named leg"},
+      {"second copy of a part cut once", {plain({"base"}), plain({"side"}), plain({"lid_1"})}, "base", false,
+       "no part or copy named lid_1"},
+      {"copy past the last", {plain({"base"}), plain({"side_2"})}, "base", false, "no part or copy named side_2"},
+      {"first copy of a part cut once, twice", {plain({"base"}), plain({"side"}), plain({"lid"}), plain({"lid_0"})},
+       "base", false, "lid joins twice"},
       {"copy twice", {plain({"base"}), plain({"side_0"}), plain({"side_0"})}, "base", false, "side_0 joins twice"},
       {"part then its copy", {plain({"base"}), plain({"side"}), plain({"side_1"})}, "base", false,
        "side_1 joins twice"},

@@ -28,6 +28,20 @@ TEST(GuideFindings, SetsThatBuildGetTheirGuide) {
   const std::vector<Case> cases{
       {"stackable_bin", "JIG=bars", 0},
       {"stackable_bin", "LINK=clip", 2},
+      // The dice tower, the divider and the drawer, as the long sweep found them.
+      {"dice_tower", "BAFFLES=1", 0},
+      {"dice_tower", "STYLE=mixed", 2},
+      {"dice_tower",
+       "DICE=d6 H=279.3 BAFFLES=4 STYLE=mixed SIZE=fitted W=178.3 DEPTH=123.7 SIDE_DECOR=logo "
+       "SIDE_PATTERN=asanoha SIDE_PATTERN_SIZE=3.2 SIDE_PATTERN_LOOK=outline SIDE_LOGO_ART=lettermark "
+       "SIDE_LOGO_SIZE=34 SIDE_BORDER=12.2 BAFFLE_DECOR=logo BAFFLE_PATTERN=hex BAFFLE_PATTERN_SIZE=8.2 "
+       "BAFFLE_PATTERN_LOOK=filled BAFFLE_LOGO_ART=own BAFFLE_LOGO_SIZE=10.8 BAFFLE_BORDER=13.9",
+       0},
+      {"divider",
+       "SIZE=6L L=709 W=90.7 H=318.9 ABOVE=45.2 X=1 Y=9 MAKER_MARK=yes MAKER_QR=no MAKER_QR_EC=H "
+       "MAKER_MARK_ART=lettermark",
+       0},
+      {"drawer", "W=1188.6 D=303.7 H=312.1 RUNNERS=wood", 1},
   };
   for (const Case& c : cases) {
     const std::string where = std::string(c.id) + " (" + c.settings + ") on " + kStocks[c.stock].name;

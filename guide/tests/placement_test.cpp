@@ -76,14 +76,23 @@ TEST(LaidOut, TheGuidesNestReadsTheSheetSizeAndLaysEveryPartOut) {
   // Set down on the item's own floor.
   EXPECT_NEAR(floor, product::placed_parts_bounds(**exploded).min[2], 1e-9);
 
-  // A sheet too small for the largest part fails.
+  // A sheet too small for the largest part: the picture takes boards that
+  // hold every part, each still laid flat, face down, and none on another.
   settings.set("SHEET_W", 50.0);
   settings.set("SHEET_L", 50.0);
   auto tiny = lay_out_parts_as_cut(*box, settings);
-  ASSERT_FALSE(tiny);
-  EXPECT_TRUE(tiny.error().message.starts_with("project_box: the build guide cannot lay out the parts \""))
-      << tiny.error().message;
-  EXPECT_TRUE(tiny.error().message.ends_with("\" as cut: they fit on no 50 × 50 mm board")) << tiny.error().message;
+  ASSERT_TRUE(tiny) << tiny.error().message;
+  ASSERT_EQ(tiny->size(), (*exploded)->size());
+  for (std::size_t k = 0; k < tiny->size(); ++k) {
+    EXPECT_EQ((*tiny)[k].name, (**exploded)[k].name);
+    EXPECT_DOUBLE_EQ((*tiny)[k].frame.w[2], -1.0);
+    const product::Bounds3 a = product::placed_part_bounds_3d((*tiny)[k]);
+    for (std::size_t m = k + 1; m < tiny->size(); ++m) {
+      const product::Bounds3 b = product::placed_part_bounds_3d((*tiny)[m]);
+      const bool apart = a.max[0] <= b.min[0] || b.max[0] <= a.min[0] || a.max[1] <= b.min[1] || b.max[1] <= a.min[1];
+      EXPECT_TRUE(apart) << (*tiny)[k].name << " and " << (*tiny)[m].name << " overlap";
+    }
+  }
 }
 
 TEST(AssembledView, SinglePiecesStandToFaceAlongX) {

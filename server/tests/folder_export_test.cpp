@@ -229,22 +229,6 @@ TEST_F(FolderExport, AFileThatCannotBeWrittenOrALinkAnswers422) {
 }
 
 
-// An item with some parts on the boards and others too large for the stock:
-// the boards leave those out with a warning, and the build guide, which lays
-// every part out as cut, refuses the export naming the parts and the board.
-TEST_F(FolderExport, AGuideThatCannotLayOutAPartNamesIt) {
-  add("cabinet");
-  const HttpAnswer patched =
-      call("PATCH", "/designs/" + id_ + "/stock", R"({"patch":{"SHEET_W":600,"SHEET_L":600}})");
-  ASSERT_EQ(patched.status, 200) << patched.body;
-  const std::string folder = out_.path() + "/small";
-  expect_error(export_into(folder), 422, "not_exported",
-               "failed to export design to " + folder +
-                   ": cabinet: the build guide cannot lay out the parts \"back\", \"side\" as cut: they fit on no "
-                   "600 × 600 mm board");
-}
-
-
 // A guide prints plain Latin letters only: a maker's name with an accent
 // refuses the export with a sentence naming the character and the text it is
 // in, not the font's inner wording.

@@ -2,7 +2,11 @@
 // an order in which its copies go together one at a time, each joined to what
 // is built and able to move into place without passing through it. Depth
 // first in model order with backtracking; a placed set that led nowhere is
-// remembered and never explored again. The search is exponential in the worst
+// remembered and never explored again. A copy refused for good (no way in
+// even with every joint it has, see can_add_copy) makes every placed set
+// holding the one it met and not the copy a dead end at once, so copies whose
+// order does not matter are not tried in every subset behind a copy that can
+// no longer go in. The search is exponential in the worst
 // case, so it is bounded: the thread's cancel token is checked at every
 // expansion, and it gives up after a fixed number of motion searches.
 #pragma once

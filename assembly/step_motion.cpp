@@ -242,6 +242,10 @@ PoseProvider unchanged_poses() {
   };
 }
 
+bool joint_sets_start_pose(const PlacedJoint& joint) {
+  return joint.mate.kind == MateKind::TSlide || has_hint(joint);
+}
+
 std::vector<PlacedJoint> joints_clear_of(std::span<const PlacedJoint> joints, const NameSet& names) {
   std::vector<PlacedJoint> out;
   for (const PlacedJoint& j : joints) {

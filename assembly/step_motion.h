@@ -56,6 +56,11 @@ MotionResult<StepMotion> find_step_motion(const SequenceStep& step, const NameSe
                                           std::span<const PlacedPart> poses, const MotionLengths& lengths,
                                           const PoseProvider& provider);
 
+// Whether the joint sets the pose a step's motion starts from: a turn, swing
+// or slide hint, or a T-slide whose slot copy is slid back first. A step
+// whose joints set none starts from where its copies sit.
+bool joint_sets_start_pose(const PlacedJoint& joint);
+
 // Copies of the joints neither of whose copies is in `names`.
 std::vector<PlacedJoint> joints_clear_of(std::span<const PlacedJoint> joints, const NameSet& names);
 // The directions with a positive (or NaN) dot product with `reference` first,

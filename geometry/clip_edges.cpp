@@ -150,8 +150,13 @@ bool ClipEngine::goes_right_of(std::uint32_t ri, std::uint32_t ni) const {
   const ActiveEdge& r = edges[ri];
   const ActiveEdge& n = edges[ni];
   const double d = n.current_x - r.current_x;
-  if (d > kTol) return true;
-  if (d < -kTol) return false;
+  // x just tol apart are two places, as for every other test of the sweep
+  // and the assembly (near_point, mark_touches, the trace): taken as one, a
+  // vertex tol beside an edge was put on its far side by direction, no
+  // crossing between the two was applied, and no touch was recorded, so
+  // the result's rings crossed there by tol.
+  if (d >= kTol) return true;
+  if (d <= -kTol) return false;
   if (r.top.y < n.bottom.y - kTol && (r.is_arc() || n.is_arc())) {
     const int k = ActiveEdge::order_above(r, n, n.bottom.y);
     if (k == 1) return false;

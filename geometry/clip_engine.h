@@ -423,7 +423,7 @@ struct ClipEngine {
   std::uint32_t maximum_partner(std::uint32_t e) const;
   void advance_edge(std::uint32_t e);
   void note_top(std::uint32_t e);
-  void mark_touches(std::uint32_t e, Point pt);
+  void mark_touches(std::uint32_t e, Point pt, bool off_line_only = false);
   void push_horizontal(std::uint32_t e);
   std::uint32_t pop_horizontal();
   void process_horizontals();

@@ -160,7 +160,22 @@ void ClipEngine::sweep_horizontal(std::uint32_t hi) {
     advance_edge(hi);
     ext = horizontal_extent(*this, hi, m);
   }
-  if (edges[hi].is_hot()) add_ring_point(hi, edges[hi].top);
+  // The row pass stops beside an edge whose x lies within the tolerance of
+  // the horizontal's end on either side of it: that end touches the edge's
+  // ring, as the top of an ordinary edge does (finish_beam). Only a
+  // neighbour standing near the end, and not at its very x, can need that
+  // (every active edge's x stands at this height): on lattices most stand
+  // at it exactly or far off, and need no closer look.
+  if (edges[hi].is_hot()) {
+    add_ring_point(hi, edges[hi].top);
+    const double tx = edges[hi].top.x;
+    auto beside = [&](std::uint32_t o) {
+      if (o == kNone) return false;
+      const double d = std::fabs(edges[o].current_x - tx);
+      return d < kTol && d > 0.0;
+    };
+    if (beside(edges[hi].prev) || beside(edges[hi].next)) mark_touches(hi, edges[hi].top, true);
+  }
   advance_edge(hi);
 }
 

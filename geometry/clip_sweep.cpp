@@ -622,13 +622,28 @@ std::uint32_t ClipEngine::finish_maximum(std::uint32_t e, std::int64_t& tops_lef
 // a point of that neighbour's ring too. Where both belong to one output ring,
 // the ring then passes pt twice and assembly splits it there, instead of
 // leaving a ring that touches itself in the middle of an edge.
-void ClipEngine::mark_touches(std::uint32_t ei, Point pt) {
+//
+// `off_line_only` (for a horizontal's end) passes over a neighbour whose line
+// pt lies on to within rounding (the rounding on_edge_tolerance allows for):
+// the assembly's trace shares such a point with the ring's edge however a
+// merge of near points moves that edge's ends, and the rings come out as
+// they would without the touch. A point off the line by up to the tolerance
+// is the one that needs it: where a merge moves the ring's edge away from it
+// too, it lies farther from that edge than the trace looks, and the ring
+// crosses itself there by about the tolerance.
+void ClipEngine::mark_touches(std::uint32_t ei, Point pt, bool off_line_only) {
   for (const std::uint32_t o : {edges[ei].prev, edges[ei].next}) {
     if (o == kNone) continue;
     const ActiveEdge& n = edges[o];
     if (!n.is_hot() || n.is_horizontal()) continue;
     if (near_point(n.top, pt) || near_point(n.bottom, pt)) continue;
-    if (std::fabs(n.x_at(pt.y) - pt.x) >= kTol) continue;
+    const double off = std::fabs(n.x_at(pt.y) - pt.x);
+    if (off >= kTol) continue;
+    if (off_line_only) {
+      const double m = std::max({std::fabs(pt.x), std::fabs(pt.y), std::fabs(n.bottom.x), std::fabs(n.bottom.y),
+                                 std::fabs(n.top.x), std::fabs(n.top.y)});
+      if (!(off > 8 * std::numeric_limits<double>::epsilon() * m)) continue;
+    }
     const std::uint32_t last = last_point(o);
     if (last != kNone && near_point(points[last].pt(), pt)) continue;
     add_ring_point(o, pt);

@@ -28,6 +28,7 @@
 #include "nest/progress.h"
 #include "nest/search/board.h"
 #include "nest/search/depth_field.h"
+#include "nest/search/no_fit.h"
 #include "nest/search/obstacle.h"
 #include "nest/search/part_shape.h"
 #include "nest/search/placement_tests.h"
@@ -183,6 +184,45 @@ constexpr double kBoundedStep = 0.013;
 // The chains of the compaction: a fixed count, not the processor count, so
 // the answer does not depend on how many run at once.
 constexpr std::size_t kChains = 6;
+// A pair of parts is priced by its no-fit polygon (nest/search/no_fit.h),
+// made once for every pair of the pile's turns, moving and fixed: the depth
+// of the moving part's offset inside it, the least distance it must go to
+// come clear of the other, read from a depth field over it (with
+// kDepthCellsAcross and kDepthCellsMost) at one point, times kNoFitScale,
+// plus the floor. The sum of the depths of the moving ring's sample points
+// in the other part and of the other's in it, which it replaces, read little
+// of two copies of one outline in opposite turns lying nearly on top of each
+// other (about 8 on SWIM against hundreds for other overlapping pairs), so
+// the moves kept drawing such copies together and the attempts bounced
+// between piles of a few overlapping parts; the no-fit depth of such a pair
+// is about half the part's size, grows with every overlap and costs one
+// reading where the sample points cost tens, so a move's prices cost a
+// fraction of what they did. A reading costs more time than a sample
+// point's (the fields of SWIM's 400 pairs take 3 MB, TROUSERS' 1,156 take
+// 19 MB, and are read far apart): counted as kReadWork the compaction took
+// 12% more processor time per unit of work on SWIM, counted as 6 as much as
+// with the sample points. On the strip benchmark over chain seeds 0-7, at
+// the same time per nest as before (the bound 1.2e9) SWIM came out
+// 4.26 points behind its record on the mean (5.17 at worst) where the
+// sample points left it 5.63 (6.15), 4.25 at the shipped seed against 5.94,
+// which also left ALBANO 1.27 against 2.90, SHIRTS 2.25 against 3.71 and
+// TROUSERS 0.60 against 1.84; with an eighth more work (1.35e9) SWIM came out
+// 4.15 (5.17), over seeds 8-15 4.02 (5.34) against 5.54 (6.56), ALBANO
+// 1.43 (2.17) against 2.66 (3.22), SHIRTS 1.95 (2.25) against 4.25 (4.91)
+// and TROUSERS 0.94 (1.47) against 2.15 (2.60). A scale of 3 or 30 left SWIM
+// longer (4.47 and 4.45 on the mean, at a reading counted as kReadWork,
+// where 10 gave 3.92); so did places on a twin (kTwinReach) taken as any
+// other at the shipped seed (4.82 against 4.25; 4.02 on the mean).
+constexpr double kNoFitScale = 10;
+constexpr double kNoFitReadWork = 6;
+// Pairs of turns whose outlines have more corners than this multiplied
+// together are read by their sample points, and a pile with more turns than
+// kNoFitMostTurns gets no no-fit fields at all, so that their making (0.07
+// to 0.5 s on the strip benchmark at 6 workers on a loaded machine, within
+// the nest's time) and their memory (at most about 60 MB) stay small beside
+// the compaction on every pile.
+constexpr std::size_t kNoFitMostCornerPairs = 4096;
+constexpr std::size_t kNoFitMostTurns = 48;
 
 // One turn of a part: its prepared shape and its outline at the origin
 // (position (0, 0)) as an obstacle, moved by the part's position when tested.
@@ -201,6 +241,7 @@ struct Orientation {
   Ring outline_samples;  // of at_origin's outline
   std::vector<CornerRun> outline_runs;
   double size = 0;  // the smaller side of the outline's bounds
+  std::size_t id = 0;  // among the compaction's turns, for its no-fit fields
 };
 
 struct Piece {
@@ -300,6 +341,17 @@ struct Compactor {
   double work_bound = 0;  // of the whole compaction
   std::mt19937_64 draws{0x636f6d70ULL};
   std::vector<std::size_t> twins;  // move's: the other copies of the moving part
+  // The no-fit fields of the pairs of turns, by the moving turn's id times
+  // `turn_count` plus the fixed one's; none for a pair read by its points.
+  std::shared_ptr<const std::vector<std::optional<DepthField>>> no_fit;
+  std::size_t turn_count = 0;
+  // The no-fit field of the moving turn o with obstacle j; none for a
+  // keep-out or a pair without one.
+  const DepthField* no_fit_of(const Orientation& o, std::size_t j) const {
+    if (!no_fit || j >= n()) return nullptr;
+    const std::optional<DepthField>& f = (*no_fit)[o.id * turn_count + pieces[j].at().id];
+    return f ? &*f : nullptr;
+  }
 
   std::size_t n() const { return pieces.size(); }
   double& weight(std::size_t i, std::size_t j) {
@@ -325,9 +377,20 @@ struct Compactor {
   // outside it, further away together than the piece is long) and a point of
   // the obstacle lies outside the ring. Otherwise only the exact test can say.
   // Once an overlap is proven past `limit` the depth is not summed further:
-  // the caller has a better place already.
+  // the caller has a better place already. A pair of pieces with a no-fit
+  // field is read from it instead (kNoFitScale): the offset reading deeper
+  // than the field's error proves the overlap, one reading below minus the
+  // error proves them apart.
   PairReading read(const Orientation& o, double dx, double dy, std::size_t j, double limit) {
     work += 1;
+    if (const DepthField* f = no_fit_of(o, j)) {
+      work += kNoFitReadWork;
+      const double r = f->at(dx, dy);
+      const double depth = kOverlapFloor * o.size + (r > 0 ? kNoFitScale * r : 0.0);
+      if (r > f->error || cores_meet(o.shape->collision_core, dx, dy, obstacle(j).core))
+        return {Reading::Overlap, depth};
+      return {r < -f->error ? Reading::Apart : Reading::Unsure, depth};
+    }
     const DepthField& other_depth = obstacle_depth(j);
     const DepthField& own = o.collision_depth;
     const Walk w = walk(
@@ -482,7 +545,10 @@ struct Compactor {
   // finds apart where the fields cannot tell); a pair the fields prove apart
   // is left out. Counts the reads and the exact test as they do. It reads
   // the points `read` reads, in its order: a change to one is a change to
-  // the other (the debug build checks every step the bound passes over).
+  // the other (the debug build checks every step the bound passes over). A
+  // no-fit reading is its pair's one bend, weighed by kNoFitScale; it is
+  // taken at every step, as a pair that overlaps after one has its bounds
+  // meet the piece's.
   void slope_pair(const Orientation& o, double dx, double dy, std::size_t j, double w) {
     const Obstacle& other = obstacle(j);
     const DepthField& other_depth = obstacle_depth(j);
@@ -494,10 +560,25 @@ struct Compactor {
                         ? std::fmin(std::fmin(oc.max_x - (k.min_x + dx), k.max_x + dx - oc.min_x),
                                     std::fmin(oc.max_y - (k.min_y + dy), k.max_y + dy - oc.min_y))
                         : -std::numeric_limits<double>::infinity();
+    const std::size_t first = bends.size();
+    if (const DepthField* f = no_fit_of(o, j)) {
+      work += kNoFitReadWork;
+      const double v = bend(*f, dx, dy, false, std::numeric_limits<double>::infinity(), margin);
+      const bool proven = v > f->error || cores_meet(k, dx, dy, oc);
+      if (!proven && v < -f->error) {
+        bends.resize(first);
+      } else if (!proven && !exact_overlap(o, dx, dy, other)) {
+        bends.resize(first);
+        touching.push_back(j);
+      } else {
+        holds.push_back(
+            {w * kNoFitScale, proven ? margin : -std::numeric_limits<double>::infinity(), first, bends.size(), j});
+      }
+      return;
+    }
     const Bounds& ob = other.bounds;
     const DepthField& own = o.collision_depth;
     const Bounds& cb = s.collision_bounds;
-    const std::size_t first = bends.size();
     // A step shorter than a run's slack keeps the run near the other shape,
     // and so its points read; the point before a run is read only while the
     // ring is still clear, which a step may change, so its reading may drop out.
@@ -1558,6 +1639,30 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
   c.length = std::numeric_limits<double>::infinity();
   if (!c.clean()) return best;
   const double first_reach = c.reach();
+  // The no-fit fields of every pair of turns, on the workers.
+  std::vector<const Orientation*> all;
+  for (auto& [key, list] : turns_of)
+    for (Orientation& o : *list) {
+      o.id = all.size();
+      all.push_back(&o);
+    }
+  if (all.size() <= kNoFitMostTurns) {
+    std::vector<std::size_t> pairs(all.size() * all.size());
+    std::iota(pairs.begin(), pairs.end(), std::size_t{0});
+    auto fields = parallel_map(std::span<std::size_t>(pairs), nest_processor_count(), [&](std::size_t& k) {
+      const Orientation& moving = *all[k / all.size()];
+      const Orientation& fixed = *all[k % all.size()];
+      std::optional<DepthField> f;
+      if (moving.shape->collision_points.size() * fixed.at_origin.outline.size() > kNoFitMostCornerPairs) return f;
+      const std::optional<std::vector<Ring>> rings =
+          no_fit_polygon(fixed.at_origin.outline, moving.shape->collision_points);
+      if (rings) f = DepthField::build(*rings, kDepthCellsAcross, kDepthCellsMost);
+      return f;
+    });
+    if (!fields) return fail(NestError::from_message(fields.error().message));
+    c.no_fit = std::make_shared<const std::vector<std::optional<DepthField>>>(std::move(*fields));
+    c.turn_count = all.size();
+  }
   KOLVO_TRY(const CleanPile found, compact_in_rounds(c, {c.pieces, first_reach}, steps));
   if (!(found.reach < first_reach - 0.001)) return best;
 

@@ -2,7 +2,8 @@
 // again: from a clean pile, the strip is cut a little shorter, the parts
 // standing past the new end are pushed back inside it, and the overlaps this
 // leaves are worked away by moving one overlapping part at a time to the
-// place (in any turn it may take) where it overlaps the others least; pairs
+// place (in any turn it may take) where it overlaps the others least (how
+// deep each pair overlaps read from the no-fit polygon of their turns); pairs
 // that keep overlapping weigh more each round, so the parts that must give
 // way change. Once nothing overlaps under the placement tests the strip is
 // cut again; when the overlaps cannot be worked away within the attempt's
@@ -33,9 +34,13 @@ namespace kolvo::nest {
 // bounds test, counting its share of such corners), beyond which no round of
 // moves starts; the chains' attempts at one cut cost what the costliest of
 // them that counted spent. A pile of fewer than 24 parts gets this times the
-// cube of its share of 24. On the strip benchmark 1.2e9 shortens SWIM
+// cube of its share of 24. On the strip benchmark 1.2e9 shortened SWIM
 // against 8e8 (6.06 points behind its record against 6.86; the other three
-// strips the same) while every nest stays inside its time.
+// strips the same) while every nest stayed inside its time. With pairs read
+// from their no-fit polygons a unit costs the time it did; 1.35e9 (an eighth
+// more time) left SWIM 4.15 points behind on the mean over chain seeds 0-7
+// against 4.26, the same at the shipped seed, but brought the longest nest
+// within about a second of its 10 s, so the bound stays.
 inline constexpr double kStripCompactWork = 1.2e9;
 
 // The layout of `best` with its one board's pile made shorter; `best`

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "assembly/sequence_builder.h"
 #include "assembly/tests/planner_fixtures.h"
 #include "base/cancellation.h"
@@ -46,6 +51,42 @@ AssemblyModel stuck_model() {
   };
   return model_of({rect_board("a", 100, 100, 3), plate("x", 10, 3), plate("y", 40, 3), plate("z", 70, 2)},
                   {placed_joint("x", "a"), placed_joint("y", "a"), placed_joint("z", "a")});
+}
+
+// A closed box whose cube goes in only before the top, then twelve loose
+// plates beside the box: joined to the bottom alone, they go in at any time,
+// so every subset of them is a placed set of its own. The cube is joined to
+// the bottom and the top, and with `far` to the last plate as well.
+AssemblyModel boxed_cube_and_loose_plates(bool far) {
+  std::vector<PlacedPart> parts = cube_in_box();
+  std::vector<PlacedJoint> joints;
+  for (const char* wall : {"top", "front", "back", "left", "right"}) joints.push_back(placed_joint(wall, "bottom"));
+  joints.push_back(placed_joint("cube", "bottom"));
+  joints.push_back(placed_joint("cube", "top"));
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "x" + std::to_string(i);
+    parts.push_back(rect_board(name, 5, 5, 3, frame({60.0 + 8.0 * (i % 4), 8.0 * (i / 4), 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1})));
+    joints.push_back(placed_joint(name, "bottom"));
+  }
+  if (far) joints.push_back(placed_joint("cube", "x11"));
+  // The top second in model order: the search meets the closed box first.
+  std::swap(parts[1], parts[5]);
+  return model_of(std::move(parts), std::move(joints));
+}
+
+TEST(CopyOrder, ACopyRefusedForGoodEndsEverySetThatHoldsWhatItMet) {
+  for (const bool far : {false, true}) {
+    const AssemblyModel m = boxed_cube_and_loose_plates(far);
+    // The box closed round the cube is a dead end behind every subset of the
+    // plates (4096 of them) unless the refusal is known to be for good.
+    auto steps = find_copy_order(m, "bottom", m.built, 0.2, 200);
+    ASSERT_TRUE(steps) << (far ? "far: " : "") << steps.error().message;
+    const std::vector<std::string> order = order_of(*steps);
+    const auto at = [&](const char* name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+    EXPECT_LT(at("cube"), at("top")) << far;
+    EXPECT_EQ(order.size(), m.built.size());
+    EXPECT_TRUE(build_assembly_sequence(m, *steps, "bottom"));
+  }
 }
 
 TEST(CopyOrder, ASingleCopyIsFoundAtOnce) {

@@ -9,7 +9,12 @@
 //   - a 2xx answer reads as the typed client's view of its route;
 //   - no design's revision goes backwards, and the open design still answers;
 //   - a design saved and loaded again is the same design: items, parameters,
-//     decals, stocks, CAM settings and layout.
+//     decals, stocks, CAM settings and layout;
+//   - a hand layout an edit answers is the one the server then holds;
+//   - an export's folder holds exactly the files it lists, and a refused
+//     export leaves the one before it as it was.
+// Besides its saves, the road loads the example and a copy of it with items
+// of products this server lacks (kept aside).
 // KOLVO_ROADS_STEPS (default 300) and KOLVO_ROADS_SEED (default 1) set the run.
 #include <gtest/gtest.h>
 
@@ -22,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,10 +41,13 @@
 #include "client/calls_sheet.h"
 #include "client/client.h"
 #include "client/design_view.h"
+#include "design/store/save_design.h"
+#include "server/designs/files_work.h"
 #include "server/router/router.h"
 #include "server/state/server_state.h"
 #include "server/tests/test_server.h"
 #include "tests/support/source_dir.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::client {
 namespace road_sweep_test {
@@ -111,6 +120,27 @@ std::string first_difference(const json& a, const json& b, const std::string& at
 
 // Whether a refusal's message reads as a sentence for a person, not a
 // library's inner text.
+// A path with its ids and names taken out, so that every call of one route
+// counts alike: "/designs/{}/items/{}/decals".
+std::string route_shape(const std::string& path) {
+  const std::string bare = path.substr(0, path.find('?'));
+  static const std::vector<std::string> named = {"designs", "items", "decals", "stocks", "pieces", "products",
+                                                 "kept-aside", "stock-library", "components"};
+  std::string shape;
+  std::string before;
+  std::size_t at = 1;
+  while (at <= bare.size()) {
+    const std::size_t end = std::min(bare.find('/', at), bare.size());
+    std::string segment = bare.substr(at, end - at);
+    const bool id = std::find(named.begin(), named.end(), before) != named.end() && segment != "load" &&
+                    segment != "current";
+    shape += "/" + (id ? std::string("{}") : segment);
+    before = segment;
+    at = end + 1;
+  }
+  return shape.empty() ? "/" : shape;
+}
+
 bool clear_sentence(const std::string& message) {
   if (message.size() < 6 || message.find(' ') == std::string::npos) return false;
   for (const char* leak : {"std::", "json.exception", "basic_string", "bad_alloc", "what()", "stoi", "stod",
@@ -138,8 +168,16 @@ class RoadSweep : public ::testing::Test {
     client_ = Client::create(server_->url("/"), settings);
     std::filesystem::copy_file(std::string(KOLVO_SOURCE_DIR) + "/examples/workshop.kolvo", home_.file("workshop.kolvo"));
     files_.push_back(home_.file("workshop.kolvo"));
+    ASSERT_TRUE(test_support::write_whole_file(notes_file(), kNotes));
   }
+  // A file of the user's that is no design, where a save may be sent: only a
+  // save that says replace writes over it.
+  static constexpr std::string_view kNotes = "cut list notes, not a design\n";
+  std::string notes_file() const { return home_.file("notes.kolvo"); }
   void TearDown() override {
+    // How often each route was drawn, to see where the road runs thin.
+    std::printf("road sweep: calls per route (answered / refused)\n");
+    for (const auto& [route, counts] : tally_) std::printf("  %6d %6d  %s\n", counts.first, counts.second, route.c_str());
     server_.reset();
     parts_.reset();
   }
@@ -150,6 +188,8 @@ class RoadSweep : public ::testing::Test {
     const std::string body = road.body ? road.body->substr(0, 400) : "";
     const int status = answer ? answer->status : answer.error().status;
     std::printf("step %d %s %s %s -> %d\n", step_, road.method.c_str(), road.path.c_str(), body.c_str(), status);
+    auto& [answered, refused] = tally_[road.method + " " + route_shape(road.path)];
+    ++(answer ? answered : refused);
     if (!answer) {
       const ClientError& error = answer.error();
       // A path no route takes (an empty id) is the router's bare 404 or 405.
@@ -334,12 +374,21 @@ class RoadSweep : public ::testing::Test {
   }
   std::string some_file() {
     if (chance(0.1)) return pick(std::vector<std::string>{home_.file("missing.kolvo"), home_.path(), home_.file("kolvo.toml"), "", "relative.kolvo"});
+    // The example and the file with kept-aside items stay as likely as the
+    // many saves that pile up after them.
+    if (chance(0.3)) return files_[std::min<std::size_t>(files_.size() - 1, number(0, 1))];
     return pick(files_);
   }
   std::string new_file() {
     std::string name = home_.file("design-" + std::to_string(number(0, 9)) + ".kolvo");
     if (chance(0.05)) name = home_.file("sub/none/there.kolvo");
+    if (chance(0.05)) name = notes_file();
     return name;
+  }
+  // A folder to export into: mostly one of the route's own, now and then one
+  // both exports write.
+  std::string export_folder(const std::string& kind) {
+    return home_.file((chance(0.3) ? std::string("both") : kind) + "-" + std::to_string(number(0, 2)));
   }
   std::string some_product() {
     if (chance(0.05)) return pick(std::vector<std::string>{"", "no_such_product", "Über", "../tray"});
@@ -427,6 +476,8 @@ class RoadSweep : public ::testing::Test {
         if (chance(0.7)) body["name"] = chance(0.7) ? json("board " + std::to_string(number(0, 5))) : any_text();
         body["params"] = settings_from(schema_at("/stock"));
         if (chance(0.2)) body["copy"] = some_stock();
+        // A stock of the library the road keeps (some names never stored).
+        if (chance(0.2)) body["library"] = pick(std::vector<std::string>{"birch", "oak 6", "Über", "", "none kept"});
         return {"POST", d + "/stocks", with(body), Reads::design};
       }
       case 22: return {"PATCH", d + "/stocks/" + some_stock(), with({{"name", chance(0.5) ? json(nullptr) : any_text()}, {"patch", settings_from(schema_at("/stock"))}}), Reads::design};
@@ -436,7 +487,7 @@ class RoadSweep : public ::testing::Test {
       case 2: case 26: case 27: return {"GET", d + "/layout", std::nullopt, Reads::layout};
       case 28: return {"POST", d + "/layout/mode", with({{"mode", pick(std::vector<json>{"auto", "manual", "manual", "other", 3})}}), Reads::layout};
       case 29: case 30: case 54: {
-        if (layout_.mode == "auto" && chance(0.5)) return {"POST", d + "/layout/mode", with({{"mode", "manual"}}), Reads::layout};
+        if (layout_.mode == "auto" && chance(0.8)) return {"POST", d + "/layout/mode", with({{"mode", "manual"}}), Reads::layout};
         std::string piece = some_piece();
         if (!layout_.unplaced.empty() && chance(0.6)) piece = pick(layout_.unplaced).piece_id.text();
         const int board = layout_.boards.empty() || chance(0.1) ? number(-1, 2) : number(0, static_cast<int>(layout_.boards.size()) - 1);
@@ -459,10 +510,10 @@ class RoadSweep : public ::testing::Test {
       case 36: return {"GET", d + item + "/render" + (chance(0.3) ? "?size=" + std::to_string(number(-1, 5000)) : ""), std::nullopt, Reads::any};
       case 37: {
         if (chance(0.5)) return {"POST", d + "/export", std::nullopt, Reads::any};
-        return {"POST", d + "/export/files", with({{"dir", home_.file("files-" + std::to_string(number(0, 2)))}, {"include_step", chance(0.2)}}), Reads::json};
+        return {"POST", d + "/export/files", with({{"dir", export_folder("files")}, {"include_step", chance(0.2)}}), Reads::json};
       }
       case 38: {
-        json body = {{"folder", home_.file("job-" + std::to_string(number(0, 2)))}};
+        json body = {{"folder", export_folder("job")}};
         if (chance(0.5)) body["panel"] = number(-1, 3);
         for (const char* key : {"gcode", "models", "printed", "guides"})
           if (chance(0.3)) body[key] = chance(0.5);
@@ -500,7 +551,12 @@ class RoadSweep : public ::testing::Test {
           default: return {"DELETE", "/components/" + encode_path_segment(name), std::nullopt, Reads::any};
         }
       }
-      case 45: return {"DELETE", d + "/kept-aside/" + std::to_string(number(-1, 3)), std::nullopt, Reads::design};
+      case 45: {
+        // A design with none kept aside opens the file that has some first.
+        if (view_.kept_aside.empty() && chance(0.6)) return {"POST", "/designs/load", with({{"design_path", files_[1]}}), Reads::design};
+        const int last = static_cast<int>(view_.kept_aside.size());
+        return {"DELETE", d + "/kept-aside/" + std::to_string(chance(0.8) && last > 0 ? number(0, last - 1) : number(-1, last + 1)), std::nullopt, Reads::design};
+      }
       case 46: {
         const std::vector<std::string> reads = {"/products", "/categories", "/packs", "/stock", "/engraving-fonts", "/cam/machines", "/cam/tools", "/components", "/stock-library", "/designs/current", d, d + "/diagnostics/file"};
         const std::string path = pick(reads);
@@ -643,6 +699,82 @@ class RoadSweep : public ::testing::Test {
     }
   }
 
+  // A copy of the open design whose file also holds items of products this
+  // server lacks, as a file from another install does: its loads bring
+  // kept-aside items, which the dropping route takes and every save keeps.
+  void write_kept_aside_file() {
+    std::shared_ptr<server::DesignSession> session = parts_->registry->current();
+    ASSERT_TRUE(session);
+    server::EditResult<server::DesignFileCopy> copy = server::copy_design_file(*session);
+    ASSERT_TRUE(copy) << copy.error().text();
+    for (const char* product : {"retired_rack", "retired_tray"}) {
+      design::KeptAsideItem item;
+      item.product = product;
+      item.quantity = 2;
+      item.params.insert_or_assign("W", mark::SettingValue(120.0));
+      item.order = "K-1";
+      copy->record.kept_aside.push_back(std::move(item));
+    }
+    const std::string file = home_.file("kept.kolvo");
+    Status written = design::store::save_design_file(file, copy->record, *parts_->catalog.catalog);
+    ASSERT_TRUE(written) << written.error().message;
+    files_.push_back(file);
+  }
+
+  // The regular files under a folder, its export marker aside; a set-aside
+  // copy of an earlier export left behind shows as a name of its own.
+  std::set<std::string> files_under(const std::string& folder) {
+    std::set<std::string> found;
+    std::error_code failed;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, failed);
+         !failed && it != std::filesystem::recursive_directory_iterator(); it.increment(failed)) {
+      const std::string name = it->path().filename().string();
+      if (it->is_directory() && name.starts_with(".kolvo-")) found.insert("set-aside copy " + it->path().string());
+      if (it->is_regular_file() && it->path() != std::filesystem::path(folder + "/.kolvo-export"))
+        found.insert(it->path().string());
+    }
+    return found;
+  }
+
+  // After an export into a folder: the folder holds exactly the files the
+  // answer lists; a refused one leaves the export before it as it was.
+  void check_export_folder(const Road& road, const std::optional<Answer>& answer) {
+    const bool files = road.path.ends_with("/export/files");
+    if (!(files || road.path.ends_with("/export-job")) || !road.body) return;
+    const json body = json::parse(*road.body, nullptr, false);
+    const char* key = files ? "dir" : "folder";
+    if (!body.is_object() || !body.contains(key) || !body[key].is_string()) return;
+    const std::string folder = body[key];
+    const std::set<std::string> on_disk = files_under(folder);
+    if (answer) {
+      const json answered = json::parse(answer->body, nullptr, false);
+      std::set<std::string> listed;
+      if (answered.contains("files") && answered["files"].is_array())
+        for (const json& file : answered["files"])
+          if (file.is_string()) listed.insert(file.get<std::string>());
+      const std::string change = first_difference(json(listed), json(on_disk));
+      EXPECT_EQ(change, "") << "step " << step_ << ": the export's folder does not hold the files it lists";
+      exported_[folder] = listed;
+    } else if (auto kept = exported_.find(folder); kept != exported_.end()) {
+      const std::string change = first_difference(json(kept->second), json(on_disk));
+      EXPECT_EQ(change, "") << "step " << step_ << ": a refused export changed the export before it";
+    }
+  }
+
+  // A hand layout an edit answers is the layout the server then holds.
+  void check_hand_layout_held(const Road& road, const std::optional<Answer>& answer) {
+    if (!answer || road.method != "POST" || road.reads != Reads::layout) return;
+    const json answered = json::parse(answer->body, nullptr, false);
+    if (!answered.is_object() || answered.value("mode", "") != "manual") return;
+    const std::size_t at = road.path.find("/layout/");
+    const std::size_t query = road.path.find('?');
+    const std::string path = road.path.substr(0, at) + "/layout" + (query == std::string::npos ? "" : road.path.substr(query));
+    std::optional<Answer> held = go({"GET", path, std::nullopt, Reads::layout});
+    if (!held) return;
+    EXPECT_EQ(first_difference(answered, json::parse(held->body, nullptr, false)), "")
+        << "step " << step_ << ": the hand layout answered is not the one held";
+  }
+
   void run(std::uint64_t steps, std::uint64_t seed) {
     std::printf("road sweep: seed %" PRIu64 ", %" PRIu64 " steps\n", seed, steps);
     random_.seed(seed);
@@ -651,6 +783,7 @@ class RoadSweep : public ::testing::Test {
     for (const json& product : json::parse(catalog->body)) products_.push_back(product.value("id", ""));
     ASSERT_FALSE(products_.empty());
     ASSERT_TRUE(go({"POST", "/designs/load", json{{"design_path", files_.front()}}.dump(), Reads::design}));
+    ASSERT_NO_FATAL_FAILURE(write_kept_aside_file());
     std::optional<json> held = open_design();
     ASSERT_TRUE(held);
     go({"GET", design_path("/layout"), std::nullopt, Reads::layout});
@@ -660,11 +793,22 @@ class RoadSweep : public ::testing::Test {
       if (road.path.find("/layout") != std::string::npos && view_.stocks.size() > 1 && chance(0.4))
         road.path += "?stock=" + some_stock();
       const std::optional<Answer> answer = go(road);
+      check_export_folder(road, answer);
+      check_hand_layout_held(road, answer);
       const bool saved = answer && road.path.ends_with("/save") && road.body;
       if (saved) {
-        const std::string file = json::parse(*road.body, nullptr, false).value("design_path", "");
+        const json body = json::parse(*road.body, nullptr, false);
+        const std::string file = body.value("design_path", "");
         files_.push_back(file);
         check_saved_file(file);
+        if (file == notes_file()) {
+          if (!(body.contains("replace") && body["replace"] == true))
+            ADD_FAILURE() << "step " << step_ << ": a save that did not say replace wrote over a file that is no design";
+          // Written over as asked: it is the user's notes again for the next save.
+          ASSERT_TRUE(test_support::write_whole_file(notes_file(), kNotes));
+        }
+      } else if (road.path.ends_with("/save") && test_support::read_whole_file(notes_file()) != std::string(kNotes)) {
+        ADD_FAILURE() << "step " << step_ << ": a save that did not say replace wrote over a file that is no design";
       }
       // The open design still answers; with none open, a fresh one is made.
       std::optional<json> now = open_design();
@@ -675,6 +819,9 @@ class RoadSweep : public ::testing::Test {
       } else if (!saved) {
         check_answer_held(road, answer, *held, *now);
       }
+      // Another design open: the pieces and the mode the next hand placement
+      // draws from are its own, not the last design's.
+      if (now->value("id", "") != held->value("id", "")) go({"GET", design_path("/layout"), std::nullopt, Reads::layout});
       held = now;
       if (chance(0.15)) typed_read();
       if (::testing::Test::HasFailure()) {
@@ -693,6 +840,8 @@ class RoadSweep : public ::testing::Test {
   DesignView view_;
   LayoutView layout_;
   std::map<std::string, std::int32_t> revisions_;
+  std::map<std::string, std::pair<int, int>> tally_;
+  std::map<std::string, std::set<std::string>> exported_;  // a folder's files after its last export
   std::map<std::string, json> schemas_;
   std::vector<std::string> products_;
   std::vector<std::string> files_;

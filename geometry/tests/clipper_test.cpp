@@ -371,20 +371,61 @@ TEST(ClipBasics, DifferentialDisagreementsStayMended) {
   EXPECT_NEAR(slab_area(cases[4].subject, cases[4].clip, ClipOp::Xor, FillRule::EvenOdd), 26, 1e-12);
 }
 
-// A fault not yet mended, cut down from seed 1125898 of the differential run
-// (vertices 1e-9 apart); run it with --gtest_also_run_disabled_tests. A
-// subject vertex lies 6e-10 left of a clip edge that the result's ring takes
-// 4e-10 to the right, through a crossing snapped to another subject vertex:
-// the ring then crosses itself by 1e-9 there, just beyond the tolerance of
-// the assembly's shared-vertex test. The area is right.
-TEST(ClipFixtures, DISABLED_AVertexWithinTheToleranceOfAnEdgeTheResultMoves) {
-  const std::vector<Polygon> subject = {ring(
-      {{-3.999999999, 2}, {-2.999999999, -1}, {-4, -1}, {-3, -2}, {-3.999999999, -2}, {-4, -4}, {2.000000001, -4}})};
-  const std::vector<Polygon> clip_rings = {ring({{-2, 6}, {-3.999999999, 1}, {-4, -3.999999999}})};
-  ClipRun r = clip(subject, clip_rings, ClipOp::Xor);
-  EXPECT_TRUE(r.succeeded);
-  EXPECT_EQ(result_problem(r.result), "");
-  EXPECT_NEAR(area(r.result), slab_area(subject, clip_rings, ClipOp::Xor, FillRule::NonZero), 1e-7);
+// A vertex within the tolerance of a hot edge beside it (vertices 1e-9
+// apart, cut down from seeds of the differential run) must become a point of
+// that edge's ring: left off it, the result's rings cross by about 1e-9 there,
+// just beyond the reach of the assembly's shared-vertex test. The first two
+// end a level edge, where the row pass stops beside the other edge; a merge
+// of near points then moves the ring's edge away from them. The rest lie
+// just 1e-9 beside an edge, which the active list's order once took as the
+// edge's own x: the vertex went to the edge's far side, and neither a
+// crossing nor a touch joined the two.
+TEST(ClipFixtures, AVertexWithinTheToleranceOfAnEdgeTheResultMoves) {
+  struct Case {
+    const char* name;
+    std::vector<Polygon> subject;
+    std::vector<Polygon> clip;
+    ClipOp op;
+  };
+  const Case cases[] = {
+      // The result's ring takes the clip edge 4e-10 to the right, where it
+      // joins a subject edge at another subject vertex: it crossed itself.
+      {"seed 1125898: a subject level edge ends 6e-10 left of a clip edge",
+       {ring({{-3.999999999, 2}, {-2.999999999, -1}, {-4, -1}, {-3, -2}, {-3.999999999, -2}, {-4, -4},
+              {2.000000001, -4}})},
+       {ring({{-2, 6}, {-3.999999999, 1}, {-4, -3.999999999}})},
+       ClipOp::Xor},
+      {"seed 10873223: a clip level edge ends 8e-10 left of a subject edge",
+       {ring({{3.000000001, -2}, {3, 3}, {1, -6.999999999}, {4, -3.999999999}})},
+       {ring({{2, 1e-9}, {3, -1}, {3.000000001, -1}, {3, -2}, {8, -1}})},
+       ClipOp::Xor},
+      {"seed 1814404: a clip ring's highest vertex 1e-9 left of a subject edge at 1e-5",
+       {ring({{1e-9, 0}, {1e-9, 2e-5}, {-2.9999000000000005e-05, -3.0000000000000004e-05}})},
+       {ring({{2.0001e-05, -2e-05}, {-0.0, 1e-05}, {3.0000000000000004e-05, -2e-05}})},
+       ClipOp::Xor},
+      {"seed 1289026: the same at 1e-3, union",
+       {ring({{1e-9, -0.0}, {1e-9, 0.002}, {-0.0009999990000000001, -0.007}})},
+       {ring({{-0.0, 0.001000001}, {0.002, -0.004}, {0.004, -0.003}})},
+       ClipOp::Union},
+      {"seed 8293779: a subject ring's highest vertex 1e-9 left of a clip edge",
+       {ring({{3.0000000000000004e-05, 1.0001000000000001e-05}, {0.0, 4.0001000000000005e-05}, {2.0001e-05, -4e-05}})},
+       {ring({{3.0000000000000004e-05, 3.0000000000000004e-05}, {1e-9, 5e-05}, {1e-9, 3.0000000000000004e-05}})},
+       ClipOp::Xor},
+      {"seed 9362511: a clip ring's level top ending 1e-9 left of a subject edge",
+       {ring({{1e-9, 0.002}, {1e-9, 0.006}, {-0.001, -0.0009999990000000001}})},
+       {ring({{0.001000001, 0.003}, {0.003, 0.005}, {0.0, 0.005}})},
+       ClipOp::Union},
+      {"seed 10433021: a clip ring's highest vertex 1e-9 left of a subject edge",
+       {ring({{1e-9, 0.001}, {-0.002999999, -0.004}, {1e-9, -0.001}})},
+       {ring({{-0.0, 1e-9}, {0.001000001, -0.002}, {0.0070000010000000005, -0.004}})},
+       ClipOp::Union},
+  };
+  for (const Case& c : cases) {
+    ClipRun r = clip(c.subject, c.clip, c.op);
+    EXPECT_TRUE(r.succeeded) << c.name;
+    EXPECT_EQ(result_problem(r.result), "") << c.name;
+    EXPECT_NEAR(area(r.result), slab_area(c.subject, c.clip, c.op, FillRule::NonZero), 1e-7) << c.name;
+  }
 }
 
 // The validity check judges spikes by the tolerance, not by Boost's absolute

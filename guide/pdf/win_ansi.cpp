@@ -90,7 +90,8 @@ Result<std::string> encode_win_ansi(const Type1Font& font, std::string_view text
     if (!code || !glyph_width(font, c)) {
       std::string shown;
       unicode::append_utf8(shown, c);
-      return fail(font.font_name + " has no glyph for '" + shown + "' in " + std::string(text));
+      return fail("'" + shown + "' in \"" + std::string(text) + "\" cannot be printed in a guide: its font " +
+                  font.font_name + " has plain Latin letters, digits and common signs only");
     }
     bytes.push_back(static_cast<char>(*code));
   }

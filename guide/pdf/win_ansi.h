@@ -28,7 +28,9 @@ std::optional<double> glyph_width(const Type1Font& font, char32_t c);
 double measure_text(const Type1Font& font, std::string_view text);
 
 // One byte a character; fails at the first character without a code or a
-// glyph with "{font} has no glyph for '{c}' in {text}".
+// glyph with "'{c}' in "{text}" cannot be printed in a guide: its font {font}
+// has plain Latin letters, digits and common signs only" (the text names
+// where it came from: a stock, the maker's footer, a part).
 Result<std::string> encode_win_ansi(const Type1Font& font, std::string_view text);
 
 // Every character of the set, ASCII first, in code point order.

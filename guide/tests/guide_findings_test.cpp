@@ -42,6 +42,16 @@ TEST(GuideFindings, SetsThatBuildGetTheirGuide) {
        "MAKER_MARK_ART=lettermark",
        0},
       {"drawer", "W=1188.6 D=303.7 H=312.1 RUNNERS=wood", 1},
+      // Clips gripping a single wall, many dividers behind a stuck comb, a lantern's head wider than its panel.
+      {"stackable_bin", "CLIPS=pair", 0},
+      {"stackable_bin", "CLIPS=pair", 2},
+      {"divider_tray", "DIVIDERS=12", 0},
+      {"divider_tray",
+       "SIZE=custom L=865.6 W=264.5 H=393 DIVIDERS=9 PITCH=61.2 FINGER_PITCH=57.1 MAKER_MARK=no MAKER_QR=only "
+       "MAKER_QR_EC=M MAKER_MARK_ART=lettermark",
+       3},
+      {"lantern", "SIZE=custom WIDTH=65 H=346.2 PATTERN=skyline", 0},
+      {"lantern", "SIZE=custom WIDTH=60 H=180", 1},
   };
   for (const Case& c : cases) {
     const std::string where = std::string(c.id) + " (" + c.settings + ") on " + kStocks[c.stock].name;

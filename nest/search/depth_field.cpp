@@ -61,11 +61,21 @@ std::vector<CornerRun> corner_runs(const Ring& ring, std::size_t length) {
 }
 
 DepthField DepthField::build(const Ring& ring, std::size_t across, std::size_t most) {
+  return build(std::vector<Ring>{ring}, across, most);
+}
+
+DepthField DepthField::build(const std::vector<Ring>& rings, std::size_t across, std::size_t most) {
   DepthField f;
-  const Bounds b = ring_bounds(ring);
+  Ring corners;
+  bool too_few = rings.empty();
+  for (const Ring& ring : rings) {
+    corners.insert(corners.end(), ring.begin(), ring.end());
+    too_few |= ring.size() < 3;
+  }
+  const Bounds b = ring_bounds(corners);
   const double w = b.max_x - b.min_x, h = b.max_y - b.min_y;
   const double shorter = std::fmin(w, h), longer = std::fmax(w, h);
-  if (ring.size() < 3 || !(shorter > 0) || !std::isfinite(longer) || across == 0 || most == 0) {
+  if (too_few || !(shorter > 0) || !std::isfinite(longer) || across == 0 || most == 0) {
     // Reads 0 everywhere: per_cell 0 puts every finite point on the first
     // sample, and a NaN reads past the grid, which the infinite error keeps
     // from proving anything.
@@ -87,14 +97,20 @@ DepthField DepthField::build(const Ring& ring, std::size_t across, std::size_t m
   f.last_u = static_cast<double>(f.columns - 1);
   f.last_v = static_cast<double>(f.rows - 1);
   f.depth.resize(f.columns * f.rows);
-  const EdgeBands bands = EdgeBands::build(ring);
+  std::vector<EdgeBands> bands;
+  for (const Ring& ring : rings) bands.push_back(EdgeBands::build(ring));
   double deepest = 0;
   for (std::size_t j = 0; j < f.rows; ++j) {
     const double y = f.min_y + static_cast<double>(j) * f.cell;
     for (std::size_t i = 0; i < f.columns; ++i) {
       const double x = f.min_x + static_cast<double>(i) * f.cell;
-      const double d = distance_to_ring(x, y, ring);
-      const double signed_d = point_in_bands(x, y, bands) ? d : -d;
+      double d = std::numeric_limits<double>::infinity();
+      bool inside = false;
+      for (std::size_t k = 0; k < rings.size(); ++k) {
+        d = std::fmin(d, distance_to_ring(x, y, rings[k]));
+        inside ^= point_in_bands(x, y, bands[k]);
+      }
+      const double signed_d = inside ? d : -d;
       f.depth[j * f.columns + i] = static_cast<float>(signed_d);
       deepest = std::fmax(deepest, d);
     }

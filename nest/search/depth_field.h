@@ -28,7 +28,7 @@ namespace kolvo::nest {
 double distance_to_ring(double px, double py, const Ring& ring);
 
 struct DepthField {
-  Bounds ring;          // the ring's bounds
+  Bounds ring;          // the ring's bounds (the rings', for a region)
   double min_x = 0;     // the first sample
   double min_y = 0;
   double per_cell = 0;  // cells per mm: 1 / the cell side
@@ -81,6 +81,10 @@ struct DepthField {
   // shorter side of its bounds and at most `most` along either side. A ring
   // without area gives a field that reads 0 everywhere (proving nothing).
   static DepthField build(const Ring& ring, std::size_t across, std::size_t most);
+  // The same over a region of several rings that do not cross (outer rings
+  // and their holes, either way round): a point is inside when an odd count
+  // of the rings holds it, and its distance is to the nearest edge of any.
+  static DepthField build(const std::vector<Ring>& rings, std::size_t across, std::size_t most);
 
   [[gnu::always_inline]] inline double at(double x, double y) const {
     const double u = (x - min_x) * per_cell, v = (y - min_y) * per_cell;

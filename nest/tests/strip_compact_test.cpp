@@ -165,6 +165,29 @@ TEST(CompactStrip, CopiesOfOneOutlineShortenTheSameAfterFailedAttempts) {
   set_strip_compact_work_override(std::nullopt);
 }
 
+// Three discs of 80 corners and a 50-square in a row of three and one on top:
+// pairs of outlines with that many corners between them are priced by their
+// sample points and the others by their no-fit polygons, in one pile; the
+// square on the end still goes into the free corner without overlap.
+TEST(CompactStrip, ManyCorneredOutlinesShortenByTheirSamplePoints) {
+  set_strip_compact_work_override(1e7);
+  Fixture f;
+  Ring disc;
+  for (int k = 0; k < 80; ++k) {
+    const double a = 2 * M_PI * k / 80;
+    disc.push_back({25 + 25 * std::cos(a), 25 + 25 * std::sin(a)});
+  }
+  for (std::int32_t id : {0, 1, 3}) {
+    f.parts[static_cast<std::size_t>(id)] = nest_part_from_polygon(id, test::ring(disc), false);
+    f.pile.boards.front()[static_cast<std::size_t>(id)] =
+        *place_through_transform(f.parts[static_cast<std::size_t>(id)], {id == 3 ? Point{0, 50} : Point{50.0 * id, 0}, {}, 0, 0});
+  }
+  const double reach = compact_alike(f, {1u, 6u}, "discs");
+  EXPECT_GT(reach, 0);
+  EXPECT_LT(reach, 101);
+  set_strip_compact_work_override(std::nullopt);
+}
+
 // The loose row closes up into a shorter pile with no two parts closer than
 // the spacing, the same one at one processor, three (the chains shared
 // unevenly), six and fifteen (rounds run ahead on the processors the chains

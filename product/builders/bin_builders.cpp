@@ -92,7 +92,12 @@ Result<PartGeometry> build_bin_clip_part(EvalScope& scope, std::string_view, con
                                        {0, kClipDepth}}};
   const std::array<double, 12> radii{2.5, 1, 0, 0, e, e, 0, 0, 1, 2.5, 2.5, 2.5};
   KOLVO_TRY(Polygon outline, mark::rounded_polygon(corners, radii));
-  return PartGeometry("clip", std::move(outline), t);
+  PartGeometry clip("clip", std::move(outline), t);
+  // The lips spread over the walls as the clip is pushed on and grip them
+  // once it sits: an overlap of up to g with a wall is the clip's design,
+  // which the assembly's contact tests must allow.
+  clip.press = std::fmax(g, 0.0);
+  return clip;
 }
 
 double front_clip_height(const StackableBinLayout& layout) {

@@ -264,6 +264,11 @@ TEST(CatalogChecks, SweepFindingsOneStepPastEachThreshold) {
       {"cabinet", {{"BACK_INSET", 100.0}, {"T", 12.0}}, "D", 198.0, 197.9,
        "A 197.9 mm deep carcass with its back 100 mm in leaves its shelves too shallow for two rows of shelf pins "
        "37 mm in from their front and back: make D at least 198 mm or lower BACK_INSET."},
+      // Dividers in neighbouring notches closer than a notch is wide stand
+      // into each other: the tray cuts but cannot go together.
+      {"divider_tray", {{"T", 12.0}, {"DIVIDERS", 10.0}}, "PITCH", 12.2, 12.1,
+       "10 DIVIDERS at a 12.1 mm pitch stand 12.1 mm apart, closer than their 12 mm stock: use fewer dividers or a "
+       "pitch of at least 12.2 mm"},
       // Joined at its top and bottom, the panel's slots run to its edges.
       {"skadis_panel", {{"ALIGN", text("yes")}, {"JOINS", text("ends")}}, "MOUNT_HOLES", text("strapping"),
        text("strips"),

@@ -349,8 +349,15 @@ TEST_F(ComponentRoutes, AddingLaysOverridesOnOneItemAndNotOnBundles) {
   expect_error(call("POST", "/designs/nope/components", " "), 400, "invalid_request", "missing name");
   EXPECT_EQ(design()["revision"], revision);
 
+  // No library file yet is an empty library, as the listing reads it; one
+  // that cannot be read names the file.
   std::filesystem::remove(library_);
+  expect_error(add(R"({"name":"shelf"})"), 422, "not_added", "unknown component: shelf");
+  std::filesystem::remove(std::filesystem::path(library_).parent_path());
+  expect_error(add(R"({"name":"shelf"})"), 422, "not_added", "unknown component: shelf");
+  std::filesystem::create_directories(library_);
   expect_error_start(add(R"({"name":"shelf"})"), 422, "not_added", library_ + ": ");
+  EXPECT_EQ(design()["revision"], revision);
 }
 
 // An item may hold a value whose condition no longer holds (a lid's text kept

@@ -31,6 +31,7 @@ namespace kolvo::server {
 namespace folder_export_test {
 
 using testing::expect_error;
+using testing::expect_error_start;
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
@@ -225,6 +226,21 @@ TEST_F(FolderExport, AFileThatCannotBeWrittenOrALinkAnswers422) {
   std::set<std::string> left;
   for (const auto& entry : fs::directory_iterator(outside)) left.insert(entry.path().filename().string());
   EXPECT_EQ(left, std::set<std::string>{"keep.svg"});
+}
+
+
+// A guide prints plain Latin letters only: a maker's name with an accent
+// refuses the export with a sentence naming the character and the text it is
+// in, not the font's inner wording.
+TEST_F(FolderExport, AGuideTextItsFontCannotPrintIsNamed) {
+  add("tray", "", 1, {{"MAKER_NAME", mark::SettingValue("Jos\u00e9")}});
+  const std::string folder = out_.path() + "/accent";
+  const HttpAnswer refused = export_into(folder);
+  expect_error_start(refused, 422, "not_exported", "failed to export design to " + folder + ": '\u00e9' in \"Jos\u00e9 ");
+  const std::string message = json::parse(refused.body, nullptr, false).value("message", "");
+  EXPECT_TRUE(message.ends_with(
+      "\" cannot be printed in a guide: its font CharterBT-Roman has plain Latin letters, digits and common signs only"))
+      << message;
 }
 
 }  // namespace folder_export_test

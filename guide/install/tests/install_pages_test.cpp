@@ -169,7 +169,8 @@ TEST(InstallPages, WholeGuideReadsBack) {
   accented.panels[0].name = "Caf\u00e9";
   auto refused = installation_guide_pdf(accented);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().message, "CharterBT-Roman has no glyph for '\u00e9' in Caf\u00e9");
+  EXPECT_EQ(refused.error().message, "'\u00e9' in \"Caf\u00e9\" cannot be printed in a guide: its font CharterBT-Roman has plain Latin "
+            "letters, digits and common signs only");
 }
 
 }  // namespace

@@ -82,7 +82,8 @@ TEST(PageContent, TextRunOperatorsAndStrings) {
   const std::string before = page.content;
   auto failed = draw_text_run(page, style, 0, 0, "caf\u00e9");
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().message, "CharterBT-Bold has no glyph for '\u00e9' in caf\u00e9");
+  EXPECT_EQ(failed.error().message, "'\u00e9' in \"caf\u00e9\" cannot be printed in a guide: its font CharterBT-Bold has plain Latin "
+            "letters, digits and common signs only");
   EXPECT_EQ(page.content, before);
 }
 

@@ -35,7 +35,8 @@ TEST(WinAnsi, EncodesTheSetAndNamesWhatFails) {
 
   auto accent = encode_win_ansi(regular(), "Caf\u00e9 table");
   ASSERT_FALSE(accent);
-  EXPECT_EQ(accent.error().message, "CharterBT-Roman has no glyph for '\u00e9' in Caf\u00e9 table");
+  EXPECT_EQ(accent.error().message, "'\u00e9' in \"Caf\u00e9 table\" cannot be printed in a guide: its font CharterBT-Roman has plain "
+            "Latin letters, digits and common signs only");
   EXPECT_FALSE(encode_win_ansi(regular(), "a\tb"));
   EXPECT_FALSE(encode_win_ansi(regular(), "a\nb"));
   EXPECT_EQ(*encode_win_ansi(regular(), ""), "");

@@ -153,6 +153,20 @@ CheckOutcome check_divider_tray_combs(const DividerTrayLayout& layout, const mar
     return fail(std::to_string(layout.dividers) + " DIVIDERS do not fit the " + std::to_string(notches) +
                 " notches a " + fixed(layout.l, 0) + " mm tray has at a " + fixed(layout.pitch, 0) + " mm pitch");
   }
+  // Two dividers in notches closer than a notch is wide have no comb between
+  // them and stand into each other: the tray cuts, but cannot go together.
+  const std::vector<double> positions = divider_slot_positions(layout);
+  const std::vector<std::size_t> stands = divider_notch_indices(layout, positions.size());
+  const double notch_w = t + layout.fit;
+  for (std::size_t i = 1; i < stands.size(); ++i) {
+    const double apart = positions[stands[i]] - positions[stands[i - 1]];
+    if (apart < notch_w - 1e-9) {
+      return fail(std::to_string(layout.dividers) + " DIVIDERS at a " + fixed(layout.pitch, 1) +
+                  " mm pitch stand " + fixed(apart, 1) + " mm apart, closer than their " + fixed(t, 0) +
+                  " mm stock: use fewer dividers or a pitch of at least " + fixed(std::ceil(notch_w * 10) / 10, 1) +
+                  " mm");
+    }
+  }
   KOLVO_TRY_STATUS(divider_tray_maker_mark(layout, settings));
   return ok();
 }

@@ -1,5 +1,6 @@
 #include "product/builders/kinds/divider_layouts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -77,6 +78,18 @@ std::vector<double> divider_slot_positions(const DividerTrayLayout& layout) {
   positions.reserve(static_cast<std::size_t>(n) + 1);
   for (std::int32_t k = 0; k <= n; ++k) positions.push_back(first + layout.pitch * k);
   return positions;
+}
+
+std::vector<std::size_t> divider_notch_indices(const DividerTrayLayout& layout, std::size_t notches) {
+  std::vector<std::size_t> indices;
+  if (notches == 0) return indices;
+  const double n = static_cast<double>(notches);
+  indices.reserve(layout.dividers);
+  for (std::uint32_t i = 0; i < layout.dividers; ++i) {
+    const double at = round_half_away((i + 1.0) * (n + 1) / (layout.dividers + 1.0) - 1);
+    indices.push_back(at <= 0 ? 0 : std::min(static_cast<std::size_t>(at), notches - 1));
+  }
+  return indices;
 }
 
 Result<ExprValue> divider_value(const DividerLayout& layout, std::string_view member) {

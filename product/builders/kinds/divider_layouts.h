@@ -65,6 +65,11 @@ Result<DividerTrayLayout> divider_tray_layout(EvalScope& scope, const SpecTable&
 // or the count is not a number; the product's checks report such a tray.
 std::vector<double> divider_slot_positions(const DividerTrayLayout& layout);
 
+// The notch each divider stands in, by index into divider_slot_positions:
+// the dividers spread over the notches, the first and last kept off the ends
+// as far as the others are apart. Empty when there are no notches.
+std::vector<std::size_t> divider_notch_indices(const DividerTrayLayout& layout, std::size_t notches);
+
 // The members {part}.{member}: "a divider gives no {}", "a divider tray gives
 // no {}" for others.
 Result<ExprValue> divider_value(const DividerLayout& layout, std::string_view member);

@@ -255,14 +255,9 @@ Result<Mates> divider_tray_part_mates(EvalScope& scope, const std::string& part)
     }
   }
   const std::vector<double> notches = divider_slot_positions(layout);
-  const double n = static_cast<double>(notches.size());
+  const std::vector<std::size_t> stands = divider_notch_indices(layout, notches.size());
   for (std::uint32_t i = 0; i < layout.dividers; ++i) {
-    std::size_t q = 0;
-    if (!notches.empty()) {
-      const double at = round_half_away((i + 1.0) * (n + 1) / (layout.dividers + 1.0) - 1);
-      q = at <= 0 ? 0 : std::min(static_cast<std::size_t>(at), notches.size() - 1);
-    }
-    const double x = notches.empty() ? 0.0 : notches[q];
+    const double x = notches.empty() ? 0.0 : notches[stands[i]];
     KOLVO_TRY(TabSlotMate made,
               make_tab_slot_mate(MateKind::Butt, "divider", {{{w - 2 * t - u, 1 + t}, {w - 2 * t - u, h - t - 2}}},
                                  "front", {{{x + t / 2, 1 + 2 * t}, {x + t / 2, h - 2}}}, u / 2, t));

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "design/component_library/component_item.h"
+#include "design/component_library/component_library.h"
 #include "design/components/component_expansion.h"
 #include "design/components/component_intake.h"
 #include "server/designs/answers/param_json.h"
@@ -37,7 +38,9 @@ EditResult<ComponentItems> read_component(std::string_view library, const design
   if (failed) return fail(EditFailure::invalid(std::string(library) + ": " + failed.message()));
   const std::string folder = path.has_parent_path() ? path.parent_path().string() : std::string();
 
-  Result<design::TomlValue> document = design::read_toml_document(path.string());
+  // A library not written yet holds no components, as its listing says: the
+  // name is then unknown, not the file missing.
+  Result<design::TomlValue> document = design::load_component_library(path.string());
   if (!document) return fail(invalid_from(document.error()));
   design::ComponentLibrary components;
   if (document->is_table()) {

@@ -1,0 +1,32 @@
+// The no-fit polygon of two rings: the offsets of a moving ring at which it
+// overlaps a fixed one, as the region fixed ⊕ (−moving) (the moving ring's
+// points are read as offsets from its own frame, so the region is in the
+// offsets' terms). Both rings are cut into convex pieces (triangles merged
+// while they stay convex), the Minkowski sum of each pair of pieces is the
+// hull of their pairwise corner differences, and the union of those hulls is
+// the region, which may have holes (offsets where the moving ring sits in a
+// pocket of the fixed one). How deep an offset lies inside it is how far the
+// moving ring must at least go to leave the fixed one: a measure of a pair's
+// overlap that is continuous, grows with the overlap and reads one point per
+// pair. Millimetres, y up.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "nest/search/part_shape.h"
+
+namespace kolvo::nest {
+
+// Convex pieces whose union is the ring (either way round), each
+// counter-clockwise; nothing when the ring cannot be cut whole (a ring that
+// crosses itself, or one without area).
+std::optional<std::vector<Ring>> convex_pieces(const Ring& ring);
+
+// The rings of the no-fit polygon, outer ones counter-clockwise and holes
+// clockwise; nothing when either ring cannot be cut into convex pieces or
+// the clip engine fails on the union.
+std::optional<std::vector<Ring>> no_fit_polygon(const Ring& fixed, const Ring& moving);
+
+}  // namespace kolvo::nest

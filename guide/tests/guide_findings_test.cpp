@@ -52,6 +52,9 @@ TEST(GuideFindings, SetsThatBuildGetTheirGuide) {
        3},
       {"lantern", "SIZE=custom WIDTH=65 H=346.2 PATTERN=skyline", 0},
       {"lantern", "SIZE=custom WIDTH=60 H=180", 1},
+      // A low back with an opening over the deck still hangs on the sides'
+      // hooks the way the deck's tabs place it.
+      {"rack_shelf_cantilever", "BACK_U=1 BACK_OPENING=yes", 1},
   };
   for (const Case& c : cases) {
     const std::string where = std::string(c.id) + " (" + c.settings + ") on " + kStocks[c.stock].name;

@@ -102,6 +102,11 @@ Result<Mates> shelf_mates(EvalScope& scope, const std::string& part) {
                                                    back, {{{l.outer_w - inset, l.deck_y}, {l.outer_w - l.deck_w - inset,
                                                                                           l.deck_y}}},
                                                    l.joint_fit, l.slot_w + play + 4));
+    // The back's material stands above the deck's line (the line's right, as
+    // it runs), named rather than weighed: an opening over the deck takes
+    // most of a low back's material above the line, and weighed, the back
+    // would turn over against where the sides' hooks hang it.
+    rear.marker = 2;
     mates.push_back(std::move(rear));
   }
   if (!scope.definition().walls) return mates;

@@ -14,15 +14,8 @@ build="$root/build/sweep"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLVO_TESTS=ON >/dev/null
 cmake --build "$build" -j "${KOLVO_SWEEP_JOBS:-4}" --target kolvo_product_tests
 out="$build/catalog_sweep"
-rm -rf "$out" && mkdir -p "$out"
-pids=()
-for stock in 0 1 2 3; do
-  KOLVO_SWEEP_RANDOM="$sets" KOLVO_SWEEP_SEED="$seed" nice -n 19 "$build/product/kolvo_product_tests" \
-    --gtest_also_run_disabled_tests \
-    --gtest_filter="Stocks/CatalogSweep.DISABLED_NoInvalidPieceAndOnlyClearRefusals/$stock" >"$out/$stock.log" 2>&1 &
-  pids+=($!)
-done
+source "$root/scripts/stock_runs.sh"
 status=0
-for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+run_stock_sweeps "$build/product/kolvo_product_tests" Stocks/CatalogSweep.DISABLED_NoInvalidPieceAndOnlyClearRefusals "$sets" "$seed" "$out" || status=1
 grep -h "Failure\|^  \|refuses with\|guard refuses\|unwarned\|built, " "$out"/*.log || true
 exit $status

@@ -13,15 +13,8 @@ build="$root/build/sweep"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLVO_TESTS=ON >/dev/null
 cmake --build "$build" -j "${KOLVO_SWEEP_JOBS:-4}" --target kolvo_guide_tests
 out="$build/guide_sweep"
-rm -rf "$out" && mkdir -p "$out"
-pids=()
-for stock in 0 1 2 3; do
-  KOLVO_SWEEP_RANDOM="$sets" KOLVO_SWEEP_SEED="$seed" nice -n 19 "$build/guide/kolvo_guide_tests" \
-    --gtest_also_run_disabled_tests \
-    --gtest_filter="Stocks/GuideSweep.DISABLED_EverySetThatBuildsGetsItsGuide/$stock" >"$out/$stock.log" 2>&1 &
-  pids+=($!)
-done
+source "$root/scripts/stock_runs.sh"
 status=0
-for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+run_stock_sweeps "$build/guide/kolvo_guide_tests" Stocks/GuideSweep.DISABLED_EverySetThatBuildsGetsItsGuide "$sets" "$seed" "$out" || status=1
 grep -h "guide fails\|guides, " "$out"/*.log || true
 exit $status

@@ -98,8 +98,11 @@ TEST(RackCantileverMates, DeckSidesAndBackInTheirOrder) {
     }
     if (c.back_u > 0) {
       const double x = back_w - t - margin - play;
-      want.push_back(expected_mate(MateKind::TabSlot, deck, {0, 250, deck_w, 250}, back,
-                                   {x, deck_y, back_w - deck_w - t - margin - play, deck_y}, fit, board + play + 4));
+      TabSlotMate into_back = expected_mate(MateKind::TabSlot, deck, {0, 250, deck_w, 250}, back,
+                                            {x, deck_y, back_w - deck_w - t - margin - play, deck_y}, fit,
+                                            board + play + 4);
+      into_back.marker = 2;  // the back's material above the deck's line, named rather than weighed
+      want.push_back(into_back);
     }
     testing::expect_mates_near(mates, want, 1e-9);
     testing::expect_sound(mates);

@@ -1647,15 +1647,22 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
       all.push_back(&o);
     }
   if (all.size() <= kNoFitMostTurns) {
+    // Each turn's rings cut into convex pieces once, not once per pair.
+    std::vector<std::optional<std::vector<Ring>>> outline_pieces, collision_pieces;
+    for (const Orientation* o : all) {
+      outline_pieces.push_back(convex_pieces(o->at_origin.outline));
+      collision_pieces.push_back(convex_pieces(o->shape->collision_points));
+    }
     std::vector<std::size_t> pairs(all.size() * all.size());
     std::iota(pairs.begin(), pairs.end(), std::size_t{0});
     auto fields = parallel_map(std::span<std::size_t>(pairs), nest_processor_count(), [&](std::size_t& k) {
-      const Orientation& moving = *all[k / all.size()];
-      const Orientation& fixed = *all[k % all.size()];
+      const std::size_t m = k / all.size(), x = k % all.size();
+      const Orientation& moving = *all[m];
+      const Orientation& fixed = *all[x];
       std::optional<DepthField> f;
       if (moving.shape->collision_points.size() * fixed.at_origin.outline.size() > kNoFitMostCornerPairs) return f;
-      const std::optional<std::vector<Ring>> rings =
-          no_fit_polygon(fixed.at_origin.outline, moving.shape->collision_points);
+      if (!outline_pieces[x] || !collision_pieces[m]) return f;
+      const std::optional<std::vector<Ring>> rings = no_fit_polygon_of_pieces(*outline_pieces[x], *collision_pieces[m]);
       if (rings) f = DepthField::build(*rings, kDepthCellsAcross, kDepthCellsMost);
       return f;
     });

@@ -94,10 +94,15 @@ std::optional<std::vector<Ring>> convex_pieces(const Ring& ring) {
 std::optional<std::vector<Ring>> no_fit_polygon(const Ring& fixed, const Ring& moving) {
   const std::optional<std::vector<Ring>> a = convex_pieces(fixed), b = convex_pieces(moving);
   if (!a || !b) return std::nullopt;
+  return no_fit_polygon_of_pieces(*a, *b);
+}
+
+std::optional<std::vector<Ring>> no_fit_polygon_of_pieces(const std::vector<Ring>& fixed,
+                                                          const std::vector<Ring>& moving) {
   std::vector<geometry::Polygon> sums;
   Ring differences;
-  for (const Ring& p : *a)
-    for (const Ring& q : *b) {
+  for (const Ring& p : fixed)
+    for (const Ring& q : moving) {
       differences.clear();
       for (const Point& u : p)
         for (const Point& v : q) differences.push_back({u.x - v.x, u.y - v.y});

@@ -28,5 +28,9 @@ std::optional<std::vector<Ring>> convex_pieces(const Ring& ring);
 // clockwise; nothing when either ring cannot be cut into convex pieces or
 // the clip engine fails on the union.
 std::optional<std::vector<Ring>> no_fit_polygon(const Ring& fixed, const Ring& moving);
+// The same from the two rings' convex pieces, for a caller that pairs each
+// ring with many others and cuts it once.
+std::optional<std::vector<Ring>> no_fit_polygon_of_pieces(const std::vector<Ring>& fixed,
+                                                          const std::vector<Ring>& moving);
 
 }  // namespace kolvo::nest

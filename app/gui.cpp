@@ -1,8 +1,13 @@
 #include "app/gui.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/log.h"
@@ -10,11 +15,13 @@
 #include "bug_report/courier.h"
 #include "server/state/server_state.h"
 #include "service/instance.h"
+#include "service/deferred_join.h"
 #include "service/scheduler.h"
 #include "ui/app/app_model.h"
 #include "ui/app/setup/first_run_setup.h"
 #include "ui/app/shell/design_files.h"
 #include "ui/app/shell/preferences_file.h"
+#include "ui/app/shell/recovery.h"
 #include "ui/bridge/identity.h"
 #include "ui/bridge/start.h"
 #include "ui/bridge/ui_thread.h"
@@ -70,7 +77,75 @@ Result<ServerConnection> settle_server(const LaunchOptions& options, const std::
   return hosted_server_result(host_server(program_path, options.port));
 }
 
+using Clock = std::chrono::steady_clock;
+
+// When the first termination signal came (the clock's count; 0 for none).
+std::atomic<Clock::rep> signalled_at{0};
+
+Clock::time_point signal_deadline() {
+  return Clock::time_point(Clock::duration(signalled_at.load())) + kSignalExitLimit;
+}
+
+// Once armed by a termination signal, ends the process when the shut-down
+// has not finished by the deadline: a lane waiting on a slow answer, a
+// server draining its connections or a thread pool must not keep a session
+// that ends. Disarmed and joined when the shut-down is done.
+class ExitDeadline {
+ public:
+  ExitDeadline() = default;
+  ExitDeadline(const ExitDeadline&) = delete;
+  ExitDeadline& operator=(const ExitDeadline&) = delete;
+  ~ExitDeadline() { disarm(); }
+
+  void arm() {
+    std::lock_guard guard(lock_);
+    if (watch_.joinable() || disarmed_) return;
+    watch_ = std::thread([this] {
+      std::unique_lock guard(lock_);
+      if (wake_.wait_until(guard, signal_deadline() - std::chrono::milliseconds(100), [this] { return disarmed_; }))
+        return;
+      log::error(kTarget, "the shut-down after a termination signal did not finish in time; the program ends now");
+      (void)std::fflush(nullptr);
+      std::_Exit(0);
+    });
+  }
+  void disarm() {
+    std::thread watch;
+    {
+      std::lock_guard guard(lock_);
+      disarmed_ = true;
+      watch = std::move(watch_);
+    }
+    wake_.notify_all();
+    if (watch.joinable()) watch.join();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable wake_;
+  bool disarmed_ = false;
+  std::thread watch_;
+};
+
+// The termination signal, on the Qt thread: the unsaved design kept, the
+// deadline armed, the window's quit asked for.
+void end_on_signal(const std::weak_ptr<ui::AppModel>& weak, ExitDeadline& deadline) {
+  const bool first = signalled_at.load() == 0;
+  if (first) signalled_at.store(Clock::now().time_since_epoch().count());
+  deadline.arm();
+  if (!first) return;
+  log::info(kTarget, "a termination signal came; ending");
+  if (const std::shared_ptr<ui::AppModel> model = weak.lock()) ui::keep_unsaved_design(*model);
+  ui::post_ui_task(ui::bridge::quit_task);
+}
+
 }  // namespace
+
+std::chrono::milliseconds exit_join_limit() {
+  if (signalled_at.load() == 0) return service::kDeferredJoinLimit;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(signal_deadline() - Clock::now());
+  return std::clamp(left - std::chrono::milliseconds(50), std::chrono::milliseconds(0), service::kDeferredJoinLimit);
+}
 
 client::ClientResult<void> probe_kolvo_server(const client::Client& client) {
   client::ClientResult<client::Answer> answer = client.request("GET", "/health");
@@ -130,6 +205,7 @@ Status run_gui(const LaunchOptions& options, const std::optional<std::string>& p
   // Everything below ends in this order whatever happens: the listener, the
   // windows, the hosted server (so no lane waits on it), the application
   // with its lanes, the Qt application, the lock.
+  ExitDeadline deadline;
   std::unique_ptr<service::HandoffListener> listener;
   std::unique_ptr<bug_report::Courier> courier;
   std::shared_ptr<ui::AppModel> model;
@@ -153,7 +229,8 @@ Status run_gui(const LaunchOptions& options, const std::optional<std::string>& p
     }
     register_file_open_handler(model);
     // A session that ends (or `kill`) takes the same road as the window's quit.
-    if (Status handled = ui::shell::quit_on_termination_signals([] { ui::post_ui_task(ui::bridge::quit_task); });
+    if (Status handled =
+            ui::shell::quit_on_termination_signals([weak, &deadline] { end_on_signal(weak, deadline); });
         !handled) {
       log::warn(kTarget, "cannot take the termination signals: " + handled.error().message);
     }
@@ -161,6 +238,10 @@ Status run_gui(const LaunchOptions& options, const std::optional<std::string>& p
     ui::count_start(model->preferences_path);
     // A server whose setup was never saved opens the setup wizard.
     ui::post_first_run_check(*model);
+    // A design kept when the last run was ended from outside is offered.
+    ui::post_ui_task([weak] {
+      if (const std::shared_ptr<ui::AppModel> live = weak.lock()) ui::offer_kept_design(*live);
+    });
     log::info(kTarget, "Kolvo ready");
     status = ui::shell::exec_application();
   }
@@ -179,6 +260,7 @@ Status run_gui(const LaunchOptions& options, const std::optional<std::string>& p
   ui::shell::destroy_application();
   service::shutdown_scheduler();
   if (lock) lock->release();
+  deadline.disarm();
   if (failure) return fail(*failure);
   if (status != 0) return fail("the UI stopped with status " + std::to_string(status));
   return ok();

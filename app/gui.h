@@ -5,6 +5,7 @@
 // the program could not start.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,16 @@ Result<ServerConnection> hosted_server_result(client::ClientResult<EmbeddedServe
 // reached or started, a UI that cannot start (no display among them), or an
 // event loop that ended with an error status.
 Status run_gui(const LaunchOptions& options, const std::optional<std::string>& program_path);
+
+// After a termination signal the program ends within this time, whatever
+// dialog is open or whatever still runs: a session that ends waits for no
+// one. The unsaved design is kept before the window goes.
+inline constexpr std::chrono::milliseconds kSignalExitLimit{2000};
+
+// How long the program's end may still wait for its parked threads: the
+// usual bound, or what is left of `kSignalExitLimit` once a termination
+// signal came.
+std::chrono::milliseconds exit_join_limit();
 
 // The failure on standard error and, where there is a display, in a
 // blocking error box naming the log file.

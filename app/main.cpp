@@ -5,6 +5,7 @@
 
 #include "app/embed/embedded_server.h"
 #include "app/entry.h"
+#include "app/gui.h"
 #include "app/logging.h"
 #include "client/client.h"
 
@@ -17,5 +18,5 @@ int main(int argc, char** argv) {
   kolvo::app::install_program_services();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const int status = kolvo::app::run_entry(args, argc > 0 ? std::optional<std::string>(argv[0]) : std::nullopt);
-  return kolvo::app::finish_program(status);
+  return kolvo::app::finish_program(status, kolvo::app::exit_join_limit());
 }

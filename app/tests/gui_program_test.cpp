@@ -369,5 +369,65 @@ TEST_F(GuiProgram, ALaterLaunchHandsItsFileToTheRunningWindow) {
   EXPECT_LT(log.find("Kolvo ready"), log.find("stopping the Kolvo server.")) << log;
 }
 
+// The first item's quantity in a design file, read by sqlite3.
+std::optional<int> first_quantity(const std::string& design) {
+  const test_support::CommandRun read = test_support::run_command(
+      "sqlite3 " + test_support::shell_quoted(design) + " 'SELECT quantity FROM item ORDER BY position LIMIT 1'");
+  if (read.status != 0 || read.output.empty()) return std::nullopt;
+  return std::stoi(read.output);
+}
+
+// A session ending (SIGTERM) while the design has an unsaved edit and the
+// setup wizard of a first start is open: the program ends within the bound
+// and keeps the edited design in the per-user folder, naming it in the log.
+// The next start offers it; a signal while that question is open ends the
+// program as fast and leaves the kept design for the start after.
+TEST_F(GuiProgram, ATerminationSignalKeepsTheUnsavedDesignForTheNextStart) {
+  TempFolder config;
+  Launch on_screen = launch({"--port", "0"}, true);
+  on_screen.env["KOLVO_CONFIG"] = config.path() + "/kolvo.toml";
+  on_screen.env["KOLVO_LIBRARY"] = config.path() + "/library.toml";
+  const std::string design = work_.path() + "/workshop.kolvo";
+  std::filesystem::copy_file(std::filesystem::path(KOLVO_SOURCE_DIR) / "examples" / "workshop.kolvo", design);
+  const std::optional<int> before = first_quantity(design);
+  ASSERT_TRUE(before);
+  Launch with_file = on_screen;
+  with_file.args.push_back(design);
+
+  TempFolder first_folder;
+  Running first(with_file, first_folder.path());
+  ASSERT_TRUE(log_shows("Kolvo ready")) << log_text() << first.err();
+  const std::optional<std::string> port = hosted_port(log_text());
+  ASSERT_TRUE(port) << log_text();
+  const client::Client server = client::Client::create("http://127.0.0.1:" + *port);
+  std::optional<client::DesignView> opened;
+  ASSERT_TRUE(eventually([&] {
+    client::ClientResult<client::DesignView> current = client::get_design_at(server, "/designs/current");
+    if (current && current->file == design && !current->items.empty()) opened = *current;
+    return opened.has_value();
+  })) << "the window did not open " << design;
+  client::ItemChange change;
+  change.quantity = *before + 3;
+  ASSERT_TRUE(client::patch_item(server, opened->id, opened->items.front().id, change));
+
+  EXPECT_EQ(first.end_with(SIGTERM, std::chrono::milliseconds(2000)), 0) << "not ended within 2 s\n" << first.err();
+  const std::string kept = home_.path() + "/.kolvo/recovery/workshop.kolvo";
+  EXPECT_NE(log_text().find("kept the unsaved design in " + kept), std::string::npos) << log_text();
+  EXPECT_EQ(first_quantity(kept), *before + 3) << "the kept file holds the edit";
+  EXPECT_EQ(first_quantity(design), *before) << "the design's own file is untouched";
+
+  // The next start asks; ended while it asks, the kept design stays.
+  const std::size_t ready_before = log_text().rfind("Kolvo ready");
+  TempFolder second_folder;
+  Running second(on_screen, second_folder.path());
+  ASSERT_TRUE(eventually([&] {
+    const std::size_t ready = log_text().rfind("Kolvo ready");
+    return ready != std::string::npos && ready != ready_before;
+  })) << log_text() << second.err();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(second.end_with(SIGTERM, std::chrono::milliseconds(2000)), 0) << "not ended within 2 s\n" << second.err();
+  EXPECT_EQ(first_quantity(kept), *before + 3);
+}
+
 }  // namespace gui_program_test
 }  // namespace kolvo::app

@@ -78,6 +78,8 @@ struct AppModelState {
   bool dirty = false;
   // Set once by the shut-down: a subscription starting later is stopped at once.
   bool closing = false;
+  // The question whether to open the design kept at the last end is open.
+  bool kept_design_offer_open = false;
 };
 
 struct AppModel {

@@ -77,10 +77,10 @@ void start_design_subscription(DesignSubscriptionStart start) {
                                                     std::weak_ptr<DesignStream> stream) {
         design_event_loop(std::move(events), std::move(stream), model, ui);
       });
-  post_ui(start.ui_executor,
-          [model = start.model, design_id = std::move(start.design_id), result = std::move(result)]() mutable {
-            design_subscription_started(model, design_id, std::move(result));
-          });
+  post_ui(start.ui_executor, [model = start.model, design_id = std::move(start.design_id),
+                              started = StartedSubscription(std::move(result))]() mutable {
+    design_subscription_started(model, design_id, started.take());
+  });
 }
 
 service::Task design_subscription_task(DesignSubscriptionStart start) {

@@ -67,6 +67,25 @@ void start_design_subscription(DesignSubscriptionStart start);
 // The task for the quick lane.
 service::Task design_subscription_task(DesignSubscriptionStart start);
 
+// A subscription started on a lane on its way to the Qt thread: stopped when
+// the task carrying it is dropped unrun (the window already closing), so its
+// threads end with the program instead of reconnecting to a stopped server.
+class StartedSubscription {
+ public:
+  explicit StartedSubscription(client::ClientResult<std::shared_ptr<EventSubscription>> result)
+      : result_(std::move(result)) {}
+  StartedSubscription(StartedSubscription&&) noexcept = default;
+  StartedSubscription& operator=(StartedSubscription&&) = delete;
+  ~StartedSubscription() {
+    if (result_ && *result_) (*result_)->stop();
+  }
+  // Handed over: from now on the taker stops it.
+  client::ClientResult<std::shared_ptr<EventSubscription>> take() { return std::move(result_); }
+
+ private:
+  client::ClientResult<std::shared_ptr<EventSubscription>> result_;
+};
+
 // Where a started subscription is kept in the model.
 using SubscriptionStore = void (*)(AppModel&, std::shared_ptr<EventSubscription>);
 // Qt thread: the started subscription goes to `store` (which stops it when

@@ -346,6 +346,14 @@ void MainWindow::show_sized(std::int32_t width, std::int32_t height) {
 void MainWindow::bring_to_front() {
   widgets_->frame->raise();
   widgets_->frame->activateWindow();
+  // An open setup wizard or question stays above the window it belongs to,
+  // where the user can still answer it.
+  QWidget* above = QApplication::activeModalWidget();
+  if (above == nullptr && widgets_->setup != nullptr && widgets_->setup->isVisible()) above = widgets_->setup;
+  if (above != nullptr && above != widgets_->frame.get()) {
+    above->raise();
+    above->activateWindow();
+  }
 }
 
 void MainWindow::set_title(std::string_view title) { widgets_->frame->setWindowTitle(to_qstring(title)); }

@@ -76,8 +76,8 @@ void start_current_design_subscription(client::Client client, std::weak_ptr<AppM
                                std::weak_ptr<GlobalStream> stream) {
             global_event_loop(std::move(events), std::move(stream), model, ui_executor);
           });
-  post_ui(ui_executor, [model = std::move(model), result = std::move(result)]() mutable {
-    current_design_subscription_started(model, std::move(result));
+  post_ui(ui_executor, [model = std::move(model), started = StartedSubscription(std::move(result))]() mutable {
+    current_design_subscription_started(model, started.take());
   });
 }
 

@@ -95,7 +95,8 @@ void start_sheet_fetch(SheetPane& sheet, const PaneHooks& hooks) {
     sheet.fetch_again = false;
     return;
   }
-  SheetFetchRequest request{sheet.client.for_stock(api_model::optional_id<client::StockId>(sheet.access->selected_stock_id())), *design_id, false, false,
+  const std::optional<std::string> stock_id = sheet.access->selected_stock_id();
+  SheetFetchRequest request{sheet.client.for_stock(api_model::optional_id<client::StockId>(stock_id)), *design_id, false, false,
                             sheet.self, sheet.access->ui_executor()};
   {
     std::lock_guard guard(sheet.lock);
@@ -103,6 +104,10 @@ void start_sheet_fetch(SheetPane& sheet, const PaneHooks& hooks) {
       sheet.content_current = false;
       sheet.view_moved = false;  // another design is fitted afresh
       sheet.fetched_design_id = design_id;
+      sheet.fetched_stock_id = stock_id;
+    } else if (sheet.fetched_stock_id != stock_id) {
+      sheet.view_moved = false;  // another stock's boards are fitted afresh too
+      sheet.fetched_stock_id = stock_id;
     }
     request.tabs_enabled = sheet.tabs_enabled;
     request.back_face = sheet.back_face;

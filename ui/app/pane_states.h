@@ -80,6 +80,8 @@ class SheetPane : public PaneHead<SheetPane> {
   // The design the last fetch was started for, and whether what the sheet
   // shows still belongs to it (cleared when a fetch starts for another one).
   std::optional<std::string> fetched_design_id;
+  // The stock whose boards it fetched last (none: the design's first).
+  std::optional<std::string> fetched_stock_id;
   bool content_current = false;
   // The board of the stock shown (mm) and the design's machines and tabs.
   double sheet_w = 0.0;

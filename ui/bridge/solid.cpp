@@ -21,7 +21,7 @@ constexpr double kZoomOut = 1.1111111111111112;  // 1 / 0.9
 constexpr double kNearest = 0.3;                 // extents
 constexpr double kFarthest = 12.0;
 constexpr double kStartYaw = 35.0;
-constexpr double kStartPitch = -25.0;
+constexpr double kStartPitch = 25.0;  // above the product: 90 looks straight down
 constexpr double kStartDistance = 2.4;
 
 // One per process, like the window: a thread-local would be destroyed after

@@ -50,7 +50,7 @@ TEST_F(SolidTest, ANewMeshStartsTheCameraAtItsExtent) {
   SolidView view = copy_of_view();
   EXPECT_TRUE(view.view_present);
   EXPECT_EQ(view.yaw, 35);
-  EXPECT_EQ(view.pitch, -25);
+  EXPECT_EQ(view.pitch, 25) << "the eye starts above the product";
   EXPECT_EQ(view.extent, 10);
   EXPECT_DOUBLE_EQ(view.distance, 24);
   // A mesh of one point has extent 0, which the camera raises to 1.

@@ -196,5 +196,66 @@ TEST_F(PickerWindowTest, AProductIsFoundPreviewedInBothViewsAndAdded) {
   model_->context->replace_current_design_id(shown);
 }
 
+// The brightness of the solid's tan pixels in the 3-D view's grab: their
+// median and how many there are.
+std::pair<double, std::size_t> solid_brightness() {
+  std::vector<double> lights;
+  (void)gui_test::pixel_share(kPicker, "product_solid", [&](int r, int g, int b) {
+    if (!is_tan(r, g, b)) return false;
+    lights.push_back(0.299 * r + 0.587 * g + 0.114 * b);
+    return true;
+  });
+  if (lights.empty()) return {0.0, 0};
+  std::ranges::nth_element(lights, lights.begin() + lights.size() / 2);
+  return {lights[lights.size() / 2], lights.size()};
+}
+
+// An open tray's first 3-D frame looks at it from above, where the lamp
+// over the eye lights its floor and rims: brighter than the same tray seen
+// from as far below.
+TEST_F(PickerWindowTest, TheFirstSolidFrameLooksAtTheProductFromAbove) {
+  ASSERT_TRUE(served_.server);
+  Result<std::shared_ptr<AppModel>> started = start_ui(
+      UiStartArgs{served_.client(), std::filesystem::path(home_.path()) / ".kolvo", "", std::nullopt});
+  ASSERT_TRUE(started) << started.error().message;
+  model_ = *started;
+  client::ClientResult<client::DesignView> design = client::new_design(served_.client());
+  ASSERT_TRUE(design) << design.error().text();
+  apply_design_answer(*model_, *design);
+  ASSERT_TRUE(gui_test::wait_for([&] { return catalog_loaded(); }, std::chrono::seconds(60)));
+
+  bool ran = false;
+  gui_test::run_in_next_modal([&] {
+    ran = true;
+    ASSERT_TRUE(gui_test::wait_for([] { return !gui_test::tree_rows(kPicker, "products").empty(); }));
+    ASSERT_TRUE(gui_test::make_tree_row_current(kPicker, "products", "Tray"));
+    ASSERT_TRUE(gui_test::wait_for([] { return gui_test::widget_enabled(kPicker, "product_3d") == true; },
+                                   std::chrono::seconds(30)));
+    ASSERT_TRUE(gui_test::click_button(kPicker, "product_3d"));
+    ASSERT_TRUE(gui_test::wait_for([] { return solid_counts().frames > 0; })) << "the 3-D view draws";
+    pump(300);
+    EXPECT_TRUE(gui_test::save_window_screenshot(kPicker, "bridge_picker_3d_first_frame"));
+    double pitch = 0;
+    with_solid_view([&](SolidView& view) { pitch = view.pitch; });
+    EXPECT_GT(pitch, 0) << "90 looks straight down";
+    const auto [above, above_pixels] = solid_brightness();
+
+    // The same tray from below, for comparison.
+    const int frames = solid_counts().frames;
+    with_solid_view([&](SolidView& view) { view.pitch = -pitch; });
+    request_solid_redraw();
+    ASSERT_TRUE(gui_test::wait_for([&] { return solid_counts().frames > frames; }));
+    pump(300);
+    EXPECT_TRUE(gui_test::save_window_screenshot(kPicker, "bridge_picker_3d_from_below"));
+    const auto [below, below_pixels] = solid_brightness();
+    EXPECT_GT(above_pixels, 1000u);
+    EXPECT_GT(below_pixels, 1000u);
+    EXPECT_GT(above, below + 8) << "lit from above: " << above << " against " << below << " from below";
+  });
+  Events events(ui_thread_state().events_slot());
+  events.action("add_item");
+  EXPECT_TRUE(ran) << "the picker never opened";
+}
+
 }  // namespace picker_window_test
 }  // namespace kolvo::ui::bridge

@@ -5,6 +5,8 @@
 // panning without a new upload.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "client/calls_design.h"
@@ -14,6 +16,7 @@
 #include "tests/support/temp_folder.h"
 #include "ui/app/app_model.h"
 #include "ui/app/design_answer.h"
+#include "ui/app/shell/design_files.h"
 #include "ui/app/tests/ui_test_server.h"
 #include "ui/bridge/sheet/draw_list.h"
 #include "ui/bridge/sheet/sheet_window.h"
@@ -164,6 +167,64 @@ TEST_F(SheetWindowTest, TheExampleDrawsZoomsAndPans) {
   EXPECT_NEAR(after.transform.offset_y, before.transform.offset_y - 30, 1e-9);
   EXPECT_EQ(after.mesh_builds, before.mesh_builds) << "a pan uploads nothing";
   EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_sheet_window_panned"));
+}
+
+// Every drawn board lies inside the sheet's view, in logical pixels.
+bool every_board_in_view(const SheetWindow& s) {
+  if (s.model.boards.empty()) return false;
+  const SheetTransform& t = s.transform;
+  return std::ranges::all_of(s.model.boards, [&](const DrawnBoard& board) {
+    const double left = t.offset_x + t.scale * board.x, top = t.offset_y + t.scale * board.y;
+    const double right = left + t.scale * board.width, bottom = top + t.scale * board.height;
+    return left >= -0.5 && top >= -0.5 && right <= s.width + 0.5 && bottom <= s.height + 0.5;
+  });
+}
+
+// A zoom and a pan belong to the design they were made on: a design opened
+// afterwards is fitted, every board in view.
+TEST_F(SheetWindowTest, ADesignOpenedAfterAZoomIsFitted) {
+  ASSERT_TRUE(served_.server);
+  Result<std::shared_ptr<AppModel>> started = start_ui(
+      UiStartArgs{served_.client(), std::filesystem::path(home_.path()) / ".kolvo", "", std::nullopt});
+  ASSERT_TRUE(started) << started.error().message;
+  model_ = *started;
+  ASSERT_FALSE(sheet_state().canvas_failed) << "the sheet needs a GL canvas under Xvfb";
+  const std::filesystem::path design = std::filesystem::path(home_.path()) / "workshop.kolvo";
+  std::filesystem::copy_file(std::filesystem::path(KOLVO_SOURCE_DIR) / "examples" / "workshop.kolvo", design);
+  const auto drawn = [&] {
+    return gui_test::wait_for([&] {
+      const SheetWindow s = sheet_state();
+      return sheet_settled() && !s.model.boards.empty() && s.frames_drawn > 0 && !s.paint_pending;
+    }, std::chrono::seconds(60));
+  };
+  open_design_path(*model_, design);
+  ASSERT_TRUE(drawn());
+  pump(300);
+  ASSERT_TRUE(every_board_in_view(sheet_state())) << "the first open is fitted";
+
+  // Zoomed in well past the fit and panned: boards leave the view.
+  const SheetWindow fitted = sheet_state();
+  for (int i = 0; i < 8; ++i)
+    ASSERT_TRUE(gui_test::send_wheel("main_window", "sheet_canvas", fitted.width / 4, fitted.height / 4, 120));
+  ASSERT_TRUE(gui_test::send_drag("main_window", "sheet_canvas", {200, 200}, {300, 260}));
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_state().transform.scale > fitted.transform.scale * 2; }));
+  pump(200);
+  ASSERT_FALSE(every_board_in_view(sheet_state()));
+
+  // Another design opened: fitted afresh.
+  const std::filesystem::path other = std::filesystem::path(home_.path()) / "other.kolvo";
+  std::filesystem::copy_file(design, other);
+  open_design_path(*model_, other);
+  ASSERT_TRUE(gui_test::wait_for([&] {
+    std::lock_guard guard(model_->state_lock);
+    return model_->state.file == other;
+  }, std::chrono::seconds(60)));
+  ASSERT_TRUE(drawn());
+  pump(300);
+  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_sheet_opened_after_zoom"));
+  const SheetWindow reopened = sheet_state();
+  EXPECT_TRUE(every_board_in_view(reopened)) << "scale " << reopened.transform.scale << " offset "
+                                             << reopened.transform.offset_x << "," << reopened.transform.offset_y;
 }
 
 }  // namespace sheet_window_test

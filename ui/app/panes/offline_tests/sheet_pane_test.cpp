@@ -141,6 +141,23 @@ TEST(SheetPane, ANewSheetIsFittedOnceBothSizesAreKnown) {
   f.t->context->replace_current_design_id("d1");
   f.install("<svg viewBox='0 0 1200 600'><path d='M0 0 L10 10'/></svg>");
   EXPECT_EQ(f.window().transforms.back(), (SheetTransform{0.475, 15, 157.5}));
+  // So does another stock of the same design, and only that.
+  start_sheet_fetch(f.sheet(), f.t->model->hooks);
+  const auto move_view = [&] {
+    f.locked([](SheetPane& s) {
+      s.view_moved = true;
+      s.zoom = 2;
+      s.pan_x = s.pan_y = 7;
+    });
+  };
+  move_view();
+  start_sheet_fetch(f.sheet(), f.t->model->hooks);
+  EXPECT_TRUE(f.locked([](SheetPane& s) { return s.view_moved; })) << "the same design and stock";
+  f.t->context->set_selected_stock_id("s2");
+  start_sheet_fetch(f.sheet(), f.t->model->hooks);
+  EXPECT_FALSE(f.locked([](SheetPane& s) { return s.view_moved; })) << "another stock";
+  f.install("<svg viewBox='0 0 1200 600'><path d='M0 0 L10 10'/></svg>");
+  EXPECT_EQ(f.window().transforms.back(), (SheetTransform{0.475, 15, 157.5}));
   f.drain_levels();
 }
 

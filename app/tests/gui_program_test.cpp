@@ -429,5 +429,38 @@ TEST_F(GuiProgram, ATerminationSignalKeepsTheUnsavedDesignForTheNextStart) {
   EXPECT_EQ(first_quantity(kept), *before + 3);
 }
 
+// Under a scale factor of 2 on a 1600 × 1000 screen the start size (twice
+// the logical one in device pixels) would run past the screen: the window
+// opens inside it, the screen's own edges still showing.
+TEST_F(GuiProgram, TheStartSizeFitsAScaledScreen) {
+  gui_test::VirtualScreen screen(1600, 1000);
+  ASSERT_FALSE(screen.display().empty());
+  const std::optional<gui_test::ScreenPicture> bare = screen.picture();
+  ASSERT_TRUE(bare);
+  const std::uint32_t root = bare->at(bare->width - 1, bare->height - 1);
+  TempFolder config;
+  Launch on_screen = launch({"--port", "0"}, true);
+  on_screen.env["DISPLAY"] = screen.display();
+  on_screen.env["XAUTHORITY"] = std::nullopt;
+  on_screen.env["QT_SCALE_FACTOR"] = "2";
+  on_screen.env["KOLVO_CONFIG"] = config.path() + "/kolvo.toml";
+  on_screen.env["KOLVO_LIBRARY"] = config.path() + "/library.toml";
+  TempFolder folder;
+  Running gui(on_screen, folder.path());
+  ASSERT_TRUE(log_shows("Kolvo ready")) << log_text() << gui.err();
+  std::optional<gui_test::ScreenPicture> shown;
+  ASSERT_TRUE(eventually([&] {
+    std::optional<gui_test::ScreenPicture> before = std::move(shown);
+    shown = screen.picture();
+    return shown && before && shown->pixels == before->pixels && gui_test::shows_something(*shown);
+  })) << "the window never showed";
+  gui_test::save_screen_picture(*shown, "program_scaled_start");
+  const int w = shown->width, h = shown->height;
+  EXPECT_EQ(shown->at(w - 1, h / 2), root) << "the window reaches the screen's right edge";
+  EXPECT_EQ(shown->at(w / 2, h - 1), root) << "the window reaches the screen's bottom edge";
+  EXPECT_NE(shown->at(w / 2, h / 2), root) << "the window is on the screen";
+  EXPECT_EQ(gui.end_with(SIGTERM, std::chrono::milliseconds(2000)), 0) << gui.err();
+}
+
 }  // namespace gui_program_test
 }  // namespace kolvo::app

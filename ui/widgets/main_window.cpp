@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -338,6 +339,21 @@ std::unique_ptr<MainWindow> make_main_window(std::unique_ptr<Events> events) {
 }
 
 void MainWindow::show_sized(std::int32_t width, std::int32_t height) {
+  // Within the screen's available area, in logical pixels so that a scale
+  // factor counts, with room for the window manager's frame: a window larger
+  // than its screen would open partly off it.
+  const QScreen* screen = widgets_->frame->screen() ? widgets_->frame->screen() : QGuiApplication::primaryScreen();
+  if (screen != nullptr) {
+    constexpr int kFrameWidth = 16, kFrameHeight = 48;
+    const QRect room = screen->availableGeometry();
+    const int fitted_width = std::max(1, std::min(width, room.width() - kFrameWidth));
+    const int fitted_height = std::max(1, std::min(height, room.height() - kFrameHeight));
+    if (fitted_width != width || fitted_height != height) {
+      width = fitted_width;
+      height = fitted_height;
+      widgets_->frame->move(room.x() + (room.width() - width) / 2, room.y() + (room.height() - height - kFrameHeight) / 2);
+    }
+  }
   widgets_->frame->resize(width, height);
   widgets_->frame->show();
   widgets_->fit_sidebar();

@@ -125,7 +125,7 @@ std::string read_display_number(int fd, std::chrono::milliseconds limit) {
 
 }  // namespace
 
-VirtualScreen::VirtualScreen() {
+VirtualScreen::VirtualScreen(int width, int height) {
   int ready[2];
   if (::pipe2(ready, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "cannot make a pipe for Xvfb";
@@ -133,7 +133,8 @@ VirtualScreen::VirtualScreen() {
   }
   const std::string log = folder_.path() + "/xvfb.log";
   const std::string ready_fd = std::to_string(ready[1]);
-  std::vector<std::string> args{"Xvfb",  "-displayfd", ready_fd, "-screen", "0", "1280x1024x24", "-fbdir",
+  const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  std::vector<std::string> args{"Xvfb", "-displayfd", ready_fd, "-screen", "0", size, "-fbdir",
                                 folder_.path(), "-nolisten", "tcp", "-noreset"};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());

@@ -32,10 +32,10 @@ struct ScreenPicture {
 
 class VirtualScreen {
  public:
-  // Starts Xvfb on a free display number (1280 × 1024, 24 bits) and waits,
-  // at most ten seconds, until it accepts clients; a failure is a test
-  // failure and leaves display() empty.
-  VirtualScreen();
+  // Starts Xvfb on a free display number (1280 × 1024 unless told, 24 bits)
+  // and waits, at most ten seconds, until it accepts clients; a failure is a
+  // test failure and leaves display() empty.
+  explicit VirtualScreen(int width = 1280, int height = 1024);
   // Ends the server (terminated, then killed past five seconds) and waits for it.
   ~VirtualScreen();
   VirtualScreen(const VirtualScreen&) = delete;

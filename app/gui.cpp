@@ -170,7 +170,7 @@ void handle_launch(const std::optional<std::string>& path, const std::weak_ptr<u
   ui::bridge::ui_thread_state().with_window([](ui::widgets::MainWindow& window) { window.bring_to_front(); });
   const std::shared_ptr<ui::AppModel> live = model.lock();
   if (!path || !live) return;
-  log::info(kTarget, "asked to open " + *path);
+  log::info(kTarget, "asked to open " + unicode::lossy_utf8(*path));
   ui::open_design_path(*live, std::filesystem::path(*path));
 }
 

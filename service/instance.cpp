@@ -113,7 +113,7 @@ std::string handoff_message(const std::optional<std::filesystem::path>& file) {
   if (!file) return {};
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(*file, error);
-  return unicode::lossy_utf8(error ? file->native() : absolute.native());
+  return error ? file->native() : absolute.native();
 }
 
 namespace {
@@ -283,7 +283,9 @@ Received receive(int conn, int wake) {
       return got;
     }
   }
-  if (auto bad = unicode::utf8_error(got.message)) got.error = *bad;
+  // A path is any bytes but NUL: one that is not UTF-8 reaches the window as
+  // it was launched, which says why it cannot open it.
+  if (got.message.find('\0') != std::string::npos) got.error = "a launch handoff holds a NUL byte";
   return got;
 }
 

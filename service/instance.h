@@ -52,8 +52,9 @@ class InstanceLock {
 std::filesystem::path handoff_socket_path(const std::filesystem::path& folder, std::string_view name);
 
 // The message of a later launch: its file made absolute against the working
-// folder without resolving links (unchanged when that fails), as UTF-8 with
-// bytes that are not replaced by U+FFFD; empty without a file.
+// folder without resolving links (unchanged when that fails), the path's own
+// bytes, UTF-8 or not, so that the window names the file that was launched;
+// empty without a file.
 std::string handoff_message(const std::optional<std::filesystem::path>& file);
 
 // Sends `message` to the running instance and closes the connection, which

@@ -116,7 +116,10 @@ TEST_F(InstanceTest, MessagesReachTheHandlerUpToTheLimit) {
       {"/tmp/Ünïcode ×.kolvo", "/tmp/Ünïcode ×.kolvo", ""},
       {at_limit, at_limit, ""},
       {at_limit + "b", "", "failed to receive a launch handoff: a launch handoff is over 65536 bytes"},
-      {"/tmp/\xff.kolvo", "", "failed to receive a launch handoff: invalid utf-8 sequence of 1 bytes from index 5"},
+      // Not UTF-8: the path's own bytes, which the window names when it
+      // cannot send them on; a NUL byte is no path.
+      {"/tmp/caf\xe9 \xff.kolvo", "/tmp/caf\xe9 \xff.kolvo", ""},
+      {std::string("/a\0b", 4), "", "failed to receive a launch handoff: a launch handoff holds a NUL byte"},
   };
   std::size_t expected = 0;
   for (const Case& c : cases) {
@@ -244,7 +247,7 @@ TEST(HandoffMessageTest, AbsoluteUtf8PathsWithoutResolvingLinks) {
   EXPECT_EQ(handoff_message(std::nullopt), "");
   EXPECT_EQ(handoff_message(fs::path("a/../b.kolvo")), (here / "a/../b.kolvo").native());
   EXPECT_EQ(handoff_message(fs::path("/abs/link/x.kolvo")), "/abs/link/x.kolvo");
-  EXPECT_EQ(handoff_message(fs::path("/tmp/caf\xe9.kolvo")), "/tmp/caf\xef\xbf\xbd.kolvo");
+  EXPECT_EQ(handoff_message(fs::path("/tmp/caf\xe9.kolvo")), "/tmp/caf\xe9.kolvo") << "the path's own bytes";
 }
 
 TEST(InstanceFolderTest, HomeOrTheWorkingFolder) {

@@ -294,9 +294,10 @@ std::vector<std::string> products_in_file(const std::string& design) {
 }
 
 // The program as a user starts it on a fresh configuration, on a screen of
-// its own: the window comes up; a second launch with the example design
-// hands the file over and ends; the first window opens it (every item on its
-// server) and draws every board the nest made.
+// its own: the window comes up with the setup wizard over it; a second
+// launch with the example design hands the file over and ends; the first
+// window opens it (every item on its server) and draws its boards, the
+// wizard still above it where the user can answer it.
 TEST_F(GuiProgram, ALaterLaunchHandsItsFileToTheRunningWindow) {
   gui_test::VirtualScreen screen;
   ASSERT_FALSE(screen.display().empty());
@@ -321,6 +322,14 @@ TEST_F(GuiProgram, ALaterLaunchHandsItsFileToTheRunningWindow) {
   })) << "the window never showed";
   gui_test::save_screen_picture(*shown, "program_first_start");
   EXPECT_EQ(boards_on_screen(*shown), 0) << "the new design has nothing nested yet";
+  // The wizard sits over the middle of the window (1040 × 700 at the top left).
+  const auto middle = [](const gui_test::ScreenPicture& picture) {
+    std::vector<std::uint32_t> block;
+    for (int y = 300; y < 400; ++y)
+      for (int x = 420; x < 620; ++x) block.push_back(picture.at(x, y));
+    return block;
+  };
+  const std::vector<std::uint32_t> wizard_middle = middle(*shown);
 
   const std::string design = work_.path() + "/workshop.kolvo";
   std::filesystem::copy_file(std::filesystem::path(KOLVO_SOURCE_DIR) / "examples" / "workshop.kolvo", design);
@@ -349,17 +358,18 @@ TEST_F(GuiProgram, ALaterLaunchHandsItsFileToTheRunningWindow) {
   ASSERT_FALSE(sizing->board_use.empty());
   EXPECT_TRUE(sizing->fits);
 
-  // Its sheet draws every board.
-  const int boards = static_cast<int>(sizing->board_use.size());
-  int seen = 0;
+  // Its sheet draws the boards; the window came forward under the wizard,
+  // whose middle still shows as it did.
   const bool drawn = eventually([&] {
+    std::optional<gui_test::ScreenPicture> before = std::move(shown);
     shown = screen.picture();
-    seen = shown ? boards_on_screen(*shown) : 0;
-    return seen == boards;
+    return shown && before && shown->pixels == before->pixels &&
+           gui_test::colour_share(*shown, kBoardFillRgb) > 0.002;
   });
   ASSERT_TRUE(shown);
   gui_test::save_screen_picture(*shown, "program_handed_design");
-  EXPECT_TRUE(drawn) << seen << " boards on the screen, " << boards << " nested";
+  EXPECT_TRUE(drawn) << "no boards on the screen";
+  EXPECT_EQ(middle(*shown), wizard_middle) << "the setup wizard went behind the window";
   EXPECT_TRUE(gui_test::shows_something(*shown));
   EXPECT_GT(gui_test::distinct_colours(*shown), 64u) << "text, boards and parts in many shades";
   EXPECT_GT(gui_test::colour_share(*shown, kBoardFillRgb), 0.002) << "bare board between the parts";

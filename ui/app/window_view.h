@@ -55,7 +55,9 @@ struct ExportProgress {
 class SheetPaneView {
  public:
   virtual ~SheetPaneView() = default;
-  // What the sheet window draws, replacing what it drew; one repaint.
+  // What the sheet window draws, replacing what it drew; one repaint. The
+  // drawing holds every board of the shown stock side by side and the stock
+  // list picks the stock, so the sheet needs no board chooser.
   virtual void set_sheet_drawing(SheetModel model) = 0;
   // The transform the sheet window draws with (the drawing kept); one repaint.
   virtual void set_sheet_transform(const SheetTransform& transform) = 0;
@@ -63,8 +65,6 @@ class SheetPaneView {
   virtual void set_sheet_summary(const std::string& text, bool ok) = 0;
   // 0 front, 1 back; the back button is enabled only when a back exists.
   virtual void set_sheet_face(std::uint8_t face, bool back_available) = 0;
-  // The board chooser, shown only with more than one board.
-  virtual void set_sheet_boards(const std::vector<std::string>& labels, std::size_t current) = 0;
 };
 
 // The items outline's pane.

@@ -44,7 +44,8 @@ OrderPanel order_panel(const SelectionCard::Order& order) {
   panel.length = order.length;
   panel.note = placing_note(order);
   panel.has_items = order.item_count > 0;
-  panel.can_ungroup = order.order_count > 1 && !order.name.empty();
+  // An order without items has nothing to ungroup.
+  panel.can_ungroup = order.order_count > 1 && !order.name.empty() && panel.has_items;
   return panel;
 }
 

@@ -77,10 +77,6 @@ void MainWindowView::set_sheet_face(std::uint8_t face, bool back_available) {
   on_window([&](widgets::MainWindow& window) { window.set_sheet_face(face, back_available); });
 }
 
-// The window shows the boards of one stock at a time and has no board
-// chooser of its own: the sheet's stock chooser is the one it offers.
-void MainWindowView::set_sheet_boards(const std::vector<std::string>&, std::size_t) {}
-
 void MainWindowView::set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected,
                                  std::size_t scroll_row, double scroll_offset) {
   on_window([&](widgets::MainWindow& window) {

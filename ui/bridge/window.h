@@ -37,7 +37,6 @@ class MainWindowView final : public WindowView {
   void set_layout_tab(const LayoutPanelModel& panel) override;
   void set_sheet_summary(const std::string& text, bool ok) override;
   void set_sheet_face(std::uint8_t face, bool back_available) override;
-  void set_sheet_boards(const std::vector<std::string>& labels, std::size_t current) override;
   void set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected,
                    std::size_t scroll_row, double scroll_offset) override;
   void set_outline_error(const std::optional<std::string>& text) override;

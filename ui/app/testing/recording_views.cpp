@@ -70,9 +70,6 @@ void RecordingWindowView::set_sheet_summary(const std::string& text, bool ok) {
 void RecordingWindowView::set_sheet_face(std::uint8_t face, bool back_available) {
   log_->add("set_sheet_face " + std::to_string(face) + (back_available ? " back" : ""));
 }
-void RecordingWindowView::set_sheet_boards(const std::vector<std::string>& labels, std::size_t current) {
-  log_->add("set_sheet_boards " + joined(labels) + " @" + std::to_string(current));
-}
 void RecordingWindowView::set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected,
                                       std::size_t scroll_row, double scroll_offset) {
   outlines.push_back({rows, selected, scroll_row, scroll_offset});

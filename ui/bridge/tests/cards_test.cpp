@@ -28,6 +28,8 @@ TEST(OrderCard, TheSentenceAndTheSwitchesFollowTheOrder) {
       // "" never ungroups, whatever the number of orders.
       {order("", "auto", 0, 0, 3, 4), 0, "Its parts keep to the smallest area that holds them.", true, false},
       {order("B", "distribute", 0, 0, 1, 2), 2, "Its parts fill the room the other orders leave.", true, true},
+      // An order just added, with no items yet: nothing to ungroup.
+      {order("B", "auto", 0, 0, 0, 2), 0, "Its parts keep to the smallest area that holds them.", false, false},
       // Fixed: the sentence even for the only order, numbers in their
       // shortest form.
       {order("B", "fixed", 300, 200, 1, 1), 1, "Its parts keep to a 300 \u00d7 200 mm area.", true, false},

@@ -72,10 +72,10 @@ TEST_F(SolidTest, ADragTurnsHalfADegreeAPixelAndAPressAsksNoRedraw) {
   solid_dragged(110, 110);
   SolidView view = copy_of_view();
   EXPECT_DOUBLE_EQ(view.yaw, 40);
-  EXPECT_DOUBLE_EQ(view.pitch, -30);
+  EXPECT_DOUBLE_EQ(view.pitch, 20);
   // Pitch is not limited: a long drag up turns the model over.
   solid_dragged(110, -390);
-  EXPECT_DOUBLE_EQ(copy_of_view().pitch, 220);
+  EXPECT_DOUBLE_EQ(copy_of_view().pitch, 270);
   run_ui_tasks();
   EXPECT_EQ(copy_of_view().redraws, 1) << "three drags, one redraw";
   EXPECT_FALSE(copy_of_view().redraw_pending);

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -107,6 +109,35 @@ void Thumbnail::paintEvent(QPaintEvent*) {
   }
 }
 
+namespace {
+
+// Down or Page Down in the search box goes on to the results: the tree takes
+// the focus with the first product it shows current, as Down in the tree
+// itself would go on from there.
+class SearchToResults final : public QObject {
+ public:
+  SearchToResults(QTreeWidget* tree, QObject* parent) : QObject(parent), tree_(tree) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Down && key->key() != Qt::Key_PageDown) || key->modifiers() != Qt::NoModifier)
+      return QObject::eventFilter(watched, event);
+    QTreeWidgetItem* current = tree_->currentItem();
+    if (current == nullptr || current->isHidden()) {
+      QTreeWidgetItemIterator first(tree_, QTreeWidgetItemIterator::NotHidden | QTreeWidgetItemIterator::NoChildren);
+      if (*first != nullptr) tree_->setCurrentItem(*first);
+    }
+    tree_->setFocus(Qt::TabFocusReason);
+    return true;
+  }
+
+ private:
+  QTreeWidget* tree_;
+};
+
+}  // namespace
+
 std::string pick_product(Events& events, std::function<void(canvas::Canvas&)> solid_painter) {
   // Held weakly: the parent may go while the dialog runs its own loop.
   QPointer<QDialog> dialog = new QDialog(dialog_parent());
@@ -202,6 +233,7 @@ std::string pick_product(Events& events, std::function<void(canvas::Canvas&)> so
   picker.solid_view = solid_view;
 
   QDialog* d = dialog;
+  search->installEventFilter(new SearchToResults(tree, search));
   QObject::connect(search, &QLineEdit::textChanged, d,
                    [tree, &events](const QString& text) { fill_tree(tree, events, text); });
   QObject::connect(tree, &QTreeWidget::currentItemChanged, d, [&, add](QTreeWidgetItem* current) {

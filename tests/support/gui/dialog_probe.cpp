@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -146,6 +147,31 @@ bool make_tree_row_current(std::string_view name, std::string_view child, std::s
   if (found.isEmpty()) return false;
   tree->setCurrentItem(found.first());
   return true;
+}
+
+std::optional<std::string> current_tree_row(std::string_view name, std::string_view child) {
+  auto* tree = find_in<QTreeWidget>(name, child);
+  if (tree == nullptr || tree->currentItem() == nullptr) return std::nullopt;
+  return tree->currentItem()->text(0).toStdString();
+}
+
+bool press_key(std::string_view name, std::string_view child, std::string_view key) {
+  auto* widget = find_in<QWidget>(name, child);
+  const QKeySequence sequence = QKeySequence::fromString(text_of(key));
+  if (widget == nullptr || sequence.isEmpty()) return false;
+  widget->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(widget, sequence[0].key(), sequence[0].keyboardModifiers());
+  return true;
+}
+
+std::optional<std::string> focused_child(std::string_view name) {
+  // The window's own focus child: under a display without a window manager
+  // the window may never become active, so the application has none.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->objectName() != text_of(name)) continue;
+    if (QWidget* focus = window->focusWidget()) return focus->objectName().toStdString();
+  }
+  return std::nullopt;
 }
 
 bool click_button(std::string_view name, std::string_view child) {

@@ -62,6 +62,14 @@ std::vector<std::string> tree_rows(std::string_view name, std::string_view child
 // Makes the first row labelled `label` the tree's current one.
 bool make_tree_row_current(std::string_view name, std::string_view child, std::string_view label);
 // Clicks a button; false without it or when it is disabled.
+// The text of the tree's current row, none without one.
+std::optional<std::string> current_tree_row(std::string_view name, std::string_view child);
+// Focuses the child and types one key as QKeySequence names it ("Down",
+// "Tab", "Shift+Tab"); false without the child or for a name Qt cannot read.
+bool press_key(std::string_view name, std::string_view child, std::string_view key);
+// The object name of the widget that has (or, in a window not active, last
+// had) the keyboard focus in the top-level window `name`.
+std::optional<std::string> focused_child(std::string_view name);
 bool click_button(std::string_view name, std::string_view child);
 std::optional<bool> widget_enabled(std::string_view name, std::string_view child);
 std::optional<std::string> label_text(std::string_view name, std::string_view child);

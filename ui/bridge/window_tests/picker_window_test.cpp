@@ -101,6 +101,11 @@ TEST_F(PickerWindowTest, AProductIsFoundPreviewedInBothViewsAndAdded) {
     EXPECT_TRUE(std::ranges::any_of(rows, [](const std::string& row) { return row.ends_with(" Project Box"); }));
     EXPECT_FALSE(std::ranges::any_of(rows, [](const std::string& row) { return row.ends_with(" Tray"); }));
     EXPECT_EQ(gui_test::widget_enabled(kPicker, "picker_add"), false);
+    // Down in the search box goes on to the results, the first product current.
+    ASSERT_TRUE(gui_test::press_key(kPicker, "product_search", "Down"));
+    EXPECT_EQ(gui_test::focused_child(kPicker), "products");
+    const std::optional<std::string> first = gui_test::current_tree_row(kPicker, "products");
+    EXPECT_TRUE(first && first->ends_with(" Box")) << first.value_or("(none)");
 
     ASSERT_TRUE(gui_test::make_tree_row_current(kPicker, "products", "Project Box"));
     EXPECT_EQ(note(), "Measuring fit\u2026");

@@ -291,6 +291,36 @@ void ItemCard::refresh(const ItemPanel& panel) {
   refresh_roles(panel);
 
   form_->set_fields(panel.fields);
+  line_up_rows();
+}
+
+void ItemCard::line_up_rows() {
+  // Tab follows the screen: the card's tab bar, its own rows, the product's
+  // fields, the buttons below them.
+  std::vector<QWidget*> rows{quantity_, presets_, fits_in_, full_height_, fill_finish_, stock_};
+  std::vector<QLabel*> labels;
+  for (QWidget* field : {static_cast<QWidget*>(quantity_), static_cast<QWidget*>(presets_),
+                         static_cast<QWidget*>(fits_in_), static_cast<QWidget*>(fill_finish_),
+                         static_cast<QWidget*>(stock_)}) {
+    if (auto* label = qobject_cast<QLabel*>(top_rows_->labelForField(field))) labels.push_back(label);
+  }
+  for (int j = 0; j < roles_->rowCount(); ++j) {
+    if (QLayoutItem* field = roles_->itemAt(j, QFormLayout::FieldRole); field != nullptr && field->widget() != nullptr)
+      rows.push_back(field->widget());
+    if (QLayoutItem* label = roles_->itemAt(j, QFormLayout::LabelRole); label != nullptr)
+      if (auto* text = qobject_cast<QLabel*>(label->widget())) labels.push_back(text);
+  }
+  form_->order_focus(rows, {findChild<QWidget*>(QStringLiteral("duplicate")), findChild<QWidget*>(QStringLiteral("remove"))});
+
+  // One label column for the card's rows, the stock roles and the product's
+  // fields, so that every field of the tab starts at one x: as wide as the
+  // widest label, a long caption wrapping within it.
+  const std::vector<QLabel*> captions = form_->item_tab_captions();
+  labels.insert(labels.end(), captions.begin(), captions.end());
+  const int widest = 16 * fontMetrics().averageCharWidth();
+  int column = 0;
+  for (QLabel* label : labels) column = std::max(column, std::min(label->sizeHint().width(), widest));
+  for (QLabel* label : labels) label->setFixedWidth(column);
 }
 
 void ItemCard::refresh_roles(const ItemPanel& panel) {

@@ -42,6 +42,7 @@ class ItemCard : public QWidget {
 
  private:
   void refresh_roles(const ItemPanel& panel);
+  void line_up_rows();
 
   Events& events_;
   std::string id_;

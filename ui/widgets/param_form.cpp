@@ -150,6 +150,8 @@ void ParamForm::build(std::span<const FormField> fields) {
     show_now(caption);
     show_now(widget);
     row.layout = layout;
+    inputs_in_order_.emplace_back(group, row.input != nullptr ? row.input : widget);
+    captions_in_order_.emplace_back(group, caption);
     rows_.emplace(field.key, row);
   }
   if (item_below_ != nullptr) {
@@ -172,6 +174,23 @@ void ParamForm::build(std::span<const FormField> fields) {
   if (tabbed_) tabs_->updateGeometry();
   updateGeometry();
   built_ = true;
+}
+
+void ParamForm::order_focus(const std::vector<QWidget*>& before, const std::vector<QWidget*>& after) {
+  std::vector<QWidget*> chain;
+  if (tabbed_) chain.push_back(tabs_->tabBar());
+  chain.insert(chain.end(), before.begin(), before.end());
+  for (const auto& [group, input] : inputs_in_order_) chain.push_back(input);
+  chain.insert(chain.end(), after.begin(), after.end());
+  std::erase(chain, nullptr);
+  for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+std::vector<QLabel*> ParamForm::item_tab_captions() const {
+  std::vector<QLabel*> captions;
+  for (const auto& [group, caption] : captions_in_order_)
+    if (group == item_group_) captions.push_back(caption);
+  return captions;
 }
 
 QWidget* ParamForm::make_field(const FormField& field, Row& row) {

@@ -55,6 +55,14 @@ class ParamForm : public QWidget {
 
   bool is_built() const { return built_; }
 
+  // The focus order as the screen shows the form, top to bottom: the tab
+  // bar, then `before` (the item tab's own rows above its fields), the
+  // fields in their order, then `after`. Once the form is built.
+  void order_focus(const std::vector<QWidget*>& before, const std::vector<QWidget*>& after);
+  // The captions of the item tab's fields, for the rows above them to line
+  // their fields up with.
+  std::vector<QLabel*> item_tab_captions() const;
+
  private:
   struct Row {
     QWidget* field = nullptr;  // the widget named "param_KEY" (a file chooser's container)
@@ -82,6 +90,9 @@ class ParamForm : public QWidget {
   std::vector<std::string> tab_groups_;
   std::vector<std::pair<std::string, QLabel*>> heading_sections_;
   std::unordered_map<std::string, Row> rows_;
+  // Each field's input and caption with its group, in the order built.
+  std::vector<std::pair<QString, QWidget*>> inputs_in_order_;
+  std::vector<std::pair<QString, QLabel*>> captions_in_order_;
   QString remembered_group_;
   QString item_group_;
   std::string item_group_utf8_;

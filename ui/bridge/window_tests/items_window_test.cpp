@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 
 #include "client/calls_design.h"
+#include "tests/support/gui/dialog_probe.h"
 #include "tests/support/gui/window_probe.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/source_dir.h"
@@ -100,6 +102,42 @@ TEST_F(ItemsWindowTest, ACommittedValueRedrawsTheSheetAndAnUntickedItemLeavesIt)
   pump(300);
   EXPECT_GT(board_share(), longer + 0.002) << "the parked box's parts are off the boards";
   EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_items_unticked"));
+}
+
+// The project box's card: Tab walks it as the screen shows it, top to
+// bottom (the tab bar above Qty first, the product's fields after the card's
+// own rows), and every field of the tab starts at one x.
+TEST_F(ItemsWindowTest, TheItemCardIsOneColumnWalkedTopToBottom) {
+  const std::optional<client::DesignView> loaded = start_on_the_example();
+  ASSERT_TRUE(loaded);
+  ASSERT_TRUE(gui_test::wait_for([&] { return catalog_loaded("project_box") && sheet_settled(); }, std::chrono::seconds(60)));
+  std::string box;
+  for (const client::DesignItemView& item : loaded->items)
+    if (item.product == "project_box" && box.empty()) box = item.id.text();
+  const std::optional<int> row = item_row(box);
+  ASSERT_TRUE(row);
+  ASSERT_TRUE(gui_test::show_tab("main_window", "sidebar", "Items"));
+  pump(100);
+  ASSERT_TRUE(gui_test::click_tree_row("main_window", "outline_tree", *row));
+  ASSERT_TRUE(gui_test::wait_for([] { return gui_test::number_value("main_window", "param_L").has_value(); }));
+  pump(300);
+  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_item_card_column"));
+
+  const std::set<std::string> own_rows{"quantity", "presets", "fits_in", "full_height", "fill_finish", "item_stock"};
+  ASSERT_TRUE(gui_test::press_key("main_window", "quantity", "Shift+Tab"));
+  EXPECT_EQ(gui_test::focused_child("main_window"), "qt_tabwidget_tabbar") << "the tab bar comes before Qty";
+  std::vector<std::string> walked{"quantity"};
+  for (int i = 0; i < 8 && !walked.back().starts_with("param_"); ++i) {
+    ASSERT_TRUE(gui_test::press_key("main_window", walked.back(), "Tab")) << walked.back();
+    walked.push_back(gui_test::focused_child("main_window").value_or("(none)"));
+  }
+  ASSERT_TRUE(walked.back().starts_with("param_")) << "Tab never reached the product's fields";
+  for (std::size_t i = 0; i + 1 < walked.size(); ++i) EXPECT_TRUE(own_rows.contains(walked[i])) << walked[i];
+
+  const std::optional<int> left = gui_test::widget_left("main_window", "quantity");
+  ASSERT_TRUE(left);
+  for (const char* field : {"fill_finish", "param_L", "param_W", "param_H"})
+    EXPECT_EQ(gui_test::widget_left("main_window", field), left) << field;
 }
 
 }  // namespace items_window_test

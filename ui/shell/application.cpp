@@ -9,11 +9,14 @@
 #include <QFileOpenEvent>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QStyleHints>
 #include <QThreadPool>
 #include <QUrl>
@@ -144,6 +147,37 @@ std::optional<std::string> display_problem(std::string_view platform, DisplayPro
   return fusion ? fusion->standardPalette() : QPalette(QColor(239, 239, 239));
 }
 
+// The dark look's own touches on Fusion, whose drawing leaves two states
+// without contrast on a dark palette: a checked push button (a toggle such
+// as the sheet's Front and Back) is only a shade darker than an unchecked
+// one, and a check box's frame is drawn in a shade of the window's colour on
+// a base of nearly the same. Both get a colour that stands out.
+class [[maybe_unused]] DarkStyle final : public QProxyStyle {
+ public:
+  DarkStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if (element == PE_PanelButtonCommand && (option->state & State_On)) {
+      QColor tint = option->palette.color(QPalette::Highlight);
+      tint.setAlpha(120);
+      painter->save();
+      painter->setRenderHint(QPainter::Antialiasing);
+      painter->setPen(Qt::NoPen);
+      painter->setBrush(tint);
+      painter->drawRoundedRect(QRectF(option->rect).adjusted(1.5, 1.5, -1.5, -1.5), 2, 2);
+      painter->restore();
+    } else if (element == PE_IndicatorCheckBox) {
+      painter->save();
+      painter->setPen(QPen(option->palette.color(QPalette::PlaceholderText), 1));
+      painter->setBrush(Qt::NoBrush);
+      painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -1.5, -1.5));
+      painter->restore();
+    }
+  }
+};
+
 [[maybe_unused]] QPalette dark_palette() {
   QPalette p;
   const QColor window(45, 45, 48), base(30, 30, 32), text(230, 230, 230), dim(128, 128, 128);
@@ -273,7 +307,11 @@ void set_color_scheme(std::uint8_t code) {
 #else
   if (!system_look) system_look = SystemLook{QApplication::style()->name(), QApplication::palette()};
   if (code == 1 || code == 2) {
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    if (code == 2) {
+      QApplication::setStyle(new DarkStyle());  // the application owns it
+    } else {
+      QApplication::setStyle(QStringLiteral("Fusion"));
+    }
     QApplication::setPalette(code == 1 ? light_palette() : dark_palette());
   } else {
     QApplication::setStyle(system_look->style);

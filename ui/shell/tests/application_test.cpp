@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QMessageBox>
 #include <QPalette>
+#include <QProxyStyle>
+#include <QPushButton>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -112,7 +117,9 @@ TEST(ApplicationTest, ColourSchemesSwitchAndAnyOtherCodeRestoresTheFirstLook) {
   set_color_scheme(2);
   EXPECT_LT(window_lightness(), 80);
   EXPECT_GT(text_lightness(), 180);
-  EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+  const QStyle* dark = QApplication::style();
+  if (const auto* touched = qobject_cast<const QProxyStyle*>(dark)) dark = touched->baseStyle();
+  EXPECT_EQ(dark->name().toLower(), "fusion");
   set_color_scheme(1);
   EXPECT_GT(window_lightness(), 200);
   EXPECT_LT(text_lightness(), 80);
@@ -123,6 +130,46 @@ TEST(ApplicationTest, ColourSchemesSwitchAndAnyOtherCodeRestoresTheFirstLook) {
     EXPECT_TRUE(QApplication::palette() == first) << "code " << code;
     EXPECT_EQ(QApplication::style()->name(), first_style) << "code " << code;
   }
+}
+
+// How far a widget drawn on its own leans to the highlight's blue: the mean
+// of blue less red over its pixels.
+double mean_blue_lean(QWidget& widget) {
+  widget.ensurePolished();
+  widget.resize(widget.sizeHint());
+  const QImage image = widget.grab().toImage();
+  double sum = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) sum += image.pixelColor(x, y).blue() - image.pixelColor(x, y).red();
+  return sum / std::max(1, image.width() * image.height());
+}
+
+// How many pixels of a widget stand out from its window colour.
+int pixels_off_window(QWidget& widget) {
+  widget.ensurePolished();
+  widget.resize(widget.sizeHint());
+  const QImage image = widget.grab().toImage();
+  const int window = QApplication::palette().color(QPalette::Window).lightness();
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) count += std::abs(image.pixelColor(x, y).lightness() - window) > 40 ? 1 : 0;
+  return count;
+}
+
+// In the dark look a checked toggle looks checked, and an empty check box
+// keeps a frame that shows against the window.
+TEST(ApplicationTest, TheDarkLookShowsCheckedTogglesAndCheckBoxFrames) {
+  set_color_scheme(2);
+  QPushButton checked(QStringLiteral("Front"));
+  checked.setCheckable(true);
+  checked.setChecked(true);
+  QPushButton unchecked(QStringLiteral("Front"));
+  unchecked.setCheckable(true);
+  // A grey a shade darker reads as unchecked: the checked one takes the highlight.
+  EXPECT_GT(mean_blue_lean(checked), mean_blue_lean(unchecked) + 15) << "checked and unchecked look alike";
+  QCheckBox box;  // no text: only the indicator
+  EXPECT_GT(pixels_off_window(box), 20) << "the empty box has no visible frame";
+  set_color_scheme(0);
 }
 
 TEST(ApplicationTest, GrabFindsTheFirstVisibleWindowOfTheName) {

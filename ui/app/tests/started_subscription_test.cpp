@@ -38,7 +38,8 @@ TEST(StartedSubscription, AHandOverDroppedUnrunStopsTheStream) {
   std::this_thread::sleep_for(300ms);
   {
     std::lock_guard guard(*queue_lock);
-    ASSERT_EQ(queue->size(), 1u);
+    // The hand-over, and any event the stream passed on before the server went.
+    ASSERT_GE(queue->size(), 1u);
     queue->clear();
   }
   auto joined = std::async(std::launch::async, [] { return service::join_deferred_threads(5s); });

@@ -19,10 +19,12 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -92,7 +94,13 @@ FormField wide_group_row(int i) {
 
 TEST(MainWindowTest, TheFrameHoldsTheSidebarTabsTheStatusPanelAndTheSheetsPlace) {
   Window w;
-  EXPECT_EQ(w.frame->size(), QSize(1040, 700));
+  // The start size, within the screen's available area less room for a
+  // window manager's frame (the offscreen screen is 800 × 600), never below
+  // the frame's own minimum.
+  const QRect room = w.frame->screen()->availableGeometry();
+  EXPECT_EQ(w.frame->width(), std::max(std::min(1040, room.width() - 16), w.frame->minimumWidth()));
+  EXPECT_EQ(w.frame->height(), std::max(std::min(700, room.height() - 48), w.frame->minimumHeight()));
+  EXPECT_LT(w.frame->width(), 1040) << "the start width was not fitted to the screen";
   auto* sidebar = w.child<QTabWidget>("sidebar");
   ASSERT_NE(sidebar, nullptr);
   ASSERT_EQ(sidebar->count(), 4);

@@ -1,5 +1,6 @@
 #include "app/gui.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -14,8 +15,8 @@
 #include "base/unicode.h"
 #include "bug_report/courier.h"
 #include "server/state/server_state.h"
-#include "service/instance.h"
 #include "service/deferred_join.h"
+#include "service/instance.h"
 #include "service/scheduler.h"
 #include "ui/app/app_model.h"
 #include "ui/app/setup/first_run_setup.h"

@@ -3,7 +3,8 @@
 // bisection on the strip's length, and its density (the parts' area over the
 // fixed width times the length the parts reach), beside the best published
 // density at 20 minutes of search. Each nest of the bisection is timed; the
-// longest is reported (the goal is at most 10 s a nest on 6 processors), and
+// longest is reported (the goal is at most 5 s a nest on 6 processors), with
+// the most processor time a nest took (the goal at most 25 s), and
 // every layout passes the independent layout check outside the timing.
 // The strips run along x with their fixed width along y, as the instances are
 // drawn and the published layouts were nested (nest/tests/strip_instances.h).
@@ -15,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -34,6 +36,13 @@ using namespace kolvo;
 using namespace kolvo::nest;
 
 constexpr int kBisections = 8;
+
+// The processor time of every thread of the process so far.
+double process_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 // The layout as an SVG drawing: the used part of the board (x_extent by
 // y_extent) and every part filled, y growing upwards as the nest's.
@@ -69,7 +78,7 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
     set_strip_compact_work_override(std::strtod(work, nullptr));
   set_nest_processor_count_override(state.range(0) == 0 ? std::nullopt
                                                         : std::optional<unsigned>(static_cast<unsigned>(state.range(0))));
-  double best_length = 0, longest_nest = 0, total = 0;
+  double best_length = 0, longest_nest = 0, most_cpu = 0, total = 0;
   std::optional<NestResult> shortest;
   int nests = 0;
   for (auto _ : state) {
@@ -79,10 +88,12 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
       const NestOptions options = test::strip_instance_board(instance, length);
       clear_nest_caches();
       const auto start = std::chrono::steady_clock::now();
+      const double cpu_start = process_cpu_seconds();
       auto nested = nest_parts_on_boards(parts, options);
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       total += seconds;
       longest_nest = std::max(longest_nest, seconds);
+      most_cpu = std::max(most_cpu, process_cpu_seconds() - cpu_start);
       ++nests;
       if (!nested) {
         state.SkipWithError(nested.error().text().c_str());
@@ -133,6 +144,7 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
   state.counters["best_published"] = instance.best_density;
   state.counters["points_behind"] = 100 * (instance.best_density - area / (instance.fixed_width * best_length));
   state.counters["longest_nest_s"] = longest_nest;
+  state.counters["most_nest_cpu_s"] = most_cpu;
   state.counters["nests"] = nests;
 }
 

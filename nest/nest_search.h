@@ -39,6 +39,13 @@ inline constexpr std::uint32_t kPlanPassesWithoutGain = 3;
 inline constexpr std::uint32_t kOrderTrials = 96;
 inline constexpr std::uint32_t kOrderTrialsWithoutGain = 32;
 inline constexpr double kOrderSearchShare = 0.5;
+// Off a strip the walk runs only where the fewest boards the parts could
+// need would be at most this full with the parts' claimed area, and it stops
+// after this many trials in a row without a better answer: the board it may
+// save is found in its first few trials or seldom at all, and each trial
+// costs about a whole pass.
+inline constexpr double kBoardWalkFill = 0.88;
+inline constexpr std::uint32_t kBoardWalkTrialsWithoutGain = 6;
 // The share of the steps after the passes that the packing of the strip's
 // end takes (the walk the rest).
 inline constexpr double kStripEndShare = 0.4;

@@ -11,8 +11,9 @@
 // range(0): processors (6, the goal's, or 1).
 // With KOLVO_STRIP_SVG_DIR set, the shortest layout of each instance is
 // written there as <instance>-<processors>.svg, to be looked at. With
-// KOLVO_STRIP_COMPACT_WORK set, the compaction's work bound is that number
-// (for sweeps of the bound outside CI).
+// KOLVO_STRIP_COMPACT_WORK set, the compaction's work bound is that number,
+// with KOLVO_STRIP_END_WORK the strip end's packing's (for sweeps of the
+// bounds outside CI).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,6 +28,7 @@
 #include "nest/search/nest_caches.h"
 #include "nest/search/worker_pool.h"
 #include "nest/strip_compact.h"
+#include "nest/strip_end.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/strip_instances.h"
 
@@ -76,6 +78,7 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
   const double area = test::strip_parts_area(parts);
   if (const char* work = std::getenv("KOLVO_STRIP_COMPACT_WORK"))
     set_strip_compact_work_override(std::strtod(work, nullptr));
+  if (const char* work = std::getenv("KOLVO_STRIP_END_WORK")) set_strip_end_work_override(std::strtod(work, nullptr));
   set_nest_processor_count_override(state.range(0) == 0 ? std::nullopt
                                                         : std::optional<unsigned>(static_cast<unsigned>(state.range(0))));
   double best_length = 0, longest_nest = 0, most_cpu = 0, total = 0;
@@ -133,6 +136,7 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
   }
   set_nest_processor_count_override(std::nullopt);
   set_strip_compact_work_override(std::nullopt);
+  set_strip_end_work_override(std::nullopt);
   if (best_length <= 0) return;
   if (const char* folder = std::getenv("KOLVO_STRIP_SVG_DIR"); folder && shortest) {
     const double used = test::strip_used_length(instance, parts, *shortest);

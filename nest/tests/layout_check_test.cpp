@@ -269,7 +269,9 @@ TEST(LayoutCheck, ASliverAboveTheCornersRoundingFails) {
     ASSERT_TRUE(failures.empty());
     const auto problems = check_board(placed, options);
     EXPECT_EQ(problems.size(), c.problems) << c.across << (problems.empty() ? "" : ": " + problems.front());
-    if (c.problems == 1 && !problems.empty()) EXPECT_NE(problems.front().find("(exact)"), std::string::npos);
+    if (c.problems == 1 && !problems.empty()) {
+      EXPECT_NE(problems.front().find("(exact)"), std::string::npos);
+    }
   }
 }
 

@@ -202,6 +202,28 @@ double last_board_area(const PassResult& result) {
   return area;
 }
 
+namespace {
+
+// The area of the parts on one board, of all boards, and of the fullest.
+double board_area(const std::vector<PlacedShape>& board) {
+  double area = 0;
+  for (const PlacedShape& s : board)
+    if (s.part >= 0) area += std::fabs(geometry::shoelace_area(s.footprint));
+  return area;
+}
+double placed_area(const PassResult& result) {
+  double area = 0;
+  for (const std::vector<PlacedShape>& board : result.boards) area += board_area(board);
+  return area;
+}
+double fullest_board_area(const PassResult& result) {
+  double area = 0;
+  for (const std::vector<PlacedShape>& board : result.boards) area = std::fmax(area, board_area(board));
+  return area;
+}
+
+}  // namespace
+
 double last_board_reach(const PassResult& result, bool along_x) {
   if (result.boards.empty()) return 0;
   double reach = 0;
@@ -508,10 +530,13 @@ Result<PassResult, NestError> passes_and_walk(const std::vector<NestPart>& reque
   // Off a strip the walk runs only while the layout takes more boards than
   // the fewest the parts could need: a board saved is worth the trials there
   // as much as length is on a strip.
-  // Nor where the fewest boards would have to be fuller than kBoardWalkFill:
-  // a few changed orders do not find such a layout, and the walk would
-  // cost several whole passes for nothing.
-  if (!strip && (parts.size() < 2 || best.boards.size() <= min_boards || need.fill > kBoardWalkFill)) return best;
+  // Nor where the fewest boards would have to be fuller than kBoardWalkFill,
+  // or fuller by more than kBoardWalkReach times than the fullest board of
+  // the passes: a few changed orders do not find such a layout, and the
+  // walk would cost several whole passes for nothing.
+  if (!strip && (parts.size() < 2 || best.boards.size() <= min_boards || need.fill > kBoardWalkFill ||
+                 !(placed_area(best) <= kBoardWalkReach * static_cast<double>(min_boards) * fullest_board_area(best))))
+    return best;
   // The steps the passes before did not spend (a search that ended at its
   // plain pass) go to the trials; off a strip the passes had every step, and
   // the trials count none.

@@ -184,7 +184,8 @@ BoardNeed board_need(const std::vector<NestPart>& request_parts, const SearchSet
   };
   const std::int64_t large = std::max(large_count(true), large_count(false));
   const std::int64_t fewest = std::max<std::int64_t>({by_area, large, 1});
-  const auto boards = static_cast<std::uint32_t>(std::min<std::int64_t>(fewest, std::numeric_limits<std::int32_t>::max()));
+  const auto boards =
+      static_cast<std::uint32_t>(std::min<std::int64_t>(fewest, std::numeric_limits<std::int32_t>::max()));
   return {boards, volume / (usable * static_cast<double>(boards))};
 }
 

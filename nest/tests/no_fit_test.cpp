@@ -125,7 +125,8 @@ TEST(NoFitPolygon, HoldsTheOffsetsWhereBoostFindsTheRingsOverlapping) {
             const Point& p = r[i];
             const Point& q = r[(i + 1) % r.size()];
             EXPECT_EQ(bands.at(p.x, p.y), NoFitBands::Verdict::Near) << what << " at corner " << i;
-            EXPECT_EQ(bands.at((p.x + q.x) / 2, (p.y + q.y) / 2), NoFitBands::Verdict::Near) << what << " on edge " << i;
+            EXPECT_EQ(bands.at((p.x + q.x) / 2, (p.y + q.y) / 2), NoFitBands::Verdict::Near)
+                << what << " on edge " << i;
           }
       }
   EXPECT_EQ(pairs, 50);

@@ -232,8 +232,8 @@ void check_apart(const Region& a, const Region& b, const std::string& a_name, co
         bg::intersects(a.box, b.box) ? exact_shared_area(a.fine_rings, b.fine_rings) : SharedArea{};
     if (exact.shares && !(exact.area <= rounding)) {
       std::ostringstream out;
-      out << a_name << " and " << b_name << " share " << exact.area << " mm² (exact), more than the corners' rounding ("
-          << rounding << ")";
+      out << a_name << " and " << b_name << " share " << exact.area
+          << " mm² (exact), more than the corners' rounding (" << rounding << ")";
       problems.push_back(out.str());
     }
   } else {
@@ -248,7 +248,8 @@ void check_apart(const Region& a, const Region& b, const std::string& a_name, co
       const double exact_area = exact_shared_area(a.fine_rings, b.fine_rings).area;
       if (!(exact_area <= tolerance)) {
         problems.push_back(a_name + " and " + b_name + " share " + std::to_string(exact_area) +
-                           " mm² (exact, on the rings Boost.Geometry found sharing " + std::to_string(fine_area) + ")");
+                           " mm² (exact, on the rings Boost.Geometry found sharing " + std::to_string(fine_area) +
+                           ")");
       }
     }
   }

@@ -30,6 +30,7 @@
 #include "mark/base/settings.h"
 #include "nest/search/part_shape.h"
 #include "nest/tests/layout_check/layout_check.h"
+#include "nest/tests/strip_instances.h"
 #include "nest/tests/test_shapes.h"
 #include "nest_peer.h"
 #include "product/defined_pack.h"
@@ -348,6 +349,54 @@ void BM_CompareStrip(benchmark::State& state) {
 }
 BENCHMARK(BM_CompareStrip)
     ->ArgsProduct({{0, 1}, {1, 10}})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The strip instances on square boards, no spacing, no margin: a board nest
+// of real outlines beside the peer, on six processors (range(0): 6) or one
+// (1), each side on as many; range(1): the board's side in tenths of the
+// strip's fixed width.
+void BM_CompareInstanceBoard(benchmark::State& state, test::StripInstance (*make)()) {
+  const test::StripInstance instance = make();
+  const std::vector<NestPart> parts = test::strip_instance_parts(instance);
+  NestOptions options;
+  const double side = instance.fixed_width * static_cast<double>(state.range(1)) / 10;
+  options.board_length = side;
+  options.board_width = side;
+  const auto threads = static_cast<unsigned>(state.range(0));
+  set_nest_processor_count_override(threads);
+  std::optional<NestResult> last;
+  double seconds = 0;
+  for (auto _ : state) {
+    clear_nest_caches();
+    const auto start = std::chrono::steady_clock::now();
+    auto nested = nest_parts_on_boards(parts, options);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    if (!nested) {
+      state.SkipWithError(nested.error().text().c_str());
+      break;
+    }
+    last = std::move(*nested);
+  }
+  set_nest_processor_count_override(std::nullopt);
+  if (!last) return;
+  const auto problems = layout_check::check_layout(parts, options, *last);
+  if (!problems.empty()) state.SkipWithError(("invalid layout: " + problems.front()).c_str());
+  const bench::PeerResult peer =
+      bench::libnest2d_nest(peer_parts(parts), options.board_length, options.board_width, 0, 0, threads);
+  state.counters["boards"] = static_cast<double>(last->boards.size());
+  state.counters["unplaced"] = static_cast<double>(last->unplaced.size());
+  state.counters["peer_boards"] = static_cast<double>(peer.boards);
+  state.counters["peer_s"] = peer.seconds;
+  state.counters["ratio"] = peer.seconds > 0 ? seconds / peer.seconds : 0;
+}
+BENCHMARK_CAPTURE(BM_CompareInstanceBoard, albano, test::albano_instance)
+    ->ArgsProduct({{6, 1}, {10, 12, 14, 16}})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_CompareInstanceBoard, swim, test::swim_instance)
+    ->ArgsProduct({{6, 1}, {10, 12, 14, 16}})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_CompareInstanceBoard, shirts, test::shirts_instance)
+    ->ArgsProduct({{6, 1}, {10, 12, 14, 16}})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_CompareInstanceBoard, trousers, test::trousers_instance)
+    ->ArgsProduct({{6, 1}, {10, 12, 14, 16}})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // The strip stand-in at seeds 1 to 8 on one processor, so that a change in
 // density is not one seed's luck: the mean, least and greatest density and the

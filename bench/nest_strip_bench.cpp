@@ -3,18 +3,21 @@
 // bisection on the strip's length, and its density (the parts' area over the
 // fixed width times the length the parts reach), beside the best published
 // density at 20 minutes of search. Each nest of the bisection is timed; the
-// longest is reported (the goal is at most 10 s a nest on 6 processors), and
+// longest is reported (the goal is at most 5 s a nest on 6 processors), with
+// the most processor time a nest took (the goal at most 25 s), and
 // every layout passes the independent layout check outside the timing.
 // The strips run along x with their fixed width along y, as the instances are
 // drawn and the published layouts were nested (nest/tests/strip_instances.h).
 // range(0): processors (6, the goal's, or 1).
 // With KOLVO_STRIP_SVG_DIR set, the shortest layout of each instance is
 // written there as <instance>-<processors>.svg, to be looked at. With
-// KOLVO_STRIP_COMPACT_WORK set, the compaction's work bound is that number
-// (for sweeps of the bound outside CI).
+// KOLVO_STRIP_COMPACT_WORK set, the compaction's work bound is that number,
+// with KOLVO_STRIP_END_WORK the strip end's packing's (for sweeps of the
+// bounds outside CI).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -25,6 +28,7 @@
 #include "nest/search/nest_caches.h"
 #include "nest/search/worker_pool.h"
 #include "nest/strip_compact.h"
+#include "nest/strip_end.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/strip_instances.h"
 
@@ -34,6 +38,13 @@ using namespace kolvo;
 using namespace kolvo::nest;
 
 constexpr int kBisections = 8;
+
+// The processor time of every thread of the process so far.
+double process_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 // The layout as an SVG drawing: the used part of the board (x_extent by
 // y_extent) and every part filled, y growing upwards as the nest's.
@@ -67,9 +78,10 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
   const double area = test::strip_parts_area(parts);
   if (const char* work = std::getenv("KOLVO_STRIP_COMPACT_WORK"))
     set_strip_compact_work_override(std::strtod(work, nullptr));
+  if (const char* work = std::getenv("KOLVO_STRIP_END_WORK")) set_strip_end_work_override(std::strtod(work, nullptr));
   set_nest_processor_count_override(state.range(0) == 0 ? std::nullopt
                                                         : std::optional<unsigned>(static_cast<unsigned>(state.range(0))));
-  double best_length = 0, longest_nest = 0, total = 0;
+  double best_length = 0, longest_nest = 0, most_cpu = 0, total = 0;
   std::optional<NestResult> shortest;
   int nests = 0;
   for (auto _ : state) {
@@ -79,10 +91,12 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
       const NestOptions options = test::strip_instance_board(instance, length);
       clear_nest_caches();
       const auto start = std::chrono::steady_clock::now();
+      const double cpu_start = process_cpu_seconds();
       auto nested = nest_parts_on_boards(parts, options);
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       total += seconds;
       longest_nest = std::max(longest_nest, seconds);
+      most_cpu = std::max(most_cpu, process_cpu_seconds() - cpu_start);
       ++nests;
       if (!nested) {
         state.SkipWithError(nested.error().text().c_str());
@@ -122,6 +136,7 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
   }
   set_nest_processor_count_override(std::nullopt);
   set_strip_compact_work_override(std::nullopt);
+  set_strip_end_work_override(std::nullopt);
   if (best_length <= 0) return;
   if (const char* folder = std::getenv("KOLVO_STRIP_SVG_DIR"); folder && shortest) {
     const double used = test::strip_used_length(instance, parts, *shortest);
@@ -133,6 +148,7 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
   state.counters["best_published"] = instance.best_density;
   state.counters["points_behind"] = 100 * (instance.best_density - area / (instance.fixed_width * best_length));
   state.counters["longest_nest_s"] = longest_nest;
+  state.counters["most_nest_cpu_s"] = most_cpu;
   state.counters["nests"] = nests;
 }
 

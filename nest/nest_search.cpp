@@ -123,9 +123,18 @@ double keep_out_area_within(const std::vector<KeepOut>& keep_outs, double x0, do
 
 }  // namespace
 
-std::uint32_t min_boards_for(const std::vector<NestPart>& request_parts, const SearchSettings& settings,
-                             const std::vector<KeepOut>& keep_outs) {
-  if (request_parts.empty()) return 0;
+namespace {
+
+// The fewest boards the request could need and how full the parts' claimed
+// area would leave them (1 where no part can be placed at all).
+struct BoardNeed {
+  std::uint32_t fewest = 0;
+  double fill = 1;
+};
+
+BoardNeed board_need(const std::vector<NestPart>& request_parts, const SearchSettings& settings,
+                     const std::vector<KeepOut>& keep_outs) {
+  if (request_parts.empty()) return {0, 1};
   const double e = settings.edge_clearance > 0 ? settings.edge_clearance : 0;
   const double u = settings.area_width - 2 * e, v = settings.area_height - 2 * e;
   // Array cells of flagged parts may stand the second gap apart instead.
@@ -146,13 +155,13 @@ std::uint32_t min_boards_for(const std::vector<NestPart>& request_parts, const S
     const geometry::Rect& b = p.outline->bounds();
     if (fits_within(extent_x(b), extent_y(b), p.may_quarter_turn, u, v)) placeable.push_back(&p);
   }
-  if (placeable.empty()) return 1;
+  if (placeable.empty()) return {1, 1};
 
   double volume = 0;
   for (const NestPart* p : placeable) volume += claimed_area(*p, r);
   const double x0 = e - r, y0 = e - r, x1 = settings.area_width - e + r, y1 = settings.area_height - e + r;
   const double usable = (x1 - x0) * (y1 - y0) - keep_out_area_within(keep_outs, x0, y0, x1, y1);
-  if (!(usable > 0)) return 1;  // no part can be placed: no board opens
+  if (!(usable > 0)) return {1, 1};  // no part can be placed: no board opens
   const auto by_area = saturating_cast<std::int32_t>(std::ceil(volume / usable - 1e-6));
 
   // Hole-free rectangles longer than half the usable length and, the spacing
@@ -175,7 +184,16 @@ std::uint32_t min_boards_for(const std::vector<NestPart>& request_parts, const S
   };
   const std::int64_t large = std::max(large_count(true), large_count(false));
   const std::int64_t fewest = std::max<std::int64_t>({by_area, large, 1});
-  return static_cast<std::uint32_t>(std::min<std::int64_t>(fewest, std::numeric_limits<std::int32_t>::max()));
+  const auto boards =
+      static_cast<std::uint32_t>(std::min<std::int64_t>(fewest, std::numeric_limits<std::int32_t>::max()));
+  return {boards, volume / (usable * static_cast<double>(boards))};
+}
+
+}  // namespace
+
+std::uint32_t min_boards_for(const std::vector<NestPart>& request_parts, const SearchSettings& settings,
+                             const std::vector<KeepOut>& keep_outs) {
+  return board_need(request_parts, settings, keep_outs).fewest;
 }
 
 double last_board_area(const PassResult& result) {
@@ -184,6 +202,28 @@ double last_board_area(const PassResult& result) {
   for (const PlacedShape& s : result.boards.back()) area += std::fabs(geometry::shoelace_area(s.footprint));
   return area;
 }
+
+namespace {
+
+// The area of the parts on one board, of all boards, and of the fullest.
+double board_area(const std::vector<PlacedShape>& board) {
+  double area = 0;
+  for (const PlacedShape& s : board)
+    if (s.part >= 0) area += std::fabs(geometry::shoelace_area(s.footprint));
+  return area;
+}
+double placed_area(const PassResult& result) {
+  double area = 0;
+  for (const std::vector<PlacedShape>& board : result.boards) area += board_area(board);
+  return area;
+}
+double fullest_board_area(const PassResult& result) {
+  double area = 0;
+  for (const std::vector<PlacedShape>& board : result.boards) area = std::fmax(area, board_area(board));
+  return area;
+}
+
+}  // namespace
 
 double last_board_reach(const PassResult& result, bool along_x) {
   if (result.boards.empty()) return 0;
@@ -477,7 +517,8 @@ namespace {
 Result<PassResult, NestError> passes_and_walk(const std::vector<NestPart>& request_parts,
                                               const std::vector<NestPart>& parts, const PairTable& pairs,
                                               const SearchSettings& settings, const std::vector<KeepOut>& keep_outs) {
-  const std::uint32_t min_boards = min_boards_for(request_parts, settings, keep_outs);
+  const BoardNeed need = board_need(request_parts, settings, keep_outs);
+  const std::uint32_t min_boards = need.fewest;
   const bool along_x = !(settings.area_height > settings.area_width);
   const double long_side = along_x ? settings.area_width : settings.area_height;
   const double short_side = along_x ? settings.area_height : settings.area_width;
@@ -490,7 +531,13 @@ Result<PassResult, NestError> passes_and_walk(const std::vector<NestPart>& reque
   // Off a strip the walk runs only while the layout takes more boards than
   // the fewest the parts could need: a board saved is worth the trials there
   // as much as length is on a strip.
-  if (!strip && (parts.size() < 2 || best.boards.size() <= min_boards)) return best;
+  // Nor where the fewest boards would have to be fuller than kBoardWalkFill,
+  // or fuller by more than kBoardWalkReach times than the fullest board of
+  // the passes: a few changed orders do not find such a layout, and the
+  // walk would cost several whole passes for nothing.
+  if (!strip && (parts.size() < 2 || best.boards.size() <= min_boards || need.fill > kBoardWalkFill ||
+                 !(placed_area(best) <= kBoardWalkReach * static_cast<double>(min_boards) * fullest_board_area(best))))
+    return best;
   // The steps the passes before did not spend (a search that ended at its
   // plain pass) go to the trials; off a strip the passes had every step, and
   // the trials count none.
@@ -528,7 +575,8 @@ Result<PassResult, NestError> passes_and_walk(const std::vector<NestPart>& reque
   double work = 0;  // trial_work summed over the trials so far
   const double set_work = walk_work_override.load(std::memory_order_relaxed);
   const double walk_work = set_work < 0 ? kOrderWalkWork : set_work;
-  for (std::uint32_t trial = 0; trial <= trials && without_gain < kOrderTrialsWithoutGain; ++trial) {
+  const std::uint32_t without_gain_bound = strip ? kOrderTrialsWithoutGain : kBoardWalkTrialsWithoutGain;
+  for (std::uint32_t trial = 0; trial <= trials && without_gain < without_gain_bound; ++trial) {
     std::vector<std::size_t> tried = place;
     // The first trial is the plain pass's own order, whose layout is mostly
     // in the placement cache already: the walk starts from it.
@@ -544,7 +592,7 @@ Result<PassResult, NestError> passes_and_walk(const std::vector<NestPart>& reque
     for (std::size_t k : tried) items.push_back(order[k]);
     // Each trial takes its part of the steps left as if the fewest trials
     // that may still run were to, so the count reaches the end with the last.
-    const std::uint32_t at_most = std::min(trials + 1 - trial, kOrderTrialsWithoutGain - without_gain);
+    const std::uint32_t at_most = std::min(trials + 1 - trial, without_gain_bound - without_gain);
     const double share_of_left = left / static_cast<double>(at_most);
     left -= share_of_left;
     ScopedProgressShare trial_share(share_of_left, count);

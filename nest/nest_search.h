@@ -39,6 +39,18 @@ inline constexpr std::uint32_t kPlanPassesWithoutGain = 3;
 inline constexpr std::uint32_t kOrderTrials = 96;
 inline constexpr std::uint32_t kOrderTrialsWithoutGain = 32;
 inline constexpr double kOrderSearchShare = 0.5;
+// Off a strip the walk runs only where the fewest boards the parts could
+// need would be at most kBoardWalkFill full with the parts' claimed area, and
+// at most kBoardWalkReach times as full as the passes' fullest board, and it
+// stops after kBoardWalkTrialsWithoutGain trials in a row without a better
+// answer: the board it may save is found in its first few trials or seldom
+// at all, and each trial costs about a whole pass. ALBANO's parts on a board
+// 10360 x 4900 take one board after the walk where the passes' fullest
+// board holds 64% of it and one board 84%; SWIM's on a square board of its
+// strip's width would need 77% where the passes' fullest board holds 39%.
+inline constexpr double kBoardWalkFill = 0.88;
+inline constexpr double kBoardWalkReach = 1.5;
+inline constexpr std::uint32_t kBoardWalkTrialsWithoutGain = 6;
 // The share of the steps after the passes that the packing of the strip's
 // end takes (the walk the rest).
 inline constexpr double kStripEndShare = 0.4;

@@ -328,6 +328,13 @@ class NearSpans {
   double margin = 0;
 };
 
+// A pair of turns' no-fit polygon as a depth field, to price an overlap, and
+// in bands, to tell one.
+struct NoFit {
+  DepthField field;
+  NoFitBands bands;
+};
+
 struct Compactor {
   std::vector<Piece> pieces;
   std::vector<Obstacle> fixed;  // keep-outs
@@ -343,14 +350,19 @@ struct Compactor {
   std::vector<std::size_t> twins;  // move's: the other copies of the moving part
   // The no-fit fields of the pairs of turns, by the moving turn's id times
   // `turn_count` plus the fixed one's; none for a pair read by its points.
-  std::shared_ptr<const std::vector<std::optional<DepthField>>> no_fit;
+  std::shared_ptr<const std::vector<std::optional<NoFit>>> no_fit;
   std::size_t turn_count = 0;
-  // The no-fit field of the moving turn o with obstacle j; none for a
+  // The no-fit polygon of the moving turn o with obstacle j; none for a
   // keep-out or a pair without one.
-  const DepthField* no_fit_of(const Orientation& o, std::size_t j) const {
+  const NoFit* no_fit_pair(const Orientation& o, std::size_t j) const {
     if (!no_fit || j >= n()) return nullptr;
-    const std::optional<DepthField>& f = (*no_fit)[o.id * turn_count + pieces[j].at().id];
+    const std::optional<NoFit>& f = (*no_fit)[o.id * turn_count + pieces[j].at().id];
     return f ? &*f : nullptr;
+  }
+  // Its depth field.
+  const DepthField* no_fit_of(const Orientation& o, std::size_t j) const {
+    const NoFit* f = no_fit_pair(o, j);
+    return f ? &f->field : nullptr;
   }
 
   std::size_t n() const { return pieces.size(); }
@@ -478,10 +490,18 @@ struct Compactor {
     return w;
   }
 
-  // The exact test of a pair the fields left unsure of.
-  bool exact_overlap(const Orientation& o, double dx, double dy, const Obstacle& other) {
+  // The exact test of a pair the fields left unsure of, with obstacle j at
+  // offset (dx, dy): the pair's no-fit polygon answers it unless the offset
+  // lies near its edges. Counted as the exact test whichever answers, so
+  // that the work, and with it the answer, does not depend on which did.
+  bool exact_overlap(const Orientation& o, double dx, double dy, std::size_t j) {
+    const Obstacle& other = obstacle(j);
     const PartShape& s = *o.shape;
     work += static_cast<double>(s.collision_points.size() + other.outline.size());
+    if (const NoFit* f = no_fit_pair(o, j)) {
+      const NoFitBands::Verdict v = f->bands.at(dx, dy);
+      if (v != NoFitBands::Verdict::Near) return v == NoFitBands::Verdict::Inside;
+    }
     return overlaps(s.collision_points, s.collision_bands, dx, dy, other);
   }
 
@@ -567,7 +587,7 @@ struct Compactor {
       const bool proven = v > f->error || cores_meet(k, dx, dy, oc);
       if (!proven && v < -f->error) {
         bends.resize(first);
-      } else if (!proven && !exact_overlap(o, dx, dy, other)) {
+      } else if (!proven && !exact_overlap(o, dx, dy, j)) {
         bends.resize(first);
         touching.push_back(j);
       } else {
@@ -600,7 +620,7 @@ struct Compactor {
     work += kReadWork * static_cast<double>(reads);
     if (!proven && clear && obstacle_outside) {
       bends.resize(first);
-    } else if (!proven && !exact_overlap(o, dx, dy, other)) {
+    } else if (!proven && !exact_overlap(o, dx, dy, j)) {
       bends.resize(first);
       touching.push_back(j);
     } else {
@@ -664,14 +684,14 @@ struct Compactor {
     for (std::size_t k = 0; k < touching.size() && !(growth > enough); ++k) {
       const std::size_t j = touching[k];
       const std::optional<Point> d = offset_to(o, x, y, others[j]);
-      if (d && exact_overlap(o, d->x, d->y, obstacle(j))) growth += others[j].weight * kOverlapFloor * o.size;
+      if (d && exact_overlap(o, d->x, d->y, j)) growth += others[j].weight * kOverlapFloor * o.size;
     }
     if (!(growth > enough)) return false;
     const double reach = reach_of(step, size);
     for (const Hold& h : holds) {
       if (h.margin > reach) continue;
       const std::optional<Point> d = offset_to(o, x, y, others[h.j]);
-      if (!d || !exact_overlap(o, d->x, d->y, obstacle(h.j))) return false;
+      if (!d || !exact_overlap(o, d->x, d->y, h.j)) return false;
     }
     return true;
   }
@@ -719,7 +739,7 @@ struct Compactor {
     if (!d) return 0;
     const PairReading r = read(o, d->x, d->y, j, std::numeric_limits<double>::infinity());
     if (r.kind == Reading::Apart) return 0;
-    if (r.kind == Reading::Unsure && !exact_overlap(o, d->x, d->y, obstacle(j))) return 0;
+    if (r.kind == Reading::Unsure && !exact_overlap(o, d->x, d->y, j)) return 0;
     return r.depth;
   }
 
@@ -785,7 +805,7 @@ struct Compactor {
       return a.value > b.value || (a.value == b.value && a.j < b.j);
     });
     for (const Pending& u : unsure) {
-      if (!exact_overlap(o, u.offset.x, u.offset.y, obstacle(u.j))) continue;
+      if (!exact_overlap(o, u.offset.x, u.offset.y, u.j)) continue;
       total += u.value;
       if (total >= stop) return total;
     }
@@ -1659,15 +1679,15 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
       const std::size_t m = k / all.size(), x = k % all.size();
       const Orientation& moving = *all[m];
       const Orientation& fixed = *all[x];
-      std::optional<DepthField> f;
+      std::optional<NoFit> f;
       if (moving.shape->collision_points.size() * fixed.at_origin.outline.size() > kNoFitMostCornerPairs) return f;
       if (!outline_pieces[x] || !collision_pieces[m]) return f;
       const std::optional<std::vector<Ring>> rings = no_fit_polygon_of_pieces(*outline_pieces[x], *collision_pieces[m]);
-      if (rings) f = DepthField::build(*rings, kDepthCellsAcross, kDepthCellsMost);
+      if (rings) f = NoFit{DepthField::build(*rings, kDepthCellsAcross, kDepthCellsMost), NoFitBands(*rings)};
       return f;
     });
     if (!fields) return fail(NestError::from_message(fields.error().message));
-    c.no_fit = std::make_shared<const std::vector<std::optional<DepthField>>>(std::move(*fields));
+    c.no_fit = std::make_shared<const std::vector<std::optional<NoFit>>>(std::move(*fields));
     c.turn_count = all.size();
   }
   KOLVO_TRY(const CleanPile found, compact_in_rounds(c, {c.pieces, first_reach}, steps));

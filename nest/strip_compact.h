@@ -34,14 +34,12 @@ namespace kolvo::nest {
 // bounds test, counting its share of such corners), beyond which no round of
 // moves starts; the chains' attempts at one cut cost what the costliest of
 // them that counted spent. A pile of fewer than 24 parts gets this times the
-// cube of its share of 24. On the strip benchmark 1.2e9 shortened SWIM
-// against 8e8 (6.06 points behind its record against 6.86; the other three
-// strips the same) while every nest stayed inside its time. With pairs read
-// from their no-fit polygons a unit costs the time it did; 1.35e9 (an eighth
-// more time) left SWIM 4.15 points behind on the mean over chain seeds 0-7
-// against 4.26, the same at the shipped seed, but brought the longest nest
-// within about a second of its 10 s, so the bound stays.
-inline constexpr double kStripCompactWork = 1.2e9;
+// cube of its share of 24. On the strip benchmark at 6 workers (load 12-15)
+// 4e8 left ALBANO 1.51 points behind its record, SWIM 4.55, SHIRTS 2.64 and
+// TROUSERS 1.56, the longest nest 5.1 s and at most 20 processor-seconds,
+// where 1.2e9 gave 1.27, 4.25, 2.25 and 0.60 in nests of up to 11.5 s and 44
+// processor-seconds; 2e8 left SWIM 6.29 behind.
+inline constexpr double kStripCompactWork = 4e8;
 
 // The layout of `best` with its one board's pile made shorter; `best`
 // unchanged when it has more than one board, a part with holes, or no

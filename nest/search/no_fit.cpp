@@ -120,4 +120,60 @@ std::optional<std::vector<Ring>> no_fit_polygon_of_pieces(const std::vector<Ring
   return rings;
 }
 
+NoFitBands::NoFitBands(const std::vector<Ring>& rings) {
+  for (const Ring& r : rings)
+    for (const Point& p : r) {
+      box_.min_x = std::fmin(box_.min_x, p.x);
+      box_.min_y = std::fmin(box_.min_y, p.y);
+      box_.max_x = std::fmax(box_.max_x, p.x);
+      box_.max_y = std::fmax(box_.max_y, p.y);
+    }
+  const double height = box_.max_y - box_.min_y, width = box_.max_x - box_.min_x;
+  if (!(height > 0) || !(width > 0)) return;
+  margin_ = kNoFitSure * std::fmax(width, height);
+  bands_.resize(kBands);
+  per_unit_ = static_cast<double>(kBands) / height;
+  // Each band holds its edges grown by the margin along y, so that every
+  // edge within the margin of a point is in the point's band.
+  for (const Ring& r : rings)
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      const Point& p = r[i];
+      const Point& q = r[(i + 1) % r.size()];
+      const std::size_t lo = band_of(std::fmin(p.y, q.y) - margin_);
+      const std::size_t hi = band_of(std::fmax(p.y, q.y) + margin_);
+      for (std::size_t k = lo; k <= hi; ++k) bands_[k].push_back({p, q});
+    }
+}
+
+std::size_t NoFitBands::band_of(double y) const {
+  const double b = (y - box_.min_y) * per_unit_;
+  if (!(b > 0)) return 0;
+  return b >= static_cast<double>(kBands) ? kBands - 1 : static_cast<std::size_t>(b);
+}
+
+NoFitBands::Verdict NoFitBands::at(double x, double y) const {
+  if (bands_.empty()) return Verdict::Near;
+  if (x < box_.min_x - margin_ || x > box_.max_x + margin_ || y < box_.min_y - margin_ || y > box_.max_y + margin_)
+    return Verdict::Outside;
+  // A NaN offset is near nothing and inside nothing: it falls to the exact test.
+  if (std::isnan(x) || std::isnan(y)) return Verdict::Near;
+  bool inside = false;
+  const double m2 = margin_ * margin_;
+  for (const Edge& e : bands_[band_of(y)]) {
+    const double ex = e.to.x - e.from.x, ey = e.to.y - e.from.y;
+    const double px = x - e.from.x, py = y - e.from.y;
+    const double length2 = ex * ex + ey * ey;
+    double t = length2 > 0 ? (px * ex + py * ey) / length2 : 0.0;
+    t = t < 0 ? 0.0 : (t > 1 ? 1.0 : t);
+    const double cx = px - t * ex, cy = py - t * ey;
+    if (!(cx * cx + cy * cy > m2)) return Verdict::Near;
+    // A ray towards +x crosses the edge (half-open in y).
+    if ((y < e.from.y) != (y < e.to.y)) {
+      const double xc = e.to.x + (y - e.to.y) * (e.from.x - e.to.x) / (e.from.y - e.to.y);
+      if (x < xc) inside = !inside;
+    }
+  }
+  return inside ? Verdict::Inside : Verdict::Outside;
+}
+
 }  // namespace kolvo::nest

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -32,5 +33,34 @@ std::optional<std::vector<Ring>> no_fit_polygon(const Ring& fixed, const Ring& m
 // ring with many others and cuts it once.
 std::optional<std::vector<Ring>> no_fit_polygon_of_pieces(const std::vector<Ring>& fixed,
                                                           const std::vector<Ring>& moving);
+
+
+// A no-fit polygon cut into horizontal bands of edges, to tell whether an
+// offset of the moving ring overlaps the fixed one (it does where the offset
+// lies inside the polygon) at the cost of one band's edges, where the exact
+// placement test pays for every corner of both rings. The polygon's rings
+// come from the clip engine and stand off the true region by its rounding,
+// so an offset within kNoFitSure of the polygon's larger side of one of its
+// edges is Near, left to the exact test.
+inline constexpr double kNoFitSure = 1e-7;
+
+class NoFitBands {
+ public:
+  enum class Verdict : std::uint8_t { Inside, Outside, Near };
+
+  explicit NoFitBands(const std::vector<Ring>& rings);
+  // Where the offset (x, y) lies; Near within the margin of an edge, and
+  // always for a polygon without height or width.
+  Verdict at(double x, double y) const;
+
+ private:
+  static constexpr std::size_t kBands = 64;
+  std::size_t band_of(double y) const;
+
+  Bounds box_ = kNoBox;
+  double margin_ = 0;
+  double per_unit_ = 0;
+  std::vector<std::vector<Edge>> bands_;
+};
 
 }  // namespace kolvo::nest

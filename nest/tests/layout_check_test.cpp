@@ -249,5 +249,31 @@ TEST(LayoutCheck, PartsLaidAlongASlantedEdgePass) {
   }
 }
 
+// The SWIM pair laid along its slanted edge, pressed across it by a hair: by
+// 1e-10 they share about 1e-7 unit², far below the clip engine's tolerance
+// (1e-6) but well above what rounding the corners can open (2^-51 times the
+// largest coordinate, about 3700, times the smaller perimeter, about 7e-9),
+// and the exact measure alone names it; laid as the nest lays them, the
+// rounding of their corners leaves them apart.
+TEST(LayoutCheck, ASliverAboveTheCornersRoundingFails) {
+  const test::StripInstance instance = test::swim_instance();
+  const std::vector<NestPart> parts = test::strip_instance_parts(instance);
+  const NestOptions options = test::strip_instance_board(instance, instance.length);
+  const Placement first{2633.888407271038, 2338.5456053065463, 0, 0};
+  struct Case {
+    double across;  // y added to the second part's place
+    std::size_t problems;
+  };
+  for (const Case c : {Case{0, 0}, Case{1e-10, 1}, Case{1e-9, 1}}) {
+    auto [placed, failures] = place_parts(parts, {first, {2493.4337429175448, 1327.7162115802862 + c.across, 1, 2}});
+    ASSERT_TRUE(failures.empty());
+    const auto problems = check_board(placed, options);
+    EXPECT_EQ(problems.size(), c.problems) << c.across << (problems.empty() ? "" : ": " + problems.front());
+    if (c.problems == 1 && !problems.empty()) {
+      EXPECT_NE(problems.front().find("(exact)"), std::string::npos);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kolvo::nest::layout_check

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "nest/search/depth_field.h"
+#include "nest/search/obstacle.h"
 #include "nest/search/placement_tests.h"
 #include "tests/support/boost_reference.h"
 
@@ -64,7 +65,9 @@ double to_edge(double x, double y, const std::vector<Ring>& rings) {
 // For offsets drawn over and around the no-fit polygon of every pair of the
 // outlines (each also against itself and its own half turn), an offset lies
 // inside it exactly when Boost.Geometry finds the two rings sharing area
-// there, and the depth field over it proves only what is true.
+// there, the depth field over it proves only what is true, and its bands
+// tell an overlap as the exact placement test does wherever they tell one
+// (at every offset but those on its edges, where they leave it to the test).
 TEST(NoFitPolygon, HoldsTheOffsetsWhereBoostFindsTheRingsOverlapping) {
   std::mt19937_64 draws(7);
   int pairs = 0;
@@ -78,6 +81,12 @@ TEST(NoFitPolygon, HoldsTheOffsetsWhereBoostFindsTheRingsOverlapping) {
         ASSERT_TRUE(nfp) << what;
         ++pairs;
         const DepthField field = DepthField::build(*nfp, 24, 96);
+        const NoFitBands bands(*nfp);
+        const EdgeBands moving_bands = EdgeBands::build(moving);
+        PlacedShape placed_fixed;
+        placed_fixed.footprint = fixed;
+        placed_fixed.outline = fixed;
+        const Obstacle fixed_obstacle = Obstacle::from_placed(placed_fixed);
         Ring corners;
         for (const Ring& r : *nfp) corners.insert(corners.end(), r.begin(), r.end());
         const Bounds nb = ring_bounds(corners);
@@ -93,6 +102,13 @@ TEST(NoFitPolygon, HoldsTheOffsetsWhereBoostFindsTheRingsOverlapping) {
           const bool overlap = shared > 1e-9;
           EXPECT_EQ(inside(x, y, *nfp), overlap) << what << " at " << x << ", " << y << ": " << shared;
           (overlap ? in : out) += 1;
+          const NoFitBands::Verdict verdict = bands.at(x, y);
+          EXPECT_NE(verdict, NoFitBands::Verdict::Near) << what << " at " << x << ", " << y;
+          if (verdict != NoFitBands::Verdict::Near) {
+            EXPECT_EQ(verdict == NoFitBands::Verdict::Inside, overlap) << what << " at " << x << ", " << y;
+            EXPECT_EQ(verdict == NoFitBands::Verdict::Inside, overlaps(moving, moving_bands, x, y, fixed_obstacle))
+                << what << " at " << x << ", " << y;
+          }
           const double r = field.at(x, y);
           if (r > field.error) {
             EXPECT_TRUE(overlap) << what << " at " << x << ", " << y;
@@ -102,6 +118,16 @@ TEST(NoFitPolygon, HoldsTheOffsetsWhereBoostFindsTheRingsOverlapping) {
         }
         EXPECT_GT(in, 20) << what;
         EXPECT_GT(out, 20) << what;
+        // The polygon's corners and the middles of its edges are touching
+        // offsets: the bands leave every one to the exact test.
+        for (const Ring& r : *nfp)
+          for (std::size_t i = 0; i < r.size(); ++i) {
+            const Point& p = r[i];
+            const Point& q = r[(i + 1) % r.size()];
+            EXPECT_EQ(bands.at(p.x, p.y), NoFitBands::Verdict::Near) << what << " at corner " << i;
+            EXPECT_EQ(bands.at((p.x + q.x) / 2, (p.y + q.y) / 2), NoFitBands::Verdict::Near)
+                << what << " on edge " << i;
+          }
       }
   EXPECT_EQ(pairs, 50);
 }

@@ -34,6 +34,15 @@ using geometry::PolygonSet;
 // millimetre boards.
 constexpr double kAreaTolerance = 1e-6;  // mm²
 constexpr double kAreaToleranceOfSize = 1e-10;
+// Rings of straight edges share no area at all but for the rounding of
+// their corners: placing a part rounds each corner once, by at most one unit
+// in the last place of the largest coordinate C (at most 2^-52 C), so two
+// parts placed exactly in contact stand at most 2^-51 C across each other
+// along their common edges, which are no longer than the smaller part's
+// perimeter p. Their exact common area must stay at or below 2^-51 C p (for
+// SWIM's parts, 4000 units round and placed up to 15000 from the origin,
+// 2.7e-8 unit²); the area tolerance above is left for the true arcs only.
+constexpr double kCornerRounding = 0x1p-51;
 constexpr double kFineSagitta = 0.01;    // mm
 constexpr double kOuterStandOff = 1e-3;  // mm the outer rings stand off their true arcs at most
 constexpr double kGapTolerance = 3e-3;   // mm: rounding plus both outer rings' stand-off
@@ -145,6 +154,9 @@ struct Region {
   BPolygon fine;     // inside the true region
   BPolygon outer;    // holding the true region
   bg::model::box<BPoint> box;
+  bool straight = true;    // no arcs: the fine rings are the true region
+  double perimeter = 0;    // of the fine rings
+  double magnitude = 0;    // the largest coordinate's, of the fine rings
 };
 
 Region region_of(const PlacedPart& p) {
@@ -152,6 +164,15 @@ Region region_of(const PlacedPart& p) {
   BPolygon fine = boost_region(rings);
   Region r{&p, region_set(p), std::move(rings), std::move(fine), outer_region(p), {}};
   bg::envelope(r.outer, r.box);
+  r.straight = !p.outline.has_arcs();
+  for (const Polygon& hole : p.holes) r.straight = r.straight && !hole.has_arcs();
+  for (const std::vector<Point>& ring : r.fine_rings)
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const Point& a = ring[i];
+      const Point& b = ring[(i + 1) % ring.size()];
+      r.perimeter += std::hypot(b.x - a.x, b.y - a.y);
+      r.magnitude = std::fmax(r.magnitude, std::fmax(std::fabs(a.x), std::fabs(a.y)));
+    }
   return r;
 }
 
@@ -200,18 +221,36 @@ void check_apart(const Region& a, const Region& b, const std::string& a_name, co
       problems.push_back(a_name + " and " + b_name + " share " + std::to_string(area) + " mm² (clip engine)");
     }
   }
-  BMulti shared;
-  bg::intersection(a.fine, b.fine, shared);
-  // Boost's intersection finds area along edges that only touch or lie on one
-  // line (a millionth and more between parts that share a slanted edge, as
-  // large as a true sliver), so the area of each pair it flags is taken again
-  // in exact arithmetic on the same rings.
-  const double fine_area = bg::area(shared);
-  if (fine_area > tolerance) {
-    const double exact_area = exact_shared_area(a.fine_rings, b.fine_rings).area;
-    if (!(exact_area <= tolerance)) {
-      problems.push_back(a_name + " and " + b_name + " share " + std::to_string(exact_area) +
-                         " mm² (exact, on the rings Boost.Geometry found sharing " + std::to_string(fine_area) + ")");
+  // Rings of straight edges are the true regions: their exact common area,
+  // wherever the boxes overlap, against the corners' rounding alone (the
+  // clip engine's tolerance would hide a sliver that thin). Rings with arcs
+  // are cut into chords, which Boost's intersection measures first.
+  if (a.straight && b.straight) {
+    const double rounding =
+        kCornerRounding * std::fmax(a.magnitude, b.magnitude) * std::fmin(a.perimeter, b.perimeter);
+    const SharedArea exact =
+        bg::intersects(a.box, b.box) ? exact_shared_area(a.fine_rings, b.fine_rings) : SharedArea{};
+    if (exact.shares && !(exact.area <= rounding)) {
+      std::ostringstream out;
+      out << a_name << " and " << b_name << " share " << exact.area
+          << " mm² (exact), more than the corners' rounding (" << rounding << ")";
+      problems.push_back(out.str());
+    }
+  } else {
+    BMulti shared;
+    bg::intersection(a.fine, b.fine, shared);
+    // Boost's intersection finds area along edges that only touch or lie on one
+    // line (a millionth and more between parts that share a slanted edge, as
+    // large as a true sliver), so the area of each pair it flags is taken again
+    // in exact arithmetic on the same rings.
+    const double fine_area = bg::area(shared);
+    if (fine_area > tolerance) {
+      const double exact_area = exact_shared_area(a.fine_rings, b.fine_rings).area;
+      if (!(exact_area <= tolerance)) {
+        problems.push_back(a_name + " and " + b_name + " share " + std::to_string(exact_area) +
+                           " mm² (exact, on the rings Boost.Geometry found sharing " + std::to_string(fine_area) +
+                           ")");
+      }
     }
   }
   // The true outlines keep the gap: the outer rings' distance is at most the

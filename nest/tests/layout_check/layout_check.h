@@ -6,11 +6,15 @@
 //    0 to 3 and only 0 or 2 for a part that may not take quarter turns;
 //  - every part lies on the board less the margin;
 //  - no two part regions (outline less holes), nor a part and a keep-out, share
-//    area: the clip engine's intersection of the true shapes and Boost's of
-//    rings within 0.01 mm inside them stay at or below 1e-10 of the square of
-//    the smaller part's box diagonal, and never above 1e-6 mm²; a pair over it
-//    by Boost's measure is measured again in exact arithmetic on the same
-//    rings, which alone decides (Boost finds area where edges only touch);
+//    area: the clip engine's intersection of the true shapes stays at or
+//    below 1e-10 of the square of the smaller part's box diagonal, and never
+//    above 1e-6 mm²; two regions of straight edges share no more exact area
+//    than their corners' rounding can open, 2^-51 times the pair's largest
+//    coordinate times the smaller one's perimeter; for a region with arcs,
+//    Boost's intersection of rings within 0.01 mm inside the true shapes stays
+//    at or below the clip engine's tolerance, a pair over it measured again
+//    in exact arithmetic on the same rings, which alone decides (Boost finds
+//    area where edges only touch);
 //  - the true outlines keep their gap, to 0.003 mm: Boost's distance between
 //    rings that hold the true regions (tangents 0.001 mm outside the arcs) is
 //    at least the gap less 0.003 mm (the gap is the spacing, the in-hole

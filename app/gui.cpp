@@ -153,7 +153,7 @@ Status run_gui(const LaunchOptions& options, const std::optional<std::string>& p
     }
     register_file_open_handler(model);
     // A session that ends (or `kill`) takes the same road as the window's quit.
-    if (Status handled = ui::shell::quit_on_termination_signals([] { ui::post_ui_task(ui::bridge::quit_task); });
+    if (Status handled = ui::shell::quit_on_termination_signals(ui::bridge::post_quit);
         !handled) {
       log::warn(kTarget, "cannot take the termination signals: " + handled.error().message);
     }

@@ -109,7 +109,7 @@ void start_sheet_fetch(SheetPane& sheet, const PaneHooks& hooks) {
   }
   service::Task task = hooks.fetch_sheet(std::move(request));
   if (task) {
-    sheet.access->lane(LaneKind::Client)(std::move(task));
+    sheet.access->lane(LaneKind::Sheet)(std::move(task));
     return;
   }
   std::lock_guard guard(sheet.lock);

@@ -90,6 +90,9 @@ class SheetPane : public PaneHead<SheetPane> {
   // At most one fetch runs; requests meanwhile fold into one more after it.
   bool fetch_in_flight = false;
   bool fetch_again = false;
+  // The same for the placements of the selected part.
+  bool placements_in_flight = false;
+  bool placements_again = false;
   // Set by the sheet logic: the fetch also brings the back drawing.
   bool back_face = false;
 
@@ -345,6 +348,13 @@ class CamPaneState : public PaneHead<CamPaneState> {
   bool cam_ready = false;
   bool tools_fetch_in_flight = false;
   bool export_off = false;
+  // The first design answer asked for the library; later answers do not
+  // (the poll and a reload refresh it), so an absent CAM application costs
+  // an edit nothing.
+  bool library_asked = false;
+  // At most one readiness fetch runs; answers meanwhile fold into one more.
+  bool readiness_in_flight = false;
+  bool readiness_again = false;
   // The job export's options: the one board (none: every board) and what
   // besides the boards is written.
   std::optional<std::int32_t> export_panel;

@@ -383,9 +383,17 @@ void refresh_placements(SheetPane& sheet) {
     sheet.placements.clear();
     return;
   }
+  {
+    std::lock_guard guard(sheet.lock);
+    if (sheet.placements_in_flight) {
+      sheet.placements_again = true;
+      return;
+    }
+    sheet.placements_in_flight = true;
+  }
   const client::Client bound =
       sheet.client.for_stock(api_model::optional_id<client::StockId>(sheet.access->selected_stock_id()));
-  sheet.access->lane(LaneKind::Client)(fetch_placements(bound, *design_id, sheet.self, sheet.access->ui_executor()));
+  sheet.access->lane(LaneKind::Sheet)(fetch_placements(bound, *design_id, sheet.self, sheet.access->ui_executor()));
 }
 
 service::Task fetch_placements(client::Client client, std::string design_id, std::weak_ptr<SheetPane> sheet,
@@ -401,6 +409,18 @@ service::Task fetch_placements(client::Client client, std::string design_id, std
 
 void apply_placements(SheetPane& sheet, const std::string& design_id,
                       client::ClientResult<std::vector<client::PartPlacement>> result) {
+  bool again = false;
+  {
+    std::lock_guard guard(sheet.lock);
+    again = sheet.placements_again;
+    sheet.placements_again = false;
+    sheet.placements_in_flight = false;
+  }
+  // Asked for again meanwhile: this answer is older than the next one's.
+  if (again) {
+    refresh_placements(sheet);
+    return;
+  }
   // Placements of a design no longer shown would put arrows on the wrong
   // sheet; the current design's own refresh brings its placements.
   if (sheet.access->current_design_id() != design_id) return;

@@ -379,7 +379,7 @@ struct SheetFetchRequest {
 // their panes are built; each is optional and an empty one is skipped (the
 // call helpers below). Filled in `new_app_model`; tests may record them.
 struct PaneHooks {
-  // The sheet fetch's lane task (posted to the client lane); the layout
+  // The sheet fetch's lane task (posted to the sheet lane); the layout
   // fetch's start, called with the layout's in-flight mark set. Either, when
   // empty, settles its pane's marks at once so none stays set without a fetch.
   std::function<service::Task(SheetFetchRequest)> fetch_sheet;

@@ -1,5 +1,5 @@
 // The sheet pane's logic: fetching a design's sheet (sizing, the SVG of the
-// face shown, the holding-tab points) on the client lane, installing it on
+// face shown, the holding-tab points) on the sheet lane, installing it on
 // the Qt thread as a strip of boards, drawing it from the flattening of the
 // zoom's detail level (missing levels are prepared on the flattening lane),
 // the orientation arrows of a selected part, and the viewport and face.
@@ -92,15 +92,17 @@ void store_level(SheetPane& sheet, std::uint64_t generation, std::int32_t level,
 // The editor's selection: stored as the highlight, redrawn (the model
 // rebuilt only for another selection), placements refreshed.
 void select_on_sheet(SheetPane& sheet, SheetSelection selection);
-// Fetches the placements while a part is selected; empties them otherwise.
+// Fetches the placements while a part is selected (one fetch in flight, the
+// asks meanwhile folded into one more after it); empties them otherwise.
 void refresh_placements(SheetPane& sheet);
-// The client lane's task for the placements of a design (the client bound
+// The sheet lane's task for the placements of a design (the client bound
 // to the stock shown); it posts `apply_placements`.
 service::Task fetch_placements(client::Client client, std::string design_id, std::weak_ptr<SheetPane> sheet,
                                std::shared_ptr<const service::Executor> ui_executor);
-// Takes a placements answer for the current design and redraws (the model
-// rebuilt only when they differ from those held); an answer for another
-// design is dropped.
+// Ends the placements fetch: asked for again meanwhile, the answer is passed
+// over for the next fetch. Otherwise takes a placements answer for the
+// current design and redraws (the model rebuilt only when they differ from
+// those held); an answer for another design is dropped.
 void apply_placements(SheetPane& sheet, const std::string& design_id,
                       client::ClientResult<std::vector<client::PartPlacement>> result);
 

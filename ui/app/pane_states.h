@@ -373,6 +373,11 @@ struct SheetFetchRequest {
   bool back_face = false;
   std::weak_ptr<SheetPane> sheet;
   std::shared_ptr<const service::Executor> ui_executor;
+  // The pane's drawing settings (no tab points, no flagged boards: the
+  // fetch brings those) and zoom level as the fetch began: the lane builds
+  // the drawing and flattens that level, so the Qt thread only installs them.
+  SheetDrawingOptions drawing;
+  std::int32_t level = 0;
 };
 
 // Steps of the panes that the design answer's fixed order reaches before

@@ -137,7 +137,7 @@ void end_on_signal(const std::weak_ptr<ui::AppModel>& weak, ExitDeadline& deadli
   if (!first) return;
   log::info(kTarget, "a termination signal came; ending");
   if (const std::shared_ptr<ui::AppModel> model = weak.lock()) ui::keep_unsaved_design(*model);
-  ui::post_ui_task(ui::bridge::quit_task);
+  ui::bridge::post_quit();
 }
 
 }  // namespace

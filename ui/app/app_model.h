@@ -34,6 +34,7 @@
 #include "ui/app/bug_report.h"
 #include "ui/app/cam_poll.h"
 #include "ui/app/client_context.h"
+#include "ui/app/design_events.h"
 #include "ui/app/design_gate.h"
 #include "ui/app/event_stream.h"
 #include "ui/app/pane_states.h"
@@ -69,6 +70,8 @@ struct AppModelState {
   std::shared_ptr<EventSubscription> current_design_events;
   // A design is applied only when its revision is greater.
   std::int32_t applied_revision = 0;
+  // The fetch that follows the shown design's update events.
+  DesignFetchFold design_fetch;
   // The design shown whose update stream did not start while an open of
   // this window was in flight: started again should the open fail.
   std::optional<std::string> design_stream_owed;

@@ -1,4 +1,4 @@
-// How the UI's logic reaches the server and the Qt thread: four named lanes
+// How the UI's logic reaches the server and the Qt thread: six named lanes
 // for server calls, the executor that runs a task on the Qt thread, the
 // status line, the two small shared texts every task reads (the design the
 // window shows, the stock the sheet shows) and the count of this window's
@@ -30,10 +30,18 @@ enum class LaneKind : std::uint8_t {
   Writes = 1,        // "kolvo-client-writes": design mutations, in order
   Quick = 2,         // "kolvo-client-quick": short calls, newer revisions, stream starts
   SheetFlatten = 3,  // "kolvo-sheet-flatten": preparing the sheet drawing
+  // "kolvo-client-sheet": the sheet and its placements, the reads an edit
+  // waits to see, never queued behind the others.
+  Sheet = 4,
+  // "kolvo-client-background": what the edit loop does not wait for (the
+  // CAM application's library and the design's CAM readiness), so a slow
+  // or absent CAM application delays nothing else.
+  Background = 5,
 };
 
-inline constexpr std::array<const char*, 4> kLaneNames{"kolvo-client", "kolvo-client-writes", "kolvo-client-quick",
-                                                       "kolvo-sheet-flatten"};
+inline constexpr std::array<const char*, 6> kLaneNames{"kolvo-client",        "kolvo-client-writes",
+                                                       "kolvo-client-quick",  "kolvo-sheet-flatten",
+                                                       "kolvo-client-sheet",  "kolvo-client-background"};
 
 // Shows one line in the main window's status line (Qt thread only: the UI
 // executor's tasks call it).
@@ -57,13 +65,13 @@ class ClientAccess {
   virtual void show_status(const std::string& text) const = 0;
 };
 
-// The four lanes in LaneKind order.
-using ClientLanes = std::array<std::shared_ptr<service::Lane>, 4>;
+// The lanes in LaneKind order.
+using ClientLanes = std::array<std::shared_ptr<service::Lane>, kLaneNames.size()>;
 
 // Starts one lane's worker thread bearing `name`.
 using LaneStarter = std::function<Result<std::shared_ptr<service::Lane>>(std::string name)>;
 
-// Starts the four lanes in kLaneNames order with `start`. When one cannot
+// Starts the lanes in kLaneNames order with `start`. When one cannot
 // start, the ones already started are closed and joined, and the system's
 // sentence returned.
 Result<ClientLanes> start_client_lanes(const LaneStarter& start = service::Lane::start);

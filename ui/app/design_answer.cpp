@@ -65,8 +65,11 @@ namespace {
 
 void refresh_cam_pane(CamPaneState& cam, const PaneHooks& hooks, const client::DesignView& design) {
   bool pick_material = false;
+  bool ask_library = false;
   {
     std::lock_guard guard(cam.lock);
+    ask_library = !cam.library_asked;
+    cam.library_asked = true;
     const bool changed = !cam.design_id || *cam.design_id != design.id;
     cam.cam = design.cam;
     cam.stock_summary = stock_sheet_summary(design.stock);
@@ -90,7 +93,9 @@ void refresh_cam_pane(CamPaneState& cam, const PaneHooks& hooks, const client::D
   }
   if (pick_material) call_hook(hooks.pick_default_material, cam);
   call_hook(hooks.build_cam_pane, cam);
-  call_hook(hooks.fetch_cam_library, cam);
+  // The library is asked for with the first design only: the poll and a
+  // reload refresh it, so an absent CAM application costs an edit nothing.
+  if (ask_library) call_hook(hooks.fetch_cam_library, cam);
   call_hook(hooks.check_cam_readiness, cam);
 }
 

@@ -209,23 +209,31 @@ void design_progress_handler(const std::weak_ptr<AppModel>& model, const std::st
   }
 }
 
-void design_updated_handler(const std::weak_ptr<AppModel>& model, const std::string& design_id,
-                            std::int32_t revision) {
-  std::shared_ptr<AppModel> live = model.lock();
-  if (!live) return;
-  if (live->window) live->window->set_progress(std::nullopt);
-  const std::optional<std::string> current = live->context->current_design_id();
-  std::int32_t applied = 0;
-  bool no_file = false;
-  {
-    std::lock_guard guard(live->state_lock);
-    applied = live->state.applied_revision;
-    no_file = !live->state.file.has_value();
+bool announce_revision(DesignFetchFold& fold, const std::string& design_id, std::int32_t revision) {
+  if (fold.design_id != design_id) fold = DesignFetchFold{design_id};
+  fold.announced = std::max(fold.announced, revision);
+  if (fold.in_flight) return false;
+  fold.in_flight = true;
+  fold.sent_for = fold.announced;
+  return true;
+}
+
+bool settle_design_fetch(DesignFetchFold& fold, const std::string& design_id, std::optional<std::int32_t> seen) {
+  if (fold.design_id != design_id || !fold.in_flight) return false;
+  const std::int32_t brought = seen.value_or(fold.sent_for);
+  if (fold.announced > brought) {
+    fold.sent_for = fold.announced;
+    return true;
   }
-  if (current != design_id || revision <= applied) return;
-  if (no_file) mark_design_changed(*live);
-  const std::shared_ptr<const service::Executor> ui = live->context->ui_executor();
-  live->context->lane(LaneKind::Quick)([client = live->client, id = design_id, weak = live->self_ref, ui]() mutable {
+  fold.in_flight = false;
+  return false;
+}
+
+namespace {
+
+void start_design_fetch(AppModel& model, const std::string& design_id) {
+  const std::shared_ptr<const service::Executor> ui = model.context->ui_executor();
+  model.context->lane(LaneKind::Quick)([client = model.client, id = design_id, weak = model.self_ref, ui]() mutable {
     client::ClientResult<client::DesignView> answer = client::get_design(client, id);
     post_ui(ui, [weak = std::move(weak), id = std::move(id), answer = std::move(answer)]() mutable {
       apply_fetched_design(weak, id, std::move(answer));
@@ -233,10 +241,38 @@ void design_updated_handler(const std::weak_ptr<AppModel>& model, const std::str
   });
 }
 
+}  // namespace
+
+void design_updated_handler(const std::weak_ptr<AppModel>& model, const std::string& design_id,
+                            std::int32_t revision) {
+  std::shared_ptr<AppModel> live = model.lock();
+  if (!live) return;
+  if (live->window) live->window->set_progress(std::nullopt);
+  const std::optional<std::string> current = live->context->current_design_id();
+  bool no_file = false;
+  bool start = false;
+  {
+    std::lock_guard guard(live->state_lock);
+    if (current != design_id || revision <= live->state.applied_revision) return;
+    no_file = !live->state.file.has_value();
+    start = announce_revision(live->state.design_fetch, design_id, revision);
+  }
+  if (no_file) mark_design_changed(*live);
+  if (start) start_design_fetch(*live, design_id);
+}
+
 void apply_fetched_design(const std::weak_ptr<AppModel>& model, const std::string& design_id,
                           client::ClientResult<client::DesignView> answer) {
   std::shared_ptr<AppModel> live = model.lock();
   if (!live) return;
+  bool again = false;
+  {
+    std::lock_guard guard(live->state_lock);
+    again = settle_design_fetch(live->state.design_fetch, design_id,
+                                answer ? std::optional<std::int32_t>(answer->revision) : std::nullopt);
+  }
+  // The next fetch runs on its lane while this answer is applied here.
+  if (again) start_design_fetch(*live, design_id);
   if (!answer) {
     if (live->context->current_design_id() == design_id && answer.error().status != 404)
       live->context->show_status("Error: " + answer.error().message);

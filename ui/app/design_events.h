@@ -125,13 +125,37 @@ ExportProgress export_progress_line(std::int32_t done, std::int32_t total);
 // hidden once done reaches total.
 void design_progress_handler(const std::weak_ptr<AppModel>& model, const std::string& design_id,
                              const std::string& stage, std::int32_t done, std::int32_t total);
+// The whole-design fetch that follows the update events: at most one in
+// flight for the design, and every revision announced meanwhile folded into
+// one more fetch after it (of the newest the server then holds), so a burst
+// of edits from elsewhere costs a handful of fetches, not one per revision.
+// Kept in the model's state, under its lock.
+struct DesignFetchFold {
+  std::string design_id;  // the design the marks below belong to
+  bool in_flight = false;
+  std::int32_t announced = 0;  // the newest revision announced
+  std::int32_t sent_for = 0;   // the newest announced when the fetch in flight began
+};
+
+// A revision of `design_id` was announced: answers whether a fetch starts
+// now (none is in flight). An announcement of another design than the one
+// the marks follow starts them afresh.
+bool announce_revision(DesignFetchFold& fold, const std::string& design_id, std::int32_t revision);
+// The fetch of `design_id` ended, having brought revision `seen` (none: it
+// failed): answers whether one more starts, for a revision announced that
+// the answer did not bring (after a failure, only one announced since it
+// began). The in-flight mark stays set for it.
+bool settle_design_fetch(DesignFetchFold& fold, const std::string& design_id, std::optional<std::int32_t> seen);
+
 // Qt thread: a newer revision of the shown design is fetched on the quick
-// lane (a design without a file is marked unsaved first); older or equal
-// revisions and other designs are ignored.
+// lane, folded into the fetch in flight when one runs (a design without a
+// file is marked unsaved first); older or equal revisions and other designs
+// are ignored.
 void design_updated_handler(const std::weak_ptr<AppModel>& model, const std::string& design_id,
                             std::int32_t revision);
-// Qt thread: a fetched revision newer than the applied one is offered to the
-// gate; a failure other than 404 for the shown design shows "Error: …".
+// Qt thread: ends the fetch (starting the one folded into it meanwhile);
+// a fetched revision newer than the applied one is offered to the gate; a
+// failure other than 404 for the shown design shows "Error: …".
 void apply_fetched_design(const std::weak_ptr<AppModel>& model, const std::string& design_id,
                           client::ClientResult<client::DesignView> answer);
 

@@ -4,7 +4,9 @@
 #include <set>
 #include <utility>
 
+#include "ui/app/panes/sheet_pane.h"
 #include "ui/core/form_values.h"
+#include "ui/core/sheet_levels.h"
 
 namespace kolvo::ui {
 
@@ -97,7 +99,7 @@ void start_sheet_fetch(SheetPane& sheet, const PaneHooks& hooks) {
   }
   const std::optional<std::string> stock_id = sheet.access->selected_stock_id();
   SheetFetchRequest request{sheet.client.for_stock(api_model::optional_id<client::StockId>(stock_id)), *design_id, false, false,
-                            sheet.self, sheet.access->ui_executor()};
+                            sheet.self, sheet.access->ui_executor(), {}, 0};
   {
     std::lock_guard guard(sheet.lock);
     if (sheet.fetched_design_id != design_id) {
@@ -111,10 +113,12 @@ void start_sheet_fetch(SheetPane& sheet, const PaneHooks& hooks) {
     }
     request.tabs_enabled = sheet.tabs_enabled;
     request.back_face = sheet.back_face;
+    request.drawing = sheet_drawing_settings(sheet);
+    request.level = detail_level(sheet.zoom);
   }
   service::Task task = hooks.fetch_sheet(std::move(request));
   if (task) {
-    sheet.access->lane(LaneKind::Client)(std::move(task));
+    sheet.access->lane(LaneKind::Sheet)(std::move(task));
     return;
   }
   std::lock_guard guard(sheet.lock);

@@ -92,6 +92,9 @@ class SheetPane : public PaneHead<SheetPane> {
   // At most one fetch runs; requests meanwhile fold into one more after it.
   bool fetch_in_flight = false;
   bool fetch_again = false;
+  // The same for the placements of the selected part.
+  bool placements_in_flight = false;
+  bool placements_again = false;
   // Set by the sheet logic: the fetch also brings the back drawing.
   bool back_face = false;
 
@@ -347,6 +350,13 @@ class CamPaneState : public PaneHead<CamPaneState> {
   bool cam_ready = false;
   bool tools_fetch_in_flight = false;
   bool export_off = false;
+  // The first design answer asked for the library; later answers do not
+  // (the poll and a reload refresh it), so an absent CAM application costs
+  // an edit nothing.
+  bool library_asked = false;
+  // At most one readiness fetch runs; answers meanwhile fold into one more.
+  bool readiness_in_flight = false;
+  bool readiness_again = false;
   // The job export's options: the one board (none: every board) and what
   // besides the boards is written.
   std::optional<std::int32_t> export_panel;
@@ -365,13 +375,18 @@ struct SheetFetchRequest {
   bool back_face = false;
   std::weak_ptr<SheetPane> sheet;
   std::shared_ptr<const service::Executor> ui_executor;
+  // The pane's drawing settings (no tab points, no flagged boards: the
+  // fetch brings those) and zoom level as the fetch began: the lane builds
+  // the drawing and flattens that level, so the Qt thread only installs them.
+  SheetDrawingOptions drawing;
+  std::int32_t level = 0;
 };
 
 // Steps of the panes that the design answer's fixed order reaches before
 // their panes are built; each is optional and an empty one is skipped (the
 // call helpers below). Filled in `new_app_model`; tests may record them.
 struct PaneHooks {
-  // The sheet fetch's lane task (posted to the client lane); the layout
+  // The sheet fetch's lane task (posted to the sheet lane); the layout
   // fetch's start, called with the layout's in-flight mark set. Either, when
   // empty, settles its pane's marks at once so none stays set without a fetch.
   std::function<service::Task(SheetFetchRequest)> fetch_sheet;

@@ -4,6 +4,7 @@
 
 #include "ui/app/edits/catalog_load.h"
 #include "ui/bridge/sheet/sheet_window.h"
+#include "ui/core/ui_tasks.h"
 #include "ui/shell/application.h"
 #include "ui/widgets/main_window.h"
 #include "ui/widgets/report_dialog.h"
@@ -123,5 +124,7 @@ void quit_task() {
   close_windows();
   shell::quit_application();
 }
+
+void post_quit() { post_ui_task_first(quit_task); }
 
 }  // namespace kolvo::ui::bridge

@@ -124,4 +124,9 @@ void close_windows();
 // event loop asked to return.
 void quit_task();
 
+// Posts `quit_task` ahead of every task queued on the Qt thread: the road of
+// the window's Quit and of a termination signal, so neither waits behind a
+// backlog. Any thread.
+void post_quit();
+
 }  // namespace kolvo::ui::bridge

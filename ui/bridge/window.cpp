@@ -148,7 +148,7 @@ void MainWindowView::set_kept_aside(const std::optional<std::string>& summary,
   on_window([&](widgets::MainWindow& window) { window.set_kept_aside(summary.value_or(""), lines); });
 }
 
-void MainWindowView::request_quit() { post_ui_task([] { quit_task(); }); }
+void MainWindowView::request_quit() { post_quit(); }
 
 void MainWindowView::open_setup_wizard(const std::vector<SetupPageForm>& pages) {
   std::vector<SetupPageRow> rows;

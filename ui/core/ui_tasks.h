@@ -13,8 +13,16 @@
 //      posted meanwhile starts a new burst and runs in a later drain, so a
 //      self-posting task cannot starve painting and input;
 //   3. tasks run in posting order, also when a task opens a dialog: the
-//      drains of its nested event loop run the tasks taken with it first.
+//      drains of its nested event loop run the tasks taken with it first;
+//   4. an urgent task (a quit, a termination signal) runs before every task
+//      not yet started, also those a drain has already taken;
+//   5. a drain runs for at most `kUiDrainBudget`: what it took and has not
+//      run yet waits for the next drain, which it asks a wake for, so input,
+//      painting and the termination signal's notifier are served in between
+//      however long the backlog.
 #pragma once
+
+#include <chrono>
 
 #include "service/scheduler.h"
 
@@ -26,8 +34,16 @@ namespace kolvo::ui {
 // destroyed at once, unrun. Any thread; cannot fail.
 void post_ui_task(service::Task task);
 
+// As `post_ui_task`, but the task runs ahead of every task not yet started
+// (after the one running, if any); urgent tasks keep their own posting order.
+void post_ui_task_first(service::Task task);
+
+// How long one drain runs tasks before it hands the Qt event loop back.
+inline constexpr std::chrono::milliseconds kUiDrainBudget{16};
+
 // Runs the tasks queued so far, in posting order, after any an outer drain
-// took and has not run yet (a task of it is in a nested event loop); the Qt
+// took and has not run yet (a task of it is in a nested event loop), urgent
+// ones first, until they are done or the drain's budget is spent; the Qt
 // side calls it when the wake it queued is delivered. A task that throws is logged and the next
 // one runs: a failure never unwinds into the Qt event loop. Qt thread only.
 void run_ui_tasks();

@@ -5,6 +5,8 @@
 // choice, the settling of design writes and the CAM tool check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -110,6 +112,29 @@ TEST(ApplyDesignAnswer, ANewDesignRefreshesEveryViewInTheFixedOrder) {
   ASSERT_TRUE(f.model().state.design);
   EXPECT_EQ(f.model().state.design->id, "d1");
   EXPECT_EQ(f.model().state.applied_revision, 1);
+}
+
+// The CAM application's library is asked for with the first design only:
+// every later answer, of this design or another, goes on without it (the
+// poll and a reload refresh it), while the readiness is asked for each time.
+TEST(ApplyDesignAnswer, OnlyTheFirstDesignAsksForTheCamLibrary) {
+  Fixture f;
+  const auto asked = [&](const std::string& line) {
+    const std::vector<std::string> lines = f.lines();
+    return std::count(lines.begin(), lines.end(), line) == 1;
+  };
+  client::DesignView d = design("d1", {"a"});
+  d.items = {item("i1")};
+  f.apply(d);
+  EXPECT_TRUE(asked("hook fetch_cam_library"));
+  EXPECT_TRUE(asked("hook check_cam_readiness"));
+  d.revision = 2;
+  f.apply(d);
+  EXPECT_FALSE(asked("hook fetch_cam_library")) << "a later answer of the same design";
+  EXPECT_TRUE(asked("hook check_cam_readiness"));
+  f.apply(design("d2", {"a"}));
+  EXPECT_FALSE(asked("hook fetch_cam_library")) << "another design";
+  EXPECT_TRUE(asked("hook check_cam_readiness"));
 }
 
 TEST(ApplyDesignAnswer, TheSameDesignKeepsWhatAnotherDesignDrops) {

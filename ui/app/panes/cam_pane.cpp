@@ -136,7 +136,7 @@ void start_tools_fetch(CamPaneState& cam) {
     cam.tools_fetch_in_flight = true;
   }
   std::shared_ptr<const service::Executor> ui = cam.access->ui_executor();
-  cam.access->lane(LaneKind::Quick)([client = cam.client, ui, weak = cam.self] {
+  cam.access->lane(LaneKind::Background)([client = cam.client, ui, weak = cam.self] {
     client::ClientResult<CamLibrary> answer = fetch_cam_library(client);
     post_to_ui(ui, [weak, answer = std::move(answer)]() mutable {
       if (std::shared_ptr<CamPaneState> live = weak.lock()) finish_tools_fetch(*live, std::move(answer));
@@ -224,6 +224,11 @@ void cam_readiness_task(CamPaneState& cam) {
   {
     std::lock_guard guard(cam.lock);
     if (!cam.design_id) return;
+    if (cam.readiness_in_flight) {
+      cam.readiness_again = true;
+      return;
+    }
+    cam.readiness_in_flight = true;
     design_id = *cam.design_id;
     stock_ids = cam.stock_ids;
     // Another design's warnings and boards are not shown for this one while
@@ -235,11 +240,26 @@ void cam_readiness_task(CamPaneState& cam) {
     }
   }
   std::shared_ptr<const service::Executor> ui = cam.access->ui_executor();
-  cam.access->lane(LaneKind::Client)([client = cam.client, ui, weak = cam.self, design_id = std::move(design_id),
-                                      stock_ids = std::move(stock_ids)] {
+  cam.access->lane(LaneKind::Background)([client = cam.client, ui, weak = cam.self, design_id = std::move(design_id),
+                                          stock_ids = std::move(stock_ids)] {
     client::ClientResult<CamReadiness> answer = fetch_warnings_and_boards(client, design_id, stock_ids);
     post_to_ui(ui, [weak, design_id, answer = std::move(answer)]() mutable {
-      if (std::shared_ptr<CamPaneState> live = weak.lock()) finish_warnings_fetch(*live, design_id, std::move(answer));
+      const std::shared_ptr<CamPaneState> live = weak.lock();
+      if (!live) return;
+      bool again = false;
+      {
+        std::lock_guard guard(live->lock);
+        again = live->readiness_again;
+        live->readiness_again = false;
+        live->readiness_in_flight = false;
+      }
+      // What was asked for meanwhile is newer than this answer: only its
+      // fetch's answer is shown.
+      if (again) {
+        cam_readiness_task(*live);
+        return;
+      }
+      finish_warnings_fetch(*live, design_id, std::move(answer));
     });
   });
 }

@@ -86,8 +86,10 @@ client::ClientResult<CamReadiness> fetch_warnings_and_boards(const client::Clien
                                                              const std::string& design_id,
                                                              const std::vector<std::string>& stock_ids);
 
-// Posts the readiness fetch for the pane's design; a design other than the
-// one asked for last starts from no warnings and no boards.
+// Posts the readiness fetch for the pane's design on the background lane
+// (one in flight: an ask meanwhile is folded into one more after it, and the
+// answer it overtakes is passed over); a design other than the one asked for
+// last starts from no warnings and no boards.
 void cam_readiness_task(CamPaneState& cam);
 
 // Applies a readiness answer for `design_id`; one for a design that is no

@@ -28,6 +28,13 @@ void fit_if_pending(SheetPane& sheet) {
 
 // Starts the fetch the pane asked for; without a way to start one, the
 // marks are settled so that no fetch seems to run for ever.
+bool same_drawing_options(const SheetDrawingOptions& a, const SheetDrawingOptions& b) {
+  return a.tab_points == b.tab_points && a.board_width == b.board_width && a.board_height == b.board_height &&
+         a.flagged_boards == b.flagged_boards && a.board_spacing == b.board_spacing &&
+         a.render_sizes == b.render_sizes && a.cut_on_laser == b.cut_on_laser &&
+         a.engrave_on_laser == b.engrave_on_laser;
+}
+
 void start_fetch_or_settle(SheetPane& sheet) {
   if (sheet.start_fetch) {
     sheet.start_fetch();
@@ -179,10 +186,37 @@ client::ClientResult<FetchedSheet> fetch_sheet(const client::Client& client, con
   return fetched;
 }
 
+SheetDrawingOptions sheet_drawing_settings(const SheetPane& sheet) {
+  SheetDrawingOptions options;
+  options.board_width = sheet.sheet_w;
+  options.board_height = sheet.sheet_l;
+  options.board_spacing = kBoardSpacing;
+  options.render_sizes = kTabMarker;
+  options.cut_on_laser = sheet.cut_by_laser;
+  options.engrave_on_laser = sheet.engrave_by_laser;
+  return options;
+}
+
+SheetDrawingOptions fetched_drawing_options(SheetDrawingOptions base, const FetchedSheet& fetched) {
+  base.tab_points = fetched.tabs;
+  base.flagged_boards.clear();
+  for (std::int32_t board : fetched.sizing.back_boards)
+    if (board >= 0) base.flagged_boards.insert(board);
+  return base;
+}
+
 service::Task sheet_fetch_task(SheetFetchRequest request) {
   return [request = std::move(request)]() mutable {
     client::ClientResult<FetchedSheet> result =
         fetch_sheet(request.client, request.design_id, request.tabs_enabled, request.back_face);
+    if (result) {
+      PreparedSheet prepared;
+      prepared.options = fetched_drawing_options(request.drawing, *result);
+      prepared.drawing = build_sheet_drawing(result->sheet, prepared.options);
+      prepared.level = request.level;
+      prepared.flat = flatten_sheet_paths(prepared.drawing.paths, request.level);
+      result->prepared = std::move(prepared);
+    }
     (*request.ui_executor)([weak = request.sheet, design_id = request.design_id, result = std::move(result)]() mutable {
       if (std::shared_ptr<SheetPane> sheet = weak.lock()) finish_fetch(*sheet, design_id, std::move(result));
     });
@@ -216,17 +250,10 @@ void finish_fetch(SheetPane& sheet, const std::string& design_id, client::Client
     {
       std::lock_guard guard(sheet.lock);
       if (sheet.fetch_again) return;  // a newer state is wanted: drop this one unseen
-      SheetDrawingOptions options;
-      options.tab_points = std::move(fetched.tabs);
-      options.board_width = sheet.sheet_w;
-      options.board_height = sheet.sheet_l;
-      for (std::int32_t board : fetched.sizing.back_boards)
-        if (board >= 0) options.flagged_boards.insert(board);
-      options.board_spacing = kBoardSpacing;
-      options.render_sizes = kTabMarker;
-      options.cut_on_laser = sheet.cut_by_laser;
-      options.engrave_on_laser = sheet.engrave_by_laser;
-      SheetDrawing drawing = build_sheet_drawing(fetched.sheet, options);
+      const SheetDrawingOptions options = fetched_drawing_options(sheet_drawing_settings(sheet), fetched);
+      std::optional<PreparedSheet> prepared = std::move(fetched.prepared);
+      if (prepared && !same_drawing_options(prepared->options, options)) prepared.reset();
+      SheetDrawing drawing = prepared ? std::move(prepared->drawing) : build_sheet_drawing(fetched.sheet, options);
       sheet.back_shown = fetched.back;
       sheet.geometry = std::make_shared<const std::vector<DrawnPath>>(drawing.paths);
       sheet.drawing = std::move(drawing);
@@ -237,7 +264,8 @@ void finish_fetch(SheetPane& sheet, const std::string& design_id, client::Client
       sheet.level_cache.clear();
       sheet.pending_levels.clear();
       const std::int32_t level = detail_level(sheet.zoom);
-      sheet.level_cache[level] = flatten_sheet_paths(*sheet.geometry, level);
+      sheet.level_cache[level] = prepared && prepared->level == level ? std::move(prepared->flat)
+                                                                      : flatten_sheet_paths(*sheet.geometry, level);
       sheet.shown_level.reset();
     }
     redraw_sheet(sheet);
@@ -383,9 +411,17 @@ void refresh_placements(SheetPane& sheet) {
     sheet.placements.clear();
     return;
   }
+  {
+    std::lock_guard guard(sheet.lock);
+    if (sheet.placements_in_flight) {
+      sheet.placements_again = true;
+      return;
+    }
+    sheet.placements_in_flight = true;
+  }
   const client::Client bound =
       sheet.client.for_stock(api_model::optional_id<client::StockId>(sheet.access->selected_stock_id()));
-  sheet.access->lane(LaneKind::Client)(fetch_placements(bound, *design_id, sheet.self, sheet.access->ui_executor()));
+  sheet.access->lane(LaneKind::Sheet)(fetch_placements(bound, *design_id, sheet.self, sheet.access->ui_executor()));
 }
 
 service::Task fetch_placements(client::Client client, std::string design_id, std::weak_ptr<SheetPane> sheet,
@@ -401,6 +437,18 @@ service::Task fetch_placements(client::Client client, std::string design_id, std
 
 void apply_placements(SheetPane& sheet, const std::string& design_id,
                       client::ClientResult<std::vector<client::PartPlacement>> result) {
+  bool again = false;
+  {
+    std::lock_guard guard(sheet.lock);
+    again = sheet.placements_again;
+    sheet.placements_again = false;
+    sheet.placements_in_flight = false;
+  }
+  // Asked for again meanwhile: this answer is older than the next one's.
+  if (again) {
+    refresh_placements(sheet);
+    return;
+  }
   // Placements of a design no longer shown would put arrows on the wrong
   // sheet; the current design's own refresh brings its placements.
   if (sheet.access->current_design_id() != design_id) return;

@@ -1,5 +1,5 @@
 // The sheet pane's logic: fetching a design's sheet (sizing, the SVG of the
-// face shown, the holding-tab points) on the client lane, installing it on
+// face shown, the holding-tab points) on the sheet lane, installing it on
 // the Qt thread as a strip of boards, drawing it from the flattening of the
 // zoom's detail level (missing levels are prepared on the flattening lane),
 // the orientation arrows of a selected part, and the viewport and face.
@@ -39,13 +39,32 @@ inline constexpr double kFitMargin = 0.95;
 
 inline constexpr std::string_view kPiecesDontFit = "Some pieces don't fit — enlarge the board or reduce quantities.";
 
+// The drawing of a fetched sheet and one level's flattening, built on the
+// lane from the settings the fetch began with.
+struct PreparedSheet {
+  SheetDrawingOptions options;
+  SheetDrawing drawing;
+  std::int32_t level = 0;
+  FlattenedSheet flat;
+};
+
 // What a fetch hands to the Qt thread.
 struct FetchedSheet {
   SvgSheet sheet;
   client::SizingReport sizing;
   std::vector<SheetPoint> tabs;  // empty unless asked for (never with the back)
   bool back = false;             // the SVG is the back face
+  // None: the drawing is built as the sheet is installed.
+  std::optional<PreparedSheet> prepared;
 };
+
+// The pane's own drawing settings: the board's size, spacing and tab
+// markers, and the machines' lasers. The pane's lock held.
+SheetDrawingOptions sheet_drawing_settings(const SheetPane& sheet);
+
+// The options a fetched sheet is drawn with: `base` (the pane's settings)
+// with the fetch's tab points and two-sided boards.
+SheetDrawingOptions fetched_drawing_options(SheetDrawingOptions base, const FetchedSheet& fetched);
 
 // The tabs answer: an array whose elements are [x, y] or {"x": …, "y": …}
 // (other members passed over, a repeated one refused); a null or missing
@@ -59,13 +78,16 @@ Result<std::vector<SheetPoint>> decode_tab_points(std::string_view body);
 client::ClientResult<FetchedSheet> fetch_sheet(const client::Client& client, const std::string& design_id, bool tabs,
                                                bool back);
 
-// The sheet fetch hook: the lane task fetches and posts `finish_fetch`.
+// The sheet fetch hook: the lane task fetches, builds the drawing and the
+// request's level's flattening, and posts `finish_fetch`.
 service::Task sheet_fetch_task(SheetFetchRequest request);
 
 // Installs a fetched sheet (or shows the failure, unless the design changed
 // or the server answered 404), then ends the fetch, starting the one asked
 // for meanwhile. A result that arrives while another fetch is wanted is
-// dropped unseen.
+// dropped unseen. The lane's drawing is taken when it was built with the
+// pane's settings now, its flattening when the zoom's level is the same;
+// otherwise they are made here.
 void finish_fetch(SheetPane& sheet, const std::string& design_id, client::ClientResult<FetchedSheet> result);
 
 // "{} parts · {} pieces", then board use, two-sided boards and what does not fit.
@@ -92,15 +114,17 @@ void store_level(SheetPane& sheet, std::uint64_t generation, std::int32_t level,
 // The editor's selection: stored as the highlight, redrawn (the model
 // rebuilt only for another selection), placements refreshed.
 void select_on_sheet(SheetPane& sheet, SheetSelection selection);
-// Fetches the placements while a part is selected; empties them otherwise.
+// Fetches the placements while a part is selected (one fetch in flight, the
+// asks meanwhile folded into one more after it); empties them otherwise.
 void refresh_placements(SheetPane& sheet);
-// The client lane's task for the placements of a design (the client bound
+// The sheet lane's task for the placements of a design (the client bound
 // to the stock shown); it posts `apply_placements`.
 service::Task fetch_placements(client::Client client, std::string design_id, std::weak_ptr<SheetPane> sheet,
                                std::shared_ptr<const service::Executor> ui_executor);
-// Takes a placements answer for the current design and redraws (the model
-// rebuilt only when they differ from those held); an answer for another
-// design is dropped.
+// Ends the placements fetch: asked for again meanwhile, the answer is passed
+// over for the next fetch. Otherwise takes a placements answer for the
+// current design and redraws (the model rebuilt only when they differ from
+// those held); an answer for another design is dropped.
 void apply_placements(SheetPane& sheet, const std::string& design_id,
                       client::ClientResult<std::vector<client::PartPlacement>> result);
 

@@ -109,7 +109,7 @@ TEST(ClientContext, LaneKindsNameTheirLanesAndStrayKindsWrite) {
   ASSERT_TRUE(lanes) << lanes.error().message;
   testing::ManualUiExecutor ui;
   ClientContext context(*lanes, ui.executor(), nullptr);
-  for (std::size_t at = 0; at < 4; ++at) EXPECT_EQ(context.lanes()[at]->name(), kLaneNames[at]);
+  for (std::size_t at = 0; at < kLaneNames.size(); ++at) EXPECT_EQ(context.lanes()[at]->name(), kLaneNames[at]);
   std::mutex lock;
   std::vector<std::string> ran_on;
   const auto note = [&](LaneKind kind) {

@@ -12,10 +12,12 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <optional>
 #include <set>
 #include <thread>
 
 #include "client/calls_design.h"
+#include "client/calls_sheet.h"
 #include "service/deferred_join.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/temp_folder.h"
@@ -137,6 +139,41 @@ TEST(DesignUpdates, AFetchFailureIsShownOnlyForTheShownDesignAndNeverFor404) {
   EXPECT_EQ(t.status.lines(), std::vector<std::string>{"Error: broken"});
 }
 
+// The fold's marks across announcements and answers: what starts a fetch,
+// what folds into the one in flight, and when one more follows it.
+TEST(DesignUpdates, AnnouncedRevisionsFoldIntoOneFetchInFlight) {
+  struct Step {
+    const char* what;
+    bool settle;  // false: announce `revision` of `design`; true: the fetch of `design` ended
+    const char* design;
+    std::optional<std::int32_t> revision;  // announced, or brought (none: failed)
+    bool starts;
+  };
+  const Step steps[] = {
+      {"the first announcement fetches", false, "d", 5, true},
+      {"later ones fold into it", false, "d", 6, false},
+      {"...however many", false, "d", 9, false},
+      {"an answer older than the newest announced fetches once more", true, "d", 7, true},
+      {"one announced during that fetch folds", false, "d", 10, false},
+      {"an answer as new as every announcement ends it", true, "d", 12, false},
+      {"then the next announcement fetches at once", false, "d", 13, true},
+      {"a failure with nothing announced since does not retry", true, "d", std::nullopt, false},
+      {"after a failure the next announcement fetches", false, "d", 14, true},
+      {"one announced during it", false, "d", 15, false},
+      {"is fetched after the failure", true, "d", std::nullopt, true},
+      {"another design's answer settles nothing", true, "e", 99, false},
+      {"another design's announcement starts its own fetch", false, "e", 3, true},
+      {"the first design's late answer is passed over", true, "d", 20, false},
+      {"and the new design's fetch is still in flight", false, "e", 4, false},
+  };
+  DesignFetchFold fold;
+  for (const Step& step : steps) {
+    const bool starts = step.settle ? settle_design_fetch(fold, step.design, step.revision)
+                                    : announce_revision(fold, step.design, *step.revision);
+    EXPECT_EQ(starts, step.starts) << step.what;
+  }
+}
+
 TEST(DesignSubscription, AStartDroppedUnrunStillStopsThePreviousOne) {
   struct Counted final : EventSubscription {
     int stops = 0;
@@ -237,6 +274,44 @@ TEST(DesignSubscription, AnotherClientsEditReachesThePortOncePerRevision) {
 
   s.stored()->stop();
   expect_threads_end();
+}
+
+// Edits elsewhere faster than the window fetches: the update events that
+// wait on the Qt thread fold into a fetch or two of the newest revision, not
+// one whole-design read for each.
+TEST(DesignSubscription, ABurstOfEditsElsewhereIsFetchedFarFewerTimesThanItHasRevisions) {
+  ServedModel s;
+  ASSERT_TRUE(s.t);
+  s.start(s.id);
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.stored() != nullptr && !s.applied().empty(); }))
+      << ::testing::PrintToString(s.t->status.lines());
+  ASSERT_TRUE(s.t->ui.run_until(s.lanes_drained()));
+  s.served.requests->clear();
+
+  const client::Client other = s.served.client();
+  client::ClientResult<client::DesignView> design = client::get_design(other, s.id);
+  ASSERT_TRUE(design);
+  const client::ItemId tray = design->items.at(0).id;
+  constexpr std::int32_t kEdits = 10;
+  std::int32_t last = 0;
+  // The Qt thread is busy meanwhile: every event waits in its queue.
+  for (std::int32_t quantity = 2; quantity < 2 + kEdits; ++quantity) {
+    client::ItemChange change;
+    change.quantity = quantity;
+    client::ClientResult<client::DesignView> edited = client::patch_item(other, s.id, tray, change);
+    ASSERT_TRUE(edited) << edited.error().text();
+    last = edited->revision;
+    // The sizing waits for the edit's recompute to land, so each revision
+    // sends its own update event.
+    ASSERT_TRUE(client::sizing(other, s.id));
+  }
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.applied().back() == last; })) << ::testing::PrintToString(s.applied());
+  s.t->ui.run_for(300ms);
+  EXPECT_EQ(s.applied().back(), last);
+  const std::size_t fetches = s.served.requests->count("GET", "/designs/" + s.id);
+  EXPECT_GE(fetches, 1u);
+  EXPECT_LE(fetches, 3u) << "the design was read once for each of " << kEdits << " revisions";
 }
 
 TEST(DesignSubscription, AnswersOutOfOrderAreDropped) {

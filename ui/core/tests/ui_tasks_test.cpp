@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -107,6 +108,85 @@ TEST_F(UiTaskQueueTest, ADrainInsideATaskRunsTheTasksTakenWithItFirst) {
                                            "dialog closed", "posted as the dialog closed"}));
   run_ui_tasks();
   EXPECT_EQ(ran.size(), 5u) << "nothing runs twice";
+}
+
+// A quit must not wait behind a backlog: it runs before everything not yet
+// started, also what an outer drain took before a dialog opened, and urgent
+// tasks keep their own order.
+TEST_F(UiTaskQueueTest, AnUrgentTaskRunsAheadOfEveryTaskNotYetStarted) {
+  std::vector<std::string> ran;
+  post_ui_task([&ran] {
+    ran.emplace_back("running");
+    post_ui_task_first([&ran] { ran.emplace_back("quit"); });
+    post_ui_task_first([&ran] { ran.emplace_back("quit again"); });
+  });
+  post_ui_task([&ran] { ran.emplace_back("queued before"); });
+  run_ui_tasks();
+  EXPECT_EQ(ran, (std::vector<std::string>{"running", "quit", "quit again", "queued before"}));
+  // The wake the urgent posts asked for finds nothing left.
+  run_ui_tasks();
+  EXPECT_EQ(ran.size(), 4u);
+
+  ran.clear();
+  const int before = wakes;
+  post_ui_task([&ran] {
+    ran.emplace_back("opens a dialog");
+    post_ui_task_first([&ran] { ran.emplace_back("quit"); });
+    run_ui_tasks();  // the dialog's event loop
+  });
+  post_ui_task([&ran] { ran.emplace_back("taken with the dialog's task"); });
+  post_ui_task_first([&ran] { ran.emplace_back("urgent from the start"); });
+  EXPECT_EQ(wakes, before + 1) << "an urgent post joins the burst's one wake";
+  run_ui_tasks();
+  EXPECT_EQ(ran, (std::vector<std::string>{"urgent from the start", "opens a dialog", "quit",
+                                           "taken with the dialog's task"}));
+}
+
+// However long the backlog, a drain hands the event loop back once its
+// budget is spent (input, painting and the signal notifier run between
+// drains) and asks for the wake that runs the rest, in order.
+TEST_F(UiTaskQueueTest, ADrainStopsAtItsBudgetAndTheNextOneRunsTheRest) {
+  constexpr int kTasks = 6;
+  std::vector<int> ran;
+  for (int i = 0; i < kTasks; ++i) {
+    post_ui_task([&ran, i] {
+      ran.push_back(i);
+      std::this_thread::sleep_for(kUiDrainBudget / 2 + std::chrono::milliseconds(2));
+    });
+  }
+  ASSERT_EQ(wakes, 1);
+  run_ui_tasks();
+  EXPECT_GE(ran.size(), 1u);
+  EXPECT_LE(ran.size(), 2u) << "a drain ran far past its budget";
+  EXPECT_EQ(wakes, 2) << "the rest asked for its own wake";
+  int drains = 1;
+  while (ran.size() < std::size_t(kTasks) && drains < 2 * kTasks) {
+    // A post meanwhile joins the wake the cut drain sent.
+    run_ui_tasks();
+    ++drains;
+  }
+  EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(wakes, drains) << "one wake for each drain, none left over";
+  run_ui_tasks();
+  EXPECT_EQ(wakes, drains);
+}
+
+// A post during a drain asks for the next wake itself: the drain that then
+// runs out of budget sends none and still ends.
+TEST_F(UiTaskQueueTest, ADrainOutOfBudgetAfterAPostMeanwhileEndsWithoutASecondWake) {
+  std::vector<std::string> ran;
+  post_ui_task([&ran] {
+    ran.emplace_back("long");
+    post_ui_task([&ran] { ran.emplace_back("posted meanwhile"); });
+    std::this_thread::sleep_for(kUiDrainBudget + std::chrono::milliseconds(2));
+  });
+  post_ui_task([&ran] { ran.emplace_back("queued"); });
+  run_ui_tasks();
+  EXPECT_EQ(ran, std::vector<std::string>{"long"});
+  EXPECT_EQ(wakes, 2);
+  run_ui_tasks();
+  EXPECT_EQ(ran, (std::vector<std::string>{"long", "queued", "posted meanwhile"}));
+  EXPECT_EQ(wakes, 2);
 }
 
 TEST_F(UiTaskQueueTest, AThrowingTaskIsLoggedAndTheTasksAfterItStillRun) {

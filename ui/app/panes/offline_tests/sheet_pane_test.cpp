@@ -193,6 +193,47 @@ TEST(SheetPane, InstallingDrawsBoardsSummaryAndFace) {
   f.drain_levels();
 }
 
+// The lane builds the drawing with the settings the fetch began with; the
+// install takes it only while the pane's settings are still those, and
+// builds afresh otherwise (a board size changed meanwhile).
+TEST(SheetPane, ADrawingPreparedOnTheLaneIsInstalledOnlyWithTheSettingsItWasBuiltWith) {
+  struct Case {
+    const char* what;
+    double prepared_length;  // the board length the lane built with; the pane's is 300
+    std::size_t boards;     // drawn: one when the marked lane drawing is taken
+  };
+  const Case cases[] = {{"the same settings: the lane's drawing", 300, 1},
+                        {"another board size: built afresh", 250, 2}};
+  for (const Case& c : cases) {
+    Fixture f;
+    f.boards(600, 300);
+    sheet_viewport_resized(f.sheet(), 1000, 1000);
+    FetchedSheet fetched;
+    auto read = parse_svg_sheet(kTwoBoards);
+    ASSERT_TRUE(read) << read.error().message;
+    fetched.sheet = std::move(*read);
+    PreparedSheet prepared;
+    f.locked([&](SheetPane& s) {
+      prepared.options = fetched_drawing_options(sheet_drawing_settings(s), fetched);
+      prepared.level = detail_level(s.zoom);
+    });
+    prepared.options.board_height = c.prepared_length;
+    prepared.drawing = build_sheet_drawing(fetched.sheet, prepared.options);
+    ASSERT_EQ(prepared.drawing.boards.size(), 2u);
+    // Marked: the lane's drawing shows one board.
+    prepared.drawing.boards.pop_back();
+    prepared.flat = flatten_sheet_paths(prepared.drawing.paths, prepared.level);
+    fetched.prepared = std::move(prepared);
+    f.locked([](SheetPane& s) { s.fetch_in_flight = true; });
+    finish_fetch(f.sheet(), "d1", std::move(fetched));
+    ASSERT_EQ(f.window().drawings.size(), 1u) << c.what;
+    const SheetModel& model = f.window().drawings[0];
+    EXPECT_EQ(model.boards.size(), c.boards) << c.what;
+    EXPECT_EQ(model.boards.at(0).height, 300) << c.what;
+    f.drain_levels();
+  }
+}
+
 TEST(SheetPane, RedrawPicksTheNearestCachedLevelAndPreparesTheRest) {
   Fixture f;
   // No sheet: no model, no flattening, the view still sent.

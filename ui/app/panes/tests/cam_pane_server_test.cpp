@@ -139,6 +139,25 @@ TEST(CamPaneServer, WithoutTheCamApplicationThePaneSaysSoOnce) {
   EXPECT_TRUE(s.status().empty());
 }
 
+// An absent CAM application costs the edits nothing: the answers after the
+// first ask the server for no library, and their readiness fetches fold
+// into the one in flight and one more.
+TEST(CamPaneServer, WithoutTheCamApplicationLaterAnswersAskForNoLibraryAndReadinessFolds) {
+  Scene s;
+  ASSERT_TRUE(s.t);
+  s.cam->stop();
+  ASSERT_TRUE(s.open());
+  s.served.requests->clear();
+  for (int answer = 0; answer < 4; ++answer) apply_design_answer(*s.t->model, s.design);
+  ASSERT_TRUE(s.t->ui.run_until([&] {
+    std::lock_guard guard(s.pane().lock);
+    return !s.pane().readiness_in_flight && !s.pane().tools_fetch_in_flight;
+  }));
+  EXPECT_EQ(s.served.requests->count("GET", "/cam/tools"), 0u);
+  EXPECT_EQ(s.served.requests->count("GET", "/designs/" + s.id + "/warnings"), 2u);
+  EXPECT_TRUE(s.warnings_known());
+}
+
 TEST(CamPaneServer, AReloadWithoutTheCamApplicationEmptiesThePaneAndTheSwitchDropsAnswers) {
   Scene s;
   ASSERT_TRUE(s.t);

@@ -308,6 +308,12 @@ struct Shown : Scene {
     }
     apply_design_answer(*t->model, design);
     EXPECT_TRUE(settle());
+    // The sheet fetches on a lane of its own: its status line comes before
+    // the test's own.
+    EXPECT_TRUE(t->ui.run_until([&] {
+      std::lock_guard guard(t->model->sheet->lock);
+      return !t->model->sheet->fetch_in_flight;
+    }));
     pane().set_board_frames({{{0, 0}, {0, 305}, {0, 610}, {0, 915}, {0, 1220}}, 400, 300});
     pane().set_zoom(1);
     set_layout_snap(pane(), false);

@@ -559,7 +559,8 @@ TEST(Close, AThrowingStepIsLoggedAndTheLanesStillClose) {
   }
   // Every lane refuses new work: a task posted now never runs.
   auto ran = std::make_shared<std::atomic<bool>>(false);
-  for (LaneKind lane : {LaneKind::Client, LaneKind::Writes, LaneKind::Quick, LaneKind::SheetFlatten})
+  for (LaneKind lane : {LaneKind::Client, LaneKind::Writes, LaneKind::Quick, LaneKind::SheetFlatten, LaneKind::Sheet,
+                        LaneKind::Background})
     r.model().context->lane(lane)([ran] { ran->store(true); });
   std::this_thread::sleep_for(100ms);
   EXPECT_FALSE(ran->load());

@@ -191,6 +191,34 @@ TEST(MainWindowTest, ProgressSetsTheBarInThousandthsAndSwapsTheRow) {
   EXPECT_EQ(bar->value(), 1000);
 }
 
+// The label grows with its count: "Rendering sheet… 10/25" after "9/25",
+// set while the status line showed or while the progress row did.
+TEST(MainWindowTest, TheProgressLabelTakesTheRoomItsTextNeeds) {
+  Window w;
+  auto* label = w.child<QLabel>("progress_label");
+  ASSERT_NE(label, nullptr);
+  w.window->set_progress(true, "Rendering sheet\u2026 9/25", 0.3);
+  QApplication::processEvents();
+  for (const char* text : {"Rendering sheet\u2026 10/25", "Rendering sheet\u2026 114/122"}) {
+    w.window->set_progress(true, text, 0.4);
+    QApplication::processEvents();
+    EXPECT_GE(label->width(), label->sizeHint().width()) << text;
+
+  }
+  w.window->set_progress(false, "", 1.0);
+  QApplication::processEvents();
+  w.window->set_progress(true, "Rendering sheet\u2026 1114/1122", 0.1);
+  QApplication::processEvents();
+  EXPECT_GE(label->width(), label->sizeHint().width()) << "set while the status line showed";
+  // A large font in a narrow sidebar: the bar gives way, not the words.
+  QFont large = label->font();
+  large.setPointSizeF(large.pointSizeF() * 1.8);
+  label->setFont(large);
+  w.frame->findChild<QSplitter*>()->setSizes({280, 760});
+  QApplication::processEvents();
+  EXPECT_GE(label->width(), label->sizeHint().width()) << "in a narrow sidebar";
+}
+
 TEST(MainWindowTest, AFailedMessageIsRedAndBoldUntilTheNextGoodOne) {
   Window w;
   w.window->set_message("Error: the nest failed unexpectedly", false);

@@ -493,7 +493,13 @@ void MainWindow::set_layout(bool manual, std::vector<std::string> parts, std::st
   widgets_->sidebar->setTabVisible(widgets_->layout_tab, manual);
 }
 
-void MainWindow::set_export(const ExportPanel& panel) { widgets_->export_tab->set_view(panel); }
+void MainWindow::set_export(const ExportPanel& panel) {
+  widgets_->export_tab->set_view(panel);
+  // The pin row is drilled through the CAM application: the entry follows
+  // the Export tab's readiness.
+  if (auto* drill = widgets_->frame->findChild<QAction*>(QStringLiteral("drill_spoilboard")))
+    drill->setEnabled(panel.cam_available);
+}
 
 void MainWindow::set_export_progress(bool show, std::string_view label, double fraction) {
   Widgets& w = *widgets_;

@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -217,6 +218,41 @@ TEST(MainWindowTest, TheProgressLabelTakesTheRoomItsTextNeeds) {
   w.frame->findChild<QSplitter*>()->setSizes({280, 760});
   QApplication::processEvents();
   EXPECT_GE(label->width(), label->sizeHint().width()) << "in a narrow sidebar";
+}
+
+// The Export tab's page scrolls only when the page shown needs the room:
+// the taller Quorvane page behind it does not count.
+TEST(MainWindowTest, TheExportTabScrollsOnlyWhenItsShownPageNeedsIt) {
+  Window w;
+  ExportPanel panel;
+  panel.cam_available = true;
+  w.window->set_export(panel);
+  auto* sidebar = w.child<QTabWidget>("sidebar");
+  auto* tab = w.child<QWidget>("export_tab");
+  ASSERT_NE(tab, nullptr);
+  sidebar->setCurrentIndex(sidebar->count() - 1);
+  QApplication::processEvents();
+  QScrollArea* scroll = nullptr;
+  for (QWidget* up = tab->parentWidget(); up != nullptr && scroll == nullptr; up = up->parentWidget())
+    scroll = qobject_cast<QScrollArea*>(up);
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << "the Export page fits";
+  // A page that has grown past the window scrolls.
+  for (int i = 0; i < 40; ++i) panel.export_warnings.push_back("Warning " + std::to_string(i) + " of a long list.");
+  w.window->set_export(panel);
+  QApplication::processEvents();
+  EXPECT_TRUE(scroll->verticalScrollBar()->isVisible()) << "a page that does not fit scrolls";
+
+  // The Quorvane page shown, then the application gone: the Export page
+  // comes forward, not the disabled Quorvane page under the Export tab.
+  auto* tabs = w.child<QTabWidget>("export_tabs");
+  tabs->setCurrentIndex(1);
+  panel.cam_available = false;
+  w.window->set_export(panel);
+  QApplication::processEvents();
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  EXPECT_TRUE(tabs->widget(0)->isVisible());
+  EXPECT_FALSE(tabs->widget(1)->isVisible());
 }
 
 TEST(MainWindowTest, AFailedMessageIsRedAndBoldUntilTheNextGoodOne) {

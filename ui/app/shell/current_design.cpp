@@ -61,6 +61,9 @@ void current_design_fetched(const std::weak_ptr<AppModel>& weak, std::optional<s
     model->state.dirty = false;
   }
   update_window_title(*model);
+  // The start's "Connecting …" has done its work; anything the window said
+  // since stays.
+  model->context->withdraw_working_status();
   if (file) open_design_path(*model, *file);
   // Behind the per-design start that the applied design posted.
   model->context->lane(LaneKind::Quick)([client = model->client, weak = model->self_ref,

@@ -2,8 +2,9 @@
 // shows its card, a length typed into its form reaches the server after the
 // pause and the sheet is drawn again from the answer, the card showing the
 // new value; unticking the item takes its parts off the sheet; a text the
-// length field cannot take is refused beside it with nothing sent; the
-// status line keeps what an open, a save and a new design said.
+// length field cannot take is refused beside it with nothing sent; a length
+// typed at a size preset makes the size Custom; the status line keeps what
+// an open, a save and a new design said.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -145,6 +146,39 @@ TEST_F(ItemsWindowTest, AJunkNumberIsRefusedBesideTheFieldAndNothingIsSent) {
     EXPECT_EQ(model_->editor->design->revision, revision);
   }
   EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_number_refused"));
+}
+
+// A length typed into a tray at a size preset: the form's rule takes the
+// size to Custom with the typed length, rather than the preset taking it back.
+TEST_F(ItemsWindowTest, ALengthTypedAtASizePresetMakesTheSizeCustom) {
+  const std::optional<client::DesignView> loaded = start_on_the_example();
+  ASSERT_TRUE(loaded);
+  ASSERT_TRUE(gui_test::wait_for([&] { return catalog_loaded("tray") && sheet_settled(); }, std::chrono::seconds(60)));
+  std::string tray;
+  for (const client::DesignItemView& item : loaded->items)
+    if (item.product == "tray" && item.params.contains("SIZE") && item.params["SIZE"] == "desk") tray = item.id.text();
+  ASSERT_FALSE(tray.empty()) << "the example holds a desk-drawer tray";
+  const std::optional<int> row = item_row(tray);
+  ASSERT_TRUE(row);
+  ASSERT_TRUE(gui_test::show_tab("main_window", "sidebar", "Items"));
+  pump(100);
+  ASSERT_TRUE(gui_test::click_tree_row("main_window", "outline_tree", *row));
+  ASSERT_TRUE(gui_test::wait_for([] { return gui_test::number_value("main_window", "param_L").has_value(); }));
+  EXPECT_EQ(gui_test::number_value("main_window", "param_L"), 300.0);
+  ASSERT_TRUE(gui_test::type_number("main_window", "param_L", "320"));
+  ASSERT_TRUE(gui_test::wait_for(
+      [&] {
+        const std::optional<client::DesignItemView> item = held_item(tray);
+        return item && item->params.contains("SIZE") && item->params["SIZE"] == "custom";
+      },
+      std::chrono::seconds(30)));
+  const std::optional<client::DesignItemView> item = held_item(tray);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->params["L"], 320);
+  EXPECT_EQ(item->params["W"], 220) << "the preset's other sizes stay";
+  EXPECT_EQ(item->params["H"], 40);
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(gui_test::number_value("main_window", "param_L"), 320.0);
 }
 
 bool status_says(const std::string& text) {

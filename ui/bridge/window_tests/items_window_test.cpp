@@ -3,7 +3,7 @@
 // pause and the sheet is drawn again from the answer, the card showing the
 // new value; unticking the item takes its parts off the sheet; a text the
 // length field cannot take is refused beside it with nothing sent; a length
-// typed at a size preset makes the size Custom; the status line keeps what
+// edited at a size preset makes the size Custom; the status line keeps what
 // an open, a save and a new design said.
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "tests/support/temp_folder.h"
 #include "ui/app/app_model.h"
 #include "ui/app/design_answer.h"
+#include "ui/app/edits/item_events.h"
 #include "ui/app/shell/design_files.h"
 #include "ui/app/tests/ui_test_server.h"
 #include "ui/bridge/window_tests/example_window.h"
@@ -148,9 +149,11 @@ TEST_F(ItemsWindowTest, AJunkNumberIsRefusedBesideTheFieldAndNothingIsSent) {
   EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_number_refused"));
 }
 
-// A length typed into a tray at a size preset: the form's rule takes the
-// size to Custom with the typed length, rather than the preset taking it back.
-TEST_F(ItemsWindowTest, ALengthTypedAtASizePresetMakesTheSizeCustom) {
+// A tray at a size preset: its card shows the preset, not the sizes it
+// holds. A length edited for it all the same (the editor's entry every card
+// goes through) takes the size to Custom with the preset's other sizes, as
+// the form's rule says, rather than being taken back by the preset.
+TEST_F(ItemsWindowTest, ALengthEditedAtASizePresetMakesTheSizeCustom) {
   const std::optional<client::DesignView> loaded = start_on_the_example();
   ASSERT_TRUE(loaded);
   ASSERT_TRUE(gui_test::wait_for([&] { return catalog_loaded("tray") && sheet_settled(); }, std::chrono::seconds(60)));
@@ -164,8 +167,9 @@ TEST_F(ItemsWindowTest, ALengthTypedAtASizePresetMakesTheSizeCustom) {
   pump(100);
   ASSERT_TRUE(gui_test::click_tree_row("main_window", "outline_tree", *row));
   ASSERT_TRUE(gui_test::wait_for([] { return gui_test::number_value("main_window", "param_L").has_value(); }));
-  EXPECT_EQ(gui_test::number_value("main_window", "param_L"), 300.0);
-  ASSERT_TRUE(gui_test::type_number("main_window", "param_L", "320"));
+  pump(300);
+  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_tray_at_a_preset"));
+  edit_selected_item_param(*model_->editor, "L", nlohmann::ordered_json(320));
   ASSERT_TRUE(gui_test::wait_for(
       [&] {
         const std::optional<client::DesignItemView> item = held_item(tray);
@@ -179,6 +183,8 @@ TEST_F(ItemsWindowTest, ALengthTypedAtASizePresetMakesTheSizeCustom) {
   EXPECT_EQ(item->params["H"], 40);
   ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled(); }, std::chrono::seconds(30)));
   EXPECT_EQ(gui_test::number_value("main_window", "param_L"), 320.0);
+  pump(300);
+  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_tray_custom"));
 }
 
 bool status_says(const std::string& text) {

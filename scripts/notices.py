@@ -61,13 +61,13 @@ def heading(component):
     return component["name"] + " - " + component["spdx"]
 
 
-def resolve(root, spec):
-    path, _, paragraph = spec.partition("#")
+def resolve(root, source):
+    path, _, paragraph = source.partition("#")
     if not path.startswith("/"):
         path = os.path.join(root, path)
     found = sorted(glob.glob(path))
     if not found:
-        raise FileNotFoundError(spec)
+        raise FileNotFoundError(source)
     return found[-1], paragraph
 
 
@@ -112,8 +112,8 @@ def notices_text(root):
         lines += textwrap.wrap(c["use"], WIDTH, initial_indent="  ", subsequent_indent="  ",
                                break_on_hyphens=False, break_long_words=False)
         lines.append("")
-        for spec in c["licence"]:
-            key = resolve(root, spec)
+        for source in c["licence"]:
+            key = resolve(root, source)
             if key not in users:
                 texts.append(key)
                 users[key] = []

@@ -56,7 +56,7 @@ void BM_SendReport20MiB(benchmark::State& state) {
     state.PauseTiming();
     {
       std::lock_guard<std::mutex> hold(controller->state_lock());
-      if (controller->state().status != ReportStatus::Sent) state.SkipWithError(controller->state().failure.c_str());
+      if (controller->state().status == ReportStatus::Failed) state.SkipWithError(controller->state().failure.c_str());
     }
     for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry.path());
     state.ResumeTiming();

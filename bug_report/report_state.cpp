@@ -53,6 +53,8 @@ std::vector<std::pair<ReportCategory, std::string>> category_choices(const Repor
 std::optional<std::string> status_text(const ReportState& state) {
   switch (state.status) {
     case ReportStatus::Gathering: return "Gathering the report\u2026";
+    case ReportStatus::Sending: return "Sending the report\u2026";
+    case ReportStatus::Kept: return std::string(kReportKeptText);
     case ReportStatus::Sent: return "Sent. Thank you for the report.";
     case ReportStatus::Failed: return state.failure;
     case ReportStatus::Editing: break;

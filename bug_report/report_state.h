@@ -22,6 +22,8 @@
 namespace kolvo::bug_report {
 
 inline constexpr std::uint64_t kSealedSizeLimit = 20971520;
+inline constexpr std::string_view kReportKeptText =
+    "The intake could not be reached. The report is kept and will be sent when it answers.";
 inline constexpr std::uint64_t kAttachmentAllowance = 1024;
 inline constexpr std::uint64_t kFixedAllowance = 1120;
 
@@ -58,7 +60,10 @@ struct GatheredReport {
   std::string id_text() const;  // lower-case hyphenated
 };
 
-enum class ReportStatus { Gathering, Editing, Sent, Failed };
+// Sending: kept in the outbox, its first upload under way; Kept: that upload
+// did not reach the intake, so the report waits in the outbox for a later
+// pass; Sent: the intake took it.
+enum class ReportStatus { Gathering, Editing, Sending, Kept, Sent, Failed };
 
 struct ReportState {
   ReportForm form;

@@ -1,5 +1,6 @@
 #include "bug_report/send_report.h"
 
+#include <filesystem>
 #include <system_error>
 
 #include "base/log.h"
@@ -18,13 +19,14 @@ ReportResult<Bytes> build_report_archive(std::span<const Attachment> attachments
   return gzip_bytes(plain);
 }
 
-BackgroundSends::BackgroundSends(ThreadStarter starter) : starter_(std::move(starter)) {
+BackgroundSends::BackgroundSends(ThreadStarter starter, std::vector<std::chrono::milliseconds> retries)
+    : starter_(std::move(starter)), retries_(std::move(retries)) {
   if (!starter_) starter_ = [](std::function<void()> body) { return std::thread(std::move(body)); };
 }
 
 BackgroundSends::~BackgroundSends() { stop(); }
 
-bool BackgroundSends::start(ReportOutbox outbox) {
+bool BackgroundSends::start(ReportOutbox outbox, std::string entry, EntrySettled settled) {
   std::lock_guard<std::mutex> hold(lock_);
   std::erase_if(passes_, [](Pass& pass) {
     if (!pass.done->load()) return false;
@@ -33,9 +35,29 @@ bool BackgroundSends::start(ReportOutbox outbox) {
   });
   auto done = std::make_shared<std::atomic<bool>>(false);
   try {
-    std::thread thread = starter_([outbox = std::move(outbox), done, stopping = stopping_] {
+    std::thread thread = starter_([outbox = std::move(outbox), entry = std::move(entry),
+                                   settled = std::move(settled), done, stopping = stopping_, retries = retries_] {
       log::set_thread_name("bug-report-send");
-      sweep_outbox(outbox, [&] { return stopping->load(); });
+      const auto asked = [&] { return stopping->asked(); };
+      const auto left = [&] {
+        std::error_code error;
+        return !std::filesystem::exists(envelope_path(outbox.outbox_folder, entry), error) && !error;
+      };
+      sweep_outbox(outbox, asked);
+      if (!entry.empty()) {
+        bool sent = left();
+        if (settled) settled(sent);
+        for (const std::chrono::milliseconds wait : retries) {
+          if (sent) break;
+          {
+            std::unique_lock<std::mutex> hold(stopping->lock);
+            if (stopping->wake.wait_for(hold, wait, [&] { return stopping->stopping; })) break;
+          }
+          sweep_outbox(outbox, asked);
+          sent = left();
+          if (sent && settled) settled(true);
+        }
+      }
       done->store(true);
     });
     passes_.push_back(Pass{std::move(thread), std::move(done)});
@@ -47,7 +69,11 @@ bool BackgroundSends::start(ReportOutbox outbox) {
 }
 
 void BackgroundSends::stop() {
-  stopping_->store(true);
+  {
+    std::lock_guard<std::mutex> hold(stopping_->lock);
+    stopping_->stopping = true;
+  }
+  stopping_->wake.notify_all();
   std::lock_guard<std::mutex> hold(lock_);
   for (Pass& pass : passes_) {
     if (pass.thread.joinable()) pass.thread.join();
@@ -74,8 +100,31 @@ ReportVoid seal_and_store(const ReportOutbox& outbox, GatheredReport& gathered, 
 
 }  // namespace
 
+namespace {
+
+// The outcome of the report's pass, as its window's status: only a report
+// still on its way changes.
+EntrySettled settle_status(std::weak_ptr<ReportController> weak) {
+  return [weak = std::move(weak)](bool sent) {
+    const std::shared_ptr<ReportController> controller = weak.lock();
+    if (!controller) return;
+    {
+      std::lock_guard<std::mutex> hold(controller->state_lock());
+      ReportState& state = controller->state();
+      if (state.status != ReportStatus::Sending && state.status != ReportStatus::Kept) return;
+      const ReportStatus now = sent ? ReportStatus::Sent : ReportStatus::Kept;
+      if (state.status == now) return;
+      state.status = now;
+    }
+    controller->notify_changed();
+  };
+}
+
+}  // namespace
+
 void send_report(ReportController& controller, BackgroundSends& sends) {
   bool stored = false;
+  std::string entry;
   {
     std::lock_guard<std::mutex> hold(controller.state_lock());
     ReportState& state = controller.state();
@@ -83,7 +132,8 @@ void send_report(ReportController& controller, BackgroundSends& sends) {
     const ReportForm form = state.form;
     if (!state.gathered) return;
     if (ReportVoid kept = seal_and_store(controller.outbox(), *state.gathered, form); kept) {
-      state.status = ReportStatus::Sent;
+      state.status = ReportStatus::Sending;
+      entry = state.gathered->id_text();
       stored = true;
     } else {
       state.status = ReportStatus::Failed;
@@ -91,7 +141,10 @@ void send_report(ReportController& controller, BackgroundSends& sends) {
     }
   }
   controller.notify_changed();
-  if (stored) sends.start(controller.outbox());
+  if (stored && !sends.start(controller.outbox(), std::move(entry), settle_status(controller.self()))) {
+    // No pass: the report waits for the courier.
+    settle_status(controller.self())(false);
+  }
 }
 
 }  // namespace kolvo::bug_report

@@ -5,8 +5,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "base/log.h"
 #include "base/uuid.h"
@@ -157,11 +161,14 @@ TEST(SendReport, EndToEndOverVerifiedTls) {
 
   BackgroundSends sends;
   send_report(*f.controller, sends);
-  EXPECT_EQ(f.status(), "Sent. Thank you for the report.");
-  EXPECT_EQ(f.calls, 1);
+  EXPECT_NE(f.status(), std::nullopt) << "nothing more to send while it goes";
   for (int i = 0; i < 4000 && f.files() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 400 && f.status() != "Sent. Thank you for the report."; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   sends.stop();
   EXPECT_EQ(f.files(), 0u) << "uploaded and removed";
+  EXPECT_EQ(f.status(), "Sent. Thank you for the report.") << "said once the intake took it";
+  EXPECT_EQ(f.calls, 2) << "sending, then sent";
 
   const auto posts = (*intake)->received();
   ASSERT_EQ(posts.size(), 1u);
@@ -188,7 +195,45 @@ TEST(SendReport, EndToEndOverVerifiedTls) {
 
   // Sent is final: a second send changes nothing and tells no one.
   send_report(*f.controller, sends);
-  EXPECT_EQ(f.calls, 1);
+  EXPECT_EQ(f.calls, 2);
+}
+
+// An intake that cannot be reached, or that fails the upload: the report is
+// said to be kept, never sent, until a later pass hands it over.
+TEST(SendReport, AReportTheIntakeDidNotTakeIsKeptAndSentWhenItAnswers) {
+  {
+    Fixture unreachable;  // nothing listens on port 1
+    unreachable.ready();
+    BackgroundSends sends({}, {});
+    send_report(*unreachable.controller, sends);
+    for (int i = 0; i < 2000 && unreachable.status() != kReportKeptText; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    sends.stop();
+    EXPECT_EQ(unreachable.status(), std::string(kReportKeptText));
+    EXPECT_EQ(unreachable.files(), 2u) << "the container and its envelope wait in the outbox";
+  }
+  auto intake = testing::IntakeStandIn::start(nullptr);
+  ASSERT_TRUE(intake.has_value()) << intake.error().message;
+  (*intake)->script({testing::plain_answer(503), testing::plain_answer(503)});
+  Fixture f("http://127.0.0.1:" + std::to_string((*intake)->port()));
+  f.ready();
+  std::vector<std::optional<std::string>> seen;
+  std::mutex seen_lock;
+  f.controller->set_listener([&] {
+    const std::optional<std::string> now = f.status();
+    std::lock_guard<std::mutex> hold(seen_lock);
+    seen.push_back(now);
+  });
+  BackgroundSends sends({}, {std::chrono::milliseconds(50), std::chrono::milliseconds(50), std::chrono::milliseconds(50)});
+  send_report(*f.controller, sends);
+  for (int i = 0; i < 4000 && f.status() != "Sent. Thank you for the report."; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  sends.stop();
+  EXPECT_EQ(f.files(), 0u);
+  EXPECT_EQ((*intake)->received().size(), 3u) << "two refused uploads, then the one taken";
+  std::lock_guard<std::mutex> hold(seen_lock);
+  EXPECT_EQ(seen, (std::vector<std::optional<std::string>>{"Sending the report\u2026", std::string(kReportKeptText),
+                                                           "Sent. Thank you for the report."}));
 }
 
 TEST(SendReport, RefusedBeforeAnythingIsWritten) {
@@ -265,7 +310,7 @@ TEST(SendReport, AThreadThatCannotStartLeavesTheReportWaiting) {
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   });
   send_report(*f.controller, sends);
-  EXPECT_EQ(f.status(), "Sent. Thank you for the report.");
+  EXPECT_EQ(f.status(), std::string(kReportKeptText));
   EXPECT_EQ(f.files(), 2u) << "the container and its envelope wait for the courier";
   const std::string logged = log.text();
   EXPECT_NE(logged.find("WARN"), std::string::npos) << logged;

@@ -382,6 +382,10 @@ Result<Design> open_design_file(const std::string& path, const Catalog& catalog,
   KOLVO_TRY(DesignFile file, open_checked(path));
   KOLVO_TRY(Form form, sniff(path, file));
   if (form == Form::Sqlite) return open_sqlite(path, file, notes, include_chain.budget.get());
+  // A design file (".kolvo") is a SQLite file; one that is not is no design,
+  // whatever a YAML reader would make of its text. YAML designs are named
+  // ".kolvo.yaml" or ".yaml".
+  if (path.ends_with(".kolvo")) return fail(shown(path) + " is not a Kolvo design: it is not a design file");
   return open_yaml(path, catalog, notes, include_chain);
 }
 

@@ -129,7 +129,7 @@ TEST(BoardAndDecalWarnings, TheWholeListInOrder) {
                                              {"BED_Y", 0.0}});
   const auto found = board_and_decal_warnings(f.stock(), merged, machine, f.items, f.ids);
   ASSERT_TRUE(found) << found.error().text();
-  const std::string item1 = "Item 1 (plate-box, id item-a): the ";
+  const std::string item1 = "Item 1 (plate-box): the ";
   const std::string tail = " — the material under the artwork will be cut away.";
   const std::vector<CamWarning> expected = {
       {"board_not_pinned",
@@ -148,7 +148,7 @@ TEST(BoardAndDecalWarnings, TheWholeListInOrder) {
        std::nullopt},
       {"decal_overlaps_cutout", item1 + "qr decal on part 'top' overlaps an interior cutout" + tail, std::nullopt},
       {"decal_overlaps_cutout",
-       "Item 3 (plate-box, id item-c): the text decal 'third' on part 'top' overlaps an interior cutout" + tail,
+       "Item 3 (plate-box): the text decal 'third' on part 'top' overlaps an interior cutout" + tail,
        std::nullopt},
   };
   EXPECT_EQ(*found, expected);

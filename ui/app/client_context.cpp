@@ -17,9 +17,14 @@ Result<ClientLanes> start_client_lanes(const LaneStarter& start) {
   return lanes;
 }
 
+bool says_work_under_way(const std::string& text) { return text.ends_with("\u2026"); }
+
 ClientContext::ClientContext(ClientLanes lanes, std::shared_ptr<const service::Executor> ui_executor,
-                             StatusSink status)
-    : lanes_(std::move(lanes)), ui_executor_(std::move(ui_executor)), status_(std::move(status)) {}
+                             StatusSink status, StatusWithdraw withdraw)
+    : lanes_(std::move(lanes)),
+      ui_executor_(std::move(ui_executor)),
+      status_(std::move(status)),
+      withdraw_(std::move(withdraw)) {}
 
 service::Executor ClientContext::lane(LaneKind kind) const {
   std::size_t at = static_cast<std::size_t>(kind);
@@ -55,7 +60,29 @@ std::optional<std::string> ClientContext::selected_stock_id() const {
 }
 
 void ClientContext::show_status(const std::string& text) const {
+  {
+    std::lock_guard guard(status_lock_);
+    last_status_ = text;
+  }
   if (status_) status_(text);
+}
+
+void ClientContext::withdraw_status(const std::string& text) const {
+  withdraw_if([&text](const std::string& shown) { return shown == text; });
+}
+
+void ClientContext::withdraw_working_status() const { withdraw_if(says_work_under_way); }
+
+void ClientContext::withdraw_if(const StatusTest& test) const {
+  if (withdraw_) {
+    withdraw_(test);
+    return;
+  }
+  {
+    std::lock_guard guard(status_lock_);
+    if (last_status_.empty() || !test(last_status_)) return;
+  }
+  show_status("");
 }
 
 bool ClientContext::replace_current_design_id(std::optional<std::string> id) {

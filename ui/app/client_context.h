@@ -46,6 +46,15 @@ inline constexpr std::array<const char*, 6> kLaneNames{"kolvo-client",        "k
 // Shows one line in the main window's status line (Qt thread only: the UI
 // executor's tasks call it).
 using StatusSink = std::function<void(const std::string&)>;
+// Clears the status line when the text it shows passes the test (Qt thread
+// only).
+using StatusTest = std::function<bool(const std::string&)>;
+using StatusWithdraw = std::function<void(const StatusTest&)>;
+
+// A line that says work is under way ("Adding project_box …", "Updating
+// decals …"): it ends with an ellipsis, and the design's next answer has done
+// that work.
+bool says_work_under_way(const std::string& text);
 
 // What pane states and tasks may ask of the context.
 class ClientAccess {
@@ -63,6 +72,11 @@ class ClientAccess {
   // None means the design's first stock.
   virtual std::optional<std::string> selected_stock_id() const = 0;
   virtual void show_status(const std::string& text) const = 0;
+  // Clears the status line only while it still says `text`: a line this
+  // pane put up is taken back without wiping a newer message.
+  virtual void withdraw_status(const std::string& text) const { (void)text; }
+  // Clears the status line only while it says work is under way.
+  virtual void withdraw_working_status() const {}
 };
 
 // The lanes in LaneKind order.
@@ -78,7 +92,10 @@ Result<ClientLanes> start_client_lanes(const LaneStarter& start = service::Lane:
 
 class ClientContext final : public ClientAccess {
  public:
-  ClientContext(ClientLanes lanes, std::shared_ptr<const service::Executor> ui_executor, StatusSink status);
+  // `withdraw` clears the line when the text it shows passes a test;
+  // without it the context tests the last line it showed itself.
+  ClientContext(ClientLanes lanes, std::shared_ptr<const service::Executor> ui_executor, StatusSink status,
+                StatusWithdraw withdraw = {});
 
   service::Executor lane(LaneKind kind) const override;
   std::shared_ptr<const service::Executor> ui_executor() const override { return ui_executor_; }
@@ -86,6 +103,8 @@ class ClientContext final : public ClientAccess {
   std::uint32_t opens_in_flight() const override;
   std::optional<std::string> selected_stock_id() const override;
   void show_status(const std::string& text) const override;
+  void withdraw_status(const std::string& text) const override;
+  void withdraw_working_status() const override;
 
   // Makes `id` the current design. When it differs from the current one the
   // selected stock is cleared in the same step (both locks held, in order),
@@ -107,6 +126,11 @@ class ClientContext final : public ClientAccess {
   ClientLanes lanes_;
   std::shared_ptr<const service::Executor> ui_executor_;
   StatusSink status_;
+  void withdraw_if(const StatusTest& test) const;
+
+  StatusWithdraw withdraw_;
+  mutable std::mutex status_lock_;
+  mutable std::string last_status_;
   mutable std::mutex design_lock_;
   std::optional<std::string> current_design_id_;
   std::uint32_t opens_in_flight_ = 0;

@@ -6,8 +6,10 @@ namespace kolvo::ui::bridge {
 
 namespace {
 
-// The document as written in the source tree, one line a line.
-constexpr std::string_view kNoticesSource =
+// The document as written in the source tree, one line a line (made by
+// scripts/notices.py). An array, not a string view of a pointer: its length
+// is known without counting its 300 kB at compile time.
+constexpr char kNoticesSource[] =
 #include "ui/bridge/notices.inc"
     ;
 
@@ -24,7 +26,7 @@ std::string with_crlf(std::string_view text) {
 }  // namespace
 
 std::string_view notices_text() {
-  static const std::string text = with_crlf(kNoticesSource);
+  static const std::string text = with_crlf(std::string_view(kNoticesSource, sizeof kNoticesSource - 1));
   return text;
 }
 

@@ -59,11 +59,15 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
   StatusSink status = [](const std::string& text) {
     ui_thread_state().with_window([&](widgets::MainWindow& shown) { shown.set_label_text(text); });
   };
+  StatusWithdraw withdraw = [](const StatusTest& test) {
+    ui_thread_state().with_window([&](widgets::MainWindow& shown) { shown.withdraw_label_text(test); });
+  };
 
   Result<ClientLanes> lanes = start_client_lanes(args.start_lane);
   if (!lanes) return fail(lanes.error().message);
 
-  auto context = std::make_shared<ClientContext>(std::move(*lanes), std::move(ui_executor), std::move(status));
+  auto context = std::make_shared<ClientContext>(std::move(*lanes), std::move(ui_executor), std::move(status),
+                                                 std::move(withdraw));
   // The editor's edit timer: an edit is checked and sent once typing has
   // paused. Without it (its thread could not start) each edit goes at once.
   AppModelOptions options;

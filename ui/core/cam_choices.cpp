@@ -304,10 +304,27 @@ LaserPass laser_pass(const LaserOverrideView& laser) {
 
 }  // namespace
 
+std::vector<std::string> counted_lines(const std::vector<std::string>& lines) {
+  std::vector<std::string> shown;
+  std::vector<std::size_t> counts;
+  for (const std::string& line : lines) {
+    const auto seen = std::ranges::find(shown, line);
+    if (seen != shown.end()) {
+      ++counts[static_cast<std::size_t>(seen - shown.begin())];
+      continue;
+    }
+    shown.push_back(line);
+    counts.push_back(1);
+  }
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    if (counts[i] > 1) shown[i] += " (\u00D7" + std::to_string(counts[i]) + ")";
+  return shown;
+}
+
 ExportPanel export_panel_of(const CamPaneView& view) {
   ExportPanel panel;
-  panel.cam_warnings = view.checks;
-  panel.export_warnings = view.warnings;
+  panel.cam_warnings = counted_lines(view.checks);
+  panel.export_warnings = counted_lines(view.warnings);
   panel.cam_note = view.notice;
   panel.cam_available = view.cam_ready;
   panel.materials = view.materials;

@@ -141,8 +141,13 @@ struct CamPaneFacts {
 
 CamPaneView make_cam_pane_view(const CamPaneFacts& facts);
 
+// Each line once, in the order first seen; one that came more than once
+// carries its count ("… (×3)").
+std::vector<std::string> counted_lines(const std::vector<std::string>& lines);
+
 // The Export tab's record of the view: every optional index as −1 for none
 // (and for one past the 32-bit range); laser passes veneer, engrave, fill, cut.
+// Identical warnings are listed once with their count.
 ExportPanel export_panel_of(const CamPaneView& view);
 
 // The material filter a design starts with: the stock's material when a

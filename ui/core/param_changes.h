@@ -21,7 +21,9 @@ bool values_match(const std::optional<nlohmann::ordered_json>& a, const nlohmann
 // The change set for `key` set to `value`, members in first-insertion order:
 // key → value first, then, when `key` is a preset selector and `value` names
 // a preset, that preset's other members the item lacks or holds at some
-// preset's value.
+// preset's value. A value the item's current preset holds, edited where the
+// selector offers "custom" (the form shows it only there), takes the
+// selector to "custom" with the preset's values the item lacks.
 nlohmann::ordered_json item_param_changes(std::span<const client::SizePresetView> presets,
                                           std::span<const client::FormFieldSpec> fields,
                                           const nlohmann::ordered_json& item_params, std::string_view key,

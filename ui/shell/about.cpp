@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QIcon>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTextDocument>
+#include <algorithm>
 #include <memory>
 
 #include "base/log.h"
@@ -55,6 +57,7 @@ void show_notices(const QString& notices) {
   }
   auto* window = new QDialog(parent_window(nullptr));
   window->setAttribute(Qt::WA_DeleteOnClose);
+  window->setObjectName(QStringLiteral("notices"));
   window->setWindowTitle(QStringLiteral("Third-Party Notices"));
   window->resize(760, 600);
   auto* layout = new QVBoxLayout(window);
@@ -98,6 +101,11 @@ QGridLayout* rows_grid(const std::vector<AboutRow>& rows, QWidget* parent) {
     auto* line = new QLabel(to_qstring(row.text), parent);
     line->setObjectName(QStringLiteral("about-line-") + key);
     line->setWordWrap(true);
+    // A wrapped label asks for little width, and the box would be laid out
+    // narrow, the version and description in thin columns: a line takes
+    // the width of its text up to about 56 characters, and wraps past that.
+    const QFontMetrics metrics(line->font());
+    line->setMinimumWidth(std::min(metrics.horizontalAdvance(line->text()) + 2, metrics.averageCharWidth() * 56));
     line->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     line->setAccessibleName(to_qstring(row.label));
     label->setBuddy(line);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -124,6 +125,18 @@ ExportTab::ExportTab(Events& events, QWidget* parent) : QWidget(parent), events_
   tabs_->addTab(build_cam_page(), cam_icon, QStringLiteral("Quorvane"));
   cam_page_->setEnabled(false);
   tabs_->setTabEnabled(1, false);
+  // A tab widget is as tall as its tallest page; the page shown alone sets
+  // the height here, so the sidebar scrolls only when that page needs it.
+  const auto fit_to_shown = [this](int shown) {
+    for (int i = 0; i < tabs_->count(); ++i) {
+      QWidget* page = tabs_->widget(i);
+      page->setSizePolicy(QSizePolicy::Preferred, i == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+      page->updateGeometry();
+    }
+    tabs_->updateGeometry();
+  };
+  fit_to_shown(tabs_->currentIndex());
+  QObject::connect(tabs_->tabBar(), &QTabBar::currentChanged, this, fit_to_shown);
   column->addWidget(tabs_);
   column->addStretch(1);
 }
@@ -349,7 +362,12 @@ QWidget* ExportTab::build_cam_page() {
 
 void ExportTab::set_view(const ExportPanel& p) {
   std::vector<std::pair<QObject*, bool>> blocked;
-  for (QObject* child : findChildren<QObject*>()) blocked.emplace_back(child, child->blockSignals(true));
+  // The tab bar keeps its signals: its page follows it when the Quorvane
+  // tab is turned off under it.
+  for (QObject* child : findChildren<QObject*>()) {
+    if (child == tabs_->tabBar()) continue;
+    blocked.emplace_back(child, child->blockSignals(true));
+  }
 
   show_text(cam_amber_, joined(p.cam_warnings));
   show_text(export_amber_, joined(p.export_warnings));

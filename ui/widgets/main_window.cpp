@@ -268,6 +268,11 @@ QWidget* MainWindow::Widgets::build_status_panel() {
   progress_line->setContentsMargins(0, 0, 0, 0);
   progress_line->addWidget(progress_label, 0);
   progress_line->addWidget(progress_bar, 1);
+  // The words keep their width and the bar gives way: a count that grows a
+  // digit ("10/25" after "9/25") is never cut.
+  progress_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+  progress_bar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  progress_bar->setMinimumWidth(24);
   progress_bar->setRange(0, 1000);
   progress_bar->setTextVisible(false);
   progress_bar->setMaximumHeight(progress_label->sizeHint().height());
@@ -313,6 +318,7 @@ MainWindow::MainWindow(std::unique_ptr<Events> events) : events_(std::move(event
   w.message_label = new ElidedLabel(f);
   w.status_label = new ElidedLabel(f);
   w.progress_label = new QLabel(f);
+  w.progress_label->setObjectName(QStringLiteral("progress_label"));
   w.progress_bar = new QProgressBar(f);
   f->setObjectName(QStringLiteral("main_window"));
   w.build_menus(*events_);
@@ -376,8 +382,16 @@ void MainWindow::set_title(std::string_view title) { widgets_->frame->setWindowT
 
 void MainWindow::set_label_text(std::string_view status) { widgets_->status_label->set_full_text(to_qstring(status)); }
 
+void MainWindow::withdraw_label_text(const std::function<bool(const std::string&)>& test) {
+  const QString& shown = widgets_->status_label->full_text();
+  if (!shown.isEmpty() && test && test(to_utf8(shown))) widgets_->status_label->set_full_text(QString());
+}
+
 void MainWindow::set_progress(bool busy, std::string_view label, double fraction) {
   widgets_->progress_label->setText(to_qstring(label));
+  // Laid out at once, not on the next pass: the new text is never drawn in
+  // the old text's room.
+  if (QLayout* row = widgets_->progress_label->parentWidget()->layout()) row->activate();
   // Outside 0..1 (or not a number) the bar shows its end, never an undefined value.
   const double kept = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
   widgets_->progress_bar->setValue(static_cast<int>(kept * 1000));
@@ -503,7 +517,13 @@ void MainWindow::set_layout(bool manual, std::vector<std::string> parts, std::st
   widgets_->sidebar->setTabVisible(widgets_->layout_tab, manual);
 }
 
-void MainWindow::set_export(const ExportPanel& panel) { widgets_->export_tab->set_view(panel); }
+void MainWindow::set_export(const ExportPanel& panel) {
+  widgets_->export_tab->set_view(panel);
+  // The pin row is drilled through the CAM application: the entry follows
+  // the Export tab's readiness.
+  if (auto* drill = widgets_->frame->findChild<QAction*>(QStringLiteral("drill_spoilboard")))
+    drill->setEnabled(panel.cam_available);
+}
 
 void MainWindow::set_export_progress(bool show, std::string_view label, double fraction) {
   Widgets& w = *widgets_;

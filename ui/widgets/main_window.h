@@ -38,6 +38,8 @@ class MainWindow {
   void set_title(std::string_view title);
   // The status line, elided to the panel with its full text as tooltip.
   void set_label_text(std::string_view status);
+  // Clears the status line when its text passes `test`.
+  void withdraw_label_text(const std::function<bool(const std::string&)>& test);
   // `busy` shows the progress row in place of the status line; the label and
   // the bar (fraction 0 to 1, in thousandths) are set either way.
   void set_progress(bool busy, std::string_view label, double fraction);

@@ -1,14 +1,114 @@
 #include "ui/widgets/number_field_qt.h"
 
+#include <QBoxLayout>
+#include <QFocusEvent>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace kolvo::ui::widgets {
+
+namespace {
+
+// Bounds at or beyond this are "no bound" to a reader (the forms' stand-in
+// for an open end).
+constexpr double kOpenBound = 1e9;
+
+// The layout under `root` (itself included) that holds `item` directly.
+QLayout* layout_holding(QLayout* root, const QLayoutItem* item) {
+  if (root == nullptr) return nullptr;
+  for (int i = 0; i < root->count(); ++i) {
+    QLayoutItem* child = root->itemAt(i);
+    if (child == nullptr) continue;
+    if (child == item || (item->widget() != nullptr && child->widget() == item->widget())) return root;
+    if (QLayout* inner = child->layout())
+      if (QLayout* found = layout_holding(inner, item)) return found;
+  }
+  return nullptr;
+}
+
+// The item of `layout` that stands for `widget`.
+QLayoutItem* item_of(QLayout* layout, QWidget* widget) {
+  if (layout == nullptr) return nullptr;
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem* child = layout->itemAt(i);
+    if (child == nullptr) continue;
+    if (child->widget() == widget) return child;
+    if (QLayoutItem* found = item_of(child->layout(), widget)) return found;
+  }
+  return nullptr;
+}
+
+// Puts `label` on the line under `widget`'s line: below its row in a form,
+// after it in a column; a row of a line is left for the column or form that
+// holds the row. False when nothing above the field lays lines out.
+bool place_below(QWidget* widget, QLabel* label) {
+  QWidget* holder = widget;
+  for (int depth = 0; depth < 4 && holder != nullptr && holder->parentWidget() != nullptr; ++depth) {
+    QLayout* root = holder->parentWidget()->layout();
+    QLayoutItem* target = item_of(root, holder);
+    QLayout* at = target != nullptr ? layout_holding(root, target) : nullptr;
+    while (at != nullptr) {
+      if (auto* form = qobject_cast<QFormLayout*>(at)) {
+        int row = -1;
+        QFormLayout::ItemRole role = QFormLayout::FieldRole;
+        if (target->widget() != nullptr)
+          form->getWidgetPosition(target->widget(), &row, &role);
+        else
+          form->getLayoutPosition(target->layout(), &row, &role);
+        if (row < 0) return false;
+        form->insertRow(row + 1, static_cast<QWidget*>(nullptr), label);
+        return true;
+      }
+      auto* box = qobject_cast<QBoxLayout*>(at);
+      if (box != nullptr && (box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop)) {
+        box->insertWidget(box->indexOf(target) + 1, label);
+        return true;
+      }
+      target = at;
+      at = layout_holding(root, at);
+      if (at == target) break;
+    }
+    holder = holder->parentWidget();
+  }
+  return false;
+}
+
+// The caption a form layout shows beside `widget`, or empty.
+QString form_caption(QWidget* widget) {
+  QWidget* holder = widget;
+  for (int depth = 0; depth < 4 && holder != nullptr && holder->parentWidget() != nullptr; ++depth) {
+    QLayout* root = holder->parentWidget()->layout();
+    QLayoutItem* target = item_of(root, holder);
+    for (QLayout* at = target != nullptr ? layout_holding(root, target) : nullptr; at != nullptr;) {
+      if (auto* form = qobject_cast<QFormLayout*>(at)) {
+        QWidget* caption = target->widget() != nullptr ? form->labelForField(target->widget())
+                                                       : form->labelForField(target->layout());
+        if (auto* label = qobject_cast<QLabel*>(caption)) return label->text();
+        return QString();
+      }
+      QLayout* outer = layout_holding(root, at);
+      if (outer == at) break;
+      target = at;
+      at = outer;
+    }
+    holder = holder->parentWidget();
+  }
+  return QString();
+}
+
+}  // namespace
 
 NumberField::NumberField(QWidget* parent) : QDoubleSpinBox(parent) {
   setDecimals(6);
   setKeyboardTracking(false);
 }
+
+NumberField::~NumberField() { delete refusal_.data(); }
 
 bool NumberField::has_uncommitted_text() const {
   const bool special = !specialValueText().isEmpty() && value() == minimum();
@@ -28,6 +128,105 @@ QString NumberField::textFromValue(double value) const {
   // A small negative value that rounds to zero shows as 0, never "-0".
   if (text == shown.negativeSign() + shown.zeroDigit()) text = shown.zeroDigit();
   return text;
+}
+
+QValidator::State NumberField::validate(QString& text, int& pos) const {
+  return QDoubleSpinBox::validate(text, pos) == QValidator::Acceptable ? QValidator::Acceptable
+                                                                      : QValidator::Intermediate;
+}
+
+bool NumberField::takes_text() const {
+  QString text = lineEdit()->displayText();
+  if (!specialValueText().isEmpty() && text == specialValueText()) return true;
+  int pos = lineEdit()->cursorPosition();
+  if (QDoubleSpinBox::validate(text, pos) == QValidator::Acceptable) return true;
+  // The spin box's own clean-up (group separators, spaces) before it judges.
+  const QString typed = text;
+  fixup(text);
+  return text != typed && QDoubleSpinBox::validate(text, pos) == QValidator::Acceptable;
+}
+
+QString NumberField::refusal_text() const {
+  QString caption = caption_.isEmpty() ? form_caption(const_cast<NumberField*>(this)) : caption_;
+  caption = caption.trimmed();
+  if (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+  QString unit;
+  static const QRegularExpression with_unit(QStringLiteral("^(.*?)\\s*\\(([^()]+)\\)$"));
+  if (const QRegularExpressionMatch match = with_unit.match(caption); match.hasMatch()) {
+    caption = match.captured(1);
+    unit = match.captured(2);
+  }
+  const auto amount = [&](double value) {
+    if (unit.isEmpty()) return textFromValue(value);
+    return textFromValue(value) + (unit == QStringLiteral("\u00B0") ? QString() : QStringLiteral(" ")) + unit;
+  };
+  const QString kind = decimals() == 0 ? QStringLiteral("a whole number") : QStringLiteral("a number");
+  QString range;
+  const bool low = minimum() > -kOpenBound;
+  const bool high = maximum() < kOpenBound;
+  if (low && high)
+    range = kind + QStringLiteral(" from ") + textFromValue(minimum()) + QStringLiteral(" to ") + amount(maximum());
+  else if (low)
+    range = kind + QStringLiteral(" of at least ") + amount(minimum());
+  else if (high)
+    range = kind + QStringLiteral(" of at most ") + amount(maximum());
+  else
+    range = kind + (unit.isEmpty() ? QString() : QStringLiteral(" in ") + unit);
+  if (caption.isEmpty()) return range.left(1).toUpper() + range.mid(1);
+  return caption + QStringLiteral(": ") + range;
+}
+
+QString NumberField::shown_refusal() const {
+  return refusal_ != nullptr && !refusal_->isHidden() ? refusal_->text() : QString();
+}
+
+void NumberField::show_refusal(const QString& sentence) {
+  if (refusal_ == nullptr) {
+    auto* label = new QLabel(parentWidget());
+    label->setObjectName(objectName() + QStringLiteral("_refusal"));
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    if (!place_below(this, label)) {
+      // Nowhere to put a line: the sentence stays on the field's tooltip.
+      delete label;
+      setToolTip(sentence);
+      return;
+    }
+    refusal_ = label;
+  }
+  refusal_->setText(sentence);
+  refusal_->show();
+}
+
+void NumberField::judge_finished_edit() {
+  if (!has_uncommitted_text()) return;
+  if (takes_text()) {
+    if (refusal_ != nullptr) refusal_->hide();
+    return;
+  }
+  show_refusal(refusal_text());
+}
+
+void NumberField::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) judge_finished_edit();
+  QDoubleSpinBox::keyPressEvent(event);
+}
+
+void NumberField::focusOutEvent(QFocusEvent* event) {
+  judge_finished_edit();
+  QDoubleSpinBox::focusOutEvent(event);
+}
+
+void NumberField::stepBy(int steps) {
+  if (refusal_ != nullptr) refusal_->hide();
+  QDoubleSpinBox::stepBy(steps);
+}
+
+void NumberField::hideEvent(QHideEvent* event) {
+  // A row hidden by its form takes its sentence with it; a page turned away
+  // does not.
+  if (isHidden() && refusal_ != nullptr) refusal_->hide();
+  QDoubleSpinBox::hideEvent(event);
 }
 
 }  // namespace kolvo::ui::widgets

@@ -3,10 +3,22 @@
 // group separators, and commits only finished edits: with keyboard tracking
 // off, `valueChanged` comes on Enter, on leaving the field or on a step, so a
 // burst of keystrokes is one edit of the design, not one per digit.
+//
+// What the user types stays as typed until the edit is finished, and is then
+// taken as a whole or not at all: a text that is not one number inside the
+// range ("1e308", "99999999" above the maximum, letters, "NaN", "-1" below
+// a minimum of 0) is refused with a sentence beside the field naming the
+// range and the unit; the field goes back to its last good value and
+// commits nothing. The spin box's own validator would instead have dropped
+// the keystrokes it could not take and committed what was left ("130" of
+// "1e308").
 #pragma once
 
 #include <QDoubleSpinBox>
+#include <QPointer>
 #include <QString>
+
+class QLabel;
 
 namespace kolvo::ui::widgets {
 
@@ -16,12 +28,42 @@ class NumberField : public QDoubleSpinBox {
   // The maker names it, sets its range, step and special text, and connects
   // `valueChanged`.
   explicit NumberField(QWidget* parent);
+  ~NumberField() override;
 
   // Whether the user has typed a text not yet committed (a refresh must not
   // replace it).
   bool has_uncommitted_text() const;
 
   QString textFromValue(double value) const override;
+  // Any text may stand while it is typed; only a finished edit is judged.
+  QValidator::State validate(QString& text, int& pos) const override;
+
+  // The sentence shown for a refused text: "Length: a number from 1 to
+  // 1307 mm". The subject and the unit come from the caption that a form
+  // layout shows for the field ("Length (mm)"), else from `set_caption`.
+  QString refusal_text() const;
+  void set_caption(const QString& caption) { caption_ = caption; }
+  // The sentence beside the field now, or empty.
+  QString shown_refusal() const;
+  // A step starts from the last good value and takes the sentence down.
+  void stepBy(int steps) override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  // Whether the text in the line edit is one number the field can take
+  // (after the spin box's own clean-up), or the special text.
+  bool takes_text() const;
+  // Judges the finished edit: a refused text puts the sentence up, a taken
+  // one takes it down.
+  void judge_finished_edit();
+  void show_refusal(const QString& sentence);
+
+  QString caption_;
+  QPointer<QLabel> refusal_;
 };
 
 }  // namespace kolvo::ui::widgets

@@ -179,6 +179,9 @@ struct ReportDialog::Widgets {
     column->addWidget(summary);
     column->addWidget(screenshot);
     column->addWidget(details, 1);
+    // Without a text to show, the lines above stay at the top rather than
+    // spread over the page's height.
+    column->addStretch(0);
     return page;
   }
 

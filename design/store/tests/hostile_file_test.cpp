@@ -137,6 +137,10 @@ TEST(HostileDesignFile, EmptyAndCutFilesAreNotDesigns) {
       // Cut inside SQLite's header, and cut after it: neither is a YAML text.
       {"header.kolvo", whole.substr(0, 10), " is not a Kolvo design"},
       {"pages.kolvo", whole.substr(0, whole.size() / 2), " is not a Kolvo design"},
+      // Text under a design file's name: refused as no design file, not
+      // judged as a YAML design.
+      {"notes.kolvo", "- a shopping list\n- of no design\n", " is not a Kolvo design: it is not a design file"},
+      {"words.kolvo", "Hello, this is plain text.\n", " is not a Kolvo design: it is not a design file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -119,14 +119,13 @@ std::string overlap_phrase(std::size_t cutouts, std::size_t windows) {
 }
 
 void decal_warnings(const job::JobNest& job, const std::vector<design::JobItem>& items,
-                    const std::vector<std::string>& item_ids, std::vector<CamWarning>& out) {
+                    std::vector<CamWarning>& out) {
   if (job.parts.empty()) return;
   for (std::size_t k = 0; k < items.size(); ++k) {
     const design::JobItem& item = items[k];
     if (!item.enabled) continue;
-    const std::string id = k < item_ids.size() ? item_ids[k] : std::string();
-    const std::string label =
-        "Item " + std::to_string(k + 1) + " (" + std::string(design::item_product_id(item)) + ", id " + id + ")";
+    // The user's words: the item's place and product, never its internal id.
+    const std::string label = "Item " + std::to_string(k + 1) + " (" + std::string(design::item_product_id(item)) + ")";
     for (const design::Decal& decal : item.decals) {
       const product::PartGeometry* part = nullptr;
       for (const product::JobPart& candidate : job.parts) {
@@ -164,7 +163,7 @@ void decal_warnings(const job::JobNest& job, const std::vector<design::JobItem>&
 EditResult<std::vector<CamWarning>> board_and_decal_warnings(const WarningStock& stock, const mark::Settings& merged,
                                                              const mark::Settings& machine,
                                                              const std::vector<design::JobItem>& items,
-                                                             const std::vector<std::string>& item_ids) {
+                                                             const std::vector<std::string>& /*item_ids*/) {
   std::vector<CamWarning> out;
   const job::JobNest& job = *stock.job;
   if (pin_align_value(machine)) {
@@ -199,7 +198,7 @@ EditResult<std::vector<CamWarning>> board_and_decal_warnings(const WarningStock&
     }
   }
 
-  decal_warnings(job, items, item_ids, out);
+  decal_warnings(job, items, out);
   return out;
 }
 

@@ -30,7 +30,8 @@ struct WarningStock {
 // The stock's board and decal warnings, in the order board_not_pinned,
 // board_off_bed, decal_overlaps_cutout. `merged` is the stock's settings with
 // the machine's laid over them; `items` are the copies a rebuild sees
-// (unbuildable items disabled), `item_ids` their ids in the same order. Only
+// (unbuildable items disabled), `item_ids` their ids in the same order (no
+// sentence names an id: an item is its place and product). Only
 // the pin row can fail (Invalid with its sentence).
 EditResult<std::vector<api_model::CamWarning>> board_and_decal_warnings(
     const WarningStock& stock, const mark::Settings& merged, const mark::Settings& machine,

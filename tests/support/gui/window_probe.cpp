@@ -218,6 +218,14 @@ bool trigger_action(std::string_view name, std::string_view action) {
   return true;
 }
 
+std::optional<bool> action_enabled(std::string_view name, std::string_view action) {
+  QWidget* window = top_level(name);
+  if (window == nullptr) return std::nullopt;
+  auto* found = window->findChild<QAction*>(QString::fromUtf8(action.data(), static_cast<qsizetype>(action.size())));
+  if (found == nullptr) return std::nullopt;
+  return found->isEnabled();
+}
+
 std::optional<std::size_t> distinct_colours(std::string_view name, std::string_view child) {
   QWidget* widget = child.empty() ? top_level(name) : child_of(name, child);
   if (widget == nullptr) return std::nullopt;

@@ -40,6 +40,8 @@ void use_qt_dialogs();
 // `name`, as choosing its menu entry does; false without it or when it is
 // disabled.
 bool trigger_action(std::string_view name, std::string_view action);
+// Whether that menu action is enabled; none without it.
+std::optional<bool> action_enabled(std::string_view name, std::string_view action);
 
 // The number of distinct colours in the picture of the widget named `child`
 // inside the window `name` (the whole window when `child` is empty); none

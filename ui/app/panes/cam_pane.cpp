@@ -13,6 +13,7 @@
 #include "client/calls_design.h"
 #include "client/calls_sheet.h"
 #include "ui/app/app_model.h"
+#include "ui/app/cam_tools.h"
 #include "ui/app/edits/design_writes.h"
 #include "ui/core/cam_choices.h"
 
@@ -440,6 +441,12 @@ void choose_spoilboard_tool(const std::weak_ptr<AppModel>& weak,
   const std::shared_ptr<AppModel> model = weak.lock();
   if (!model) return;
   if (!answer) {
+    if (answer.error().code == "cam_unavailable") {
+      model->context->show_status(std::string(kSpoilboardCamNotRunning));
+      // The Export tab learns it too: one state, said the same in both.
+      if (model->cam) reload_cam_pane(*model->cam, model->hooks);
+      return;
+    }
     model->context->show_status(send_failure_text(answer.error()));
     return;
   }
@@ -473,6 +480,21 @@ void choose_spoilboard_tool(const std::weak_ptr<AppModel>& weak,
 }  // namespace
 
 void start_spoilboard_pins(AppModel& model) {
+  // The Export tab's state holds: with no CAM application answering, the
+  // menu entry says what the tab says instead of asking for tools.
+  if (model.cam) {
+    bool ready = false;
+    bool off = false;
+    {
+      std::lock_guard guard(model.cam->lock);
+      ready = model.cam->cam_ready;
+      off = model.cam->export_off;
+    }
+    if (!ready) {
+      model.context->show_status(std::string(off ? kSpoilboardExportOff : kSpoilboardCamNotRunning));
+      return;
+    }
+  }
   std::shared_ptr<const service::Executor> ui = model.context->ui_executor();
   model.context->lane(LaneKind::Quick)([client = model.client, weak = model.self_ref, ui] {
     client::ClientResult<std::vector<api_model::CamTool>> tools = client::cam_tools(client, "router");

@@ -35,6 +35,13 @@ inline constexpr std::string_view kCamNotRunning =
     "Quorvane isn't running. Start it to choose its tools: its tab opens once it answers. Without it, Export job "
     "writes the SVGs but no G-code.";
 inline constexpr std::string_view kCamNoTools = "Quorvane has no tools configured.";
+// File > Drill spoilboard pins… while the Export tab says Quorvane isn't
+// running (the same state, the same words).
+inline constexpr std::string_view kSpoilboardCamNotRunning =
+    "Quorvane isn't running. Start it to drill the spoilboard's pin row.";
+inline constexpr std::string_view kSpoilboardExportOff =
+    "The Quorvane export is turned off. Turn it on in Edit > Preferences > Quorvane to drill the spoilboard's pin "
+    "row.";
 inline constexpr std::string_view kCamExportOff =
     "The Quorvane export is turned off. Turn it on in Edit > Preferences > Quorvane. Export job writes the SVGs but "
     "no G-code.";

@@ -274,7 +274,14 @@ void finish_fetch(SheetPane& sheet, const std::string& design_id, client::Client
     const client::SizingReport& sizing = fetched.sizing;
     sheet.view->set_sheet_summary(sheet_summary_text(sizing), sizing.fits);
     sheet.view->set_sheet_face(fetched.back ? 1 : 0, !sizing.back_boards.empty());
-    sheet.access->show_status(sizing.fits ? std::string() : std::string(kPiecesDontFit));
+    // The new sheet ends the work a line said was under way and the pane's
+    // own warning when the pieces fit again; what happened ("Saved …",
+    // "Opened …") stays until a newer message replaces it.
+    sheet.access->withdraw_working_status();
+    if (sizing.fits)
+      sheet.access->withdraw_status(std::string(kPiecesDontFit));
+    else
+      sheet.access->show_status(std::string(kPiecesDontFit));
   }();
   if (settle_sheet_fetch(sheet)) start_fetch_or_settle(sheet);
 }

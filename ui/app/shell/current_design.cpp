@@ -1,6 +1,8 @@
 #include "ui/app/shell/current_design.h"
 
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "client/calls_design.h"
@@ -13,6 +15,8 @@
 namespace kolvo::ui {
 
 namespace {
+
+constexpr std::string_view kSwitchingDesign = "Switching to the design opened elsewhere \u2026";
 
 void post_ui(const std::shared_ptr<const service::Executor>& ui, service::Task task) {
   if (ui && *ui) (*ui)(std::move(task));
@@ -57,7 +61,9 @@ void current_design_fetched(const std::weak_ptr<AppModel>& weak, std::optional<s
     model->state.dirty = false;
   }
   update_window_title(*model);
-  model->context->show_status("");
+  // The start's "Connecting …" has done its work; anything the window said
+  // since stays.
+  model->context->withdraw_working_status();
   if (file) open_design_path(*model, *file);
   // Behind the per-design start that the applied design posted.
   model->context->lane(LaneKind::Quick)([client = model->client, weak = model->self_ref,
@@ -107,7 +113,7 @@ void switch_to_current_design(const std::weak_ptr<AppModel>& weak, const std::op
     std::lock_guard guard(model->state_lock);
     opens_begun = model->state.opens_begun;
   }
-  model->context->show_status("Switching to the design opened elsewhere \u2026");
+  model->context->show_status(std::string(kSwitchingDesign));
   model->context->lane(LaneKind::Quick)([client = model->client, id = *design_id, weak = model->self_ref,
                                          ui = model->context->ui_executor(), opens_begun]() mutable {
     fetch_switched_design(std::move(client), std::move(id), std::move(weak), std::move(ui), opens_begun);
@@ -132,12 +138,15 @@ void apply_switched_design(const std::weak_ptr<AppModel>& weak, std::uint64_t op
     // window that answered first, and the one that replaced it names the
     // design open now. Nothing to switch to, nor to say.
     if (answer.error().status == 404) {
-      model->context->show_status("");
+      model->context->withdraw_status(std::string(kSwitchingDesign));
       return;
     }
     model->context->show_status("Error: " + answer.error().message);
     return;
   }
+  // Switched, or shown already: the line that said a switch was under way
+  // has done its work.
+  model->context->withdraw_status(std::string(kSwitchingDesign));
   if (model->context->current_design_id() == answer->id) return;
   {
     std::lock_guard guard(model->state_lock);

@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "base/log.h"
 #include "base/unicode.h"
@@ -91,7 +93,7 @@ void open_path_done(const std::weak_ptr<AppModel>& weak, const std::filesystem::
   count_open_answered(*model);
   const std::string name = path_display_name(path);
   if (!answer) {
-    model->context->show_status("Couldn't open " + name + ": " + answer.error().message);
+    model->context->show_status(open_failure_text(path, answer.error().message));
     forget_recent_file(*model, path);
     start_owed_design_stream(*model);
     return;
@@ -174,6 +176,26 @@ bool is_dirty(const AppModel& model) {
 }
 
 }  // namespace
+
+std::string open_failure_text(const std::filesystem::path& path, std::string message) {
+  // The server names the file in full, often twice ("failed to load design
+  // from P: P is not a Kolvo design: …"); the line names it once, first.
+  std::vector<std::string> spellings{path.string()};
+  std::error_code error;
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+  if (!error && canonical.string() != path.string()) spellings.push_back(canonical.string());
+  for (const std::string& spelled : spellings) {
+    const std::string loading = "failed to load design from " + spelled + ": ";
+    if (message.starts_with(loading)) message.erase(0, loading.size());
+  }
+  for (const std::string& spelled : spellings) {
+    if (spelled.empty()) continue;
+    if (message.starts_with(spelled + " ")) message.replace(0, spelled.size(), "it");
+    for (std::size_t at = message.find(spelled); at != std::string::npos; at = message.find(spelled, at))
+      message.replace(at, spelled.size(), "the file");
+  }
+  return "Couldn't open " + path_display_name(path) + ": " + message;
+}
 
 void settle_unsaved_changes(AppModel& model, AfterSave then) {
   if (!is_dirty(model)) {

@@ -61,4 +61,9 @@ std::filesystem::path with_design_extension(const std::filesystem::path& path);
 // when it has no file name.
 std::string path_display_name(const std::filesystem::path& path);
 
+// The status line of an open that failed with the server's `message`: the
+// file named once, by its display name ("Couldn't open bad.kolvo: it is not
+// a Kolvo design: it is not a design file").
+std::string open_failure_text(const std::filesystem::path& path, std::string message);
+
 }  // namespace kolvo::ui

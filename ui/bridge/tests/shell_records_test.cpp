@@ -153,19 +153,22 @@ TEST(Notices, HeadingLineEndsLengthsAndSections) {
     start = end + 2;
     ++lines;
   }
-  // A section per linked library, each with its licence; the texts the
-  // terms ask to travel with the program after them.
-  for (const char* section :
-       {"Qt 6", " - LGPL-3.0-only", "Open CASCADE Technology - LGPL-2.1-only", "SQLite - blessing", "Boost",
-        "nlohmann/json - MIT", "toml++ - MIT", "OpenSSL 3 - Apache-2.0", "libsodium - ISC", "curl (libcurl) - curl",
-        "PCRE2", "zxing-cpp - Apache-2.0", "Zint - BSD-3-Clause", "FreeType - FTL", "ICU - Unicode-3.0",
-        "zlib - Zlib", "libpng - libpng-2.0", "NLopt", "Clipper", "libyaml", "qrcodegen", "libxcb"}) {
+  // A section per linked component (which ones is checked against the
+  // built program by scripts/notices.py), then the licence texts as the
+  // components ship them, each after a rule. The test-only peers are none
+  // of them.
+  for (const char* section : {"Qt 6", " - LGPL-3.0-only", "SQLite - blessing", "Boost", "nlohmann/json - MIT",
+                              "toml++ - MIT", "OpenSSL 3 - Apache-2.0", "libsodium - ISC", "curl (libcurl) - curl",
+                              "PCRE2", "Zint - BSD-3-Clause", "FreeType - FTL", "ICU - Unicode-3.0", "zlib - Zlib",
+                              "libpng - libpng-2.0", "libyaml", "qrcodegen", "libxcb"}) {
     EXPECT_NE(text.find(section), std::string::npos) << section;
   }
-  const std::string rule = "\r\n\r\n" + std::string(78, '-') + "\r\n\r\n";
+  for (const char* absent : {"Open CASCADE", "NLopt", "Clipper", "zxing", "libgomp"})
+    EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+  const std::string rule = "\r\n" + std::string(78, '-') + "\r\n\r\n";
   std::size_t rules = 0;
   for (std::size_t at = text.find(rule); at != std::string::npos; at = text.find(rule, at + 1)) ++rules;
-  EXPECT_EQ(rules, 6u) << "one rule before each licence text";
+  EXPECT_GE(rules, 18u) << "a rule before each licence text";
   for (const char* licence : {"GNU LESSER GENERAL PUBLIC LICENSE", "GNU GENERAL PUBLIC LICENSE", "Apache License",
                               "Boost Software License - Version 1.0", "MIT License"}) {
     EXPECT_NE(text.find(licence), std::string::npos) << licence;

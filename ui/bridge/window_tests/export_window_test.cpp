@@ -1,5 +1,7 @@
 // The Export tab under Xvfb with a stand-in CAM application: the CAM pane's
-// view reaches the tab once the tool library and the design's boards are in.
+// view reaches the tab once the tool library and the design's boards are in;
+// with the application gone, File > Drill spoilboard pins… follows the tab's
+// state and says what the tab says.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 #include "tests/support/temp_folder.h"
 #include "ui/app/app_model.h"
 #include "ui/app/design_answer.h"
+#include "ui/app/cam_tools.h"
+#include "ui/app/panes/cam_pane.h"
 #include "ui/app/tests/ui_test_server.h"
 #include "ui/bridge/start.h"
 #include "ui/bridge/ui_thread.h"
@@ -79,6 +83,24 @@ TEST_F(ExportWindowTest, TheCamPaneFillsTheExportTab) {
   ASSERT_TRUE(gui_test::show_tab("main_window", "export_tabs", "Quorvane"));
   gui_test::wait_for([] { return false; }, std::chrono::milliseconds(300));
   EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_export_tab_quorvane"));
+  EXPECT_EQ(gui_test::action_enabled("main_window", "drill_spoilboard"), true);
+
+  // The CAM application stops: once the tab says it isn't running, the menu
+  // entry is off, and asked for anyway it says the same in one sentence.
+  cam_->stop();
+  reload_cam_pane(*model_->cam, model_->hooks);
+  ASSERT_TRUE(gui_test::wait_for(
+      [&] {
+        std::lock_guard guard(model_->cam->lock);
+        return !model_->cam->cam_ready && !model_->cam->tools_fetch_in_flight;
+      },
+      std::chrono::seconds(30)));
+  ASSERT_TRUE(gui_test::wait_for([] { return shows_label(std::string(kCamNotRunning)); }, std::chrono::seconds(10)));
+  EXPECT_EQ(gui_test::action_enabled("main_window", "drill_spoilboard"), false);
+  EXPECT_FALSE(gui_test::trigger_action("main_window", "drill_spoilboard"));
+  start_spoilboard_pins(*model_);
+  EXPECT_TRUE(shows_label(std::string(kSpoilboardCamNotRunning)));
+  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_export_tab_no_cam"));
 }
 
 }  // namespace export_window_test

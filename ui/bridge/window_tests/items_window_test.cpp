@@ -1,9 +1,13 @@
 // The Items tab under Xvfb on the example design: a click on an item row
 // shows its card, a length typed into its form reaches the server after the
 // pause and the sheet is drawn again from the answer, the card showing the
-// new value; unticking the item takes its parts off the sheet.
+// new value; unticking the item takes its parts off the sheet; a text the
+// length field cannot take is refused beside it with nothing sent; a length
+// edited at a size preset makes the size Custom; the status line keeps what
+// an open, a save and a new design said.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -18,6 +22,8 @@
 #include "tests/support/temp_folder.h"
 #include "ui/app/app_model.h"
 #include "ui/app/design_answer.h"
+#include "ui/app/edits/item_events.h"
+#include "ui/app/shell/design_files.h"
 #include "ui/app/tests/ui_test_server.h"
 #include "ui/bridge/window_tests/example_window.h"
 #include "ui/bridge/sheet/draw_list.h"
@@ -138,6 +144,116 @@ TEST_F(ItemsWindowTest, TheItemCardIsOneColumnWalkedTopToBottom) {
   ASSERT_TRUE(left);
   for (const char* field : {"fill_finish", "param_L", "param_W", "param_H"})
     EXPECT_EQ(gui_test::widget_left("main_window", field), left) << field;
+}
+
+// Texts the length field cannot take as a whole: each is refused beside the
+// field, which keeps 160, and no edit reaches the server.
+TEST_F(ItemsWindowTest, AJunkNumberIsRefusedBesideTheFieldAndNothingIsSent) {
+  const std::optional<client::DesignView> loaded = start_on_the_example();
+  ASSERT_TRUE(loaded);
+  ASSERT_TRUE(gui_test::wait_for([&] { return catalog_loaded("project_box") && sheet_settled(); }, std::chrono::seconds(60)));
+  std::string box;
+  for (const client::DesignItemView& item : loaded->items)
+    if (item.product == "project_box" && box.empty()) box = item.id.text();
+  ASSERT_FALSE(box.empty());
+  const std::optional<int> row = item_row(box);
+  ASSERT_TRUE(row);
+  ASSERT_TRUE(gui_test::show_tab("main_window", "sidebar", "Items"));
+  pump(100);
+  ASSERT_TRUE(gui_test::click_tree_row("main_window", "outline_tree", *row));
+  ASSERT_TRUE(gui_test::wait_for([] { return gui_test::number_value("main_window", "param_L").has_value(); }));
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled(); }, std::chrono::seconds(30)));
+  const std::int32_t revision = loaded->revision;
+
+  served_.requests->clear();
+  for (const char* junk : {"1e308", "99999999", "abc", "NaN", "-1", "0"}) {
+    ASSERT_TRUE(gui_test::type_number("main_window", "param_L", junk));
+    pump(50);
+    EXPECT_EQ(gui_test::number_value("main_window", "param_L"), 160.0) << junk;
+    const std::optional<std::string> said = gui_test::label_text("main_window", "param_L_refusal");
+    ASSERT_TRUE(said) << junk;
+    EXPECT_TRUE(said->starts_with("Length: a number from ") && said->ends_with(" mm")) << *said;
+  }
+  // Past the edit pause: nothing was sent and the design is as it was.
+  pump(1500);
+  EXPECT_EQ(served_.requests->count("PATCH", ""), 0u);
+  EXPECT_EQ(held_item(box)->params["L"], 160);
+  {
+    std::lock_guard guard(model_->editor->lock);
+    ASSERT_TRUE(model_->editor->design);
+    EXPECT_EQ(model_->editor->design->revision, revision);
+  }
+  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_number_refused"));
+}
+
+// A tray at a size preset: its card shows the preset, not the sizes it
+// holds. A length edited for it all the same (the editor's entry every card
+// goes through) takes the size to Custom with the preset's other sizes, as
+// the form's rule says, rather than being taken back by the preset.
+TEST_F(ItemsWindowTest, ALengthEditedAtASizePresetMakesTheSizeCustom) {
+  const std::optional<client::DesignView> loaded = start_on_the_example();
+  ASSERT_TRUE(loaded);
+  ASSERT_TRUE(gui_test::wait_for([&] { return catalog_loaded("tray") && sheet_settled(); }, std::chrono::seconds(60)));
+  std::string tray;
+  for (const client::DesignItemView& item : loaded->items)
+    if (item.product == "tray" && item.params.contains("SIZE") && item.params["SIZE"] == "desk") tray = item.id.text();
+  ASSERT_FALSE(tray.empty()) << "the example holds a desk-drawer tray";
+  const std::optional<int> row = item_row(tray);
+  ASSERT_TRUE(row);
+  ASSERT_TRUE(gui_test::show_tab("main_window", "sidebar", "Items"));
+  pump(100);
+  ASSERT_TRUE(gui_test::click_tree_row("main_window", "outline_tree", *row));
+  ASSERT_TRUE(gui_test::wait_for([] { return gui_test::number_value("main_window", "param_L").has_value(); }));
+  pump(300);
+  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_tray_at_a_preset"));
+  edit_selected_item_param(*model_->editor, "L", nlohmann::ordered_json(320));
+  ASSERT_TRUE(gui_test::wait_for(
+      [&] {
+        const std::optional<client::DesignItemView> item = held_item(tray);
+        return item && item->params.contains("SIZE") && item->params["SIZE"] == "custom";
+      },
+      std::chrono::seconds(30)));
+  const std::optional<client::DesignItemView> item = held_item(tray);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->params["L"], 320);
+  EXPECT_EQ(item->params["W"], 220) << "the preset's other sizes stay";
+  EXPECT_EQ(item->params["H"], 40);
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(gui_test::number_value("main_window", "param_L"), 320.0);
+  pump(300);
+  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_tray_custom"));
+}
+
+bool status_says(const std::string& text) {
+  const std::optional<gui_test::WindowFacts> facts = gui_test::window_facts("main_window");
+  return facts && std::ranges::find(facts->label_texts, text) != facts->label_texts.end();
+}
+
+// What an open, a save and a new design said stays on the status line
+// through the nest and the sheet's redraw that follow, until a newer message.
+TEST_F(ItemsWindowTest, TheStatusLineKeepsWhatHappenedUntilANewerMessage) {
+  ASSERT_TRUE(start_on_the_example());
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled(); }, std::chrono::seconds(60)));
+  const std::filesystem::path design = std::filesystem::path(home_.path()) / "workshop.kolvo";
+
+  open_design_path(*model_, design);
+  ASSERT_TRUE(gui_test::wait_for([] { return status_says("Opened workshop.kolvo"); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled(); }, std::chrono::seconds(60)));
+  pump(2000);
+  EXPECT_TRUE(status_says("Opened workshop.kolvo"));
+
+  save_design(*model_);
+  ASSERT_TRUE(gui_test::wait_for([] { return status_says("Saved workshop.kolvo"); }, std::chrono::seconds(30)));
+  pump(2000);
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled(); }, std::chrono::seconds(60)));
+  EXPECT_TRUE(status_says("Saved workshop.kolvo"));
+  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_status_after_save"));
+
+  start_new_design(*model_);
+  ASSERT_TRUE(gui_test::wait_for([] { return status_says("New design"); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled(); }, std::chrono::seconds(60)));
+  pump(2000);
+  EXPECT_TRUE(status_says("New design"));
 }
 
 }  // namespace items_window_test

@@ -159,6 +159,10 @@ TEST_F(ShellWindow, WizardThemeExportAboutAndABugReport) {
   ASSERT_TRUE(wait_for(
       [] { return shell::about::about_box_text().find("notices Kolvo third-party notices") != std::string::npos; }));
   EXPECT_TRUE(gui_test::save_window_screenshot("about-box", "bridge_about_box"));
+  // The notices the window shows are the program's, the linked components
+  // first (scripts/notices.py checks which against the built program).
+  ASSERT_TRUE(wait_for([] { return window_facts("notices").has_value(); }));
+  EXPECT_TRUE(gui_test::save_window_screenshot("notices", "bridge_notices"));
 
   // A report through the window: it opens gathering, is written and sent.
   events.action("report_bug");

@@ -216,6 +216,22 @@ api_model::PanelSend project(std::string name, bool valid, std::vector<std::stri
   return p;
 }
 
+TEST(CamPaneViewBuild, IdenticalWarningsAreListedOnceWithTheirCount) {
+  const std::vector<std::string> lines{"Board 2 is too short.", "Item 1 (tray): a decal overlaps.",
+                                       "Board 2 is too short.", "Board 3 is off the bed.", "Board 2 is too short.",
+                                       "Item 1 (tray): a decal overlaps."};
+  EXPECT_EQ(counted_lines(lines),
+            (std::vector<std::string>{"Board 2 is too short. (\u00D73)", "Item 1 (tray): a decal overlaps. (\u00D72)",
+                                      "Board 3 is off the bed."}));
+  EXPECT_TRUE(counted_lines({}).empty());
+  CamPaneView view;
+  view.warnings = {"Same.", "Same."};
+  view.checks = {"Once."};
+  const ExportPanel panel = export_panel_of(view);
+  EXPECT_EQ(panel.export_warnings, std::vector<std::string>{"Same. (\u00D72)"});
+  EXPECT_EQ(panel.cam_warnings, std::vector<std::string>{"Once."});
+}
+
 TEST(ExportReportTexts, SummaryDetailAndKind) {
   api_model::JobExport job;
   job.folder = "/out";

@@ -60,6 +60,45 @@ TEST(ItemParamChanges, PresetCompanionsKeepTheUsersOwnValues) {
   }
 }
 
+// A value the current preset holds, typed where the selector offers
+// "custom": the edit takes the selector there instead of being refused.
+TEST(ItemParamChanges, APresetHeldValueEditedLeavesThePresetForCustom) {
+  const client::FormFieldSpec selector{
+      "S", "", "", "", std::nullopt, client::ChoiceKind{{{"S", "Small"}, {"L", "Large"}, {"custom", "Custom"}}, "S"}};
+  const std::vector<client::FormFieldSpec> fields = {selector, kWidth};
+  const struct {
+    const char* name;
+    ordered_json params;
+    std::string key;
+    ordered_json expected;
+  } cases[] = {
+      {"held by small, depth from the preset", ordered_json{{"S", "S"}}, "W",
+       ordered_json{{"W", 150}, {"S", "custom"}, {"D", 80}}},
+      {"the item's own depth stays", ordered_json{{"S", "S"}, {"W", 100}, {"D", 95}}, "W",
+       ordered_json{{"W", 150}, {"S", "custom"}}},
+      {"already custom", ordered_json{{"S", "custom"}, {"W", 120}}, "W", ordered_json{{"W", 150}}},
+      {"a value no preset holds", ordered_json{{"S", "S"}}, "X", ordered_json{{"X", 150}}},
+      {"no selector value", ordered_json::object(), "W", ordered_json{{"W", 150}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(item_param_changes(kPresets, fields, c.params, c.key, 150).dump(), c.expected.dump()) << c.name;
+  }
+  // The catalog's shape: the selector's options are the presets' ids, and
+  // the presets hold only the sizes.
+  const client::FormFieldSpec size{"SIZE", "", "", "", std::nullopt,
+                                   client::ChoiceKind{{{"small", "Small"}, {"desk", "Desk"}, {"custom", "Custom"}}, "small"}};
+  const std::vector<client::SizePresetView> sizes = {preset("small", ordered_json{{"L", 200}, {"W", 150}, {"H", 50}}),
+                                                     preset("desk", ordered_json{{"L", 300}, {"W", 220}, {"H", 40}})};
+  const client::FormFieldSpec length{"L", "", "", "", std::nullopt, client::NumberKind{}};
+  EXPECT_EQ(item_param_changes(sizes, std::vector<client::FormFieldSpec>{size, length}, ordered_json{{"SIZE", "desk"}},
+                               "L", 320)
+                .dump(),
+            ordered_json({{"L", 320}, {"SIZE", "custom"}, {"W", 220}, {"H", 40}}).dump());
+  // Without a "custom" choice the form has nowhere to go: the edit alone.
+  EXPECT_EQ(item_param_changes(kPresets, kFields, ordered_json{{"S", "S"}}, "W", 150).dump(),
+            ordered_json({{"W", 150}}).dump());
+}
+
 TEST(ItemParamChanges, ValuesMatchByTheirText) {
   EXPECT_TRUE(values_match(ordered_json("100"), ordered_json(100)));
   EXPECT_TRUE(values_match(ordered_json(80.0), ordered_json(80)));

@@ -111,6 +111,29 @@ TEST_F(AboutBoxTest, ShowsTheDescriptionAndDescribesItselfAsText) {
             "button close Close");
 }
 
+// The box is as wide as its lines need: a version is one line, a long
+// description wraps at a reading width, not in a column of a few words.
+TEST_F(AboutBoxTest, TheLinesAreNotWrappedIntoNarrowColumns) {
+  AboutBox described = sample_box();
+  described.rows.push_back({"description", "Description",
+                            "A desktop design application for flat-pack goods cut from sheet stock on a laser cutter "
+                            "or CNC router: parametric products, their joinery and nested boards."});
+  show_about_box(std::move(described), recording(std::make_shared<Presses>()));
+  QDialog* box = open_dialog("About Kolvo");
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(box, 10000));
+  QApplication::processEvents();
+  for (const char* key : {"version", "server"}) {
+    auto* line = box->findChild<QLabel*>(QStringLiteral("about-line-") + QLatin1String(key));
+    ASSERT_NE(line, nullptr);
+    EXPECT_LT(line->height(), line->fontMetrics().lineSpacing() * 2) << key << " on one line";
+  }
+  auto* description = box->findChild<QLabel*>("about-line-description");
+  ASSERT_NE(description, nullptr);
+  EXPECT_GE(description->width(), description->fontMetrics().averageCharWidth() * 50);
+  EXPECT_LE(description->height(), description->fontMetrics().lineSpacing() * 4) << "a few lines, not a column";
+}
+
 TEST_F(AboutBoxTest, ButtonsReportTheirKeysAndAThrowingHandlerLeavesTheBoxOpen) {
   test_support::CapturedLog log;
   std::vector<std::string> keys;

@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QScreen>
@@ -197,6 +198,69 @@ TEST(MainWindowTest, ProgressSetsTheBarInThousandthsAndSwapsTheRow) {
   EXPECT_EQ(bar->value(), 0);
   w.window->set_progress(true, "Over", 3.0);
   EXPECT_EQ(bar->value(), 1000);
+}
+
+// The label grows with its count: "Rendering sheet… 10/25" after "9/25",
+// set while the status line showed or while the progress row did.
+TEST(MainWindowTest, TheProgressLabelTakesTheRoomItsTextNeeds) {
+  Window w;
+  auto* label = w.child<QLabel>("progress_label");
+  ASSERT_NE(label, nullptr);
+  w.window->set_progress(true, "Rendering sheet\u2026 9/25", 0.3);
+  QApplication::processEvents();
+  for (const char* text : {"Rendering sheet\u2026 10/25", "Rendering sheet\u2026 114/122"}) {
+    w.window->set_progress(true, text, 0.4);
+    QApplication::processEvents();
+    EXPECT_GE(label->width(), label->sizeHint().width()) << text;
+
+  }
+  w.window->set_progress(false, "", 1.0);
+  QApplication::processEvents();
+  w.window->set_progress(true, "Rendering sheet\u2026 1114/1122", 0.1);
+  QApplication::processEvents();
+  EXPECT_GE(label->width(), label->sizeHint().width()) << "set while the status line showed";
+  // A large font in a narrow sidebar: the bar gives way, not the words.
+  QFont large = label->font();
+  large.setPointSizeF(large.pointSizeF() * 1.8);
+  label->setFont(large);
+  w.frame->findChild<QSplitter*>()->setSizes({280, 760});
+  QApplication::processEvents();
+  EXPECT_GE(label->width(), label->sizeHint().width()) << "in a narrow sidebar";
+}
+
+// The Export tab's page scrolls only when the page shown needs the room:
+// the taller Quorvane page behind it does not count.
+TEST(MainWindowTest, TheExportTabScrollsOnlyWhenItsShownPageNeedsIt) {
+  Window w;
+  ExportPanel panel;
+  panel.cam_available = true;
+  w.window->set_export(panel);
+  auto* sidebar = w.child<QTabWidget>("sidebar");
+  auto* tab = w.child<QWidget>("export_tab");
+  ASSERT_NE(tab, nullptr);
+  sidebar->setCurrentIndex(sidebar->count() - 1);
+  QApplication::processEvents();
+  QScrollArea* scroll = nullptr;
+  for (QWidget* up = tab->parentWidget(); up != nullptr && scroll == nullptr; up = up->parentWidget())
+    scroll = qobject_cast<QScrollArea*>(up);
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << "the Export page fits";
+  // A page that has grown past the window scrolls.
+  for (int i = 0; i < 40; ++i) panel.export_warnings.push_back("Warning " + std::to_string(i) + " of a long list.");
+  w.window->set_export(panel);
+  QApplication::processEvents();
+  EXPECT_TRUE(scroll->verticalScrollBar()->isVisible()) << "a page that does not fit scrolls";
+
+  // The Quorvane page shown, then the application gone: the Export page
+  // comes forward, not the disabled Quorvane page under the Export tab.
+  auto* tabs = w.child<QTabWidget>("export_tabs");
+  tabs->setCurrentIndex(1);
+  panel.cam_available = false;
+  w.window->set_export(panel);
+  QApplication::processEvents();
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  EXPECT_TRUE(tabs->widget(0)->isVisible());
+  EXPECT_FALSE(tabs->widget(1)->isVisible());
 }
 
 TEST(MainWindowTest, AFailedMessageIsRedAndBoldUntilTheNextGoodOne) {

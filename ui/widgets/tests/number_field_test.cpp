@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTest>
@@ -116,6 +118,87 @@ TEST(NumberFieldTest, AValueOutsideTheRangeIsNeverCommitted) {
   for (const double value : shown.commits) EXPECT_LE(value, 10);
   EXPECT_LE(shown.field->value(), 10);
   EXPECT_GE(shown.field->value(), 0);
+}
+
+// A text is taken as a whole or refused: the spin box alone would drop the
+// keystrokes it cannot take and commit the rest ("130" of "1e308").
+TEST(NumberFieldTest, AJunkTextIsRefusedWithASentenceAndTheLastGoodValueStays) {
+  QWidget window;
+  auto* form = new QFormLayout(&window);
+  auto* field = new NumberField(&window);
+  field->setObjectName(QStringLiteral("param_L"));
+  field->setRange(1, 1307);
+  field->setValue(160);
+  form->addRow(QStringLiteral("Length (mm)"), field);
+  auto* other = new QLineEdit(&window);
+  form->addRow(QStringLiteral("Other"), other);
+  std::vector<double> commits;
+  QObject::connect(field, &QDoubleSpinBox::valueChanged, &window, [&](double value) { commits.push_back(value); });
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  const QString sentence = QStringLiteral("Length: a number from 1 to 1307 mm");
+  EXPECT_EQ(field->refusal_text().toStdString(), sentence.toStdString());
+
+  for (const char* junk : {"1e308", "99999999", "1308", "abc", "NaN", "-1", "0", "12abc", "1.5.2", ""}) {
+    field->setFocus();
+    ASSERT_TRUE(gui_test::wait_until([&] { return field->hasFocus(); }));
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, QString::fromLatin1(junk));
+    EXPECT_EQ(field->findChild<QLineEdit*>()->text(), QString::fromLatin1(junk)) << "kept as typed until finished: " << junk;
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(commits.empty()) << junk;
+    EXPECT_EQ(field->value(), 160) << junk;
+    EXPECT_EQ(field->text(), QStringLiteral("160")) << junk;
+    EXPECT_EQ(field->shown_refusal().toStdString(), sentence.toStdString()) << junk;
+  }
+  auto* shown = window.findChild<QLabel*>(QStringLiteral("param_L_refusal"));
+  ASSERT_NE(shown, nullptr);
+  int row = -1;
+  QFormLayout::ItemRole role = QFormLayout::LabelRole;
+  form->getWidgetPosition(shown, &row, &role);
+  EXPECT_EQ(row, 1) << "the line under the field";
+  EXPECT_EQ(role, QFormLayout::FieldRole);
+
+  // Leaving the field with junk in it is refused the same way.
+  field->selectAll();
+  QTest::keyClicks(field, QStringLiteral("x"));
+  other->setFocus();
+  ASSERT_TRUE(gui_test::wait_until([&] { return !field->hasFocus(); }));
+  EXPECT_TRUE(commits.empty());
+  EXPECT_EQ(field->value(), 160);
+
+  // A good text is taken and the sentence goes.
+  field->setFocus();
+  ASSERT_TRUE(gui_test::wait_until([&] { return field->hasFocus(); }));
+  field->selectAll();
+  QTest::keyClicks(field, QStringLiteral("1307"));
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(commits, std::vector<double>{1307});
+  EXPECT_TRUE(field->shown_refusal().isEmpty());
+}
+
+TEST(NumberFieldTest, TheRefusalNamesTheRangeTheUnitAndWholeNumbers) {
+  const struct {
+    const char* caption;
+    double minimum;
+    double maximum;
+    int decimals;
+    const char* sentence;
+  } cases[] = {
+      {"Quantity", 1, 999, 0, "Quantity: a whole number from 1 to 999"},
+      {"Angle (\u00B0)", 0, 90, 6, "Angle: a number from 0 to 90\u00B0"},
+      {"Depth (mm):", 0.5, 1e9, 6, "Depth: a number of at least 0.5 mm"},
+      {"", -1e9, 1e9, 6, "A number"},
+  };
+  for (const auto& c : cases) {
+    NumberField field(nullptr);
+    field.setDecimals(c.decimals);
+    field.setRange(c.minimum, c.maximum);
+    field.set_caption(QString::fromUtf8(c.caption));
+    EXPECT_EQ(field.refusal_text().toStdString(), c.sentence);
+  }
 }
 
 TEST(NumberFieldTest, ASteppedValueCommitsAtOnce) {

@@ -204,6 +204,15 @@ TEST(ReportDialog, TheScreenshotShowsOnlyWhenItIsAPicture) {
     if (c.picture) {
       // Scaled into 420 x 420 with its aspect ratio kept.
       EXPECT_EQ(shot->pixmap().size(), QSize(420, 105)) << c.what;
+      // With no text below, the lines keep to the top of a tall page
+      // instead of spreading over its height.
+      d.frame->resize(d.frame->width(), 900);
+      QApplication::processEvents();
+      auto* heading = d.child<QLabel>("report-heading");
+      auto* summary = d.child<QLabel>("report-summary");
+      EXPECT_LT(summary->geometry().bottom() - heading->geometry().top(), heading->fontMetrics().lineSpacing() * 6)
+          << c.what;
+      EXPECT_LT(shot->geometry().bottom(), 600) << c.what;
     }
   }
   EXPECT_EQ(d.log->take(), Lines{});

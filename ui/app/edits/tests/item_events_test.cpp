@@ -222,9 +222,10 @@ TEST(ItemEvents, EditsOfABurstTravelTogetherFirstEditedItemFirst) {
   const std::vector<Seen> writes = s.writes_settled();
   ASSERT_EQ(writes.size(), 2u);
   EXPECT_EQ(writes[0].path, s.item_path(s.b));
-  EXPECT_EQ(writes[0].body, R"({"params":{"H":60.0},"quantity":4})");
+  // A tray's height is its size preset's: the edit takes the size to Custom.
+  EXPECT_EQ(writes[0].body, R"({"params":{"H":60.0,"SIZE":"custom"},"quantity":4})");
   EXPECT_EQ(writes[1].path, s.item_path(s.a));
-  EXPECT_EQ(writes[1].body, R"({"params":{"H":12.0}})") << "a number goes out as a floating-point number";
+  EXPECT_EQ(writes[1].body, R"({"params":{"H":12.0,"SIZE":"custom"}})") << "a number goes out as a floating-point number";
 }
 
 TEST(ItemEvents, ListsReadAsTheSelectedItemsOwnFieldSays) {

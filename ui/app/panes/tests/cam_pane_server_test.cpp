@@ -305,11 +305,13 @@ TEST(CamPaneServer, ExportBodyAndCancelAndAClosedWindow) {
 TEST(CamPaneServer, SpoilboardPinRow) {
   Scene s;
   ASSERT_TRUE(s.t);
+  ASSERT_TRUE(s.open());
+  const std::size_t before = s.status().size();  // the library loaded
   // Cancelled at the tool choice: nothing more.
   start_spoilboard_pins(*s.t->model);
   ASSERT_TRUE(s.t->ui.run_until([&] { return !s.t->log->starting_with("ask_choice").empty(); }));
   EXPECT_TRUE(s.t->log->starting_with("choose_folder").empty());
-  EXPECT_TRUE(s.status().empty());
+  EXPECT_EQ(s.status().size(), before);
   const std::string asked = s.t->log->starting_with("ask_choice").back();
   EXPECT_TRUE(asked.starts_with("ask_choice Drill spoilboard pins: Drill the spoilboard's pin row once")) << asked;
 
@@ -320,19 +322,38 @@ TEST(CamPaneServer, SpoilboardPinRow) {
   s.t->dialogs->paths.push_back(tool_labels(tools).front());
   s.t->dialogs->paths.push_back(out.string());
   start_spoilboard_pins(*s.t->model);
-  ASSERT_TRUE(s.t->ui.run_until([&] { return s.status().size() >= 2; }));
-  EXPECT_EQ(s.status()[0], "Exporting the spoilboard's pin row…");
-  const std::string done = s.status()[1];
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.status().size() >= before + 2; }));
+  EXPECT_EQ(s.status()[before], "Exporting the spoilboard's pin row…");
+  const std::string done = s.status()[before + 1];
   EXPECT_TRUE(done.starts_with("Spoilboard pin row") || done.find("pin row") != std::string::npos ||
               done.starts_with("Error: ") || !done.empty())
       << done;
   EXPECT_TRUE(s.t->log->starting_with("show_message").empty()) << "no message box";
 
-  // The CAM application gone: the tool list fails into the status line.
+  // The CAM application gone before the Export tab knew: the tool list's
+  // failure says what the tab will say, in the entry's words.
   s.cam->stop();
   start_spoilboard_pins(*s.t->model);
-  ASSERT_TRUE(s.t->ui.run_until([&] { return s.status().size() >= 3; }));
-  EXPECT_TRUE(s.status()[2].starts_with("The CAM engine failed: ")) << s.status()[2];
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.status().size() >= before + 3; }));
+  EXPECT_EQ(s.status()[before + 2], kSpoilboardCamNotRunning);
+
+  // The tab learnt it from that failure; from now on the entry says so at
+  // once and asks the CAM application nothing.
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.idle(); }));
+  {
+    std::lock_guard guard(s.pane().lock);
+    ASSERT_FALSE(s.pane().cam_ready);
+    EXPECT_EQ(s.pane().status_text, kCamNotRunning);
+  }
+  const std::size_t asked_cam = s.cam->log().size();
+  start_spoilboard_pins(*s.t->model);
+  EXPECT_EQ(s.status().back(), kSpoilboardCamNotRunning);
+  s.t->ui.run_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(s.cam->log().size(), asked_cam);
+  // With the export turned off, the entry says that instead.
+  set_quorvane_export(s.pane(), false);
+  start_spoilboard_pins(*s.t->model);
+  EXPECT_EQ(s.status().back(), kSpoilboardExportOff);
 }
 
 }  // namespace cam_pane_server_test

@@ -100,7 +100,10 @@ TEST(CurrentDesign, AServerWithoutADesignGetsOneAndADesignOpenedElsewhereIsFollo
   const std::optional<std::string> first = current_id(w.model());
   ASSERT_TRUE(first);
   EXPECT_FALSE(state_of(w.model()).dirty);
-  EXPECT_EQ(w.t->status.lines().back(), "");
+  {
+    const std::vector<std::string> said = w.t->status.lines();
+    EXPECT_TRUE(said.empty() || said.back().empty()) << "the start has nothing to say";
+  }
 
   // The connect's own announcement names the shown design: nothing happens.
   w.t->ui.run_for(300ms);
@@ -214,6 +217,8 @@ TEST(DesignFiles, NewSaveOpenThroughTheServer) {
   open_design(w.model());
   ASSERT_TRUE(w.t->ui.run_until([&] { return w.t->status.lines().back().starts_with("Couldn't open plan.kolvo: "); }, 20s))
       << w.t->status.lines().back();
+  // One sentence, the file named once and no YAML reader's words.
+  EXPECT_EQ(w.t->status.lines().back(), "Couldn't open plan.kolvo: it is not a Kolvo design: it is not a design file");
   EXPECT_EQ(w.t->log->starting_with("choose_design_to_open").back(), "choose_design_to_open " + w.folder.path());
   EXPECT_EQ(state_of(w.model()).recent, (std::vector<fs::path>{w.folder.path() + "/notes.txt", cutlist}));
 

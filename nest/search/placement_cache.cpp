@@ -1,51 +1,97 @@
 #include "nest/search/placement_cache.h"
 
-#include <mutex>
-#include <unordered_map>
+#include <utility>
 
 #include "nest/search/placement_search.h"
 
 namespace kolvo::nest {
 namespace {
 
-struct Cache {
-  std::mutex mutex;
-  std::unordered_map<PlacementKey, std::optional<PlacedShape>, PlacementKeyHash> map;
-};
-
-Cache& cache() {
-  static Cache* instance = new Cache;  // lives to the end of the process
+PlacementMemory& process_memory() {
+  static PlacementMemory* instance = new PlacementMemory;  // lives to the end of the process
   return *instance;
 }
 
+thread_local std::shared_ptr<PlacementMemory> installed;
+
+std::size_t ring_bytes(const Ring& ring) { return ring.capacity() * sizeof(Point) + sizeof(Ring); }
+
 }  // namespace
 
+std::size_t placement_entry_bytes(const std::optional<PlacedShape>& outcome) {
+  // The map's node and bucket beside the key and the value.
+  std::size_t bytes = sizeof(PlacementKey) + sizeof(std::optional<PlacedShape>) + 4 * sizeof(void*);
+  if (!outcome) return bytes;
+  bytes += ring_bytes(outcome->footprint) + ring_bytes(outcome->outline);
+  for (const Ring& hole : outcome->holes) bytes += ring_bytes(hole);
+  return bytes;
+}
+
+std::optional<std::optional<PlacedShape>> PlacementMemory::lookup(const PlacementKey& key) {
+  std::lock_guard lock(mutex_);
+  if (auto found = newer_.map.find(key); found != newer_.map.end()) return found->second;
+  auto found = older_.map.find(key);
+  if (found == older_.map.end()) return std::nullopt;
+  std::optional<PlacedShape> outcome = found->second;
+  put(key, outcome);
+  return outcome;
+}
+
+void PlacementMemory::store(const PlacementKey& key, std::optional<PlacedShape> outcome) {
+  std::lock_guard lock(mutex_);
+  put(key, std::move(outcome));
+}
+
+void PlacementMemory::put(const PlacementKey& key, std::optional<PlacedShape> outcome) {
+  const std::size_t bytes = placement_entry_bytes(outcome);
+  if (auto present = newer_.map.find(key); present != newer_.map.end()) {
+    newer_.bytes -= placement_entry_bytes(present->second);
+    newer_.bytes += bytes;
+    present->second = std::move(outcome);
+    return;
+  }
+  if (newer_.map.size() + 1 > kPlacementMemoryEntries / 2 || newer_.bytes + bytes > kPlacementMemoryBytes / 2) {
+    older_ = std::move(newer_);
+    newer_ = Generation{};
+  }
+  newer_.map.emplace(key, std::move(outcome));
+  newer_.bytes += bytes;
+}
+
+std::size_t PlacementMemory::size() const {
+  std::lock_guard lock(mutex_);
+  return newer_.map.size() + older_.map.size();
+}
+
+std::size_t PlacementMemory::bytes() const {
+  std::lock_guard lock(mutex_);
+  return newer_.bytes + older_.bytes;
+}
+
+void PlacementMemory::clear() {
+  std::lock_guard lock(mutex_);
+  newer_ = Generation{};
+  older_ = Generation{};
+}
+
+PlacementMemory& current_placement_memory() { return installed ? *installed : process_memory(); }
+std::shared_ptr<PlacementMemory> installed_placement_memory() { return installed; }
+
+ScopedPlacementMemory::ScopedPlacementMemory(std::shared_ptr<PlacementMemory> memory)
+    : previous_(std::exchange(installed, std::move(memory))) {}
+ScopedPlacementMemory::~ScopedPlacementMemory() { installed = std::move(previous_); }
+
 std::optional<std::optional<PlacedShape>> lookup_placement(const PlacementKey& key) {
-  Cache& c = cache();
-  std::lock_guard lock(c.mutex);
-  auto found = c.map.find(key);
-  if (found == c.map.end()) return std::nullopt;
-  return found->second;
+  return current_placement_memory().lookup(key);
 }
 
 void store_placement(const PlacementKey& key, std::optional<PlacedShape> outcome) {
-  Cache& c = cache();
-  std::lock_guard lock(c.mutex);
-  if (c.map.size() >= kPlacementCacheLimit) c.map.clear();
-  c.map.insert_or_assign(key, std::move(outcome));
+  current_placement_memory().store(key, std::move(outcome));
 }
 
-std::size_t placement_cache_size() {
-  Cache& c = cache();
-  std::lock_guard lock(c.mutex);
-  return c.map.size();
-}
+std::size_t placement_cache_size() { return current_placement_memory().size(); }
 
-void clear_placement_cache() {
-  Cache& c = cache();
-  std::lock_guard lock(c.mutex);
-  c.map.clear();
-}
+void clear_placement_cache() { current_placement_memory().clear(); }
 
 Result<std::optional<PlacedShape>, NestError> place_with_cache(const NestPart& part,
                                                                const std::vector<PlacedShape>& placed,

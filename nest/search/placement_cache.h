@@ -1,12 +1,22 @@
-// The process-wide cache of placement searches: the outcome of every search
-// (a place, or none) under the key of everything that decides it, so a
-// repeated situation is answered from memory. One lock, held only for a lookup
-// or a store, never during a search; failures are never stored. The map is
-// emptied whole when a store finds 20000 entries or more.
+// The memory of placement searches: the outcome of every search (a place, or
+// none) under the key of everything that decides it, so a repeated situation
+// is answered from memory and the answer is the search's own. A nest asks the
+// memory its thread has installed (a stock's, so that the next nest of the
+// stock after an edit finds every placement whose board and part did not
+// change), else the process-wide one. One lock per memory, held only for a
+// lookup or a store, never during a search; failures are never stored.
+//
+// Bounds: a memory keeps two generations; the newer takes the stores, and
+// once it holds half the entries or half the bytes of the bound it becomes
+// the older and the older is dropped. A hit in the older one is copied into
+// the newer, so what the last nests used survives.
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "base/result.h"
@@ -17,21 +27,65 @@
 
 namespace kolvo::nest {
 
-inline constexpr std::size_t kPlacementCacheLimit = 20000;
+// The bound of one memory, both generations together.
+inline constexpr std::size_t kPlacementMemoryEntries = 20000;
+inline constexpr std::size_t kPlacementMemoryBytes = std::size_t{48} << 20;
 
-// The part's place among the placed shapes: from the cache (a stored place
+class PlacementMemory {
+ public:
+  // The stored outcome under the key: none when nothing is stored; a stored
+  // "no place" is an empty inner value.
+  std::optional<std::optional<PlacedShape>> lookup(const PlacementKey& key);
+  void store(const PlacementKey& key, std::optional<PlacedShape> outcome);
+  std::size_t size() const;
+  std::size_t bytes() const;
+  void clear();
+
+ private:
+  struct Generation {
+    std::unordered_map<PlacementKey, std::optional<PlacedShape>, PlacementKeyHash> map;
+    std::size_t bytes = 0;
+  };
+  void put(const PlacementKey& key, std::optional<PlacedShape> outcome);  // lock held
+
+  mutable std::mutex mutex_;
+  Generation newer_;
+  Generation older_;
+};
+
+// What one entry is counted as against kPlacementMemoryBytes.
+std::size_t placement_entry_bytes(const std::optional<PlacedShape>& outcome);
+
+// The memory the calling thread's placements use: the installed one, else
+// the process-wide one.
+PlacementMemory& current_placement_memory();
+std::shared_ptr<PlacementMemory> installed_placement_memory();
+
+// Installs a memory for the calling thread (null: the process-wide one) until
+// the scope ends, then puts back what was installed before.
+class ScopedPlacementMemory {
+ public:
+  explicit ScopedPlacementMemory(std::shared_ptr<PlacementMemory> memory);
+  ~ScopedPlacementMemory();
+  ScopedPlacementMemory(const ScopedPlacementMemory&) = delete;
+  ScopedPlacementMemory& operator=(const ScopedPlacementMemory&) = delete;
+
+ private:
+  std::shared_ptr<PlacementMemory> previous_;
+};
+
+// The part's place among the placed shapes: from the memory (a stored place
 // carries this part's id), or from a search without per-board caches whose
 // outcome is then stored.
 Result<std::optional<PlacedShape>, NestError> place_with_cache(const NestPart& part,
                                                                const std::vector<PlacedShape>& placed,
                                                                const SearchSettings& settings);
 
-// The stored outcome under the key: none when nothing is stored; a stored
-// "no place" is an empty inner value.
+// The same operations on the calling thread's memory.
 std::optional<std::optional<PlacedShape>> lookup_placement(const PlacementKey& key);
-// Stores an outcome, emptying the map first when it is full.
 void store_placement(const PlacementKey& key, std::optional<PlacedShape> outcome);
 std::size_t placement_cache_size();
+// Empties the calling thread's memory.
 void clear_placement_cache();
 
 }  // namespace kolvo::nest

@@ -63,17 +63,72 @@ TEST(PlaceWithCache, NoPlaceIsRememberedAndCancelledSearchesAreNot) {
   EXPECT_EQ(placement_cache_size(), 2u);
 }
 
-TEST(PlacementCache, TheStoreAfterTheLimitEmptiesTheMapFirst) {
+// A memory turns its newer generation older once it holds half the bound:
+// the older one goes at the next turn, except what a lookup used meanwhile.
+TEST(PlacementMemory, AFullGenerationTurnsOlderAndWhatWasUsedSurvives) {
+  PlacementMemory memory;
+  const std::uint64_t half = kPlacementMemoryEntries / 2;
+  for (std::uint64_t i = 0; i < half; ++i) memory.store({i, 0}, std::nullopt);
+  EXPECT_EQ(memory.size(), half);
+  // Storing under a present key changes no count.
+  memory.store({0, 0}, std::nullopt);
+  EXPECT_EQ(memory.size(), half);
+  memory.store({half, 0}, wall());  // the first turn
+  EXPECT_EQ(memory.size(), half + 1);
+  ASSERT_TRUE(memory.lookup({0, 0}));  // from the older one, copied to the newer
+  for (std::uint64_t i = half + 1; memory.size() < 2 * half; ++i) memory.store({i, 0}, std::nullopt);
+  memory.store({3 * half, 0}, std::nullopt);  // the second turn
+  EXPECT_LE(memory.size(), kPlacementMemoryEntries);
+  EXPECT_TRUE(memory.lookup({0, 0}));
+  EXPECT_FALSE(memory.lookup({1, 0}));
+  const auto kept = memory.lookup({half, 0});
+  ASSERT_TRUE(kept && *kept);
+  EXPECT_EQ((*kept)->outline, wall().outline);
+  memory.clear();
+  EXPECT_EQ(memory.size(), 0u);
+  EXPECT_EQ(memory.bytes(), 0u);
+}
+
+// Large outcomes turn the generations by their bytes long before the count.
+TEST(PlacementMemory, BytesBoundTheMemory) {
+  PlacementMemory memory;
+  PlacedShape large = wall();
+  large.outline.assign(1 << 16, Point{1, 2});
+  const std::size_t each = placement_entry_bytes(large);
+  ASSERT_GT(each, std::size_t{1} << 20);
+  const std::size_t stores = 2 * kPlacementMemoryBytes / each;
+  for (std::uint64_t i = 0; i < stores; ++i) {
+    memory.store({i, 0}, large);
+    ASSERT_LE(memory.bytes(), kPlacementMemoryBytes) << i;
+  }
+  EXPECT_LT(memory.size(), stores);
+  EXPECT_TRUE(memory.lookup({stores - 1, 0}));
+  EXPECT_FALSE(memory.lookup({0, 0}));
+}
+
+// A thread's installed memory takes its placements; the process-wide one
+// sees none of them, and is the thread's again once the scope ends.
+TEST(PlacementMemory, AnInstalledMemoryKeepsItsOwnPlacements) {
   clear_placement_cache();
-  for (std::uint64_t i = 0; i < kPlacementCacheLimit; ++i) store_placement({i, 0}, std::nullopt);
-  EXPECT_EQ(placement_cache_size(), kPlacementCacheLimit);
-  EXPECT_TRUE(lookup_placement({0, 0}));
-  // Storing under a present key at the limit empties the map as well.
-  store_placement({kPlacementCacheLimit, 0}, wall());
-  EXPECT_EQ(placement_cache_size(), 1u);
-  EXPECT_FALSE(lookup_placement({0, 0}));
-  EXPECT_TRUE(lookup_placement({kPlacementCacheLimit, 0}));
-  clear_placement_cache();
+  const auto own = std::make_shared<PlacementMemory>();
+  const NestPart small = part(1, rect(0, 0, 30, 20));
+  {
+    const ScopedPlacementMemory installed(own);
+    EXPECT_EQ(&current_placement_memory(), own.get());
+    ASSERT_TRUE(place_with_cache(small, {wall()}, kSettings));
+    EXPECT_EQ(placement_cache_size(), 1u);
+    {
+      const ScopedPlacementMemory process_wide(nullptr);
+      EXPECT_EQ(placement_cache_size(), 0u);
+    }
+    EXPECT_EQ(&current_placement_memory(), own.get());
+  }
+  EXPECT_EQ(placement_cache_size(), 0u);
+  EXPECT_EQ(own->size(), 1u);
+  EXPECT_TRUE(own->lookup(placement_key(small, {wall()}, kSettings)));
+  std::optional<std::size_t> seen;
+  std::thread([&] { seen = placement_cache_size(); }).join();
+  EXPECT_EQ(seen, 0u);
 }
 
 TEST(PlacementCache, ConcurrentCallersOfOneKeyAgree) {

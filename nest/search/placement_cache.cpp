@@ -82,11 +82,16 @@ ScopedPlacementMemory::ScopedPlacementMemory(std::shared_ptr<PlacementMemory> me
 ScopedPlacementMemory::~ScopedPlacementMemory() { installed = std::move(previous_); }
 
 std::optional<std::optional<PlacedShape>> lookup_placement(const PlacementKey& key) {
-  return current_placement_memory().lookup(key);
+  if (installed == nullptr) return process_memory().lookup(key);
+  if (auto own = installed->lookup(key)) return own;
+  auto shared = process_memory().lookup(key);
+  if (shared) installed->store(key, *shared);
+  return shared;
 }
 
 void store_placement(const PlacementKey& key, std::optional<PlacedShape> outcome) {
-  current_placement_memory().store(key, std::move(outcome));
+  if (installed != nullptr) installed->store(key, outcome);
+  process_memory().store(key, std::move(outcome));
 }
 
 std::size_t placement_cache_size() { return current_placement_memory().size(); }

@@ -3,8 +3,11 @@
 // is answered from memory and the answer is the search's own. A nest asks the
 // memory its thread has installed (a stock's, so that the next nest of the
 // stock after an edit finds every placement whose board and part did not
-// change), else the process-wide one. One lock per memory, held only for a
-// lookup or a store, never during a search; failures are never stored.
+// change, whatever other designs nest meanwhile), then the process-wide one
+// (so that a design opened again finds its nest), and stores to both; without
+// an installed memory only the process-wide one is used. One lock per memory,
+// held only for a lookup or a store, never during a search; failures are
+// never stored.
 //
 // Bounds: a memory keeps two generations; the newer takes the stores, and
 // once it holds half the entries or half the bytes of the bound it becomes
@@ -81,11 +84,14 @@ Result<std::optional<PlacedShape>, NestError> place_with_cache(const NestPart& p
                                                                const std::vector<PlacedShape>& placed,
                                                                const SearchSettings& settings);
 
-// The same operations on the calling thread's memory.
+// The lookup and the store of the calling thread's nest: the installed memory
+// first, then the process-wide one (a hit there is copied into the installed
+// one); a store goes to both.
 std::optional<std::optional<PlacedShape>> lookup_placement(const PlacementKey& key);
 void store_placement(const PlacementKey& key, std::optional<PlacedShape> outcome);
+// The entries of the calling thread's memory (the installed one, else the
+// process-wide one), and its emptying.
 std::size_t placement_cache_size();
-// Empties the calling thread's memory.
 void clear_placement_cache();
 
 }  // namespace kolvo::nest

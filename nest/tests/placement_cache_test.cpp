@@ -106,12 +106,15 @@ TEST(PlacementMemory, BytesBoundTheMemory) {
   EXPECT_FALSE(memory.lookup({0, 0}));
 }
 
-// A thread's installed memory takes its placements; the process-wide one
-// sees none of them, and is the thread's again once the scope ends.
-TEST(PlacementMemory, AnInstalledMemoryKeepsItsOwnPlacements) {
+// A thread's installed memory is asked first and keeps its placements when
+// the process-wide one forgets them; the process-wide one takes every store
+// too, and a fresh installed memory is given what it finds there. Another
+// thread without an installed memory asks the process-wide one alone.
+TEST(PlacementMemory, AnInstalledMemoryIsAskedBeforeTheProcessWideOne) {
   clear_placement_cache();
-  const auto own = std::make_shared<PlacementMemory>();
   const NestPart small = part(1, rect(0, 0, 30, 20));
+  const PlacementKey key = placement_key(small, {wall()}, kSettings);
+  const auto own = std::make_shared<PlacementMemory>();
   {
     const ScopedPlacementMemory installed(own);
     EXPECT_EQ(&current_placement_memory(), own.get());
@@ -119,16 +122,26 @@ TEST(PlacementMemory, AnInstalledMemoryKeepsItsOwnPlacements) {
     EXPECT_EQ(placement_cache_size(), 1u);
     {
       const ScopedPlacementMemory process_wide(nullptr);
-      EXPECT_EQ(placement_cache_size(), 0u);
+      EXPECT_EQ(placement_cache_size(), 1u);
+      clear_placement_cache();
     }
     EXPECT_EQ(&current_placement_memory(), own.get());
+    EXPECT_TRUE(lookup_placement(key));
   }
-  EXPECT_EQ(placement_cache_size(), 0u);
-  EXPECT_EQ(own->size(), 1u);
-  EXPECT_TRUE(own->lookup(placement_key(small, {wall()}, kSettings)));
+  EXPECT_FALSE(lookup_placement(key));
+  store_placement(key, wall());
+  const auto fresh = std::make_shared<PlacementMemory>();
+  {
+    const ScopedPlacementMemory installed(fresh);
+    const auto found = lookup_placement(key);
+    ASSERT_TRUE(found && *found);
+    EXPECT_EQ((*found)->outline, wall().outline);
+  }
+  EXPECT_TRUE(fresh->lookup(key));
   std::optional<std::size_t> seen;
   std::thread([&] { seen = placement_cache_size(); }).join();
-  EXPECT_EQ(seen, 0u);
+  EXPECT_EQ(seen, 1u);
+  clear_placement_cache();
 }
 
 TEST(PlacementCache, ConcurrentCallersOfOneKeyAgree) {

@@ -244,6 +244,7 @@ struct Workshop {
   std::string id;
   std::string box;  // the first project box
   double box_width = 0;
+  double load_ms = 0;  // the last open's POST /designs/load, to its answer
 
   std::optional<std::string> start() {
     if (folder.path().empty()) return "no temporary folder";
@@ -264,8 +265,10 @@ struct Workshop {
     std::error_code failed;
     std::filesystem::copy_file(KOLVO_EXAMPLE_DESIGN, copy, std::filesystem::copy_options::overwrite_existing, failed);
     if (failed) return "cannot copy the example design: " + failed.message();
+    const auto asked = std::chrono::steady_clock::now();
     const auto loaded = http->request(boost::beast::http::verb::post, "/designs/load",
                                       nlohmann::json{{"design_path", copy.string()}}.dump());
+    load_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
     if (loaded.status != 201) return "the load answered " + std::to_string(loaded.status) + ": " + loaded.body;
     const auto answer = nlohmann::json::parse(loaded.body, nullptr, false);
     id = answer.value("id", "");
@@ -335,19 +338,26 @@ BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, width_back, true)
     ->Unit(benchmark::kMillisecond);
 
 // The example opened as a new design, the nest engine's process-wide caches
-// emptied first: from the load to its sizing answered.
+// emptied first: from the load to its sizing answered. Counters: the first
+// open in the process (fonts, catalog and prepared shapes cold), the load
+// request alone (its median), and the median and worst of all.
 void BM_WorkshopOpenAndNest(benchmark::State& state) {
   Workshop shop;
   if (auto failed = shop.start(); failed) return state.SkipWithError(failed->c_str());
   std::vector<double> ms;
+  std::vector<double> load_ms;
   for (auto _ : state) {
     nest::clear_nest_caches();
     const auto start = std::chrono::steady_clock::now();
     if (auto failed = shop.open(); failed) return state.SkipWithError(failed->c_str());
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(took);
+    if (ms.empty()) state.counters["first_ms"] = took * 1000;
     ms.push_back(took * 1000);
+    load_ms.push_back(shop.load_ms);
   }
+  std::sort(load_ms.begin(), load_ms.end());
+  if (!load_ms.empty()) state.counters["load_ms"] = load_ms[load_ms.size() / 2];
   report_times(state, std::move(ms));
 }
 BENCHMARK(BM_WorkshopOpenAndNest)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -94,7 +94,7 @@ void commit_to_board(BoardWork& board, const std::vector<PlacedShape>& shapes) {
       break;
     }
   for (const PlacedShape& shape : shapes) {
-    Obstacle obstacle = Obstacle::from_placed(shape);
+    Obstacle obstacle = remembered_obstacle(shape);
     invalidate_search_caches(board.search_caches, obstacle.bounds);
     board.obstacles.push_back(std::move(obstacle));
     board.placed.push_back(shape);

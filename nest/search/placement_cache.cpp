@@ -16,6 +16,12 @@ thread_local std::shared_ptr<PlacementMemory> installed;
 
 std::size_t ring_bytes(const Ring& ring) { return ring.capacity() * sizeof(Point) + sizeof(Ring); }
 
+std::size_t bands_bytes(const EdgeBands& bands) {
+  std::size_t bytes = bands.bands.capacity() * sizeof(std::vector<Edge>);
+  for (const std::vector<Edge>& band : bands.bands) bytes += band.capacity() * sizeof(Edge);
+  return bytes;
+}
+
 }  // namespace
 
 std::size_t placement_entry_bytes(const std::optional<PlacedShape>& outcome) {
@@ -25,6 +31,20 @@ std::size_t placement_entry_bytes(const std::optional<PlacedShape>& outcome) {
   bytes += ring_bytes(outcome->footprint) + ring_bytes(outcome->outline);
   for (const Ring& hole : outcome->holes) bytes += ring_bytes(hole);
   return bytes;
+}
+
+std::size_t obstacle_entry_bytes(const Obstacle& o) {
+  std::size_t bytes = sizeof(PlacementKey) + sizeof(Obstacle) + sizeof(std::shared_ptr<const Obstacle>) + 8 * sizeof(void*);
+  bytes += ring_bytes(o.outline) + ring_bytes(o.hull) + bands_bytes(o.bands) + bands_bytes(o.columns) +
+           bands_bytes(o.hull_bands) + o.holes.capacity() * sizeof(ObstacleHole);
+  for (const ObstacleHole& hole : o.holes) bytes += ring_bytes(hole.points) + bands_bytes(hole.bands);
+  return bytes;
+}
+
+PlacementKey obstacle_key(const PlacedShape& shape) {
+  PlacedKeyStream stream;
+  stream.add(shape);
+  return stream.digest();
 }
 
 std::optional<std::optional<PlacedShape>> PlacementMemory::lookup(const PlacementKey& key) {
@@ -52,10 +72,48 @@ void PlacementMemory::put(const PlacementKey& key, std::optional<PlacedShape> ou
   }
   if (newer_.map.size() + 1 > kPlacementMemoryEntries / 2 || newer_.bytes + bytes > kPlacementMemoryBytes / 2) {
     older_ = std::move(newer_);
-    newer_ = Generation{};
+    newer_ = {};
   }
   newer_.map.emplace(key, std::move(outcome));
   newer_.bytes += bytes;
+}
+
+Obstacle PlacementMemory::obstacle(const PlacedShape& shape) {
+  const PlacementKey key = obstacle_key(shape);
+  std::shared_ptr<const Obstacle> found;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto at = newer_obstacles_.map.find(key); at != newer_obstacles_.map.end()) {
+      found = at->second;
+    } else if (auto old = older_obstacles_.map.find(key); old != older_obstacles_.map.end()) {
+      found = old->second;
+      newer_obstacles_.map.emplace(key, found);
+      newer_obstacles_.bytes += obstacle_entry_bytes(*found);
+    }
+  }
+  if (found) return *found;
+  auto built = std::make_shared<const Obstacle>(Obstacle::from_placed(shape));
+  const std::size_t bytes = obstacle_entry_bytes(*built);
+  std::lock_guard lock(mutex_);
+  if (newer_obstacles_.map.contains(key)) return *built;
+  if (newer_obstacles_.map.size() + 1 > kObstacleMemoryEntries / 2 ||
+      newer_obstacles_.bytes + bytes > kObstacleMemoryBytes / 2) {
+    older_obstacles_ = std::move(newer_obstacles_);
+    newer_obstacles_ = {};
+  }
+  newer_obstacles_.map.emplace(key, built);
+  newer_obstacles_.bytes += bytes;
+  return *built;
+}
+
+std::size_t PlacementMemory::obstacle_count() const {
+  std::lock_guard lock(mutex_);
+  return newer_obstacles_.map.size() + older_obstacles_.map.size();
+}
+
+std::size_t PlacementMemory::obstacle_bytes() const {
+  std::lock_guard lock(mutex_);
+  return newer_obstacles_.bytes + older_obstacles_.bytes;
 }
 
 std::size_t PlacementMemory::size() const {
@@ -70,8 +128,10 @@ std::size_t PlacementMemory::bytes() const {
 
 void PlacementMemory::clear() {
   std::lock_guard lock(mutex_);
-  newer_ = Generation{};
-  older_ = Generation{};
+  newer_ = {};
+  older_ = {};
+  newer_obstacles_ = {};
+  older_obstacles_ = {};
 }
 
 PlacementMemory& current_placement_memory() { return installed ? *installed : process_memory(); }
@@ -93,6 +153,8 @@ void store_placement(const PlacementKey& key, std::optional<PlacedShape> outcome
   if (installed != nullptr) installed->store(key, outcome);
   process_memory().store(key, std::move(outcome));
 }
+
+Obstacle remembered_obstacle(const PlacedShape& shape) { return current_placement_memory().obstacle(shape); }
 
 std::size_t placement_cache_size() { return current_placement_memory().size(); }
 

@@ -30,9 +30,14 @@
 
 namespace kolvo::nest {
 
-// The bound of one memory, both generations together.
+// The bound of one memory, both generations together: of its placements,
+// and of the obstacles built from placed shapes (a board takes a shape's
+// obstacle from memory when a placement comes from memory, as building it
+// costs more than many lookups).
 inline constexpr std::size_t kPlacementMemoryEntries = 20000;
 inline constexpr std::size_t kPlacementMemoryBytes = std::size_t{48} << 20;
+inline constexpr std::size_t kObstacleMemoryEntries = 8192;
+inline constexpr std::size_t kObstacleMemoryBytes = std::size_t{32} << 20;
 
 class PlacementMemory {
  public:
@@ -44,20 +49,33 @@ class PlacementMemory {
   std::size_t bytes() const;
   void clear();
 
+  // The obstacle of the shape's outline and holes: from memory, else built
+  // (Obstacle::from_placed) and remembered.
+  Obstacle obstacle(const PlacedShape& shape);
+  std::size_t obstacle_count() const;
+  std::size_t obstacle_bytes() const;
+
  private:
+  template <class Value>
   struct Generation {
-    std::unordered_map<PlacementKey, std::optional<PlacedShape>, PlacementKeyHash> map;
+    std::unordered_map<PlacementKey, Value, PlacementKeyHash> map;
     std::size_t bytes = 0;
   };
   void put(const PlacementKey& key, std::optional<PlacedShape> outcome);  // lock held
 
   mutable std::mutex mutex_;
-  Generation newer_;
-  Generation older_;
+  Generation<std::optional<PlacedShape>> newer_;
+  Generation<std::optional<PlacedShape>> older_;
+  Generation<std::shared_ptr<const Obstacle>> newer_obstacles_;
+  Generation<std::shared_ptr<const Obstacle>> older_obstacles_;
 };
 
-// What one entry is counted as against kPlacementMemoryBytes.
+// What one entry is counted as against kPlacementMemoryBytes, and one
+// obstacle against kObstacleMemoryBytes.
 std::size_t placement_entry_bytes(const std::optional<PlacedShape>& outcome);
+std::size_t obstacle_entry_bytes(const Obstacle& obstacle);
+// The key of a shape's obstacle: both digests over its outline and hole rings.
+PlacementKey obstacle_key(const PlacedShape& shape);
 
 // The memory the calling thread's placements use: the installed one, else
 // the process-wide one.
@@ -89,6 +107,8 @@ Result<std::optional<PlacedShape>, NestError> place_with_cache(const NestPart& p
 // one); a store goes to both.
 std::optional<std::optional<PlacedShape>> lookup_placement(const PlacementKey& key);
 void store_placement(const PlacementKey& key, std::optional<PlacedShape> outcome);
+// The obstacle of the shape from the calling thread's memory.
+Obstacle remembered_obstacle(const PlacedShape& shape);
 // The entries of the calling thread's memory (the installed one, else the
 // process-wide one), and its emptying.
 std::size_t placement_cache_size();

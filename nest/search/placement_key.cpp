@@ -56,6 +56,12 @@ void PlacedKeyStream::add(const PlacedShape& shape) {
   ++count_;
 }
 
+PlacementKey PlacedKeyStream::digest() const {
+  PlacedKeyStream s = *this;
+  s.u64(2);
+  return {s.first_.finish(), s.second_.finish()};
+}
+
 PlacementKey stream_placement_key(const NestPart& part, const PlacedKeyStream& placed, const SearchSettings& settings) {
   PlacedKeyStream s = placed;
   const auto write = [&s](std::uint64_t v) { s.u64(v); };

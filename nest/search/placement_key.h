@@ -40,6 +40,8 @@ class PlacedKeyStream {
   // then x and y bit patterns).
   void add(const PlacedShape& shape);
   std::size_t count() const { return count_; }
+  // The digests of the shapes alone (as the stream so far, then the word 2).
+  PlacementKey digest() const;
 
  private:
   friend PlacementKey stream_placement_key(const NestPart& part, const PlacedKeyStream& placed,

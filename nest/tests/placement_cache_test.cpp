@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "base/cancellation.h"
@@ -142,6 +143,66 @@ TEST(PlacementMemory, AnInstalledMemoryIsAskedBeforeTheProcessWideOne) {
   std::thread([&] { seen = placement_cache_size(); }).join();
   EXPECT_EQ(seen, 1u);
   clear_placement_cache();
+}
+
+bool same_bands(const EdgeBands& a, const EdgeBands& b) {
+  if (a.bands.size() != b.bands.size() || a.min_x != b.min_x || a.max_x != b.max_x || a.min_y != b.min_y ||
+      a.max_y != b.max_y || a.bands_per_unit != b.bands_per_unit)
+    return false;
+  for (std::size_t i = 0; i < a.bands.size(); ++i) {
+    if (a.bands[i].size() != b.bands[i].size()) return false;
+    for (std::size_t j = 0; j < a.bands[i].size(); ++j)
+      if (!(a.bands[i][j].from == b.bands[i][j].from && a.bands[i][j].to == b.bands[i][j].to)) return false;
+  }
+  return true;
+}
+
+// A shape's obstacle comes from memory the second time, the same as the one
+// built; a shape moved by a hair, or with a hole, is another obstacle.
+TEST(PlacementMemory, ObstaclesAreRememberedByTheirRings) {
+  PlacementMemory memory;
+  PlacedShape holed = wall();
+  holed.holes = {{{20, 20}, {40, 20}, {40, 40}, {20, 40}}};
+  PlacedShape moved = wall();
+  moved.outline[0].x = std::nextafter(moved.outline[0].x, 0.0);
+  for (const PlacedShape& shape : {wall(), holed, moved}) {
+    const Obstacle built = Obstacle::from_placed(shape);
+    for (int twice = 0; twice < 2; ++twice) {
+      const Obstacle remembered = memory.obstacle(shape);
+      EXPECT_EQ(remembered.outline, built.outline);
+      EXPECT_EQ(remembered.hull, built.hull);
+      EXPECT_TRUE(same_bands(remembered.bands, built.bands));
+      EXPECT_TRUE(same_bands(remembered.columns, built.columns));
+      EXPECT_TRUE(same_bands(remembered.hull_bands, built.hull_bands));
+      EXPECT_EQ(remembered.core.min_x, built.core.min_x);
+      EXPECT_EQ(remembered.core.max_y, built.core.max_y);
+      ASSERT_EQ(remembered.holes.size(), built.holes.size());
+      for (std::size_t h = 0; h < built.holes.size(); ++h) {
+        EXPECT_EQ(remembered.holes[h].points, built.holes[h].points);
+        EXPECT_TRUE(same_bands(remembered.holes[h].bands, built.holes[h].bands));
+      }
+    }
+  }
+  EXPECT_EQ(memory.obstacle_count(), 3u);
+  EXPECT_GT(memory.obstacle_bytes(), 0u);
+  EXPECT_NE(obstacle_key(wall()), obstacle_key(holed));
+  EXPECT_NE(obstacle_key(wall()), obstacle_key(moved));
+
+  PlacedShape large = wall();
+  large.outline.clear();
+  for (int i = 0; i < 4096; ++i) large.outline.push_back({i * 0.1, (i % 2) * 0.05});
+  large.outline.push_back({409.6, 100});
+  large.outline.push_back({0, 100});
+  const std::size_t each = obstacle_entry_bytes(Obstacle::from_placed(large));
+  const std::size_t stores = 2 * kObstacleMemoryBytes / each + 2;
+  for (std::size_t i = 0; i < stores; ++i) {
+    large.outline.back().x = static_cast<double>(i);
+    (void)memory.obstacle(large);
+    ASSERT_LE(memory.obstacle_bytes(), kObstacleMemoryBytes) << i;
+  }
+  EXPECT_LT(memory.obstacle_count(), stores);
+  memory.clear();
+  EXPECT_EQ(memory.obstacle_count(), 0u);
 }
 
 TEST(PlacementCache, ConcurrentCallersOfOneKeyAgree) {

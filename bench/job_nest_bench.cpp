@@ -5,10 +5,19 @@
 // area), unplaced pieces, item marks per piece and unmarked pieces. A set
 // whose product does not build its pieces yet is skipped with its sentence.
 // Every layout passes the independent layout check once, outside the timing.
+// And the example design over the real server: the re-nest after one item's
+// width changed (goal: median under 100 ms) and the nest of the design opened
+// fresh, the first thing every open pays.
 #include <benchmark/benchmark.h>
 
+#include <nlohmann/json.hpp>
+
+#include "bench/route_bench_support.h"
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,6 +33,7 @@
 #include "product/tests/catalog_product.h"
 #include "product/part/job_part.h"
 #include "product/product_services.h"
+#include "app/embed/embedded_server.h"
 
 namespace {
 
@@ -224,6 +234,134 @@ KOLVO_JOB_NEST_SET(dice_tower, kDiceTower)
 KOLVO_JOB_NEST_SET(keychain_x50, kKeychains)
 KOLVO_JOB_NEST_SET(plate_x40, kPlates)
 KOLVO_JOB_NEST_SET(tag_x60, kTags)
+// The example design opened over the whole served table, its first nest
+// landed.
+struct Workshop {
+  bench::BenchFolder folder;
+  std::optional<server::ServerParts> parts;
+  std::unique_ptr<server::Server> server;
+  std::optional<bench::BenchHttp> http;
+  std::string id;
+  std::string box;  // the first project box
+  double box_width = 0;
+  double load_ms = 0;  // the last open's POST /designs/load, to its answer
+
+  std::optional<std::string> start() {
+    if (folder.path().empty()) return "no temporary folder";
+    app::install_program_services();
+    auto built = bench::bench_parts(folder);
+    if (!built) return built.error().message;
+    parts.emplace(std::move(*built));
+    auto served = bench::serve_whole_table(*parts, folder);
+    if (!served) return served.error().message;
+    server = std::move(*served);
+    http.emplace(server->port());
+    return std::nullopt;
+  }
+
+  // Opens the example as a new design and waits for its sizing.
+  std::optional<std::string> open() {
+    const std::filesystem::path copy = std::filesystem::path(folder.path()) / "workshop.kolvo";
+    std::error_code failed;
+    std::filesystem::copy_file(KOLVO_EXAMPLE_DESIGN, copy, std::filesystem::copy_options::overwrite_existing, failed);
+    if (failed) return "cannot copy the example design: " + failed.message();
+    const auto asked = std::chrono::steady_clock::now();
+    const auto loaded = http->request(boost::beast::http::verb::post, "/designs/load",
+                                      nlohmann::json{{"design_path", copy.string()}}.dump());
+    load_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+    if (loaded.status != 201) return "the load answered " + std::to_string(loaded.status) + ": " + loaded.body;
+    const auto answer = nlohmann::json::parse(loaded.body, nullptr, false);
+    id = answer.value("id", "");
+    for (const auto& item : answer["items"])
+      if (item.value("product", "") == "project_box") {
+        box = item.value("id", "");
+        box_width = item["params"].value("W", 0.0);
+        break;
+      }
+    if (id.empty() || box.empty()) return "the example has no project box";
+    return sizing();
+  }
+
+  std::optional<std::string> sizing() {
+    const auto sized = http->request(boost::beast::http::verb::get, "/designs/" + id + "/sizing");
+    if (sized.status != 200) return "the sizing answered " + std::to_string(sized.status) + ": " + sized.body;
+    return std::nullopt;
+  }
+
+  std::optional<std::string> set_box_width(double width) {
+    const auto patched = http->request(boost::beast::http::verb::patch, "/designs/" + id + "/items/" + box,
+                                       nlohmann::json{{"params", {{"W", width}}}}.dump());
+    if (patched.status != 200) return "the edit answered " + std::to_string(patched.status) + ": " + patched.body;
+    return sizing();
+  }
+};
+
+void report_times(benchmark::State& state, std::vector<double> ms) {
+  if (ms.empty()) return;
+  std::sort(ms.begin(), ms.end());
+  state.counters["median_ms"] = ms[ms.size() / 2];
+  state.counters["worst_ms"] = ms.back();
+}
+
+// From the PATCH of the project box's width to its sizing answered: the
+// rebuild of the item and the re-nest of the stock. `back` false: each
+// iteration is a width never nested before in the process, as a user typing
+// new values gives; true: the width goes back and forth between two values,
+// both nested before the timing, as an undo and redo give.
+void BM_WorkshopRenestAfterWidth(benchmark::State& state, bool back) {
+  Workshop shop;
+  if (auto failed = shop.start(); failed) return state.SkipWithError(failed->c_str());
+  if (auto failed = shop.open(); failed) return state.SkipWithError(failed->c_str());
+  const double first = shop.box_width;
+  if (back)
+    for (const double w : {first + 20, first})
+      if (auto failed = shop.set_box_width(w); failed) return state.SkipWithError(failed->c_str());
+  std::vector<double> ms;
+  double width = first;
+  for (auto _ : state) {
+    width = back ? (width == first ? first + 20 : first) : width + 0.5;
+    const auto start = std::chrono::steady_clock::now();
+    if (auto failed = shop.set_box_width(width); failed) return state.SkipWithError(failed->c_str());
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(took);
+    ms.push_back(took * 1000);
+  }
+  report_times(state, std::move(ms));
+}
+BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, new_widths, false)
+    ->Iterations(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, width_back, true)
+    ->Iterations(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The example opened as a new design, the nest engine's process-wide caches
+// emptied first: from the load to its sizing answered. Counters: the first
+// open in the process (fonts, catalog and prepared shapes cold), the load
+// request alone (its median), and the median and worst of all.
+void BM_WorkshopOpenAndNest(benchmark::State& state) {
+  Workshop shop;
+  if (auto failed = shop.start(); failed) return state.SkipWithError(failed->c_str());
+  std::vector<double> ms;
+  std::vector<double> load_ms;
+  for (auto _ : state) {
+    nest::clear_nest_caches();
+    const auto start = std::chrono::steady_clock::now();
+    if (auto failed = shop.open(); failed) return state.SkipWithError(failed->c_str());
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(took);
+    if (ms.empty()) state.counters["first_ms"] = took * 1000;
+    ms.push_back(took * 1000);
+    load_ms.push_back(shop.load_ms);
+  }
+  std::sort(load_ms.begin(), load_ms.end());
+  if (!load_ms.empty()) state.counters["load_ms"] = load_ms[load_ms.size() / 2];
+  report_times(state, std::move(ms));
+}
+BENCHMARK(BM_WorkshopOpenAndNest)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(BM_RunJobNestReuse, plate_x40, kPlates)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RunJobNestReuse, tag_x60, kTags)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RunJobNestCancel, tag_x60, kTags)->Arg(25)->Arg(75)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

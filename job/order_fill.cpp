@@ -7,6 +7,7 @@
 #include "base/cancellation.h"
 #include "base/parallel_map.h"
 #include "nest/nest_driver.h"
+#include "nest/search/placement_cache.h"
 
 namespace kolvo::job {
 namespace {
@@ -81,8 +82,12 @@ Result<NestResult, NestError> auto_fill(const std::vector<NestPart>& parts, cons
   {
     // The length search on a spare worker, or after the width search on this
     // thread when none is free.
-    SideTask<Outcome> length([&] { return search_board_length(parts, options); },
-                             fail(NestError::from_message(kOrderPanicked)));
+    SideTask<Outcome> length(
+        [&, memory = nest::installed_placement_memory()] {
+          const nest::ScopedPlacementMemory same_memory(memory);
+          return search_board_length(parts, options);
+        },
+        fail(NestError::from_message(kOrderPanicked)));
     by_width = search_board_width(parts, options);
     by_length = length.result();
   }

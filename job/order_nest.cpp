@@ -17,6 +17,7 @@
 #include "job/order_fill.h"
 #include "nest/nest_driver.h"
 #include "nest/progress.h"
+#include "nest/search/placement_cache.h"
 #include "nest/search/worker_pool.h"
 #include "product/part/polygon_moves.h"
 #include "product/part/polygon_parts.h"
@@ -112,7 +113,7 @@ Result<std::vector<Outcome>, NestError> fill_orders(const std::vector<WorkItem>&
   // A fill that never ran stays "panicked".
   const std::vector<Outcome> unfilled(items.size(), fail(NestError::from_message(kOrderPanicked)));
   SideTask<std::vector<Outcome>> fills(
-      [&] {
+      [&, memory = nest::installed_placement_memory()] {
         std::vector<Outcome> outcomes = unfilled;
         // The task's own token, which the caller's cancel reaches.
         const std::optional<CancelToken> token = current_cancel_token();
@@ -120,6 +121,7 @@ Result<std::vector<Outcome>, NestError> fill_orders(const std::vector<WorkItem>&
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
         // Each fill writes its own outcome.
         (void)parallel_map(std::span<std::size_t>(order), nest::nest_processor_count(), [&](std::size_t& i) {
+          const nest::ScopedPlacementMemory same_memory(memory);
           outcomes[i] = run_order_fill(items[i], options, token, caller, gathered);
           return true;
         });

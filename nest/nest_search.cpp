@@ -14,6 +14,7 @@
 #include "base/numeric.h"
 #include "geometry/measures.h"
 #include "nest/progress.h"
+#include "nest/search/placement_cache.h"
 #include "nest/search/obstacle.h"
 #include "nest/search/shape_search.h"
 #include "nest/similar_blocks.h"
@@ -325,8 +326,12 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     // thread, and counts its progress here. When the plain pass alone reached
     // the fewest boards, the array pass is abandoned and never looked at, so
     // the layout does not depend on how far it got.
-    SideTask<ArrayOutcome> second([&] { return run_array_pass(parts, pairs, settings, keep_outs, {}); },
-                                  fail(NestError::from_message(kThreadPanicked)));
+    SideTask<ArrayOutcome> second(
+        [&, memory = installed_placement_memory()] {
+          const ScopedPlacementMemory same_memory(memory);
+          return run_array_pass(parts, pairs, settings, keep_outs, {});
+        },
+        fail(NestError::from_message(kThreadPanicked)));
     Result<PassResult, NestError> plain = PassResult{};
     {
       ScopedProgressShare plain_share(share(second.on_worker() ? 0.5 : 0.35), count);

@@ -79,6 +79,7 @@ BoardWork open_board(const std::vector<KeepOut>& keep_outs) {
   BoardWork board;
   board.placed = keep_out_shapes(keep_outs);
   board.obstacles = obstacles_of(board.placed);
+  for (const PlacedShape& shape : board.placed) board.placed_key.add(shape);
   return board;
 }
 
@@ -93,10 +94,11 @@ void commit_to_board(BoardWork& board, const std::vector<PlacedShape>& shapes) {
       break;
     }
   for (const PlacedShape& shape : shapes) {
-    Obstacle obstacle = Obstacle::from_placed(shape);
+    Obstacle obstacle = remembered_obstacle(shape);
     invalidate_search_caches(board.search_caches, obstacle.bounds);
     board.obstacles.push_back(std::move(obstacle));
     board.placed.push_back(shape);
+    board.placed_key.add(shape);
   }
 }
 
@@ -159,7 +161,7 @@ Result<bool, NestError> place_on_board(const NestPart& item, std::uint64_t shape
                                        const BlockMap& blocks) {
   if (is_misfit(board, item)) return false;
 
-  const PlacementKey key = placement_key(item, board.placed, settings);
+  const PlacementKey key = stream_placement_key(item, board.placed_key, settings);
   std::optional<PlacedShape> place;
   if (auto stored = lookup_placement(key)) {
     place = std::move(*stored);

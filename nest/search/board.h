@@ -20,6 +20,7 @@
 #include "nest/records.h"
 #include "nest/search/obstacle.h"
 #include "nest/search/pairs.h"
+#include "nest/search/placement_key.h"
 #include "nest/search/placement_search.h"
 
 namespace kolvo::nest {
@@ -30,6 +31,7 @@ struct BoardWork {
   std::vector<Obstacle> obstacles;  // one per entry of `placed`, same order, built once
   ShapeCacheMap search_caches;      // filled by the placement search; never iterated for a decision
   std::vector<NestPart> misfits;    // shapes a search on this board found no place for (polygons shared)
+  PlacedKeyStream placed_key;       // the placement key's stream over `placed`, kept as shapes are added
 };
 
 // How a part is put in place through an enclosing rectangle (a block or pair):

@@ -1,51 +1,164 @@
 #include "nest/search/placement_cache.h"
 
-#include <mutex>
-#include <unordered_map>
+#include <utility>
 
 #include "nest/search/placement_search.h"
 
 namespace kolvo::nest {
 namespace {
 
-struct Cache {
-  std::mutex mutex;
-  std::unordered_map<PlacementKey, std::optional<PlacedShape>, PlacementKeyHash> map;
-};
-
-Cache& cache() {
-  static Cache* instance = new Cache;  // lives to the end of the process
+PlacementMemory& process_memory() {
+  static PlacementMemory* instance = new PlacementMemory;  // lives to the end of the process
   return *instance;
+}
+
+thread_local std::shared_ptr<PlacementMemory> installed;
+
+std::size_t ring_bytes(const Ring& ring) { return ring.capacity() * sizeof(Point) + sizeof(Ring); }
+
+std::size_t bands_bytes(const EdgeBands& bands) {
+  std::size_t bytes = bands.bands.capacity() * sizeof(std::vector<Edge>);
+  for (const std::vector<Edge>& band : bands.bands) bytes += band.capacity() * sizeof(Edge);
+  return bytes;
 }
 
 }  // namespace
 
+std::size_t placement_entry_bytes(const std::optional<PlacedShape>& outcome) {
+  // The map's node and bucket beside the key and the value.
+  std::size_t bytes = sizeof(PlacementKey) + sizeof(std::optional<PlacedShape>) + 4 * sizeof(void*);
+  if (!outcome) return bytes;
+  bytes += ring_bytes(outcome->footprint) + ring_bytes(outcome->outline);
+  for (const Ring& hole : outcome->holes) bytes += ring_bytes(hole);
+  return bytes;
+}
+
+std::size_t obstacle_entry_bytes(const Obstacle& o) {
+  std::size_t bytes = sizeof(PlacementKey) + sizeof(Obstacle) + sizeof(std::shared_ptr<const Obstacle>) + 8 * sizeof(void*);
+  bytes += ring_bytes(o.outline) + ring_bytes(o.hull) + bands_bytes(o.bands) + bands_bytes(o.columns) +
+           bands_bytes(o.hull_bands) + o.holes.capacity() * sizeof(ObstacleHole);
+  for (const ObstacleHole& hole : o.holes) bytes += ring_bytes(hole.points) + bands_bytes(hole.bands);
+  return bytes;
+}
+
+PlacementKey obstacle_key(const PlacedShape& shape) {
+  PlacedKeyStream stream;
+  stream.add(shape);
+  return stream.digest();
+}
+
+std::optional<std::optional<PlacedShape>> PlacementMemory::lookup(const PlacementKey& key) {
+  std::lock_guard lock(mutex_);
+  if (auto found = newer_.map.find(key); found != newer_.map.end()) return found->second;
+  auto found = older_.map.find(key);
+  if (found == older_.map.end()) return std::nullopt;
+  std::optional<PlacedShape> outcome = found->second;
+  put(key, outcome);
+  return outcome;
+}
+
+void PlacementMemory::store(const PlacementKey& key, std::optional<PlacedShape> outcome) {
+  std::lock_guard lock(mutex_);
+  put(key, std::move(outcome));
+}
+
+void PlacementMemory::put(const PlacementKey& key, std::optional<PlacedShape> outcome) {
+  const std::size_t bytes = placement_entry_bytes(outcome);
+  if (auto present = newer_.map.find(key); present != newer_.map.end()) {
+    newer_.bytes -= placement_entry_bytes(present->second);
+    newer_.bytes += bytes;
+    present->second = std::move(outcome);
+    return;
+  }
+  if (newer_.map.size() + 1 > kPlacementMemoryEntries / 2 || newer_.bytes + bytes > kPlacementMemoryBytes / 2) {
+    older_ = std::move(newer_);
+    newer_ = {};
+  }
+  newer_.map.emplace(key, std::move(outcome));
+  newer_.bytes += bytes;
+}
+
+Obstacle PlacementMemory::obstacle(const PlacedShape& shape) {
+  const PlacementKey key = obstacle_key(shape);
+  std::shared_ptr<const Obstacle> found;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto at = newer_obstacles_.map.find(key); at != newer_obstacles_.map.end()) {
+      found = at->second;
+    } else if (auto old = older_obstacles_.map.find(key); old != older_obstacles_.map.end()) {
+      found = old->second;
+      newer_obstacles_.map.emplace(key, found);
+      newer_obstacles_.bytes += obstacle_entry_bytes(*found);
+    }
+  }
+  if (found) return *found;
+  auto built = std::make_shared<const Obstacle>(Obstacle::from_placed(shape));
+  const std::size_t bytes = obstacle_entry_bytes(*built);
+  std::lock_guard lock(mutex_);
+  if (newer_obstacles_.map.contains(key)) return *built;
+  if (newer_obstacles_.map.size() + 1 > kObstacleMemoryEntries / 2 ||
+      newer_obstacles_.bytes + bytes > kObstacleMemoryBytes / 2) {
+    older_obstacles_ = std::move(newer_obstacles_);
+    newer_obstacles_ = {};
+  }
+  newer_obstacles_.map.emplace(key, built);
+  newer_obstacles_.bytes += bytes;
+  return *built;
+}
+
+std::size_t PlacementMemory::obstacle_count() const {
+  std::lock_guard lock(mutex_);
+  return newer_obstacles_.map.size() + older_obstacles_.map.size();
+}
+
+std::size_t PlacementMemory::obstacle_bytes() const {
+  std::lock_guard lock(mutex_);
+  return newer_obstacles_.bytes + older_obstacles_.bytes;
+}
+
+std::size_t PlacementMemory::size() const {
+  std::lock_guard lock(mutex_);
+  return newer_.map.size() + older_.map.size();
+}
+
+std::size_t PlacementMemory::bytes() const {
+  std::lock_guard lock(mutex_);
+  return newer_.bytes + older_.bytes;
+}
+
+void PlacementMemory::clear() {
+  std::lock_guard lock(mutex_);
+  newer_ = {};
+  older_ = {};
+  newer_obstacles_ = {};
+  older_obstacles_ = {};
+}
+
+PlacementMemory& current_placement_memory() { return installed ? *installed : process_memory(); }
+std::shared_ptr<PlacementMemory> installed_placement_memory() { return installed; }
+
+ScopedPlacementMemory::ScopedPlacementMemory(std::shared_ptr<PlacementMemory> memory)
+    : previous_(std::exchange(installed, std::move(memory))) {}
+ScopedPlacementMemory::~ScopedPlacementMemory() { installed = std::move(previous_); }
+
 std::optional<std::optional<PlacedShape>> lookup_placement(const PlacementKey& key) {
-  Cache& c = cache();
-  std::lock_guard lock(c.mutex);
-  auto found = c.map.find(key);
-  if (found == c.map.end()) return std::nullopt;
-  return found->second;
+  if (installed == nullptr) return process_memory().lookup(key);
+  if (auto own = installed->lookup(key)) return own;
+  auto shared = process_memory().lookup(key);
+  if (shared) installed->store(key, *shared);
+  return shared;
 }
 
 void store_placement(const PlacementKey& key, std::optional<PlacedShape> outcome) {
-  Cache& c = cache();
-  std::lock_guard lock(c.mutex);
-  if (c.map.size() >= kPlacementCacheLimit) c.map.clear();
-  c.map.insert_or_assign(key, std::move(outcome));
+  if (installed != nullptr) installed->store(key, outcome);
+  process_memory().store(key, std::move(outcome));
 }
 
-std::size_t placement_cache_size() {
-  Cache& c = cache();
-  std::lock_guard lock(c.mutex);
-  return c.map.size();
-}
+Obstacle remembered_obstacle(const PlacedShape& shape) { return current_placement_memory().obstacle(shape); }
 
-void clear_placement_cache() {
-  Cache& c = cache();
-  std::lock_guard lock(c.mutex);
-  c.map.clear();
-}
+std::size_t placement_cache_size() { return current_placement_memory().size(); }
+
+void clear_placement_cache() { current_placement_memory().clear(); }
 
 Result<std::optional<PlacedShape>, NestError> place_with_cache(const NestPart& part,
                                                                const std::vector<PlacedShape>& placed,

@@ -1,12 +1,25 @@
-// The process-wide cache of placement searches: the outcome of every search
-// (a place, or none) under the key of everything that decides it, so a
-// repeated situation is answered from memory. One lock, held only for a lookup
-// or a store, never during a search; failures are never stored. The map is
-// emptied whole when a store finds 20000 entries or more.
+// The memory of placement searches: the outcome of every search (a place, or
+// none) under the key of everything that decides it, so a repeated situation
+// is answered from memory and the answer is the search's own. A nest asks the
+// memory its thread has installed (a stock's, so that the next nest of the
+// stock after an edit finds every placement whose board and part did not
+// change, whatever other designs nest meanwhile), then the process-wide one
+// (so that a design opened again finds its nest), and stores to both; without
+// an installed memory only the process-wide one is used. One lock per memory,
+// held only for a lookup or a store, never during a search; failures are
+// never stored.
+//
+// Bounds: a memory keeps two generations; the newer takes the stores, and
+// once it holds half the entries or half the bytes of the bound it becomes
+// the older and the older is dropped. A hit in the older one is copied into
+// the newer, so what the last nests used survives.
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "base/result.h"
@@ -17,20 +30,87 @@
 
 namespace kolvo::nest {
 
-inline constexpr std::size_t kPlacementCacheLimit = 20000;
+// The bound of one memory, both generations together: of its placements,
+// and of the obstacles built from placed shapes (a board takes a shape's
+// obstacle from memory when a placement comes from memory, as building it
+// costs more than many lookups).
+inline constexpr std::size_t kPlacementMemoryEntries = 20000;
+inline constexpr std::size_t kPlacementMemoryBytes = std::size_t{48} << 20;
+inline constexpr std::size_t kObstacleMemoryEntries = 8192;
+inline constexpr std::size_t kObstacleMemoryBytes = std::size_t{32} << 20;
 
-// The part's place among the placed shapes: from the cache (a stored place
+class PlacementMemory {
+ public:
+  // The stored outcome under the key: none when nothing is stored; a stored
+  // "no place" is an empty inner value.
+  std::optional<std::optional<PlacedShape>> lookup(const PlacementKey& key);
+  void store(const PlacementKey& key, std::optional<PlacedShape> outcome);
+  std::size_t size() const;
+  std::size_t bytes() const;
+  void clear();
+
+  // The obstacle of the shape's outline and holes: from memory, else built
+  // (Obstacle::from_placed) and remembered.
+  Obstacle obstacle(const PlacedShape& shape);
+  std::size_t obstacle_count() const;
+  std::size_t obstacle_bytes() const;
+
+ private:
+  template <class Value>
+  struct Generation {
+    std::unordered_map<PlacementKey, Value, PlacementKeyHash> map;
+    std::size_t bytes = 0;
+  };
+  void put(const PlacementKey& key, std::optional<PlacedShape> outcome);  // lock held
+
+  mutable std::mutex mutex_;
+  Generation<std::optional<PlacedShape>> newer_;
+  Generation<std::optional<PlacedShape>> older_;
+  Generation<std::shared_ptr<const Obstacle>> newer_obstacles_;
+  Generation<std::shared_ptr<const Obstacle>> older_obstacles_;
+};
+
+// What one entry is counted as against kPlacementMemoryBytes, and one
+// obstacle against kObstacleMemoryBytes.
+std::size_t placement_entry_bytes(const std::optional<PlacedShape>& outcome);
+std::size_t obstacle_entry_bytes(const Obstacle& obstacle);
+// The key of a shape's obstacle: both digests over its outline and hole rings.
+PlacementKey obstacle_key(const PlacedShape& shape);
+
+// The memory the calling thread's placements use: the installed one, else
+// the process-wide one.
+PlacementMemory& current_placement_memory();
+std::shared_ptr<PlacementMemory> installed_placement_memory();
+
+// Installs a memory for the calling thread (null: the process-wide one) until
+// the scope ends, then puts back what was installed before.
+class ScopedPlacementMemory {
+ public:
+  explicit ScopedPlacementMemory(std::shared_ptr<PlacementMemory> memory);
+  ~ScopedPlacementMemory();
+  ScopedPlacementMemory(const ScopedPlacementMemory&) = delete;
+  ScopedPlacementMemory& operator=(const ScopedPlacementMemory&) = delete;
+
+ private:
+  std::shared_ptr<PlacementMemory> previous_;
+};
+
+// The part's place among the placed shapes: from the memory (a stored place
 // carries this part's id), or from a search without per-board caches whose
 // outcome is then stored.
 Result<std::optional<PlacedShape>, NestError> place_with_cache(const NestPart& part,
                                                                const std::vector<PlacedShape>& placed,
                                                                const SearchSettings& settings);
 
-// The stored outcome under the key: none when nothing is stored; a stored
-// "no place" is an empty inner value.
+// The lookup and the store of the calling thread's nest: the installed memory
+// first, then the process-wide one (a hit there is copied into the installed
+// one); a store goes to both.
 std::optional<std::optional<PlacedShape>> lookup_placement(const PlacementKey& key);
-// Stores an outcome, emptying the map first when it is full.
 void store_placement(const PlacementKey& key, std::optional<PlacedShape> outcome);
+// The obstacle of the shape from the calling thread's memory.
+Obstacle remembered_obstacle(const PlacedShape& shape);
+// The entries of the calling thread's memory (the installed one, else the
+// process-wide one), and its emptying.
 std::size_t placement_cache_size();
 void clear_placement_cache();
 

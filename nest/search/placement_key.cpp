@@ -3,84 +3,86 @@
 #include <bit>
 #include <cmath>
 
-#include "base/siphash.h"
-
 namespace kolvo::nest {
 namespace {
 
 constexpr std::uint64_t kCanonicalNaN = 0x7ff8000000000000ull;
 
-// Feeds the two digests the same stream; each was started with its own byte.
-class KeyStream {
- public:
-  KeyStream() {
-    first_.write_u8(0);
-    second_.write_u8(1);
-  }
-  void u8(std::uint8_t v) {
-    first_.write_u8(v);
-    second_.write_u8(v);
-  }
-  void u64(std::uint64_t v) {
-    first_.write_u64(v);
-    second_.write_u64(v);
-  }
-  void count(std::size_t n) { u64(static_cast<std::uint64_t>(n)); }
-  void bits(double v) { u64(std::bit_cast<std::uint64_t>(v)); }
-  void canonical(double v) { u64(std::isnan(v) ? kCanonicalNaN : std::bit_cast<std::uint64_t>(v)); }
-  PlacementKey key() const { return {first_.finish(), second_.finish()}; }
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+std::uint64_t canonical(double v) { return std::isnan(v) ? kCanonicalNaN : std::bit_cast<std::uint64_t>(v); }
 
- private:
-  SipHasher13 first_;
-  SipHasher13 second_;
-};
-
-void write_ring(KeyStream& s, const Ring& ring) {
-  s.count(ring.size());
+template <class Write>
+void write_ring(const Write& u64, const Ring& ring) {
+  u64(ring.size());
   for (const Point& p : ring) {
-    s.bits(p.x);
-    s.bits(p.y);
+    u64(bits(p.x));
+    u64(bits(p.y));
   }
 }
 
-void write_polygon(KeyStream& s, const geometry::Polygon& polygon) {
-  s.count(polygon.vertices().size());
+template <class Write>
+void write_polygon(const Write& u64, const geometry::Polygon& polygon) {
+  u64(polygon.vertices().size());
   for (const Point& p : polygon.vertices()) {
-    s.canonical(p.x);
-    s.canonical(p.y);
+    u64(canonical(p.x));
+    u64(canonical(p.y));
   }
-  s.count(polygon.edge_arcs().size());
+  u64(polygon.edge_arcs().size());
   for (const geometry::EdgeArc& arc : polygon.edge_arcs()) {
     const bool curved = arc.kind != geometry::EdgeArcKind::Straight;
-    s.u64(curved ? 1 : 0);
+    u64(curved ? 1 : 0);
     if (!curved) continue;
-    s.canonical(arc.centre.x);
-    s.canonical(arc.centre.y);
-    s.u8(arc.clockwise ? 1 : 0);
-    s.u8(static_cast<std::uint8_t>(arc.kind));
+    u64(canonical(arc.centre.x));
+    u64(canonical(arc.centre.y));
+    u64(arc.clockwise ? 1 : 0);
+    u64(static_cast<std::uint64_t>(arc.kind));
   }
 }
 
 }  // namespace
 
-PlacementKey placement_key(const NestPart& part, const std::vector<PlacedShape>& placed,
-                           const SearchSettings& settings) {
-  KeyStream s;
+PlacedKeyStream::PlacedKeyStream() {
+  // Each digest starts with its own word, so the two are independent.
+  first_.write_u64(0);
+  second_.write_u64(1);
+}
+
+void PlacedKeyStream::add(const PlacedShape& shape) {
+  const auto write = [this](std::uint64_t v) { u64(v); };
+  u64(1);
+  write_ring(write, shape.outline);
+  u64(shape.holes.size());
+  for (const Ring& hole : shape.holes) write_ring(write, hole);
+  ++count_;
+}
+
+PlacementKey PlacedKeyStream::digest() const {
+  PlacedKeyStream s = *this;
+  s.u64(2);
+  return {s.first_.finish(), s.second_.finish()};
+}
+
+PlacementKey stream_placement_key(const NestPart& part, const PlacedKeyStream& placed, const SearchSettings& settings) {
+  PlacedKeyStream s = placed;
+  const auto write = [&s](std::uint64_t v) { s.u64(v); };
+  s.u64(0);
+  s.u64(placed.count());
   for (double v : {settings.area_width, settings.area_height, settings.spacing, settings.edge_clearance,
                    settings.in_hole_clearance, settings.spacing_b})
-    s.bits(v);
-  s.count(placed.size());
-  for (const PlacedShape& shape : placed) {
-    write_ring(s, shape.outline);
-    s.count(shape.holes.size());
-    for (const Ring& hole : shape.holes) write_ring(s, hole);
-  }
-  write_polygon(s, *part.outline);
+    s.u64(bits(v));
+  write_polygon(write, *part.outline);
   const std::size_t holes = part.holes ? part.holes->size() : 0;
-  s.count(holes);
-  for (std::size_t i = 0; i < holes; ++i) write_polygon(s, (*part.holes)[i]);
-  s.u8(part.may_quarter_turn ? 1 : 0);
-  return s.key();
+  s.u64(holes);
+  for (std::size_t i = 0; i < holes; ++i) write_polygon(write, (*part.holes)[i]);
+  s.u64(part.may_quarter_turn ? 1 : 0);
+  return {s.first_.finish(), s.second_.finish()};
+}
+
+PlacementKey placement_key(const NestPart& part, const std::vector<PlacedShape>& placed,
+                           const SearchSettings& settings) {
+  PlacedKeyStream stream;
+  for (const PlacedShape& shape : placed) stream.add(shape);
+  return stream_placement_key(part, stream, settings);
 }
 
 }  // namespace kolvo::nest

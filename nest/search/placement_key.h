@@ -1,15 +1,20 @@
-// The key of the process-wide placement cache: two SipHash-1-3 digests (zero
-// key) of one byte stream holding everything that decides a placement search:
-// the six search settings, the rings of the shapes already on the board and
-// the polygons and quarter-turn flag of the part. The part's id and spacing
+// The key of the placement cache: two SipHash-1-3 digests (zero key) of one
+// byte stream holding everything that decides a placement search: the rings
+// of the shapes already on the board, the six search settings and the
+// polygons and quarter-turn flag of the part. The part's id and spacing
 // flags, the board's number and the order of requests stay out of it, so that
 // identical requests share an entry.
+//
+// The placed shapes lead the stream, so a board keeps the digests of its
+// shapes as they are added (PlacedKeyStream) and a key costs the part's
+// polygons and the settings, not every ring on the board again.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "base/siphash.h"
 #include "nest/records.h"
 #include "nest/search/obstacle.h"
 
@@ -27,11 +32,36 @@ struct PlacementKeyHash {
   }
 };
 
-// The stream: settings as bit patterns; the count of placed shapes, then each
-// shape's outline and hole rings (counts, then x and y bit patterns); the
-// part's outline and holes (vertex counts and coordinates with every NaN
-// written as the canonical quiet NaN, edge-arc entries); its quarter-turn byte.
-// Counts are 8 bytes, everything little-endian.
+// The stream so far: both digests fed the placed shapes, in order.
+class PlacedKeyStream {
+ public:
+  PlacedKeyStream();
+  // Each shape as the word 1, its outline ring and its hole rings (counts,
+  // then x and y bit patterns).
+  void add(const PlacedShape& shape);
+  std::size_t count() const { return count_; }
+  // The digests of the shapes alone (as the stream so far, then the word 2).
+  PlacementKey digest() const;
+
+ private:
+  friend PlacementKey stream_placement_key(const NestPart& part, const PlacedKeyStream& placed,
+                                           const SearchSettings& settings);
+  void u64(std::uint64_t v) {
+    first_.write_u64(v);
+    second_.write_u64(v);
+  }
+  SipHasher13 first_;
+  SipHasher13 second_;
+  std::size_t count_ = 0;
+};
+
+// The stream: the placed shapes (as PlacedKeyStream writes them); the word 0
+// and their count; the settings as bit patterns; the part's outline and holes
+// (vertex counts and coordinates with every NaN written as the canonical
+// quiet NaN, edge-arc entries); its quarter-turn word. Every item is a
+// little-endian 8-byte word.
+PlacementKey stream_placement_key(const NestPart& part, const PlacedKeyStream& placed, const SearchSettings& settings);
+// The same for shapes given as a list.
 PlacementKey placement_key(const NestPart& part, const std::vector<PlacedShape>& placed,
                            const SearchSettings& settings);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "base/cancellation.h"
@@ -63,17 +64,145 @@ TEST(PlaceWithCache, NoPlaceIsRememberedAndCancelledSearchesAreNot) {
   EXPECT_EQ(placement_cache_size(), 2u);
 }
 
-TEST(PlacementCache, TheStoreAfterTheLimitEmptiesTheMapFirst) {
+// A memory turns its newer generation older once it holds half the bound:
+// the older one goes at the next turn, except what a lookup used meanwhile.
+TEST(PlacementMemory, AFullGenerationTurnsOlderAndWhatWasUsedSurvives) {
+  PlacementMemory memory;
+  const std::uint64_t half = kPlacementMemoryEntries / 2;
+  for (std::uint64_t i = 0; i < half; ++i) memory.store({i, 0}, std::nullopt);
+  EXPECT_EQ(memory.size(), half);
+  // Storing under a present key changes no count.
+  memory.store({0, 0}, std::nullopt);
+  EXPECT_EQ(memory.size(), half);
+  memory.store({half, 0}, wall());  // the first turn
+  EXPECT_EQ(memory.size(), half + 1);
+  ASSERT_TRUE(memory.lookup({0, 0}));  // from the older one, copied to the newer
+  for (std::uint64_t i = half + 1; memory.size() < 2 * half; ++i) memory.store({i, 0}, std::nullopt);
+  memory.store({3 * half, 0}, std::nullopt);  // the second turn
+  EXPECT_LE(memory.size(), kPlacementMemoryEntries);
+  EXPECT_TRUE(memory.lookup({0, 0}));
+  EXPECT_FALSE(memory.lookup({1, 0}));
+  const auto kept = memory.lookup({half, 0});
+  ASSERT_TRUE(kept && *kept);
+  EXPECT_EQ((*kept)->outline, wall().outline);
+  memory.clear();
+  EXPECT_EQ(memory.size(), 0u);
+  EXPECT_EQ(memory.bytes(), 0u);
+}
+
+// Large outcomes turn the generations by their bytes long before the count.
+TEST(PlacementMemory, BytesBoundTheMemory) {
+  PlacementMemory memory;
+  PlacedShape large = wall();
+  large.outline.assign(1 << 16, Point{1, 2});
+  const std::size_t each = placement_entry_bytes(large);
+  ASSERT_GT(each, std::size_t{1} << 20);
+  const std::size_t stores = 2 * kPlacementMemoryBytes / each;
+  for (std::uint64_t i = 0; i < stores; ++i) {
+    memory.store({i, 0}, large);
+    ASSERT_LE(memory.bytes(), kPlacementMemoryBytes) << i;
+  }
+  EXPECT_LT(memory.size(), stores);
+  EXPECT_TRUE(memory.lookup({stores - 1, 0}));
+  EXPECT_FALSE(memory.lookup({0, 0}));
+}
+
+// A thread's installed memory is asked first and keeps its placements when
+// the process-wide one forgets them; the process-wide one takes every store
+// too, and a fresh installed memory is given what it finds there. Another
+// thread without an installed memory asks the process-wide one alone.
+TEST(PlacementMemory, AnInstalledMemoryIsAskedBeforeTheProcessWideOne) {
   clear_placement_cache();
-  for (std::uint64_t i = 0; i < kPlacementCacheLimit; ++i) store_placement({i, 0}, std::nullopt);
-  EXPECT_EQ(placement_cache_size(), kPlacementCacheLimit);
-  EXPECT_TRUE(lookup_placement({0, 0}));
-  // Storing under a present key at the limit empties the map as well.
-  store_placement({kPlacementCacheLimit, 0}, wall());
-  EXPECT_EQ(placement_cache_size(), 1u);
-  EXPECT_FALSE(lookup_placement({0, 0}));
-  EXPECT_TRUE(lookup_placement({kPlacementCacheLimit, 0}));
+  const NestPart small = part(1, rect(0, 0, 30, 20));
+  const PlacementKey key = placement_key(small, {wall()}, kSettings);
+  const auto own = std::make_shared<PlacementMemory>();
+  {
+    const ScopedPlacementMemory installed(own);
+    EXPECT_EQ(&current_placement_memory(), own.get());
+    ASSERT_TRUE(place_with_cache(small, {wall()}, kSettings));
+    EXPECT_EQ(placement_cache_size(), 1u);
+    {
+      const ScopedPlacementMemory process_wide(nullptr);
+      EXPECT_EQ(placement_cache_size(), 1u);
+      clear_placement_cache();
+    }
+    EXPECT_EQ(&current_placement_memory(), own.get());
+    EXPECT_TRUE(lookup_placement(key));
+  }
+  EXPECT_FALSE(lookup_placement(key));
+  store_placement(key, wall());
+  const auto fresh = std::make_shared<PlacementMemory>();
+  {
+    const ScopedPlacementMemory installed(fresh);
+    const auto found = lookup_placement(key);
+    ASSERT_TRUE(found && *found);
+    EXPECT_EQ((*found)->outline, wall().outline);
+  }
+  EXPECT_TRUE(fresh->lookup(key));
+  std::optional<std::size_t> seen;
+  std::thread([&] { seen = placement_cache_size(); }).join();
+  EXPECT_EQ(seen, 1u);
   clear_placement_cache();
+}
+
+bool same_bands(const EdgeBands& a, const EdgeBands& b) {
+  if (a.bands.size() != b.bands.size() || a.min_x != b.min_x || a.max_x != b.max_x || a.min_y != b.min_y ||
+      a.max_y != b.max_y || a.bands_per_unit != b.bands_per_unit)
+    return false;
+  for (std::size_t i = 0; i < a.bands.size(); ++i) {
+    if (a.bands[i].size() != b.bands[i].size()) return false;
+    for (std::size_t j = 0; j < a.bands[i].size(); ++j)
+      if (!(a.bands[i][j].from == b.bands[i][j].from && a.bands[i][j].to == b.bands[i][j].to)) return false;
+  }
+  return true;
+}
+
+// A shape's obstacle comes from memory the second time, the same as the one
+// built; a shape moved by a hair, or with a hole, is another obstacle.
+TEST(PlacementMemory, ObstaclesAreRememberedByTheirRings) {
+  PlacementMemory memory;
+  PlacedShape holed = wall();
+  holed.holes = {{{20, 20}, {40, 20}, {40, 40}, {20, 40}}};
+  PlacedShape moved = wall();
+  moved.outline[0].x = std::nextafter(moved.outline[0].x, 0.0);
+  for (const PlacedShape& shape : {wall(), holed, moved}) {
+    const Obstacle built = Obstacle::from_placed(shape);
+    for (int twice = 0; twice < 2; ++twice) {
+      const Obstacle remembered = memory.obstacle(shape);
+      EXPECT_EQ(remembered.outline, built.outline);
+      EXPECT_EQ(remembered.hull, built.hull);
+      EXPECT_TRUE(same_bands(remembered.bands, built.bands));
+      EXPECT_TRUE(same_bands(remembered.columns, built.columns));
+      EXPECT_TRUE(same_bands(remembered.hull_bands, built.hull_bands));
+      EXPECT_EQ(remembered.core.min_x, built.core.min_x);
+      EXPECT_EQ(remembered.core.max_y, built.core.max_y);
+      ASSERT_EQ(remembered.holes.size(), built.holes.size());
+      for (std::size_t h = 0; h < built.holes.size(); ++h) {
+        EXPECT_EQ(remembered.holes[h].points, built.holes[h].points);
+        EXPECT_TRUE(same_bands(remembered.holes[h].bands, built.holes[h].bands));
+      }
+    }
+  }
+  EXPECT_EQ(memory.obstacle_count(), 3u);
+  EXPECT_GT(memory.obstacle_bytes(), 0u);
+  EXPECT_NE(obstacle_key(wall()), obstacle_key(holed));
+  EXPECT_NE(obstacle_key(wall()), obstacle_key(moved));
+
+  PlacedShape large = wall();
+  large.outline.clear();
+  for (int i = 0; i < 4096; ++i) large.outline.push_back({i * 0.1, (i % 2) * 0.05});
+  large.outline.push_back({409.6, 100});
+  large.outline.push_back({0, 100});
+  const std::size_t each = obstacle_entry_bytes(Obstacle::from_placed(large));
+  const std::size_t stores = 2 * kObstacleMemoryBytes / each + 2;
+  for (std::size_t i = 0; i < stores; ++i) {
+    large.outline.back().x = static_cast<double>(i);
+    (void)memory.obstacle(large);
+    ASSERT_LE(memory.obstacle_bytes(), kObstacleMemoryBytes) << i;
+  }
+  EXPECT_LT(memory.obstacle_count(), stores);
+  memory.clear();
+  EXPECT_EQ(memory.obstacle_count(), 0u);
 }
 
 TEST(PlacementCache, ConcurrentCallersOfOneKeyAgree) {

@@ -93,5 +93,32 @@ TEST(PlacementKey, ArcEntriesCountButAStraightEntrysPayloadDoesNot) {
   EXPECT_EQ(placement_key(slot, {}, settings), placement_key(same, {}, settings));
 }
 
+// A board keeps its stream as shapes are added: its key is the list's, for
+// every prefix, and a shape moved into another's place is another key.
+TEST(PlacementKey, KeptStreamEqualsTheListAndOrderCounts) {
+  const SearchSettings settings{500, 300, 3, 5, 3, 0};
+  const NestPart p = part(1, rect(0, 0, 20, 10));
+  PlacedShape a, b, holed;
+  a.outline = {{0, 0}, {10, 0}, {10, 10}};
+  b.outline = {{30, 0}, {40, 0}, {40, 10}};
+  holed.outline = {{50, 0}, {90, 0}, {90, 40}, {50, 40}};
+  holed.holes = {{{60, 10}, {70, 10}, {70, 20}}};
+  std::vector<PlacedShape> list;
+  PlacedKeyStream kept;
+  EXPECT_EQ(stream_placement_key(p, kept, settings), placement_key(p, list, settings));
+  for (const PlacedShape& s : {a, holed, b}) {
+    list.push_back(s);
+    kept.add(s);
+    EXPECT_EQ(stream_placement_key(p, kept, settings), placement_key(p, list, settings));
+  }
+  EXPECT_NE(placement_key(p, {a, b}, settings), placement_key(p, {b, a}, settings));
+  // A hole ring is not an outline ring of the next shape.
+  PlacedShape hole_as_shape;
+  hole_as_shape.outline = holed.holes.front();
+  PlacedShape without_hole = holed;
+  without_hole.holes.clear();
+  EXPECT_NE(placement_key(p, {holed}, settings), placement_key(p, {without_hole, hole_as_shape}, settings));
+}
+
 }  // namespace
 }  // namespace kolvo::nest

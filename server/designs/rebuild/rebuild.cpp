@@ -48,6 +48,7 @@ struct NestRun {
   std::shared_ptr<const job::BuiltJob> job;
   std::optional<std::vector<design::PiecePose>> manual;  // set: the manual layout's placements of this job
   NestedJob previous;                                     // the automatic nest's previous result
+  std::shared_ptr<nest::PlacementMemory> placements;      // the stock's
   CancelToken token;
   std::uint64_t generation = 0;
 };
@@ -60,6 +61,9 @@ struct NestOutcome {
 NestOutcome nest_outcome(const NestRun& run) {
   NestOutcome outcome;
   run_with_token(&run.token, [&] {
+    // The stock's placements: a re-nest after an edit finds every search of
+    // an unchanged board and part answered.
+    const nest::ScopedPlacementMemory placements(run.placements);
     try {
       if (run.manual) {
         outcome.result = job::place_job(*run.job, *run.manual);
@@ -246,6 +250,7 @@ EditResult<> rebuild_and_start_nest(const std::shared_ptr<DesignSession>& sessio
     }
     run.job = std::make_shared<const job::BuiltJob>(std::move(job.job));
     run.token = slot->token;
+    run.placements = slot->placements;
     run.generation = slot->generation;
 
     const std::shared_ptr<NestThreads> threads = session->nests.lock();

@@ -45,6 +45,7 @@
 #include "design/settings/stock.h"
 #include "design/store/repair_report.h"
 #include "job/job_nest_records.h"
+#include "nest/search/placement_cache.h"
 #include "product/definition/ordered_map.h"
 #include "product/part/cut_list_entry.h"
 #include "server/designs/state/edit_failure.h"
@@ -91,6 +92,10 @@ struct NestSlot {
   bool closed = false;                 // no nest is started for a closed slot
   PartList parts;                      // this stock's job's parts of the last rebuild
   NestedJob last_good;                 // the newest good result of any generation
+  // The placement searches of this stock's nests, kept from one nest to the
+  // next (bounded in entries and bytes; shared with running nest threads,
+  // which may overlap) and dropped with the slot.
+  std::shared_ptr<nest::PlacementMemory> placements = std::make_shared<nest::PlacementMemory>();
 
   bool landed() const { return result != nullptr || failure.has_value(); }
 };

@@ -1,0 +1,140 @@
+// The re-nest after an edit reuses the stock's placements from the nests
+// before it; what it must never do is let that history show. For each
+// sequence of edits, every nest awaited on the way so that the stock's memory
+// holds the designs between, the design's placements equal those of the same
+// design saved and opened fresh with the nest engine's process-wide memories
+// emptied.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "nest/search/nest_caches.h"
+#include "server/tests/route_fixture.h"
+
+namespace kolvo::server {
+namespace renest_reuse_test {
+
+using json = nlohmann::ordered_json;
+
+class RenestReuse : public testing::RouteFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(build_parts());
+    ASSERT_NO_FATAL_FAILURE(serve());
+    ASSERT_NO_FATAL_FAILURE(create_design());
+    plate_ = add("plate");
+    tags_ = add("tag");
+    ASSERT_NO_FATAL_FAILURE(edit("PATCH", items_path() + "/" + plate_,
+                                 R"({"params": {"PLATE_W": 120, "PLATE_H": 80, "HOLES": "corners"}})"));
+    ASSERT_NO_FATAL_FAILURE(edit("PATCH", items_path() + "/" + tags_, R"({"quantity": 4})"));
+    add("coaster");
+  }
+
+  std::string items_path() const { return "/designs/" + id_ + "/items"; }
+
+  // The id of the item an add answer ends its design's list with.
+  static std::string added_id(const std::string& answer) {
+    const json body = json::parse(answer, nullptr, false);
+    if (!body.is_object() || !body.contains("items") || body["items"].empty()) return {};
+    return body["items"].back().value("id", "");
+  }
+
+  std::string add(const std::string& product) {
+    const testing::HttpAnswer added = call("POST", items_path(), json{{"product", product}}.dump());
+    EXPECT_EQ(added.status, 201) << product << ": " << added.body;
+    const std::string id = added_id(added.body);
+    EXPECT_FALSE(id.empty()) << added.body;
+    nested(id_);
+    return id;
+  }
+
+  // One edit, then its nest awaited.
+  void edit(const std::string& method, const std::string& path, const std::string& body) {
+    const testing::HttpAnswer answer = call(method, path, body);
+    ASSERT_TRUE(answer.status == 200 || answer.status == 201 || answer.status == 204)
+        << method << " " << path << ": " << answer.status << " " << answer.body;
+    nested(id_);
+  }
+
+  // The design's placements, once its nest landed.
+  std::string nested(const std::string& id) {
+    const testing::HttpAnswer sized = call("GET", "/designs/" + id + "/sizing");
+    EXPECT_EQ(sized.status, 200) << sized.body;
+    const testing::HttpAnswer placed = call("GET", "/designs/" + id + "/placements");
+    EXPECT_EQ(placed.status, 200) << placed.body;
+    return placed.body;
+  }
+
+  // The same design saved and opened as a new one, from empty memories; the
+  // opened design is the one the next edits go to.
+  std::string opened_fresh(const std::string& name) {
+    const std::string path = folder_.path() + "/" + name + ".kolvo";
+    const testing::HttpAnswer saved = call("POST", "/designs/" + id_ + "/save", json{{"design_path", path}}.dump());
+    EXPECT_EQ(saved.status, 204) << saved.body;
+    nest::clear_nest_caches();
+    const testing::HttpAnswer loaded = call("POST", "/designs/load", json{{"design_path", path}}.dump());
+    EXPECT_EQ(loaded.status, 201) << loaded.body;
+    const json body = json::parse(loaded.body, nullptr, false);
+    if (!body.is_object() || !body.contains("items")) return {};
+    id_ = body.value("id", "");
+    for (const json& item : body["items"]) {
+      if (item.value("product", "") == "plate") plate_ = item.value("id", "");
+      if (item.value("product", "") == "tag") tags_ = item.value("id", "");
+    }
+    return nested(id_);
+  }
+
+  std::string plate_;
+  std::string tags_;
+};
+
+struct Edit {
+  std::string method;
+  std::string path;  // under the design; {plate} and {tags} stand for the items' ids
+  std::string body;
+};
+
+struct Case {
+  const char* name;
+  std::vector<Edit> edits;
+};
+
+TEST_F(RenestReuse, TheNestAfterEditsIsTheNestOfTheDesignOpenedFresh) {
+  const std::vector<Case> cases = {
+      {"width_changed_and_back",
+       {{"PATCH", "/items/{plate}", R"({"params": {"PLATE_W": 150}})"},
+        {"PATCH", "/items/{plate}", R"({"params": {"PLATE_W": 120}})"}}},
+      {"item_added_and_removed", {{"POST", "/items", R"({"product": "keychain"})"}, {"DELETE", "/items/{added}", ""}}},
+      {"quantity_raised", {{"PATCH", "/items/{tags}", R"({"quantity": 7})"}}},
+      {"stock_setting_changed", {{"PATCH", "/stock", R"({"patch": {"KEEP_STOCK": 6}})"}}},
+      {"decal_added",
+       {{"POST", "/items/{plate}/decals",
+         R"({"part": "plate", "kind": "text", "payload": "SPARES", "block": "title", "x": 60, "y": 40,
+             "width": 60, "height": 16})"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string added;
+    for (const Edit& e : c.edits) {
+      std::string path = e.path;
+      for (const auto& [name, id] : {std::pair<std::string, std::string>{"{plate}", plate_},
+                                     {"{tags}", tags_},
+                                     {"{added}", added}})
+        if (const auto at = path.find(name); at != std::string::npos) path.replace(at, name.size(), id);
+      const testing::HttpAnswer answer = call(e.method, "/designs/" + id_ + path, e.body);
+      ASSERT_TRUE(answer.status == 200 || answer.status == 201 || answer.status == 204)
+          << e.method << " " << path << ": " << answer.status << " " << answer.body;
+      if (e.method == "POST" && path == "/items") added = added_id(answer.body);
+      nested(id_);
+    }
+    const std::string after_edits = nested(id_);
+    ASSERT_NE(after_edits.find("\"affine\""), std::string::npos) << after_edits;
+    EXPECT_EQ(after_edits, opened_fresh(c.name));
+  }
+}
+
+}  // namespace renest_reuse_test
+}  // namespace kolvo::server

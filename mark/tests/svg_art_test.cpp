@@ -227,5 +227,56 @@ TEST(SvgArt, AnArtworkPastItsBytesOrSegmentsIsRefusedBeforeItIsFitted) {
   EXPECT_LE(fitted->areas[0].vertices().size(), 320'000u);
 }
 
+
+// Shapes that each copy what they inherit: many sub-paths of one long path,
+// many shapes under one group with a long attribute, shapes deep in groups.
+// Each is read, or refused with the sentence, without copying its way to
+// gigabytes first.
+TEST(SvgArt, WhatShapesInheritIsChargedBeforeItIsCopied) {
+  const auto zero_length = [](int count) {
+    std::string d;
+    for (int i = 0; i < count; ++i) d += "M" + std::to_string(i % 1000) + " 1 L" + std::to_string(i % 1000) + " 1 ";
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1000 10"><path d=")" + d + R"("/></svg>)";
+  };
+  const auto squares = [](int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += R"(<rect x=")" + std::to_string(i % 90) + R"(" y="1" width="2" height="2"/>)";
+    return out;
+  };
+  const auto nested = [&](int depth, int leaves) {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">)";
+    for (int i = 0; i < depth; ++i) svg += R"x(<g transform="rotate(0.01)">)x";
+    svg += squares(leaves);
+    for (int i = 0; i < depth; ++i) svg += "</g>";
+    return svg + "</svg>";
+  };
+  const auto long_attribute = [&](std::size_t bytes, int shapes) {
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><g data-note=")" +
+           std::string(bytes, 'n') + R"(">)" + squares(shapes) + "</g></svg>";
+  };
+  const std::string refused = "cannot parse SVG artwork: SVG shapes inherit more than 64 MiB of properties, groups and labels in all";
+  const struct Case {
+    const char* name;
+    std::string svg;
+    std::string error;  // empty: read
+  } cases[] = {
+      {"25000 zero-length sub-paths of one path", zero_length(25'000), ""},
+      {"10000 nested groups around 1000 squares", nested(10'000, 1'000), refused},
+      {"1000 nested groups around 60 squares", nested(1'000, 60), ""},
+      {"a 100 KB attribute over 2000 squares", long_attribute(100'000, 2'000), refused},
+      {"a 100 KB attribute over 150 squares", long_attribute(100'000, 150), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto art = parse_svg_art(c.svg);
+    if (c.error.empty()) {
+      EXPECT_TRUE(art.has_value()) << art.error().message;
+    } else {
+      ASSERT_FALSE(art.has_value());
+      EXPECT_EQ(art.error().message, c.error);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kolvo::mark

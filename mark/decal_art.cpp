@@ -36,7 +36,9 @@ Result<SharedArt> text_art(std::string_view font_name, std::string_view payload)
   auto font = lookup_engraving_font(font_name);
   if (!font) return fail(font.error());
   const LineFont& line_font = **font;
-  ArtRecord art = flatten_glyph_paths(stroke_text(line_font, payload, 0.0, 1.0, 1.0));
+  TextWork work;
+  KOLVO_TRY(std::vector<GlyphGroup> strokes, stroke_text_within(line_font, payload, 0.0, 1.0, 1.0, work));
+  ArtRecord art = flatten_glyph_paths(strokes);
   const double unit = 1.0 / line_font.cap_height;
   double advance = 0.0;
   auto add = [&](std::uint32_t code_unit) {

@@ -156,6 +156,7 @@ Result<OutlineText> lay_out(const std::shared_ptr<const OutlineFont>& font, std:
   ArtRecord art;
   std::int64_t token = 0;
   double top = kTextSize;
+  TextWork work;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     double start = 0.0;
     if (alignment == 1) {
@@ -163,7 +164,7 @@ Result<OutlineText> lay_out(const std::shared_ptr<const OutlineFont>& font, std:
     } else if (alignment != 0) {
       start = widest - widths[i];
     }
-    auto glyphs = outline_line_glyphs(*font, lines[i], start, top, kTextSize, kTextTolerance);
+    auto glyphs = outline_line_glyphs(*font, lines[i], start, top, kTextSize, kTextTolerance, &work);
     if (!glyphs) return fail(glyphs.error());
     for (auto& glyph : *glyphs) {
       const auto number = static_cast<std::int32_t>(std::min(token, kMaxToken));
@@ -207,7 +208,7 @@ Result<double> outline_line_width(const OutlineFont& font, std::string_view text
 
 Result<std::vector<std::vector<geometry::Polygon>>> outline_line_glyphs(const OutlineFont& font, std::string_view text,
                                                                         double x, double y, double size,
-                                                                        double tolerance) {
+                                                                        double tolerance, TextWork* work) {
   FontReader reader(font.bytes());
   if (!reader.ok()) return fail(kFontStoppedParsing);
   const double scale = size / font.cap_height();
@@ -220,6 +221,11 @@ Result<std::vector<std::vector<geometry::Polygon>>> outline_line_glyphs(const Ou
     FlattenPen pen(scale, x + advance * scale, baseline, flatness);
     if (reader.draw(glyph, pen) == GlyphDrawing::Refused) return fail(kFontStoppedParsing);
     pen.finish();
+    if (work != nullptr) {
+      std::size_t points = 1;  // a glyph without an outline costs a point too
+      for (const Contour& contour : pen.contours()) points += contour.size();
+      KOLVO_TRY_STATUS(work->take(points));
+    }
     auto polygons = contours_to_polygons(pen.contours(), tolerance);
     if (!polygons) return fail(polygons.error());
     if (!polygons->empty()) glyphs.push_back(std::move(polygons).value());

@@ -240,5 +240,37 @@ TEST_F(CraftedDecalLoads, TheRasterMemosLetGoWhenAnotherDesignReplacesTheOne) {
   EXPECT_EQ(mark::raster_memo_bytes(), 0u);
 }
 
+
+// A sign's text is bounded by the points it draws, not by its characters: a
+// megabyte of text is refused with the sentence in moments, and the sign
+// keeps the text it had; a long text within the bound is drawn.
+TEST_F(CraftedDecalLoads, ASignTextIsBoundedByThePointsItDraws) {
+  const HttpAnswer added = call("POST", "/designs/" + id_ + "/items", json{{"product", "desk_sign"}}.dump());
+  ASSERT_EQ(added.status, 201) << added.body.substr(0, 400);
+  const std::string item = json::parse(added.body)["items"].back()["id"];
+  const struct Case {
+    const char* name;
+    std::string text;
+    int status;
+  } cases[] = {
+      {"a megabyte of text", std::string(std::size_t{1} << 20, 'W'), 400},
+      {"a text just past the bound", std::string(130'000, 'W'), 400},
+      {"ten thousand characters", std::string(10'000, 'W'), 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    const HttpAnswer patched =
+        call("PATCH", "/designs/" + id_ + "/items/" + item, json{{"params", {{"TEXT", c.text}}}}.dump());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kLoadTimeBudget);
+    ASSERT_EQ(patched.status, c.status) << patched.body.substr(0, 400);
+    if (c.status == 400) {
+      EXPECT_NE(patched.body.find("the text draws more than 500000 points, the most one text may draw; shorten it"),
+                std::string::npos)
+          << patched.body.substr(0, 400);
+    }
+  }
+}
+
 }  // namespace crafted_decal_load_test
 }  // namespace kolvo::server

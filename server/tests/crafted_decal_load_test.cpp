@@ -182,6 +182,12 @@ TEST_F(CraftedDecalLoads, EachLoadsOrKeepsItsDecalAsideWithinTheBudget) {
        "SVG shapes inherit more than 64 MiB of properties, groups and labels in all", ""},
       {"a group's 100 KB attribute inherited by 20 shapes",
        [] { return std::vector{plate_decal("svg", long_attribute_svg(100'000, 20))}; }, 1, "", ""},
+      {"a text decal with a byte that is not UTF-8 among good decals",
+       [] {
+         return std::vector{plate_decal("rect", "", 10, 10), plate_decal("text", "Name \xff here"),
+                            plate_decal("text", "Name")};
+       },
+       2, "the text decal cannot be drawn: its payload is not UTF-8 text; kept aside", ""},
       {"a path of 320000 segments", [] { return std::vector{plate_decal("svg", zigzag_svg(320'000))}; }, 1, "", ""},
       {"16 paths drawing one 750 KB entity",
        [] { return std::vector{plate_decal("svg", entity_paths_svg(16, 750'000))}; }, 0,

@@ -136,6 +136,11 @@ void release_decal_art_unused_since(std::uint64_t time) {
   release_raster_memos_unused_since(time);
   release_svg_memo_unused_since(time);
   release_fit_memo_unused_since(time);
+  release_outline_text_memo_unused_since(time);
+}
+
+std::size_t decal_art_memo_bytes() {
+  return raster_memo_bytes() + svg_memo_bytes() + fit_memo_bytes() + outline_text_memo_bytes();
 }
 
 }  // namespace kolvo::mark

@@ -112,7 +112,9 @@ MemoCache<std::string, OutlineFont>& font_memo() {
 }
 
 MemoCache<TextKey, OutlineText, TextKeyHash>& text_memo() {
-  static MemoCache<TextKey, OutlineText, TextKeyHash> memo(256);
+  static MemoCache<TextKey, OutlineText, TextKeyHash> memo(
+      256, kOutlineTextMemoBytes, [](const OutlineText& text) { return sizeof text + art_record_bytes(text.geometry()); },
+      [](const TextKey& key) { return key.text.capacity(); });
   return memo;
 }
 
@@ -241,6 +243,9 @@ Result<std::shared_ptr<const OutlineText>> outline_text(const std::shared_ptr<co
   TextKey key{std::string(text), font.get(), alignment, float_bits(spacing)};
   return text_memo().get_or_render(key, [&] { return lay_out(font, text, spacing, alignment); });
 }
+
+void release_outline_text_memo_unused_since(std::uint64_t time) { text_memo().drop_unused_since(time); }
+std::size_t outline_text_memo_bytes() { return text_memo().bytes(); }
 
 std::uint64_t outline_font_render_count() { return font_memo().render_count(); }
 std::uint64_t outline_text_render_count() { return text_memo().render_count(); }

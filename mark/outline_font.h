@@ -86,6 +86,11 @@ Result<std::shared_ptr<const OutlineText>> outline_text(const std::shared_ptr<co
                                                         std::string_view text, double line_spacing,
                                                         std::uint8_t alignment);
 
+// Drops the laid-out texts not handed out since `time` (a memo_clock_now
+// reading), and what they weigh in the memo.
+void release_outline_text_memo_unused_since(std::uint64_t time);
+std::size_t outline_text_memo_bytes();
+
 // How many fonts and texts the memos have rendered, for tests.
 std::uint64_t outline_font_render_count();
 std::uint64_t outline_text_render_count();

@@ -18,7 +18,9 @@ using geometry::Point;
 using geometry::Polygon;
 
 MemoCache<std::string, ArtPiece>& svg_memo() {
-  static MemoCache<std::string, ArtPiece> memo(64);
+  static MemoCache<std::string, ArtPiece> memo(
+      64, kSvgMemoBytes, [](const ArtPiece& piece) { return sizeof piece + art_record_bytes(piece.geometry()); },
+      [](const std::string& text) { return text.capacity(); });
   return memo;
 }
 
@@ -118,6 +120,7 @@ bool fill_is_visible(const exporting::SvgProperties* properties) {
 }
 
 void release_svg_memo_unused_since(std::uint64_t time) { svg_memo().drop_unused_since(time); }
+std::size_t svg_memo_bytes() { return svg_memo().bytes(); }
 
 Result<std::shared_ptr<const ArtPiece>> parse_svg_art(std::string_view text) {
   return svg_memo().get_or_render(std::string(text), [&] { return render_svg_art(text); });

@@ -2,6 +2,7 @@
 #include "base/cancellation.h"
 #include "mark/art_fit.h"
 #include "mark/decal_art.h"
+#include "mark/memo_cache.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
 
@@ -276,6 +277,28 @@ TEST(SvgArt, WhatShapesInheritIsChargedBeforeItIsCopied) {
       EXPECT_EQ(art.error().message, c.error);
     }
   }
+}
+
+// Artworks near the payload's 8 MiB, each kept by the memo with its text:
+// thirteen of them stay within the memo's bytes (they once held gigabytes),
+// the newest kept, and one count reports them with the other art memos.
+TEST(SvgArt, TheMemoStaysWithinItsBytesWhateverTheArtworksWeigh) {
+  release_svg_memo_unused_since(memo_clock_now());
+  const std::size_t padding = std::size_t{8} << 20;
+  std::size_t parsed = 0;
+  for (int i = 0; i < 13; ++i) {
+    const std::string art = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><rect x=")" +
+                            std::to_string(i) + R"(" y="1" width="20" height="20"/><!--)" + std::string(padding, 'c') + "--></svg>";
+    auto piece = parse_svg_art(art);
+    ASSERT_TRUE(piece.has_value()) << piece.error().message;
+    parsed += art.size();
+    EXPECT_LE(svg_memo_bytes(), kSvgMemoBytes);
+    EXPECT_GE(decal_art_memo_bytes(), svg_memo_bytes());
+  }
+  EXPECT_GT(parsed, kSvgMemoBytes);
+  EXPECT_GT(svg_memo_bytes(), kSvgMemoBytes / 2);  // what is kept is weighed, its text with it
+  release_svg_memo_unused_since(memo_clock_now());
+  EXPECT_EQ(svg_memo_bytes(), 0u);
 }
 
 }  // namespace

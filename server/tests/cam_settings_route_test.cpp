@@ -157,8 +157,7 @@ TEST_F(CamSettingsRoute, RefusalsLeaveTheDesignAsItWas) {
   EXPECT_EQ(plain.status, 415);
   EXPECT_EQ(json::parse(plain.body, nullptr, false).value("code", ""), "unsupported_media_type");
   const HttpAnswer query = patch("{}", "?compact=yes");
-  EXPECT_EQ(query.status, 400);
-  EXPECT_EQ(query.body, "Failed to deserialize query string: provided string was not `true` or `false`");
+  expect_error(query, 400, "invalid_request", "Failed to deserialize query string: provided string was not `true` or `false`");
   EXPECT_EQ(call("GET", "/designs/" + id_).body, before);
 }
 

@@ -56,7 +56,9 @@ std::optional<std::string> decal_problem(ItemParts& parts, const std::vector<std
   // Charged before the art is fitted, so a design of many large artworks
   // stops at its budget instead of drawing them all.
   if (counts != nullptr) {
-    Status charged = counts->take_decal_segments(parts.decal_segments(decal, product, settings));
+    Result<std::size_t> segments = parts.decal_segments(decal, product, settings);
+    if (!segments) return segments.error().message;
+    Status charged = counts->take_decal_segments(*segments);
     if (!charged) return charged.error().message;
   }
   Status drawn = probe_step([&] { return parts.draw_decal(decal, product, settings); });

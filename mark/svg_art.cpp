@@ -6,6 +6,7 @@
 
 #include "base/unicode.h"
 #include "base/xml/checked_file.h"
+#include "mark/decal_art.h"
 #include "mark/memo_cache.h"
 #include "mark/part_art.h"
 #include "mark/svg_art_matrix.h"
@@ -83,6 +84,7 @@ Result<ArtPiece> render_svg_art(std::string_view text) {
   // The read stops at the cap: entities can make a small file far more path
   // data than an artwork may have, and reading all of it costs seconds.
   auto shapes = exporting::read_svg_shapes(text, kSvgArtMaxSegments);
+  if (!shapes && shapes.error().message == exporting::kSvgReadCancelledText) return fail(std::string(kArtCancelledText));
   if (!shapes && shapes.error().message == exporting::kSvgVertexCapText) {
     return fail("SVG artwork has more than " + std::to_string(kSvgArtMaxSegments) +
                 " segments, the most one artwork may have; simplify it before importing");

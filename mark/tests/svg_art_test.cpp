@@ -301,5 +301,21 @@ TEST(SvgArt, TheMemoStaysWithinItsBytesWhateverTheArtworksWeigh) {
   EXPECT_EQ(svg_memo_bytes(), 0u);
 }
 
+// The walk looks at the stop as it goes: a read under a cancelled token ends
+// with the art's cancelled sentence and is not memoised.
+TEST(SvgArt, AReadUnderACancelledTokenStopsAndIsNotKept) {
+  std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><g>)";
+  for (int i = 0; i < 3'000; ++i) svg += R"(<rect x=")" + std::to_string(i % 90) + R"(" y="1" width="2" height="2"/>)";
+  svg += "</g></svg>";
+  CancelToken stop;
+  stop.cancel();
+  auto stopped = run_with_token(&stop, [&] { return parse_svg_art(svg); });
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_EQ(stopped.error().message, kArtCancelledText);
+  auto read = parse_svg_art(svg);
+  ASSERT_TRUE(read.has_value()) << read.error().message;
+  EXPECT_FALSE((*read)->geometry().areas.empty());
+}
+
 }  // namespace
 }  // namespace kolvo::mark

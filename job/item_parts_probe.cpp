@@ -32,11 +32,12 @@ class TrialParts final : public ItemParts {
     return ok();
   }
 
-  std::size_t decal_segments(const design::Decal& decal, const product::Product& product,
-                             const mark::Settings& settings) const override {
+  Result<std::size_t> decal_segments(const design::Decal& decal, const product::Product& product,
+                                     const mark::Settings& settings) const override {
+    // A payload that does not fill is for the drawing to report, in its words.
     Result<std::vector<design::Decal>> filled = product::fill_decal_payloads({decal}, product, settings);
-    if (!filled || filled->empty()) return 0;
-    return product::decal_art_segments(filled->front(), product::curve_fit_settings(settings)).value_or(std::size_t{0});
+    if (!filled || filled->empty()) return std::size_t{0};
+    return product::decal_art_segments(filled->front(), product::curve_fit_settings(settings));
   }
 
   Status cut_mount(const design::Mount& mount, double thickness, double tool) override {

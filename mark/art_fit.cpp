@@ -45,7 +45,8 @@ struct FittedArt {
 };
 
 MemoCache<FitKey, FittedArt, FitKeyHash>& fit_memo() {
-  static MemoCache<FitKey, FittedArt, FitKeyHash> memo(64);
+  static MemoCache<FitKey, FittedArt, FitKeyHash> memo(
+      64, kFitMemoBytes, [](const FittedArt& fitted) { return sizeof fitted + art_record_bytes(fitted.art); });
   return memo;
 }
 
@@ -194,6 +195,7 @@ Result<product::PartGeometry> place_art_on_part(product::PartGeometry part, cons
 }
 
 void release_fit_memo_unused_since(std::uint64_t time) { fit_memo().drop_unused_since(time); }
+std::size_t fit_memo_bytes() { return fit_memo().bytes(); }
 
 std::uint64_t art_fit_render_count() { return fit_memo().render_count(); }
 

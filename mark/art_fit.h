@@ -73,6 +73,8 @@ Result<geometry::Polygon> fit_polygon_curves(const geometry::Polygon& polygon, d
 // Drops the fits not handed out since `time` (a memo_clock_now reading), and
 // with them their hold on the art they were fitted from.
 void release_fit_memo_unused_since(std::uint64_t time);
+// What the fits weigh in the memo.
+std::size_t fit_memo_bytes();
 
 // How many fits the memo has rendered, for tests.
 std::uint64_t art_fit_render_count();

@@ -36,7 +36,9 @@ Result<SharedArt> text_art(std::string_view font_name, std::string_view payload)
   auto font = lookup_engraving_font(font_name);
   if (!font) return fail(font.error());
   const LineFont& line_font = **font;
-  ArtRecord art = flatten_glyph_paths(stroke_text(line_font, payload, 0.0, 1.0, 1.0));
+  TextWork work;
+  KOLVO_TRY(std::vector<GlyphGroup> strokes, stroke_text_within(line_font, payload, 0.0, 1.0, 1.0, work));
+  ArtRecord art = flatten_glyph_paths(strokes);
   const double unit = 1.0 / line_font.cap_height;
   double advance = 0.0;
   auto add = [&](std::uint32_t code_unit) {
@@ -134,6 +136,11 @@ void release_decal_art_unused_since(std::uint64_t time) {
   release_raster_memos_unused_since(time);
   release_svg_memo_unused_since(time);
   release_fit_memo_unused_since(time);
+  release_outline_text_memo_unused_since(time);
+}
+
+std::size_t decal_art_memo_bytes() {
+  return raster_memo_bytes() + svg_memo_bytes() + fit_memo_bytes() + outline_text_memo_bytes();
 }
 
 }  // namespace kolvo::mark

@@ -54,9 +54,14 @@ inline constexpr std::string_view kArtCancelledText = "drawing the decal's art w
 
 // The decal art memos' clock: note it before a design is drawn.
 std::uint64_t decal_art_clock();
-// Drops from the memos of decoded images, raster dots, parsed SVG artwork and
-// fitted art every entry no draw has used since `time`: what a design that
-// was replaced or closed alone held. Art handed out stays valid.
+// Drops from the memos of decoded images, raster dots, parsed SVG artwork,
+// fitted art and laid-out filled text every entry no draw has used since
+// `time`: what a design that was replaced or closed alone held. Art handed
+// out stays valid.
 void release_decal_art_unused_since(std::uint64_t time);
+
+// What those memos hold together, in bytes, as each weighs its entries: the
+// one count of the decoded art the open design's decals keep.
+std::size_t decal_art_memo_bytes();
 
 }  // namespace kolvo::mark

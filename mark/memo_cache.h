@@ -35,6 +35,15 @@
 
 namespace kolvo::mark {
 
+// What the memos of drawn art may hold, each bounded in bytes besides its
+// count of entries, so that the art a design's decals decode stays within
+// about half a gigabyte together however large each decal is: decoded PNG
+// images and their dots (kRasterMemoBytes each, raster_art.h), parsed SVG
+// artwork with its text, fitted art, and laid-out filled text.
+inline constexpr std::size_t kSvgMemoBytes = std::size_t{96} << 20;
+inline constexpr std::size_t kFitMemoBytes = std::size_t{96} << 20;
+inline constexpr std::size_t kOutlineTextMemoBytes = std::size_t{64} << 20;
+
 // The shared clock of every memo's stamps; it only moves forward.
 inline std::atomic<std::uint64_t>& memo_clock() {
   static std::atomic<std::uint64_t> clock{0};
@@ -55,11 +64,16 @@ class MemoCache {
   using Value = std::shared_ptr<const V>;
 
   using Weigh = std::function<std::size_t(const V&)>;
+  using WeighKey = std::function<std::size_t(const K&)>;
 
   explicit MemoCache(std::size_t capacity) : capacity_(capacity) {}
   // At most `capacity` entries weighing at most `max_bytes` together.
   MemoCache(std::size_t capacity, std::size_t max_bytes, Weigh weigh)
       : capacity_(capacity), max_bytes_(max_bytes), weigh_(std::move(weigh)) {}
+  // The same with the keys weighed too, for keys as large as their values
+  // (the whole text of an artwork).
+  MemoCache(std::size_t capacity, std::size_t max_bytes, Weigh weigh, WeighKey weigh_key)
+      : capacity_(capacity), max_bytes_(max_bytes), weigh_(std::move(weigh)), weigh_key_(std::move(weigh_key)) {}
   MemoCache(const MemoCache&) = delete;
   MemoCache& operator=(const MemoCache&) = delete;
 
@@ -78,7 +92,7 @@ class MemoCache {
     auto made = std::forward<Render>(render)();
     if (!made.has_value()) return Unexpected{std::move(made).error()};
     Value fresh = std::make_shared<const V>(std::move(made).value());
-    const std::size_t weight = weigh_ ? weigh_(*fresh) : 0;
+    const std::size_t weight = (weigh_ ? weigh_(*fresh) : 0) + (weigh_key_ ? weigh_key_(key) : 0);
     std::lock_guard lock(mutex_);
     const std::uint64_t tick = ++memo_clock();
     ++renders_;
@@ -152,6 +166,7 @@ class MemoCache {
   std::size_t capacity_;
   std::size_t max_bytes_ = SIZE_MAX;
   Weigh weigh_;
+  WeighKey weigh_key_;
 };
 
 }  // namespace kolvo::mark

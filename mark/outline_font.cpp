@@ -112,7 +112,9 @@ MemoCache<std::string, OutlineFont>& font_memo() {
 }
 
 MemoCache<TextKey, OutlineText, TextKeyHash>& text_memo() {
-  static MemoCache<TextKey, OutlineText, TextKeyHash> memo(256);
+  static MemoCache<TextKey, OutlineText, TextKeyHash> memo(
+      256, kOutlineTextMemoBytes, [](const OutlineText& text) { return sizeof text + art_record_bytes(text.geometry()); },
+      [](const TextKey& key) { return key.text.capacity(); });
   return memo;
 }
 
@@ -156,6 +158,7 @@ Result<OutlineText> lay_out(const std::shared_ptr<const OutlineFont>& font, std:
   ArtRecord art;
   std::int64_t token = 0;
   double top = kTextSize;
+  TextWork work;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     double start = 0.0;
     if (alignment == 1) {
@@ -163,7 +166,7 @@ Result<OutlineText> lay_out(const std::shared_ptr<const OutlineFont>& font, std:
     } else if (alignment != 0) {
       start = widest - widths[i];
     }
-    auto glyphs = outline_line_glyphs(*font, lines[i], start, top, kTextSize, kTextTolerance);
+    auto glyphs = outline_line_glyphs(*font, lines[i], start, top, kTextSize, kTextTolerance, &work);
     if (!glyphs) return fail(glyphs.error());
     for (auto& glyph : *glyphs) {
       const auto number = static_cast<std::int32_t>(std::min(token, kMaxToken));
@@ -207,7 +210,7 @@ Result<double> outline_line_width(const OutlineFont& font, std::string_view text
 
 Result<std::vector<std::vector<geometry::Polygon>>> outline_line_glyphs(const OutlineFont& font, std::string_view text,
                                                                         double x, double y, double size,
-                                                                        double tolerance) {
+                                                                        double tolerance, TextWork* work) {
   FontReader reader(font.bytes());
   if (!reader.ok()) return fail(kFontStoppedParsing);
   const double scale = size / font.cap_height();
@@ -220,6 +223,11 @@ Result<std::vector<std::vector<geometry::Polygon>>> outline_line_glyphs(const Ou
     FlattenPen pen(scale, x + advance * scale, baseline, flatness);
     if (reader.draw(glyph, pen) == GlyphDrawing::Refused) return fail(kFontStoppedParsing);
     pen.finish();
+    if (work != nullptr) {
+      std::size_t points = 1;  // a glyph without an outline costs a point too
+      for (const Contour& contour : pen.contours()) points += contour.size();
+      KOLVO_TRY_STATUS(work->take(points));
+    }
     auto polygons = contours_to_polygons(pen.contours(), tolerance);
     if (!polygons) return fail(polygons.error());
     if (!polygons->empty()) glyphs.push_back(std::move(polygons).value());
@@ -235,6 +243,9 @@ Result<std::shared_ptr<const OutlineText>> outline_text(const std::shared_ptr<co
   TextKey key{std::string(text), font.get(), alignment, float_bits(spacing)};
   return text_memo().get_or_render(key, [&] { return lay_out(font, text, spacing, alignment); });
 }
+
+void release_outline_text_memo_unused_since(std::uint64_t time) { text_memo().drop_unused_since(time); }
+std::size_t outline_text_memo_bytes() { return text_memo().bytes(); }
 
 std::uint64_t outline_font_render_count() { return font_memo().render_count(); }
 std::uint64_t outline_text_render_count() { return text_memo().render_count(); }

@@ -22,6 +22,7 @@
 #include "geometry/rect.h"
 #include "mark/art_fit.h"
 #include "mark/base/art_record.h"
+#include "mark/base/line_font.h"
 
 namespace kolvo::mark {
 
@@ -71,17 +72,24 @@ Result<double> outline_line_width(const OutlineFont& font, std::string_view text
 // One line drawn with its cap top at y (baseline y - size), the pen starting
 // at x: one polygon list per glyph that has any, in text order. Curves are
 // flattened and fitted with lines and arcs within `tolerance`; the first
-// fitting failure is the result.
+// fitting failure is the result. With `work`, every glyph's flattened points
+// are taken from it before they are fitted, and the first refusal is the result.
 Result<std::vector<std::vector<geometry::Polygon>>> outline_line_glyphs(const OutlineFont& font, std::string_view text,
                                                                         double x, double y, double size,
-                                                                        double tolerance);
+                                                                        double tolerance, TextWork* work = nullptr);
 
 // The whole text, split at line feeds, lines `line_spacing` cap heights apart
 // (1.2 when not finite and > 0), aligned left (0), centred (1) or right (any
-// other value). Memoised on (text, font identity, alignment, spacing used).
+// other value), within one TextWork for the whole text. Memoised on (text,
+// font identity, alignment, spacing used); a refusal is not.
 Result<std::shared_ptr<const OutlineText>> outline_text(const std::shared_ptr<const OutlineFont>& font,
                                                         std::string_view text, double line_spacing,
                                                         std::uint8_t alignment);
+
+// Drops the laid-out texts not handed out since `time` (a memo_clock_now
+// reading), and what they weigh in the memo.
+void release_outline_text_memo_unused_since(std::uint64_t time);
+std::size_t outline_text_memo_bytes();
 
 // How many fonts and texts the memos have rendered, for tests.
 std::uint64_t outline_font_render_count();

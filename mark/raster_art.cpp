@@ -34,11 +34,34 @@ struct PngSource {
   std::size_t size;
   std::size_t offset;
   char message[200];
+  std::size_t checked_at = 0;  // the offset the stop was last looked at
+  bool cancelled = false;
 };
+
+// Every chunk passes through the byte reader, so the stop is looked at here
+// once a mebibyte, whatever the chunks hold.
+constexpr std::size_t kPngStopCheckBytes = std::size_t{1} << 20;
+
+// Ancillary chunks that nothing here reads, the compressed ones above all: a
+// text chunk can inflate to far more than its bytes, so they are passed over
+// unread instead of decompressed and dropped.
+constexpr png_byte kIgnoredChunks[] = {
+    'z', 'T', 'X', 't', '\0', 'i', 'T', 'X', 't', '\0', 't', 'E', 'X', 't', '\0', 'i', 'C', 'C', 'P', '\0',
+    's', 'P', 'L', 'T', '\0', 'e', 'X', 'I', 'f', '\0', 'h', 'I', 'S', 'T', '\0', 'p', 'C', 'A', 'L', '\0',
+    's', 'C', 'A', 'L', '\0', 't', 'I', 'M', 'E', '\0', 'b', 'K', 'G', 'D', '\0', 'p', 'H', 'Y', 's', '\0',
+    'o', 'F', 'F', 's', '\0', 's', 'B', 'I', 'T', '\0', 'c', 'H', 'R', 'M', '\0', 'g', 'A', 'M', 'A', '\0',
+    's', 'R', 'G', 'B', '\0'};
 
 void read_png_bytes(png_structp png, png_bytep out, png_size_t length) {
   auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
   if (length > source->size - source->offset) png_error(png, "the image data ends early");
+  if (source->offset - source->checked_at >= kPngStopCheckBytes) {
+    source->checked_at = source->offset;
+    if (current_token_cancelled()) {
+      source->cancelled = true;
+      png_error(png, "the read was cancelled");
+    }
+  }
   std::memcpy(out, source->data + source->offset, length);
   source->offset += length;
 }
@@ -125,6 +148,12 @@ class PngReadGuard {
 
 Unexpected<Error> png_failure(std::string_view reason) { return fail(std::string(kNotPng) + ": " + std::string(reason)); }
 
+// A decoder failure, or the stop when the read was cancelled.
+Unexpected<Error> png_failure(const PngSource& source) {
+  if (source.cancelled) return fail(std::string(kArtCancelledText));
+  return png_failure(source.message);
+}
+
 struct PixelRange {
   std::size_t first;
   std::size_t end;
@@ -189,7 +218,7 @@ Result<std::string> raster_bytes(std::string_view payload) {
 }  // namespace
 
 Result<DarknessGrid> decode_darkness_grid(std::string_view bytes) {
-  PngSource source{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, {}};
+  PngSource source{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, {}, 0, false};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, on_png_error, on_png_warning);
   if (png == nullptr) return png_failure("the decoder could not start");
   png_infop info = png_create_info_struct(png);
@@ -198,9 +227,12 @@ Result<DarknessGrid> decode_darkness_grid(std::string_view bytes) {
   png_set_read_fn(png, &source, read_png_bytes);
   png_set_user_limits(png, kPngMaxSide, kPngMaxSide);
   png_set_chunk_malloc_max(png, kPngDecodeLimitBytes);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks,
+                              static_cast<int>(sizeof kIgnoredChunks / 5));
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
 
   PngHeader header{};
-  if (!read_png_header(png, info, &header)) return png_failure(source.message);
+  if (!read_png_header(png, info, &header)) return png_failure(source);
   if (header.colour_type == PNG_COLOR_TYPE_PALETTE) return png_failure("an unexpanded palette");
   if (header.channels < 1 || header.channels > 4 || header.bit_depth != 8) {
     return png_failure("an unexpected sample layout");
@@ -228,7 +260,7 @@ Result<DarknessGrid> decode_darkness_grid(std::string_view bytes) {
     std::vector<unsigned char> row(static_cast<std::size_t>(row_bytes), 0);
     for (std::size_t y = 0; y < header.height; ++y) {
       if (y % 256 == 0 && current_token_cancelled()) return fail(std::string(kArtCancelledText));
-      if (!read_png_row(png, row.data())) return png_failure(source.message);
+      if (!read_png_row(png, row.data())) return png_failure(source);
       darken_row(row.data(), width, layout, grid.darkness.data() + y * width);
     }
     return grid;
@@ -237,7 +269,7 @@ Result<DarknessGrid> decode_darkness_grid(std::string_view bytes) {
   std::vector<unsigned char> buffer(static_cast<std::size_t>(row_bytes) * header.height, 0);
   std::vector<png_bytep> rows(header.height);
   for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = buffer.data() + y * row_bytes;
-  if (!read_png_frame(png, rows.data())) return png_failure(source.message);
+  if (!read_png_frame(png, rows.data())) return png_failure(source);
   for (std::size_t y = 0; y < header.height; ++y) darken_row(rows[y], width, layout, grid.darkness.data() + y * width);
   return grid;
 }

@@ -6,6 +6,7 @@
 
 #include "base/unicode.h"
 #include "base/xml/checked_file.h"
+#include "mark/decal_art.h"
 #include "mark/memo_cache.h"
 #include "mark/part_art.h"
 #include "mark/svg_art_matrix.h"
@@ -18,7 +19,9 @@ using geometry::Point;
 using geometry::Polygon;
 
 MemoCache<std::string, ArtPiece>& svg_memo() {
-  static MemoCache<std::string, ArtPiece> memo(64);
+  static MemoCache<std::string, ArtPiece> memo(
+      64, kSvgMemoBytes, [](const ArtPiece& piece) { return sizeof piece + art_record_bytes(piece.geometry()); },
+      [](const std::string& text) { return text.capacity(); });
   return memo;
 }
 
@@ -81,6 +84,7 @@ Result<ArtPiece> render_svg_art(std::string_view text) {
   // The read stops at the cap: entities can make a small file far more path
   // data than an artwork may have, and reading all of it costs seconds.
   auto shapes = exporting::read_svg_shapes(text, kSvgArtMaxSegments);
+  if (!shapes && shapes.error().message == exporting::kSvgReadCancelledText) return fail(std::string(kArtCancelledText));
   if (!shapes && shapes.error().message == exporting::kSvgVertexCapText) {
     return fail("SVG artwork has more than " + std::to_string(kSvgArtMaxSegments) +
                 " segments, the most one artwork may have; simplify it before importing");
@@ -118,6 +122,7 @@ bool fill_is_visible(const exporting::SvgProperties* properties) {
 }
 
 void release_svg_memo_unused_since(std::uint64_t time) { svg_memo().drop_unused_since(time); }
+std::size_t svg_memo_bytes() { return svg_memo().bytes(); }
 
 Result<std::shared_ptr<const ArtPiece>> parse_svg_art(std::string_view text) {
   return svg_memo().get_or_render(std::string(text), [&] { return render_svg_art(text); });

@@ -41,6 +41,8 @@ Result<std::shared_ptr<const ArtPiece>> parse_svg_art(std::string_view text);
 
 // Drops the parsed pieces not handed out since `time` (a memo_clock_now reading).
 void release_svg_memo_unused_since(std::uint64_t time);
+// What the parsed pieces and their texts weigh in the memo.
+std::size_t svg_memo_bytes();
 
 // The file through the checked reader ("cannot read SVG artwork: {path}:
 // {reason}" when refused), then parse_svg_art.

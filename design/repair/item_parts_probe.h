@@ -28,10 +28,11 @@ class ItemParts {
   // parts with their curve fit; the reason it cannot, as a failure.
   virtual Status draw_decal(const Decal& decal, const product::Product& product, const mark::Settings& settings) = 0;
   // The edges of the decal's art before it is fitted, for the open's budget;
-  // 0 when the art cannot be rendered (drawing it then says why).
-  virtual std::size_t decal_segments(const Decal& /*decal*/, const product::Product& /*product*/,
-                                     const mark::Settings& /*settings*/) const {
-    return 0;
+  // the reason the art cannot be rendered, as a failure (so that a refused
+  // artwork is read once, not again to be drawn).
+  virtual Result<std::size_t> decal_segments(const Decal& /*decal*/, const product::Product& /*product*/,
+                                             const mark::Settings& /*settings*/) const {
+    return std::size_t{0};
   }
   // Whether the mount's hole can be cut where it sits on the board of that
   // thickness with that tool (millimetres); the reason it cannot, as a failure.

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "base/cancellation.h"
+#include "base/unicode.h"
 #include "design/repair/item_parts_probe.h"
 #include "design/repair/trial_repairs.h"
 #include "design/repair/unknown_params.h"
@@ -29,17 +30,35 @@ Status probe_step(Step&& step) {
   }
 }
 
+// The first of the decal's texts that is not UTF-8, by its name, or none: such
+// a text can be neither drawn nor answered, so the decal is kept aside.
+std::optional<std::string_view> broken_text(const Decal& decal) {
+  const std::pair<std::string_view, const std::string*> texts[] = {
+      {"kind", &decal.kind},   {"part", &decal.part},         {"payload", &decal.payload},
+      {"font", &decal.font},   {"block", &decal.block},       {"qr_level", &decal.qr_level},
+      {"qr_encoding", &decal.qr_encoding}};
+  for (const auto& [name, text] : texts) {
+    if (!unicode::is_valid_utf8(*text)) return name;
+  }
+  return std::nullopt;
+}
+
 // The reason the decal cannot be drawn, or none.
 std::optional<std::string> decal_problem(ItemParts& parts, const std::vector<std::string>& names,
                                          const product::Product& product, const Decal& decal,
                                          const mark::Settings& settings, store::OpenBudget* counts) {
+  if (std::optional<std::string_view> broken = broken_text(decal)) {
+    return "its " + std::string(*broken) + " is not UTF-8 text";
+  }
   if (std::find(names.begin(), names.end(), decal.part) == names.end()) {
     return std::string(product.id()) + " has no part '" + decal.part + "'";
   }
   // Charged before the art is fitted, so a design of many large artworks
   // stops at its budget instead of drawing them all.
   if (counts != nullptr) {
-    Status charged = counts->take_decal_segments(parts.decal_segments(decal, product, settings));
+    Result<std::size_t> segments = parts.decal_segments(decal, product, settings);
+    if (!segments) return segments.error().message;
+    Status charged = counts->take_decal_segments(*segments);
     if (!charged) return charged.error().message;
   }
   Status drawn = probe_step([&] { return parts.draw_decal(decal, product, settings); });
@@ -69,8 +88,11 @@ void check_decals(ItemRepairContext& context, const TrialContext& trial, const J
       marks.decals.push_back(decal);
       continue;
     }
-    store::push_repair_issue(context.report, IssueKind::INVALID_DECAL, context.position, decal.part,
-                             "the " + decal.kind + " decal cannot be drawn: " + *problem + "; kept aside");
+    // Named lossily: the kind or the part may be the text that is not UTF-8.
+    store::push_repair_issue(context.report, IssueKind::INVALID_DECAL, context.position,
+                             unicode::lossy_utf8(decal.part),
+                             "the " + unicode::lossy_utf8(decal.kind) + " decal cannot be drawn: " + *problem +
+                                 "; kept aside");
     marks.kept_decals.push_back(decal);
   }
 }

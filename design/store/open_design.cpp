@@ -13,6 +13,7 @@
 #include <mutex>
 #include <utility>
 
+#include "base/log.h"
 #include "base/not_built.h"
 #include "base/unicode.h"
 #include "design/store/design_reader.h"
@@ -172,6 +173,55 @@ Status check_no_pending_wal(const std::string& path, const DesignFile& file) {
               "written into the file, then open it again");
 }
 
+// A rollback journal that SQLite would play back: a regular file beside the
+// design that begins with the journal's magic number (a journal emptied or
+// zeroed by a finished save does not).
+bool has_hot_journal(const std::string& journal) {
+  static constexpr unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+  struct stat info{};
+  if (::lstat(journal.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 28) return false;
+  const int fd = ::open(journal.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  unsigned char head[8] = {};
+  const bool magic = ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+                     std::memcmp(head, kMagic, sizeof kMagic) == 0;
+  ::close(fd);
+  return magic;
+}
+
+// A save cut short in another program's run leaves a hot journal beside the
+// file: the pages it was overwriting, the main file half old and half new.
+// The copy the open reads never consults the journal, so SQLite itself rolls
+// it back into the file first, as every program using the file would on its
+// next read. That takes writing the file and removing the journal; where the
+// file or its folder cannot be written, the open says so.
+Status roll_back_hot_journal(const std::string& path) {
+  const std::string journal = path + "-journal";
+  if (!has_hot_journal(journal)) return ok();
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const bool writable = ::access(path.c_str(), W_OK) == 0 && ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+  const std::string refusal = "cannot open " + shown(path) + ": a save cut short left " + shown(journal) +
+                              " beside it, which must be rolled back into the file first";
+  if (!writable) {
+    return fail(refusal + ", and the file or its folder cannot be written; copy both files into a folder you can "
+                          "write to and open the copy");
+  }
+  Status rolled = [&]() -> Status {
+    KOLVO_TRY(Connection db, Connection::open_existing(path));
+    // The first read takes the shared lock, and with it SQLite plays the
+    // journal back and removes it.
+    return db.execute_batch("PRAGMA user_version");
+  }();
+  if (!rolled || has_hot_journal(journal)) {
+    log::warn("kolvo::design_store", "rolling back " + shown(journal) + " failed: " +
+                                         (rolled ? std::string("the journal is still there") : rolled.error().message));
+    return fail(refusal + ", and rolling it back failed; open the design in the program that last wrote it, or "
+                          "remove the journal to open the file as it is");
+  }
+  log::info("kolvo::design_store", "rolled " + shown(journal) + " back into the design before opening it");
+  return ok();
+}
+
 Result<Design> open_sqlite(const std::string& path, const DesignFile& file, RepairReport& notes,
                            OpenBudget* budget) {
   KOLVO_TRY_STATUS(check_no_pending_wal(path, file));
@@ -182,11 +232,27 @@ Result<Design> open_sqlite(const std::string& path, const DesignFile& file, Repa
   if (Status limited = copy.limit_for_outside_file(); !limited) return fail(limited.error());
   // The schema first (nothing of it runs before this), then the pages: a
   // body damaged past the first pages can copy without error.
-  if (Status plain = check_plain_schema(copy); !plain) return fail(not_kolvo + ": " + plain.error().message);
-  if (Status whole = check_quick(copy); !whole) return fail(not_kolvo + ": " + whole.error().message);
+  // What SQLite says of a damaged file ("*** in database main *** On tree
+  // page ...", "malformed database schema") goes to the log; the sentence
+  // says what is wrong with the file in the program's words.
+  const auto damaged = [&](std::string_view what, const std::string& detail) {
+    log::warn("kolvo::design_store", shown(path) + ": " + std::string(what) + ": " + detail);
+    return fail(not_kolvo + ": " + std::string(what));
+  };
+  if (Status plain = check_plain_schema(copy); !plain) {
+    // The refusals of the check itself are sentences of ours already.
+    if (plain.error().message.starts_with("the file")) return fail(not_kolvo + ": " + plain.error().message);
+    return damaged("the file is damaged: its list of tables cannot be read", plain.error().message);
+  }
+  if (Status whole = check_quick(copy); !whole) {
+    return damaged("the file is damaged: some of its pages do not fit together", whole.error().message);
+  }
   if (Status ours = check_application_id(copy); !ours) return fail(not_kolvo);
   auto applied = applied_migrations(copy);
-  if (!applied) return fail(not_kolvo + ": " + applied.error().message);
+  if (!applied) {
+    if (applied.error().message.starts_with("the migration history")) return fail(not_kolvo + ": " + applied.error().message);
+    return damaged("its record of schema versions cannot be read", applied.error().message);
+  }
   std::uint32_t highest = 0;
   for (const AppliedMigration& row : *applied) highest = std::max(highest, row.version);
   if (highest > LATEST_SCHEMA_VERSION) {
@@ -379,6 +445,7 @@ bool yaml_design_reader_installed() {
 
 Result<Design> open_design_file(const std::string& path, const Catalog& catalog, RepairReport& notes,
                                 const IncludeChain& include_chain) {
+  KOLVO_TRY_STATUS(roll_back_hot_journal(path));
   KOLVO_TRY(DesignFile file, open_checked(path));
   KOLVO_TRY(Form form, sniff(path, file));
   if (form == Form::Sqlite) return open_sqlite(path, file, notes, include_chain.budget.get());

@@ -121,6 +121,10 @@ Result<Connection> Connection::open_read_write(const std::string& path) {
   return open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 }
 
+Result<Connection> Connection::open_existing(const std::string& path) {
+  return open(path, SQLITE_OPEN_READWRITE);
+}
+
 Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {

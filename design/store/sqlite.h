@@ -40,6 +40,9 @@ class Connection {
   static Result<Connection> open_read_only(const std::string& path);
   // A file opened for writing, created when missing.
   static Result<Connection> open_read_write(const std::string& path);
+  // An existing file opened for writing, never created; SQLite opens it
+  // read-only when the file cannot be written.
+  static Result<Connection> open_existing(const std::string& path);
   // A private in-memory copy of the `size` bytes read from the open file
   // `fd` (from its start): SQLite never touches the file itself, so no
   // journal or `-wal`/`-shm` file is read or made beside it and a read-only

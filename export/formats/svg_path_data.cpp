@@ -314,12 +314,18 @@ SvgStatus build_path(SvgReadContext& context, const XmlDocument& document, std::
   const CurveMapping mapping = CurveMapping::create(m.divided(context.units_per_mm), context.tolerance);
   KOLVO_TRY(std::vector<PathDataSubpath> subpaths, parse_path_data(d, mapping));
   if (subpaths.empty()) return {};
+  KOLVO_TRY_STATUS(context.check_ancestry(ancestor_groups(document, element).size()));
   const std::optional<std::string> label = element_label(document, element);
   const SvgProperties properties = element_properties(document, element);
   const std::vector<SvgGroupRef> groups = group_chain(context, document, element);
+  // Every sub-path copies what the path inherits (its label a number more),
+  // charged before it is copied.
+  const std::size_t entries = properties.size() + groups.size();
+  const std::size_t bytes = inherited_bytes(properties, groups, label);
   for (std::size_t k = 0; k < subpaths.size(); ++k) {
     Path& path = subpaths[k].path;
     KOLVO_TRY_STATUS(context.charge_vertices(path.vertices.size()));
+    KOLVO_TRY_STATUS(context.charge_inherited(entries, bytes + 24));
     for (const Point& p : path.vertices) KOLVO_TRY_STATUS(check_point(p));
     for (const EdgeArc& edge : path.arcs) {
       if (edge.kind != geometry::EdgeArcKind::Straight) KOLVO_TRY_STATUS(check_point(edge.centre));
@@ -332,7 +338,6 @@ SvgStatus build_path(SvgReadContext& context, const XmlDocument& document, std::
     shape.properties = properties;
     shape.groups = groups;
     shape.path = std::move(path);
-    KOLVO_TRY_STATUS(context.charge_inherited(shape));
     context.shapes.push_back(std::move(shape));
   }
   return {};

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/cancellation.h"
 #include "base/unicode.h"
 #include "export/formats/svg_numbers.h"
 #include "export/formats/svg_reader_internal.h"
@@ -79,7 +80,13 @@ SvgStatus walk(SvgReadContext& context, const XmlDocument& document, const SvgMa
     SvgMatrix parent;
   };
   std::vector<Entry> stack{{0, root_matrix}};
+  std::size_t walked = 0;
   while (!stack.empty()) {
+    // Groups nested thousands deep or shapes by the hundred thousand take a
+    // while: the stop is looked at as the walk goes.
+    if (++walked % 1024 == 0 && current_token_cancelled()) {
+      return fail(SvgError::invalid_argument(std::string(kSvgReadCancelledText)));
+    }
     const Entry entry = stack.back();
     stack.pop_back();
     const XmlElement& element = document.element(entry.element);

@@ -88,7 +88,11 @@ struct SvgShapes {
 // The failure (InvalidArgument) of a read whose shapes pass its vertex cap.
 inline constexpr std::string_view kSvgVertexCapText = "the SVG's shapes hold more vertices than the read allows";
 
-// Reads a whole document. Nothing partial is returned on failure. With
+// The failure (InvalidArgument) of a read stopped by the current token.
+inline constexpr std::string_view kSvgReadCancelledText = "the SVG read was cancelled";
+
+// Reads a whole document. Nothing partial is returned on failure; the walk
+// looks at the current cancellation token as it goes. With
 // `max_vertices`, the read stops with kSvgVertexCapText as soon as the shapes
 // read so far hold more vertices than that, so that a document of far more
 // path data than its reader wants is refused without reading all of it.

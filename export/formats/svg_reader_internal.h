@@ -24,6 +24,12 @@ inline constexpr double kSvgCoordinateLimit = 100000.0;  // mm
 // small file of many shapes inside deep or attribute-heavy groups could ask
 // for gigabytes; the copies of one read are capped instead.
 inline constexpr std::size_t kSvgInheritedEntries = 16777216;
+// The bytes of those copies (texts and entries), capped the same way: a group
+// with a long attribute around many shapes, or groups nested thousands deep,
+// copy far more than the file holds.
+inline constexpr std::size_t kSvgInheritedBytes = std::size_t{64} << 20;
+inline constexpr std::string_view kSvgInheritedBytesText =
+    "SVG shapes inherit more than 64 MiB of properties, groups and labels in all";
 
 struct SvgReadContext {
   std::vector<SvgShape> shapes;
@@ -33,6 +39,7 @@ struct SvgReadContext {
   double tolerance = kSvgTolerance;
   double units_per_mm = 1.0;
   std::size_t inherited_left = kSvgInheritedEntries;
+  std::size_t inherited_bytes_left = kSvgInheritedBytes;
   std::size_t vertices_left = std::numeric_limits<std::size_t>::max();
 
   // Appends a shape with the element's label, properties and group chain; an
@@ -40,8 +47,11 @@ struct SvgReadContext {
   // its vertices pass their cap.
   SvgStatus push_shape(const XmlDocument& document, std::size_t element, std::optional<geometry::Path> path,
                        bool closed);
-  // Counts the property and group entries one more shape copies.
-  SvgStatus charge_inherited(const SvgShape& shape);
+  // Counts the property and group entries, and their bytes, one more shape copies.
+  SvgStatus charge_inherited(std::size_t entries, std::size_t bytes);
+  // Fails, taking nothing, when a shape inside `groups` groups could not be
+  // paid for whatever it inherits.
+  SvgStatus check_ancestry(std::size_t groups) const;
   // Counts the vertices of one more shape against the read's cap.
   SvgStatus charge_vertices(std::size_t count);
 };
@@ -77,6 +87,9 @@ std::optional<std::string> element_label(const XmlDocument& document, std::size_
 std::optional<std::string> group_label(const XmlElement& group);
 std::vector<std::size_t> ancestor_groups(const XmlDocument& document, std::size_t element);
 std::vector<SvgGroupRef> group_chain(SvgReadContext& context, const XmlDocument& document, std::size_t element);
+// What one shape's inherited copies cost, as charge_inherited counts it.
+std::size_t inherited_bytes(const SvgProperties& properties, const std::vector<SvgGroupRef>& groups,
+                            const std::optional<std::string>& label);
 bool eq_ignore_case(std::string_view a, std::string_view b);
 bool is_blank(std::string_view text);
 

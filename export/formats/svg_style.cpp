@@ -153,6 +153,9 @@ CurveMapping CurveMapping::create(const SvgMatrix& m, double tolerance) {
 void collect_properties(SvgProperties& properties, const XmlElement& element) {
   for (const XmlAttribute& attribute : element.attributes) {
     if (attribute.name == "xmlns" || attribute.name.starts_with("xmlns:") || attribute.name == "transform") continue;
+    // The outline's own data is read into the path already; copied into
+    // every sub-path's properties it would cost its bytes once per sub-path.
+    if (attribute.name == "d" || attribute.name == "points") continue;
     properties[attribute.name] = attribute.value;
   }
   for (const XmlAttribute& attribute : element.attributes) {
@@ -233,6 +236,12 @@ std::vector<SvgGroupRef> group_chain(SvgReadContext& context, const XmlDocument&
 }
 
 bool eq_ignore_case(std::string_view a, std::string_view b) {
+  // ASCII against ASCII without decoding: element names are compared for
+  // every group a shape sits in.
+  const auto ascii = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  if (ascii(a) && ascii(b)) return equals_ignoring_ascii_case(a, b);
   const std::u32string x = unicode::decode_utf8(a);
   const std::u32string y = unicode::decode_utf8(b);
   if (x.size() != y.size()) return false;
@@ -246,7 +255,14 @@ bool eq_ignore_case(std::string_view a, std::string_view b) {
 }
 
 bool is_blank(std::string_view text) {
-  for (char32_t c : unicode::decode_utf8(text)) {
+  // Most texts show a character that is not blank within their first bytes:
+  // ASCII is judged without decoding, the rest from its first other byte.
+  std::size_t ascii = 0;
+  for (; ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80; ++ascii) {
+    const char c = text[ascii];
+    if (!((c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20))) return false;
+  }
+  for (char32_t c : unicode::decode_utf8(text.substr(ascii))) {
     const bool blank = (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x1680 ||
                        (c >= 0x2000 && c <= 0x2006) || (c >= 0x2008 && c <= 0x200A) || c == 0x2028 ||
                        c == 0x2029 || c == 0x205F || c == 0x3000;
@@ -255,12 +271,34 @@ bool is_blank(std::string_view text) {
   return true;
 }
 
-SvgStatus SvgReadContext::charge_inherited(const SvgShape& shape) {
-  const std::size_t entries = shape.properties.size() + shape.groups.size();
+std::size_t inherited_bytes(const SvgProperties& properties, const std::vector<SvgGroupRef>& groups,
+                            const std::optional<std::string>& label) {
+  // A map node and a group entry each cost about this much beside their text.
+  constexpr std::size_t kEntryBytes = 64;
+  std::size_t bytes = label ? label->size() : 0;
+  for (const auto& [name, value] : properties) bytes += kEntryBytes + name.size() + value.size();
+  for (const SvgGroupRef& group : groups) bytes += kEntryBytes + group.key.size() + (group.label ? group.label->size() : 0);
+  return bytes;
+}
+
+SvgStatus SvgReadContext::charge_inherited(std::size_t entries, std::size_t bytes) {
   if (entries > inherited_left) {
     return fail(SvgError::invalid_argument("SVG shapes inherit more than 16777216 properties and groups in all"));
   }
+  if (bytes > inherited_bytes_left) {
+    return fail(SvgError::invalid_argument(std::string(kSvgInheritedBytesText)));
+  }
   inherited_left -= entries;
+  inherited_bytes_left -= bytes;
+  return {};
+}
+
+SvgStatus SvgReadContext::check_ancestry(std::size_t groups) const {
+  // Each group a shape sits in costs at least an entry of its chain: a shape
+  // too deep for what is left is refused before its chain is built.
+  if (groups > inherited_left || groups > inherited_bytes_left / 64) {
+    return fail(SvgError::invalid_argument(std::string(kSvgInheritedBytesText)));
+  }
   return {};
 }
 
@@ -274,13 +312,15 @@ SvgStatus SvgReadContext::push_shape(const XmlDocument& document, std::size_t el
                                      std::optional<geometry::Path> path, bool closed) {
   if (!path) return {};
   KOLVO_TRY_STATUS(charge_vertices(path->vertices.size()));
+  KOLVO_TRY_STATUS(check_ancestry(ancestor_groups(document, element).size()));
   SvgShape shape;
   shape.path = std::move(*path);
   shape.label = element_label(document, element);
   shape.properties = element_properties(document, element);
   shape.groups = group_chain(*this, document, element);
   shape.closed = closed;
-  KOLVO_TRY_STATUS(charge_inherited(shape));
+  KOLVO_TRY_STATUS(charge_inherited(shape.properties.size() + shape.groups.size(),
+                                    inherited_bytes(shape.properties, shape.groups, shape.label)));
   shapes.push_back(std::move(shape));
   return {};
 }

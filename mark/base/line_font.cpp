@@ -1,10 +1,12 @@
 #include "mark/base/line_font.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <system_error>
 
+#include "base/cancellation.h"
 #include "base/unicode.h"
 
 namespace kolvo::mark {
@@ -162,6 +164,41 @@ std::vector<std::vector<geometry::Point>> chain_strokes(const std::vector<std::v
   return chains;
 }
 
+namespace {
+
+// One glyph's strokes at pen position `pen` and scale `s`.
+GlyphGroup glyph_strokes(const LineFont& font, const LineGlyph& glyph, double pen, double y, double s) {
+  GlyphGroup group;
+  for (const auto& polyline : chain_strokes(glyph.strokes)) {
+    geometry::Path path;
+    path.vertices.reserve(polyline.size());
+    for (const geometry::Point& p : polyline) {
+      path.vertices.push_back({pen + s * p.x, y - s * (font.cap_height - p.y)});
+    }
+    path.arcs.assign(path.vertices.size(), geometry::EdgeArc::straight());
+    group.push_back(std::move(path));
+  }
+  return group;
+}
+
+std::size_t stroke_points(const LineGlyph& glyph) {
+  std::size_t points = 0;
+  for (const auto& stroke : glyph.strokes) points += stroke.size();
+  return points;
+}
+
+}  // namespace
+
+Status TextWork::take(std::size_t points) {
+  if (points > max_ - std::min(taken_, max_)) {
+    taken_ = max_ + 1;
+    return fail("the text draws more than " + std::to_string(max_) + " points, the most one text may draw; shorten it");
+  }
+  taken_ += points;
+  if (current_token_cancelled()) return fail(std::string(kTextCancelledText));
+  return ok();
+}
+
 std::vector<GlyphGroup> stroke_text(const LineFont& font, std::string_view text, double x, double y,
                                     double height) {
   std::vector<GlyphGroup> groups;
@@ -170,19 +207,31 @@ std::vector<GlyphGroup> stroke_text(const LineFont& font, std::string_view text,
   for_each_utf16_unit(text, [&](std::uint32_t unit) {
     const LineGlyph* glyph = font.glyph_for(unit);
     if (glyph == nullptr) return;
-    GlyphGroup group;
-    for (const auto& polyline : chain_strokes(glyph->strokes)) {
-      geometry::Path path;
-      path.vertices.reserve(polyline.size());
-      for (const geometry::Point& p : polyline) {
-        path.vertices.push_back({pen + s * p.x, y - s * (font.cap_height - p.y)});
-      }
-      path.arcs.assign(path.vertices.size(), geometry::EdgeArc::straight());
-      group.push_back(std::move(path));
-    }
+    GlyphGroup group = glyph_strokes(font, *glyph, pen, y, s);
     if (!group.empty()) groups.push_back(std::move(group));
     pen += s * glyph->advance;
   });
+  return groups;
+}
+
+Result<std::vector<GlyphGroup>> stroke_text_within(const LineFont& font, std::string_view text, double x, double y,
+                                                   double height, TextWork& work) {
+  std::vector<GlyphGroup> groups;
+  const double s = height / font.cap_height;
+  double pen = x;
+  Status within = ok();
+  for_each_utf16_unit(text, [&](std::uint32_t unit) {
+    if (!within) return;
+    const LineGlyph* glyph = font.glyph_for(unit);
+    if (glyph == nullptr) return;
+    // A glyph costs a point at least, so a text of blanks is bounded too.
+    within = work.take(std::max<std::size_t>(1, stroke_points(*glyph)));
+    if (!within) return;
+    GlyphGroup group = glyph_strokes(font, *glyph, pen, y, s);
+    if (!group.empty()) groups.push_back(std::move(group));
+    pen += s * glyph->advance;
+  });
+  if (!within) return fail(within.error());
   return groups;
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "geometry/path.h"
 #include "geometry/point.h"
 #include "mark/base/art_record.h"
@@ -59,6 +60,32 @@ using GlyphGroup = std::vector<geometry::Path>;
 // character drawn as one) advances the pen but adds no group. No line breaks.
 std::vector<GlyphGroup> stroke_text(const LineFont& font, std::string_view text, double x, double y,
                                     double height);
+
+// What drawing one text a user wrote may cost: the points its strokes or
+// outlines come to after flattening, a stroke of no length counted like any,
+// so a long text or a font of heavy glyphs stops at this bound, whatever its
+// count of characters.
+inline constexpr std::size_t kTextMaxPoints = 500'000;
+inline constexpr std::string_view kTextCancelledText = "drawing the text was cancelled";
+
+// The points one text has drawn so far, taken as the work is done.
+class TextWork {
+ public:
+  explicit TextWork(std::size_t max_points = kTextMaxPoints) : max_(max_points) {}
+  // Fails with "the text draws more than {max} points, the most one text may
+  // draw; shorten it" once the points taken pass the most, or with
+  // kTextCancelledText when the current token is cancelled.
+  Status take(std::size_t points);
+  std::size_t taken() const { return taken_; }
+
+ private:
+  std::size_t max_;
+  std::size_t taken_ = 0;
+};
+
+// stroke_text within `work`: fails as soon as the glyphs drawn so far pass it.
+Result<std::vector<GlyphGroup>> stroke_text_within(const LineFont& font, std::string_view text, double x, double y,
+                                                   double height, TextWork& work);
 
 // stroke_text's paths as one flat list, glyph after glyph, each glyph's paths
 // in order; an empty text gives an empty list.

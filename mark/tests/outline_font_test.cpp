@@ -327,5 +327,32 @@ TEST(OutlineLineGlyphs, FilledAreasMatchFreeTypesRasterisation) {
   FT_Done_FreeType(library);
 }
 
+
+// Every glyph's flattened points are taken from the text's work before they
+// are fitted: a text past its bound stops there with the sentence, whatever
+// its count of characters.
+TEST(OutlineLineGlyphs, ATextStopsAtThePointsItsWorkAllows) {
+  ASSERT_FALSE(font_bytes().empty()) << "install fonts-dejavu-core";
+  const auto font = dejavu();
+  TextWork one;
+  ASSERT_TRUE(outline_line_glyphs(*font, "@", 0, 100, 100, 0.1, &one));
+  EXPECT_GT(one.taken(), 20u);  // the flattened curves of the @, not one per glyph
+
+  TextWork work(10 * one.taken());
+  auto long_text = outline_line_glyphs(*font, std::string(100'000, '@'), 0, 100, 100, 0.1, &work);
+  ASSERT_FALSE(long_text);
+  EXPECT_EQ(long_text.error().message, "the text draws more than " + std::to_string(10 * one.taken()) +
+                                           " points, the most one text may draw; shorten it");
+
+  // The whole filled text shares one bound, and a refusal is not memoised.
+  const auto before = outline_text_render_count();
+  auto whole = outline_text(font, std::string(20'000, '@'), 1.2, 0);
+  ASSERT_FALSE(whole);
+  EXPECT_NE(whole.error().message.find("points, the most one text may draw"), std::string::npos);
+  auto again = outline_text(font, std::string(20'000, '@'), 1.2, 0);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(outline_text_render_count(), before);
+}
+
 }  // namespace
 }  // namespace kolvo::mark

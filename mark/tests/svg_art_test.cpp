@@ -2,6 +2,7 @@
 #include "base/cancellation.h"
 #include "mark/art_fit.h"
 #include "mark/decal_art.h"
+#include "mark/memo_cache.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
 
@@ -225,6 +226,95 @@ TEST(SvgArt, AnArtworkPastItsBytesOrSegmentsIsRefusedBeforeItIsFitted) {
   ASSERT_EQ(fitted->areas.size(), 1u);  // no fill given: a filled area
   EXPECT_GT(fitted->areas[0].vertices().size(), 1000u);
   EXPECT_LE(fitted->areas[0].vertices().size(), 320'000u);
+}
+
+
+// Shapes that each copy what they inherit: many sub-paths of one long path,
+// many shapes under one group with a long attribute, shapes deep in groups.
+// Each is read, or refused with the sentence, without copying its way to
+// gigabytes first.
+TEST(SvgArt, WhatShapesInheritIsChargedBeforeItIsCopied) {
+  const auto zero_length = [](int count) {
+    std::string d;
+    for (int i = 0; i < count; ++i) d += "M" + std::to_string(i % 1000) + " 1 L" + std::to_string(i % 1000) + " 1 ";
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1000 10"><path d=")" + d + R"("/></svg>)";
+  };
+  const auto squares = [](int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += R"(<rect x=")" + std::to_string(i % 90) + R"(" y="1" width="2" height="2"/>)";
+    return out;
+  };
+  const auto nested = [&](int depth, int leaves) {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">)";
+    for (int i = 0; i < depth; ++i) svg += R"x(<g transform="rotate(0.01)">)x";
+    svg += squares(leaves);
+    for (int i = 0; i < depth; ++i) svg += "</g>";
+    return svg + "</svg>";
+  };
+  const auto long_attribute = [&](std::size_t bytes, int shapes) {
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><g data-note=")" +
+           std::string(bytes, 'n') + R"(">)" + squares(shapes) + "</g></svg>";
+  };
+  const std::string refused = "cannot parse SVG artwork: SVG shapes inherit more than 64 MiB of properties, groups and labels in all";
+  const struct Case {
+    const char* name;
+    std::string svg;
+    std::string error;  // empty: read
+  } cases[] = {
+      {"25000 zero-length sub-paths of one path", zero_length(25'000), ""},
+      {"10000 nested groups around 1000 squares", nested(10'000, 1'000), refused},
+      {"1000 nested groups around 60 squares", nested(1'000, 60), ""},
+      {"a 100 KB attribute over 2000 squares", long_attribute(100'000, 2'000), refused},
+      {"a 100 KB attribute over 150 squares", long_attribute(100'000, 150), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto art = parse_svg_art(c.svg);
+    if (c.error.empty()) {
+      EXPECT_TRUE(art.has_value()) << art.error().message;
+    } else {
+      ASSERT_FALSE(art.has_value());
+      EXPECT_EQ(art.error().message, c.error);
+    }
+  }
+}
+
+// Artworks near the payload's 8 MiB, each kept by the memo with its text:
+// thirteen of them stay within the memo's bytes (they once held gigabytes),
+// the newest kept, and one count reports them with the other art memos.
+TEST(SvgArt, TheMemoStaysWithinItsBytesWhateverTheArtworksWeigh) {
+  release_svg_memo_unused_since(memo_clock_now());
+  const std::size_t padding = std::size_t{8} << 20;
+  std::size_t parsed = 0;
+  for (int i = 0; i < 13; ++i) {
+    const std::string art = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><rect x=")" +
+                            std::to_string(i) + R"(" y="1" width="20" height="20"/><!--)" + std::string(padding, 'c') + "--></svg>";
+    auto piece = parse_svg_art(art);
+    ASSERT_TRUE(piece.has_value()) << piece.error().message;
+    parsed += art.size();
+    EXPECT_LE(svg_memo_bytes(), kSvgMemoBytes);
+    EXPECT_GE(decal_art_memo_bytes(), svg_memo_bytes());
+  }
+  EXPECT_GT(parsed, kSvgMemoBytes);
+  EXPECT_GT(svg_memo_bytes(), kSvgMemoBytes / 2);  // what is kept is weighed, its text with it
+  release_svg_memo_unused_since(memo_clock_now());
+  EXPECT_EQ(svg_memo_bytes(), 0u);
+}
+
+// The walk looks at the stop as it goes: a read under a cancelled token ends
+// with the art's cancelled sentence and is not memoised.
+TEST(SvgArt, AReadUnderACancelledTokenStopsAndIsNotKept) {
+  std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><g>)";
+  for (int i = 0; i < 3'000; ++i) svg += R"(<rect x=")" + std::to_string(i % 90) + R"(" y="1" width="2" height="2"/>)";
+  svg += "</g></svg>";
+  CancelToken stop;
+  stop.cancel();
+  auto stopped = run_with_token(&stop, [&] { return parse_svg_art(svg); });
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_EQ(stopped.error().message, kArtCancelledText);
+  auto read = parse_svg_art(svg);
+  ASSERT_TRUE(read.has_value()) << read.error().message;
+  EXPECT_FALSE((*read)->geometry().areas.empty());
 }
 
 }  // namespace

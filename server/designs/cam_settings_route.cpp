@@ -42,6 +42,14 @@ Result<ordered_json, ApiError> read_patch(std::string_view body) {
 // The settings the patch makes of the current ones, or the reason they
 // cannot be read or converted.
 Result<api_model::CamSettings> patched_settings(const api_model::CamSettings& current, const ordered_json& patch) {
+  // A short tab the patch asks for is raised to the shortest that holds; a
+  // length of 0 or less is no tab length at all, and is refused rather than
+  // raised without a word.
+  if (const auto tabs = patch.find("tabs"); tabs != patch.end() && tabs->is_object()) {
+    if (const auto size = tabs->find("size"); size != tabs->end() && size->is_number() && !(size->get<double>() > 0)) {
+      return fail("tabs.size must be a length above 0 mm, not " + api_model::format_mm_short(size->get<double>()));
+    }
+  }
   const ordered_json written = cam_settings_to_value(current);
   const ordered_json merged = api_model::apply_merge_patch(&written, patch);
   KOLVO_TRY(const api_model::RawCamSettings raw, api_model::read_cam_settings(merged));

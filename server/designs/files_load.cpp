@@ -242,19 +242,16 @@ EditResult<mark::Settings> fit_item_to_stock(const product::Product& /*product*/
   return params;
 }
 
-EditResult<> restore_items(const std::shared_ptr<DesignSession>& session, const std::vector<design::JobItem>& items,
-                           const mark::Settings& maker) {
-  // The file names a host by its place among the file's items; the session
-  // names it by id, which exists only once the host is in. So every item
-  // joins without its host, and the fits are made in one edit at the end.
+namespace {
+
+// The items added one edit each, in order: the slow way, taken only when the
+// edit of them all together is refused, so that each refused item is flagged
+// on its own as an edit of it alone would flag it.
+EditResult<std::vector<std::string>> add_items_one_by_one(const std::shared_ptr<DesignSession>& session,
+                                                          std::vector<design::JobItem> items) {
   std::vector<std::string> ids;
   ids.reserve(items.size());
-  for (const design::JobItem& saved : items) {
-    KOLVO_TRY(mark::Settings params, restored_item_params(saved, maker));
-    KOLVO_TRY(mark::Settings fitted, fit_item_to_stock(*saved.product, std::move(params)));
-    design::JobItem item = saved;
-    item.params = std::move(fitted);
-    item.fits_in.reset();
+  for (design::JobItem& item : items) {
     EditResult<std::string> added = add_item_and_rebuild(session, item);
     if (!added && added.error().kind != EditFailure::Kind::Invalid) return fail(std::move(added.error()));
     if (!added) {
@@ -264,6 +261,75 @@ EditResult<> restore_items(const std::shared_ptr<DesignSession>& session, const 
       ids.push_back(std::move(*added));
     }
   }
+  return ids;
+}
+
+// Every item checked on its own (its trial build and its decals), then all of
+// them added in one edit: an edit copies and checks the whole design, so one
+// edit per item made the open of n items cost n² of that.
+EditResult<std::vector<std::string>> add_items_together(const std::shared_ptr<DesignSession>& session,
+                                                        std::vector<design::JobItem> items) {
+  struct Joining {
+    StoredItem stored;
+    std::optional<std::string> flagged;  // the message of an item that does not check
+  };
+  std::vector<Joining> joining;
+  joining.reserve(items.size());
+  for (design::JobItem& item : items) {
+    // A stopped open is abandoned whole by its caller: the rest is not tried.
+    if (current_token_cancelled()) return fail(EditFailure::invalid("the server is stopping"));
+    std::optional<std::string> flagged;
+    {
+      std::lock_guard lock(session->mutex);
+      EditResult<mark::Settings> checked = check_item_against_design(session->state, item);
+      EditResult<> decals = checked ? check_item_decals(item, *checked) : EditResult<>{};
+      const EditResult<> first = !checked ? EditResult<>(fail(checked.error())) : decals;
+      if (!first && first.error().kind != EditFailure::Kind::Invalid) return fail(first.error());
+      if (!first) flagged = first.error().message;
+    }
+    Result<StoredItem> stored = new_design_item(std::move(item));
+    if (!stored) return fail(EditFailure::invalid("could not retrieve random bytes for uuid: " + stored.error().message));
+    joining.push_back({std::move(*stored), std::move(flagged)});
+  }
+  std::vector<std::string> ids;
+  ids.reserve(joining.size());
+  for (const Joining& each : joining) ids.push_back(each.stored.id);
+  std::lock_guard lock(session->mutex);
+  KOLVO_TRY_STATUS(apply_checked_edit(session, session->state, [&](DesignState& state) -> EditResult<> {
+    state.items.reserve(state.items.size() + joining.size());
+    for (Joining& each : joining) {
+      if (each.flagged) record_unbuildable_item(state.unbuildable_items, each.stored.id, *each.flagged);
+      state.items.push_back(std::move(each.stored));
+    }
+    return {};
+  }));
+  return ids;
+}
+
+}  // namespace
+
+EditResult<> restore_items(const std::shared_ptr<DesignSession>& session, const std::vector<design::JobItem>& items,
+                           const mark::Settings& maker) {
+  // The file names a host by its place among the file's items; the session
+  // names it by id, which exists only once the host is in. So every item
+  // joins without its host, and the fits are made in one edit at the end.
+  std::vector<design::JobItem> restored;
+  restored.reserve(items.size());
+  for (const design::JobItem& saved : items) {
+    KOLVO_TRY(mark::Settings params, restored_item_params(saved, maker));
+    KOLVO_TRY(mark::Settings fitted, fit_item_to_stock(*saved.product, std::move(params)));
+    design::JobItem item = saved;
+    item.params = std::move(fitted);
+    item.fits_in.reset();
+    restored.push_back(std::move(item));
+  }
+  EditResult<std::vector<std::string>> together = add_items_together(session, restored);
+  if (!together && (together.error().kind != EditFailure::Kind::Invalid || current_token_cancelled())) {
+    return fail(std::move(together.error()));
+  }
+  if (!together) together = add_items_one_by_one(session, std::move(restored));
+  if (!together) return fail(std::move(together.error()));
+  const std::vector<std::string>& ids = *together;
   std::map<std::string, std::string> fits;  // item id to host id
   for (std::size_t at = 0; at < items.size(); ++at) {
     const std::optional<std::size_t> host = items[at].fits_in;

@@ -1,5 +1,8 @@
 #include "server/designs/folder_export.h"
 
+#include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -9,6 +12,8 @@
 #include "server/designs/design_routes.h"
 #include "server/designs/frame/frame.h"
 #include "server/cam/quorvane/gateway.h"
+#include "server/designs/export_job.h"
+#include "server/designs/rebuild/design_work.h"
 #include "server/export/folder/export_folder.h"
 #include "server/export/job/job_run.h"
 #include "server/export/panels/panel_export.h"
@@ -46,19 +51,26 @@ void append(std::vector<BundleFile>& files, std::vector<BundleFile> more) {
 }  // namespace
 
 EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& session, bool include_step) {
+  // The steps look at the stop between boards; here it is looked at between
+  // the steps themselves too.
+  const auto stopped = [] { return Unexpected<EditFailure>{EditFailure::design_closed()}; };
   KOLVO_TRY(const JobSummary job, build_panel_export(session, std::nullopt));
   std::vector<BundleFile> files;
   for (const PanelSummary& panel : job.panels)
     for (const BundleFile& sheet : panel.files) files.push_back({panel.name + "/" + sheet.name, sheet.content});
+  if (current_token_cancelled()) return stopped();
   KOLVO_TRY(std::vector<BundleFile> printed, export_printed_parts(session));
   append(files, std::move(printed));
+  if (current_token_cancelled()) return stopped();
   KOLVO_TRY(std::vector<BundleFile> guides, export_build_guides(session, std::nullopt));
   append(files, std::move(guides));
+  if (current_token_cancelled()) return stopped();
   // The installation guides' notes are the job export's to report; this
   // export answers only what it wrote.
   KOLVO_TRY(InstallationGuides installation, export_installation_guides(session, std::nullopt));
   append(files, std::move(installation.files));
   if (include_step) {
+    if (current_token_cancelled()) return stopped();
     KOLVO_TRY(std::vector<BundleFile> models, export_item_models(session));
     append(files, std::move(models));
   }
@@ -79,6 +91,9 @@ Result<std::vector<std::string>, ApiError> export_to_folder(DesignSession& sessi
   Result<ExportFolder, ApiError> folder = prepare_export_folder(dir, gateway, "failed to export design to ");
   if (!folder) return Unexpected<ApiError>{std::move(folder.error())};
   for (const BundleFile& file : *files) {
+    // Stopped here, the folder is left as an export cut off by a kill leaves
+    // it: the next export of it makes it whole.
+    if (current_token_cancelled()) return Unexpected<ApiError>{not_exported(dir, "the export was stopped")};
     Result<std::string> written = folder->write_file(file.name, file.content);
     if (!written) return Unexpected<ApiError>{not_exported(dir, written.error().message)};
   }
@@ -99,8 +114,23 @@ service::Response export_to_folder_route(const AppState& state, service::Request
   if (!session) return error_response(std::move(session.error()));
   const std::shared_ptr<const CamGateway> gateway =
       state.cam ? std::shared_ptr<const CamGateway>(state.cam) : std::make_shared<QuorvaneGateway>();
-  Result<std::vector<std::string>, ApiError> files =
-      export_to_folder(**session, *body->dir, body->include_step.value_or(false), *gateway);
+  // On the design's work threads under a token of its own, which the
+  // design's close and the server's stop cancel: a stop asked for during a
+  // long export ends it at its next board instead of waiting for all of them.
+  using Outcome = Result<std::vector<std::string>, ApiError>;
+  Outcome files = Unexpected<ApiError>{api_error("not_exported", "failed to export design to " + *body->dir)};
+  try {
+    const DesignWorkToken token(**session);
+    EditResult<Outcome> ran = run_design_work<Outcome>(
+        **session, token.token(), "folder export", "",
+        std::function<Outcome()>([session = *session, dir = *body->dir, step = body->include_step.value_or(false),
+                                  gateway] { return export_to_folder(*session, dir, step, *gateway); }),
+        kJobExportLimit);
+    if (!ran) return error_response(api_error_from_edit("invalid_request", ran.error()));
+    files = std::move(*ran);
+  } catch (...) {
+    return error_response(failed_task_error(panicked_task_description("exportToFolder", std::current_exception())));
+  }
   if (!files) return error_response(std::move(files.error()));
   std::string out = "{\"dir\":";
   api_model::write_json_string(out, *body->dir);

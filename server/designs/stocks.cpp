@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api_model/json_reader.h"
 #include "api_model/json_record.h"
 #include "api_model/json_text.h"
 #include "base/unicode.h"
@@ -403,6 +404,13 @@ service::Response list_library_stocks(const AppState& state) {
 service::Response save_library_stock(const AppState& state, service::Request& request) {
   const std::string name = path_param(request, "name");
   if (unicode::trim_white_space(name).empty()) return refusal("invalid_request", "missing name");
+  // The name comes from the path, past the body's string cap: it is held to
+  // the same cap as every other name a request gives.
+  if (const std::size_t length = unicode::decode_utf8(name).size(); length > api_model::kRequestTextChars) {
+    return refusal("invalid_request", "a library stock's name holds " + std::to_string(length) +
+                                          " characters, more than the " + std::to_string(api_model::kRequestTextChars) +
+                                          " a name may hold");
+  }
   FrameResult<SaveLibraryBody> body = read_request_record(request, save_library_spec());
   if (!body) return std::move(body.error());
   json params = json::object();

@@ -118,6 +118,8 @@ TEST_F(CamSettingsRoute, RefusalsLeaveTheDesignAsItWas) {
       {R"({"ramp_angle_deg":0})", ramp + "0"},
       {R"({"ramp_angle_deg":-2})", ramp + "-2"},
       {R"({"ramp_angle_deg":90.5})", ramp + "90.5"},
+      {R"({"tabs":{"enabled":true,"size":-4}})", "invalid CAM settings: tabs.size must be a length above 0 mm, not -4"},
+      {R"({"tabs":{"size":0}})", "invalid CAM settings: tabs.size must be a length above 0 mm, not 0"},
       {R"({"cut_tool":"x","score_outlines":"yes"})",
        "invalid CAM settings: invalid type: string \"yes\", expected a boolean"},
       {R"({"engrave_laser":{"power_percent":2147483648}})",
@@ -157,8 +159,7 @@ TEST_F(CamSettingsRoute, RefusalsLeaveTheDesignAsItWas) {
   EXPECT_EQ(plain.status, 415);
   EXPECT_EQ(json::parse(plain.body, nullptr, false).value("code", ""), "unsupported_media_type");
   const HttpAnswer query = patch("{}", "?compact=yes");
-  EXPECT_EQ(query.status, 400);
-  EXPECT_EQ(query.body, "Failed to deserialize query string: provided string was not `true` or `false`");
+  expect_error(query, 400, "invalid_request", "Failed to deserialize query string: provided string was not `true` or `false`");
   EXPECT_EQ(call("GET", "/designs/" + id_).body, before);
 }
 

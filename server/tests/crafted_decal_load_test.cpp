@@ -59,6 +59,30 @@ std::string entity_paths_svg(int paths, std::size_t bytes) {
   return svg + "</svg>";
 }
 
+// `count` sub-paths that each draw a segment of no length.
+std::string zero_length_svg(int count) {
+  std::string d;
+  for (int i = 0; i < count; ++i) d += "M" + std::to_string(i % 1000) + " 1 L" + std::to_string(i % 1000) + " 1 ";
+  return R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1000 10"><path d=")" + d + R"("/></svg>)";
+}
+
+// `leaves` lines inside `depth` nested groups, each group turning its contents.
+std::string nested_transforms_svg(int depth, int leaves) {
+  std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">)";
+  for (int i = 0; i < depth; ++i) svg += R"x(<g transform="rotate(0.01)">)x";
+  for (int i = 0; i < leaves; ++i) svg += R"(<rect x=")" + std::to_string(i % 90) + R"(" y="1" width="2" height="2"/>)";
+  for (int i = 0; i < depth; ++i) svg += "</g>";
+  return svg + "</svg>";
+}
+
+// `shapes` squares in one group carrying an attribute of `bytes` characters.
+std::string long_attribute_svg(std::size_t bytes, int shapes) {
+  std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><g data-note=")" +
+                    std::string(bytes, 'n') + R"(">)";
+  for (int i = 0; i < shapes; ++i) svg += R"(<rect x=")" + std::to_string(i % 90) + R"(" y="1" width="2" height="2"/>)";
+  return svg + "</g></svg>";
+}
+
 // The open's time budget: 2 s, three times that under the address sanitizer,
 // which slows this allocation-heavy work about threefold.
 #if defined(__SANITIZE_ADDRESS__)
@@ -148,6 +172,22 @@ TEST_F(CraftedDecalLoads, EachLoadsOrKeepsItsDecalAsideWithinTheBudget) {
        1, "", ""},
       {"a text of ten megabytes", [] { return std::vector{plate_decal("text", std::string(10'000'000, 'W'))}; }, 0,
        "a text decal holds 10000000 characters, more than the 10000 a text decal may hold", ""},
+      {"25000 zero-length sub-paths", [] { return std::vector{plate_decal("svg", zero_length_svg(25'000))}; }, 1, "",
+       ""},
+      {"10000 nested transforms around 1000 leaves",
+       [] { return std::vector{plate_decal("svg", nested_transforms_svg(10'000, 1'000))}; }, 0,
+       "SVG shapes inherit more than 64 MiB of properties, groups and labels in all", ""},
+      {"a group's 100 KB attribute inherited by 2000 shapes",
+       [] { return std::vector{plate_decal("svg", long_attribute_svg(100'000, 2'000))}; }, 0,
+       "SVG shapes inherit more than 64 MiB of properties, groups and labels in all", ""},
+      {"a group's 100 KB attribute inherited by 20 shapes",
+       [] { return std::vector{plate_decal("svg", long_attribute_svg(100'000, 20))}; }, 1, "", ""},
+      {"a text decal with a byte that is not UTF-8 among good decals",
+       [] {
+         return std::vector{plate_decal("rect", "", 10, 10), plate_decal("text", "Name \xff here"),
+                            plate_decal("text", "Name")};
+       },
+       2, "the text decal cannot be drawn: its payload is not UTF-8 text; kept aside", ""},
       {"a path of 320000 segments", [] { return std::vector{plate_decal("svg", zigzag_svg(320'000))}; }, 1, "", ""},
       {"16 paths drawing one 750 KB entity",
        [] { return std::vector{plate_decal("svg", entity_paths_svg(16, 750'000))}; }, 0,
@@ -204,6 +244,39 @@ TEST_F(CraftedDecalLoads, TheRasterMemosLetGoWhenAnotherDesignReplacesTheOne) {
   EXPECT_GT(mark::raster_memo_bytes(), std::size_t{4} << 20);  // the 2048² image, one byte a pixel
   ASSERT_EQ(load(plain).answer.status, 201);
   EXPECT_EQ(mark::raster_memo_bytes(), 0u);
+}
+
+
+// A sign's text is bounded by the points it draws, not by its characters: a
+// megabyte of text is refused with the sentence in moments, and the sign
+// keeps the text it had; a long text within the bound is drawn.
+TEST_F(CraftedDecalLoads, ASignTextIsBoundedByThePointsItDraws) {
+  const HttpAnswer added = call("POST", "/designs/" + id_ + "/items", json{{"product", "desk_sign"}}.dump());
+  ASSERT_EQ(added.status, 201) << added.body.substr(0, 400);
+  const std::string item = json::parse(added.body)["items"].back()["id"];
+  const struct Case {
+    const char* name;
+    std::string text;
+    int status;
+  } cases[] = {
+      {"a megabyte of text", std::string(std::size_t{1} << 20, 'W'), 400},
+      {"a text just past the bound", std::string(130'000, 'W'), 400},
+      {"two thousand characters", std::string(2'000, 'W'), 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    const HttpAnswer patched =
+        call("PATCH", "/designs/" + id_ + "/items/" + item, json{{"params", {{"TEXT", c.text}}}}.dump());
+    ASSERT_EQ(patched.status, c.status) << patched.body.substr(0, 400);
+    if (c.status == 400) {
+      // The refusal is the bound's: it comes before the text is drawn in full.
+      EXPECT_LT(std::chrono::steady_clock::now() - start, kLoadTimeBudget);
+      EXPECT_NE(patched.body.find("the text draws more than 500000 points, the most one text may draw; shorten it"),
+                std::string::npos)
+          << patched.body.substr(0, 400);
+    }
+  }
 }
 
 }  // namespace crafted_decal_load_test

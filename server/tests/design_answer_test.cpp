@@ -99,7 +99,10 @@ TEST(DesignFrame, BodyReaderAcceptsArraysUnknownKeysAndBlankBodies) {
   EXPECT_FALSE(read_request_record(with_body("\u00a0{}"), move_spec()));
   FrameResult<MoveRequest> broken = read_request_record(with_body("{\"label\":\"\xff\"}"), move_spec());
   ASSERT_FALSE(broken);
-  EXPECT_EQ(broken.error().body, "Request body didn't contain valid UTF-8: invalid utf-8 sequence from index 10");
+  // The error body every refusal has, not plain text.
+  const ordered_json body = ordered_json::parse(broken.error().body);
+  EXPECT_EQ(body.value("code", ""), "invalid_request");
+  EXPECT_EQ(body.value("message", ""), "Request body didn't contain valid UTF-8: invalid utf-8 sequence from index 10");
 }
 
 TEST(DesignFrame, CompactQuery) {
@@ -128,7 +131,9 @@ TEST(DesignFrame, CompactQuery) {
     } else {
       ASSERT_FALSE(read);
       EXPECT_EQ(read.error().status, 400);
-      EXPECT_EQ(read.error().body, std::string("Failed to deserialize query string: ") + c.refusal);
+      const ordered_json body = ordered_json::parse(read.error().body);
+      EXPECT_EQ(body.value("code", ""), "invalid_request");
+      EXPECT_EQ(body.value("message", ""), std::string("Failed to deserialize query string: ") + c.refusal);
     }
   }
 }

@@ -520,8 +520,7 @@ TEST_F(DesignFiles, LoadAnswersTheCompactFormWhenAsked) {
   ASSERT_EQ(save(path).status, 204);
   const std::string before = design("current")["id"];
   const HttpAnswer refused = call("POST", "/designs/load?compact=yes", path_body(path));
-  EXPECT_EQ(refused.status, 400);
-  EXPECT_EQ(refused.body, "Failed to deserialize query string: provided string was not `true` or `false`");
+  expect_error(refused, 400, "invalid_request", "Failed to deserialize query string: provided string was not `true` or `false`");
   EXPECT_EQ(design("current")["id"], before);  // refused before the file was read
   const HttpAnswer compact = call("POST", "/designs/load?compact=true", path_body(path));
   ASSERT_EQ(compact.status, 201) << compact.body;

@@ -325,6 +325,8 @@ TEST_F(DesignStockRoutes, TheLibraryKeepsStocksAcrossDesigns) {
   };
   const std::vector<Refusal> refusals = {
       {"%20%20", "not json", 400, "invalid_request", "missing name"},
+      {std::string(5'000, 'n'), "", 400, "invalid_request",
+       "a library stock's name holds 5000 characters, more than the 4096 a name may hold"},
       {"Ash", "null", 400, "invalid_request", "invalid type: null, expected struct SaveLibraryStockRequest..."},
       {"Ash", R"({"design":"nope","stock":"stock-1"})", 404, "not_found", "unknown design: nope"},
       {"Ash", R"({"design":")" + id_ + R"(","stock":"stock-9"})", 404, "not_found", "unknown stock: stock-9"},

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sys/wait.h>
+
 #include <set>
 #include <string>
 #include <thread>
@@ -112,6 +114,52 @@ TEST(FolderExportProcess, AKilledExportIsMadeCleanByTheNext) {
     if (!entry.is_directory() && entry.path() != folder + "/.kolvo-export") on_disk.insert(entry.path().string());
   EXPECT_EQ(on_disk, std::set<std::string>(files.begin(), files.end()));
   for (const std::string& path : files) testing::expect_readable_export_file(path, file_text(path));
+}
+
+// A stop asked for while a long export of the tree runs (SIGTERM, as a
+// service manager sends it) ends the export at its next board: the program
+// exits within the stop's grace, leaving the folder as a killed export
+// leaves it, and the next export of it is whole.
+TEST(FolderExportProcess, ATerminatedExportEndsInTime) {
+  testing::TempFolder home;
+  const std::string folder = home.path() + "/tree";
+  {
+    Program program(home.path());
+    const std::uint16_t port = program.port();
+    ASSERT_NE(port, 0) << read_whole_file(home.path() + "/server.err").value_or("");
+    const testing::HttpAnswer created = call(port, "POST", "/designs", std::nullopt);
+    ASSERT_EQ(created.status, 201) << created.body;
+    const std::string design = "/designs/" + json::parse(created.body)["id"].get<std::string>();
+    const testing::HttpAnswer added = call(port, "POST", design + "/items", R"({"product": "tag"})");
+    ASSERT_EQ(added.status, 201) << added.body;
+    const std::string item = json::parse(added.body)["items"][0]["id"];
+    // One tag to a board, 2000 boards, nested before the export starts.
+    ASSERT_EQ(call(port, "PATCH", design + "/stock", R"({"patch": {"SHEET_W": 100, "SHEET_L": 140}})").status, 200);
+    ASSERT_EQ(call(port, "PATCH", design + "/items/" + item, json{{"quantity", 2000}}.dump()).status, 200);
+    const testing::HttpAnswer layout = call(port, "GET", design + "/layout", std::nullopt);
+    ASSERT_EQ(layout.status, 200);
+    ASSERT_EQ(json::parse(layout.body)["boards"].size(), 2000u);
+    std::thread request([&] { (void)call(port, "POST", design + "/export/files", json{{"dir", folder}}.dump(), 120000ms); });
+    std::this_thread::sleep_for(2s);
+    const auto asked = std::chrono::steady_clock::now();
+    const std::optional<int> status = program.terminate(30s);
+    const auto took = std::chrono::steady_clock::now() - asked;
+    request.join();
+    ASSERT_TRUE(status.has_value()) << "still running 30 s after SIGTERM";
+    EXPECT_LT(took, 5s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_TRUE(WIFEXITED(*status)) << *status;
+  }
+  Program program(home.path());
+  const std::uint16_t port = program.port();
+  ASSERT_NE(port, 0);
+  const std::string id = open_design(port);
+  const testing::HttpAnswer again = call(port, "POST", "/designs/" + id + "/export/files", json{{"dir", folder}}.dump());
+  ASSERT_EQ(again.status, 200) << again.body << read_whole_file(home.path() + "/server.err").value_or("");
+  const std::vector<std::string> files = json::parse(again.body)["files"];
+  std::set<std::string> on_disk;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (!entry.is_directory() && entry.path() != folder + "/.kolvo-export") on_disk.insert(entry.path().string());
+  EXPECT_EQ(on_disk, std::set<std::string>(files.begin(), files.end()));
 }
 
 }  // namespace folder_export_process_test

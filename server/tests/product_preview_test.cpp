@@ -332,7 +332,7 @@ TEST_F(ProductPreviews, RefusalsOfBothRoutes) {
     const std::string base = "/designs/" + session_->id + "/products/" + kBox + "/" + route;
     const HttpAnswer twice = get(base + "?stock=stock-1&stock=stock-1");
     EXPECT_EQ(twice.status, 400);
-    EXPECT_EQ(twice.body.rfind("Failed to deserialize query string", 0), 0u) << twice.body;
+    expect_error_start(twice, 400, "invalid_request", "Failed to deserialize query string");
     const HttpAnswer plain = get(base);
     ASSERT_EQ(plain.status, 200) << plain.body;
     for (const char* query : {"?stock=", "?stock=%20%20", "?stock=%20stock-1%20"}) {

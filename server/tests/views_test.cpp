@@ -358,7 +358,7 @@ TEST_F(Views, SheetQueryIsCheckedBeforeTheDesignAndBoundsTheTrialBoard) {
     SCOPED_TRACE(query);
     const HttpAnswer twice = get("/designs/nothing/sheet?" + query);
     EXPECT_EQ(twice.status, 400);
-    EXPECT_EQ(twice.body.rfind("Failed to deserialize query string", 0), 0u) << twice.body;
+    expect_error_start(twice, 400, "invalid_request", "Failed to deserialize query string");
   }
   expect_error(get("/designs/nothing/sheet"), 404, "not_found", "unknown design: nothing");
   expect_error(get("/designs/" + id + "/sheet?stock=stock-99"), 404, "not_found", "no stock stock-99");

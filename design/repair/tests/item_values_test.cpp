@@ -271,7 +271,7 @@ class FakeParts final : public ItemParts {
     return ok();
   }
   // A decal's art has as many edges as its box is millimetres wide.
-  std::size_t decal_segments(const Decal& decal, const product::Product&, const mark::Settings&) const override {
+  Result<std::size_t> decal_segments(const Decal& decal, const product::Product&, const mark::Settings&) const override {
     return static_cast<std::size_t>(decal.width);
   }
   Status cut_mount(const Mount& mount, double thickness, double tool) override {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/cancellation.h"
+
 #include <algorithm>
 #include <limits>
 #include <string>
@@ -196,6 +198,51 @@ TEST(StrokeText, SansGlyphsChainIntoFewerPaths) {
   for (const auto& s : b.strokes) in_points += s.size();
   for (const auto& s : chained) out_points += s.size();
   EXPECT_EQ(out_points, in_points - (b.strokes.size() - chained.size()));
+}
+
+TEST(StrokeTextWithin, DrawsWhatStrokeTextDrawsUntilItsPointsPassTheBound) {
+  const LineFont& font = line_font();
+  TextWork roomy;
+  auto within = stroke_text_within(font, "Kolvo 42", 1, 2, 5, roomy);
+  ASSERT_TRUE(within) << within.error().message;
+  const std::vector<GlyphGroup> plain = stroke_text(font, "Kolvo 42", 1, 2, 5);
+  ASSERT_EQ(within->size(), plain.size());
+  for (std::size_t g = 0; g < plain.size(); ++g) {
+    ASSERT_EQ((*within)[g].size(), plain[g].size());
+    for (std::size_t p = 0; p < plain[g].size(); ++p) EXPECT_EQ((*within)[g][p].vertices, plain[g][p].vertices);
+  }
+  const std::size_t one_text = roomy.taken();
+  EXPECT_GT(one_text, 8u);  // every glyph, the space included, costs a point at least
+
+  // Blanks draw nothing but still cost: a bound is reached by any long text.
+  const struct Case {
+    const char* name;
+    std::string text;
+    std::size_t bound;
+    bool drawn;
+  } cases[] = {
+      {"the same text at its own cost", "Kolvo 42", one_text, true},
+      {"the same text one point short", "Kolvo 42", one_text - 1, false},
+      {"a million spaces", std::string(1'000'000, ' '), kTextMaxPoints, false},
+      {"a million letters", std::string(1'000'000, 'W'), kTextMaxPoints, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextWork work(c.bound);
+    auto drawn = stroke_text_within(font, c.text, 0, 0, 1, work);
+    EXPECT_EQ(drawn.has_value(), c.drawn);
+    if (!c.drawn) {
+      EXPECT_EQ(drawn.error().message, "the text draws more than " + std::to_string(c.bound) +
+                                           " points, the most one text may draw; shorten it");
+    }
+  }
+
+  CancelToken stop;
+  stop.cancel();
+  TextWork work;
+  auto stopped = run_with_token(&stop, [&] { return stroke_text_within(font, "Kolvo", 0, 0, 1, work); });
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().message, kTextCancelledText);
 }
 
 TEST(FlattenGlyphPaths, TokenPerDrawnGlyph) {

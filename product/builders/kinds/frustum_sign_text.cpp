@@ -99,9 +99,11 @@ Result<mark::ArtRecord> frustum_sign_lines(const SignText& sign, double x) {
   mark::ArtRecord laid;
   if (sign.font == nullptr) return laid;
   double y = 0.0;
+  mark::TextWork work;  // the sign's lines together, bounded as one text
   for (const SignLine& line : sign.lines) {
     const double size = x * line.factor;
-    mark::ArtRecord run = mark::flatten_glyph_paths(mark::stroke_text(*sign.font, line.text, 0.0, y, size));
+    KOLVO_TRY(std::vector<mark::GlyphGroup> strokes, mark::stroke_text_within(*sign.font, line.text, 0.0, y, size, work));
+    mark::ArtRecord run = mark::flatten_glyph_paths(strokes);
     KOLVO_TRY(Rect box, path_set_bounds(run));
     if (box.max_x - box.min_x > 0) {
       KOLVO_TRY(run, mark::transform_path_set(run, mark::Affine{1, 0, 0, 1, -(box.min_x + box.max_x) / 2, 0}));

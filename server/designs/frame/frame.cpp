@@ -23,8 +23,11 @@ namespace {
 
 constexpr std::string_view kQueryRefusal = "Failed to deserialize query string: ";
 
+// A request the frame cannot read answers the error body every other
+// refusal has, its sentence the message.
 service::Response plain_refusal(std::string text) {
-  return service::Response::with_body(400, "text/plain; charset=utf-8", std::move(text));
+  JsonAnswer answer = api_error_answer(api_error("invalid_request", std::move(text)));
+  return service::Response::with_body(answer.status, JsonAnswer::content_type, std::move(answer.body));
 }
 
 // One pair's key or value of a URL-encoded query: "+" is a space, escapes

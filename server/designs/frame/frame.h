@@ -46,21 +46,21 @@ Result<std::shared_ptr<DesignSession>, ApiError> find_design(const AppState& sta
 std::string path_param(const service::Request& request, std::string_view name);
 
 // The optional query flag `compact`: false when absent; "true" or "false",
-// every other key ignored. Refusals are plain text, 400: "Failed to
+// every other key ignored. Refusals are 400 invalid_request errors: "Failed to
 // deserialize query string: provided string was not `true` or `false`", or
 // "... : duplicate field `compact`".
 FrameResult<bool> extract_compact_query(const service::Request& request);
 
 // The decoded value of the one query pair whose decoded key is exactly `key`
 // ("+" a space, escapes decoded; untrimmed, possibly empty); none when no pair
-// has that key. Refusals are plain text, 400: "Failed to deserialize query
+// has that key. Refusals are 400 invalid_request errors: "Failed to deserialize query
 // string: duplicate field `{key}`" or "... : invalid percent-encoding".
 FrameResult<std::optional<std::string>> extract_query_text(const service::Request& request, std::string_view key);
 
 // Empty, or nothing but Unicode white space.
 bool is_blank_body(std::string_view body);
 
-// The body as text: 400 plain text "Request body didn't contain valid UTF-8:
+// The body as text: a 400 invalid_request error "Request body didn't contain valid UTF-8:
 // ..." when it is not UTF-8.
 FrameResult<std::string_view> read_body_string(const service::Request& request);
 

@@ -114,7 +114,10 @@ TEST(ExtractStockQuery, ReadsTheOneStockPairDecodedAndUntrimmed) {
     const FrameResult<std::optional<std::string>> refused = extract_stock_query(with_query(query));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().status, 400);
-    EXPECT_EQ(refused.error().body, "Failed to deserialize query string: " + reason);
+    EXPECT_NE(refused.error().body.find("\"message\":\"Failed to deserialize query string: " + reason + "\""),
+              std::string::npos)
+        << refused.error().body;
+    EXPECT_NE(refused.error().body.find("\"code\":\"invalid_request\""), std::string::npos);
   }
 }
 

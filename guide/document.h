@@ -104,6 +104,12 @@ struct GuideDocument {
   std::optional<GuideLogo> logo;
   std::optional<std::string> footer;
   std::optional<std::string> notes;
+  // The item of the job the guide is for, shown on the cover ("Item 4 ·
+  // build 2"); none outside a job.
+  std::optional<std::string> item_line;
+  // How many of the item are built: the parts table counts the parts of all
+  // of them, as its panels are theirs.
+  std::uint32_t copies = 1;
 
   // Every picture in document order: the assembled view, the overview views,
   // then each step's views, section by section. References, no copies.

@@ -8,6 +8,7 @@
 #include "base/unicode.h"
 #include "server/designs/design_routes.h"
 #include "server/designs/frame/frame.h"
+#include "server/designs/renders/warnings.h"
 #include "server/cam/quorvane/gateway.h"
 #include "server/export/folder/export_folder.h"
 #include "server/export/job/job_run.h"
@@ -45,11 +46,16 @@ void append(std::vector<BundleFile>& files, std::vector<BundleFile> more) {
 
 }  // namespace
 
-EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& session, bool include_step) {
-  KOLVO_TRY(const JobSummary job, build_panel_export(session, std::nullopt));
+EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& session, bool include_step,
+                                                     const std::optional<std::vector<std::string>>& warnings) {
+  KOLVO_TRY(JobSummary job, build_panel_export(session, std::nullopt));
+  if (warnings) job.warnings = *warnings;
+  job.guides = true;
+  job.models = include_step;
   std::vector<BundleFile> files;
   for (const PanelSummary& panel : job.panels)
     for (const BundleFile& sheet : panel.files) files.push_back({panel.name + "/" + sheet.name, sheet.content});
+  if (job.spoilboard_pins) files.push_back(*job.spoilboard_pins);
   KOLVO_TRY(std::vector<BundleFile> printed, export_printed_parts(session));
   append(files, std::move(printed));
   KOLVO_TRY(std::vector<BundleFile> guides, export_build_guides(session, std::nullopt));
@@ -62,13 +68,17 @@ EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& session, boo
     KOLVO_TRY(std::vector<BundleFile> models, export_item_models(session));
     append(files, std::move(models));
   }
+  std::vector<std::string> names;
+  for (const BundleFile& file : files) names.push_back(file.name);
+  list_item_files(job.items, names);
   append(files, export_panel_texts(job, std::nullopt, GcodeState{GcodeNotAsked{}}));
   return files;
 }
 
 Result<std::vector<std::string>, ApiError> export_to_folder(DesignSession& session, const std::string& dir,
-                                                            bool include_step, const CamGateway& gateway) {
-  EditResult<std::vector<BundleFile>> files = gather_job_files(session, include_step);
+                                                            bool include_step, const CamGateway& gateway,
+                                                            const std::optional<std::vector<std::string>>& warnings) {
+  EditResult<std::vector<BundleFile>> files = gather_job_files(session, include_step, warnings);
   if (!files) {
     if (files.error().kind == EditFailure::Kind::Invalid)
       return Unexpected<ApiError>{not_exported(dir, files.error().message)};
@@ -99,8 +109,15 @@ service::Response export_to_folder_route(const AppState& state, service::Request
   if (!session) return error_response(std::move(session.error()));
   const std::shared_ptr<const CamGateway> gateway =
       state.cam ? std::shared_ptr<const CamGateway>(state.cam) : std::make_shared<QuorvaneGateway>();
+  // The README lists the design's warnings as the warnings route gives them;
+  // should they not be had, it keeps the job's own.
+  std::optional<std::vector<std::string>> warnings;
+  if (EditResult<std::vector<api_model::CamWarning>> found = collect_design_warnings(**session, *state.catalog.catalog)) {
+    warnings.emplace();
+    for (const api_model::CamWarning& warning : *found) warnings->push_back(warning.message);
+  }
   Result<std::vector<std::string>, ApiError> files =
-      export_to_folder(**session, *body->dir, body->include_step.value_or(false), *gateway);
+      export_to_folder(**session, *body->dir, body->include_step.value_or(false), *gateway, warnings);
   if (!files) return error_response(std::move(files.error()));
   std::string out = "{\"dir\":";
   api_model::write_json_string(out, *body->dir);

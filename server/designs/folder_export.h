@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,10 @@
 namespace kolvo::server {
 
 // Every file of the tree in writing order, or the first failure of a step.
-EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& session, bool include_step);
+// The README lists `warnings` when given (the design's warnings), else the
+// job's own.
+EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& session, bool include_step,
+                                                     const std::optional<std::vector<std::string>>& warnings = {});
 
 // The tree written into `dir` (absolute, or relative to the working folder,
 // created when missing) through the job export's folder guard
@@ -31,7 +35,8 @@ EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& session, boo
 // sentence or a file-system failure; the other failures of the design as
 // api_error_from_edit maps them.
 Result<std::vector<std::string>, ApiError> export_to_folder(DesignSession& session, const std::string& dir,
-                                                            bool include_step, const CamGateway& gateway);
+                                                            bool include_step, const CamGateway& gateway,
+                                                            const std::optional<std::vector<std::string>>& warnings = {});
 
 // POST /designs/{id}/export/files: the body read and `dir` checked before the
 // design is looked up, then export_to_folder; 200 {"dir", "files"}.

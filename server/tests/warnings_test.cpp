@@ -258,10 +258,10 @@ TEST_F(DesignWarnings, RepairsKeptWarningsUnbuildableItemsAndVeneerInOrder) {
   ASSERT_EQ(answer.status, 200) << answer.body;
   const json expected = json::array({
       {{"code", "locked_pack"},
-       {"message", "kept-aside item 0: LOCKED_PACK tray: its pack is not chosen; kept aside"},
+       {"message", "kept-aside item 1: LOCKED_PACK tray: its pack is not chosen; kept aside"},
        {"pack", tray_pack->first}},
       {{"code", "missing_pack"},
-       {"message", "item 2: MISSING_PACK no-such-product: no pack ships it; kept aside"},
+       {"message", "item 3: MISSING_PACK no-such-product: no pack ships it; kept aside"},
        {"pack", nullptr}},
       {{"code", "invalid_value"}, {"message", "design: INVALID_VALUE T: was -3; set to 5"}, {"pack", nullptr}},
       {{"code", "tab_size_raised"}, {"message", tab_size_raised_warning(2).message}, {"pack", nullptr}},

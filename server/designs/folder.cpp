@@ -5,6 +5,7 @@
 
 #include "api_model/json_record.h"
 #include "api_model/json_text.h"
+#include "base/log.h"
 #include "base/unicode.h"
 #include "server/designs/design_routes.h"
 #include "server/designs/frame/frame.h"
@@ -115,6 +116,9 @@ service::Response export_to_folder_route(const AppState& state, service::Request
   if (EditResult<std::vector<api_model::CamWarning>> found = collect_design_warnings(**session, *state.catalog.catalog)) {
     warnings.emplace();
     for (const api_model::CamWarning& warning : *found) warnings->push_back(warning.message);
+  } else {
+    log::warn("kolvo_server::design::export",
+              "the README keeps the job's own warnings; the design's could not be gathered: " + found.error().text());
   }
   Result<std::vector<std::string>, ApiError> files =
       export_to_folder(**session, *body->dir, body->include_step.value_or(false), *gateway, warnings);

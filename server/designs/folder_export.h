@@ -1,6 +1,8 @@
 // The job-files export: the open design's whole job tree (every panel's
-// sheets in its folder, the printed parts, the build and installation guides,
-// the item models on request, the panels' instructions and the README)
+// sheets in its folder, the spoilboard's pin row when a board is pinned, the
+// printed parts, the build and installation guides, the item models on
+// request, the panels' instructions and the README, which lists the design's
+// warnings as its warnings route gives them)
 // gathered in memory, then written into a server-side folder through the
 // export folder guard. Nothing is written until every file is made.
 #pragma once

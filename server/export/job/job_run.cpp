@@ -296,8 +296,7 @@ Result<void, ApiError> write_panel_sheets(ExportFolder& folder, const JobSummary
 }
 
 // The items' files asked for: models, printed parts, build and installation
-// guides.
-// The names written are added to `written`, for the README's item list.
+// guides. The names written are added to `written`, for the README's item list.
 Result<void, ApiError> write_item_files(DesignSession& session, ExportFolder& folder, const JobExportRequest& request,
                                         std::optional<std::int64_t> panel, const InstallationGuides& installation,
                                         std::vector<std::string>& written) {

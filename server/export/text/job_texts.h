@@ -1,7 +1,10 @@
 // The two plain-text files an operator reads: each panel's instructions.txt
 // (its setup text, its machining steps in run order, what comes off it) and
 // the job's README.txt (order and serial numbers, the panels in cutting order
-// with their programs, the warnings, the items to build), with the small
+// with their programs, the spoilboard's pin-row file, the warnings, the key
+// to the sheets' colours, and per item to build the panels its parts come
+// off, its files with what each is for, and why a guide or model is
+// missing), with the small
 // services that feed them. Pure composers: they read nothing, talk to
 // nothing and cannot fail. Every text is UTF-8 with line feeds only.
 #pragma once

@@ -165,7 +165,7 @@ EditResult<JobSummary> build_panel_export(DesignSession& session, std::optional<
     for (const ItemPanel& panel : entry.panels) {
       std::string joined;
       for (const PanelPart& part : panel.parts)
-        joined += (joined.empty() ? "" : "; ") + comes_off_line(part.name, part.labels);
+        joined += (joined.empty() ? "" : "; ") + comes_off_line(product::shown_part_name(part.name), part.labels);
       lines[panel.panel].push_back("Item " + std::to_string(entry.item + 1) + " (" + title + "): " + joined);
     }
   }

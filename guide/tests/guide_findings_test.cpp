@@ -108,5 +108,23 @@ TEST(GuideFindings, GeneratedPartsAreNamedForPeopleFromOne) {
   EXPECT_EQ(text.find('_'), std::string::npos) << text;
 }
 
+// A divider tray's dividers stand in the combs' notches, as the pictures
+// show them dropped; the joint that places each against the front is no
+// act of the maker's, so the step names the notches, not the front.
+TEST(GuideFindings, DividerStepsNameTheCombsNotches) {
+  product::install_product_services();
+  assembly::install_assembly_services();
+  const std::string text = guide_text("divider_tray", "DIVIDERS=4");
+  const std::string drop =
+      "Drop one divider into a facing pair of notches in the two combs, its stepped ends resting on the notches' "
+      "floors.\n";
+  std::size_t steps = 0;
+  for (std::size_t at = text.find(drop); at != std::string::npos; at = text.find(drop, at + 1)) ++steps;
+  EXPECT_EQ(steps, 4u) << text;
+  EXPECT_EQ(text.find("divider to the front"), std::string::npos) << text;
+  // The combs themselves are still worded from their joints.
+  EXPECT_NE(text.find("Fit one comb to the bottom: tabs into slots."), std::string::npos) << text;
+}
+
 }  // namespace guide_findings_test
 }  // namespace kolvo::guide

@@ -24,6 +24,8 @@ struct GuideContext {
   std::optional<GuideLogo> logo;
   std::optional<std::string> footer_text;  // replaces the maker's identity in the footer
   std::optional<std::string> notes;
+  std::string item_label;   // "Item {n}" in the job; empty outside a job
+  std::uint32_t copies = 1;  // the item's quantity
 };
 
 // The document, none when the item gets no guide, or the first failure.

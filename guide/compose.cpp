@@ -119,7 +119,8 @@ Result<std::vector<GuideBlock>> step_blocks(const PictureTable& table, const Gui
 std::vector<std::vector<std::string>> parts_table(const GuideDocument& doc) {
   const bool panels = std::any_of(doc.parts.begin(), doc.parts.end(), [](const GuidePart& p) { return p.panel; });
   std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> header{"Part", "Count"};
+  // The panels named are those of every copy built, so the counts are too.
+  std::vector<std::string> header{"Part", doc.copies > 1 ? "Count for " + std::to_string(doc.copies) : "Count"};
   if (doc.numbered_parts) header.emplace_back("No.");
   if (panels) header.emplace_back("Cut from");
   rows.push_back(std::move(header));
@@ -138,7 +139,7 @@ std::vector<std::vector<std::string>> parts_table(const GuideDocument& doc) {
     }
   }
   for (const GuidePart& part : merged) {
-    std::vector<std::string> row{part.name, std::to_string(part.count)};
+    std::vector<std::string> row{part.name, std::to_string(std::uint64_t{part.count} * doc.copies)};
     if (doc.numbered_parts) row.push_back(part.number ? std::to_string(*part.number) : std::string(kDash));
     if (panels) row.push_back(part.panel.value_or(std::string(kDash)));
     rows.push_back(std::move(row));
@@ -193,6 +194,10 @@ Result<std::string> compose_guide_pdf(const GuideDocument& document, const Guide
   KOLVO_TRY_STATUS(place_block(builder, Paragraph{document.title_lead, styles.cover_lead, true}));
   KOLVO_TRY_STATUS(place_block(builder, Space{3}));
   KOLVO_TRY_STATUS(place_block(builder, Paragraph{document.product_name, styles.cover_title, true}));
+  if (document.item_line) {
+    KOLVO_TRY_STATUS(place_block(builder, Space{3}));
+    KOLVO_TRY_STATUS(place_block(builder, Paragraph{*document.item_line, styles.cover_lead, true}));
+  }
   if (document.footer) {
     KOLVO_TRY_STATUS(place_block(builder, Space{3}));
     KOLVO_TRY_STATUS(place_block(builder, Paragraph{*document.footer, styles.cover_footer, true}));

@@ -14,12 +14,4 @@ std::vector<std::reference_wrapper<const GuideView>> GuideDocument::all_views() 
   return out;
 }
 
-std::string shown_part_name(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c == '_') c = ' ';
-  }
-  return out;
-}
-
 }  // namespace kolvo::guide

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "assembly/assembly_moves.h"
+#include "product/part/piece_name.h"
 #include "product/part/placed_part.h"
 
 namespace kolvo::guide {
@@ -53,7 +54,7 @@ struct GuideSection {
 };
 
 struct GuidePart {
-  std::string name;  // underscores shown as spaces; " (printed)" after a printed part
+  std::string name;  // as people read it (shown_part_name); " (printed)" after a printed part
   std::string key;   // the part's own name; empty for a printed part
   std::optional<std::string> panel;
   std::optional<std::int32_t> number;
@@ -104,13 +105,19 @@ struct GuideDocument {
   std::optional<GuideLogo> logo;
   std::optional<std::string> footer;
   std::optional<std::string> notes;
+  // The item of the job the guide is for, shown on the cover ("Item 4 ·
+  // build 2"); none outside a job.
+  std::optional<std::string> item_line;
+  // How many of the item are built: the parts table counts the parts of all
+  // of them, as its panels are theirs.
+  std::uint32_t copies = 1;
 
   // Every picture in document order: the assembled view, the overview views,
   // then each step's views, section by section. References, no copies.
   std::vector<std::reference_wrapper<const GuideView>> all_views() const;
 };
 
-// Every "_" of a part name shown as a space.
-std::string shown_part_name(std::string_view name);
+// A part's name as people read it.
+using product::shown_part_name;
 
 }  // namespace kolvo::guide

@@ -82,6 +82,14 @@ std::string instruction(const assembly::SequenceStep& step, std::span<const Asse
 
   std::optional<std::string> sentence;
   for (const StepContact& c : outer) {
+    if (c.guide_text.empty()) continue;
+    std::string text = c.guide_text;
+    if (const std::size_t at = text.find("{parts}"); at != std::string::npos) text.replace(at, 7, pieces_text);
+    sentence = std::move(text);
+    break;
+  }
+  for (const StepContact& c : outer) {
+    if (sentence) break;
     const bool slides = non_zero(c.direction[0]) || non_zero(c.direction[1]);
     if (non_zero(c.turn)) {
       const std::vector<std::string> touched{c.touched};
@@ -142,7 +150,8 @@ StepContact step_contact(const assembly::PlacedJoint& joint) {
                      static_cast<std::uint8_t>(joint.mate.kind),
                      {joint.mate.further[2], joint.mate.further[3]},
                      joint.mate.further[4],
-                     joint.mate.further[5]};
+                     joint.mate.further[5],
+                     joint.mate.guide_text};
 }
 
 PartNaming part_naming(std::span<const assembly::SequenceStep> steps, std::span<const AssemblyPose> poses,

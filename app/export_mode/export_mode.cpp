@@ -69,12 +69,11 @@ std::vector<std::string> dropped_decal_warnings(const std::vector<api_model::Cam
 
 client::ClientResult<std::vector<std::string>> export_design_files(const client::Client& client,
                                                                    const ExportArgs& args,
-                                                                   std::vector<std::string>* dropped) {
+                                                                   std::vector<api_model::CamWarning>* warnings) {
   KOLVO_TRY(client::DesignView design, client::load_design(client, unicode::lossy_utf8(args.design)));
-  if (dropped != nullptr) {
-    KOLVO_TRY(std::vector<api_model::CamWarning> warnings, client::design_warnings(client, design.id));
-    std::vector<std::string> found = dropped_decal_warnings(warnings);
-    dropped->insert(dropped->end(), found.begin(), found.end());
+  if (warnings != nullptr) {
+    KOLVO_TRY(std::vector<api_model::CamWarning> found, client::design_warnings(client, design.id));
+    warnings->insert(warnings->end(), found.begin(), found.end());
   }
   KOLVO_TRY(std::string body, encoded_request_body(args));
   const std::string path = export_files_path(design.id);
@@ -85,7 +84,7 @@ client::ClientResult<std::vector<std::string>> export_design_files(const client:
 
 Result<std::string> run_export_mode(const ExportArgs& args, const std::optional<std::string>& program_path,
                                     const std::function<void(const std::string&)>& warn) {
-  std::vector<std::string> dropped;
+  std::vector<api_model::CamWarning> warnings;
   client::ClientResult<std::vector<std::string>> files = [&]() -> client::ClientResult<std::vector<std::string>> {
     client::ClientResult<EmbeddedServer> hosted = [&]() -> client::ClientResult<EmbeddedServer> {
       // The state is released as soon as the server holds its own shares.
@@ -93,16 +92,18 @@ Result<std::string> run_export_mode(const ExportArgs& args, const std::optional<
       return EmbeddedServer::start(state, std::nullopt);
     }();
     if (!hosted) return client::client_failure(client::ClientError{hosted.error().code, hosted.error().text(), 0});
-    client::ClientResult<std::vector<std::string>> written = export_design_files(hosted->client(), args, &dropped);
+    client::ClientResult<std::vector<std::string>> written = export_design_files(hosted->client(), args, &warnings);
     hosted->stop();
     return written;
   }();
   if (!files) return fail(failed_line(files.error().message));
   std::string line = "Exported " + std::to_string(files->size()) + " file(s) to " + unicode::lossy_utf8(args.out);
-  if (dropped.empty()) return line;
+  // Every warning the design's warnings give, as the README lists them.
   if (warn) {
-    for (const std::string& sentence : dropped) warn("Warning: " + sentence);
+    for (const api_model::CamWarning& warning : warnings) warn("Warning: " + warning.message);
   }
+  const std::vector<std::string> dropped = dropped_decal_warnings(warnings);
+  if (dropped.empty()) return line;
   return line + "; " + std::to_string(dropped.size()) + " decal(s) could not be drawn and were left out";
 }
 

@@ -2,8 +2,9 @@
 // hosted in this process on a port the system chooses, the design loaded
 // through the typed client, the export tree written by the server into the
 // named folder, the server stopped, one line of text back. The mode itself
-// writes no file and prints nothing; the entry prints the line, and a warning
-// for each decal the load could not draw (which the export leaves out).
+// writes no file and prints nothing; the entry prints the line, and each of
+// the design's warnings (a decal the load could not draw, a back-face decal a
+// one-sided stock leaves off, ...), the same list the README carries.
 #pragma once
 
 #include <functional>
@@ -47,19 +48,18 @@ std::string export_files_path(std::string_view design_id);
 
 // Loads the design (POST /designs/load) and asks the server to write its
 // export tree; the paths written, or the first failure as it came. With
-// `dropped`, the load's sentence for each decal it kept aside because it
-// could not be drawn is appended there, in the design's order.
-client::ClientResult<std::vector<std::string>> export_design_files(const client::Client& client,
-                                                                   const ExportArgs& args,
-                                                                   std::vector<std::string>* dropped = nullptr);
+// `warnings`, the design's warnings (as its warnings route gives them, which
+// the README lists too) are appended there, in order.
+client::ClientResult<std::vector<std::string>> export_design_files(
+    const client::Client& client, const ExportArgs& args, std::vector<api_model::CamWarning>* warnings = nullptr);
 
 // Of the design's warnings, the sentences of the decals kept aside because
 // they could not be drawn.
 std::vector<std::string> dropped_decal_warnings(const std::vector<api_model::CamWarning>& warnings);
 
 // "Exported {n} file(s) to {out}" on success, followed by "; {k} decal(s)
-// could not be drawn and were left out" when the load dropped any, each of
-// them first handed to `warn` as "Warning: {sentence}"; "Export failed: {…}"
+// could not be drawn and were left out" when the load dropped any, every
+// design warning first handed to `warn` as "Warning: {sentence}"; "Export failed: {…}"
 // otherwise (a server that could not be built or started as "{code}:
 // {message}", a failed load or export with the message alone). The hosted
 // server is always stopped before the line is returned.

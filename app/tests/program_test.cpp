@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "app/tests/subprocess.h"
 #include "app/version.h"
@@ -14,6 +17,71 @@
 
 namespace kolvo::app {
 namespace program_test {
+
+// The lines of a text, without their line feeds.
+std::vector<std::string> text_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// An operator given only the folder: the README's warnings are the ones the
+// command line printed ("Warning: …" on its error stream, nothing else), and
+// its item list names every item file the folder holds, under its own item,
+// and no file the folder lacks; an item without a build guide says why.
+void expect_readme_matches_folder(const std::string& out, const std::string& err) {
+  const std::string readme = test_support::file_text(out + "/README.txt");
+  const std::vector<std::string> lines = text_lines(readme);
+  std::vector<std::string> listed_warnings;
+  bool in_warnings = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == "Warnings" && i + 1 < lines.size() && lines[i + 1].starts_with("---")) {
+      in_warnings = true;
+      ++i;
+      continue;
+    }
+    if (in_warnings && !lines[i].starts_with("  ")) in_warnings = false;
+    if (in_warnings) listed_warnings.push_back(lines[i].substr(2));
+  }
+  std::vector<std::string> printed;
+  for (const std::string& line : text_lines(err)) {
+    EXPECT_TRUE(line.starts_with("Warning: ")) << line;
+    if (line.starts_with("Warning: ")) printed.push_back(line.substr(9));
+  }
+  EXPECT_EQ(printed, listed_warnings) << err << readme;
+
+  std::set<std::string> named;
+  std::string item;
+  for (const std::string& line : lines) {
+    if (line.starts_with("item-")) {
+      item = line.substr(0, line.find(' '));
+      continue;
+    }
+    if (item.empty() || !line.starts_with("   ") || line.starts_with("   cut on ")) continue;
+    const std::string name = line.substr(3, line.find("  ", 3) - 3);
+    if (line.starts_with("   no build guide")) {
+      EXPECT_FALSE(std::filesystem::exists(out + "/" + item + ".pdf")) << item;
+      continue;
+    }
+    EXPECT_TRUE(name.starts_with(item + ".") || name.starts_with(item + "-")) << item << ": " << line;
+    EXPECT_TRUE(std::filesystem::is_regular_file(out + "/" + name)) << "promised, missing: " << name;
+    named.insert(name);
+  }
+  std::size_t items = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(out)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("item-")) continue;
+    ++items;
+    EXPECT_TRUE(named.contains(name)) << "in the folder, not in the README: " << name;
+  }
+  EXPECT_GT(items, 0u);
+}
 
 using testing::Finished;
 using testing::Launch;
@@ -133,7 +201,7 @@ TEST_F(Program, HeadlessExportOfTheExampleDesign) {
   launch.limit = std::chrono::minutes(4);  // within the test's own 300 s
   const Finished done = run_kolvo(launch);
   EXPECT_EQ(done.status, 0) << done.err;
-  EXPECT_EQ(done.err, "");
+  ASSERT_NO_FATAL_FAILURE(expect_readme_matches_folder(out, done.err));
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(out)) files += entry.is_regular_file() ? 1 : 0;
   ASSERT_GT(files, 0u);

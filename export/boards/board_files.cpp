@@ -93,6 +93,16 @@ Result<BoardExportContext, NestError> board_export_context(const mark::Settings&
   return context;
 }
 
+Result<std::string, NestError> spoilboard_pin_file(const design::PinRow& row) {
+  if (row.holes.size() < 2) return fail(NestError::input("no pin row is set"));
+  const double diameter = row.d + row.fit;
+  std::vector<Point> centres;
+  for (const double x : row.holes) centres.push_back({x, row.row_y});
+  KOLVO_TRY(SvgWriter writer, write_pin_hole_layer(centres, diameter / 2, row.holes.back() + diameter,
+                                                   row.row_y + diameter, row.depth, "spoilboard-pin-"));
+  return finished(writer);
+}
+
 std::vector<Point> pin_hole_centres(std::span<const design::BoardMark> marks) {
   std::vector<Point> centres;
   for (const design::BoardMark& mark : marks) {

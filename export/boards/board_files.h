@@ -71,6 +71,13 @@ struct BoardExportContext {
 Result<BoardExportContext, nest::NestError> board_export_context(const mark::Settings& settings, double sheet_w,
                                                                  double sheet_l);
 
+// The file the spoilboard's pin row is drilled from once, before the first
+// pinned board: a circle of the dowel's diameter and fit at each hole of the
+// row on its line, to the row's depth, ids "spoilboard-pin-{k}", on a page
+// reaching one diameter past the last hole and the line. "no pin row is set"
+// for fewer than two holes (an input failure), or the circle's or the writer's failure.
+Result<std::string, nest::NestError> spoilboard_pin_file(const design::PinRow& row);
+
 // The centre of the first arc side of each "pin" mark, in ascending x (a
 // stable sort in IEEE total order); a pin mark without arcs gives nothing.
 std::vector<geometry::Point> pin_hole_centres(std::span<const design::BoardMark> marks);

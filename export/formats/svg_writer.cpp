@@ -13,8 +13,9 @@ namespace {
 // viewer falls back to its default black fill (a solid square at each datum
 // corner, filled pin holes). Cuts are black, engraving red, pockets and
 // countersinks blue (cleared to a depth, not cut through), veneer scoring
-// green, the datum square grey (a reference, never machined); pin holes are
-// cut and the pin-check rings engraved, so they take those colours. The job
+// green, the datum square grey (a reference, never machined), pin holes
+// magenta (bored through the board and on into the spoilboard, deeper than
+// a cut, from their own file) and the pin-check rings engraved red. The job
 // README states the same convention.
 constexpr std::string_view kStyle =
     ".cut{fill:none;stroke:#000;stroke-width:0.1}"
@@ -23,7 +24,7 @@ constexpr std::string_view kStyle =
     ".cut.pocket,.cut.countersink{stroke:#00f}"
     ".veneer{fill:none;stroke:#0a0;stroke-width:0.1}"
     ".datum{fill:none;stroke:#888;stroke-width:0.1}"
-    ".pin{fill:none;stroke:#000;stroke-width:0.1}"
+    ".pin{fill:none;stroke:#c0c;stroke-width:0.1}"
     ".pincheck{fill:none;stroke:#f00;stroke-width:0.1}";
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;

@@ -27,22 +27,46 @@ class Sheet {
   std::string text_;
 };
 
-void unpinned_steps(Sheet& s, const std::string& n, std::uint8_t score, std::uint8_t plan_score) {
+// What the pocket file asks of the machine: a router clears each area to its
+// depth; a laser cannot clear a pocket to a depth, so a laser-only stock's
+// pockets need a router or are left out.
+std::string pocket_note(bool laser_only) {
+  if (laser_only)
+    return "the laser cannot clear a pocket to a depth: clear each blue area on a router, to its depth (listed "
+           "under Pockets), before the cut file, or leave the pockets out; never cut them through. The cut file "
+           "holds no pockets.";
+  return "clear each blue area to its depth (listed under Pockets), with the cut file's tool and zero, before the "
+         "cut file; never cut them through. The cut file holds no pockets.";
+}
+
+// An unpinned board's files in the order they are run: the veneer lines
+// first (the laser scores before the router tears), the engraving and the
+// back while the board is whole, the pockets while every part is still held,
+// and the cut last.
+void unpinned_steps(Sheet& s, const std::string& n, std::uint8_t score, std::uint8_t plan_score, bool back,
+                    bool pockets, bool laser_only) {
   const auto file = [&](const char* step) { return "panel-" + n + "-" + step + ".svg"; };
+  s.line("Run order (the board front up in the datum corner unless a step says otherwise):");
+  std::size_t k = 0;
+  const auto step = [&](const std::string& name, const std::string& what) {
+    s.line("  " + std::to_string(++k) + ". " + name);
+    s.line("     " + what);
+  };
   if (score != 0) {
-    s.line(file("veneer"));
-    s.line("  veneer: laser line 0.1 mm inside each cut edge, run first at cutting power; do not route.");
-    if (plan_score == 2) {
-      s.line("panel-" + n + "-veneer-back.svg");
-      s.line(std::string("  veneer back: turn the board over ") + kTurnEndForEnd +
-             ", butt it into the same datum corner and run this file at cutting power (with the back engrave, if "
-             "any); turn it back before cutting.");
-    }
+    step(file("veneer"), "veneer: laser line 0.1 mm inside each cut edge, run first at cutting power; do not route.");
+    if (plan_score == 2)
+      step(file("veneer-back"), std::string("veneer back: turn the board over ") + kTurnEndForEnd +
+                                    ", butt it into the same datum corner and run this file at cutting power (with "
+                                    "the back engrave, if any); turn it back before cutting.");
   }
-  s.line(file("cut"));
-  s.line("  cut: profile-cut the outlines (contour_outside) + interior features (contour_inside).");
-  s.line(file("engrave"));
-  s.line("  engrave: score/fill the branding + panel marks; do not cut through.");
+  step(file("engrave"), "engrave: score/fill the branding + panel marks; do not cut through.");
+  if (back)
+    step(file("back"), std::string("back: after engraving the front, turn the board over ") + kTurnEndForEnd +
+                           ", butt it into the same datum corner and engrave this file; turn it back before cutting.");
+  if (pockets) step(file("pocket"), "pocket: " + pocket_note(laser_only));
+  step(file("cut"),
+       "cut: last, once everything above is done: profile-cut the outlines (contour_outside) + interior features "
+       "(contour_inside).");
 }
 
 void pinned_steps(Sheet& s, const std::string& n, const PinnedBoard& p, const BoardExportContext& plan) {
@@ -158,7 +182,7 @@ std::string write_setup_sheet(const SheetContext& context, const BoardExportCont
     s.line("Pinned boards register on the spoilboard's pin row: " + std::to_string(row.holes.size()) + " holes of " +
            f(row.d + row.fit, 2) + " mm, " + f(row.depth, 1) + " mm deep, at X " + xs + " on the line Y " +
            f(row.row_y, 1) +
-           ", drilled once from spoilboard-pins.svg on the router and never drilled into again. A board's pin holes "
+           ", drilled once from spoilboard-pins.svg (at the top of the job folder) on the router and never drilled into again. A board's pin holes "
            "need only the row's spacing, not its position: the board is cut anywhere, then seated on the dowels. The " +
            f(row.d, 1) + " mm dowels only register a board: take them out before any cutting or engraving.");
     s.blank();
@@ -172,24 +196,22 @@ std::string write_setup_sheet(const SheetContext& context, const BoardExportCont
     }
   }
   if (pinned == nullptr) {
-    unpinned_steps(s, n, context.score, plan.score_edges);
+    unpinned_steps(s, n, context.score, plan.score_edges, plan.back_boards.contains(board_index), !pockets.empty(),
+                   plan.laser_only);
+    s.line("Also in the folder:");
   } else {
     pinned_steps(s, n, *pinned, plan);
-  }
-  if (!pockets.empty()) {
-    s.line("panel-" + n + "-pocket.svg");
-    s.line("  pocket: clear each blue area to its depth (listed under Pockets), with the cut file's tool and zero, "
-           "before the cut file; never cut them through. The cut file holds no pockets.");
+    if (!pockets.empty()) {
+      s.line("panel-" + n + "-pocket.svg");
+      s.line("  pocket: " + pocket_note(plan.laser_only));
+    }
   }
   s.line("panel-" + n + "-combined.svg");
-  s.line("  combined: all layers in one file; separate cut from engrave by the class.");
+  s.line("  combined: every layer in one file for a CAM program that takes one: through cuts (class cut), pockets "
+         "(cut pocket, cut countersink), engraving (engrave) and veneer scoring (veneer), told apart by those class words; the run "
+         "order above still holds.");
   s.line("panel-" + n + "-skeleton.svg");
   s.line("  skeleton: the strips the holding tabs hang the parts from; reference only, do not machine.");
-  if (pinned == nullptr && plan.back_boards.contains(board_index)) {
-    s.line("panel-" + n + "-back.svg");
-    s.line(std::string("  back: after engraving the front, turn the board over ") + kTurnEndForEnd +
-           ", butt it into the same datum corner and engrave this file; turn it back before cutting.");
-  }
   s.blank();
 
   if (!pockets.empty()) {

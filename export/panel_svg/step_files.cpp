@@ -79,8 +79,7 @@ std::vector<bool> holes_holding_pieces(std::span<const product::PartGeometry> pl
 std::string piece_title(const product::JobPart& entry, const std::string& label) {
   const std::optional<product::PieceName> name = product::parse_piece_id(entry.label);
   if (!name) return entry.label;
-  std::string part = name->part;
-  std::replace(part.begin(), part.end(), '_', ' ');
+  const std::string part = product::shown_part_name(name->part);
   return "Item " + std::to_string(std::uint64_t{name->item} + 1) + ": " + part + " (" + label + ")";
 }
 

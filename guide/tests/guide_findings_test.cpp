@@ -73,5 +73,58 @@ TEST(GuideFindings, SetsThatBuildGetTheirGuide) {
   }
 }
 
+// Every step line and parts-table name of a product's guide at its defaults
+// on the first stock, one a line.
+std::string guide_text(const char* id, const char* settings_text) {
+  std::unique_ptr<product::Product> item = catalog_product(id);
+  if (!item) return "no product " + std::string(id);
+  mark::Settings settings =
+      with_settings_text(default_settings(static_cast<const product::DefinedProduct&>(*item)), settings_text);
+  for (const auto& [key, value] : kStocks[0].values) settings.set(key, value);
+  GuideContext context;
+  context.order_label = "1";
+  auto doc = build_guide_document(*item, settings, context);
+  if (!doc) return doc.error().message;
+  if (!doc->has_value()) return "no guide";
+  std::string text;
+  for (const GuidePart& part : (*doc)->parts) text += part.name + "\n";
+  for (const GuideSection& section : (*doc)->sections) {
+    for (const GuideStep& step : section.steps) {
+      for (const GuideLine& line : step.lines) text += line.text + "\n";
+    }
+  }
+  return text;
+}
+
+// A tray's row dividers are generated parts keyed by the bays they span,
+// from 0 ("row_divider_0_1"); the guide names them for people, from 1.
+TEST(GuideFindings, GeneratedPartsAreNamedForPeopleFromOne) {
+  product::install_product_services();
+  assembly::install_assembly_services();
+  const std::string text = guide_text("tray", "LAYOUT=[2,2]");
+  EXPECT_NE(text.find("cross divider 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("Fit the row divider 1-2 to the bottom"), std::string::npos) << text;
+  EXPECT_EQ(text.find("divider 0"), std::string::npos) << text;
+  EXPECT_EQ(text.find('_'), std::string::npos) << text;
+}
+
+// A divider tray's dividers stand in the combs' notches, as the pictures
+// show them dropped; the joint that places each against the front is no
+// act of the maker's, so the step names the notches, not the front.
+TEST(GuideFindings, DividerStepsNameTheCombsNotches) {
+  product::install_product_services();
+  assembly::install_assembly_services();
+  const std::string text = guide_text("divider_tray", "DIVIDERS=4");
+  const std::string drop =
+      "Drop one divider into a facing pair of notches in the two combs, its stepped ends resting on the notches' "
+      "floors.\n";
+  std::size_t steps = 0;
+  for (std::size_t at = text.find(drop); at != std::string::npos; at = text.find(drop, at + 1)) ++steps;
+  EXPECT_EQ(steps, 4u) << text;
+  EXPECT_EQ(text.find("divider to the front"), std::string::npos) << text;
+  // The combs themselves are still worded from their joints.
+  EXPECT_NE(text.find("Fit one comb to the bottom: tabs into slots."), std::string::npos) << text;
+}
+
 }  // namespace guide_findings_test
 }  // namespace kolvo::guide

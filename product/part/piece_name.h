@@ -29,4 +29,12 @@ inline std::string format_piece_name(const PieceName& name) {
 // the signed 32-bit range. None for any other text.
 std::optional<PieceName> parse_piece_id(std::string_view name);
 
+// A part's name as people read it: each "_" a space, and where a generated
+// part's key ends in numbers counted from 0 (a tray's row dividers, keyed by
+// the bays they span), those numbers counted from 1 as every other text
+// counts, a span's two joined by a dash: "row_divider_0_1" is "row divider
+// 1-2", "left_side" is "left side". The key itself stays what layouts and
+// files carry.
+std::string shown_part_name(std::string_view name);
+
 }  // namespace kolvo::product

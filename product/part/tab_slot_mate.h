@@ -48,6 +48,11 @@ struct TabSlotMate {
   std::array<std::uint8_t, 2> flags{};
   std::uint8_t marker = 0;
   MateKind kind = MateKind::TabSlot;
+  // The guide's instruction for the step that closes this joint, where the
+  // joint only places the part and the kind's words would name the wrong
+  // act ("{parts}" stands for the parts being fitted); empty: worded from
+  // the kind and the parts it joins.
+  std::string guide_text;
 
   friend bool operator==(const TabSlotMate&, const TabSlotMate&) = default;
 };

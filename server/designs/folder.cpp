@@ -8,9 +8,11 @@
 
 #include "api_model/json_record.h"
 #include "api_model/json_text.h"
+#include "base/log.h"
 #include "base/unicode.h"
 #include "server/designs/design_routes.h"
 #include "server/designs/frame/frame.h"
+#include "server/designs/renders/warnings.h"
 #include "server/cam/quorvane/gateway.h"
 #include "server/designs/export_job.h"
 #include "server/designs/rebuild/design_work.h"
@@ -50,14 +52,19 @@ void append(std::vector<BundleFile>& files, std::vector<BundleFile> more) {
 
 }  // namespace
 
-EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& session, bool include_step) {
+EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& session, bool include_step,
+                                                     const std::optional<std::vector<std::string>>& warnings) {
   // The steps look at the stop between boards; here it is looked at between
   // the steps themselves too.
   const auto stopped = [] { return Unexpected<EditFailure>{EditFailure::design_closed()}; };
-  KOLVO_TRY(const JobSummary job, build_panel_export(session, std::nullopt));
+  KOLVO_TRY(JobSummary job, build_panel_export(session, std::nullopt));
+  if (warnings) job.warnings = *warnings;
+  job.guides = true;
+  job.models = include_step;
   std::vector<BundleFile> files;
   for (const PanelSummary& panel : job.panels)
     for (const BundleFile& sheet : panel.files) files.push_back({panel.name + "/" + sheet.name, sheet.content});
+  if (job.spoilboard_pins) files.push_back(*job.spoilboard_pins);
   if (current_token_cancelled()) return stopped();
   KOLVO_TRY(std::vector<BundleFile> printed, export_printed_parts(session));
   append(files, std::move(printed));
@@ -74,13 +81,17 @@ EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& session, boo
     KOLVO_TRY(std::vector<BundleFile> models, export_item_models(session));
     append(files, std::move(models));
   }
+  std::vector<std::string> names;
+  for (const BundleFile& file : files) names.push_back(file.name);
+  list_item_files(job.items, names);
   append(files, export_panel_texts(job, std::nullopt, GcodeState{GcodeNotAsked{}}));
   return files;
 }
 
 Result<std::vector<std::string>, ApiError> export_to_folder(DesignSession& session, const std::string& dir,
-                                                            bool include_step, const CamGateway& gateway) {
-  EditResult<std::vector<BundleFile>> files = gather_job_files(session, include_step);
+                                                            bool include_step, const CamGateway& gateway,
+                                                            const std::optional<std::vector<std::string>>& warnings) {
+  EditResult<std::vector<BundleFile>> files = gather_job_files(session, include_step, warnings);
   if (!files) {
     if (files.error().kind == EditFailure::Kind::Invalid)
       return Unexpected<ApiError>{not_exported(dir, files.error().message)};
@@ -124,7 +135,20 @@ service::Response export_to_folder_route(const AppState& state, service::Request
     EditResult<Outcome> ran = run_design_work<Outcome>(
         **session, token.token(), "folder export", "",
         std::function<Outcome()>([session = *session, dir = *body->dir, step = body->include_step.value_or(false),
-                                  gateway] { return export_to_folder(*session, dir, step, *gateway); }),
+                                  gateway, catalog = state.catalog.catalog] {
+          // The README lists the design's warnings as the warnings route
+          // gives them; should they not be had, it keeps the job's own.
+          std::optional<std::vector<std::string>> warnings;
+          if (EditResult<std::vector<api_model::CamWarning>> found = collect_design_warnings(*session, *catalog)) {
+            warnings.emplace();
+            for (const api_model::CamWarning& warning : *found) warnings->push_back(warning.message);
+          } else {
+            log::warn("kolvo_server::design::export",
+                      "the README keeps the job's own warnings; the design's could not be gathered: " +
+                          found.error().text());
+          }
+          return export_to_folder(*session, dir, step, *gateway, warnings);
+        }),
         kJobExportLimit);
     if (!ran) return error_response(api_error_from_edit("invalid_request", ran.error()));
     files = std::move(*ran);

@@ -1,11 +1,14 @@
 // The job-files export: the open design's whole job tree (every panel's
-// sheets in its folder, the printed parts, the build and installation guides,
-// the item models on request, the panels' instructions and the README)
+// sheets in its folder, the spoilboard's pin row when a board is pinned, the
+// printed parts, the build and installation guides, the item models on
+// request, the panels' instructions and the README, which lists the design's
+// warnings as its warnings route gives them)
 // gathered in memory, then written into a server-side folder through the
 // export folder guard. Nothing is written until every file is made.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +23,10 @@
 namespace kolvo::server {
 
 // Every file of the tree in writing order, or the first failure of a step.
-EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& session, bool include_step);
+// The README lists `warnings` when given (the design's warnings), else the
+// job's own.
+EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& session, bool include_step,
+                                                     const std::optional<std::vector<std::string>>& warnings = {});
 
 // The tree written into `dir` (absolute, or relative to the working folder,
 // created when missing) through the job export's folder guard
@@ -31,7 +37,8 @@ EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& session, boo
 // sentence or a file-system failure; the other failures of the design as
 // api_error_from_edit maps them.
 Result<std::vector<std::string>, ApiError> export_to_folder(DesignSession& session, const std::string& dir,
-                                                            bool include_step, const CamGateway& gateway);
+                                                            bool include_step, const CamGateway& gateway,
+                                                            const std::optional<std::vector<std::string>>& warnings = {});
 
 // POST /designs/{id}/export/files: the body read and `dir` checked before the
 // design is looked up, then export_to_folder; 200 {"dir", "files"}.

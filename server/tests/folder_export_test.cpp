@@ -105,6 +105,7 @@ TEST_F(FolderExport, BodiesAreRefusedBeforeTheDesignIsLookedUp) {
 int file_group(const std::string& folder, const std::string& path) {
   const std::string rel = path.substr(folder.size() + 1);
   if (rel == "README.txt") return 7;
+  if (rel == "spoilboard-pins.svg") return 1;  // the job's one sheet beside the panels'
   if (testing::ends_with(rel, "/instructions.txt")) return 6;
   if (rel.rfind("panel-", 0) == 0) return 1;
   if (rel.rfind("order-", 0) == 0 || rel == "installation.pdf") return 4;

@@ -258,10 +258,10 @@ TEST_F(DesignWarnings, RepairsKeptWarningsUnbuildableItemsAndVeneerInOrder) {
   ASSERT_EQ(answer.status, 200) << answer.body;
   const json expected = json::array({
       {{"code", "locked_pack"},
-       {"message", "kept-aside item 0: LOCKED_PACK tray: its pack is not chosen; kept aside"},
+       {"message", "kept-aside item 1: LOCKED_PACK tray: its pack is not chosen; kept aside"},
        {"pack", tray_pack->first}},
       {{"code", "missing_pack"},
-       {"message", "item 2: MISSING_PACK no-such-product: no pack ships it; kept aside"},
+       {"message", "item 3: MISSING_PACK no-such-product: no pack ships it; kept aside"},
        {"pack", nullptr}},
       {{"code", "invalid_value"}, {"message", "design: INVALID_VALUE T: was -3; set to 5"}, {"pack", nullptr}},
       {{"code", "tab_size_raised"}, {"message", tab_size_raised_warning(2).message}, {"pack", nullptr}},
@@ -314,6 +314,38 @@ TEST_F(DesignWarnings, TwoStocksLabelTheirWarnings) {
     }
   }
   EXPECT_TRUE(product_warning) << answer.body;
+}
+
+// A laser cannot clear a pocket to a depth: a laser-only stock whose board
+// carries pockets (a coaster's rim) is warned of them, a stock with a router
+// is not.
+TEST_F(DesignWarnings, PocketsOnALaserOnlyStockAreWarned) {
+  const auto coaster = parts_->catalog.catalog->find_product("coaster");
+  ASSERT_NE(coaster, nullptr);
+  for (const char* machining : {"laser", "router_laser"}) {
+    edit([&](DesignState& design) {
+      StoredItem item;
+      item.id = "item-a";
+      item.body.product = coaster;
+      design.items = {std::move(item)};
+      design.stocks.default_params.insert_or_assign("MACHINING", std::string(machining));
+    });
+    const HttpAnswer answer = warnings();
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    const json list = json::parse(answer.body, nullptr, false);
+    ASSERT_TRUE(list.is_array()) << answer.body;
+    std::vector<std::string> pockets;
+    for (const json& warning : list)
+      if (warning["code"] == "pocket_on_laser") pockets.push_back(warning["message"]);
+    if (std::string(machining) == "laser") {
+      EXPECT_EQ(pockets, (std::vector<std::string>{
+                             "Board 1 has pockets, which a laser cannot clear to a depth, and the stock is cut on a "
+                             "laser only: clear them on a router before the cut, or leave them out."}))
+          << answer.body;
+    } else {
+      EXPECT_TRUE(pockets.empty()) << answer.body;
+    }
+  }
 }
 
 }  // namespace warnings_test

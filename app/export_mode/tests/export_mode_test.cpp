@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <fstream>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/embed/embedded_server.h"
@@ -138,11 +140,13 @@ TEST_F(HeadlessExport, EachDecalItCouldNotDrawIsWarnedAndCountedInTheLastLine) {
   ASSERT_NO_FATAL_FAILURE(save_design_of({"tray"}, design));
   // Two decals on a part the tray does not have, written into the file.
   std::string sql = "PRAGMA foreign_keys = OFF;";
-  for (int position : {0, 1}) {
+  // And one on the bottom's back face, which the one-sided stock leaves off.
+  for (const auto& [position, part, face] : std::vector<std::tuple<int, std::string, std::string>>{
+           {0, "nowhere", "front"}, {1, "nowhere", "front"}, {2, "bottom", "back"}}) {
     sql += "INSERT INTO decal (item_id, position, part, kind, payload_text, x, y, width, height, quarter_turns, "
            "block, placement_margin, anchor, offset_x, offset_y, face, text_align) VALUES ((SELECT min(id) FROM "
-           "item), " + std::to_string(position) + ", 'nowhere', 'text', 'hi', 0, 0, 10, 5, 0, 'b', 0, 'CENTER', 0, "
-           "0, 'front', 'centre');";
+           "item), " + std::to_string(position) + ", '" + part + "', 'text', 'hi', 0, 0, 10, 5, 0, 'b', 0, "
+           "'CENTER', 0, 0, '" + face + "', 'centre');";
   }
   ASSERT_TRUE(test_support::have_tool("sqlite3"));
   const test_support::CommandRun crafted =
@@ -156,11 +160,23 @@ TEST_F(HeadlessExport, EachDecalItCouldNotDrawIsWarnedAndCountedInTheLastLine) {
   ASSERT_TRUE(line) << line.error().message;
   EXPECT_TRUE(line->ends_with("; 2 decal(s) could not be drawn and were left out")) << *line;
   EXPECT_TRUE(line->starts_with("Exported ")) << *line;
-  ASSERT_EQ(warned.size(), 2u);
+  std::size_t dropped = 0;
+  std::size_t back_face = 0;
   for (const std::string& text : warned) {
-    EXPECT_TRUE(text.starts_with("Warning: item 0: INVALID_DECAL nowhere: the text decal cannot be drawn: ")) << text;
-    EXPECT_TRUE(text.ends_with("has no part 'nowhere'; kept aside")) << text;
+    if (text.find("INVALID_DECAL") != std::string::npos) {
+      ++dropped;
+      EXPECT_TRUE(text.starts_with("Warning: item 1: INVALID_DECAL nowhere: the text decal cannot be drawn: ")) << text;
+      EXPECT_TRUE(text.ends_with("has no part 'nowhere'; kept aside")) << text;
+    }
+    if (text.find("is on the back face, but the stock has one side") != std::string::npos) ++back_face;
   }
+  EXPECT_EQ(dropped, 2u);
+  EXPECT_EQ(back_face, 1u);
+  // The folder's README carries the same warnings the command line printed.
+  std::ifstream in(out + "/README.txt");
+  const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_NE(readme.find("\nWarnings\n"), std::string::npos) << readme;
+  for (const std::string& text : warned) EXPECT_NE(readme.find("  " + text.substr(9) + "\n"), std::string::npos) << text;
 }
 
 TEST_F(HeadlessExport, FailuresAreOneLineAndWriteNothing) {

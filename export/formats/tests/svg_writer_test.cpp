@@ -36,7 +36,7 @@ TEST(SvgWriter, EmptyDocumentIsFourLines) {
             "  <style>.cut{fill:none;stroke:#000;stroke-width:0.1}.engrave{fill:none;stroke:#f00;stroke-width:0.1}"
             ".engrave.filled{fill:#f00;stroke:none}.cut.pocket,.cut.countersink{stroke:#00f}"
             ".veneer{fill:none;stroke:#0a0;stroke-width:0.1}.datum{fill:none;stroke:#888;stroke-width:0.1}"
-            ".pin{fill:none;stroke:#000;stroke-width:0.1}.pincheck{fill:none;stroke:#f00;stroke-width:0.1}</style>\n"
+            ".pin{fill:none;stroke:#c0c;stroke-width:0.1}.pincheck{fill:none;stroke:#f00;stroke-width:0.1}</style>\n"
             "</svg>\n");
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace kolvo::exporting {
 namespace setup_sheet_test {
@@ -16,7 +17,11 @@ const std::string kRing =
     "one does not, re-zero the laser and restart the file.\n";
 const std::string kHeld = "Holding tabs\n------------\nEvery part is held on at least two opposed sides.\n";
 const std::string kCombined =
-    "-combined.svg\n  combined: all layers in one file; separate cut from engrave by the class.\n";
+    "-combined.svg\n  combined: every layer in one file for a CAM program that takes one: through cuts (class cut), "
+    "pockets (cut pocket, cut countersink), engraving (engrave) and veneer scoring (veneer), told apart by those class "
+    "words; the run order above still holds.\n";
+const std::string kRunOrder = "Run order (the board front up in the datum corner unless a step says otherwise):\n";
+const std::string kAlso = "Also in the folder:\n";
 const std::string kSkeleton =
     "-skeleton.svg\n  skeleton: the strips the holding tabs hang the parts from; reference only, do not machine.\n";
 
@@ -31,12 +36,12 @@ TEST(WriteSetupSheet, NoSettingsOnTheFourthPanel) {
   const std::string sheet = write_setup_sheet({&none, 3, 0}, plan, 0, {});
   EXPECT_EQ(sheet,
             "Panel 4\n=======\n\n"
-            "Stock: Baltic birch ply, 5.0 mm, board 800 x 1200 mm\nCutter: 3.175 mm\n\n"
-            "panel-4-cut.svg\n"
-            "  cut: profile-cut the outlines (contour_outside) + interior features (contour_inside).\n"
-            "panel-4-engrave.svg\n"
-            "  engrave: score/fill the branding + panel marks; do not cut through.\n"
-            "panel-4" + kCombined + "panel-4" + kSkeleton + "\n" + kHeld);
+            "Stock: Baltic birch ply, 5.0 mm, board 800 x 1200 mm\nCutter: 3.175 mm\n\n" + kRunOrder +
+            "  1. panel-4-engrave.svg\n"
+            "     engrave: score/fill the branding + panel marks; do not cut through.\n"
+            "  2. panel-4-cut.svg\n"
+            "     cut: last, once everything above is done: profile-cut the outlines (contour_outside) + interior "
+            "features (contour_inside).\n" + kAlso + "panel-4" + kCombined + "panel-4" + kSkeleton + "\n" + kHeld);
 }
 
 BoardExportContext pinned_plan(bool laser_only, bool router_only, std::uint8_t score, bool trim) {
@@ -64,8 +69,8 @@ BoardExportContext pinned_plan(bool laser_only, bool router_only, std::uint8_t s
 
 const std::string kPinParagraph =
     "Pinned boards register on the spoilboard's pin row: 4 holes of 6.10 mm, 10.0 mm deep, at X 100.0, 300.0, 500.0, "
-    "700.0 on the line Y 50.0, drilled once from spoilboard-pins.svg on the router and never drilled into again. A "
-    "board's pin holes need only the row's spacing, not its position: the board is cut anywhere, then seated on the "
+    "700.0 on the line Y 50.0, drilled once from spoilboard-pins.svg (at the top of the job folder) on the router "
+    "and never drilled into again. A board's pin holes need only the row's spacing, not its position: the board is cut anywhere, then seated on the "
     "dowels. The 6.0 mm dowels only register a board: take them out before any cutting or engraving.\n\n";
 
 TEST(WriteSetupSheet, ScoredRouterLaserJobPinnedTrimmedAndTwoSided) {
@@ -110,21 +115,49 @@ TEST(WriteSetupSheet, ScoredRouterLaserJobPinnedTrimmedAndTwoSided) {
   const std::string second = write_setup_sheet({&settings, 0, 2}, plan, 1, {});
   EXPECT_EQ(second.substr(0, 17), "Panel 2\n=======\n\n");
   EXPECT_NE(second.find(kPinParagraph), std::string::npos);
-  EXPECT_EQ(tail_from(second, "panel-2-veneer.svg"),
-            "panel-2-veneer.svg\n"
-            "  veneer: laser line 0.1 mm inside each cut edge, run first at cutting power; do not route.\n"
-            "panel-2-veneer-back.svg\n"
-            "  veneer back: turn the board over end for end (about its short axis), butt it into the same datum "
+  // The unpinned board's files in the order they run: veneer first, then
+  // the engraving and the back while the board is whole, the cut last.
+  EXPECT_EQ(tail_from(second, kRunOrder),
+            kRunOrder +
+            "  1. panel-2-veneer.svg\n"
+            "     veneer: laser line 0.1 mm inside each cut edge, run first at cutting power; do not route.\n"
+            "  2. panel-2-veneer-back.svg\n"
+            "     veneer back: turn the board over end for end (about its short axis), butt it into the same datum "
             "corner and run this file at cutting power (with the back engrave, if any); turn it back before "
             "cutting.\n"
-            "panel-2-cut.svg\n"
-            "  cut: profile-cut the outlines (contour_outside) + interior features (contour_inside).\n"
-            "panel-2-engrave.svg\n"
-            "  engrave: score/fill the branding + panel marks; do not cut through.\n"
-            "panel-2" + kCombined + "panel-2" + kSkeleton +
-            "panel-2-back.svg\n"
-            "  back: after engraving the front, turn the board over end for end (about its short axis), butt it "
-            "into the same datum corner and engrave this file; turn it back before cutting.\n\n" + kHeld);
+            "  3. panel-2-engrave.svg\n"
+            "     engrave: score/fill the branding + panel marks; do not cut through.\n"
+            "  4. panel-2-back.svg\n"
+            "     back: after engraving the front, turn the board over end for end (about its short axis), butt it "
+            "into the same datum corner and engrave this file; turn it back before cutting.\n"
+            "  5. panel-2-cut.svg\n"
+            "     cut: last, once everything above is done: profile-cut the outlines (contour_outside) + interior "
+            "features (contour_inside).\n" + kAlso + "panel-2" + kCombined + "panel-2" + kSkeleton + "\n" + kHeld);
+}
+
+// Pockets run after the engraving and before the cut, with the cut file's
+// tool; a laser-only stock's pockets are no laser's work, and the sheet says
+// so in place of a router's instruction.
+TEST(WriteSetupSheet, PocketsRunBeforeTheCutAndALaserCannotClearThem) {
+  const std::vector<PocketLine> pockets{{"item 1, lid", 2.5, std::nullopt, true}};
+  for (const bool laser : {false, true}) {
+    BoardExportContext plan;
+    plan.laser_only = laser;
+    const std::string sheet = write_setup_sheet({nullptr, 0, 0}, plan, 0, {}, pockets);
+    const std::string pocket =
+        laser ? "the laser cannot clear a pocket to a depth: clear each blue area on a router, to its depth (listed "
+                "under Pockets), before the cut file, or leave the pockets out; never cut them through. The cut file "
+                "holds no pockets."
+              : "clear each blue area to its depth (listed under Pockets), with the cut file's tool and zero, before "
+                "the cut file; never cut them through. The cut file holds no pockets.";
+    EXPECT_EQ(tail_from(sheet, "  2."), "  2. panel-1-pocket.svg\n     pocket: " + pocket +
+                                            "\n  3. panel-1-cut.svg\n     cut: last, once everything above is done: "
+                                            "profile-cut the outlines (contour_outside) + interior features "
+                                            "(contour_inside).\n" + kAlso + "panel-1" + kCombined + "panel-1" +
+                                            kSkeleton + "\nPockets\n-------\n  item 1, lid: pocket 2.50 mm deep, "
+                                            "from the front\n\n" + kHeld)
+        << laser;
+  }
 }
 
 TEST(WriteSetupSheet, RouterOnlyAndLaserOnlyPinnedBoards) {

@@ -112,6 +112,7 @@ Result<ExprValue> divider_tray_value(const DividerTrayLayout& layout, std::strin
     KOLVO_TRY(DividerTraySizes sizes, divider_tray_sizes(layout));
     return ExprValue::num(divider_tray_end_tab_top(layout, sizes));
   }
+  if (member == "between_combs") return ExprValue::num(divider_tray_between_combs(layout));
   return fail("a divider tray gives no " + std::string(member));
 }
 

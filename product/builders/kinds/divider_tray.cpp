@@ -60,6 +60,13 @@ double divider_tray_end_tab_top(const DividerTrayLayout& layout, const DividerTr
   return layout.t + layout.comb_h / 2 + (sizes.end_tab_h + layout.fit) / 2;
 }
 
+double divider_tray_between_combs(const DividerTrayLayout& layout) {
+  const double gap = gap_of(layout);
+  const double band = layout.w - 2 * comb_line_of(layout) - (layout.t + layout.fit);
+  const double middle = (layout.inner_w - layout.fit) - 2 * (layout.fit + (layout.t + gap));
+  return std::fmin(band, middle);
+}
+
 FingerBox divider_tray_box(const DividerTrayLayout& layout) {
   FingerBox box;
   box.cut = layout.cut;

@@ -37,6 +37,12 @@ Result<DividerTraySizes> divider_tray_sizes(const DividerTrayLayout& layout);
 // tabs reach: each sits half way up its comb, which stands on the bottom, and
 // is the tab and the fit long. A wall no higher has them run over its rim.
 double divider_tray_end_tab_top(const DividerTrayLayout& layout, const DividerTraySizes& sizes);
+// The room left across the tray between the two combs: the narrower of the
+// bottom's band between the rows of the combs' tab slots and the middle of a
+// divider, which drops between the combs below its stepped ends. A narrow tray
+// in thick stock has none: the slots run into each other and the divider's
+// outline folds over itself.
+double divider_tray_between_combs(const DividerTrayLayout& layout);
 // The box of every face.
 FingerBox divider_tray_box(const DividerTrayLayout& layout);
 

@@ -265,6 +265,11 @@ Result<Mates> divider_tray_part_mates(EvalScope& scope, const std::string& part)
       return fail("number too large to fit in target type");
     }
     KOLVO_TRY(TabSlotMate bound, with_copies(made, static_cast<std::int32_t>(i), 0));
+    // The mate stands the divider's end against the front; what the maker
+    // does is drop its stepped ends into the combs.
+    bound.guide_text =
+        "Drop {parts} into a facing pair of notches in the two combs, its stepped ends resting on the notches' "
+        "floors.";
     mates.push_back(std::move(bound));
   }
   return mates;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace kolvo::product {
 namespace piece_name_test {
 
@@ -35,6 +37,27 @@ TEST(PieceName, ReadsItemPartAndCopyAndWritesThemBack) {
   EXPECT_EQ(format_piece_name(7, "lid", 12), "7/lid#12");
   EXPECT_EQ(parse_piece_id("007/lid#012"), (PieceName{"lid", 7, 12}));
   EXPECT_EQ(format_piece_name(*parse_piece_id("007/lid#012")), "7/lid#12");
+}
+
+// Keys stay as files carry them; people read spaces, and a tray's row
+// dividers by the bays they span counted from 1.
+TEST(PieceName, ShownPartNamesCountRowDividerBaysFromOne) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"left_side", "left side"},
+      {"row_divider_0_1", "row divider 1-2"},
+      {"row_divider_2", "row divider 3"},
+      {"row_divider_9_10", "row divider 10-11"},
+      // Cross dividers are keyed from 1 already; other numbers are the product's own.
+      {"cross_divider_1", "cross divider 1"},
+      {"bay_0", "bay 0"},
+      {"d6", "d6"},
+      // Not a generated key after all: shown as written.
+      {"row_divider_x", "row divider x"},
+      {"row_divider_1_", "row divider 1 "},
+      {"row_divider_", "row divider "},
+      {"", ""},
+  };
+  for (const auto& [key, shown] : cases) EXPECT_EQ(shown_part_name(key), shown) << key;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "design/settings/pin_row_checks.h"
 #include "design/settings/settings_validation.h"
 #include "export/boards/board_files.h"
+#include "export/panel_svg/step_files.h"
 #include "export/panels/tab_warnings.h"
 #include "export/panels/tabbed_panels.h"
 #include "product/decals_mounts.h"
@@ -46,8 +47,9 @@ CamWarning repair_warning(const RepairIssue& issue, const design::Catalog& catal
   if (issue.kind == IssueKind::MISSING_PACK || issue.kind == IssueKind::LOCKED_PACK) {
     if (auto found = design::pack_of_product(catalog, issue.subject)) pack = found->first;
   }
-  std::string place = issue.kept_aside ? "kept-aside item " + std::to_string(*issue.kept_aside)
-                      : issue.item     ? "item " + std::to_string(*issue.item)
+  // The report records places from 0; every text a person reads counts items from 1.
+  std::string place = issue.kept_aside ? "kept-aside item " + std::to_string(std::uint64_t{*issue.kept_aside} + 1)
+                      : issue.item     ? "item " + std::to_string(std::uint64_t{*issue.item} + 1)
                                        : std::string("design");
   return CamWarning{lower_ascii(name), place + ": " + std::string(name) + " " + issue.subject + ": " + issue.message,
                     std::move(pack)};
@@ -279,6 +281,26 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
         break;
       }
     }
+  }
+
+  // A laser burns through or marks a surface; it cannot clear a pocket to a
+  // depth, so the pockets of a laser-only stock's boards need a router.
+  for (const WarningStock& stock : jobs) {
+    if (stock.params.text("MACHINING", "router_laser") != "laser") continue;
+    std::string boards;
+    std::size_t count = 0;
+    for (std::size_t b = 0; b < stock.job->boards.size(); ++b) {
+      if (exporting::board_pockets(stock.job->parts, stock.job->boards[b].placements).empty()) continue;
+      boards += (boards.empty() ? "" : ", ") + std::to_string(b + 1);
+      ++count;
+    }
+    if (count == 0) continue;
+    out.push_back({"pocket_on_laser",
+                   with_label(stock.label, (count == 1 ? "Board " + boards + " has" : "Boards " + boards + " have") +
+                                               " pockets, which a laser cannot clear to a depth, and the stock is "
+                                               "cut on a laser only: clear them on a router before the cut, or "
+                                               "leave them out."),
+                   {}});
   }
 
   mark::Settings machine;

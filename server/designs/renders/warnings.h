@@ -1,6 +1,7 @@
 // The open design's advisory warnings: what opening it repaired or kept
 // aside, what its products warn of, the parts holding tabs leave weakly held,
-// the items that do not build, veneer scored without a veneer tool, and per
+// the items that do not build, veneer scored without a veneer tool, pockets
+// on a laser-only stock's boards, and per
 // stock the boards that cannot be pinned, pinned boards past the bed and
 // decals over a cutout. Computed afresh on every request; nothing in it
 // blocks a send or an export and nothing in the session changes.
@@ -37,7 +38,7 @@ EditResult<std::vector<api_model::CamWarning>> board_and_decal_warnings(
     const WarningStock& stock, const mark::Settings& merged, const mark::Settings& machine,
     const std::vector<design::JobItem>& items, const std::vector<std::string>& item_ids);
 
-// Every warning of the open design, in its seven groups; waits (bounded) for
+// Every warning of the open design, in its eight groups; waits (bounded) for
 // a stock whose nest is running. A failure answers no partial list.
 EditResult<std::vector<api_model::CamWarning>> collect_design_warnings(DesignSession& session,
                                                                        const design::Catalog& catalog);

@@ -291,25 +291,33 @@ Result<void, ApiError> write_panel_sheets(ExportFolder& folder, const JobSummary
   std::vector<BundleFile> sheets;
   for (const PanelSummary* selected : select_panels(job.panels, panel))
     for (const BundleFile& file : selected->files) sheets.push_back({selected->name + "/" + file.name, file.content});
+  if (job.spoilboard_pins) sheets.push_back(*job.spoilboard_pins);
   return write_all(folder, given, sheets);
 }
 
 // The items' files asked for: models, printed parts, build and installation
-// guides.
+// guides. The names written are added to `written`, for the README's item list.
 Result<void, ApiError> write_item_files(DesignSession& session, ExportFolder& folder, const JobExportRequest& request,
-                                        std::optional<std::int64_t> panel, const InstallationGuides& installation) {
+                                        std::optional<std::int64_t> panel, const InstallationGuides& installation,
+                                        std::vector<std::string>& written) {
+  const auto note = [&written](const std::vector<BundleFile>& files) {
+    for (const BundleFile& file : files) written.push_back(file.name);
+  };
   if (request.models) {
     KOLVO_TRY(const std::vector<BundleFile> models, built(export_item_models(session), request.folder));
     KOLVO_TRY_STATUS(write_all(folder, request.folder, models));
+    note(models);
   }
   if (request.printed) {
     KOLVO_TRY(const std::vector<BundleFile> printed, built(export_printed_parts(session), request.folder));
     KOLVO_TRY_STATUS(write_all(folder, request.folder, printed));
+    note(printed);
   }
   if (request.guides) {
     KOLVO_TRY(const std::vector<BundleFile> guides, built(export_build_guides(session, panel), request.folder));
     KOLVO_TRY_STATUS(write_all(folder, request.folder, guides));
     KOLVO_TRY_STATUS(write_all(folder, request.folder, installation.files));
+    note(guides);
   }
   return {};
 }
@@ -476,7 +484,11 @@ Result<api_model::JobExport, ApiError> run_job_export(DesignSession& session, co
   // From here a failure or a cut undoes what was written.
   KOLVO_TRY(ExportFolder folder, prepare_job_folder(request.folder, gateway));
   KOLVO_TRY_STATUS(write_panel_sheets(folder, job, panel, request.folder));
-  KOLVO_TRY_STATUS(write_item_files(session, folder, request, panel, installation));
+  std::vector<std::string> item_files;
+  KOLVO_TRY_STATUS(write_item_files(session, folder, request, panel, installation, item_files));
+  job.guides = request.guides;
+  job.models = request.models;
+  list_item_files(job.items, item_files);
   api_model::JobExport answer;
   answer.warnings = std::move(setup.warnings);
   if (cam.plans) {

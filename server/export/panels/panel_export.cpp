@@ -141,8 +141,13 @@ EditResult<std::vector<ItemLine>> items_to_build(DesignSession& session, std::op
     if (entry.item >= items.size()) continue;
     const design::JobItem& item = items[entry.item].body;
     const std::string id = item.product ? std::string(item.product->id()) : std::string();
-    lines.push_back({item_file_stem(entry.item + 1, id),
-                     item_line_text(entry.item + 1, product_title(items, entry.item), item.quantity, item.order)});
+    ItemLine line{item_file_stem(entry.item + 1, id),
+                  item_line_text(entry.item + 1, product_title(items, entry.item), item.quantity, item.order),
+                  {},
+                  {}};
+    for (const ItemPanel& panel : entry.panels)
+      line.panels.push_back(std::string(kPanelPrefix) + std::to_string(std::int64_t{panel.panel} + 1));
+    lines.push_back(std::move(line));
   }
   return lines;
 }
@@ -160,7 +165,7 @@ EditResult<JobSummary> build_panel_export(DesignSession& session, std::optional<
     for (const ItemPanel& panel : entry.panels) {
       std::string joined;
       for (const PanelPart& part : panel.parts)
-        joined += (joined.empty() ? "" : "; ") + comes_off_line(part.name, part.labels);
+        joined += (joined.empty() ? "" : "; ") + comes_off_line(product::shown_part_name(part.name), part.labels);
       lines[panel.panel].push_back("Item " + std::to_string(entry.item + 1) + " (" + title + "): " + joined);
     }
   }
@@ -196,6 +201,8 @@ EditResult<JobSummary> build_panel_export(DesignSession& session, std::optional<
     KOLVO_TRY_STATUS(place_panel_sheets(fresh, std::move(sheets.files)));
     for (PanelSummary& panel : fresh) job.panels.push_back(std::move(panel));
     for (std::string& warning : sheets.job_warnings) job.warnings.push_back(std::move(warning));
+    // One pin row serves every stock: the first drawing of it is kept.
+    if (sheets.spoilboard_pins && !job.spoilboard_pins) job.spoilboard_pins = std::move(sheets.spoilboard_pins);
   }
   job.numbers = numbers_block(session);
   KOLVO_TRY(job.items, items_to_build(session, only_panel));

@@ -208,6 +208,11 @@ EditResult<StockPanels> export_stock_panels(DesignSession& session, const std::o
     out.setup_texts.push_back(exporting::write_setup_sheet(sheet, furniture, b, report, pockets));
   }
   out.job_warnings = job.warnings;
+  // The setup sheets of pinned boards send the operator to this file.
+  if (!furniture.pinned_boards.empty()) {
+    KOLVO_TRY(std::string pins, from_nest(exporting::spoilboard_pin_file(furniture.pin_row)));
+    out.spoilboard_pins = BundleFile{std::string(kSpoilboardPinsFile), std::move(pins)};
+  }
   return out;
 }
 

@@ -24,6 +24,8 @@ struct StockPanels {
   std::vector<BundleFile> files;         // every panel's sheets, panel after panel
   std::vector<std::string> setup_texts;  // one per board, in board order
   std::vector<std::string> job_warnings;  // a copy of the nested job's warnings
+  // "spoilboard-pins.svg", the pin row to drill once, when a board is pinned.
+  std::optional<BundleFile> spoilboard_pins;
 };
 
 // The stock's panels, numbered from `panel_offset` + 1 of `panel_count` in

@@ -15,7 +15,9 @@ constexpr std::string_view kStockPrefix = "Stock: ";
 constexpr std::string_view kSheetKey =
     "Black lines are cut through; blue areas are pockets, cleared only to the depth the panel's instructions.txt "
     "gives, from their own -pocket.svg file (the -cut.svg file holds none); red is engraving; green is veneer "
-    "scoring; the grey square marks the datum corner and is never machined.\n"
+    "scoring; magenta circles are a two-sided board's pin holes, bored through it and on into the spoilboard from "
+    "the panel's -pins.svg file, for the dowels that line its back up; the grey square marks the datum corner and "
+    "is never machined.\n"
     "Items are numbered from 1 in every text, file name and part title (hover a part in a viewer); "
     "only the class words the CAM import reads (item-N) count them from 0, so item-3 is Item 4.\n";
 
@@ -98,7 +100,63 @@ const std::vector<BuiltProject>* projects_of(const JobProjects& job, std::string
   return nullptr;
 }
 
+// What each kind of an item's files is for.
+constexpr std::string_view kItemsKey =
+    "Under each item: the panels its parts come off, then its files in this folder. A build guide (.pdf) shows how "
+    "to put the item together, one guide for all its copies; a model (.step) is the assembled item, and "
+    "-exploded.step the same pulled apart, for viewing in a CAD program; a printed part (-xN.step, N pieces in all) "
+    "is made on a 3-D printer, not cut.\n";
+
+// What one of the item's files is, by its name after the item's stem.
+std::string item_file_role(std::string_view stem, std::string_view name) {
+  const std::string_view rest = name.substr(std::min(name.size(), stem.size()));
+  if (rest == ".pdf") return "build guide";
+  if (rest == ".step") return "model, assembled";
+  if (rest == "-exploded.step") return "model, pulled apart";
+  if (rest.starts_with("-") && rest.ends_with(".step")) {
+    const std::string_view body = rest.substr(1, rest.size() - 1 - 5);
+    const std::size_t x = body.rfind("-x");
+    if (x != std::string_view::npos && x > 0) {
+      std::string part(body.substr(0, x));
+      std::replace(part.begin(), part.end(), '_', ' ');
+      std::replace(part.begin(), part.end(), '-', ' ');
+      return "printed part: " + part + " \u00d7" + std::string(body.substr(x + 2)) + ", made on a 3-D printer, not cut";
+    }
+  }
+  return "file";
+}
+
+bool has_file(const ItemLine& item, std::string_view suffix) {
+  return std::any_of(item.files.begin(), item.files.end(),
+                     [&](const std::string& name) { return name == item.stem + std::string(suffix); });
+}
+
+// One item's block: its line, where its parts are cut, its files, and why a
+// file the export makes for other items is missing for it.
+void item_block(const ItemLine& item, const JobSummary& job, std::string& out) {
+  out += "\n" + item.stem + "  " + item.text + "\n";
+  if (!item.panels.empty()) {
+    out += "   cut on ";
+    for (std::size_t i = 0; i < item.panels.size(); ++i) out += (i ? ", " : "") + item.panels[i];
+    out += "\n";
+  }
+  for (const std::string& name : item.files) out += "   " + name + "  " + item_file_role(item.stem, name) + "\n";
+  if (job.guides && !has_file(item, ".pdf"))
+    out += "   no build guide: there is nothing to assemble; its parts are used as they come off the board\n";
+  if (job.models && !has_file(item, ".step")) out += "   no model: it has no assembled form, only loose parts\n";
+}
+
 }  // namespace
+
+void list_item_files(std::vector<ItemLine>& items, const std::vector<std::string>& written) {
+  for (ItemLine& item : items) {
+    for (const std::string& name : written) {
+      if (name.size() > item.stem.size() && name.starts_with(item.stem) &&
+          (name[item.stem.size()] == '.' || name[item.stem.size()] == '-'))
+        item.files.push_back(name);
+    }
+  }
+}
 
 std::string compose_instructions(const PanelSummary& panel, const GcodeState& state) {
   std::string out;
@@ -169,6 +227,10 @@ std::string compose_readme(const JobSummary& job, std::optional<std::int64_t> on
       for (const BuiltProject& project : *projects) program_lines(project, out);
   }
 
+  if (job.spoilboard_pins)
+    out += "\n" + job.spoilboard_pins->name +
+           "  the spoilboard's pin row: drill it once on the router, before the first pinned board, and never again; "
+           "the pinned boards' instructions.txt say how.\n";
   if (const auto* none = std::get_if<NoGcode>(&state)) out += "\nNo G-code: " + sentence(none->reason) + "\n";
   if (!job.warnings.empty()) {
     out += "\n";
@@ -181,12 +243,10 @@ std::string compose_readme(const JobSummary& job, std::optional<std::int64_t> on
   if (!job.items.empty()) {
     out += "\n";
     heading("Items to build", '-', out);
-    out += "An item's build guide (.pdf) and models (.step) are named after it.\n\n";
-    std::size_t width = 0;
-    for (const ItemLine& item : job.items) width = std::max(width, unicode::code_point_count(item.stem));
-    for (const ItemLine& item : job.items) {
-      out += item.stem + std::string(width - unicode::code_point_count(item.stem), ' ') + "  " + item.text + "\n";
-    }
+    out += kItemsKey;
+    if (!job.guides) out += "No build guides were made in this export.\n";
+    if (!job.models) out += "No 3-D models of the items were asked for in this export.\n";
+    for (const ItemLine& item : job.items) item_block(item, job, out);
   }
   return out;
 }

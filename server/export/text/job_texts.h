@@ -1,7 +1,10 @@
 // The two plain-text files an operator reads: each panel's instructions.txt
 // (its setup text, its machining steps in run order, what comes off it) and
 // the job's README.txt (order and serial numbers, the panels in cutting order
-// with their programs, the warnings, the items to build), with the small
+// with their programs, the spoilboard's pin-row file, the warnings, the key
+// to the sheets' colours, and per item to build the panels its parts come
+// off, its files with what each is for, and why a guide or model is
+// missing), with the small
 // services that feed them. Pure composers: they read nothing, talk to
 // nothing and cannot fail. Every text is UTF-8 with line feeds only.
 #pragma once
@@ -24,10 +27,16 @@ struct BundleFile {
   friend bool operator==(const BundleFile&, const BundleFile&) = default;
 };
 
-// One item to build: its file stem ("item-{n}-{slug}") and its README line.
+inline constexpr std::string_view kSpoilboardPinsFile = "spoilboard-pins.svg";
+
+// One item to build: its file stem ("item-{n}-{slug}"), its README line, the
+// panels its parts come off ("panel-{N}", in order) and the names of its
+// files the export writes (guide, models, printed parts), in writing order.
 struct ItemLine {
   std::string stem;
   std::string text;
+  std::vector<std::string> panels;
+  std::vector<std::string> files;
   friend bool operator==(const ItemLine&, const ItemLine&) = default;
 };
 
@@ -47,6 +56,11 @@ struct JobSummary {
   std::vector<PanelSummary> panels;
   std::vector<ItemLine> items;  // in cut-list order
   std::vector<std::string> warnings;
+  // The spoilboard's pin row, drilled once before the first pinned board
+  // (named by the pinned boards' setup text), at the folder's top.
+  std::optional<BundleFile> spoilboard_pins;
+  bool guides = true;   // the export writes build guides
+  bool models = false;  // the export writes the items' assembled models
 };
 
 struct ProgramFile {
@@ -93,6 +107,10 @@ std::vector<const PanelSummary*> select_panels(const std::vector<PanelSummary>& 
 // "item-{n}-{slug}": the product id lower-cased, every run of characters
 // other than a-z and 0-9 one "-", no "-" at either end, "part" when empty.
 std::string item_file_stem(std::uint64_t n, std::string_view product_id);
+
+// Gives each item the names, of those written, that are its own: the stem
+// followed by "." or "-".
+void list_item_files(std::vector<ItemLine>& items, const std::vector<std::string>& written);
 
 // "Item {n}: {product name} ×{quantity}" and ", order {order}" when the order is not empty.
 std::string item_line_text(std::uint64_t n, std::string_view product_name, std::uint64_t quantity,

@@ -228,6 +228,8 @@ EditResult<std::vector<BundleFile>> export_build_guides(DesignSession& session,
     if (item.product == nullptr) continue;
     GuideJob job{entry.item, &item, mark::merge_settings(copy.stock_settings[entry.item], item.params), {}};
     job.context.order_label = item.order;
+    job.context.item_label = "Item " + std::to_string(entry.item + 1);
+    job.context.copies = item.quantity;
     for (const ItemPanels& all : every_panel)
       if (all.item == entry.item) job.context.part_panels = part_places(all, stock_names);
     jobs.push_back(std::move(job));

@@ -52,6 +52,11 @@ TEST(ServerState, ReleaseAndDevelopmentCatalogs) {
   for (const auto& pack : release->catalog.catalog->packs) {
     EXPECT_EQ(pack->type_name(), "kolvo_server::catalog::released::Cut");
   }
+  // The lookup an item's product goes through offers what the list offers:
+  // every released product, and none of the products a release leaves out.
+  for (const std::string& id : released) EXPECT_NE(release->catalog.catalog->find_product(id), nullptr) << id;
+  for (const char* left_out : {"skadis_stud_spacers", "award_plate", "pattern_sampler", "safety_sign", "warning_sign"})
+    EXPECT_EQ(release->catalog.catalog->find_product(left_out), nullptr) << left_out;
 
   auto development = build_server_parts(paths, empty_choice(temp.path()), "/opt/k/kolvo-dev");
   ASSERT_TRUE(development) << development.error().message;

@@ -110,14 +110,17 @@ TEST(CatalogPanels, EveryPieceComesOffItsPanelAndEverySheetRenders) {
   }
   ASSERT_EQ(job->panels.size(), static_cast<std::size_t>(offset));
   for (const auto& [panel, name] : pieces) {
-    std::string part = name.part;
-    std::replace(part.begin(), part.end(), '_', ' ');
+    // The instructions name each part as people read it.
+    const std::string part = product::shown_part_name(name.part);
     const std::string item = std::to_string(name.item + 1);
     placed.insert({panel, name.item + 1, part,
                    highest[{name.item, name.part}] > 0 ? item + "-" + std::to_string(name.copy + 1) : item});
   }
   EXPECT_GT(placed.size(), 10u);
   EXPECT_EQ(listed_entries(*job), placed);
+  // The tray's row divider across its first two bays, counted from 1.
+  EXPECT_TRUE(std::any_of(placed.begin(), placed.end(),
+                          [](const auto& entry) { return std::get<2>(entry) == "row divider 1-2"; }));
 
   // Every sheet in its panel's folder, well formed and drawable.
   const bool tools = have_tool("xmllint") && have_tool("rsvg-convert");

@@ -131,8 +131,8 @@ TEST(PanelExport, TheTrayLineNamesEachPartOnceWithItsPieces) {
   EXPECT_EQ(panel.comes_off, (std::vector<std::string>{"Item 1 (Tag): tag (1)",
                                                        "Item 2 (Tray): long wall \u00d72 (2-1, 2-2); base (2)"}));
   EXPECT_EQ(job->numbers, "Order No. 1042");
-  EXPECT_EQ(job->items, (std::vector<ItemLine>{{"item-1-tag-01", "Item 1: Tag \u00d71"},
-                                               {"item-2-tray", "Item 2: Tray \u00d71, order 1042"}}));
+  EXPECT_EQ(job->items, (std::vector<ItemLine>{{"item-1-tag-01", "Item 1: Tag \u00d71", {"panel-1"}, {}},
+                                               {"item-2-tray", "Item 2: Tray \u00d71, order 1042", {"panel-1"}, {}}}));
   std::vector<std::string> names;
   for (const BundleFile& f : panel.files) names.push_back(f.name);
   EXPECT_EQ(names, (std::vector<std::string>{"panel-1-cut.svg", "panel-1-engrave.svg", "panel-1-combined.svg",

@@ -85,6 +85,20 @@ TEST(StockPanels, TheMachiningModeChoosesTheSheetsAndTheirPinChecks) {
     EXPECT_EQ(has_pin_checks(file_named(*panels, "panel-1-combined.svg")), c.combined_checks) << what;
     ASSERT_EQ(panels->setup_texts.size(), 1u) << what;
     EXPECT_NE(panels->setup_texts[0].find("Stock: "), std::string::npos) << what;
+    // A pinned board's text sends the operator to the pin row's file, which
+    // the export then holds: one pin-hole circle for each hole of the row.
+    const bool named = panels->setup_texts[0].find("drilled once from spoilboard-pins.svg") != std::string::npos;
+    EXPECT_EQ(named, c.pins) << what;
+    ASSERT_EQ(panels->spoilboard_pins.has_value(), c.pins) << what;
+    if (!c.pins) continue;
+    EXPECT_EQ(panels->spoilboard_pins->name, "spoilboard-pins.svg");
+    const std::string& svg = panels->spoilboard_pins->content;
+    std::size_t circles = 0;
+    for (std::size_t at = svg.find("class=\"pin hole"); at != std::string::npos; at = svg.find("class=\"pin hole", at + 1))
+      ++circles;
+    const std::string row = "register on the spoilboard's pin row: " + std::to_string(circles) + " holes of ";
+    EXPECT_GE(circles, 2u) << svg;
+    EXPECT_NE(panels->setup_texts[0].find(row), std::string::npos) << panels->setup_texts[0];
   }
 }
 
@@ -138,7 +152,10 @@ TEST(StockPanels, APocketIsClearedFromItsOwnFileAndNamedWithItsDepth) {
     // The setup text lists the step file and names each pocket, its item
     // numbered as the README numbers it.
     const std::string& setup = panels->setup_texts[0];
-    EXPECT_NE(setup.find("panel-1-pocket.svg\n  pocket: "), std::string::npos) << setup;
+    // Its step comes before the cut, which runs last.
+    const std::size_t pocket_step = setup.find("panel-1-pocket.svg\n     pocket: ");
+    EXPECT_NE(pocket_step, std::string::npos) << setup;
+    EXPECT_LT(pocket_step, setup.find("panel-1-cut.svg\n     cut: last")) << setup;
     EXPECT_NE(setup.find("Pockets\n-------\n  Item 2: coaster (2-1): pocket 1.00 mm deep, from the front\n"
                          "  Item 2: coaster (2-2): pocket 1.00 mm deep, from the front\n"),
               std::string::npos)

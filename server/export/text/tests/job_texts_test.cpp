@@ -51,8 +51,14 @@ JobSummary one_stock_job() {
                       "Panel panel-1\nStock: 6 mm birch ply\nSheets: panel-1-cut.svg, panel-1-engrave.svg\n\n\n \n",
                       {"Item 1 (Tray): long wall \u00d72 (1-1, 1-2); base (1)", "Item 2 (Tag): tag (2)"}),
                 panel(2, "stock-1", "Panel panel-2\nStock: 6 mm birch ply\n")};
-  job.items = {{"item-1-tray", "Item 1: Tray \u00d71, order 1042"}, {"item-12-ur-box-2", "Item 12: Ur Box \u00d73"}};
+  job.items = {{"item-1-tray", "Item 1: Tray \u00d71, order 1042", {"panel-1"}, {}},
+               {"item-12-ur-box-2", "Item 12: Ur Box \u00d73", {"panel-1", "panel-2"}, {}}};
+  // A guide for the tray, printed dice for the box; the tray item's stem is
+  // a prefix of no other item's names.
+  list_item_files(job.items, {"panel-1/panel-1-cut.svg", "item-1-tray.pdf", "item-12-ur-box-2-dice-x12.step",
+                              "item-1-trayx.pdf", "item-12-ur-box-2.step", "item-12-ur-box-2-exploded.step"});
   job.warnings = {"panel 1, item 1, base: held by one tab"};
+  job.models = true;
   return job;
 }
 
@@ -152,7 +158,7 @@ TEST(JobTexts, PanelChoiceNarrowsTheReadmeAndTheTextFiles) {
   for (const std::int64_t k : {0, -1, 3}) {
     EXPECT_EQ(names(k), (std::vector<std::string>{"README.txt"})) << k;
     const std::string readme = compose_readme(job, k, GcodeNotAsked{});
-    EXPECT_EQ(readme.find("panel-"), std::string::npos) << k;
+    EXPECT_EQ(readme.find("\npanel-"), std::string::npos) << k;
     EXPECT_NE(readme.find("Each panel's folder holds its sheets and instructions.txt"), std::string::npos) << k;
   }
   const auto files = export_panel_texts(job, std::nullopt, GcodeNotAsked{});

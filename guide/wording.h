@@ -36,7 +36,7 @@ struct StepContact {
   std::array<double, 2> direction{};
   double turn = 0.0;
   double swing = 0.0;
-  std::string guide_text;  // the joint's own instruction, if it has one
+  std::string guide_text{};  // the joint's own instruction, if it has one
 };
 
 StepContact step_contact(const assembly::PlacedJoint& joint);

@@ -52,7 +52,7 @@ struct TabSlotMate {
   // joint only places the part and the kind's words would name the wrong
   // act ("{parts}" stands for the parts being fitted); empty: worded from
   // the kind and the parts it joins.
-  std::string guide_text;
+  std::string guide_text{};
 
   friend bool operator==(const TabSlotMate&, const TabSlotMate&) = default;
 };

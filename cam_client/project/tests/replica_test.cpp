@@ -124,11 +124,17 @@ TEST(ProjectReplica, ACutSocketResyncsAndAppliesReplaysOnce) {
   EXPECT_NE(std::find(sent.begin(), sent.end(),
                       R"({"type":"resync","project_id":")" + f->project + R"(","since_revision":3})"),
             sent.end());
-  ASSERT_TRUE(eventually([&] { return recorder->seen().size() >= 5; }));
-  std::vector<std::string> created;
-  for (const std::string& text : recorder->seen())
-    if (text.starts_with("created ")) created.push_back(text.substr(8));
-  EXPECT_EQ(created, (std::vector<std::string>{"op1", "op2", "op3", "op4", "op5"}));
+  // The listener hears other kinds of change too (the resync among them), so
+  // wait for the creations themselves: a count of every line could be reached
+  // before the last creation has been told.
+  const auto created_names = [&] {
+    std::vector<std::string> created;
+    for (const std::string& text : recorder->seen())
+      if (text.starts_with("created ")) created.push_back(text.substr(8));
+    return created;
+  };
+  ASSERT_TRUE(eventually([&] { return created_names().size() >= 5; }));
+  EXPECT_EQ(created_names(), (std::vector<std::string>{"op1", "op2", "op3", "op4", "op5"}));
   EXPECT_TRUE(replica.close());
 }
 

@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "ui/app/design_events.h"
 #include "ui/app/panes/sheet_pane.h"
 #include "ui/core/form_values.h"
 #include "ui/core/sheet_levels.h"
@@ -100,9 +101,11 @@ void start_sheet_fetch(SheetPane& sheet, const PaneHooks& hooks) {
   const std::optional<std::string> stock_id = sheet.access->selected_stock_id();
   SheetFetchRequest request{sheet.client.for_stock(api_model::optional_id<client::StockId>(stock_id)), *design_id, false, false,
                             sheet.self, sheet.access->ui_executor(), {}, 0};
+  bool another_design = false;
   {
     std::lock_guard guard(sheet.lock);
     if (sheet.fetched_design_id != design_id) {
+      another_design = true;
       sheet.content_current = false;
       sheet.view_moved = false;  // another design is fitted afresh
       sheet.fetched_design_id = design_id;
@@ -118,6 +121,10 @@ void start_sheet_fetch(SheetPane& sheet, const PaneHooks& hooks) {
   }
   service::Task task = hooks.fetch_sheet(std::move(request));
   if (task) {
+    // The sizing waits for the design's first nest, which takes seconds for
+    // a large design: until it lands the summary says so, rather than
+    // keeping the counts of the design shown before.
+    if (another_design) sheet.view->set_sheet_summary(progress_stage_text("nest"), true);
     sheet.access->lane(LaneKind::Sheet)(std::move(task));
     return;
   }

@@ -40,8 +40,9 @@ void refresh_sheet_for_design(SheetPane& sheet, WindowView& window, const PaneHo
                               const client::DesignView& design);
 
 // Starts the sheet fetch for the current design, the in-flight mark already
-// set. With no current design there is nothing to fetch: both marks are
-// cleared, so the next request starts a fetch.
+// set; for another design than the last fetched, the summary says
+// "Nesting parts…" until its sizing lands. With no current design there is
+// nothing to fetch: both marks are cleared, so the next request starts a fetch.
 void start_sheet_fetch(SheetPane& sheet, const PaneHooks& hooks);
 
 // Marks the layout stale and starts its fetch unless one runs.

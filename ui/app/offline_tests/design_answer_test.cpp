@@ -105,6 +105,7 @@ TEST(ApplyDesignAnswer, ANewDesignRefreshesEveryViewInTheFixedOrder) {
                            "hook check_cam_readiness",
                            "set_sheet_stocks stock a|stock b @0",
                            "hook fetch_sheet d1 (default)",
+                           "set_sheet_summary Nesting parts\u2026",
                            "set_title " + f.t->window->titles.back(),
                        }));
   EXPECT_EQ(f.t->context->current_design_id(), "d1");

@@ -241,9 +241,16 @@ void finish_fetch(SheetPane& sheet, const std::string& design_id, client::Client
   [&] {
     if (!result) {
       const client::ClientError& error = result.error();
-      if (sheet.access->current_design_id() == design_id && error.status != 404) {
-        sheet.access->show_status("Error: " + error.message);
+      if (sheet.access->current_design_id() != design_id) return;
+      if (error.status != 404) sheet.access->show_status("Error: " + error.message);
+      // Nothing of this design was installed: the summary's "Nesting
+      // parts…" is taken back, as no nest is coming.
+      bool installed = false;
+      {
+        std::lock_guard guard(sheet.lock);
+        installed = sheet.content_current;
       }
+      if (!installed) sheet.view->set_sheet_summary("", true);
       return;
     }
     FetchedSheet& fetched = *result;

@@ -83,7 +83,8 @@ client::ClientResult<FetchedSheet> fetch_sheet(const client::Client& client, con
 service::Task sheet_fetch_task(SheetFetchRequest request);
 
 // Installs a fetched sheet (or shows the failure, unless the design changed
-// or the server answered 404), then ends the fetch, starting the one asked
+// or the server answered 404; a summary still saying the current design
+// is being nested is emptied), then ends the fetch, starting the one asked
 // for meanwhile. A result that arrives while another fetch is wanted is
 // dropped unseen. The lane's drawing is taken when it was built with the
 // pane's settings now, its flattening when the zoom's level is the same;

@@ -10,12 +10,14 @@
 #include <filesystem>
 
 #include "client/calls_design.h"
+#include "client/calls_sheet.h"
 #include "tests/support/gui/window_probe.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_folder.h"
 #include "ui/app/app_model.h"
 #include "ui/app/design_answer.h"
+#include "ui/app/panes/sheet_pane.h"
 #include "ui/app/shell/design_files.h"
 #include "ui/app/tests/ui_test_server.h"
 #include "ui/bridge/sheet/draw_list.h"
@@ -88,10 +90,26 @@ TEST_F(SheetWindowTest, TheExampleDrawsZoomsAndPans) {
   client::ClientResult<client::DesignView> loaded = client::load_design(served_.client(), design.string());
   ASSERT_TRUE(loaded) << loaded.error().text();
   apply_design_answer(*model_, *loaded);
+  const auto shows_label = [](const std::string& text) {
+    const std::optional<gui_test::WindowFacts> facts = gui_test::window_facts("main_window");
+    return facts && std::ranges::find(facts->label_texts, text) != facts->label_texts.end();
+  };
+  // Until the example's first nest lands (nothing has run on the Qt thread
+  // since the open), the summary says it is being nested.
+  EXPECT_TRUE(shows_label("Nesting parts\u2026"));
+  EXPECT_FALSE(shows_label("0 parts \u00B7 0 pieces"));
+  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_sheet_window_nesting"));
 
   // The example's first nest and sheet take long under the sanitizers on a
   // loaded machine: the same bound as the other window tests' first load.
   ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled(); }, std::chrono::seconds(60)));
+  {
+    const client::ClientResult<client::SizingReport> sizing = client::sizing(served_.client(), loaded->id);
+    ASSERT_TRUE(sizing) << sizing.error().text();
+    EXPECT_GT(sizing->parts, 0);
+    EXPECT_TRUE(gui_test::wait_for([&] { return shows_label(sheet_summary_text(*sizing)); }))
+        << "the summary should read " << sheet_summary_text(*sizing);
+  }
   ASSERT_TRUE(gui_test::wait_for([] {
     const SheetWindow s = sheet_state();
     return !s.model.boards.empty() && s.frames_drawn > 0 && !s.paint_pending;

@@ -4,6 +4,7 @@
 // two-sided boards, and a design the server does not know.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "client/calls_design.h"
 #include "client/calls_sheet.h"
 #include "service/deferred_join.h"
+#include "tests/support/source_dir.h"
 #include "tests/support/temp_folder.h"
 #include "ui/app/design_answer.h"
 #include "ui/app/panes/sheet_pane.h"
@@ -106,8 +108,9 @@ TEST(SheetPaneServer, TheJobsBoardsShowAsAStripWithEveryPathOnItsBoard) {
     EXPECT_TRUE(on_a_board(x->first + path.dx, y->first + path.dy)) << path.class_text << ": " << path.d;
   }
   EXPECT_EQ(s.t->log->starting_with("set_sheet_summary"),
-            std::vector<std::string>{"set_sheet_summary " + sheet_summary_text(*sizing) +
-                                     (sizing->fits ? "" : " (not ok)")});
+            (std::vector<std::string>{"set_sheet_summary Nesting parts\u2026",
+                                      "set_sheet_summary " + sheet_summary_text(*sizing) +
+                                          (sizing->fits ? "" : " (not ok)")}));
   EXPECT_EQ(s.t->log->starting_with("set_sheet_face"), std::vector<std::string>{"set_sheet_face 0"});
   // Fitted into the 800 by 600 viewport.
   const SheetTransform& view = s.t->window->transforms.back();
@@ -144,8 +147,44 @@ TEST(SheetPaneServer, RequestsDuringAFetchFoldIntoOneRepeat) {
   EXPECT_TRUE(s.fetching());
   ASSERT_TRUE(s.settle());
   EXPECT_EQ(s.repeats, 1);
-  // The first fetch's sheet was dropped unseen: one summary, from the repeat.
-  EXPECT_EQ(s.t->log->starting_with("set_sheet_summary").size(), 1u);
+  // The first fetch's sheet was dropped unseen: after the open's "Nesting
+  // parts…", one summary, from the repeat.
+  const std::vector<std::string> summaries = s.t->log->starting_with("set_sheet_summary");
+  ASSERT_EQ(summaries.size(), 2u);
+  EXPECT_EQ(summaries[0], "set_sheet_summary Nesting parts\u2026");
+}
+
+// A newly opened design is nested for seconds before its sizing can answer:
+// meanwhile the summary says it is being nested, never the counts of the
+// design shown before, and then its own counts.
+TEST(SheetPaneServer, AnOpenedDesignIsSaidToBeNestedUntilItsOwnCountsLand) {
+  Scene s;
+  ASSERT_TRUE(s.t);
+  apply_design_answer(*s.t->model, s.design);
+  ASSERT_TRUE(s.settle());
+  const std::vector<std::string> before = s.t->log->starting_with("set_sheet_summary");
+  ASSERT_FALSE(before.empty());
+  const std::string previous = before.back();
+  s.t->log->clear();
+
+  const std::filesystem::path copy = std::filesystem::path(s.folder.path()) / "workshop.kolvo";
+  std::filesystem::copy_file(std::filesystem::path(KOLVO_SOURCE_DIR) / "examples" / "workshop.kolvo", copy);
+  client::ClientResult<client::DesignView> loaded = client::load_design(s.served.client(), copy.string());
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  apply_design_answer(*s.t->model, *loaded);
+  // Nothing has reached the Qt side yet: the sheet's fetch is still on its lane.
+  EXPECT_EQ(s.t->log->starting_with("set_sheet_summary"),
+            std::vector<std::string>{"set_sheet_summary Nesting parts\u2026"});
+
+  ASSERT_TRUE(s.settle());
+  const client::ClientResult<client::SizingReport> sizing = client::sizing(s.served.client(), loaded->id);
+  ASSERT_TRUE(sizing) << sizing.error().text();
+  EXPECT_GT(sizing->parts, 0);
+  const std::vector<std::string> after = s.t->log->starting_with("set_sheet_summary");
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after.back(), "set_sheet_summary " + sheet_summary_text(*sizing) + (sizing->fits ? "" : " (not ok)"));
+  for (const std::string& line : after) EXPECT_NE(line, previous);
+  for (const std::string& line : s.t->status.lines()) EXPECT_FALSE(line.starts_with("Error")) << line;
 }
 
 TEST(SheetPaneServer, TheBackOfAJobWithoutTwoSidedBoardsIsTheFront) {
@@ -172,8 +211,11 @@ TEST(SheetPaneServer, ADesignTheServerDoesNotKnowFailsSilently) {
   show_sheet_face(s.sheet(), false);
   ASSERT_TRUE(s.settle());
   for (const std::string& line : s.t->status.lines()) EXPECT_FALSE(line.starts_with("Error")) << line;
-  // The sheet held stays.
+  // The sheet held stays; the summary no longer says a nest is coming.
   EXPECT_EQ(s.t->window->drawings.size(), drawn);
+  const std::vector<std::string> summaries = s.t->log->starting_with("set_sheet_summary");
+  ASSERT_FALSE(summaries.empty());
+  EXPECT_EQ(summaries.back(), "set_sheet_summary ");
   std::lock_guard guard(s.sheet().lock);
   EXPECT_TRUE(s.sheet().drawing);
 }

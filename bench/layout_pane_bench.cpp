@@ -52,7 +52,7 @@ void BM_DragStepOver500Pieces(benchmark::State& state) {
         p.rotation_deg = (i % 4) * 90;
         p.valid = i % 7 != 0;
         layout.placements.push_back(p);
-        pane.outline_cache[p.piece_id.text()] = ui::PieceOutline{p.piece_id.text(), 60, 40, path};
+        pane.outline_cache.insert_or_assign(p.piece_id.text(), ui::PieceOutline{p.piece_id.text(), 60, 40, path});
       }
       pane.board_width = 600;
       pane.board_height = 400;

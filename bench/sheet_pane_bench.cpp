@@ -108,8 +108,8 @@ void BM_RedrawAtANewLevel(benchmark::State& state) {
   ui::finish_fetch(*sheet, "bench", fetched(ui::parse_svg_sheet(big_sheet()).value()));
   {
     std::lock_guard guard(sheet->lock);
-    sheet->level_cache[0] = ui::flatten_sheet_paths(*sheet->geometry, 0);
-    sheet->level_cache[1] = ui::flatten_sheet_paths(*sheet->geometry, 1);
+    sheet->level_cache.insert_or_assign(0, ui::flatten_sheet_paths(*sheet->geometry, 0));
+    sheet->level_cache.insert_or_assign(1, ui::flatten_sheet_paths(*sheet->geometry, 1));
   }
   bool finer = false;
   for (auto _ : state) {

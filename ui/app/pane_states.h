@@ -109,7 +109,7 @@ class SheetPane : public PaneHead<SheetPane> {
   std::optional<SheetDrawing> drawing;
   // A copy of the drawing's paths for the flattening lane.
   std::shared_ptr<const std::vector<DrawnPath>> geometry;
-  std::map<std::int32_t, FlattenedSheet> level_cache;
+  SheetLevelCache level_cache = new_sheet_level_cache();
   std::set<std::int32_t> pending_levels;
   // The level of the model last handed to the window; none to rebuild it.
   std::optional<std::int32_t> shown_level;
@@ -171,7 +171,7 @@ class LayoutPane : public PaneHead<LayoutPane>, public PointerHandler {
   // The layout of the shown stock, none before the first answer, and the
   // cut outlines fetched for its pieces.
   std::optional<client::LayoutView> layout;
-  std::map<std::string, PieceOutline> outline_cache;
+  PieceOutlineCache outline_cache = new_piece_outline_cache();
   // The palette piece armed for placing, its turn (0..359), and the placed
   // piece selected.
   std::optional<std::string> armed_piece;

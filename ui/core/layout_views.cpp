@@ -163,4 +163,10 @@ OutlineTransform placed_outline_transform(std::int32_t rotation_deg, double w, d
   }
 }
 
+PieceOutlineCache new_piece_outline_cache() {
+  return PieceOutlineCache(kPieceOutlineCacheBound, [](const std::string& key, const PieceOutline& outline) {
+    return sizeof(PieceOutline) + key.size() + outline.piece_id.size() + outline.path.size();
+  });
+}
+
 }  // namespace kolvo::ui

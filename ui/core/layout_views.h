@@ -13,6 +13,7 @@
 
 #include "base/result.h"
 #include "client/calls_layout.h"
+#include "ui/core/bounded_cache.h"
 #include "ui/core/path_data.h"
 
 namespace kolvo::ui {
@@ -31,6 +32,11 @@ struct PieceOutline {
 // repeated one refused, a null size read as 0) or the same four values as an
 // array; nothing may follow the value.
 Result<PieceOutline> decode_piece_outline(std::string_view body);
+
+// The outlines fetched for placed pieces, by piece id, within their bound;
+// each weighs its id and path data.
+using PieceOutlineCache = BoundedCache<std::string, PieceOutline>;
+PieceOutlineCache new_piece_outline_cache();
 
 // One palette row: the pieces of one scope and part, in palette order.
 struct PaletteGroup {

@@ -41,7 +41,7 @@ FlattenedSheet flatten_sheet_paths(const std::vector<DrawnPath>& paths, std::int
 }
 
 std::vector<std::int32_t> levels_to_prepare(const std::vector<std::int32_t>& candidates,
-                                            const std::map<std::int32_t, FlattenedSheet>& cache,
+                                            const SheetLevelCache& cache,
                                             std::set<std::int32_t>& pending) {
   std::vector<std::int32_t> out;
   for (std::int32_t level : candidates) {
@@ -50,6 +50,20 @@ std::vector<std::int32_t> levels_to_prepare(const std::vector<std::int32_t>& can
     out.push_back(level);
   }
   return out;
+}
+
+std::size_t flattened_sheet_bytes(const FlattenedSheet& flat) {
+  std::size_t bytes = sizeof(FlattenedSheet) + flat.boxes.size() * sizeof(flat.boxes[0]);
+  for (const std::vector<PathPolyline>& path : flat.polylines) {
+    bytes += sizeof(path);
+    for (const PathPolyline& line : path) bytes += sizeof(line) + line.size() * sizeof(double);
+  }
+  return bytes;
+}
+
+SheetLevelCache new_sheet_level_cache() {
+  return SheetLevelCache(kSheetLevelCacheBound,
+                         [](std::int32_t, const FlattenedSheet& flat) { return flattened_sheet_bytes(flat); });
 }
 
 }  // namespace kolvo::ui

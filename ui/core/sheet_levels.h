@@ -5,10 +5,10 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <set>
 #include <vector>
 
+#include "ui/core/bounded_cache.h"
 #include "ui/core/path_data.h"
 #include "ui/core/sheet_drawing.h"
 
@@ -32,10 +32,17 @@ struct FlattenedSheet {
 
 FlattenedSheet flatten_sheet_paths(const std::vector<DrawnPath>& paths, std::int32_t level);
 
+// What a flattening holds in memory, about.
+std::size_t flattened_sheet_bytes(const FlattenedSheet& flat);
+
+// The flattened levels of the sheet held, by level, within their bound.
+using SheetLevelCache = BoundedCache<std::int32_t, FlattenedSheet>;
+SheetLevelCache new_sheet_level_cache();
+
 // The candidates, in order, neither cached nor pending; each one produced is
 // added to `pending`.
 std::vector<std::int32_t> levels_to_prepare(const std::vector<std::int32_t>& candidates,
-                                            const std::map<std::int32_t, FlattenedSheet>& cache,
+                                            const SheetLevelCache& cache,
                                             std::set<std::int32_t>& pending);
 
 }  // namespace kolvo::ui

@@ -51,11 +51,10 @@ std::int32_t turn_in_circle(std::int64_t degrees) {
 // number of quarter turns; 0 by 0 without an outline.
 std::pair<double, double> piece_extents(const LayoutPane& layout, const std::string& piece_id,
                                         std::int32_t rotation_deg) {
-  const auto found = layout.outline_cache.find(piece_id);
-  if (found == layout.outline_cache.end()) return {0.0, 0.0};
+  const PieceOutline* found = layout.outline_cache.find(piece_id);
+  if (found == nullptr) return {0.0, 0.0};
   const bool odd = (turn_in_circle(rotation_deg) / 90) % 2 == 1;
-  return odd ? std::pair{found->second.height, found->second.width}
-             : std::pair{found->second.width, found->second.height};
+  return odd ? std::pair{found->height, found->width} : std::pair{found->width, found->height};
 }
 
 bool manual_layout_held(const LayoutPane& layout) { return layout.layout && layout.layout->mode == "manual"; }
@@ -141,7 +140,7 @@ void apply_layout(LayoutPane& layout, client::LayoutView view) {
     if (stale) {
       // Every piece again; the cache keeps its entries until the answers
       // replace them.
-      std::map<std::string, PieceOutline> kept;
+      PieceOutlineCache kept = new_piece_outline_cache();
       std::swap(kept, layout.outline_cache);
       ids = missing_outline_ids(layout);
       std::swap(kept, layout.outline_cache);
@@ -206,9 +205,16 @@ void apply_outlines(LayoutPane& layout, const std::string& design_id,
   if (layout.access->current_design_id() != design_id) return;
   {
     std::lock_guard guard(layout.lock);
+    // The outlines of the layout shown stay; older layouts' go first.
+    std::set<std::string_view> shown;
+    if (layout.layout) {
+      for (const client::LayoutPlacement& placement : layout.layout->placements) shown.insert(placement.piece_id.text());
+      for (const client::LayoutPiece& piece : layout.layout->unplaced) shown.insert(piece.piece_id.text());
+    }
+    const auto in_use = [&shown](const std::string& piece_id) { return shown.contains(piece_id); };
     for (PieceOutline& outline : *result) {
       std::string key = outline.piece_id;
-      layout.outline_cache.insert_or_assign(std::move(key), std::move(outline));
+      layout.outline_cache.insert_or_assign(std::move(key), std::move(outline), in_use);
     }
   }
   push_view(layout);
@@ -220,8 +226,7 @@ std::vector<PlacedPiece> placed_pieces(const LayoutPane& layout) {
   pieces.reserve(layout.layout->placements.size());
   for (const client::LayoutPlacement& placement : layout.layout->placements) {
     PlacedPiece piece{placement, std::nullopt, layout.selected_piece == placement.piece_id.text()};
-    if (auto found = layout.outline_cache.find(placement.piece_id.text()); found != layout.outline_cache.end())
-      piece.outline = found->second;
+    if (const PieceOutline* found = layout.outline_cache.find(placement.piece_id.text())) piece.outline = *found;
     pieces.push_back(std::move(piece));
   }
   return pieces;
@@ -239,8 +244,7 @@ LayoutPanelModel layout_panel(const LayoutPane& layout) {
   // The piece as it is, whatever turn it is armed or placed with.
   const std::optional<std::string>& key = layout.armed_piece ? layout.armed_piece : layout.selected_piece;
   if (key) {
-    if (auto found = layout.outline_cache.find(*key); found != layout.outline_cache.end())
-      panel.preview = outline_preview(found->second);
+    if (const PieceOutline* found = layout.outline_cache.find(*key)) panel.preview = outline_preview(*found);
   }
   return panel;
 }
@@ -258,8 +262,8 @@ std::vector<PlacedOverlay> placed_overlay(const LayoutPane& layout) {
       dy = layout.drag->current.second - layout.drag->start.second;
     }
     PlacedOverlay shown{placement.piece_id.text(), {}, placement.valid, layout.selected_piece == placement.piece_id.text()};
-    if (auto found = layout.outline_cache.find(placement.piece_id.text()); found != layout.outline_cache.end()) {
-      const PieceOutline& outline = found->second;
+    if (const PieceOutline* found = layout.outline_cache.find(placement.piece_id.text())) {
+      const PieceOutline& outline = *found;
       const double tx = placement.x + ox + dx;
       const double ty = layout.board_height + oy + dy - placement.y;
       shown.polylines = outline_polylines(

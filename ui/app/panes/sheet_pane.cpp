@@ -135,7 +135,7 @@ std::vector<PathPolyline> placed_polylines(const std::vector<PathPolyline>& line
 
 // The cached level to draw for `level`: itself, else the nearest within 63
 // levels, the finer one first on a tie.
-std::optional<std::int32_t> nearest_cached(const std::map<std::int32_t, FlattenedSheet>& cache, std::int32_t level) {
+std::optional<std::int32_t> nearest_cached(const SheetLevelCache& cache, std::int32_t level) {
   if (cache.contains(level)) return level;
   for (std::int64_t d = 1; d <= 63; ++d) {
     for (std::int64_t candidate : {level + d, level - d}) {
@@ -144,6 +144,16 @@ std::optional<std::int32_t> nearest_cached(const std::map<std::int32_t, Flattene
     }
   }
   return std::nullopt;
+}
+
+// Stores a flattening of the sheet held; the levels about the zoom shown and
+// the one drawn stay, the others go least recently used first.
+void cache_level(SheetPane& sheet, std::int32_t level, FlattenedSheet flat) {
+  const std::int32_t current = detail_level(sheet.zoom);
+  const std::optional<std::int32_t> shown = sheet.shown_level;
+  sheet.level_cache.insert_or_assign(level, std::move(flat), [current, shown](std::int32_t candidate) {
+    return (candidate >= current - 1 && candidate <= current + 1) || shown == candidate;
+  });
 }
 
 }  // namespace
@@ -271,8 +281,9 @@ void finish_fetch(SheetPane& sheet, const std::string& design_id, client::Client
       sheet.level_cache.clear();
       sheet.pending_levels.clear();
       const std::int32_t level = detail_level(sheet.zoom);
-      sheet.level_cache[level] = prepared && prepared->level == level ? std::move(prepared->flat)
-                                                                      : flatten_sheet_paths(*sheet.geometry, level);
+      cache_level(sheet, level,
+                  prepared && prepared->level == level ? std::move(prepared->flat)
+                                                       : flatten_sheet_paths(*sheet.geometry, level));
       sheet.shown_level.reset();
     }
     redraw_sheet(sheet);
@@ -331,6 +342,7 @@ void redraw_sheet(SheetPane& sheet) {
     transform = {sheet.zoom, sheet.pan_x, sheet.pan_y};
     const std::int32_t level = detail_level(sheet.zoom);
     const std::optional<std::int32_t> chosen = nearest_cached(sheet.level_cache, level);
+    if (chosen) sheet.level_cache.touch(*chosen);
     if (!chosen) {
       sheet.shown_level.reset();
     } else if (sheet.shown_level != chosen) {
@@ -393,7 +405,7 @@ void store_level(SheetPane& sheet, std::uint64_t generation, std::int32_t level,
     std::lock_guard guard(sheet.lock);
     if (generation != sheet.generation) return;
     sheet.pending_levels.erase(level);
-    sheet.level_cache[level] = std::move(flat);
+    cache_level(sheet, level, std::move(flat));
   }
   redraw_sheet(sheet);
 }

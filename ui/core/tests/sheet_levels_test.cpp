@@ -53,8 +53,8 @@ TEST(SheetLevels, FlatteningKeepsOwnCoordinatesAndBoxesTheOffset) {
 }
 
 TEST(SheetLevels, LevelsToPrepareSkipCachedAndPending) {
-  std::map<std::int32_t, FlattenedSheet> cache;
-  cache[3] = {};
+  SheetLevelCache cache = new_sheet_level_cache();
+  cache.insert_or_assign(3, {});
   std::set<std::int32_t> pending{4};
   EXPECT_EQ(levels_to_prepare({3, 4, 2}, cache, pending), (std::vector<std::int32_t>{2}));
   EXPECT_EQ(pending, (std::set<std::int32_t>{2, 4}));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "service/deferred_join.h"
 #include "tests/support/temp_folder.h"
 #include "ui/app/testing/test_model.h"
+#include "ui/core/cache_bounds.h"
 
 namespace kolvo::ui {
 namespace sheet_pane_test {
@@ -256,7 +258,7 @@ TEST(SheetPane, RedrawPicksTheNearestCachedLevelAndPreparesTheRest) {
   const std::vector<DrawnPath> paths = f.locked([](SheetPane& s) { return s.drawing->paths; });
   f.locked([&](SheetPane& s) {
     s.level_cache.clear();
-    s.level_cache[2] = flatten_sheet_paths(paths, 2);
+    s.level_cache.insert_or_assign(2, flatten_sheet_paths(paths, 2));
     s.shown_level.reset();
   });
   redraw_sheet(f.sheet());
@@ -267,8 +269,8 @@ TEST(SheetPane, RedrawPicksTheNearestCachedLevelAndPreparesTheRest) {
   // With 1 and -1 cached at level 0, the finer one wins.
   f.locked([&](SheetPane& s) {
     s.level_cache.clear();
-    s.level_cache[1] = flatten_sheet_paths(paths, 1);
-    s.level_cache[-1] = flatten_sheet_paths(paths, -1);
+    s.level_cache.insert_or_assign(1, flatten_sheet_paths(paths, 1));
+    s.level_cache.insert_or_assign(-1, flatten_sheet_paths(paths, -1));
     s.pending_levels = {0};  // as if under way
     s.shown_level.reset();
   });
@@ -282,6 +284,29 @@ TEST(SheetPane, RedrawPicksTheNearestCachedLevelAndPreparesTheRest) {
   store_level(f.sheet(), old, 5, flatten_sheet_paths(paths, 5));
   EXPECT_EQ(f.window().transforms.size(), transforms);
   EXPECT_FALSE(f.locked([](SheetPane& s) { return s.level_cache.contains(5); }));
+}
+
+TEST(SheetPane, ZoomingThroughManyLevelsKeepsTheLevelCacheWithinItsBound) {
+  Fixture f;
+  f.boards(600, 300);
+  f.install(kTwoBoards);
+  f.drain_levels();
+  // Out to 1/4096 and in to 4096, each level drawn and its neighbours
+  // prepared, and back to 2 at the end.
+  for (int k = -12; k <= 12; ++k) {
+    f.locked([k](SheetPane& s) { s.zoom = std::ldexp(1.0, k); });
+    redraw_sheet(f.sheet());
+    f.drain_levels();
+  }
+  f.locked([](SheetPane& s) { s.zoom = 2.0; });
+  redraw_sheet(f.sheet());
+  f.drain_levels();
+  f.locked([](SheetPane& s) {
+    EXPECT_LE(s.level_cache.size(), kSheetLevelCacheBound.entries);
+    EXPECT_LE(s.level_cache.bytes(), kSheetLevelCacheBound.bytes);
+    for (std::int32_t level : {0, 1, 2}) EXPECT_TRUE(s.level_cache.contains(level)) << level;
+    EXPECT_EQ(s.shown_level, 1);
+  });
 }
 
 client::PartPlacement placed_lid() {

@@ -25,6 +25,7 @@
 #include "ui/app/testing/test_model.h"
 #include "ui/app/tests/scripted_peer.h"
 #include "ui/app/tests/ui_test_server.h"
+#include "ui/core/cache_bounds.h"
 
 namespace kolvo::ui {
 namespace layout_pane_server_test {
@@ -249,6 +250,29 @@ TEST(LayoutPaneServer, AFailingOutlineKeepsTheWholeBatchOut) {
   EXPECT_EQ(s.cached(), 4u);
 }
 
+TEST(LayoutPaneServer, OutlinesOfOtherLayoutsLeaveOnceTheCacheIsFullWhileTheShownOnesStay) {
+  Scene s;
+  ASSERT_TRUE(s.t);
+  apply_design_answer(*s.t->model, s.design);
+  ASSERT_TRUE(s.settle());
+  s.t->context->replace_current_design_id(s.id);
+  // Outlines answered for pieces the shown layout no longer has (earlier
+  // edits' and designs' ids), three times what the cache may hold.
+  const std::size_t bound = kPieceOutlineCacheBound.entries;
+  for (std::size_t batch = 0; batch < 3; ++batch) {
+    std::vector<PieceOutline> old;
+    for (std::size_t i = 0; i < bound; ++i)
+      old.push_back({"old-" + std::to_string(batch) + "-" + std::to_string(i) + "/side#0", 10, 10, "M0 0 L10 0 L10 10 Z"});
+    apply_outlines(s.pane(), s.id, std::move(old));
+  }
+  std::lock_guard guard(s.pane().lock);
+  EXPECT_LE(s.pane().outline_cache.size(), bound);
+  EXPECT_LE(s.pane().outline_cache.bytes(), kPieceOutlineCacheBound.bytes);
+  EXPECT_TRUE(s.pane().outline_cache.contains("old-2-" + std::to_string(bound - 1) + "/side#0"));
+  for (const client::LayoutPlacement& p : s.layout.placements) EXPECT_TRUE(s.pane().outline_cache.contains(p.piece_id.text()));
+  for (const client::LayoutPiece& p : s.layout.unplaced) EXPECT_TRUE(s.pane().outline_cache.contains(p.piece_id.text()));
+}
+
 TEST(LayoutPaneServer, FailuresShowOnlyForTheCurrentDesignAndNeverFor404) {
   Scene s(0);
   ASSERT_TRUE(s.t);
@@ -463,7 +487,9 @@ TEST(LayoutPaneServer, SnappingPullsWithinTheToleranceAndRefusesTooCloseOnTheTar
   {
     std::lock_guard guard(pane.lock);
     pane.layout = layout;
-    pane.outline_cache = {{"o", {"o", 50, 40, ""}}, {"e", {"e", 50, 40, ""}}, {"p", {"p", 20, 20, ""}}};
+    pane.outline_cache.clear();
+    for (const PieceOutline& outline : {PieceOutline{"o", 50, 40, ""}, PieceOutline{"e", 50, 40, ""}, PieceOutline{"p", 20, 20, ""}})
+      pane.outline_cache.insert_or_assign(outline.piece_id, outline);
   }
   struct Case {
     double zoom;

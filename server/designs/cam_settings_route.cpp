@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -24,6 +25,31 @@ namespace {
 
 using nlohmann::ordered_json;
 
+// The first text of the patch longer than a request's string may be, as the
+// refusal naming its member ("tools.rough.name holds ..."); none when every
+// text fits. The reader of a free-form value takes long texts, and no CAM
+// setting is one.
+std::optional<std::string> overlong_text(const ordered_json& value, const std::string& where) {
+  if (value.is_string()) {
+    const std::string& text = value.get_ref<const std::string&>();
+    if (text.size() <= api_model::kRequestTextChars) return std::nullopt;
+    const std::size_t length = unicode::code_point_count(text);
+    if (length <= api_model::kRequestTextChars) return std::nullopt;
+    return (where.empty() ? std::string("the patch") : where) + " holds " + std::to_string(length) +
+           " characters, more than the " + std::to_string(api_model::kRequestTextChars) + " a text may hold";
+  }
+  if (value.is_object()) {
+    for (const auto& [key, member] : value.items())
+      if (auto found = overlong_text(member, where.empty() ? key : where + "." + key)) return found;
+  } else if (value.is_array()) {
+    std::size_t at = 0;
+    for (const ordered_json& element : value) {
+      if (auto found = overlong_text(element, where + "[" + std::to_string(at++) + "]")) return found;
+    }
+  }
+  return std::nullopt;
+}
+
 // The body, trimmed of Unicode white space, as one JSON object; a blank body
 // is the empty patch.
 Result<ordered_json, ApiError> read_patch(std::string_view body) {
@@ -36,6 +62,8 @@ Result<ordered_json, ApiError> read_patch(std::string_view body) {
   if (!finished) return Unexpected<ApiError>{api_error("invalid_request", "malformed JSON: " + finished.error().message)};
   if (!value->is_object())
     return Unexpected<ApiError>{api_error("invalid_request", "a CAM settings patch must be a JSON object")};
+  if (std::optional<std::string> overlong = overlong_text(*value, {}))
+    return Unexpected<ApiError>{api_error("invalid_params", std::move(*overlong))};
   return std::move(*value);
 }
 

@@ -184,11 +184,29 @@ std::string items_message(const std::vector<std::string>& labels, const design::
   return text + " on another stock first";
 }
 
+// Stock settings a request gives, against the stock form: every value a
+// setting of the form takes of its entry's kind, bounds and length (a text
+// that reads as a number is that number, as the stock's readers take it).
+// Keys the form does not name are the user's own and kept as given; a null
+// member removes its key.
+Status check_given_stock_values(const design::SettingsSchema& schema, const json& given) {
+  if (!given.is_object()) return {};
+  const mark::Settings values = json_params_to_map(given);
+  KOLVO_TRY_STATUS(design::check_given_texts(schema.entries, values));
+  return design::check_given_settings(schema.entries, values);
+}
+
+Status check_given_stock_values(const json& given) {
+  KOLVO_TRY(const design::SettingsSchema schema, design::settings_schema());
+  return check_given_stock_values(schema, given);
+}
+
 }  // namespace
 
 EditResult<mark::Settings> patch_stock_params(const json& current, const json& patch) {
   Result<design::SettingsSchema> schema = design::settings_schema();
   if (!schema) return fail(invalid_from(schema.error()));
+  if (Status given = check_given_stock_values(*schema, patch); !given) return fail(invalid_from(given.error()));
   json merged = param_map_to_json(design::stock_default_settings());
   for (const json* layer : {&current, &patch}) {
     for (const auto& [key, value] : layer->items()) merged[key] = value;
@@ -206,6 +224,8 @@ service::Response set_stock(const AppState& state, service::Request& request) {
   FrameResult<PatchBody> body = read_request_record(request, patch_spec(), BlankBody::Refused, "missing patch");
   if (!body) return std::move(body.error());
   if (!body->patch) return refusal("invalid_request", "missing patch");
+  if (Status given = check_given_stock_values(*body->patch); !given)
+    return refusal("invalid_params", given.error().message);
   Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, id);
   if (!session) return error_response(std::move(session.error()));
   if (EditResult<> done = rebuild_session_with_settings(*session, *body->patch); !done)
@@ -425,6 +445,8 @@ service::Response save_library_stock(const AppState& state, service::Request& re
     if (stock == nullptr) return refusal("not_found", "unknown stock: " + *body->stock);
     params = param_map_to_json(stock->params);
   } else if (body->params) {
+    if (Status given = check_given_stock_values(*body->params); !given)
+      return refusal("invalid_params", given.error().message);
     params = *body->params;
   }
   const std::string path = stock_library_path_for(state.library);

@@ -17,6 +17,7 @@
 #include "design/session_design.h"
 #include "server/designs/edits/item_admission.h"
 #include "server/router/router.h"
+#include "server/stock_library/stock_library.h"
 #include "server/tests/route_test_support.h"
 #include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
@@ -356,7 +357,15 @@ TEST_F(DesignStockRoutes, TheLibraryKeepsStocksAcrossDesigns) {
   EXPECT_EQ(stock_of(add_stock(R"({"library":" Walnut","name":""})"), "stock-5")["given_name"], "");
   expect_refused("POST", "/stocks", R"({"library":"oak"})", 404, "not_found", "no library stock oak");
   expect_refused("POST", "/stocks", R"({"library":""})", 404, "not_found", "no library stock ");
-  put("Bad", R"({"params":{"T":-2}})");
+  // The library takes no value off the stock form; one a library file already
+  // holds (written by hand) still stays out of a design.
+  const HttpAnswer bad = put("Bad", R"({"params":{"T":-2}})");
+  EXPECT_EQ(bad.status, 400) << bad.body;
+  EXPECT_TRUE(json::parse(bad.body, nullptr, false).value("message", "").starts_with("T = -2 is outside [")) << bad.body;
+  Result<std::vector<LibraryStock>, ApiError> kept = load_stock_library(file);
+  ASSERT_TRUE(kept);
+  kept->push_back(LibraryStock{"Bad", json{{"T", -2}}});
+  ASSERT_TRUE(save_stock_library(file, *kept));
   expect_refused("POST", "/stocks", R"({"library":"Bad"})", 400, "invalid_params", "T = -2 is outside [...");
 
   for (const char* name : {"Empty", "Oak", "%20Walnut", "Bad"}) EXPECT_EQ(call("DELETE", std::string("/stock-library/") + name).status, 204);

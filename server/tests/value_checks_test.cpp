@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/stock_library/stock_library.h"
 #include "server/tests/route_fixture.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/run_command.h"
@@ -144,7 +145,9 @@ TEST_F(ValueChecks, StockSettingsOutsideTheStockFormAreRefused) {
     // The setup's stock values the same way; a library stock that holds such
     // a value does not come into the design.
     testing::expect_error(call("PATCH", "/setup", json{{"patch", c.patch}}.dump()), 400, "invalid_params", c.message);
-    ASSERT_EQ(call("PUT", "/stock-library/odd", json{{"params", c.patch}}.dump()).status, 200);
+    testing::expect_error(call("PUT", "/stock-library/odd", json{{"params", c.patch}}.dump()), 400,
+                          "invalid_params", c.message);
+    ASSERT_TRUE(save_stock_library(folder_.path() + "/lib/stock-library.toml", {LibraryStock{"odd", c.patch}}));
     testing::expect_error(call("POST", design_path() + "/stocks", R"({"library": "odd"})"), 400, "invalid_params",
                           c.message);
     EXPECT_EQ(design()["stocks"], before);
@@ -181,6 +184,87 @@ TEST_F(ValueChecks, DecalFieldsOutsideTheDecalSchemaAreRefused) {
                           "invalid_params", c.message);
     EXPECT_EQ(item(tray)["decals"], before);
   }
+}
+
+// Every writable text of every route holds at most 4096 characters and every
+// stock setting is of its entry's kind and bounds, the stock library's
+// included; each refusal names the field, and the neighbour just inside the
+// bound lands.
+TEST_F(ValueChecks, TextsPastTheCapAndValuesOffTheStockFormAreRefusedOnEveryRoute) {
+  const HttpAnswer added = call("POST", design_path() + "/stocks", R"({"name": "thin"})");
+  ASSERT_EQ(added.status, 201) << added.body;
+  const std::string other = json::parse(added.body)["stocks"][1]["id"];
+  const std::string tray = add("tray");
+  const std::string fits(4096, 'n');
+  const std::string over = fits + "n";
+  // Counted in characters, not bytes: 4096 two-byte letters fit.
+  std::string wide;
+  for (int i = 0; i < 4096; ++i) wide += "\u00e9";
+  const std::string stock_routes[] = {"PATCH " + design_path() + "/stock", "PATCH " + design_path() + "/stocks/" + other,
+                                      "POST " + design_path() + "/stocks", "PUT /stock-library/odd"};
+  const auto stock_body = [](const std::string& route, const json& values) {
+    return route.starts_with("PATCH") ? json{{"patch", values}} : json{{"params", values}};
+  };
+  struct Case {
+    std::string route;  // "METHOD path"; "stock" for each route that takes stock settings
+    json body;
+    int status;  // 400 refused, else what the route answers
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"PATCH /maker-profile", {{"patch", {{"MAKER_NAME", fits}}}}, 200, ""},
+      {"PATCH /maker-profile", {{"patch", {{"MAKER_NAME", wide}}}}, 200, ""},
+      {"PATCH /maker-profile", {{"patch", {{"MAKER_NAME", over}}}}, 400,
+       "MAKER_NAME holds 4097 characters, more than the 4096 a text may hold"},
+      {"PATCH /maker-profile", {{"patch", {{"MAKER_NAME", std::string(1 << 20, 'm')}}}}, 400,
+       "MAKER_NAME holds 1048576 characters, more than the 4096 a text may hold"},
+      {"PATCH /maker-profile", {{"patch", {{"MAKER_URL", over}}}}, 400,
+       "MAKER_URL holds 4097 characters, more than the 4096 a text may hold"},
+      {"PATCH /setup", {{"patch", {{"MATERIAL", over}}}}, 400,
+       "MATERIAL holds 4097 characters, more than the 4096 a text may hold"},
+      {"PATCH " + design_path() + "/cam", {{"engrave_tool", fits}}, 200, ""},
+      {"PATCH " + design_path() + "/cam", {{"engrave_tool", over}}, 400,
+       "engrave_tool holds 4097 characters, more than the 4096 a text may hold"},
+      {"PATCH " + design_path() + "/cam", {{"engrave_laser", {{"name", over}}}}, 400,
+       "engrave_laser.name holds 4097 characters, more than the 4096 a text may hold"},
+      {"stock", {{"MATERIAL", fits}}, 0, ""},
+      {"stock", {{"MATERIAL", over}}, 400, "MATERIAL holds 4097 characters, more than the 4096 a text may hold"},
+      {"stock", {{"SHEET_W", "wide"}}, 400,
+       "SHEET_W = 'wide' is not a number; SHEET_W takes a number in [10, 3000]"},
+      {"stock", {{"SHEET_W", 5000}}, 400, "SHEET_W = 5000 is outside [10, 3000]"},
+      {"stock", {{"SHEET_W", 500}}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> routes =
+        c.route == "stock" ? std::vector<std::string>(std::begin(stock_routes), std::end(stock_routes))
+                           : std::vector<std::string>{c.route};
+    for (const std::string& route : routes) {
+      const std::string body = c.route == "stock" ? stock_body(route, c.body).dump() : c.body.dump();
+      SCOPED_TRACE(route + " " + body.substr(0, 120));
+      const std::size_t space = route.find(' ');
+      const std::string method = route.substr(0, space);
+      const std::string path = route.substr(space + 1);
+      const json stocks = design()["stocks"];
+      const HttpAnswer answer = call(method, path, body);
+      if (c.status == 400) {
+        testing::expect_error(answer, 400, "invalid_params", c.message);
+        EXPECT_EQ(design()["stocks"], stocks);
+      } else {
+        EXPECT_LT(answer.status, 300) << answer.body.substr(0, 300);
+      }
+    }
+  }
+  // What was refused was not kept.
+  const json maker = json::parse(call("GET", "/maker-profile").body, nullptr, false);
+  EXPECT_EQ(maker["MAKER_NAME"].get<std::string>().size(), 4096u * 2) << "the last name that fitted stays";
+
+  // A decal's block finish is one of the finishes there are.
+  const json decal = {{"part", "bottom"}, {"kind", "qr"},  {"payload", "kolvo"},  {"block", "logo"},
+                      {"width", 20},      {"height", 20},  {"fill_finish", "hatch"}};
+  testing::expect_error(call("POST", design_path() + "/items/" + tray + "/decals", decal.dump()), 400,
+                        "invalid_request", "unknown decal fill_finish: hatch (inherit, fill, outline)");
+  testing::expect_error(call("PATCH", design_path() + "/items/" + tray, json{{"fill_finish", "hatch"}}.dump()), 400,
+                        "invalid_params", "fill_finish hatch is not one of inherit, fill, outline");
 }
 
 // A path is used as the system reads it: one with a control character would be

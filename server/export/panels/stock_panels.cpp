@@ -103,7 +103,8 @@ EditResult<> check_manual_layout(const job::JobNest& job) {
   if (!check) return fail(nest_error_to_message(check.error()));
   const bool off_board = std::any_of(check->placements.begin(), check->placements.end(),
                                      [](const job::PlacementCheck& c) { return !c.on_board; });
-  if (!check->unplaced.empty() || off_board) return fail(EditFailure::layout_incomplete(not_placed_names(check->unplaced)));
+  if (!check->unplaced.empty() || off_board)
+    return fail(EditFailure::layout_incomplete(not_placed_names(check->unplaced)));
   return {};
 }
 

@@ -99,9 +99,11 @@ TEST(SheetPane, SummaryNamesBoardsTwoSidedRunsAndMisfits) {
   plain.unplaced = 4;
   EXPECT_EQ(sheet_summary_text(plain), "0 parts \u00B7 1 pieces \u00B7 board 100% \u00B7 \u26A0 4 don't fit");
   // A manual layout's pieces on no board are still to place, not a nest that failed.
-  EXPECT_EQ(sheet_summary_text(plain, true), "0 parts \u00B7 1 pieces \u00B7 board 100% \u00B7 \u26A0 4 pieces not placed");
+  EXPECT_EQ(sheet_summary_text(plain, true),
+            "0 parts \u00B7 1 pieces \u00B7 board 100% \u00B7 \u26A0 4 pieces not placed");
   plain.unplaced = 1;
-  EXPECT_EQ(sheet_summary_text(plain, true), "0 parts \u00B7 1 pieces \u00B7 board 100% \u00B7 \u26A0 1 piece not placed");
+  EXPECT_EQ(sheet_summary_text(plain, true),
+            "0 parts \u00B7 1 pieces \u00B7 board 100% \u00B7 \u26A0 1 piece not placed");
   plain.fits = true;
   EXPECT_EQ(sheet_summary_text(plain, true), "0 parts \u00B7 1 pieces \u00B7 board 100%");
   plain.fits = false;

@@ -206,6 +206,15 @@ Result<std::set<std::string>, NestError> manual_layout_overlaps(const JobNest& j
   return ids;
 }
 
+std::size_t manual_pieces_not_placed(const JobNest& job) {
+  const NoNestRunKey* manual = std::get_if<NoNestRunKey>(&job.key);
+  if (manual == nullptr) return 0;
+  std::set<std::string_view> named;
+  for (const ManualPlacement& placement : manual->placements) named.insert(placement.piece);
+  return static_cast<std::size_t>(
+      std::ranges::count_if(job.parts, [&](const product::JobPart& piece) { return !named.contains(piece.label); }));
+}
+
 Result<void, NestError> place_board_parts(const JobNest& job) {
   const double width = job.sheet.width;
   const double length = job.sheet.length;

@@ -63,6 +63,11 @@ std::vector<const PlacementCheck*> invalid_placements(std::span<const PlacementC
 // Fails as check_layout fails.
 Result<std::set<std::string>, nest::NestError> manual_layout_overlaps(const JobNest& job);
 
+// How many pieces of the job's manual layout no placement names: those left
+// in the palette to place, such as the pieces a raised quantity adds; 0 for
+// an automatic layout.
+std::size_t manual_pieces_not_placed(const JobNest& job);
+
 // Succeeds when every placed part (turned and moved as `PartGeometry::placed`
 // places it) and every board mark lies on its board, board by board, a board's
 // parts before its marks. Fails at the first offender with "no part {i}"

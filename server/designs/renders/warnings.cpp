@@ -17,6 +17,7 @@
 #include "export/panel_svg/step_files.h"
 #include "export/panels/tab_warnings.h"
 #include "export/panels/tabbed_panels.h"
+#include "job/layout_check.h"
 #include "product/decals_mounts.h"
 #include "server/designs/frame/frame.h"
 #include "server/designs/lookups/lookups.h"
@@ -268,6 +269,18 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
   }
 
   for (std::string& text : unbuildable) out.push_back({"unbuildable_item", std::move(text), {}});
+
+  // A manual layout's pieces that wait in the Layout tab's palette (a raised
+  // quantity adds its pieces there); an export refuses the layout until
+  // they are placed.
+  for (const WarningStock& stock : jobs) {
+    const std::size_t waiting = job::manual_pieces_not_placed(*stock.job);
+    if (waiting == 0) continue;
+    out.push_back({"pieces_not_placed",
+                   with_label(stock.label, std::to_string(waiting) + (waiting == 1 ? " piece" : " pieces") +
+                                               " not placed"),
+                   {}});
+  }
 
   if (!cam.veneer_tool) {
     for (std::size_t s = 0; s < jobs.size(); ++s) {

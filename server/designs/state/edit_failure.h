@@ -19,21 +19,29 @@ struct EditFailure {
   enum class Cause : std::uint8_t { Stated, WorkTimedOut };
 
   Kind kind = Kind::Invalid;
-  std::string message;  // empty for DesignClosed and LayoutIncomplete
+  // Empty for DesignClosed; for LayoutIncomplete the pieces not placed, as
+  // users name them, or empty.
+  std::string message;
   Cause cause = Cause::Stated;
 
   static EditFailure not_found(std::string text) { return {Kind::NotFound, std::move(text)}; }
   static EditFailure invalid(std::string text) { return {Kind::Invalid, std::move(text)}; }
   static EditFailure design_closed() { return {Kind::DesignClosed, {}}; }
-  static EditFailure layout_incomplete() { return {Kind::LayoutIncomplete, {}}; }
+  static EditFailure layout_incomplete(std::string not_placed = {}) {
+    return {Kind::LayoutIncomplete, std::move(not_placed)};
+  }
   static EditFailure invalid_placement(std::string text) { return {Kind::InvalidPlacement, std::move(text)}; }
 
-  // The sentence: "the design closed", the layout-incomplete sentence, or the
-  // failure's own message.
+  // The sentence: "the design closed", the layout-incomplete sentence (naming
+  // the pieces not placed when known), or the failure's own message.
   std::string text() const {
     switch (kind) {
       case Kind::DesignClosed: return "the design closed";
       case Kind::LayoutIncomplete:
+        if (!message.empty()) {
+          return "the manual layout is incomplete \u2014 not placed: " + message +
+                 " \u2014 place or fix every piece, or return to auto mode";
+        }
         return "the manual layout is incomplete \u2014 place or fix every piece, or return to auto mode";
       default: return message;
     }

@@ -10,6 +10,7 @@
 #include "base/parallel_map.h"
 
 #include "geometry/offset.h"
+#include "job/layout_check.h"
 #include "geometry/polygon_set.h"
 #include "product/part/board_pieces.h"
 #include "product/part/piece_placement.h"
@@ -78,8 +79,11 @@ Result<api_model::SheetSummary> stock_sizing_summary(const PartList& parts, cons
   std::uint64_t pieces = 0;
   for (const product::CutListEntry& entry : parts) pieces = std::min(pieces + entry.quantity, kMaxCount);
   summary.pieces = capped(pieces);
-  summary.unplaced = capped(nest.unplaced.size());
-  summary.fits = nest.unplaced.empty();
+  // A manual layout nests nothing: its pieces on no board wait in the Layout
+  // tab's palette.
+  const std::uint64_t unplaced = nest.unplaced.size() + job::manual_pieces_not_placed(nest);
+  summary.unplaced = capped(unplaced);
+  summary.fits = unplaced == 0;
   for (std::size_t i = 0; i < nest.boards.size(); ++i) {
     const auto& placements = nest.boards[i].placements;
     if (std::any_of(placements.begin(), placements.end(),

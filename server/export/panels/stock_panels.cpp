@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <span>
+#include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "base/cancellation.h"
 #include "export/boards/board_files.h"
@@ -17,6 +20,7 @@
 #include "export/panels/tab_warnings.h"
 #include "job/board_layout_marks.h"
 #include "job/layout_check.h"
+#include "product/part/piece_name.h"
 #include "product/part/part_edits.h"
 #include "server/designs/lookups/lookups.h"
 #include "server/designs/rebuild/rebuild.h"
@@ -58,6 +62,37 @@ EditResult<ExportInputs> export_inputs(DesignSession& session, const std::option
 
 EditFailure cancelled() { return EditFailure::invalid(std::string(kCancelledText)); }
 
+// The pieces not placed as users see them in the Layout tab's palette, one
+// group per part of an item in the order first met, items counted from 1:
+// "side \u00D72 (item 1), shelf \u00D71 (item 2)". An id that reads as no
+// piece name is given as it is.
+std::string not_placed_names(const std::vector<std::string>& unplaced) {
+  struct Group {
+    std::string part;
+    std::optional<std::uint64_t> item;  // from 1; none: the id as it is
+    std::size_t count = 0;
+    bool operator==(const Group& other) const { return part == other.part && item == other.item; }
+  };
+  std::vector<Group> groups;
+  for (const std::string& id : unplaced) {
+    const std::optional<product::PieceName> piece = product::parse_piece_id(id);
+    Group group = piece ? Group{piece->part, std::uint64_t{piece->item} + 1, 1} : Group{id, std::nullopt, 1};
+    const auto found = std::ranges::find(groups, group);
+    if (found != groups.end()) {
+      ++found->count;
+    } else {
+      groups.push_back(std::move(group));
+    }
+  }
+  std::string text;
+  for (const Group& group : groups) {
+    if (!text.empty()) text += ", ";
+    text += group.part;
+    if (group.item) text += " \u00D7" + std::to_string(group.count) + " (item " + std::to_string(*group.item) + ")";
+  }
+  return text;
+}
+
 // A manual layout that nothing nested: every piece must be placed and lie on
 // its board. Pieces that overlap are left to the overlap test after it, whose
 // sentence names them.
@@ -68,7 +103,8 @@ EditResult<> check_manual_layout(const job::JobNest& job) {
   if (!check) return fail(nest_error_to_message(check.error()));
   const bool off_board = std::any_of(check->placements.begin(), check->placements.end(),
                                      [](const job::PlacementCheck& c) { return !c.on_board; });
-  if (!check->unplaced.empty() || off_board) return fail(EditFailure::layout_incomplete());
+  if (!check->unplaced.empty() || off_board)
+    return fail(EditFailure::layout_incomplete(not_placed_names(check->unplaced)));
   return {};
 }
 

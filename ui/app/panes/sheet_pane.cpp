@@ -156,6 +156,19 @@ void cache_level(SheetPane& sheet, std::int32_t level, FlattenedSheet flat) {
   });
 }
 
+// Whether the layout pane holds a manual layout of the shown stock (neither
+// pane's lock held by the caller).
+bool manual_layout_shown(const SheetPane& sheet) {
+  std::shared_ptr<LayoutPane> layout;
+  {
+    std::lock_guard guard(sheet.lock);
+    layout = sheet.layout_hook.lock();
+  }
+  if (!layout) return false;
+  std::lock_guard guard(layout->lock);
+  return layout->layout && layout->layout->mode == "manual";
+}
+
 }  // namespace
 
 Result<std::vector<SheetPoint>> decode_tab_points(std::string_view body) {
@@ -233,7 +246,7 @@ service::Task sheet_fetch_task(SheetFetchRequest request) {
   };
 }
 
-std::string sheet_summary_text(const client::SizingReport& sizing) {
+std::string sheet_summary_text(const client::SizingReport& sizing, bool manual_layout) {
   std::string text = not_negative(sizing.parts) + " parts \u00B7 " + not_negative(sizing.pieces) + " pieces";
   if (!sizing.board_use.empty()) {
     text += sizing.board_use.size() == 1 ? " \u00B7 board" : " \u00B7 boards";
@@ -243,7 +256,12 @@ std::string sheet_summary_text(const client::SizingReport& sizing) {
     }
   }
   if (const std::string runs = runs_text(sizing.back_boards); !runs.empty()) text += " \u00B7 two-sided " + runs;
-  if (!sizing.fits) text += " \u00B7 \u26A0 " + not_negative(sizing.unplaced) + " don't fit";
+  if (!sizing.fits && manual_layout) {
+    text += " \u00B7 \u26A0 " + not_negative(sizing.unplaced) + (sizing.unplaced == 1 ? " piece" : " pieces") +
+            " not placed";
+  } else if (!sizing.fits) {
+    text += " \u00B7 \u26A0 " + not_negative(sizing.unplaced) + " don't fit";
+  }
   return text;
 }
 
@@ -290,13 +308,15 @@ void finish_fetch(SheetPane& sheet, const std::string& design_id, client::Client
     send_board_frames(sheet);
     refresh_placements(sheet);
     const client::SizingReport& sizing = fetched.sizing;
-    sheet.view->set_sheet_summary(sheet_summary_text(sizing), sizing.fits);
+    const bool manual = manual_layout_shown(sheet);
+    sheet.view->set_sheet_summary(sheet_summary_text(sizing, manual), sizing.fits);
     sheet.view->set_sheet_face(fetched.back ? 1 : 0, !sizing.back_boards.empty());
     // The new sheet ends the work a line said was under way and the pane's
     // own warning when the pieces fit again; what happened ("Saved …",
     // "Opened …") stays until a newer message replaces it.
     sheet.access->withdraw_working_status();
-    if (sizing.fits)
+    // Pieces waiting to be placed by hand are no nest that failed.
+    if (sizing.fits || manual)
       sheet.access->withdraw_status(std::string(kPiecesDontFit));
     else
       sheet.access->show_status(std::string(kPiecesDontFit));

@@ -91,8 +91,10 @@ service::Task sheet_fetch_task(SheetFetchRequest request);
 // otherwise they are made here.
 void finish_fetch(SheetPane& sheet, const std::string& design_id, client::ClientResult<FetchedSheet> result);
 
-// "{} parts · {} pieces", then board use, two-sided boards and what does not fit.
-std::string sheet_summary_text(const client::SizingReport& sizing);
+// "{} parts · {} pieces", then board use, two-sided boards and what does not
+// fit; in a manual layout, which nests nothing, the pieces on no board are
+// those still to place: "⚠ {} pieces not placed" ("1 piece").
+std::string sheet_summary_text(const client::SizingReport& sizing, bool manual_layout = false);
 
 // The pointer handler, withheld while the back is shown.
 std::shared_ptr<PointerHandler> pointer_handler(SheetPane& sheet);

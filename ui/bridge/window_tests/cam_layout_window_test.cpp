@@ -169,6 +169,14 @@ TEST_F(CamLayoutWindowTest, AManualLayoutPieceIsArmedAndPlacedOnTheSheet) {
   }
   ASSERT_TRUE(gui_test::click_button("main_window", "unplace"));
   ASSERT_TRUE(gui_test::wait_for([&] { return layout() && layout()->unplaced.size() == 1; }, 30s));
+  // The sheet's summary line, outside the Layout tab, counts the piece too.
+  const auto summary_counts = [] {
+    const std::optional<gui_test::WindowFacts> facts = gui_test::window_facts("main_window");
+    return facts && std::ranges::any_of(facts->label_texts, [](const std::string& text) {
+             return text.ends_with("\u26A0 1 piece not placed");
+           });
+  };
+  EXPECT_TRUE(gui_test::wait_for(summary_counts, 30s));
 
   // Armed from the palette, clicked back where it lay.
   pause_for_paint();

@@ -222,5 +222,34 @@ TEST(SheetSummary, CountsSaturate) {
   EXPECT_EQ(design_sheet_summary(slots)->unplaced, 6);
 }
 
+// A manual layout nests nothing: its pieces that no placement names (the
+// pieces a raised quantity added) are the ones on no board.
+TEST(SheetSummary, AManualLayoutCountsThePiecesNoPlacementNames) {
+  job::JobNest nest;
+  nest.sheet.width = 100;
+  nest.sheet.length = 100;
+  for (const char* label : {"0/a#0", "0/a#1", "0/b#0"}) nest.parts.push_back({"item-0", label, nullptr, nullptr});
+  const PartList parts = {{product::PartGeometry("a", geometry::Polygon::rect(0, 0, 1, 1).value(), 1), 2},
+                          {product::PartGeometry("b", geometry::Polygon::rect(0, 0, 1, 1).value(), 1), 1}};
+  struct Case {
+    std::vector<design::PiecePose> placed;
+    std::int32_t unplaced;
+  };
+  const Case cases[] = {{{{"0/a#0", 0, 1, 1, 0}}, 2},
+                        {{{"0/a#0", 0, 1, 1, 0}, {"0/a#1", 0, 5, 1, 0}, {"0/b#0", 0, 9, 1, 0}}, 0},
+                        {{{"0/c#0", 0, 1, 1, 0}}, 3},
+                        {{}, 3}};
+  for (const Case& c : cases) {
+    nest.key = job::NoNestRunKey{c.placed};
+    const Result<api_model::SheetSummary> summary = stock_sizing_summary(parts, nest);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->unplaced, c.unplaced) << c.placed.size();
+    EXPECT_EQ(summary->fits, c.unplaced == 0) << c.placed.size();
+  }
+  // A nested job is judged by its nest alone.
+  nest.key = job::NestKey{};
+  EXPECT_EQ(stock_sizing_summary(parts, nest)->unplaced, 0);
+}
+
 }  // namespace
 }  // namespace kolvo::server

@@ -304,7 +304,10 @@ TEST(StockPanels, AManualLayoutMustBePlacedOnItsBoardsAndClearOfItself) {
 
   const auto unplaced = layout({first});
   ASSERT_FALSE(unplaced);
-  EXPECT_EQ(unplaced.error(), EditFailure::layout_incomplete());
+  EXPECT_EQ(unplaced.error(), EditFailure::layout_incomplete("side \u00D71 (item 1)"));
+  EXPECT_EQ(unplaced.error().text(),
+            "the manual layout is incomplete \u2014 not placed: side \u00D71 (item 1) \u2014 place or fix every piece, "
+            "or return to auto mode");
 }
 
 TEST(StockPanels, ACancelledThreadExportsNothing) {

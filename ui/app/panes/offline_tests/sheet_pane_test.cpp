@@ -100,6 +100,15 @@ TEST(SheetPane, SummaryNamesBoardsTwoSidedRunsAndMisfits) {
   plain.fits = false;
   plain.unplaced = 4;
   EXPECT_EQ(sheet_summary_text(plain), "0 parts \u00B7 1 pieces \u00B7 board 100% \u00B7 \u26A0 4 don't fit");
+  // A manual layout's pieces on no board are still to place, not a nest that failed.
+  EXPECT_EQ(sheet_summary_text(plain, true),
+            "0 parts \u00B7 1 pieces \u00B7 board 100% \u00B7 \u26A0 4 pieces not placed");
+  plain.unplaced = 1;
+  EXPECT_EQ(sheet_summary_text(plain, true),
+            "0 parts \u00B7 1 pieces \u00B7 board 100% \u00B7 \u26A0 1 piece not placed");
+  plain.fits = true;
+  EXPECT_EQ(sheet_summary_text(plain, true), "0 parts \u00B7 1 pieces \u00B7 board 100%");
+  plain.fits = false;
   plain.board_use = {0.005, 0.015};
   plain.unplaced = -1;
   EXPECT_EQ(sheet_summary_text(plain), "0 parts \u00B7 1 pieces \u00B7 boards 1% 2% \u00B7 \u26A0 0 don't fit");

@@ -4,20 +4,25 @@
 // pin row, each through the real lanes and the Qt-thread steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cam_client/testing/stand_in/stand_in.h"
 #include "client/calls_cam.h"
 #include "client/calls_design.h"
+#include "client/calls_layout.h"
 #include "service/deferred_join.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "ui/app/cam_tools.h"
 #include "ui/app/design_answer.h"
 #include "ui/app/panes/cam_pane.h"
+#include "ui/app/panes/layout_pane.h"
+#include "ui/app/panes/sheet_pane.h"
 #include "ui/app/testing/test_model.h"
 #include "ui/app/tests/ui_test_server.h"
 
@@ -285,6 +290,67 @@ TEST(CamPaneServer, AnExportWhoseDesignWasReplacedSaysSo) {
   EXPECT_EQ(s.status().back(), sentence);
   std::lock_guard guard(s.pane().lock);
   EXPECT_FALSE(s.pane().export_running);
+}
+
+// A raised quantity in a manual layout puts its pieces in the Layout tab's
+// palette. The sheet's summary and the Export tab count them in one
+// sentence, and an export is refused with the pieces it would leave out.
+TEST(CamPaneServer, PiecesARaisedQuantityLeavesToPlaceAreCountedAndTheExportNamesThem) {
+  Scene s;
+  ASSERT_TRUE(s.t);
+  const client::Client client = s.served.client();
+  const client::ClientResult<client::LayoutView> manual = client::set_layout_mode(client, s.id, "manual");
+  ASSERT_TRUE(manual) << manual.error().text();
+  ASSERT_TRUE(manual->unplaced.empty());
+  const client::ClientResult<client::DesignView> latest = client::get_design(client, s.id);
+  ASSERT_TRUE(latest) << latest.error().text();
+  s.design = *latest;
+  ASSERT_TRUE(s.open());
+  const auto layout_held = [&](std::size_t unplaced) {
+    std::lock_guard guard(s.t->model->layout->lock);
+    const std::optional<client::LayoutView>& held = s.t->model->layout->layout;
+    return held && held->mode == "manual" && held->unplaced.size() == unplaced;
+  };
+  ASSERT_TRUE(s.t->ui.run_until([&] { return layout_held(0); }));
+  const auto summaries = [&] { return s.t->log->starting_with("set_sheet_summary"); };
+  ASSERT_TRUE(s.t->ui.run_until([&] { return !summaries().empty(); }));
+  EXPECT_EQ(summaries().back().find("not placed"), std::string::npos) << summaries().back();
+
+  client::ItemChange change;
+  change.quantity = 2;
+  const client::ClientResult<client::DesignView> raised =
+      client::patch_item(client, s.id, s.design.items.at(0).id, change);
+  ASSERT_TRUE(raised) << raised.error().text();
+  const client::ClientResult<client::LayoutView> palette = fetch_layout(client, s.id);
+  ASSERT_TRUE(palette) << palette.error().text();
+  const std::size_t waiting = palette->unplaced.size();
+  ASSERT_GT(waiting, 1u) << "the second tray's pieces wait in the palette";
+  const std::string sentence = std::to_string(waiting) + " pieces not placed";
+
+  apply_design_answer(*s.t->model, *raised);
+  ASSERT_TRUE(s.t->ui.run_until([&] { return layout_held(waiting); }));
+  ASSERT_TRUE(s.t->ui.run_until([&] { return summaries().back().ends_with(sentence + " (not ok)"); }))
+      << summaries().back();
+  EXPECT_FALSE(s.status_has(std::string(kPiecesDontFit)));
+  const auto export_tab_counts = [&] {
+    if (s.t->window->cam_panes.empty()) return false;
+    const std::vector<std::string>& warnings = s.t->window->cam_panes.back().warnings;
+    return std::ranges::find(warnings, "\u26A0 " + sentence) != warnings.end();
+  };
+  ASSERT_TRUE(s.t->ui.run_until(export_tab_counts));
+
+  s.t->dialogs->paths.push_back((std::filesystem::path(s.folder.path()) / "files").string());
+  start_export(*s.t->model, false);
+  ASSERT_TRUE(s.t->ui.run_until([&] { return !s.t->log->starting_with("show_message").empty(); }));
+  const std::string refusal = s.t->log->starting_with("show_message").back();
+  EXPECT_NE(refusal.find("Can't export or send yet: the manual layout is incomplete \u2014 not placed: "),
+            std::string::npos)
+      << refusal;
+  for (const client::LayoutPiece& piece : palette->unplaced)
+    EXPECT_NE(refusal.find(piece.part + " \u00D7"), std::string::npos) << piece.part << " in " << refusal;
+  EXPECT_NE(refusal.find("(item 1)"), std::string::npos) << refusal;
+  const std::filesystem::path out = std::filesystem::path(s.folder.path()) / "files";
+  EXPECT_TRUE(!std::filesystem::exists(out) || std::filesystem::is_empty(out));
 }
 
 TEST(CamPaneServer, ExportBodyAndCancelAndAClosedWindow) {

@@ -1,0 +1,89 @@
+// The example design opened by a new process each repetition (the probe
+// program, hosting the server as the program does, with an empty per-user
+// folder): from the load to its sizing answered, the first nest landed, on
+// the first open in the process (goal: under 0.8 s) and on a later open of
+// the same file in the same process (goal: under 0.5 s). Counters: the load
+// request alone and the median and worst of each.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <optional>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ProbeTimes {
+  double load_ms = 0;
+  double first_ms = 0;
+  double later_ms = 0;
+};
+
+// Runs the probe in a new process with HOME in a folder of its own; none
+// when it fails.
+std::optional<ProbeTimes> run_probe(std::string& error) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kolvo-open-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    error = "no temporary folder";
+    return std::nullopt;
+  }
+  const std::string command = "env HOME='" + pattern + "' KOLVO_LOG= KOLVO_LIBRARY= KOLVO_CONFIG= '" +
+                              std::string(KOLVO_OPEN_PROBE) + "' '" + KOLVO_EXAMPLE_DESIGN + "' '" + pattern +
+                              "' 2>&1";
+  std::string out;
+  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+    std::array<char, 4096> buffer{};
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) out.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    if (status != 0) error = "the probe failed: " + out;
+  } else {
+    error = "cannot start the probe";
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(pattern, ignored);
+  if (!error.empty()) return std::nullopt;
+  ProbeTimes times;
+  std::istringstream read(out);
+  if (!(read >> times.load_ms >> times.first_ms >> times.later_ms)) {
+    error = "the probe printed: " + out;
+    return std::nullopt;
+  }
+  return times;
+}
+
+void put_times(benchmark::State& state, const std::string& name, std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  state.counters[name + "_median_ms"] = ms[ms.size() / 2];
+  state.counters[name + "_worst_ms"] = ms.back();
+}
+
+// The manual time is the first open's; the later open's are counters.
+void BM_WorkshopColdOpen(benchmark::State& state) {
+  std::vector<double> load;
+  std::vector<double> first;
+  std::vector<double> later;
+  for (auto _ : state) {
+    std::string error;
+    const std::optional<ProbeTimes> times = run_probe(error);
+    if (!times) return state.SkipWithError(error.c_str());
+    state.SetIterationTime(times->first_ms / 1000);
+    load.push_back(times->load_ms);
+    first.push_back(times->first_ms);
+    later.push_back(times->later_ms);
+  }
+  put_times(state, "load", std::move(load));
+  put_times(state, "first", std::move(first));
+  put_times(state, "later", std::move(later));
+}
+BENCHMARK(BM_WorkshopColdOpen)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

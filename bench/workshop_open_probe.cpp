@@ -1,0 +1,64 @@
+// A program of the cold-open benchmark, run once per repetition so that each
+// first open is a new process's: it hosts the server as the program does
+// (its services, the per-user state under HOME, the whole served table),
+// opens the design named on its command line as soon as /health answers, and
+// opens it again; each time it waits for the sizing, the first nest landed.
+// Prints one line: "load_ms first_ms later_ms" (the first load request alone,
+// the first open to its sizing, the later open to its sizing).
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/embed/embedded_server.h"
+#include "client/client.h"
+#include "server/state/server_state.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+int failed(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace kolvo;
+  if (argc != 3) return failed("usage: workshop_open_probe <design.kolvo> <work folder>");
+  client::init_http_client();
+  app::install_program_services();
+  auto state = app::build_server_state(std::nullopt);
+  if (!state) return failed(state.error().message);
+  auto served = app::EmbeddedServer::start(*state, std::nullopt);
+  if (!served) return failed(served.error().message);
+  const client::Client& http = served->client();
+
+  double times[3] = {0, 0, 0};
+  for (int open = 0; open < 2; ++open) {
+    const std::filesystem::path copy = std::filesystem::path(argv[2]) / ("open" + std::to_string(open) + ".kolvo");
+    std::error_code copy_failed;
+    std::filesystem::copy_file(argv[1], copy, std::filesystem::copy_options::overwrite_existing, copy_failed);
+    if (copy_failed) return failed("cannot copy the design: " + copy_failed.message());
+    const Clock::time_point asked = Clock::now();
+    auto loaded = http.request("POST", "/designs/load", nlohmann::json{{"design_path", copy.string()}}.dump());
+    if (!loaded) return failed("the load failed: " + loaded.error().message);
+    if (open == 0) times[0] = ms_since(asked);
+    const std::string id = nlohmann::json::parse(loaded->body, nullptr, false).value("id", "");
+    if (id.empty()) return failed("the load answered no id");
+    auto sized = http.get_text("/designs/" + id + "/sizing");
+    if (!sized) return failed("the sizing failed: " + sized.error().message);
+    times[1 + open] = ms_since(asked);
+  }
+  std::printf("%.3f %.3f %.3f\n", times[0], times[1], times[2]);
+  served->stop();
+  return 0;
+}

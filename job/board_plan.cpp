@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/float_text.h"
+#include "base/parallel_map.h"
 #include "design/document/decal.h"
 #include "design/settings/machining_settings.h"
 #include "design/settings/pin_row_checks.h"
@@ -181,11 +182,18 @@ Result<SheetLayout> plan_board(const mark::Settings& settings, const SheetSetup&
 Result<std::vector<std::string>> job_warnings(const std::vector<std::string>& plan_warnings,
                                               const mark::Settings& settings,
                                               std::span<const design::JobItem> items) {
+  // A product's warnings may build its pieces, so the items are asked side by
+  // side on the program's workers; their answers are read in item order.
+  using Warnings = Result<std::vector<std::string>>;
+  KOLVO_TRY(std::vector<Warnings> asked, parallel_map(items, [&](const design::JobItem& item) -> Warnings {
+              if (!item.enabled) return std::vector<std::string>{};
+              return item_warnings(item, settings);
+            }));
   std::vector<std::string> out;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const design::JobItem& item = items[i];
     if (!item.enabled) continue;
-    KOLVO_TRY(std::vector<std::string> warnings, item_warnings(item, settings));
+    KOLVO_TRY(std::vector<std::string> warnings, std::move(asked[i]));
     const std::string title = item.product ? item.product->title() : std::string();
     for (const std::string& w : warnings) out.push_back("item " + std::to_string(i + 1) + ", " + title + ": " + w);
     // A one-sided stock has no back face to engrave: its back-face decals

@@ -5,12 +5,14 @@
 // nests, before it answers.
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "api_model/cam_settings_reader.h"
+#include "base/parallel_map.h"
 #include "base/log.h"
 #include "base/unicode.h"
 #include "design/repair/design_repair.h"
@@ -266,28 +268,45 @@ EditResult<std::vector<std::string>> add_items_one_by_one(const std::shared_ptr<
 
 // Every item checked on its own (its trial build and its decals), then all of
 // them added in one edit: an edit copies and checks the whole design, so one
-// edit per item made the open of n items cost n² of that.
+// edit per item made the open of n items cost n² of that. The checks only read
+// the design, so they run side by side on the program's workers, under the one
+// lock the caller's thread holds; their outcomes are read in item order, so
+// the first refusal is the one a check of the items in turn would meet. Each
+// check's pieces stay in the piece store, where the rebuild finds them.
 EditResult<std::vector<std::string>> add_items_together(const std::shared_ptr<DesignSession>& session,
                                                         std::vector<design::JobItem> items) {
   struct Joining {
     StoredItem stored;
     std::optional<std::string> flagged;  // the message of an item that does not check
   };
+  // A stopped open is abandoned whole by its caller: the rest is not tried.
+  const auto stopping_failure = [] { return EditFailure::invalid("the server is stopping"); };
+  if (current_token_cancelled()) return fail(stopping_failure());
+  std::vector<EditResult<>> checks;
+  {
+    std::lock_guard lock(session->mutex);
+    const DesignState& state = session->state;
+    Result<std::vector<EditResult<>>> ran =
+        parallel_map(std::span<design::JobItem>(items), [&](design::JobItem& item) -> EditResult<> {
+          if (current_token_cancelled()) return fail(stopping_failure());
+          EditResult<mark::Settings> checked = check_item_against_design(state, item);
+          if (!checked) return fail(checked.error());
+          return check_item_decals(item, *checked);
+        });
+    // A check that threw: the caller's slow path checks the items in turn.
+    if (!ran) return fail(EditFailure::invalid(ran.error().message));
+    checks = std::move(*ran);
+  }
   std::vector<Joining> joining;
   joining.reserve(items.size());
-  for (design::JobItem& item : items) {
-    // A stopped open is abandoned whole by its caller: the rest is not tried.
-    if (current_token_cancelled()) return fail(EditFailure::invalid("the server is stopping"));
+  for (std::size_t at = 0; at < items.size(); ++at) {
+    if (current_token_cancelled()) return fail(stopping_failure());
     std::optional<std::string> flagged;
-    {
-      std::lock_guard lock(session->mutex);
-      EditResult<mark::Settings> checked = check_item_against_design(session->state, item);
-      EditResult<> decals = checked ? check_item_decals(item, *checked) : EditResult<>{};
-      const EditResult<> first = !checked ? EditResult<>(fail(checked.error())) : decals;
-      if (!first && first.error().kind != EditFailure::Kind::Invalid) return fail(first.error());
-      if (!first) flagged = first.error().message;
+    if (const EditResult<>& first = checks[at]; !first) {
+      if (first.error().kind != EditFailure::Kind::Invalid) return fail(first.error());
+      flagged = first.error().message;
     }
-    Result<StoredItem> stored = new_design_item(std::move(item));
+    Result<StoredItem> stored = new_design_item(std::move(items[at]));
     if (!stored) return fail(EditFailure::invalid("could not retrieve random bytes for uuid: " + stored.error().message));
     joining.push_back({std::move(*stored), std::move(flagged)});
   }

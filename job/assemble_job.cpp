@@ -1,10 +1,14 @@
 #include "job/assemble_job.h"
 
 #include <algorithm>
+#include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 
 #include "base/cancellation.h"
+#include "base/parallel_map.h"
+#include "base/unicode.h"
 #include "job/item_parts.h"
 #include "job/piece_cache.h"
 
@@ -62,6 +66,34 @@ Result<void, NestError> build_shared_item(std::vector<product::JobPart>& pieces,
   return {};
 }
 
+// The pieces of every item, built side by side on the program's workers into
+// the piece store, so that the job's assembly below, item after item in
+// order, finds each build there. Only an item built under one settings map is
+// built ahead; a numbered item's copies each have their own and are built in
+// turn. A build that fails keeps nothing: the assembly meets its failure.
+void prebuild_item_pieces(const mark::Settings& settings, const std::vector<design::JobItem>& items,
+                          const ItemStockShares& shares) {
+  struct Ahead {
+    std::shared_ptr<const product::Product> product;
+    mark::Settings settings;
+  };
+  std::vector<Ahead> ahead;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const design::JobItem& item = items[i];
+    if (!item.enabled || item.product == nullptr) continue;
+    const ItemStockShare* share = i < shares.size() && shares[i] ? &*shares[i] : nullptr;
+    mark::Settings built = order_settings(share ? share->settings : settings, item.params, item.order);
+    if (built.read_keys() != nullptr) continue;  // never kept
+    if (item.quantity > 1 && !unicode::trim_white_space(built.text_or_number("SERIAL_NO", "")).empty()) continue;
+    ahead.push_back({item.product, std::move(built)});
+  }
+  if (ahead.size() < 2) return;
+  (void)parallel_map(std::span<Ahead>(ahead), [](Ahead& each) {
+    if (current_token_cancelled()) return false;
+    return built_product_pieces(each.product, each.settings).has_value();
+  });
+}
+
 }  // namespace
 
 Result<std::vector<std::string>> item_warnings(const design::JobItem& item, const mark::Settings& stock) {
@@ -71,6 +103,7 @@ Result<std::vector<std::string>> item_warnings(const design::JobItem& item, cons
 
 Result<BuiltJob, NestError> assemble_job(const mark::Settings& settings, const std::vector<design::JobItem>& items,
                                          const ItemStockShares& shares, ProgressSink* progress) {
+  prebuild_item_pieces(settings, items, shares);
   BuiltJob job;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (current_token_cancelled()) return nest::fail(NestError::cancelled());

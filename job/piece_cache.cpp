@@ -121,7 +121,11 @@ Result<std::vector<std::string>> kept_product_warnings(const std::shared_ptr<con
   if (settings.read_keys() != nullptr) return product->warnings(settings);
   if (std::optional<std::vector<std::string>> kept = warnings_memo().find(product, settings.values(), {}))
     return std::move(*kept);
-  Result<std::vector<std::string>> warnings = product->warnings(settings);
+  // The item's check and the rebuild have most often kept the pieces these
+  // warnings look at: they are read, not built a second time.
+  const std::optional<std::vector<CutListEntry>> built = piece_memo().find(product, settings.values(), {});
+  Result<std::vector<std::string>> warnings =
+      built ? product->warnings_over(settings, *built) : product->warnings(settings);
   if (!warnings) return warnings;
   std::size_t bytes = sizeof(std::vector<std::string>);
   for (const std::string& warning : *warnings) bytes += sizeof(std::string) + warning.size();

@@ -418,7 +418,8 @@ std::vector<std::string> board_fit_warnings(const std::vector<CutListEntry>& pie
 
 }  // namespace
 
-Result<std::vector<std::string>> product_warnings(const DefinedProduct& product, const mark::Settings& settings) {
+Result<std::vector<std::string>> product_warnings(const DefinedProduct& product, const mark::Settings& settings,
+                                                  const std::vector<CutListEntry>* built) {
   // Unlike the checks and readouts, the settings are used as given.
   KOLVO_TRY(EvalScope scope, product.scope(settings));
   std::vector<std::string> texts;
@@ -430,7 +431,9 @@ Result<std::vector<std::string>> product_warnings(const DefinedProduct& product,
     texts.push_back(std::move(text));
   }
   // Pieces that cannot be built are the checks' and the build's to report.
-  if (auto pieces = product.cut_pieces(settings)) {
+  if (built != nullptr) {
+    for (std::string& text : board_fit_warnings(*built, settings)) texts.push_back(std::move(text));
+  } else if (auto pieces = product.cut_pieces(settings)) {
     for (std::string& text : board_fit_warnings(*pieces, settings)) texts.push_back(std::move(text));
   }
   return texts;

@@ -22,6 +22,7 @@
 #include "mark/base/settings.h"
 #include "product/builders/checks/kind_checks.h"
 #include "product/definition/spec_table.h"
+#include "product/part/cut_list_entry.h"
 #include "product/expr/eval_scope.h"
 
 namespace kolvo::product {
@@ -88,6 +89,10 @@ Status check_product(const DefinedProduct& product, const mark::Settings& settin
 // The texts of the warnings whose `when` holds, in definition order; the
 // settings are used as given (no identity defaults). "expected true or false,
 // got {}" for a `when` that is no truth value.
-Result<std::vector<std::string>> product_warnings(const DefinedProduct& product, const mark::Settings& settings);
+// `built`, when given, is the product's successful build of its pieces under
+// these settings (with or without tab marks: the outlines are the same), read
+// in place of a build of its own.
+Result<std::vector<std::string>> product_warnings(const DefinedProduct& product, const mark::Settings& settings,
+                                                  const std::vector<CutListEntry>* built = nullptr);
 
 }  // namespace kolvo::product

@@ -5,6 +5,7 @@
 // here on its own, so a product cannot pass by failing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -551,6 +552,34 @@ TEST(Catalog, RackCabinetAndDeskSignProductsBuildTheirPieces) {
       EXPECT_EQ(names, expected) << where;
       Status checked = product->check(variation.settings);
       EXPECT_TRUE(checked.has_value()) << where << ": " << checked.error().message;
+    }
+  }
+}
+
+// The warnings read over a build the caller holds (the pieces with their tab
+// marks, as the piece store keeps them) are the warnings the product gives on
+// its own: on a board the pieces fit and on one too small for the largest
+// of them, where the board's warning names it.
+TEST(Catalog, WarningsOverTheHeldBuildAreTheProductsOwn) {
+  for (const char* id : {"project_box", "stackable_bin", "tray", "plate", "desk_sign"}) {
+    SCOPED_TRACE(id);
+    std::unique_ptr<Product> product = catalog_product(id);
+    ASSERT_NE(product, nullptr);
+    for (const double board : {1200.0, 60.0}) {
+      Settings settings = default_settings(static_cast<const DefinedProduct&>(*product));
+      settings.set("SHEET_W", board);
+      settings.set("SHEET_L", board / 2);
+      auto built = product->cut_pieces_with_tab_marks(settings);
+      ASSERT_TRUE(built.has_value()) << built.error().message;
+      auto own = product->warnings(settings);
+      auto over = product->warnings_over(settings, *built);
+      ASSERT_TRUE(own.has_value()) << own.error().message;
+      ASSERT_TRUE(over.has_value()) << over.error().message;
+      EXPECT_EQ(*over, *own);
+      const bool too_small = std::any_of(own->begin(), own->end(), [](const std::string& text) {
+        return text.find("will not nest on this stock") != std::string::npos;
+      });
+      EXPECT_EQ(too_small, board < 100) << board;
     }
   }
 }

@@ -5,6 +5,9 @@
 #include <string_view>
 #include <utility>
 
+#include "product/defined_product.h"
+#include "product/product_checks.h"
+
 namespace kolvo::job {
 
 namespace {
@@ -124,8 +127,12 @@ Result<std::vector<std::string>> kept_product_warnings(const std::shared_ptr<con
   // The item's check and the rebuild have most often kept the pieces these
   // warnings look at: they are read, not built a second time.
   const std::optional<std::vector<CutListEntry>> built = piece_memo().find(product, settings.values(), {});
-  Result<std::vector<std::string>> warnings =
-      built ? product->warnings_over(settings, *built) : product->warnings(settings);
+  // The catalog's products look at their pieces for the board's warnings;
+  // any other product is asked as it is.
+  const auto* defined = dynamic_cast<const product::DefinedProduct*>(product.get());
+  Result<std::vector<std::string>> warnings = built && defined != nullptr
+                                                  ? product::product_warnings(*defined, settings, &*built)
+                                                  : product->warnings(settings);
   if (!warnings) return warnings;
   std::size_t bytes = sizeof(std::vector<std::string>);
   for (const std::string& warning : *warnings) bytes += sizeof(std::string) + warning.size();

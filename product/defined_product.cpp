@@ -158,11 +158,6 @@ Result<std::vector<std::string>> DefinedProduct::warnings(const Settings& settin
   return product_warnings(*this, settings);
 }
 
-Result<std::vector<std::string>> DefinedProduct::warnings_over(const Settings& settings,
-                                                               const std::vector<CutListEntry>& built) const {
-  return product_warnings(*this, settings, &built);
-}
-
 Result<std::vector<ReadoutRow>> DefinedProduct::readouts(const Settings& settings) const {
   return product_readouts(*this, settings);
 }

@@ -74,8 +74,6 @@ class DefinedProduct final : public Product, public ProductSource {
   Result<std::shared_ptr<const SettingsSchema>> item_settings_schema() const override;
   Status check(const Settings& settings) const override;
   Result<std::vector<std::string>> warnings(const Settings& settings) const override;
-  Result<std::vector<std::string>> warnings_over(const Settings& settings,
-                                                 const std::vector<CutListEntry>& built) const override;
   Result<std::vector<ReadoutRow>> readouts(const Settings& settings) const override;
   Result<std::optional<InsideSize>> inside_size(const Settings& settings) const override;
   std::vector<PresetRecord> presets() const override;

@@ -66,15 +66,6 @@ class Product {
   // Checks, warnings, readouts. `check` passes or gives the first failure text.
   virtual Status check(const Settings& settings) const = 0;
   virtual Result<std::vector<std::string>> warnings(const Settings& settings) const = 0;
-  // The same warnings from a caller that already holds the successful
-  // cut_pieces_with_tab_marks(settings): a product whose warnings look at its
-  // pieces reads these instead of building them again (the tab marks change no
-  // outline). By default, warnings(settings).
-  virtual Result<std::vector<std::string>> warnings_over(const Settings& settings,
-                                                         const std::vector<CutListEntry>& built) const {
-    (void)built;
-    return warnings(settings);
-  }
   virtual Result<std::vector<ReadoutRow>> readouts(const Settings& settings) const = 0;
 
   // Inside size, presets, renamed and retired parameters.

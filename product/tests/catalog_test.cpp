@@ -23,6 +23,7 @@
 #include "product/expr/derived_services.h"
 #include "product/expr/part_sections.h"
 #include "product/item_pieces.h"
+#include "product/product_checks.h"
 #include "product/product_forms.h"
 #include "product/tests/catalog_support.h"
 
@@ -572,7 +573,7 @@ TEST(Catalog, WarningsOverTheHeldBuildAreTheProductsOwn) {
       auto built = product->cut_pieces_with_tab_marks(settings);
       ASSERT_TRUE(built.has_value()) << built.error().message;
       auto own = product->warnings(settings);
-      auto over = product->warnings_over(settings, *built);
+      auto over = product_warnings(static_cast<const DefinedProduct&>(*product), settings, &*built);
       ASSERT_TRUE(own.has_value()) << own.error().message;
       ASSERT_TRUE(over.has_value()) << over.error().message;
       EXPECT_EQ(*over, *own);

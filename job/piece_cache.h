@@ -26,7 +26,8 @@ Result<std::vector<product::CutListEntry>> built_product_pieces(const std::share
 
 // The product's warnings(settings), kept the same way in a store of their own:
 // a product's warnings may build its pieces, and every nest asks for every
-// item's.
+// item's. A catalog product whose pieces under these settings are in the
+// piece store reads those instead of building them again.
 Result<std::vector<std::string>> kept_product_warnings(const std::shared_ptr<const product::Product>& product,
                                                        const mark::Settings& settings);
 

@@ -292,12 +292,14 @@ void finish_fetch(SheetPane& sheet, const std::string& design_id, client::Client
     }
     const bool still_shown = sheet.access->current_design_id() == design_id;
     FetchedSheet& fetched = *result;
+    bool overtaken = false;
     {
       std::lock_guard guard(sheet.lock);
       // A newer state is wanted: this one is dropped unseen while a sheet of
       // the design is shown; while none is yet, its boards are drawn now,
       // and the next fetch follows at once.
-      if (sheet.fetch_again && (sheet.content_current || !still_shown)) return;
+      overtaken = sheet.fetch_again;
+      if (overtaken && (sheet.content_current || !still_shown)) return;
       const SheetDrawingOptions options = fetched_drawing_options(sheet_drawing_settings(sheet), fetched);
       std::optional<PreparedSheet> prepared = std::move(fetched.prepared);
       if (prepared && !same_drawing_options(prepared->options, options)) prepared.reset();
@@ -324,6 +326,9 @@ void finish_fetch(SheetPane& sheet, const std::string& design_id, client::Client
     const bool manual = manual_layout_shown(sheet);
     sheet.view->set_sheet_summary(sheet_summary_text(sizing, manual), sizing.fits);
     sheet.view->set_sheet_face(fetched.back ? 1 : 0, !sizing.back_boards.empty());
+    // The status line is the newest state's to settle: a sheet overtaken by
+    // a request ends no work and warns of nothing.
+    if (overtaken) return;
     // The new sheet ends the work a line said was under way and the pane's
     // own warning when the pieces fit again; what happened ("Saved …",
     // "Opened …") stays until a newer message replaces it.

@@ -449,21 +449,33 @@ TEST(SheetPane, TheFirstSheetOfADesignIsDrawnThoughANewerOneIsWanted) {
     });
   };
 
+  // An edit's line says work is under way; the newest state settles it.
+  f.t->context->show_status("Adding tray \u2026");
+  sizing.fits = false;
   wanted_again();
   land("d1");
   ASSERT_EQ(f.window().drawings.size(), 1u);
   EXPECT_EQ(f.window().drawings[0].boards.size(), 2u);
   EXPECT_EQ(f.t->log->starting_with("set_sheet_summary"),
-            std::vector<std::string>{"set_sheet_summary 2 parts \u00B7 3 pieces \u00B7 boards 50% 25%"});
+            std::vector<std::string>{"set_sheet_summary 2 parts \u00B7 3 pieces \u00B7 boards 50% 25% \u00B7 \u26A0 0 "
+                                     "don't fit (not ok)"});
+  EXPECT_EQ(f.t->status.lines(), std::vector<std::string>{"Adding tray \u2026"});
   EXPECT_EQ(f.fetches_started, 1);
   EXPECT_TRUE(f.locked([](SheetPane& s) { return s.fetch_in_flight && !s.fetch_again && s.content_current; }));
+  f.drain_levels();
+
+  // The newest state lands: it settles the line.
+  sizing.fits = true;
+  land("d1");
+  EXPECT_EQ(f.t->status.lines().back(), "");
+  EXPECT_EQ(f.t->log->starting_with("set_sheet_summary").size(), 2u);
   f.drain_levels();
 
   wanted_again();
   const std::size_t drawn = f.window().drawings.size();
   land("d1");
   EXPECT_EQ(f.window().drawings.size(), drawn);
-  EXPECT_EQ(f.t->log->starting_with("set_sheet_summary").size(), 1u);
+  EXPECT_EQ(f.t->log->starting_with("set_sheet_summary").size(), 2u);
   EXPECT_EQ(f.fetches_started, 2);
 
   // A design left for another before its first sheet showed: that sheet
@@ -473,7 +485,7 @@ TEST(SheetPane, TheFirstSheetOfADesignIsDrawnThoughANewerOneIsWanted) {
   wanted_again();
   land("d1");
   EXPECT_EQ(f.window().drawings.size(), drawn);
-  EXPECT_EQ(f.t->log->starting_with("set_sheet_summary").size(), 1u);
+  EXPECT_EQ(f.t->log->starting_with("set_sheet_summary").size(), 2u);
   EXPECT_EQ(f.fetches_started, 3);
 }
 

@@ -104,6 +104,7 @@ void start_sheet_fetch(SheetPane& sheet, const PaneHooks& hooks) {
   bool another_design = false;
   {
     std::lock_guard guard(sheet.lock);
+    sheet.sheet_owed = false;
     if (sheet.fetched_design_id != design_id) {
       another_design = true;
       sheet.content_current = false;

@@ -40,7 +40,8 @@ void refresh_sheet_for_design(SheetPane& sheet, WindowView& window, const PaneHo
                               const client::DesignView& design);
 
 // Starts the sheet fetch for the current design, the in-flight mark already
-// set; for another design than the last fetched, the summary says
+// set (it pays a sheet owed to the design shown); for another design than
+// the last fetched, the summary says
 // "Nesting parts…" until its sizing lands. With no current design there is
 // nothing to fetch: both marks are cleared, so the next request starts a fetch.
 void start_sheet_fetch(SheetPane& sheet, const PaneHooks& hooks);

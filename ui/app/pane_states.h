@@ -97,6 +97,10 @@ class SheetPane : public PaneHead<SheetPane> {
   bool placements_again = false;
   // Set by the sheet logic: the fetch also brings the back drawing.
   bool back_face = false;
+  // A sheet landed while an open of this window was in flight and was passed
+  // over: the design shown is owed one should the open fail. Any fetch that
+  // starts pays it.
+  bool sheet_owed = false;
 
   // Starts the sheet fetch through the model's hook, the in-flight mark
   // already set (set at assembly; holds the model weakly).

@@ -281,10 +281,25 @@ void finish_fetch(SheetPane& sheet, const std::string& design_id, client::Client
       if (!installed) sheet.view->set_sheet_summary("", true);
       return;
     }
+    // An open of this window is on its way: the design shown is being left
+    // and the open's answer asks for its own sheet, so this one is passed
+    // over (the summary keeps saying the next design is being nested), and
+    // owed to the design shown should the open fail.
+    if (sheet.access->opens_in_flight() != 0) {
+      std::lock_guard guard(sheet.lock);
+      sheet.sheet_owed = true;
+      return;
+    }
+    const bool still_shown = sheet.access->current_design_id() == design_id;
     FetchedSheet& fetched = *result;
+    bool overtaken = false;
     {
       std::lock_guard guard(sheet.lock);
-      if (sheet.fetch_again) return;  // a newer state is wanted: drop this one unseen
+      // A newer state is wanted: this one is dropped unseen while a sheet of
+      // the design is shown; while none is yet, its boards are drawn now,
+      // and the next fetch follows at once.
+      overtaken = sheet.fetch_again;
+      if (overtaken && (sheet.content_current || !still_shown)) return;
       const SheetDrawingOptions options = fetched_drawing_options(sheet_drawing_settings(sheet), fetched);
       std::optional<PreparedSheet> prepared = std::move(fetched.prepared);
       if (prepared && !same_drawing_options(prepared->options, options)) prepared.reset();
@@ -311,6 +326,9 @@ void finish_fetch(SheetPane& sheet, const std::string& design_id, client::Client
     const bool manual = manual_layout_shown(sheet);
     sheet.view->set_sheet_summary(sheet_summary_text(sizing, manual), sizing.fits);
     sheet.view->set_sheet_face(fetched.back ? 1 : 0, !sizing.back_boards.empty());
+    // The status line is the newest state's to settle: a sheet overtaken by
+    // a request ends no work and warns of nothing.
+    if (overtaken) return;
     // The new sheet ends the work a line said was under way and the pane's
     // own warning when the pieces fit again; what happened ("Saved …",
     // "Opened …") stays until a newer message replaces it.
@@ -524,6 +542,22 @@ void sheet_viewport_resized(SheetPane& sheet, double width, double height) {
     fit_if_pending(sheet);
   }
   redraw_sheet(sheet);
+}
+
+void fetch_owed_sheet(SheetPane& sheet) {
+  // Another open still in flight settles it in turn.
+  if (sheet.access->opens_in_flight() != 0) return;
+  {
+    std::lock_guard guard(sheet.lock);
+    if (!sheet.sheet_owed) return;
+    sheet.sheet_owed = false;
+    if (sheet.fetch_in_flight) {
+      sheet.fetch_again = true;
+      return;
+    }
+    sheet.fetch_in_flight = true;
+  }
+  start_fetch_or_settle(sheet);
 }
 
 void show_sheet_face(SheetPane& sheet, bool back) {

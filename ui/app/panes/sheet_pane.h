@@ -86,10 +86,18 @@ service::Task sheet_fetch_task(SheetFetchRequest request);
 // or the server answered 404; a summary still saying the current design
 // is being nested is emptied), then ends the fetch, starting the one asked
 // for meanwhile. A result that arrives while another fetch is wanted is
-// dropped unseen. The lane's drawing is taken when it was built with the
-// pane's settings now, its flattening when the zoom's level is the same;
-// otherwise they are made here.
+// dropped unseen, unless the pane shows nothing of the design yet: then its
+// boards are drawn before the next fetch starts. A result that arrives while
+// an open of this window is in flight is passed over, and owed to the design
+// shown (`fetch_owed_sheet`). The lane's drawing is taken when it was built
+// with the pane's settings now, its flattening when the zoom's level is the
+// same; otherwise they are made here.
 void finish_fetch(SheetPane& sheet, const std::string& design_id, client::ClientResult<FetchedSheet> result);
+
+// After an open of this window failed: a sheet passed over while it was in
+// flight is fetched again for the design still shown (nothing while another
+// open is in flight, or when nothing was passed over).
+void fetch_owed_sheet(SheetPane& sheet);
 
 // "{} parts · {} pieces", then board use, two-sided boards and what does not
 // fit; in a manual layout, which nests nothing, the pieces on no board are

@@ -15,6 +15,7 @@
 #include "ui/app/design_answer.h"
 #include "ui/app/design_events.h"
 #include "ui/app/edits/item_edits.h"
+#include "ui/app/panes/sheet_pane.h"
 #include "ui/app/shell/needed_packs.h"
 #include "ui/app/shell/recent_files.h"
 #include "ui/app/window_title.h"
@@ -62,6 +63,7 @@ void new_design_done(const std::weak_ptr<AppModel>& weak, client::ClientResult<c
   if (!answer) {
     model->context->show_status("Error: " + answer.error().message);
     start_owed_design_stream(*model);
+    if (model->sheet) fetch_owed_sheet(*model->sheet);
     return;
   }
   {
@@ -96,6 +98,7 @@ void open_path_done(const std::weak_ptr<AppModel>& weak, const std::filesystem::
     model->context->show_status(open_failure_text(path, answer.error().message));
     forget_recent_file(*model, path);
     start_owed_design_stream(*model);
+    if (model->sheet) fetch_owed_sheet(*model->sheet);
     return;
   }
   const std::string design_id = answer->id;

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "service/deferred_join.h"
 #include "tests/support/temp_folder.h"
+#include "ui/app/shell/design_files.h"
 #include "ui/app/testing/test_model.h"
 #include "ui/core/cache_bounds.h"
 
@@ -395,6 +397,11 @@ TEST(SheetPane, TheSameSelectionOrPlacementsAgainKeepTheModelShown) {
 TEST(SheetPane, FaceRequestsDuringAFetchFoldIntoOneMore) {
   Fixture f;
   f.boards(600, 300);
+  // A sheet of the design is shown already.
+  f.install(kTwoBoards);
+  f.drain_levels();
+  f.t->log->clear();
+  f.window().drawings.clear();
   const SheetTransform before = f.locked([](SheetPane& s) { return SheetTransform{s.zoom, s.pan_x, s.pan_y}; });
   show_sheet_face(f.sheet(), true);
   EXPECT_EQ(f.fetches_started, 1);
@@ -413,6 +420,100 @@ TEST(SheetPane, FaceRequestsDuringAFetchFoldIntoOneMore) {
   f.install(kTwoBoards);
   EXPECT_EQ(f.t->log->starting_with("set_sheet_face"), std::vector<std::string>{"set_sheet_face 0"});
   EXPECT_EQ(f.fetches_started, 2);
+  f.drain_levels();
+}
+
+// The first sheet of a design is drawn as it lands even when a newer state
+// is already wanted (an answer came while the first nest ran): the user sees
+// the boards now, not after the next fetch. Once a sheet of the design is
+// shown, a result overtaken by a request is dropped unseen again, and so is
+// one of a design no longer shown.
+TEST(SheetPane, TheFirstSheetOfADesignIsDrawnThoughANewerOneIsWanted) {
+  Fixture f;
+  f.boards(600, 300);
+  sheet_viewport_resized(f.sheet(), 1000, 1000);
+  client::SizingReport sizing;
+  sizing.parts = 2;
+  sizing.pieces = 3;
+  sizing.board_use = {0.5, 0.25};
+  const auto land = [&](std::string design) {
+    FetchedSheet fetched;
+    fetched.sheet = parse_svg_sheet(kTwoBoards).value();
+    fetched.sizing = sizing;
+    finish_fetch(f.sheet(), design, std::move(fetched));
+  };
+  const auto wanted_again = [&] {
+    f.locked([](SheetPane& s) {
+      s.fetch_in_flight = true;
+      s.fetch_again = true;
+    });
+  };
+
+  // An edit's line says work is under way; the newest state settles it.
+  f.t->context->show_status("Adding tray \u2026");
+  sizing.fits = false;
+  wanted_again();
+  land("d1");
+  ASSERT_EQ(f.window().drawings.size(), 1u);
+  EXPECT_EQ(f.window().drawings[0].boards.size(), 2u);
+  EXPECT_EQ(f.t->log->starting_with("set_sheet_summary"),
+            std::vector<std::string>{"set_sheet_summary 2 parts \u00B7 3 pieces \u00B7 boards 50% 25% \u00B7 \u26A0 0 "
+                                     "don't fit (not ok)"});
+  EXPECT_EQ(f.t->status.lines(), std::vector<std::string>{"Adding tray \u2026"});
+  EXPECT_EQ(f.fetches_started, 1);
+  EXPECT_TRUE(f.locked([](SheetPane& s) { return s.fetch_in_flight && !s.fetch_again && s.content_current; }));
+  f.drain_levels();
+
+  // The newest state lands: it settles the line.
+  sizing.fits = true;
+  land("d1");
+  EXPECT_EQ(f.t->status.lines().back(), "");
+  EXPECT_EQ(f.t->log->starting_with("set_sheet_summary").size(), 2u);
+  f.drain_levels();
+
+  wanted_again();
+  const std::size_t drawn = f.window().drawings.size();
+  land("d1");
+  EXPECT_EQ(f.window().drawings.size(), drawn);
+  EXPECT_EQ(f.t->log->starting_with("set_sheet_summary").size(), 2u);
+  EXPECT_EQ(f.fetches_started, 2);
+
+  // A design left for another before its first sheet showed: that sheet
+  // never draws.
+  f.locked([](SheetPane& s) { s.content_current = false; });
+  f.t->context->replace_current_design_id("d2");
+  wanted_again();
+  land("d1");
+  EXPECT_EQ(f.window().drawings.size(), drawn);
+  EXPECT_EQ(f.t->log->starting_with("set_sheet_summary").size(), 2u);
+  EXPECT_EQ(f.fetches_started, 3);
+}
+
+// While an open of this window is in flight the design shown is being left:
+// a sheet landing then draws nothing and leaves the summary alone (it says
+// the next design is being nested), and the design still shown is owed it
+// should the open fail. A fetch that starts meanwhile pays the debt.
+TEST(SheetPane, ASheetLandingDuringAnOpenIsPassedOverAndOwedToAFailedOpen) {
+  Fixture f;
+  f.boards(600, 300);
+  // The open of a file that is not there fails (its answer waits on the UI
+  // executor until the test drains it).
+  open_design_path(*f.t->model, std::filesystem::path(f.folder.path()) / "missing.kolvo");
+  f.install(kTwoBoards, client::SizingReport{});
+  EXPECT_TRUE(f.window().drawings.empty());
+  EXPECT_TRUE(f.t->log->starting_with("set_sheet_summary").empty());
+  EXPECT_TRUE(f.locked([](SheetPane& s) { return !s.fetch_in_flight && s.sheet_owed && !s.drawing; }));
+  // Still in flight: nothing is fetched yet.
+  fetch_owed_sheet(f.sheet());
+  EXPECT_EQ(f.fetches_started, 0);
+  ASSERT_TRUE(f.t->ui.run_until([&] { return f.fetches_started == 1; }));
+  EXPECT_TRUE(f.t->status.lines().back().starts_with("Couldn't open missing.kolvo")) << f.t->status.lines().back();
+  EXPECT_TRUE(f.locked([](SheetPane& s) { return s.fetch_in_flight && !s.sheet_owed; }));
+  // Paid once: a second failure owes nothing more.
+  fetch_owed_sheet(f.sheet());
+  EXPECT_EQ(f.fetches_started, 1);
+  f.install(kTwoBoards);
+  EXPECT_EQ(f.window().drawings.size(), 1u);
   f.drain_levels();
 }
 

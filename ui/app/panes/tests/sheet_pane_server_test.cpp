@@ -147,11 +147,21 @@ TEST(SheetPaneServer, RequestsDuringAFetchFoldIntoOneRepeat) {
   EXPECT_TRUE(s.fetching());
   ASSERT_TRUE(s.settle());
   EXPECT_EQ(s.repeats, 1);
-  // The first fetch's sheet was dropped unseen: after the open's "Nesting
-  // parts…", one summary, from the repeat.
-  const std::vector<std::string> summaries = s.t->log->starting_with("set_sheet_summary");
-  ASSERT_EQ(summaries.size(), 2u);
+  // Nothing of the design was shown yet, so the first fetch's boards were
+  // drawn as they landed: after the open's "Nesting parts…", its summary and
+  // the repeat's.
+  std::vector<std::string> summaries = s.t->log->starting_with("set_sheet_summary");
+  ASSERT_EQ(summaries.size(), 3u);
   EXPECT_EQ(summaries[0], "set_sheet_summary Nesting parts\u2026");
+  EXPECT_EQ(summaries[1], summaries[2]);
+  // With the design's sheet shown, a fetch overtaken by requests is dropped
+  // unseen: one summary more, from the repeat.
+  s.t->log->clear();
+  for (int i = 0; i < 3; ++i) apply_design_answer(*s.t->model, s.design);
+  ASSERT_TRUE(s.settle());
+  EXPECT_EQ(s.repeats, 2);
+  summaries = s.t->log->starting_with("set_sheet_summary");
+  EXPECT_EQ(summaries.size(), 1u);
 }
 
 // A newly opened design is nested for seconds before its sizing can answer:

@@ -20,8 +20,13 @@ struct OpenLimits {
   std::size_t values = 500'000;
   // Nodes of the extra and unreadable value trees.
   std::size_t nodes = 100'000;
-  // Embedded files and texts as the open holds them.
-  std::size_t bytes = std::size_t{128} << 20;
+  // Embedded files and texts as the open holds them. A byte of text read
+  // is held some eight to nine times over by the open and its first build
+  // (the read, the imported and migrated copy of a text design, the items
+  // and their answer), so 48 MiB keeps an open of texts within about half a
+  // gigabyte; the decals' payloads, counted here too, have a lower bound of
+  // their own.
+  std::size_t bytes = std::size_t{48} << 20;
   // Edges of decal art as drawn before fitting, each placement charged again
   // (999 decals of one artwork cost 999 times its edges; a raster dot is
   // four). A placed edge costs a few hundred bytes over the copies a load

@@ -137,11 +137,13 @@ double StackedMarkPlan::height() const { return lines_block_height(lines()).heig
 Result<mark::ArtRecord> centred_lines_block(const std::vector<std::string>& lines, double h, double cx, double top) {
   const mark::LineFont& font = mark::line_font();
   mark::ArtRecord art;
+  mark::TextWork work;  // the block's lines together, bounded as one text
   double y = top;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) y -= kLineGap * h;
     const double w = LineText(lines[i], 1.0, font).advance_width(h);
-    const mark::ArtRecord line = mark::flatten_glyph_paths(mark::stroke_text(font, lines[i], cx - w / 2, y, h));
+    KOLVO_TRY(std::vector<mark::GlyphGroup> strokes, mark::stroke_text_within(font, lines[i], cx - w / 2, y, h, work));
+    const mark::ArtRecord line = mark::flatten_glyph_paths(strokes);
     art = mark::append_path_set(art, line);
     y -= h;
   }

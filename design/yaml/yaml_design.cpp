@@ -171,7 +171,7 @@ Status read_design_includes(const ValueTree* include, const std::string& folder,
       keep("the included design cannot be opened (more than " + std::to_string(kMaxIncludedDesigns) +
            " designs included)");
       continue;
-    } else if (!chain.budget->take_bytes(read->bytes)) {
+    } else if (!chain.budget->take_yaml_text(read->bytes) || !chain.budget->take_bytes(read->bytes)) {
       keep("the included design cannot be opened (invalid YAML: " + canonical.string() +
            ": more text than the design and its includes may hold)");
       continue;

@@ -77,7 +77,7 @@ inline const std::vector<CraftedCase>& crafted_cases() {
        "position, product, quantity, param_set, retained_set, enabled, order_id, fits_in, stacked, fill_finish, "
        "stock) SELECT k, k, product, quantity, param_set, retained_set, enabled, order_id, fits_in, stacked, "
        "fill_finish, stock FROM n, item WHERE item.id = 1;",
-       "the design's embedded files and texts come to more than 48 MiB"},
+       "the design's embedded files and texts come to more than 128 MiB"},
       {"many_items",
        "WITH RECURSIVE n(k) AS (SELECT 2 UNION ALL SELECT k + 1 FROM n WHERE k < 100000) INSERT INTO item (id, "
        "position, product, quantity, param_set, retained_set, enabled, order_id, fits_in, stacked, fill_finish, "

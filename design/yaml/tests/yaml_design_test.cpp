@@ -220,7 +220,7 @@ TEST_F(YamlDesigns, ARepeatedIncludeIsReadOnceAndTheCapCountsBeforeAnyRead) {
 }
 
 // One small gzip file of 8 MiB of text, included 64 times: the includes
-// share the open's budget, so the text read stops at 48 MiB in all, not 512.
+// share the open's budget, so the text read stops at 40 MiB in all, not 512.
 TEST_F(YamlDesigns, IncludesShareTheOpensBudget) {
   const std::string text = "items: [{product: p, params: {NOTE: " + std::string(8 << 20, 'x') + "}}]\n";
   write("big.yaml.gz", testing::gzip_member(text));
@@ -228,8 +228,8 @@ TEST_F(YamlDesigns, IncludesShareTheOpensBudget) {
   for (int i = 0; i < 64; ++i) list += i == 0 ? "big.yaml.gz" : ", big.yaml.gz";
   Result<Design> design = read("top.yaml", list + "]\n");
   ASSERT_TRUE(design) << design.error().message;
-  EXPECT_GE(design->items.size(), 4u);
-  EXPECT_LT(design->items.size(), 6u);
+  EXPECT_GE(design->items.size(), 3u);
+  EXPECT_LT(design->items.size(), 5u);
   EXPECT_NE(issues().find("big.yaml.gz: more text than the design and its includes may hold"), std::string::npos)
       << issues().substr(0, 2000);
 }
@@ -243,12 +243,12 @@ TEST_F(YamlDesigns, AliasesAreChargedAsTheCopiesTheyMake) {
   ASSERT_FALSE(design);
   EXPECT_NE(design.error().message.find("more text than the design and its includes may hold"), std::string::npos)
       << design.error().message;
-  // Forty copies stay within the open's bound.
+  // Thirty copies stay within the open's bound.
   text = "items:\n  - {product: p, params: {NOTE: &t " + std::string(1 << 20, 'x') + "}}\n";
-  for (int i = 0; i < 39; ++i) text += "  - {product: p, params: {NOTE: *t}}\n";
+  for (int i = 0; i < 29; ++i) text += "  - {product: p, params: {NOTE: *t}}\n";
   Result<Design> within = read("within.yaml", text);
   ASSERT_TRUE(within) << within.error().message;
-  EXPECT_EQ(within->items.size(), 40u);
+  EXPECT_EQ(within->items.size(), 30u);
 }
 
 }  // namespace

@@ -279,10 +279,11 @@ TEST_F(CraftedDecalLoads, ASignTextIsBoundedByThePointsItDraws) {
   }
 }
 
-// Every engraved text block a user fills is bounded by what fits and what it
-// draws: a megabyte of text, in words of drawn letters or of characters that
-// take no width, answers within the budget, drawing what fits or refusing
-// with the text bound's sentence; a text that fits is drawn.
+// Every engraved text a user fills is bounded by what fits and what it draws:
+// a megabyte of text, in words of drawn letters or of characters that take
+// no width, answers within the budget, left off where it cannot fit its
+// panel, and refused with the text bound's sentence where it is fitted to
+// its room whatever its length; a text that fits is drawn.
 TEST_F(CraftedDecalLoads, EveryTextBlockIsBoundedByWhatItDraws) {
   std::string unmapped_words;  // CJK characters the line fonts do not draw, in words
   while (unmapped_words.size() < (std::size_t{1} << 20)) unmapped_words += "\xe6\xbc\xa2\xe5\xad\x97 ";
@@ -293,12 +294,15 @@ TEST_F(CraftedDecalLoads, EveryTextBlockIsBoundedByWhatItDraws) {
     const char* product;
     const char* param;
     std::string text;
+    int status;
   } cases[] = {
-      {"a leaflet label of a megabyte of words", "leaflet_display", "LABEL", letter_words},
-      {"a leaflet label of a megabyte of undrawn words", "leaflet_display", "LABEL", unmapped_words},
-      {"a leaflet label that fits", "leaflet_display", "LABEL", "LEAFLETS HERE"},
-      {"a coaster text of a megabyte of words", "coaster", "TEXT", letter_words},
-      {"a coaster text that fits", "coaster", "TEXT", "TEA"},
+      {"a leaflet label of a megabyte of words", "leaflet_display", "LABEL", letter_words, 200},
+      {"a leaflet label of a megabyte of undrawn words", "leaflet_display", "LABEL", unmapped_words, 200},
+      {"a leaflet label that fits", "leaflet_display", "LABEL", "LEAFLETS HERE", 200},
+      {"a coaster text of a megabyte of words", "coaster", "TEXT", letter_words, 200},
+      {"a coaster text that fits", "coaster", "TEXT", "TEA", 200},
+      {"a tag text of a megabyte, fitted to the tag", "tag", "TEXT", letter_words, 400},
+      {"a tag text that fits", "tag", "TEXT", "KEYS", 200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -309,14 +313,11 @@ TEST_F(CraftedDecalLoads, EveryTextBlockIsBoundedByWhatItDraws) {
     const HttpAnswer patched =
         call("PATCH", "/designs/" + id_ + "/items/" + item, json{{"params", {{c.param, c.text}}}}.dump());
     EXPECT_LT(std::chrono::steady_clock::now() - start, kLoadTimeBudget);
-    if (patched.status != 200) {
-      EXPECT_EQ(patched.status, 400);
+    EXPECT_EQ(patched.status, c.status) << patched.body.substr(0, 400);
+    if (c.status == 400) {
       EXPECT_NE(patched.body.find("the text draws more than 500000 points, the most one text may draw; shorten it"),
                 std::string::npos)
           << patched.body.substr(0, 400);
-    }
-    if (c.text.size() < 100) {
-      EXPECT_EQ(patched.status, 200) << patched.body.substr(0, 400);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/cancellation.h"
 #include "design/document/value_tree_text.h"
 #include "design/yaml/tests/gzip_fixture.h"
 #include "design/yaml/yaml_design.h"
@@ -249,6 +250,21 @@ TEST_F(YamlDesigns, AliasesAreChargedAsTheCopiesTheyMake) {
   Result<Design> within = read("within.yaml", text);
   ASSERT_TRUE(within) << within.error().message;
   EXPECT_EQ(within->items.size(), 30u);
+}
+
+// A stopped open ends the read of a long text between its values, and reads
+// no include: the read fails as cancelled, for the open to be abandoned.
+TEST_F(YamlDesigns, AStoppedReadEndsBetweenValuesAndIncludes) {
+  std::string many = "items:\n";
+  for (int i = 0; i < 5000; ++i) many += "  - {product: p}\n";
+  write("inc.yaml", "items: [{product: p}]\n");
+  CancelToken token;
+  token.cancel();
+  for (const std::string& text : {many, std::string("include: [inc.yaml]\n")}) {
+    Result<Design> design = run_with_token(&token, [&] { return read("top.yaml", text); });
+    ASSERT_FALSE(design);
+    EXPECT_EQ(design.error().code, "cancelled") << design.error().message;
+  }
 }
 
 }  // namespace

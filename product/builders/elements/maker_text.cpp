@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "base/unicode.h"
@@ -107,8 +109,15 @@ std::vector<std::vector<std::string>> name_line_candidates(std::string_view name
 
 LinesBlockHeight lines_block_height(const std::vector<std::string>& lines) {
   if (lines.empty()) return {};
+  // How far a glyph reaches below the baseline does not depend on where it
+  // stands, so each character of the line is drawn once, however often it
+  // comes: a long line costs its distinct characters.
+  std::string distinct;
+  std::set<char32_t> seen;
+  for (char32_t c : unicode::decode_utf8(lines.back()))
+    if (seen.insert(c).second) unicode::append_utf8(distinct, c);
   double descent = 0.0;
-  for (const geometry::Path& path : mark::stroke_text_paths(mark::line_font(), lines.back(), 0.0, 0.0, 1.0)) {
+  for (const geometry::Path& path : mark::stroke_text_paths(mark::line_font(), distinct, 0.0, 0.0, 1.0)) {
     for (const geometry::Point& p : path.vertices) descent = std::max(descent, -1.0 - p.y);
   }
   const double n = static_cast<double>(lines.size());

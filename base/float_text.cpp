@@ -1,4 +1,5 @@
 #include "base/float_text.h"
+#include "base/given_number.h"
 
 #include <charconv>
 #include <cmath>
@@ -85,6 +86,10 @@ std::string format_debug(double value) {
 std::string format_display(double value) {
   if (!std::isfinite(value)) return non_finite(value);
   return positional(shortest_digits(value), false);
+}
+
+std::string format_given(double value) {
+  return std::fabs(value) >= 1e15 ? format_debug(value) : format_display(value);
 }
 
 std::string format_fixed_decimals(double value, int decimals) {

@@ -1,10 +1,13 @@
 #include "job/item_parts_probe.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "job/assemble_job.h"
+#include "mark/raster_art.h"
 #include "product/decals_mounts.h"
 #include "product/item_part_settings.h"
 
@@ -38,6 +41,15 @@ class TrialParts final : public ItemParts {
     Result<std::vector<design::Decal>> filled = product::fill_decal_payloads({decal}, product, settings);
     if (!filled || filled->empty()) return std::size_t{0};
     return product::decal_art_segments(filled->front(), product::curve_fit_settings(settings));
+  }
+
+  DecalImage decal_image(const design::Decal& decal, const product::Product& product,
+                         const mark::Settings& settings) const override {
+    if (decal.kind != "raster") return {};
+    Result<std::vector<design::Decal>> filled = product::fill_decal_payloads({decal}, product, settings);
+    if (!filled || filled->empty()) return {};
+    const std::string& payload = filled->front().payload;
+    return {std::hash<std::string_view>{}(payload), mark::raster_image_pixels(payload)};
   }
 
   Status cut_mount(const design::Mount& mount, double thickness, double tool) override {

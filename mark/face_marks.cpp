@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/float_text.h"
+#include "base/given_number.h"
 #include "base/numeric.h"
 #include "mark/base/art_transform.h"
 #include "mark/engraved_scale.h"
@@ -122,7 +123,7 @@ Result<PartGeometry> build_grid_lines(EvalScope& scope, PartGeometry part, const
   if (!region) return fail("grid_lines has no region");
   KOLVO_TRY(double pitch, product::spec_table_require_number(scope, mark, "pitch"));
   // A pitch of 0 or less would never reach the far side.
-  if (!(pitch > 0)) return fail("grid_lines pitch must be above 0, got " + format_display(pitch));
+  if (!(pitch > 0)) return fail("grid_lines pitch must be above 0, got " + format_given(pitch));
   KOLVO_TRY(double min_span, product::spec_table_require_number(scope, mark, "min_span"));
   KOLVO_TRY(auto keep_out, optional_box_spans(scope, mark, "keep_out"));
   const auto [x0, x1, y0, y1] = *region;

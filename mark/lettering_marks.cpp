@@ -57,7 +57,11 @@ Result<PartGeometry> build_text_line(EvalScope& scope, PartGeometry part, const 
     width = line.advance_width(1.0);
   }
   KOLVO_TRY(auto at, require_point(scope, mark, "at"));
-  return add_part_art(line.stroke_paths(at[0] - width / 2, at[1], 1.0), std::move(part), "text", "");
+  // Fitted, a text of any length is drawn: its points are what bound it.
+  TextWork work;
+  KOLVO_TRY(std::vector<GlyphGroup> glyphs,
+            stroke_text_within(*font, text, at[0] - width / 2, at[1], line.height(), work));
+  return add_part_art(flatten_glyph_paths(glyphs), std::move(part), "text", "");
 }
 
 // The declared text list of the product's parameter `name`, or none.

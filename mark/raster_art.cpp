@@ -389,6 +389,28 @@ Result<std::shared_ptr<const ArtPiece>> render_raster_art(std::string_view paylo
   });
 }
 
+std::uint64_t raster_image_pixels(std::string_view payload) {
+  // The signature, then the IHDR chunk's length and type, then its width and
+  // height, big-endian: 24 bytes, 32 Base64 characters.
+  constexpr std::size_t kHeader = 24;
+  Result<std::string> bytes = payload.starts_with(kPngDataUriPrefix)
+                                  ? [&]() -> Result<std::string> {
+                                      auto head = base64_decode(payload.substr(kPngDataUriPrefix.size(), 32));
+                                      if (!head) return fail(std::string(kNotPng));
+                                      return std::move(*head);
+                                    }()
+                                  : raster_bytes(payload);
+  if (!bytes || bytes->size() < kHeader) return 0;
+  const std::string_view head(bytes->data(), kHeader);
+  if (head.substr(0, 8) != std::string_view("\x89PNG\r\n\x1a\n", 8) || head.substr(12, 4) != "IHDR") return 0;
+  const auto be32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(head[at + i]);
+    return v;
+  };
+  return std::uint64_t{be32(16)} * be32(20);
+}
+
 void release_raster_memos_unused_since(std::uint64_t time) {
   darkness_cache().drop_unused_since(time);
   raster_cache().drop_unused_since(time);

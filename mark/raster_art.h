@@ -69,6 +69,12 @@ Result<std::shared_ptr<const ArtPiece>> render_raster_art(std::string_view paylo
                                                           double box_height, double decal_pitch, double cut_width,
                                                           bool laser);
 
+// The pixels of the payload's frame as its PNG header gives them, read
+// without decoding anything (for a data URI, only the header's Base64); 0
+// when the payload holds no PNG header the decoder could start on, for the
+// decoding to refuse in its own words.
+std::uint64_t raster_image_pixels(std::string_view payload);
+
 // Drops what neither memo has handed out since `time` (a memo_clock_now
 // reading); the art already handed out stays valid for its holders.
 void release_raster_memos_unused_since(std::uint64_t time);

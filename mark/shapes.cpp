@@ -141,13 +141,15 @@ double line_drop(const StrokeTextBlock& block, std::size_t line) {
 
 }  // namespace
 
-ArtRecord stroke_text_lines(const StrokeTextBlock& block, double x, double y) {
+Result<ArtRecord> stroke_text_lines(const StrokeTextBlock& block, double x, double y) {
   const LineFont& font = line_font();
   ArtRecord result;
+  TextWork work;
   for (std::size_t i = 0; i < block.lines.size(); ++i) {
     const double width = line_text_width(font, block.lines[i], block.height, 1.0);
-    ArtRecord line = flatten_glyph_paths(
-        stroke_text(font, block.lines[i], x - width / 2.0, y - line_drop(block, i), block.height));
+    KOLVO_TRY(std::vector<GlyphGroup> strokes, stroke_text_within(font, block.lines[i], x - width / 2.0,
+                                                                  y - line_drop(block, i), block.height, work));
+    ArtRecord line = flatten_glyph_paths(strokes);
     result = append_path_set(result, line);
   }
   return result;

@@ -51,8 +51,9 @@ struct StrokeTextBlock {
   double height = 0.0;
 };
 
-// The block drawn with its first cap line at y, every line centred on x.
-ArtRecord stroke_text_lines(const StrokeTextBlock& block, double x, double y);
+// The block drawn with its first cap line at y, every line centred on x, its
+// lines together bounded as one text (TextWork's refusal or cancellation).
+Result<ArtRecord> stroke_text_lines(const StrokeTextBlock& block, double x, double y);
 // (lines - 1, the block's height down from the first cap line).
 std::pair<std::size_t, double> stroke_text_lines_height(const StrokeTextBlock& block);
 

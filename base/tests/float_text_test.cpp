@@ -1,4 +1,5 @@
 #include "base/float_text.h"
+#include "base/given_number.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,17 @@ TEST(FloatText, DebugAndDisplayForms) {
 
 // The two fixed-decimal forms differ exactly where the shortest digits and the
 // double's exact value fall on different sides of a half.
+// A given number is quoted whole up to where its digits would bury the
+// sentence, and by its exponent beyond.
+TEST(FloatText, GivenNumbersStayShort) {
+  EXPECT_EQ(format_given(300), "300");
+  EXPECT_EQ(format_given(-0.25), "-0.25");
+  EXPECT_EQ(format_given(999999999999999), "999999999999999");
+  EXPECT_EQ(format_given(-1e300), "-1e300");
+  EXPECT_EQ(format_given(std::numeric_limits<double>::max()), "1.7976931348623157e308");
+  EXPECT_EQ(format_given(std::nan("")), "NaN");
+}
+
 TEST(FloatText, FixedDecimalForms) {
   struct Case {
     double value;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,17 @@ class ItemParts {
   virtual Result<std::size_t> decal_segments(const Decal& /*decal*/, const product::Product& /*product*/,
                                              const mark::Settings& /*settings*/) const {
     return std::size_t{0};
+  }
+  // The raster image the decal decodes, read from its header only: which
+  // image it is (the same bytes, the same number) and its pixels; 0 pixels
+  // for a decal that decodes none, or whose image the drawing will refuse.
+  struct DecalImage {
+    std::uint64_t image = 0;
+    std::uint64_t pixels = 0;
+  };
+  virtual DecalImage decal_image(const Decal& /*decal*/, const product::Product& /*product*/,
+                                 const mark::Settings& /*settings*/) const {
+    return {};
   }
   // Whether the mount's hole can be cut where it sits on the board of that
   // thickness with that tool (millimetres); the reason it cannot, as a failure.

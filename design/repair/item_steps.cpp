@@ -56,6 +56,11 @@ std::optional<std::string> decal_problem(ItemParts& parts, const std::vector<std
   // Charged before the art is fitted, so a design of many large artworks
   // stops at its budget instead of drawing them all.
   if (counts != nullptr) {
+    const ItemParts::DecalImage image = parts.decal_image(decal, product, settings);
+    if (image.pixels > 0) {
+      Status decoded = counts->take_decal_image(image.image, image.pixels);
+      if (!decoded) return decoded.error().message;
+    }
     Result<std::size_t> segments = parts.decal_segments(decal, product, settings);
     if (!segments) return segments.error().message;
     Status charged = counts->take_decal_segments(*segments);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/float_text.h"
+#include "base/given_number.h"
 #include "base/unicode.h"
 #include "design/settings/stock_settings.h"
 #include "product/expr/decimal_text.h"
@@ -29,11 +30,7 @@ double number_to_check(const NumberSetting& number, const mark::SettingValue* va
   return number.default_value;
 }
 
-// A given value as a refusal quotes it: in full, except one so far past any
-// bound that its hundreds of digits would bury the sentence ("1e308").
-std::string value_text(double value) {
-  return std::fabs(value) >= 1e15 ? format_debug(value) : format_display(value);
-}
+std::string value_text(double value) { return format_given(value); }
 
 std::string bounds_text(double min, double max) {
   return "[" + format_display(min) + ", " + format_display(max) + "]";

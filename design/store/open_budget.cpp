@@ -40,6 +40,14 @@ Status OpenBudget::take_bytes(std::size_t count) {
   return ok();
 }
 
+Status OpenBudget::take_yaml_text(std::size_t count) {
+  if (Status taken = take(yaml_text_bytes, count, limits_.yaml_text_bytes, "bytes"); !taken) {
+    return fail("the design and its includes come to more than " + std::to_string(limits_.yaml_text_bytes >> 20) +
+                " MiB of YAML text, aliases counted as the copies they make");
+  }
+  return ok();
+}
+
 Status OpenBudget::take_decal_bytes(std::size_t count) {
   if (Status taken = take(decal_bytes, count, limits_.decal_bytes, "bytes"); !taken) {
     return fail("the design's decals hold more than " + std::to_string(limits_.decal_bytes >> 20) +
@@ -54,6 +62,17 @@ Status OpenBudget::take_decal_segments(std::size_t count) {
                 " segments");
   }
   decal_segments += count;
+  return ok();
+}
+
+Status OpenBudget::take_decal_image(std::uint64_t image, std::uint64_t pixels) {
+  if (images_.contains(image)) return ok();
+  if (pixels > limits_.decal_pixels - std::min(decal_pixels, limits_.decal_pixels)) {
+    return fail("the design's raster images would come to more than " + std::to_string(limits_.decal_pixels) +
+                " pixels, each image counted once");
+  }
+  images_.insert(image);
+  decal_pixels += pixels;
   return ok();
 }
 

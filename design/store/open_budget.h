@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "base/result.h"
 
@@ -22,6 +24,13 @@ struct OpenLimits {
   std::size_t nodes = 100'000;
   // Embedded files and texts as the open holds them.
   std::size_t bytes = std::size_t{128} << 20;
+  // YAML text the open reads, the design's and its includes', aliases and
+  // each inclusion counted as the copies they make. A byte of it is held
+  // some ten to twelve times over at the peak of the open and its first
+  // build (the read, an included design's own copy, the imported and migrated
+  // copy, the items and their answer), so 40 MiB keeps such an open within
+  // half a gigabyte, and still holds a design at its decals' bound.
+  std::size_t yaml_text_bytes = std::size_t{40} << 20;
   // Edges of decal art as drawn before fitting, each placement charged again
   // (999 decals of one artwork cost 999 times its edges; a raster dot is
   // four). A placed edge costs a few hundred bytes over the copies a load
@@ -32,6 +41,10 @@ struct OpenLimits {
   // (the build copies every decal): 999 decals of one 100 KB artwork read as
   // 100 MB, and every rebuild copies them again.
   std::size_t decal_bytes = std::size_t{32} << 20;
+  // Pixels of the raster images the decals decode, each distinct image
+  // counted once: decoding costs its frame whatever the decal's size, a
+  // 8192 × 8192 frame some 0.4 s, so three such frames in all.
+  std::uint64_t decal_pixels = std::uint64_t{3} << 26;
 };
 
 // One open's counts. Each `take_*` adds to its count and fails, with a
@@ -46,11 +59,16 @@ class OpenBudget {
   Status take_values(std::size_t count);
   Status take_nodes(std::size_t count);
   Status take_bytes(std::size_t count);
+  Status take_yaml_text(std::size_t count);
   // A decal's payload or font bytes.
   Status take_decal_bytes(std::size_t count);
   // A decal's edges: fails, taking nothing, when they would pass the limit,
   // so a later, smaller decal may still be drawn.
   Status take_decal_segments(std::size_t count);
+  // A raster image of `pixels` pixels that a decal decodes, `image` telling
+  // images apart: an image already charged costs nothing again (it is
+  // decoded once); one that would pass the limit fails, taking nothing.
+  Status take_decal_image(std::uint64_t image, std::uint64_t pixels);
 
   const OpenLimits& limits() const { return limits_; }
 
@@ -59,10 +77,13 @@ class OpenBudget {
   std::size_t values = 0;
   std::size_t nodes = 0;
   std::size_t bytes = 0;
+  std::size_t yaml_text_bytes = 0;
   std::size_t decal_segments = 0;
   std::size_t decal_bytes = 0;
+  std::uint64_t decal_pixels = 0;
 
  private:
+  std::unordered_set<std::uint64_t> images_;
   OpenLimits limits_;
 };
 

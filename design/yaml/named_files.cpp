@@ -81,10 +81,12 @@ Result<std::vector<ValueTree>> read_yaml_file(const std::string& path, store::Op
   const store::OpenLimits& limits = budget->limits();
   YamlAllowance allowance;
   allowance.values = limits.values - std::min(budget->values, limits.values);
-  allowance.bytes = limits.bytes - std::min(budget->bytes, limits.bytes);
+  allowance.bytes = std::min(limits.bytes - std::min(budget->bytes, limits.bytes),
+                             limits.yaml_text_bytes - std::min(budget->yaml_text_bytes, limits.yaml_text_bytes));
   KOLVO_TRY(std::vector<ValueTree> documents, load_yaml_documents(*bytes, path, &allowance));
   KOLVO_TRY_STATUS(budget->take_values(allowance.used_values));
   KOLVO_TRY_STATUS(budget->take_bytes(allowance.used_bytes));
+  KOLVO_TRY_STATUS(budget->take_yaml_text(allowance.used_bytes));
   return documents;
 }
 

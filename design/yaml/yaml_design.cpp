@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/cancellation.h"
 #include "base/unicode.h"
 #include "design/components/component_expansion.h"
 #include "design/document/value_tree_text.h"
@@ -118,6 +119,8 @@ Status read_design_includes(const ValueTree* include, const std::string& folder,
                             const Catalog& catalog, const store::IncludeChain& chain, const std::string& path,
                             std::vector<CutListItem>& items, OpenReport& report) {
   for (const std::string& name : text_list(include)) {
+    // A stopped open reads no further include: it is abandoned whole.
+    if (current_token_cancelled()) return fail("reading " + path + " was cancelled", "cancelled");
     const auto keep = [&](const std::string& message) {
       report.keep_unreadable(IssueKind::MISSING_REFERENCE, std::nullopt, name, message,
                              wrap_in_map("include", ValueTree::text(name)));
@@ -168,7 +171,7 @@ Status read_design_includes(const ValueTree* include, const std::string& folder,
       keep("the included design cannot be opened (more than " + std::to_string(kMaxIncludedDesigns) +
            " designs included)");
       continue;
-    } else if (!chain.budget->take_bytes(read->bytes)) {
+    } else if (!chain.budget->take_yaml_text(read->bytes) || !chain.budget->take_bytes(read->bytes)) {
       keep("the included design cannot be opened (invalid YAML: " + canonical.string() +
            ": more text than the design and its includes may hold)");
       continue;

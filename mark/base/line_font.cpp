@@ -258,7 +258,11 @@ ArtRecord flatten_glyph_paths(const std::vector<GlyphGroup>& groups) {
 }
 
 double line_text_width(const LineFont& font, std::string_view text, double height, double scale) {
-  double width = 0.0;
+  return line_text_width_after(0.0, font, text, height, scale);
+}
+
+double line_text_width_after(double width, const LineFont& font, std::string_view text, double height,
+                             double scale) {
   for_each_utf16_unit(text, [&](std::uint32_t unit) {
     const LineGlyph* glyph = font.glyph_for(unit);
     const double advance = glyph != nullptr ? glyph->advance : 0.0;

@@ -104,6 +104,10 @@ ArtRecord flatten_glyph_paths(const std::vector<GlyphGroup>& groups);
 // `font`: the sum over its UTF-16 units of advance x scale x height / cap_height,
 // term by term in that order so that every caller gets the same last bit.
 double line_text_width(const LineFont& font, std::string_view text, double height, double scale = 1.0);
+// The same sum carried on from `width`: the width of a line `width` wide with
+// `text` put after it, to the last bit what line_text_width gives the whole.
+double line_text_width_after(double width, const LineFont& font, std::string_view text, double height,
+                             double scale = 1.0);
 
 // The radius of a circle round a two-digit number of text height `height` in
 // the default font: 1/2 sqrt((w + 0.51 h)^2 + h^2), w the width of "88".

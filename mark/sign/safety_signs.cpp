@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/float_text.h"
+#include "base/given_number.h"
 #include "geometry/offset.h"
 #include "geometry/stroke.h"
 #include "mark/shapes.h"
@@ -86,7 +87,7 @@ Status draw_band_triangle(SignCanvas& canvas, double cx, double yc, double s, do
 double sign_class_ratio(SignClass sign_class) { return sign_class == SignClass::Warning ? kTriangleRatio : 1.0; }
 
 Result<Polygon> sign_class_form(SignClass sign_class, double x, double y, double s) {
-  if (!(s > 0.0)) return fail("a symbol's size must be above zero, got " + format_display(s));
+  if (!(s > 0.0)) return fail("a symbol's size must be above zero, got " + format_given(s));
   Result<Polygon> form = rounded_box_shape(x - s / 2.0, y - s / 2.0, s, s, 0.06 * s);
   if (sign_class == SignClass::Warning) {
     form = texted(Polygon::create(

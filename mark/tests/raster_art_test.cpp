@@ -183,6 +183,20 @@ TEST(Base64, ReadsBackAnIndependentEncoderAndWritesWhatItWrites) {
 
 // ---------------------------------------------------------------- decoding
 
+// The pixels an image would decode come from its header alone: a frame far
+// past any decode bound is still read in moments; what is no PNG is 0.
+TEST(RasterImagePixels, ReadsTheHeaderOnly) {
+  const std::string small = ramp_png(16);
+  ScratchFile file("header.png");
+  file.write(small);
+  EXPECT_EQ(raster_image_pixels(data_uri(small)), 256u);
+  EXPECT_EQ(raster_image_pixels(file.path()), 256u);
+  EXPECT_EQ(raster_image_pixels(data_uri(png_header_only(100000, 70000, 8, 0))), 7'000'000'000u);
+  EXPECT_EQ(raster_image_pixels(data_uri("GIF89a and more bytes than a header")), 0u);
+  EXPECT_EQ(raster_image_pixels(std::string(kPngDataUriPrefix) + "%%%"), 0u);
+  EXPECT_EQ(raster_image_pixels(file.path() + ".missing"), 0u);
+}
+
 TEST(DecodeDarknessGrid, ExpandsEveryLayoutToDarkness) {
   struct Case {
     const char* name;

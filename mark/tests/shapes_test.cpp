@@ -188,13 +188,22 @@ TEST(StrokeTextLines, DropsAndHeight) {
   EXPECT_EQ(stroke_text_lines_height(block), (std::pair<std::size_t, double>{2, 19.6}));
   EXPECT_EQ(stroke_text_lines_height(StrokeTextBlock{{}, {}, 4}).second, 4 * 1.4);
 
-  ArtRecord art = stroke_text_lines(block, 50, 100);
+  ArtRecord art = stroke_text_lines(block, 50, 100).value();
   auto box = paths_bounds(art).value();
   EXPECT_NEAR(box.max_y, 100, 0.5);        // first cap line
   EXPECT_NEAR(box.min_y, 100 - 14 - 4, 0.5);  // last baseline
   EXPECT_NEAR((box.min_x + box.max_x) / 2, 50, 1.0);
   // Lines never share a token.
   EXPECT_GT(art.path_tokens.back(), art.path_tokens.front());
+}
+
+// The lines of a block are one text: many lines each within the bound are
+// refused together once their points pass it.
+TEST(StrokeTextLines, TheLinesTogetherAreBoundedAsOneText) {
+  const StrokeTextBlock block{std::vector<std::string>(400, std::string(400, 'W')), {}, 4};
+  const Result<ArtRecord> art = stroke_text_lines(block, 0, 0);
+  ASSERT_FALSE(art);
+  EXPECT_EQ(art.error().message, "the text draws more than 500000 points, the most one text may draw; shorten it");
 }
 
 TEST(PathsBounds, CountsVerticesAndPolygons) {

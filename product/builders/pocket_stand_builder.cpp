@@ -78,11 +78,12 @@ Result<PartGeometry> text_block(PartGeometry piece, EvalScope& scope, const Spec
   // on `at` and reaches up by its height.
   double cap = at[1] + block;
   std::vector<mark::GlyphGroup> groups;
+  mark::TextWork work;  // the block's lines together, bounded as one text
   for (std::size_t i = 0; i < fit->lines.size(); ++i) {
     if (i > 0) cap -= (fit->paragraph_starts[i] ? 2.0 : 1.5) * h;
-    for (mark::GlyphGroup& g : mark::stroke_text(mark::line_font(), fit->lines[i], at[0], cap, h)) {
-      groups.push_back(std::move(g));
-    }
+    KOLVO_TRY(std::vector<mark::GlyphGroup> line,
+              mark::stroke_text_within(mark::line_font(), fit->lines[i], at[0], cap, h, work));
+    for (mark::GlyphGroup& g : line) groups.push_back(std::move(g));
   }
   return mark::add_part_art(mark::flatten_glyph_paths(groups), std::move(piece), "text", "");
 }

@@ -67,7 +67,8 @@ Result<PartGeometry> add_tile_text(PartGeometry part, EvalScope& scope, const Sp
   if (!fit) return part;
   const double block_h = text_block_height(fit->paragraph_starts, fit->height);
   const mark::StrokeTextBlock block{fit->lines, fit->paragraph_starts, fit->height};
-  return mark::add_part_art(mark::stroke_text_lines(block, 0, block_h / 2), std::move(part), "text", "text");
+  KOLVO_TRY(mark::ArtRecord lines, mark::stroke_text_lines(block, 0, block_h / 2));
+  return mark::add_part_art(lines, std::move(part), "text", "text");
 }
 
 Result<PartGeometry> add_tile_pattern(PartGeometry part, EvalScope& scope, const SpecTable& entry,

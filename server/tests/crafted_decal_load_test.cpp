@@ -279,5 +279,48 @@ TEST_F(CraftedDecalLoads, ASignTextIsBoundedByThePointsItDraws) {
   }
 }
 
+// Every engraved text a user fills is bounded by what fits and what it draws:
+// a megabyte of text, in words of drawn letters or of characters that take
+// no width, answers within the budget, left off where it cannot fit its
+// panel, and refused with the text bound's sentence where it is fitted to
+// its room whatever its length; a text that fits is drawn.
+TEST_F(CraftedDecalLoads, EveryTextBlockIsBoundedByWhatItDraws) {
+  std::string unmapped_words;  // CJK characters the line fonts do not draw, in words
+  while (unmapped_words.size() < (std::size_t{1} << 20)) unmapped_words += "\xe6\xbc\xa2\xe5\xad\x97 ";
+  std::string letter_words;
+  while (letter_words.size() < (std::size_t{1} << 20)) letter_words += "WWWW ";
+  const struct Case {
+    const char* name;
+    const char* product;
+    const char* param;
+    std::string text;
+    int status;
+  } cases[] = {
+      {"a leaflet label of a megabyte of words", "leaflet_display", "LABEL", letter_words, 200},
+      {"a leaflet label of a megabyte of undrawn words", "leaflet_display", "LABEL", unmapped_words, 200},
+      {"a leaflet label that fits", "leaflet_display", "LABEL", "LEAFLETS HERE", 200},
+      {"a coaster text of a megabyte of words", "coaster", "TEXT", letter_words, 200},
+      {"a coaster text that fits", "coaster", "TEXT", "TEA", 200},
+      {"a tag text of a megabyte, fitted to the tag", "tag", "TEXT", letter_words, 400},
+      {"a tag text that fits", "tag", "TEXT", "KEYS", 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HttpAnswer added = call("POST", "/designs/" + id_ + "/items", json{{"product", c.product}}.dump());
+    ASSERT_EQ(added.status, 201) << added.body.substr(0, 400);
+    const std::string item = json::parse(added.body)["items"].back()["id"];
+    const auto start = std::chrono::steady_clock::now();
+    const HttpAnswer patched =
+        call("PATCH", "/designs/" + id_ + "/items/" + item, json{{"params", {{c.param, c.text}}}}.dump());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kLoadTimeBudget);
+    EXPECT_EQ(patched.status, c.status) << patched.body.substr(0, 400);
+    if (c.status == 400) {
+      EXPECT_NE(patched.body.find("the text draws more than 500000 points, the most one text may draw; shorten it"),
+                std::string::npos)
+          << patched.body.substr(0, 400);
+    }
+  }
+}
+
 }  // namespace crafted_decal_load_test
 }  // namespace kolvo::server

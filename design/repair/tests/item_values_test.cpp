@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "base/cancellation.h"
@@ -274,6 +275,11 @@ class FakeParts final : public ItemParts {
   Result<std::size_t> decal_segments(const Decal& decal, const product::Product&, const mark::Settings&) const override {
     return static_cast<std::size_t>(decal.width);
   }
+  // A raster decal's image is its payload, of as many pixels as its height.
+  DecalImage decal_image(const Decal& decal, const product::Product&, const mark::Settings&) const override {
+    if (decal.kind != "raster") return {};
+    return {std::hash<std::string>{}(decal.payload), static_cast<std::uint64_t>(decal.height)};
+  }
   Status cut_mount(const Mount& mount, double thickness, double tool) override {
     log_->mounts.emplace_back(thickness, tool);
     if (mount.x > 100) return fail("a 4 mm mount on front at (120, 0) comes within 1 mm of the edge; move it or make it smaller");
@@ -373,6 +379,39 @@ TEST(DecalAndMountChecks, DecalsPastTheOpensSegmentBudgetAreSetAsideAndSmallerOn
                                    "segments; kept aside",
                                    IssueKind::INVALID_DECAL}}));
   EXPECT_EQ(counts.decal_segments, 900u);
+  EXPECT_TRUE(lost_values(saved, *design).empty());
+}
+
+// Raster images are charged by the pixels they decode, each distinct image
+// once: the same image on many decals costs one decode, and a new image that
+// would pass the bound is set aside while a smaller one still fits.
+TEST(DecalAndMountChecks, RasterImagesPastTheOpensPixelBudgetAreSetAside) {
+  ProbeInstalled probe;
+  const Catalog catalog = box_catalog([](const mark::Settings&) { return true; });
+  const auto image = [](std::string name, double pixels) {
+    return Decal::create("front", "raster", std::move(name), 0, 0, 10, pixels, 0, "");
+  };
+  CutListItem first = saved_item("box", {});
+  first.decals = {image("a", 600), image("a", 600), image("a", 600)};
+  CutListItem second = saved_item("box", {});
+  second.decals = {image("b", 500), image("c", 300), image("a", 600)};
+  Design saved = one_item(first);
+  saved.items.push_back(second);
+  store::OpenLimits limits;
+  limits.decal_pixels = 1000;
+  store::OpenBudget counts(limits);
+  RepairReport report;
+  Result<SessionDesign> design = repair_loaded_design(saved, catalog, report, &counts);
+  ASSERT_TRUE(design);
+  ASSERT_EQ(design->items.size(), 2u);
+  EXPECT_EQ(design->items[0].decals, first.decals);
+  EXPECT_EQ(design->items[1].decals, (std::vector<Decal>{second.decals[1], second.decals[2]}));
+  EXPECT_EQ(design->items[1].kept_decals, (std::vector<Decal>{second.decals[0]}));
+  EXPECT_EQ(report, (RepairReport{{1, std::nullopt, "front",
+                                   "the raster decal cannot be drawn: the design's raster images would come to more "
+                                   "than 1000 pixels, each image counted once; kept aside",
+                                   IssueKind::INVALID_DECAL}}));
+  EXPECT_EQ(counts.decal_pixels, 900u);
   EXPECT_TRUE(lost_values(saved, *design).empty());
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/cancellation.h"
 #include "base/utf8_error.h"
 #include "design/document/value_tree_depth.h"
 #include "design/yaml/loader/doc_builder.h"
@@ -132,11 +133,15 @@ class AnchorNames {
   std::uint64_t last_id_ = 0;
 };
 
-Result<std::vector<ValueTree>> parse_text(std::string_view text, const std::string& invalid, DocBuilder& builder) {
+Result<std::vector<ValueTree>> parse_text(std::string_view text, std::string_view name, const std::string& invalid,
+                                          DocBuilder& builder) {
   Parser parser(text);
   if (!parser.ready()) return fail(invalid + "out of memory");
   AnchorNames anchors;
-  while (true) {
+  for (std::size_t events = 0;; ++events) {
+    // A stopped open ends here too: a text of many values takes a while.
+    if (events % 1024 == 1023 && current_token_cancelled())
+      return fail("reading " + std::string(name) + " was cancelled", "cancelled");
     const yaml_event_t* event = parser.next();
     if (event == nullptr) return fail(invalid + parser_failure(text, parser.state()));
     YamlEvent built;
@@ -217,7 +222,7 @@ Result<std::vector<ValueTree>> load_yaml_documents(std::string_view bytes, std::
   }
   if (std::optional<std::string> bad = unicode::utf8_error(bytes)) return fail(invalid + *bad);
   DocBuilder builder(max_values, bytes_shared ? std::min(kMaxYamlTextBytes, max_bytes) : kMaxYamlTextBytes);
-  Result<std::vector<ValueTree>> documents = parse_text(bytes, invalid, builder);
+  Result<std::vector<ValueTree>> documents = parse_text(bytes, name, invalid, builder);
   if (!documents) {
     if (values_shared && builder.stopped() == DocBuilder::Stop::TooManyValues) {
       return fail(invalid + "more values than the design and its includes may hold");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/cancellation.h"
 #include "design/document/value_tree_text.h"
 #include "design/yaml/tests/gzip_fixture.h"
 #include "design/yaml/yaml_design.h"
@@ -220,7 +221,7 @@ TEST_F(YamlDesigns, ARepeatedIncludeIsReadOnceAndTheCapCountsBeforeAnyRead) {
 }
 
 // One small gzip file of 8 MiB of text, included 64 times: the includes
-// share the open's budget, so the text read stops at 128 MiB in all, not 512.
+// share the open's budget, so the text read stops at 40 MiB in all, not 512.
 TEST_F(YamlDesigns, IncludesShareTheOpensBudget) {
   const std::string text = "items: [{product: p, params: {NOTE: " + std::string(8 << 20, 'x') + "}}]\n";
   write("big.yaml.gz", testing::gzip_member(text));
@@ -228,10 +229,42 @@ TEST_F(YamlDesigns, IncludesShareTheOpensBudget) {
   for (int i = 0; i < 64; ++i) list += i == 0 ? "big.yaml.gz" : ", big.yaml.gz";
   Result<Design> design = read("top.yaml", list + "]\n");
   ASSERT_TRUE(design) << design.error().message;
-  EXPECT_GE(design->items.size(), 10u);
-  EXPECT_LT(design->items.size(), 16u);
+  EXPECT_GE(design->items.size(), 3u);
+  EXPECT_LT(design->items.size(), 5u);
   EXPECT_NE(issues().find("big.yaml.gz: more text than the design and its includes may hold"), std::string::npos)
       << issues().substr(0, 2000);
+}
+
+// One megabyte of text anchored once and named by 60 items' aliases is 60
+// megabytes as the open holds it: refused with the sentence, not read.
+TEST_F(YamlDesigns, AliasesAreChargedAsTheCopiesTheyMake) {
+  std::string text = "items:\n  - {product: p, params: {NOTE: &t " + std::string(1 << 20, 'x') + "}}\n";
+  for (int i = 0; i < 59; ++i) text += "  - {product: p, params: {NOTE: *t}}\n";
+  Result<Design> design = read("top.yaml", text);
+  ASSERT_FALSE(design);
+  EXPECT_NE(design.error().message.find("more text than the design and its includes may hold"), std::string::npos)
+      << design.error().message;
+  // Thirty copies stay within the open's bound.
+  text = "items:\n  - {product: p, params: {NOTE: &t " + std::string(1 << 20, 'x') + "}}\n";
+  for (int i = 0; i < 29; ++i) text += "  - {product: p, params: {NOTE: *t}}\n";
+  Result<Design> within = read("within.yaml", text);
+  ASSERT_TRUE(within) << within.error().message;
+  EXPECT_EQ(within->items.size(), 30u);
+}
+
+// A stopped open ends the read of a long text between its values, and reads
+// no include: the read fails as cancelled, for the open to be abandoned.
+TEST_F(YamlDesigns, AStoppedReadEndsBetweenValuesAndIncludes) {
+  std::string many = "items:\n";
+  for (int i = 0; i < 5000; ++i) many += "  - {product: p}\n";
+  write("inc.yaml", "items: [{product: p}]\n");
+  CancelToken token;
+  token.cancel();
+  for (const std::string& text : {many, std::string("include: [inc.yaml]\n")}) {
+    Result<Design> design = run_with_token(&token, [&] { return read("top.yaml", text); });
+    ASSERT_FALSE(design);
+    EXPECT_EQ(design.error().code, "cancelled") << design.error().message;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "base/unicode.h"
@@ -107,8 +109,15 @@ std::vector<std::vector<std::string>> name_line_candidates(std::string_view name
 
 LinesBlockHeight lines_block_height(const std::vector<std::string>& lines) {
   if (lines.empty()) return {};
+  // How far a glyph reaches below the baseline does not depend on where it
+  // stands, so each character of the line is drawn once, however often it
+  // comes: a long line costs its distinct characters.
+  std::string distinct;
+  std::set<char32_t> seen;
+  for (char32_t c : unicode::decode_utf8(lines.back()))
+    if (seen.insert(c).second) unicode::append_utf8(distinct, c);
   double descent = 0.0;
-  for (const geometry::Path& path : mark::stroke_text_paths(mark::line_font(), lines.back(), 0.0, 0.0, 1.0)) {
+  for (const geometry::Path& path : mark::stroke_text_paths(mark::line_font(), distinct, 0.0, 0.0, 1.0)) {
     for (const geometry::Point& p : path.vertices) descent = std::max(descent, -1.0 - p.y);
   }
   const double n = static_cast<double>(lines.size());
@@ -137,11 +146,13 @@ double StackedMarkPlan::height() const { return lines_block_height(lines()).heig
 Result<mark::ArtRecord> centred_lines_block(const std::vector<std::string>& lines, double h, double cx, double top) {
   const mark::LineFont& font = mark::line_font();
   mark::ArtRecord art;
+  mark::TextWork work;  // the block's lines together, bounded as one text
   double y = top;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) y -= kLineGap * h;
     const double w = LineText(lines[i], 1.0, font).advance_width(h);
-    const mark::ArtRecord line = mark::flatten_glyph_paths(mark::stroke_text(font, lines[i], cx - w / 2, y, h));
+    KOLVO_TRY(std::vector<mark::GlyphGroup> strokes, mark::stroke_text_within(font, lines[i], cx - w / 2, y, h, work));
+    const mark::ArtRecord line = mark::flatten_glyph_paths(strokes);
     art = mark::append_path_set(art, line);
     y -= h;
   }

@@ -53,8 +53,9 @@ Result<PartGeometry> engrave_strip_line(PartGeometry part, const Rect& strip, st
   // below y = 0.
   const double start_x = -0.5 * (unit_width * size);
   const double top = size - 0.5 * kCapShare * size;
-  const mark::ArtRecord line =
-      mark::append_path_set(mark::ArtRecord{}, mark::flatten_glyph_paths(mark::stroke_text(font, text, start_x, top, size)));
+  mark::TextWork work;
+  KOLVO_TRY(std::vector<mark::GlyphGroup> strokes, mark::stroke_text_within(font, text, start_x, top, size, work));
+  const mark::ArtRecord line = mark::append_path_set(mark::ArtRecord{}, mark::flatten_glyph_paths(strokes));
   const double cx = geometry::midpoint(strip.min_x, strip.max_x), cy = geometry::midpoint(strip.min_y, strip.max_y);
   KOLVO_TRY(mark::ArtRecord placed, mark::transform_path_set(line, mark::Affine{0.0, -turn, turn, 0.0, cx, cy}));
   return mark::add_part_art(placed, std::move(part), "footer", "");

@@ -50,10 +50,11 @@ Result<PartGeometry> place_at_corners(PartGeometry part, EvalScope& scope, const
       ((apothem - t - web) - (length / 2.0) * std::sin(kPi / n)) / std::cos(kPi / n) - h / 2.0;
   KOLVO_TRY(const mark::LineFont* font, text_mark_font(entry, scope));
   const LineText run(text, 1.0, *font);
+  mark::TextWork work;  // every copy of the text counted, as one text
   for (std::uint32_t i = 0; i < ring.sides; ++i) {
     const Point d = direction(360.0 * i / n - 180.0 / n - 90.0, mirrored);
     KOLVO_TRY(part, place_text_mark(std::move(part), run,
-                                    TextPlacement{{reach * d.x, reach * d.y}, {-d.x, -d.y}, h, length}));
+                                    TextPlacement{{reach * d.x, reach * d.y}, {-d.x, -d.y}, h, length}, work));
   }
   return part;
 }
@@ -88,11 +89,12 @@ Result<PartGeometry> place_on_sides(PartGeometry part, EvalScope& scope, std::st
   const double middle = midpoint(inner, outer);
   KOLVO_TRY(const mark::LineFont* font, text_mark_font(entry, scope));
   const LineText run(text, 1.0, *font);
+  mark::TextWork work;  // every copy of the text counted, as one text
   const double n = ring.sides;
   for (std::uint32_t i = 0; i < ring.sides; ++i) {
     const Point d = direction(360.0 * i / n - 90.0, mirrored);
     KOLVO_TRY(part, place_text_mark(std::move(part), run,
-                                    TextPlacement{{middle * d.x, middle * d.y}, {-d.x, -d.y}, h, length}));
+                                    TextPlacement{{middle * d.x, middle * d.y}, {-d.x, -d.y}, h, length}, work));
   }
   return part;
 }
@@ -106,7 +108,8 @@ Result<PartGeometry> place_at_point(PartGeometry part, EvalScope& scope, const S
   KOLVO_TRY(double length, spec_table_require_number(scope, entry, "length"));
   KOLVO_TRY(const mark::LineFont* font, text_mark_font(entry, scope));
   const LineText run(text, 1.0, *font);
-  return place_text_mark(std::move(part), run, TextPlacement{{at[0], at[1]}, {0.0, 1.0}, h, length});
+  mark::TextWork work;
+  return place_text_mark(std::move(part), run, TextPlacement{{at[0], at[1]}, {0.0, 1.0}, h, length}, work);
 }
 
 }  // namespace
@@ -119,13 +122,15 @@ Result<const mark::LineFont*> text_mark_font(const SpecTable& entry, EvalScope& 
   return mark::lookup_engraving_font(name.as_text());
 }
 
-Result<PartGeometry> place_text_mark(PartGeometry part, const LineText& run, const TextPlacement& placement) {
+Result<PartGeometry> place_text_mark(PartGeometry part, const LineText& run, const TextPlacement& placement,
+                                     mark::TextWork& work) {
   const double w = run.advance_width(1.0);
   if (w > 0.0 && placement.length <= 0.0) {
     return fail("the text " + quoted_text(run.text()) + " has no room: it may run " +
                 format_fixed(placement.length, 1) + " mm");
   }
-  const mark::ArtRecord strokes = mark::flatten_glyph_paths(mark::stroke_text(run.font(), run.text(), -w / 2.0, 0.5, 1.0));
+  KOLVO_TRY(std::vector<mark::GlyphGroup> glyphs, mark::stroke_text_within(run.font(), run.text(), -w / 2.0, 0.5, 1.0, work));
+  const mark::ArtRecord strokes = mark::flatten_glyph_paths(glyphs);
   double scale = placement.height;
   const double fit = placement.length / w;
   if (!std::isnan(fit)) scale = std::min(scale, fit);

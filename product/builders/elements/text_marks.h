@@ -43,7 +43,9 @@ Result<const mark::LineFont*> text_mark_font(const SpecTable& entry, EvalScope& 
 // The run fitted into the placement: scaled to the height, or smaller so that
 // its width is the length, centred on `at` and turned to `up`. A run that
 // needs room (not empty) where the length is 0 or less fails, naming the text
-// and the room, rather than being flipped or collapsed.
-Result<PartGeometry> place_text_mark(PartGeometry part, const LineText& run, const TextPlacement& placement);
+// and the room, rather than being flipped or collapsed. The points drawn are
+// taken from `work`, so one mark placed at many places is bounded as one text.
+Result<PartGeometry> place_text_mark(PartGeometry part, const LineText& run, const TextPlacement& placement,
+                                     mark::TextWork& work);
 
 }  // namespace kolvo::product

@@ -29,16 +29,26 @@ std::size_t space_at(std::string_view s, std::size_t i) {
   return 0;
 }
 
-// The paragraphs broken at height h, or none when a word alone is too wide.
-std::optional<TextBlockFit> break_lines(const std::vector<std::string_view>& paragraphs, double width, double h) {
+// The paragraphs broken at height h, or none when a word alone is too wide or
+// the lines so far pass `room`: a long text costs what fits, not all of it.
+// Each line's width is carried on word by word, so a line of words that take
+// no width costs its length, not its length squared.
+std::optional<TextBlockFit> break_lines(const std::vector<std::string_view>& paragraphs, double width, double h,
+                                        double room) {
+  const mark::LineFont& font = mark::line_font();
   TextBlockFit block;
   block.height = h;
+  double used = 0.0;  // text_block_height of the lines so far
   for (std::string_view paragraph : paragraphs) {
     std::vector<std::string_view> words = split_words(paragraph);
     if (words.empty()) words.emplace_back();
     std::string line;
+    double line_width = 0.0;
     bool first = true;
+    bool too_tall = false;
     auto finish = [&] {
+      used += block.lines.empty() ? 1.4 * h : (first ? 2.0 : 1.5) * h;
+      too_tall = used > room;
       block.lines.push_back(std::move(line));
       block.paragraph_starts.push_back(first);
       line.clear();
@@ -49,18 +59,24 @@ std::optional<TextBlockFit> break_lines(const std::vector<std::string_view>& par
       if (line_text_width(word, h) > width) return std::nullopt;
       if (!started) {
         line = std::string(word);
+        line_width = line_text_width(word, h);
         started = true;
         continue;
       }
-      std::string candidate = line + " " + std::string(word);
-      if (line_text_width(candidate, h) <= width) {
-        line = std::move(candidate);
+      const double joined = mark::line_text_width_after(mark::line_text_width_after(line_width, font, " ", h), font, word, h);
+      if (joined <= width) {
+        line += ' ';
+        line += word;
+        line_width = joined;
       } else {
         finish();
+        if (too_tall) return std::nullopt;
         line = std::string(word);
+        line_width = line_text_width(word, h);
       }
     }
     finish();
+    if (too_tall) return std::nullopt;
   }
   return block;
 }
@@ -100,7 +116,7 @@ std::optional<TextBlockFit> fit_text_block(const std::vector<std::string_view>& 
   if (!std::isfinite(start_h)) return std::nullopt;
   double h = start_h;
   for (int trial = 0; trial < kMaxTrials && h >= min_h - 1e-9; ++trial, h *= 0.97) {
-    std::optional<TextBlockFit> block = break_lines(paragraphs, width, h);
+    std::optional<TextBlockFit> block = break_lines(paragraphs, width, h, height);
     if (block && text_block_height(block->paragraph_starts, h) <= height) return block;
   }
   return std::nullopt;

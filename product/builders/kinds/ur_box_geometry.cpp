@@ -112,11 +112,12 @@ Result<PartGeometry> lid_face(const UrBoxLayout& layout) {
 }
 
 // The lines' strokes, each line's cap line at its own height from a common x.
-mark::ArtRecord lines_art(const std::vector<std::string>& lines, double x, const std::vector<double>& caps,
-                          double h) {
+Result<mark::ArtRecord> lines_art(const std::vector<std::string>& lines, double x, const std::vector<double>& caps,
+                                  double h) {
   std::vector<mark::GlyphGroup> groups;
+  mark::TextWork work;  // the lines together, bounded as one text
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::vector<mark::GlyphGroup> line = mark::stroke_text(mark::line_font(), lines[i], x, caps[i], h);
+    KOLVO_TRY(std::vector<mark::GlyphGroup> line, mark::stroke_text_within(mark::line_font(), lines[i], x, caps[i], h, work));
     for (mark::GlyphGroup& g : line) groups.push_back(std::move(g));
   }
   return mark::flatten_glyph_paths(groups);
@@ -175,7 +176,8 @@ Result<PartGeometry> ur_lid_rules(PartGeometry lid, const UrTextFrame& frame,
       widest = std::fmax(widest, line_text_width(fit->lines[i], h));
     }
     const double x = geometry::midpoint(x0, x1) - widest / 2;
-    KOLVO_TRY(lid, mark::add_part_art(lines_art(fit->lines, x, caps, h), std::move(lid), "rules", ""));
+    KOLVO_TRY(mark::ArtRecord rules, lines_art(fit->lines, x, caps, h));
+    KOLVO_TRY(lid, mark::add_part_art(rules, std::move(lid), "rules", ""));
   }
   if (with_mark) return mark::add_part_art(*maker_mark, std::move(lid), "maker", "qr");
   return lid;
@@ -187,7 +189,8 @@ Result<PartGeometry> ur_side_title(PartGeometry side, const UrTextFrame& frame) 
   const double width = line_text_width(kUrTitle, h);
   const double x = frame.outside_along / 2 - width / 2;
   const double cap = frame.outside_height / 2 + 0.7 * h;
-  return mark::add_part_art(lines_art({kUrTitle}, x, {cap}, h), std::move(side), "title", "");
+  KOLVO_TRY(mark::ArtRecord title, lines_art({kUrTitle}, x, {cap}, h));
+  return mark::add_part_art(title, std::move(side), "title", "");
 }
 
 Result<PartGeometry> ur_piece(double cell, std::string name, double radius, double thickness, bool dark) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/float_text.h"
+#include "base/given_number.h"
 #include "base/unicode.h"
 #include "server/designs/answers/design_view.h"
 #include "server/designs/components/component_edit.h"
@@ -52,7 +53,7 @@ Result<design::OrderPlacing, ApiError> check_placing(const OrderPlacingRequest& 
   if (placing.mode == "fixed") {
     if (placing.width > 0 && placing.length > 0) return design::OrderPlacing::fixed(placing.width, placing.length);
     return refused("invalid_params", "a fixed order needs a width and a length over 0 mm, not " +
-                                         format_display(placing.width) + " \u00d7 " + format_display(placing.length));
+                                         format_given(placing.width) + " \u00d7 " + format_given(placing.length));
   }
   return refused("invalid_params", "placing " + placing.mode + " is not one of auto, fixed or distribute");
 }
@@ -61,7 +62,7 @@ Result<design::Mount, std::string> check_mount(const MountRequest& mount) {
   if (unicode::trim_white_space(mount.part).empty()) return Unexpected<std::string>{"a mount needs a part"};
   if (!(mount.diameter > 0) || !(mount.length >= 0))
     return Unexpected<std::string>{"a mount needs a diameter over 0 mm and a length of 0 mm or more, not " +
-                                   format_display(mount.diameter) + " and " + format_display(mount.length)};
+                                   format_given(mount.diameter) + " and " + format_given(mount.length)};
   design::Mount made;
   made.part = mount.part;
   made.x = mount.x;

@@ -369,7 +369,13 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     ScopedProgressShare arrays_share(second.on_worker() ? 0.0 : share(0.25), count);
     arrays = second.result();
   }
-  if (best.boards.size() > 1) {
+  // The blocks pass runs only while the better of the plain and the first
+  // array pass's layouts may still lose a board.
+  const bool blocks_may_gain = [&] {
+    if (!arrays || !*arrays) return board_may_be_saved(best, need, strip);
+    return board_may_be_saved(candidate_wins(**arrays, best, min_boards, along_x) ? **arrays : best, need, strip);
+  }();
+  if (best.boards.size() > 1 && blocks_may_gain) {
     auto similar = make_similar_blocks(parts, settings);
     if (!similar) return fail(similar.error());
     if (!similar->blocks.empty()) {

@@ -1,6 +1,7 @@
 // The search at the top of the nest: the plain pass on the calling thread and
 // the first array pass on a second thread, the blocks of similar parts when the
-// plain pass needed more than one board, then up to twelve array plans for the
+// plain pass needed more than one board and the better of those two layouts
+// may still lose one (as below), then up to twelve array plans for the
 // groups of identical parts, the best result kept by one fixed comparison. It
 // stops as soon as a result uses no more boards than the fewest the parts
 // could need or, off a strip with every part placed, once a board fewer is

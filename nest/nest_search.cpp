@@ -224,6 +224,24 @@ double fullest_board_area(const PassResult& result) {
   return area;
 }
 
+// Whether another pass might place every part of `result` on a board fewer:
+// not where the fewest boards are reached, nor, off a strip with every part
+// placed, where a board fewer would have to be fuller than kBoardWalkFill
+// with the parts' claimed area, or fuller by more than kBoardWalkReach times
+// than the result's fullest board (the walk's own bounds, for a board fewer
+// rather than the fewest). Such a pass could win only on the comparison's
+// tie-breaks, which are not worth another whole pass: on a board nest of a
+// few dozen irregular parts the plain pass alone takes most of the time the
+// benchmark's peer nester takes for its whole nest.
+bool board_may_be_saved(const PassResult& result, const BoardNeed& need, bool strip) {
+  const std::size_t boards = result.boards.size();
+  if (boards <= need.fewest) return false;
+  if (strip || !result.unplaced.empty()) return true;
+  const double fewer = static_cast<double>(boards - 1);
+  const double fill = need.fill * static_cast<double>(need.fewest) / fewer;
+  return fill <= kBoardWalkFill && placed_area(result) <= kBoardWalkReach * fewer * fullest_board_area(result);
+}
+
 }  // namespace
 
 double last_board_reach(const PassResult& result, bool along_x) {
@@ -306,7 +324,8 @@ namespace {
 Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_parts,
                                           const std::vector<NestPart>& parts, const PairTable& pairs,
                                           const SearchSettings& settings, const std::vector<KeepOut>& keep_outs,
-                                          std::uint32_t min_boards, double steps) {
+                                          const BoardNeed& need, bool strip, double steps) {
+  const std::uint32_t min_boards = need.fewest;
   const bool along_x = !(settings.area_height > settings.area_width);
   // Every pass counts each part once; the caller counts the search as one
   // step a part, so each pass gets its share of those steps.
@@ -340,16 +359,23 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     if (!plain) return fail(plain.error());
     best = std::move(*plain);
     // Nothing can beat a pass that placed every part on the fewest boards
-    // the parts' area allows by more than the tie-breaks of the comparison,
-    // and those are not worth a second whole pass.
-    if (best.unplaced.empty() && best.boards.size() <= min_boards) {
+    // the parts' area allows, or on as few as another pass may plausibly
+    // reach, by more than the tie-breaks of the comparison, and those are not
+    // worth a second whole pass.
+    if (best.unplaced.empty() && !board_may_be_saved(best, need, strip)) {
       second.abandon();
       return best;
     }
     ScopedProgressShare arrays_share(second.on_worker() ? 0.0 : share(0.25), count);
     arrays = second.result();
   }
-  if (best.boards.size() > 1) {
+  // The blocks pass runs only while the better of the plain and the first
+  // array pass's layouts may still lose a board.
+  const bool blocks_may_gain = [&] {
+    if (!arrays || !*arrays) return board_may_be_saved(best, need, strip);
+    return board_may_be_saved(candidate_wins(**arrays, best, min_boards, along_x) ? **arrays : best, need, strip);
+  }();
+  if (best.boards.size() > 1 && blocks_may_gain) {
     auto similar = make_similar_blocks(parts, settings);
     if (!similar) return fail(similar.error());
     if (!similar->blocks.empty()) {
@@ -361,7 +387,7 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
   }
   if (!arrays) return fail(arrays.error());
   if (*arrays) best = better_result(std::move(**arrays), std::move(best), min_boards, along_x);
-  if (best.boards.size() <= min_boards) return best;
+  if (!board_may_be_saved(best, need, strip)) return best;
 
   const std::vector<PlannedPass> plans = planned_passes(retry_groups(parts, pairs, settings, best));
   std::uint32_t without_gain = 0;
@@ -375,7 +401,7 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     if (!planned) return fail(planned.error());
     const bool gains = *planned && candidate_wins(**planned, best, min_boards, along_x);
     if (gains) best = std::move(**planned);
-    if (best.boards.size() <= min_boards) return best;
+    if (!board_may_be_saved(best, need, strip)) return best;
     // Plans tried in a row without a better layout rarely lead to one.
     without_gain = gains ? 0 : without_gain + 1;
     if (without_gain >= kPlanPassesWithoutGain) break;
@@ -532,7 +558,7 @@ Result<PassResult, NestError> passes_and_walk(const std::vector<NestPart>& reque
   const double steps = static_cast<double>(count);
   const double first_steps = strip ? steps * kOrderSearchShare : steps;
   const std::uint64_t done_before = progress_context().done;
-  KOLVO_TRY(PassResult best, pass_search(request_parts, parts, pairs, settings, keep_outs, min_boards, first_steps));
+  KOLVO_TRY(PassResult best, pass_search(request_parts, parts, pairs, settings, keep_outs, need, strip, first_steps));
   // Off a strip the walk runs only while the layout takes more boards than
   // the fewest the parts could need: a board saved is worth the trials there
   // as much as length is on a strip.

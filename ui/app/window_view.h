@@ -5,8 +5,7 @@
 //
 // Every operation runs on the Qt thread and returns once the window has taken
 // its own copy. With no window (before the start, after the shut-down) an
-// implementation skips the call silently. Operations taking a record that is
-// not built yet are added with that record.
+// implementation skips the call silently.
 #pragma once
 
 #include <cstdint>

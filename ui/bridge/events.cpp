@@ -23,37 +23,43 @@
 #include "ui/bridge/picker.h"
 #include "ui/bridge/sheet/sheet_events.h"
 #include "ui/bridge/sheet/sheet_window.h"
+#include "ui/core/action_keys.h"
 
 namespace kolvo::ui::bridge {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, WindowAction>, 20> kActionKeys{{
-    {"new", WindowAction::New},
-    {"open", WindowAction::Open},
-    {"save", WindowAction::Save},
-    {"save_as", WindowAction::SaveAs},
-    {"drill_spoilboard", WindowAction::DrillSpoilboard},
-    {"quit", WindowAction::Quit},
-    {"preferences", WindowAction::Preferences},
-    {"save_component", WindowAction::SaveComponent},
-    {"add_component", WindowAction::AddComponent},
-    {"documentation", WindowAction::Documentation},
-    {"report_bug", WindowAction::ReportBug},
-    {"about", WindowAction::About},
-    {"packs", WindowAction::Packs},
-    {"add_item", WindowAction::AddItem},
-    {"add_order", WindowAction::AddOrder},
-    {"sheet_front", WindowAction::SheetFront},
-    {"sheet_back", WindowAction::SheetBack},
-    {"cam_reload", WindowAction::CamReload},
-    {"export_files", WindowAction::ExportFiles},
-    {"export_job", WindowAction::ExportJob},
+constexpr std::array<std::pair<std::string_view, WindowAction>, kActionKeys.size()> kWindowActions{{
+    {action_keys::kNew, WindowAction::New},
+    {action_keys::kOpen, WindowAction::Open},
+    {action_keys::kSave, WindowAction::Save},
+    {action_keys::kSaveAs, WindowAction::SaveAs},
+    {action_keys::kDrillSpoilboard, WindowAction::DrillSpoilboard},
+    {action_keys::kQuit, WindowAction::Quit},
+    {action_keys::kPreferences, WindowAction::Preferences},
+    {action_keys::kSaveComponent, WindowAction::SaveComponent},
+    {action_keys::kAddComponent, WindowAction::AddComponent},
+    {action_keys::kDocumentation, WindowAction::Documentation},
+    {action_keys::kReportBug, WindowAction::ReportBug},
+    {action_keys::kAbout, WindowAction::About},
+    {action_keys::kPacks, WindowAction::Packs},
+    {action_keys::kAddItem, WindowAction::AddItem},
+    {action_keys::kAddOrder, WindowAction::AddOrder},
+    {action_keys::kSheetFront, WindowAction::SheetFront},
+    {action_keys::kSheetBack, WindowAction::SheetBack},
+    {action_keys::kCamReload, WindowAction::CamReload},
+    {action_keys::kExportFiles, WindowAction::ExportFiles},
+    {action_keys::kExportJob, WindowAction::ExportJob},
 }};
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < kActionKeys.size(); ++i)
+        if (kWindowActions[i].first != kActionKeys[i]) return false;
+      return true;
+    }(),
+    "every action key has its action, in the keys' order");
 
-// What an action does with the application. The operations behind the keys
-// are joined here as they are built; a key whose operation is not built yet
-// does nothing.
+// What an action does with the application.
 void run_window_action(AppModel& model, WindowAction action) {
   switch (action) {
     case WindowAction::New:
@@ -116,15 +122,13 @@ void run_window_action(AppModel& model, WindowAction action) {
     case WindowAction::ReportBug:
       start_bug_report(model);
       return;
-    default:
-      return;
   }
 }
 
 }  // namespace
 
 std::optional<WindowAction> window_action(std::string_view key) {
-  for (const auto& [name, action] : kActionKeys) {
+  for (const auto& [name, action] : kWindowActions) {
     if (name == key) return action;
   }
   return std::nullopt;

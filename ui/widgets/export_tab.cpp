@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/core/action_keys.h"
 #include "ui/shell/text_qt.h"
 #include "ui/widgets/export_tab_qt.h"
 #include "ui/widgets/number_field_qt.h"
@@ -229,12 +230,12 @@ QWidget* ExportTab::build_export_page() {
     connect(button, &QPushButton::clicked, this, [this, key] { raise_event([&] { events_.action(key); }); });
     return button;
   };
-  export_files_ = action_button("Export…", "export_files");
+  export_files_ = action_button("Export…", action_keys::kExportFiles);
   export_files_->setToolTip(QStringLiteral("Writes the files into a folder. Quorvane isn't needed."));
   rows->addWidget(export_files_);
   export_grey_ = wrapped_label(page, kGreyStyle);
   rows->addWidget(export_grey_);
-  export_job_ = action_button("Export with G-code…", "export_job");
+  export_job_ = action_button("Export with G-code…", action_keys::kExportJob);
   rows->addWidget(export_job_);
   rows->addStretch(1);
   return page;
@@ -253,9 +254,9 @@ QWidget* ExportTab::build_cam_page() {
   title->setStyleSheet(QStringLiteral("font-weight: bold;"));
   heading_line->addWidget(title, 1);
   auto* reload = new QPushButton(QStringLiteral("Reload"), heading);
-  reload->setObjectName(QStringLiteral("cam_reload"));
+  reload->setObjectName(QString::fromLatin1(action_keys::kCamReload));
   reload->setToolTip(QStringLiteral("Re-fetch Quorvane's tool library (e.g. after starting Quorvane)"));
-  connect(reload, &QPushButton::clicked, this, [this] { raise_event([&] { events_.action("cam_reload"); }); });
+  connect(reload, &QPushButton::clicked, this, [this] { raise_event([&] { events_.action(action_keys::kCamReload); }); });
   heading_line->addWidget(reload, 0);
   rows->addWidget(heading);
 

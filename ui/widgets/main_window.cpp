@@ -32,6 +32,7 @@
 #include <cmath>
 #include <utility>
 
+#include "ui/core/action_keys.h"
 #include "ui/shell/text_qt.h"
 #include "ui/widgets/frame_qt.h"
 #include "ui/widgets/export_tab_qt.h"
@@ -161,34 +162,34 @@ void MainWindow::Widgets::build_menus(Events& events) {
   QMenuBar* bar = f->menuBar();
 
   QMenu* file = bar->addMenu(QStringLiteral("&File"));
-  add_action(file, f, events, QStringLiteral("&New"), "new")->setShortcuts(QKeySequence::New);
-  add_action(file, f, events, QStringLiteral("&Open…"), "open")->setShortcuts(QKeySequence::Open);
+  add_action(file, f, events, QStringLiteral("&New"), action_keys::kNew)->setShortcuts(QKeySequence::New);
+  add_action(file, f, events, QStringLiteral("&Open…"), action_keys::kOpen)->setShortcuts(QKeySequence::Open);
   recent_menu = file->addMenu(QStringLiteral("Open &Recent"));
   recent_menu->setObjectName(QStringLiteral("recent_files"));
   recent_menu->menuAction()->setEnabled(false);
   file->addSeparator();
-  add_action(file, f, events, QStringLiteral("&Save"), "save")->setShortcuts(QKeySequence::Save);
-  add_action(file, f, events, QStringLiteral("Save &As…"), "save_as")
+  add_action(file, f, events, QStringLiteral("&Save"), action_keys::kSave)->setShortcuts(QKeySequence::Save);
+  add_action(file, f, events, QStringLiteral("Save &As…"), action_keys::kSaveAs)
       ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
   file->addSeparator();
-  add_action(file, f, events, QStringLiteral("&Drill spoilboard pins…"), "drill_spoilboard");
+  add_action(file, f, events, QStringLiteral("&Drill spoilboard pins…"), action_keys::kDrillSpoilboard);
   file->addSeparator();
-  add_action(file, f, events, QStringLiteral("&Quit"), "quit")->setShortcuts(QKeySequence::Quit);
+  add_action(file, f, events, QStringLiteral("&Quit"), action_keys::kQuit)->setShortcuts(QKeySequence::Quit);
 
   QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
-  QAction* preferences = add_action(edit, f, events, QStringLiteral("&Preferences…"), "preferences");
+  QAction* preferences = add_action(edit, f, events, QStringLiteral("&Preferences…"), action_keys::kPreferences);
   preferences->setShortcuts(QKeySequence::Preferences);
   preferences->setMenuRole(QAction::PreferencesRole);
 
   QMenu* components = bar->addMenu(QStringLiteral("&Components"));
-  add_action(components, f, events, QStringLiteral("&Save selection as component…"), "save_component");
-  add_action(components, f, events, QStringLiteral("&Add component…"), "add_component");
+  add_action(components, f, events, QStringLiteral("&Save selection as component…"), action_keys::kSaveComponent);
+  add_action(components, f, events, QStringLiteral("&Add component…"), action_keys::kAddComponent);
 
   QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-  add_action(help, f, events, QStringLiteral("&Documentation…"), "documentation");
-  add_action(help, f, events, QStringLiteral("&Report a Bug…"), "report_bug");
+  add_action(help, f, events, QStringLiteral("&Documentation…"), action_keys::kDocumentation);
+  add_action(help, f, events, QStringLiteral("&Report a Bug…"), action_keys::kReportBug);
   help->addSeparator();
-  add_action(help, f, events, QStringLiteral("&About Kolvo…"), "about")->setMenuRole(QAction::AboutRole);
+  add_action(help, f, events, QStringLiteral("&About Kolvo…"), action_keys::kAbout)->setMenuRole(QAction::AboutRole);
 }
 
 QWidget* MainWindow::Widgets::build_sidebar(Events& events) {
@@ -209,8 +210,8 @@ QWidget* MainWindow::Widgets::build_sidebar(Events& events) {
     const char* key;
     const char* tip;
   } items_buttons[] = {
-      {"Add item…", "add_item", "Add a product to the cut list: into the selected order, if there is one."},
-      {"Add order…", "add_order", "Add an order: the items in it nest together."},
+      {"Add item…", action_keys::kAddItem, "Add a product to the cut list: into the selected order, if there is one."},
+      {"Add order…", action_keys::kAddOrder, "Add an order: the items in it nest together."},
   };
   for (const auto& described : items_buttons) {
     auto* button = new QPushButton(QString::fromUtf8(described.text), items);
@@ -521,7 +522,7 @@ void MainWindow::set_export(const ExportPanel& panel) {
   widgets_->export_tab->set_view(panel);
   // The pin row is drilled through the CAM application: the entry follows
   // the Export tab's readiness.
-  if (auto* drill = widgets_->frame->findChild<QAction*>(QStringLiteral("drill_spoilboard")))
+  if (auto* drill = widgets_->frame->findChild<QAction*>(QString::fromLatin1(action_keys::kDrillSpoilboard)))
     drill->setEnabled(panel.cam_available);
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "ui/canvas/canvas_widget_qt.h"
+#include "ui/core/action_keys.h"
 #include "ui/shell/text_qt.h"
 #include "ui/widgets/sheet_view_qt.h"
 
@@ -65,13 +66,13 @@ QWidget* SheetView::build_toolbar() {
   auto* bar = new QWidget(this);
   auto* row = new QHBoxLayout(bar);
   front_ = new QToolButton(bar);
-  front_->setObjectName(QStringLiteral("sheet_front"));
+  front_->setObjectName(QString::fromLatin1(action_keys::kSheetFront));
   front_->setText(QStringLiteral("Front"));
   front_->setCheckable(true);
   front_->setChecked(true);
   front_->setToolButtonStyle(Qt::ToolButtonTextOnly);
   back_ = new QToolButton(bar);
-  back_->setObjectName(QStringLiteral("sheet_back"));
+  back_->setObjectName(QString::fromLatin1(action_keys::kSheetBack));
   back_->setText(QStringLiteral("Back"));
   back_->setCheckable(true);
   back_->setEnabled(false);

@@ -14,7 +14,7 @@
 #include "ui/app/shell/recent_files.h"
 #include "ui/app/stocks_pane.h"
 #include "ui/bridge/dialogs.h"
-#include "ui/bridge/events.h"
+#include "ui/bridge/event_routers.h"
 #include "ui/bridge/identity.h"
 #include "ui/bridge/sheet/sheet_window.h"
 #include "ui/app/panes/sheet_pane.h"
@@ -50,7 +50,7 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
   // The window is shown before anything can reach the application: until
   // the slot is published below, its events find none and do nothing.
   auto slot = std::make_shared<AppSlot>();
-  std::unique_ptr<widgets::MainWindow> window = widgets::make_main_window(std::make_unique<Events>(slot));
+  std::unique_ptr<widgets::MainWindow> window = widgets::make_main_window(route_window_events(slot));
   window->set_sheet_painter(paint_sheet_window);
   window->show_sized(kStartWidth, kStartHeight);
   state.install(std::move(window), slot);

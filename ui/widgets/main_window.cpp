@@ -4,6 +4,8 @@
 // only reach them.
 #include "ui/widgets/main_window.h"
 
+#include <cassert>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -50,7 +52,7 @@ namespace kolvo::ui::widgets {
 using shell::to_qstring;
 using shell::to_utf8;
 
-Frame::Frame(Events& events) : QMainWindow(nullptr), events_(events) {}
+Frame::Frame(ShellEvents& events) : QMainWindow(nullptr), events_(events) {}
 
 void Frame::closeEvent(QCloseEvent* event) {
   event->ignore();
@@ -114,7 +116,7 @@ struct MainWindow::Widgets {
   LayoutTab* layout = nullptr;
   int layout_tab = -1;
   ExportTab* export_tab = nullptr;
-  ExportProgress* export_progress = nullptr;  // made on the first progress report
+  ExportProgressDialog* export_progress = nullptr;  // made on the first progress report
   QToolButton* issues = nullptr;
   QStackedWidget* status_stack = nullptr;
   ElidedLabel* message_label = nullptr;
@@ -124,9 +126,9 @@ struct MainWindow::Widgets {
   SetupDialog* setup = nullptr;              // made on first use
   PreferencesWindow* preferences = nullptr;  // made on first use
 
-  void build_menus(Events& events);
-  QWidget* build_sidebar(Events& events);
-  QWidget* build_setup_tab(Events& events);
+  void build_menus(ShellEvents& events);
+  QWidget* build_sidebar(const WindowEvents& events);
+  QWidget* build_setup_tab(StockEvents& events);
   QWidget* build_status_panel();
   void fit_sidebar();
 };
@@ -134,8 +136,8 @@ struct MainWindow::Widgets {
 namespace {
 
 // A menu entry whose object name is its action key: triggering it raises
-// `Events::action` with the name it has then.
-QAction* add_action(QMenu* menu, Frame* frame, Events& events, const QString& text, const char* key) {
+// `ShellEvents::action` with the name it has then.
+QAction* add_action(QMenu* menu, Frame* frame, ShellEvents& events, const QString& text, const char* key) {
   QAction* action = menu->addAction(text);
   action->setObjectName(QString::fromLatin1(key));
   QObject::connect(action, &QAction::triggered, frame, [&events, action] {
@@ -157,7 +159,7 @@ QScrollArea* scroll_page(QWidget* content, QWidget* parent) { return resizing_sc
 
 }  // namespace
 
-void MainWindow::Widgets::build_menus(Events& events) {
+void MainWindow::Widgets::build_menus(ShellEvents& events) {
   Frame* f = frame.get();
   QMenuBar* bar = f->menuBar();
 
@@ -192,17 +194,17 @@ void MainWindow::Widgets::build_menus(Events& events) {
   add_action(help, f, events, QStringLiteral("&About Kolvo…"), action_keys::kAbout)->setMenuRole(QAction::AboutRole);
 }
 
-QWidget* MainWindow::Widgets::build_sidebar(Events& events) {
+QWidget* MainWindow::Widgets::build_sidebar(const WindowEvents& events) {
   sidebar = new QTabWidget(frame.get());
   sidebar->setObjectName(QStringLiteral("sidebar"));
   sidebar->setMinimumWidth(280);
   sidebar->setUsesScrollButtons(false);
 
-  sidebar->addTab(build_setup_tab(events), QStringLiteral("Setup"));
+  sidebar->addTab(build_setup_tab(*events.stocks), QStringLiteral("Setup"));
 
   auto* items = new QWidget(sidebar);
   items_page = new QVBoxLayout(items);
-  kept_aside = new KeptAside(events, items);
+  kept_aside = new KeptAside(*events.shell, items);
   items_page->addWidget(kept_aside, 0);
   auto* buttons = new QHBoxLayout();
   const struct {
@@ -217,19 +219,19 @@ QWidget* MainWindow::Widgets::build_sidebar(Events& events) {
     auto* button = new QPushButton(QString::fromUtf8(described.text), items);
     button->setObjectName(QString::fromLatin1(described.key));
     button->setToolTip(QString::fromUtf8(described.tip));
-    QObject::connect(button, &QPushButton::clicked, frame.get(), [&events, key = described.key] {
-      raise_event([&] { events.action(key); });
+    QObject::connect(button, &QPushButton::clicked, frame.get(), [&shell = *events.shell, key = described.key] {
+      raise_event([&] { shell.action(key); });
     });
     buttons->addWidget(button, 1);
   }
   items_page->addLayout(buttons);
-  outline = new OutlineView(events, items);
+  outline = new OutlineView(*events.outline, *events.cards, *events.decals, items);
   items_page->addWidget(outline, 1);
   sidebar->addTab(items, QStringLiteral("Items"));
 
-  layout = new LayoutTab(events, sidebar);
+  layout = new LayoutTab(*events.layout, sidebar);
   layout_tab = sidebar->addTab(layout, QStringLiteral("Layout"));
-  export_tab = new ExportTab(events, nullptr);
+  export_tab = new ExportTab(*events.cam, *events.shell, nullptr);
   sidebar->addTab(scroll_page(export_tab, sidebar), QStringLiteral("Export"));
 
   sidebar->setMinimumWidth(std::max(280, sidebar->tabBar()->sizeHint().width()));
@@ -237,7 +239,7 @@ QWidget* MainWindow::Widgets::build_sidebar(Events& events) {
   return sidebar;
 }
 
-QWidget* MainWindow::Widgets::build_setup_tab(Events& events) {
+QWidget* MainWindow::Widgets::build_setup_tab(StockEvents& events) {
   auto* page = new QWidget();
   auto* column = new QVBoxLayout(page);
   stock_list = new StockList(events, page);
@@ -312,9 +314,10 @@ void MainWindow::Widgets::fit_sidebar() {
   if (needed > sidebar->minimumWidth()) sidebar->setMinimumWidth(needed);
 }
 
-MainWindow::MainWindow(std::unique_ptr<Events> events) : events_(std::move(events)), widgets_(new Widgets) {
+MainWindow::MainWindow(WindowEvents events) : events_(std::move(events)), widgets_(new Widgets) {
+  assert(events_.complete() && "the main window needs a handler for every pane");
   Widgets& w = *widgets_;
-  w.frame = std::make_unique<Frame>(*events_);
+  w.frame = std::make_unique<Frame>(*events_.shell);
   Frame* f = w.frame.get();
   w.message_label = new ElidedLabel(f);
   w.status_label = new ElidedLabel(f);
@@ -322,16 +325,16 @@ MainWindow::MainWindow(std::unique_ptr<Events> events) : events_(std::move(event
   w.progress_label->setObjectName(QStringLiteral("progress_label"));
   w.progress_bar = new QProgressBar(f);
   f->setObjectName(QStringLiteral("main_window"));
-  w.build_menus(*events_);
+  w.build_menus(*events_.shell);
 
   auto* splitter = new QSplitter(Qt::Horizontal, f);
   auto* left = new QWidget(splitter);
   auto* left_column = new QVBoxLayout(left);
   left_column->setContentsMargins(0, 0, 0, 0);
-  left_column->addWidget(w.build_sidebar(*events_), 1);
+  left_column->addWidget(w.build_sidebar(events_), 1);
   left_column->addWidget(w.build_status_panel(), 0);
   splitter->addWidget(left);
-  w.sheet = new SheetView(*events_, splitter);
+  w.sheet = new SheetView(*events_.sheet, *events_.shell, *events_.layout, splitter);
   splitter->addWidget(w.sheet);
   splitter->setStretchFactor(0, 0);
   splitter->setStretchFactor(1, 1);
@@ -341,7 +344,7 @@ MainWindow::MainWindow(std::unique_ptr<Events> events) : events_(std::move(event
 
 MainWindow::~MainWindow() = default;
 
-std::unique_ptr<MainWindow> make_main_window(std::unique_ptr<Events> events) {
+std::unique_ptr<MainWindow> make_main_window(WindowEvents events) {
   return std::unique_ptr<MainWindow>(new MainWindow(std::move(events)));
 }
 
@@ -416,7 +419,7 @@ void MainWindow::set_issues(std::vector<std::string> issues) {
 void MainWindow::set_recent_files(std::vector<std::string> paths) {
   QMenu* menu = widgets_->recent_menu;
   drop_entries(menu);
-  Events& events = *events_;
+  ShellEvents& events = *events_.shell;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     QAction* entry = menu->addAction(literal_menu_text(to_qstring(paths[i])));
     QObject::connect(entry, &QAction::triggered, widgets_->frame.get(),
@@ -457,7 +460,7 @@ void MainWindow::show_order_card(const OrderPanel& panel, bool rebuild) {
 }
 
 void MainWindow::open_setup(std::vector<SetupPageRow> pages) {
-  if (widgets_->setup == nullptr) widgets_->setup = new SetupDialog(*events_, widgets_->frame.get());
+  if (widgets_->setup == nullptr) widgets_->setup = new SetupDialog(*events_.settings, widgets_->frame.get());
   widgets_->setup->open_pages(pages);
 }
 
@@ -475,7 +478,7 @@ void MainWindow::refill_preferences_tab(std::uint8_t tab, const std::vector<Form
 }
 
 void MainWindow::open_preferences(const PreferencesView& view) {
-  if (widgets_->preferences == nullptr) widgets_->preferences = new PreferencesWindow(*events_, widgets_->frame.get());
+  if (widgets_->preferences == nullptr) widgets_->preferences = new PreferencesWindow(*events_.settings, widgets_->frame.get());
   PreferencesWindow* window = widgets_->preferences;
   window->refresh(view);
   window->show();
@@ -532,7 +535,7 @@ void MainWindow::set_export_progress(bool show, std::string_view label, double f
     if (w.export_progress != nullptr) w.export_progress->hide();
     return;
   }
-  if (w.export_progress == nullptr) w.export_progress = new ExportProgress(w.frame.get());
+  if (w.export_progress == nullptr) w.export_progress = new ExportProgressDialog(w.frame.get());
   w.export_progress->set_progress(to_qstring(label), fraction);
   w.export_progress->show();
 }

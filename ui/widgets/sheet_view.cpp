@@ -32,7 +32,8 @@ const char* const kBackTip = "The boards turned over end for end, with their bac
 
 }  // namespace
 
-SheetView::SheetView(Events& events, QWidget* parent) : QWidget(parent), events_(events) {
+SheetView::SheetView(SheetEvents& events, ShellEvents& shell, LayoutEvents& layout, QWidget* parent)
+    : QWidget(parent), events_(events), shell_(shell), layout_(layout) {
   setObjectName(QStringLiteral("sheet"));
   canvas::CanvasCallbacks callbacks;
   callbacks.on_resize = [this](int width, int height, double ratio) {
@@ -85,7 +86,7 @@ QWidget* SheetView::build_toolbar() {
   for (QToolButton* face : {front_, back_}) {
     connect(face, &QToolButton::clicked, this, [this, face] {
       const std::string key = shell::to_utf8(face->objectName());
-      raise_event([&] { events_.action(key); });
+      raise_event([&] { shell_.action(key); });
     });
   }
   back_caption_ =
@@ -107,7 +108,7 @@ QWidget* SheetView::build_toolbar() {
   manual_ = new QCheckBox(QStringLiteral("Manual layout"), bar);
   manual_->setObjectName(QStringLiteral("manual_layout"));
   manual_->setToolTip(QStringLiteral("Place the shown stock's pieces by hand in the Layout tab"));
-  connect(manual_, &QCheckBox::toggled, this, [this](bool on) { raise_event([&] { events_.layout_toggle(on); }); });
+  connect(manual_, &QCheckBox::toggled, this, [this](bool on) { raise_event([&] { layout_.layout_toggle(on); }); });
   row->addWidget(front_);
   row->addWidget(back_);
   row->addWidget(back_caption_, 1);
@@ -169,7 +170,7 @@ void SheetView::pointer_released(double x, double y, int button) {
   if (button == kLeft) raise_event([&] { events_.sheet_release(x, y); });
 }
 
-KeptAside::KeptAside(Events& events, QWidget* parent) : QWidget(parent), events_(events) {
+KeptAside::KeptAside(ShellEvents& events, QWidget* parent) : QWidget(parent), events_(events) {
   setObjectName(QStringLiteral("kept_aside"));
   setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(QStringLiteral("background-color: #fff4ce; padding: 4px 6px;"));

@@ -110,7 +110,7 @@ TEST(ReportWindowEvents, FlagsAndTheRequiredAttachment) {
   bug_report::gather_finished(*report, std::move(gathered));
   int notified = 0;
   report->set_listener([&] { ++notified; });
-  ReportEvents events(report, 7, nullptr);
+  ReportEventRouter events(report, 7, nullptr);
 
   events.edited("damaged", "true");
   events.edited("damaged", "yes");

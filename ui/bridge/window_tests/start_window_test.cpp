@@ -14,7 +14,7 @@
 #include "ui/app/app_model.h"
 #include "ui/app/tests/ui_test_server.h"
 #include "ui/bridge/dialogs.h"
-#include "ui/bridge/events.h"
+#include "ui/bridge/event_routers.h"
 #include "ui/bridge/start.h"
 #include "ui/bridge/ui_thread.h"
 #include "ui/bridge/window.h"
@@ -122,8 +122,8 @@ TEST_F(StartUi, TakesOverTheServersDesignKeepsTheRecentFilesAndQuitsOnTheQuitAct
   EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_start_design"));
 
   // Nothing unsaved: the quit action asks nothing and ends the loop.
-  Events events(ui_thread_state().events_slot());
-  events.action("quit");
+  widgets::WindowEvents events = route_window_events(ui_thread_state().events_slot());
+  events.shell->action("quit");
   EXPECT_TRUE(gui_test::event_loop_quit_within(std::chrono::seconds(10)));
   EXPECT_FALSE(window_facts("main_window"));
   std::lock_guard guard(model_->state_lock);

@@ -1,12 +1,15 @@
-#include "ui/bridge/events.h"
+#include "ui/bridge/event_routers.h"
 
 #include <array>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
 #include "base/log.h"
 #include "ui/app/app_model.h"
 #include "ui/app/bug_report.h"
+#include "ui/app/design_answer.h"
 #include "ui/app/shell/about_guide.h"
 #include "ui/app/shell/needed_packs.h"
 #include "ui/app/shell/preferences_window.h"
@@ -19,7 +22,7 @@
 #include "ui/app/shell/design_files.h"
 #include "ui/app/shell/recent_files.h"
 #include "ui/app/shell/shut_down.h"
-#include "ui/bridge/events_frame.h"
+#include "ui/bridge/event_router.h"
 #include "ui/bridge/picker.h"
 #include "ui/bridge/sheet/sheet_events.h"
 #include "ui/bridge/sheet/sheet_window.h"
@@ -134,8 +137,8 @@ std::optional<WindowAction> window_action(std::string_view key) {
   return std::nullopt;
 }
 
-void Events::action(std::string_view key) {
-  frame("kolvo_qt::bridge::ffi::Events::action", [key](AppModel& model) {
+void ShellEventRouter::action(std::string_view key) {
+  frame("kolvo_qt::bridge::ShellEventRouter::action", [key](AppModel& model) {
     const std::optional<WindowAction> action = window_action(key);
     if (!action) {
       log::warn(kEventsLogTarget, std::string(kUnknownActionMessage) + std::string(key));
@@ -147,69 +150,55 @@ void Events::action(std::string_view key) {
 
 // The frame refuses the window system's close; the application decides
 // whether and when the window goes (the unsaved-changes question first).
-void Events::close_requested() {
-  frame("kolvo_qt::bridge::ffi::Events::close_requested", [](AppModel& model) { request_close(model); });
+void ShellEventRouter::close_requested() {
+  frame("kolvo_qt::bridge::ShellEventRouter::close_requested", [](AppModel& model) { request_close(model); });
 }
 
-void Events::open_recent(std::size_t position) {
-  frame("kolvo_qt::bridge::ffi::Events::open_recent",
+void ShellEventRouter::open_recent(std::size_t position) {
+  frame("kolvo_qt::bridge::ShellEventRouter::open_recent",
         [position](AppModel& model) { open_recent_file(model, position); });
 }
-// The size is the sheet window's before anything else: it paints even with
-// the application gone.
-void Events::sheet_resized(double width, double height, double pixel_ratio) {
-  log::catch_logged("kolvo_qt::bridge::ffi::Events::sheet_resized",
-                    [&] { record_sheet_size(width, height, pixel_ratio); });
-  frame("kolvo_qt::bridge::ffi::Events::sheet_resized", [&](AppModel& model) {
-    if (model.sheet) sheet_viewport_resized(*model.sheet, width, height);
+
+// Kept-aside items are named by their place in the list, which a removal
+// shifts: a second removal sent before the first is answered would take
+// another item, so it is refused until the answer has been applied.
+void ShellEventRouter::kept_aside_remove(std::int32_t row) {
+  if (row < 0) return;
+  frame("kolvo_qt::bridge::ShellEventRouter::kept_aside_remove", [row](AppModel& model) {
+    if (!model.context || !model.context->current_design_id()) return;
+    std::int32_t index = -1;
+    {
+      std::lock_guard guard(model.state_lock);
+      if (model.state.kept_aside_removing || !model.state.design) return;
+      const auto& kept = model.state.design->kept_aside;
+      if (static_cast<std::size_t>(row) >= kept.size()) return;
+      index = kept[static_cast<std::size_t>(row)].index;
+      if (index < 0) return;
+      model.state.kept_aside_removing = true;
+    }
+    mark_design_changed(model);
+    remove_kept_aside(model, static_cast<std::uint32_t>(index));
+    after_lane(model, LaneKind::Writes, [weak = model.self_ref] {
+      if (const std::shared_ptr<AppModel> live = weak.lock()) {
+        std::lock_guard guard(live->state_lock);
+        live->state.kept_aside_removing = false;
+      }
+    });
   });
 }
-void Events::sheet_press(double x, double y) {
-  frame("kolvo_qt::bridge::ffi::Events::sheet_press", [&](AppModel& model) {
-    if (model.sheet) bridge::sheet_press(*model.sheet, x, y);
-  });
-}
-void Events::sheet_release(double x, double y) {
-  frame("kolvo_qt::bridge::ffi::Events::sheet_release", [&](AppModel& model) {
-    if (model.sheet) bridge::sheet_release(*model.sheet, x, y);
-  });
-}
-void Events::sheet_pan(double dx, double dy) {
-  frame("kolvo_qt::bridge::ffi::Events::sheet_pan", [&](AppModel& model) {
-    if (model.sheet) bridge::sheet_pan(*model.sheet, dx, dy);
-  });
-}
-void Events::sheet_wheel(double x, double y, double delta) {
-  frame("kolvo_qt::bridge::ffi::Events::sheet_wheel", [&](AppModel& model) {
-    if (model.sheet) bridge::sheet_wheel(*model.sheet, x, y, delta);
-  });
-}
-void Events::sheet_stock(std::int32_t index) {
-  frame("kolvo_qt::bridge::ffi::Events::sheet_stock", [index](AppModel& model) { choose_sheet_stock(model, index); });
-}
-void Events::sheet_exposed(bool exposed) {
-  log::catch_logged("kolvo_qt::bridge::ffi::sheet_exposed", [&] { bridge::sheet_exposed(exposed); });
-}
-void Events::layout_action(std::string_view key) {
-  frame("kolvo_qt::bridge::ffi::Events::layout_action", [key](AppModel& model) {
-    if (model.layout && !ui::layout_action(*model.layout, key))
-      log::warn("kolvo_qt::events::layout", "the layout tab reported an unknown action: " + std::string(key));
-  });
-}
-void Events::layout_arm(std::int32_t index) {
-  frame("kolvo_qt::bridge::ffi::Events::layout_arm", [index](AppModel& model) {
-    if (model.layout) arm_palette_row(*model.layout, index);
-  });
-}
-void Events::layout_snap(bool on) {
-  frame("kolvo_qt::bridge::ffi::Events::layout_snap", [on](AppModel& model) {
-    if (model.layout) set_layout_snap(*model.layout, on);
-  });
-}
-void Events::layout_toggle(bool on) {
-  frame("kolvo_qt::bridge::ffi::Events::layout_toggle", [on](AppModel& model) {
-    if (model.layout) switch_layout_mode(*model.layout, on ? "manual" : "auto");
-  });
+
+widgets::WindowEvents route_window_events(const std::shared_ptr<AppSlot>& slot) {
+  widgets::WindowEvents events;
+  events.shell = std::make_unique<ShellEventRouter>(slot);
+  events.sheet = std::make_unique<SheetEventRouter>(slot);
+  events.layout = std::make_unique<LayoutEventRouter>(slot);
+  events.outline = std::make_unique<OutlineEventRouter>(slot);
+  events.cards = std::make_unique<CardEventRouter>(slot);
+  events.decals = std::make_unique<DecalEventRouter>(slot);
+  events.stocks = std::make_unique<StockEventRouter>(slot);
+  events.cam = std::make_unique<CamEventRouter>(slot);
+  events.settings = std::make_unique<SettingsEventRouter>(slot);
+  return events;
 }
 
 }  // namespace kolvo::ui::bridge

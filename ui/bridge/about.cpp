@@ -10,7 +10,7 @@
 
 namespace kolvo::ui::bridge {
 
-void MainWindowView::show_about(const AboutView& about) {
+void ShellPresenter::show_about(const AboutView& about) {
   if (!ui_thread_state().on_bound_thread()) return;
   shell::about::AboutBox box;
   box.title = about.title;
@@ -23,7 +23,7 @@ void MainWindowView::show_about(const AboutView& about) {
   shell::about::show_about_box(std::move(box), std::move(events));
 }
 
-void MainWindowView::open_report_window(std::shared_ptr<bug_report::ReportController> report) {
+void ShellPresenter::open_report_window(std::shared_ptr<bug_report::ReportController> report) {
   bridge::open_report_window(report, ui_thread_state().events_slot());
 }
 

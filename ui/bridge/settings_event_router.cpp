@@ -133,7 +133,7 @@ void SettingsEventRouter::theme_chosen(std::int32_t index) {
   if (!theme) return;
   frame("kolvo_qt::bridge::SettingsEventRouter::theme_chosen", [theme](AppModel& model) {
     change_preferences(model, [theme](Preferences& preferences) { preferences.theme = *theme; });
-    if (model.window) model.window->apply_theme(static_cast<std::uint8_t>(*theme));
+    if (model.window.settings) model.window.settings->apply_theme(static_cast<std::uint8_t>(*theme));
   });
 }
 

@@ -190,8 +190,8 @@ TEST_F(ShellWindow, WizardThemeExportAboutAndABugReport) {
   // it is closed, a change from another thread touches no window.
   std::shared_ptr<bug_report::ReportController> report =
       bug_report::ReportController::create(*model_->outbox, "Kolvo");
-  model_->window->open_report_window(report);
-  model_->window->open_report_window(report);
+  model_->window.shell->open_report_window(report);
+  model_->window.shell->open_report_window(report);
   EXPECT_TRUE(has_report_window(2));
   EXPECT_TRUE(has_report_window(3));
   std::thread edit([&] { bug_report::edited(*report, "title", "from the gathering"); });

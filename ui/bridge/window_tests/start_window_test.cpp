@@ -79,10 +79,10 @@ TEST_F(StartUi, ShowsTheWindowConnectingLoadsAndQuits) {
 
   // A window operation from a lane's thread finds no window.
   const std::string title = main_title();
-  std::thread lane([&] { model_->window->set_title("from a lane"); });
+  std::thread lane([&] { model_->window.shell->set_title("from a lane"); });
   lane.join();
   EXPECT_EQ(main_title(), title);
-  model_->window->set_title("Kolvo \u2014 Untitled");
+  model_->window.shell->set_title("Kolvo \u2014 Untitled");
   EXPECT_EQ(main_title(), "Kolvo \u2014 Untitled");
 
   // A list that does not read says why in the status line.
@@ -95,13 +95,13 @@ TEST_F(StartUi, ShowsTheWindowConnectingLoadsAndQuits) {
 
 
   // The quit closes the windows from a posted task, then ends the loop.
-  model_->window->request_quit();
+  model_->window.shell->request_quit();
   EXPECT_TRUE(gui_test::event_loop_quit_within(std::chrono::seconds(10)));
   EXPECT_TRUE(gui_test::wait_for([] { return !window_facts("main_window"); }));
   EXPECT_FALSE(ui_thread_state().with_window([](widgets::MainWindow&) {}));
   // Twice is harmless, and the view finds no window any more.
   close_windows();
-  model_->window->set_title("after");
+  model_->window.shell->set_title("after");
   EXPECT_FALSE(window_facts("main_window"));
 }
 

@@ -156,7 +156,8 @@ class SettingsEventRouter final : public EventRouter, public widgets::SettingsEv
   using EventRouter::EventRouter;
   void setup_step(bool forward) override;
   void setup_finish(bool save) override;
-  void setup_edit(std::int32_t page, std::string_view key, std::uint8_t kind, std::string_view text, double number) override;
+  void setup_edit(std::int32_t page, std::string_view key, std::uint8_t kind, std::string_view text,
+                  double number) override;
   void preference_edit(std::uint8_t tab, const FormEdit& edit) override;
   void pack_ticked(std::string_view id, bool on) override;
   void theme_chosen(std::int32_t index) override;

@@ -102,7 +102,8 @@ std::vector<PickerRow> PickerEventRouter::picker_rows(std::string_view search) {
 }
 
 // A pure computation the widgets ask of the logic, so both agree on the fit.
-ThumbnailFit PickerEventRouter::thumbnail_fit(double width, double height, double margin, std::span<const double> bounds) {
+ThumbnailFit PickerEventRouter::thumbnail_fit(double width, double height, double margin,
+                                              std::span<const double> bounds) {
   ThumbnailFit fit;
   log::catch_logged("kolvo_qt::bridge::PickerEventRouter::thumbnail_fit",
                     [&] { fit = ui::thumbnail_fit(width, height, margin, bounds); });

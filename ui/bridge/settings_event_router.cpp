@@ -15,7 +15,7 @@
 #include "ui/app/shell/preferences_window.h"
 #include "ui/bridge/dialogs.h"
 #include "ui/bridge/event_router.h"
-#include "ui/bridge/shell_events.h"
+#include "ui/bridge/settings_rules.h"
 #include "ui/core/edit_utils.h"
 #include "ui/core/pack_texts.h"
 #include "ui/core/setup_wizard.h"
@@ -119,13 +119,15 @@ void SettingsEventRouter::setup_edit(std::int32_t page, std::string_view key, st
 }
 
 void SettingsEventRouter::setup_step(bool forward) {
-  frame("kolvo_qt::bridge::SettingsEventRouter::setup_step", [forward](AppModel& model) { move_setup_step(model, forward); });
+  frame("kolvo_qt::bridge::SettingsEventRouter::setup_step",
+        [forward](AppModel& model) { move_setup_step(model, forward); });
 }
 
 // The wizard is taken out by the finish itself; a failed save puts it back at
 // its summary, so this handler keeps no copy.
 void SettingsEventRouter::setup_finish(bool save) {
-  frame("kolvo_qt::bridge::SettingsEventRouter::setup_finish", [save](AppModel& model) { finish_setup_wizard(model, save); });
+  frame("kolvo_qt::bridge::SettingsEventRouter::setup_finish",
+        [save](AppModel& model) { finish_setup_wizard(model, save); });
 }
 
 void SettingsEventRouter::theme_chosen(std::int32_t index) {

@@ -41,7 +41,8 @@ void SheetEventRouter::sheet_wheel(double x, double y, double delta) {
   });
 }
 void SheetEventRouter::sheet_stock(std::int32_t index) {
-  frame("kolvo_qt::bridge::SheetEventRouter::sheet_stock", [index](AppModel& model) { choose_sheet_stock(model, index); });
+  frame("kolvo_qt::bridge::SheetEventRouter::sheet_stock",
+        [index](AppModel& model) { choose_sheet_stock(model, index); });
 }
 void SheetEventRouter::sheet_exposed(bool exposed) {
   log::catch_logged("kolvo_qt::bridge::SheetEventRouter::sheet_exposed", [&] { bridge::sheet_exposed(exposed); });

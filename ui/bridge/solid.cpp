@@ -185,7 +185,8 @@ void paint_solid_view(canvas::Canvas& canvas) {
 // The picker's canvas reports. They need no application: everything they
 // touch is the preview's own state.
 void PickerEventRouter::mesh_resized(double width, double height, double pixel_ratio) {
-  log::catch_logged("kolvo_qt::bridge::PickerEventRouter::mesh_resized", [&] { solid_resized(width, height, pixel_ratio); });
+  log::catch_logged("kolvo_qt::bridge::PickerEventRouter::mesh_resized",
+                    [&] { solid_resized(width, height, pixel_ratio); });
 }
 void PickerEventRouter::mesh_exposed(bool exposed) {
   log::catch_logged("kolvo_qt::bridge::PickerEventRouter::mesh_exposed", [&] { solid_exposed(exposed); });

@@ -78,7 +78,7 @@ void SheetPresenter::set_sheet_face(std::uint8_t face, bool back_available) {
 }
 
 void OutlinePresenter::set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected,
-                                 std::size_t scroll_row, double scroll_offset) {
+                                   std::size_t scroll_row, double scroll_offset) {
   on_window([&](widgets::MainWindow& window) {
     window.set_outline(outline_tree_rows(rows), selected ? widget_index(*selected, -1) : -1,
                        widget_index(scroll_row, 0), scroll_offset);
@@ -166,7 +166,7 @@ void SettingsPresenter::hide_setup_wizard() {
 }
 
 void SettingsPresenter::refill_preferences_tab(std::uint8_t tab, const std::vector<client::FormFieldSpec>& rows,
-                                            const nlohmann::ordered_json& values) {
+                                               const nlohmann::ordered_json& values) {
   on_window([&](widgets::MainWindow& window) { window.refill_preferences_tab(tab, build_form_fields(rows, values)); });
 }
 

@@ -55,7 +55,8 @@ class SheetPresenter final : public SheetPaneView {
 
 class OutlinePresenter final : public OutlinePaneView {
  public:
-  void set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected, std::size_t scroll_row, double scroll_offset) override;
+  void set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected, std::size_t scroll_row,
+                   double scroll_offset) override;
   void set_outline_error(const std::optional<std::string>& text) override;
   void show_cards(const SelectionCard& card, bool changed) override;
 };
@@ -75,7 +76,8 @@ class ExportPresenter final : public ExportPaneView {
 class StockPresenter final : public StockPaneView {
  public:
   void set_stock_form(const std::vector<client::FormFieldSpec>& rows, const nlohmann::ordered_json& values) override;
-  void set_stock_list(const std::vector<std::string>& names, std::size_t selected, const std::vector<std::string>& library_names) override;
+  void set_stock_list(const std::vector<std::string>& names, std::size_t selected,
+                      const std::vector<std::string>& library_names) override;
 };
 
 class SettingsPresenter final : public SettingsPaneView {
@@ -83,7 +85,8 @@ class SettingsPresenter final : public SettingsPaneView {
   void open_setup_wizard(const std::vector<SetupPageForm>& pages) override;
   void show_setup_page(const SetupStepView& step) override;
   void hide_setup_wizard() override;
-  void refill_preferences_tab(std::uint8_t tab, const std::vector<client::FormFieldSpec>& rows, const nlohmann::ordered_json& values) override;
+  void refill_preferences_tab(std::uint8_t tab, const std::vector<client::FormFieldSpec>& rows,
+                              const nlohmann::ordered_json& values) override;
   void show_preferences(const PreferencesContent& content) override;
   void apply_theme(std::uint8_t theme) override;
 };

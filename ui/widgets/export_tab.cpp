@@ -257,7 +257,8 @@ QWidget* ExportTab::build_cam_page() {
   auto* reload = new QPushButton(QStringLiteral("Reload"), heading);
   reload->setObjectName(QString::fromLatin1(action_keys::kCamReload));
   reload->setToolTip(QStringLiteral("Re-fetch Quorvane's tool library (e.g. after starting Quorvane)"));
-  connect(reload, &QPushButton::clicked, this, [this] { raise_event([&] { shell_.action(action_keys::kCamReload); }); });
+  connect(reload, &QPushButton::clicked, this,
+          [this] { raise_event([&] { shell_.action(action_keys::kCamReload); }); });
   heading_line->addWidget(reload, 0);
   rows->addWidget(heading);
 

@@ -212,7 +212,8 @@ QWidget* MainWindow::Widgets::build_sidebar(const WindowEvents& events) {
     const char* key;
     const char* tip;
   } items_buttons[] = {
-      {"Add item…", action_keys::kAddItem, "Add a product to the cut list: into the selected order, if there is one."},
+      {"Add item…", action_keys::kAddItem,
+       "Add a product to the cut list: into the selected order, if there is one."},
       {"Add order…", action_keys::kAddOrder, "Add an order: the items in it nest together."},
   };
   for (const auto& described : items_buttons) {
@@ -478,7 +479,8 @@ void MainWindow::refill_preferences_tab(std::uint8_t tab, const std::vector<Form
 }
 
 void MainWindow::open_preferences(const PreferencesView& view) {
-  if (widgets_->preferences == nullptr) widgets_->preferences = new PreferencesWindow(*events_.settings, widgets_->frame.get());
+  if (widgets_->preferences == nullptr)
+    widgets_->preferences = new PreferencesWindow(*events_.settings, widgets_->frame.get());
   PreferencesWindow* window = widgets_->preferences;
   window->refresh(view);
   window->show();

@@ -339,7 +339,8 @@ void OutlineView::build_order_card() {
     order_name_shown_ = text;
     raise_event([&] { cards_.order_rename(text); });
   });
-  QObject::connect(ungroup, &QPushButton::clicked, this, [this] { raise_event([&] { cards_.order_action("ungroup"); }); });
+  QObject::connect(ungroup, &QPushButton::clicked, this,
+                   [this] { raise_event([&] { cards_.order_action("ungroup"); }); });
   QObject::connect(mode, &QComboBox::activated, this, [this] { raise_placing(); });
   QObject::connect(width, &QDoubleSpinBox::valueChanged, this, [this] { raise_placing(); });
   QObject::connect(length, &QDoubleSpinBox::valueChanged, this, [this] { raise_placing(); });

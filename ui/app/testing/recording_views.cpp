@@ -49,7 +49,7 @@ T take_or(std::deque<T>& script, T otherwise) {
 
 void RecordingSheetPaneView::set_sheet_drawing(SheetModel model) {
   to_->log()->add("set_sheet_drawing " + std::to_string(model.boards.size()) + " boards " +
-            std::to_string(model.items.size()) + " items");
+                  std::to_string(model.items.size()) + " items");
   to_->drawings.push_back(std::move(model));
 }
 void RecordingSheetPaneView::set_sheet_transform(const SheetTransform& transform) {
@@ -71,7 +71,7 @@ void RecordingSheetPaneView::set_sheet_face(std::uint8_t face, bool back_availab
   to_->log()->add("set_sheet_face " + std::to_string(face) + (back_available ? " back" : ""));
 }
 void RecordingOutlinePaneView::set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected,
-                                      std::size_t scroll_row, double scroll_offset) {
+                                           std::size_t scroll_row, double scroll_offset) {
   to_->outlines.push_back({rows, selected, scroll_row, scroll_offset});
   to_->log()->add("set_outline " + std::to_string(rows.size()) + " rows");
 }
@@ -107,13 +107,13 @@ void RecordingShellPaneView::set_warnings(const std::vector<client::DesignItemVi
   to_->log()->add("set_warnings " + std::to_string(count));
 }
 void RecordingStockPaneView::set_stock_form(const std::vector<client::FormFieldSpec>& rows,
-                                         const nlohmann::ordered_json& values) {
+                                            const nlohmann::ordered_json& values) {
   to_->log()->add("set_stock_form " + std::to_string(rows.size()) + " " + values.dump());
 }
 void RecordingStockPaneView::set_stock_list(const std::vector<std::string>& names, std::size_t selected,
-                                         const std::vector<std::string>& library_names) {
+                                            const std::vector<std::string>& library_names) {
   to_->log()->add("set_stock_list " + joined(names) + " @" + std::to_string(selected) + " library " +
-            joined(library_names));
+                  joined(library_names));
 }
 void RecordingSheetPaneView::set_sheet_stocks(const std::vector<std::string>& names, std::size_t current) {
   to_->log()->add("set_sheet_stocks " + joined(names) + " @" + std::to_string(current));
@@ -123,7 +123,7 @@ void RecordingShellPaneView::set_progress(const std::optional<ProgressLine>& lin
   to_->log()->add("set_progress " + (line ? line->text : std::string("(hidden)")));
 }
 void RecordingShellPaneView::set_kept_aside(const std::optional<std::string>& summary,
-                                         const std::vector<std::string>& lines) {
+                                            const std::vector<std::string>& lines) {
   to_->log()->add("set_kept_aside " + summary.value_or("(none)") + " " + joined(lines));
 }
 void RecordingShellPaneView::request_quit() {
@@ -142,7 +142,7 @@ void RecordingSettingsPaneView::show_setup_page(const SetupStepView& step) {
 }
 void RecordingSettingsPaneView::hide_setup_wizard() { to_->log()->add("hide_setup_wizard"); }
 void RecordingSettingsPaneView::refill_preferences_tab(std::uint8_t tab, const std::vector<client::FormFieldSpec>& rows,
-                                                 const nlohmann::ordered_json& values) {
+                                                       const nlohmann::ordered_json& values) {
   to_->preference_refills.push_back({tab, rows, values});
   to_->log()->add("refill_preferences_tab " + std::to_string(tab) + " " + values.dump());
 }
@@ -150,7 +150,9 @@ void RecordingSettingsPaneView::show_preferences(const PreferencesContent& conte
   to_->preferences_shown.push_back(content);
   to_->log()->add("show_preferences " + std::to_string(content.packs.size()) + " packs");
 }
-void RecordingSettingsPaneView::apply_theme(std::uint8_t theme) { to_->log()->add("apply_theme " + std::to_string(theme)); }
+void RecordingSettingsPaneView::apply_theme(std::uint8_t theme) {
+  to_->log()->add("apply_theme " + std::to_string(theme));
+}
 void RecordingShellPaneView::show_about(const AboutView& about) {
   to_->abouts.push_back(about);
   to_->log()->add("show_about " + about.heading);

@@ -70,7 +70,8 @@ class RecordingSheetPaneView final : public SheetPaneView {
 class RecordingOutlinePaneView final : public OutlinePaneView {
  public:
   explicit RecordingOutlinePaneView(RecordingWindowView& to) : to_(&to) {}
-  void set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected, std::size_t scroll_row, double scroll_offset) override;
+  void set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected, std::size_t scroll_row,
+                   double scroll_offset) override;
   void set_outline_error(const std::optional<std::string>& text) override;
   void show_cards(const SelectionCard& card, bool changed) override;
  private:
@@ -99,7 +100,8 @@ class RecordingStockPaneView final : public StockPaneView {
  public:
   explicit RecordingStockPaneView(RecordingWindowView& to) : to_(&to) {}
   void set_stock_form(const std::vector<client::FormFieldSpec>& rows, const nlohmann::ordered_json& values) override;
-  void set_stock_list(const std::vector<std::string>& names, std::size_t selected, const std::vector<std::string>& library_names) override;
+  void set_stock_list(const std::vector<std::string>& names, std::size_t selected,
+                      const std::vector<std::string>& library_names) override;
  private:
   RecordingWindowView* to_;
 };
@@ -110,7 +112,8 @@ class RecordingSettingsPaneView final : public SettingsPaneView {
   void open_setup_wizard(const std::vector<SetupPageForm>& pages) override;
   void show_setup_page(const SetupStepView& step) override;
   void hide_setup_wizard() override;
-  void refill_preferences_tab(std::uint8_t tab, const std::vector<client::FormFieldSpec>& rows, const nlohmann::ordered_json& values) override;
+  void refill_preferences_tab(std::uint8_t tab, const std::vector<client::FormFieldSpec>& rows,
+                              const nlohmann::ordered_json& values) override;
   void show_preferences(const PreferencesContent& content) override;
   void apply_theme(std::uint8_t theme) override;
  private:

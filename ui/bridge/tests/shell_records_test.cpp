@@ -7,7 +7,7 @@
 
 #include "ui/bridge/notices.h"
 #include "ui/bridge/reports.h"
-#include "ui/bridge/shell_events.h"
+#include "ui/bridge/settings_rules.h"
 
 namespace kolvo::ui::bridge {
 namespace shell_records_test {

@@ -168,8 +168,8 @@ void RecordingCamEvents::cam_laser(std::string_view key, std::int32_t power_perc
 
 void RecordingSettingsEvents::setup_step(bool forward) { to_->record(line("setup_step", forward)); }
 void RecordingSettingsEvents::setup_finish(bool save) { to_->record(line("setup_finish", save)); }
-void RecordingSettingsEvents::setup_edit(std::int32_t page, std::string_view key, std::uint8_t kind, std::string_view text,
-                                 double number) {
+void RecordingSettingsEvents::setup_edit(std::int32_t page, std::string_view key, std::uint8_t kind,
+                                         std::string_view text, double number) {
   to_->record(line("setup_edit", page, key, kind, text, number));
 }
 void RecordingSettingsEvents::preference_edit(std::uint8_t tab, const FormEdit& edit) {
@@ -196,7 +196,7 @@ std::vector<PickerRow> RecordingPickerEvents::picker_rows(std::string_view searc
   return to_->rows_answer ? to_->rows_answer(search) : std::vector<PickerRow>{};
 }
 ThumbnailFit RecordingPickerEvents::thumbnail_fit(double width, double height, double margin,
-                                            std::span<const double> bounds) {
+                                                  std::span<const double> bounds) {
   to_->record(line("thumbnail_fit", width, height, margin, bounds));
   return to_->fit_answer;
 }

@@ -39,7 +39,8 @@ std::set<std::string> action_keys_in(const std::vector<std::string>& lines) {
   std::set<std::string> keys;
   const std::string head = "action(";
   for (const std::string& line : lines)
-    if (line.starts_with(head) && line.ends_with(")")) keys.insert(line.substr(head.size(), line.size() - head.size() - 1));
+    if (line.starts_with(head) && line.ends_with(")"))
+      keys.insert(line.substr(head.size(), line.size() - head.size() - 1));
   return keys;
 }
 
